@@ -1,15 +1,12 @@
 #include "win/profile.h"
 
+#include "win/atomic_file.h"
 #include "win/strconv.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -107,38 +104,6 @@ bool read_file(const std::string& path, std::string& content) {
     return !in.bad();
 }
 
-// Writes beside the target and renames over it, keeping the old file's permissions.
-bool replace_file(const std::string& path, const std::string& content) {
-    std::string tmp = path + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    mode_t mode = 0;
-    if (stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t const mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = fchmod(fd, mode) == 0;
-    std::size_t done = 0;
-    while (ok && done < content.size()) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(tmp.c_str());
-    return false;
-}
-
 bool has_line_break(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -218,7 +183,7 @@ bool write_profile(const char* section, const char* key, const char* value, cons
     std::string out;
     for (auto const& l : lines)
         out += l.text + l.end;
-    return replace_file(file, out);
+    return win::replace_file_contents(file, out);
 }
 
 // Builds the NUL-separated list form with the Windows cut rule.
