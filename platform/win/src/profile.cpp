@@ -26,6 +26,18 @@ char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// The lookup key of a section and key name; a line break cannot occur in either.
+std::string folded(std::string_view section, std::string_view key) {
+    std::string f;
+    f.reserve(section.size() + key.size() + 1);
+    for (char c : section)
+        f.push_back(lower(c));
+    f.push_back('\n');
+    for (char c : key)
+        f.push_back(lower(c));
+    return f;
+}
+
 bool same_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
@@ -297,8 +309,10 @@ profile profile::parse(std::string_view text) {
                 break;
             case line_kind::key:
                 // Keys before the first section belong to no section and cannot be looked up.
-                if (have_section)
+                if (have_section) {
+                    p.first_.emplace(folded(section, name), p.entries_.size());
                     p.entries_.push_back(entry{section, std::move(name), std::move(value)});
+                }
                 break;
             case line_kind::other:
                 break;
@@ -315,12 +329,10 @@ std::optional<profile> profile::load(const std::string& path) {
 }
 
 std::optional<std::string> profile::value(std::string_view section, std::string_view key) const {
-    std::string_view const s = trim(section);
-    std::string_view const k = trim(key);
-    for (auto const& e : entries_)
-        if (same_name(e.key, k) && same_name(e.section, s))
-            return e.value;
-    return std::nullopt;
+    auto const it = first_.find(folded(trim(section), trim(key)));
+    if (it == first_.end())
+        return std::nullopt;
+    return entries_[it->second].value;
 }
 
 std::vector<std::string> profile::section_names() const {

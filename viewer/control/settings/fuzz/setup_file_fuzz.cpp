@@ -17,5 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<_GROUP_INFO> groups;
     viewer::parse_setup(bytes, settings, &groups);
     viewer::parse_setup(bytes, settings, nullptr);
+    // The same bytes behind a whole head reach the address book records at once.
+    static const char head[] = {6, 0, '2', 0, '.', 0, '7', 0};
+    std::string whole(head, sizeof head);
+    whole.append(sizeof(client_settings), '\0');
+    whole.append(bytes);
+    viewer::parse_setup(whole, settings, &groups);
     return 0;
 }
