@@ -211,9 +211,9 @@ TEST_P(FfmpegFile, StreamsAgreeWithFfprobe) {
     }
 }
 
-TEST_P(FfmpegFile, AudioBytesMatchTheChunks) {
-    if (!GetParam().audio)
-        GTEST_SKIP() << "no audio in this fixture";
+class FfmpegAudio : public FfmpegFile {};
+
+TEST_P(FfmpegAudio, BytesMatchTheChunks) {
     // ffmpeg's own copy of the audio stream holds the same bytes that the reads return.
     std::string raw = dir.file("audio.raw");
     ASSERT_TRUE(run("ffmpeg -nostdin -v error -y -i '" + path + "' -map 0:a -c copy -f mulaw '" + raw + "'"));
@@ -230,12 +230,16 @@ TEST_P(FfmpegFile, AudioBytesMatchTheChunks) {
     AVIStreamRelease(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, FfmpegFile,
-                         testing::Values(fixture_kind{"mjpeg_imm4", "-c:v mjpeg -vtag MJPG", "IMM4", true},
-                                         fixture_kind{"mjpeg_imm6", "-c:v mjpeg -vtag IMM6", "IMM6", true},
-                                         fixture_kind{"mpeg4_gop4", "-c:v mpeg4 -g 4 -vtag IMM6", "IMM6",
-                                                      false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const fixture_kind with_audio[] = {
+    {"mjpeg_imm4", "-c:v mjpeg -vtag MJPG", "IMM4", true},
+    {"mjpeg_imm6", "-c:v mjpeg -vtag IMM6", "IMM6", true},
+};
+const fixture_kind without_audio[] = {{"mpeg4_gop4", "-c:v mpeg4 -g 4 -vtag IMM6", "IMM6", false}};
+auto fixture_name = [](const auto& info) { return std::string(info.param.name); };
+
+INSTANTIATE_TEST_SUITE_P(Audio, FfmpegFile, testing::ValuesIn(with_audio), fixture_name);
+INSTANTIATE_TEST_SUITE_P(NoAudio, FfmpegFile, testing::ValuesIn(without_audio), fixture_name);
+INSTANTIATE_TEST_SUITE_P(Audio, FfmpegAudio, testing::ValuesIn(with_audio), fixture_name);
 
 TEST(AviFile, OpenErrors) {
     temp_dir dir;
