@@ -41,8 +41,8 @@ struct sub_decoder {
     std::unique_ptr<AVCodecContext, context_free> context;
     std::unique_ptr<AVFrame, frame_free> picture;
     std::unique_ptr<AVPacket, packet_free> packet;
-    std::array<std::optional<h264::sps>, 32> sps;
-    std::array<std::optional<h264::pps>, 256> pps;
+    std::vector<h264::sps> sps; // by id, at most a few per stream
+    std::vector<h264::pps> pps;
     std::optional<std::uint32_t> key_frame_num;
     bool rewrite_failure_traced = false;
 };
@@ -107,6 +107,22 @@ bool open_decoder(sub_decoder& d) {
     return true;
 }
 
+template <typename T> void remember(std::vector<T>& sets, const T& set) {
+    for (auto& s : sets)
+        if (s.id == set.id) {
+            s = set;
+            return;
+        }
+    sets.push_back(set);
+}
+
+template <typename T> const T* find_set(const std::vector<T>& sets, std::uint32_t id) {
+    for (const auto& s : sets)
+        if (s.id == id)
+            return &s;
+    return nullptr;
+}
+
 std::optional<std::uint32_t> peek_pps_id(std::span<const std::uint8_t> rbsp) {
     h264::bit_reader r(rbsp);
     r.bits(8);
@@ -129,16 +145,18 @@ void learn_key_frame(sub_decoder& d, std::span<const std::uint8_t> stream) {
         const std::span<const std::uint8_t> body(rbsp.data() + 1, rbsp.size() - 1);
         if (type == 7) {
             if (auto s = h264::parse_sps(body))
-                d.sps[s->id] = *s;
+                remember(d.sps, *s);
         } else if (type == 8) {
             if (auto p = h264::parse_pps(body))
-                d.pps[p->id] = *p;
+                remember(d.pps, *p);
         } else if ((type == 1 || type == 5) && !d.key_frame_num) {
             const auto id = peek_pps_id(rbsp);
-            if (!id || !d.pps[*id] || !d.sps[d.pps[*id]->sps_id])
+            const h264::pps* pic = id ? find_set(d.pps, *id) : nullptr;
+            const h264::sps* seq = pic ? find_set(d.sps, pic->sps_id) : nullptr;
+            if (seq == nullptr)
                 continue;
             h264::bit_reader r(rbsp);
-            if (auto h = h264::parse_slice_header(r, rbsp, *d.sps[d.pps[*id]->sps_id], *d.pps[*id]))
+            if (auto h = h264::parse_slice_header(r, rbsp, *seq, *pic))
                 if (h->nal_ref_idc != 0)
                     d.key_frame_num = h->frame_num;
         }
@@ -151,10 +169,12 @@ bool make_non_reference(const sub_decoder& d, std::span<const std::uint8_t> nal,
                         std::vector<std::uint8_t>& out) {
     const auto rbsp = h264::remove_emulation_prevention(nal);
     const auto id = peek_pps_id(rbsp);
-    if (!id || !d.pps[*id] || !d.sps[d.pps[*id]->sps_id] || !d.key_frame_num)
+    const h264::pps* found_pic = id ? find_set(d.pps, *id) : nullptr;
+    const h264::sps* found_seq = found_pic ? find_set(d.sps, found_pic->sps_id) : nullptr;
+    if (found_seq == nullptr || !d.key_frame_num)
         return false;
-    const auto& pic = *d.pps[*id];
-    const auto& seq = *d.sps[pic.sps_id];
+    const auto& pic = *found_pic;
+    const auto& seq = *found_seq;
     h264::bit_reader r(rbsp);
     auto header = h264::parse_slice_header(r, rbsp, seq, pic);
     if (!header || header->nal_unit_type != 1)
@@ -352,7 +372,11 @@ int norvane_decode_create(decode_owner owner) {
     for (int i = 0; i < decode_slot_count; ++i) {
         if (t.slots[i])
             continue;
-        t.slots[i] = std::make_shared<norvane_decode_slot>();
+        try {
+            t.slots[i] = std::make_shared<norvane_decode_slot>();
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
         t.owners[i] = owner;
         ++t.in_use;
         return i;
