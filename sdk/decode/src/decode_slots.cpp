@@ -24,8 +24,18 @@ namespace {
 // A frame larger than the session's frame buffer cannot come from a recorder.
 constexpr std::uint32_t max_payload_bytes = 1 << 20;
 
+// The process-wide decode lock: guards what the decoders share, the slot table and the creation
+// and release of decoder contexts. Decoding itself runs outside it, so slots decode in parallel.
+std::mutex& decode_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
 struct context_free {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+    void operator()(AVCodecContext* c) const {
+        std::lock_guard guard(decode_lock());
+        avcodec_free_context(&c);
+    }
 };
 struct frame_free {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -59,8 +69,7 @@ struct norvane_decode_slot {
 };
 
 struct slot_table {
-    // Guards the slot pointers, their owners and the counter; decoders are not touched under it.
-    std::mutex lock;
+    std::mutex& lock = decode_lock(); // created first, so it outlives the table
     std::array<std::shared_ptr<norvane_decode_slot>, decode_slot_count> slots;
     std::array<decode_owner, decode_slot_count> owners{};
     int in_use = 0;
@@ -87,19 +96,25 @@ bool open_decoder(sub_decoder& d) {
         decode_trace("[rovan] codec not found 1\n");
         return false;
     }
-    std::unique_ptr<AVCodecContext, context_free> context(avcodec_alloc_context3(codec));
     std::unique_ptr<AVFrame, frame_free> picture(av_frame_alloc());
     std::unique_ptr<AVPacket, packet_free> packet(av_packet_alloc());
-    if (!context || !picture || !packet) {
-        decode_trace("[rovan] vxf_pFrame[h_codec_i] == NULL error\n");
-        return false;
-    }
-    // One frame in, its picture out: no reordering delay and no frame threads.
-    context->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    context->thread_count = 1;
-    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
-        decode_trace("[rovan] could not open codec 2\n");
-        return false;
+    std::unique_ptr<AVCodecContext, context_free> context;
+    {
+        std::unique_lock guard(decode_lock());
+        context.reset(avcodec_alloc_context3(codec));
+        if (!context || !picture || !packet) {
+            guard.unlock();
+            decode_trace("[rovan] vxf_pFrame[h_codec_i] == NULL error\n");
+            return false;
+        }
+        // One frame in, its picture out: no reordering delay and no frame threads.
+        context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        context->thread_count = 1;
+        if (avcodec_open2(context.get(), codec, nullptr) < 0) {
+            guard.unlock();
+            decode_trace("[rovan] could not open codec 2\n");
+            return false; // the context is freed (under the lock) on the way out
+        }
     }
     d.context = std::move(context);
     d.picture = std::move(picture);
@@ -239,6 +254,9 @@ int process(norvane_decode_slot& slot, const decode_option& option, const unsign
         decode_trace("[rovan] [vxcodec_decode_ffmpeg] undefined size!!\n");
         return decode_unknown_size;
     }
+    if (index == 5)
+        decode_trace(option.frame_type == 1 ? "[rovan] [vxcodec_decode_ffmpeg] KKKsize!!\n"
+                                            : "[rovan] Does process I frame 6\n");
     if (!slot.initialised) {
         slot.initialised = true;
     } else {

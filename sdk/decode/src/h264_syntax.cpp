@@ -129,6 +129,24 @@ void bit_writer::trailing_bits() {
         bit(false);
 }
 
+void bit_writer::copy_bits(std::span<const std::uint8_t> data, std::size_t from, std::size_t to) {
+    auto bit_at = [&](std::size_t i) { return ((data[i / 8] >> (7 - i % 8)) & 1u) != 0; };
+    for (; from < to && from % 8 != 0; ++from)
+        bit(bit_at(from));
+    // Whole bytes, shifted into the writer's bit position.
+    for (; to - from >= 8; from += 8) {
+        const std::uint8_t v = data[from / 8];
+        if (used_ == 0) {
+            out_.push_back(v);
+        } else {
+            out_.back() = static_cast<std::uint8_t>(out_.back() | (v >> used_));
+            out_.push_back(static_cast<std::uint8_t>(v << (8 - used_)));
+        }
+    }
+    for (; from < to; ++from)
+        bit(bit_at(from));
+}
+
 std::optional<sps> parse_sps(std::span<const std::uint8_t> rbsp) {
     bit_reader r(rbsp);
     sps s;
@@ -515,11 +533,7 @@ bool copy_slice_data(bit_reader& r, std::span<const std::uint8_t> rbsp, bit_writ
         out.insert(out.end(), rbsp.begin() + static_cast<std::ptrdiff_t>(r.position() / 8), rbsp.end());
         return true;
     }
-    while (r.position() < stop_bit) {
-        const std::size_t left = stop_bit - r.position();
-        const int chunk = left >= 24 ? 24 : static_cast<int>(left);
-        w.bits(r.bits(chunk), chunk);
-    }
+    w.copy_bits(rbsp, r.position(), stop_bit);
     w.trailing_bits();
     return !r.failed();
 }

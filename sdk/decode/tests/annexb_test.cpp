@@ -125,3 +125,26 @@ TEST(AnnexB, SplitFindsUnitsBehindThreeAndFourByteStartCodes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BitCoding, CopiedBitsLandAtAnyWriterOffset) {
+    const std::vector<std::uint8_t> data{0xA5, 0x3C, 0xFF, 0x01, 0x80, 0x7E};
+    for (int lead = 0; lead < 8; ++lead)
+        for (std::size_t from = 0; from < 12; from += 3)
+            for (std::size_t to = from; to <= data.size() * 8; to += 7) {
+                tirvan::h264::bit_writer w;
+                w.bits(0, lead);
+                w.copy_bits(data, from, to);
+                w.trailing_bits();
+                tirvan::h264::bit_reader r(w.bytes());
+                r.bits(lead);
+                tirvan::h264::bit_reader source(data);
+                source.bits(static_cast<int>(from));
+                for (std::size_t i = from; i < to; ++i)
+                    ASSERT_EQ(r.bit(), source.bit()) << lead << " " << from << " " << to << " " << i;
+                EXPECT_TRUE(r.bit()) << "stop bit";
+            }
+}
+
+} // namespace

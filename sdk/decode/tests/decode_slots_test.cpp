@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -253,6 +254,36 @@ TEST_F(DecoderSlots, TableHoldsAtMost1024Slots) {
     tirvan::norvane_decode_release(tirvan::device_decode_owner(1002));
     tirvan::norvane_decode_release(tirvan::device_decode_owner(1003));
     EXPECT_EQ(tirvan::norvane_decode_in_use(), 0);
+}
+
+// Sessions decode on their own threads at the same time; each gets its own pictures.
+TEST_F(DecoderSlots, SessionsDecodeInParallel) {
+    const auto small_reference =
+        fixture::reference_decode({small[0].annexb, small[1].annexb, small[2].annexb});
+    const auto large_reference =
+        fixture::reference_decode({large[0].annexb, large[1].annexb, large[2].annexb});
+    auto run = [](const std::vector<fixture::coded_frame>* frames, int width, int height,
+                  const std::vector<bytes>* reference, int* mismatches) {
+        tirvan::session_decoders d;
+        d.allocDecoderSlots();
+        for (int round = 0; round < 4; ++round) // a fresh channel each round
+            for (std::size_t i = 0; i < frames->size(); ++i) {
+                const auto picture =
+                    decode_on(d, round % 16, width, height, (*frames)[i].key, 3, (*frames)[i].annexb);
+                if (!picture || *picture != (*reference)[i])
+                    ++*mismatches;
+            }
+    };
+    int mismatches[4] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(run, t % 2 == 0 ? &small : &large, t % 2 == 0 ? 352 : 704,
+                             t % 2 == 0 ? 240 : 480, t % 2 == 0 ? &small_reference : &large_reference,
+                             &mismatches[t]);
+    for (auto& t : threads)
+        t.join();
+    for (int m : mismatches)
+        EXPECT_EQ(m, 0);
 }
 
 TEST(DecodeOption, RecordLayoutAndHostTypes) {

@@ -40,6 +40,8 @@ public:
     bool aligned() const { return used_ == 0; }
     // rbsp_stop_one_bit and zero bits up to the next byte.
     void trailing_bits();
+    // Appends the bits [from, to) of data.
+    void copy_bits(std::span<const std::uint8_t> data, std::size_t from, std::size_t to);
     std::vector<std::uint8_t>& bytes() { return out_; }
 
 private:
