@@ -141,6 +141,9 @@ int gthread_sleep(DWORD milliseconds) {
     DWORD r = WaitForSingleObject(self->m_stopEvent, milliseconds);
     if (r == WAIT_OBJECT_0)
         throw gthread_cancel{};
+    // Without a stop event the loop still sleeps rather than spins.
+    if (r == WAIT_FAILED)
+        Sleep(milliseconds);
     return static_cast<int>(r);
 }
 
