@@ -1,0 +1,62 @@
+#pragma once
+// Shared by the ui tests: a dialog procedure that records what reaches it.
+
+#include "ui/dialog.h"
+#include "ui/testing/driver.h"
+
+#include <vector>
+
+namespace ui_test {
+
+struct command {
+    int id;
+    WORD code;
+    bool operator==(const command&) const = default;
+};
+
+// What the recording dialog procedure saw; one per test.
+struct record {
+    std::vector<UINT> messages;      // of the kinds in `watched`
+    std::vector<WPARAM> show_params; // WM_SHOWWINDOW's wParam, in order
+    std::vector<command> commands;   // WM_COMMAND (id, code)
+    std::vector<UINT> watched{WM_SETFONT, WM_INITDIALOG, WM_SHOWWINDOW, WM_COMMAND, WM_DESTROY, WM_NCDESTROY};
+    bool end_on_buttons = true; // a click on a push button ends the dialog with its id
+};
+inline record* g_record = nullptr;
+
+inline bool is_push(HWND h) {
+    if (!h)
+        return false;
+    auto type = static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE)) & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+inline INT_PTR recording_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (g_record) {
+        for (UINT x : g_record->watched) {
+            if (x == m)
+                g_record->messages.push_back(m);
+        }
+        if (m == WM_SHOWWINDOW)
+            g_record->show_params.push_back(w);
+        if (m == WM_COMMAND)
+            g_record->commands.push_back({LOWORD(w), HIWORD(w)});
+    }
+    if (m == WM_INITDIALOG)
+        return TRUE;
+    if (m == WM_COMMAND && HIWORD(w) == BN_CLICKED && g_record && g_record->end_on_buttons &&
+        (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL || is_push(reinterpret_cast<HWND>(l)))) {
+        EndDialog(h, LOWORD(w));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// Installs a fresh record for one test.
+struct scoped_record {
+    record r;
+    scoped_record() { g_record = &r; }
+    ~scoped_record() { g_record = nullptr; }
+};
+
+} // namespace ui_test
