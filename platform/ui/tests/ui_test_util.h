@@ -21,6 +21,9 @@ struct record {
     std::vector<command> commands;   // WM_COMMAND (id, code)
     std::vector<UINT> watched{WM_SETFONT, WM_INITDIALOG, WM_SHOWWINDOW, WM_COMMAND, WM_DESTROY, WM_NCDESTROY};
     bool end_on_buttons = true; // a click on a push button ends the dialog with its id
+    std::vector<DRAWITEMSTRUCT> draws;
+    std::vector<HWND> ctlcolor_static; // statics that asked for their colours
+    HBRUSH static_brush = nullptr;     // the answer to WM_CTLCOLORSTATIC
 };
 inline record* g_record = nullptr;
 
@@ -44,6 +47,14 @@ inline INT_PTR recording_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     if (m == WM_INITDIALOG)
         return TRUE;
+    if (m == WM_DRAWITEM && g_record) {
+        g_record->draws.push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(l));
+        return TRUE;
+    }
+    if (m == WM_CTLCOLORSTATIC && g_record) {
+        g_record->ctlcolor_static.push_back(reinterpret_cast<HWND>(l));
+        return reinterpret_cast<INT_PTR>(g_record->static_brush);
+    }
     if (m == WM_COMMAND && HIWORD(w) == BN_CLICKED && g_record && g_record->end_on_buttons &&
         (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL || is_push(reinterpret_cast<HWND>(l)))) {
         EndDialog(h, LOWORD(w));

@@ -79,7 +79,10 @@ LRESULT combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                 while (at < c->count() && c->itemText(at).compare(s, Qt::CaseInsensitive) <= 0)
                     ++at;
             }
+            bool none = c->currentIndex() < 0;
             c->insertItem(at, s);
+            if (none)
+                c->setCurrentIndex(-1); // adding items selects nothing
             return at;
         }
         case CB_INSERTSTRING: {
@@ -87,7 +90,10 @@ LRESULT combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             if (i > c->count())
                 return CB_ERR;
             int at = i < 0 ? c->count() : static_cast<int>(i);
+            bool none = c->currentIndex() < 0;
             c->insertItem(at, text_arg());
+            if (none)
+                c->setCurrentIndex(-1);
             return at;
         }
         case CB_DELETESTRING: {

@@ -167,9 +167,10 @@ LRESULT edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case EM_REPLACESEL:
-            if (st->line)
+            if (st->line) {
+                QSignalBlocker b(st->line);
                 st->line->insert(to_qt(reinterpret_cast<LPCWSTR>(lp)));
-            else
+            } else
                 st->multi->insertPlainText(to_qt(reinterpret_cast<LPCWSTR>(lp)));
             notify_parent(h, EN_CHANGE);
             return 0;
@@ -186,6 +187,7 @@ LRESULT edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_CLEAR:
         case WM_CUT:
             if (st->line && st->line->hasSelectedText() && !st->line->isReadOnly()) {
+                QSignalBlocker b(st->line);
                 if (msg == WM_CUT)
                     st->line->cut();
                 else
@@ -199,6 +201,7 @@ LRESULT edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_PASTE:
             if (st->line && !st->line->isReadOnly()) {
+                QSignalBlocker b(st->line);
                 st->line->paste();
                 notify_parent(h, EN_CHANGE);
             }

@@ -3,7 +3,9 @@
 #include "view.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTest>
@@ -112,7 +114,11 @@ void driver::click(HWND button) {
     QWidget* w = view_of(button);
     if (!w || !IsWindowEnabled(button))
         return;
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    // Check boxes and radio buttons are clicked on their box, where a person aims.
+    QPoint at = w->rect().center();
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+        at.setX(std::min(6, w->width() / 2));
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 void driver::pick(HWND combo, int index) {
