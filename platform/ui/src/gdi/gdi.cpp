@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
 #include <cstring>
@@ -105,9 +106,9 @@ struct HDC__ {
     std::unique_ptr<QPainter> own_painter;
     bool restore_painter = false;
     QSize size;
-    bitmap_obj* bitmap = nullptr;      // memory DC: the selected bitmap
-    std::unique_ptr<bitmap_obj> blank; // memory DC: its initial 1x1 bitmap
-    QImage scratch;                    // window DC outside painting
+    bitmap_obj* bitmap = nullptr; // memory DC: the selected bitmap
+    bitmap_obj* blank = nullptr;  // memory DC: its own initial 1x1 bitmap, freed with it
+    QImage scratch;               // window DC outside painting
     HWND window = nullptr;
     pen_obj* pen = nullptr;
     brush_obj* brush = nullptr;
@@ -307,11 +308,13 @@ int ReleaseDC(HWND hWnd, HDC hDC) {
 
 HDC CreateCompatibleDC(HDC) {
     auto dc = std::make_unique<HDC__>();
-    dc->blank = std::make_unique<bitmap_obj>();
-    dc->blank->image = QImage(1, 1, QImage::Format_RGB32);
-    dc->blank->image.fill(Qt::black);
+    auto blank = std::make_unique<bitmap_obj>();
+    blank->image = QImage(1, 1, QImage::Format_RGB32);
+    blank->image.fill(Qt::black);
+    dc->blank = adopt(std::move(blank));
     HDC raw = adopt_dc(std::move(dc));
-    begin_on_bitmap(raw, raw->blank.get());
+    begin_on_bitmap(raw, raw->blank);
+    ++raw->blank->selected;
     return raw;
 }
 
@@ -328,9 +331,11 @@ BOOL DeleteDC(HDC hdc) {
     dc->own_painter.reset();
     for (object* o : {static_cast<object*>(dc->pen), static_cast<object*>(dc->brush),
                       static_cast<object*>(dc->font), static_cast<object*>(dc->bitmap)}) {
-        if (o && o != dc->blank.get())
+        if (o)
             --o->selected;
     }
+    if (dc->blank)
+        DeleteObject(dc->blank);
     return TRUE;
 }
 
@@ -523,7 +528,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
             if (b->selected && b != dc->bitmap)
                 return nullptr; // a bitmap is in one DC at a time
             old = dc->bitmap;
-            if (dc->bitmap && dc->bitmap != dc->blank.get())
+            if (dc->bitmap)
                 --dc->bitmap->selected;
             begin_on_bitmap(dc, b);
             break;
@@ -694,6 +699,9 @@ int DrawText(HDC hdc, LPCWSTR s, int c, RECT* r, UINT format) {
     if ((format & DT_END_ELLIPSIS) && (format & DT_SINGLELINE))
         text = fm.elidedText(text, Qt::ElideRight, box.width());
     QRect bound = fm.boundingRect(box, flags, text);
+    if (format & DT_SINGLELINE) // one line is one line height, as GetTextMetrics gives it
+        bound = QStyle::alignedRect(Qt::LeftToRight, Qt::Alignment(flags & 0xFF),
+                                    QSize(fm.horizontalAdvance(text), fm.height()), box);
     if (format & DT_CALCRECT) {
         r->right = r->left + bound.width();
         r->bottom = r->top + bound.height();
@@ -757,14 +765,9 @@ BOOL LineTo(HDC hdc, int x, int y) {
         return FALSE;
     QPainter& p = *dc->painter;
     p.setPen(qpen(dc->pen ? dc->pen : static_cast<pen_obj*>(GetStockObject(BLACK_PEN))));
-    // The end point itself is not drawn.
-    int ex = x, ey = y;
-    if (ey == dc->pos.y && ex != dc->pos.x)
-        ex += ex > dc->pos.x ? -1 : 1;
-    else if (ex == dc->pos.x && ey != dc->pos.y)
-        ey += ey > dc->pos.y ? -1 : 1;
+    // The pen's flat cap leaves the end point out, as LineTo does.
     if (x != dc->pos.x || y != dc->pos.y)
-        p.drawLine(QPoint(dc->pos.x, dc->pos.y), QPoint(ex, ey));
+        p.drawLine(QPoint(dc->pos.x, dc->pos.y), QPoint(x, y));
     dc->pos = POINT{x, y};
     return TRUE;
 }
