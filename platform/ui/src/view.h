@@ -82,6 +82,10 @@ void register_button_class();
 void register_static_class();
 void register_edit_class();
 void register_combo_class();
+void register_common_classes();
+
+// Sends WM_NOTIFY with a filled header from a control to its parent; returns the parent's answer.
+LRESULT notify_parent_nm(HWND control, UINT code, NMHDR* header);
 
 // Control states are found by their type.
 template <class T> T* control_of(HWND h) {

@@ -4,6 +4,8 @@
 #include "ui/dialog.h"
 #include "ui/testing/driver.h"
 
+#include <functional>
+#include <tuple>
 #include <vector>
 
 namespace ui_test {
@@ -23,7 +25,11 @@ struct record {
     bool end_on_buttons = true; // a click on a push button ends the dialog with its id
     std::vector<DRAWITEMSTRUCT> draws;
     std::vector<HWND> ctlcolor_static; // statics that asked for their colours
-    HBRUSH static_brush = nullptr;     // the answer to WM_CTLCOLORSTATIC
+    HBRUSH static_brush = nullptr;
+    std::vector<std::pair<int, UINT>> notifies; // WM_NOTIFY (id, code)
+    std::function<LRESULT(NMHDR*)> on_notify;   // answers WM_NOTIFY when set
+    std::vector<std::tuple<UINT, WORD, WORD, HWND>>
+        scrolls; // WM_HSCROLL/WM_VSCROLL     // the answer to WM_CTLCOLORSTATIC
 };
 inline record* g_record = nullptr;
 
@@ -47,6 +53,19 @@ inline INT_PTR recording_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     if (m == WM_INITDIALOG)
         return TRUE;
+    if (m == WM_NOTIFY && g_record) {
+        auto* nm = reinterpret_cast<NMHDR*>(l);
+        g_record->notifies.push_back({static_cast<int>(nm->idFrom), nm->code});
+        if (g_record->on_notify) {
+            SetWindowLongPtr(h, DWLP_MSGRESULT, g_record->on_notify(nm));
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if ((m == WM_HSCROLL || m == WM_VSCROLL) && g_record) {
+        g_record->scrolls.push_back({m, LOWORD(w), HIWORD(w), reinterpret_cast<HWND>(l)});
+        return TRUE;
+    }
     if (m == WM_DRAWITEM && g_record) {
         g_record->draws.push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(l));
         return TRUE;

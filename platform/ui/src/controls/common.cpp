@@ -32,9 +32,20 @@ void register_standard_classes() {
         register_static_class();
         register_edit_class();
         register_combo_class();
+        register_common_classes();
         return true;
     }();
     (void)done;
+}
+
+LRESULT notify_parent_nm(HWND control, UINT code, NMHDR* header) {
+    HWND parent = GetParent(control);
+    if (!parent || !header)
+        return 0;
+    header->hwndFrom = control;
+    header->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
+    header->code = code;
+    return SendMessage(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
 }
 
 } // namespace ui::detail

@@ -221,6 +221,14 @@ unique_dc make_painter_dc(QPainter* painter, QSize size) {
     return unique_dc(adopt_dc(std::move(dc)));
 }
 
+bool draw_image(HDC hdc, int x, int y, const QImage& image) {
+    HDC dc = checked(hdc);
+    if (!dc || !dc->painter)
+        return false;
+    dc->painter->drawImage(QPoint(x, y), image);
+    return true;
+}
+
 QFont default_gui_font() {
     return font_from_logfont(gui_logfont());
 }

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QPixmap>
@@ -136,6 +138,29 @@ void driver::press_key(HWND target, int qt_key) {
     if (!w)
         return;
     QTest::keyClick(w, static_cast<Qt::Key>(qt_key));
+}
+
+void driver::click_at(HWND control, POINT client, bool right) {
+    QWidget* w = view_of(control);
+    if (!w)
+        return;
+    // List and tree views take their clicks in the viewport below the header.
+    QWidget* target = w;
+    QPoint p(client.x, client.y);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+        target = area->viewport();
+        p = target->mapFrom(w, p);
+    }
+    QTest::mouseClick(target, right ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier, p);
+}
+
+void driver::spin(HWND updown, int direction) {
+    QWidget* w = view_of(updown);
+    if (!w)
+        return;
+    auto* b = w->findChild<QToolButton*>(direction > 0 ? QStringLiteral("up") : QStringLiteral("down"));
+    if (b)
+        QTest::mouseClick(b, Qt::LeftButton);
 }
 
 std::filesystem::path driver::grab(HWND hwnd, const std::string& name) {

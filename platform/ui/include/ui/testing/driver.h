@@ -50,6 +50,10 @@ public:
     static void click(HWND button);
     static void pick(HWND combo, int index);
     static void press_key(HWND target, int qt_key);
+    // A click at a point of a control's client area (tabs, list and tree items).
+    static void click_at(HWND control, POINT client, bool right = false);
+    // A click on a spin button's up (+1) or down (-1) arrow.
+    static void spin(HWND updown, int direction);
 
     // Grabs a window to <build>/screenshots/<name>.png; returns the file.
     static std::filesystem::path grab(HWND hwnd, const std::string& name);
