@@ -168,7 +168,8 @@ private:
     int cseq_ = 10;
     int step_ = 0;
     int content_length_ = 0;
-    int challenges_ = 0; // 401 replies in this handshake
+    int challenges_ = 0;        // 401 replies in this handshake
+    long long pause_cseq_ = -1; // CSeq of the last PAUSE sent
 
     std::mutex send_lock_; // every write on the RTSP socket
     std::atomic<SOCKET> sock_{INVALID_SOCKET};

@@ -218,6 +218,7 @@ int dvrsession::sendRtspRequest() {
                 break;
             case 11:
                 pause_pending_ = true;
+                pause_cseq_ = cseq_;
                 text = "PAUSE " + base + " RTSP/1.0\r\nCSeq: " + cseq + "\r\nSession: " + session_id_ +
                        "\r\n" + user_agent + "\r\n";
                 break;
@@ -232,11 +233,17 @@ int dvrsession::sendRtspRequest() {
         // already sees it; a failed send puts it back.
         old_step = step_;
         step_ = back_to_3 ? 3 : step_ + 1;
+        if (handshake_ended_) {
+            ++cseq_;
+        }
     }
     int sent = sendText(text);
     if (sent < 0) {
         std::lock_guard<std::mutex> guard(state_lock_);
         step_ = old_step;
+        if (handshake_ended_) {
+            --cseq_;
+        }
         return -1;
     }
     return back_to_3 ? 1 : sent;
@@ -357,13 +364,18 @@ int dvrsession::onRtspReply(const std::string& reply) {
             sleep_ms(10);
             return static_cast<int>(text.size());
         case 10:
-            handshake_active_ = false;
-            ++cseq_;
-            return static_cast<int>(text.size());
         case 12:
-            pause_pending_ = false;
-            handshake_active_ = false;
-            ++cseq_;
+            if (handshake_active_) {
+                // The PLAY reply that ends the handshake.
+                handshake_active_ = false;
+                ++cseq_;
+                return static_cast<int>(text.size());
+            }
+            // After the handshake every request has its own CSeq, so a late reply to an earlier
+            // PLAY is never taken for the reply to the PAUSE being waited for.
+            if (parse_int(second_token(line_at(lines, 2)), cseq) && cseq == pause_cseq_) {
+                pause_pending_ = false;
+            }
             return static_cast<int>(text.size());
         default:
             return 1;
