@@ -5,6 +5,7 @@
 
 #include "win/message.h"
 #include "win/window.h"
+#include "xtime/zuXTime.h"
 
 #include <openssl/evp.h>
 
@@ -399,4 +400,60 @@ TEST_F(Rtsp, StalledHandshakeOnOneDeviceDoesNotHoldUpAnother) {
     EXPECT_FALSE(stalled_done.load()); // the other device finished while the first still waited
     t.join();
     second.stop();
+}
+
+TEST_F(Rtsp, LongDescriptionsAreReadAndOverlongOnesFail) {
+    const struct {
+        std::size_t padding;
+        int result;
+    } table[] = {{0, 0}, {5000, 0}, {60000, 0}, {70000, 1}};
+    for (const auto& row : table) {
+        sim::recorder_options o;
+        o.description_padding = row.padding;
+        sim::recorder peer(o);
+        ASSERT_TRUE(peer.start());
+        int id = connect(peer);
+        ASSERT_GE(id, 1000);
+        EXPECT_EQ(tirvan_playLiveStream(id, 0x1, 0x0), row.result) << row.padding;
+        if (row.result == 0) {
+            // The track still comes from the tenth line, and nothing of the description is left
+            // to be taken for the next reply.
+            EXPECT_EQ(peer.rtsp_requests()[4].uri, "rtsp://127.0.0.1/live/trackID=1") << row.padding;
+        }
+        EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
+        peer.stop();
+    }
+}
+
+TEST_F(Rtsp, OverlongReplyHeadFailsTheHandshakeAndLaterLosesTheLink) {
+    make_window();
+    int id = connect(rec);
+    ASSERT_EQ(id, 1000);
+    rec.push_rtsp_fault("OPTIONS", sim::rtsp_fault::long_head);
+    EXPECT_EQ(tirvan_playLiveStream(id, 0x1, 0x0), 1);
+    ASSERT_EQ(tirvan_playLiveStream(id, 0x1, 0x0), 0);
+    // The PLAY that a stop sends is answered with an overlong head, read on the receive thread.
+    rec.push_rtsp_fault("PLAY", sim::rtsp_fault::long_head);
+    EXPECT_EQ(tirvan_playStop(id), 0);
+    pump_until(1, 3000);
+    EXPECT_EQ(link_lost.load(), 1);
+}
+
+TEST_F(Rtsp, PlaybackByDateTimeUsesTheRecordersZone) {
+    int id = connect(rec); // zone 13 from the recorder
+    ASSERT_GE(id, 1000);
+    _sZRV_DTIME from{};
+    from.year = 2020;
+    from.month = 6;
+    from.day = 1;
+    from.hour = 12;
+    _sZRV_DTIME to = from;
+    to.hour = 13;
+    ASSERT_EQ(tirvan_playSearchStream(id, 0x1L, 0x0L, from, to, 1, 1), 0);
+    auto q = rec.rtsp_requests().back().query;
+    zuXTime t;
+    t.setTimezone(13, 0);
+    EXPECT_EQ(q["Pb_start_time"], std::to_string(t.toTime(from, zuXTime::TIME_EXACT)));
+    EXPECT_EQ(std::stol(q["Pb_end_time"]) - std::stol(q["Pb_start_time"]), 3600);
+    EXPECT_EQ(tirvan_playSearchStream(4242, 0x1L, 0x0L, from, to, 1, 1), -1);
 }

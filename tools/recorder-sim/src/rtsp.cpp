@@ -155,6 +155,9 @@ std::string recorder::rtsp_answer(rtsp_request& req, bool& streaming, bool& clos
                           "a=range:npt=0-\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"
                           "a=fmtp:96 packetization-mode=1\r\na=control:" +
                           options_.track + "\r\nm=audio 0 RTP/AVP 0\r\na=control:trackID=2\r\n";
+        while (sdp.size() < options_.description_padding + 200) {
+            sdp += "a=x-pad:" + std::string(60, 'p') + "\r\n";
+        }
         return ok + "Content-Type: application/sdp\r\nContent-Base: " + req.uri +
                "/\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
     }
@@ -316,6 +319,9 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
             std::string cseq = req.headers.count("CSeq") != 0 ? req.headers["CSeq"] : "0";
             if (fault == rtsp_fault::not_play) {
                 reply = "RTSP/1.0 505 Not Play\r\nCSeq: " + cseq + "\r\n\r\n";
+            } else if (fault == rtsp_fault::long_head) {
+                reply =
+                    "RTSP/1.0 200 OK\r\nCSeq: " + cseq + "\r\nX-Pad: " + std::string(3000, 'a') + "\r\n\r\n";
             } else if (fault == rtsp_fault::max_client) {
                 reply = "RTSP/1.0 506 Maximum client\r\nCSeq: " + cseq + "\r\n\r\n";
             } else {

@@ -45,6 +45,7 @@ enum class rtsp_fault {
     wrong_cseq,  // answer 200 with a CSeq one above the request's
     stall,       // never answer
     close_early, // close the connection instead of answering
+    long_head,   // answer 200 with a head of more than 3000 bytes
 };
 
 struct rtsp_request {
@@ -68,6 +69,7 @@ struct recorder_options {
     int dst = 0;
     bool stream_media = true; // after PLAY, send interleaved packets until PAUSE
     int media_interval_ms = 5;
+    std::size_t description_padding = 0; // bytes added after the description's own lines
 };
 
 class recorder {
