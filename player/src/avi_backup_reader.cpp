@@ -220,8 +220,10 @@ bool backup_file_reader::read_forward(BYTE* buffer, LONG size, LONG* bytes) {
         return false;
     }
     LONG key = AVIStreamFindSample(m_video, p, FIND_PREV | FIND_KEY);
-    if (key < 0)
+    if (key < 0) {
+        *bytes = 0;
         return false;
+    }
     if (key == m_last_key) {
         m_video_pos = static_cast<LONG>(
             std::min<std::int64_t>(static_cast<std::int64_t>(m_video_pos) + m_step, 0x7FFFFFFF));
@@ -260,8 +262,10 @@ bool backup_file_reader::read_backward(BYTE* buffer, LONG size, LONG* bytes) {
         return false;
     }
     LONG key = AVIStreamFindSample(m_video, p, FIND_PREV | FIND_KEY);
-    if (key < 0)
+    if (key < 0) {
+        *bytes = 0;
         return false;
+    }
     if (key == m_last_key) {
         m_video_pos = static_cast<LONG>(
             std::max<std::int64_t>(static_cast<std::int64_t>(m_video_pos) - m_step, -0x7FFFFFFF));
