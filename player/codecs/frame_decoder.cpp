@@ -200,6 +200,8 @@ struct av_decoder {
 };
 
 struct channel_decoders {
+    int inhouse_width = -1; // size of the in-house key picture in the channel's reference buffer
+    int inhouse_height = -1;
     void* xvid = nullptr;
     int vol_width = 0;
     int vol_height = 0;
@@ -247,8 +249,15 @@ int frame_decoder_library::decode(const std::uint8_t* payload, std::uint8_t* out
     const auto size = static_cast<std::size_t>(length);
     std::lock_guard guard(lock_);
     try {
-        if (size >= 4 && (std::memcmp(payload, inhouse_key_magic, 4) == 0 ||
-                          std::memcmp(payload, inhouse_delta_magic, 4) == 0)) {
+        auto& ch = channels_[static_cast<std::size_t>(channel)];
+        if (!ch)
+            ch = std::make_unique<channel_decoders>();
+        const bool inhouse_key = size >= 4 && std::memcmp(payload, inhouse_key_magic, 4) == 0;
+        if (inhouse_key || (size >= 4 && std::memcmp(payload, inhouse_delta_magic, 4) == 0)) {
+            // A delta frame predicts from the channel's key picture in `ref`: without a key frame
+            // of its size there is nothing to predict from.
+            if (!inhouse_key && (ch->inhouse_width != width || ch->inhouse_height != height))
+                return -1;
             inhouse_frame_call call;
             call.payload = payload;
             call.length = size;
@@ -258,11 +267,13 @@ int frame_decoder_library::decode(const std::uint8_t* payload, std::uint8_t* out
             call.height = height;
             call.flags = 0;
             call.buffer_bytes = decoder_buffer_bytes;
-            return decode_inhouse_frame(call);
+            const int result = decode_inhouse_frame(call);
+            if (inhouse_key && result == 0) {
+                ch->inhouse_width = width;
+                ch->inhouse_height = height;
+            }
+            return result;
         }
-        auto& ch = channels_[static_cast<std::size_t>(channel)];
-        if (!ch)
-            ch = std::make_unique<channel_decoders>();
         if (size >= 3 && payload[0] == 0x00 && payload[1] == 0x00 && payload[2] == 0x01)
             return decode_mpeg4(*ch, payload, size, out, width, height);
         return decode_libavcodec(*ch, payload, size, out, ref, width, height);

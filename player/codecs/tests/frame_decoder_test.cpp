@@ -58,6 +58,15 @@ bytes idr_352x240() {
     return h264_test::idr_slice(h264_test::make_picture(352, 240, 1));
 }
 
+bytes inhouse_skip_delta() {
+    inhouse_test::frame f;
+    f.key = false;
+    f.macroblocks.resize(22 * 15);
+    for (auto& mb : f.macroblocks)
+        mb.kind = inhouse_test::mb_kind::skip;
+    return inhouse_test::encode(f);
+}
+
 bytes bad_mode_inhouse() {
     bytes p = inhouse_key(352, 240);
     p[6] = 3;
@@ -89,16 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     table, dispatch,
     testing::Values(
         dispatch_case{"inhouse_key", [] { return inhouse_key(352, 240); }, 352, 240, 0},
-        dispatch_case{"inhouse_delta",
-                      [] {
-                          inhouse_test::frame f;
-                          f.key = false;
-                          f.macroblocks.resize(22 * 15);
-                          for (auto& mb : f.macroblocks)
-                              mb.kind = inhouse_test::mb_kind::skip;
-                          return inhouse_test::encode(f);
-                      },
-                      352, 240, 0},
+        dispatch_case{"inhouse_delta_before_a_key", inhouse_skip_delta, 352, 240, -1},
         dispatch_case{"inhouse_bad_mode_is_not_passed_on", bad_mode_inhouse, 352, 240, -1},
         dispatch_case{"inhouse_720x576", [] { return inhouse_key(720, 576); }, 720, 576, 0},
         dispatch_case{"inhouse_800x600", [] { return inhouse_key(800, 600); }, 800, 600, 0},
@@ -145,6 +145,24 @@ TEST(frame_decoder, inhouse_pictures_match_the_codec) {
     call.buffer_bytes = out.size();
     ASSERT_EQ(decode_inhouse_frame(call), 0);
     EXPECT_EQ(ch.picture(352, 240), out);
+}
+
+TEST(frame_decoder, inhouse_delta_needs_a_key_frame_of_its_channel_and_size) {
+    codecs::frame_decoder_library lib;
+    channel_buffers a, b;
+    const bytes delta = inhouse_skip_delta();
+    EXPECT_EQ(decode(lib, delta, a, 352, 240, 0), -1);
+    bytes truncated = inhouse_key(352, 240);
+    truncated.resize(64);
+    EXPECT_EQ(decode(lib, truncated, a, 352, 240, 0), -1);
+    EXPECT_EQ(decode(lib, delta, a, 352, 240, 0), -1) << "a failed key frame is no reference";
+    ASSERT_EQ(decode(lib, inhouse_key(352, 240), a, 352, 240, 0), 0);
+    EXPECT_EQ(decode(lib, delta, b, 352, 240, 1), -1) << "another channel";
+    EXPECT_EQ(decode(lib, delta, a, 352, 288, 0), -1) << "another size";
+    const bytes key_picture = a.picture(352, 240);
+    std::fill(a.out.begin(), a.out.end(), 0);
+    ASSERT_EQ(decode(lib, delta, a, 352, 240, 0), 0);
+    EXPECT_EQ(a.picture(352, 240), key_picture);
 }
 
 TEST(frame_decoder, refuses_bad_arguments) {
