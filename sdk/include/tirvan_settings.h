@@ -1,0 +1,18 @@
+#pragma once
+// Time-outs and sizes of the network library, with their designed defaults. Tests shorten them;
+// a change applies to every request started after it.
+
+#include <cstddef>
+
+namespace tirvan {
+
+struct settings {
+    int http_connect_timeout_ms = 3000;  // wait for the recorder's web server to accept
+    int http_reply_timeout_ms = 30000;   // receive and send time-out of an HTTP exchange
+    std::size_t http_reply_size = 10024; // reply buffer; at most this less one byte is kept
+};
+
+settings get_settings();
+void set_settings(const settings& s);
+
+} // namespace tirvan

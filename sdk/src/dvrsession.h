@@ -1,0 +1,104 @@
+#pragma once
+// One connected H.264 recorder: its credentials and network setup, learned at connect, and the
+// HTTP API client every query goes through.
+
+#include "TIRVANLIB.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#pragma pack(push, 1)
+// The recorder's network setup as the network-setup query stores it.
+struct _sNETWORK_SETUP {
+    BYTE dhcp;
+    BYTE ddns;
+    char address[17];
+    char subnetmask[17];
+    char gateway[17];
+    char ddns1server[17];
+    char ddns2server[17];
+    std::int32_t rtspport;
+    std::int32_t netserviceport;
+    BYTE unused[8];
+    std::int32_t maxtx;
+};
+#pragma pack(pop)
+static_assert(sizeof(_sNETWORK_SETUP) == 107);
+static_assert(offsetof(_sNETWORK_SETUP, rtspport) == 87 && offsetof(_sNETWORK_SETUP, maxtx) == 103);
+
+// Every request of the library goes to this CGI program.
+inline constexpr const char* DVR_CGI_PATH = "/cgi-bin/webdv_fcgi.fcgi";
+
+class dvrsession {
+public:
+    enum http_method { HTTP_POST = 0, HTTP_GET = 1 };
+
+    dvrsession() = default;
+    dvrsession(const dvrsession&) = delete;
+    dvrsession& operator=(const dvrsession&) = delete;
+
+    // One HTTP/1.1 exchange on its own connection: 0 with the reply (status line, headers and
+    // body) in `reply`; 1 bad method or socket set-up; -2 host not resolved; 1039 connect or send
+    // failed; 1024 nothing (or an incomplete reply) received.
+    static int httpRequest(const std::string& host, int port, const std::string& user,
+                           const std::string& password, const std::string& path, int method,
+                           const std::string& body, std::string& reply);
+
+    // The request bytes httpRequest sends.
+    static std::string buildRequest(const std::string& host, const std::string& user,
+                                    const std::string& password, const std::string& path, int method,
+                                    const std::string& body);
+
+    // Copies the value of `key` (given with its "=") found at the start of a line into dest, at
+    // most destSize - 1 characters, and terminates it; stores the characters copied in *length.
+    // -1 when the reply is empty or the key, its "=" or the line end is missing.
+    static int getReplyValue(std::string_view reply, std::string_view key, char* dest, std::size_t destSize,
+                             int* length);
+    // The value as text ("" when missing) and as a 32-bit number (0 when missing or not a number).
+    static std::string replyText(std::string_view reply, std::string_view key);
+    static std::int32_t replyInt(std::string_view reply, std::string_view key);
+    // A reply that counts as an answer: a 2xx status and a return_code of 0.
+    static bool replyAccepted(std::string_view reply);
+    // Parses a network-setup reply into `block`; false when it lacks usable ports.
+    static bool parseNetworkSetup(std::string_view reply, _sNETWORK_SETUP& block);
+
+    // Queries. Each sends one POST to the CGI program and answers 0 on success.
+    int queryNetworkSetup(const std::string& host, int port, const std::string& user,
+                          const std::string& password);
+    int queryDateTime(_sZRV_DATETIME_FORMAT* format);
+
+    // POST of `body` to the recorder's address and HTTP port with the session's credentials.
+    int request(const std::string& body, std::string& reply) const;
+
+    void setWindow(HWND window) { window_ = window; }
+    HWND window() const { return window_; }
+    void setId(int id) { id_ = id; }
+    int id() const { return id_; }
+    int transportMode() const { return mode_; }
+    void setTransportMode(int mode) { mode_ = mode; }
+
+    const std::string& address() const { return address_; }
+    int rtspPort() const { return network_.rtspport; }
+    int httpPort() const { return network_.netserviceport; }
+    const _sNETWORK_SETUP& networkSetup() const { return network_; }
+    std::int16_t timezone() const { return timezone_; }
+    std::int16_t dst() const { return dst_; }
+
+private:
+    HWND window_ = nullptr;
+    std::atomic<int> id_{0};
+    int mode_ = 1;
+
+    // Written once by the network-setup query at connect, before the session is published.
+    _sNETWORK_SETUP network_{};
+    std::string address_;
+    std::string user_;
+    std::string password_;
+
+    // Rewritten by the date-time query from any thread; -1 until known.
+    std::atomic<std::int16_t> timezone_{-1};
+    std::atomic<std::int16_t> dst_{-1};
+};

@@ -1,0 +1,305 @@
+// The exported functions: each checks its arguments, finds the device and hands the work to the
+// worker. No exception leaves them.
+
+#include "TIRVANLIB.h"
+
+#include "device_table.h"
+#include "trace.h"
+
+#include "win/winsock.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace {
+
+template <class R, class F> R guarded(R failure, F&& work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        return failure;
+    }
+}
+
+// Set up when the library is loaded, torn down when it is unloaded: every remaining device is
+// removed (its session's threads stopped and joined, sockets closed) and Winsock cleaned up.
+class library_state {
+public:
+    library_state() { NORVANE_TIRVAN::instance(); } // the table outlives this object
+    ~library_state() {
+        NORVANE_TIRVAN::instance().removeAll();
+        std::lock_guard<std::mutex> guard(lock_);
+        for (; startups_ > 0; --startups_) {
+            WSACleanup();
+        }
+    }
+    bool startWinsock() {
+        WSADATA data;
+        if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+            return false;
+        }
+        std::lock_guard<std::mutex> guard(lock_);
+        ++startups_;
+        return true;
+    }
+
+private:
+    std::mutex lock_; // guards startups_
+    int startups_ = 0;
+};
+
+library_state state;
+
+// Host texts go into request lines and headers: no control characters, no spaces.
+bool valid_host(const char* host) {
+    if (host == nullptr) {
+        return false;
+    }
+    std::size_t n = std::strlen(host);
+    if (n == 0 || n > TIRVAN_MAX_HOST) {
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(host[i]);
+        if (c <= 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+CTIRVANLIB::CTIRVANLIB() = default;
+CTIRVANLIB& CTIRVANLIB::operator=(const CTIRVANLIB&) {
+    return *this;
+}
+int fnTIRVANLIB() {
+    return 42;
+}
+int nTIRVANLIB = 0;
+
+int tirvan_initialize() {
+    return guarded(1, [] {
+        if (!state.startWinsock()) {
+            return 1;
+        }
+        NORVANE_TIRVAN::instance().initialize();
+        return 0;
+    });
+}
+
+int tirvan_uninitialize() {
+    return guarded(1, [] {
+        NORVANE_TIRVAN::instance().removeAll();
+        return 0;
+    });
+}
+
+int tirvan_deviceConnect(HWND notifyWindow, const char* host, long port, int mode, const char* user,
+                         const char* password, ZRV_PRODUCT_CODE product, int) {
+    if (mode != 1) {
+        return TIRVAN_ERR_MODE;
+    }
+    if (!valid_host(host) || user == nullptr || password == nullptr || port <= 0 || port > 65535) {
+        return -1;
+    }
+    return guarded(-1, [&] {
+        return NORVANE_TIRVAN::instance().CreateSession(notifyWindow, host, static_cast<int>(port), user,
+                                                        password, static_cast<int>(product));
+    });
+}
+
+int tirvan_deviceDisconnect(int id) {
+    if (id < 0) {
+        return 1;
+    }
+    return guarded(1, [id] { return NORVANE_TIRVAN::instance().DeleteSession(id); });
+}
+
+int tirvan_getDvrVersion(int id, long* productCode, unsigned short* version) {
+    return guarded(1, [&] {
+        auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+        if (!entry || productCode == nullptr || version == nullptr) {
+            return 1;
+        }
+        *productCode = entry->product;
+        *version = 1;
+        return 0;
+    });
+}
+
+int tirvan_getTimezone(int id, _sZRV_TIMEZONE& out) {
+    return guarded(1, [&] {
+        auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+        if (!entry) {
+            return 1;
+        }
+        int zone = entry->session->timezone();
+        if (zone < 0 || zone > 44) {
+            return 1;
+        }
+        out.timezone = zone;
+        out.dst = entry->session->dst();
+        return 0;
+    });
+}
+
+int tirvan_isStreaming(int id) {
+    return guarded(0, [id] {
+        NORVANE_TIRVAN::instance().FindDevice(id);
+        return 0;
+    });
+}
+
+int tirvan_isBackup(int id) {
+    return tirvan_isStreaming(id);
+}
+
+// Workers of the exports below come with the streaming, query, notification, backup, record and
+// decoding services; until then every device answers as an unknown one would.
+int tirvan_getSetupUrl(int, char*) {
+    return 1;
+}
+int tirvan_playLiveStream(int, long, long) {
+    return -1;
+}
+int tirvan_playSearchStream(int, long, long, long, long, int, int) {
+    return -1;
+}
+int tirvan_playSearchStream(int, long, long, _sZRV_DTIME, _sZRV_DTIME, int, int) {
+    return -1;
+}
+int tirvan_playStop(int) {
+    return 1;
+}
+int tirvan_playStop(int, int) {
+    return 1;
+}
+int tirvan_setChangeChannelMask(int, unsigned long, unsigned long) {
+    return 1;
+}
+int tirvan_getFrame(int, _sZRV_FRAME_INFO*, char*, _sZRV_FRAME_INFO*, char*, int) {
+    return 1;
+}
+int tirvan_sendAudio(int, char*, int) {
+    return 1;
+}
+int tirvan_getTimeLine(int, _sZRV_DTIME, long, long, int, _sZRV_TIMELINE**) {
+    return -1;
+}
+int tirvan_getCameraInfo(int, _sZRV_CAMERA_INFO*) {
+    return -1;
+}
+int tirvan_getDateTimeFormat(int, _sZRV_DATETIME_FORMAT*) {
+    return -1;
+}
+int tirvan_getSystemInfo(int, _sZRV_SYSTEM_INFO*) {
+    return -1;
+}
+int tirvan_getLog(int, _sZRV_DTIME, _sZRV_DTIME, int, long, _sZRV_LOG**, int) {
+    return -1;
+}
+int tirvan_getCurrentGmtTime(int, long*) {
+    return 1;
+}
+int tirvan_getCurrentTime(int, _sZRV_DTIME*) {
+    return 1;
+}
+int tirvan_getCurrentDVRTime(int, __int64*) {
+    return 1;
+}
+int tirvan_getLiveStatus(int, _sLIVESTATUS*) {
+    return 1;
+}
+int tirvan_getUserAuthority(int, _sUSER_AUTHORITY&) {
+    return 1;
+}
+int tirvan_ptzControl(int, int, int, int, int) {
+    return 1;
+}
+int tirvan_alarmInput(int, int, bool) {
+    return 1;
+}
+int tirvan_alarmInputChannelMask(int, int, bool) {
+    return 1;
+}
+int tirvan_setAlarmOut(int, long, int) {
+    return 1;
+}
+int tirvan_setAlarmOut(int, int, int) {
+    return 1;
+}
+int tirvan_getNotifyCount(int, int*) {
+    return 1;
+}
+int tirvan_getEvent(int, _sZRV_LOG_UNIT*) {
+    return 1;
+}
+int tirvan_StartLiveStatusNotify(int, int) {
+    return 1;
+}
+int tirvan_StartEventLogNotify(int, int) {
+    return 1;
+}
+int tirvan_startSearchBackup(int, _sZRV_SEARCHBACKUP*) {
+    return -1;
+}
+int tirvan_stopBackup(int) {
+    return 1;
+}
+int tirvan_deviceRecordInitialize(HWND, const char*, int, int) {
+    return -101;
+}
+int tirvan_deviceRecordStart(const char*, long, int, const char*, const char*, int, const char*) {
+    return -1;
+}
+bool tirvan_deviceRecordStop(int) {
+    return true;
+}
+int tirvan_localRecordOpen(const char*, int) {
+    return 0;
+}
+int tirvan_localRecordClose(int) {
+    return 0;
+}
+int tirvan_localGetFrame(int, char*, _sZRV_FRAME_INFO*, char*, int, int) {
+    return -1;
+}
+int tirvan_localGetTimeLine(int, unsigned long, unsigned long, unsigned short, unsigned char, unsigned long,
+                            void*) {
+    return -1;
+}
+int tirvan_localSetMovePos(int, unsigned long, short, short) {
+    return -1;
+}
+int tirvan_localRecordStartTime(int, _sZRV_DTIME*) {
+    return 1;
+}
+int tirvan_localRecordSetPlayTime(int, int, _sZRV_DTIME, _sZRV_DTIME) {
+    return 1;
+}
+int tirvan_localRecordFrameStop(int) {
+    return 1;
+}
+
+// Blocks handed out by the library are allocated with malloc.
+int tirvan_free(void* block) {
+    std::free(block);
+    return 0;
+}
+
+bool tirvan_deviceExistFile(const char* path) {
+    if (path == nullptr) {
+        return false;
+    }
+    std::FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        return false;
+    }
+    std::fclose(f);
+    return true;
+}

@@ -1,0 +1,291 @@
+#include "dvrsession.h"
+
+#include "tirvan_settings.h"
+#include "trace.h"
+
+#include "win/winsock.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Closes the socket on every path out of a request.
+class socket_holder {
+public:
+    explicit socket_holder(SOCKET s) : s_(s) {}
+    ~socket_holder() {
+        if (s_ != INVALID_SOCKET) {
+            closesocket(s_);
+        }
+    }
+    socket_holder(const socket_holder&) = delete;
+    socket_holder& operator=(const socket_holder&) = delete;
+    SOCKET get() const { return s_; }
+
+private:
+    SOCKET s_;
+};
+
+std::string base64(const std::string& text) {
+    if (text.size() > static_cast<std::size_t>(INT_MAX / 2)) {
+        return {};
+    }
+    std::vector<unsigned char> out(4 * ((text.size() + 2) / 3) + 1);
+    int n = EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
+    return std::string(reinterpret_cast<const char*>(out.data()), n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+// The server name a URL "http://" + host + path gives: the host text without port or path.
+std::string server_name(const std::string& host) {
+    return host.substr(0, host.find_first_of(":/?#"));
+}
+
+bool iequals_prefix(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Content-Length of a reply whose head is complete; -1 when absent or not a number.
+long long content_length(std::string_view head) {
+    std::size_t pos = 0;
+    while (pos < head.size()) {
+        std::size_t end = head.find("\r\n", pos);
+        if (end == std::string_view::npos) {
+            end = head.size();
+        }
+        std::string_view line = head.substr(pos, end - pos);
+        if (iequals_prefix(line, "content-length:")) {
+            std::string value(line.substr(15));
+            char* stop = nullptr;
+            errno = 0;
+            long long v = std::strtoll(value.c_str(), &stop, 10);
+            if (errno != 0 || stop == value.c_str() || v < 0) {
+                return -1;
+            }
+            return v;
+        }
+        pos = end + 2;
+    }
+    return -1;
+}
+
+// Waits until a non-blocking connect has completed; false on time-out or failure.
+bool wait_connected(SOCKET s, int timeout_ms) {
+    fd_set wr;
+    FD_ZERO(&wr);
+    FD_SET(s, &wr);
+    const timeval wait{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+    if (select(0, nullptr, &wr, nullptr, &wait) <= 0 || !FD_ISSET(s, &wr)) {
+        return false;
+    }
+    // Writable also means "failed": the pending error tells which.
+    int err = 0;
+    socklen_t len = sizeof(err);
+    return ::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+}
+
+} // namespace
+
+std::string dvrsession::buildRequest(const std::string& host, const std::string& user,
+                                     const std::string& password, const std::string& path, int method,
+                                     const std::string& body) {
+    std::string auth = base64(user + ":" + password);
+    std::string req;
+    if (method == HTTP_POST) {
+        req = "POST " + path + " HTTP/1.1\r\n";
+        req += "Host: " + server_name(host) + "\r\n";
+        req += "Content-type: application/x-www-form-urlencoded\r\n";
+        req += "Cache-Control: no-cache\r\n";
+        req += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        req += "Authorization: Basic " + auth + "\r\n\r\n";
+        req += body;
+    } else {
+        req = "GET " + path + " HTTP/1.1\r\n";
+        req += "Host: " + server_name(host) + "\r\n";
+        req += "Authorization: Basic " + auth + "\r\n\r\n";
+    }
+    return req;
+}
+
+int dvrsession::httpRequest(const std::string& host, int port, const std::string& user,
+                            const std::string& password, const std::string& path, int method,
+                            const std::string& body, std::string& reply) {
+    reply.clear();
+    if (method != HTTP_POST && method != HTTP_GET) {
+        return 1;
+    }
+    std::vector<std::uint32_t> addresses = win::resolve_ipv4(host);
+    if (addresses.empty()) {
+        return -2;
+    }
+    const tirvan::settings cfg = tirvan::get_settings();
+    const std::string text = buildRequest(host, user, password, path, method, body);
+
+    socket_holder sock(::socket(AF_INET, SOCK_STREAM, 0));
+    if (sock.get() == INVALID_SOCKET) {
+        return TIRVAN_ERR_HTTP_CONNECT;
+    }
+    u_long on = 1;
+    if (ioctlsocket(sock.get(), FIONBIO, &on) != 0) {
+        return 1;
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = addresses.front();
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::connect(sock.get(), reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0) {
+        if (WSAGetLastError() != WSAEWOULDBLOCK || !wait_connected(sock.get(), cfg.http_connect_timeout_ms)) {
+            return TIRVAN_ERR_HTTP_CONNECT;
+        }
+    }
+    u_long off = 0;
+    DWORD timeout = static_cast<DWORD>(cfg.http_reply_timeout_ms);
+    if (ioctlsocket(sock.get(), FIONBIO, &off) != 0 ||
+        setsockopt(sock.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                   sizeof(timeout)) != 0 ||
+        setsockopt(sock.get(), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout),
+                   sizeof(timeout)) != 0) {
+        return 1;
+    }
+
+    // A short send would leave a cut request on the wire: send until all of it is taken.
+    std::size_t sent = 0;
+    while (sent < text.size()) {
+        std::size_t chunk = std::min<std::size_t>(text.size() - sent, INT_MAX);
+        int n = send(sock.get(), text.data() + sent, static_cast<int>(chunk), 0);
+        if (n <= 0) {
+            return TIRVAN_ERR_HTTP_CONNECT;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+
+    // Read until the peer closes, the Content-Length is met or the buffer is full, so a reply
+    // that arrives in several segments is read whole.
+    const std::size_t cap = cfg.http_reply_size > 1 ? cfg.http_reply_size - 1 : 1;
+    std::string buf(cap, '\0');
+    std::size_t got = 0;
+    long long expected_total = -1;
+    bool complete = false;
+    while (got < cap) {
+        int n = recv(sock.get(), buf.data() + got,
+                     static_cast<int>(std::min<std::size_t>(cap - got, INT_MAX)), 0);
+        if (n < 0) {
+            break;
+        }
+        if (n == 0) {
+            complete = true;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+        if (expected_total < 0) {
+            std::string_view seen(buf.data(), got);
+            std::size_t head_end = seen.find("\r\n\r\n");
+            if (head_end != std::string_view::npos) {
+                long long length = content_length(seen.substr(0, head_end));
+                if (length >= 0) {
+                    expected_total = static_cast<long long>(head_end + 4) + length;
+                }
+            }
+        }
+        if (expected_total >= 0 && static_cast<long long>(got) >= expected_total) {
+            complete = true;
+            break;
+        }
+    }
+    if (got == cap) {
+        complete = true; // a reply longer than the buffer is kept cut to it
+    }
+    if (got == 0 || !complete) {
+        return TIRVAN_ERR_HTTP_NO_REPLY;
+    }
+    buf.resize(got);
+    reply = std::move(buf);
+    return 0;
+}
+
+int dvrsession::getReplyValue(std::string_view reply, std::string_view key, char* dest, std::size_t destSize,
+                              int* length) {
+    if (reply.empty() || key.empty() || key.back() != '=') {
+        return -1;
+    }
+    // The key counts only at the start of a line, so one key never matches inside another.
+    std::size_t pos = 0;
+    for (;;) {
+        pos = reply.find(key, pos);
+        if (pos == std::string_view::npos) {
+            return -1;
+        }
+        if (pos == 0 || reply[pos - 1] == '\n' || reply[pos - 1] == '\r') {
+            break;
+        }
+        ++pos;
+    }
+    std::size_t value_start = pos + key.size();
+    std::size_t value_end = reply.find("\r\n", value_start);
+    if (value_end == std::string_view::npos) {
+        return -1;
+    }
+    std::size_t n = value_end - value_start;
+    if (dest != nullptr && destSize > 0) {
+        n = std::min(n, destSize - 1);
+        std::memcpy(dest, reply.data() + value_start, n);
+        dest[n] = '\0';
+    } else {
+        n = 0;
+    }
+    if (length != nullptr) {
+        *length = static_cast<int>(n);
+    }
+    return static_cast<int>(n);
+}
+
+std::string dvrsession::replyText(std::string_view reply, std::string_view key) {
+    char value[4096];
+    if (getReplyValue(reply, key, value, sizeof(value), nullptr) < 0) {
+        return {};
+    }
+    return value;
+}
+
+std::int32_t dvrsession::replyInt(std::string_view reply, std::string_view key) {
+    std::string text = replyText(reply, key);
+    errno = 0;
+    char* stop = nullptr;
+    long long v = std::strtoll(text.c_str(), &stop, 10);
+    if (stop == text.c_str() || errno == ERANGE) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+
+bool dvrsession::replyAccepted(std::string_view reply) {
+    // "HTTP/1.x 2xx ..."
+    if (reply.size() < 12 || reply.substr(0, 7) != "HTTP/1." || reply[8] != ' ' || reply[9] != '2' ||
+        !std::isdigit(static_cast<unsigned char>(reply[10])) ||
+        !std::isdigit(static_cast<unsigned char>(reply[11]))) {
+        return false;
+    }
+    char code[32];
+    if (getReplyValue(reply, "return_code=", code, sizeof(code), nullptr) <= 0) {
+        return false;
+    }
+    return replyInt(reply, "return_code=") == 0 && code[0] != '\0' &&
+           std::strspn(code, "-0123456789") == std::strlen(code);
+}

@@ -1,0 +1,82 @@
+#include "dvrsession.h"
+
+#include "trace.h"
+
+#include "win/winsock.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void copy_text(char* dest, std::size_t size, const std::string& text) {
+    std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(dest, text.data(), n);
+    dest[n] = '\0';
+}
+
+} // namespace
+
+bool dvrsession::parseNetworkSetup(std::string_view reply, _sNETWORK_SETUP& block) {
+    block = _sNETWORK_SETUP{};
+    copy_text(block.subnetmask, sizeof(block.subnetmask), replyText(reply, "subnetmask="));
+    copy_text(block.gateway, sizeof(block.gateway), replyText(reply, "gateway="));
+    copy_text(block.ddns1server, sizeof(block.ddns1server), replyText(reply, "ddns1server="));
+    copy_text(block.ddns2server, sizeof(block.ddns2server), replyText(reply, "ddns2server="));
+    block.rtspport = replyInt(reply, "rtspport=");
+    block.netserviceport = replyInt(reply, "netserviceport=");
+    block.maxtx = replyInt(reply, "maxtx=");
+    block.ddns = static_cast<BYTE>(replyInt(reply, "ddns="));
+    block.dhcp = static_cast<BYTE>(replyInt(reply, "dhcp="));
+    // Every later request and the stream go to these ports: a recorder without them is unusable.
+    return block.rtspport > 0 && block.rtspport <= 65535 && block.netserviceport > 0 &&
+           block.netserviceport <= 65535;
+}
+
+int dvrsession::queryNetworkSetup(const std::string& host, int port, const std::string& user,
+                                  const std::string& password) {
+    std::string reply;
+    int rc = httpRequest(host, port, user, password, DVR_CGI_PATH, HTTP_POST, "api=get_setup.network.ipsetup",
+                         reply);
+    if (rc != 0 || !replyAccepted(reply)) {
+        return 1;
+    }
+    _sNETWORK_SETUP block;
+    if (!parseNetworkSetup(reply, block)) {
+        return 1;
+    }
+    std::vector<std::uint32_t> addresses = win::resolve_ipv4(host);
+    if (addresses.empty()) {
+        return 1;
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(&addresses.front());
+    std::snprintf(block.address, sizeof(block.address), "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
+    network_ = block;
+    address_ = block.address;
+    user_ = user;
+    password_ = password;
+    return 0;
+}
+
+int dvrsession::request(const std::string& body, std::string& reply) const {
+    return httpRequest(address_, network_.netserviceport, user_, password_, DVR_CGI_PATH, HTTP_POST, body,
+                       reply);
+}
+
+int dvrsession::queryDateTime(_sZRV_DATETIME_FORMAT* format) {
+    if (format != nullptr) {
+        *format = _sZRV_DATETIME_FORMAT{};
+    }
+    std::string reply;
+    if (request("api=get_setup.system.datetime", reply) != 0 || !replyAccepted(reply)) {
+        return 1;
+    }
+    if (format != nullptr) {
+        format->time_format = static_cast<WORD>(replyInt(reply, "timeformat="));
+        format->date_format = static_cast<WORD>(replyInt(reply, "dataformat="));
+    }
+    timezone_ = static_cast<std::int16_t>(replyInt(reply, "timezone="));
+    dst_ = static_cast<std::int16_t>(replyInt(reply, "dst="));
+    return 0;
+}

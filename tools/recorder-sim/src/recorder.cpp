@@ -1,0 +1,454 @@
+#include "sim/recorder.h"
+
+#include <openssl/evp.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+namespace sim {
+
+namespace {
+
+constexpr std::size_t max_head = 64 * 1024;
+constexpr std::size_t max_body = 64 * 1024;
+constexpr int idle_ms = 10000; // a client silent this long is dropped
+
+std::string base64_decode(const std::string& text) {
+    if (text.empty() || text.size() % 4 != 0) {
+        return {};
+    }
+    std::string out(text.size() / 4 * 3, '\0');
+    int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    if (n < 0) {
+        return {};
+    }
+    std::size_t pad = 0;
+    for (std::size_t i = text.size(); i > 0 && text[i - 1] == '='; --i) {
+        ++pad;
+    }
+    out.resize(static_cast<std::size_t>(n) - std::min<std::size_t>(pad, static_cast<std::size_t>(n)));
+    return out;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+std::string header(const http_request& req, const std::string& name) {
+    for (const auto& [k, v] : req.headers) {
+        if (lower(k) == lower(name)) {
+            return v;
+        }
+    }
+    return {};
+}
+
+bool send_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+recorder::recorder(recorder_options options) : options_(std::move(options)) {}
+
+recorder::~recorder() {
+    stop();
+}
+
+std::map<std::string, std::string> recorder::parse_form(const std::string& body) {
+    std::map<std::string, std::string> out;
+    std::size_t pos = 0;
+    while (pos <= body.size()) {
+        std::size_t end = body.find('&', pos);
+        if (end == std::string::npos) {
+            end = body.size();
+        }
+        std::string field = body.substr(pos, end - pos);
+        std::size_t eq = field.find('=');
+        if (!field.empty()) {
+            out[field.substr(0, eq)] = eq == std::string::npos ? std::string() : field.substr(eq + 1);
+        }
+        pos = end + 1;
+    }
+    return out;
+}
+
+int recorder::open_listener(bool listening) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(http_port_);
+    if (::inet_pton(AF_INET, options_.bind_address.c_str(), &a.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || (listening && ::listen(fd, 64) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    socklen_t len = sizeof(a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    http_port_ = ntohs(a.sin_port);
+    return fd;
+}
+
+bool recorder::start() {
+    if (running_) {
+        return true;
+    }
+    if (::pipe2(wake_pipe_, O_CLOEXEC) != 0) {
+        return false;
+    }
+    if (::pipe2(control_pipe_, O_CLOEXEC) != 0) {
+        stop();
+        return false;
+    }
+    http_port_ = 0;
+    bool refusing;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        refusing = refusing_;
+    }
+    http_fd_ = open_listener(!refusing);
+    if (http_fd_ < 0) {
+        stop();
+        return false;
+    }
+    running_ = true;
+    http_thread_ = std::thread([this] { accept_loop(); });
+    return true;
+}
+
+void recorder::stop() {
+    if (wake_pipe_[1] >= 0) {
+        char c = 1;
+        (void)!::write(wake_pipe_[1], &c, 1);
+    }
+    if (http_thread_.joinable()) {
+        http_thread_.join();
+    }
+    reap_connections(true);
+    for (int* fd : {&http_fd_, &wake_pipe_[0], &wake_pipe_[1], &control_pipe_[0], &control_pipe_[1]}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+    }
+    running_ = false;
+}
+
+void recorder::set_value(const std::string& api, const std::string& key, const std::string& value) {
+    std::lock_guard<std::mutex> guard(lock_);
+    values_[api][key] = value;
+}
+
+void recorder::push_fault(fault f, int count) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (int i = 0; i < count; ++i) {
+        faults_.push_back(f);
+    }
+}
+
+void recorder::set_standing_fault(fault f) {
+    std::lock_guard<std::mutex> guard(lock_);
+    standing_ = f;
+}
+
+void recorder::set_refusing(bool refusing) {
+    std::unique_lock<std::mutex> guard(lock_);
+    refusing_ = refusing;
+    if (!running_) {
+        return;
+    }
+    int asked = ++change_asked_;
+    char c = 1;
+    (void)!::write(control_pipe_[1], &c, 1);
+    // Synchronous, so a connect made right after this call already sees the new state.
+    applied_.wait(guard, [&] { return change_applied_ >= asked; });
+}
+
+// On the accept thread: a refusing recorder keeps its port bound without listening.
+void recorder::apply_refusing() {
+    char buf[64];
+    (void)!::read(control_pipe_[0], buf, sizeof(buf));
+    std::lock_guard<std::mutex> guard(lock_);
+    if (refusing_) {
+        ::close(http_fd_);
+        http_fd_ = open_listener(false);
+    } else {
+        ::listen(http_fd_, 64);
+    }
+    change_applied_ = change_asked_;
+    applied_.notify_all();
+}
+
+std::vector<http_request> recorder::requests() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return requests_;
+}
+
+int recorder::connections() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return connections_;
+}
+
+fault recorder::next_fault() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!faults_.empty()) {
+        fault f = faults_.front();
+        faults_.pop_front();
+        return f;
+    }
+    return standing_;
+}
+
+bool recorder::wait_readable(int fd, int timeout_ms) const {
+    pollfd p[2] = {{fd, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+    int r = ::poll(p, 2, timeout_ms);
+    return r > 0 && (p[1].revents & POLLIN) == 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+void recorder::reap_connections(bool all) {
+    std::vector<connection> finished;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto it = std::partition(workers_.begin(), workers_.end(),
+                                 [all](const connection& c) { return !all && !*c.done; });
+        std::move(it, workers_.end(), std::back_inserter(finished));
+        workers_.erase(it, workers_.end());
+    }
+    for (auto& c : finished) {
+        c.thread.join();
+    }
+}
+
+void recorder::accept_loop() {
+    for (;;) {
+        int listen_fd;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            listen_fd = http_fd_;
+        }
+        pollfd p[3] = {{listen_fd, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}, {control_pipe_[0], POLLIN, 0}};
+        if (::poll(p, 3, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if (p[1].revents & POLLIN) {
+            return;
+        }
+        if (p[2].revents & POLLIN) {
+            apply_refusing();
+            continue;
+        }
+        if ((p[0].revents & POLLIN) == 0) {
+            continue;
+        }
+        int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        reap_connections(false);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::lock_guard<std::mutex> guard(lock_);
+        ++connections_;
+        connection c;
+        c.done = done;
+        c.thread = std::thread([this, fd, done] { serve(fd, done); });
+        workers_.push_back(std::move(c));
+    }
+}
+
+void recorder::serve(int fd, std::shared_ptr<std::atomic<bool>> done) {
+    int yes = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+    std::string raw;
+    std::size_t head_end = std::string::npos;
+    std::size_t need = 0;
+    char buf[4096];
+    bool ok = true;
+    while (ok) {
+        if (head_end == std::string::npos) {
+            head_end = raw.find("\r\n\r\n");
+            if (head_end != std::string::npos) {
+                head_end += 4;
+                http_request probe;
+                std::string head = raw.substr(0, head_end);
+                std::string low = lower(head);
+                std::size_t cl = low.find("\r\ncontent-length:");
+                std::size_t length = 0;
+                if (cl != std::string::npos) {
+                    length = std::strtoul(head.c_str() + cl + 17, nullptr, 10);
+                }
+                if (length > max_body) {
+                    ok = false;
+                    break;
+                }
+                need = head_end + length;
+            } else if (raw.size() > max_head) {
+                ok = false;
+                break;
+            }
+        }
+        if (head_end != std::string::npos && raw.size() >= need) {
+            break;
+        }
+        if (!wait_readable(fd, idle_ms)) {
+            ok = false;
+            break;
+        }
+        ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        raw.append(buf, static_cast<std::size_t>(n));
+    }
+    if (ok) {
+        http_request req;
+        req.raw = raw.substr(0, need);
+        std::string head = raw.substr(0, head_end - 4);
+        std::size_t line_end = head.find("\r\n");
+        std::string first = head.substr(0, line_end);
+        std::size_t sp1 = first.find(' ');
+        std::size_t sp2 = first.find(' ', sp1 == std::string::npos ? 0 : sp1 + 1);
+        if (sp1 != std::string::npos && sp2 != std::string::npos) {
+            req.method = first.substr(0, sp1);
+            req.target = first.substr(sp1 + 1, sp2 - sp1 - 1);
+        }
+        std::size_t pos = line_end == std::string::npos ? head.size() : line_end + 2;
+        while (pos < head.size()) {
+            std::size_t end = head.find("\r\n", pos);
+            if (end == std::string::npos) {
+                end = head.size();
+            }
+            std::string line = head.substr(pos, end - pos);
+            std::size_t colon = line.find(':');
+            if (colon != std::string::npos) {
+                std::string value = line.substr(colon + 1);
+                value.erase(0, value.find_first_not_of(' '));
+                req.headers[line.substr(0, colon)] = value;
+            }
+            pos = end + 2;
+        }
+        req.body = raw.substr(head_end, need - head_end);
+        auto form = parse_form(req.body);
+        req.api = form.count("api") != 0 ? form["api"] : std::string();
+        std::string auth = header(req, "Authorization");
+        req.authorized = auth.rfind("Basic ", 0) == 0 &&
+                         base64_decode(auth.substr(6)) == options_.user + ":" + options_.password;
+        fault f = next_fault();
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            requests_.push_back(req);
+        }
+        if (f == fault::stall) {
+            // Hold the connection open without a word until the client gives up or we stop.
+            while (wait_readable(fd, idle_ms) && ::recv(fd, buf, sizeof(buf), 0) > 0) {
+            }
+        } else if (f != fault::close_early) {
+            std::string reply = answer(req, f);
+            if (f == fault::split && reply.size() > 4) {
+                std::size_t cuts[] = {std::min<std::size_t>(12, reply.size() / 3), reply.size() / 2,
+                                      reply.size()};
+                std::size_t from = 0;
+                for (std::size_t cut : cuts) {
+                    if (!send_all(fd, reply.data() + from, cut - from)) {
+                        break;
+                    }
+                    from = cut;
+                    // Pause between segments so they arrive as separate reads; stop ends the wait.
+                    pollfd w{wake_pipe_[0], POLLIN, 0};
+                    if (cut != reply.size() && ::poll(&w, 1, 30) != 0) {
+                        break;
+                    }
+                }
+            } else {
+                send_all(fd, reply.data(), reply.size());
+            }
+        }
+    }
+    ::close(fd);
+    *done = true;
+}
+
+std::string recorder::answer(const http_request& req, fault f) {
+    if (f == fault::unauthorized || !req.authorized) {
+        return "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"recorder\"\r\n"
+               "Content-Length: 0\r\nConnection: close\r\n\r\n";
+    }
+    std::map<std::string, std::string> values;
+    bool known = true;
+    if (req.api == "get_setup.network.ipsetup") {
+        values = {{"dhcp", "0"},
+                  {"ddns", "0"},
+                  {"subnetmask", "255.255.255.0"},
+                  {"gateway", "127.0.0.1"},
+                  {"ddns1server", "0.0.0.0"},
+                  {"ddns2server", "0.0.0.0"},
+                  {"rtspport", "554"},
+                  {"netserviceport", std::to_string(http_port_)},
+                  {"maxtx", "8192"}};
+    } else if (req.api == "get_setup.system.datetime") {
+        values = {{"dataformat", "0"},
+                  {"timeformat", "0"},
+                  {"timezone", "13"},
+                  {"dst", "0"},
+                  {"curr_gmttime", std::to_string(static_cast<long long>(std::time(nullptr)))}};
+    } else {
+        known = false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto it = values_.find(req.api);
+        if (it != values_.end()) {
+            known = true;
+            for (const auto& [k, v] : it->second) {
+                values[k] = v;
+            }
+        }
+    }
+    std::string body;
+    if (f != fault::no_return_code) {
+        auto rc = values.find("return_code");
+        body += "return_code=" + (rc != values.end() ? rc->second : std::string(known ? "0" : "1")) + "\r\n";
+    }
+    for (const auto& [k, v] : values) {
+        if (k != "return_code") {
+            body += k + "=" + v + "\r\n";
+        }
+    }
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+} // namespace sim
