@@ -75,10 +75,17 @@ struct slice_size {
     std::vector<std::uint8_t> key_header;
 };
 
-std::vector<std::uint8_t> key_header(std::initializer_list<std::uint8_t> sps) {
-    std::vector<std::uint8_t> header{0x00, 0x00, 0x00, 0x01, 0x67, 0x42, 0x00, 0x1E, 0xE3, 0x50};
-    header.insert(header.end(), sps);
-    for (std::uint8_t b : {0x00, 0x00, 0x00, 0x01, 0x68, 0xCE, 0x3C, 0x80, 0x00, 0x00, 0x00, 0x01})
+std::vector<std::uint8_t> key_header(std::initializer_list<std::uint8_t> size_bytes) {
+    static constexpr std::uint8_t sps_start[] = {0x00, 0x00, 0x00, 0x01, 0x67, 0x42, 0x00, 0x1E, 0xE3, 0x50};
+    static constexpr std::uint8_t pps_then_slice[] = {0x00, 0x00, 0x00, 0x01, 0x68, 0xCE,
+                                                      0x3C, 0x80, 0x00, 0x00, 0x00, 0x01};
+    std::vector<std::uint8_t> header;
+    header.reserve(sizeof sps_start + size_bytes.size() + sizeof pps_then_slice);
+    for (std::uint8_t b : sps_start)
+        header.push_back(b);
+    for (std::uint8_t b : size_bytes)
+        header.push_back(b);
+    for (std::uint8_t b : pps_then_slice)
         header.push_back(b);
     return header;
 }

@@ -463,6 +463,12 @@ void inhouse_idct(std::int16_t block[64]) {
         for (int i = 0; i < 8; ++i)
             v[i] = static_cast<std::uint32_t>(static_cast<std::int32_t>(x[i]));
         const std::uint32_t R = static_cast<std::uint32_t>(rounder[r]);
+        if ((v[1] | v[2] | v[3] | v[4] | v[5] | v[6] | v[7]) == 0) {
+            // Most rows hold at most their first coefficient: every output is then the same.
+            const std::int16_t y = sat16(static_cast<std::int32_t>(c4 * v[0] + R) >> 11);
+            std::fill(x, x + 8, y);
+            continue;
+        }
         const std::uint32_t a0 = c4 * v[0] + c2 * v[2] + c4 * v[4] + c6 * v[6] + R;
         const std::uint32_t a1 = c4 * v[0] + c6 * v[2] - c4 * v[4] - c2 * v[6] + R;
         const std::uint32_t a2 = c4 * v[0] - c6 * v[2] - c4 * v[4] + c2 * v[6] + R;
