@@ -4,6 +4,8 @@
 // function; blocks the library returns are freed with tirvan_free.
 
 #include "win/windef.h"
+// _sZRV_DTIME (20 bytes) and _sZRV_TIMEZONE: one definition shared with the backup player.
+#include "xtime/dtime.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,29 +40,6 @@ constexpr std::size_t TIRVAN_MAX_HOST = 255;
 constexpr std::size_t TIRVAN_SETUP_URL_SIZE = 320;
 
 #pragma pack(push, 1)
-
-// Date and time as the recorder's zone sees it.
-struct _sZRV_DTIME {
-    WORD year;
-    WORD subsecond; // 0 from the conversions; milliseconds in log units, sub-second count in frames
-    BYTE month;
-    BYTE day;
-    BYTE hour;
-    BYTE minute;
-    std::int32_t timezone; // 0..44, or -1 for none
-    std::int32_t dst;      // 0 standard time only; 1 (and -1) the zone's rule applies
-    BYTE second;
-    BYTE reserved[3];
-};
-static_assert(sizeof(_sZRV_DTIME) == 20);
-static_assert(offsetof(_sZRV_DTIME, timezone) == 8 && offsetof(_sZRV_DTIME, dst) == 12);
-static_assert(offsetof(_sZRV_DTIME, second) == 16);
-
-struct _sZRV_TIMEZONE {
-    std::int32_t timezone;
-    std::int32_t dst;
-};
-static_assert(sizeof(_sZRV_TIMEZONE) == 8);
 
 // The 24-byte header in front of every frame on the wire and in backup samples.
 struct _sZRV_FRAME_HEADER {
@@ -301,7 +280,7 @@ int tirvan_getFrame(int id, _sZRV_FRAME_INFO* rawInfo, char* rawBuffer, _sZRV_FR
 int tirvan_sendAudio(int id, char* data, int length);
 
 // Queries, notifications, alarms and PTZ.
-int tirvan_getTimeLine(int id, _sZRV_DTIME start, long resolution, long count, int unused,
+int tirvan_getTimeLine(int id, _sZRV_DTIME start, long mask, long resolution, int count,
                        _sZRV_TIMELINE** out);
 int tirvan_getCameraInfo(int id, _sZRV_CAMERA_INFO* out);
 int tirvan_getDateTimeFormat(int id, _sZRV_DATETIME_FORMAT* out);
