@@ -1,5 +1,7 @@
 #include "tirvan/h264_syntax.h"
 
+#include "h264/emulation_prevention.h"
+
 namespace tirvan::h264 {
 
 namespace {
@@ -555,15 +557,11 @@ std::vector<std::uint8_t> remove_emulation_prevention(std::span<const std::uint8
 }
 
 void append_emulation_prevention(std::span<const std::uint8_t> rbsp, std::vector<std::uint8_t>& out) {
-    int zeros = 0;
-    for (const std::uint8_t b : rbsp) {
-        if (zeros >= 2 && b < 4) {
-            out.push_back(3);
-            zeros = 0;
-        }
-        out.push_back(b);
-        zeros = b == 0 ? zeros + 1 : 0;
-    }
+    const std::size_t at = out.size();
+    out.resize(at + ::h264::emulation_prevention_bound(rbsp.size()));
+    const std::size_t written =
+        ::h264::add_emulation_prevention(rbsp.data(), rbsp.size(), out.data() + at, out.size() - at);
+    out.resize(at + written);
 }
 
 std::vector<nal_ref> split_annexb(std::span<const std::uint8_t> s) {
