@@ -4,7 +4,7 @@
 // function; blocks the library returns are freed with tirvan_free.
 
 #include "win/windef.h"
-// _sZRV_DTIME and _sZRV_TIMEZONE: one layout shared with the time class.
+// _sZRV_DTIME (20 bytes) and _sZRV_TIMEZONE: one definition shared with the backup player.
 #include "xtime/dtime.h"
 
 #include <cstddef>
@@ -280,7 +280,7 @@ int tirvan_getFrame(int id, _sZRV_FRAME_INFO* rawInfo, char* rawBuffer, _sZRV_FR
 int tirvan_sendAudio(int id, char* data, int length);
 
 // Queries, notifications, alarms and PTZ.
-int tirvan_getTimeLine(int id, _sZRV_DTIME start, long resolution, long count, int unused,
+int tirvan_getTimeLine(int id, _sZRV_DTIME start, long mask, long resolution, int count,
                        _sZRV_TIMELINE** out);
 int tirvan_getCameraInfo(int id, _sZRV_CAMERA_INFO* out);
 int tirvan_getDateTimeFormat(int id, _sZRV_DATETIME_FORMAT* out);
