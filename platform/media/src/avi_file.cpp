@@ -389,9 +389,10 @@ LONG AVIStreamSampleToTime(PAVISTREAM stream, LONG sample) {
     if (s.header.rate == 0 || s.header.scale == 0)
         return -1;
     std::int64_t n = std::clamp<std::int64_t>(sample, 0, s.header.start + s.length);
-    std::uint64_t num = static_cast<std::uint64_t>(n) * s.header.scale * 1000u;
-    std::uint64_t ms = (num + s.header.rate - 1) / s.header.rate;
-    return static_cast<LONG>(std::min<std::uint64_t>(ms, 0x7FFFFFFF));
+    // 128-bit: sample count, scale and the factor 1000 together can pass 64 bits.
+    unsigned __int128 num = static_cast<unsigned __int128>(n) * s.header.scale * 1000u;
+    unsigned __int128 ms = (num + s.header.rate - 1) / s.header.rate;
+    return static_cast<LONG>(ms < 0x7FFFFFFF ? static_cast<std::uint64_t>(ms) : 0x7FFFFFFFu);
 }
 
 LONG AVIStreamTimeToSample(PAVISTREAM stream, LONG time) {
