@@ -251,8 +251,9 @@ HRESULT AVIStreamReadFormat(PAVISTREAM stream, LONG, LPVOID format, LONG* size) 
     if (stream == nullptr || size == nullptr)
         return AVIERR_BADPARAM;
     const std::vector<BYTE>& f = stream->data().format;
-    if (format != nullptr && *size > 0)
-        std::memcpy(format, f.data(), std::min<std::size_t>(static_cast<std::size_t>(*size), f.size()));
+    std::size_t n = *size > 0 ? std::min<std::size_t>(static_cast<std::size_t>(*size), f.size()) : 0;
+    if (format != nullptr && n > 0)
+        std::memcpy(format, f.data(), n);
     *size = static_cast<LONG>(f.size());
     return AVIERR_OK;
 }
