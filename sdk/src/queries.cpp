@@ -80,3 +80,18 @@ int dvrsession::queryDateTime(_sZRV_DATETIME_FORMAT* format) {
     dst_ = static_cast<std::int16_t>(replyInt(reply, "dst="));
     return 0;
 }
+
+int dvrsession::queryCurrentGmtTime(std::int32_t* seconds) {
+    std::string reply;
+    int rc = request("api=get_setup.system.datetime", reply);
+    if (rc != 0) {
+        return rc;
+    }
+    if (!replyAccepted(reply)) {
+        return 1;
+    }
+    if (seconds != nullptr) {
+        *seconds = replyInt(reply, "curr_gmttime=");
+    }
+    return 0;
+}
