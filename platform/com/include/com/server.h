@@ -118,6 +118,7 @@ private:
 // Calls a sink's Invoke as a method with the arguments given (the last parameter first).
 HRESULT invoke_method(IDispatch* target, DISPID id, VARIANT* args, UINT count, VARIANT* result = nullptr,
                       UINT* arg_err = nullptr);
+// The caller keeps what `value` holds.
 HRESULT put_property(IDispatch* target, DISPID id, VARIANT value);
 HRESULT get_property(IDispatch* target, DISPID id, VARIANT* result);
 // The DISPID of a member name through GetIDsOfNames.
