@@ -4,6 +4,7 @@
 
 #include "media/avi_file.h"
 #include "tirvan/g726.h"
+#include "watermark/file_watermark.h"
 #include "xtime/zuXTime.h"
 
 #include <gtest/gtest.h>
@@ -571,4 +572,21 @@ TEST_F(SearchBackup, EndOfBackupIsReportedAndFinishes) {
     writer->backupEnded(nullptr, 1000);
     EXPECT_TRUE(player_check(read_file(path("end.avi"))));
     EXPECT_EQ(feed({0, 1, payload(10, 1)}), 1);
+}
+
+// The viewer's appender signs a closed file exactly as the backup writer does.
+TEST_F(SearchBackup, WatermarkAppenderGivesTheSameTrailer) {
+    select(0, "signed.avi");
+    writer->applyRequest(request);
+    ASSERT_EQ(feed({0, 1, payload(700, 1)}), 0);
+    ASSERT_EQ(feed({0, 10, payload(30, 2)}), 0);
+    writer->finish();
+    bytes signed_file = read_file(path("signed.avi"));
+    ASSERT_EQ(signed_file.size() % 512, 64u);
+    std::string copy = path("appended.avi");
+    fs::copy_file(path("signed.avi"), copy);
+    fs::resize_file(copy, signed_file.size() - 64);
+    file_watermark appender;
+    ASSERT_TRUE(appender.append(copy.c_str()));
+    EXPECT_EQ(read_file(copy), signed_file);
 }
