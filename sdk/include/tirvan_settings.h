@@ -12,6 +12,9 @@ struct settings {
     std::size_t http_reply_size = 10024; // reply buffer; at most this less one byte is kept
     int rtsp_reply_timeout_ms = 30000;   // RTSP replies, and data while streaming (link lost after)
     int rtsp_connect_timeout_ms = 30000; // one connect attempt to the RTSP port
+    int live_buffer_ms = 3000;           // live frames are held back until the queue spans this
+    int late_drop_ms = 4000;             // a live queue longer than this drops inter frames
+    int playback_queue_ms = 4000;        // a playback stream is not read while its queue spans more
 };
 
 settings get_settings();

@@ -3,10 +3,13 @@
 // HTTP API client every query goes through.
 
 #include "TIRVANLIB.h"
+#include "frame_assembly.h"
+#include "frame_delivery.h"
 #include "search_backup.h"
 
 #include "win/winsock.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -127,10 +130,23 @@ public:
     // Writes the frames of a search backup to the requested files.
     dvrBackupWriter& backupWriter() { return backup_writer_; }
 
+    // Frame queue and delivery: the worker behind tirvan_getFrame.
+    tirvan::frame_delivery& delivery() { return delivery_; }
+    void allocDecoderSlots() { delivery_.allocDecoderSlots(); }
+    int getFrame(char* rawBuffer, _sZRV_FRAME_INFO* rawInfo, char* outBuffer, _sZRV_FRAME_INFO* frameInfo);
+    // The product code the backup writer is given with each frame.
+    void setProductCode(int code) { product_code_ = code; }
+    int productCode() const { return product_code_; }
+
 private:
     int connect(const std::string& address, int rtspPort, const char* path, bool live);
     int handshake();
     void receiveLoop();
+    // A completed frame of a live or playback stream: queued or dropped by its kind and channel.
+    void onLiveFrame(const tirvan::frame_assembler& frame, std::array<bool, 16>& keys);
+    // A completed frame of a search backup; false when it ended the backup.
+    bool onBackupFrame(const tirvan::frame_assembler& frame);
+    bool playbackQueueFull();
     void startReceiver();
     void joinReceiver();
     void closeSocket();
@@ -188,5 +204,12 @@ private:
     std::atomic<bool> pause_pending_{false};
     std::atomic<bool> queueing_{false};
     std::thread receiver_; // started and joined only under stream_lock_ or in the destructor
+    std::atomic<bool> backup_{false}; // the stream feeds the backup writer, not the queue
+    std::atomic<int> product_code_{0};
+    tirvan::frame_delivery delivery_;
+    // Key-frame records of a backup that a posted notice points at: they outlive the message.
+    static constexpr std::size_t keyframe_ring_size = 64;
+    std::array<_sZRV_FRAME_INFO, keyframe_ring_size> keyframe_ring_{};
+    std::size_t keyframe_next_ = 0; // receive thread only
     dvrBackupWriter backup_writer_;
 };

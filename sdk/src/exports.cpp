@@ -324,9 +324,6 @@ int tirvan_stopBackup(int id) {
 int tirvan_getSetupUrl(int, char*) {
     return 1;
 }
-int tirvan_getFrame(int, _sZRV_FRAME_INFO*, char*, _sZRV_FRAME_INFO*, char*, int) {
-    return 1;
-}
 int tirvan_getTimeLine(int, _sZRV_DTIME, long, long, int, _sZRV_TIMELINE**) {
     return -1;
 }
