@@ -4,7 +4,8 @@
 
 namespace tirvan {
 
-stream_unit read_stream_unit(const stream_reader& read, BYTE* packet, std::size_t& length, std::string& reply) {
+stream_unit read_stream_unit(const stream_reader& read, BYTE* packet, std::size_t& length,
+                             std::string& reply) {
     char first = 0;
     if (read(1, &first) != 1) {
         return stream_unit::end;

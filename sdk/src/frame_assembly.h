@@ -21,17 +21,18 @@ constexpr std::size_t max_reply_head = 2047;
 using stream_reader = std::function<int(int count, char* buffer)>;
 
 enum class stream_unit {
-    media,      // an RTP packet of channel 0 in the packet buffer
-    other,      // a message of channels 1 to 3, read and dropped
-    reply,      // an RTSP reply head
-    skipped,    // bytes that start nothing known: skipped up to the next message
-    overlong,   // a reply head that never ended: the stream cannot be trusted any more
-    end,        // the read failed
+    media,    // an RTP packet of channel 0 in the packet buffer
+    other,    // a message of channels 1 to 3, read and dropped
+    reply,    // an RTSP reply head
+    skipped,  // bytes that start nothing known: skipped up to the next message
+    overlong, // a reply head that never ended: the stream cannot be trusted any more
+    end,      // the read failed
 };
 
 // Reads the next unit. `packet` must hold max_interleaved_length bytes; `length` receives the
 // packet's length for media.
-stream_unit read_stream_unit(const stream_reader& read, BYTE* packet, std::size_t& length, std::string& reply);
+stream_unit read_stream_unit(const stream_reader& read, BYTE* packet, std::size_t& length,
+                             std::string& reply);
 
 class frame_assembler {
 public:

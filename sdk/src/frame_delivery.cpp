@@ -66,6 +66,10 @@ void frame_delivery::resetPacing(int channel) {
     p.first_timestamp = 0;
 }
 
+decode_option frame_delivery::lastOption(int channel) const {
+    return channel >= 0 && channel < channel_count ? options_[channel] : decode_option{};
+}
+
 bool frame_delivery::paceFrame(int channel, std::int64_t ts, bool forward, int speed) {
     if (channel < 0 || channel >= channel_count) {
         return true;

@@ -53,6 +53,8 @@ public:
                  bool forward, int speed);
     bool paceFrame(int channel, std::int64_t timestamp, bool forward, int speed);
     void resetPacing(int channel);
+    // The decode options the channel's last accepted video frame set.
+    decode_option lastOption(int channel) const;
 
 private:
     struct pacing {

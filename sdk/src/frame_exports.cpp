@@ -30,19 +30,20 @@ int tirvan_getFrame(int id, _sZRV_FRAME_INFO* rawInfo, char* rawBuffer, _sZRV_FR
 }
 
 int tirvan_decodeCreate(int id) {
-    return guarded(-1, [&] { return NORVANE_TIRVAN::instance().FindDevice(id) ? tirvan::decode_create(id) : -1; });
+    return guarded(
+        -1, [&] { return NORVANE_TIRVAN::instance().FindDevice(id) ? tirvan::decode_create(id) : -1; });
 }
 
-int tirvan_decode(int id, int slot, _norvane_decode_option_str* option, unsigned char* in, unsigned char* out) {
+int tirvan_decode(int id, int slot, _norvane_decode_option_str* option, unsigned char* in,
+                  unsigned char* out) {
     return guarded(-1, [&] {
         return NORVANE_TIRVAN::instance().FindDevice(id) ? tirvan::decode(id, slot, option, in, out) : -1;
     });
 }
 
 int tirvan_decodeDelete(int id, int slot) {
-    return guarded(0, [&] {
-        return NORVANE_TIRVAN::instance().FindDevice(id) ? tirvan::decode_delete(id, slot) : 0;
-    });
+    return guarded(
+        0, [&] { return NORVANE_TIRVAN::instance().FindDevice(id) ? tirvan::decode_delete(id, slot) : 0; });
 }
 
 int tirvan_interlace(char* source, int width, int height, char* destination) {
