@@ -233,10 +233,11 @@ TEST_F(FrameStream, LiveStreamQueuesAChannelFromItsFirstKeyFrame) {
     tirvan::set_settings(s);
     std::string script;
     std::uint16_t seq = 0;
-    auto frame = [&](int ch, BYTE kind, int index, std::size_t size) {
+    auto frame = [&](int ch, BYTE kind, int index, std::size_t size, std::uint8_t stream_type = 0) {
         sim::media_frame f;
         f.channel = static_cast<std::uint8_t>(ch);
         f.kind = kind;
+        f.stream_type = stream_type;
         f.gmt_time = base_time;
         f.count_5ms = static_cast<std::uint8_t>(index);
         f.payload.assign(size, static_cast<char>('A' + index));
@@ -246,7 +247,9 @@ TEST_F(FrameStream, LiveStreamQueuesAChannelFromItsFirstKeyFrame) {
     frame(0, 8, 1, 0);    // a control frame is queued at once
     frame(0, 1, 2, 3000); // key frame opens the channel
     frame(0, 0, 3, 3000);
-    frame(0, 4, 4, 0);
+    frame(0, 0, 4, 3000, 6); // stream type 6 in several packets: never queued
+    frame(0, 0, 5, 300, 6);  // in one packet: queued
+    frame(0, 4, 6, 0);
     rec.set_media_script(script);
     int id = connect();
     ASSERT_GE(id, 1000);
@@ -254,7 +257,7 @@ TEST_F(FrameStream, LiveStreamQueuesAChannelFromItsFirstKeyFrame) {
     std::vector<char> raw(TIRVAN_RAW_BUFFER_SIZE, 0);
     std::vector<char> out(TIRVAN_PICTURE_BUFFER_SIZE);
     std::vector<char> firsts;
-    for (int tries = 0; tries < 5000 && firsts.size() < 4; ++tries) {
+    for (int tries = 0; tries < 5000 && firsts.size() < 5; ++tries) {
         _sZRV_FRAME_INFO rawInfo{};
         _sZRV_FRAME_INFO info{};
         raw[0] = 0;
@@ -268,7 +271,7 @@ TEST_F(FrameStream, LiveStreamQueuesAChannelFromItsFirstKeyFrame) {
         }
     }
     // The key frame and the inter frame after it are taken (their payload is no picture).
-    EXPECT_EQ(std::string(firsts.begin(), firsts.end()), "8CD4");
+    EXPECT_EQ(std::string(firsts.begin(), firsts.end()), "8CDF4");
 }
 
 TEST_F(FrameStream, BackupAnnouncesKeyFramesAndItsEndOnce) {
@@ -334,6 +337,30 @@ TEST_F(FrameStream, BackupAnnouncesKeyFramesAndItsEndOnce) {
     EXPECT_EQ(link_lost, 0);
     EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(FrameStream, BackupEndsWithOneLostLinkWhenTheRecorderCloses) {
+    int id = connect();
+    ASSERT_GE(id, 1000);
+    _sZRV_SEARCHBACKUP request{};
+    request.channel[1].video_on = 1;
+    zuXTime t;
+    t.setTimezone(13, 0);
+    t.toTime(static_cast<std::int32_t>(base_time), request.channel[1].start, zuXTime::TIME_EXACT);
+    t.toTime(static_cast<std::int32_t>(base_time + 60), request.channel[1].end, zuXTime::TIME_EXACT);
+    ASSERT_EQ(tirvan_startSearchBackup(id, &request), 0);
+    rec.close_rtsp_connections();
+    for (int i = 0; i < 3000 && link_lost == 0; ++i) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pump();
+    EXPECT_EQ(link_lost, 1);
+    for (const auto& n : notices) {
+        EXPECT_NE(n.wparam, WM_DVR_NOTIFY_BACKUP_END);
+    }
+    EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
 }
 
 } // namespace
