@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,37 @@ public:
     int queryNetworkSetup(const std::string& host, int port, const std::string& user,
                           const std::string& password);
     int queryDateTime(_sZRV_DATETIME_FORMAT* format);
+    // Recorder queries answering records and blocks (queries_records.cpp). Blocks are allocated
+    // with malloc and released with tirvan_free.
+    int queryCurrentGmtTime(std::int32_t* seconds);
+    int queryCameraInfo(_sZRV_CAMERA_INFO* info);
+    int querySystemInfo(_sZRV_SYSTEM_INFO* info);
+    int queryTimeLine(_sZRV_TIMELINE** blockOut, std::int32_t startSeconds, int resolution, int count);
+    int queryEventLog(long typeMask, std::int32_t startSeconds, std::int32_t endSeconds, int order,
+                      _sZRV_LOG** blockOut, int maxCount, int startMsec);
+    static std::string timeLineBody(std::int32_t startSeconds, int resolution, int count);
+    static std::string eventLogBody(long typeMask, std::int32_t startSeconds, std::int32_t endSeconds,
+                                    int order, int startMsec);
+    // Reply parsers of the queries above; replies are untrusted, counts are clamped before use.
+    static bool replyNumber(std::string_view reply, std::string_view key, std::int32_t& value);
+    static void parseCameraInfo(std::string_view reply, _sZRV_CAMERA_INFO& info);
+    // Fills the record from a system-information reply; the channel count is changed only when the
+    // version text tells it.
+    static void parseSystemInfo(std::string_view reply, _sZRV_SYSTEM_INFO& info, int& channels);
+    static _sZRV_TIMELINE* parseTimeLine(std::string_view reply, int count);
+    static _sZRV_LOG* parseEventLog(std::string_view reply, int maxCount, int zone, int dst);
+
+    // Time conversions of the exports (session_time.cpp).
+    // Runs the date-time query while the zone is unknown.
+    void refreshTimezone();
+    // GMT seconds of a local date-time in the zone, read in the DST state the zone's rule gives it;
+    // with skipGap a time in the hour skipped in spring is first moved past it.
+    static std::int64_t localToGmt(const _sZRV_DTIME& local, int zone, int dst, bool skipGap);
+    // The range a backward playback asks for: past the end of the recorder's today the start is
+    // sent as 0 and the requested start as the end. False when the recorder's clock is unknown
+    // (the range is then sent as asked).
+    bool backwardRange(std::uint32_t start, std::uint32_t end, std::uint32_t& sendStart,
+                       std::uint32_t& sendEnd);
 
     // POST of `body` to the recorder's address and HTTP port with the session's credentials.
     int request(const std::string& body, std::string& reply) const;
@@ -86,6 +118,10 @@ public:
     const _sNETWORK_SETUP& networkSetup() const { return network_; }
     std::int16_t timezone() const { return timezone_; }
     std::int16_t dst() const { return dst_; }
+    // Learned by the camera and system-information queries.
+    int channelCount() const { return channels_; }
+    int productCode() const { return product_; }
+    _sZRV_SYSTEM_INFO systemInfo() const;
 
 private:
     HWND window_ = nullptr;
@@ -101,4 +137,9 @@ private:
     // Rewritten by the date-time query from any thread; -1 until known.
     std::atomic<std::int16_t> timezone_{-1};
     std::atomic<std::int16_t> dst_{-1};
+
+    std::atomic<int> channels_{-1};
+    std::atomic<int> product_{0};
+    mutable std::mutex system_lock_; // guards system_
+    _sZRV_SYSTEM_INFO system_{};
 };

@@ -4,6 +4,7 @@
 #include "TIRVANLIB.h"
 
 #include "device_table.h"
+#include "export_guard.h"
 #include "trace.h"
 
 #include "win/winsock.h"
@@ -15,14 +16,6 @@
 #include <string>
 
 namespace {
-
-template <class R, class F> R guarded(R failure, F&& work) noexcept {
-    try {
-        return work();
-    } catch (...) {
-        return failure;
-    }
-}
 
 // Set up when the library is loaded, torn down when it is unloaded: every remaining device is
 // removed (its session's threads stopped and joined, sockets closed) and Winsock cleaned up.
@@ -188,30 +181,6 @@ int tirvan_getFrame(int, _sZRV_FRAME_INFO*, char*, _sZRV_FRAME_INFO*, char*, int
 int tirvan_sendAudio(int, char*, int) {
     return 1;
 }
-int tirvan_getTimeLine(int, _sZRV_DTIME, long, long, int, _sZRV_TIMELINE**) {
-    return -1;
-}
-int tirvan_getCameraInfo(int, _sZRV_CAMERA_INFO*) {
-    return -1;
-}
-int tirvan_getDateTimeFormat(int, _sZRV_DATETIME_FORMAT*) {
-    return -1;
-}
-int tirvan_getSystemInfo(int, _sZRV_SYSTEM_INFO*) {
-    return -1;
-}
-int tirvan_getLog(int, _sZRV_DTIME, _sZRV_DTIME, int, long, _sZRV_LOG**, int) {
-    return -1;
-}
-int tirvan_getCurrentGmtTime(int, long*) {
-    return 1;
-}
-int tirvan_getCurrentTime(int, _sZRV_DTIME*) {
-    return 1;
-}
-int tirvan_getCurrentDVRTime(int, __int64*) {
-    return 1;
-}
 int tirvan_getLiveStatus(int, _sLIVESTATUS*) {
     return 1;
 }
@@ -284,12 +253,6 @@ int tirvan_localRecordSetPlayTime(int, int, _sZRV_DTIME, _sZRV_DTIME) {
 }
 int tirvan_localRecordFrameStop(int) {
     return 1;
-}
-
-// Blocks handed out by the library are allocated with malloc.
-int tirvan_free(void* block) {
-    std::free(block);
-    return 0;
 }
 
 bool tirvan_deviceExistFile(const char* path) {

@@ -4,6 +4,7 @@
 
 #include "win/winsock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -76,7 +77,9 @@ int dvrsession::queryDateTime(_sZRV_DATETIME_FORMAT* format) {
         format->time_format = static_cast<WORD>(replyInt(reply, "timeformat="));
         format->date_format = static_cast<WORD>(replyInt(reply, "dataformat="));
     }
-    timezone_ = static_cast<std::int16_t>(replyInt(reply, "timezone="));
-    dst_ = static_cast<std::int16_t>(replyInt(reply, "dst="));
+    // Only 0..44 index the zone table; anything else is an unknown zone.
+    std::int32_t zone = replyInt(reply, "timezone=");
+    timezone_ = static_cast<std::int16_t>(zone >= 0 && zone <= 44 ? zone : -1);
+    dst_ = static_cast<std::int16_t>(std::clamp<std::int32_t>(replyInt(reply, "dst="), -1, INT16_MAX));
     return 0;
 }

@@ -371,12 +371,12 @@ TEST(ZuXTimeEx, DstMode0KeepsStandardTimeAllYear) {
     zuXTimeEx x(13, 0, 0);
     _sZRV_DTIME d{};
     x.toDTime(gmt(2011, 7, 1, 12, 34, 56), &d);
-    EXPECT_EQ(d.hour, 12);
-    EXPECT_EQ(d.minute, 34);
-    EXPECT_EQ(d.second, 56);
-    EXPECT_EQ(d.timezone, 13);
-    EXPECT_EQ(d.dst, 0);
-    EXPECT_EQ(d.subsecond, 0);
+    EXPECT_EQ(+d.hour, 12);
+    EXPECT_EQ(+d.minute, 34);
+    EXPECT_EQ(+d.second, 56);
+    EXPECT_EQ(+d.timezone, 13);
+    EXPECT_EQ(+d.dst, 0);
+    EXPECT_EQ(+d.subsecond, 0);
     EXPECT_STREQ(zuXTimeKernelEx::zoneRule(zuXTimeKernelEx::set_standard, 13), "BST+00:00:00");
     EXPECT_EQ(x.fromDTime(dtime(2011, 7, 1, 12, 0, 0, 13, 0)), gmt(2011, 7, 1, 12));
     zuXTimeEx summer(13, 1, 0);
@@ -464,14 +464,14 @@ TEST(ZuXTimeEx, TheRuleSetSwitchesAtTheFirstSecondOf2007AtGmtPlus9) {
     zuXTimeEx x(10, 1, 0);
     _sZRV_DTIME d{};
     x.toDTime(1167577199, &d);
-    EXPECT_EQ(d.year, 2006);
-    EXPECT_EQ(d.hour, 11);
-    EXPECT_EQ(d.minute, 59);
-    EXPECT_EQ(d.second, 59);
+    EXPECT_EQ(+d.year, 2006);
+    EXPECT_EQ(+d.hour, 11);
+    EXPECT_EQ(+d.minute, 59);
+    EXPECT_EQ(+d.second, 59);
     x.toDTime(1167577200, &d);
-    EXPECT_EQ(d.hour, 13);
-    EXPECT_EQ(d.minute, 0);
-    EXPECT_EQ(d.second, 0);
+    EXPECT_EQ(+d.hour, 13);
+    EXPECT_EQ(+d.minute, 0);
+    EXPECT_EQ(+d.second, 0);
 }
 
 TEST(ZuXTimeEx, RecordsRoundTripAndHugeFieldsAreRefused) {

@@ -169,6 +169,16 @@ void recorder::set_value(const std::string& api, const std::string& key, const s
     values_[api][key] = value;
 }
 
+void recorder::set_state(const recorder_state& state) {
+    std::lock_guard<std::mutex> guard(lock_);
+    state_ = state;
+}
+
+recorder_state recorder::state() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return state_;
+}
+
 void recorder::push_fault(fault f, int count) {
     std::lock_guard<std::mutex> guard(lock_);
     for (int i = 0; i < count; ++i) {
@@ -418,14 +428,9 @@ std::string recorder::answer(const http_request& req, fault f) {
                   {"rtspport", "554"},
                   {"netserviceport", std::to_string(http_port_)},
                   {"maxtx", "8192"}};
-    } else if (req.api == "get_setup.system.datetime") {
-        values = {{"dataformat", "0"},
-                  {"timeformat", "0"},
-                  {"timezone", "13"},
-                  {"dst", "0"},
-                  {"curr_gmttime", std::to_string(static_cast<long long>(std::time(nullptr)))}};
     } else {
-        known = false;
+        std::lock_guard<std::mutex> guard(lock_);
+        known = answer_query(state_, req.api, parse_form(req.body), values);
     }
     {
         std::lock_guard<std::mutex> guard(lock_);

@@ -4,6 +4,8 @@
 // record of every request and plays scripted faults. Further services (the RTSP side) are added as
 // further listeners of the same object. Every thread it starts is stopped and joined by stop().
 
+#include "sim/recorder_state.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -59,6 +61,9 @@ public:
 
     // Reply values of an API operation; every reply carries return_code=0 unless overridden.
     void set_value(const std::string& api, const std::string& key, const std::string& value);
+    // The recorder state the queries answer from (clock, zone, system, cameras, time line, log).
+    void set_state(const recorder_state& state);
+    recorder_state state() const;
     // Faults: a queue that the next requests take in order, then the standing fault.
     void push_fault(fault f, int count = 1);
     void set_standing_fault(fault f);
@@ -97,6 +102,7 @@ private:
 
     mutable std::mutex lock_; // guards everything below
     std::map<std::string, std::map<std::string, std::string>> values_;
+    recorder_state state_;
     std::deque<fault> faults_;
     fault standing_ = fault::none;
     bool refusing_ = false;
