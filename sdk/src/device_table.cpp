@@ -105,3 +105,10 @@ void NORVANE_TIRVAN::removeAll() {
     }
     gone.clear();
 }
+
+void NORVANE_TIRVAN::reset() {
+    removeAll();
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    counter_ = 0;
+    free_ids_.clear();
+}

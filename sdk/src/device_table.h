@@ -35,6 +35,8 @@ public:
     void initialize();
     // Removes every device (as disconnect does), so their sessions end once no call uses them.
     void removeAll();
+    // Removes every device and forgets every issued id, as a freshly loaded library has it.
+    void reset();
 
     NORVANE_TIRVAN() = default;
     ~NORVANE_TIRVAN();

@@ -1,4 +1,5 @@
 #include "TIRVANLIB.h"
+#include "device_table.h"
 #include "sim_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ class Connect : public sim_fixture {
 protected:
     void SetUp() override {
         sim_fixture::SetUp();
+        NORVANE_TIRVAN::instance().reset(); // ids count from 1000 in every test, also in one process
         ASSERT_EQ(tirvan_initialize(), 0);
     }
     void TearDown() override {

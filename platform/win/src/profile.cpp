@@ -1,15 +1,12 @@
 #include "win/profile.h"
 
+#include "win/atomic_file.h"
 #include "win/strconv.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,6 +24,18 @@ std::string_view trim(std::string_view s) {
 
 char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The lookup key of a section and key name; a line break cannot occur in either.
+std::string folded(std::string_view section, std::string_view key) {
+    std::string f;
+    f.reserve(section.size() + key.size() + 1);
+    for (char c : section)
+        f.push_back(lower(c));
+    f.push_back('\n');
+    for (char c : key)
+        f.push_back(lower(c));
+    return f;
 }
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -105,38 +114,6 @@ bool read_file(const std::string& path, std::string& content) {
     ss << in.rdbuf();
     content = ss.str();
     return !in.bad();
-}
-
-// Writes beside the target and renames over it, keeping the old file's permissions.
-bool replace_file(const std::string& path, const std::string& content) {
-    std::string tmp = path + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    mode_t mode = 0;
-    if (stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t const mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = fchmod(fd, mode) == 0;
-    std::size_t done = 0;
-    while (ok && done < content.size()) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(tmp.c_str());
-    return false;
 }
 
 bool has_line_break(std::string_view s) {
@@ -218,7 +195,7 @@ bool write_profile(const char* section, const char* key, const char* value, cons
     std::string out;
     for (auto const& l : lines)
         out += l.text + l.end;
-    return replace_file(file, out);
+    return win::replace_file_contents(file, out);
 }
 
 // Builds the NUL-separated list form with the Windows cut rule.
@@ -332,8 +309,10 @@ profile profile::parse(std::string_view text) {
                 break;
             case line_kind::key:
                 // Keys before the first section belong to no section and cannot be looked up.
-                if (have_section)
+                if (have_section) {
+                    p.first_.emplace(folded(section, name), p.entries_.size());
                     p.entries_.push_back(entry{section, std::move(name), std::move(value)});
+                }
                 break;
             case line_kind::other:
                 break;
@@ -350,12 +329,10 @@ std::optional<profile> profile::load(const std::string& path) {
 }
 
 std::optional<std::string> profile::value(std::string_view section, std::string_view key) const {
-    std::string_view const s = trim(section);
-    std::string_view const k = trim(key);
-    for (auto const& e : entries_)
-        if (same_name(e.key, k) && same_name(e.section, s))
-            return e.value;
-    return std::nullopt;
+    auto const it = first_.find(folded(trim(section), trim(key)));
+    if (it == first_.end())
+        return std::nullopt;
+    return entries_[it->second].value;
 }
 
 std::vector<std::string> profile::section_names() const {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Copies the value (or lpDefault, trailing blanks removed) into the buffer and returns its length;
@@ -54,6 +55,8 @@ private:
     };
     std::vector<std::string> sections_;
     std::vector<entry> entries_;
+    // Section and key folded to lower case -> the first entry with them.
+    std::unordered_map<std::string, std::size_t> first_;
 };
 
 // Integer rule of GetPrivateProfileInt applied to a value text.

@@ -1,0 +1,14 @@
+#pragma once
+// Replacing a file's contents in one step: the new contents are written and flushed beside the
+// file and renamed over it, so readers see the old file or the new one, never a part.
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace win {
+
+// `mode` < 0 keeps the old file's permissions (or the umask's for a new file).
+bool replace_file_contents(const std::string& path, std::string_view data, int mode = -1);
+
+} // namespace win

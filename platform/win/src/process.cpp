@@ -1,0 +1,152 @@
+#include "win/process.h"
+
+#include "kernel_internal.h"
+#include "win/error.h"
+#include "win/sync.h"
+#include "win/thread.h"
+#include "win/trace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <unistd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace win {
+namespace {
+
+class process_object : public kernel_object {
+public:
+    bool waitable() const override { return true; }
+    bool signaled(DWORD) const override { return finished; }
+    pid_t pid = 0;
+    // Guarded by wait_lock().
+    bool finished = false;
+    DWORD exit_code = STILL_ACTIVE;
+};
+
+// Reaps the child on a thread of its own, so the handle becomes signalled when the child ends
+// even when nobody waits; the thread keeps the object alive and ends with the child.
+void reap(std::shared_ptr<process_object> process) {
+    int status = 0;
+    pid_t r;
+    do {
+        r = waitpid(process->pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    DWORD code = ERROR_GEN_FAILURE;
+    if (r == process->pid) {
+        if (WIFEXITED(status))
+            code = static_cast<DWORD>(WEXITSTATUS(status));
+        else if (WIFSIGNALED(status))
+            code = 128u + static_cast<DWORD>(WTERMSIG(status));
+    }
+    std::lock_guard lock(wait_lock());
+    process->exit_code = code;
+    process->finished = true;
+    process->notify_waiters();
+}
+
+struct opener_setting {
+    std::mutex lock; // guards program
+    std::string program = "xdg-open";
+};
+opener_setting& opener() {
+    return immortal<opener_setting>();
+}
+
+} // namespace
+
+HANDLE create_process(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& directory, DWORD* process_id) {
+    if (program.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::vector<std::string> strings;
+    strings.reserve(args.size() + 1);
+    strings.push_back(program);
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!directory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    pid_t pid = 0;
+    int err = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) {
+        SetLastError(error_from_errno(err));
+        return nullptr;
+    }
+    auto process = std::make_shared<process_object>();
+    process->pid = pid;
+    try {
+        std::thread(reap, process).detach();
+    } catch (const std::system_error&) {
+        // Without a reaper the handle could never be signalled; wait here instead.
+        reap(process);
+    }
+    if (process_id)
+        *process_id = static_cast<DWORD>(pid);
+    return add_handle(process);
+}
+
+bool shell_open(const std::string& target) {
+    if (target.empty() || target.front() == '-' ||
+        std::any_of(target.begin(), target.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; })) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    std::string program;
+    {
+        auto& o = opener();
+        std::lock_guard guard(o.lock);
+        program = o.program;
+    }
+    // The opener is found on the standard program folders, never through PATH of a shell.
+    if (program.find('/') == std::string::npos) {
+        for (const char* folder : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
+            std::string path = folder + program;
+            if (::access(path.c_str(), X_OK) == 0) {
+                program = path;
+                break;
+            }
+        }
+    }
+    HANDLE h = create_process(program, {target});
+    if (!h) {
+        trace("cannot start the opener %s", program.c_str());
+        return false;
+    }
+    CloseHandle(h);
+    return true;
+}
+
+void set_shell_opener(const std::string& program) {
+    auto& o = opener();
+    std::lock_guard guard(o.lock);
+    o.program = program.empty() ? "xdg-open" : program;
+}
+
+} // namespace win
+
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code) {
+    auto object = win::find_object_as<win::process_object>(process);
+    if (!object)
+        return FALSE;
+    if (!exit_code) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard lock(win::wait_lock());
+    *exit_code = object->exit_code;
+    return TRUE;
+}

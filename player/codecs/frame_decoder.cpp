@@ -1,0 +1,543 @@
+#include "frame_decoder.h"
+
+#include "codec_trace.h"
+#include "h264/emulation_prevention.h"
+#include "inhouse_codec.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+#include <xvid.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace codecs {
+
+namespace {
+
+// Bytes of zeros kept behind every payload handed to libavcodec or XviD: both read ahead.
+constexpr std::size_t read_ahead_padding = AV_INPUT_BUFFER_PADDING_SIZE;
+
+void quiet_library_logs()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Damaged frames are skipped without a message; the libraries talk only when tracing.
+        if (std::getenv("DURVEL_TRACE") == nullptr)
+            av_log_set_level(AV_LOG_QUIET);
+    });
+}
+
+bool xvid_ready()
+{
+    static const bool ready = [] {
+        xvid_gbl_init_t init;
+        std::memset(&init, 0, sizeof init);
+        init.version = XVID_VERSION;
+        return xvid_global(nullptr, XVID_GBL_INIT, &init, nullptr) >= 0;
+    }();
+    return ready;
+}
+
+struct decoding_size {
+    int width;
+    int height;
+};
+
+// The sizes at which a recorder codes its pictures; 0 x 0 means "as the stream says".
+constexpr decoding_size decoding_sizes[] = {
+    {0, 0},     {352, 240}, {704, 240}, {704, 480}, {352, 288},  {704, 288},
+    {704, 576}, {640, 480}, {720, 480}, {720, 576}, {800, 600}, {1024, 768},
+};
+
+bool is_decoding_size(int width, int height)
+{
+    for (const auto& s : decoding_sizes)
+        if (s.width == width && s.height == height)
+            return true;
+    return false;
+}
+
+bool fits_buffer(int width, int height)
+{
+    return width > 0 && height > 0 && (width % 2) == 0 && (height % 2) == 0 &&
+           static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3 / 2 <= decoder_buffer_bytes;
+}
+
+// Parameter sets for bare slices, by picture size: Baseline, level 3.0, frame_num of 4 bits,
+// 16-bit picture order count, one reference frame; then the shared PPS and the start code of the
+// slice that follows.
+struct slice_size {
+    int width;
+    int height;
+    std::vector<std::uint8_t> key_header;
+};
+
+std::vector<std::uint8_t> key_header(std::initializer_list<std::uint8_t> sps)
+{
+    std::vector<std::uint8_t> header{0x00, 0x00, 0x00, 0x01, 0x67, 0x42, 0x00, 0x1E, 0xE3, 0x50};
+    header.insert(header.end(), sps);
+    for (std::uint8_t b : {0x00, 0x00, 0x00, 0x01, 0x68, 0xCE, 0x3C, 0x80, 0x00, 0x00, 0x00, 0x01})
+        header.push_back(b);
+    return header;
+}
+
+const std::vector<slice_size>& slice_sizes()
+{
+    static const std::vector<slice_size> sizes{
+        {704, 480, key_header({0x16, 0x07, 0xA2})},       {704, 240, key_header({0x16, 0x0F, 0x88})},
+        {352, 240, key_header({0x2C, 0x3E, 0x20})},       {704, 576, key_header({0x16, 0x02, 0x48, 0x80})},
+        {704, 288, key_header({0x16, 0x04, 0xA2})},       {352, 288, key_header({0x2C, 0x12, 0x88})},
+    };
+    return sizes;
+}
+
+int slice_size_index(int width, int height)
+{
+    const auto& sizes = slice_sizes();
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        if (sizes[i].width == width && sizes[i].height == height)
+            return static_cast<int>(i);
+    return -1;
+}
+
+constexpr std::uint8_t start_code[4] = {0x00, 0x00, 0x00, 0x01};
+
+void copy_plane(std::uint8_t* dst, int dst_width, const std::uint8_t* src, int src_stride, int width, int rows)
+{
+    for (int r = 0; r < rows; ++r)
+        std::memcpy(dst + static_cast<std::size_t>(r) * static_cast<std::size_t>(dst_width),
+                    src + static_cast<std::ptrdiff_t>(r) * src_stride, static_cast<std::size_t>(width));
+}
+
+// Writes a decoded frame into `out` in the picture layout, converting it first when it is not
+// planar 4:2:0. The frame must have exactly width x height.
+bool copy_picture_planes(const AVFrame* frame, std::uint8_t* out, int width, int height)
+{
+    if (frame->width != width || frame->height != height || !fits_buffer(width, height))
+        return false;
+    const std::size_t luma = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const int cw = width / 2;
+    const int ch = height / 2;
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    // The full-range variant has the same layout; its samples are kept as coded.
+    if (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) {
+        copy_plane(out, width, frame->data[0], frame->linesize[0], width, height);
+        copy_plane(out + luma, cw, frame->data[1], frame->linesize[1], cw, ch);
+        copy_plane(out + luma + luma / 4, cw, frame->data[2], frame->linesize[2], cw, ch);
+        return true;
+    }
+    SwsContext* sws = sws_getContext(width, height, format, width, height, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
+                                     nullptr, nullptr);
+    if (sws == nullptr)
+        return false;
+    AVFrame* planar = av_frame_alloc();
+    bool ok = false;
+    if (planar != nullptr) {
+        planar->format = AV_PIX_FMT_YUV420P;
+        planar->width = width;
+        planar->height = height;
+        if (av_frame_get_buffer(planar, 0) >= 0 &&
+            sws_scale(sws, frame->data, frame->linesize, 0, height, planar->data, planar->linesize) == height)
+            ok = copy_picture_planes(planar, out, width, height);
+    }
+    av_frame_free(&planar);
+    sws_freeContext(sws);
+    return ok;
+}
+
+} // namespace
+
+struct av_decoder {
+    AVCodecContext* ctx = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+
+    ~av_decoder()
+    {
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&ctx);
+    }
+
+    static std::unique_ptr<av_decoder> open(const char* name)
+    {
+        const AVCodec* codec = avcodec_find_decoder_by_name(name);
+        if (codec == nullptr)
+            return nullptr;
+        auto d = std::make_unique<av_decoder>();
+        d->ctx = avcodec_alloc_context3(codec);
+        d->frame = av_frame_alloc();
+        d->packet = av_packet_alloc();
+        if (d->ctx == nullptr || d->frame == nullptr || d->packet == nullptr)
+            return nullptr;
+        // Every frame yields its picture at once: no frame threads, no reordering delay.
+        d->ctx->thread_count = 1;
+        d->ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        if (avcodec_open2(d->ctx, codec, nullptr) < 0)
+            return nullptr;
+        return d;
+    }
+
+    // Decodes one packet; calls `picture` for each frame that comes out. False on a decoding error.
+    template <typename Fn>
+    bool decode(const std::uint8_t* data, std::size_t length, Fn&& picture)
+    {
+        packet->data = const_cast<std::uint8_t*>(data);
+        packet->size = static_cast<int>(length);
+        const int sent = avcodec_send_packet(ctx, packet);
+        packet->data = nullptr;
+        packet->size = 0;
+        if (sent < 0)
+            return false;
+        for (;;) {
+            const int got = avcodec_receive_frame(ctx, frame);
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+                return true;
+            if (got < 0)
+                return false;
+            picture(frame);
+            av_frame_unref(frame);
+        }
+    }
+};
+
+struct channel_decoders {
+    void* xvid = nullptr;
+    int vol_width = 0;
+    int vol_height = 0;
+    std::array<std::unique_ptr<av_decoder>, 6> slices; // by slice size, opened by a key slice
+
+    ~channel_decoders()
+    {
+        if (xvid != nullptr)
+            xvid_decore(xvid, XVID_DEC_DESTROY, nullptr, nullptr);
+    }
+};
+
+namespace {
+
+// Copies `length` bytes into `buffer` followed by zero padding; returns the start.
+std::uint8_t* padded_copy(std::vector<std::uint8_t>& buffer, const std::uint8_t* data, std::size_t length)
+{
+    buffer.assign(length + read_ahead_padding, 0);
+    std::memcpy(buffer.data(), data, length);
+    return buffer.data();
+}
+
+} // namespace
+
+frame_decoder_library::frame_decoder_library()
+{
+    quiet_library_logs();
+}
+
+frame_decoder_library::~frame_decoder_library() = default;
+
+int frame_decoder_library::decode(const std::uint8_t* payload, std::uint8_t* out, std::uint8_t* ref,
+                                  std::uint16_t width, std::uint16_t height, int length, int channel)
+{
+    if (payload == nullptr || out == nullptr || ref == nullptr || length <= 0 || channel < 0 ||
+        channel >= decoder_channels)
+        return -1;
+    if (!is_decoding_size(width, height) ||
+        std::size_t{width} * std::size_t{height} * 3 / 2 > decoder_buffer_bytes)
+        return -1;
+    const auto size = static_cast<std::size_t>(length);
+    std::lock_guard guard(lock_);
+    try {
+        if (size >= 4 && (std::memcmp(payload, inhouse_key_magic, 4) == 0 ||
+                          std::memcmp(payload, inhouse_delta_magic, 4) == 0)) {
+            inhouse_frame_call call;
+            call.payload = payload;
+            call.length = size;
+            call.out = out;
+            call.ref = ref;
+            call.width = width;
+            call.height = height;
+            call.flags = 0;
+            call.buffer_bytes = decoder_buffer_bytes;
+            return decode_inhouse_frame(call);
+        }
+        auto& ch = channels_[static_cast<std::size_t>(channel)];
+        if (!ch)
+            ch = std::make_unique<channel_decoders>();
+        if (size >= 3 && payload[0] == 0x00 && payload[1] == 0x00 && payload[2] == 0x01)
+            return decode_mpeg4(*ch, payload, size, out, width, height);
+        return decode_libavcodec(*ch, payload, size, out, ref, width, height);
+    } catch (const std::exception& e) {
+        codec_trace("decode failed: %s", e.what());
+        return -1;
+    }
+}
+
+int frame_decoder_library::decode_mpeg4(channel_decoders& ch, const std::uint8_t* payload, std::size_t length,
+                                        std::uint8_t* out, int width, int height)
+{
+    if (ch.xvid == nullptr) {
+        if (!xvid_ready())
+            return -1;
+        xvid_dec_create_t create;
+        std::memset(&create, 0, sizeof create);
+        create.version = XVID_VERSION;
+        if (xvid_decore(nullptr, XVID_DEC_CREATE, &create, nullptr) < 0 || create.handle == nullptr)
+            return -1;
+        ch.xvid = create.handle;
+    }
+    std::uint8_t* data = padded_copy(packet_, payload, length);
+    int remaining = static_cast<int>(length);
+    while (remaining > 0) {
+        // Written only when the stream's size is the caller's (or the caller leaves it to the
+        // stream) and fits the buffer; otherwise the picture is decoded for the references alone.
+        const int w = width != 0 ? width : ch.vol_width;
+        const int h = height != 0 ? height : ch.vol_height;
+        const bool can_write = ch.vol_width == w && ch.vol_height == h && fits_buffer(w, h);
+        xvid_dec_frame_t frame;
+        std::memset(&frame, 0, sizeof frame);
+        frame.version = XVID_VERSION;
+        frame.general = XVID_LOWDELAY;
+        frame.bitstream = data;
+        frame.length = remaining;
+        if (can_write) {
+            const std::size_t luma = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+            frame.output.csp = XVID_CSP_PLANAR;
+            frame.output.plane[0] = out;
+            frame.output.plane[1] = out + luma;
+            frame.output.plane[2] = out + luma + luma / 4;
+            frame.output.stride[0] = w;
+            frame.output.stride[1] = w / 2;
+            frame.output.stride[2] = w / 2;
+        } else {
+            frame.output.csp = XVID_CSP_NULL;
+        }
+        xvid_dec_stats_t stats;
+        std::memset(&stats, 0, sizeof stats);
+        stats.version = XVID_VERSION;
+        const int used = xvid_decore(ch.xvid, XVID_DEC_DECODE, &frame, &stats);
+        if (used < 0)
+            return -1;
+        if (stats.type == XVID_TYPE_VOL) {
+            ch.vol_width = stats.data.vol.width;
+            ch.vol_height = stats.data.vol.height;
+        } else if (stats.type > 0 && can_write) {
+            return 0;
+        }
+        if (used == 0 || used > remaining)
+            return -1;
+        data += used;
+        remaining -= used;
+    }
+    return -1;
+}
+
+int frame_decoder_library::decode_libavcodec(channel_decoders& ch, const std::uint8_t* payload, std::size_t length,
+                                             std::uint8_t* out, std::uint8_t* ref, int width, int height)
+{
+    if (length >= 2 && payload[0] == 0xFF && payload[1] == 0xD8) {
+        if (!jpeg_)
+            jpeg_ = av_decoder::open("mjpeg");
+        if (!jpeg_)
+            return -1;
+        padded_copy(packet_, payload, length);
+        return run_decoder(*jpeg_, length, out, nullptr, width, height);
+    }
+    const bool key = payload[0] == 0x65;
+    if (!key && payload[0] != 0x01)
+        return -1;
+    const int index = slice_size_index(width, height);
+    if (index < 0)
+        return -1;
+    auto& decoder = ch.slices[static_cast<std::size_t>(index)];
+    if (key && !decoder)
+        decoder = av_decoder::open("h264");
+    if (!decoder)
+        return -1; // a delta slice needs a key slice of its size first
+
+    // The slice gets its parameter sets (key) or a start code (delta), and the emulation
+    // prevention bytes the recorder leaves out.
+    const std::uint8_t* header = start_code;
+    std::size_t header_length = sizeof start_code;
+    if (key) {
+        const auto& k = slice_sizes()[static_cast<std::size_t>(index)].key_header;
+        header = k.data();
+        header_length = k.size();
+    }
+    const std::size_t capacity = header_length + h264::emulation_prevention_bound(length);
+    packet_.assign(capacity + read_ahead_padding, 0);
+    std::memcpy(packet_.data(), header, header_length);
+    const std::size_t body =
+        h264::add_emulation_prevention(payload, length, packet_.data() + header_length, capacity - header_length);
+    if (body == 0)
+        return -1;
+    return run_decoder(*decoder, header_length + body, out, key ? ref : nullptr, width, height);
+}
+
+int frame_decoder_library::run_decoder(av_decoder& dec, std::size_t length, std::uint8_t* out, std::uint8_t* ref,
+                                       int width, int height)
+{
+    bool written = false;
+    bool refused = false;
+    const bool ok = dec.decode(packet_.data(), length, [&](const AVFrame* frame) {
+        if (!copy_picture_planes(frame, out, width, height)) {
+            codec_trace("picture %dx%d refused for %dx%d", frame->width, frame->height, width, height);
+            refused = true;
+            return;
+        }
+        written = true;
+    });
+    if (!ok || !written || refused)
+        return -1;
+    if (ref != nullptr)
+        std::memcpy(ref, out, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3 / 2);
+    return 0;
+}
+
+h264_pool::h264_pool()
+{
+    quiet_library_logs();
+    if (avcodec_find_decoder_by_name("h264") == nullptr) {
+        std::fputs("codec not found\n", stderr);
+        return;
+    }
+    slots_.resize(decoder_pool_slots);
+    usable_ = true;
+}
+
+h264_pool::~h264_pool() = default;
+
+int h264_pool::open()
+{
+    std::lock_guard guard(lock_);
+    if (!usable_)
+        return -1;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i])
+            continue;
+        slots_[i] = av_decoder::open("h264");
+        if (!slots_[i]) {
+            std::fputs("could not open codec\n", stderr);
+            return -1;
+        }
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int h264_pool::close(int slot)
+{
+    std::lock_guard guard(lock_);
+    if (slot >= 0 && static_cast<std::size_t>(slot) < slots_.size())
+        slots_[static_cast<std::size_t>(slot)].reset();
+    return 1;
+}
+
+int h264_pool::decode_planes(int slot, const std::uint8_t* data, std::uint8_t* out, int length)
+{
+    std::lock_guard guard(lock_);
+    if (slot < 0 || static_cast<std::size_t>(slot) >= slots_.size() || !slots_[static_cast<std::size_t>(slot)] ||
+        data == nullptr || out == nullptr || length <= 0)
+        return 0;
+    std::uint8_t* packet = padded_copy(packet_, data, static_cast<std::size_t>(length));
+    std::size_t total = 0;
+    const bool ok = slots_[static_cast<std::size_t>(slot)]->decode(
+        packet, static_cast<std::size_t>(length), [&](const AVFrame* frame) {
+            // Pictures come out at the stream's own size; one that no longer fits is dropped.
+            const std::size_t bytes =
+                static_cast<std::size_t>(frame->width) * static_cast<std::size_t>(frame->height) * 3 / 2;
+            if (!fits_buffer(frame->width, frame->height) || total + bytes > decoder_buffer_bytes)
+                return;
+            if (copy_picture_planes(frame, out + total, frame->width, frame->height))
+                total += bytes;
+        });
+    if (!ok)
+        return 0;
+    return static_cast<int>(total);
+}
+
+} // namespace codecs
+
+namespace {
+
+codecs::frame_decoder_library* front_end()
+{
+    static codecs::frame_decoder_library library;
+    return &library;
+}
+
+std::mutex pool_lock; // guards `pool_instance` creation
+std::unique_ptr<codecs::h264_pool> pool_instance;
+
+codecs::h264_pool* pool()
+{
+    std::lock_guard guard(pool_lock);
+    return pool_instance && pool_instance->usable() ? pool_instance.get() : nullptr;
+}
+
+} // namespace
+
+int decoder_library_init()
+{
+    try {
+        front_end();
+    } catch (...) {
+        codecs::codec_trace("decoder library init failed");
+    }
+    return 0;
+}
+
+int decode_frame(const std::uint8_t* payload, std::uint8_t* out, std::uint8_t* ref, std::uint16_t width,
+                 std::uint16_t height, int length, int slot)
+{
+    try {
+        return front_end()->decode(payload, out, ref, width, height, length, slot);
+    } catch (...) {
+        return -1;
+    }
+}
+
+void libavcodec_pool_init()
+{
+    try {
+        std::lock_guard guard(pool_lock);
+        if (!pool_instance)
+            pool_instance = std::make_unique<codecs::h264_pool>();
+    } catch (...) {
+        codecs::codec_trace("pool init failed");
+    }
+}
+
+int libavcodec_pool_open()
+{
+    try {
+        auto* p = pool();
+        return p != nullptr ? p->open() : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+int libavcodec_pool_close(int slot)
+{
+    try {
+        if (auto* p = pool())
+            p->close(slot);
+    } catch (...) {
+    }
+    return 1;
+}
+
+int libavcodec_decode_planes(int slot, const std::uint8_t* data, std::uint8_t* out, int length)
+{
+    try {
+        auto* p = pool();
+        return p != nullptr ? p->decode_planes(slot, data, out, length) : 0;
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,307 @@
+#include "tirvan/annexb.h"
+#include "tirvan/decode_slots.h"
+#include "x264_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+namespace {
+
+using fixture::bytes;
+using tirvan::decode_option;
+
+decode_option option_for(int width, int height, bool key, int host, std::size_t size) {
+    decode_option o;
+    o.width = static_cast<std::uint16_t>(width);
+    o.height = static_cast<std::uint16_t>(height);
+    o.size = static_cast<std::uint32_t>(size);
+    o.frame_type = key ? 1 : 0;
+    o.host_type = static_cast<std::uint8_t>(host);
+    return o;
+}
+
+// Decodes one recorder frame on a session channel; the picture, or nothing.
+std::optional<bytes> decode_on(tirvan::session_decoders& d, int channel, int width, int height, bool key,
+                               int host, const bytes& payload) {
+    bytes out(tirvan::max_picture_bytes);
+    const int r = d.decode(channel, option_for(width, height, key, host, payload.size()), payload.data(),
+                           out.data(), out.size());
+    if (r != tirvan::decode_picture)
+        return std::nullopt;
+    out.resize(static_cast<std::size_t>(width * height * 3 / 2));
+    return out;
+}
+
+struct host_stream {
+    std::vector<bytes> payloads;  // what the recorder sends, per frame
+    std::vector<bytes> reference; // Annex B units a plain decoder gets for the same frames
+};
+
+// Turns an x264 stream into what a recorder of the host type sends. frame_indices give frame_num
+// and POC of each frame in the recorder's stream.
+host_stream for_host(const std::vector<fixture::coded_frame>& frames, int host, int index,
+                     const std::vector<int>& frame_indices) {
+    host_stream s;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (host == 1 || host == 3) {
+            s.payloads.push_back(frames[i].annexb);
+            s.reference.push_back(frames[i].annexb);
+            continue;
+        }
+        const bytes nal = fixture::rewrite_for_host(frames[0].annexb, fixture::slice_nal(frames[i].annexb),
+                                                    host, index, frame_indices[i]);
+        s.payloads.push_back(fixture::recorder_payload(host, nal));
+        bytes unit;
+        if (i == 0) {
+            const auto sps = tirvan::sequence_parameter_set(host, index);
+            const auto pps = tirvan::picture_parameter_set(host);
+            unit.assign(sps.begin(), sps.end());
+            unit.insert(unit.end(), pps.begin(), pps.end());
+        }
+        const bytes coded = fixture::with_start_code(nal);
+        unit.insert(unit.end(), coded.begin(), coded.end());
+        s.reference.push_back(unit);
+    }
+    return s;
+}
+
+std::string x264_params_for(int host) {
+    // Host 2's picture parameters carry a chroma offset of 2 and constrained intra prediction.
+    return host == 2 ? "chroma-qp-offset=2:constrained-intra=1" : "";
+}
+
+class PictureSizes : public ::testing::TestWithParam<int> {};
+
+// Hosts 2 and 3 decode every frame plainly: the SDK's pictures equal libavcodec's decode of the
+// same stream, and for host 2 the completed stream keeps x264's own pictures.
+TEST_P(PictureSizes, PlainHostsDecodeLikeLibavcodec) {
+    const int index = GetParam();
+    const auto [width, height] = tirvan::picture_sizes[index];
+    for (int host : {3, 2}) {
+        const auto frames = fixture::encode(width, height, {0, 1, 2, 3, 4}, x264_params_for(host));
+        ASSERT_EQ(frames.size(), 5u);
+        ASSERT_TRUE(frames[0].key);
+        const auto stream = for_host(frames, host, index, {0, 1, 2, 3, 4});
+        const auto reference = fixture::reference_decode(stream.reference);
+        ASSERT_EQ(reference.size(), frames.size());
+        if (host == 2) {
+            std::vector<bytes> original;
+            for (const auto& f : frames)
+                original.push_back(f.annexb);
+            ASSERT_EQ(fixture::reference_decode(original), reference) << "fixture rewriting changed pictures";
+        }
+        tirvan::session_decoders d;
+        d.allocDecoderSlots();
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const auto picture = decode_on(d, 3, width, height, frames[i].key, host, stream.payloads[i]);
+            ASSERT_TRUE(picture) << "host " << host << " frame " << i;
+            EXPECT_TRUE(*picture == reference[i]) << "host " << host << " frame " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoder, PictureSizes, ::testing::Range(0, tirvan::picture_size_count));
+
+class KeyFramePrediction : public ::testing::TestWithParam<int> {};
+
+// Hosts 0, 1 and 4 predict every inter frame from the last key picture: in the stream
+// K, P1, P2, ... the picture of Pi equals the decode of [K, Pi] alone.
+TEST_P(KeyFramePrediction, InterFramesPredictFromTheKeyPicture) {
+    const int host = GetParam();
+    const int index = 5;
+    const auto [width, height] = tirvan::picture_sizes[index];
+    std::vector<host_stream> pairs;
+    std::vector<std::vector<fixture::coded_frame>> coded;
+    for (int i = 1; i <= 4; ++i) {
+        coded.push_back(fixture::encode(width, height, {0, i}));
+        ASSERT_EQ(coded.back().size(), 2u);
+        ASSERT_EQ(coded.back()[0].annexb, coded[0][0].annexb) << "x264 must make the same key frame";
+        pairs.push_back(for_host(coded.back(), host, index, {0, 1}));
+    }
+    tirvan::session_decoders d;
+    d.allocDecoderSlots();
+    ASSERT_TRUE(decode_on(d, 0, width, height, true, host, pairs[0].payloads[0]));
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto expected = fixture::reference_decode(pairs[i].reference);
+        ASSERT_EQ(expected.size(), 2u);
+        const auto picture = decode_on(d, 0, width, height, false, host, pairs[i].payloads[1]);
+        ASSERT_TRUE(picture) << "P" << i + 1;
+        EXPECT_TRUE(*picture == expected[1]) << "host " << host << " P" << i + 1;
+    }
+    // The fixture tells the two predictions apart: chained decoding gives another picture.
+    const auto chained =
+        fixture::reference_decode({pairs[0].reference[0], pairs[0].reference[1], pairs[1].reference[1]});
+    ASSERT_EQ(chained.size(), 3u);
+    EXPECT_NE(chained[2], fixture::reference_decode(pairs[1].reference)[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoder, KeyFramePrediction, ::testing::Values(0, 1, 4));
+
+class DecoderSlots : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        small = fixture::encode(352, 240, {0, 1, 2});
+        large = fixture::encode(704, 480, {0, 1, 2});
+    }
+    static inline std::vector<fixture::coded_frame> small, large;
+};
+
+TEST_F(DecoderSlots, InterFrameNeedsAKeyFrameOfItsSize) {
+    const auto owner = tirvan::device_decode_owner(1004);
+    const int slot = tirvan::norvane_decode_create(owner);
+    ASSERT_GE(slot, 0);
+    auto run = [&](int width, int height, const fixture::coded_frame& f) -> std::optional<bytes> {
+        bytes out(tirvan::max_picture_bytes);
+        if (tirvan::norvane_decode_process(owner, slot, option_for(width, height, f.key, 3, f.annexb.size()),
+                                           f.annexb.data(), out.data(), out.size()) != tirvan::decode_picture)
+            return std::nullopt;
+        out.resize(static_cast<std::size_t>(width * height * 3 / 2));
+        return out;
+    };
+    EXPECT_FALSE(run(704, 480, large[1]));
+    ASSERT_TRUE(run(704, 480, large[0]));
+    ASSERT_TRUE(run(704, 480, large[1]));
+    // A new size gets its own decoder, which waits for its own key frame...
+    EXPECT_FALSE(run(352, 240, small[1]));
+    ASSERT_TRUE(run(352, 240, small[0]));
+    ASSERT_TRUE(run(352, 240, small[1]));
+    // ... while the first size's decoder stays open.
+    const auto reference = fixture::reference_decode({large[0].annexb, large[1].annexb, large[2].annexb});
+    const auto picture = run(704, 480, large[2]);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(*picture == reference[2]);
+    EXPECT_EQ(tirvan::norvane_decode_delete(owner, slot), 0);
+}
+
+TEST_F(DecoderSlots, RefusalsLeaveOrReplaceTheSlotAsDesigned) {
+    tirvan::session_decoders d;
+    d.allocDecoderSlots();
+    const int slot = d.slot(2);
+    ASSERT_GE(slot, 0);
+    ASSERT_TRUE(decode_on(d, 2, 352, 240, true, 3, small[0].annexb));
+    bytes out(tirvan::max_picture_bytes);
+    const bytes& p = small[1].annexb;
+
+    // An unknown size is refused with 1 and the slot keeps its decoders.
+    EXPECT_EQ(d.decode(2, option_for(640, 480, false, 3, p.size()), p.data(), out.data(), out.size()),
+              tirvan::decode_unknown_size);
+    EXPECT_EQ(d.slot(2), slot);
+    ASSERT_TRUE(decode_on(d, 2, 352, 240, false, 3, p));
+
+    // A too small picture buffer gets nothing written.
+    bytes tiny(100, 0xAB);
+    EXPECT_EQ(d.decode(2, option_for(352, 240, false, 3, small[2].annexb.size()), small[2].annexb.data(),
+                       tiny.data(), tiny.size()),
+              tirvan::decode_no_picture);
+    EXPECT_EQ(tiny, bytes(100, 0xAB));
+
+    // Other refusals start the channel again from its next key frame.
+    ASSERT_TRUE(decode_on(d, 3, 352, 240, true, 3, small[0].annexb));
+    auto bad = option_for(352, 240, false, 3, p.size());
+    for (const auto& [frame_type, host_type] : {std::pair{2, 3}, std::pair{0, 5}}) {
+        ASSERT_TRUE(decode_on(d, 3, 352, 240, true, 3, small[0].annexb));
+        bad.frame_type = static_cast<std::uint8_t>(frame_type);
+        bad.host_type = static_cast<std::uint8_t>(host_type);
+        EXPECT_EQ(d.decode(3, bad, p.data(), out.data(), out.size()), tirvan::decode_no_picture);
+        EXPECT_FALSE(decode_on(d, 3, 352, 240, false, 3, p)) << "a fresh slot waits for a key frame";
+    }
+    EXPECT_EQ(d.decode(16, option_for(352, 240, true, 3, p.size()), p.data(), out.data(), out.size()),
+              tirvan::decode_no_picture);
+}
+
+TEST_F(DecoderSlots, ExportWorkersKeepSlotsToTheirOwner) {
+    const int before = tirvan::norvane_decode_in_use();
+    const int slot = tirvan::decode_create(1000);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(tirvan::norvane_decode_in_use(), before + 1);
+
+    const bytes& key = small[0].annexb;
+    auto raw = tirvan::encode_decode_option(option_for(352, 240, true, 3, key.size()));
+    auto* option = reinterpret_cast<_norvane_decode_option_str*>(raw.data());
+    bytes in = key;
+    bytes out(tirvan::max_picture_bytes);
+    EXPECT_EQ(tirvan::decode(1001, slot, option, in.data(), out.data()), -1) << "another device's slot";
+    EXPECT_EQ(tirvan::decode_delete(1001, slot), 0);
+    EXPECT_EQ(tirvan::decode(1000, slot, nullptr, in.data(), out.data()), -1);
+    EXPECT_EQ(tirvan::decode(1000, slot, option, in.data(), out.data()), 0);
+    EXPECT_EQ(bytes(out.begin(), out.begin() + 352 * 240 * 3 / 2), fixture::reference_decode({key})[0]);
+
+    EXPECT_EQ(tirvan::decode_delete(1000, slot), 1);
+    EXPECT_EQ(tirvan::decode_delete(1000, slot), 0) << "deleted twice";
+    EXPECT_EQ(tirvan::norvane_decode_delete(tirvan::device_decode_owner(1000), -1), -1);
+    EXPECT_EQ(tirvan::norvane_decode_delete(tirvan::device_decode_owner(1000), 1024), -1);
+    EXPECT_EQ(tirvan::norvane_decode_in_use(), before);
+    EXPECT_EQ(tirvan::decode(1000, slot, option, in.data(), out.data()), -1);
+}
+
+TEST_F(DecoderSlots, TableHoldsAtMost1024Slots) {
+    std::vector<int> taken;
+    for (int slot; (slot = tirvan::decode_create(1002)) >= 0;)
+        taken.push_back(slot);
+    EXPECT_EQ(tirvan::norvane_decode_in_use(), tirvan::decode_slot_count);
+    EXPECT_EQ(tirvan::decode_create(1003), -1);
+    {
+        // A session connecting now holds no slots, and its frames are refused.
+        tirvan::session_decoders d;
+        d.allocDecoderSlots();
+        EXPECT_EQ(d.slot(0), -1);
+        EXPECT_FALSE(decode_on(d, 0, 352, 240, true, 3, small[0].annexb));
+    }
+    ASSERT_EQ(tirvan::decode_delete(1002, taken[10]), 1);
+    EXPECT_EQ(tirvan::decode_create(1003), taken[10]) << "the lowest free slot is taken";
+    tirvan::norvane_decode_release(tirvan::device_decode_owner(1002));
+    tirvan::norvane_decode_release(tirvan::device_decode_owner(1003));
+    EXPECT_EQ(tirvan::norvane_decode_in_use(), 0);
+}
+
+// Sessions decode on their own threads at the same time; each gets its own pictures.
+TEST_F(DecoderSlots, SessionsDecodeInParallel) {
+    const auto small_reference =
+        fixture::reference_decode({small[0].annexb, small[1].annexb, small[2].annexb});
+    const auto large_reference =
+        fixture::reference_decode({large[0].annexb, large[1].annexb, large[2].annexb});
+    auto run = [](const std::vector<fixture::coded_frame>* frames, int width, int height,
+                  const std::vector<bytes>* reference, int* mismatches) {
+        tirvan::session_decoders d;
+        d.allocDecoderSlots();
+        for (int round = 0; round < 4; ++round) // a fresh channel each round
+            for (std::size_t i = 0; i < frames->size(); ++i) {
+                const auto picture =
+                    decode_on(d, round % 16, width, height, (*frames)[i].key, 3, (*frames)[i].annexb);
+                if (!picture || *picture != (*reference)[i])
+                    ++*mismatches;
+            }
+    };
+    int mismatches[4] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(run, t % 2 == 0 ? &small : &large, t % 2 == 0 ? 352 : 704,
+                             t % 2 == 0 ? 240 : 480, t % 2 == 0 ? &small_reference : &large_reference,
+                             &mismatches[t]);
+    for (auto& t : threads)
+        t.join();
+    for (int m : mismatches)
+        EXPECT_EQ(m, 0);
+}
+
+TEST(DecodeOption, RecordLayoutAndHostTypes) {
+    decode_option o = option_for(704, 576, true, 4, 0x01020304);
+    o.codec_type = 9;
+    const auto raw = tirvan::encode_decode_option(o);
+    const std::array<unsigned char, 16> expected{0xC0, 0x02, 0x40, 0x02, 0x04, 0x03, 0x02, 0x01,
+                                                 0,    0,    0,    0,    1,    4,    9,    0};
+    EXPECT_EQ(raw, expected);
+    const auto back =
+        tirvan::read_decode_option(reinterpret_cast<const _norvane_decode_option_str*>(raw.data()));
+    EXPECT_EQ(back.width, 704);
+    EXPECT_EQ(back.height, 576);
+    EXPECT_EQ(back.size, 0x01020304u);
+    EXPECT_EQ(back.codec_type, 9);
+    const std::pair<int, int> hosts[] = {{1, 2}, {4, 1}, {6, 3}, {0, 0}, {2, 0}, {7, 0}};
+    for (const auto& [stream_type, host] : hosts)
+        EXPECT_EQ(tirvan::host_type_from_stream_type(stream_type), host) << stream_type;
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// The viewer settings block, stored byte for byte in setup.bin and shared with the other
+// deliverables that read that file.
+
+#include "win/windef.h"
+
+#include <bit>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#pragma pack(push, 1)
+struct client_settings {
+    LONG osd_title;
+    LONG osd_name;
+    LONG osd_date;
+    LONG osd_time;
+    LONG osd_resolution;
+    // 0 overlay, 1 DirectDraw, 2 GDI.
+    LONG video_output;
+    WORD sequence_interval;
+    WORD alarm_popup;
+    LONG quality_improve;
+    // NUL-terminated, ends with a path separator.
+    WCHAR save_folder[2048];
+    // NUL-terminated; all zero means no password. Saved as a salted hash.
+    WCHAR client_password[64];
+};
+#pragma pack(pop)
+static_assert(sizeof(client_settings) == 4256);
+static_assert(offsetof(client_settings, video_output) == 20);
+static_assert(offsetof(client_settings, sequence_interval) == 24);
+static_assert(offsetof(client_settings, alarm_popup) == 26);
+static_assert(offsetof(client_settings, quality_improve) == 28);
+static_assert(offsetof(client_settings, save_folder) == 32);
+static_assert(offsetof(client_settings, client_password) == 4128);
+// The block is copied to and from the file as it lies in memory.
+static_assert(std::endian::native == std::endian::little);
+
+namespace viewer {
+
+constexpr std::size_t save_folder_units = 2047;
+constexpr std::size_t client_password_units = 63;
+
+// The default save folder of the edition: a folder in the user's home.
+std::u16string default_save_folder(WORD company_code);
+void set_client_defaults(client_settings& settings, WORD company_code);
+// Creates the last level of the save folder; an existing folder or a failure is ignored.
+void create_save_folder(const client_settings& settings);
+
+// Stores a text in a field of `units` characters plus terminator, clearing the field first; a
+// longer text is cut.
+void store_text(WCHAR* field, std::size_t units, std::u16string_view text);
+std::u16string field_text(const WCHAR* field, std::size_t capacity);
+
+// Seconds of the auto-sequence interval choice.
+int sequence_interval_seconds(WORD index, WORD company_code);
+// Seconds of the alarm pop-up choice; 0 = no pop-up.
+int alarm_popup_seconds(WORD index, WORD company_code);
+
+} // namespace viewer
