@@ -96,6 +96,9 @@ public:
     // GMT seconds of a local date-time in the zone, read in the DST state the zone's rule gives it;
     // with skipGap a time in the hour skipped in spring is first moved past it.
     static std::int64_t localToGmt(const _sZRV_DTIME& local, int zone, int dst, bool skipGap);
+    // Seconds sent for a playback or backup time given as a local date-time: the session's zone
+    // (learned first when unknown), out of the spring gap; the low 32 bits.
+    std::uint32_t playbackSeconds(const _sZRV_DTIME& local);
     // The range a backward playback asks for: past the end of the recorder's today the start is
     // sent as 0 and the requested start as the end. False when the recorder's clock is unknown
     // (the range is then sent as asked).

@@ -163,9 +163,6 @@ int tirvan_playLiveStream(int, long, long) {
 int tirvan_playSearchStream(int, long, long, long, long, int, int) {
     return -1;
 }
-int tirvan_playSearchStream(int, long, long, _sZRV_DTIME, _sZRV_DTIME, int, int) {
-    return -1;
-}
 int tirvan_playStop(int) {
     return 1;
 }

@@ -604,3 +604,19 @@ TEST(PlaybackTimes, CallerTimesSkipTheSpringGap) {
     EXPECT_EQ(dvrsession::localToGmt(dtime(2011, 1, 13, 2, 30, 0, 4, 1), 4, 1, true),
               gmt(2011, 1, 13, 10, 30));
 }
+
+TEST_F(Queries, PlaybackTimesUseTheSessionsZoneLearnedFirst) {
+    sim::recorder_state state;
+    state.timezone = -1; // unknown at connect
+    int id = connect(state);
+    ASSERT_GE(id, 1000);
+    state.timezone = 4;
+    state.dst = 1;
+    rec.set_state(state);
+    // The spring gap of Los Angeles is skipped; other times keep the rule of their day.
+    EXPECT_EQ(session(id)->playbackSeconds(dtime(2011, 3, 13, 2, 30, 0, 0, 0)), gmt(2011, 3, 13, 10));
+    EXPECT_EQ(session(id)->playbackSeconds(dtime(2011, 7, 1, 12, 0, 0, 0, 0)), gmt(2011, 7, 1, 19));
+    EXPECT_EQ(session(id)->playbackSeconds(dtime(2011, 1, 1, 12, 0, 0, 0, 0)), gmt(2011, 1, 1, 20));
+    _sZRV_DTIME any = dtime(2011, 1, 1, 12, 0, 0, 0, 0);
+    EXPECT_EQ(tirvan_playSearchStream(4242, 1, 0, any, any, 1, 1), -1);
+}
