@@ -522,6 +522,10 @@ TEST(ZuXTimeEx, RecordsRoundTripAndHugeFieldsAreRefused) {
     huge.tm_isdst = -1;
     EXPECT_EQ(x.fromLocalTm(&huge), -1);
     EXPECT_EQ(x.fromLocalTm(nullptr), -1);
+    for (__int64 far : {INT64_MAX, INT64_MIN, __int64{1} << 50}) {
+        const std::tm* t = x.toLocalTm(&far);
+        EXPECT_EQ(t->tm_year, 0) << far;
+    }
     // Fields out of range carry over as mktime carries them.
     std::tm over{};
     over.tm_year = 111;
