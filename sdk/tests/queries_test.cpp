@@ -110,6 +110,17 @@ TEST_F(Queries, DateTimeFormatPassesTheCodesAndRefreshesTheZone) {
     ASSERT_EQ(tirvan_getDateTimeFormat(id, &format), 0);
     EXPECT_EQ(session(id)->timezone(), -1);
     EXPECT_EQ(tirvan_getTimezone(id, tz), 1);
+    for (const char* bad : {"-1", "x", "", "7x", "99999999999"}) {
+        rec.set_value("get_setup.system.datetime", "timezone", "7");
+        ASSERT_EQ(tirvan_getDateTimeFormat(id, &format), 0);
+        ASSERT_EQ(session(id)->timezone(), 7);
+        rec.set_value("get_setup.system.datetime", "timezone", bad);
+        ASSERT_EQ(tirvan_getDateTimeFormat(id, &format), 0);
+        EXPECT_EQ(session(id)->timezone(), -1) << bad;
+    }
+    rec.set_value("get_setup.system.datetime", "dst", "on");
+    ASSERT_EQ(tirvan_getDateTimeFormat(id, &format), 0);
+    EXPECT_EQ(session(id)->dst(), -1);
     rec.set_value("get_setup.system.datetime", "return_code", "3");
     EXPECT_EQ(tirvan_getDateTimeFormat(id, &format), 1);
     EXPECT_EQ(+format.time_format, 0);
