@@ -68,7 +68,11 @@ int NORVANE_TIRVAN::DeleteSession(int id) {
         table_.erase(it);
         free_ids_.push_back(id);
     }
-    // The session ends here, outside the table lock, or when the last call still using it returns.
+    // Torn down outside the table lock; the session object ends when the last call using it returns.
+    {
+        std::lock_guard<std::mutex> guard(entry->session->streamLock());
+        entry->session->teardown();
+    }
     entry.reset();
     return 0;
 }
@@ -102,6 +106,10 @@ void NORVANE_TIRVAN::removeAll() {
             free_ids_.push_back(e->id);
         }
         gone.swap(table_);
+    }
+    for (auto& e : gone) {
+        std::lock_guard<std::mutex> guard(e->session->streamLock());
+        e->session->teardown();
     }
     gone.clear();
 }

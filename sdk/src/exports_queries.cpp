@@ -60,20 +60,6 @@ int tirvan_getLog(int id, _sZRV_DTIME start, _sZRV_DTIME end, int order, long ty
     });
 }
 
-// Playback by local date-times: both converted in the session's zone, then the playback by seconds.
-int tirvan_playSearchStream(int id, long videoMask, long audioMask, _sZRV_DTIME start, _sZRV_DTIME end,
-                            int direction, int speed) {
-    return guarded(-1, [&] {
-        auto session = find_session(id);
-        if (!session) {
-            return -1;
-        }
-        long from = static_cast<long>(session->playbackSeconds(start));
-        long to = static_cast<long>(session->playbackSeconds(end));
-        return tirvan_playSearchStream(id, videoMask, audioMask, from, to, direction, speed);
-    });
-}
-
 int tirvan_getCameraInfo(int id, _sZRV_CAMERA_INFO* out) {
     return guarded(-1, [&] {
         auto session = find_session(id);

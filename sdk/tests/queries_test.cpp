@@ -631,3 +631,28 @@ TEST_F(Queries, PlaybackTimesUseTheSessionsZoneLearnedFirst) {
     _sZRV_DTIME any = dtime(2011, 1, 1, 12, 0, 0, 0, 0);
     EXPECT_EQ(tirvan_playSearchStream(4242, 1, 0, any, any, 1, 1), -1);
 }
+
+TEST_F(Queries, BackwardPlaybackIsAskedFromZeroPastTheRecordersToday) {
+    sim::recorder_state state;
+    state.timezone = 13;
+    state.dst = 1;
+    state.clock = gmt(2011, 7, 1, 11); // 12:00 British summer time; today ends 22:59:59 GMT
+    int id = connect(state);
+    ASSERT_GE(id, 1000);
+    const struct {
+        long start;
+        const char* send_start;
+        long send_end;
+    } table[] = {
+        {static_cast<long>(gmt(2011, 7, 1, 23)), "0", static_cast<long>(gmt(2011, 7, 1, 23))},
+        {static_cast<long>(gmt(2011, 7, 1, 22)), nullptr, static_cast<long>(gmt(2011, 7, 1, 22)) + 60},
+    };
+    for (const auto& row : table) {
+        ASSERT_EQ(tirvan_playSearchStream(id, 0x1L, 0x0L, row.start, row.start + 60, 0, 1), 0);
+        auto q = rec.rtsp_requests().back().query;
+        EXPECT_EQ(q["Pb_start_time"], row.send_start ? row.send_start : std::to_string(row.start));
+        EXPECT_EQ(q["Pb_end_time"], std::to_string(row.send_end));
+        EXPECT_EQ(q["Pb_direction"], "Backward");
+        EXPECT_EQ(tirvan_playStop(id, 0), 0);
+    }
+}
