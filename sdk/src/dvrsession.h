@@ -3,6 +3,7 @@
 // HTTP API client every query goes through.
 
 #include "TIRVANLIB.h"
+#include "search_backup.h"
 
 #include "win/winsock.h"
 
@@ -160,6 +161,9 @@ public:
     int productCode() const { return product_; }
     _sZRV_SYSTEM_INFO systemInfo() const;
 
+    // Writes the frames of a search backup to the requested files.
+    dvrBackupWriter& backupWriter() { return backup_writer_; }
+
 private:
     int connect(const std::string& address, int rtspPort, const char* path, bool live);
     int handshake();
@@ -226,4 +230,5 @@ private:
     std::atomic<bool> pause_pending_{false};
     std::atomic<bool> queueing_{false};
     std::thread receiver_; // started and joined only under stream_lock_ or in the destructor
+    dvrBackupWriter backup_writer_;
 };

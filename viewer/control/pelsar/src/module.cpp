@@ -1,0 +1,138 @@
+// The module's exports: class objects, the unload rule and registration.
+#include "module.h"
+
+#include "pelsar/ids.h"
+#include "zumain.h"
+#include "zuplayer.h"
+
+#include "com/registry.h"
+#include "win/module.h"
+#include "settings/module_settings.h"
+
+#include <string>
+
+namespace pelsar {
+
+namespace {
+
+// Module-wide objects, made when the module is loaded, in this order.
+const viewer::module_settings module_settings_value =
+    viewer::start_module_settings(reinterpret_cast<const void*>(&module_lock));
+com::module_lock module_lock_value;
+main_dialog_factory factory_value;
+
+com::class_factory zumain_factory(&zumain::create, module_lock_value);
+com::class_factory zuplayer_factory(&zuplayer::create, module_lock_value);
+
+struct coclass {
+    const CLSID& clsid;
+    const char* prog_id;
+    const char* friendly_name;
+};
+
+const coclass coclasses[] = {
+    {CLSID_zumain, "pelsar64.pelsar64", "zumain Object"},
+    {CLSID_zuplayer, "zuremote.zuplayer", "zuplayer Object"},
+};
+
+std::string root_key(const std::string& below) {
+    return std::string(com::classes_root) + "\\" + below;
+}
+
+std::string module_file() {
+    return win::module_path(reinterpret_cast<const void*>(&module_lock));
+}
+
+bool register_all(com::registry& r) {
+    const std::string app_id = com::guid_to_string(APPID_zuremote);
+    const std::string lib_id = com::guid_to_string(LIBID_zuremoteLib);
+    const std::string path = module_file();
+    if (path.empty())
+        return false;
+    r.set_value(root_key("AppID\\" + app_id), "", "zuremote");
+    r.set_value(root_key("AppID\\zuremote.DLL"), "AppID", app_id);
+    for (const auto& c : coclasses) {
+        const std::string clsid = com::guid_to_string(c.clsid);
+        const std::string versioned = std::string(c.prog_id) + ".1";
+        r.set_value(root_key(versioned), "", c.friendly_name);
+        r.set_value(root_key(versioned + "\\CLSID"), "", clsid);
+        r.set_value(root_key(c.prog_id), "", c.friendly_name);
+        r.set_value(root_key(std::string(c.prog_id) + "\\CLSID"), "", clsid);
+        r.set_value(root_key(std::string(c.prog_id) + "\\CurVer"), "", versioned);
+        // The class key is made fresh, so nothing of an older registration stays.
+        const std::string key = root_key("CLSID\\" + clsid);
+        r.delete_tree(key);
+        r.set_value(key, "", c.friendly_name);
+        r.set_value(key, "AppID", app_id);
+        r.set_value(key + "\\ProgID", "", versioned);
+        r.set_value(key + "\\VersionIndependentProgID", "", c.prog_id);
+        r.set_value(key + "\\InprocServer32", "", path);
+        r.set_value(key + "\\InprocServer32", "ThreadingModel", "apartment");
+        r.create_key(key + "\\Control");
+        r.set_value(key + "\\ToolboxBitmap32", "", path + ", 1");
+        r.set_value(key + "\\MiscStatus", "", "0");
+        r.set_value(key + "\\MiscStatus\\1", "", "131473");
+        r.set_value(key + "\\TypeLib", "", lib_id);
+        r.set_value(key + "\\Version", "", "1.0");
+    }
+    r.set_value(root_key("TypeLib\\" + lib_id + "\\1.0"), "", "zuremoteLib");
+    r.set_value(root_key("TypeLib\\" + lib_id + "\\1.0\\0\\linux"), "", path);
+    return true;
+}
+
+bool unregister_all(com::registry& r) {
+    for (const auto& c : coclasses) {
+        r.delete_tree(root_key(std::string(c.prog_id) + ".1"));
+        r.delete_tree(root_key(c.prog_id));
+        r.delete_tree(root_key("CLSID\\" + com::guid_to_string(c.clsid)));
+    }
+    r.delete_tree(root_key("TypeLib\\" + com::guid_to_string(LIBID_zuremoteLib)));
+    r.delete_tree(root_key("AppID\\" + com::guid_to_string(APPID_zuremote)));
+    r.delete_tree(root_key("AppID\\zuremote.DLL"));
+    return true;
+}
+
+} // namespace
+
+com::module_lock& module_lock() {
+    return module_lock_value;
+}
+
+const viewer::module_settings& settings() {
+    return module_settings_value;
+}
+
+const main_dialog_factory& dialog_factory() {
+    return factory_value;
+}
+
+} // namespace pelsar
+
+void pelsar_set_main_dialog_factory(pelsar::main_dialog_factory* factory) {
+    pelsar::factory_value = factory ? *factory : pelsar::main_dialog_factory{};
+}
+
+DURVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (clsid == pelsar::CLSID_zumain)
+        return pelsar::zumain_factory.QueryInterface(riid, object);
+    if (clsid == pelsar::CLSID_zuplayer)
+        return pelsar::zuplayer_factory.QueryInterface(riid, object);
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+DURVEL_COM_EXPORT HRESULT DllCanUnloadNow() {
+    return pelsar::module_lock().count() == 0 ? S_OK : S_FALSE;
+}
+
+DURVEL_COM_EXPORT HRESULT DllRegisterServer() {
+    return com::guarded(
+        [] { return com::update_registry(pelsar::register_all) ? S_OK : REGDB_E_WRITEREGDB; });
+}
+
+DURVEL_COM_EXPORT HRESULT DllUnregisterServer() {
+    return com::guarded(
+        [] { return com::update_registry(pelsar::unregister_all) ? S_OK : REGDB_E_WRITEREGDB; });
+}
