@@ -68,7 +68,9 @@ int NORVANE_TIRVAN::DeleteSession(int id) {
         table_.erase(it);
         free_ids_.push_back(id);
     }
-    // The session ends here, outside the table lock, or when the last call still using it returns.
+    // The poll threads end now; the session itself ends here, outside the table lock, or when the
+    // last call still using it returns.
+    entry->session->stopNotify();
     entry.reset();
     return 0;
 }
@@ -102,6 +104,9 @@ void NORVANE_TIRVAN::removeAll() {
             free_ids_.push_back(e->id);
         }
         gone.swap(table_);
+    }
+    for (auto& e : gone) {
+        e->session->stopNotify();
     }
     gone.clear();
 }

@@ -154,9 +154,6 @@ int tirvan_isBackup(int id) {
 
 // Workers of the exports below come with the streaming, query, notification, backup, record and
 // decoding services; until then every device answers as an unknown one would.
-int tirvan_getSetupUrl(int, char*) {
-    return 1;
-}
 int tirvan_playLiveStream(int, long, long) {
     return -1;
 }
@@ -179,39 +176,6 @@ int tirvan_getFrame(int, _sZRV_FRAME_INFO*, char*, _sZRV_FRAME_INFO*, char*, int
     return 1;
 }
 int tirvan_sendAudio(int, char*, int) {
-    return 1;
-}
-int tirvan_getLiveStatus(int, _sLIVESTATUS*) {
-    return 1;
-}
-int tirvan_getUserAuthority(int, _sUSER_AUTHORITY&) {
-    return 1;
-}
-int tirvan_ptzControl(int, int, int, int, int) {
-    return 1;
-}
-int tirvan_alarmInput(int, int, bool) {
-    return 1;
-}
-int tirvan_alarmInputChannelMask(int, int, bool) {
-    return 1;
-}
-int tirvan_setAlarmOut(int, long, int) {
-    return 1;
-}
-int tirvan_setAlarmOut(int, int, int) {
-    return 1;
-}
-int tirvan_getNotifyCount(int, int*) {
-    return 1;
-}
-int tirvan_getEvent(int, _sZRV_LOG_UNIT*) {
-    return 1;
-}
-int tirvan_StartLiveStatusNotify(int, int) {
-    return 1;
-}
-int tirvan_StartEventLogNotify(int, int) {
     return 1;
 }
 int tirvan_startSearchBackup(int, _sZRV_SEARCHBACKUP*) {
