@@ -51,6 +51,13 @@ std::string mask_text(unsigned mask, bool channel16_first) {
 constexpr const char* right_keys[] = {"archman=",   "archusr=",  "ptzman=",   "ptzusr=",    "remoteman=",
                                       "remoteusr=", "setupman=", "setupusr=", "searchman=", "searchusr="};
 
+// Reads the ten rights into the fields given in that order.
+void read_rights(std::string_view reply, std::int32_t* const (&fields)[std::size(right_keys)]) {
+    for (std::size_t n = 0; n < std::size(right_keys); ++n) {
+        *fields[n] = dvrsession::replyInt(reply, right_keys[n]);
+    }
+}
+
 } // namespace
 
 std::int32_t dvrsession::loginGroup(std::string_view text) {
@@ -93,29 +100,31 @@ void dvrsession::parseLiveStatus(std::string_view reply, _sLIVESTATUS& status) {
     status.channel_count = channels;
 
     status.login_group = loginGroup(replyText(reply, "login_group="));
-    std::int32_t* const numbers[] = {
-        &status.record_fps,      &status.net_client,   &status.disk_used,  &status.disk_total,
-        &status.disk_full,       &status.disk_smart,   &status.fs_online,  &status.dvr_status,
-        &status.sysdb_cam_title, &status.sysdb_covert, &status.sysdb_ptz,  &status.sysdb_tformat,
-        &status.sysdb_tzone,     &status.curr_gmttime, &status.login_user, &status.archman,
-        &status.archusr,         &status.ptzman,       &status.ptzusr,     &status.remoteman,
-        &status.remoteusr,       &status.setupman,     &status.setupusr,   &status.searchman,
-        &status.searchusr};
+    std::int32_t* const numbers[] = {&status.record_fps,   &status.net_client,   &status.disk_used,
+                                     &status.disk_total,   &status.disk_full,    &status.disk_smart,
+                                     &status.fs_online,    &status.dvr_status,   &status.sysdb_cam_title,
+                                     &status.sysdb_covert, &status.sysdb_ptz,    &status.sysdb_tformat,
+                                     &status.sysdb_tzone,  &status.curr_gmttime, &status.login_user};
     static constexpr const char* number_keys[] = {
         "record_fps=", "net_client=",    "disk_used=",   "disk_total=",      "disk_full=",
         "disk_smart=", "fs_online=",     "dvr_status=",  "sysdb_cam_title=", "sysdb_covert=",
-        "sysdb_ptz=",  "sysdb_tformat=", "sysdb_tzone=", "curr_gmttime=",    "login_user=",
-        "archman=",    "archusr=",       "ptzman=",      "ptzusr=",          "remoteman=",
-        "remoteusr=",  "setupman=",      "setupusr=",    "searchman=",       "searchusr="};
+        "sysdb_ptz=",  "sysdb_tformat=", "sysdb_tzone=", "curr_gmttime=",    "login_user="};
     static_assert(std::size(number_keys) == std::size(numbers));
     for (std::size_t n = 0; n < std::size(numbers); ++n) {
         *numbers[n] = replyInt(reply, number_keys[n]);
     }
+    std::int32_t* const rights[] = {&status.archman,   &status.archusr,   &status.ptzman,   &status.ptzusr,
+                                    &status.remoteman, &status.remoteusr, &status.setupman, &status.setupusr,
+                                    &status.searchman, &status.searchusr};
+    read_rights(reply, rights);
 
     char recording_text[max_recording_text + 1];
     std::string recording;
-    if (getReplyValue(reply, "act_recording=", recording_text, sizeof(recording_text), nullptr) >= 0) {
-        recording = decodeRecording(recording_text);
+    int recording_length =
+        getReplyValue(reply, "act_recording=", recording_text, sizeof(recording_text), nullptr);
+    if (recording_length >= 0) {
+        recording =
+            decodeRecording(std::string_view(recording_text, static_cast<std::size_t>(recording_length)));
     }
 
     auto on = [](const std::string& text, int i) {
@@ -138,10 +147,7 @@ void dvrsession::parseUserAuthority(std::string_view reply, _sUSER_AUTHORITY& au
                                     &authority.ptzusr,   &authority.remoteman, &authority.remoteusr,
                                     &authority.setupman, &authority.setupusr,  &authority.searchman,
                                     &authority.searchusr};
-    static_assert(std::size(rights) == std::size(right_keys));
-    for (std::size_t n = 0; n < std::size(rights); ++n) {
-        *rights[n] = replyInt(reply, right_keys[n]);
-    }
+    read_rights(reply, rights);
 }
 
 int dvrsession::queryLiveStatus(_sLIVESTATUS* status) {
