@@ -6,8 +6,7 @@
 
 namespace codecs {
 
-void codec_trace(const char* format, ...)
-{
+void codec_trace(const char* format, ...) {
     static const bool enabled = std::getenv("DURVEL_TRACE") != nullptr;
     if (!enabled)
         return;

@@ -24,8 +24,7 @@ namespace {
 // Bytes of zeros kept behind every payload handed to libavcodec or XviD: both read ahead.
 constexpr std::size_t read_ahead_padding = AV_INPUT_BUFFER_PADDING_SIZE;
 
-void quiet_library_logs()
-{
+void quiet_library_logs() {
     static std::once_flag once;
     std::call_once(once, [] {
         // Damaged frames are skipped without a message; the libraries talk only when tracing.
@@ -34,8 +33,7 @@ void quiet_library_logs()
     });
 }
 
-bool xvid_ready()
-{
+bool xvid_ready() {
     static const bool ready = [] {
         xvid_gbl_init_t init;
         std::memset(&init, 0, sizeof init);
@@ -52,20 +50,18 @@ struct decoding_size {
 
 // The sizes at which a recorder codes its pictures; 0 x 0 means "as the stream says".
 constexpr decoding_size decoding_sizes[] = {
-    {0, 0},     {352, 240}, {704, 240}, {704, 480}, {352, 288},  {704, 288},
+    {0, 0},     {352, 240}, {704, 240}, {704, 480}, {352, 288}, {704, 288},
     {704, 576}, {640, 480}, {720, 480}, {720, 576}, {800, 600}, {1024, 768},
 };
 
-bool is_decoding_size(int width, int height)
-{
+bool is_decoding_size(int width, int height) {
     for (const auto& s : decoding_sizes)
         if (s.width == width && s.height == height)
             return true;
     return false;
 }
 
-bool fits_buffer(int width, int height)
-{
+bool fits_buffer(int width, int height) {
     return width > 0 && height > 0 && (width % 2) == 0 && (height % 2) == 0 &&
            static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3 / 2 <= decoder_buffer_bytes;
 }
@@ -79,27 +75,31 @@ struct slice_size {
     std::vector<std::uint8_t> key_header;
 };
 
-std::vector<std::uint8_t> key_header(std::initializer_list<std::uint8_t> sps)
-{
-    std::vector<std::uint8_t> header{0x00, 0x00, 0x00, 0x01, 0x67, 0x42, 0x00, 0x1E, 0xE3, 0x50};
-    header.insert(header.end(), sps);
-    for (std::uint8_t b : {0x00, 0x00, 0x00, 0x01, 0x68, 0xCE, 0x3C, 0x80, 0x00, 0x00, 0x00, 0x01})
+std::vector<std::uint8_t> key_header(std::initializer_list<std::uint8_t> size_bytes) {
+    static constexpr std::uint8_t sps_start[] = {0x00, 0x00, 0x00, 0x01, 0x67, 0x42, 0x00, 0x1E, 0xE3, 0x50};
+    static constexpr std::uint8_t pps_then_slice[] = {0x00, 0x00, 0x00, 0x01, 0x68, 0xCE,
+                                                      0x3C, 0x80, 0x00, 0x00, 0x00, 0x01};
+    std::vector<std::uint8_t> header;
+    header.reserve(sizeof sps_start + size_bytes.size() + sizeof pps_then_slice);
+    for (std::uint8_t b : sps_start)
+        header.push_back(b);
+    for (std::uint8_t b : size_bytes)
+        header.push_back(b);
+    for (std::uint8_t b : pps_then_slice)
         header.push_back(b);
     return header;
 }
 
-const std::vector<slice_size>& slice_sizes()
-{
+const std::vector<slice_size>& slice_sizes() {
     static const std::vector<slice_size> sizes{
-        {704, 480, key_header({0x16, 0x07, 0xA2})},       {704, 240, key_header({0x16, 0x0F, 0x88})},
-        {352, 240, key_header({0x2C, 0x3E, 0x20})},       {704, 576, key_header({0x16, 0x02, 0x48, 0x80})},
-        {704, 288, key_header({0x16, 0x04, 0xA2})},       {352, 288, key_header({0x2C, 0x12, 0x88})},
+        {704, 480, key_header({0x16, 0x07, 0xA2})}, {704, 240, key_header({0x16, 0x0F, 0x88})},
+        {352, 240, key_header({0x2C, 0x3E, 0x20})}, {704, 576, key_header({0x16, 0x02, 0x48, 0x80})},
+        {704, 288, key_header({0x16, 0x04, 0xA2})}, {352, 288, key_header({0x2C, 0x12, 0x88})},
     };
     return sizes;
 }
 
-int slice_size_index(int width, int height)
-{
+int slice_size_index(int width, int height) {
     const auto& sizes = slice_sizes();
     for (std::size_t i = 0; i < sizes.size(); ++i)
         if (sizes[i].width == width && sizes[i].height == height)
@@ -109,8 +109,8 @@ int slice_size_index(int width, int height)
 
 constexpr std::uint8_t start_code[4] = {0x00, 0x00, 0x00, 0x01};
 
-void copy_plane(std::uint8_t* dst, int dst_width, const std::uint8_t* src, int src_stride, int width, int rows)
-{
+void copy_plane(std::uint8_t* dst, int dst_width, const std::uint8_t* src, int src_stride, int width,
+                int rows) {
     for (int r = 0; r < rows; ++r)
         std::memcpy(dst + static_cast<std::size_t>(r) * static_cast<std::size_t>(dst_width),
                     src + static_cast<std::ptrdiff_t>(r) * src_stride, static_cast<std::size_t>(width));
@@ -118,8 +118,7 @@ void copy_plane(std::uint8_t* dst, int dst_width, const std::uint8_t* src, int s
 
 // Writes a decoded frame into `out` in the picture layout, converting it first when it is not
 // planar 4:2:0. The frame must have exactly width x height.
-bool copy_picture_planes(const AVFrame* frame, std::uint8_t* out, int width, int height)
-{
+bool copy_picture_planes(const AVFrame* frame, std::uint8_t* out, int width, int height) {
     if (frame->width != width || frame->height != height || !fits_buffer(width, height))
         return false;
     const std::size_t luma = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -133,8 +132,8 @@ bool copy_picture_planes(const AVFrame* frame, std::uint8_t* out, int width, int
         copy_plane(out + luma + luma / 4, cw, frame->data[2], frame->linesize[2], cw, ch);
         return true;
     }
-    SwsContext* sws = sws_getContext(width, height, format, width, height, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
-                                     nullptr, nullptr);
+    SwsContext* sws = sws_getContext(width, height, format, width, height, AV_PIX_FMT_YUV420P, SWS_POINT,
+                                     nullptr, nullptr, nullptr);
     if (sws == nullptr)
         return false;
     AVFrame* planar = av_frame_alloc();
@@ -159,15 +158,13 @@ struct av_decoder {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
 
-    ~av_decoder()
-    {
+    ~av_decoder() {
         av_packet_free(&packet);
         av_frame_free(&frame);
         avcodec_free_context(&ctx);
     }
 
-    static std::unique_ptr<av_decoder> open(const char* name)
-    {
+    static std::unique_ptr<av_decoder> open(const char* name) {
         const AVCodec* codec = avcodec_find_decoder_by_name(name);
         if (codec == nullptr)
             return nullptr;
@@ -180,15 +177,16 @@ struct av_decoder {
         // Every frame yields its picture at once: no frame threads, no reordering delay.
         d->ctx->thread_count = 1;
         d->ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        // No picture larger than the channel buffers is ever shown; damaged headers claiming
+        // huge sizes must not make the decoder allocate for them.
+        d->ctx->max_pixels = static_cast<std::int64_t>(decoder_buffer_bytes * 2 / 3);
         if (avcodec_open2(d->ctx, codec, nullptr) < 0)
             return nullptr;
         return d;
     }
 
     // Decodes one packet; calls `picture` for each frame that comes out. False on a decoding error.
-    template <typename Fn>
-    bool decode(const std::uint8_t* data, std::size_t length, Fn&& picture)
-    {
+    template <typename Fn> bool decode(const std::uint8_t* data, std::size_t length, Fn&& picture) {
         packet->data = const_cast<std::uint8_t*>(data);
         packet->size = static_cast<int>(length);
         const int sent = avcodec_send_packet(ctx, packet);
@@ -209,23 +207,31 @@ struct av_decoder {
 };
 
 struct channel_decoders {
+    int inhouse_width = -1; // size of the in-house key picture in the channel's reference buffer
+    int inhouse_height = -1;
     void* xvid = nullptr;
     int vol_width = 0;
     int vol_height = 0;
-    std::array<std::unique_ptr<av_decoder>, 6> slices; // by slice size, opened by a key slice
+    // Bare slices: the decoder of the size of the channel's last key slice. A channel changes size
+    // only at a key slice, so one decoder per channel is enough.
+    std::unique_ptr<av_decoder> slices;
+    int slice_size = -1;
 
-    ~channel_decoders()
-    {
+    ~channel_decoders() { close_xvid(); }
+
+    void close_xvid() {
         if (xvid != nullptr)
             xvid_decore(xvid, XVID_DEC_DESTROY, nullptr, nullptr);
+        xvid = nullptr;
+        vol_width = 0;
+        vol_height = 0;
     }
 };
 
 namespace {
 
 // Copies `length` bytes into `buffer` followed by zero padding; returns the start.
-std::uint8_t* padded_copy(std::vector<std::uint8_t>& buffer, const std::uint8_t* data, std::size_t length)
-{
+std::uint8_t* padded_copy(std::vector<std::uint8_t>& buffer, const std::uint8_t* data, std::size_t length) {
     buffer.assign(length + read_ahead_padding, 0);
     std::memcpy(buffer.data(), data, length);
     return buffer.data();
@@ -233,16 +239,14 @@ std::uint8_t* padded_copy(std::vector<std::uint8_t>& buffer, const std::uint8_t*
 
 } // namespace
 
-frame_decoder_library::frame_decoder_library()
-{
+frame_decoder_library::frame_decoder_library() {
     quiet_library_logs();
 }
 
 frame_decoder_library::~frame_decoder_library() = default;
 
 int frame_decoder_library::decode(const std::uint8_t* payload, std::uint8_t* out, std::uint8_t* ref,
-                                  std::uint16_t width, std::uint16_t height, int length, int channel)
-{
+                                  std::uint16_t width, std::uint16_t height, int length, int channel) {
     if (payload == nullptr || out == nullptr || ref == nullptr || length <= 0 || channel < 0 ||
         channel >= decoder_channels)
         return -1;
@@ -252,8 +256,15 @@ int frame_decoder_library::decode(const std::uint8_t* payload, std::uint8_t* out
     const auto size = static_cast<std::size_t>(length);
     std::lock_guard guard(lock_);
     try {
-        if (size >= 4 && (std::memcmp(payload, inhouse_key_magic, 4) == 0 ||
-                          std::memcmp(payload, inhouse_delta_magic, 4) == 0)) {
+        auto& ch = channels_[static_cast<std::size_t>(channel)];
+        if (!ch)
+            ch = std::make_unique<channel_decoders>();
+        const bool inhouse_key = size >= 4 && std::memcmp(payload, inhouse_key_magic, 4) == 0;
+        if (inhouse_key || (size >= 4 && std::memcmp(payload, inhouse_delta_magic, 4) == 0)) {
+            // A delta frame predicts from the channel's key picture in `ref`: without a key frame
+            // of its size there is nothing to predict from.
+            if (!inhouse_key && (ch->inhouse_width != width || ch->inhouse_height != height))
+                return -1;
             inhouse_frame_call call;
             call.payload = payload;
             call.length = size;
@@ -263,11 +274,13 @@ int frame_decoder_library::decode(const std::uint8_t* payload, std::uint8_t* out
             call.height = height;
             call.flags = 0;
             call.buffer_bytes = decoder_buffer_bytes;
-            return decode_inhouse_frame(call);
+            const int result = decode_inhouse_frame(call);
+            if (inhouse_key && result == 0) {
+                ch->inhouse_width = width;
+                ch->inhouse_height = height;
+            }
+            return result;
         }
-        auto& ch = channels_[static_cast<std::size_t>(channel)];
-        if (!ch)
-            ch = std::make_unique<channel_decoders>();
         if (size >= 3 && payload[0] == 0x00 && payload[1] == 0x00 && payload[2] == 0x01)
             return decode_mpeg4(*ch, payload, size, out, width, height);
         return decode_libavcodec(*ch, payload, size, out, ref, width, height);
@@ -278,14 +291,14 @@ int frame_decoder_library::decode(const std::uint8_t* payload, std::uint8_t* out
 }
 
 int frame_decoder_library::decode_mpeg4(channel_decoders& ch, const std::uint8_t* payload, std::size_t length,
-                                        std::uint8_t* out, int width, int height)
-{
+                                        std::uint8_t* out, int width, int height) {
     if (ch.xvid == nullptr) {
         if (!xvid_ready())
             return -1;
         xvid_dec_create_t create;
         std::memset(&create, 0, sizeof create);
         create.version = XVID_VERSION;
+        create.num_threads = 1; // decode on the caller's thread, one picture per frame
         if (xvid_decore(nullptr, XVID_DEC_CREATE, &create, nullptr) < 0 || create.handle == nullptr)
             return -1;
         ch.xvid = create.handle;
@@ -325,6 +338,12 @@ int frame_decoder_library::decode_mpeg4(channel_decoders& ch, const std::uint8_t
         if (stats.type == XVID_TYPE_VOL) {
             ch.vol_width = stats.data.vol.width;
             ch.vol_height = stats.data.vol.height;
+            if (!fits_buffer(ch.vol_width, ch.vol_height)) {
+                // The decoder has sized itself for pictures that can never be shown: give its
+                // memory back; the next stream header starts a new instance.
+                ch.close_xvid();
+                return -1;
+            }
         } else if (stats.type > 0 && can_write) {
             return 0;
         }
@@ -336,9 +355,9 @@ int frame_decoder_library::decode_mpeg4(channel_decoders& ch, const std::uint8_t
     return -1;
 }
 
-int frame_decoder_library::decode_libavcodec(channel_decoders& ch, const std::uint8_t* payload, std::size_t length,
-                                             std::uint8_t* out, std::uint8_t* ref, int width, int height)
-{
+int frame_decoder_library::decode_libavcodec(channel_decoders& ch, const std::uint8_t* payload,
+                                             std::size_t length, std::uint8_t* out, std::uint8_t* ref,
+                                             int width, int height) {
     if (length >= 2 && payload[0] == 0xFF && payload[1] == 0xD8) {
         if (!jpeg_)
             jpeg_ = av_decoder::open("mjpeg");
@@ -353,11 +372,14 @@ int frame_decoder_library::decode_libavcodec(channel_decoders& ch, const std::ui
     const int index = slice_size_index(width, height);
     if (index < 0)
         return -1;
-    auto& decoder = ch.slices[static_cast<std::size_t>(index)];
-    if (key && !decoder)
-        decoder = av_decoder::open("h264");
-    if (!decoder)
+    if (key && (!ch.slices || ch.slice_size != index)) {
+        ch.slices.reset();
+        ch.slices = av_decoder::open("h264");
+        ch.slice_size = ch.slices ? index : -1;
+    }
+    if (!ch.slices || ch.slice_size != index)
         return -1; // a delta slice needs a key slice of its size first
+    auto& decoder = ch.slices;
 
     // The slice gets its parameter sets (key) or a start code (delta), and the emulation
     // prevention bytes the recorder leaves out.
@@ -371,16 +393,15 @@ int frame_decoder_library::decode_libavcodec(channel_decoders& ch, const std::ui
     const std::size_t capacity = header_length + h264::emulation_prevention_bound(length);
     packet_.assign(capacity + read_ahead_padding, 0);
     std::memcpy(packet_.data(), header, header_length);
-    const std::size_t body =
-        h264::add_emulation_prevention(payload, length, packet_.data() + header_length, capacity - header_length);
+    const std::size_t body = h264::add_emulation_prevention(payload, length, packet_.data() + header_length,
+                                                            capacity - header_length);
     if (body == 0)
         return -1;
     return run_decoder(*decoder, header_length + body, out, key ? ref : nullptr, width, height);
 }
 
-int frame_decoder_library::run_decoder(av_decoder& dec, std::size_t length, std::uint8_t* out, std::uint8_t* ref,
-                                       int width, int height)
-{
+int frame_decoder_library::run_decoder(av_decoder& dec, std::size_t length, std::uint8_t* out,
+                                       std::uint8_t* ref, int width, int height) {
     bool written = false;
     bool refused = false;
     const bool ok = dec.decode(packet_.data(), length, [&](const AVFrame* frame) {
@@ -398,8 +419,7 @@ int frame_decoder_library::run_decoder(av_decoder& dec, std::size_t length, std:
     return 0;
 }
 
-h264_pool::h264_pool()
-{
+h264_pool::h264_pool() {
     quiet_library_logs();
     if (avcodec_find_decoder_by_name("h264") == nullptr) {
         std::fputs("codec not found\n", stderr);
@@ -411,8 +431,7 @@ h264_pool::h264_pool()
 
 h264_pool::~h264_pool() = default;
 
-int h264_pool::open()
-{
+int h264_pool::open() {
     std::lock_guard guard(lock_);
     if (!usable_)
         return -1;
@@ -429,19 +448,17 @@ int h264_pool::open()
     return -1;
 }
 
-int h264_pool::close(int slot)
-{
+int h264_pool::close(int slot) {
     std::lock_guard guard(lock_);
     if (slot >= 0 && static_cast<std::size_t>(slot) < slots_.size())
         slots_[static_cast<std::size_t>(slot)].reset();
     return 1;
 }
 
-int h264_pool::decode_planes(int slot, const std::uint8_t* data, std::uint8_t* out, int length)
-{
+int h264_pool::decode_planes(int slot, const std::uint8_t* data, std::uint8_t* out, int length) {
     std::lock_guard guard(lock_);
-    if (slot < 0 || static_cast<std::size_t>(slot) >= slots_.size() || !slots_[static_cast<std::size_t>(slot)] ||
-        data == nullptr || out == nullptr || length <= 0)
+    if (slot < 0 || static_cast<std::size_t>(slot) >= slots_.size() ||
+        !slots_[static_cast<std::size_t>(slot)] || data == nullptr || out == nullptr || length <= 0)
         return 0;
     std::uint8_t* packet = padded_copy(packet_, data, static_cast<std::size_t>(length));
     std::size_t total = 0;
@@ -464,8 +481,7 @@ int h264_pool::decode_planes(int slot, const std::uint8_t* data, std::uint8_t* o
 
 namespace {
 
-codecs::frame_decoder_library* front_end()
-{
+codecs::frame_decoder_library* front_end() {
     static codecs::frame_decoder_library library;
     return &library;
 }
@@ -473,16 +489,14 @@ codecs::frame_decoder_library* front_end()
 std::mutex pool_lock; // guards `pool_instance` creation
 std::unique_ptr<codecs::h264_pool> pool_instance;
 
-codecs::h264_pool* pool()
-{
+codecs::h264_pool* pool() {
     std::lock_guard guard(pool_lock);
     return pool_instance && pool_instance->usable() ? pool_instance.get() : nullptr;
 }
 
 } // namespace
 
-int decoder_library_init()
-{
+int decoder_library_init() {
     try {
         front_end();
     } catch (...) {
@@ -492,8 +506,7 @@ int decoder_library_init()
 }
 
 int decode_frame(const std::uint8_t* payload, std::uint8_t* out, std::uint8_t* ref, std::uint16_t width,
-                 std::uint16_t height, int length, int slot)
-{
+                 std::uint16_t height, int length, int slot) {
     try {
         return front_end()->decode(payload, out, ref, width, height, length, slot);
     } catch (...) {
@@ -501,8 +514,7 @@ int decode_frame(const std::uint8_t* payload, std::uint8_t* out, std::uint8_t* r
     }
 }
 
-void libavcodec_pool_init()
-{
+void libavcodec_pool_init() {
     try {
         std::lock_guard guard(pool_lock);
         if (!pool_instance)
@@ -512,8 +524,7 @@ void libavcodec_pool_init()
     }
 }
 
-int libavcodec_pool_open()
-{
+int libavcodec_pool_open() {
     try {
         auto* p = pool();
         return p != nullptr ? p->open() : -1;
@@ -522,8 +533,7 @@ int libavcodec_pool_open()
     }
 }
 
-int libavcodec_pool_close(int slot)
-{
+int libavcodec_pool_close(int slot) {
     try {
         if (auto* p = pool())
             p->close(slot);
@@ -532,8 +542,7 @@ int libavcodec_pool_close(int slot)
     return 1;
 }
 
-int libavcodec_decode_planes(int slot, const std::uint8_t* data, std::uint8_t* out, int length)
-{
+int libavcodec_decode_planes(int slot, const std::uint8_t* data, std::uint8_t* out, int length) {
     try {
         auto* p = pool();
         return p != nullptr ? p->decode_planes(slot, data, out, length) : 0;

@@ -22,23 +22,21 @@ public:
 
     // Bits that can be read in a row from the current position. The last word of a payload whose
     // length is not a multiple of four starts with its missing high bytes, so none of it counts.
-    std::size_t available() const
-    {
+    std::size_t available() const {
         const std::size_t full_bits = (length_ / 4) * 32;
         return pos_ < full_bits ? full_bits - pos_ : 0;
     }
 
     // The next n bits (1..32), zero where they run past the data.
-    std::uint32_t peek(int n) const
-    {
+    std::uint32_t peek(int n) const {
         const std::size_t word = pos_ / 32;
         const unsigned offset = static_cast<unsigned>(pos_ % 32);
-        const std::uint64_t window = (static_cast<std::uint64_t>(load_word(word)) << 32) | load_word(word + 1);
+        const std::uint64_t window =
+            (static_cast<std::uint64_t>(load_word(word)) << 32) | load_word(word + 1);
         return static_cast<std::uint32_t>((window << offset) >> (64 - n));
     }
 
-    bool read(int n, std::uint32_t& value)
-    {
+    bool read(int n, std::uint32_t& value) {
         if (available() < static_cast<std::size_t>(n))
             return false;
         value = peek(n);
@@ -46,8 +44,7 @@ public:
         return true;
     }
 
-    bool skip(int n)
-    {
+    bool skip(int n) {
         if (available() < static_cast<std::size_t>(n))
             return false;
         pos_ += static_cast<std::size_t>(n);
@@ -55,13 +52,13 @@ public:
     }
 
 private:
-    std::uint32_t load_word(std::size_t word) const
-    {
+    std::uint32_t load_word(std::size_t word) const {
         const std::size_t at = word * 4;
         if (at + 4 > length_)
             return 0;
         return static_cast<std::uint32_t>(data_[at]) | static_cast<std::uint32_t>(data_[at + 1]) << 8 |
-               static_cast<std::uint32_t>(data_[at + 2]) << 16 | static_cast<std::uint32_t>(data_[at + 3]) << 24;
+               static_cast<std::uint32_t>(data_[at + 2]) << 16 |
+               static_cast<std::uint32_t>(data_[at + 3]) << 24;
     }
 
     const std::uint8_t* data_;
@@ -70,13 +67,11 @@ private:
 };
 
 // Direct lookup of a prefix code: entry = index + 1 and code length, 0 for no code.
-template <int Bits>
-struct vlc_lookup {
+template <int Bits> struct vlc_lookup {
     std::array<std::uint8_t, 1u << Bits> index{};
     std::array<std::uint8_t, 1u << Bits> length{};
 
-    void add(std::uint16_t code, int len, int entry)
-    {
+    void add(std::uint16_t code, int len, int entry) {
         const unsigned first = static_cast<unsigned>(code) << (Bits - len);
         const unsigned count = 1u << (Bits - len);
         for (unsigned i = 0; i < count; ++i) {
@@ -86,9 +81,7 @@ struct vlc_lookup {
     }
 };
 
-template <int Bits, std::size_t N>
-vlc_lookup<Bits> make_lookup(const std::array<vlc_code, N>& codes)
-{
+template <int Bits, std::size_t N> vlc_lookup<Bits> make_lookup(const std::array<vlc_code, N>& codes) {
     vlc_lookup<Bits> table;
     for (std::size_t i = 0; i < N; ++i)
         table.add(codes[i].code, codes[i].length, static_cast<int>(i));
@@ -97,26 +90,22 @@ vlc_lookup<Bits> make_lookup(const std::array<vlc_code, N>& codes)
 
 constexpr int tcoef_escape_entry = 102;
 
-const vlc_lookup<codecs::mcbpc_max_length>& key_mcbpc_lookup()
-{
+const vlc_lookup<codecs::mcbpc_max_length>& key_mcbpc_lookup() {
     static const auto table = make_lookup<codecs::mcbpc_max_length>(codecs::mcbpc_key_codes);
     return table;
 }
 
-const vlc_lookup<codecs::mcbpc_max_length>& delta_mcbpc_lookup()
-{
+const vlc_lookup<codecs::mcbpc_max_length>& delta_mcbpc_lookup() {
     static const auto table = make_lookup<codecs::mcbpc_max_length>(codecs::mcbpc_delta_codes);
     return table;
 }
 
-const vlc_lookup<codecs::cbpy_max_length>& cbpy_lookup()
-{
+const vlc_lookup<codecs::cbpy_max_length>& cbpy_lookup() {
     static const auto table = make_lookup<codecs::cbpy_max_length>(codecs::cbpy_codes);
     return table;
 }
 
-const vlc_lookup<codecs::tcoef_max_length>& tcoef_lookup()
-{
+const vlc_lookup<codecs::tcoef_max_length>& tcoef_lookup() {
     static const auto table = [] {
         vlc_lookup<codecs::tcoef_max_length> t;
         for (std::size_t i = 0; i < tcoef_codes.size(); ++i)
@@ -128,9 +117,7 @@ const vlc_lookup<codecs::tcoef_max_length>& tcoef_lookup()
 }
 
 // Reads one code; -1 when the bits are no code of the table or the code runs past the data.
-template <int Bits>
-int read_code(bit_reader& bits, const vlc_lookup<Bits>& table)
-{
+template <int Bits> int read_code(bit_reader& bits, const vlc_lookup<Bits>& table) {
     const std::uint32_t key = bits.peek(Bits);
     const int entry = table.index[key];
     if (entry == 0 || !bits.skip(table.length[key]))
@@ -138,34 +125,28 @@ int read_code(bit_reader& bits, const vlc_lookup<Bits>& table)
     return entry - 1;
 }
 
-std::int16_t wrap16(std::int64_t value)
-{
+std::int16_t wrap16(std::int64_t value) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(value) & 0xFFFF));
 }
 
-std::int16_t sat16(std::int32_t value)
-{
+std::int16_t sat16(std::int32_t value) {
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, std::numeric_limits<std::int16_t>::min(),
-                                                               std::numeric_limits<std::int16_t>::max()));
+                                                              std::numeric_limits<std::int16_t>::max()));
 }
 
-std::int16_t add_sat(std::int16_t a, std::int16_t b)
-{
+std::int16_t add_sat(std::int16_t a, std::int16_t b) {
     return sat16(std::int32_t{a} + b);
 }
 
-std::int16_t sub_sat(std::int16_t a, std::int16_t b)
-{
+std::int16_t sub_sat(std::int16_t a, std::int16_t b) {
     return sat16(std::int32_t{a} - b);
 }
 
-std::int16_t hi(std::int16_t a, std::int16_t b)
-{
+std::int16_t hi(std::int16_t a, std::int16_t b) {
     return static_cast<std::int16_t>((std::int32_t{a} * b) >> 16);
 }
 
-std::uint8_t clamp_pixel(int value)
-{
+std::uint8_t clamp_pixel(int value) {
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
 
@@ -175,28 +156,27 @@ struct quantiser {
     bool doubling = false;
 };
 
-bool make_quantiser(bool key, std::uint16_t v, std::uint16_t mode, quantiser& q)
-{
+bool make_quantiser(bool key, std::uint16_t v, std::uint16_t mode, quantiser& q) {
     switch (mode) {
-    case 0: {
-        static constexpr std::uint16_t key_small[3] = {24, 18, 12};
-        static constexpr std::uint16_t delta_small[3] = {30, 20, 15};
-        if (v <= 2)
-            q.step = key ? key_small[v] : delta_small[v];
-        else
-            q.step = static_cast<std::uint16_t>((key ? 4u : 5u) * v);
-        q.offset = 0;
-        q.doubling = false;
-        return true;
-    }
-    case 1:
-    case 2:
-        q.step = static_cast<std::uint16_t>(2u * v);
-        q.offset = (v & 1) ? v : std::int32_t{v} - 1;
-        q.doubling = mode == 2;
-        return true;
-    default:
-        return false;
+        case 0: {
+            static constexpr std::uint16_t key_small[3] = {24, 18, 12};
+            static constexpr std::uint16_t delta_small[3] = {30, 20, 15};
+            if (v <= 2)
+                q.step = key ? key_small[v] : delta_small[v];
+            else
+                q.step = static_cast<std::uint16_t>((key ? 4u : 5u) * v);
+            q.offset = 0;
+            q.doubling = false;
+            return true;
+        }
+        case 1:
+        case 2:
+            q.step = static_cast<std::uint16_t>(2u * v);
+            q.offset = (v & 1) ? v : std::int32_t{v} - 1;
+            q.doubling = mode == 2;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -215,8 +195,7 @@ class frame_decoder {
 public:
     frame_decoder(const inhouse_frame_call& call, const quantiser& q)
         : bits_(call.payload, call.length), q_(q), mb_cols_((call.width + 15) / 16),
-          mb_rows_((call.height + 15) / 16)
-    {
+          mb_rows_((call.height + 15) / 16) {
         const std::size_t luma = std::size_t{call.width} * call.height;
         const int cw = call.width / 2;
         const int ch = call.height / 2;
@@ -226,8 +205,7 @@ public:
         bits_.seek_byte(inhouse_header_bytes);
     }
 
-    bool decode_key()
-    {
+    bool decode_key() {
         for (int y = 0; y < mb_rows_; ++y) {
             for (int x = 0; x < mb_cols_; ++x) {
                 const int mcbpc = read_code(bits_, key_mcbpc_lookup());
@@ -244,8 +222,7 @@ public:
         return true;
     }
 
-    bool decode_delta()
-    {
+    bool decode_delta() {
         std::uint32_t f = 0; // the flag of the last macroblock that carried one
         for (int y = 0; y < mb_rows_; ++y) {
             for (int x = 0; x < mb_cols_; ++x) {
@@ -284,8 +261,7 @@ public:
 
 private:
     // Coefficients of one block from `first` on; false only when the data ends inside a code.
-    bool read_coefficients(block& coef, int first)
-    {
+    bool read_coefficients(block& coef, int first) {
         int position = first - 1;
         for (;;) {
             const auto& table = tcoef_lookup();
@@ -321,15 +297,15 @@ private:
             if (position > 63)
                 return true;
             const std::int64_t scaled = std::int64_t{q_.step} * level;
-            coef[static_cast<std::size_t>(position)] = wrap16(negative ? scaled - q_.offset : scaled + q_.offset);
+            coef[static_cast<std::size_t>(position)] =
+                wrap16(negative ? scaled - q_.offset : scaled + q_.offset);
             if (last)
                 return true;
         }
     }
 
     // Plane and top-left corner of block i (0..3 luma, 4 Cb, 5 Cr) of a macroblock.
-    void block_place(int mb_x, int mb_y, int i, const plane*& p, int& x0, int& y0) const
-    {
+    void block_place(int mb_x, int mb_y, int i, const plane*& p, int& x0, int& y0) const {
         if (i < 4) {
             p = &planes_[0];
             x0 = mb_x * 16 + (i & 1) * 8;
@@ -343,8 +319,7 @@ private:
 
     // Stores a transformed block, adding the reference when `residual`; only pixels inside the
     // plane are touched.
-    void store_block(int mb_x, int mb_y, int i, const block& pixels, bool residual)
-    {
+    void store_block(int mb_x, int mb_y, int i, const block& pixels, bool residual) {
         const plane* p = nullptr;
         int x0 = 0, y0 = 0;
         block_place(mb_x, mb_y, i, p, x0, y0);
@@ -355,18 +330,20 @@ private:
                                    static_cast<std::size_t>(x0);
             for (int c = 0; c < cols; ++c) {
                 const int value = pixels[static_cast<std::size_t>(r * 8 + c)];
-                p->out[at + static_cast<std::size_t>(c)] = clamp_pixel(residual ? p->ref[at + static_cast<std::size_t>(c)] + value : value);
+                p->out[at + static_cast<std::size_t>(c)] =
+                    clamp_pixel(residual ? p->ref[at + static_cast<std::size_t>(c)] + value : value);
             }
         }
     }
 
-    void copy_block(int mb_x, int mb_y, int i)
-    {
+    void copy_block(int mb_x, int mb_y, int i) {
         const plane* p = nullptr;
         int x0 = 0, y0 = 0;
         block_place(mb_x, mb_y, i, p, x0, y0);
         const int rows = std::min(8, p->height - y0);
         const int cols = std::min(8, p->width - x0);
+        if (rows <= 0 || cols <= 0)
+            return; // the whole block lies outside the picture
         for (int r = 0; r < rows; ++r) {
             const std::size_t at = static_cast<std::size_t>(y0 + r) * static_cast<std::size_t>(p->width) +
                                    static_cast<std::size_t>(x0);
@@ -374,14 +351,12 @@ private:
         }
     }
 
-    void copy_macroblock(int mb_x, int mb_y)
-    {
+    void copy_macroblock(int mb_x, int mb_y) {
         for (int i = 0; i < 6; ++i)
             copy_block(mb_x, mb_y, i);
     }
 
-    bool intra_macroblock(int mb_x, int mb_y, int cbp, bool f)
-    {
+    bool intra_macroblock(int mb_x, int mb_y, int cbp, bool f) {
         std::array<block, 6> coef{};
         for (int i = 0; i < 6; ++i) {
             std::uint32_t dc = 0;
@@ -396,8 +371,8 @@ private:
         if (q_.doubling && f) {
             for (int i = 0; i < 4; ++i)
                 for (int k : {1, 8, 16})
-                    coef[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] =
-                        wrap16(2 * std::int32_t{coef[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]});
+                    coef[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = wrap16(
+                        2 * std::int32_t{coef[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]});
         }
         for (int i = 0; i < 6; ++i) {
             inhouse_idct(coef[static_cast<std::size_t>(i)].data());
@@ -406,8 +381,7 @@ private:
         return true;
     }
 
-    bool inter_macroblock(int mb_x, int mb_y, int cbp, bool f)
-    {
+    bool inter_macroblock(int mb_x, int mb_y, int cbp, bool f) {
         for (int i = 0; i < 6; ++i) {
             if (!((cbp >> (5 - i)) & 1)) {
                 copy_block(mb_x, mb_y, i);
@@ -418,7 +392,8 @@ private:
                 return false;
             if (q_.doubling && f && i < 4) {
                 for (int k : {0, 1, 8, 16})
-                    coef[static_cast<std::size_t>(k)] = wrap16(2 * std::int32_t{coef[static_cast<std::size_t>(k)]});
+                    coef[static_cast<std::size_t>(k)] =
+                        wrap16(2 * std::int32_t{coef[static_cast<std::size_t>(k)]});
             }
             inhouse_idct(coef.data());
             store_block(mb_x, mb_y, i, coef, true);
@@ -433,15 +408,13 @@ private:
     std::array<plane, 3> planes_{};
 };
 
-std::uint16_t read_u16(const std::uint8_t* p)
-{
+std::uint16_t read_u16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
 } // namespace
 
-int decode_inhouse_frame(const inhouse_frame_call& call)
-{
+int decode_inhouse_frame(const inhouse_frame_call& call) {
     if (call.payload == nullptr || call.length < inhouse_header_bytes)
         return -1;
     const bool key = std::memcmp(call.payload, inhouse_key_magic, 4) == 0;
@@ -468,8 +441,7 @@ int decode_inhouse_frame(const inhouse_frame_call& call)
     return 0;
 }
 
-void inhouse_idct(std::int16_t block[64])
-{
+void inhouse_idct(std::int16_t block[64]) {
     static constexpr std::int32_t row_constants[4][7] = {
         {22725, 21407, 19266, 16384, 12873, 8867, 4520},
         {31521, 29692, 26722, 22725, 17855, 12299, 6270},
@@ -491,6 +463,12 @@ void inhouse_idct(std::int16_t block[64])
         for (int i = 0; i < 8; ++i)
             v[i] = static_cast<std::uint32_t>(static_cast<std::int32_t>(x[i]));
         const std::uint32_t R = static_cast<std::uint32_t>(rounder[r]);
+        if ((v[1] | v[2] | v[3] | v[4] | v[5] | v[6] | v[7]) == 0) {
+            // Most rows hold at most their first coefficient: every output is then the same.
+            const std::int16_t y = sat16(static_cast<std::int32_t>(c4 * v[0] + R) >> 11);
+            std::fill(x, x + 8, y);
+            continue;
+        }
         const std::uint32_t a0 = c4 * v[0] + c2 * v[2] + c4 * v[4] + c6 * v[6] + R;
         const std::uint32_t a1 = c4 * v[0] + c6 * v[2] - c4 * v[4] - c2 * v[6] + R;
         const std::uint32_t a2 = c4 * v[0] - c6 * v[2] - c4 * v[4] + c2 * v[6] + R;

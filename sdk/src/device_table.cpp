@@ -68,9 +68,13 @@ int NORVANE_TIRVAN::DeleteSession(int id) {
         table_.erase(it);
         free_ids_.push_back(id);
     }
-    // The poll threads end now; the session itself ends here, outside the table lock, or when the
-    // last call still using it returns.
+    // The poll threads end and the stream is torn down outside the table lock; the session object
+    // ends when the last call using it returns.
     entry->session->stopNotify();
+    {
+        std::lock_guard<std::mutex> guard(entry->session->streamLock());
+        entry->session->teardown();
+    }
     entry.reset();
     return 0;
 }
@@ -107,6 +111,8 @@ void NORVANE_TIRVAN::removeAll() {
     }
     for (auto& e : gone) {
         e->session->stopNotify();
+        std::lock_guard<std::mutex> guard(e->session->streamLock());
+        e->session->teardown();
     }
     gone.clear();
 }

@@ -5,12 +5,16 @@
 #include "TIRVANLIB.h"
 #include "notify_poll.h"
 
+#include "win/winsock.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #pragma pack(push, 1)
 // The recorder's network setup as the network-setup query stores it.
@@ -39,6 +43,7 @@ public:
     enum http_method { HTTP_POST = 0, HTTP_GET = 1 };
 
     dvrsession() = default;
+    ~dvrsession();
     dvrsession(const dvrsession&) = delete;
     dvrsession& operator=(const dvrsession&) = delete;
 
@@ -97,6 +102,9 @@ public:
     // GMT seconds of a local date-time in the zone, read in the DST state the zone's rule gives it;
     // with skipGap a time in the hour skipped in spring is first moved past it.
     static std::int64_t localToGmt(const _sZRV_DTIME& local, int zone, int dst, bool skipGap);
+    // Seconds sent for a playback or backup time given as a local date-time: the session's zone
+    // (learned first when unknown), out of the spring gap; the low 32 bits.
+    std::uint32_t playbackSeconds(const _sZRV_DTIME& local);
     // The range a backward playback asks for: past the end of the recorder's today the start is
     // sent as 0 and the requested start as the end. False when the recorder's clock is unknown
     // (the range is then sent as asked).
@@ -127,6 +135,35 @@ public:
     // Stops and joins the poll threads; the session closes or the library unloads.
     void stopNotify() { notify_.stop(); }
 
+    // RTSP stream control. connectLive: 0 playing; -2 not resolved or "505 Not Play"; -3 "506
+    // Maximum client"; -1 any other failure. connectPlayback: 0, -2 not resolved, -1 otherwise.
+    int connectLive(const std::string& address, int rtspPort, int mode, long videoMask, long audioMask);
+    int connectPlayback(const std::string& address, int rtspPort, int mode, long videoMask, long audioMask,
+                        int speed, int direction, std::uint32_t start, std::uint32_t end, int backup);
+    int startLive(long videoMask, long audioMask);
+    int startPlayback(long videoMask, long audioMask, int speed, int direction, std::uint32_t start,
+                      std::uint32_t end, int backup);
+    int stopStream();
+    int changeChannelMask(unsigned long videoMask, unsigned long audioMask);
+    int teardown();
+    int sendAudio(const char* data, int length);
+
+    // One request of the current step: bytes sent, 1 for the steps that send nothing, -1 on failure.
+    int sendRtspRequest();
+    // One reply for the current step: positive when accepted, negative when refused.
+    int onRtspReply(const std::string& text);
+    // One reply head, read byte by byte up to its empty line; -1 on failure or an overlong head.
+    int readReply(std::string& head);
+    // Exactly `count` bytes of the stream; -1 (and the link-lost message) on failure.
+    int recvMedia(int count, char* buffer);
+
+    // Serialises the stream starts and stops of this device.
+    std::mutex& streamLock() { return stream_lock_; }
+    std::string path() const;
+    int step() const;
+    bool isRunning() const { return running_ && !receive_ended_; }
+    void setQueueing(bool on) { queueing_ = on; }
+
     // POST of `body` to the recorder's address and HTTP port with the session's credentials.
     int request(const std::string& body, std::string& reply) const;
 
@@ -149,6 +186,17 @@ public:
     _sZRV_SYSTEM_INFO systemInfo() const;
 
 private:
+    int connect(const std::string& address, int rtspPort, const char* path, bool live);
+    int handshake();
+    void receiveLoop();
+    void startReceiver();
+    void joinReceiver();
+    void closeSocket();
+    int sendText(const std::string& text);
+    int sendStep(int step);                               // sets the step and sends its request
+    std::string digestResponse(const char* method) const; // under state_lock_
+    void linkLost();
+
     HWND window_ = nullptr;
     std::atomic<int> id_{0};
     int mode_ = 1;
@@ -167,6 +215,42 @@ private:
     std::atomic<int> product_{0};
     mutable std::mutex system_lock_; // guards system_
     _sZRV_SYSTEM_INFO system_{};
+
+    std::mutex stream_lock_; // serialises stream starts and stops of the device
+
+    mutable std::mutex state_lock_; // guards the RTSP texts, CSeq, step and playback parameters
+    std::string path_;
+    std::string uri_;
+    std::string realm_;
+    std::string nonce_;
+    std::string track_;
+    std::string session_id_;
+    std::string video_mask_;
+    std::string audio_mask_;
+    std::string direction_text_ = "Forward";
+    std::uint32_t start_ = 0;
+    std::uint32_t end_ = 0;
+    int speed_ = 1;
+    int direction_ = 1;
+    int cseq_ = 10;
+    int step_ = 0;
+    int content_length_ = 0;
+    int challenges_ = 0;        // 401 replies in this handshake
+    long long pause_cseq_ = -1; // CSeq of the last PAUSE sent
+
+    std::mutex send_lock_; // every write on the RTSP socket
+    std::atomic<SOCKET> sock_{INVALID_SOCKET};
+    std::atomic<bool> auth_needed_{false};
+    std::atomic<bool> handshake_active_{false};
+    std::atomic<bool> handshake_ended_{true};
+    std::atomic<bool> running_{false};
+    std::atomic<bool> receive_ended_{true};
+    std::atomic<bool> stop_requested_{false};
+    std::atomic<bool> teardown_done_{false};
+    std::atomic<bool> link_up_{false};
+    std::atomic<bool> pause_pending_{false};
+    std::atomic<bool> queueing_{false};
+    std::thread receiver_; // started and joined only under stream_lock_ or in the destructor
 
     // Last, so it is destroyed first: its threads use the members above until they are joined.
     notify_poll notify_{*this};

@@ -152,30 +152,108 @@ int tirvan_isBackup(int id) {
     return tirvan_isStreaming(id);
 }
 
-// Workers of the exports below come with the streaming, query, notification, backup, record and
+// Stream starts and stops of one device run under that device's own lock, never under the
+// device-table lock, so one recorder's slow handshake does not hold up another.
+int tirvan_playLiveStream(int id, long videoMask, long audioMask) {
+    return guarded(1, [&] {
+        auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+        if (!entry) {
+            return -1;
+        }
+        dvrsession& session = *entry->session;
+        std::lock_guard<std::mutex> guard(session.streamLock());
+        entry->stop = 0;
+        if (session.path() != "/live") {
+            session.teardown();
+        }
+        session.queryDateTime(nullptr);
+        return session.startLive(videoMask, audioMask);
+    });
+}
+
+int tirvan_playSearchStream(int id, long videoMask, long audioMask, long startGmt, long endGmt, int direction,
+                            int speed) {
+    return guarded(-1, [&] {
+        auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+        if (!entry) {
+            return -1;
+        }
+        dvrsession& session = *entry->session;
+        std::lock_guard<std::mutex> guard(session.streamLock());
+        entry->stop = 0;
+        session.teardown();
+        session.queryDateTime(nullptr);
+        return session.startPlayback(videoMask, audioMask, speed, direction,
+                                     static_cast<std::uint32_t>(startGmt), static_cast<std::uint32_t>(endGmt),
+                                     0);
+    });
+}
+
+int tirvan_playSearchStream(int id, long videoMask, long audioMask, _sZRV_DTIME start, _sZRV_DTIME end,
+                            int direction, int speed) {
+    return guarded(-1, [&] {
+        auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+        if (!entry) {
+            return -1;
+        }
+        long from = static_cast<long>(entry->session->playbackSeconds(start));
+        long to = static_cast<long>(entry->session->playbackSeconds(end));
+        entry.reset();
+        return tirvan_playSearchStream(id, videoMask, audioMask, from, to, direction, speed);
+    });
+}
+
+int tirvan_playStop(int id) {
+    return guarded(1, [&] {
+        auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+        if (!entry) {
+            return 1;
+        }
+        std::lock_guard<std::mutex> guard(entry->session->streamLock());
+        entry->stop = 1;
+        entry->session->stopStream();
+        return 0;
+    });
+}
+
+int tirvan_playStop(int id, int) {
+    return guarded(1, [&] {
+        auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+        if (!entry) {
+            return 1;
+        }
+        std::lock_guard<std::mutex> guard(entry->session->streamLock());
+        entry->stop = 1;
+        entry->session->setQueueing(false);
+        entry->session->teardown();
+        return 0;
+    });
+}
+
+int tirvan_setChangeChannelMask(int id, unsigned long videoMask, unsigned long audioMask) {
+    return guarded(1, [&] {
+        auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+        if (!entry) {
+            return 1;
+        }
+        std::lock_guard<std::mutex> guard(entry->session->streamLock());
+        return entry->session->changeChannelMask(videoMask, audioMask) == 0 ? 0 : 1;
+    });
+}
+
+int tirvan_sendAudio(int id, char* data, int length) {
+    return guarded(-1, [&] {
+        auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+        if (!entry) {
+            return 1;
+        }
+        return entry->session->sendAudio(data, length);
+    });
+}
+
+// Workers of the exports below come with the query, notification, backup, record and
 // decoding services; until then every device answers as an unknown one would.
-int tirvan_playLiveStream(int, long, long) {
-    return -1;
-}
-int tirvan_playSearchStream(int, long, long, long, long, int, int) {
-    return -1;
-}
-int tirvan_playSearchStream(int, long, long, _sZRV_DTIME, _sZRV_DTIME, int, int) {
-    return -1;
-}
-int tirvan_playStop(int) {
-    return 1;
-}
-int tirvan_playStop(int, int) {
-    return 1;
-}
-int tirvan_setChangeChannelMask(int, unsigned long, unsigned long) {
-    return 1;
-}
 int tirvan_getFrame(int, _sZRV_FRAME_INFO*, char*, _sZRV_FRAME_INFO*, char*, int) {
-    return 1;
-}
-int tirvan_sendAudio(int, char*, int) {
     return 1;
 }
 int tirvan_startSearchBackup(int, _sZRV_SEARCHBACKUP*) {

@@ -77,9 +77,16 @@ int dvrsession::queryDateTime(_sZRV_DATETIME_FORMAT* format) {
         format->time_format = static_cast<WORD>(replyInt(reply, "timeformat="));
         format->date_format = static_cast<WORD>(replyInt(reply, "dataformat="));
     }
-    // Only 0..44 index the zone table; anything else is an unknown zone.
-    std::int32_t zone = replyInt(reply, "timezone=");
-    timezone_ = static_cast<std::int16_t>(zone >= 0 && zone <= 44 ? zone : -1);
-    dst_ = static_cast<std::int16_t>(std::clamp<std::int32_t>(replyInt(reply, "dst="), -1, INT16_MAX));
+    // Only 0..44 index the zone table; anything else, or no number, is an unknown zone.
+    std::int32_t zone = -1;
+    std::int32_t dst = -1;
+    if (!replyNumber(reply, "timezone=", zone) || zone < 0 || zone > 44) {
+        zone = -1;
+    }
+    if (!replyNumber(reply, "dst=", dst)) {
+        dst = -1;
+    }
+    timezone_ = static_cast<std::int16_t>(zone);
+    dst_ = static_cast<std::int16_t>(std::clamp<std::int32_t>(dst, -1, INT16_MAX));
     return 0;
 }

@@ -182,6 +182,9 @@ _sZRV_TIMELINE* dvrsession::parseTimeLine(std::string_view reply, int count) {
         rtres_length = 0;
     }
     std::size_t size = 12 + 11 * static_cast<std::size_t>(entries) + 11;
+    if (size > INT32_MAX) {
+        return nullptr; // the block states its size in 32 bits
+    }
     auto* block = static_cast<_sZRV_TIMELINE*>(std::calloc(1, size));
     if (block == nullptr) {
         return nullptr;
@@ -238,6 +241,9 @@ std::string dvrsession::eventLogBody(long typeMask, std::int32_t startSeconds, s
 _sZRV_LOG* dvrsession::parseEventLog(std::string_view reply, int maxCount, int zone, int dst) {
     long long count = std::clamp<long long>(replyInt(reply, "result_count="), 0, std::max(maxCount, 0));
     std::size_t size = 12 + sizeof(_sZRV_LOG_UNIT) * static_cast<std::size_t>(count) + sizeof(_sZRV_LOG_UNIT);
+    if (size > INT32_MAX) {
+        return nullptr;
+    }
     auto* block = static_cast<_sZRV_LOG*>(std::calloc(1, size));
     if (block == nullptr) {
         return nullptr;

@@ -33,6 +33,11 @@ std::int64_t dvrsession::localToGmt(const _sZRV_DTIME& local, int zone, int dst,
     return time.fromDTime(moved);
 }
 
+std::uint32_t dvrsession::playbackSeconds(const _sZRV_DTIME& local) {
+    refreshTimezone();
+    return static_cast<std::uint32_t>(localToGmt(local, timezone_, dst_, true));
+}
+
 bool dvrsession::backwardRange(std::uint32_t start, std::uint32_t end, std::uint32_t& sendStart,
                                std::uint32_t& sendEnd) {
     sendStart = start;

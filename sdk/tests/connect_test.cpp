@@ -65,6 +65,7 @@ TEST_F(Connect, DeadPortFailsAndLeavesNothingAllocated) {
 }
 
 TEST_F(Connect, NetworkSetupIsTriedExactlyTwiceBeforeFailing) {
+    short_http_timeouts();
     const struct {
         const char* name;
         sim::fault fault;

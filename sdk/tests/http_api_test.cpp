@@ -20,6 +20,7 @@ int post(std::uint16_t port, const std::string& body, std::string& reply,
 using HttpApi = sim_fixture;
 
 TEST_F(HttpApi, TransportCodesForRefusingSilentClosingAndUnresolvedPeers) {
+    short_http_timeouts();
     std::string reply;
     rec.set_refusing(true);
     EXPECT_EQ(post(rec.http_port(), "api=get_setup.network.ipsetup", reply), TIRVAN_ERR_HTTP_CONNECT);
@@ -70,7 +71,7 @@ TEST_F(HttpApi, StatusOtherThan2xxOrMissingReturnCodeIsNotAnAnswer) {
     rec.push_fault(sim::fault::no_return_code);
     ASSERT_EQ(post(rec.http_port(), "api=get_setup.network.ipsetup", reply), 0);
     EXPECT_FALSE(dvrsession::replyAccepted(reply));
-    EXPECT_EQ(dvrsession::replyInt(reply, "rtspport="), 554);
+    EXPECT_EQ(dvrsession::replyInt(reply, "rtspport="), rec.rtsp_port());
 }
 
 TEST(HttpRequestText, PostAndGetCarryExactlyTheirHeaders) {

@@ -110,6 +110,17 @@ TEST_F(Queries, DateTimeFormatPassesTheCodesAndRefreshesTheZone) {
     ASSERT_EQ(tirvan_getDateTimeFormat(id, &format), 0);
     EXPECT_EQ(session(id)->timezone(), -1);
     EXPECT_EQ(tirvan_getTimezone(id, tz), 1);
+    for (const char* bad : {"-1", "x", "", "7x", "99999999999"}) {
+        rec.set_value("get_setup.system.datetime", "timezone", "7");
+        ASSERT_EQ(tirvan_getDateTimeFormat(id, &format), 0);
+        ASSERT_EQ(session(id)->timezone(), 7);
+        rec.set_value("get_setup.system.datetime", "timezone", bad);
+        ASSERT_EQ(tirvan_getDateTimeFormat(id, &format), 0);
+        EXPECT_EQ(session(id)->timezone(), -1) << bad;
+    }
+    rec.set_value("get_setup.system.datetime", "dst", "on");
+    ASSERT_EQ(tirvan_getDateTimeFormat(id, &format), 0);
+    EXPECT_EQ(session(id)->dst(), -1);
     rec.set_value("get_setup.system.datetime", "return_code", "3");
     EXPECT_EQ(tirvan_getDateTimeFormat(id, &format), 1);
     EXPECT_EQ(+format.time_format, 0);
@@ -603,4 +614,45 @@ TEST(PlaybackTimes, CallerTimesSkipTheSpringGap) {
               gmt(2011, 3, 13, 11, 30));
     EXPECT_EQ(dvrsession::localToGmt(dtime(2011, 1, 13, 2, 30, 0, 4, 1), 4, 1, true),
               gmt(2011, 1, 13, 10, 30));
+}
+
+TEST_F(Queries, PlaybackTimesUseTheSessionsZoneLearnedFirst) {
+    sim::recorder_state state;
+    state.timezone = -1; // unknown at connect
+    int id = connect(state);
+    ASSERT_GE(id, 1000);
+    state.timezone = 4;
+    state.dst = 1;
+    rec.set_state(state);
+    // The spring gap of Los Angeles is skipped; other times keep the rule of their day.
+    EXPECT_EQ(session(id)->playbackSeconds(dtime(2011, 3, 13, 2, 30, 0, 0, 0)), gmt(2011, 3, 13, 10));
+    EXPECT_EQ(session(id)->playbackSeconds(dtime(2011, 7, 1, 12, 0, 0, 0, 0)), gmt(2011, 7, 1, 19));
+    EXPECT_EQ(session(id)->playbackSeconds(dtime(2011, 1, 1, 12, 0, 0, 0, 0)), gmt(2011, 1, 1, 20));
+    _sZRV_DTIME any = dtime(2011, 1, 1, 12, 0, 0, 0, 0);
+    EXPECT_EQ(tirvan_playSearchStream(4242, 1, 0, any, any, 1, 1), -1);
+}
+
+TEST_F(Queries, BackwardPlaybackIsAskedFromZeroPastTheRecordersToday) {
+    sim::recorder_state state;
+    state.timezone = 13;
+    state.dst = 1;
+    state.clock = gmt(2011, 7, 1, 11); // 12:00 British summer time; today ends 22:59:59 GMT
+    int id = connect(state);
+    ASSERT_GE(id, 1000);
+    const struct {
+        long start;
+        const char* send_start;
+        long send_end;
+    } table[] = {
+        {static_cast<long>(gmt(2011, 7, 1, 23)), "0", static_cast<long>(gmt(2011, 7, 1, 23))},
+        {static_cast<long>(gmt(2011, 7, 1, 22)), nullptr, static_cast<long>(gmt(2011, 7, 1, 22)) + 60},
+    };
+    for (const auto& row : table) {
+        ASSERT_EQ(tirvan_playSearchStream(id, 0x1L, 0x0L, row.start, row.start + 60, 0, 1), 0);
+        auto q = rec.rtsp_requests().back().query;
+        EXPECT_EQ(q["Pb_start_time"], row.send_start ? row.send_start : std::to_string(row.start));
+        EXPECT_EQ(q["Pb_end_time"], std::to_string(row.send_end));
+        EXPECT_EQ(q["Pb_direction"], "Backward");
+        EXPECT_EQ(tirvan_playStop(id, 0), 0);
+    }
 }

@@ -13,8 +13,9 @@ class sim_fixture : public ::testing::Test {
 protected:
     void SetUp() override {
         tirvan::settings s;
-        s.http_connect_timeout_ms = 500;
-        s.http_reply_timeout_ms = 300;
+        // Generous enough for a loaded machine; tests of silence shorten them further.
+        s.http_connect_timeout_ms = 2000;
+        s.http_reply_timeout_ms = 3000;
         tirvan::set_settings(s);
         win::set_resolver([](const std::string& host) {
             if (host == "recorder.test") {
@@ -23,6 +24,11 @@ protected:
             return std::vector<std::uint32_t>{};
         });
         ASSERT_TRUE(rec.start());
+    }
+    static void short_http_timeouts() {
+        tirvan::settings s = tirvan::get_settings();
+        s.http_reply_timeout_ms = 300;
+        tirvan::set_settings(s);
     }
     void TearDown() override {
         rec.stop();

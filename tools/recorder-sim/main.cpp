@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
-    std::printf("http_port=%u\n", rec.http_port());
+    std::printf("http_port=%u rtsp_port=%u\n", rec.http_port(), rec.rtsp_port());
     std::fflush(stdout);
     while (!stop_asked) {
         ::pause();

@@ -3,8 +3,7 @@
 namespace h264 {
 
 std::size_t add_emulation_prevention(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
-                                     std::size_t out_capacity)
-{
+                                     std::size_t out_capacity) {
     if (length == 0)
         return 0;
     if (in == nullptr || out == nullptr)

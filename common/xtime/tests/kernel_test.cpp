@@ -170,9 +170,33 @@ TEST_P(ZoneAgainstGlibc, EveryYearAndTransition) {
         // Stay a week clear of New Year, where the table year follows the PC's calendar.
         std::int64_t from = utc(year, 1, 8, 0, 0, 0), to = utc(year, 12, 24, 0, 0, 0);
         std::string what = "zone " + std::to_string(zone) + " " + tz;
-        for (std::int64_t t : glibc_transitions(from, to))
+        for (std::int64_t t : glibc_transitions(from, to)) {
             for (int d = -1; d <= 1; ++d)
                 expect_same_local(k, t + d, what);
+            // Local times around the change, the skipped and the repeated hour included.
+            std::time_t tt = t;
+            std::tm base{};
+            localtime_r(&tt, &base);
+            for (int minutes = -150; minutes <= 150; minutes += 15) {
+                for (int isdst = -1; isdst <= 1; ++isdst) {
+                    std::tm req = base;
+                    req.tm_min += minutes;
+                    req.tm_isdst = isdst;
+                    std::tm mine = req, theirs = req;
+                    std::time_t want = mktime(&theirs);
+                    std::int32_t got = k.fromLocalTm(mine);
+                    // In the skipped hour both answers move the time by the DST difference; which way
+                    // depends on the search's earlier guesses, in the C library as here.
+                    bool skipped = theirs.tm_hour * 60 + theirs.tm_min !=
+                                   (base.tm_hour * 60 + base.tm_min + minutes + 1440) % 1440;
+                    if (skipped && isdst < 0)
+                        EXPECT_TRUE(got == want || std::llabs(got - want) == 3600) << what << " " << got;
+                    else
+                        EXPECT_EQ(got, want)
+                            << what << " " << fmt(req) << " +" << minutes << "min isdst " << isdst;
+                }
+            }
+        }
         for (std::int64_t t = from; t < to; t += 86400 * 7 + 3607)
             expect_same_local(k, t, what);
 

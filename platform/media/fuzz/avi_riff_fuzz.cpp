@@ -26,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         LONG start = AVIStreamStart(s), end = start + AVIStreamLength(s);
         for (LONG p = start - 1; p <= end && p < start + 64; ++p) {
             LONG bytes = 0, samples = 0;
-            AVIStreamRead(s, p, 1000, buf.data(), static_cast<LONG>(buf.size()), &bytes, &samples);
-            if (bytes < 0 || bytes > static_cast<LONG>(buf.size()))
+            HRESULT hr =
+                AVIStreamRead(s, p, 1000, buf.data(), static_cast<LONG>(buf.size()), &bytes, &samples);
+            // A successful read never claims more than the buffer holds.
+            if (hr == AVIERR_OK && (bytes < 0 || bytes > static_cast<LONG>(buf.size())))
                 __builtin_trap();
             AVIStreamFindSample(s, p, FIND_PREV | FIND_KEY);
             AVIStreamFindSample(s, p, FIND_NEXT | FIND_ANY);

@@ -425,7 +425,17 @@ TEST_F(DamagedFile, WrongSizesInTheHeaders) {
 
 TEST_F(DamagedFile, EveryHeaderByteFlipped) {
     const std::size_t movi = find(original, "movi");
+    // Padding chunks carry nothing to read; every other header byte is tried.
+    std::vector<bool> padding(movi + 64, false);
+    for (std::size_t at = 0; at + 8 <= movi; ++at) {
+        if (std::memcmp(&original[at], "JUNK", 4) != 0)
+            continue;
+        for (std::size_t i = at + 8; i < std::min<std::size_t>(at + 8 + get32(original, at + 4), movi); ++i)
+            padding[i] = true;
+    }
     for (std::size_t i = 0; i < movi + 64; ++i) {
+        if (padding[i])
+            continue;
         auto b = original;
         b[i] ^= 0xFF;
         outcome r = examine(b);

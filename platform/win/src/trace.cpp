@@ -1,6 +1,7 @@
 #include "win/trace.h"
 
 #include "kernel_internal.h"
+#include "win/strconv.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -49,24 +50,6 @@ void emit(std::string_view text) {
     }
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 } // namespace
 
 void vtrace(const char* format, std::va_list args) {
@@ -103,19 +86,6 @@ void OutputDebugStringA(LPCSTR text) {
 }
 
 void OutputDebugStringW(LPCWSTR text) {
-    if (!text)
-        return;
-    // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
-    std::string out;
-    for (std::size_t i = 0; text[i] && out.size() <= win::max_trace_length; ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        win::append_utf8(out, c);
-    }
-    win::emit(out);
+    if (text)
+        win::emit(win::u16_to_utf8(text));
 }

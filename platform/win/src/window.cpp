@@ -360,6 +360,8 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, 
             p->children.push_back(rec->hwnd);
     }
     HWND hwnd = rec->hwnd;
+    if (auto creating = hooks().creating)
+        creating(hwnd);
     CREATESTRUCT cs{lpParam,
                     hInstance,
                     hMenu,

@@ -12,21 +12,19 @@ extern "C" {
 
 namespace av_test {
 
-bytes test_picture(int width, int height, int index, unsigned seed)
-{
+bytes test_picture(int width, int height, int index, unsigned seed) {
     bytes pic(static_cast<std::size_t>(width * height * 3 / 2));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            pic[static_cast<std::size_t>(y * width + x)] =
-                static_cast<std::uint8_t>(((x + 2 * index) / 8 * 37 + (y + static_cast<int>(seed)) / 8 * 53) * (seed + 1));
+            pic[static_cast<std::size_t>(y * width + x)] = static_cast<std::uint8_t>(
+                ((x + 2 * index) / 8 * 37 + (y + static_cast<int>(seed)) / 8 * 53) * (seed + 1));
     for (std::size_t i = static_cast<std::size_t>(width * height); i < pic.size(); ++i)
         pic[i] = static_cast<std::uint8_t>(64 + 32 * (seed % 4) + (i / 64) % 16 + index);
     return pic;
 }
 
 std::vector<bytes> encode(const std::string& encoder, int width, int height, int count, unsigned seed,
-                          const std::string& pix_fmt, int gop)
-{
+                          const std::string& pix_fmt, int gop) {
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder.c_str());
     if (codec == nullptr)
         throw std::runtime_error("no encoder " + encoder);
@@ -61,13 +59,14 @@ std::vector<bytes> encode(const std::string& encoder, int width, int height, int
         av_frame_make_writable(frame);
         const std::size_t luma = static_cast<std::size_t>(width * height);
         for (int y = 0; y < height; ++y)
-            std::copy_n(&pic[static_cast<std::size_t>(y * width)], width, frame->data[0] + y * frame->linesize[0]);
+            std::copy_n(&pic[static_cast<std::size_t>(y * width)], width,
+                        frame->data[0] + y * frame->linesize[0]);
         const int chroma_rows = chroma_422 ? height : height / 2;
         for (int p = 1; p <= 2; ++p)
             for (int y = 0; y < chroma_rows; ++y) {
                 const int src_row = chroma_422 ? y / 2 : y;
-                std::copy_n(&pic[luma + static_cast<std::size_t>((p - 1) * luma / 4 + src_row * (width / 2))], width / 2,
-                            frame->data[p] + y * frame->linesize[p]);
+                std::copy_n(&pic[luma + static_cast<std::size_t>((p - 1) * luma / 4 + src_row * (width / 2))],
+                            width / 2, frame->data[p] + y * frame->linesize[p]);
             }
         frame->pts = i;
         if (avcodec_send_frame(ctx, frame) < 0)
@@ -82,8 +81,7 @@ std::vector<bytes> encode(const std::string& encoder, int width, int height, int
     return packets;
 }
 
-bytes decode_direct(const std::string& decoder, const bytes& packet)
-{
+bytes decode_direct(const std::string& decoder, const bytes& packet) {
     const AVCodec* codec = avcodec_find_decoder_by_name(decoder.c_str());
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     ctx->thread_count = 1;

@@ -19,21 +19,18 @@ struct channel_buffers {
     bytes out = bytes(decoder_buffer_bytes, 0);
     bytes ref = bytes(decoder_buffer_bytes, 0);
 
-    bytes picture(int w, int h) const
-    {
+    bytes picture(int w, int h) const {
         return bytes(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(w * h * 3 / 2));
     }
 };
 
 int decode(codecs::frame_decoder_library& lib, const bytes& payload, channel_buffers& ch, int w, int h,
-           int channel = 0)
-{
+           int channel = 0) {
     return lib.decode(payload.data(), ch.out.data(), ch.ref.data(), static_cast<std::uint16_t>(w),
                       static_cast<std::uint16_t>(h), static_cast<int>(payload.size()), channel);
 }
 
-bytes inhouse_key(int w, int h, std::uint16_t mode = 1)
-{
+bytes inhouse_key(int w, int h, std::uint16_t mode = 1) {
     inhouse_test::frame f;
     f.quant_value = 3;
     f.quant_mode = mode;
@@ -43,30 +40,34 @@ bytes inhouse_key(int w, int h, std::uint16_t mode = 1)
     return inhouse_test::encode(f);
 }
 
-bytes prefixed(std::initializer_list<std::uint8_t> prefix, const bytes& rest)
-{
+bytes prefixed(std::initializer_list<std::uint8_t> prefix, const bytes& rest) {
     bytes p(prefix);
     p.insert(p.end(), rest.begin(), rest.end());
     return p;
 }
 
-bytes first_mpeg4_packet()
-{
+bytes first_mpeg4_packet() {
     return av_test::encode("mpeg4", 352, 240, 1, 1, "yuv420p", 12).at(0);
 }
 
-bytes jpeg_packet(int w, int h, const char* fmt = "yuvj420p")
-{
+bytes jpeg_packet(int w, int h, const char* fmt = "yuvj420p") {
     return av_test::encode("mjpeg", w, h, 1, 3, fmt, 1).at(0);
 }
 
-bytes idr_352x240()
-{
+bytes idr_352x240() {
     return h264_test::idr_slice(h264_test::make_picture(352, 240, 1));
 }
 
-bytes bad_mode_inhouse()
-{
+bytes inhouse_skip_delta() {
+    inhouse_test::frame f;
+    f.key = false;
+    f.macroblocks.resize(22 * 15);
+    for (auto& mb : f.macroblocks)
+        mb.kind = inhouse_test::mb_kind::skip;
+    return inhouse_test::encode(f);
+}
+
+bytes bad_mode_inhouse() {
     bytes p = inhouse_key(352, 240);
     p[6] = 3;
     return p;
@@ -80,10 +81,13 @@ struct dispatch_case {
     int result;
 };
 
+void PrintTo(const dispatch_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class dispatch : public testing::TestWithParam<dispatch_case> {};
 
-TEST_P(dispatch, first_bytes_choose_the_decoder)
-{
+TEST_P(dispatch, first_bytes_choose_the_decoder) {
     codecs::frame_decoder_library lib;
     channel_buffers ch;
     const auto& c = GetParam();
@@ -94,34 +98,37 @@ INSTANTIATE_TEST_SUITE_P(
     table, dispatch,
     testing::Values(
         dispatch_case{"inhouse_key", [] { return inhouse_key(352, 240); }, 352, 240, 0},
-        dispatch_case{"inhouse_delta", [] {
-                          inhouse_test::frame f;
-                          f.key = false;
-                          f.macroblocks.resize(22 * 15);
-                          for (auto& mb : f.macroblocks)
-                              mb.kind = inhouse_test::mb_kind::skip;
-                          return inhouse_test::encode(f);
-                      }, 352, 240, 0},
+        dispatch_case{"inhouse_delta_before_a_key", inhouse_skip_delta, 352, 240, -1},
         dispatch_case{"inhouse_bad_mode_is_not_passed_on", bad_mode_inhouse, 352, 240, -1},
         dispatch_case{"inhouse_720x576", [] { return inhouse_key(720, 576); }, 720, 576, 0},
         dispatch_case{"inhouse_800x600", [] { return inhouse_key(800, 600); }, 800, 600, 0},
-        dispatch_case{"inhouse_too_large_for_the_buffers", [] { return inhouse_key(1024, 768); }, 1024, 768, -1},
+        dispatch_case{"inhouse_too_large_for_the_buffers", [] { return inhouse_key(1024, 768); }, 1024, 768,
+                      -1},
         dispatch_case{"inhouse_size_outside_the_table", [] { return inhouse_key(96, 96); }, 96, 96, -1},
         dispatch_case{"mpeg4", first_mpeg4_packet, 352, 240, 0},
         dispatch_case{"mpeg4_at_stream_size", first_mpeg4_packet, 0, 0, 0},
         dispatch_case{"mpeg4_at_another_size", first_mpeg4_packet, 704, 480, -1},
+        dispatch_case{"mpeg4_stream_too_large_for_the_buffers",
+                      [] { return av_test::encode("mpeg4", 1024, 768, 1, 1, "yuv420p", 12).at(0); }, 0, 0,
+                      -1},
         dispatch_case{"jpeg", [] { return jpeg_packet(352, 240); }, 352, 240, 0},
         dispatch_case{"jpeg_422_converted", [] { return jpeg_packet(352, 240, "yuvj422p"); }, 352, 240, 0},
         dispatch_case{"jpeg_at_another_size", [] { return jpeg_packet(352, 240); }, 704, 480, -1},
         dispatch_case{"h264_key_slice", idr_352x240, 352, 240, 0},
-        dispatch_case{"h264_key_slice_size_not_in_table", [] { return h264_test::idr_slice(h264_test::make_picture(720, 576, 1)); }, 720, 576, -1},
-        dispatch_case{"h264_with_four_byte_start_code", [] { return prefixed({0, 0, 0, 1}, idr_352x240()); }, 352, 240, -1},
-        dispatch_case{"h264_reference_p_slice", [] { return prefixed({0x41}, bytes(64, 0x55)); }, 352, 240, -1},
+        dispatch_case{"h264_key_slice_size_not_in_table",
+                      [] { return h264_test::idr_slice(h264_test::make_picture(720, 576, 1)); }, 720, 576,
+                      -1},
+        dispatch_case{"h264_with_four_byte_start_code",
+                      [] {
+                          return prefixed({0, 0, 0, 1}, idr_352x240());
+                      },
+                      352, 240, -1},
+        dispatch_case{"h264_reference_p_slice", [] { return prefixed({0x41}, bytes(64, 0x55)); }, 352, 240,
+                      -1},
         dispatch_case{"unknown_first_byte", [] { return bytes(64, 0x02); }, 352, 240, -1}),
     [](const testing::TestParamInfo<dispatch_case>& info) { return std::string(info.param.name); });
 
-TEST(frame_decoder, inhouse_pictures_match_the_codec)
-{
+TEST(frame_decoder, inhouse_pictures_match_the_codec) {
     codecs::frame_decoder_library lib;
     channel_buffers ch;
     const bytes payload = inhouse_key(352, 240);
@@ -140,8 +147,25 @@ TEST(frame_decoder, inhouse_pictures_match_the_codec)
     EXPECT_EQ(ch.picture(352, 240), out);
 }
 
-TEST(frame_decoder, refuses_bad_arguments)
-{
+TEST(frame_decoder, inhouse_delta_needs_a_key_frame_of_its_channel_and_size) {
+    codecs::frame_decoder_library lib;
+    channel_buffers a, b;
+    const bytes delta = inhouse_skip_delta();
+    EXPECT_EQ(decode(lib, delta, a, 352, 240, 0), -1);
+    bytes truncated = inhouse_key(352, 240);
+    truncated.resize(64);
+    EXPECT_EQ(decode(lib, truncated, a, 352, 240, 0), -1);
+    EXPECT_EQ(decode(lib, delta, a, 352, 240, 0), -1) << "a failed key frame is no reference";
+    ASSERT_EQ(decode(lib, inhouse_key(352, 240), a, 352, 240, 0), 0);
+    EXPECT_EQ(decode(lib, delta, b, 352, 240, 1), -1) << "another channel";
+    EXPECT_EQ(decode(lib, delta, a, 352, 288, 0), -1) << "another size";
+    const bytes key_picture = a.picture(352, 240);
+    std::fill(a.out.begin(), a.out.end(), 0);
+    ASSERT_EQ(decode(lib, delta, a, 352, 240, 0), 0);
+    EXPECT_EQ(a.picture(352, 240), key_picture);
+}
+
+TEST(frame_decoder, refuses_bad_arguments) {
     codecs::frame_decoder_library lib;
     channel_buffers ch;
     const bytes payload = inhouse_key(352, 240);
@@ -156,16 +180,14 @@ TEST(frame_decoder, refuses_bad_arguments)
               0);
 }
 
-double mean_difference(const bytes& a, const bytes& b, std::size_t n)
-{
+double mean_difference(const bytes& a, const bytes& b, std::size_t n) {
     double sum = 0;
     for (std::size_t i = 0; i < n; ++i)
         sum += std::abs(int{a[i]} - int{b[i]});
     return sum / static_cast<double>(n);
 }
 
-TEST(frame_decoder, mpeg4_channels_interleaved_decode_as_each_alone)
-{
+TEST(frame_decoder, mpeg4_channels_interleaved_decode_as_each_alone) {
     const int w = 352, h = 240;
     const std::size_t size = static_cast<std::size_t>(w * h * 3 / 2);
     const std::vector<bytes> streams[2] = {av_test::encode("mpeg4", w, h, 8, 1, "yuv420p", 4),
@@ -178,7 +200,8 @@ TEST(frame_decoder, mpeg4_channels_interleaved_decode_as_each_alone)
             ASSERT_EQ(decode(lib, streams[s][i], ch, w, h), 0) << "stream " << s << " frame " << i;
             alone[s].push_back(ch.picture(w, h));
             // A real decode: close to what was encoded.
-            EXPECT_LT(mean_difference(alone[s].back(), av_test::test_picture(w, h, static_cast<int>(i), 1u + s), size),
+            EXPECT_LT(mean_difference(alone[s].back(),
+                                      av_test::test_picture(w, h, static_cast<int>(i), 1u + s), size),
                       6.0);
         }
     }
@@ -192,8 +215,16 @@ TEST(frame_decoder, mpeg4_channels_interleaved_decode_as_each_alone)
         }
 }
 
-TEST(frame_decoder, jpeg_decodes_to_the_planes_of_a_direct_decode)
-{
+TEST(frame_decoder, mpeg4_channel_recovers_after_a_stream_too_large_to_show) {
+    codecs::frame_decoder_library lib;
+    channel_buffers ch;
+    const bytes large = av_test::encode("mpeg4", 1024, 768, 1, 1, "yuv420p", 12).at(0);
+    EXPECT_EQ(decode(lib, large, ch, 0, 0), -1);
+    EXPECT_EQ(decode(lib, first_mpeg4_packet(), ch, 0, 0), 0);
+    EXPECT_EQ(decode(lib, large, ch, 0, 0), -1);
+}
+
+TEST(frame_decoder, jpeg_decodes_to_the_planes_of_a_direct_decode) {
     for (auto [w, h] : {std::pair{352, 240}, std::pair{704, 576}}) {
         const bytes packet = jpeg_packet(w, h);
         const bytes direct = av_test::decode_direct("mjpeg", packet);
@@ -211,8 +242,7 @@ struct h264_channel {
     std::vector<bool> coded;
 };
 
-h264_channel make_h264_channel(int w, int h, unsigned seed)
-{
+h264_channel make_h264_channel(int w, int h, unsigned seed) {
     h264_channel c{h264_test::make_picture(w, h, seed), h264_test::make_picture(w, h, seed + 50), {}};
     const int count = (w / 16) * (h / 16);
     for (int n = 0; n < count; ++n)
@@ -220,8 +250,7 @@ h264_channel make_h264_channel(int w, int h, unsigned seed)
     return c;
 }
 
-TEST(frame_decoder, h264_key_and_delta_slices_of_interleaved_channels_keep_their_own_pictures)
-{
+TEST(frame_decoder, h264_key_and_delta_slices_of_interleaved_channels_keep_their_own_pictures) {
     for (auto [w, h] : {std::pair{352, 240}, std::pair{704, 576}}) {
         codecs::frame_decoder_library lib;
         channel_buffers ch[2];
@@ -233,15 +262,16 @@ TEST(frame_decoder, h264_key_and_delta_slices_of_interleaved_channels_keep_their
         }
         for (int round = 0; round < 2; ++round)
             for (int s = 0; s < 2; ++s) {
-                ASSERT_EQ(decode(lib, h264_test::non_reference_slice(c[s].delta, c[s].coded), ch[s], w, h, s), 0);
-                EXPECT_EQ(ch[s].picture(w, h), h264_test::apply_slice(c[s].key, c[s].delta, c[s].coded).planes)
+                ASSERT_EQ(decode(lib, h264_test::non_reference_slice(c[s].delta, c[s].coded), ch[s], w, h, s),
+                          0);
+                EXPECT_EQ(ch[s].picture(w, h),
+                          h264_test::apply_slice(c[s].key, c[s].delta, c[s].coded).planes)
                     << "channel " << s << " round " << round;
             }
     }
 }
 
-TEST(frame_decoder, h264_delta_before_a_key_of_its_channel_and_size_fails)
-{
+TEST(frame_decoder, h264_delta_before_a_key_of_its_channel_and_size_fails) {
     codecs::frame_decoder_library lib;
     channel_buffers a, b;
     const h264_channel c = make_h264_channel(352, 240, 3);
@@ -251,10 +281,16 @@ TEST(frame_decoder, h264_delta_before_a_key_of_its_channel_and_size_fails)
     EXPECT_EQ(decode(lib, delta, b, 352, 240, 1), -1) << "another channel";
     EXPECT_EQ(decode(lib, delta, a, 352, 288, 0), -1) << "another size";
     EXPECT_EQ(decode(lib, delta, a, 352, 240, 0), 0);
+
+    // After a key slice of another size the channel's old size needs a new key slice.
+    const h264_channel other = make_h264_channel(352, 288, 4);
+    ASSERT_EQ(decode(lib, h264_test::idr_slice(other.key), a, 352, 288, 0), 0);
+    EXPECT_EQ(decode(lib, delta, a, 352, 240, 0), -1);
+    EXPECT_EQ(decode(lib, h264_test::non_reference_slice(other.delta, other.coded), a, 352, 288, 0), 0);
+    EXPECT_EQ(a.picture(352, 288), h264_test::apply_slice(other.key, other.delta, other.coded).planes);
 }
 
-bytes annex_b(const std::vector<bytes>& units)
-{
+bytes annex_b(const std::vector<bytes>& units) {
     bytes stream;
     for (const auto& unit : units) {
         for (std::uint8_t b : {0, 0, 0, 1})
@@ -266,8 +302,7 @@ bytes annex_b(const std::vector<bytes>& units)
     return stream;
 }
 
-TEST(h264_pool, decodes_whole_frames_at_their_own_size)
-{
+TEST(h264_pool, decodes_whole_frames_at_their_own_size) {
     libavcodec_pool_init();
     libavcodec_pool_init();
     const int slot = libavcodec_pool_open();
@@ -282,7 +317,8 @@ TEST(h264_pool, decodes_whole_frames_at_their_own_size)
     const int picture = 352 * 240 * 3 / 2;
     ASSERT_EQ(libavcodec_decode_planes(slot, key.data(), out.data(), static_cast<int>(key.size())), picture);
     EXPECT_TRUE(std::equal(c.key.planes.begin(), c.key.planes.end(), out.begin()));
-    ASSERT_EQ(libavcodec_decode_planes(slot, delta.data(), out.data(), static_cast<int>(delta.size())), picture);
+    ASSERT_EQ(libavcodec_decode_planes(slot, delta.data(), out.data(), static_cast<int>(delta.size())),
+              picture);
     const auto expected = h264_test::apply_slice(c.key, c.delta, c.coded).planes;
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
 

@@ -8,8 +8,7 @@ namespace {
 
 class bit_writer {
 public:
-    void bit(unsigned b)
-    {
+    void bit(unsigned b) {
         current_ = static_cast<std::uint8_t>((current_ << 1) | (b & 1));
         if (++count_ == 8) {
             bytes_.push_back(current_);
@@ -17,13 +16,11 @@ public:
             count_ = 0;
         }
     }
-    void bits(std::uint32_t value, int n)
-    {
+    void bits(std::uint32_t value, int n) {
         for (int i = n - 1; i >= 0; --i)
             bit((value >> i) & 1);
     }
-    void ue(std::uint32_t value)
-    {
+    void ue(std::uint32_t value) {
         const std::uint32_t v = value + 1;
         int len = 0;
         while ((v >> len) > 1)
@@ -31,15 +28,15 @@ public:
         bits(0, len);
         bits(v, len + 1);
     }
-    void se(int value) { ue(value <= 0 ? static_cast<std::uint32_t>(-2 * value) : static_cast<std::uint32_t>(2 * value - 1)); }
-    void align_zero()
-    {
+    void se(int value) {
+        ue(value <= 0 ? static_cast<std::uint32_t>(-2 * value) : static_cast<std::uint32_t>(2 * value - 1));
+    }
+    void align_zero() {
         while (count_ != 0)
             bit(0);
     }
     void byte(std::uint8_t b) { bits(b, 8); }
-    std::vector<std::uint8_t> trailing()
-    {
+    std::vector<std::uint8_t> trailing() {
         bit(1);
         align_zero();
         return bytes_;
@@ -51,8 +48,7 @@ private:
     int count_ = 0;
 };
 
-void pcm_macroblock(bit_writer& w, const picture& pic, int mb_x, int mb_y)
-{
+void pcm_macroblock(bit_writer& w, const picture& pic, int mb_x, int mb_y) {
     w.align_zero();
     const int luma = pic.width * pic.height;
     for (int y = 0; y < 16; ++y)
@@ -61,14 +57,13 @@ void pcm_macroblock(bit_writer& w, const picture& pic, int mb_x, int mb_y)
     for (int plane = 0; plane < 2; ++plane)
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
-                w.byte(pic.planes[static_cast<std::size_t>(luma + plane * luma / 4 + (mb_y * 8 + y) * (pic.width / 2) +
-                                                           mb_x * 8 + x)]);
+                w.byte(pic.planes[static_cast<std::size_t>(luma + plane * luma / 4 +
+                                                           (mb_y * 8 + y) * (pic.width / 2) + mb_x * 8 + x)]);
 }
 
 } // namespace
 
-picture make_picture(int width, int height, unsigned seed)
-{
+picture make_picture(int width, int height, unsigned seed) {
     picture pic{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 3 / 2))};
     std::mt19937 rng(seed);
     for (std::size_t i = 0; i < pic.planes.size(); ++i) {
@@ -81,8 +76,7 @@ picture make_picture(int width, int height, unsigned seed)
     return pic;
 }
 
-std::vector<std::uint8_t> idr_slice(const picture& pic)
-{
+std::vector<std::uint8_t> idr_slice(const picture& pic) {
     bit_writer w;
     w.byte(0x65); // nal_ref_idc 3, IDR
     w.ue(0);      // first_mb_in_slice
@@ -105,8 +99,7 @@ std::vector<std::uint8_t> idr_slice(const picture& pic)
     return w.trailing();
 }
 
-std::vector<std::uint8_t> non_reference_slice(const picture& pic, const std::vector<bool>& coded)
-{
+std::vector<std::uint8_t> non_reference_slice(const picture& pic, const std::vector<bool>& coded) {
     bit_writer w;
     w.byte(0x01); // nal_ref_idc 0, non-IDR slice
     w.ue(0);
@@ -136,8 +129,7 @@ std::vector<std::uint8_t> non_reference_slice(const picture& pic, const std::vec
     return w.trailing();
 }
 
-picture apply_slice(const picture& reference, const picture& pic, const std::vector<bool>& coded)
-{
+picture apply_slice(const picture& reference, const picture& pic, const std::vector<bool>& coded) {
     picture out = reference;
     const int cols = pic.width / 16;
     const int luma = pic.width * pic.height;
@@ -154,8 +146,8 @@ picture apply_slice(const picture& reference, const picture& pic, const std::vec
         for (int plane = 0; plane < 2; ++plane)
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x) {
-                    const std::size_t at = static_cast<std::size_t>(luma + plane * luma / 4 +
-                                                                    (my * 8 + y) * (pic.width / 2) + mx * 8 + x);
+                    const std::size_t at = static_cast<std::size_t>(
+                        luma + plane * luma / 4 + (my * 8 + y) * (pic.width / 2) + mx * 8 + x);
                     out.planes[at] = pic.planes[at];
                 }
     }

@@ -11,13 +11,11 @@ namespace {
 using namespace inhouse_test;
 using bytes = std::vector<std::uint8_t>;
 
-std::size_t picture_bytes(int w, int h)
-{
+std::size_t picture_bytes(int w, int h) {
     return static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3 / 2;
 }
 
-int decode(const bytes& payload, bytes& out, bytes& ref, int w, int h)
-{
+int decode(const bytes& payload, bytes& out, bytes& ref, int w, int h) {
     inhouse_frame_call call;
     call.payload = payload.data();
     call.length = payload.size();
@@ -29,13 +27,11 @@ int decode(const bytes& payload, bytes& out, bytes& ref, int w, int h)
     return decode_inhouse_frame(call);
 }
 
-int macroblocks(int w, int h)
-{
+int macroblocks(int w, int h) {
     return ((w + 15) / 16) * ((h + 15) / 16);
 }
 
-block_events random_events(std::mt19937& rng, int first)
-{
+block_events random_events(std::mt19937& rng, int first) {
     block_events events;
     const int count = 1 + static_cast<int>(rng() % 4);
     int position = first - 1;
@@ -53,8 +49,7 @@ block_events random_events(std::mt19937& rng, int first)
     return events;
 }
 
-macroblock random_intra(std::mt19937& rng, int type)
-{
+macroblock random_intra(std::mt19937& rng, int type) {
     macroblock mb;
     mb.kind = mb_kind::intra;
     mb.type = type;
@@ -67,8 +62,7 @@ macroblock random_intra(std::mt19937& rng, int type)
     return mb;
 }
 
-frame random_key(int w, int h, std::uint16_t v, std::uint16_t mode, unsigned seed)
-{
+frame random_key(int w, int h, std::uint16_t v, std::uint16_t mode, unsigned seed) {
     std::mt19937 rng(seed);
     frame f;
     f.key = true;
@@ -80,8 +74,7 @@ frame random_key(int w, int h, std::uint16_t v, std::uint16_t mode, unsigned see
 }
 
 // Every kind of delta macroblock: skipped, residual, and intra of each type.
-frame random_delta(int w, int h, std::uint16_t v, std::uint16_t mode, unsigned seed)
-{
+frame random_delta(int w, int h, std::uint16_t v, std::uint16_t mode, unsigned seed) {
     std::mt19937 rng(seed);
     frame f;
     f.key = false;
@@ -110,8 +103,7 @@ frame random_delta(int w, int h, std::uint16_t v, std::uint16_t mode, unsigned s
 }
 
 // A channel's key picture, decoded and checked, as the reference of delta tests.
-bytes decoded_key(int w, int h, unsigned seed)
-{
+bytes decoded_key(int w, int h, unsigned seed) {
     const frame key = random_key(w, h, 3, 1, seed);
     bytes out(picture_bytes(w, h)), ref(picture_bytes(w, h));
     EXPECT_EQ(decode(encode(key), out, ref, w, h), 0);
@@ -119,8 +111,7 @@ bytes decoded_key(int w, int h, unsigned seed)
     return ref;
 }
 
-TEST(inhouse_codec, key_frame_without_coefficients_gives_flat_blocks_and_becomes_the_reference)
-{
+TEST(inhouse_codec, key_frame_without_coefficients_gives_flat_blocks_and_becomes_the_reference) {
     const int w = 32, h = 16;
     frame f;
     for (int n = 0; n < 2; ++n) {
@@ -144,8 +135,7 @@ TEST(inhouse_codec, key_frame_without_coefficients_gives_flat_blocks_and_becomes
     EXPECT_EQ(ref, out);
 }
 
-TEST(inhouse_codec, dc_255_stands_for_128)
-{
+TEST(inhouse_codec, dc_255_stands_for_128) {
     const int w = 16, h = 16;
     frame a, b;
     a.macroblocks.resize(1);
@@ -159,8 +149,7 @@ TEST(inhouse_codec, dc_255_stands_for_128)
     EXPECT_EQ(out_a[0], 128);
 }
 
-TEST(inhouse_codec, quantiser_rules_match_the_worked_examples)
-{
+TEST(inhouse_codec, quantiser_rules_match_the_worked_examples) {
     EXPECT_EQ(dequantise(quant_rule_for(false, 4, 1), -2), -19);
     EXPECT_EQ(quant_rule_for(true, 3, 0).step, 12);
     EXPECT_EQ(quant_rule_for(false, 3, 0).step, 15);
@@ -175,10 +164,13 @@ struct quant_case {
     std::uint16_t mode;
 };
 
+void PrintTo(const quant_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class inhouse_quantiser : public testing::TestWithParam<quant_case> {};
 
-TEST_P(inhouse_quantiser, key_and_delta_frames_decode_to_the_expected_pictures)
-{
+TEST_P(inhouse_quantiser, key_and_delta_frames_decode_to_the_expected_pictures) {
     const int w = 48, h = 32;
     const auto& c = GetParam();
     for (unsigned seed = 1; seed <= 3; ++seed) {
@@ -201,11 +193,13 @@ INSTANTIATE_TEST_SUITE_P(modes, inhouse_quantiser,
                                          quant_case{"mode0_v2", 2, 0}, quant_case{"mode0_v7", 7, 0},
                                          quant_case{"mode1_odd", 5, 1}, quant_case{"mode1_even", 4, 1},
                                          quant_case{"mode1_zero", 0, 1}, quant_case{"mode2_odd", 3, 2},
-                                         quant_case{"mode2_even", 8, 2}, quant_case{"mode0_step_wraps", 20000, 0}),
-                         [](const testing::TestParamInfo<quant_case>& info) { return std::string(info.param.name); });
+                                         quant_case{"mode2_even", 8, 2},
+                                         quant_case{"mode0_step_wraps", 20000, 0}),
+                         [](const testing::TestParamInfo<quant_case>& info) {
+                             return std::string(info.param.name);
+                         });
 
-TEST(inhouse_codec, mode_0_values_2_and_3_share_their_steps)
-{
+TEST(inhouse_codec, mode_0_values_2_and_3_share_their_steps) {
     const int w = 32, h = 32;
     for (bool key : {true, false}) {
         frame f2 = key ? random_key(w, h, 2, 0, 7) : random_delta(w, h, 2, 0, 7);
@@ -219,8 +213,7 @@ TEST(inhouse_codec, mode_0_values_2_and_3_share_their_steps)
     }
 }
 
-TEST(inhouse_codec, delta_of_only_skips_reproduces_the_reference)
-{
+TEST(inhouse_codec, delta_of_only_skips_reproduces_the_reference) {
     const int w = 48, h = 32;
     bytes ref = decoded_key(w, h, 3);
     frame f;
@@ -233,8 +226,7 @@ TEST(inhouse_codec, delta_of_only_skips_reproduces_the_reference)
     EXPECT_EQ(out, ref);
 }
 
-TEST(inhouse_codec, delta_decoded_twice_gives_the_same_picture)
-{
+TEST(inhouse_codec, delta_decoded_twice_gives_the_same_picture) {
     const int w = 48, h = 32;
     bytes ref = decoded_key(w, h, 4);
     const bytes key_picture = ref;
@@ -247,8 +239,7 @@ TEST(inhouse_codec, delta_decoded_twice_gives_the_same_picture)
 }
 
 // Types 1, 2 and 4 carry no flag of their own: they double with the last flag that was read.
-TEST(inhouse_codec, intra_types_without_a_flag_inherit_the_last_one)
-{
+TEST(inhouse_codec, intra_types_without_a_flag_inherit_the_last_one) {
     const int w = 48, h = 16;
     bytes ref = decoded_key(w, h, 5);
     std::mt19937 rng(77);
@@ -275,8 +266,7 @@ TEST(inhouse_codec, intra_types_without_a_flag_inherit_the_last_one)
               std::vector<std::uint8_t>(unflagged.begin() + 16, unflagged.begin() + 32));
 }
 
-TEST(inhouse_codec, escapes_carry_signed_levels_and_zero)
-{
+TEST(inhouse_codec, escapes_carry_signed_levels_and_zero) {
     const int w = 16, h = 16;
     struct variant {
         int level;
@@ -307,8 +297,7 @@ TEST(inhouse_codec, escapes_carry_signed_levels_and_zero)
     }
 }
 
-TEST(inhouse_codec, codes_running_past_63_keep_the_coefficients_before)
-{
+TEST(inhouse_codec, codes_running_past_63_keep_the_coefficients_before) {
     const int w = 16, h = 16;
     for (bool key : {true, false}) {
         bytes ref = decoded_key(w, h, 6);
@@ -333,27 +322,25 @@ TEST(inhouse_codec, codes_running_past_63_keep_the_coefficients_before)
     }
 }
 
-// 600 rows end in half a macroblock row: it is decoded but only the rows inside are stored, and
+// Sizes that are not multiples of 16 end in part macroblocks (800 x 600: half a row; 34 x 18:
+// whole blocks outside on the right): they are decoded, but only what lies inside is stored, and
 // both chroma planes sit where the layout puts them.
-TEST(inhouse_codec, pictures_800_by_600_keep_their_chroma_and_stay_inside_the_buffers)
-{
-    const int w = 800, h = 600;
-    const frame key = random_key(w, h, 4, 1, 21);
-    bytes out(picture_bytes(w, h)), ref(picture_bytes(w, h));
-    ASSERT_EQ(decode(encode(key), out, ref, w, h), 0);
-    const bytes want = expected_picture(key, ref, w, h);
-    const std::size_t luma = static_cast<std::size_t>(w * h);
-    EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(luma), want.begin()));
-    EXPECT_TRUE(std::equal(out.begin() + static_cast<std::ptrdiff_t>(luma), out.end(),
-                           want.begin() + static_cast<std::ptrdiff_t>(luma)))
-        << "chroma";
-    const frame delta = random_delta(w, h, 4, 1, 22);
-    ASSERT_EQ(decode(encode(delta), out, ref, w, h), 0);
-    EXPECT_EQ(out, expected_picture(delta, ref, w, h));
+TEST(inhouse_codec, part_macroblocks_keep_the_chroma_and_stay_inside_the_buffers) {
+    for (auto [w, h] : {std::pair{800, 600}, std::pair{34, 18}}) {
+        const frame key = random_key(w, h, 4, 1, 21);
+        bytes out(picture_bytes(w, h)), ref(picture_bytes(w, h));
+        ASSERT_EQ(decode(encode(key), out, ref, w, h), 0);
+        const bytes want = expected_picture(key, ref, w, h);
+        const auto luma = static_cast<std::ptrdiff_t>(w * h);
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + luma, want.begin())) << w;
+        EXPECT_TRUE(std::equal(out.begin() + luma, out.end(), want.begin() + luma)) << "chroma " << w;
+        const frame delta = random_delta(w, h, 4, 1, 22);
+        ASSERT_EQ(decode(encode(delta), out, ref, w, h), 0);
+        EXPECT_EQ(out, expected_picture(delta, ref, w, h)) << w;
+    }
 }
 
-TEST(inhouse_codec, size_zero_decodes_nothing)
-{
+TEST(inhouse_codec, size_zero_decodes_nothing) {
     bytes out(16, 0x42), ref(16, 0x42);
     EXPECT_EQ(decode(encode(random_key(16, 16, 2, 0, 1)), out, ref, 0, 0), 0);
     EXPECT_EQ(out, bytes(16, 0x42));
@@ -368,10 +355,13 @@ struct refusal {
     std::size_t buffer;
 };
 
+void PrintTo(const refusal& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class inhouse_refusal : public testing::TestWithParam<refusal> {};
 
-TEST_P(inhouse_refusal, returns_minus_one_and_writes_nothing)
-{
+TEST_P(inhouse_refusal, returns_minus_one_and_writes_nothing) {
     const auto& c = GetParam();
     bytes out(c.buffer, 0x42), ref(c.buffer, 0x42);
     EXPECT_EQ(decode(c.payload, out, ref, c.width, c.height), -1);
@@ -379,8 +369,7 @@ TEST_P(inhouse_refusal, returns_minus_one_and_writes_nothing)
     EXPECT_EQ(ref, bytes(c.buffer, 0x42));
 }
 
-bytes with_header(std::uint8_t m0, std::uint8_t m1, std::uint8_t m2, std::uint8_t m3, std::uint16_t mode)
-{
+bytes with_header(std::uint8_t m0, std::uint8_t m1, std::uint8_t m2, std::uint8_t m3, std::uint16_t mode) {
     bytes p = encode(random_key(16, 16, 2, 0, 1));
     p[0] = m0;
     p[1] = m1;
@@ -402,8 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<refusal>& info) { return std::string(info.param.name); });
 
 // Every cut of a frame fails cleanly, and no read goes past the cut (the sanitizer sees that).
-TEST(inhouse_codec, truncated_frames_fail_without_reading_past_the_payload)
-{
+TEST(inhouse_codec, truncated_frames_fail_without_reading_past_the_payload) {
     const int w = 32, h = 32;
     for (bool key : {true, false}) {
         const bytes whole = encode(key ? random_key(w, h, 3, 1, 8) : random_delta(w, h, 3, 1, 8));

@@ -13,8 +13,7 @@ namespace {
 // Packs bits most significant first into 32-bit words stored little-endian.
 class bit_writer {
 public:
-    void put(std::uint32_t value, int bits)
-    {
+    void put(std::uint32_t value, int bits) {
         for (int i = bits - 1; i >= 0; --i) {
             current_ = (current_ << 1) | ((value >> i) & 1);
             if (++count_ == 32)
@@ -22,8 +21,7 @@ public:
         }
     }
 
-    std::vector<std::uint8_t> finish()
-    {
+    std::vector<std::uint8_t> finish() {
         if (count_ > 0) {
             current_ <<= (32 - count_);
             flush_word();
@@ -34,8 +32,7 @@ public:
     void raw(const std::uint8_t* data, std::size_t n) { bytes_.insert(bytes_.end(), data, data + n); }
 
 private:
-    void flush_word()
-    {
+    void flush_word() {
         for (int i = 0; i < 4; ++i)
             bytes_.push_back(static_cast<std::uint8_t>(current_ >> (8 * i)));
         current_ = 0;
@@ -47,13 +44,11 @@ private:
     int count_ = 0;
 };
 
-void put_code(bit_writer& w, const codecs::vlc_code& c)
-{
+void put_code(bit_writer& w, const codecs::vlc_code& c) {
     w.put(c.code, c.length);
 }
 
-void put_event(bit_writer& w, const coef_event& e)
-{
+void put_event(bit_writer& w, const coef_event& e) {
     if (!e.escape && e.level != 0) {
         for (const auto& c : codecs::tcoef_codes) {
             if (c.last == e.last && c.run == e.run && c.level == std::abs(e.level)) {
@@ -69,8 +64,7 @@ void put_event(bit_writer& w, const coef_event& e)
     w.put(static_cast<std::uint8_t>(static_cast<std::int8_t>(e.level)), 8);
 }
 
-int cbp_of(const macroblock& mb)
-{
+int cbp_of(const macroblock& mb) {
     int cbp = 0;
     for (int i = 0; i < 6; ++i)
         if (!mb.blocks[static_cast<std::size_t>(i)].empty())
@@ -78,8 +72,7 @@ int cbp_of(const macroblock& mb)
     return cbp;
 }
 
-void put_blocks(bit_writer& w, const macroblock& mb, bool intra)
-{
+void put_blocks(bit_writer& w, const macroblock& mb, bool intra) {
     for (std::size_t i = 0; i < 6; ++i) {
         if (intra)
             w.put(static_cast<std::uint32_t>(mb.dc[i]), 8);
@@ -90,8 +83,7 @@ void put_blocks(bit_writer& w, const macroblock& mb, bool intra)
 
 } // namespace
 
-block_events events_for(const std::vector<std::pair<int, int>>& coefficients, int first)
-{
+block_events events_for(const std::vector<std::pair<int, int>>& coefficients, int first) {
     block_events events;
     int previous = first - 1;
     for (std::size_t i = 0; i < coefficients.size(); ++i) {
@@ -107,12 +99,12 @@ block_events events_for(const std::vector<std::pair<int, int>>& coefficients, in
     return events;
 }
 
-std::vector<std::uint8_t> encode(const frame& f)
-{
+std::vector<std::uint8_t> encode(const frame& f) {
     bit_writer w;
     w.raw(f.key ? inhouse_key_magic : inhouse_delta_magic, 4);
-    const std::uint8_t header[4] = {static_cast<std::uint8_t>(f.quant_value), static_cast<std::uint8_t>(f.quant_value >> 8),
-                                    static_cast<std::uint8_t>(f.quant_mode), static_cast<std::uint8_t>(f.quant_mode >> 8)};
+    const std::uint8_t header[4] = {
+        static_cast<std::uint8_t>(f.quant_value), static_cast<std::uint8_t>(f.quant_value >> 8),
+        static_cast<std::uint8_t>(f.quant_mode), static_cast<std::uint8_t>(f.quant_mode >> 8)};
     w.raw(header, 4);
     for (const auto& mb : f.macroblocks) {
         const int cbp = cbp_of(mb);

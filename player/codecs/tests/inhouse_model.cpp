@@ -7,8 +7,7 @@
 
 namespace inhouse_test {
 
-quant_rule quant_rule_for(bool key, int value, int mode)
-{
+quant_rule quant_rule_for(bool key, int value, int mode) {
     if (mode == 0) {
         static const int key_steps[3] = {24, 18, 12};
         static const int delta_steps[3] = {30, 20, 15};
@@ -18,8 +17,7 @@ quant_rule quant_rule_for(bool key, int value, int mode)
     return {(2 * value) & 0xFFFF, value % 2 == 1 ? value : value - 1, mode == 2};
 }
 
-std::int16_t dequantise(const quant_rule& q, int level)
-{
+std::int16_t dequantise(const quant_rule& q, int level) {
     const long long v = static_cast<long long>(q.step) * level + (level < 0 ? -q.offset : q.offset);
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
 }
@@ -28,8 +26,7 @@ namespace {
 
 using block = std::array<std::int16_t, 64>;
 
-void apply_events(block& b, const block_events& events, int first, const quant_rule& q)
-{
+void apply_events(block& b, const block_events& events, int first, const quant_rule& q) {
     int position = first - 1;
     for (const auto& e : events) {
         position += e.run + 1;
@@ -41,8 +38,7 @@ void apply_events(block& b, const block_events& events, int first, const quant_r
     }
 }
 
-std::int16_t doubled(std::int16_t v)
-{
+std::int16_t doubled(std::int16_t v) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v * 2));
 }
 
@@ -53,8 +49,7 @@ struct picture_view {
     int height;
 
     // Offset, width and height of the plane of block i and the block's corner in it.
-    void place(int mx, int my, int i, std::size_t& base, int& pw, int& ph, int& x0, int& y0) const
-    {
+    void place(int mx, int my, int i, std::size_t& base, int& pw, int& ph, int& x0, int& y0) const {
         const std::size_t luma = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
         if (i < 4) {
             base = 0;
@@ -71,8 +66,7 @@ struct picture_view {
         }
     }
 
-    void put(int mx, int my, int i, const block* pixels, bool add_reference)
-    {
+    void put(int mx, int my, int i, const block* pixels, bool add_reference) {
         std::size_t base;
         int pw, ph, x0, y0;
         place(mx, my, i, base, pw, ph, x0, y0);
@@ -92,9 +86,9 @@ struct picture_view {
 } // namespace
 
 std::vector<std::uint8_t> expected_picture(const frame& f, const std::vector<std::uint8_t>& ref, int width,
-                                           int height)
-{
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3 / 2, 0);
+                                           int height) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3 / 2,
+                                  0);
     picture_view view{out, ref, width, height};
     const quant_rule q = quant_rule_for(f.key, f.quant_value, f.quant_mode);
     const int cols = (width + 15) / 16;

@@ -3,6 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 namespace {
 
 // Decoding one D1 frame of a recorder stream: the key frame once, then inter frames in turn, on
@@ -35,6 +39,42 @@ void decode_d1(benchmark::State& state) {
     }
 }
 BENCHMARK(decode_d1)->Arg(3)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same frames through a bare libavcodec context, for comparison.
+void plain_libavcodec_d1(benchmark::State& state) {
+    std::vector<int> pictures(25);
+    for (int i = 0; i < 25; ++i)
+        pictures[i] = i;
+    auto frames = fixture::encode(704, 480, pictures);
+    for (auto& f : frames)
+        f.annexb.resize(f.annexb.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    c->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    c->thread_count = 1;
+    avcodec_open2(c, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto run = [&](std::size_t i) {
+        packet->data = frames[i].annexb.data();
+        packet->size = static_cast<int>(frames[i].annexb.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+        avcodec_send_packet(c, packet);
+        while (avcodec_receive_frame(c, frame) == 0)
+            av_frame_unref(frame);
+    };
+    run(0);
+    std::size_t next = 1;
+    for (auto _ : state) {
+        run(next);
+        next = next + 1 < frames.size() ? next + 1 : 1;
+        if (next == 1)
+            run(0);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&c);
+}
+BENCHMARK(plain_libavcodec_d1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "tirvan/h264_syntax.h"
 
+#include "h264/emulation_prevention.h"
+
 namespace tirvan::h264 {
 
 namespace {
@@ -169,10 +171,16 @@ std::optional<sps> parse_sps(std::span<const std::uint8_t> rbsp) {
                     skip_scaling_list(r, i < 6 ? 16 : 64);
         }
     }
-    s.log2_max_frame_num = r.ue() + 4;
+    const std::uint32_t log2_max_frame_num_minus4 = r.ue();
+    if (log2_max_frame_num_minus4 > 12)
+        return std::nullopt;
+    s.log2_max_frame_num = log2_max_frame_num_minus4 + 4;
     s.poc_type = r.ue();
     if (s.poc_type == 0) {
-        s.log2_max_poc_lsb = r.ue() + 4;
+        const std::uint32_t log2_max_poc_lsb_minus4 = r.ue();
+        if (log2_max_poc_lsb_minus4 > 12)
+            return std::nullopt;
+        s.log2_max_poc_lsb = log2_max_poc_lsb_minus4 + 4;
     } else if (s.poc_type == 1) {
         s.delta_pic_order_always_zero = r.bit();
         r.se();
@@ -187,11 +195,14 @@ std::optional<sps> parse_sps(std::span<const std::uint8_t> rbsp) {
     }
     s.max_num_ref_frames = r.ue();
     r.bit();
-    s.width_mbs = r.ue() + 1;
-    s.height_map_units = r.ue() + 1;
+    const std::uint32_t width_minus1 = r.ue();
+    const std::uint32_t height_minus1 = r.ue();
     s.frame_mbs_only = r.bit();
-    if (r.failed() || s.id > 31 || s.log2_max_frame_num > 16 || s.log2_max_poc_lsb > 16)
+    // Far beyond any picture a decoder accepts; keeps the size arithmetic small.
+    if (r.failed() || s.id > 31 || width_minus1 >= 1024 || height_minus1 >= 1024)
         return std::nullopt;
+    s.width_mbs = width_minus1 + 1;
+    s.height_map_units = height_minus1 + 1;
     return s;
 }
 
@@ -233,8 +244,12 @@ std::optional<pps> parse_pps(std::span<const std::uint8_t> rbsp) {
     p.num_ref_idx_l1_default = r.ue() + 1;
     p.weighted_pred = r.bit();
     p.weighted_bipred_idc = r.bits(2);
-    p.pic_init_qp = 26 + r.se();
-    p.pic_init_qs = 26 + r.se();
+    const std::int32_t qp_minus26 = r.se();
+    const std::int32_t qs_minus26 = r.se();
+    if (qp_minus26 < -64 || qp_minus26 > 25 || qs_minus26 < -26 || qs_minus26 > 25)
+        return std::nullopt;
+    p.pic_init_qp = 26 + qp_minus26;
+    p.pic_init_qs = 26 + qs_minus26;
     p.chroma_qp_index_offset = r.se();
     p.deblocking_filter_control_present = r.bit();
     p.constrained_intra_pred = r.bit();
@@ -555,15 +570,11 @@ std::vector<std::uint8_t> remove_emulation_prevention(std::span<const std::uint8
 }
 
 void append_emulation_prevention(std::span<const std::uint8_t> rbsp, std::vector<std::uint8_t>& out) {
-    int zeros = 0;
-    for (const std::uint8_t b : rbsp) {
-        if (zeros >= 2 && b < 4) {
-            out.push_back(3);
-            zeros = 0;
-        }
-        out.push_back(b);
-        zeros = b == 0 ? zeros + 1 : 0;
-    }
+    const std::size_t at = out.size();
+    out.resize(at + ::h264::emulation_prevention_bound(rbsp.size()));
+    const std::size_t written =
+        ::h264::add_emulation_prevention(rbsp.data(), rbsp.size(), out.data() + at, out.size() - at);
+    out.resize(at + written);
 }
 
 std::vector<nal_ref> split_annexb(std::span<const std::uint8_t> s) {

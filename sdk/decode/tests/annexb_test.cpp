@@ -148,3 +148,144 @@ TEST(BitCoding, CopiedBitsLandAtAnyWriterOffset) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace tirvan::h264;
+
+std::vector<std::uint8_t> sps_rbsp(std::uint32_t log2_frame_minus4, std::uint32_t poc_type,
+                                   std::uint32_t width_minus1) {
+    bit_writer w;
+    w.bits(66, 8);
+    w.bits(0, 8);
+    w.bits(30, 8);
+    w.ue(0);
+    w.ue(log2_frame_minus4);
+    w.ue(poc_type);
+    if (poc_type == 0)
+        w.ue(0);
+    w.ue(1);
+    w.bit(false);
+    w.ue(width_minus1);
+    w.ue(14);
+    w.bit(true);
+    w.bit(false);
+    w.bit(false);
+    w.bit(false);
+    w.trailing_bits();
+    return w.bytes();
+}
+
+TEST(ParameterSets, OutOfRangeFieldsAreRefused) {
+    EXPECT_TRUE(parse_sps(sps_rbsp(0, 0, 43)));
+    EXPECT_TRUE(parse_sps(sps_rbsp(12, 2, 43)));
+    EXPECT_FALSE(parse_sps(sps_rbsp(13, 0, 43)));
+    EXPECT_FALSE(parse_sps(sps_rbsp(0, 3, 43)));
+    EXPECT_FALSE(parse_sps(sps_rbsp(0, 0, 5000)));
+
+    auto pps_rbsp = [](std::int32_t qp_minus26) {
+        bit_writer w;
+        w.ue(0);
+        w.ue(0);
+        w.bits(0, 2);
+        w.ue(0);
+        w.ue(0);
+        w.ue(0);
+        w.bits(0, 3);
+        w.se(qp_minus26);
+        w.se(0);
+        w.se(0);
+        w.bits(4, 3);
+        w.trailing_bits();
+        return w.bytes();
+    };
+    EXPECT_TRUE(parse_pps(pps_rbsp(0)));
+    EXPECT_FALSE(parse_pps(pps_rbsp(0x7FFFFFFF)));
+    EXPECT_FALSE(parse_pps(pps_rbsp(26)));
+}
+
+// Fields the recorders' encoders may use beyond what x264 writes survive a parse of a written
+// header: list modifications, weights and memory management operations.
+TEST(SliceHeader, WrittenHeadersParseBack) {
+    sps seq;
+    seq.log2_max_frame_num = 5;
+    seq.poc_type = 0;
+    seq.log2_max_poc_lsb = 6;
+    seq.width_mbs = 22;
+    seq.height_map_units = 18;
+    pps pic;
+    pic.weighted_pred = true;
+    pic.deblocking_filter_control_present = true;
+    pic.bottom_field_pic_order_present = true;
+    pic.redundant_pic_cnt_present = true;
+
+    slice_header h;
+    h.nal_unit_type = 1;
+    h.nal_ref_idc = 2;
+    h.first_mb = 17;
+    h.slice_type = 5;
+    h.frame_num = 19;
+    h.poc_lsb = 38;
+    h.delta_poc_bottom = -3;
+    h.redundant_pic_cnt = 1;
+    h.num_ref_idx_override = true;
+    h.num_ref_idx_l0 = 2;
+    h.ref_list_mod_flag[0] = true;
+    h.ref_list_mod[0] = {{0, 4}, {2, 1}, {3, 0}};
+    h.has_pred_weight = true;
+    h.luma_log2_weight_denom = 5;
+    h.chroma_log2_weight_denom = 3;
+    weight_entry e;
+    e.luma_flag = true;
+    e.luma_weight = 33;
+    e.luma_offset = -4;
+    e.chroma_flag = true;
+    e.chroma = {7, -1, 9, 2};
+    h.weights[0] = {e, weight_entry{}};
+    h.adaptive_ref_pic_marking = true;
+    h.mmcos = {{1, 3, 0}, {3, 2, 1}, {6, 0, 4}};
+    h.slice_qp_delta = -7;
+    h.disable_deblocking_filter_idc = 2;
+    h.slice_alpha_c0_offset_div2 = -2;
+    h.slice_beta_offset_div2 = 3;
+
+    bit_writer w;
+    write_slice_header(w, h, seq, pic);
+    w.bits(0x2A5, 10); // some slice data
+    w.trailing_bits();
+    bit_reader r(w.bytes());
+    const auto back = parse_slice_header(r, w.bytes(), seq, pic);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->first_mb, 17u);
+    EXPECT_EQ(back->frame_num, 19u);
+    EXPECT_EQ(back->poc_lsb, 38u);
+    EXPECT_EQ(back->delta_poc_bottom, -3);
+    EXPECT_EQ(back->num_ref_idx_l0, 2u);
+    ASSERT_EQ(back->ref_list_mod[0].size(), 3u);
+    EXPECT_EQ(back->ref_list_mod[0][1].idc, 2u);
+    EXPECT_EQ(back->ref_list_mod[0][1].value, 1u);
+    ASSERT_EQ(back->weights[0].size(), 2u);
+    EXPECT_EQ(back->weights[0][0].chroma, e.chroma);
+    EXPECT_EQ(back->weights[0][0].luma_offset, -4);
+    ASSERT_EQ(back->mmcos.size(), 3u);
+    EXPECT_EQ(back->mmcos[1].a, 2u);
+    EXPECT_EQ(back->mmcos[1].b, 1u);
+    EXPECT_EQ(back->mmcos[2].b, 4u);
+    EXPECT_EQ(back->slice_qp_delta, -7);
+    EXPECT_EQ(back->slice_beta_offset_div2, 3);
+    EXPECT_EQ(r.bits(10), 0x2A5u);
+
+    // As a non-reference picture the marking is left out and the slice data follows at once.
+    h.nal_ref_idc = 0;
+    bit_writer w2;
+    write_slice_header(w2, h, seq, pic);
+    w2.bits(0x2A5, 10);
+    w2.trailing_bits();
+    bit_reader r2(w2.bytes());
+    const auto non_ref = parse_slice_header(r2, w2.bytes(), seq, pic);
+    ASSERT_TRUE(non_ref);
+    EXPECT_TRUE(non_ref->mmcos.empty());
+    EXPECT_EQ(r2.bits(10), 0x2A5u);
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 #include <thread>
 
 namespace {
@@ -104,13 +105,12 @@ TEST_P(PictureSizes, PlainHostsDecodeLikeLibavcodec) {
 
 INSTANTIATE_TEST_SUITE_P(Decoder, PictureSizes, ::testing::Range(0, tirvan::picture_size_count));
 
-class KeyFramePrediction : public ::testing::TestWithParam<int> {};
+class KeyFramePrediction : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
 // Hosts 0, 1 and 4 predict every inter frame from the last key picture: in the stream
 // K, P1, P2, ... the picture of Pi equals the decode of [K, Pi] alone.
 TEST_P(KeyFramePrediction, InterFramesPredictFromTheKeyPicture) {
-    const int host = GetParam();
-    const int index = 5;
+    const auto [host, index] = GetParam();
     const auto [width, height] = tirvan::picture_sizes[index];
     std::vector<host_stream> pairs;
     std::vector<std::vector<fixture::coded_frame>> coded;
@@ -137,7 +137,8 @@ TEST_P(KeyFramePrediction, InterFramesPredictFromTheKeyPicture) {
     EXPECT_NE(chained[2], fixture::reference_decode(pairs[1].reference)[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Decoder, KeyFramePrediction, ::testing::Values(0, 1, 4));
+INSTANTIATE_TEST_SUITE_P(Decoder, KeyFramePrediction,
+                         ::testing::Combine(::testing::Values(0, 1, 4), ::testing::Values(5, 0)));
 
 class DecoderSlots : public ::testing::Test {
 protected:

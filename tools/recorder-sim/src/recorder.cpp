@@ -74,7 +74,10 @@ bool send_all(int fd, const char* data, std::size_t size) {
 
 } // namespace
 
-recorder::recorder(recorder_options options) : options_(std::move(options)) {}
+recorder::recorder(recorder_options options) : options_(std::move(options)) {
+    state_.timezone = options_.timezone;
+    state_.dst = options_.dst;
+}
 
 recorder::~recorder() {
     stop();
@@ -96,6 +99,15 @@ std::map<std::string, std::string> recorder::parse_form(const std::string& body)
         pos = end + 1;
     }
     return out;
+}
+
+int recorder::open_rtsp_listener() {
+    std::uint16_t keep = http_port_;
+    http_port_ = 0;
+    int fd = open_listener(true);
+    rtsp_port_ = http_port_;
+    http_port_ = keep;
+    return fd;
 }
 
 int recorder::open_listener(bool listening) {
@@ -136,8 +148,9 @@ bool recorder::start() {
         std::lock_guard<std::mutex> guard(lock_);
         refusing = refusing_;
     }
+    rtsp_fd_ = open_rtsp_listener();
     http_fd_ = open_listener(!refusing);
-    if (http_fd_ < 0) {
+    if (http_fd_ < 0 || rtsp_fd_ < 0) {
         stop();
         return false;
     }
@@ -155,7 +168,8 @@ void recorder::stop() {
         http_thread_.join();
     }
     reap_connections(true);
-    for (int* fd : {&http_fd_, &wake_pipe_[0], &wake_pipe_[1], &control_pipe_[0], &control_pipe_[1]}) {
+    for (int* fd :
+         {&http_fd_, &rtsp_fd_, &wake_pipe_[0], &wake_pipe_[1], &control_pipe_[0], &control_pipe_[1]}) {
         if (*fd >= 0) {
             ::close(*fd);
             *fd = -1;
@@ -266,8 +280,11 @@ void recorder::accept_loop() {
             std::lock_guard<std::mutex> guard(lock_);
             listen_fd = http_fd_;
         }
-        pollfd p[3] = {{listen_fd, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}, {control_pipe_[0], POLLIN, 0}};
-        if (::poll(p, 3, -1) < 0) {
+        pollfd p[4] = {{listen_fd, POLLIN, 0},
+                       {wake_pipe_[0], POLLIN, 0},
+                       {control_pipe_[0], POLLIN, 0},
+                       {rtsp_fd_, POLLIN, 0}};
+        if (::poll(p, 4, -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -280,21 +297,28 @@ void recorder::accept_loop() {
             apply_refusing();
             continue;
         }
-        if ((p[0].revents & POLLIN) == 0) {
-            continue;
+        for (bool rtsp : {false, true}) {
+            if ((p[rtsp ? 3 : 0].revents & POLLIN) == 0) {
+                continue;
+            }
+            int fd = ::accept4(rtsp ? rtsp_fd_ : listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            reap_connections(false);
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            std::lock_guard<std::mutex> guard(lock_);
+            connection c;
+            c.done = done;
+            if (rtsp) {
+                ++rtsp_connections_;
+                c.thread = std::thread([this, fd, done] { serve_rtsp(fd, done); });
+            } else {
+                ++connections_;
+                c.thread = std::thread([this, fd, done] { serve(fd, done); });
+            }
+            workers_.push_back(std::move(c));
         }
-        int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        reap_connections(false);
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        std::lock_guard<std::mutex> guard(lock_);
-        ++connections_;
-        connection c;
-        c.done = done;
-        c.thread = std::thread([this, fd, done] { serve(fd, done); });
-        workers_.push_back(std::move(c));
     }
 }
 
@@ -425,7 +449,7 @@ std::string recorder::answer(const http_request& req, fault f) {
                   {"gateway", "127.0.0.1"},
                   {"ddns1server", "0.0.0.0"},
                   {"ddns2server", "0.0.0.0"},
-                  {"rtspport", "554"},
+                  {"rtspport", std::to_string(rtsp_port_)},
                   {"netserviceport", std::to_string(http_port_)},
                   {"maxtx", "8192"}};
     } else {

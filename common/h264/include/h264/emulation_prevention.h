@@ -7,8 +7,7 @@ namespace h264 {
 
 // Largest size a NAL unit body of `length` bytes can grow to once emulation prevention bytes are
 // inserted: at most one 03 for every two bytes.
-constexpr std::size_t emulation_prevention_bound(std::size_t length)
-{
+constexpr std::size_t emulation_prevention_bound(std::size_t length) {
     return length + length / 2;
 }
 

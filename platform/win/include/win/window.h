@@ -155,8 +155,10 @@ namespace win {
 // messages it knows before the base handling (it calls base_def_window_proc for the rest); created
 // runs after a window answered WM_CREATE; destroyed runs after WM_NCDESTROY, when the handle is
 // already invalid.
+// creating runs when the handle exists, before WM_NCCREATE (a class library attaches its object there).
 struct window_hooks {
     WNDPROC default_proc = nullptr;
+    void (*creating)(HWND) = nullptr;
     void (*created)(HWND) = nullptr;
     void (*destroyed)(HWND) = nullptr;
 };

@@ -39,10 +39,39 @@ struct http_request {
     bool authorized = false; // Basic credentials matched
 };
 
+// What the recorder does with the next RTSP request of a method.
+enum class rtsp_fault {
+    none,
+    not_play,    // answer "RTSP/1.0 505 Not Play"
+    max_client,  // answer "RTSP/1.0 506 Maximum client"
+    wrong_cseq,  // answer 200 with a CSeq one above the request's
+    stall,       // never answer
+    close_early, // close the connection instead of answering
+    long_head,   // answer 200 with a head of more than 3000 bytes
+};
+
+struct rtsp_request {
+    std::string raw; // the head exactly as received
+    std::string method;
+    std::string uri;
+    std::map<std::string, std::string> headers; // names as sent
+    std::map<std::string, std::string> query;   // parameters of a PLAY URI
+    bool digest_ok = false;                     // an Authorization: Digest the recorder accepted
+};
+
 struct recorder_options {
     std::string user = "admin";
     std::string password = "1234";
     std::string bind_address = "127.0.0.1";
+    bool digest = true; // DESCRIBE without credentials is challenged, SETUP checked
+    std::string realm = "Recorder";
+    std::string nonce = "5f2e8c1a9b7d4e6f";
+    std::string track = "trackID=1"; // the control value on the description's tenth line
+    int timezone = 13;               // first zone of the state (GET_PARAMETER, date-time query)
+    int dst = 0;
+    bool stream_media = true; // after PLAY, send interleaved packets until PAUSE
+    int media_interval_ms = 5;
+    std::size_t description_padding = 0; // bytes added after the description's own lines
 };
 
 class recorder {
@@ -58,6 +87,7 @@ public:
     void stop();
 
     std::uint16_t http_port() const { return http_port_; }
+    std::uint16_t rtsp_port() const { return rtsp_port_; }
 
     // Reply values of an API operation; every reply carries return_code=0 unless overridden.
     void set_value(const std::string& api, const std::string& key, const std::string& value);
@@ -73,6 +103,17 @@ public:
     std::vector<http_request> requests() const;
     int connections() const;
 
+    // RTSP: faults for the next requests of a method ("DESCRIBE", "PLAY", ...), in order.
+    void push_rtsp_fault(const std::string& method, rtsp_fault f);
+    // Media stops flowing (the connection stays open and silent) / the recorder closes every
+    // RTSP connection now.
+    void set_streaming(bool on);
+    void close_rtsp_connections();
+    std::vector<rtsp_request> rtsp_requests() const;
+    std::string talk_bytes() const; // bytes received on RTSP connections outside requests
+    int rtsp_connections() const;
+    int media_packets_sent() const;
+
     // Splits "a=1&b=2" form text; exposed for the tests of the simulator itself.
     static std::map<std::string, std::string> parse_form(const std::string& body);
 
@@ -84,6 +125,10 @@ private:
 
     void accept_loop();
     void serve(int fd, std::shared_ptr<std::atomic<bool>> done);
+    void serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done);
+    std::string rtsp_answer(rtsp_request& req, bool& streaming, bool& close_after, bool& challenged);
+    rtsp_fault next_rtsp_fault(const std::string& method);
+    int open_rtsp_listener();
     std::string answer(const http_request& req, fault f);
     fault next_fault();
     bool wait_readable(int fd, int timeout_ms) const;
@@ -93,7 +138,9 @@ private:
 
     recorder_options options_;
     std::uint16_t http_port_ = 0;
+    std::uint16_t rtsp_port_ = 0;
     int http_fd_ = -1;
+    int rtsp_fd_ = -1;
     int wake_pipe_[2] = {-1, -1};    // readable once stop() starts: wakes every waiting thread
     int control_pipe_[2] = {-1, -1}; // tells the accept thread to apply a change of refusing
     std::thread http_thread_;
@@ -111,6 +158,13 @@ private:
     std::vector<http_request> requests_;
     int connections_ = 0;
     std::vector<connection> workers_;
+    std::map<std::string, std::deque<rtsp_fault>> rtsp_faults_;
+    std::vector<rtsp_request> rtsp_requests_;
+    std::string talk_;
+    int rtsp_connections_ = 0;
+    int media_packets_ = 0;
+    bool streaming_on_ = true;
+    int rtsp_generation_ = 0; // raised by close_rtsp_connections
 };
 
 } // namespace sim

@@ -1,0 +1,64 @@
+#pragma once
+// A worker thread with a cooperative stop. The thread's loop calls checkCancel once a round and
+// sleeps with gthread_sleep; once a stop is signalled, either of them ends the thread by
+// unwinding its callback (locals are destroyed) with a private cancellation object that the
+// thread's entry catches. A loop must therefore not swallow it with catch (...). No thread is
+// ever killed from outside: stop signals and joins.
+
+#include "win/handle.h"
+#include "win/windef.h"
+
+#include <atomic>
+
+class GThread;
+
+// The result becomes the thread's exit value.
+using gthread_callback = int (*)(GThread* thread, void* data);
+
+class GRunnable {
+public:
+    virtual int run(GThread* thread) = 0;
+    virtual ~GRunnable() = default;
+};
+
+class GThread : public GRunnable {
+public:
+    GThread();
+    // Stops and joins a running thread. Must not run on the object's own thread.
+    ~GThread() override;
+    GThread(const GThread&) = delete;
+    GThread& operator=(const GThread&) = delete;
+
+    int run(GThread* thread) override;
+    virtual int body();
+
+    // False when a thread already runs or cannot be created; else true once the new thread has
+    // taken its parameters. A finished previous thread is joined first.
+    bool start(gthread_callback callback, void* data);
+    // On the own thread, ends it when a stop was signalled; elsewhere does nothing.
+    void checkCancel();
+    bool signalStop();
+    // Waits for the thread's end; false when no thread runs or on the own thread.
+    bool join();
+    // From another thread: signalStop, then join. On the own thread: ends it. False when idle.
+    bool stop();
+
+    DWORD threadId() const { return m_threadId; }
+
+private:
+    friend int gthread_sleep(DWORD milliseconds);
+    friend struct gthread_entry;
+    // Joins and closes the handle of a thread that has ended (or is ending).
+    void reap();
+
+    std::atomic<DWORD> m_threadId{0}; // 0 when no thread runs
+    std::atomic<HANDLE> m_thread{nullptr};
+    std::atomic<HANDLE> m_stopEvent{nullptr}; // made and closed by the thread itself
+};
+
+// On a GThread's own thread: waits for a stop up to the given time, returns the wait's non-zero
+// time-out result, and ends the thread when the stop came. Elsewhere: sleeps and returns 0.
+int gthread_sleep(DWORD milliseconds);
+
+// The GThread whose thread is the calling one; null on threads not started by a GThread.
+GThread* gthread_current();

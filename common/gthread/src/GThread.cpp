@@ -1,0 +1,149 @@
+#include "gthread/GThread.h"
+
+#include "win/sync.h"
+#include "win/thread.h"
+#include "win/trace.h"
+
+namespace {
+
+// Thrown to end a GThread's thread from inside its callback; caught only by its entry.
+struct gthread_cancel {};
+
+thread_local GThread* t_current = nullptr;
+
+// Shared with the new thread during the start handshake, on the starter's stack.
+struct start_params {
+    GThread* thread;
+    GRunnable* runnable; // always null: start runs a callback
+    gthread_callback callback;
+    void* data; // overwritten by the new thread with its id
+    std::atomic<int> flag{0};
+};
+
+void spin_until(const std::atomic<int>& flag, int value) {
+    while (flag.load() != value)
+        Sleep(0);
+}
+
+} // namespace
+
+struct gthread_entry {
+    static unsigned WINAPI main(void* p) {
+        auto* params = static_cast<start_params*>(p);
+        GThread* self = params->thread;
+        const gthread_callback callback = params->callback;
+        void* const data = params->data;
+
+        self->m_stopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        t_current = self;
+        params->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(GetCurrentThreadId()));
+        params->flag = 1;
+        spin_until(params->flag, 0);
+        params->flag = 1; // the starter returns; params is gone from here on
+
+        int result = 0;
+        try {
+            result = callback(self, data);
+        } catch (const gthread_cancel&) {
+            result = 0;
+        } catch (...) {
+            win::trace("GThread %u: callback ended by an exception",
+                       static_cast<unsigned>(GetCurrentThreadId()));
+            result = -1;
+        }
+        t_current = nullptr;
+        if (HANDLE stop = self->m_stopEvent.exchange(nullptr))
+            CloseHandle(stop);
+        self->m_threadId = 0;
+        return static_cast<unsigned>(result);
+    }
+};
+
+GThread::GThread() = default;
+
+GThread::~GThread() {
+    if (m_threadId != 0 && m_threadId == GetCurrentThreadId()) {
+        win::trace("GThread destroyed by its own thread");
+        return;
+    }
+    stop();
+    reap();
+}
+
+int GThread::run(GThread*) {
+    return body();
+}
+
+int GThread::body() {
+    return 0;
+}
+
+void GThread::reap() {
+    if (HANDLE h = m_thread.exchange(nullptr)) {
+        WaitForSingleObject(h, INFINITE);
+        CloseHandle(h); // joins the thread
+    }
+}
+
+bool GThread::start(gthread_callback callback, void* data) {
+    if (m_threadId != 0 || !callback)
+        return false;
+    reap();
+    start_params params{this, nullptr, callback, data};
+    unsigned id = 0;
+    auto handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &gthread_entry::main, &params, 0, &id));
+    if (!handle)
+        return false;
+    spin_until(params.flag, 1);
+    m_thread = handle;
+    m_threadId = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(params.data));
+    params.flag = 0;
+    spin_until(params.flag, 1);
+    return true;
+}
+
+void GThread::checkCancel() {
+    if (m_threadId == 0 || m_threadId != GetCurrentThreadId())
+        return;
+    if (WaitForSingleObject(m_stopEvent, 0) == WAIT_OBJECT_0)
+        throw gthread_cancel{};
+}
+
+bool GThread::signalStop() {
+    SetEvent(m_stopEvent);
+    return true;
+}
+
+bool GThread::join() {
+    DWORD id = m_threadId;
+    if (id == 0 || id == GetCurrentThreadId())
+        return false;
+    HANDLE h = m_thread;
+    return h && WaitForSingleObject(h, INFINITE) == WAIT_OBJECT_0;
+}
+
+bool GThread::stop() {
+    DWORD id = m_threadId;
+    if (id == 0)
+        return false;
+    if (id == GetCurrentThreadId())
+        throw gthread_cancel{};
+    bool signalled = signalStop();
+    return join() && signalled;
+}
+
+int gthread_sleep(DWORD milliseconds) {
+    GThread* self = t_current;
+    if (!self || self->m_threadId != GetCurrentThreadId()) {
+        Sleep(milliseconds);
+        return 0;
+    }
+    DWORD r = WaitForSingleObject(self->m_stopEvent, milliseconds);
+    if (r == WAIT_OBJECT_0)
+        throw gthread_cancel{};
+    return static_cast<int>(r);
+}
+
+GThread* gthread_current() {
+    return t_current;
+}

@@ -1,0 +1,154 @@
+#include "gthread/GThread.h"
+
+#include "win/sync.h"
+#include "win/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// What a thread body saw and did; `unwound` is set by a local's destructor, so it shows that a
+// cancelled callback's locals were cleaned up.
+struct probe {
+    HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE running = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> unwound{false};
+    std::atomic<bool> past_cancel{false};
+    std::atomic<int> sleep_result{-1};
+    GThread* current = nullptr;
+    GThread* given = nullptr;
+    DWORD id_inside = 0;
+    ~probe() {
+        CloseHandle(go);
+        CloseHandle(running);
+    }
+};
+
+struct unwind_flag {
+    std::atomic<bool>& flag;
+    ~unwind_flag() { flag = true; }
+};
+
+int wait_for_go(GThread* t, void* data) {
+    auto* p = static_cast<probe*>(data);
+    p->given = t;
+    p->current = gthread_current();
+    p->id_inside = GetCurrentThreadId();
+    SetEvent(p->running);
+    WaitForSingleObject(p->go, INFINITE);
+    return 7;
+}
+
+int loop_with_check_cancel(GThread* t, void* data) {
+    auto* p = static_cast<probe*>(data);
+    unwind_flag guard{p->unwound};
+    SetEvent(p->running);
+    for (;;) {
+        t->checkCancel();
+        Sleep(1);
+    }
+}
+
+int loop_with_sleep(GThread*, void* data) {
+    auto* p = static_cast<probe*>(data);
+    unwind_flag guard{p->unwound};
+    p->sleep_result = gthread_sleep(1);
+    SetEvent(p->running);
+    for (;;)
+        gthread_sleep(60000);
+}
+
+int stop_itself(GThread* t, void* data) {
+    auto* p = static_cast<probe*>(data);
+    unwind_flag guard{p->unwound};
+    t->stop();
+    p->past_cancel = true;
+    return 1;
+}
+
+} // namespace
+
+TEST(GThread, SecondStartIsRefusedWhileRunningAndRestartWorksAfter) {
+    probe p;
+    GThread t;
+    ASSERT_TRUE(t.start(&wait_for_go, &p));
+    EXPECT_NE(t.threadId(), 0u);
+    DWORD id = t.threadId();
+    EXPECT_FALSE(t.start(&wait_for_go, &p));
+    EXPECT_EQ(t.threadId(), id) << "the refused start changes nothing";
+    WaitForSingleObject(p.running, INFINITE);
+    EXPECT_EQ(p.given, &t);
+    EXPECT_EQ(p.current, &t);
+    EXPECT_EQ(p.id_inside, id) << "the id is known from the callback's first instruction";
+    SetEvent(p.go);
+    while (t.threadId() != 0)
+        Sleep(1);
+    EXPECT_FALSE(t.join()) << "a thread that ended by itself is no longer running";
+    probe q;
+    EXPECT_TRUE(t.start(&loop_with_sleep, &q)) << "an idle GThread starts again";
+    WaitForSingleObject(q.running, INFINITE);
+    EXPECT_TRUE(t.stop());
+    EXPECT_TRUE(q.unwound);
+    EXPECT_EQ(gthread_current(), nullptr);
+}
+
+TEST(GThread, StopAndJoinOnAnIdleThreadReturnFalse) {
+    GThread t;
+    EXPECT_FALSE(t.stop());
+    EXPECT_FALSE(t.join());
+    EXPECT_TRUE(t.signalStop());
+    EXPECT_FALSE(t.start(nullptr, nullptr));
+}
+
+struct cancel_case {
+    const char* name;
+    gthread_callback loop;
+};
+
+class GThreadCancel : public testing::TestWithParam<cancel_case> {};
+
+TEST_P(GThreadCancel, StopEndsTheLoopUnwindingItsLocals) {
+    probe p;
+    GThread t;
+    ASSERT_TRUE(t.start(GetParam().loop, &p));
+    WaitForSingleObject(p.running, INFINITE);
+    t.signalStop();
+    t.checkCancel(); // from another thread: never ends that thread
+    EXPECT_TRUE(t.stop());
+    EXPECT_TRUE(p.unwound);
+    EXPECT_EQ(t.threadId(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, GThreadCancel,
+                         testing::Values(cancel_case{"CheckCancel", &loop_with_check_cancel},
+                                         cancel_case{"Sleep", &loop_with_sleep}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(GThread, SleepTimesOutWithANonZeroResultAndSleepsPlainlyElsewhere) {
+    probe p;
+    {
+        GThread t;
+        ASSERT_TRUE(t.start(&loop_with_sleep, &p));
+        WaitForSingleObject(p.running, INFINITE);
+        // The destructor stops and joins the sleeping thread.
+    }
+    EXPECT_EQ(p.sleep_result, static_cast<int>(WAIT_TIMEOUT));
+    EXPECT_TRUE(p.unwound);
+    EXPECT_EQ(gthread_sleep(1), 0);
+    int elsewhere = -1;
+    std::thread([&] { elsewhere = gthread_sleep(0); }).join();
+    EXPECT_EQ(elsewhere, 0);
+}
+
+TEST(GThread, StopOnItsOwnThreadEndsIt) {
+    probe p;
+    GThread t;
+    ASSERT_TRUE(t.start(&stop_itself, &p));
+    while (t.threadId() != 0)
+        Sleep(1);
+    EXPECT_TRUE(p.unwound);
+    EXPECT_FALSE(p.past_cancel);
+}

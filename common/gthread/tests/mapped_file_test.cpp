@@ -1,0 +1,96 @@
+#include "gthread/mapped_file.h"
+
+#include "win/mapping.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+BYTE pattern(std::uint64_t i) {
+    return static_cast<BYTE>((i * 13 + 5) & 0xFF);
+}
+
+class MappedFile : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern_path =
+            (std::filesystem::temp_directory_path() / "durvel-gthread-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern_path.data()), nullptr);
+        dir = pattern_path;
+        SYSTEM_INFO info{};
+        GetSystemInfo(&info);
+        g = info.dwAllocationGranularity;
+        size = 3 * g + 50;
+        path = dir + "/image.bin";
+        std::ofstream out(path, std::ios::binary);
+        for (std::uint64_t i = 0; i < size; ++i)
+            out.put(static_cast<char>(pattern(i)));
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string dir, path;
+    std::uint64_t g = 0, size = 0;
+};
+
+} // namespace
+
+TEST_F(MappedFile, AnyOffsetReturnsTheRequestedByte) {
+    struct {
+        std::uint64_t offset;
+        std::size_t length;
+        std::uint64_t expected_length;
+    } const cases[] = {
+        {0, 0, size}, {0, 10, 10}, {5, 0, size - 5}, {g + 13, 20, 20}, {g - 1, 2, 2}, {size - 1, 1, 1},
+    };
+    mapped_file f;
+    for (auto& c : cases) {
+        auto* p = static_cast<const BYTE*>(f.open(path.c_str(), c.offset, c.length, true, nullptr));
+        ASSERT_NE(p, nullptr) << c.offset;
+        EXPECT_EQ(f.length, c.expected_length);
+        EXPECT_EQ(p[0], pattern(c.offset)) << c.offset;
+        EXPECT_EQ(p[c.expected_length - 1], pattern(c.offset + c.expected_length - 1));
+        EXPECT_EQ(static_cast<const BYTE*>(f.view) + c.offset % g, p) << "the view starts at the granularity";
+        EXPECT_EQ(f.size(), size);
+    }
+    f.close();
+    EXPECT_EQ(f.view, nullptr);
+    EXPECT_EQ(f.mapping, nullptr);
+    EXPECT_EQ(f.fd, -1);
+    EXPECT_EQ(f.length, 0u);
+    EXPECT_EQ(f.size(), 0u);
+}
+
+TEST_F(MappedFile, FailuresLeaveTheObjectClosed) {
+    struct {
+        std::string file;
+        std::uint64_t offset;
+        std::size_t length;
+    } const cases[] = {
+        {dir + "/missing", 0, 0},
+        {path, size, 0},
+        {path, size + g, 0},
+        {path, g + 1, size},
+    };
+    for (auto& c : cases) {
+        mapped_file f;
+        EXPECT_EQ(f.open(c.file.c_str(), c.offset, c.length, true, nullptr), nullptr) << c.offset;
+        EXPECT_EQ(f.fd, -1);
+        EXPECT_EQ(f.view, nullptr);
+        EXPECT_EQ(f.length, 0u);
+    }
+}
+
+TEST_F(MappedFile, ReadWriteViewWritesThrough) {
+    {
+        mapped_file f;
+        auto* p = static_cast<BYTE*>(f.open(path.c_str(), 2 * g + 7, 3, false, "ignored"));
+        ASSERT_NE(p, nullptr);
+        p[0] = 0xEE;
+    }
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(2 * g + 7));
+    EXPECT_EQ(static_cast<BYTE>(in.get()), 0xEE);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Drives windows and dialogs as a person would, for tests: finds dialogs by template id and controls
+// by id, types, clicks, picks, answers message boxes with scripted answers and records what they
+// showed, and grabs windows to PNG files under the build folder.
+
+#include "ui/dialog.h"
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ui::testing {
+
+struct message_box_record {
+    HWND owner;
+    std::u16string text;
+    std::u16string caption;
+    UINT type;
+    UINT icon() const { return type & MB_ICONMASK; }
+    UINT buttons() const { return type & MB_TYPEMASK; }
+};
+
+class driver {
+public:
+    driver();
+    ~driver();
+    driver(const driver&) = delete;
+    driver& operator=(const driver&) = delete;
+
+    // Message boxes are answered in order with these; without one left, the default button answers.
+    void answer_message_boxes(std::initializer_list<int> answers);
+    const std::vector<message_box_record>& message_boxes() const { return boxes_; }
+    void clear_message_boxes() { boxes_.clear(); }
+
+    // Runs a script once, inside the dialog's loop, when a dialog of this template is shown.
+    void on_dialog(UINT template_id, std::function<void(HWND dlg)> script);
+
+    // The innermost shown dialog made from a template (nullptr if none).
+    static HWND find_dialog(UINT template_id);
+    static HWND control(HWND dlg, int id);
+    static std::u16string text(HWND hwnd);
+
+    // A person's actions.
+    static void focus(HWND control);
+    static void type(HWND control, const std::u16string& text);
+    static void replace_text(HWND control, const std::u16string& text);
+    static void click(HWND button);
+    static void pick(HWND combo, int index);
+    static void press_key(HWND target, int qt_key);
+    // A click at a point of a control's client area (tabs, list and tree items).
+    static void click_at(HWND control, POINT client, bool right = false);
+    // A click on a spin button's up (+1) or down (-1) arrow.
+    static void spin(HWND updown, int direction);
+
+    // Grabs a window to <build>/screenshots/<name>.png; returns the file.
+    static std::filesystem::path grab(HWND hwnd, const std::string& name);
+
+private:
+    std::deque<int> answers_;
+    std::vector<message_box_record> boxes_;
+    std::map<UINT, std::vector<std::function<void(HWND)>>> scripts_;
+    int ticket_ = 0;
+};
+
+} // namespace ui::testing

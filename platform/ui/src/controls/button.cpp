@@ -1,0 +1,225 @@
+#include "gdi_internal.h"
+#include "view.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace ui::detail {
+namespace {
+
+// A button its parent draws (WM_DRAWITEM).
+class owner_draw_button final : public QAbstractButton {
+public:
+    owner_draw_button(HWND h, QWidget* parent) : QAbstractButton(parent), hwnd_(h) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        auto dc = gdi::make_painter_dc(&p, size());
+        UINT state = 0;
+        if (isDown())
+            state |= ODS_SELECTED;
+        if (!isEnabled())
+            state |= ODS_DISABLED;
+        if (hasFocus())
+            state |= ODS_FOCUS;
+        DRAWITEMSTRUCT dis{
+            ODT_BUTTON, static_cast<UINT>(GetDlgCtrlID(hwnd_)), 0, ODA_DRAWENTIRE, state, hwnd_,
+            dc.get(),   RECT{0, 0, width(), height()},          0};
+        SendMessage(GetParent(hwnd_), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    }
+
+private:
+    HWND hwnd_;
+};
+
+struct button_state final : window_state {
+    button_state(HWND h, DWORD style, const QString& text) : window_state(h) {
+        QWidget* parent = parent_view_for(h);
+        DWORD type = style & BS_TYPEMASK;
+        QAbstractButton* b = nullptr;
+        switch (type) {
+            case BS_CHECKBOX:
+            case BS_AUTOCHECKBOX:
+            case BS_3STATE:
+            case BS_AUTO3STATE:
+                if (style & BS_PUSHLIKE) {
+                    b = new QPushButton(text, parent);
+                } else {
+                    auto* cb = new QCheckBox(text, parent);
+                    cb->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
+                    b = cb;
+                }
+                b->setCheckable(true);
+                break;
+            case BS_RADIOBUTTON:
+            case BS_AUTORADIOBUTTON:
+                b = new QRadioButton(text, parent);
+                b->setAutoExclusive(false); // groups follow WS_GROUP, handled here
+                break;
+            case BS_GROUPBOX: {
+                auto* g = new QGroupBox(text, parent);
+                init_view(h, g);
+                set_widget(g);
+                return;
+            }
+            case BS_OWNERDRAW:
+                b = new owner_draw_button(h, parent);
+                break;
+            default: {
+                auto* pb = new QPushButton(text, parent);
+                pb->setAutoDefault(false);
+                pb->setDefault(type == BS_DEFPUSHBUTTON);
+                b = pb;
+                break;
+            }
+        }
+        button = b;
+        init_view(h, b);
+        set_widget(b);
+        b->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+        // Qt's own toggling is undone: the check state is this control's, set by the rules below.
+        QObject::connect(b, &QAbstractButton::clicked, b, [this] { clicked(); });
+        watch_focus(b, [this](bool in) {
+            if (GetWindowLongPtr(hwnd, GWL_STYLE) & BS_NOTIFY)
+                notify_parent(hwnd, in ? BN_SETFOCUS : BN_KILLFOCUS);
+        });
+    }
+
+    DWORD type() const { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)) & BS_TYPEMASK; }
+
+    void apply_check() {
+        if (!button)
+            return;
+        QSignalBlocker block(button);
+        if (auto* cb = qobject_cast<QCheckBox*>(button))
+            cb->setCheckState(check == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                         : (check ? Qt::Checked : Qt::Unchecked));
+        else if (button->isCheckable() || qobject_cast<QRadioButton*>(button))
+            button->setChecked(check == BST_CHECKED);
+    }
+
+    void uncheck_group_siblings() {
+        HWND parent = GetParent(hwnd);
+        auto siblings = win::child_windows(parent);
+        auto self = std::find(siblings.begin(), siblings.end(), hwnd);
+        if (self == siblings.end())
+            return;
+        auto first = self;
+        while (first != siblings.begin() && !(GetWindowLongPtr(*first, GWL_STYLE) & WS_GROUP))
+            --first;
+        for (auto it = first; it != siblings.end(); ++it) {
+            if (it != first && (GetWindowLongPtr(*it, GWL_STYLE) & WS_GROUP))
+                break;
+            if (*it == hwnd)
+                continue;
+            auto* other = control_of<button_state>(*it);
+            if (other && other->type() == BS_AUTORADIOBUTTON && other->check) {
+                other->check = BST_UNCHECKED;
+                other->apply_check();
+            }
+        }
+    }
+
+    void clicked() {
+        HWND self = hwnd;
+        switch (type()) {
+            case BS_AUTOCHECKBOX:
+                check = check ? BST_UNCHECKED : BST_CHECKED;
+                break;
+            case BS_AUTO3STATE:
+                check = (check + 1) % 3;
+                break;
+            case BS_AUTORADIOBUTTON:
+                check = BST_CHECKED;
+                uncheck_group_siblings();
+                break;
+            default:
+                break;
+        }
+        apply_check();
+        notify_parent(self, BN_CLICKED);
+    }
+
+    QAbstractButton* button = nullptr;
+    WPARAM check = BST_UNCHECKED;
+    bool pushed = false;
+    LPARAM image = 0;
+};
+
+LRESULT button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
+        make_control<button_state>(h, static_cast<DWORD>(cs->style), to_qt(cs->lpszName));
+        return DefWindowProc(h, msg, wp, lp);
+    }
+    auto* st = control_of<button_state>(h);
+    if (!st)
+        return DefWindowProc(h, msg, wp, lp);
+    switch (msg) {
+        case BM_GETCHECK:
+            return static_cast<LRESULT>(st->check);
+        case BM_SETCHECK:
+            st->check = wp > BST_INDETERMINATE ? BST_CHECKED : wp;
+            st->apply_check();
+            return 0;
+        case BM_GETSTATE:
+            return static_cast<LRESULT>(st->check | (st->pushed ? BST_PUSHED : 0) |
+                                        (GetFocus() == h ? BST_FOCUS : 0));
+        case BM_SETSTATE:
+            st->pushed = wp != 0;
+            if (st->button)
+                st->button->setDown(st->pushed);
+            return 0;
+        case BM_SETSTYLE: {
+            auto style = static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE));
+            SetWindowLongPtr(h, GWL_STYLE, (style & 0xFFFF0000u) | (static_cast<DWORD>(wp) & 0xFFFF));
+            if (auto* pb = qobject_cast<QPushButton*>(st->button))
+                pb->setDefault((wp & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+            return 0;
+        }
+        case BM_CLICK:
+            if (IsWindowEnabled(h))
+                st->clicked();
+            return 0;
+        case BM_SETIMAGE: {
+            LPARAM old = std::exchange(st->image, lp);
+            if (st->button) {
+                QImage img = gdi::image_of(reinterpret_cast<HBITMAP>(lp));
+                st->button->setIcon(img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img)));
+                st->button->setIconSize(img.size());
+            }
+            return old;
+        }
+        case BM_GETIMAGE:
+            return st->image;
+        case WM_SETTEXT: {
+            LRESULT r = win::base_def_window_proc(h, msg, wp, lp);
+            QString t = to_qt(reinterpret_cast<LPCWSTR>(lp));
+            if (st->button)
+                st->button->setText(t);
+            else if (auto* g = qobject_cast<QGroupBox*>(st->widget()))
+                g->setTitle(t);
+            return r;
+        }
+        case WM_GETDLGCODE:
+            return 0;
+        default:
+            return DefWindowProc(h, msg, wp, lp);
+    }
+}
+
+} // namespace
+
+void register_button_class() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = button_proc;
+    wc.lpszClassName = WC_BUTTON;
+    RegisterClass(&wc);
+}
+
+} // namespace ui::detail

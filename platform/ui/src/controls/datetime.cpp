@@ -1,0 +1,141 @@
+#include "ui/commctrl.h"
+#include "view.h"
+
+#include <QDateTimeEdit>
+
+namespace ui::detail {
+namespace {
+
+QDateTime from_systemtime(const SYSTEMTIME& st) {
+    return QDateTime(QDate(st.wYear, st.wMonth, st.wDay),
+                     QTime(st.wHour, st.wMinute, st.wSecond, st.wMilliseconds));
+}
+
+SYSTEMTIME to_systemtime(const QDateTime& dt) {
+    QDate d = dt.date();
+    QTime t = dt.time();
+    return SYSTEMTIME{static_cast<WORD>(d.year()),          static_cast<WORD>(d.month()),
+                      static_cast<WORD>(d.dayOfWeek() % 7), static_cast<WORD>(d.day()),
+                      static_cast<WORD>(t.hour()),          static_cast<WORD>(t.minute()),
+                      static_cast<WORD>(t.second()),        static_cast<WORD>(t.msec())};
+}
+
+// Windows picture strings and Qt's differ only in the AM/PM marker.
+QString qt_format(const QString& win) {
+    QString out;
+    bool quoted = false;
+    for (int i = 0; i < win.size(); ++i) {
+        QChar c = win[i];
+        if (c == u'\'') {
+            quoted = !quoted;
+            out += c;
+        } else if (!quoted && c == u't') {
+            bool two = i + 1 < win.size() && win[i + 1] == u't';
+            out += two ? QStringLiteral("AP") : QStringLiteral("A");
+            if (two)
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString default_format(DWORD style) {
+    if ((style & DTS_TIMEFORMAT) == DTS_TIMEFORMAT)
+        return QStringLiteral("HH:mm:ss");
+    if (style & DTS_LONGDATEFORMAT)
+        return QStringLiteral("dddd, d MMMM yyyy");
+    return QStringLiteral("yyyy-MM-dd");
+}
+
+struct datetime_state final : window_state {
+    datetime_state(HWND h, DWORD style) : window_state(h) {
+        edit = new QDateTimeEdit(QDateTime::currentDateTime(), parent_view_for(h));
+        edit->setDisplayFormat(default_format(style));
+        edit->setCalendarPopup((style & DTS_UPDOWN) == 0 && (style & DTS_TIMEFORMAT) != DTS_TIMEFORMAT);
+        edit->setMinimumDateTime(QDateTime(QDate(1601, 1, 1), QTime(0, 0)));
+        init_view(h, edit);
+        set_widget(edit);
+        // A person's change is announced; the program's DTM_SETSYSTEMTIME is not.
+        QObject::connect(edit, &QDateTimeEdit::dateTimeChanged, edit, [this](const QDateTime& dt) {
+            NMDATETIMECHANGE nm{};
+            nm.dwFlags = GDT_VALID;
+            nm.st = to_systemtime(dt);
+            notify_parent_nm(hwnd, DTN_DATETIMECHANGE, &nm.nmhdr);
+        });
+    }
+    QDateTimeEdit* edit = nullptr;
+};
+
+bool valid(const SYSTEMTIME& st) {
+    return from_systemtime(st).isValid();
+}
+
+LRESULT datetime_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        make_control<datetime_state>(h, static_cast<DWORD>(reinterpret_cast<CREATESTRUCT*>(lp)->style));
+        return DefWindowProc(h, msg, wp, lp);
+    }
+    auto* st = control_of<datetime_state>(h);
+    if (!st || !st->edit)
+        return DefWindowProc(h, msg, wp, lp);
+    QDateTimeEdit* e = st->edit;
+    QSignalBlocker block(e);
+    switch (msg) {
+        case DTM_GETSYSTEMTIME: {
+            auto* out = reinterpret_cast<SYSTEMTIME*>(lp);
+            if (!out)
+                return GDT_ERROR;
+            *out = to_systemtime(e->dateTime());
+            return GDT_VALID;
+        }
+        case DTM_SETSYSTEMTIME: {
+            auto* in = reinterpret_cast<const SYSTEMTIME*>(lp);
+            if (wp != GDT_VALID || !in || !valid(*in))
+                return FALSE;
+            e->setDateTime(from_systemtime(*in));
+            return TRUE;
+        }
+        case DTM_SETRANGE: {
+            auto* r = reinterpret_cast<const SYSTEMTIME*>(lp);
+            if (!r)
+                return FALSE;
+            if ((wp & GDTR_MIN) && valid(r[0]))
+                e->setMinimumDateTime(from_systemtime(r[0]));
+            if ((wp & GDTR_MAX) && valid(r[1]))
+                e->setMaximumDateTime(from_systemtime(r[1]));
+            return TRUE;
+        }
+        case DTM_GETRANGE: {
+            auto* r = reinterpret_cast<SYSTEMTIME*>(lp);
+            if (!r)
+                return 0;
+            r[0] = to_systemtime(e->minimumDateTime());
+            r[1] = to_systemtime(e->maximumDateTime());
+            return GDTR_MIN | GDTR_MAX;
+        }
+        case DTM_SETFORMAT:
+            e->setDisplayFormat(lp ? qt_format(to_qt(reinterpret_cast<LPCWSTR>(lp)))
+                                   : default_format(static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE))));
+            return TRUE;
+        case WM_GETTEXT:
+            return copy_text_out(e->text(), wp, lp);
+        case WM_GETTEXTLENGTH:
+            return e->text().size();
+        default:
+            block.unblock();
+            return DefWindowProc(h, msg, wp, lp);
+    }
+}
+
+} // namespace
+
+void register_datetime_class() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = datetime_proc;
+    wc.lpszClassName = DATETIMEPICK_CLASS;
+    RegisterClass(&wc);
+}
+
+} // namespace ui::detail

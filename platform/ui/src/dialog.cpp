@@ -1,0 +1,447 @@
+#include "ui/dialog.h"
+
+#include "gdi_internal.h"
+#include "view.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include <map>
+#include <mutex>
+
+using namespace ui::detail;
+
+namespace ui {
+namespace {
+
+std::mutex g_templates_mutex;
+std::map<UINT, dialog_template>& templates() {
+    static std::map<UINT, dialog_template> t;
+    return t;
+}
+
+std::vector<HWND> g_modal;
+std::map<int, dialog_watcher> g_watchers;
+int g_next_ticket = 1;
+message_box_hook g_box_hook;
+
+struct dialog_state final : window_state {
+    using window_state::window_state;
+    ~dialog_state() override {
+        if (hfont)
+            DeleteObject(hfont);
+    }
+    UINT template_id = 0;
+    bool ended = false;
+    INT_PTR result = -1;
+    int def_id = IDOK;
+    HFONT hfont = nullptr;
+    SIZE units{6, 13};
+};
+
+dialog_state* dialog_of(HWND h) {
+    return dynamic_cast<dialog_state*>(state_of(h));
+}
+
+struct creation {
+    const dialog_template* tmpl;
+    DLGPROC proc;
+    LPARAM param;
+};
+
+bool returns_value_directly(UINT msg) {
+    return (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) || msg == WM_INITDIALOG;
+}
+
+LRESULT dialog_window_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
+        auto* c = static_cast<creation*>(cs->lpCreateParams);
+        auto st = std::make_unique<dialog_state>(h);
+        if (c)
+            st->template_id = c->tmpl->id;
+        attach_state(h, std::move(st));
+    }
+    if (auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtr(h, DWLP_DLGPROC))) {
+        SetWindowLongPtr(h, DWLP_MSGRESULT, 0);
+        INT_PTR r = proc(h, msg, wp, lp);
+        if (r)
+            return returns_value_directly(msg) ? r : GetWindowLongPtr(h, DWLP_MSGRESULT);
+    }
+    return DefDlgProc(h, msg, wp, lp);
+}
+
+void register_dialog_class() {
+    static const bool done = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = dialog_window_proc;
+        wc.cbWndExtra = DLGWINDOWEXTRA;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
+        wc.lpszClassName = WC_DIALOG;
+        return RegisterClass(&wc) != 0;
+    }();
+    (void)done;
+}
+
+int pixels_of_points(WORD points) {
+    return (points * 96 + 36) / 72;
+}
+
+bool is_push_button(HWND h) {
+    if (win::class_name(h) != std::u16string(WC_BUTTON))
+        return false;
+    DWORD type = static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE)) & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
+}
+
+void notify_watchers(HWND dlg) {
+    auto copy = g_watchers;
+    for (auto& [ticket, w] : copy) {
+        if (w)
+            w(dlg, dialog_template_id(dlg));
+    }
+}
+
+} // namespace
+
+void register_dialog_template(dialog_template t) {
+    std::lock_guard lk(g_templates_mutex);
+    templates()[t.id] = std::move(t);
+}
+
+const dialog_template* find_dialog_template(UINT id) {
+    std::lock_guard lk(g_templates_mutex);
+    auto it = templates().find(id);
+    return it == templates().end() ? nullptr : &it->second;
+}
+
+SIZE base_units(const WCHAR* face, WORD points) {
+    QFont f(to_qt(gdi::map_face(face ? std::u16string(face) : std::u16string(u"MS Shell Dlg"))));
+    f.setPixelSize(pixels_of_points(points ? points : 8));
+    QFontMetrics fm(f);
+    // The average width of the alphabet, rounded as the dialog manager does.
+    int w = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return SIZE{(w / 26 + 1) / 2, fm.height()};
+}
+
+HWND create_dialog(const dialog_template& t, HWND owner, DLGPROC proc, LPARAM param) {
+    attach_ui_thread();
+    register_dialog_class();
+    SIZE u = base_units(t.font_face, t.font_points);
+    auto px = [&](int v, bool horizontal) { return horizontal ? (v * u.cx) / 4 : (v * u.cy) / 8; };
+    int w = px(t.cx, true), h = px(t.cy, false);
+    int x = px(t.x, true), y = px(t.y, false);
+    if ((t.style & DS_CENTER) || !owner) {
+        QRect area(0, 0, 1024, 768);
+        if (QWidget* ov = view_of(owner))
+            area = QRect(ov->mapToGlobal(QPoint(0, 0)), ov->size());
+        else if (auto* s = QGuiApplication::primaryScreen())
+            area = s->availableGeometry();
+        x = area.x() + (area.width() - w) / 2;
+        y = area.y() + (area.height() - h) / 2;
+    } else {
+        POINT o{0, 0};
+        ClientToScreen(owner, &o);
+        x += o.x;
+        y += o.y;
+    }
+    creation c{&t, proc, param};
+    DWORD style = t.style & ~WS_VISIBLE;
+    if (!(style & WS_CHILD))
+        style |= WS_POPUP;
+    HWND dlg =
+        CreateWindowEx(t.exstyle, WC_DIALOG, t.caption, style, x, y, w, h, owner, nullptr, nullptr, &c);
+    if (!dlg)
+        return nullptr;
+    // The dialog procedure starts with WM_SETFONT; creation messages are the window's own.
+    SetWindowLongPtr(dlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+    auto* st = dialog_of(dlg);
+    if (st) {
+        st->units = u;
+        st->hfont = CreateFont(-pixels_of_points(t.font_points ? t.font_points : 8), 0, 0, 0, FW_NORMAL, 0, 0,
+                               0, DEFAULT_CHARSET, 0, 0, 0, 0, t.font_face ? t.font_face : u"MS Shell Dlg");
+        SendMessage(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(st->hfont), FALSE);
+    }
+    HWND first_tab = nullptr;
+    for (const auto& item : t.items) {
+        HWND ctl =
+            CreateWindowEx(item.exstyle, item.cls, item.text, item.style | WS_CHILD, px(item.x, true),
+                           px(item.y, false), px(item.cx, true), px(item.cy, false), dlg,
+                           reinterpret_cast<HMENU>(static_cast<std::intptr_t>(item.id)), nullptr, nullptr);
+        if (!ctl)
+            continue;
+        if (st)
+            SendMessage(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(st->hfont), FALSE);
+        if (win::class_name(ctl) == std::u16string(WC_COMBOBOX)) {
+            for (const auto& s : item.init)
+                SendMessage(ctl, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+        }
+        if (st && win::class_name(ctl) == std::u16string(WC_BUTTON) &&
+            (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            st->def_id = item.id;
+        if (!first_tab && (item.style & WS_TABSTOP) && (item.style & WS_VISIBLE) &&
+            !(item.style & WS_DISABLED))
+            first_tab = ctl;
+    }
+    if (SendMessage(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first_tab), param) && first_tab &&
+        IsWindow(first_tab))
+        SetFocus(first_tab);
+    if (IsWindow(dlg) && (t.style & WS_VISIBLE)) {
+        ShowWindow(dlg, SW_SHOW);
+        notify_watchers(dlg);
+    }
+    return IsWindow(dlg) ? dlg : nullptr;
+}
+
+INT_PTR run_modal(HWND dlg) {
+    auto* st = dialog_of(dlg);
+    if (!st)
+        return -1;
+    HWND owner = GetWindow(dlg, GW_OWNER);
+    bool owner_enabled = owner && IsWindowEnabled(owner);
+    if (owner_enabled)
+        EnableWindow(owner, FALSE);
+    g_modal.push_back(dlg);
+    if (!st->ended) {
+        ShowWindow(dlg, SW_SHOW);
+        notify_watchers(dlg);
+    }
+    run_loop_until([&] {
+        auto* s = dialog_of(dlg);
+        return !s || s->ended;
+    });
+    std::erase(g_modal, dlg);
+    if (owner_enabled && IsWindow(owner)) {
+        EnableWindow(owner, TRUE);
+        SetActiveWindow(owner);
+    }
+    auto* s = dialog_of(dlg);
+    return s && s->ended ? s->result : -1;
+}
+
+UINT dialog_template_id(HWND dlg) {
+    auto* st = dialog_of(dlg);
+    return st ? st->template_id : 0;
+}
+
+std::vector<HWND> modal_stack() {
+    return g_modal;
+}
+
+int add_dialog_watcher(dialog_watcher w) {
+    int t = g_next_ticket++;
+    g_watchers[t] = std::move(w);
+    return t;
+}
+
+void remove_dialog_watcher(int ticket) {
+    g_watchers.erase(ticket);
+}
+
+void set_message_box_hook(message_box_hook hook) {
+    g_box_hook = std::move(hook);
+}
+
+} // namespace ui
+
+using namespace ui;
+
+HWND CreateDialogParam(HINSTANCE, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param) {
+    auto id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name));
+    const dialog_template* t = find_dialog_template(id);
+    return t ? create_dialog(*t, parent, proc, param) : nullptr;
+}
+
+INT_PTR DialogBoxParam(HINSTANCE, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param) {
+    auto id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name));
+    const dialog_template* t = find_dialog_template(id);
+    if (!t)
+        return -1;
+    dialog_template modal = *t;
+    modal.style &= ~WS_VISIBLE; // shown by the modal loop
+    HWND dlg = create_dialog(modal, parent, proc, param);
+    if (!dlg)
+        return -1;
+    INT_PTR r = run_modal(dlg);
+    DestroyWindow(dlg);
+    return r;
+}
+
+BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
+    auto* st = ui::dialog_of(hDlg);
+    if (!st)
+        return FALSE;
+    st->ended = true;
+    st->result = nResult;
+    ShowWindow(hDlg, SW_HIDE);
+    // Wakes a modal loop waiting for messages, so it sees the end.
+    PostMessage(hDlg, WM_NULL, 0, 0);
+    return TRUE;
+}
+
+BOOL IsDialogMessage(HWND hDlg, MSG* m) {
+    if (!m || !hDlg || !m->hwnd || (m->hwnd != hDlg && !IsChild(hDlg, m->hwnd)))
+        return FALSE;
+    if (m->message != WM_KEYDOWN)
+        return FALSE;
+    if (m->wParam == VK_ESCAPE) {
+        HWND cancel = GetDlgItem(hDlg, IDCANCEL);
+        if (cancel && !IsWindowEnabled(cancel))
+            return TRUE;
+        SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+        return TRUE;
+    }
+    if (m->wParam == VK_RETURN) {
+        HWND focus = GetFocus();
+        if (focus && win::class_name(focus) == std::u16string(WC_EDIT) &&
+            (GetWindowLongPtr(focus, GWL_STYLE) & (ES_MULTILINE | ES_WANTRETURN)) ==
+                (ES_MULTILINE | ES_WANTRETURN))
+            return FALSE;
+        int id = 0;
+        HWND button = nullptr;
+        if (focus && GetParent(focus) == hDlg && ui::is_push_button(focus)) {
+            button = focus;
+            id = GetDlgCtrlID(focus);
+        } else {
+            LRESULT def = SendMessage(hDlg, DM_GETDEFID, 0, 0);
+            id = HIWORD(static_cast<DWORD_PTR>(def)) == DC_HASDEFID ? LOWORD(static_cast<DWORD_PTR>(def))
+                                                                    : IDOK;
+            button = GetDlgItem(hDlg, id);
+        }
+        if (button && (!IsWindowEnabled(button) || !IsWindowVisible(button)))
+            return TRUE;
+        SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+                    reinterpret_cast<LPARAM>(button));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+LRESULT DefDlgProc(HWND hDlg, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_CLOSE:
+            // The close box means Cancel.
+            SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(GetDlgItem(hDlg, IDCANCEL)));
+            return 0;
+        case DM_GETDEFID:
+            if (auto* st = ui::dialog_of(hDlg))
+                return MAKELONG(static_cast<WORD>(st->def_id), DC_HASDEFID);
+            return 0;
+        case DM_SETDEFID:
+            if (auto* st = ui::dialog_of(hDlg))
+                st->def_id = static_cast<int>(wp);
+            return TRUE;
+        case WM_INITDIALOG:
+            return TRUE;
+        default:
+            return DefWindowProc(hDlg, msg, wp, lp);
+    }
+}
+
+BOOL MapDialogRect(HWND hDlg, RECT* r) {
+    auto* st = ui::dialog_of(hDlg);
+    if (!st || !r)
+        return FALSE;
+    r->left = r->left * st->units.cx / 4;
+    r->right = r->right * st->units.cx / 4;
+    r->top = r->top * st->units.cy / 8;
+    r->bottom = r->bottom * st->units.cy / 8;
+    return TRUE;
+}
+
+LONG GetDialogBaseUnits() {
+    SIZE u = ui::base_units(nullptr, 8);
+    return MAKELONG(static_cast<WORD>(u.cx), static_cast<WORD>(u.cy));
+}
+
+HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
+    std::vector<HWND> tabs;
+    for (HWND c : win::child_windows(hDlg)) {
+        auto style = static_cast<DWORD>(GetWindowLongPtr(c, GWL_STYLE));
+        if ((style & WS_TABSTOP) && IsWindowVisible(c) && IsWindowEnabled(c))
+            tabs.push_back(c);
+    }
+    if (tabs.empty())
+        return nullptr;
+    auto it = std::find(tabs.begin(), tabs.end(), hCtl);
+    if (it == tabs.end())
+        return bPrevious ? tabs.back() : tabs.front();
+    if (bPrevious)
+        return it == tabs.begin() ? tabs.back() : *(it - 1);
+    return (it + 1 == tabs.end()) ? tabs.front() : *(it + 1);
+}
+
+int MessageBox(HWND hWnd, LPCWSTR text, LPCWSTR caption, UINT type) {
+    std::u16string t = text ? text : u"";
+    std::u16string c = caption ? caption : u"Error";
+    if (ui::g_box_hook)
+        return ui::g_box_hook(hWnd, t, c, type);
+    ui::attach_ui_thread();
+    QMessageBox box(ui::view_of(hWnd));
+    box.setText(to_qt(t));
+    box.setWindowTitle(to_qt(c));
+    switch (type & MB_ICONMASK) {
+        case MB_ICONHAND:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MB_ICONQUESTION:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MB_ICONEXCLAMATION:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MB_ICONASTERISK:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
+    }
+    struct choice {
+        QMessageBox::StandardButton button;
+        int id;
+    };
+    std::vector<choice> choices;
+    switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+            break;
+        case MB_ABORTRETRYIGNORE:
+            choices = {{QMessageBox::Abort, IDABORT},
+                       {QMessageBox::Retry, IDRETRY},
+                       {QMessageBox::Ignore, IDIGNORE}};
+            break;
+        case MB_YESNOCANCEL:
+            choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+            break;
+        case MB_YESNO:
+            choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+            break;
+        case MB_RETRYCANCEL:
+            choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+            break;
+        default:
+            choices = {{QMessageBox::Ok, IDOK}};
+            break;
+    }
+    QMessageBox::StandardButtons all;
+    for (auto& ch : choices)
+        all |= ch.button;
+    box.setStandardButtons(all);
+    size_t def = std::min<size_t>((type & MB_DEFMASK) >> 8, choices.size() - 1);
+    box.setDefaultButton(choices[def].button);
+    auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (auto& ch : choices) {
+        if (ch.button == pressed)
+            return ch.id;
+    }
+    // Closed without a button: Cancel where there is one, else the only button.
+    for (auto& ch : choices) {
+        if (ch.id == IDCANCEL)
+            return IDCANCEL;
+    }
+    return choices.size() == 1 ? choices[0].id : IDCANCEL;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Device contexts over QPainter, shared by the window views and the controls.
+
+#include "ui/gdi.h"
+
+#include <QFont>
+#include <QImage>
+#include <QSize>
+
+#include <memory>
+
+class QPainter;
+
+namespace ui::gdi {
+
+struct dc_deleter {
+    void operator()(HDC dc) const;
+};
+using unique_dc = std::unique_ptr<HDC__, dc_deleter>;
+
+// A context drawing through a painter that someone else owns (a paint event's).
+unique_dc make_painter_dc(QPainter* painter, QSize size);
+QFont qfont_of(HFONT font);
+// Draws an image with its transparency onto a DC (image lists).
+bool draw_image(HDC dc, int x, int y, const QImage& image);
+// The template font of dialogs, "MS Shell Dlg" 8 points.
+QFont default_gui_font();
+
+} // namespace ui::gdi

@@ -1,0 +1,178 @@
+#include "ui/testing/driver.h"
+
+#include "view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QToolButton>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace ui::testing {
+
+driver::driver() {
+    attach_ui_thread();
+    set_message_box_hook(
+        [this](HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) {
+            boxes_.push_back({owner, text, caption, type});
+            if (!answers_.empty()) {
+                int a = answers_.front();
+                answers_.pop_front();
+                return a;
+            }
+            static const int first_button[] = {IDOK, IDOK, IDABORT, IDYES, IDYES, IDRETRY};
+            static const int second_button[] = {IDOK, IDCANCEL, IDRETRY, IDNO, IDNO, IDCANCEL};
+            UINT kind = std::min<UINT>(type & MB_TYPEMASK, MB_RETRYCANCEL);
+            return (type & MB_DEFMASK) == MB_DEFBUTTON2 ? second_button[kind] : first_button[kind];
+        });
+    ticket_ = add_dialog_watcher([this](HWND dlg, UINT id) {
+        auto it = scripts_.find(id);
+        if (it == scripts_.end() || it->second.empty())
+            return;
+        auto script = std::move(it->second.front());
+        it->second.erase(it->second.begin());
+        // The script runs from the dialog's own loop, as a person acts on a shown dialog.
+        QTimer::singleShot(0, qApp, [dlg, script = std::move(script)] {
+            if (IsWindow(dlg))
+                script(dlg);
+        });
+    });
+}
+
+driver::~driver() {
+    set_message_box_hook(nullptr);
+    remove_dialog_watcher(ticket_);
+}
+
+void driver::answer_message_boxes(std::initializer_list<int> answers) {
+    answers_.insert(answers_.end(), answers.begin(), answers.end());
+}
+
+void driver::on_dialog(UINT template_id, std::function<void(HWND)> script) {
+    scripts_[template_id].push_back(std::move(script));
+}
+
+HWND driver::find_dialog(UINT template_id) {
+    auto stack = modal_stack();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        if (dialog_template_id(*it) == template_id && IsWindowVisible(*it))
+            return *it;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        HWND h = window_of(w);
+        if (h && dialog_template_id(h) == template_id && IsWindowVisible(h))
+            return h;
+    }
+    return nullptr;
+}
+
+HWND driver::control(HWND dlg, int id) {
+    return GetDlgItem(dlg, id);
+}
+
+std::u16string driver::text(HWND hwnd) {
+    int n = GetWindowTextLength(hwnd);
+    std::u16string s(static_cast<size_t>(n) + 1, u'\0');
+    GetWindowText(hwnd, s.data(), n + 1);
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
+
+void driver::focus(HWND control) {
+    SetFocus(control);
+    QApplication::processEvents();
+}
+
+void driver::type(HWND control, const std::u16string& text) {
+    QWidget* w = view_of(control);
+    if (!w)
+        return;
+    focus(control);
+    QWidget* target = w;
+    if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit())
+        target = combo->lineEdit();
+    QTest::keyClicks(target, detail::to_qt(text));
+}
+
+void driver::replace_text(HWND control, const std::u16string& text) {
+    QWidget* w = view_of(control);
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        focus(control);
+        line->selectAll();
+        if (text.empty())
+            QTest::keyClick(line, Qt::Key_Delete);
+    }
+    type(control, text);
+}
+
+void driver::click(HWND button) {
+    QWidget* w = view_of(button);
+    if (!w || !IsWindowEnabled(button))
+        return;
+    // Check boxes and radio buttons are clicked on their box, where a person aims.
+    QPoint at = w->rect().center();
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+        at.setX(std::min(6, w->width() / 2));
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void driver::pick(HWND combo, int index) {
+    auto* c = qobject_cast<QComboBox*>(view_of(combo));
+    if (!c || index < 0 || index >= c->count() || !IsWindowEnabled(combo))
+        return;
+    focus(combo);
+    // What choosing from the open list does: the selection moves, then the choice is announced.
+    c->setCurrentIndex(index);
+    Q_EMIT c->activated(index);
+}
+
+void driver::press_key(HWND target, int qt_key) {
+    QWidget* w = view_of(target);
+    if (!w)
+        return;
+    QTest::keyClick(w, static_cast<Qt::Key>(qt_key));
+}
+
+void driver::click_at(HWND control, POINT client, bool right) {
+    QWidget* w = view_of(control);
+    if (!w)
+        return;
+    // List and tree views take their clicks in the viewport below the header.
+    QWidget* target = w;
+    QPoint p(client.x, client.y);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+        target = area->viewport();
+        p = target->mapFrom(w, p);
+    }
+    QTest::mouseClick(target, right ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier, p);
+}
+
+void driver::spin(HWND updown, int direction) {
+    QWidget* w = view_of(updown);
+    if (!w)
+        return;
+    auto* b = w->findChild<QToolButton*>(direction > 0 ? QStringLiteral("up") : QStringLiteral("down"));
+    if (b)
+        QTest::mouseClick(b, Qt::LeftButton);
+}
+
+std::filesystem::path driver::grab(HWND hwnd, const std::string& name) {
+    const char* bin = std::getenv("DURVEL_BIN_DIR");
+    std::filesystem::path dir = bin ? std::filesystem::path(bin).parent_path() / "screenshots"
+                                    : std::filesystem::current_path() / "screenshots";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::filesystem::path file = dir / (name + ".png");
+    if (QWidget* w = view_of(hwnd))
+        w->grab().save(QString::fromStdString(file.string()), "PNG");
+    return file;
+}
+
+} // namespace ui::testing

@@ -1,0 +1,827 @@
+#include "view.h"
+
+#include "gdi_internal.h"
+#include "ui/dialog.h"
+#include "ui/gdi.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+namespace ui::detail {
+namespace {
+
+// Window states by handle. Views live on the UI thread; the lock covers destruction reported from
+// other threads' windows, which have no states.
+std::mutex g_states_mutex;
+std::unordered_map<HWND, std::unique_ptr<window_state>> g_states;
+
+pretranslate_fn g_pretranslate = nullptr;
+creating_fn g_creating = nullptr;
+
+void on_creating(HWND h) {
+    if (g_creating)
+        g_creating(h);
+}
+
+// Pumps the UI thread's queue from Qt's event loop: posted messages, sends from other threads and
+// timers reach their windows while Qt runs, and a GetMessage on the UI thread keeps Qt running.
+class queue_pump final : public QObject, public win::thread_pump {
+public:
+    explicit queue_pump(QObject* parent) : QObject(parent) {
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { pump(); });
+        wait_timer_.setSingleShot(true);
+        wait_timer_.setTimerType(Qt::PreciseTimer);
+        win::set_thread_pump(this);
+    }
+    ~queue_pump() override { win::set_thread_pump(nullptr); }
+
+    void wake() noexcept override {
+        if (!pending_.exchange(true)) {
+            // Qt takes the event's ownership.
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        }
+    }
+
+    void wait(int timeout_ms) override {
+        int saved = wait_level_;
+        wait_level_ = QThread::currentThread()->loopLevel();
+        if (timeout_ms >= 0)
+            wait_timer_.start(timeout_ms);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        wait_timer_.stop();
+        wait_level_ = saved;
+    }
+
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) {
+            pending_ = false;
+            pump();
+            return true;
+        }
+        return QObject::event(e);
+    }
+
+private:
+    void pump() {
+        // A GetMessage waiting at this loop level takes the messages itself.
+        if (win::thread_waits_for_message() && QThread::currentThread()->loopLevel() == wait_level_)
+            return;
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) {
+                QCoreApplication::exit(static_cast<int>(m.wParam));
+                break;
+            }
+            if (!pretranslate(&m)) {
+                TranslateMessage(&m);
+                DispatchMessage(&m);
+            }
+        }
+        int ms = win::milliseconds_to_next_timer();
+        if (ms >= 0)
+            timer_.start(ms);
+        else
+            timer_.stop();
+    }
+
+    std::atomic<bool> pending_{false};
+    QTimer timer_;
+    QTimer wait_timer_;
+    int wait_level_ = -1;
+};
+
+// Keys a person presses reach pre-translation (PreTranslateMessage, the dialog manager) before the
+// focused control sees them.
+class key_router final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
+            return false;
+        auto* w = qobject_cast<QWidget*>(obj);
+        if (!w)
+            return false;
+        auto* ke = static_cast<QKeyEvent*>(e);
+        // An ignored key travels up to the parent widgets with the same event; route it once.
+        if (ke == last_ && last_receiver_ && w->isAncestorOf(last_receiver_))
+            return false;
+        last_ = ke;
+        last_receiver_ = w;
+        HWND hwnd = window_of(w);
+        if (!hwnd)
+            return false;
+        return route_key(hwnd, ke->key(), e->type() == QEvent::KeyPress, ke->modifiers());
+    }
+
+private:
+    const QKeyEvent* last_ = nullptr;
+    QPointer<QWidget> last_receiver_;
+};
+
+QPointer<queue_pump> g_pump;
+
+WPARAM key_state(Qt::MouseButtons b, Qt::KeyboardModifiers m) {
+    WPARAM k = 0;
+    if (b & Qt::LeftButton)
+        k |= MK_LBUTTON;
+    if (b & Qt::RightButton)
+        k |= MK_RBUTTON;
+    if (b & Qt::MiddleButton)
+        k |= MK_MBUTTON;
+    if (m & Qt::ShiftModifier)
+        k |= MK_SHIFT;
+    if (m & Qt::ControlModifier)
+        k |= MK_CONTROL;
+    return k;
+}
+
+LPARAM point_lparam(const QPoint& p) {
+    return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(p.x())),
+                      static_cast<WORD>(static_cast<SHORT>(p.y())));
+}
+
+constexpr UINT CS_DBLCLKS = 0x0008;
+
+// The view of a window that is not a control: its paint cycle, mouse and keys become messages.
+class window_view final : public QWidget {
+public:
+    window_view(HWND h, QWidget* parent) : QWidget(parent), hwnd_(h) {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::ClickFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        auto* st = state_of(hwnd_);
+        if (!st)
+            return;
+        QPainter painter(this);
+        QPainter* saved = st->paint_painter;
+        st->paint_painter = &painter;
+        {
+            auto dc = gdi::make_painter_dc(&painter, size());
+            if (SendMessage(hwnd_, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.get()), 0) == 0)
+                painter.fillRect(rect(), palette().window());
+        }
+        SendMessage(hwnd_, WM_PAINT, 0, 0);
+        st->paint_painter = saved;
+    }
+    void mousePressEvent(QMouseEvent* e) override { mouse(e, false); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, true); }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        UINT msg = e->button() == Qt::RightButton    ? WM_RBUTTONUP
+                   : e->button() == Qt::MiddleButton ? WM_MBUTTONUP
+                                                     : WM_LBUTTONUP;
+        SendMessage(hwnd_, msg, key_state(e->buttons(), e->modifiers()),
+                    point_lparam(e->position().toPoint()));
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        SendMessage(hwnd_, WM_MOUSEMOVE, key_state(e->buttons(), e->modifiers()),
+                    point_lparam(e->position().toPoint()));
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        UINT vk = vk_from_qt(e->key());
+        if (vk)
+            SendMessage(hwnd_, WM_KEYDOWN, vk, 1);
+        for (QChar c : e->text()) {
+            if (c.unicode() >= 0x20 || c.unicode() == '\r' || c.unicode() == '\b')
+                SendMessage(hwnd_, WM_CHAR, c.unicode(), 1);
+        }
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (UINT vk = vk_from_qt(e->key()))
+            SendMessage(hwnd_, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    }
+    void focusInEvent(QFocusEvent*) override { SendMessage(hwnd_, WM_SETFOCUS, 0, 0); }
+    void focusOutEvent(QFocusEvent*) override { SendMessage(hwnd_, WM_KILLFOCUS, 0, 0); }
+    void closeEvent(QCloseEvent* e) override {
+        // The frame's close box asks the window; it decides whether to go.
+        e->ignore();
+        SendMessage(hwnd_, WM_CLOSE, 0, 0);
+    }
+
+private:
+    void mouse(QMouseEvent* e, bool dbl) {
+        WNDCLASS wc{};
+        auto cls = win::class_name(hwnd_);
+        bool wants_dbl = dbl && GetClassInfo(nullptr, cls.c_str(), &wc) && (wc.style & CS_DBLCLKS);
+        UINT msg = 0;
+        switch (e->button()) {
+            case Qt::RightButton:
+                msg = wants_dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
+                break;
+            case Qt::MiddleButton:
+                msg = wants_dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
+                break;
+            default:
+                msg = wants_dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+                break;
+        }
+        SendMessage(hwnd_, msg, key_state(e->buttons(), e->modifiers()),
+                    point_lparam(e->position().toPoint()));
+    }
+
+    HWND hwnd_;
+};
+
+LRESULT ui_default_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_SETTEXT: {
+            LRESULT r = win::base_def_window_proc(h, msg, wp, lp);
+            if (auto* st = state_of(h); st && st->widget() && st->widget()->isWindow())
+                st->widget()->setWindowTitle(to_qt(reinterpret_cast<LPCWSTR>(lp)));
+            return r;
+        }
+        case WM_SETFONT:
+            if (auto* st = state_of(h)) {
+                st->font = reinterpret_cast<void*>(wp);
+                if (st->widget())
+                    st->widget()->setFont(gdi::qfont_of(reinterpret_cast<HFONT>(wp)));
+            }
+            return 0;
+        case WM_GETFONT:
+            if (auto* st = state_of(h))
+                return reinterpret_cast<LRESULT>(st->font);
+            return 0;
+        case WM_ERASEBKGND: {
+            WNDCLASS wc{};
+            auto cls = win::class_name(h);
+            if (!GetClassInfo(nullptr, cls.c_str(), &wc) || !wc.hbrBackground)
+                return 0;
+            RECT rc;
+            GetClientRect(h, &rc);
+            FillRect(reinterpret_cast<HDC>(wp), &rc, wc.hbrBackground);
+            return 1;
+        }
+        default:
+            return win::base_def_window_proc(h, msg, wp, lp);
+    }
+}
+
+void on_created(HWND h) {
+    if (win::is_message_only(h) || !g_pump || QThread::currentThread() != qApp->thread())
+        return;
+    QWidget* w = view_of(h);
+    if (w && (GetWindowLongPtr(h, GWL_STYLE) & WS_VISIBLE))
+        ShowWindow(h, SW_SHOW);
+}
+
+void on_destroyed(HWND h) {
+    std::unique_ptr<window_state> gone;
+    {
+        std::lock_guard lk(g_states_mutex);
+        auto it = g_states.find(h);
+        if (it == g_states.end())
+            return;
+        gone = std::move(it->second);
+        g_states.erase(it);
+    }
+}
+
+// Origin of a window's client area on the screen.
+QPoint screen_origin(HWND h) {
+    QPoint p;
+    for (HWND cur = h; cur;) {
+        RECT rc = win::window_rect(cur);
+        p += QPoint(rc.left, rc.top);
+        cur = (GetWindowLongPtr(cur, GWL_STYLE) & WS_CHILD) ? GetParent(cur) : nullptr;
+    }
+    return p;
+}
+
+HWND g_capture = nullptr;
+
+} // namespace
+
+window_state::~window_state() {
+    // The view goes with its window; Qt may already have deleted it with a parent.
+    std::unique_ptr<QWidget> owned(widget_.data());
+}
+
+void window_state::set_widget(QWidget* w) {
+    std::unique_ptr<QWidget> old(widget_.data());
+    widget_ = w;
+}
+
+LRESULT copy_text_out(const QString& text, WPARAM cch, LPARAM buffer) {
+    auto* buf = reinterpret_cast<WCHAR*>(buffer);
+    if (!buf || cch == 0)
+        return 0;
+    size_t n = std::min<size_t>(static_cast<size_t>(text.size()), cch - 1);
+    std::copy_n(reinterpret_cast<const WCHAR*>(text.utf16()), n, buf);
+    buf[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+window_state* state_of(HWND hwnd) {
+    std::lock_guard lk(g_states_mutex);
+    auto it = g_states.find(hwnd);
+    return it == g_states.end() ? nullptr : it->second.get();
+}
+
+void attach_state(HWND hwnd, std::unique_ptr<window_state> state) {
+    std::unique_ptr<window_state> old;
+    std::lock_guard lk(g_states_mutex);
+    auto& slot = g_states[hwnd];
+    old = std::move(slot);
+    slot = std::move(state);
+}
+
+QWidget* parent_view_for(HWND hwnd) {
+    auto style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+    if (style & WS_CHILD)
+        return view_of(GetParent(hwnd));
+    if (HWND owner = GetWindow(hwnd, GW_OWNER))
+        return view_of(owner);
+    return nullptr;
+}
+
+void init_view(HWND hwnd, QWidget* w) {
+    w->setProperty("durvel_hwnd", QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(hwnd)));
+    auto style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+    if (!(style & WS_CHILD)) {
+        Qt::WindowFlags f = (win::class_name(hwnd) == std::u16string(WC_DIALOG)) ? Qt::Dialog : Qt::Window;
+        if (!(style & WS_CAPTION) && (style & WS_POPUP))
+            f |= Qt::FramelessWindowHint;
+        w->setWindowFlags(f);
+        w->setWindowTitle(to_qt(win::window_text(hwnd)));
+    }
+    RECT rc = win::window_rect(hwnd);
+    w->setGeometry(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    w->setEnabled(!(style & WS_DISABLED));
+    if (auto* pst = state_of(GetParent(hwnd)); pst && pst->font && (style & WS_CHILD))
+        w->setFont(gdi::qfont_of(reinterpret_cast<HFONT>(pst->font)));
+}
+
+void notify_parent(HWND control, WORD code) {
+    HWND parent = GetParent(control);
+    if (!parent)
+        return;
+    SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code),
+                reinterpret_cast<LPARAM>(control));
+}
+
+HWND top_level_of(HWND hwnd) {
+    HWND h = hwnd;
+    while (h && (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD)) {
+        HWND p = GetParent(h);
+        if (!p)
+            break;
+        h = p;
+    }
+    return h;
+}
+
+UINT vk_from_qt(int k) {
+    switch (k) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return VK_RETURN;
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return VK_TAB;
+        case Qt::Key_Backspace:
+            return VK_BACK;
+        case Qt::Key_Space:
+            return VK_SPACE;
+        case Qt::Key_Left:
+            return VK_LEFT;
+        case Qt::Key_Right:
+            return VK_RIGHT;
+        case Qt::Key_Up:
+            return VK_UP;
+        case Qt::Key_Down:
+            return VK_DOWN;
+        case Qt::Key_Delete:
+            return VK_DELETE;
+        case Qt::Key_Insert:
+            return VK_INSERT;
+        case Qt::Key_Home:
+            return VK_HOME;
+        case Qt::Key_End:
+            return VK_END;
+        case Qt::Key_PageUp:
+            return VK_PRIOR;
+        case Qt::Key_PageDown:
+            return VK_NEXT;
+        case Qt::Key_Shift:
+            return VK_SHIFT;
+        case Qt::Key_Control:
+            return VK_CONTROL;
+        case Qt::Key_Alt:
+            return VK_MENU;
+        default:
+            break;
+    }
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        return VK_F1 + static_cast<UINT>(k - Qt::Key_F1);
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
+        return static_cast<UINT>(k);
+    return 0;
+}
+
+bool route_key(HWND hwnd, int qt_key, bool down, Qt::KeyboardModifiers) {
+    UINT vk = vk_from_qt(qt_key);
+    if (!vk)
+        return false;
+    MSG m{hwnd, down ? WM_KEYDOWN : WM_KEYUP, vk, down ? 1 : static_cast<LPARAM>(0xC0000001u), 0, {0, 0}};
+    return pretranslate(&m);
+}
+
+} // namespace ui::detail
+
+using namespace ui::detail;
+
+namespace ui {
+
+void attach_ui_thread() {
+    if (g_pump)
+        return;
+    if (!qApp || QThread::currentThread() != qApp->thread())
+        return;
+    g_pump = new queue_pump(qApp); // owned by the application object
+    qApp->installEventFilter(new key_router(g_pump));
+    win::window_hooks hooks;
+    hooks.default_proc = ui_default_proc;
+    hooks.creating = on_creating;
+    hooks.created = on_created;
+    hooks.destroyed = on_destroyed;
+    win::set_window_hooks(hooks);
+    register_standard_classes();
+}
+
+QWidget* view_of(HWND hwnd) {
+    if (!hwnd || !IsWindow(hwnd) || win::is_message_only(hwnd))
+        return nullptr;
+    attach_ui_thread();
+    if (!g_pump || GetWindowThreadProcessId(hwnd, nullptr) != win::message_thread_id())
+        return nullptr;
+    if (auto* st = state_of(hwnd); st && st->widget())
+        return st->widget();
+    QWidget* parent = parent_view_for(hwnd);
+    auto* w = new window_view(hwnd, parent); // owned by the window's state
+    init_view(hwnd, w);
+    if (auto* st = state_of(hwnd)) {
+        st->set_widget(w);
+    } else {
+        auto fresh = std::make_unique<window_state>(hwnd);
+        fresh->set_widget(w);
+        attach_state(hwnd, std::move(fresh));
+    }
+    return w;
+}
+
+HWND window_of(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        QVariant v = w->property("durvel_hwnd");
+        if (v.isValid()) {
+            auto h = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(v.toULongLong()));
+            return IsWindow(h) ? h : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void set_pretranslate_hook(pretranslate_fn fn) {
+    g_pretranslate = fn;
+}
+void set_creating_hook(creating_fn fn) {
+    g_creating = fn;
+}
+
+bool pretranslate(MSG* msg) {
+    if (g_pretranslate && g_pretranslate(msg))
+        return true;
+    if (msg->message >= WM_KEYDOWN && msg->message <= WM_SYSCHAR && msg->hwnd) {
+        HWND top = top_level_of(msg->hwnd);
+        if (top && win::class_name(top) == std::u16string(WC_DIALOG))
+            return IsDialogMessage(top, msg) != FALSE;
+    }
+    return false;
+}
+
+bool run_loop_once() {
+    attach_ui_thread();
+    MSG m;
+    BOOL r = GetMessage(&m, nullptr, 0, 0);
+    if (r == 0) {
+        PostQuitMessage(static_cast<int>(m.wParam));
+        return false;
+    }
+    if (r < 0)
+        return false;
+    if (!pretranslate(&m)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+    return true;
+}
+
+} // namespace ui
+
+BOOL ShowWindow(HWND hWnd, int nCmdShow) {
+    auto style = static_cast<DWORD>(GetWindowLongPtr(hWnd, GWL_STYLE));
+    bool was = (style & WS_VISIBLE) != 0;
+    bool show = nCmdShow != SW_HIDE;
+    if (!IsWindow(hWnd))
+        return FALSE;
+    if (show != was) {
+        SetWindowLongPtr(hWnd, GWL_STYLE, show ? (style | WS_VISIBLE) : (style & ~WS_VISIBLE));
+        SendMessage(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    }
+    if (QWidget* w = ui::view_of(hWnd)) {
+        if (!show) {
+            w->hide();
+        } else if (w->isWindow()) {
+            if (nCmdShow == SW_SHOWMAXIMIZED)
+                w->showMaximized();
+            else if (nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED)
+                w->showMinimized();
+            else
+                w->show();
+            if (nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE) {
+                if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+                    w->raise();
+                w->activateWindow();
+            }
+        } else {
+            w->show();
+        }
+    }
+    return was ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hWnd) {
+    if (!IsWindow(hWnd))
+        return FALSE;
+    for (HWND h = hWnd; h;) {
+        auto style = static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE));
+        if (!(style & WS_VISIBLE))
+            return FALSE;
+        h = (style & WS_CHILD) ? GetParent(h) : nullptr;
+    }
+    return TRUE;
+}
+
+BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
+    if (!IsWindow(hWnd))
+        return FALSE;
+    auto style = static_cast<DWORD>(GetWindowLongPtr(hWnd, GWL_STYLE));
+    bool was_disabled = (style & WS_DISABLED) != 0;
+    bool disable = !bEnable;
+    if (disable != was_disabled) {
+        SetWindowLongPtr(hWnd, GWL_STYLE, disable ? (style | WS_DISABLED) : (style & ~WS_DISABLED));
+        if (QWidget* w = ui::view_of(hWnd))
+            w->setEnabled(!disable);
+        SendMessage(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
+    }
+    return was_disabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hWnd) {
+    return IsWindow(hWnd) && !(GetWindowLongPtr(hWnd, GWL_STYLE) & WS_DISABLED) ? TRUE : FALSE;
+}
+
+BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
+    if (!IsWindow(hWnd))
+        return FALSE;
+    RECT old = win::window_rect(hWnd);
+    RECT rc = old;
+    if (!(uFlags & SWP_NOMOVE)) {
+        rc.right = X + (old.right - old.left);
+        rc.bottom = Y + (old.bottom - old.top);
+        rc.left = X;
+        rc.top = Y;
+    }
+    if (!(uFlags & SWP_NOSIZE)) {
+        rc.right = rc.left + std::max(cx, 0);
+        rc.bottom = rc.top + std::max(cy, 0);
+    }
+    win::set_window_rect(hWnd, rc);
+    QWidget* w = ui::view_of(hWnd);
+    if (w)
+        w->setGeometry(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    if (w && !(uFlags & SWP_NOZORDER)) {
+        if (hWndInsertAfter == HWND_BOTTOM)
+            w->lower();
+        else if (hWndInsertAfter == HWND_TOP || hWndInsertAfter == HWND_TOPMOST)
+            w->raise();
+    }
+    if (rc.left != old.left || rc.top != old.top)
+        SendMessage(hWnd, WM_MOVE, 0,
+                    MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(rc.left)),
+                               static_cast<WORD>(static_cast<SHORT>(rc.top))));
+    if (rc.right - rc.left != old.right - old.left || rc.bottom - rc.top != old.bottom - old.top)
+        SendMessage(hWnd, WM_SIZE, SIZE_RESTORED,
+                    MAKELPARAM(static_cast<WORD>(rc.right - rc.left), static_cast<WORD>(rc.bottom - rc.top)));
+    if (uFlags & SWP_SHOWWINDOW)
+        ShowWindow(hWnd, (uFlags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+    else if (uFlags & SWP_HIDEWINDOW)
+        ShowWindow(hWnd, SW_HIDE);
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL) {
+    return SetWindowPos(hWnd, nullptr, X, Y, nWidth, nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL GetWindowRect(HWND hWnd, RECT* r) {
+    if (!r || !IsWindow(hWnd))
+        return FALSE;
+    RECT rc = win::window_rect(hWnd);
+    QPoint o = screen_origin(hWnd);
+    *r = RECT{o.x(), o.y(), o.x() + (rc.right - rc.left), o.y() + (rc.bottom - rc.top)};
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hWnd, RECT* r) {
+    if (!r || !IsWindow(hWnd))
+        return FALSE;
+    RECT rc = win::window_rect(hWnd);
+    *r = RECT{0, 0, rc.right - rc.left, rc.bottom - rc.top};
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hWnd, POINT* p) {
+    if (!p || !IsWindow(hWnd))
+        return FALSE;
+    QPoint o = screen_origin(hWnd);
+    p->x += o.x();
+    p->y += o.y();
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hWnd, POINT* p) {
+    if (!p || !IsWindow(hWnd))
+        return FALSE;
+    QPoint o = screen_origin(hWnd);
+    p->x -= o.x();
+    p->y -= o.y();
+    return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* pts, UINT n) {
+    QPoint a = from ? screen_origin(from) : QPoint();
+    QPoint b = to ? screen_origin(to) : QPoint();
+    QPoint d = a - b;
+    for (UINT i = 0; pts && i < n; ++i) {
+        pts[i].x += d.x();
+        pts[i].y += d.y();
+    }
+    return MAKELONG(static_cast<WORD>(static_cast<SHORT>(d.x())),
+                    static_cast<WORD>(static_cast<SHORT>(d.y())));
+}
+
+HWND GetFocus() {
+    return ui::window_of(QApplication::focusWidget());
+}
+
+HWND SetFocus(HWND hWnd) {
+    HWND old = GetFocus();
+    if (QWidget* w = ui::view_of(hWnd)) {
+        if (QWidget* top = w->window(); top && !top->isActiveWindow() && top->isVisible())
+            QApplication::setActiveWindow(top);
+        w->setFocus(Qt::OtherFocusReason);
+    }
+    return old;
+}
+
+HWND GetActiveWindow() {
+    return ui::window_of(QApplication::activeWindow());
+}
+
+HWND SetActiveWindow(HWND hWnd) {
+    HWND old = GetActiveWindow();
+    if (QWidget* w = ui::view_of(hWnd))
+        QApplication::setActiveWindow(w->window());
+    return old;
+}
+
+BOOL SetForegroundWindow(HWND hWnd) {
+    SetActiveWindow(hWnd);
+    return IsWindow(hWnd);
+}
+
+HWND SetCapture(HWND hWnd) {
+    HWND old = g_capture;
+    g_capture = hWnd;
+    if (old && old != hWnd)
+        SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
+    return old;
+}
+
+BOOL ReleaseCapture() {
+    HWND old = g_capture;
+    g_capture = nullptr;
+    if (old)
+        SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND GetCapture() {
+    return IsWindow(g_capture) ? g_capture : nullptr;
+}
+
+BOOL InvalidateRect(HWND hWnd, const RECT* r, BOOL) {
+    QWidget* w = ui::view_of(hWnd);
+    if (!w)
+        return FALSE;
+    if (r)
+        w->update(r->left, r->top, r->right - r->left, r->bottom - r->top);
+    else
+        w->update();
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND hWnd) {
+    QWidget* w = ui::view_of(hWnd);
+    if (!w)
+        return FALSE;
+    if (w->isVisible())
+        w->repaint();
+    return TRUE;
+}
+
+BOOL RedrawWindow(HWND hWnd, const RECT* r, void*, UINT flags) {
+    InvalidateRect(hWnd, r, TRUE);
+    if (flags & RDW_UPDATENOW)
+        UpdateWindow(hWnd);
+    return TRUE;
+}
+
+LRESULT SendDlgItemMessage(HWND hDlg, int id, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    HWND h = GetDlgItem(hDlg, id);
+    return h ? SendMessage(h, Msg, wParam, lParam) : 0;
+}
+
+BOOL SetDlgItemText(HWND hDlg, int id, LPCWSTR s) {
+    HWND h = GetDlgItem(hDlg, id);
+    return h ? SetWindowText(h, s) : FALSE;
+}
+
+UINT GetDlgItemText(HWND hDlg, int id, LPWSTR s, int cch) {
+    if (s && cch > 0)
+        s[0] = 0;
+    HWND h = GetDlgItem(hDlg, id);
+    return h ? static_cast<UINT>(GetWindowText(h, s, cch)) : 0;
+}
+
+BOOL SetDlgItemInt(HWND hDlg, int id, UINT v, BOOL bSigned) {
+    std::u16string s = (bSigned ? QString::number(static_cast<int>(v)) : QString::number(v)).toStdU16String();
+    return SetDlgItemText(hDlg, id, s.c_str());
+}
+
+UINT GetDlgItemInt(HWND hDlg, int id, BOOL* ok, BOOL bSigned) {
+    if (ok)
+        *ok = FALSE;
+    HWND h = GetDlgItem(hDlg, id);
+    if (!h)
+        return 0;
+    // Controls keep their text in their views, so it is asked for, not read from the record.
+    std::u16string buf(static_cast<size_t>(GetWindowTextLength(h)) + 1, u'\0');
+    GetWindowText(h, buf.data(), static_cast<int>(buf.size()));
+    QString t = QString::fromUtf16(buf.c_str());
+    t = t.trimmed();
+    bool good = false;
+    qlonglong v = t.toLongLong(&good);
+    if (!good || (!bSigned && v < 0) || v > (bSigned ? 0x7FFFFFFFLL : 0xFFFFFFFFLL) || v < -0x80000000LL)
+        return 0;
+    if (ok)
+        *ok = TRUE;
+    return static_cast<UINT>(v);
+}
+
+BOOL CheckDlgButton(HWND hDlg, int id, UINT uCheck) {
+    HWND h = GetDlgItem(hDlg, id);
+    if (!h)
+        return FALSE;
+    SendMessage(h, BM_SETCHECK, uCheck, 0);
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND hDlg, int id) {
+    HWND h = GetDlgItem(hDlg, id);
+    return h ? static_cast<UINT>(SendMessage(h, BM_GETCHECK, 0, 0)) : 0;
+}
+
+BOOL CheckRadioButton(HWND hDlg, int first, int last, int check) {
+    for (int id = first; id <= last; ++id) {
+        if (HWND h = GetDlgItem(hDlg, id))
+            SendMessage(h, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+    return TRUE;
+}

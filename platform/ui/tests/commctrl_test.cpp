@@ -1,0 +1,406 @@
+#include "ui_test_util.h"
+
+#include "ui/commctrl.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace ui_test;
+using ui::testing::driver;
+
+namespace {
+
+constexpr UINT IDD_COMMON = 9300;
+enum : int { TAB = 4000, SLIDER, PROGRESS, BUDDY, SPIN, DATE, LIST, TREE };
+
+const DWORD vt = WS_VISIBLE | WS_TABSTOP;
+const ui::dialog_template_registration common_dialog{
+    {IDD_COMMON,
+     WS_POPUP | WS_CAPTION | WS_VISIBLE,
+     0,
+     0,
+     0,
+     360,
+     240,
+     u"Common",
+     u"MS Shell Dlg",
+     8,
+     {
+         {TAB, WC_TABCONTROL, vt, 0, u"", 5, 5, 150, 40},
+         {SLIDER, TRACKBAR_CLASS, vt | TBS_AUTOTICKS, 0, u"", 5, 50, 150, 20},
+         {PROGRESS, PROGRESS_CLASS, WS_VISIBLE, 0, u"", 5, 75, 150, 10},
+         {BUDDY, WC_EDIT, vt, 0, u"0", 5, 90, 40, 12},
+         {SPIN, UPDOWN_CLASS, WS_VISIBLE | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 0, u"", 45, 90,
+          10, 12},
+         {DATE, DATETIMEPICK_CLASS, vt | DTS_UPDOWN, 0, u"", 5, 110, 100, 14},
+         {LIST, WC_LISTVIEW, vt | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE, u"", 170,
+          5, 180, 100},
+         {TREE, WC_TREEVIEW, vt | TVS_HASBUTTONS | TVS_LINESATROOT, WS_EX_CLIENTEDGE, u"", 170, 110, 180,
+          120},
+     }}};
+
+class CommonControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rec_.end_on_buttons = false;
+        g_record = &rec_;
+        dlg_ = CreateDialogParam(nullptr, MAKEINTRESOURCE(IDD_COMMON), nullptr, recording_proc, 0);
+        ASSERT_TRUE(dlg_);
+        QApplication::processEvents();
+        clear();
+    }
+    void TearDown() override {
+        if (dlg_)
+            DestroyWindow(dlg_);
+        g_record = nullptr;
+    }
+    void clear() {
+        rec_.notifies.clear();
+        rec_.scrolls.clear();
+        rec_.commands.clear();
+    }
+    std::vector<UINT> codes(int id) {
+        std::vector<UINT> out;
+        for (auto [from, code] : rec_.notifies) {
+            if (from == id && code != NM_CUSTOMDRAW)
+                out.push_back(code);
+        }
+        return out;
+    }
+    HWND ctl(int id) const { return GetDlgItem(dlg_, id); }
+    record rec_;
+    HWND dlg_ = nullptr;
+};
+
+TEST_F(CommonControls, TabsChangeOnlyWhenAPersonPicksAndTheParentAgrees) {
+    HWND tab = ctl(TAB);
+    const WCHAR* names[] = {u"General", u"Display", u"Sound"};
+    for (int i = 0; i < 3; ++i) {
+        TCITEM item{TCIF_TEXT | TCIF_PARAM, 0, 0, const_cast<LPWSTR>(names[i]), 0, -1, 100 + i};
+        EXPECT_EQ(SendMessage(tab, TCM_INSERTITEM, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)),
+                  i);
+    }
+    EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(SendMessage(tab, TCM_SETCURSEL, 2, 0), 0);
+    EXPECT_EQ(codes(TAB), std::vector<UINT>{});
+    WCHAR buf[16];
+    TCITEM got{TCIF_TEXT | TCIF_PARAM, 0, 0, buf, 16, 0, 0};
+    ASSERT_TRUE(SendMessage(tab, TCM_GETITEM, 1, reinterpret_cast<LPARAM>(&got)));
+    EXPECT_EQ(std::u16string(buf), u"Display");
+    EXPECT_EQ(got.lParam, 101);
+
+    RECT r;
+    SendMessage(tab, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    driver::click_at(tab, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    EXPECT_EQ(codes(TAB), (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE}));
+    EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 1);
+
+    clear();
+    rec_.on_notify = [](NMHDR* nm) -> LRESULT { return nm->code == TCN_SELCHANGING ? TRUE : 0; };
+    SendMessage(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    driver::click_at(tab, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    EXPECT_EQ(codes(TAB), std::vector<UINT>{TCN_SELCHANGING});
+    EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 1);
+}
+
+TEST_F(CommonControls, SliderReportsAPersonsMovesAsScrollCodes) {
+    HWND s = ctl(SLIDER);
+    SendMessage(s, TBM_SETRANGE, TRUE, MAKELPARAM(0, 50));
+    SendMessage(s, TBM_SETPAGESIZE, 0, 10);
+    SendMessage(s, TBM_SETPOS, TRUE, 20);
+    EXPECT_EQ(SendMessage(s, TBM_GETPOS, 0, 0), 20);
+    EXPECT_EQ(SendMessage(s, TBM_GETRANGEMAX, 0, 0), 50);
+    EXPECT_TRUE(rec_.scrolls.empty());
+    driver::press_key(s, Qt::Key_Right);
+    driver::press_key(s, Qt::Key_PageUp);
+    std::vector<WORD> got;
+    for (auto& [msg, code, pos, from] : rec_.scrolls) {
+        EXPECT_EQ(msg, WM_HSCROLL);
+        EXPECT_EQ(from, s);
+        got.push_back(code);
+    }
+    EXPECT_EQ(got, (std::vector<WORD>{TB_LINEDOWN, TB_ENDTRACK, TB_PAGEDOWN, TB_ENDTRACK}));
+    EXPECT_EQ(SendMessage(s, TBM_GETPOS, 0, 0), 31);
+}
+
+TEST_F(CommonControls, ProgressPositionsTable) {
+    struct step {
+        UINT msg;
+        WPARAM wp;
+        LPARAM lp;
+        LRESULT expected;
+        int pos_after;
+    };
+    const step steps[] = {
+        {PBM_SETRANGE32, 0, 200, MAKELONG(0, 100), 0},
+        {PBM_SETPOS, 50, 0, 0, 50},
+        {PBM_SETPOS, 250, 0, 50, 200}, // held to the range
+        {PBM_DELTAPOS, static_cast<WPARAM>(-30), 0, 200, 170},
+        {PBM_SETSTEP, 20, 0, 10, 170},
+        {PBM_STEPIT, 0, 0, 170, 190},
+        {PBM_STEPIT, 0, 0, 190, 10}, // past the end it starts over
+        {PBM_GETRANGE, FALSE, 0, 200, 10},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        EXPECT_EQ(SendMessage(ctl(PROGRESS), steps[i].msg, steps[i].wp, steps[i].lp), steps[i].expected);
+        EXPECT_EQ(SendMessage(ctl(PROGRESS), PBM_GETPOS, 0, 0), steps[i].pos_after);
+    }
+}
+
+TEST_F(CommonControls, SpinAsksBeforeMovingAndUpdatesItsBuddy) {
+    HWND spin = ctl(SPIN);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(spin, UDM_GETBUDDY, 0, 0)), ctl(BUDDY));
+    SendMessage(spin, UDM_SETRANGE32, 0, 10);
+    SendMessage(spin, UDM_SETPOS32, 0, 9);
+    EXPECT_EQ(driver::text(ctl(BUDDY)), u"9");
+    NMUPDOWN last{};
+    rec_.on_notify = [&](NMHDR* nm) -> LRESULT {
+        if (nm->code == UDN_DELTAPOS)
+            last = *reinterpret_cast<NMUPDOWN*>(nm);
+        return 0;
+    };
+    driver::spin(spin, +1);
+    EXPECT_EQ(codes(SPIN), std::vector<UINT>{UDN_DELTAPOS});
+    EXPECT_EQ(last.iPos, 9);
+    EXPECT_EQ(last.iDelta, 1);
+    ASSERT_EQ(rec_.scrolls.size(), 2u);
+    EXPECT_EQ(std::get<1>(rec_.scrolls[0]), SB_THUMBPOSITION);
+    EXPECT_EQ(std::get<2>(rec_.scrolls[0]), 10);
+    EXPECT_EQ(driver::text(ctl(BUDDY)), u"10");
+    clear();
+    driver::spin(spin, +1); // at the top: asked, but nothing moves
+    EXPECT_EQ(codes(SPIN), std::vector<UINT>{UDN_DELTAPOS});
+    EXPECT_TRUE(rec_.scrolls.empty());
+    clear();
+    rec_.on_notify = [](NMHDR* nm) -> LRESULT { return nm->code == UDN_DELTAPOS ? TRUE : 0; };
+    driver::spin(spin, -1); // the parent refuses
+    EXPECT_TRUE(rec_.scrolls.empty());
+    EXPECT_EQ(SendMessage(spin, UDM_GETPOS32, 0, 0), 10);
+}
+
+TEST_F(CommonControls, DateTimePickerSetsSilentlyAndAnnouncesAPersonsChange) {
+    HWND dt = ctl(DATE);
+    SYSTEMTIME in{2024, 2, 0, 29, 13, 14, 15, 0};
+    EXPECT_TRUE(SendMessage(dt, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&in)));
+    EXPECT_EQ(codes(DATE), std::vector<UINT>{});
+    SYSTEMTIME out{};
+    EXPECT_EQ(SendMessage(dt, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&out)), GDT_VALID);
+    EXPECT_EQ(out.wYear, 2024);
+    EXPECT_EQ(out.wDay, 29);
+    EXPECT_EQ(out.wDayOfWeek, 4); // a Thursday
+    EXPECT_EQ(out.wSecond, 15);
+    SYSTEMTIME bad{2023, 2, 0, 30, 0, 0, 0, 0};
+    EXPECT_FALSE(SendMessage(dt, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&bad)));
+    SendMessage(dt, DTM_SETFORMAT, 0, reinterpret_cast<LPARAM>(u"yyyy'/'MM'/'dd hh':'mm tt"));
+    EXPECT_EQ(driver::text(dt), u"2024/02/29 01:14 PM");
+    NMDATETIMECHANGE seen{};
+    rec_.on_notify = [&](NMHDR* nm) -> LRESULT {
+        if (nm->code == DTN_DATETIMECHANGE)
+            seen = *reinterpret_cast<NMDATETIMECHANGE*>(nm);
+        return 0;
+    };
+    driver::focus(dt);
+    driver::press_key(dt, Qt::Key_Up);
+    EXPECT_EQ(codes(DATE), std::vector<UINT>{DTN_DATETIMECHANGE});
+    SendMessage(dt, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&out));
+    EXPECT_EQ(seen.dwFlags, GDT_VALID);
+    EXPECT_EQ(seen.st.wYear, out.wYear);
+    EXPECT_NE(out.wYear * 10000 + out.wMonth * 100 + out.wDay, 20240229); // the first section moved
+}
+
+TEST_F(CommonControls, ListViewItemsSubItemsSelectionAndNotifications) {
+    HWND lv = ctl(LIST);
+    SendMessage(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    LVCOLUMN c0{LVCF_TEXT | LVCF_WIDTH, 0, 80, const_cast<LPWSTR>(u"Name"), 0, 0, 0, 0};
+    LVCOLUMN c1{
+        LVCF_TEXT | LVCF_WIDTH | LVCF_FMT, LVCFMT_RIGHT, 60, const_cast<LPWSTR>(u"Value"), 0, 1, 0, 0};
+    EXPECT_EQ(SendMessage(lv, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&c0)), 0);
+    EXPECT_EQ(SendMessage(lv, LVM_INSERTCOLUMN, 1, reinterpret_cast<LPARAM>(&c1)), 1);
+    EXPECT_EQ(SendMessage(lv, LVM_GETCOLUMNWIDTH, 1, 0), 60);
+    const WCHAR* names[] = {u"cam 1", u"cam 2", u"cam 3"};
+    for (int i = 0; i < 3; ++i) {
+        LVITEM it{LVIF_TEXT | LVIF_PARAM, 99, 0, 0, 0, const_cast<LPWSTR>(names[i]), 0, 0, 10 + i, 0};
+        EXPECT_EQ(SendMessage(lv, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&it)),
+                  i); // past the end appends
+        LVITEM sub{LVIF_TEXT, i, 1, 0, 0, const_cast<LPWSTR>(u"on"), 0, 0, 0, 0};
+        SendMessage(lv, LVM_SETITEMTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&sub));
+    }
+    EXPECT_EQ(SendMessage(lv, LVM_GETITEMCOUNT, 0, 0), 3);
+    WCHAR buf[16];
+    LVITEM q{0, 0, 1, 0, 0, buf, 16, 0, 0, 0};
+    EXPECT_EQ(SendMessage(lv, LVM_GETITEMTEXT, 2, reinterpret_cast<LPARAM>(&q)), 2);
+    EXPECT_EQ(std::u16string(buf), u"on");
+    q.iSubItem = 5; // no such column
+    EXPECT_EQ(SendMessage(lv, LVM_GETITEMTEXT, 2, reinterpret_cast<LPARAM>(&q)), 0);
+
+    std::vector<NMLISTVIEW> changes;
+    int clicked = -2;
+    rec_.on_notify = [&](NMHDR* nm) -> LRESULT {
+        if (nm->code == LVN_ITEMCHANGED)
+            changes.push_back(*reinterpret_cast<NMLISTVIEW*>(nm));
+        if (nm->code == NM_CLICK)
+            clicked = reinterpret_cast<NMITEMACTIVATE*>(nm)->iItem;
+        return 0;
+    };
+    LVITEM sel{LVIF_STATE, 0, 0, LVIS_SELECTED, LVIS_SELECTED, nullptr, 0, 0, 0, 0};
+    ASSERT_TRUE(SendMessage(lv, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&sel)));
+    ASSERT_EQ(changes.size(), 1u); // the program's selection is announced too
+    EXPECT_EQ(changes[0].iItem, 1);
+    EXPECT_EQ(changes[0].uNewState & LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(changes[0].uOldState & LVIS_SELECTED, 0u);
+    EXPECT_EQ(changes[0].lParam, 11);
+    EXPECT_EQ(SendMessage(lv, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
+    EXPECT_EQ(SendMessage(lv, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+
+    changes.clear();
+    RECT r;
+    ASSERT_TRUE(SendMessage(lv, LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r)));
+    driver::click_at(lv, POINT{r.left + 20, (r.top + r.bottom) / 2});
+    EXPECT_EQ(clicked, 2);
+    bool deselected_1 = false, selected_2 = false;
+    for (auto& c : changes) {
+        deselected_1 |= c.iItem == 1 && !(c.uNewState & LVIS_SELECTED) && (c.uOldState & LVIS_SELECTED);
+        selected_2 |= c.iItem == 2 && (c.uNewState & LVIS_SELECTED);
+    }
+    EXPECT_TRUE(deselected_1);
+    EXPECT_TRUE(selected_2);
+    LVHITTESTINFO hit{POINT{r.left + 5, (r.top + r.bottom) / 2}, 0, 0, 0};
+    EXPECT_EQ(SendMessage(lv, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 2);
+
+    EXPECT_TRUE(SendMessage(lv, LVM_DELETEITEM, 0, 0));
+    EXPECT_EQ(SendMessage(lv, LVM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_FALSE(SendMessage(lv, LVM_DELETEITEM, 7, 0));
+    auto got = codes(LIST);
+    EXPECT_NE(std::find(got.begin(), got.end(), LVN_DELETEITEM), got.end());
+}
+
+TEST_F(CommonControls, ListViewCustomDrawRecoloursItems) {
+    HWND lv = ctl(LIST);
+    LVCOLUMN c0{LVCF_TEXT | LVCF_WIDTH, 0, 150, const_cast<LPWSTR>(u"Name"), 0, 0, 0, 0};
+    SendMessage(lv, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&c0));
+    LVITEM it{LVIF_TEXT, 0, 0, 0, 0, const_cast<LPWSTR>(u"painted"), 0, 0, 0, 0};
+    SendMessage(lv, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&it));
+    int item_stages = 0;
+    rec_.on_notify = [&](NMHDR* nm) -> LRESULT {
+        if (nm->code != NM_CUSTOMDRAW)
+            return 0;
+        auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(nm);
+        if (cd->nmcd.dwDrawStage == CDDS_PREPAINT)
+            return CDRF_NOTIFYITEMDRAW;
+        if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+            ++item_stages;
+            cd->clrTextBk = RGB(0, 200, 0);
+        }
+        return CDRF_DODEFAULT;
+    };
+    QImage shot = ui::view_of(lv)->grab().toImage();
+    EXPECT_GT(item_stages, 0);
+    RECT r;
+    SendMessage(lv, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    qreal dpr = shot.devicePixelRatio();
+    EXPECT_EQ(shot.pixelColor(static_cast<int>((r.left + 140) * dpr), static_cast<int>((r.top + 2) * dpr)),
+              QColor(0, 200, 0));
+}
+
+TEST_F(CommonControls, TreeViewItemsNavigationSelectionAndDeletion) {
+    HWND tv = ctl(TREE);
+    auto insert = [&](HTREEITEM parent, HTREEITEM after, const WCHAR* text, LPARAM param) {
+        TVINSERTSTRUCT ins{
+            parent, after,
+            TVITEM{TVIF_TEXT | TVIF_PARAM, nullptr, 0, 0, const_cast<LPWSTR>(text), 0, 0, 0, 0, param}};
+        return reinterpret_cast<HTREEITEM>(
+            SendMessage(tv, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&ins)));
+    };
+    HTREEITEM b = insert(TVI_ROOT, TVI_SORT, u"Beta", 2);
+    HTREEITEM a = insert(TVI_ROOT, TVI_SORT, u"Alpha", 1);
+    HTREEITEM child = insert(a, TVI_LAST, u"Child", 3);
+    ASSERT_TRUE(a && b && child);
+    auto next = [&](WPARAM how, HTREEITEM from) {
+        return reinterpret_cast<HTREEITEM>(
+            SendMessage(tv, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from)));
+    };
+    EXPECT_EQ(next(TVGN_ROOT, nullptr), a); // sorted
+    EXPECT_EQ(next(TVGN_NEXT, a), b);
+    EXPECT_EQ(next(TVGN_PREVIOUS, b), a);
+    EXPECT_EQ(next(TVGN_CHILD, a), child);
+    EXPECT_EQ(next(TVGN_PARENT, child), a);
+    EXPECT_EQ(next(TVGN_NEXT, b), nullptr);
+    EXPECT_EQ(SendMessage(tv, TVM_GETCOUNT, 0, 0), 3);
+
+    std::vector<NMTREEVIEW> changes;
+    rec_.on_notify = [&](NMHDR* nm) -> LRESULT {
+        if (nm->code == TVN_SELCHANGED)
+            changes.push_back(*reinterpret_cast<NMTREEVIEW*>(nm));
+        return 0;
+    };
+    SendMessage(tv, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(a));
+    ASSERT_TRUE(SendMessage(tv, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(child)));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].action, TVC_UNKNOWN);
+    EXPECT_EQ(changes[0].itemNew.hItem, child);
+    EXPECT_EQ(changes[0].itemNew.lParam, 3);
+    EXPECT_EQ(next(TVGN_CARET, nullptr), child);
+
+    RECT r{};
+    std::memcpy(&r, &b, sizeof b);
+    ASSERT_TRUE(SendMessage(tv, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+    POINT mid{r.left + 10, (r.top + r.bottom) / 2};
+    TVHITTESTINFO hit{mid, 0, nullptr};
+    EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessage(tv, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit))),
+              b);
+    changes.clear();
+    driver::click_at(tv, mid);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.back().action, TVC_BYMOUSE);
+    EXPECT_EQ(changes.back().itemNew.hItem, b);
+    EXPECT_EQ(changes.back().itemOld.hItem, child);
+    auto got = codes(TREE);
+    EXPECT_NE(std::find(got.begin(), got.end(), NM_CLICK), got.end());
+
+    rec_.notifies.clear();
+    EXPECT_TRUE(SendMessage(tv, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(a)));
+    got = codes(TREE);
+    EXPECT_EQ(std::count(got.begin(), got.end(), TVN_DELETEITEM), 2); // the item and its child
+    EXPECT_EQ(SendMessage(tv, TVM_GETCOUNT, 0, 0), 1);
+    TVITEM stale{TVIF_PARAM, child, 0, 0, nullptr, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(SendMessage(tv, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&stale)));
+    driver::grab(dlg_, "common_controls");
+}
+
+TEST(ImageList, StripsSplitIntoImagesAndMasksBecomeTransparent) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP strip = CreateCompatibleBitmap(dc, 12, 4);
+    HGDIOBJ old = SelectObject(dc, strip);
+    RECT all{0, 0, 12, 4}, magenta{4, 0, 8, 4};
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255)), pink = CreateSolidBrush(RGB(255, 0, 255));
+    FillRect(dc, &all, blue);
+    FillRect(dc, &magenta, pink);
+    SelectObject(dc, old);
+    HIMAGELIST il = ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 3, 1);
+    EXPECT_EQ(ImageList_AddMasked(il, strip, RGB(255, 0, 255)), 0);
+    EXPECT_EQ(ImageList_GetImageCount(il), 3);
+    HBITMAP target = CreateCompatibleBitmap(dc, 8, 4);
+    SelectObject(dc, target);
+    RECT t{0, 0, 8, 4};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &t, red);
+    EXPECT_TRUE(ImageList_Draw(il, 0, dc, 0, 0, ILD_TRANSPARENT));
+    EXPECT_TRUE(ImageList_Draw(il, 1, dc, 4, 0, ILD_TRANSPARENT));
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dc, 5, 1), RGB(255, 0, 0)); // the masked colour let the background through
+    EXPECT_FALSE(ImageList_Draw(il, 3, dc, 0, 0, ILD_NORMAL));
+    SelectObject(dc, old);
+    EXPECT_TRUE(ImageList_Destroy(il));
+    EXPECT_FALSE(ImageList_Destroy(il));
+    EXPECT_EQ(ImageList_GetImageCount(il), 0);
+    for (HGDIOBJ o : {static_cast<HGDIOBJ>(strip), static_cast<HGDIOBJ>(target), static_cast<HGDIOBJ>(blue),
+                      static_cast<HGDIOBJ>(pink), static_cast<HGDIOBJ>(red)})
+        DeleteObject(o);
+    DeleteDC(dc);
+}
+
+} // namespace

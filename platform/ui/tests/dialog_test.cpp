@@ -1,0 +1,274 @@
+#include "ui_test_util.h"
+
+#include "ui/gdi.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace ui_test;
+using ui::testing::driver;
+
+namespace {
+
+constexpr UINT IDD_KEYS = 9001;
+constexpr UINT IDD_OUTER = 9002;
+constexpr UINT IDD_INNER = 9003;
+constexpr UINT IDD_LAYOUT = 9004;
+constexpr int IDC_EDIT = 1000;
+constexpr int IDC_OTHER = 1001;
+constexpr int IDC_HIDDEN = 1002;
+constexpr int IDC_DISABLED = 1003;
+constexpr int IDC_COMBO = 1004;
+
+const DWORD visible_tab = WS_VISIBLE | WS_TABSTOP;
+
+const ui::dialog_template_registration keys_dialog{
+    {IDD_KEYS,
+     DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+     0,
+     0,
+     0,
+     200,
+     80,
+     u"Keys",
+     u"MS Shell Dlg",
+     8,
+     {
+         {IDC_EDIT, WC_EDIT, visible_tab | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, u"", 7, 7, 100, 14},
+         {IDOK, WC_BUTTON, visible_tab | BS_DEFPUSHBUTTON, 0, u"OK", 143, 7, 50, 14},
+         {IDCANCEL, WC_BUTTON, visible_tab | BS_PUSHBUTTON, 0, u"Cancel", 143, 24, 50, 14},
+         {IDC_OTHER, WC_BUTTON, visible_tab | BS_PUSHBUTTON, 0, u"Other", 143, 41, 50, 14},
+     }}};
+
+const ui::dialog_template_registration outer_dialog{
+    {IDD_OUTER,
+     DS_MODALFRAME | WS_POPUP | WS_CAPTION,
+     0,
+     0,
+     0,
+     120,
+     60,
+     u"Outer",
+     u"MS Shell Dlg",
+     8,
+     {{IDOK, WC_BUTTON, visible_tab | BS_DEFPUSHBUTTON, 0, u"OK", 7, 7, 50, 14}}}};
+const ui::dialog_template_registration inner_dialog{
+    {IDD_INNER,
+     DS_MODALFRAME | WS_POPUP | WS_CAPTION,
+     0,
+     0,
+     0,
+     100,
+     40,
+     u"Inner",
+     u"MS Shell Dlg",
+     8,
+     {{IDOK, WC_BUTTON, visible_tab | BS_DEFPUSHBUTTON, 0, u"OK", 7, 7, 50, 14}}}};
+
+const ui::dialog_template_registration layout_dialog{
+    {IDD_LAYOUT,
+     DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_VISIBLE,
+     0,
+     0,
+     0,
+     200,
+     100,
+     u"Layout",
+     u"MS Shell Dlg",
+     8,
+     {
+         {IDC_EDIT, WC_EDIT, visible_tab, 0, u"", 7, 9, 50, 14},
+         {IDC_HIDDEN, WC_EDIT, WS_TABSTOP, 0, u"", 7, 30, 50, 14},
+         {IDC_DISABLED, WC_BUTTON, visible_tab | WS_DISABLED | BS_AUTOCHECKBOX, 0, u"Off", 7, 50, 50, 10},
+         {IDC_STATIC, WC_STATIC, WS_VISIBLE, 0, u"First", 70, 9, 40, 8},
+         {IDC_STATIC, WC_STATIC, WS_VISIBLE, 0, u"Second", 70, 30, 40, 8},
+         {IDC_COMBO,
+          WC_COMBOBOX,
+          visible_tab | CBS_DROPDOWNLIST,
+          0,
+          u"",
+          120,
+          9,
+          60,
+          60,
+          {u"Alpha", u"Beta"}},
+     }}};
+
+TEST(Dialog, CreationAndEndSendTheirMessagesInOrder) {
+    scoped_record rec;
+    driver d;
+    d.on_dialog(IDD_KEYS, [](HWND dlg) { driver::click(driver::control(dlg, IDOK)); });
+    EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_KEYS), nullptr, recording_proc, 0), IDOK);
+    EXPECT_EQ(rec.r.messages, (std::vector<UINT>{WM_SETFONT, WM_INITDIALOG, WM_SHOWWINDOW, WM_COMMAND,
+                                                 WM_SHOWWINDOW, WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_EQ(rec.r.show_params, (std::vector<WPARAM>{TRUE, FALSE}));
+    EXPECT_EQ(rec.r.commands, (std::vector<command>{{IDOK, BN_CLICKED}}));
+}
+
+struct key_case {
+    const char* name;
+    int focus_id;
+    int qt_key;
+    bool disable_default;
+    INT_PTR expected;
+};
+
+TEST(Dialog, DialogManagerKeysAndClose) {
+    const key_case cases[] = {
+        {"Enter in an edit presses the default button", IDC_EDIT, Qt::Key_Return, false, IDOK},
+        {"Escape means Cancel", IDC_EDIT, Qt::Key_Escape, false, IDCANCEL},
+        {"Enter on a focused push button presses that button", IDC_OTHER, Qt::Key_Return, false, IDC_OTHER},
+        {"Enter does nothing while the default button is disabled", IDC_EDIT, Qt::Key_Return, true, IDCANCEL},
+        {"the close box means Cancel", IDC_EDIT, 0, false, IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scoped_record rec;
+        driver d;
+        d.on_dialog(IDD_KEYS, [&](HWND dlg) {
+            if (c.disable_default)
+                EnableWindow(driver::control(dlg, IDOK), FALSE);
+            HWND target = driver::control(dlg, c.focus_id);
+            driver::focus(target);
+            if (c.qt_key)
+                driver::press_key(target, c.qt_key);
+            else
+                SendMessage(dlg, WM_CLOSE, 0, 0);
+            // A dialog still open after the key is ended the way a person gives up.
+            if (IsWindowVisible(dlg))
+                SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_KEYS), nullptr, recording_proc, 0), c.expected);
+    }
+}
+
+TEST(Dialog, NestedModalLoopsKeepAStackAndDisableTheirOwners) {
+    scoped_record rec;
+    driver d;
+    std::vector<UINT> inner_stack;
+    bool outer_enabled_during_inner = true;
+    INT_PTR inner_result = 0;
+    bool outer_enabled_after = false;
+    d.on_dialog(IDD_INNER, [&](HWND dlg) {
+        for (HWND h : ui::modal_stack())
+            inner_stack.push_back(ui::dialog_template_id(h));
+        outer_enabled_during_inner = IsWindowEnabled(GetWindow(dlg, GW_OWNER));
+        EndDialog(dlg, 5);
+    });
+    d.on_dialog(IDD_OUTER, [&](HWND dlg) {
+        inner_result = DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_INNER), dlg, recording_proc, 0);
+        outer_enabled_after = IsWindowEnabled(dlg);
+        EndDialog(dlg, 7);
+    });
+    EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_OUTER), nullptr, recording_proc, 0), 7);
+    EXPECT_EQ(inner_result, 5);
+    ASSERT_EQ(inner_stack.size(), 2u);
+    EXPECT_EQ(inner_stack[0], IDD_OUTER);
+    EXPECT_EQ(inner_stack[1], IDD_INNER);
+    EXPECT_FALSE(outer_enabled_during_inner);
+    EXPECT_TRUE(outer_enabled_after);
+    EXPECT_TRUE(ui::modal_stack().empty());
+}
+
+TEST(Dialog, TemplatesConvertDialogUnitsAndKeepTheirStates) {
+    scoped_record rec;
+    HWND dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(IDD_LAYOUT), nullptr, recording_proc, 0);
+    ASSERT_TRUE(dlg);
+    SIZE u = ui::base_units(u"MS Shell Dlg", 8);
+    // The template font's units are the usual ones of an 8-point dialog font.
+    EXPECT_GE(u.cx, 5);
+    EXPECT_LE(u.cx, 8);
+    EXPECT_GE(u.cy, 11);
+    EXPECT_LE(u.cy, 16);
+    RECT client;
+    GetClientRect(dlg, &client);
+    EXPECT_EQ(client.right, 200 * u.cx / 4);
+    EXPECT_EQ(client.bottom, 100 * u.cy / 8);
+    RECT edit;
+    GetWindowRect(driver::control(dlg, IDC_EDIT), &edit);
+    MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&edit), 2);
+    EXPECT_EQ(edit.left, 7 * u.cx / 4);
+    EXPECT_EQ(edit.top, 9 * u.cy / 8);
+    EXPECT_EQ(edit.right - edit.left, 50 * u.cx / 4);
+    EXPECT_EQ(edit.bottom - edit.top, 14 * u.cy / 8);
+    RECT mapped{7, 9, 57, 23};
+    MapDialogRect(dlg, &mapped);
+    EXPECT_EQ(mapped.left, edit.left);
+    EXPECT_EQ(mapped.bottom, 23 * u.cy / 8);
+
+    EXPECT_FALSE(IsWindowVisible(driver::control(dlg, IDC_HIDDEN)));
+    EXPECT_TRUE(IsWindowVisible(driver::control(dlg, IDC_EDIT)));
+    EXPECT_FALSE(IsWindowEnabled(driver::control(dlg, IDC_DISABLED)));
+    EXPECT_EQ(SendDlgItemMessage(dlg, IDC_COMBO, CB_GETCOUNT, 0, 0), 2);
+    int statics = 0;
+    for (HWND c : win::child_windows(dlg))
+        statics += GetDlgCtrlID(c) == IDC_STATIC;
+    EXPECT_EQ(statics, 2); // repeated ids stay reachable as windows
+    EXPECT_TRUE(std::filesystem::exists(driver::grab(dlg, "dialog_layout")));
+    DestroyWindow(dlg);
+    EXPECT_FALSE(IsWindow(dlg));
+}
+
+// --- The UI thread's queue under Qt's loop --------------------------------------------------------
+
+LRESULT quit_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    auto* loop = reinterpret_cast<QEventLoop*>(GetWindowLongPtr(h, GWLP_USERDATA));
+    if (m == WM_APP && loop) {
+        loop->exit(static_cast<int>(w));
+        return 0;
+    }
+    if (m == WM_APP + 1)
+        return static_cast<LRESULT>(w * 2);
+    if (m == WM_TIMER && loop) {
+        KillTimer(h, w);
+        loop->exit(100 + static_cast<int>(w));
+        return 0;
+    }
+    return DefWindowProc(h, m, w, l);
+}
+
+HWND make_quit_window(QEventLoop* loop) {
+    static const bool reg = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = quit_proc;
+        wc.lpszClassName = u"quit_window";
+        return RegisterClass(&wc) != 0;
+    }();
+    EXPECT_TRUE(reg);
+    HWND h = CreateWindowEx(0, u"quit_window", u"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetWindowLongPtr(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(loop));
+    return h;
+}
+
+// Runs Qt's loop; a loop that never gets its message fails instead of hanging.
+int run_qt_loop(QEventLoop& loop) {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&] { loop.exit(-1); });
+    guard.start(20000);
+    return loop.exec();
+}
+
+TEST(UiQueue, QtLoopDeliversPostsSendsAndTimersFromOtherThreads) {
+    QEventLoop loop;
+    HWND h = make_quit_window(&loop);
+    ASSERT_TRUE(h);
+    LRESULT sent = 0;
+    std::thread other([&] {
+        sent = SendMessage(h, WM_APP + 1, 21, 0); // answered by the UI thread inside Qt's loop
+        PostMessage(h, WM_APP, 3, 0);
+    });
+    EXPECT_EQ(run_qt_loop(loop), 3);
+    other.join();
+    EXPECT_EQ(sent, 42);
+
+    SetTimer(h, 4, USER_TIMER_MINIMUM, nullptr);
+    EXPECT_EQ(run_qt_loop(loop), 104);
+    DestroyWindow(h);
+}
+
+} // namespace

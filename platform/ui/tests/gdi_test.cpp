@@ -1,0 +1,226 @@
+#include "ui/gdi.h"
+
+#include <QFontInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF white = RGB(255, 255, 255);
+constexpr COLORREF black = RGB(0, 0, 0);
+constexpr COLORREF red = RGB(255, 0, 0);
+constexpr COLORREF blue = RGB(0, 0, 255);
+
+// A white 20x20 bitmap in a memory DC.
+struct canvas {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 20, 20);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    canvas() {
+        RECT all{0, 0, 20, 20};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~canvas() {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+};
+
+struct pixel {
+    int x, y;
+    COLORREF color;
+};
+struct draw_case {
+    const char* name;
+    std::function<void(HDC)> draw;
+    std::vector<pixel> expected;
+};
+
+TEST(Gdi, DrawingPrimitivesHitWindowsPixels) {
+    const draw_case cases[] = {
+        {"FillRect covers left/top, not right/bottom",
+         [](HDC dc) {
+             RECT r{2, 2, 6, 6};
+             HBRUSH b = CreateSolidBrush(red);
+             FillRect(dc, &r, b);
+             DeleteObject(b);
+         },
+         {{2, 2, red}, {5, 5, red}, {6, 6, white}, {1, 1, white}}},
+        {"a system colour index works as a brush",
+         [](HDC dc) {
+             RECT r{0, 0, 3, 3};
+             FillRect(dc, &r, reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_WINDOWTEXT + 1)));
+         },
+         {{0, 0, black}, {2, 2, black}, {3, 3, white}}},
+        {"Rectangle outlines inside its bounds with a hollow brush",
+         [](HDC dc) {
+             SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
+             Rectangle(dc, 2, 2, 8, 8);
+         },
+         {{2, 2, black}, {7, 7, black}, {7, 2, black}, {8, 8, white}, {4, 4, white}}},
+        {"Rectangle fills with the selected brush",
+         [](HDC dc) {
+             HBRUSH b = CreateSolidBrush(blue);
+             HGDIOBJ old = SelectObject(dc, b);
+             Rectangle(dc, 2, 2, 8, 8);
+             SelectObject(dc, old);
+             DeleteObject(b);
+         },
+         {{2, 2, black}, {4, 4, blue}, {6, 6, blue}}},
+        {"LineTo leaves out its end point",
+         [](HDC dc) {
+             MoveToEx(dc, 2, 5, nullptr);
+             LineTo(dc, 8, 5);
+             LineTo(dc, 8, 9);
+         },
+         {{2, 5, black}, {7, 5, black}, {8, 5, black}, {8, 8, black}, {8, 9, white}, {1, 5, white}}},
+        {"a wide pen draws wide",
+         [](HDC dc) {
+             HPEN p = CreatePen(PS_SOLID, 3, red);
+             HGDIOBJ old = SelectObject(dc, p);
+             MoveToEx(dc, 2, 10, nullptr);
+             LineTo(dc, 12, 10);
+             SelectObject(dc, old);
+             DeleteObject(p);
+         },
+         {{5, 9, red}, {5, 10, red}, {5, 11, red}, {5, 13, white}}},
+        {"SetPixel", [](HDC dc) { SetPixel(dc, 3, 4, blue); }, {{3, 4, blue}, {4, 4, white}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas cv;
+        c.draw(cv.dc);
+        for (const auto& p : c.expected)
+            EXPECT_EQ(GetPixel(cv.dc, p.x, p.y), p.color) << "at " << p.x << "," << p.y;
+    }
+    canvas cv;
+    EXPECT_EQ(GetPixel(cv.dc, 20, 0), CLR_INVALID);
+}
+
+TEST(Gdi, BlitsCopyAndStretch) {
+    canvas src, dst;
+    SetPixel(src.dc, 0, 0, red);
+    SetPixel(src.dc, 1, 1, blue);
+    ASSERT_TRUE(BitBlt(dst.dc, 5, 5, 2, 2, src.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(dst.dc, 5, 5), red);
+    EXPECT_EQ(GetPixel(dst.dc, 6, 6), blue);
+    EXPECT_EQ(GetPixel(dst.dc, 6, 5), white);
+    SetStretchBltMode(dst.dc, COLORONCOLOR);
+    ASSERT_TRUE(StretchBlt(dst.dc, 10, 10, 4, 4, src.dc, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_EQ(GetPixel(dst.dc, 10, 10), red);
+    EXPECT_EQ(GetPixel(dst.dc, 11, 11), red);
+    EXPECT_EQ(GetPixel(dst.dc, 12, 12), blue);
+    EXPECT_EQ(GetPixel(dst.dc, 13, 13), blue);
+    EXPECT_EQ(GetPixel(dst.dc, 12, 10), white);
+    ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 3, 3, nullptr, 0, 0, BLACKNESS));
+    EXPECT_EQ(GetPixel(dst.dc, 2, 2), black);
+}
+
+TEST(Gdi, BottomUpDibSectionsKeepTheirRowOrder) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 4;
+    bi.bmiHeader.biHeight = 3; // bottom-up
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(dib && bits);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, dib);
+    RECT top_row{0, 0, 4, 1};
+    HBRUSH b = CreateSolidBrush(red);
+    FillRect(dc, &top_row, b);
+    DeleteObject(b);
+    // The top row of the picture is the last row in memory, stored blue, green, red.
+    auto* bytes = static_cast<const BYTE*>(bits);
+    const BYTE* last_row = bytes + 2 * 4 * 4;
+    EXPECT_EQ(last_row[0], 0);
+    EXPECT_EQ(last_row[2], 255);
+    EXPECT_EQ(bytes[2], 0); // first row in memory is the bottom one, still black
+    EXPECT_EQ(GetPixel(dc, 0, 0), red);
+    EXPECT_EQ(GetPixel(dc, 0, 2), black);
+
+    std::vector<BYTE> out(4 * 4 * 3);
+    BITMAPINFO want = bi;
+    want.bmiHeader.biHeight = -3; // ask top-down
+    EXPECT_EQ(GetDIBits(dc, dib, 0, 3, out.data(), &want, DIB_RGB_COLORS), 3);
+    EXPECT_EQ(out[2], 255); // first row of a top-down copy is the top one
+    EXPECT_EQ(out[2 * 16 + 2], 0);
+    EXPECT_EQ(GetDIBits(dc, dib, 5, 1, out.data(), &want, DIB_RGB_COLORS), 0); // beyond the rows
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+}
+
+TEST(Gdi, TextIsDrawnWithinItsExtentInTheDcColours) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 120, 40);
+    HGDIOBJ old_bmp = SelectObject(dc, bmp);
+    RECT all{0, 0, 120, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HFONT font = CreateFont(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    HGDIOBJ old_font = SelectObject(dc, font);
+    SetTextColor(dc, blue);
+    SetBkMode(dc, TRANSPARENT);
+    SIZE ext{};
+    ASSERT_TRUE(GetTextExtentPoint32(dc, u"Hi", 2, &ext));
+    EXPECT_GT(ext.cx, 0);
+    EXPECT_GE(ext.cy, 16);
+    TextOut(dc, 10, 5, u"Hi", 2);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            if (GetPixel(dc, x, y) == white)
+                continue;
+            bool in = x >= 10 && x < 10 + ext.cx && y >= 5 && y < 5 + ext.cy;
+            (in ? inside : outside)++;
+        }
+    }
+    EXPECT_GT(inside, 10);
+    EXPECT_EQ(outside, 0);
+    RECT calc{0, 0, 200, 0};
+    int h = DrawText(dc, u"One line", -1, &calc, DT_SINGLELINE | DT_CALCRECT);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    EXPECT_EQ(h, tm.tmHeight);
+    EXPECT_EQ(calc.bottom, tm.tmHeight);
+    EXPECT_GT(calc.right, 0);
+    EXPECT_FALSE(DeleteObject(font)); // still selected
+    SelectObject(dc, old_font);
+    EXPECT_TRUE(DeleteObject(font));
+    EXPECT_FALSE(DeleteObject(GetStockObject(BLACK_PEN)));
+    BITMAP info{};
+    EXPECT_EQ(GetObject(bmp, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmWidth, 120);
+    EXPECT_EQ(info.bmHeight, 40);
+    SelectObject(dc, old_bmp);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+}
+
+TEST(Gdi, WindowsFacesMapToInstalledMetricCompatibleFaces) {
+    const std::pair<std::u16string, std::u16string> faces[] = {
+        {u"MS Shell Dlg", u"Liberation Sans"}, {u"Tahoma", u"Liberation Sans"},
+        {u"Arial", u"Liberation Sans"},        {u"Times New Roman", u"Liberation Serif"},
+        {u"Courier New", u"Liberation Mono"},
+    };
+    for (const auto& [from, to] : faces) {
+        EXPECT_EQ(ui::gdi::map_face(from), to);
+        HFONT f = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, from.c_str());
+        HDC dc = CreateCompatibleDC(nullptr);
+        SelectObject(dc, f);
+        TEXTMETRIC tm{};
+        GetTextMetrics(dc, &tm);
+        EXPECT_GE(tm.tmHeight, 12);
+        DeleteDC(dc);
+        DeleteObject(f);
+    }
+}
+
+} // namespace

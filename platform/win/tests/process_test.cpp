@@ -1,0 +1,105 @@
+#include "temp_folder.h"
+#include "win/process.h"
+#include "win/sync.h"
+#include "win/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+struct run_case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;
+    DWORD exit_code;
+};
+
+DWORD run(const std::string& program, const std::vector<std::string>& args,
+          const std::string& directory = {}) {
+    HANDLE p = win::create_process(program, args, directory);
+    EXPECT_NE(p, nullptr) << program;
+    if (!p)
+        return 0xDEAD;
+    EXPECT_EQ(WaitForSingleObject(p, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(p, &code));
+    CloseHandle(p);
+    return code;
+}
+
+} // namespace
+
+class ProcessExit : public testing::TestWithParam<run_case> {};
+
+TEST_P(ProcessExit, HandleGivesTheExitCode) {
+    EXPECT_EQ(run(GetParam().program, GetParam().args), GetParam().exit_code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ProcessExit,
+    testing::Values(run_case{"True", "/bin/true", {}, 0}, run_case{"False", "/bin/false", {}, 1},
+                    run_case{"Exit3", "/bin/sh", {"-c", "exit 3"}, 3},
+                    // Arguments reach the program as they are, never through a shell.
+                    run_case{
+                        "ArgvIsLiteral", "/bin/sh", {"-c", "test \"$1\" = 'a b;$(x)'", "sh", "a b;$(x)"}, 0},
+                    run_case{"Signal", "/bin/sh", {"-c", "kill -9 $$"}, 128 + 9}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Process, RunsInTheGivenFolderAndReportsWhileRunning) {
+    temp_folder dir;
+    char resolved[PATH_MAX];
+    ASSERT_NE(realpath(dir.path().c_str(), resolved), nullptr);
+    EXPECT_EQ(run("/bin/sh", {"-c", "test \"$(pwd -P)\" = \"$1\"", "sh", resolved}, dir.path()), 0u);
+
+    std::string fifo = dir / "gate";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The child blocks until the fifo is opened for writing.
+    HANDLE p = win::create_process("/bin/sh", {"-c", "read x < \"$1\"", "sh", fifo});
+    ASSERT_NE(p, nullptr);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(p, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_EQ(WaitForSingleObject(p, 0), WAIT_TIMEOUT);
+    std::ofstream(fifo) << "go\n";
+    EXPECT_EQ(WaitForSingleObject(p, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeProcess(p, &code));
+    EXPECT_EQ(code, 0u);
+    CloseHandle(p);
+}
+
+TEST(Process, MissingProgramFails) {
+    temp_folder dir;
+    EXPECT_EQ(win::create_process(dir / "none"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(win::create_process(""), nullptr);
+}
+
+TEST(ShellOpen, PassesTheTargetAsOneArgumentAndRefusesOptionLikeText) {
+    temp_folder dir;
+    std::string script = dir / "opener", out = dir / "opened";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" << out << ".tmp\" && mv \"" << out
+                          << ".tmp\" \"" << out << "\"\n";
+    chmod(script.c_str(), 0700);
+    win::set_shell_opener(script);
+    const std::string url = "http://192.168.0.9:8080/setup?a=1&b=$(id) `x`";
+    EXPECT_TRUE(win::shell_open(url));
+    // The opener is not waited for; its output appears when it has run.
+    std::string seen;
+    for (int i = 0; i < 2000 && seen.empty(); ++i) {
+        std::ifstream in(out);
+        std::getline(in, seen);
+        if (seen.empty())
+            Sleep(10);
+    }
+    EXPECT_EQ(seen, "1|" + url);
+    for (const char* bad : {"", "-x", "--help", "http://a\nb"})
+        EXPECT_FALSE(win::shell_open(bad)) << bad;
+    win::set_shell_opener(dir / "missing-opener");
+    EXPECT_FALSE(win::shell_open("http://127.0.0.1/"));
+    win::set_shell_opener("");
+}

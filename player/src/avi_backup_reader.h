@@ -1,0 +1,96 @@
+#pragma once
+// Reader of AVI backup files: checks the video kind, indexes the key frames and reads video
+// samples forward or backward, audio a second at a time, and positions by time.
+
+#include "media/avi_file.h"
+#include "win/windef.h"
+#include "xtime/dtime.h"
+#include "xtime/zuXTime.h"
+
+#include <cstdint>
+#include <vector>
+
+// One span of recorded time of a backup file.
+struct index_segment {
+    std::uint32_t first_second;
+    std::uint32_t last_second;
+    std::uint32_t first_sample;
+    std::uint32_t last_sample;
+};
+
+class backup_file_reader {
+public:
+    static constexpr std::size_t scratch_size = 1048576;
+    static constexpr LONG audio_read_size = 8000; // one second of 8 kHz mu-law
+    // Fields of the 24-byte frame header that starts every video sample.
+    static constexpr std::size_t frame_header_size = 24;
+    static constexpr std::size_t header_flags = 2;
+    static constexpr std::size_t header_payload_size = 4;
+    static constexpr std::size_t header_subsecond = 9;
+    static constexpr std::size_t header_seconds = 12;
+    static constexpr BYTE flag_decode_only = 0x01;
+
+    backup_file_reader();
+    ~backup_file_reader();
+    backup_file_reader(const backup_file_reader&) = delete;
+    backup_file_reader& operator=(const backup_file_reader&) = delete;
+
+    bool open_backup_avi(LPCWSTR path);
+    void close();
+    bool is_open() const { return m_open; }
+
+    bool read_next(BYTE* buffer, LONG size, LONG* bytes);
+    bool read_forward(BYTE* buffer, LONG size, LONG* bytes);
+    bool read_backward(BYTE* buffer, LONG size, LONG* bytes);
+    bool read_audio(BYTE* buffer, LONG size, LONG* bytes);
+    bool sync_audio_position();
+    bool go_first();
+    bool go_last();
+    bool seek_to_time(std::int32_t seconds);
+    bool seek_to_datetime(const _sDVR_DTIME& dtime);
+
+    std::int32_t current_seconds() const { return m_seconds; }
+    void current_dtime(_sDVR_DTIME& out) const { out = m_dtime; }
+    int index_count() const { return static_cast<int>(m_index.size()); }
+    bool index_entry(int n, index_segment& out) const;
+    void timezone(_sDVR_TIMEZONE& out) const { m_time.getTimezone(out); }
+    void set_step(int step) { m_step = step > 0 ? step : 1; }
+    void set_direction(int direction) { m_direction = direction != 0 ? 1 : 0; }
+    LONG current_video_sample() const { return m_video_pos; }
+    LONG current_audio_sample() const { return m_audio_pos; }
+    LONG last_key_frame() const { return m_last_key; }
+
+private:
+    struct header_fields {
+        std::uint32_t seconds;
+        BYTE subsecond;
+    };
+    void release_streams();
+    bool build_key_index();
+    // Reads a video sample and trims its header's payload size to the bytes there are; false on a
+    // read error. A sample shorter than its header gives *has_header false.
+    bool read_video(LONG sample, BYTE* buffer, LONG size, LONG* bytes, bool* has_header);
+    static header_fields header_of(const BYTE* sample);
+    void set_position_time(std::uint32_t seconds, BYTE subsecond);
+    bool seek(std::int32_t t, int subsecond, bool with_subsecond);
+    LONG video_end() const;
+
+    PAVIFILE m_file = nullptr;
+    PAVISTREAM m_video = nullptr;
+    PAVISTREAM m_audio = nullptr;
+    PAVISTREAM m_text = nullptr;
+    AVIFILEINFOW m_file_info{};
+    AVISTREAMINFOW m_video_info{};
+    AVISTREAMINFOW m_audio_info{};
+    LONG m_video_pos = 0;
+    LONG m_audio_pos = 0;
+    std::vector<index_segment> m_index;
+    bool m_open = false;
+    std::vector<BYTE> m_scratch;
+    int m_step = 1;
+    int m_direction = 1;
+    LONG m_last_key = 0;
+    _sDVR_DTIME m_dtime{};
+    std::int32_t m_seconds = 0;
+    zuXTime m_time{0, -1, -1};
+};

@@ -1,0 +1,466 @@
+#include "avi_backup_reader.h"
+#include "backup_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using backup_test::backup_writer;
+using backup_test::frame;
+
+class temp_dir {
+public:
+    temp_dir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "backup_reader_XXXXXX").string();
+        if (mkdtemp(tmpl.data()) != nullptr)
+            m_path = tmpl;
+    }
+    ~temp_dir() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    std::u16string write(const std::string& name, const std::vector<BYTE>& bytes) const {
+        std::string p = (m_path / name).string();
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return std::u16string(p.begin(), p.end());
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+constexpr std::uint32_t t0 = 1300000000; // 2011-03-13 07:06:40 UTC
+
+// 18 pictures at 10 a second in groups of five (key frames 0, 5, 10, 15), two audio chunks of
+// 1000 bytes per second of video; sample i is marked i.
+backup_writer standard_file(int frames = 18) {
+    backup_writer w;
+    for (int i = 0; i < frames; ++i) {
+        w.video({i % 5 == 0, t0 + static_cast<std::uint32_t>(i / 10), static_cast<BYTE>((i % 10) * 20),
+                 static_cast<std::uint32_t>(100 + i), static_cast<BYTE>(i)});
+        if (i % 5 == 4)
+            w.audio(4000);
+    }
+    return w;
+}
+
+struct read_result {
+    bool ok;
+    LONG bytes;
+    int mark;         // first payload byte, -1 without payload
+    bool decode_only; // flag bit 0
+};
+
+class Reader : public testing::Test {
+protected:
+    bool open(const backup_writer& w, const std::string& name = "file.avi") {
+        return reader.open_backup_avi(dir.write(name, w.finish()).c_str());
+    }
+    read_result next() {
+        LONG bytes = -1;
+        bool ok = reader.read_next(buf.data(), static_cast<LONG>(buf.size()), &bytes);
+        read_result r{ok, bytes, -1, false};
+        if (ok && bytes >= 25) {
+            r.mark = buf[24];
+            r.decode_only = (buf[2] & 1) != 0;
+        }
+        return r;
+    }
+    temp_dir dir;
+    backup_file_reader reader;
+    std::vector<BYTE> buf = std::vector<BYTE>(1216532);
+};
+
+// --- open ---------------------------------------------------------------------------------------
+
+struct open_case {
+    const char* name;
+    const char* fourcc;
+    std::uint32_t format_size;
+    bool with_video;
+    bool opens;
+    std::int32_t zone, dst; // the reader's zone after a successful open
+};
+
+class OpenCases : public Reader, public testing::WithParamInterface<open_case> {};
+
+TEST_P(OpenCases, AcceptsOnlyBackupVideo) {
+    const open_case& c = GetParam();
+    backup_writer w = standard_file();
+    w.fourcc = c.fourcc;
+    w.format_size = c.format_size;
+    w.with_video = c.with_video;
+    w.zone = 7;
+    w.dst = 1;
+    EXPECT_EQ(open(w), c.opens);
+    EXPECT_EQ(reader.is_open(), c.opens);
+    EXPECT_EQ(reader.index_count(), c.opens ? 1 : 0);
+    if (c.opens) {
+        _sDVR_TIMEZONE tz{};
+        reader.timezone(tz);
+        EXPECT_EQ(tz.timezone, c.zone);
+        EXPECT_EQ(tz.dst, c.dst);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OpenCases,
+                         testing::Values(open_case{"imm4", "IMM4", 48, true, true, 7, 1},
+                                         open_case{"imm6", "IMM6", 48, true, true, 7, 1},
+                                         open_case{"imm5", "IMM5", 48, true, false, 0, 0},
+                                         open_case{"unknown", "XVID", 48, true, false, 0, 0},
+                                         open_case{"no_video", "IMM4", 48, false, false, 0, 0},
+                                         open_case{"format_44", "IMM4", 44, true, true, -1, -1},
+                                         open_case{"format_40", "IMM4", 40, true, true, -1, -1},
+                                         open_case{"format_39", "IMM4", 39, true, false, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Reader, RefusesWhatIsNotAnAviFile) {
+    EXPECT_FALSE(reader.open_backup_avi(dir.write("text.avi", {'R', 'I', 'F', 'F'}).c_str()));
+    EXPECT_FALSE(reader.open_backup_avi(u"/nonexistent/file.avi"));
+    EXPECT_FALSE(reader.go_first());
+    EXPECT_FALSE(reader.seek_to_time(t0));
+}
+
+TEST_F(Reader, IndexStartsAtTheFirstKeyFrameWithAPicture) {
+    backup_writer w;
+    w.video({true, t0 - 5, 0, 0, 0}); // key frames without payload
+    w.video({true, t0 - 4, 0, 0, 0});
+    for (int i = 0; i < 10; ++i)
+        w.video({i % 5 == 0, t0 + static_cast<std::uint32_t>(i), 0, 50, static_cast<BYTE>(i)});
+    w.empty_video(); // padding at the end has no time
+    w.empty_video();
+    ASSERT_TRUE(open(w));
+    index_segment seg{};
+    ASSERT_TRUE(reader.index_entry(0, seg));
+    EXPECT_FALSE(reader.index_entry(1, seg));
+    EXPECT_EQ(seg.first_second, t0);
+    EXPECT_EQ(seg.first_sample, 2u);
+    EXPECT_EQ(seg.last_second, t0 + 9);
+    EXPECT_EQ(seg.last_sample, 13u);
+}
+
+TEST_F(Reader, NoKeyFrameWithAPictureIsRefused) {
+    backup_writer w;
+    w.video({true, t0, 0, 0, 0});
+    w.video({false, t0, 0, 10, 0});
+    EXPECT_FALSE(open(w));
+}
+
+// --- forward and backward -------------------------------------------------------------------------
+
+TEST_F(Reader, ForwardEntersEachGroupThroughItsKeyFrame) {
+    ASSERT_TRUE(open(standard_file()));
+    ASSERT_TRUE(reader.go_first());
+    EXPECT_EQ(reader.current_seconds(), static_cast<std::int32_t>(t0));
+    std::vector<std::pair<int, bool>> got;
+    for (;;) {
+        read_result r = next();
+        if (!r.ok)
+            break;
+        got.push_back({r.mark, r.decode_only});
+        ASSERT_LT(got.size(), 40u);
+    }
+    std::vector<std::pair<int, bool>> want;
+    for (int i = 0; i < 18; ++i) {
+        if (i % 5 == 0 && i > 0)
+            want.push_back({i, true}); // decode only, then the same sample for showing
+        want.push_back({i, false});
+    }
+    want.push_back({17, false}); // the first step past the end repeats the last picture
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(reader.current_seconds(), static_cast<std::int32_t>(t0 + 1));
+    _sDVR_DTIME d{};
+    reader.current_dtime(d);
+    EXPECT_EQ(d.subsecond, 140);
+    EXPECT_EQ(d.timezone, 29);
+}
+
+TEST_F(Reader, StepFiveFromTheThirdLastSample) {
+    ASSERT_TRUE(open(standard_file()));
+    _sDVR_DTIME target{};
+    zuXTime(0, 29, 0).toDTimeWithFraction(t0 + 1, 100, target, zuXTime::TIME_EXACT); // sample 15
+    ASSERT_TRUE(reader.seek_to_datetime(target));
+    ASSERT_EQ(reader.current_video_sample(), 15);
+    reader.set_step(5);
+    read_result r = next();
+    EXPECT_TRUE(r.ok && r.mark == 15 && r.decode_only);
+    r = next();
+    EXPECT_TRUE(r.ok && r.mark == 15 && !r.decode_only);
+    r = next();
+    EXPECT_TRUE(r.ok && r.mark == 17 && !r.decode_only) << r.mark; // the last sample
+    EXPECT_FALSE(next().ok);                                       // end of file
+    EXPECT_EQ(reader.current_video_sample(), 17);
+}
+
+TEST_F(Reader, BackwardReadsAndNoAudio) {
+    ASSERT_TRUE(open(standard_file()));
+    ASSERT_TRUE(reader.go_last());
+    reader.set_direction(0);
+    std::vector<std::pair<int, bool>> got;
+    for (;;) {
+        read_result r = next();
+        if (!r.ok)
+            break;
+        got.push_back({r.mark, r.decode_only});
+        ASSERT_LT(got.size(), 40u);
+    }
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[0], std::make_pair(15, true));
+    EXPECT_EQ(got[1], std::make_pair(17, false));
+    EXPECT_EQ(got[2], std::make_pair(16, false));
+    EXPECT_EQ(got.back(), std::make_pair(0, false));
+    EXPECT_EQ(reader.current_video_sample(), 0);
+
+    LONG audio_before = reader.current_audio_sample(), bytes = -1;
+    EXPECT_TRUE(reader.read_audio(buf.data(), 8000, &bytes));
+    EXPECT_EQ(bytes, 0);
+    EXPECT_EQ(reader.current_audio_sample(), audio_before);
+}
+
+TEST_F(Reader, SampleLargerThanTheBufferEndsReading) {
+    ASSERT_TRUE(open(standard_file()));
+    ASSERT_TRUE(reader.go_first());
+    LONG bytes = 0;
+    EXPECT_FALSE(reader.read_next(buf.data(), 64, &bytes));
+}
+
+// --- audio ---------------------------------------------------------------------------------------
+
+TEST_F(Reader, AudioSecondsFollowTheVideo) {
+    ASSERT_TRUE(open(standard_file(20)));
+    ASSERT_TRUE(reader.go_first());
+    EXPECT_EQ(reader.current_audio_sample(), 0);
+    LONG bytes = 0;
+    ASSERT_TRUE(reader.read_audio(buf.data(), 8000, &bytes));
+    EXPECT_EQ(bytes, 8000);
+    for (int i = 0; i < 8000; ++i)
+        ASSERT_EQ(buf[static_cast<std::size_t>(i)], i % 251) << i;
+    ASSERT_TRUE(reader.read_audio(buf.data(), 8000, &bytes));
+    EXPECT_EQ(bytes, 8000);
+    EXPECT_EQ(buf[0], 8000 % 251);
+    EXPECT_EQ(reader.current_audio_sample(), 16000);
+
+    // One second of video (10 pictures) is 8000 audio samples.
+    _sDVR_DTIME target{};
+    zuXTime(0, 29, 0).toDTimeWithFraction(t0 + 1, 0, target, zuXTime::TIME_EXACT);
+    ASSERT_TRUE(reader.seek_to_datetime(target));
+    EXPECT_EQ(reader.current_video_sample(), 10);
+    EXPECT_EQ(reader.current_audio_sample(), 8000);
+    ASSERT_TRUE(reader.read_audio(buf.data(), 8000, &bytes));
+    EXPECT_EQ(bytes, 8000);
+    EXPECT_EQ(buf[0], 8000 % 251);
+    // Past the end of the sound: the last byte once, then failure.
+    ASSERT_TRUE(reader.read_audio(buf.data(), 8000, &bytes));
+    EXPECT_EQ(bytes, 1);
+    EXPECT_FALSE(reader.read_audio(buf.data(), 8000, &bytes));
+}
+
+TEST_F(Reader, WithoutAudio) {
+    backup_writer w;
+    for (int i = 0; i < 10; ++i)
+        w.video({i % 5 == 0, t0 + static_cast<std::uint32_t>(i), 0, 50, static_cast<BYTE>(i)});
+    ASSERT_TRUE(open(w));
+    LONG bytes = 0;
+    // The file still has an audio stream, with no samples.
+    EXPECT_FALSE(reader.read_audio(buf.data(), 8000, &bytes));
+}
+
+// --- seeking -------------------------------------------------------------------------------------
+
+// A file whose key frames sit at uneven times, so the estimate and the walks can be told apart.
+backup_writer uneven_file() {
+    backup_writer w;
+    // samples 0..29, one per second from t0, key frames every 6 samples
+    for (int i = 0; i < 30; ++i)
+        w.video({i % 6 == 0, t0 + static_cast<std::uint32_t>(i), 0, 40, static_cast<BYTE>(i)});
+    return w;
+}
+
+struct seek_case {
+    std::int64_t offset; // seconds after t0
+    bool ok;
+    LONG sample; // where the position lands (-1: unchanged)
+};
+
+class SeekCases : public Reader, public testing::WithParamInterface<seek_case> {};
+
+TEST_P(SeekCases, BySeconds) {
+    ASSERT_TRUE(open(uneven_file()));
+    ASSERT_TRUE(reader.go_first());
+    const seek_case& c = GetParam();
+    EXPECT_EQ(reader.seek_to_time(static_cast<std::int32_t>(t0 + c.offset)), c.ok);
+    EXPECT_EQ(reader.current_video_sample(), c.ok ? c.sample : 0);
+    if (c.ok) {
+        EXPECT_EQ(reader.current_seconds(), static_cast<std::int32_t>(t0 + c.sample));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, SeekCases,
+    testing::Values(
+        // the estimate is the sample itself (seconds not before t): back to the key frame before
+        seek_case{14, true, 12}, seek_case{13, true, 12},
+        // on a key frame's own second the walk goes on to the one before it
+        seek_case{12, true, 6},
+        // the first second: no key frame before it, so the first key frame
+        seek_case{0, true, 0},
+        // outside the file
+        seek_case{-1, false, -1}, seek_case{30, false, -1}));
+
+TEST_F(Reader, SeekForwardWhenTheEstimateIsEarly) {
+    // Seconds crowd at the end, so the linear estimate falls on an earlier time.
+    backup_writer w;
+    for (int i = 0; i < 20; ++i)
+        w.video({i % 4 == 0, t0 + static_cast<std::uint32_t>(i < 10 ? 0 : (i - 9) * 10), 0, 40,
+                 static_cast<BYTE>(i)});
+    ASSERT_TRUE(open(w));
+    // t0+45 is estimated at sample 8 (seconds t0): forward to the first key frame after it, 16.
+    ASSERT_TRUE(reader.seek_to_time(static_cast<std::int32_t>(t0 + 45)));
+    EXPECT_EQ(reader.current_video_sample(), 16);
+    // The last second: no key frame after it, so the last key frame.
+    ASSERT_TRUE(reader.seek_to_time(static_cast<std::int32_t>(t0 + 100)));
+    EXPECT_EQ(reader.current_video_sample(), 16);
+}
+
+TEST_F(Reader, SeekByDateTimeUsesSubSeconds) {
+    ASSERT_TRUE(open(standard_file()));
+    zuXTime z(0, 29, 0);
+    _sDVR_DTIME target{};
+    // Estimated at sample 17, so the walk goes back: key frame 15 (t0+1, 100) is later than the
+    // target, key frame 10 (t0+1, 0) is not.
+    z.toDTimeWithFraction(t0 + 1, 50, target, zuXTime::TIME_EXACT);
+    ASSERT_TRUE(reader.seek_to_datetime(target));
+    EXPECT_EQ(reader.current_video_sample(), 10);
+    // By whole seconds the walk stops only at a key frame of an earlier second.
+    ASSERT_TRUE(reader.seek_to_time(static_cast<std::int32_t>(t0 + 1)));
+    EXPECT_EQ(reader.current_video_sample(), 5);
+    z.toDTimeWithFraction(t0 + 1, 100, target, zuXTime::TIME_EXACT);
+    ASSERT_TRUE(reader.seek_to_datetime(target));
+    EXPECT_EQ(reader.current_video_sample(), 15);
+    _sDVR_DTIME d{};
+    reader.current_dtime(d);
+    EXPECT_EQ(d.subsecond, 100);
+    EXPECT_EQ(reader.current_seconds(), static_cast<std::int32_t>(t0 + 1));
+
+    // After a jump into another group, the first read gives its key frame for decoding only.
+    ASSERT_TRUE(reader.go_first());
+    read_result r = next();
+    EXPECT_TRUE(r.ok && r.mark == 0 && !r.decode_only);
+    z.toDTimeWithFraction(t0 + 1, 50, target, zuXTime::TIME_EXACT);
+    ASSERT_TRUE(reader.seek_to_datetime(target));
+    r = next();
+    EXPECT_TRUE(r.ok && r.mark == 10 && r.decode_only);
+    r = next();
+    EXPECT_TRUE(r.ok && r.mark == 10 && !r.decode_only);
+}
+
+// --- damaged files -------------------------------------------------------------------------------
+
+struct damage {
+    const char* name;
+    void (*apply)(std::vector<BYTE>&);
+    bool opens;
+};
+
+std::size_t find(const std::vector<BYTE>& b, const char* id, std::size_t from = 0) {
+    for (std::size_t i = from; i + 4 <= b.size(); ++i)
+        if (std::memcmp(&b[i], id, 4) == 0)
+            return i;
+    return b.size();
+}
+
+class Damaged : public Reader, public testing::WithParamInterface<damage> {};
+
+TEST_P(Damaged, OpensOrRefusesCleanly) {
+    std::vector<BYTE> bytes = standard_file().finish();
+    GetParam().apply(bytes);
+    bool opened = reader.open_backup_avi(dir.write("damaged.avi", bytes).c_str());
+    EXPECT_EQ(opened, GetParam().opens);
+    if (!opened)
+        return;
+    ASSERT_TRUE(reader.go_first());
+    for (int i = 0; i < 60; ++i) {
+        read_result r = next();
+        if (!r.ok)
+            break;
+        if (r.bytes >= 24) {
+            std::uint32_t payload =
+                buf[4] | (buf[5] << 8) | (buf[6] << 16) | (static_cast<std::uint32_t>(buf[7]) << 24);
+            EXPECT_LE(payload + 24, static_cast<std::uint32_t>(r.bytes)); // never claims more than there is
+        }
+    }
+    LONG n = 0;
+    while (reader.read_audio(buf.data(), 8000, &n) && n > 0) {
+    }
+    reader.seek_to_time(static_cast<std::int32_t>(t0 + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Damaged,
+    testing::Values(
+        damage{"cut_in_header", [](std::vector<BYTE>& b) { b.resize(1000); }, false},
+        damage{"cut_in_movi", [](std::vector<BYTE>& b) { b.resize(2048 + 700); }, true},
+        damage{"cut_before_idx1", [](std::vector<BYTE>& b) { b.resize(find(b, "idx1")); }, true},
+        damage{"riff_size_huge", [](std::vector<BYTE>& b) { backup_writer::put32(b, 4, 0xFFFFFFF0u); }, true},
+        damage{"payload_size_huge",
+               [](std::vector<BYTE>& b) { backup_writer::put32(b, find(b, "00db") + 8 + 4, 0x7FFFFFFFu); },
+               true},
+        damage{"index_past_end",
+               [](std::vector<BYTE>& b) { backup_writer::put32(b, find(b, "idx1") + 8 + 8, 0xFFFFFF00u); },
+               true},
+        // the first key frame's entry is wrong: no picture to start from
+        damage{"key_index_size_wrong",
+               [](std::vector<BYTE>& b) { backup_writer::put32(b, find(b, "idx1") + 8 + 12, 3); }, false},
+        // a later entry is wrong: that sample reads as an error
+        damage{"index_size_wrong",
+               [](std::vector<BYTE>& b) { backup_writer::put32(b, find(b, "idx1") + 8 + 16 * 4 + 12, 3); },
+               true},
+        damage{"short_sample",
+               [](std::vector<BYTE>& b) {
+                   // the second picture's chunk shrinks to 8 bytes; the rest of its room becomes junk
+                   std::size_t at = find(b, "00dc", 2048);
+                   std::uint32_t old = b[at + 4] | (b[at + 5] << 8);
+                   backup_writer::put32(b, at + 4, 8);
+                   std::memcpy(&b[at + 16], "JUNK", 4);
+                   backup_writer::put32(b, at + 20, old - 16);
+                   std::size_t idx = find(b, "idx1");
+                   for (std::size_t e = idx + 8; e + 16 <= b.size(); e += 16)
+                       if (std::memcmp(&b[e], "00dc", 4) == 0) {
+                           backup_writer::put32(b, e + 12, 8);
+                           break;
+                       }
+               },
+               true},
+        damage{"strf_size_huge",
+               [](std::vector<BYTE>& b) { backup_writer::put32(b, find(b, "strf") + 4, 0xFFFFFFF0u); }, true},
+        damage{"no_video_strl", [](std::vector<BYTE>& b) { std::memcpy(&b[find(b, "strl")], "xxxx", 4); },
+               false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Reader, ShortSampleIsSkipped) {
+    backup_writer w;
+    for (int i = 0; i < 6; ++i) {
+        if (i == 2)
+            w.raw_video({1, 2, 3, 4, 5, 6, 7, 8}, false);
+        else
+            w.video({i % 5 == 0, t0 + static_cast<std::uint32_t>(i), 0, 40, static_cast<BYTE>(i)});
+    }
+    ASSERT_TRUE(open(w));
+    ASSERT_TRUE(reader.go_first());
+    EXPECT_EQ(next().mark, 0);
+    EXPECT_EQ(next().mark, 1);
+    read_result r = next();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.bytes, 0);
+    EXPECT_EQ(reader.current_seconds(), static_cast<std::int32_t>(t0 + 1));
+    EXPECT_EQ(next().mark, 3);
+}
+
+} // namespace

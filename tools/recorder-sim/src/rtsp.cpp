@@ -1,0 +1,346 @@
+// The simulated recorder's RTSP side: the handshake with Digest authentication, PLAY with its
+// query parameters, PAUSE and TEARDOWN, scripted refusals, and interleaved media while playing.
+
+#include "sim/recorder.h"
+
+#include <openssl/evp.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+constexpr const char* methods[] = {"OPTIONS ", "DESCRIBE ", "GET_PARAMETER ", "SETUP ",
+                                   "PLAY ",    "PAUSE ",    "TEARDOWN "};
+constexpr std::size_t max_head = 64 * 1024;
+
+// OpenSSL's MD5, independent of the library under test.
+std::string md5_hex(const std::string& text) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(text.data(), text.size(), out, &n, EVP_md5(), nullptr);
+    std::string hex;
+    char two[3];
+    for (unsigned int i = 0; i < n; ++i) {
+        std::snprintf(two, sizeof(two), "%02x", out[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+// key="value" pairs of a Digest header.
+std::map<std::string, std::string> digest_fields(const std::string& value) {
+    std::map<std::string, std::string> out;
+    std::size_t pos = value.find(' ');
+    while (pos != std::string::npos && pos < value.size()) {
+        std::size_t eq = value.find("=\"", pos);
+        if (eq == std::string::npos) {
+            break;
+        }
+        std::size_t end = value.find('"', eq + 2);
+        if (end == std::string::npos) {
+            break;
+        }
+        std::size_t key_start = value.find_last_of(" ,", eq);
+        key_start = key_start == std::string::npos ? 0 : key_start + 1;
+        out[value.substr(key_start, eq - key_start)] = value.substr(eq + 2, end - eq - 2);
+        pos = end + 1;
+    }
+    return out;
+}
+
+bool send_all(int fd, const std::string& data) {
+    std::size_t off = 0;
+    while (off < data.size()) {
+        ssize_t n = ::send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        off += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// One interleaved RTP packet carrying a small synthetic frame (frame header and payload).
+std::string media_packet(std::uint16_t seq) {
+    std::string rtp(12, '\0');
+    rtp[0] = static_cast<char>(0x80);
+    rtp[1] = static_cast<char>(0x80 | 96); // marker: the frame ends in this packet
+    rtp[2] = static_cast<char>(seq >> 8);
+    rtp[3] = static_cast<char>(seq & 0xFF);
+    std::string header(24, '\0');
+    header[1] = 1;  // stream type
+    header[4] = 16; // payload size
+    header[8] = 1;  // key frame
+    header[10] = 4; // 704 x 480
+    std::string payload(16, static_cast<char>(0xAB));
+    std::string body = rtp + header + payload;
+    std::string out = "$";
+    out += '\0';
+    out += static_cast<char>(body.size() >> 8);
+    out += static_cast<char>(body.size() & 0xFF);
+    return out + body;
+}
+
+} // namespace
+
+void recorder::push_rtsp_fault(const std::string& method, rtsp_fault f) {
+    std::lock_guard<std::mutex> guard(lock_);
+    rtsp_faults_[method].push_back(f);
+}
+
+rtsp_fault recorder::next_rtsp_fault(const std::string& method) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto& q = rtsp_faults_[method];
+    if (q.empty()) {
+        return rtsp_fault::none;
+    }
+    rtsp_fault f = q.front();
+    q.pop_front();
+    return f;
+}
+
+void recorder::set_streaming(bool on) {
+    std::lock_guard<std::mutex> guard(lock_);
+    streaming_on_ = on;
+}
+
+void recorder::close_rtsp_connections() {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++rtsp_generation_;
+}
+
+std::vector<rtsp_request> recorder::rtsp_requests() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return rtsp_requests_;
+}
+
+std::string recorder::talk_bytes() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return talk_;
+}
+
+int recorder::rtsp_connections() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return rtsp_connections_;
+}
+
+int recorder::media_packets_sent() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return media_packets_;
+}
+
+std::string recorder::rtsp_answer(rtsp_request& req, bool& streaming, bool& close_after, bool& challenged) {
+    std::string cseq = req.headers.count("CSeq") != 0 ? req.headers["CSeq"] : "0";
+    std::string ok = "RTSP/1.0 200 OK\r\nCSeq: " + cseq + "\r\n";
+    const std::string session = "Session: 31415926\r\n";
+    if (req.method == "OPTIONS") {
+        return ok + "Public: OPTIONS, DESCRIBE, SETUP, PLAY, PAUSE, TEARDOWN, GET_PARAMETER\r\n\r\n";
+    }
+    if (req.method == "DESCRIBE") {
+        if (options_.digest && !req.digest_ok) {
+            challenged = true;
+            return "RTSP/1.0 401 Unauthorized\r\nCSeq: " + cseq + "\r\nWWW-Authenticate: Digest realm=\"" +
+                   options_.realm + "\", nonce=\"" + options_.nonce + "\"\r\n\r\n";
+        }
+        std::string sdp = "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=Recorder\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
+                          "a=range:npt=0-\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"
+                          "a=fmtp:96 packetization-mode=1\r\na=control:" +
+                          options_.track + "\r\nm=audio 0 RTP/AVP 0\r\na=control:trackID=2\r\n";
+        while (sdp.size() < options_.description_padding + 200) {
+            sdp += "a=x-pad:" + std::string(60, 'p') + "\r\n";
+        }
+        return ok + "Content-Type: application/sdp\r\nContent-Base: " + req.uri +
+               "/\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+    }
+    if (req.method == "GET_PARAMETER") {
+        recorder_state now = state();
+        return ok + "dst_onoff: " + std::to_string(now.dst) +
+               "\r\ntime_zone: " + std::to_string(now.timezone) + "\r\n\r\n";
+    }
+    if (req.method == "SETUP") {
+        if (options_.digest && (challenged || !req.headers["Authorization"].empty()) && !req.digest_ok) {
+            return "RTSP/1.0 401 Unauthorized\r\nCSeq: " + cseq + "\r\n\r\n";
+        }
+        return ok + "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n" + session + "\r\n";
+    }
+    if (req.method == "PLAY") {
+        streaming = true;
+        return ok + session + "Range: npt=0.000-\r\n\r\n";
+    }
+    if (req.method == "PAUSE") {
+        streaming = false;
+        return ok + session + "\r\n";
+    }
+    if (req.method == "TEARDOWN") {
+        streaming = false;
+        close_after = true;
+        return ok + session + "\r\n";
+    }
+    return "RTSP/1.0 501 Not Implemented\r\nCSeq: " + cseq + "\r\n\r\n";
+}
+
+void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
+    int yes = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+    int generation;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        generation = rtsp_generation_;
+    }
+    std::string in;
+    bool streaming = false;
+    bool challenged = false;
+    bool open = true;
+    std::uint16_t seq = 0;
+    char buf[4096];
+    while (open) {
+        bool media_on;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (rtsp_generation_ != generation) {
+                break;
+            }
+            media_on = streaming_on_ && options_.stream_media;
+        }
+        bool send_media = streaming && media_on;
+        pollfd p[2] = {{fd, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+        int r = ::poll(p, 2, send_media ? options_.media_interval_ms : 20);
+        if (r < 0 || (p[1].revents & POLLIN) != 0) {
+            break;
+        }
+        if (r == 0) {
+            if (send_media) {
+                if (!send_all(fd, media_packet(seq++))) {
+                    break;
+                }
+                std::lock_guard<std::mutex> guard(lock_);
+                ++media_packets_;
+            }
+            continue;
+        }
+        ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+        if (n <= 0) {
+            break;
+        }
+        in.append(buf, static_cast<std::size_t>(n));
+
+        while (open && !in.empty()) {
+            // Bytes that do not start a request are talk audio.
+            bool request = false;
+            bool partial = false;
+            for (const char* m : methods) {
+                std::size_t len = std::strlen(m);
+                if (in.size() >= len ? in.compare(0, len, m) == 0
+                                     : std::string(m).compare(0, in.size(), in) == 0) {
+                    request = in.size() >= len;
+                    partial = in.size() < len;
+                    break;
+                }
+            }
+            if (partial) {
+                break;
+            }
+            if (!request) {
+                std::lock_guard<std::mutex> guard(lock_);
+                talk_ += in[0];
+                in.erase(0, 1);
+                continue;
+            }
+            std::size_t end = in.find("\r\n\r\n");
+            if (end == std::string::npos) {
+                if (in.size() > max_head) {
+                    open = false;
+                }
+                break;
+            }
+            rtsp_request req;
+            req.raw = in.substr(0, end + 4);
+            in.erase(0, end + 4);
+            std::size_t line_end = req.raw.find("\r\n");
+            std::string first = req.raw.substr(0, line_end);
+            std::size_t sp1 = first.find(' ');
+            std::size_t sp2 = first.rfind(' ');
+            req.method = first.substr(0, sp1);
+            req.uri = first.substr(sp1 + 1, sp2 > sp1 ? sp2 - sp1 - 1 : std::string::npos);
+            while (!req.uri.empty() && req.uri.back() == ' ') {
+                req.uri.pop_back(); // OPTIONS carries two spaces before the version
+            }
+            std::size_t pos = line_end + 2;
+            while (pos < end) {
+                std::size_t e = req.raw.find("\r\n", pos);
+                std::string line = req.raw.substr(pos, e - pos);
+                std::size_t colon = line.find(':');
+                if (colon != std::string::npos) {
+                    std::string value = line.substr(colon + 1);
+                    value.erase(0, value.find_first_not_of(' '));
+                    req.headers[line.substr(0, colon)] = value;
+                }
+                pos = e + 2;
+            }
+            std::size_t q = req.uri.find('?');
+            if (q != std::string::npos) {
+                std::string query = req.uri.substr(q + 1);
+                if (!query.empty() && query.back() == '/') {
+                    query.pop_back();
+                }
+                req.query = parse_form(query);
+            }
+            auto auth = req.headers.find("Authorization");
+            if (auth != req.headers.end() && auth->second.rfind("Digest ", 0) == 0) {
+                auto f = digest_fields(auth->second);
+                std::string ha1 = md5_hex(options_.user + ":" + options_.realm + ":" + options_.password);
+                std::string ha2 = md5_hex(req.method + ":" + f["uri"]);
+                req.digest_ok = f["username"] == options_.user && f["realm"] == options_.realm &&
+                                f["nonce"] == options_.nonce &&
+                                f["response"] == md5_hex(ha1 + ":" + options_.nonce + ":" + ha2);
+            }
+            rtsp_fault fault = next_rtsp_fault(req.method);
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                rtsp_requests_.push_back(req);
+            }
+            if (fault == rtsp_fault::stall) {
+                continue;
+            }
+            if (fault == rtsp_fault::close_early) {
+                open = false;
+                break;
+            }
+            bool close_after = false;
+            std::string reply;
+            std::string cseq = req.headers.count("CSeq") != 0 ? req.headers["CSeq"] : "0";
+            if (fault == rtsp_fault::not_play) {
+                reply = "RTSP/1.0 505 Not Play\r\nCSeq: " + cseq + "\r\n\r\n";
+            } else if (fault == rtsp_fault::long_head) {
+                reply =
+                    "RTSP/1.0 200 OK\r\nCSeq: " + cseq + "\r\nX-Pad: " + std::string(3000, 'a') + "\r\n\r\n";
+            } else if (fault == rtsp_fault::max_client) {
+                reply = "RTSP/1.0 506 Maximum client\r\nCSeq: " + cseq + "\r\n\r\n";
+            } else {
+                reply = rtsp_answer(req, streaming, close_after, challenged);
+                if (fault == rtsp_fault::wrong_cseq) {
+                    std::size_t at = reply.find("CSeq: ");
+                    std::size_t stop = reply.find("\r\n", at);
+                    long wrong = std::strtol(cseq.c_str(), nullptr, 10) + 1;
+                    reply.replace(at + 6, stop - at - 6, std::to_string(wrong));
+                }
+            }
+            if (!send_all(fd, reply) || close_after) {
+                open = false;
+            }
+        }
+    }
+    ::close(fd);
+    *done = true;
+}
+
+} // namespace sim
