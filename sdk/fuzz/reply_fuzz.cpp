@@ -27,5 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dvrsession::parseSystemInfo(reply, system, channels);
     std::free(dvrsession::parseTimeLine(reply, asked));
     std::free(dvrsession::parseEventLog(reply, asked, asked & 63, asked % 3 - 1));
+
+    // Live status and user rights.
+    _sLIVESTATUS status{};
+    dvrsession::parseLiveStatus(reply, status);
+    _sUSER_AUTHORITY authority;
+    dvrsession::parseUserAuthority(reply, authority);
+    dvrsession::decodeRecording(reply);
     return 0;
 }

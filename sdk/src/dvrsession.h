@@ -4,6 +4,7 @@
 
 #include "TIRVANLIB.h"
 #include "search_backup.h"
+#include "notify_poll.h"
 
 #include "win/winsock.h"
 
@@ -110,6 +111,30 @@ public:
     // (the range is then sent as asked).
     bool backwardRange(std::uint32_t start, std::uint32_t end, std::uint32_t& sendStart,
                        std::uint32_t& sendEnd);
+
+    // Live status, user rights, alarms, PTZ and the setup page (live_status.cpp).
+    int queryLiveStatus(_sLIVESTATUS* status);
+    int queryUserAuthority(_sUSER_AUTHORITY* authority);
+    // Reply decoders; replies are untrusted, every text is cut to its field.
+    static void parseLiveStatus(std::string_view reply, _sLIVESTATUS& status);
+    static void parseUserAuthority(std::string_view reply, _sUSER_AUTHORITY& authority);
+    static std::int32_t loginGroup(std::string_view text);
+    static std::string decodeRecording(std::string_view text);
+    static std::string alarmInputMaskBody(int mask, bool on);
+    static std::string alarmOutMaskBody(unsigned long mask, int on);
+    int dvrAlramInput(int channel, bool on);
+    int _dvrAlramInputChannelMask(int mask, bool on);
+    int setAlarmOutMask(long mask, int on);
+    int setAlarmOut(int channel, int on);
+    int sendPtz(int channel, int cmd, int param1, int param2);
+    // Writes the setup page address for the host text given at connect (at most TIRVAN_MAX_HOST
+    // characters) into text (TIRVAN_SETUP_URL_SIZE bytes); nothing when the host does not resolve.
+    int makeSetupUrl(const std::string& host, char* text) const;
+
+    // The notification poll threads and the event queue (notify_poll.cpp).
+    notify_poll& notify() { return notify_; }
+    // Stops and joins the poll threads; the session closes or the library unloads.
+    void stopNotify() { notify_.stop(); }
 
     // RTSP stream control. connectLive: 0 playing; -2 not resolved or "505 Not Play"; -3 "506
     // Maximum client"; -1 any other failure. connectPlayback: 0, -2 not resolved, -1 otherwise.
@@ -231,4 +256,7 @@ private:
     std::atomic<bool> queueing_{false};
     std::thread receiver_; // started and joined only under stream_lock_ or in the destructor
     dvrBackupWriter backup_writer_;
+
+    // Last, so it is destroyed first: its threads use the members above until they are joined.
+    notify_poll notify_{*this};
 };

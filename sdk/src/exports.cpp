@@ -310,43 +310,7 @@ int tirvan_stopBackup(int id) {
 
 // Workers of the exports below come with the query, notification, backup, record and
 // decoding services; until then every device answers as an unknown one would.
-int tirvan_getSetupUrl(int, char*) {
-    return 1;
-}
 int tirvan_getFrame(int, _sZRV_FRAME_INFO*, char*, _sZRV_FRAME_INFO*, char*, int) {
-    return 1;
-}
-int tirvan_getLiveStatus(int, _sLIVESTATUS*) {
-    return 1;
-}
-int tirvan_getUserAuthority(int, _sUSER_AUTHORITY&) {
-    return 1;
-}
-int tirvan_ptzControl(int, int, int, int, int) {
-    return 1;
-}
-int tirvan_alarmInput(int, int, bool) {
-    return 1;
-}
-int tirvan_alarmInputChannelMask(int, int, bool) {
-    return 1;
-}
-int tirvan_setAlarmOut(int, long, int) {
-    return 1;
-}
-int tirvan_setAlarmOut(int, int, int) {
-    return 1;
-}
-int tirvan_getNotifyCount(int, int*) {
-    return 1;
-}
-int tirvan_getEvent(int, _sZRV_LOG_UNIT*) {
-    return 1;
-}
-int tirvan_StartLiveStatusNotify(int, int) {
-    return 1;
-}
-int tirvan_StartEventLogNotify(int, int) {
     return 1;
 }
 int tirvan_deviceRecordInitialize(HWND, const char*, int, int) {
