@@ -33,7 +33,7 @@ int NORVANE_TIRVAN::CreateSession(HWND window, const std::string& host, int port
         return -1;
     }
     session->queryDateTime(nullptr);
-    session->setProductCode(product);
+    session->setConnectProduct(product);
     session->allocDecoderSlots();
 
     auto entry = std::make_shared<dvrDeviceEntry>();
@@ -74,7 +74,9 @@ int NORVANE_TIRVAN::DeleteSession(int id) {
     }
     // The slots the caller took through the decoding exports go with the device.
     tirvan::norvane_decode_release(tirvan::device_decode_owner(id));
-    // Torn down outside the table lock; the session object ends when the last call using it returns.
+    // The poll threads end and the stream is torn down outside the table lock; the session object
+    // ends when the last call using it returns.
+    entry->session->stopNotify();
     {
         std::lock_guard<std::mutex> guard(entry->session->streamLock());
         entry->session->teardown();
@@ -114,6 +116,7 @@ void NORVANE_TIRVAN::removeAll() {
         gone.swap(table_);
     }
     for (auto& e : gone) {
+        e->session->stopNotify();
         std::lock_guard<std::mutex> guard(e->session->streamLock());
         e->session->teardown();
     }

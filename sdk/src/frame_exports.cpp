@@ -3,20 +3,9 @@
 #include "TIRVANLIB.h"
 
 #include "device_table.h"
+#include "export_guard.h"
 
 #include "tirvan/decode_slots.h"
-
-namespace {
-
-template <class R, class F> R guarded(R failure, F&& work) noexcept {
-    try {
-        return work();
-    } catch (...) {
-        return failure;
-    }
-}
-
-} // namespace
 
 int tirvan_getFrame(int id, _sZRV_FRAME_INFO* rawInfo, char* rawBuffer, _sZRV_FRAME_INFO* frameInfo,
                     char* outBuffer, int) {
