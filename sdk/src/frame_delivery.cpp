@@ -40,8 +40,9 @@ int frame_delivery::queueFrame(const _sZRV_FRAME_HEADER& header, const BYTE* pay
 void frame_delivery::reset() {
     queue_.clear();
     queue_long_ = false;
-    stopping_ = false;
+    stopping_ = true; // a delivery still waiting on the old stream's clock gives up
     std::lock_guard<std::mutex> guard(delivery_lock_);
+    stopping_ = false;
     for (int c = 0; c < channel_count; ++c) {
         resetPacing(c);
     }
