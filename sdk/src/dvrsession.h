@@ -47,7 +47,7 @@ public:
     enum http_method { HTTP_POST = 0, HTTP_GET = 1 };
 
     dvrsession() = default;
-    ~dvrsession();
+    virtual ~dvrsession();
     dvrsession(const dvrsession&) = delete;
     dvrsession& operator=(const dvrsession&) = delete;
 
@@ -196,6 +196,11 @@ public:
     tirvan::frame_delivery& delivery() { return delivery_; }
     void allocDecoderSlots() { delivery_.allocDecoderSlots(); }
     int getFrame(char* rawBuffer, _sZRV_FRAME_INFO* rawInfo, char* outBuffer, _sZRV_FRAME_INFO* frameInfo);
+    // The frame hook: every completed frame of a live or playback stream as one block (record,
+    // then payload) while the record hook is on. A recording session stores them.
+    virtual int onFrame(const BYTE* block, int length);
+    void setRecordHook(bool on) { record_hook_ = on; }
+
     // The product code given at connect: the backup writer's until the system information is known.
     void setConnectProduct(int code) { connect_product_ = code; }
 
@@ -272,6 +277,8 @@ private:
     std::thread receiver_; // started and joined only under stream_lock_ or in the destructor
     std::atomic<bool> backup_{false}; // the stream feeds the backup writer, not the queue
     std::atomic<int> connect_product_{0};
+    std::atomic<bool> record_hook_{false};
+    std::vector<BYTE> hook_block_; // receive thread only
     tirvan::frame_delivery delivery_;
     // Key-frame records of a backup that a posted notice points at: they outlive the message.
     static constexpr std::size_t keyframe_ring_size = 64;

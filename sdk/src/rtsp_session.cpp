@@ -646,8 +646,21 @@ bool dvrsession::playbackQueueFull() {
     return direction == 1 ? span > limit : span < -limit;
 }
 
+int dvrsession::onFrame(const BYTE*, int) {
+    return 0;
+}
+
 void dvrsession::onLiveFrame(const tirvan::frame_assembler& frame, std::array<bool, 16>& keys) {
     const _sZRV_FRAME_HEADER& h = frame.header();
+    if (record_hook_) {
+        const _sZRV_FRAME_INFO info = tirvan::buildFrameInfo(h, timezone(), dst());
+        hook_block_.resize(tirvan::frame_info_size + frame.size());
+        std::memcpy(hook_block_.data(), &info, tirvan::frame_info_size);
+        if (frame.size() > 0) {
+            std::memcpy(hook_block_.data() + tirvan::frame_info_size, frame.payload(), frame.size());
+        }
+        onFrame(hook_block_.data(), static_cast<int>(hook_block_.size()));
+    }
     const int kind = h.frame_kind;
     bool queue = false;
     if (frame.singlePacket()) {

@@ -6,6 +6,7 @@
 
 #include "TIRVANLIB.h"
 #include "device_table.h"
+#include "dvrsession.h"
 #include "x264_fixture.h"
 
 #include "sim/media.h"
@@ -361,6 +362,55 @@ TEST_F(FrameStream, BackupEndsWithOneLostLinkWhenTheRecorderCloses) {
         EXPECT_NE(n.wparam, WM_DVR_NOTIFY_BACKUP_END);
     }
     EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
+}
+
+// A session that keeps what its frame hook is given.
+class hooked_session : public dvrsession {
+public:
+    int onFrame(const BYTE* block, int length) override {
+        std::lock_guard<std::mutex> guard(lock);
+        blocks.emplace_back(reinterpret_cast<const char*>(block), static_cast<std::size_t>(length));
+        return 0;
+    }
+    std::size_t count() {
+        std::lock_guard<std::mutex> guard(lock);
+        return blocks.size();
+    }
+    std::mutex lock;
+    std::vector<std::string> blocks;
+};
+
+TEST_F(FrameStream, FrameHookGetsEveryFrameAsRecordAndPayload) {
+    std::string script;
+    std::uint16_t seq = 0;
+    sim::media_frame largest;
+    largest.channel = 7;
+    largest.kind = 0; // before any key frame: not queued, still hooked
+    largest.gmt_time = base_time;
+    largest.payload.assign(TIRVAN_RAW_BUFFER_SIZE, 'z');
+    script += sim::packetize(largest, 1400, seq);
+    sim::media_frame ctrl;
+    ctrl.kind = 9;
+    script += sim::packetize(ctrl, 1400, seq);
+    rec.set_media_script(script);
+
+    hooked_session session;
+    ASSERT_EQ(session.queryNetworkSetup("127.0.0.1", rec.http_port(), "admin", "1234"), 0);
+    session.setRecordHook(true);
+    ASSERT_EQ(session.startLive(0x80, 0), 0);
+    for (int i = 0; i < 3000 && (session.count() < 2 || session.delivery().queued() < 1); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(session.delivery().queued(), 1u); // only the control frame was queued
+    session.teardown();
+    ASSERT_EQ(session.blocks.size(), 2u);
+    EXPECT_EQ(session.blocks[0].size(), 409600u);
+    _sZRV_FRAME_INFO info;
+    std::memcpy(&info, session.blocks[0].data(), sizeof(info));
+    EXPECT_EQ(copy(info.channel), 7);
+    EXPECT_EQ(copy(info.payload_size), TIRVAN_RAW_BUFFER_SIZE);
+    EXPECT_EQ(session.blocks[0].substr(sizeof(info)), largest.payload);
+    EXPECT_EQ(session.blocks[1].size(), sizeof(info));
 }
 
 } // namespace
