@@ -1,6 +1,7 @@
 #include "grid/grid_ids.h"
 
 #include "com/server.h"
+#include "com/testing/recording_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "../../../platform/com/tests/sink.h"
 
 DURVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);
 DURVEL_COM_EXPORT HRESULT DllCanUnloadNow();

@@ -3,9 +3,11 @@
 #include "pelsar/zumain_dialog.h"
 
 #include "com/server.h"
+#include "com/testing/recording_sink.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -171,7 +173,6 @@ private:
     dialog_script& s_;
 };
 
-#include "../../../../platform/com/tests/sink.h"
 
 class control_test : public ::testing::Test {
 protected:
