@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Files, OpenCases,
                                          open_case{"no_video", "IMM4", 48, false, false, 0, 0},
                                          open_case{"format_44", "IMM4", 44, true, true, -1, -1},
                                          open_case{"format_40", "IMM4", 40, true, true, -1, -1},
-                                         open_case{"format_39", "IMM4", 39, true, false, 0, 0}),
+                                         open_case{"format_39", "IMM4", 39, true, false, 0, 0},
+                                         open_case{"format_0", "IMM4", 0, true, false, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Reader, RefusesWhatIsNotAnAviFile) {

@@ -3,6 +3,7 @@
 // HTTP API client every query goes through.
 
 #include "TIRVANLIB.h"
+#include "search_backup.h"
 
 #include "win/winsock.h"
 
@@ -123,6 +124,9 @@ public:
     std::int16_t timezone() const { return timezone_; }
     std::int16_t dst() const { return dst_; }
 
+    // Writes the frames of a search backup to the requested files.
+    dvrBackupWriter& backupWriter() { return backup_writer_; }
+
 private:
     int connect(const std::string& address, int rtspPort, const char* path, bool live);
     int handshake();
@@ -184,4 +188,5 @@ private:
     std::atomic<bool> pause_pending_{false};
     std::atomic<bool> queueing_{false};
     std::thread receiver_; // started and joined only under stream_lock_ or in the destructor
+    dvrBackupWriter backup_writer_;
 };

@@ -261,6 +261,64 @@ int tirvan_sendAudio(int id, char* data, int length) {
     });
 }
 
+// The backup plays the selected channels forwards at speed 1 over the range of the last selected
+// entry; the writer has the request before any frame can reach it.
+int tirvan_startSearchBackup(int id, _sZRV_SEARCHBACKUP* request) {
+    if (request == nullptr) {
+        return -1;
+    }
+    return guarded(-1, [&] {
+        auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+        if (!entry) {
+            return -1;
+        }
+        long videoMask = 0;
+        long audioMask = 0;
+        int last = -1;
+        for (int c = 0; c < 16; ++c) {
+            if (request->channel[c].video_on != 0) {
+                videoMask |= 1L << c;
+                last = c;
+            }
+            if (request->channel[c].audio_on != 0) {
+                audioMask |= 1L << c;
+            }
+        }
+        if (last < 0) {
+            return -1; // nothing selected: no range to play
+        }
+        dvrsession& session = *entry->session;
+        zuXTime t;
+        t.setTimezone(session.timezone(), session.dst());
+        long from = t.toTime(request->channel[last].start, zuXTime::TIME_EXACT);
+        long to = t.toTime(request->channel[last].end, zuXTime::TIME_EXACT);
+        std::lock_guard<std::mutex> guard(session.streamLock());
+        entry->stop = 0;
+        session.teardown();
+        session.backupWriter().applyRequest(*request);
+        session.queryDateTime(nullptr);
+        return session.startPlayback(videoMask, audioMask, 1, 1, static_cast<std::uint32_t>(from),
+                                     static_cast<std::uint32_t>(to), 1);
+    });
+}
+
+// Ends the stream (its receive thread is joined, so no frame comes after) and completes the files.
+int tirvan_stopBackup(int id) {
+    return guarded(1, [&] {
+        auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+        if (!entry) {
+            return 1;
+        }
+        dvrsession& session = *entry->session;
+        {
+            std::lock_guard<std::mutex> guard(session.streamLock());
+            session.teardown();
+        }
+        session.backupWriter().finish();
+        return 0;
+    });
+}
+
 // Workers of the exports below come with the query, notification, backup, record and
 // decoding services; until then every device answers as an unknown one would.
 int tirvan_getSetupUrl(int, char*) {
@@ -324,12 +382,6 @@ int tirvan_StartLiveStatusNotify(int, int) {
     return 1;
 }
 int tirvan_StartEventLogNotify(int, int) {
-    return 1;
-}
-int tirvan_startSearchBackup(int, _sZRV_SEARCHBACKUP*) {
-    return -1;
-}
-int tirvan_stopBackup(int) {
     return 1;
 }
 int tirvan_deviceRecordInitialize(HWND, const char*, int, int) {

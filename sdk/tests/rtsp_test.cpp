@@ -338,7 +338,7 @@ TEST_F(Rtsp, TalkAudioArrivesUnchanged) {
 TEST_F(Rtsp, SilentOrClosingRecorderPostsOneLinkLost) {
     make_window();
     tirvan::settings s = tirvan::get_settings();
-    s.rtsp_reply_timeout_ms = 200;
+    s.rtsp_reply_timeout_ms = 700; // also the handshake's reply time-out: not too short on a loaded machine
     tirvan::set_settings(s);
     int id = connect(rec);
     ASSERT_EQ(id, 1000);
@@ -346,7 +346,7 @@ TEST_F(Rtsp, SilentOrClosingRecorderPostsOneLinkLost) {
     rec.set_streaming(false);
     pump_until(1, 3000);
     EXPECT_EQ(link_lost.load(), 1);
-    pump_until(2, 400); // the receive thread has ended: no second message
+    pump_until(2, 1000); // the receive thread has ended: no second message
     EXPECT_EQ(link_lost.load(), 1);
 
     // A fresh start; this time the recorder closes the connection.

@@ -114,12 +114,16 @@ bool GThread::signalStop() {
     return true;
 }
 
+bool GThread::wait_for_end() {
+    HANDLE h = m_thread;
+    return h && WaitForSingleObject(h, INFINITE) == WAIT_OBJECT_0;
+}
+
 bool GThread::join() {
     DWORD id = m_threadId;
     if (id == 0 || id == GetCurrentThreadId())
         return false;
-    HANDLE h = m_thread;
-    return h && WaitForSingleObject(h, INFINITE) == WAIT_OBJECT_0;
+    return wait_for_end();
 }
 
 bool GThread::stop() {
@@ -128,8 +132,9 @@ bool GThread::stop() {
         return false;
     if (id == GetCurrentThreadId())
         throw gthread_cancel{};
+    // The thread may end as soon as it is signalled, so the wait does not look at its id again.
     bool signalled = signalStop();
-    return join() && signalled;
+    return wait_for_end() && signalled;
 }
 
 int gthread_sleep(DWORD milliseconds) {
@@ -141,6 +146,9 @@ int gthread_sleep(DWORD milliseconds) {
     DWORD r = WaitForSingleObject(self->m_stopEvent, milliseconds);
     if (r == WAIT_OBJECT_0)
         throw gthread_cancel{};
+    // Without a stop event the loop still sleeps rather than spins.
+    if (r == WAIT_FAILED)
+        Sleep(milliseconds);
     return static_cast<int>(r);
 }
 

@@ -111,15 +111,23 @@ struct cancel_case {
 class GThreadCancel : public testing::TestWithParam<cancel_case> {};
 
 TEST_P(GThreadCancel, StopEndsTheLoopUnwindingItsLocals) {
-    probe p;
     GThread t;
+    {
+        probe p;
+        ASSERT_TRUE(t.start(GetParam().loop, &p));
+        WaitForSingleObject(p.running, INFINITE);
+        EXPECT_TRUE(t.stop()) << "signalled and joined";
+        EXPECT_TRUE(p.unwound);
+        EXPECT_EQ(t.threadId(), 0u);
+    }
+    probe p;
     ASSERT_TRUE(t.start(GetParam().loop, &p));
     WaitForSingleObject(p.running, INFINITE);
-    t.signalStop();
-    t.checkCancel(); // from another thread: never ends that thread
-    EXPECT_TRUE(t.stop());
+    EXPECT_TRUE(t.signalStop());
+    EXPECT_NO_THROW(t.checkCancel()) << "from another thread it never ends that thread";
+    while (t.threadId() != 0)
+        Sleep(1);
     EXPECT_TRUE(p.unwound);
-    EXPECT_EQ(t.threadId(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, GThreadCancel,

@@ -29,14 +29,16 @@ constexpr std::uint32_t rotl(std::uint32_t x, int n) {
 
 } // namespace
 
-context::context(const words& initial) : state_(initial) {}
+context::context(const words& initial, bool swapped) : state_(initial), swapped_(swapped) {}
 
 void context::block(const std::uint8_t* p) {
     std::uint32_t m[16];
+    // Each word reversed where it lands in the block: the same as reading it big-endian.
+    const int b0 = swapped_ ? 3 : 0, step = swapped_ ? -1 : 1;
     for (int i = 0; i < 16; ++i) {
-        m[i] = static_cast<std::uint32_t>(p[i * 4]) | static_cast<std::uint32_t>(p[i * 4 + 1]) << 8 |
-               static_cast<std::uint32_t>(p[i * 4 + 2]) << 16 |
-               static_cast<std::uint32_t>(p[i * 4 + 3]) << 24;
+        const std::uint8_t* w = p + i * 4 + b0;
+        m[i] = static_cast<std::uint32_t>(w[0]) | static_cast<std::uint32_t>(w[step]) << 8 |
+               static_cast<std::uint32_t>(w[2 * step]) << 16 | static_cast<std::uint32_t>(w[3 * step]) << 24;
     }
     std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
     for (int i = 0; i < 64; ++i) {

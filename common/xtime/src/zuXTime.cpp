@@ -3,6 +3,7 @@
 #include "xtime/zone_tables.h"
 
 #include <cstdio>
+#include <iterator>
 
 zuXTime::zuXTime() = default;
 
@@ -35,18 +36,24 @@ void zuXTime::getTimezone(_sDVR_TIMEZONE& tz) const {
     tz.dst = m_dst;
 }
 
-char* zuXTime::getTimezoneString() {
+WCHAR* zuXTime::getTimezoneString() {
+    char text[64];
     if (m_zone >= 0 && m_zone < xtime::zone_count) {
-        std::snprintf(m_zone_text, sizeof m_zone_text, "%s", xtime::zone_table_standard[m_zone].label);
+        std::snprintf(text, sizeof text, "%s", xtime::zone_table_standard[m_zone].label);
     } else {
         // No recorder zone: name the PC's own offset now.
         std::time_t now = std::time(nullptr);
         std::tm local{};
         long off = localtime_r(&now, &local) ? local.tm_gmtoff : 0;
         long mag = off < 0 ? -off : off;
-        std::snprintf(m_zone_text, sizeof m_zone_text, "GMT%c%02ld.%02ld", off < 0 ? '-' : '+', mag / 3600,
+        std::snprintf(text, sizeof text, "GMT%c%02ld.%02ld", off < 0 ? '-' : '+', mag / 3600,
                       mag % 3600 / 60);
     }
+    // The labels are ASCII.
+    std::size_t n = 0;
+    for (; text[n] != '\0' && n + 1 < std::size(m_zone_text); ++n)
+        m_zone_text[n] = static_cast<WCHAR>(static_cast<unsigned char>(text[n]));
+    m_zone_text[n] = 0;
     return m_zone_text;
 }
 

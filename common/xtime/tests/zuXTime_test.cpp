@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST(zuXTime, TimezoneLimits) {
     t.getTimezone(tz);
     EXPECT_EQ(tz.timezone, 7);
     EXPECT_EQ(tz.dst, 1);
-    EXPECT_STREQ(t.getTimezoneString(), "GMT-05.00 America_EST");
+    EXPECT_EQ(std::u16string(t.getTimezoneString()), u"GMT-05.00 America_EST");
 }
 
 // Expected local fields of one value in each mode; mode 3 clears the date.
@@ -236,7 +237,7 @@ TEST(zuXTime, NoZoneUsesThePcZone) {
     EXPECT_EQ(d.hour, 12);
     EXPECT_EQ(d.timezone, -1);
     EXPECT_EQ(t.toTime(d, zuXTime::TIME_EXACT), utc(2012, 7, 1, 10, 0, 0));
-    EXPECT_EQ(std::strncmp(t.getTimezoneString(), "GMT+0", 5), 0);
+    EXPECT_EQ(std::u16string(t.getTimezoneString()).substr(0, 5), u"GMT+0");
 }
 
 } // namespace

@@ -251,8 +251,9 @@ HRESULT AVIStreamReadFormat(PAVISTREAM stream, LONG, LPVOID format, LONG* size) 
     if (stream == nullptr || size == nullptr)
         return AVIERR_BADPARAM;
     const std::vector<BYTE>& f = stream->data().format;
-    if (format != nullptr && *size > 0)
-        std::memcpy(format, f.data(), std::min<std::size_t>(static_cast<std::size_t>(*size), f.size()));
+    std::size_t n = *size > 0 ? std::min<std::size_t>(static_cast<std::size_t>(*size), f.size()) : 0;
+    if (format != nullptr && n > 0)
+        std::memcpy(format, f.data(), n);
     *size = static_cast<LONG>(f.size());
     return AVIERR_OK;
 }
@@ -389,9 +390,10 @@ LONG AVIStreamSampleToTime(PAVISTREAM stream, LONG sample) {
     if (s.header.rate == 0 || s.header.scale == 0)
         return -1;
     std::int64_t n = std::clamp<std::int64_t>(sample, 0, s.header.start + s.length);
-    std::uint64_t num = static_cast<std::uint64_t>(n) * s.header.scale * 1000u;
-    std::uint64_t ms = (num + s.header.rate - 1) / s.header.rate;
-    return static_cast<LONG>(std::min<std::uint64_t>(ms, 0x7FFFFFFF));
+    // 128-bit: sample count, scale and the factor 1000 together can pass 64 bits.
+    unsigned __int128 num = static_cast<unsigned __int128>(n) * s.header.scale * 1000u;
+    unsigned __int128 ms = (num + s.header.rate - 1) / s.header.rate;
+    return static_cast<LONG>(ms < 0x7FFFFFFF ? static_cast<std::uint64_t>(ms) : 0x7FFFFFFFu);
 }
 
 LONG AVIStreamTimeToSample(PAVISTREAM stream, LONG time) {

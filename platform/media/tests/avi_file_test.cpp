@@ -423,6 +423,32 @@ TEST_F(DamagedFile, WrongSizesInTheHeaders) {
     }
 }
 
+TEST_F(DamagedFile, ExtremeTimeBase) {
+    const std::size_t strh = find(original, "strh");
+    ASSERT_NE(strh, std::string::npos);
+    struct base {
+        DWORD scale, rate;
+        LONG time_of_sample_29;
+        LONG sample_at_1000ms;
+    };
+    for (base b : {base{0xFFFFFFFFu, 1, 0x7FFFFFFF, 0}, base{1, 0xFFFFFFFFu, 1, 30}, base{0, 10, -1, -1},
+                   base{1, 0, -1, -1}, base{1, 10, 2900, 10}}) {
+        auto bytes = original;
+        put32(bytes, strh + 8 + 20, b.scale);
+        put32(bytes, strh + 8 + 24, b.rate);
+        PAVIFILE f = nullptr;
+        ASSERT_EQ(
+            media::open_avi_source(std::make_unique<media::memory_source>(bytes.data(), bytes.size()), &f),
+            AVIERR_OK);
+        PAVISTREAM s = nullptr;
+        ASSERT_EQ(AVIFileGetStream(f, &s, streamtypeVIDEO, 0), AVIERR_OK);
+        EXPECT_EQ(AVIStreamSampleToTime(s, 29), b.time_of_sample_29) << b.scale << "/" << b.rate;
+        EXPECT_EQ(AVIStreamTimeToSample(s, 1000), b.sample_at_1000ms) << b.scale << "/" << b.rate;
+        AVIStreamRelease(s);
+        AVIFileRelease(f);
+    }
+}
+
 TEST_F(DamagedFile, EveryHeaderByteFlipped) {
     const std::size_t movi = find(original, "movi");
     // Padding chunks carry nothing to read; every other header byte is tried.

@@ -7,7 +7,7 @@
 
 namespace win {
 
-// The calling thread's id: assigned once per thread, never 0, never reused.
+// The calling thread's id: the system's thread id, never 0, unique among living threads.
 DWORD current_thread_id();
 
 // Marks the mutexes the calling thread still owns as abandoned; run when a thread ends.

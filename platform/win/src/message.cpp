@@ -1,12 +1,11 @@
 #include "message_internal.h"
 
+#include "win/thread.h"
 #include "win/window.h"
 
 #include <algorithm>
 #include <atomic>
 #include <unordered_map>
-
-#include <unistd.h>
 
 namespace win::detail {
 namespace {
@@ -216,7 +215,7 @@ using namespace win::detail;
 namespace win {
 
 DWORD message_thread_id() {
-    return static_cast<DWORD>(::gettid());
+    return GetCurrentThreadId();
 }
 
 void set_thread_pump(thread_pump* pump) {

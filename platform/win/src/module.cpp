@@ -9,6 +9,27 @@
 #include <unistd.h>
 
 namespace win {
+namespace {
+
+// The path of a loader entry; the program's own entry has no name of its own.
+std::string path_of(const link_map* entry) {
+    if (!entry->l_name || !*entry->l_name)
+        return program_path();
+    char resolved[PATH_MAX];
+    if (::realpath(entry->l_name, resolved))
+        return resolved;
+    return entry->l_name;
+}
+
+// A handle from dlopen is the library's entry in the loader's list.
+const link_map* loaded_entry(const void* handle) {
+    for (const link_map* entry = _r_debug.r_map; entry; entry = entry->l_next)
+        if (entry == handle)
+            return entry;
+    return nullptr;
+}
+
+} // namespace
 
 std::string program_path() {
     char path[PATH_MAX];
@@ -27,17 +48,11 @@ HMODULE module_handle(const void* address_in_module) {
 
 std::string module_path(const void* address_in_module) {
     Dl_info info{};
-    link_map* map = nullptr;
+    link_map* entry = nullptr;
     if (!address_in_module ||
-        ::dladdr1(address_in_module, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || !map)
+        ::dladdr1(address_in_module, &info, reinterpret_cast<void**>(&entry), RTLD_DL_LINKMAP) == 0 || !entry)
         return {};
-    // The program's own entry has no name of its own.
-    if (!map->l_name || !*map->l_name)
-        return program_path();
-    char resolved[PATH_MAX];
-    if (::realpath(map->l_name, resolved))
-        return resolved;
-    return map->l_name;
+    return path_of(entry);
 }
 
 std::string module_folder(const void* address_in_module) {
@@ -51,7 +66,13 @@ std::string module_folder(const void* address_in_module) {
 } // namespace win
 
 DWORD GetModuleFileName(HMODULE module, LPSTR file_name, DWORD size) {
-    std::string path = module ? win::module_path(module) : win::program_path();
+    std::string path;
+    if (!module)
+        path = win::program_path();
+    else if (const link_map* entry = win::loaded_entry(module))
+        path = win::path_of(entry);
+    else
+        path = win::module_path(module);
     if (path.empty()) {
         SetLastError(module ? ERROR_INVALID_HANDLE : ERROR_FILE_NOT_FOUND);
         return 0;

@@ -8,17 +8,10 @@
 #include <chrono>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace win {
 namespace {
-
-std::atomic<DWORD> g_next_thread_id{1};
-thread_local DWORD t_thread_id = 0;
-
-DWORD new_thread_id() {
-    DWORD id = g_next_thread_id.fetch_add(1);
-    return id != 0 ? id : g_next_thread_id.fetch_add(1);
-}
 
 class thread_object : public kernel_object {
 public:
@@ -36,19 +29,20 @@ public:
     bool signaled(DWORD) const override { return finished; }
 
     std::thread thread;
-    DWORD id = 0;
+    std::atomic<DWORD> id{0}; // published by the thread as it starts
     // Guarded by wait_lock().
     bool finished = false;
     DWORD exit_code = STILL_ACTIVE;
 };
 
 template <class Start> void thread_main(std::shared_ptr<thread_object> self, Start start, void* parameter) {
-    t_thread_id = self->id;
+    self->id = current_thread_id();
+    self->id.notify_all();
     DWORD code = 0;
     try {
         code = static_cast<DWORD>(start(parameter));
     } catch (...) {
-        trace("thread %u ended by an exception", static_cast<unsigned>(self->id));
+        trace("thread %u ended by an exception", static_cast<unsigned>(self->id.load()));
         code = ERROR_GEN_FAILURE;
     }
     abandon_owned_mutexes();
@@ -68,13 +62,14 @@ template <class Start> HANDLE start_thread(Start start, void* parameter, DWORD f
         return nullptr;
     }
     auto object = std::make_shared<thread_object>();
-    object->id = new_thread_id();
     try {
         object->thread = std::thread(thread_main<Start>, object, start, parameter);
     } catch (const std::system_error&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    // The id is the system's, known once the thread runs.
+    object->id.wait(0);
     if (thread_id)
         *thread_id = object->id;
     return add_handle(object);
@@ -100,9 +95,7 @@ thread_local std::vector<tls_cell> t_cells;
 } // namespace
 
 DWORD current_thread_id() {
-    if (t_thread_id == 0)
-        t_thread_id = new_thread_id();
-    return t_thread_id;
+    return static_cast<DWORD>(::gettid());
 }
 
 } // namespace win

@@ -38,6 +38,12 @@ TEST(Module, ProgramAndLibraryPaths) {
     ASSERT_NE(lib, nullptr);
     EXPECT_EQ(GetModuleFileName(lib, buffer, sizeof buffer), libc.size());
     EXPECT_EQ(buffer, libc);
+    void* opened = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(GetModuleFileName(reinterpret_cast<HMODULE>(opened), buffer, sizeof buffer), libc.size())
+        << "a dlopen handle names its library";
+    EXPECT_EQ(buffer, libc);
+    dlclose(opened);
     EXPECT_EQ(win::module_path(nullptr), "");
 }
 

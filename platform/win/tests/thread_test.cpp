@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -104,15 +106,23 @@ TEST(Thread, RefusesWhatItCannotDo) {
     EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
 }
 
-TEST(ThreadId, IsNonZeroStableAndDistinctPerThread) {
+TEST(ThreadId, IsNonZeroStableAndDistinctPerLivingThread) {
     DWORD mine = GetCurrentThreadId();
     EXPECT_NE(mine, 0u);
     EXPECT_EQ(GetCurrentThreadId(), mine);
+    HANDLE both_seen = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> seen{0};
     DWORD a = 0, b = 0;
-    std::thread ta([&] { a = GetCurrentThreadId(); });
-    std::thread tb([&] { b = GetCurrentThreadId(); });
+    auto body = [&](DWORD& id) {
+        id = GetCurrentThreadId();
+        if (++seen == 2)
+            SetEvent(both_seen);
+        WaitForSingleObject(both_seen, INFINITE); // both alive at once
+    };
+    std::thread ta(body, std::ref(a)), tb(body, std::ref(b));
     ta.join();
     tb.join();
+    CloseHandle(both_seen);
     EXPECT_NE(a, 0u);
     EXPECT_NE(a, mine);
     EXPECT_NE(a, b);

@@ -50,6 +50,7 @@ private:
     friend struct gthread_entry;
     // Joins and closes the handle of a thread that has ended (or is ending).
     void reap();
+    bool wait_for_end();
 
     std::atomic<DWORD> m_threadId{0}; // 0 when no thread runs
     std::atomic<HANDLE> m_thread{nullptr};

@@ -1,6 +1,8 @@
 #pragma once
 // MD5 (RFC 1321) whose four initial chaining words can be chosen: the standard words give the
 // standard digest (Digest authentication); other words give the keyed variant file signatures use.
+// In the swapped mode every 4-byte word of the message, padding and length is taken big-endian,
+// as some backup files were signed.
 
 #include <array>
 #include <cstddef>
@@ -17,7 +19,7 @@ inline constexpr words standard_words = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 
 
 class context {
 public:
-    explicit context(const words& initial = standard_words);
+    explicit context(const words& initial = standard_words, bool swapped = false);
     void update(const void* data, std::size_t size);
     void update(std::string_view text) { update(text.data(), text.size()); }
     // Pads, ends the digest and returns it; the context must not be updated afterwards.
@@ -30,6 +32,7 @@ private:
     std::uint64_t length_ = 0; // bytes hashed so far
     std::uint8_t buffer_[64] = {};
     std::size_t buffered_ = 0;
+    bool swapped_ = false;
 };
 
 digest_bytes digest(std::string_view text, const words& initial = standard_words);

@@ -23,7 +23,8 @@ public:
     void setTimezone(int zone, int dst);
     void setTimezone(const _sDVR_TIMEZONE& tz);
     void getTimezone(_sDVR_TIMEZONE& tz) const;
-    char* getTimezoneString();
+    // A text naming the object's zone (UTF-16), owned by the object.
+    WCHAR* getTimezoneString();
 
     void setTime(std::int32_t time) { m_time = time; }
     std::int32_t getTime() const { return m_time; }
@@ -58,5 +59,5 @@ private:
     std::int32_t fieldsToTime(fields f, int mode);
 
     std::int32_t m_time = 0;
-    char m_zone_text[64] = {};
+    WCHAR m_zone_text[64] = {};
 };

@@ -245,3 +245,34 @@ QImage image_of(HBITMAP bmp);
 // A bitmap made from an image; the caller deletes it with DeleteObject.
 HBITMAP bitmap_from_image(const QImage& image);
 } // namespace ui::gdi
+
+// Device capabilities and printing (documents become PDF files).
+constexpr int HORZSIZE = 4;
+constexpr int VERTSIZE = 6;
+constexpr int HORZRES = 8;
+constexpr int VERTRES = 10;
+constexpr int BITSPIXEL = 12;
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+constexpr int PHYSICALWIDTH = 110;
+constexpr int PHYSICALHEIGHT = 111;
+int GetDeviceCaps(HDC hdc, int index);
+
+struct DOCINFO {
+    int cbSize;
+    LPCWSTR lpszDocName;
+    LPCWSTR lpszOutput;
+    LPCWSTR lpszDatatype;
+    DWORD fwType;
+};
+constexpr int SP_ERROR = -1;
+int StartDoc(HDC hdc, const DOCINFO* lpdi);
+int EndDoc(HDC hdc);
+int StartPage(HDC hdc);
+int EndPage(HDC hdc);
+int AbortDoc(HDC hdc);
+
+namespace ui::gdi {
+// A printer context that writes pages to a PDF file (A4, 300 dots per inch); freed with DeleteDC.
+HDC create_pdf_dc(const std::u16string& path);
+} // namespace ui::gdi

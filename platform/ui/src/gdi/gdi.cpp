@@ -2,8 +2,11 @@
 #include "view.h"
 
 #include <QFontMetrics>
+#include <QFile>
 #include <QImage>
+#include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QStyle>
 
 #include <algorithm>
@@ -119,6 +122,10 @@ struct HDC__ {
     UINT align = TA_LEFT | TA_TOP;
     int stretch = BLACKONWHITE;
     POINT pos{0, 0};
+    // Printer context: pages go to a PDF file between StartDoc and EndDoc.
+    std::unique_ptr<QPdfWriter> pdf;
+    QString pdf_path;
+    int pages = 0;
 };
 
 namespace ui::gdi {
@@ -903,4 +910,103 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
         return CLR_INVALID;
     int row = dc->bitmap->bottom_up ? img.height() - 1 - y : y;
     return colorref(img.pixel(x, row));
+}
+
+namespace {
+constexpr int pdf_dpi = 300;
+QSize pdf_page_pixels() {
+    QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    return layout.fullRectPixels(pdf_dpi).size();
+}
+} // namespace
+
+HDC ui::gdi::create_pdf_dc(const std::u16string& path) {
+    auto dc = std::make_unique<HDC__>();
+    dc->pdf_path = detail::to_qt(path);
+    dc->size = pdf_page_pixels();
+    return adopt_dc(std::move(dc));
+}
+
+int GetDeviceCaps(HDC hdc, int index) {
+    HDC dc = checked(hdc);
+    if (!dc)
+        return 0;
+    bool printer = !dc->pdf_path.isEmpty();
+    int dpi = printer ? pdf_dpi : 96;
+    switch (index) {
+        case HORZRES:
+        case PHYSICALWIDTH:
+            return dc->size.width();
+        case VERTRES:
+        case PHYSICALHEIGHT:
+            return dc->size.height();
+        case LOGPIXELSX:
+        case LOGPIXELSY:
+            return dpi;
+        case HORZSIZE:
+            return dc->size.width() * 254 / (dpi * 10);
+        case VERTSIZE:
+            return dc->size.height() * 254 / (dpi * 10);
+        case BITSPIXEL:
+            return 32;
+        default:
+            return 0;
+    }
+}
+
+int StartDoc(HDC hdc, const DOCINFO* di) {
+    HDC dc = checked(hdc);
+    if (!dc || dc->pdf_path.isEmpty() || dc->pdf)
+        return SP_ERROR;
+    if (di && di->lpszOutput)
+        dc->pdf_path = ui::detail::to_qt(di->lpszOutput);
+    dc->pdf = std::make_unique<QPdfWriter>(dc->pdf_path);
+    dc->pdf->setResolution(pdf_dpi);
+    dc->pdf->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    if (di && di->lpszDocName)
+        dc->pdf->setTitle(ui::detail::to_qt(di->lpszDocName));
+    dc->own_painter = std::make_unique<QPainter>();
+    if (!dc->own_painter->begin(dc->pdf.get())) {
+        dc->own_painter.reset();
+        dc->pdf.reset();
+        return SP_ERROR;
+    }
+    dc->painter = dc->own_painter.get();
+    dc->pages = 0;
+    return 1;
+}
+
+int StartPage(HDC hdc) {
+    HDC dc = checked(hdc);
+    if (!dc || !dc->pdf)
+        return SP_ERROR;
+    // The writer starts with a page; each later one is a new page.
+    if (dc->pages > 0)
+        dc->pdf->newPage();
+    ++dc->pages;
+    return 1;
+}
+
+int EndPage(HDC hdc) {
+    HDC dc = checked(hdc);
+    return dc && dc->pdf ? 1 : SP_ERROR;
+}
+
+int EndDoc(HDC hdc) {
+    HDC dc = checked(hdc);
+    if (!dc || !dc->pdf)
+        return SP_ERROR;
+    dc->painter = nullptr;
+    dc->own_painter.reset(); // ends the painter, which writes the file
+    dc->pdf.reset();
+    return 1;
+}
+
+int AbortDoc(HDC hdc) {
+    HDC dc = checked(hdc);
+    if (!dc || !dc->pdf)
+        return SP_ERROR;
+    EndDoc(hdc);
+    QFile::remove(dc->pdf_path);
+    return 1;
 }

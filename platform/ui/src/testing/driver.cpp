@@ -32,6 +32,22 @@ driver::driver() {
             UINT kind = std::min<UINT>(type & MB_TYPEMASK, MB_RETRYCANCEL);
             return (type & MB_DEFMASK) == MB_DEFBUTTON2 ? second_button[kind] : first_button[kind];
         });
+    set_popup_menu_hook([this](HMENU menu, POINT, HWND) -> UINT {
+        menus_.push_back(menu_entries(menu));
+        if (menu_answers_.empty())
+            return 0;
+        UINT c = menu_answers_.front();
+        menu_answers_.pop_front();
+        return c;
+    });
+    set_file_dialog_hook([this](const file_dialog_request& req) -> std::u16string {
+        file_requests_.push_back(req);
+        if (file_answers_.empty())
+            return {};
+        std::u16string p = file_answers_.front();
+        file_answers_.pop_front();
+        return p;
+    });
     ticket_ = add_dialog_watcher([this](HWND dlg, UINT id) {
         auto it = scripts_.find(id);
         if (it == scripts_.end() || it->second.empty())
@@ -48,11 +64,21 @@ driver::driver() {
 
 driver::~driver() {
     set_message_box_hook(nullptr);
+    set_popup_menu_hook(nullptr);
+    set_file_dialog_hook(nullptr);
     remove_dialog_watcher(ticket_);
 }
 
 void driver::answer_message_boxes(std::initializer_list<int> answers) {
     answers_.insert(answers_.end(), answers.begin(), answers.end());
+}
+
+void driver::choose_menu_commands(std::initializer_list<UINT> commands) {
+    menu_answers_.insert(menu_answers_.end(), commands.begin(), commands.end());
+}
+
+void driver::answer_file_dialogs(std::initializer_list<std::u16string> paths) {
+    file_answers_.insert(file_answers_.end(), paths.begin(), paths.end());
 }
 
 void driver::on_dialog(UINT template_id, std::function<void(HWND)> script) {

@@ -143,7 +143,7 @@ BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 
 namespace win {
 
-// The identifier of the calling thread as queues know it (the kernel's thread id).
+// The identifier of the calling thread as queues know it: GetCurrentThreadId().
 DWORD message_thread_id();
 
 // Lets an outer event loop (the window layer's Qt loop) drive the calling thread's queue. wake()

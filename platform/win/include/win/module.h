@@ -5,8 +5,8 @@
 
 #include <string>
 
-// The path of the module whose handle is given (see win::module_handle), or of the program for a
-// null handle. Truncates to size - 1 characters plus the terminator and returns size, with
+// The path of the module whose handle is given (from win::module_handle, or a dlopen handle), or
+// of the program for a null handle. Truncates to size - 1 characters plus the terminator and returns size, with
 // ERROR_INSUFFICIENT_BUFFER, when the buffer is too small; else returns the length.
 DWORD GetModuleFileName(HMODULE module, LPSTR file_name, DWORD size);
 

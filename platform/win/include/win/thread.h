@@ -28,7 +28,7 @@ std::uintptr_t _beginthreadex(void* security, unsigned stack_size, unsigned(WINA
                               unsigned init_flags, unsigned* thread_id);
 // STILL_ACTIVE while the thread runs, then the value its start routine returned.
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exit_code);
-// Non-zero and unique among the living threads (ids are never reused in a process).
+// The system's id of the calling thread: non-zero and unique among the living threads.
 DWORD GetCurrentThreadId();
 
 // Sleep(0) yields the rest of the time slice.

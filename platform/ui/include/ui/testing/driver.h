@@ -3,7 +3,9 @@
 // by id, types, clicks, picks, answers message boxes with scripted answers and records what they
 // showed, and grabs windows to PNG files under the build folder.
 
+#include "ui/commdlg.h"
 #include "ui/dialog.h"
+#include "ui/menu.h"
 
 #include <deque>
 #include <filesystem>
@@ -35,6 +37,15 @@ public:
     const std::vector<message_box_record>& message_boxes() const { return boxes_; }
     void clear_message_boxes() { boxes_.clear(); }
 
+    // Pop-up menus are answered with these commands in order (0: dismissed); what they offered is kept.
+    void choose_menu_commands(std::initializer_list<UINT> commands);
+    const std::vector<std::vector<ui::menu_entry>>& menus_shown() const { return menus_; }
+
+    // File and folder dialogs are answered with these paths in order (empty: Cancel); the requests
+    // are kept.
+    void answer_file_dialogs(std::initializer_list<std::u16string> paths);
+    const std::vector<ui::file_dialog_request>& file_dialogs() const { return file_requests_; }
+
     // Runs a script once, inside the dialog's loop, when a dialog of this template is shown.
     void on_dialog(UINT template_id, std::function<void(HWND dlg)> script);
 
@@ -60,6 +71,10 @@ public:
 
 private:
     std::deque<int> answers_;
+    std::deque<UINT> menu_answers_;
+    std::vector<std::vector<ui::menu_entry>> menus_;
+    std::deque<std::u16string> file_answers_;
+    std::vector<ui::file_dialog_request> file_requests_;
     std::vector<message_box_record> boxes_;
     std::map<UINT, std::vector<std::function<void(HWND)>>> scripts_;
     int ticket_ = 0;

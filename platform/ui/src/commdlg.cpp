@@ -1,0 +1,213 @@
+#include "ui/commdlg.h"
+
+#include "ui/dialog.h"
+#include "view.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+struct ITEMIDLIST {
+    std::u16string path;
+};
+
+namespace {
+
+ui::file_dialog_hook g_hook;
+thread_local DWORD t_last_error = 0;
+
+std::vector<std::pair<std::u16string, std::u16string>> parse_filter(LPCWSTR f) {
+    std::vector<std::pair<std::u16string, std::u16string>> out;
+    while (f && *f) {
+        std::u16string name(f);
+        f += name.size() + 1;
+        if (!*f)
+            break;
+        std::u16string pattern(f);
+        f += pattern.size() + 1;
+        out.push_back({name, pattern});
+    }
+    return out;
+}
+
+QString qt_filters(const std::vector<std::pair<std::u16string, std::u16string>>& filters) {
+    QStringList parts;
+    for (const auto& [name, pattern] : filters)
+        parts << ui::detail::to_qt(name) + QStringLiteral(" (") +
+                     ui::detail::to_qt(pattern).replace(u';', u' ') + u')';
+    return parts.join(QStringLiteral(";;"));
+}
+
+BOOL run_file_dialog(OPENFILENAME* ofn, bool save) {
+    t_last_error = 0;
+    if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0)
+        return FALSE;
+    ui::file_dialog_request req{};
+    req.kind = save ? ui::file_dialog_request::save : ui::file_dialog_request::open;
+    req.owner = ofn->hwndOwner;
+    req.title = ofn->lpstrTitle ? ofn->lpstrTitle : u"";
+    req.filters = parse_filter(ofn->lpstrFilter);
+    req.filter_index = ofn->nFilterIndex > 0 ? static_cast<int>(ofn->nFilterIndex) - 1 : 0;
+    req.initial_dir = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : u"";
+    req.initial_file =
+        std::u16string(ofn->lpstrFile, std::find(ofn->lpstrFile, ofn->lpstrFile + ofn->nMaxFile, u'\0'));
+    req.default_ext = ofn->lpstrDefExt ? ofn->lpstrDefExt : u"";
+    req.flags = ofn->Flags;
+
+    std::u16string chosen;
+    if (g_hook) {
+        chosen = g_hook(req);
+    } else {
+        ui::attach_ui_thread();
+        QString dir = ui::detail::to_qt(req.initial_dir);
+        if (!req.initial_file.empty())
+            dir = QDir(dir).filePath(ui::detail::to_qt(req.initial_file));
+        QString filters = qt_filters(req.filters);
+        QStringList list = filters.split(QStringLiteral(";;"));
+        QString selected = req.filter_index < list.size() ? list[req.filter_index] : QString();
+        // The overwrite question is asked below, the way the program's own prompts are.
+        QFileDialog::Options opts = QFileDialog::DontConfirmOverwrite;
+        QString path =
+            save ? QFileDialog::getSaveFileName(ui::view_of(req.owner), ui::detail::to_qt(req.title), dir,
+                                                filters, &selected, opts)
+                 : QFileDialog::getOpenFileName(ui::view_of(req.owner), ui::detail::to_qt(req.title), dir,
+                                                filters, &selected, opts);
+        chosen = path.toStdU16String();
+    }
+    if (chosen.empty())
+        return FALSE;
+    std::filesystem::path p(chosen);
+    if (save && !req.default_ext.empty() && !p.has_extension())
+        chosen += u"." + req.default_ext;
+    if (!save && (req.flags & OFN_FILEMUSTEXIST) && !QFileInfo::exists(ui::detail::to_qt(chosen)))
+        return FALSE;
+    if (save && (req.flags & OFN_OVERWRITEPROMPT) && QFileInfo::exists(ui::detail::to_qt(chosen))) {
+        std::u16string q = chosen + u" already exists.\nDo you want to replace it?";
+        if (MessageBox(req.owner, q.c_str(), req.title.empty() ? u"Save As" : req.title.c_str(),
+                       MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            return FALSE;
+    }
+    // The caller's buffer holds nMaxFile characters; a longer name is refused, not cut.
+    if (chosen.size() + 1 > ofn->nMaxFile) {
+        t_last_error = FNERR_BUFFERTOOSMALL;
+        if (ofn->nMaxFile >= 2) {
+            // Windows puts the needed size in the first two characters.
+            auto need = static_cast<WORD>(std::min<size_t>(chosen.size() + 1, 0xFFFF));
+            ofn->lpstrFile[0] = static_cast<WCHAR>(need);
+            ofn->lpstrFile[1] = 0;
+        }
+        return FALSE;
+    }
+    std::copy(chosen.begin(), chosen.end(), ofn->lpstrFile);
+    ofn->lpstrFile[chosen.size()] = 0;
+    size_t slash = chosen.find_last_of(u"/\\");
+    size_t name = slash == std::u16string::npos ? 0 : slash + 1;
+    size_t dot = chosen.find_last_of(u'.');
+    ofn->nFileOffset = static_cast<WORD>(std::min<size_t>(name, 0xFFFF));
+    ofn->nFileExtension = static_cast<WORD>(
+        (dot == std::u16string::npos || dot < name) ? chosen.size() : std::min<size_t>(dot + 1, 0xFFFF));
+    if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0) {
+        std::u16string title = chosen.substr(name);
+        size_t n = std::min<size_t>(title.size(), ofn->nMaxFileTitle - 1);
+        std::copy_n(title.begin(), n, ofn->lpstrFileTitle);
+        ofn->lpstrFileTitle[n] = 0;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+namespace ui {
+void set_file_dialog_hook(file_dialog_hook hook) {
+    g_hook = std::move(hook);
+}
+} // namespace ui
+
+BOOL GetOpenFileName(OPENFILENAME* ofn) {
+    return run_file_dialog(ofn, false);
+}
+BOOL GetSaveFileName(OPENFILENAME* ofn) {
+    return run_file_dialog(ofn, true);
+}
+DWORD CommDlgExtendedError() {
+    return t_last_error;
+}
+
+PIDLIST_ABSOLUTE SHBrowseForFolder(BROWSEINFO* bi) {
+    if (!bi)
+        return nullptr;
+    ui::file_dialog_request req{};
+    req.kind = ui::file_dialog_request::folder;
+    req.owner = bi->hwndOwner;
+    req.title = bi->lpszTitle ? bi->lpszTitle : u"";
+    req.flags = bi->ulFlags;
+    std::u16string chosen;
+    if (g_hook) {
+        chosen = g_hook(req);
+    } else {
+        ui::attach_ui_thread();
+        chosen = QFileDialog::getExistingDirectory(ui::view_of(bi->hwndOwner), ui::detail::to_qt(req.title))
+                     .toStdU16String();
+    }
+    if (chosen.empty())
+        return nullptr;
+    if (bi->pszDisplayName) {
+        std::u16string name = std::filesystem::path(chosen).filename().u16string();
+        size_t n = std::min<size_t>(name.size(), MAX_PATH - 1);
+        std::copy_n(name.begin(), n, bi->pszDisplayName);
+        bi->pszDisplayName[n] = 0;
+    }
+    auto id = std::make_unique<ITEMIDLIST>();
+    id->path = chosen;
+    return id.release(); // handed to the caller, who frees it with ILFree
+}
+
+BOOL SHGetPathFromIDList(PCIDLIST_ABSOLUTE pidl, LPWSTR pszPath) {
+    if (!pidl || !pszPath)
+        return FALSE;
+    // The buffer is MAX_PATH characters; a longer path is refused.
+    if (pidl->path.size() + 1 > MAX_PATH) {
+        pszPath[0] = 0;
+        return FALSE;
+    }
+    std::copy(pidl->path.begin(), pidl->path.end(), pszPath);
+    pszPath[pidl->path.size()] = 0;
+    return TRUE;
+}
+
+void ILFree(PIDLIST_ABSOLUTE pidl) {
+    std::unique_ptr<ITEMIDLIST> gone(pidl);
+}
+
+BOOL PrintDlg(PRINTDLG* pd) {
+    t_last_error = 0;
+    if (!pd)
+        return FALSE;
+    ui::file_dialog_request req{};
+    req.kind = ui::file_dialog_request::print;
+    req.owner = pd->hwndOwner;
+    req.title = u"Print";
+    req.filters = {{u"PDF", u"*.pdf"}};
+    req.default_ext = u"pdf";
+    req.flags = pd->Flags;
+    std::u16string chosen;
+    if (g_hook) {
+        chosen = g_hook(req);
+    } else {
+        ui::attach_ui_thread();
+        chosen = QFileDialog::getSaveFileName(ui::view_of(pd->hwndOwner), QStringLiteral("Print"), QString(),
+                                              QStringLiteral("PDF (*.pdf)"))
+                     .toStdU16String();
+    }
+    if (chosen.empty())
+        return FALSE;
+    if (!std::filesystem::path(chosen).has_extension())
+        chosen += u".pdf";
+    pd->nCopies = 1;
+    if (pd->Flags & PD_RETURNDC)
+        pd->hDC = ui::gdi::create_pdf_dc(chosen);
+    return TRUE;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// One AVI backup file being written: the 2048-byte header area (filled at close), the movi
+// chunks of the video, audio and text streams, the index (kept in a side file until close), the
+// closing padding to a multiple of 512 bytes.
+
+#include "win/windef.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct backup_video_format {
+    DWORD fourcc = 0;
+    WORD rate = 0; // 1/100 frames per second
+    WORD width = 0;
+    WORD height = 0;
+    WORD bit_count = 12;
+    DWORD image_size = 0;
+};
+
+struct backup_audio_format {
+    WORD format_tag = 7; // G.711 mu-law
+    WORD channels = 1;
+    WORD samples_per_sec = 8000;
+    WORD bits_per_sample = 8;
+    DWORD bytes_per_sec = 8000;
+};
+
+class aviBuilder {
+public:
+    static constexpr std::size_t header_size = 2048;
+    static constexpr std::size_t text_sample_size = 512;
+    static constexpr std::size_t close_align = 512;
+    static constexpr std::size_t riff_align = 2048;
+    static constexpr std::size_t max_path = 1023;
+
+    aviBuilder() = default;
+    ~aviBuilder();
+    aviBuilder(const aviBuilder&) = delete;
+    aviBuilder& operator=(const aviBuilder&) = delete;
+
+    // Each returns true on success. A failed write leaves the builder failed: later writes and
+    // the close refuse, so a broken file is never completed.
+    bool open(const char* path, const backup_video_format& video, const backup_audio_format& audio,
+              std::int32_t zone, std::int32_t dst);
+    // `length` bytes (frame header and payload); the chunk is padded with zeros to a multiple of
+    // 8. Length 0 writes an empty "00dc".
+    bool writeVideo(const BYTE* data, std::size_t length, bool key);
+    // Mu-law samples; nothing is written for length 0.
+    bool writeAudio(const BYTE* data, std::size_t length);
+    // A 512-byte text sample; length 0 writes an empty one, more than 511 characters is refused.
+    bool writeText(const char* text, std::size_t length);
+    bool close();
+
+    bool isOpen() const { return avi_ != nullptr; }
+    const std::string& path() const { return path_; }
+    DWORD chunks() const { return video_chunks_ + audio_chunks_ + text_chunks_; }
+
+private:
+    bool writeChunk(const char* id, DWORD flags, const BYTE* data, std::size_t length, std::size_t size);
+    void buildHeader(BYTE* header) const;
+    void release();
+
+    DWORD video_chunks_ = 0;
+    DWORD audio_chunks_ = 0;
+    DWORD text_chunks_ = 0;
+    std::uint64_t data_total_ = 0; // sum of the chunks' size fields
+    std::uint64_t audio_total_ = 0;
+    std::uint64_t movi_offset_ = 4; // of the next chunk, counted from the "movi" FourCC
+    backup_video_format video_{};
+    backup_audio_format audio_{};
+    std::int32_t zone_ = -1;
+    std::int32_t dst_ = -1;
+    std::FILE* avi_ = nullptr;
+    std::FILE* index_ = nullptr; // side index, already unlinked: it goes when closed
+    bool failed_ = false;
+    bool full_ = false; // a further chunk would overflow the 32-bit sizes of the file
+    std::string path_;
+};

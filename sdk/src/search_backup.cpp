@@ -1,0 +1,311 @@
+#include "search_backup.h"
+
+#include "trace.h"
+
+#include "md5/file_signature.h"
+#include "win/message.h"
+#include "xtime/zuXTime.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr DWORD fourcc_imm5 = 'I' | ('M' << 8) | ('M' << 16) | ('5' << 24);
+constexpr std::size_t flags_offset = 2;
+constexpr BYTE first_sample = 2;
+
+// Text fields of the request are not trusted to be terminated.
+std::size_t bounded_length(const char* text, std::size_t field) {
+    const void* end = std::memchr(text, 0, field);
+    return end == nullptr ? field : static_cast<std::size_t>(static_cast<const char*>(end) - text);
+}
+
+} // namespace
+
+bool signBackupFile(const char* path) {
+    return md5::sign_file(path);
+}
+
+dvrBackupWriter::dvrBackupWriter() : sample_(sample_buffer_size) {}
+
+dvrBackupWriter::~dvrBackupWriter() {
+    try {
+        finish();
+    } catch (...) {
+        dvrTrace("backup: finishing at session end failed\n");
+    }
+}
+
+dvrBackupWriter::picture dvrBackupWriter::pictureOf(int resolution, int shown_width, int shown_height) {
+    switch (resolution) {
+        case 1:
+            return {704, 480, 352, 240, 2997};
+        case 2:
+            return {704, 480, 704, 240, 2997};
+        case 4:
+        case 132:
+            return {704, 480, 704, 480, 2997};
+        case 17:
+            return {704, 576, 352, 288, 2500};
+        case 18:
+            return {704, 576, 704, 288, 2500};
+        case 20:
+        case 148:
+            return {704, 576, 704, 576, 2500};
+        case 133:
+            return {640, 480, 640, 240, 2977};
+        case 134:
+            return {720, 480, 720, 240, 2977};
+        case 135:
+            return {720, 576, 720, 288, 2977};
+        case 136:
+            return {800, 600, 800, 300, 2977};
+        case 137:
+            return {1024, 768, 1024, 768, 2977};
+        case 138:
+            return {1280, 1024, 1280, 1024, 2977};
+        case 139:
+            return {1600, 1200, 1600, 1200, 2977};
+        case 145:
+            return {320, 240, 320, 240, 2977};
+        case 146:
+            return {1280, 720, 1280, 720, 2977};
+        case 147:
+            return {1920, 1080, 1920, 1080, 2977};
+        default:
+            return {0, 0, shown_width, shown_height, 0};
+    }
+}
+
+int dvrBackupWriter::ratePadding(int rateCode) {
+    if (rateCode == 0) {
+        return 0;
+    }
+    int n = static_cast<int>(std::trunc((30.0 - rateCode) / rateCode + 0.5));
+    switch (n) {
+        case 1:
+        case 2:
+            return 1;
+        case 3:
+        case 4:
+            return 2;
+        case 7:
+            return 4;
+        case 14:
+            return 7;
+        case 15:
+            return 8;
+        case 29:
+            return 15;
+        default:
+            return n > 0 ? n : 0;
+    }
+}
+
+bool dvrBackupWriter::sendsG726(int productCode) {
+    return productCode == 162 || productCode == 163 || productCode == 182 || productCode == 183;
+}
+
+std::string dvrBackupWriter::joinedPath(const channelSlot& slot) const {
+    std::size_t folder = bounded_length(slot.folder, sizeof slot.folder);
+    std::size_t name = bounded_length(slot.file_name, sizeof slot.file_name);
+    if (folder == 0 || folder == sizeof slot.folder || name == 0 || name == sizeof slot.file_name) {
+        return {};
+    }
+    std::string_view n(slot.file_name, name);
+    // The name stays inside the chosen folder.
+    if (n.find('/') != std::string_view::npos || n.find('\\') != std::string_view::npos ||
+        n.find("..") != std::string_view::npos) {
+        return {};
+    }
+    std::string path(slot.folder, folder);
+    path += '/';
+    path += n;
+    return path.size() <= max_joined_path ? path : std::string();
+}
+
+std::string dvrBackupWriter::filePath(int channel) const {
+    if (channel < 0 || channel >= channel_count) {
+        return {};
+    }
+    return joinedPath(slots_[channel]);
+}
+
+void dvrBackupWriter::applyRequest(const _sZRV_SEARCHBACKUP& request) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (int c = 0; c < channel_count; ++c) {
+        const _sZRV_BACKUP_CHANNEL& entry = request.channel[c];
+        channelSlot& slot = slots_[c];
+        if (slot.open && slot.builder) {
+            // A file of an earlier request still open is completed, not abandoned.
+            if (slot.builder->close()) {
+                std::string path = joinedPath(slot);
+                if (!path.empty() && !signBackupFile(path.c_str())) {
+                    dvrTrace("backup: signing %s failed\n", path.c_str());
+                }
+            }
+        }
+        opened_[c] = false;
+        slot.open = false;
+        std::memset(slot.folder, 0, sizeof slot.folder);
+        std::memset(slot.file_name, 0, sizeof slot.file_name);
+        std::size_t folder = bounded_length(entry.folder, sizeof entry.folder);
+        std::size_t name = bounded_length(entry.file_name, sizeof entry.file_name);
+        if (folder < sizeof slot.folder) {
+            std::memcpy(slot.folder, entry.folder, folder);
+        }
+        if (name < sizeof slot.file_name) {
+            std::memcpy(slot.file_name, entry.file_name, name);
+        }
+        slot.selected = entry.video_on != 0;
+        if (slot.selected && joinedPath(slot).empty()) {
+            dvrTrace("backup: channel %d has no usable folder and file name, skipped\n", c + 1);
+            slot.selected = false;
+        }
+    }
+}
+
+bool dvrBackupWriter::openChannel(int c, const _sZRV_FRAME_HEADER& header) {
+    channelSlot& slot = slots_[c];
+    picture p = pictureOf(header.resolution, slot.shown_width, slot.shown_height);
+    slot.shown_width = p.shown_width;
+    slot.shown_height = p.shown_height;
+    slot.video = {};
+    slot.video.fourcc = fourcc_imm5;
+    slot.video.rate = static_cast<WORD>(p.rate);
+    slot.video.width = static_cast<WORD>(p.width);
+    slot.video.height = static_cast<WORD>(p.height);
+    slot.video.bit_count = 12;
+    slot.video.image_size = static_cast<DWORD>(p.width * p.height * 2);
+    slot.audio = {};
+    if (!slot.builder) {
+        slot.builder = std::make_unique<aviBuilder>();
+    }
+    std::string path = joinedPath(slot);
+    if (!slot.builder->open(path.c_str(), slot.video, slot.audio, zone_, dst_)) {
+        // Nothing more of this channel: the other channels go on.
+        slot.selected = false;
+        return false;
+    }
+    slot.open = true;
+    opened_[c] = true;
+    return true;
+}
+
+int dvrBackupWriter::writeFrame(const BYTE* payload, std::size_t length, int productCode,
+                                const _sZRV_FRAME_HEADER& header) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const int c = header.channel;
+    if (c >= channel_count || !slots_[c].selected) {
+        return 1;
+    }
+    if (header.payload_size != length || length > sample_buffer_size - frame_header_size ||
+        (length > 0 && payload == nullptr)) {
+        dvrTrace("backup: frame of channel %d skipped: size %u, %zu received\n", c + 1,
+                 static_cast<unsigned>(header.payload_size), length);
+        return 1;
+    }
+    channelSlot& slot = slots_[c];
+    const BYTE kind = header.frame_kind;
+    BYTE* sample = sample_.data();
+    std::size_t sample_length;
+    if (kind == kind_audio) {
+        if (length > 0) {
+            std::memcpy(sample, payload, length);
+        }
+        sample_length = length;
+    } else {
+        std::memcpy(sample, &header, frame_header_size);
+        if (length > 0) {
+            std::memcpy(sample + frame_header_size, payload, length);
+        }
+        sample_length = frame_header_size + length;
+    }
+    if (!slot.open) {
+        if (kind != kind_key || !openChannel(c, header)) {
+            return 1;
+        }
+        sample[flags_offset] = first_sample;
+    } else if (kind != kind_audio) {
+        sample[flags_offset] = 0;
+    }
+    aviBuilder& avi = *slot.builder;
+
+    switch (kind) {
+        case kind_audio:
+            if (length > 0) {
+                if (sendsG726(productCode)) {
+                    std::vector<BYTE> samples(tirvan::g726_decoder::max_samples(length));
+                    std::size_t n = decoder_.decode(payload, length, samples.data());
+                    avi.writeAudio(samples.data(), n);
+                } else {
+                    avi.writeAudio(sample, length);
+                }
+                avi.writeText(nullptr, 0);
+            }
+            break;
+        case kind_key:
+            if (length > 0) {
+                avi.writeVideo(sample, sample_length, true);
+                zuXTime t(static_cast<std::int32_t>(header.gmt_time), zone_, dst_);
+                char text[aviBuilder::text_sample_size];
+                int n = std::snprintf(text, sizeof text, "CH%d, %dx%d, %04d-%02d-%02d %02d:%02d:%02d", c + 1,
+                                      slot.shown_width, slot.shown_height, t.getYear(), t.getMonth(),
+                                      t.getDay(), t.getHour(), t.getMinute(), t.getSecond());
+                avi.writeText(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+                for (int i = ratePadding(header.rate); i > 0; --i) {
+                    avi.writeVideo(nullptr, 0, false);
+                    avi.writeText(nullptr, 0);
+                }
+            }
+            break;
+        case kind_inter:
+            avi.writeVideo(sample, sample_length, false);
+            avi.writeText(nullptr, 0);
+            for (int i = ratePadding(header.rate); i > 0; --i) {
+                avi.writeVideo(nullptr, 0, false);
+                avi.writeText(nullptr, 0);
+            }
+            break;
+        case kind_empty:
+            avi.writeVideo(nullptr, 0, false);
+            avi.writeText(nullptr, 0);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void dvrBackupWriter::finish() {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (int c = 0; c < channel_count; ++c) {
+        channelSlot& slot = slots_[c];
+        if (opened_[c] && slot.selected) {
+            bool closed = slot.builder && slot.builder->close();
+            std::string path = joinedPath(slot);
+            if (closed) {
+                slot.builder.reset();
+                // Only a complete file is signed: one without index or header stays unsigned.
+                if (!signBackupFile(path.c_str())) {
+                    dvrTrace("backup: signing %s failed\n", path.c_str());
+                }
+            } else {
+                dvrTrace("backup: %s was not completed and is left unsigned\n", path.c_str());
+            }
+        }
+        // Every slot becomes idle, so late frames open no new file.
+        slot.selected = false;
+        slot.open = false;
+        opened_[c] = false;
+    }
+}
+
+void dvrBackupWriter::backupEnded(HWND window, int id) {
+    if (window != nullptr) {
+        PostMessage(window, WM_DVR_NOTIFY, WM_DVR_NOTIFY_BACKUP_END, static_cast<LPARAM>(id & 0xFFFF));
+    }
+    finish();
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The backup writer of a session: takes the frames of a search-backup playback and writes one
+// signed AVI file per selected channel, opened at the channel's first key frame.
+
+#include "TIRVANLIB.h"
+#include "avi_backup_writer.h"
+
+#include "tirvan/g726.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Computes the file's digest and appends the 64-byte trailer; true when all of it was written.
+bool signBackupFile(const char* path);
+
+class dvrBackupWriter {
+public:
+    static constexpr int channel_count = 16;
+    static constexpr std::size_t sample_buffer_size = 512000;
+    static constexpr std::size_t frame_header_size = sizeof(_sZRV_FRAME_HEADER);
+    static constexpr std::size_t max_joined_path = 259;
+
+    // Frame kinds the writer acts on.
+    static constexpr BYTE kind_inter = 0;
+    static constexpr BYTE kind_key = 1;
+    static constexpr BYTE kind_empty = 2;
+    static constexpr BYTE kind_audio = 10;
+
+    struct channelSlot {
+        std::unique_ptr<aviBuilder> builder;
+        backup_video_format video;
+        backup_audio_format audio;
+        bool selected = false;
+        bool open = false;
+        char folder[256] = {};
+        char file_name[256] = {};
+        int shown_width = 0;
+        int shown_height = 0;
+    };
+
+    dvrBackupWriter();
+    // Completes the files still open, so a session that goes mid-backup leaves whole files.
+    ~dvrBackupWriter();
+    dvrBackupWriter(const dvrBackupWriter&) = delete;
+    dvrBackupWriter& operator=(const dvrBackupWriter&) = delete;
+
+    void applyRequest(const _sZRV_SEARCHBACKUP& request);
+    // One received frame: `length` payload bytes as received after the header. 1 when the frame
+    // is ignored, 0 when it was taken.
+    int writeFrame(const BYTE* payload, std::size_t length, int productCode,
+                   const _sZRV_FRAME_HEADER& header);
+    // Closes, indexes and signs every file opened during this backup; every slot becomes idle.
+    void finish();
+    // The end frame of the recorder: reports the end to the window, then finishes.
+    void backupEnded(HWND window, int id);
+
+    // The session's zone index and DST flag, refreshed by the receive thread.
+    void setTimezone(std::int32_t zone, std::int32_t dst) {
+        zone_ = zone;
+        dst_ = dst;
+    }
+
+    // The joined path of a slot's file, or "" when the entry cannot name a file.
+    std::string filePath(int channel) const;
+
+    // Picture size, shown size and rate by the frame header's resolution code.
+    struct picture {
+        int width, height, shown_width, shown_height, rate;
+    };
+    static picture pictureOf(int resolution, int shown_width, int shown_height);
+    // Empty sample pairs that pad a frame of this rate code to the recorder's full rate.
+    static int ratePadding(int rateCode);
+    // Products whose audio arrives as 24 kbit/s G.726.
+    static bool sendsG726(int productCode);
+
+private:
+    std::string joinedPath(const channelSlot& slot) const;
+    bool openChannel(int channel, const _sZRV_FRAME_HEADER& header);
+
+    std::mutex lock_; // serialises applyRequest, writeFrame and finish: the slots, the buffer, the decoder
+    channelSlot slots_[channel_count];
+    bool opened_[channel_count] = {};
+    std::atomic<std::int32_t> zone_{-1};
+    std::atomic<std::int32_t> dst_{-1};
+    tirvan::g726_decoder decoder_;
+    std::vector<BYTE> sample_;
+};

@@ -1,0 +1,188 @@
+#include "TIRVANLIB.h"
+#include "device_table.h"
+#include "dvrsession.h"
+#include "sim_fixture.h"
+
+#include "backup/backup_file.h"
+
+#include "win/message.h"
+#include "win/window.h"
+#include "xtime/zuXTime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const auto product = static_cast<ZRV_PRODUCT_CODE>(173);
+
+struct notice {
+    WPARAM wparam;
+    LPARAM lparam;
+};
+std::vector<notice> notices;
+LRESULT backup_notify_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_DVR_NOTIFY) {
+        notices.push_back({wp, lp});
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+_sZRV_DTIME dtime(int hour) {
+    _sZRV_DTIME t{};
+    t.year = 2021;
+    t.month = 3;
+    t.day = 9;
+    t.hour = static_cast<decltype(t.hour)>(hour);
+    return t;
+}
+
+_sZRV_FRAME_HEADER header(int channel, BYTE kind, std::size_t size) {
+    _sZRV_FRAME_HEADER h{};
+    h.channel = static_cast<BYTE>(channel);
+    h.stream_type = 1;
+    h.payload_size = static_cast<DWORD>(size);
+    h.frame_kind = kind;
+    h.resolution = 4;
+    h.rate = 30;
+    h.gmt_time = 1615280000;
+    return h;
+}
+
+} // namespace
+
+class SearchBackupExport : public sim_fixture {
+protected:
+    void SetUp() override {
+        sim_fixture::SetUp();
+        tirvan::settings s = tirvan::get_settings();
+        s.rtsp_reply_timeout_ms = 1000;
+        s.rtsp_connect_timeout_ms = 1000;
+        tirvan::set_settings(s);
+        NORVANE_TIRVAN::instance().reset();
+        ASSERT_EQ(tirvan_initialize(), 0);
+        dir = fs::temp_directory_path() / ("backup_export_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        WNDCLASS wc{};
+        wc.lpfnWndProc = backup_notify_proc;
+        wc.lpszClassName = u"sdk_backup_notify";
+        RegisterClass(&wc);
+        window = CreateWindowEx(0, u"sdk_backup_notify", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                nullptr);
+        ASSERT_NE(window, nullptr);
+        notices.clear();
+    }
+    void TearDown() override {
+        tirvan_uninitialize();
+        DestroyWindow(window);
+        fs::remove_all(dir);
+        sim_fixture::TearDown();
+    }
+    void select(int channel, const char* name, int from, int to, bool audio) {
+        _sZRV_BACKUP_CHANNEL& e = request.channel[channel];
+        e.video_on = 1;
+        e.audio_on = audio ? 1 : 0;
+        e.start = dtime(from);
+        e.end = dtime(to);
+        std::string f = dir.string();
+        std::memcpy(e.folder, f.data(), f.size());
+        std::memcpy(e.file_name, name, std::strlen(name));
+    }
+    // Hands a frame to the session's writer as the backup receive path does.
+    int deliver(int id, int channel, BYTE kind, std::size_t size) {
+        auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+        if (!entry) {
+            return -1;
+        }
+        std::vector<BYTE> payload(size, 0x5A);
+        return entry->session->backupWriter().writeFrame(payload.data(), payload.size(), 173,
+                                                         header(channel, kind, size));
+    }
+
+    fs::path dir;
+    HWND window = nullptr;
+    _sZRV_SEARCHBACKUP request{};
+};
+
+TEST_F(SearchBackupExport, RefusesMissingRequestsUnknownDevicesAndEmptySelections) {
+    int id = tirvan_deviceConnect(window, "127.0.0.1", rec.http_port(), 1, "admin", "1234", product, 0);
+    ASSERT_GE(id, 1000);
+    EXPECT_EQ(tirvan_startSearchBackup(id, nullptr), -1);
+    EXPECT_EQ(tirvan_startSearchBackup(4242, &request), -1);
+    EXPECT_EQ(tirvan_startSearchBackup(id, &request), -1); // nothing selected
+    request.channel[1].audio_on = 1;
+    EXPECT_EQ(tirvan_startSearchBackup(id, &request), -1); // audio alone selects no channel
+    EXPECT_EQ(tirvan_stopBackup(4242), 1);
+    EXPECT_TRUE(rec.rtsp_requests().empty());
+}
+
+// The playback covers the channels with video on and the range of the last of them; frames the
+// receive path hands on land in the files, and a stop closes and signs them.
+TEST_F(SearchBackupExport, PlaysTheSelectionForwardsAndStopSignsTheFiles) {
+    int id = tirvan_deviceConnect(window, "127.0.0.1", rec.http_port(), 1, "admin", "1234", product, 0);
+    ASSERT_GE(id, 1000);
+    select(0, "cam1.avi", 1, 2, true);
+    select(2, "cam3.avi", 5, 7, false);
+    request.channel[3].audio_on = 1;
+    ASSERT_EQ(tirvan_startSearchBackup(id, &request), 0);
+
+    auto reqs = rec.rtsp_requests();
+    ASSERT_FALSE(reqs.empty());
+    auto q = reqs.back().query;
+    EXPECT_EQ(reqs.back().method, "PLAY");
+    EXPECT_EQ(q["Pb_video_channel_mask"], "0x00000005");
+    EXPECT_EQ(q["Pb_audio_channel_mask"], "0x00000009");
+    EXPECT_EQ(q["Pb_direction"], "Forward");
+    EXPECT_EQ(q["Pb_speed"], "1");
+    auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+    ASSERT_TRUE(entry);
+    zuXTime t;
+    t.setTimezone(entry->session->timezone(), entry->session->dst());
+    EXPECT_EQ(q["Pb_start_time"], std::to_string(t.toTime(dtime(5), zuXTime::TIME_EXACT)));
+    EXPECT_EQ(q["Pb_end_time"], std::to_string(t.toTime(dtime(7), zuXTime::TIME_EXACT)));
+
+    EXPECT_EQ(deliver(id, 0, 1, 500), 0);
+    EXPECT_EQ(deliver(id, 0, 0, 300), 0);
+    EXPECT_EQ(deliver(id, 2, 0, 300), 1); // channel 3 never gets a key frame
+    EXPECT_EQ(tirvan_stopBackup(id), 0);
+    EXPECT_EQ(deliver(id, 0, 1, 500), 1); // after the stop nothing is taken
+
+    auto f = backup_test::read_file((dir / "cam1.avi").string());
+    ASSERT_EQ(f.size() % 512, 64u);
+    EXPECT_TRUE(backup_test::player_check(f));
+    EXPECT_FALSE(fs::exists(dir / "cam3.avi"));
+    long code = 0;
+    unsigned short version = 0;
+    EXPECT_EQ(tirvan_getDvrVersion(id, &code, &version), 0); // still connected
+    EXPECT_TRUE(notices.empty());                            // a stop reports nothing
+}
+
+TEST_F(SearchBackupExport, EndOfBackupPostsTheEndNoticeAndSigns) {
+    int id = tirvan_deviceConnect(window, "127.0.0.1", rec.http_port(), 1, "admin", "1234", product, 0);
+    ASSERT_GE(id, 1000);
+    select(4, "end.avi", 1, 2, false);
+    ASSERT_EQ(tirvan_startSearchBackup(id, &request), 0);
+    ASSERT_EQ(deliver(id, 4, 1, 100), 0);
+    auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+    ASSERT_TRUE(entry);
+    entry->session->backupWriter().backupEnded(window, id);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessage(&msg);
+    }
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].wparam, WM_DVR_NOTIFY_BACKUP_END);
+    EXPECT_EQ(notices[0].lparam, static_cast<LPARAM>(id));
+    EXPECT_TRUE(backup_test::player_check(backup_test::read_file((dir / "end.avi").string())));
+    EXPECT_EQ(tirvan_stopBackup(id), 0);
+}
