@@ -22,13 +22,6 @@ using namespace grid;
 
 class grid_test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "grid_test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv); // lives for the process
-    }
     void SetUp() override {
         IClassFactory* factory = nullptr;
         ASSERT_EQ(DllGetClassObject(CLSID_grid, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
