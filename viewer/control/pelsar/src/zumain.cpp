@@ -882,8 +882,7 @@ HRESULT zumain::dvrGetGroupName(SHORT index, BSTR* pName, LONG* sErrMsg) {
     const dvr_result r = dialog_->get_group_name(index, name);
     write(sErrMsg, r);
     if (pName && r && *r == dvrERROR_NO) {
-        // The caller owns what it passed in; a new text replaces it.
-        SysFreeString(*pName);
+        // An out text: the caller passes an empty place and frees what it gets.
         *pName = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
     }
     return S_OK;
