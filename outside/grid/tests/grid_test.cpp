@@ -12,7 +12,6 @@
 #include <QTableWidget>
 #include <QTest>
 
-
 DURVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);
 DURVEL_COM_EXPORT HRESULT DllCanUnloadNow();
 
