@@ -10,6 +10,8 @@ struct settings {
     int http_connect_timeout_ms = 3000;  // wait for the recorder's web server to accept
     int http_reply_timeout_ms = 30000;   // receive and send time-out of an HTTP exchange
     std::size_t http_reply_size = 10024; // reply buffer; at most this less one byte is kept
+    int live_status_poll_ms = 2000;      // pause of the live-status poll thread between queries
+    int event_log_poll_ms = 1000;        // pause of the event-log poll thread before each query
     int rtsp_reply_timeout_ms = 30000;   // RTSP replies, and data while streaming (link lost after)
     int rtsp_connect_timeout_ms = 30000; // one connect attempt to the RTSP port
 };

@@ -73,6 +73,7 @@ private:
     int m_set = set_before_2007;
     char m_last_text[64] = {};
     bool m_parsed = false;
+    bool m_whole = false;
     change_rule m_rules[2]{};
     bool m_has_dst = false;
     std::int64_t m_hint = 0; // offset of the last local-to-seconds conversion

@@ -68,7 +68,9 @@ int NORVANE_TIRVAN::DeleteSession(int id) {
         table_.erase(it);
         free_ids_.push_back(id);
     }
-    // Torn down outside the table lock; the session object ends when the last call using it returns.
+    // The poll threads end and the stream is torn down outside the table lock; the session object
+    // ends when the last call using it returns.
+    entry->session->stopNotify();
     {
         std::lock_guard<std::mutex> guard(entry->session->streamLock());
         entry->session->teardown();
@@ -108,6 +110,7 @@ void NORVANE_TIRVAN::removeAll() {
         gone.swap(table_);
     }
     for (auto& e : gone) {
+        e->session->stopNotify();
         std::lock_guard<std::mutex> guard(e->session->streamLock());
         e->session->teardown();
     }

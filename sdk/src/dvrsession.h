@@ -4,6 +4,7 @@
 
 #include "TIRVANLIB.h"
 #include "search_backup.h"
+#include "notify_poll.h"
 
 #include "win/winsock.h"
 
@@ -76,7 +77,64 @@ public:
     int queryNetworkSetup(const std::string& host, int port, const std::string& user,
                           const std::string& password);
     int queryDateTime(_sZRV_DATETIME_FORMAT* format);
+    // Recorder queries answering records and blocks (queries_records.cpp). Blocks are allocated
+    // with malloc and released with tirvan_free.
     int queryCurrentGmtTime(std::int32_t* seconds);
+    int queryCameraInfo(_sZRV_CAMERA_INFO* info);
+    int querySystemInfo(_sZRV_SYSTEM_INFO* info);
+    int queryTimeLine(_sZRV_TIMELINE** blockOut, std::int32_t startSeconds, int resolution, int count);
+    int queryEventLog(long typeMask, std::int32_t startSeconds, std::int32_t endSeconds, int order,
+                      _sZRV_LOG** blockOut, int maxCount, int startMsec);
+    static std::string timeLineBody(std::int32_t startSeconds, int resolution, int count);
+    static std::string eventLogBody(long typeMask, std::int32_t startSeconds, std::int32_t endSeconds,
+                                    int order, int startMsec);
+    // Reply parsers of the queries above; replies are untrusted, counts are clamped before use.
+    static bool replyNumber(std::string_view reply, std::string_view key, std::int32_t& value);
+    static void parseCameraInfo(std::string_view reply, _sZRV_CAMERA_INFO& info);
+    // Fills the record from a system-information reply; the channel count is changed only when the
+    // version text tells it.
+    static void parseSystemInfo(std::string_view reply, _sZRV_SYSTEM_INFO& info, int& channels);
+    static _sZRV_TIMELINE* parseTimeLine(std::string_view reply, int count);
+    static _sZRV_LOG* parseEventLog(std::string_view reply, int maxCount, int zone, int dst);
+
+    // Time conversions of the exports (session_time.cpp).
+    // Runs the date-time query while the zone is unknown.
+    void refreshTimezone();
+    // GMT seconds of a local date-time in the zone, read in the DST state the zone's rule gives it;
+    // with skipGap a time in the hour skipped in spring is first moved past it.
+    static std::int64_t localToGmt(const _sZRV_DTIME& local, int zone, int dst, bool skipGap);
+    // Seconds sent for a playback or backup time given as a local date-time: the session's zone
+    // (learned first when unknown), out of the spring gap; the low 32 bits.
+    std::uint32_t playbackSeconds(const _sZRV_DTIME& local);
+    // The range a backward playback asks for: past the end of the recorder's today the start is
+    // sent as 0 and the requested start as the end. False when the recorder's clock is unknown
+    // (the range is then sent as asked).
+    bool backwardRange(std::uint32_t start, std::uint32_t end, std::uint32_t& sendStart,
+                       std::uint32_t& sendEnd);
+
+    // Live status, user rights, alarms, PTZ and the setup page (live_status.cpp).
+    int queryLiveStatus(_sLIVESTATUS* status);
+    int queryUserAuthority(_sUSER_AUTHORITY* authority);
+    // Reply decoders; replies are untrusted, every text is cut to its field.
+    static void parseLiveStatus(std::string_view reply, _sLIVESTATUS& status);
+    static void parseUserAuthority(std::string_view reply, _sUSER_AUTHORITY& authority);
+    static std::int32_t loginGroup(std::string_view text);
+    static std::string decodeRecording(std::string_view text);
+    static std::string alarmInputMaskBody(int mask, bool on);
+    static std::string alarmOutMaskBody(unsigned long mask, int on);
+    int dvrAlramInput(int channel, bool on);
+    int _dvrAlramInputChannelMask(int mask, bool on);
+    int setAlarmOutMask(long mask, int on);
+    int setAlarmOut(int channel, int on);
+    int sendPtz(int channel, int cmd, int param1, int param2);
+    // Writes the setup page address for the host text given at connect (at most TIRVAN_MAX_HOST
+    // characters) into text (TIRVAN_SETUP_URL_SIZE bytes); nothing when the host does not resolve.
+    int makeSetupUrl(const std::string& host, char* text) const;
+
+    // The notification poll threads and the event queue (notify_poll.cpp).
+    notify_poll& notify() { return notify_; }
+    // Stops and joins the poll threads; the session closes or the library unloads.
+    void stopNotify() { notify_.stop(); }
 
     // RTSP stream control. connectLive: 0 playing; -2 not resolved or "505 Not Play"; -3 "506
     // Maximum client"; -1 any other failure. connectPlayback: 0, -2 not resolved, -1 otherwise.
@@ -123,6 +181,10 @@ public:
     const _sNETWORK_SETUP& networkSetup() const { return network_; }
     std::int16_t timezone() const { return timezone_; }
     std::int16_t dst() const { return dst_; }
+    // Learned by the camera and system-information queries.
+    int channelCount() const { return channels_; }
+    int productCode() const { return product_; }
+    _sZRV_SYSTEM_INFO systemInfo() const;
 
     // Writes the frames of a search backup to the requested files.
     dvrBackupWriter& backupWriter() { return backup_writer_; }
@@ -152,6 +214,11 @@ private:
     // Rewritten by the date-time query from any thread; -1 until known.
     std::atomic<std::int16_t> timezone_{-1};
     std::atomic<std::int16_t> dst_{-1};
+
+    std::atomic<int> channels_{-1};
+    std::atomic<int> product_{0};
+    mutable std::mutex system_lock_; // guards system_
+    _sZRV_SYSTEM_INFO system_{};
 
     std::mutex stream_lock_; // serialises stream starts and stops of the device
 
@@ -189,4 +256,7 @@ private:
     std::atomic<bool> queueing_{false};
     std::thread receiver_; // started and joined only under stream_lock_ or in the destructor
     dvrBackupWriter backup_writer_;
+
+    // Last, so it is destroyed first: its threads use the members above until they are joined.
+    notify_poll notify_{*this};
 };

@@ -4,10 +4,10 @@
 #include "TIRVANLIB.h"
 
 #include "device_table.h"
+#include "export_guard.h"
 #include "trace.h"
 
 #include "win/winsock.h"
-#include "xtime/zuXTime.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,14 +16,6 @@
 #include <string>
 
 namespace {
-
-template <class R, class F> R guarded(R failure, F&& work) noexcept {
-    try {
-        return work();
-    } catch (...) {
-        return failure;
-    }
-}
 
 // Set up when the library is loaded, torn down when it is unloaded: every remaining device is
 // removed (its session's threads stopped and joined, sockets closed) and Winsock cleaned up.
@@ -204,10 +196,8 @@ int tirvan_playSearchStream(int id, long videoMask, long audioMask, _sZRV_DTIME 
         if (!entry) {
             return -1;
         }
-        zuXTime t;
-        t.setTimezone(entry->session->timezone(), entry->session->dst());
-        long from = t.toTime(start, zuXTime::TIME_EXACT);
-        long to = t.toTime(end, zuXTime::TIME_EXACT);
+        long from = static_cast<long>(entry->session->playbackSeconds(start));
+        long to = static_cast<long>(entry->session->playbackSeconds(end));
         entry.reset();
         return tirvan_playSearchStream(id, videoMask, audioMask, from, to, direction, speed);
     });
@@ -288,10 +278,9 @@ int tirvan_startSearchBackup(int id, _sZRV_SEARCHBACKUP* request) {
             return -1; // nothing selected: no range to play
         }
         dvrsession& session = *entry->session;
-        zuXTime t;
-        t.setTimezone(session.timezone(), session.dst());
-        long from = t.toTime(request->channel[last].start, zuXTime::TIME_EXACT);
-        long to = t.toTime(request->channel[last].end, zuXTime::TIME_EXACT);
+        // Converted as the playback by date-times converts them.
+        long from = static_cast<long>(session.playbackSeconds(request->channel[last].start));
+        long to = static_cast<long>(session.playbackSeconds(request->channel[last].end));
         std::lock_guard<std::mutex> guard(session.streamLock());
         entry->stop = 0;
         session.teardown();
@@ -321,67 +310,7 @@ int tirvan_stopBackup(int id) {
 
 // Workers of the exports below come with the query, notification, backup, record and
 // decoding services; until then every device answers as an unknown one would.
-int tirvan_getSetupUrl(int, char*) {
-    return 1;
-}
 int tirvan_getFrame(int, _sZRV_FRAME_INFO*, char*, _sZRV_FRAME_INFO*, char*, int) {
-    return 1;
-}
-int tirvan_getTimeLine(int, _sZRV_DTIME, long, long, int, _sZRV_TIMELINE**) {
-    return -1;
-}
-int tirvan_getCameraInfo(int, _sZRV_CAMERA_INFO*) {
-    return -1;
-}
-int tirvan_getDateTimeFormat(int, _sZRV_DATETIME_FORMAT*) {
-    return -1;
-}
-int tirvan_getSystemInfo(int, _sZRV_SYSTEM_INFO*) {
-    return -1;
-}
-int tirvan_getLog(int, _sZRV_DTIME, _sZRV_DTIME, int, long, _sZRV_LOG**, int) {
-    return -1;
-}
-int tirvan_getCurrentGmtTime(int, long*) {
-    return 1;
-}
-int tirvan_getCurrentTime(int, _sZRV_DTIME*) {
-    return 1;
-}
-int tirvan_getCurrentDVRTime(int, __int64*) {
-    return 1;
-}
-int tirvan_getLiveStatus(int, _sLIVESTATUS*) {
-    return 1;
-}
-int tirvan_getUserAuthority(int, _sUSER_AUTHORITY&) {
-    return 1;
-}
-int tirvan_ptzControl(int, int, int, int, int) {
-    return 1;
-}
-int tirvan_alarmInput(int, int, bool) {
-    return 1;
-}
-int tirvan_alarmInputChannelMask(int, int, bool) {
-    return 1;
-}
-int tirvan_setAlarmOut(int, long, int) {
-    return 1;
-}
-int tirvan_setAlarmOut(int, int, int) {
-    return 1;
-}
-int tirvan_getNotifyCount(int, int*) {
-    return 1;
-}
-int tirvan_getEvent(int, _sZRV_LOG_UNIT*) {
-    return 1;
-}
-int tirvan_StartLiveStatusNotify(int, int) {
-    return 1;
-}
-int tirvan_StartEventLogNotify(int, int) {
     return 1;
 }
 int tirvan_deviceRecordInitialize(HWND, const char*, int, int) {
@@ -417,12 +346,6 @@ int tirvan_localRecordSetPlayTime(int, int, _sZRV_DTIME, _sZRV_DTIME) {
 }
 int tirvan_localRecordFrameStop(int) {
     return 1;
-}
-
-// Blocks handed out by the library are allocated with malloc.
-int tirvan_free(void* block) {
-    std::free(block);
-    return 0;
 }
 
 bool tirvan_deviceExistFile(const char* path) {

@@ -1,5 +1,6 @@
 #include "dvrsession.h"
 
+#include "http_cancel.h"
 #include "tirvan_settings.h"
 #include "trace.h"
 
@@ -142,6 +143,11 @@ int dvrsession::httpRequest(const std::string& host, int port, const std::string
     if (sock.get() == INVALID_SOCKET) {
         return TIRVAN_ERR_HTTP_CONNECT;
     }
+    // A poll thread's requests end as soon as its session closes.
+    http_cancel::attachment attached(sock.get());
+    if (attached.cancelled()) {
+        return TIRVAN_ERR_HTTP_CONNECT;
+    }
     u_long on = 1;
     if (ioctlsocket(sock.get(), FIONBIO, &on) != 0) {
         return 1;
@@ -214,6 +220,9 @@ int dvrsession::httpRequest(const std::string& host, int port, const std::string
     }
     if (got == 0 || !complete) {
         return TIRVAN_ERR_HTTP_NO_REPLY;
+    }
+    if (attached.cancelled()) {
+        return TIRVAN_ERR_HTTP_CONNECT; // what arrived may be cut by the shutdown
     }
     buf.resize(got);
     reply = std::move(buf);

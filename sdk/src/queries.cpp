@@ -4,6 +4,7 @@
 
 #include "win/winsock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -76,22 +77,16 @@ int dvrsession::queryDateTime(_sZRV_DATETIME_FORMAT* format) {
         format->time_format = static_cast<WORD>(replyInt(reply, "timeformat="));
         format->date_format = static_cast<WORD>(replyInt(reply, "dataformat="));
     }
-    timezone_ = static_cast<std::int16_t>(replyInt(reply, "timezone="));
-    dst_ = static_cast<std::int16_t>(replyInt(reply, "dst="));
-    return 0;
-}
-
-int dvrsession::queryCurrentGmtTime(std::int32_t* seconds) {
-    std::string reply;
-    int rc = request("api=get_setup.system.datetime", reply);
-    if (rc != 0) {
-        return rc;
+    // Only 0..44 index the zone table; anything else, or no number, is an unknown zone.
+    std::int32_t zone = -1;
+    std::int32_t dst = -1;
+    if (!replyNumber(reply, "timezone=", zone) || zone < 0 || zone > 44) {
+        zone = -1;
     }
-    if (!replyAccepted(reply)) {
-        return 1;
+    if (!replyNumber(reply, "dst=", dst)) {
+        dst = -1;
     }
-    if (seconds != nullptr) {
-        *seconds = replyInt(reply, "curr_gmttime=");
-    }
+    timezone_ = static_cast<std::int16_t>(zone);
+    dst_ = static_cast<std::int16_t>(std::clamp<std::int32_t>(dst, -1, INT16_MAX));
     return 0;
 }

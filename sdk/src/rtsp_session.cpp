@@ -8,7 +8,6 @@
 
 #include "md5/md5.h"
 #include "win/message.h"
-#include "xtime/zuXTime.h"
 
 #include <chrono>
 #include <cstdio>
@@ -644,18 +643,7 @@ int dvrsession::connectPlayback(const std::string& address, int rtspPort, int, l
     std::uint32_t send_end = end;
     if (direction != 1) {
         // Backward: when the end of the recorder's today lies before the start, ask from 0 to start.
-        std::int32_t now = 0;
-        if (queryCurrentGmtTime(&now) == 0) {
-            zuXTime t;
-            t.setTimezone(timezone_, dst_);
-            _sDVR_DTIME today{};
-            t.toTime(now, today, zuXTime::TIME_EXACT);
-            std::int32_t end_of_today = t.toTime(today, zuXTime::TIME_DAY_END);
-            if (static_cast<std::int64_t>(end_of_today) < static_cast<std::int64_t>(start)) {
-                send_start = 0;
-                send_end = start;
-            }
-        }
+        backwardRange(start, end, send_start, send_end);
     }
     {
         std::lock_guard<std::mutex> guard(state_lock_);

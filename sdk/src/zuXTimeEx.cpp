@@ -83,6 +83,7 @@ const zone_entry zones[zuXTimeKernelEx::zone_count] = {
 };
 
 constexpr std::int64_t day_seconds = 86400;
+constexpr std::int64_t seconds_limit = static_cast<std::int64_t>(1) << 46; // about two million years
 
 // Cumulative day counts before each month, common and leap years.
 constexpr int month_days_before[2][13] = {
@@ -318,7 +319,7 @@ bool zuXTimeKernelEx::parseRule(const char* text) {
     }
     if (m_parsed && std::strncmp(text, m_last_text, sizeof(m_last_text) - 1) == 0 &&
         std::strlen(text) < sizeof(m_last_text)) {
-        return true;
+        return m_whole;
     }
     std::strncpy(m_last_text, text, sizeof(m_last_text) - 1);
     m_last_text[sizeof(m_last_text) - 1] = '\0';
@@ -366,6 +367,7 @@ bool zuXTimeKernelEx::parseRule(const char* text) {
     }
     m_rules[0] = std_rule;
     m_rules[1] = dst_rule;
+    m_whole = whole;
     return whole;
 }
 
@@ -412,6 +414,9 @@ std::int64_t zuXTimeKernelEx::changeTime(change_rule& r, int year) {
 
 void zuXTimeKernelEx::convert(std::int64_t seconds, bool local, std::tm& out) {
     out = std::tm{};
+    if (seconds > seconds_limit || seconds < -seconds_limit) {
+        return; // far outside any calendar a recorder keeps
+    }
     bool dst = false;
     if (local && m_has_dst) {
         std::tm gmt{};
@@ -518,8 +523,7 @@ __int64 zuXTimeEx::fromLocalTm(std::tm* t) {
     }
     // Far outside any calendar the recorders use: refuse rather than overflow.
     std::int64_t wanted = fields_to_seconds(*t);
-    constexpr std::int64_t limit = static_cast<std::int64_t>(1) << 46;
-    if (wanted > limit || wanted < -limit) {
+    if (wanted > seconds_limit || wanted < -seconds_limit) {
         return -1;
     }
     std::tm year_of{};

@@ -5,7 +5,6 @@
 
 #include "win/message.h"
 #include "win/window.h"
-#include "xtime/zuXTime.h"
 
 #include <openssl/evp.h>
 
@@ -451,9 +450,7 @@ TEST_F(Rtsp, PlaybackByDateTimeUsesTheRecordersZone) {
     to.hour = 13;
     ASSERT_EQ(tirvan_playSearchStream(id, 0x1L, 0x0L, from, to, 1, 1), 0);
     auto q = rec.rtsp_requests().back().query;
-    zuXTime t;
-    t.setTimezone(13, 0);
-    EXPECT_EQ(q["Pb_start_time"], std::to_string(t.toTime(from, zuXTime::TIME_EXACT)));
+    EXPECT_EQ(q["Pb_start_time"], "1591012800"); // 12:00 in zone 13 without DST is 12:00 GMT
     EXPECT_EQ(std::stol(q["Pb_end_time"]) - std::stol(q["Pb_start_time"]), 3600);
     EXPECT_EQ(tirvan_playSearchStream(4242, 0x1L, 0x0L, from, to, 1, 1), -1);
 }

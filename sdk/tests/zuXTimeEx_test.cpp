@@ -89,28 +89,17 @@ struct oracle_case {
     int set; // zuXTimeKernelEx::rule_set
 };
 
-std::string case_name(const ::testing::TestParamInfo<oracle_case>& info) {
-    const char* set = info.param.set == zuXTimeKernelEx::set_from_2007     ? "from2007"
-                      : info.param.set == zuXTimeKernelEx::set_before_2007 ? "before2007"
-                                                                           : "standard";
-    return "zone" + std::to_string(info.param.zone) + "_" + set;
+const char* set_name(int set) {
+    return set == zuXTimeKernelEx::set_from_2007     ? "from2007"
+           : set == zuXTimeKernelEx::set_before_2007 ? "before2007"
+                                                     : "standard";
 }
 
-std::vector<oracle_case> all_cases() {
-    std::vector<oracle_case> cases;
-    for (int zone = 0; zone < zuXTimeKernelEx::zone_count; ++zone) {
-        for (int set : {zuXTimeKernelEx::set_before_2007, zuXTimeKernelEx::set_from_2007,
-                        zuXTimeKernelEx::set_standard}) {
-            cases.push_back({zone, set});
-        }
-    }
-    return cases;
-}
-
-class ZoneOracle : public ::testing::TestWithParam<oracle_case> {
+// One process per zone: each of its three rule texts against the C library under the same text.
+class ZoneOracle : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override {
-        const oracle_case& c = GetParam();
+    void select(const oracle_case& c) {
+        c_ = c;
         text_ = zuXTimeKernelEx::zoneRule(c.set, c.zone);
         ASSERT_NE(text_, nullptr);
         // Instants and local years that select this set; DST mode 0 always selects the standard text.
@@ -122,7 +111,7 @@ protected:
     }
 
     bool local_year_fits(int year) const {
-        switch (GetParam().set) {
+        switch (c_.set) {
             case zuXTimeKernelEx::set_before_2007:
                 return year <= 2006;
             case zuXTimeKernelEx::set_from_2007:
@@ -135,6 +124,7 @@ protected:
     // The instants to compare: a grid of odd steps and, for every change the oracle shows, the
     // second before, the change and the second after.
     std::vector<std::time_t> instants() const {
+        transitions_.clear();
         std::vector<std::time_t> out;
         for (std::time_t t = from_; t <= to_; t += 3 * 86400 + 7 * 3600 + 13 * 60 + 7) {
             out.push_back(t);
@@ -168,16 +158,21 @@ protected:
         return out;
     }
 
+    oracle_case c_{};
     const char* text_ = nullptr;
     std::time_t from_ = 0;
     std::time_t to_ = 0;
     int dst_mode_ = 1;
     mutable std::vector<std::time_t> transitions_;
+
+    void forward();
+    void reverse();
+    void gap();
 };
 
-TEST_P(ZoneOracle, SecondsToLocalAgreesWithTheCLibrary) {
+void ZoneOracle::forward() {
     scoped_tz tz(posix_form(text_));
-    zuXTimeEx x(GetParam().zone, dst_mode_, 0);
+    zuXTimeEx x(c_.zone, dst_mode_, 0);
     for (std::time_t t : instants()) {
         std::tm want{};
         localtime_r(&t, &want);
@@ -187,26 +182,43 @@ TEST_P(ZoneOracle, SecondsToLocalAgreesWithTheCLibrary) {
     }
 }
 
-TEST_P(ZoneOracle, LocalToSecondsAgreesWithTheCLibrary) {
+void ZoneOracle::reverse() {
     scoped_tz tz(posix_form(text_));
-    zuXTimeEx x(GetParam().zone, dst_mode_, 0);
+    zuXTimeEx x(c_.zone, dst_mode_, 0);
     int compared = 0;
-    for (std::time_t t : instants()) {
+    std::vector<std::time_t> all = instants();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::time_t t = all[i];
         std::tm local{};
         localtime_r(&t, &local);
         if (!local_year_fits(local.tm_year + 1900)) {
             continue;
         }
-        // Is this local time shown twice (the hour repeated in autumn)?
-        std::tm as_std = local;
-        as_std.tm_isdst = 0;
-        std::tm as_dst = local;
-        as_dst.tm_isdst = 1;
-        std::time_t s0 = mktime(&as_std);
-        std::time_t s1 = mktime(&as_dst);
-        bool twice = s0 != s1 && as_std.tm_hour == local.tm_hour && as_dst.tm_hour == local.tm_hour &&
-                     as_std.tm_isdst != as_dst.tm_isdst;
+        // Only a local time shortly after a change can be shown twice (the hour repeated in autumn).
+        bool near_change = false;
+        for (std::time_t c : transitions_) {
+            near_change = near_change || (t >= c - 7200 && t <= c + 7200);
+        }
+        std::time_t s0 = -1;
+        std::time_t s1 = -1;
+        bool twice = false;
+        if (near_change) {
+            std::tm as_std = local;
+            as_std.tm_isdst = 0;
+            std::tm as_dst = local;
+            as_dst.tm_isdst = 1;
+            s0 = mktime(&as_std);
+            s1 = mktime(&as_dst);
+            twice = s0 != s1 && as_std.tm_hour == local.tm_hour && as_dst.tm_hour == local.tm_hour &&
+                    as_std.tm_isdst != as_dst.tm_isdst;
+        }
+        // An explicit DST state on a part of the grid (the C library searches long for it) and at
+        // every change.
+        bool explicit_states = near_change || i % 8 == 0;
         for (int isdst : {-1, 0, 1}) {
+            if (isdst >= 0 && !explicit_states) {
+                continue;
+            }
             std::tm want = local;
             want.tm_isdst = isdst;
             std::tm got = want;
@@ -222,12 +234,13 @@ TEST_P(ZoneOracle, LocalToSecondsAgreesWithTheCLibrary) {
             ++compared;
         }
     }
-    EXPECT_GT(compared, 1000);
+    EXPECT_GT(compared, 500);
 }
 
-TEST_P(ZoneOracle, TimesInTheSpringGapMoveAsTheCLibraryMovesThem) {
+// Times in the spring gap move as the C library moves them.
+void ZoneOracle::gap() {
     scoped_tz tz(posix_form(text_));
-    zuXTimeEx x(GetParam().zone, dst_mode_, 0);
+    zuXTimeEx x(c_.zone, dst_mode_, 0);
     instants();
     int gaps = 0;
     for (std::time_t change : transitions_) {
@@ -256,7 +269,25 @@ TEST_P(ZoneOracle, TimesInTheSpringGapMoveAsTheCLibraryMovesThem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllZones, ZoneOracle, ::testing::ValuesIn(all_cases()), case_name);
+TEST_P(ZoneOracle, AgreesWithTheCLibraryBothWays) {
+    for (int set :
+         {zuXTimeKernelEx::set_before_2007, zuXTimeKernelEx::set_from_2007, zuXTimeKernelEx::set_standard}) {
+        SCOPED_TRACE(set_name(set));
+        select({GetParam(), set});
+        ASSERT_NE(text_, nullptr);
+        forward();
+        reverse();
+        gap();
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllZones, ZoneOracle, ::testing::Range(0, zuXTimeKernelEx::zone_count),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "zone" + std::to_string(info.param);
+                         });
 
 TEST(ZoneTable, EveryTextIsReadWhole) {
     for (int zone = 0; zone < zuXTimeKernelEx::zone_count; ++zone) {
@@ -371,12 +402,12 @@ TEST(ZuXTimeEx, DstMode0KeepsStandardTimeAllYear) {
     zuXTimeEx x(13, 0, 0);
     _sZRV_DTIME d{};
     x.toDTime(gmt(2011, 7, 1, 12, 34, 56), &d);
-    EXPECT_EQ(d.hour, 12);
-    EXPECT_EQ(d.minute, 34);
-    EXPECT_EQ(d.second, 56);
-    EXPECT_EQ(d.timezone, 13);
-    EXPECT_EQ(d.dst, 0);
-    EXPECT_EQ(d.subsecond, 0);
+    EXPECT_EQ(+d.hour, 12);
+    EXPECT_EQ(+d.minute, 34);
+    EXPECT_EQ(+d.second, 56);
+    EXPECT_EQ(+d.timezone, 13);
+    EXPECT_EQ(+d.dst, 0);
+    EXPECT_EQ(+d.subsecond, 0);
     EXPECT_STREQ(zuXTimeKernelEx::zoneRule(zuXTimeKernelEx::set_standard, 13), "BST+00:00:00");
     EXPECT_EQ(x.fromDTime(dtime(2011, 7, 1, 12, 0, 0, 13, 0)), gmt(2011, 7, 1, 12));
     zuXTimeEx summer(13, 1, 0);
@@ -464,14 +495,14 @@ TEST(ZuXTimeEx, TheRuleSetSwitchesAtTheFirstSecondOf2007AtGmtPlus9) {
     zuXTimeEx x(10, 1, 0);
     _sZRV_DTIME d{};
     x.toDTime(1167577199, &d);
-    EXPECT_EQ(d.year, 2006);
-    EXPECT_EQ(d.hour, 11);
-    EXPECT_EQ(d.minute, 59);
-    EXPECT_EQ(d.second, 59);
+    EXPECT_EQ(+d.year, 2006);
+    EXPECT_EQ(+d.hour, 11);
+    EXPECT_EQ(+d.minute, 59);
+    EXPECT_EQ(+d.second, 59);
     x.toDTime(1167577200, &d);
-    EXPECT_EQ(d.hour, 13);
-    EXPECT_EQ(d.minute, 0);
-    EXPECT_EQ(d.second, 0);
+    EXPECT_EQ(+d.hour, 13);
+    EXPECT_EQ(+d.minute, 0);
+    EXPECT_EQ(+d.second, 0);
 }
 
 TEST(ZuXTimeEx, RecordsRoundTripAndHugeFieldsAreRefused) {
@@ -491,6 +522,10 @@ TEST(ZuXTimeEx, RecordsRoundTripAndHugeFieldsAreRefused) {
     huge.tm_isdst = -1;
     EXPECT_EQ(x.fromLocalTm(&huge), -1);
     EXPECT_EQ(x.fromLocalTm(nullptr), -1);
+    for (__int64 far : {INT64_MAX, INT64_MIN, __int64{1} << 50}) {
+        const std::tm* t = x.toLocalTm(&far);
+        EXPECT_EQ(t->tm_year, 0) << far;
+    }
     // Fields out of range carry over as mktime carries them.
     std::tm over{};
     over.tm_year = 111;

@@ -74,7 +74,10 @@ bool send_all(int fd, const char* data, std::size_t size) {
 
 } // namespace
 
-recorder::recorder(recorder_options options) : options_(std::move(options)) {}
+recorder::recorder(recorder_options options) : options_(std::move(options)) {
+    state_.timezone = options_.timezone;
+    state_.dst = options_.dst;
+}
 
 recorder::~recorder() {
     stop();
@@ -178,6 +181,16 @@ void recorder::stop() {
 void recorder::set_value(const std::string& api, const std::string& key, const std::string& value) {
     std::lock_guard<std::mutex> guard(lock_);
     values_[api][key] = value;
+}
+
+void recorder::set_state(const recorder_state& state) {
+    std::lock_guard<std::mutex> guard(lock_);
+    state_ = state;
+}
+
+recorder_state recorder::state() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return state_;
 }
 
 void recorder::push_fault(fault f, int count) {
@@ -439,14 +452,9 @@ std::string recorder::answer(const http_request& req, fault f) {
                   {"rtspport", std::to_string(rtsp_port_)},
                   {"netserviceport", std::to_string(http_port_)},
                   {"maxtx", "8192"}};
-    } else if (req.api == "get_setup.system.datetime") {
-        values = {{"dataformat", "0"},
-                  {"timeformat", "0"},
-                  {"timezone", std::to_string(options_.timezone)},
-                  {"dst", std::to_string(options_.dst)},
-                  {"curr_gmttime", std::to_string(static_cast<long long>(std::time(nullptr)))}};
     } else {
-        known = false;
+        std::lock_guard<std::mutex> guard(lock_);
+        known = answer_query(state_, req.api, parse_form(req.body), values);
     }
     {
         std::lock_guard<std::mutex> guard(lock_);

@@ -162,8 +162,9 @@ std::string recorder::rtsp_answer(rtsp_request& req, bool& streaming, bool& clos
                "/\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
     }
     if (req.method == "GET_PARAMETER") {
-        return ok + "dst_onoff: " + std::to_string(options_.dst) +
-               "\r\ntime_zone: " + std::to_string(options_.timezone) + "\r\n\r\n";
+        recorder_state now = state();
+        return ok + "dst_onoff: " + std::to_string(now.dst) +
+               "\r\ntime_zone: " + std::to_string(now.timezone) + "\r\n\r\n";
     }
     if (req.method == "SETUP") {
         if (options_.digest && (challenged || !req.headers["Authorization"].empty()) && !req.digest_ok) {

@@ -4,6 +4,8 @@
 // record of every request and plays scripted faults. Further services (the RTSP side) are added as
 // further listeners of the same object. Every thread it starts is stopped and joined by stop().
 
+#include "sim/recorder_state.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -65,7 +67,7 @@ struct recorder_options {
     std::string realm = "Recorder";
     std::string nonce = "5f2e8c1a9b7d4e6f";
     std::string track = "trackID=1"; // the control value on the description's tenth line
-    int timezone = 13;               // GET_PARAMETER and the date-time query
+    int timezone = 13;               // first zone of the state (GET_PARAMETER, date-time query)
     int dst = 0;
     bool stream_media = true; // after PLAY, send interleaved packets until PAUSE
     int media_interval_ms = 5;
@@ -89,6 +91,9 @@ public:
 
     // Reply values of an API operation; every reply carries return_code=0 unless overridden.
     void set_value(const std::string& api, const std::string& key, const std::string& value);
+    // The recorder state the queries answer from (clock, zone, system, cameras, time line, log).
+    void set_state(const recorder_state& state);
+    recorder_state state() const;
     // Faults: a queue that the next requests take in order, then the standing fault.
     void push_fault(fault f, int count = 1);
     void set_standing_fault(fault f);
@@ -144,6 +149,7 @@ private:
 
     mutable std::mutex lock_; // guards everything below
     std::map<std::string, std::map<std::string, std::string>> values_;
+    recorder_state state_;
     std::deque<fault> faults_;
     fault standing_ = fault::none;
     bool refusing_ = false;

@@ -1,0 +1,105 @@
+#include "sim/recorder_state.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+namespace sim {
+
+namespace {
+
+long long number(const std::map<std::string, std::string>& form, const std::string& key,
+                 long long fallback = 0) {
+    auto it = form.find(key);
+    if (it == form.end() || it->second.empty()) {
+        return fallback;
+    }
+    return std::strtoll(it->second.c_str(), nullptr, 10);
+}
+
+void time_line(const recorder_state& state, const std::map<std::string, std::string>& form,
+               std::map<std::string, std::string>& values) {
+    long long start = number(form, "start_time");
+    long long resolution = std::max(1LL, number(form, "resolution", 1));
+    long long count = std::clamp(number(form, "count"), 0LL, 10000LL);
+    int channels = std::clamp(state.channels, 0, 16);
+    std::string slots;
+    for (int channel = 0; channel < channels; ++channel) {
+        for (long long s = 0; s < count; ++s) {
+            long long from = start + s * resolution;
+            long long to = from + resolution;
+            char type = '0';
+            for (const auto& span : state.recordings) {
+                if (span.channel == channel && span.from < to && span.to > from) {
+                    type = static_cast<char>('0' + std::clamp(span.type, 0, 9));
+                    break;
+                }
+            }
+            slots += type;
+        }
+    }
+    values["tl_count"] = std::to_string(slots.size());
+    values["RTRes"] = slots;
+}
+
+void event_log(const recorder_state& state, const std::map<std::string, std::string>& form,
+               std::map<std::string, std::string>& values) {
+    static const char* const flags[] = {"systemevent", "smartevent",  "alarmvent", "vlossevent",
+                                        "recordevent", "motionevent", "setupevent"};
+    long long from = number(form, "start_time") * 1000 + number(form, "start_time_msec");
+    long long to = number(form, "end_time") * 1000 + 999;
+    std::vector<const log_entry*> found;
+    for (const auto& e : state.logs) {
+        long long at = e.gmt * 1000 + e.msec;
+        if (at >= from && at <= to && number(form, flags[static_cast<int>(e.category)]) != 0) {
+            found.push_back(&e);
+        }
+    }
+    // logsort=1: newest first.
+    bool newest_first = number(form, "logsort") == 1;
+    std::stable_sort(found.begin(), found.end(), [newest_first](const log_entry* a, const log_entry* b) {
+        long long ta = a->gmt * 1000 + a->msec;
+        long long tb = b->gmt * 1000 + b->msec;
+        return newest_first ? ta > tb : ta < tb;
+    });
+    values["result_count"] = std::to_string(found.size());
+    for (std::size_t n = 0; n < found.size(); ++n) {
+        const log_entry& e = *found[n];
+        values["log" + std::to_string(n)] = std::to_string(e.type) + "." + std::to_string(e.value) + "." +
+                                            std::to_string(e.sub_value) + "." + e.text;
+        values["date" + std::to_string(n)] = std::to_string(e.gmt) + "." + std::to_string(e.msec);
+    }
+}
+
+} // namespace
+
+bool answer_query(const recorder_state& state, const std::string& api,
+                  const std::map<std::string, std::string>& form,
+                  std::map<std::string, std::string>& values) {
+    if (api == "get_setup.system.datetime") {
+        long long now = state.clock ? *state.clock : static_cast<long long>(std::time(nullptr));
+        values["dataformat"] = std::to_string(state.date_format);
+        values["timeformat"] = std::to_string(state.time_format);
+        values["timezone"] = std::to_string(state.timezone);
+        values["dst"] = std::to_string(state.dst);
+        values["curr_gmttime"] = std::to_string(now);
+    } else if (api == "get_setup.system.manage") {
+        values["hwver"] = state.hwver;
+        values["swver"] = state.swver;
+        values["vstype"] = state.vstype;
+    } else if (api == "get_setup.camera.camera") {
+        for (std::size_t n = 0; n < state.cameras.size() && n < 16; ++n) {
+            values["cam_title" + std::to_string(n)] = state.cameras[n].title;
+            values["covert" + std::to_string(n)] = state.cameras[n].covert;
+        }
+    } else if (api == "search.timeline") {
+        time_line(state, form, values);
+    } else if (api == "search.eventlog") {
+        event_log(state, form, values);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace sim
