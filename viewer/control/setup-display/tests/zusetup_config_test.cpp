@@ -140,6 +140,8 @@ TEST(SetupDisplayPage, ShowsTheSettingsAndItsTexts) {
                 EXPECT_EQ(driver::text(driver::control(page, id)), viewer::language_text(text)) << id;
             }
             EXPECT_EQ(item_text(driver::control(page, 1235), 0), viewer::language_text(10040));
+            SendMessage(page, WM_CLOSE, 0, 0); // only the Local Setup dialog closes the page
+            EXPECT_TRUE(IsWindow(page) && IsWindowVisible(page));
             auto file = driver::grab(GetParent(page), "zusetup_config");
             EXPECT_TRUE(std::filesystem::exists(file));
             driver::click(driver::control(GetParent(page), IDOK));
