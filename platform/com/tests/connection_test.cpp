@@ -1,4 +1,4 @@
-#include "sink.h"
+#include "com/testing/recording_sink.h"
 
 #include <gtest/gtest.h>
 

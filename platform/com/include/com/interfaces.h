@@ -17,7 +17,7 @@ DURVEL_DECLARE_IID(IID_IPersist);
 DURVEL_DECLARE_IID(IID_IPersistStreamInit);
 DURVEL_DECLARE_IID(IID_ISequentialStream);
 DURVEL_DECLARE_IID(IID_IStream);
-DURVEL_DECLARE_IID(IID_IControlWindow);
+DURVEL_DECLARE_IID(IID_IControlWidget);
 
 struct ITypeInfo; // not provided: the suite's controls answer without type information
 
@@ -132,14 +132,13 @@ protected:
 };
 
 // Our own small site contract in place of the in-place activation interfaces: a control that
-// shows a window creates it as a child of the host's window and is moved by the host.
-struct IControlWindow : IUnknown {
-    virtual HRESULT CreateControlWindow(HWND parent, const RECT* rect, HWND* window) = 0;
-    virtual HRESULT GetControlWindow(HWND* window) = 0;
-    virtual HRESULT DestroyControlWindow() = 0;
+// shows itself makes its view as a child of the host's Qt widget (passed as void*, so that this
+// layer needs no Qt) and hands the view back; the host places and sizes that child.
+struct IControlWidget : IUnknown {
+    virtual HRESULT CreateControlWidget(void* parent_widget, void** widget) = 0;
 
 protected:
-    ~IControlWindow() = default;
+    ~IControlWidget() = default;
 };
 
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;

@@ -1,6 +1,7 @@
 #include "zumain.h"
 
 #include "module.h"
+#include "zumain_view.h"
 
 #include "settings/module_settings.h"
 #include "win/strconv.h"
@@ -155,7 +156,33 @@ zumain::zumain() {
 }
 
 zumain::~zumain() {
+    delete view_.data(); // the view is ours even while a host holds it
     module_lock().unlock();
+}
+
+HRESULT zumain::CreateControlWidget(void* parent_widget, void** widget) {
+    if (!widget)
+        return E_POINTER;
+    *widget = nullptr;
+    if (view_)
+        return E_UNEXPECTED;
+    return com::guarded([&] {
+        auto* view = new zumain_view( // owned by its Qt parent, or by the control
+            static_cast<QWidget*>(parent_widget),
+            [this](unsigned message, unsigned long wparam, long lparam) {
+                fire_dvrOnMouse(static_cast<LONG>(message), static_cast<LONG>(wparam),
+                                static_cast<LONG>(lparam));
+            },
+            [this](int width, int height) {
+                placement_[0] = 0;
+                placement_[1] = 0;
+                placement_[2] = static_cast<float>(width);
+                placement_[3] = static_cast<float>(height);
+            });
+        view_ = view;
+        *widget = view;
+        return S_OK;
+    });
 }
 
 HRESULT zumain::create(REFIID riid, void** object) {
@@ -177,6 +204,8 @@ HRESULT zumain::QueryInterface(REFIID riid, void** object) {
         *object = static_cast<IProvideClassInfo2*>(this);
     else if (riid == IID_IPersist || riid == IID_IPersistStreamInit)
         *object = static_cast<IPersistStreamInit*>(this);
+    else if (riid == IID_IControlWidget)
+        *object = static_cast<IControlWidget*>(this);
     else
         return E_NOINTERFACE;
     AddRef();
@@ -853,8 +882,7 @@ HRESULT zumain::dvrGetGroupName(SHORT index, BSTR* pName, LONG* sErrMsg) {
     const dvr_result r = dialog_->get_group_name(index, name);
     write(sErrMsg, r);
     if (pName && r && *r == dvrERROR_NO) {
-        // The caller owns what it passed in; a new text replaces it.
-        SysFreeString(*pName);
+        // An out text: the caller passes an empty place and frees what it gets.
         *pName = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
     }
     return S_OK;
@@ -888,10 +916,11 @@ HRESULT zumain::dvrContainerMoving() {
 HRESULT zumain::dvrGetRecInfo(BYTE* pRecInfo, LONG date, LONG* sErrMsg) {
     if (not_started(sErrMsg))
         return S_OK;
-    LONG channels = 0, slots = 0;
-    dialog_->get_rec_info_size(channels, slots);
-    const std::size_t capacity =
-        channels > 0 && slots > 0 ? static_cast<std::size_t>(channels) * static_cast<std::size_t>(slots) : 0;
+    LONG channels = 0, time_slots = 0;
+    dialog_->get_rec_info_size(channels, time_slots);
+    const std::size_t capacity = channels > 0 && time_slots > 0 ? static_cast<std::size_t>(channels) *
+                                                                      static_cast<std::size_t>(time_slots)
+                                                                : 0;
     write(sErrMsg, dialog_->get_rec_info(pRecInfo, pRecInfo ? capacity : 0, date));
     return S_OK;
 }
@@ -899,10 +928,10 @@ HRESULT zumain::dvrGetRecInfo(BYTE* pRecInfo, LONG date, LONG* sErrMsg) {
 HRESULT zumain::get_rec_info_array(VARIANT* out, LONG date, LONG* sErrMsg) {
     if (not_started(sErrMsg))
         return S_OK;
-    LONG channels = 0, slots = 0;
-    dialog_->get_rec_info_size(channels, slots);
+    LONG channels = 0, time_slots = 0;
+    dialog_->get_rec_info_size(channels, time_slots);
     const ULONG capacity =
-        channels > 0 && slots > 0 ? static_cast<ULONG>(channels) * static_cast<ULONG>(slots) : 0;
+        channels > 0 && time_slots > 0 ? static_cast<ULONG>(channels) * static_cast<ULONG>(time_slots) : 0;
     SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, capacity);
     if (!array)
         return E_OUTOFMEMORY;
@@ -963,12 +992,12 @@ HRESULT zumain::dvrGetTimezone(LONG* dwTimezone, LONG* dwDst, LONG* sErrMsg) {
 HRESULT zumain::dvrGetRecInfoSize(LONG* recived_channel, LONG* recived_time, LONG* sErrMsg) {
     if (not_started(sErrMsg))
         return S_OK;
-    LONG channels = 0, slots = 0;
-    write(sErrMsg, dialog_->get_rec_info_size(channels, slots));
+    LONG channels = 0, time_slots = 0;
+    write(sErrMsg, dialog_->get_rec_info_size(channels, time_slots));
     if (recived_channel)
         *recived_channel = channels;
     if (recived_time)
-        *recived_time = slots;
+        *recived_time = time_slots;
     return S_OK;
 }
 

@@ -8,6 +8,9 @@
 
 #include "com/server.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 #include <string>
 
@@ -17,6 +20,7 @@ class zumain final : public Izumain,
                      public IConnectionPointContainer,
                      public IProvideClassInfo2,
                      public IPersistStreamInit,
+                     public IControlWidget,
                      public zumain_control {
 public:
     static HRESULT create(REFIID riid, void** object);
@@ -131,6 +135,9 @@ public:
     HRESULT GetSizeMax(ULONGLONG* size) override;
     HRESULT InitNew() override;
 
+    // IControlWidget: the control's own view.
+    HRESULT CreateControlWidget(void* parent_widget, void** widget) override;
+
     // zumain_control
     HWND getWindow() override { return nullptr; }
     HRESULT fire_dvrOnMouse(LONG msg, LONG wparam, LONG lparam) override;
@@ -183,6 +190,7 @@ private:
     // The control's extent in HIMETRIC units; two inches each way until a host sets it.
     LONG extent_cx_ = 5080, extent_cy_ = 5080;
     bool dirty_ = false;
+    QPointer<QWidget> view_;
 };
 
 } // namespace pelsar

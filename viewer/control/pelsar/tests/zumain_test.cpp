@@ -3,9 +3,11 @@
 #include "pelsar/zumain_dialog.h"
 
 #include "com/server.h"
+#include "com/testing/recording_sink.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,7 +24,7 @@ struct dialog_script {
     std::map<std::string, dvr_result> results; // by operation; absent = nothing written
     LONG play_mode = dvrPLAYMODE_SEARCH;
     bool login_passes = true;
-    LONG channels = 4, slots = 96;
+    LONG channels = 4, time_slots = 96;
     LONG timezone_result = dvrERROR_NO;
     int created = 0, destroyed = 0;
     zumain_control* control = nullptr;
@@ -151,9 +153,9 @@ public:
         log("get_timezone");
         return s_.timezone_result;
     }
-    dvr_result get_rec_info_size(LONG& channels, LONG& slots) override {
+    dvr_result get_rec_info_size(LONG& channels, LONG& time_slots) override {
         channels = s_.channels;
-        slots = s_.slots;
+        time_slots = s_.time_slots;
         return answer("get_rec_info_size");
     }
     dvr_result show_firmware_upgrade() override { return answer("show_firmware_upgrade"); }
@@ -170,8 +172,6 @@ private:
     }
     dialog_script& s_;
 };
-
-#include "../../../../platform/com/tests/sink.h"
 
 class control_test : public ::testing::Test {
 protected:
@@ -510,14 +510,14 @@ TEST_F(control_test, MethodsNeedAStartedControlAndWriteOnlyWhatTheCallerGave) {
 TEST_F(control_test, RecordMapsNeverExceedTheReportedSize) {
     start();
     // The out values in VARIANT references come back typed.
-    VARIANT channels, slots, code_v;
+    VARIANT channels, time_slots, code_v;
     VariantInit(&channels);
-    VariantInit(&slots);
+    VariantInit(&time_slots);
     VariantInit(&code_v);
-    ASSERT_EQ(call(2126, {ref(&channels), ref(&slots), ref(&code_v)}), S_OK);
+    ASSERT_EQ(call(2126, {ref(&channels), ref(&time_slots), ref(&code_v)}), S_OK);
     EXPECT_EQ(channels.vt, VT_I4);
     EXPECT_EQ(channels.lVal, 4);
-    EXPECT_EQ(slots.lVal, 96);
+    EXPECT_EQ(time_slots.lVal, 96);
     EXPECT_EQ(code_v.lVal, dvrERROR_NO);
 
     // The pointer form: a buffer of exactly the size with a guard after it.

@@ -1,5 +1,5 @@
 #pragma once
-// The viewer control's dual interface: the slots after IDispatch's, in the interface's order.
+// The viewer control's dual interface: the time_slots after IDispatch's, in the interface's order.
 // sErrMsg is a pointer to a dvrERROR code; any pointer may be null and is then not written.
 
 #include "com/interfaces.h"
@@ -77,7 +77,7 @@ struct Izumain : IDispatch {
     virtual HRESULT dvrShowSnapshot(LONG* sErrMsg) = 0;
     virtual HRESULT dvrGetGroupNames(SHORT index, BYTE* pName, LONG* sErrMsg) = 0;
     virtual HRESULT dvrContainerMoving() = 0;
-    // Writes at most the size dvrGetRecInfoSize reports (channels x slots) into pRecInfo.
+    // Writes at most the size dvrGetRecInfoSize reports (channels x time_slots) into pRecInfo.
     virtual HRESULT dvrGetRecInfo(BYTE* pRecInfo, LONG date, LONG* sErrMsg) = 0;
     virtual HRESULT dvrScreenShift(LONG* sErrMsg) = 0;
     virtual HRESULT dvrGetSelectDvrCurrentTime(ULONG* dwCurTime, LONG* sErrMsg) = 0;

@@ -117,7 +117,7 @@ public:
     virtual void resize(const RECT& client) = 0;
     // Answers the result code (4096 on success).
     virtual LONG get_timezone(LONG& timezone, LONG& dst) = 0;
-    virtual dvr_result get_rec_info_size(LONG& channels, LONG& slots) = 0;
+    virtual dvr_result get_rec_info_size(LONG& channels, LONG& time_slots) = 0;
     virtual dvr_result show_firmware_upgrade() = 0;
 };
 

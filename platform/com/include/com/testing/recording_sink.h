@@ -1,5 +1,5 @@
 #pragma once
-// A dispatch sink that records every call it gets, for event tests.
+// For tests: a dispatch sink that records every call it gets.
 #include "com/server.h"
 
 #include <vector>

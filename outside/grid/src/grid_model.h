@@ -1,0 +1,50 @@
+#pragma once
+// The grid's cells, apart from any view: rows and columns from 1, headers in row and column 0.
+
+#include "grid/grid_ids.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace grid {
+
+struct cell {
+    cell_kind kind = kind_text;
+    std::u16string text;
+    std::u16string button_text;
+    std::vector<std::u16string> items; // drop-down list
+    LONG state = -1;                   // chosen item of a drop-down, -1 none
+    bool checked = false;
+};
+
+class grid_model {
+public:
+    LONG max_cols = 4, max_rows = 4;
+    LONG col = 1, row = 1;      // the active cell
+    SHORT combo_position = 0;   // where the next list text goes
+    LONG sel[4] = {0, 0, 0, 0}; // selection block: first col, first row, last col, last row
+
+    // The active cell, made when first touched; null outside the grid.
+    cell* active() { return at(col, row); }
+    cell* at(LONG c, LONG r);
+    const cell* find(LONG c, LONG r) const;
+    bool inside(LONG c, LONG r) const { return c >= 0 && r >= 0 && c <= max_cols && r <= max_rows; }
+
+    void set_kind(cell_kind kind);
+    void set_text(LONG c, LONG r, std::u16string text);
+    std::u16string text(LONG c, LONG r) const;
+    // An untouched cell reads as a new cell of its column's kind.
+    bool set_integer(LONG c, LONG r, LONG value);
+    bool get_integer(LONG c, LONG r, LONG& value);
+    // Puts `text` in the active drop-down's list ahead of the item at the last set position.
+    void insert_combo_text(std::u16string text);
+    void delete_rows(LONG first, LONG count);
+
+private:
+    std::map<std::pair<LONG, LONG>, cell> cells_;
+    std::map<LONG, cell_kind> column_kinds_;
+};
+
+} // namespace grid

@@ -1,0 +1,217 @@
+#include "grid/grid_ids.h"
+
+#include "com/server.h"
+#include "com/testing/recording_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+DURVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);
+DURVEL_COM_EXPORT HRESULT DllCanUnloadNow();
+
+namespace {
+
+using namespace grid;
+
+class grid_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IClassFactory* factory = nullptr;
+        ASSERT_EQ(DllGetClassObject(CLSID_grid, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&grid)), S_OK);
+        factory->Release();
+    }
+    void TearDown() override {
+        if (grid)
+            grid->Release();
+        EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    }
+    void put(DISPID id, LONG value) {
+        ASSERT_EQ(com::put_property(grid, id, com::make_i4(value)), S_OK) << id;
+    }
+    void put_text(DISPID id, const std::u16string& text) {
+        VARIANT v = com::make_bstr(text);
+        ASSERT_EQ(com::put_property(grid, id, v), S_OK) << id;
+        VariantClear(&v);
+    }
+    void cell_text(LONG c, LONG r, const std::u16string& text) {
+        put(prop_col, c);
+        put(prop_row, r);
+        put_text(prop_text, text);
+    }
+    std::u16string text_of(LONG c, LONG r) {
+        put(prop_col, c);
+        put(prop_row, r);
+        com::variant v;
+        EXPECT_EQ(com::get_property(grid, prop_text, &v), S_OK);
+        return std::u16string(com::bstr_view(v.bstrVal));
+    }
+    // Method 298 as the pages call it: the integer keeps its value on failure.
+    LONG get_integer(LONG c, LONG r, LONG initial = -99) {
+        LONG value = initial;
+        VARIANT args[3];
+        args[2] = com::make_i4(c);
+        args[1] = com::make_i4(r);
+        VariantInit(&args[0]);
+        args[0].vt = VT_BYREF | VT_I4;
+        args[0].plVal = &value;
+        EXPECT_EQ(com::invoke_method(grid, method_get_integer, args, 3), S_OK);
+        return value;
+    }
+    void set_integer(LONG c, LONG r, LONG value) {
+        VARIANT args[3] = {com::make_i4(value), com::make_i4(r), com::make_i4(c)};
+        ASSERT_EQ(com::invoke_method(grid, method_set_integer, args, 3), S_OK);
+    }
+    // A layout like the connection page's recorder grid.
+    void build() {
+        put(prop_max_cols, 3);
+        put(prop_max_rows, 2);
+        cell_text(1, 0, u"Name");
+        cell_text(2, 0, u"Use");
+        cell_text(3, 0, u"Mode");
+        put(prop_col, 2);
+        put(prop_row, -1);
+        put(prop_cell_kind, kind_check);
+        put(prop_col, 3);
+        put(prop_row, 1);
+        put(prop_cell_kind, kind_combo);
+        put(prop_combo_index, 0);
+        put_text(prop_combo_string, u"third");
+        put_text(prop_combo_string, u"second");
+        put_text(prop_combo_string, u"first");
+        cell_text(1, 1, u"Gate");
+        put(prop_redraw, 1);
+    }
+    IDispatch* grid = nullptr;
+};
+
+TEST_F(grid_test, KeepsCellsAsThePagesSetThem) {
+    build();
+    EXPECT_EQ(text_of(1, 0), u"Name");
+    EXPECT_EQ(text_of(1, 1), u"Gate");
+    EXPECT_EQ(get_integer(1, 1), -99) << "a text that is no number leaves the integer alone";
+    cell_text(1, 2, u"42");
+    EXPECT_EQ(get_integer(1, 2), 42);
+
+    // Check cells read 0 or 1; texts set repeatedly at one position stand in reverse order.
+    EXPECT_EQ(get_integer(2, 1), 0);
+    set_integer(2, 1, 1);
+    EXPECT_EQ(get_integer(2, 1), 1);
+    EXPECT_EQ(text_of(2, 1), u"1");
+    set_integer(3, 1, 2);
+    EXPECT_EQ(text_of(3, 1), u"third");
+    put(prop_cell_state, 0);
+    com::variant state;
+    ASSERT_EQ(com::get_property(grid, prop_cell_state, &state), S_OK);
+    EXPECT_EQ(state.vt, VT_I2);
+    EXPECT_EQ(state.iVal, 0);
+    EXPECT_EQ(get_integer(3, 1), 0);
+    set_integer(3, 1, 7);
+    EXPECT_EQ(get_integer(3, 1), 0) << "an index beyond the list is refused";
+
+    EXPECT_EQ(get_integer(9, 9), -99) << "outside the grid";
+
+    // Deleting rows moves the ones below up; the row count is the page's to lower.
+    cell_text(1, 2, u"Yard");
+    VARIANT del[2] = {com::make_i4(1), com::make_i4(1)};
+    ASSERT_EQ(com::invoke_method(grid, method_delete_rows, del, 2), S_OK);
+    EXPECT_EQ(text_of(1, 1), u"Yard");
+    com::variant rows;
+    ASSERT_EQ(com::get_property(grid, prop_max_rows, &rows), S_OK);
+    EXPECT_EQ(rows.lVal, 2);
+
+    // Selection block 0: first row below 1 when nothing is selected.
+    VARIANT select[4] = {com::make_i4(2), com::make_i4(3), com::make_i4(2), com::make_i4(1)};
+    ASSERT_EQ(com::invoke_method(grid, method_select_block, select, 4), S_OK);
+    VARIANT corners[4];
+    for (auto& c : corners)
+        VariantInit(&c);
+    VARIANT block_args[5];
+    for (int i = 0; i < 4; ++i) {
+        VariantInit(&block_args[i]);
+        block_args[i].vt = VT_BYREF | VT_VARIANT;
+        block_args[i].pvarVal = &corners[3 - i];
+    }
+    block_args[4] = com::make_i4(0);
+    ASSERT_EQ(com::invoke_method(grid, method_selection_block, block_args, 5), S_OK);
+    EXPECT_EQ(corners[0].lVal, 1);
+    EXPECT_EQ(corners[1].lVal, 2);
+    EXPECT_EQ(corners[3].lVal, 2);
+    VARIANT clear[4] = {com::make_i4(-1), com::make_i4(-1), com::make_i4(-1), com::make_i4(-1)};
+    ASSERT_EQ(com::invoke_method(grid, method_select_block, clear, 4), S_OK);
+    ASSERT_EQ(com::invoke_method(grid, method_selection_block, block_args, 5), S_OK);
+    EXPECT_LT(corners[1].lVal, 1);
+}
+
+TEST_F(grid_test, ShowsTheCellsAndTellsThePageWhatAPersonDid) {
+    build();
+    IControlWidget* widget_source = nullptr;
+    ASSERT_EQ(grid->QueryInterface(IID_IControlWidget, reinterpret_cast<void**>(&widget_source)), S_OK);
+    QWidget host;
+    void* view = nullptr;
+    ASSERT_EQ(widget_source->CreateControlWidget(&host, &view), S_OK);
+    widget_source->Release();
+    auto* table = static_cast<QTableWidget*>(view);
+    table->resize(400, 200);
+    host.show();
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Name");
+    EXPECT_EQ(table->item(0, 0)->text(), "Gate");
+    auto* combo = qobject_cast<QComboBox*>(table->cellWidget(0, 2));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->itemText(0), "first");
+    EXPECT_EQ(combo->count(), 3);
+
+    IConnectionPointContainer* container = nullptr;
+    ASSERT_EQ(grid->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+              S_OK);
+    IConnectionPoint* point = nullptr;
+    ASSERT_EQ(container->FindConnectionPoint(DIID_grid_events, &point), S_OK);
+    recording_sink sink;
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+
+    // Ticking the check box of row 2.
+    QTableWidgetItem* check = table->item(1, 1);
+    ASSERT_NE(check, nullptr);
+    check->setCheckState(Qt::Checked);
+    ASSERT_FALSE(sink.calls.empty());
+    EXPECT_EQ(sink.calls.back().id, event_button_clicked);
+    EXPECT_EQ(sink.calls.back().values, (std::vector<LONG>{2, 2, 1}));
+    EXPECT_EQ(sink.calls.back().types, (std::vector<VARTYPE>{VT_I4, VT_I4, VT_I4}));
+    EXPECT_EQ(get_integer(2, 2), 1);
+
+    // Choosing a list item.
+    combo = qobject_cast<QComboBox*>(table->cellWidget(0, 2));
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    EXPECT_EQ(sink.calls.back().id, event_combo_sel_change);
+    EXPECT_EQ(sink.calls.back().values, (std::vector<LONG>{3, 1}));
+    EXPECT_EQ(get_integer(3, 1), 1);
+
+    // Editing a text cell.
+    table->item(0, 0)->setText("Door");
+    EXPECT_EQ(sink.calls.back().id, event_change);
+    EXPECT_EQ(sink.calls.back().values, (std::vector<LONG>{1, 1}));
+    EXPECT_EQ(text_of(1, 1), u"Door");
+
+    // A click on a cell.
+    const QRect cell_rect = table->visualItemRect(table->item(0, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell_rect.center());
+    EXPECT_EQ(sink.calls.back().id, event_click);
+    EXPECT_EQ(sink.calls.back().values, (std::vector<LONG>{1, 1}));
+
+    ASSERT_EQ(point->Unadvise(cookie), S_OK);
+    point->Release();
+    container->Release();
+    grid->Release();
+    grid = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+#include "com/host.h"
+#include "com/registry.h"
+#include "com/server.h"
+
+#include "ui/dialog.h"
+#include "ui/window.h"
+#include "win/window.h"
+
+#include <QApplication>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <filesystem>
+
+namespace {
+
+constexpr CLSID clsid_grid = {0x71146838, 0x020D, 0x4D16, {0x80, 0xFD, 0x6A, 0xCE, 0x38, 0x4B, 0x66, 0xDF}};
+constexpr UINT IDD_PAGE = 9101;
+constexpr int IDC_GRID = 237;
+constexpr int IDC_MISSING = 238;
+constexpr DISPID col = 22, row = 102, text = -517, cell_kind = 10001;
+
+const ui::dialog_template_registration page{
+    {IDD_PAGE,
+     WS_POPUP | WS_CAPTION,
+     0,
+     0,
+     0,
+     240,
+     120,
+     u"Page",
+     u"MS Shell Dlg",
+     8,
+     {
+         {IDC_GRID, u"{71146838-020D-4D16-80FD-6ACE384B66DF}", WS_VISIBLE | WS_TABSTOP, 0, u"67=2;68=3;11=1",
+          7, 7, 200, 80},
+         {IDC_MISSING, u"{00000000-0000-0000-0000-0000000000AA}", WS_VISIBLE, 0, u"", 7, 90, 20, 20},
+     }}};
+
+INT_PTR page_proc(HWND, UINT msg, WPARAM, LPARAM) {
+    return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+class hosting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "com_host_XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data());
+        com::set_registry_path(folder_ + "/registry");
+        module_ = ::dlopen(GRID_MODULE, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module_, nullptr);
+        auto register_server = reinterpret_cast<DllRegisterServer_fn>(::dlsym(module_, "DllRegisterServer"));
+        ASSERT_EQ(register_server(), S_OK);
+        ASSERT_TRUE(com::register_control_class(clsid_grid));
+        ASSERT_TRUE(
+            com::register_control_class(*com::guid_from_string("{00000000-0000-0000-0000-0000000000AA}")));
+    }
+    void TearDown() override {
+        ::dlclose(module_);
+        com::set_registry_path({});
+        std::filesystem::remove_all(folder_);
+    }
+    std::string folder_;
+    void* module_ = nullptr;
+};
+
+TEST_F(hosting, MakesTheControlOfATemplateShowsItAndRoutesItsEvents) {
+    HWND dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(IDD_PAGE), nullptr, page_proc, 0);
+    ASSERT_NE(dlg, nullptr);
+    HWND grid_window = GetDlgItem(dlg, IDC_GRID);
+    ASSERT_NE(grid_window, nullptr);
+    IDispatch* grid = com::control_of(grid_window);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(com::control_of(GetDlgItem(dlg, IDC_MISSING)), nullptr)
+        << "an unregistered class leaves an empty window";
+
+    // The persisted properties came first.
+    com::variant rows;
+    ASSERT_EQ(com::get_property(grid, 68, &rows), S_OK);
+    EXPECT_EQ(rows.lVal, 3);
+
+    // The page fills the grid by DISPID.
+    for (auto [c, r, t] : {std::tuple{1, 0, u"Recorder"}, std::tuple{1, 1, u"Gate"}}) {
+        com::put_property(grid, col, com::make_i4(c));
+        com::put_property(grid, row, com::make_i4(r));
+        VARIANT v = com::make_bstr(t);
+        ASSERT_EQ(com::put_property(grid, text, v), S_OK);
+        VariantClear(&v);
+    }
+    com::put_property(grid, col, com::make_i4(2));
+    com::put_property(grid, row, com::make_i4(-1));
+    com::put_property(grid, cell_kind, com::make_i4(2));
+
+    auto* table = ui::view_of(grid_window)->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Recorder");
+    EXPECT_EQ(table->item(0, 0)->text(), "Gate");
+    EXPECT_EQ(table->rowCount(), 3);
+
+    com::event_sink_map map;
+    std::vector<std::vector<LONG>> clicked;
+    map.add(IDC_GRID, 3, [&](const std::vector<VARIANT>& args) {
+        std::vector<LONG> values;
+        for (const VARIANT& a : args)
+            values.push_back(a.lVal);
+        clicked.push_back(values);
+    });
+    com::set_event_sink_map(dlg, &map);
+    table->item(1, 1)->setCheckState(Qt::Checked);
+    ASSERT_EQ(clicked.size(), 1u);
+    EXPECT_EQ(clicked[0], (std::vector<LONG>{2, 2, 1}));
+
+    // Events without an entry, or after the map is gone, reach nobody.
+    table->item(0, 0)->setText("Door");
+    com::set_event_sink_map(dlg, nullptr);
+    table->item(2, 1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(clicked.size(), 1u);
+
+    DestroyWindow(dlg);
+    EXPECT_EQ(com::control_of(grid_window), nullptr);
+    auto can_unload = reinterpret_cast<DllCanUnloadNow_fn>(::dlsym(module_, "DllCanUnloadNow"));
+    EXPECT_EQ(can_unload(), S_OK) << "the control is released with its window";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ui::attach_ui_thread();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
