@@ -3,6 +3,7 @@
 // plain libavcodec decode gives; a search backup announces its key frames and its end.
 
 #include "../sim_fixture.h"
+#include "backup_file.h"
 
 #include "TIRVANLIB.h"
 #include "device_table.h"
@@ -337,6 +338,92 @@ TEST_F(FrameStream, BackupAnnouncesKeyFramesAndItsEndOnce) {
     EXPECT_EQ(notices[1].wparam, WM_DVR_NOTIFY_BACKUP_END);
     EXPECT_EQ(link_lost, 0);
     EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
+    std::filesystem::remove_all(dir);
+}
+
+// A whole search backup through the receive path: the selected channel with a key frame gets a
+// complete signed file holding its frames behind their headers; a channel that never sent a key
+// frame gets none.
+TEST_F(FrameStream, BackupWritesSignedFilesOnlyForChannelsWithAKeyFrame) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("frames_backup_files_" + std::to_string(::getpid()) + "_" + std::to_string(rec.rtsp_port()));
+    std::filesystem::create_directories(dir);
+    std::string script;
+    std::uint16_t seq = 0;
+    sim::media_frame frame;
+    frame.resolution = 4;
+    frame.rate = 2;
+    frame.gmt_time = base_time;
+    frame.channel = 0;
+    frame.kind = 1;
+    frame.payload = std::string(700, 'k');
+    script += sim::packetize(frame, 1400, seq);
+    frame.channel = 1; // an inter frame on channel 1 before any key frame of it
+    frame.kind = 0;
+    frame.payload = std::string(300, 'x');
+    script += sim::packetize(frame, 1400, seq);
+    frame.channel = 0;
+    frame.kind = 0;
+    frame.count_5ms = 20;
+    frame.payload = std::string(3000, 'd'); // spans several packets
+    script += sim::packetize(frame, 1400, seq);
+    sim::media_frame end;
+    end.kind = 8;
+    end.gmt_time = base_time + 1;
+    script += sim::packetize(end, 1400, seq);
+    rec.set_media_script(script);
+
+    int id = connect();
+    ASSERT_GE(id, 1000);
+    _sZRV_SEARCHBACKUP request{};
+    zuXTime t;
+    t.setTimezone(13, 0);
+    for (int ch = 0; ch < 2; ++ch) {
+        request.channel[ch].video_on = 1;
+        t.toTime(static_cast<std::int32_t>(base_time), request.channel[ch].start, zuXTime::TIME_EXACT);
+        t.toTime(static_cast<std::int32_t>(base_time + 60), request.channel[ch].end, zuXTime::TIME_EXACT);
+        std::snprintf(request.channel[ch].folder, sizeof(request.channel[ch].folder), "%s", dir.c_str());
+        std::snprintf(request.channel[ch].file_name, sizeof(request.channel[ch].file_name), "ch%d.avi", ch);
+    }
+    ASSERT_EQ(tirvan_startSearchBackup(id, &request), 0);
+    bool ended = false;
+    for (int i = 0; i < 5000 && !ended; ++i) {
+        pump();
+        for (const auto& n : notices) {
+            ended = ended || n.wparam == WM_DVR_NOTIFY_BACKUP_END;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
+
+    EXPECT_FALSE(std::filesystem::exists(dir / "ch1.avi"));
+    const backup_test::bytes f = backup_test::read_file((dir / "ch0.avi").string());
+    ASSERT_GT(f.size(), 2048u + 64u);
+    EXPECT_EQ(backup_test::id(f, 0), "RIFF");
+    EXPECT_EQ(backup_test::id(f, 8), "AVI ");
+    std::size_t idx1_at = 0;
+    const auto chunks = backup_test::movi_chunks(f, idx1_at);
+    // The key frame and the inter frame, each behind its 24-byte frame header; the empty video
+    // chunks between them only pad the frame rate.
+    std::vector<std::pair<std::string, std::string>> video;
+    for (const auto& c : chunks) {
+        if ((c.id == "00db" || c.id == "00dc") && c.size > 0) {
+            ASSERT_GE(c.size, 24u);
+            ASSERT_LE(c.data + c.size, f.size());
+            const auto* p = reinterpret_cast<const char*>(f.data() + c.data);
+            const std::uint32_t payload = backup_test::u32(f, c.data + 4);
+            ASSERT_LE(24u + payload, c.size);
+            video.emplace_back(c.id, std::string(p + 24, payload));
+        }
+    }
+    ASSERT_EQ(video.size(), 2u);
+    EXPECT_EQ(video[0].first, "00db");
+    EXPECT_EQ(video[0].second, std::string(700, 'k'));
+    EXPECT_EQ(video[1].first, "00dc");
+    EXPECT_EQ(video[1].second, std::string(3000, 'd'));
+    EXPECT_EQ(backup_test::id(f, idx1_at), "idx1");
+    EXPECT_TRUE(backup_test::player_check(f));
     std::filesystem::remove_all(dir);
 }
 
