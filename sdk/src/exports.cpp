@@ -5,6 +5,7 @@
 
 #include "device_table.h"
 #include "export_guard.h"
+#include "record_set.h"
 #include "trace.h"
 
 #include "win/winsock.h"
@@ -313,8 +314,11 @@ int tirvan_stopBackup(int id) {
 int tirvan_getFrame(int, _sZRV_FRAME_INFO*, char*, _sZRV_FRAME_INFO*, char*, int) {
     return 1;
 }
-int tirvan_deviceRecordInitialize(HWND, const char*, int, int) {
-    return -101;
+int tirvan_deviceRecordInitialize(HWND progress, const char* masterPath, int sizeGB, int userValue) {
+    if (masterPath == nullptr || *masterPath == 0) {
+        return -101;
+    }
+    return guarded(-101, [&] { return tirvan::recset::create_set(progress, masterPath, sizeGB, userValue); });
 }
 int tirvan_deviceRecordStart(const char*, long, int, const char*, const char*, int, const char*) {
     return -1;

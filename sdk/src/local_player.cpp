@@ -1,0 +1,315 @@
+// The reading side of the local record-file player.
+
+#include "local_player.h"
+
+#include "trace.h"
+#include "zuXTimeEx.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace tirvan::recset {
+
+namespace {
+
+// The reader keeps this far behind the recorder in a file it is rewriting.
+constexpr std::int64_t writer_margin = 512000;
+
+bool all_zero(const void* data, std::size_t size) {
+    const auto* p = static_cast<const BYTE*>(data);
+    return std::all_of(p, p + size, [](BYTE b) { return b == 0; });
+}
+
+} // namespace
+
+local_player::local_player() : payload_(max_payload) {}
+
+bool local_player::read_header(int fd) {
+    _sZRV_REC_HEADER h{};
+    if (!read_at(fd, &h, sizeof(h), 0)) {
+        return false;
+    }
+    if (h.file_count <= 0 || h.file_count > max_files || h.index_offset != index_offset ||
+        h.newest_index < 0 || h.newest_index >= index_capacity || h.first_index < 0 ||
+        h.first_index >= index_capacity || h.entries_before_wrap < 0 ||
+        h.entries_before_wrap > index_capacity) {
+        return false;
+    }
+    // The number of files is fixed at creation; a header saying otherwise later is not this set's.
+    if (!files_.empty() && h.file_count != count_) {
+        return false;
+    }
+    header_ = h;
+    return true;
+}
+
+bool local_player::read_state() {
+    file_handle m = open_read(master_);
+    _sZRV_REC_STATE s{};
+    if (!m.valid() || !read_at(m.get(), &s, sizeof(s), state_offset)) {
+        return false;
+    }
+    if (s.newest_file < 0 || s.newest_file >= count_ || s.newest_offset < 0) {
+        return false;
+    }
+    state_ = s;
+    return true;
+}
+
+bool local_player::entry_valid(const _sZRV_REC_INDEX& e) const {
+    if (e.channel < 0 || e.channel >= max_channels || e.file >= count_ || e.offset < 0) {
+        return false;
+    }
+    const std::int64_t length = files_.empty() ? data_file_size : files_[e.file].length;
+    return e.offset + record_head <= length;
+}
+
+template <class F> void local_player::for_each_entry(int fd, bool stop_in_wrap, F&& f) const {
+    // The newest entry is counted too; after a wrap the older entries behind it still hold.
+    std::int64_t n = std::int64_t{header_.newest_index} + 1;
+    if (header_.entries_before_wrap != 0) {
+        n = std::max<std::int64_t>(n, header_.entries_before_wrap);
+    }
+    n = std::min(n, index_capacity);
+    constexpr std::int64_t batch = 4096;
+    std::vector<_sZRV_REC_INDEX> entries;
+    for (std::int64_t at = 0; at < n; at += batch) {
+        std::int64_t take = std::min(batch, n - at);
+        entries.resize(static_cast<std::size_t>(take));
+        if (!read_at(fd, entries.data(), entries.size() * sizeof(_sZRV_REC_INDEX), entry_position(at))) {
+            return;
+        }
+        for (const auto& e : entries) {
+            if (all_zero(&e, sizeof(e)) || !entry_valid(e)) {
+                continue;
+            }
+            if (wrap_file_ >= 0 && e.file == wrap_file_) {
+                if (stop_in_wrap && wrap_file_ == count_ - 1) {
+                    return;
+                }
+                continue;
+            }
+            f(e);
+        }
+    }
+}
+
+void local_player::build_map(int fd) {
+    times_.clear();
+    std::int64_t previous = -1;
+    for_each_entry(fd, true, [&](const _sZRV_REC_INDEX& e) {
+        if (e.gmt != previous) {
+            times_[static_cast<std::uint32_t>(e.gmt)] = e;
+        }
+        previous = e.gmt;
+    });
+}
+
+bool local_player::open(const std::string& master, int mode) {
+    close();
+    master_ = master;
+    mode_ = mode == 0 ? 0 : 1;
+    file_handle m = open_read(master_);
+    if (!m.valid() || !read_header(m.get())) {
+        return false;
+    }
+    count_ = header_.file_count;
+    std::vector<std::int64_t> table(static_cast<std::size_t>(count_));
+    if (!read_at(m.get(), table.data(), table.size() * 8, table_offset)) {
+        return false;
+    }
+    std::vector<data_file> files(static_cast<std::size_t>(count_));
+    for (int n = 0; n < count_; ++n) {
+        files[n].fd = open_read(data_file_path(master_, n));
+        struct stat st {};
+        if (!files[n].fd.valid() || ::fstat(files[n].fd.get(), &st) != 0 || st.st_size < record_head) {
+            dvrTrace("local player: data file %d of %s cannot be read", n, master_.c_str());
+            return false;
+        }
+        files[n].length = st.st_size;
+        files[n].last_record = (table[n] > 0 && table[n] + record_head <= st.st_size) ? table[n] : 0;
+    }
+    files_ = std::move(files);
+    m.reset();
+    read_state();
+    m = open_read(master_);
+    if (!m.valid()) {
+        close();
+        return false;
+    }
+    _sZRV_REC_INDEX newest{};
+    if (!read_at(m.get(), &newest, sizeof(newest), entry_position(header_.newest_index))) {
+        close();
+        return false;
+    }
+    wrap_file_ = (files_.back().last_record == 0 || newest.file >= count_) ? -1 : newest.file;
+    build_map(m.get());
+    _sZRV_REC_INDEX first{};
+    file_ = 0;
+    if (read_at(m.get(), &first, sizeof(first), entry_position(header_.first_index)) && entry_valid(first) &&
+        !all_zero(&first, sizeof(first))) {
+        file_ = first.file;
+        files_[file_].position = first.offset;
+    }
+    return true;
+}
+
+void local_player::close() {
+    files_.clear();
+    times_.clear();
+    count_ = 0;
+    file_ = 0;
+    wrap_file_ = -1;
+}
+
+int local_player::start_time(_sZRV_DTIME* out) const {
+    if (times_.empty() || out == nullptr) {
+        return 1;
+    }
+    const _sZRV_REC_INDEX& e = times_.begin()->second;
+    zuXTimeEx t;
+    t.setTimezone(e.zone, e.dst);
+    t.toDTime(e.gmt, out);
+    out->timezone = e.zone;
+    out->dst = e.dst;
+    return 0;
+}
+
+int local_player::time_line(std::uint32_t fromGmt, std::uint32_t slotSeconds, std::uint16_t slots,
+                            std::uint8_t channels, std::uint16_t* out) {
+    file_handle m = open_read(master_);
+    if (files_.empty() || !m.valid() || !read_header(m.get())) {
+        return -1;
+    }
+    const std::size_t total = std::size_t{channels} * slots;
+    std::vector<std::uint16_t> line(total, 0);
+    if (slotSeconds != 0 && slots != 0) {
+        const std::int64_t to = std::int64_t{fromGmt} + std::int64_t{slots} * slotSeconds;
+        bool done = false;
+        for_each_entry(m.get(), false, [&](const _sZRV_REC_INDEX& e) {
+            if (done || e.gmt < fromGmt || e.gmt > to) {
+                return;
+            }
+            std::int64_t slot = (e.gmt - fromGmt) / slotSeconds;
+            if (slot > slots - 1) {
+                done = true;
+                return;
+            }
+            // Channels beyond the caller's array are not the caller's to see.
+            if (e.channel < channels) {
+                line[static_cast<std::size_t>(e.channel) * slots + static_cast<std::size_t>(slot)] = 1;
+            }
+        });
+    }
+    if (out != nullptr && total != 0) {
+        std::memcpy(out, line.data(), total * sizeof(std::uint16_t));
+    }
+    return static_cast<int>(total);
+}
+
+int local_player::move(std::uint32_t gmt) {
+    file_handle m = open_read(master_);
+    if (files_.empty() || !m.valid() || !read_header(m.get())) {
+        return -1;
+    }
+    auto it = times_.lower_bound(gmt);
+    if (it != times_.end()) {
+        file_ = it->second.file;
+        files_[file_].position = it->second.offset;
+    }
+    read_state();
+    return 0;
+}
+
+int local_player::set_play_time(int mode, const _sZRV_DTIME& from) {
+    if (files_.empty()) {
+        return 1;
+    }
+    zuXTimeEx t;
+    t.setTimezone(from.timezone > 45 ? -1 : from.timezone, from.dst < -1 ? -1 : from.dst);
+    const std::int64_t when = t.fromDTime(from);
+    mode_ = mode == 0 ? 0 : 1;
+    const _sZRV_REC_INDEX* found = nullptr;
+    if (mode_ == 1) {
+        auto it =
+            times_.lower_bound(static_cast<std::uint32_t>(std::clamp<std::int64_t>(when, 0, UINT32_MAX)));
+        if (it != times_.end()) {
+            found = &it->second;
+        }
+    } else {
+        auto it =
+            times_.upper_bound(static_cast<std::uint32_t>(std::clamp<std::int64_t>(when, 0, UINT32_MAX)));
+        if (it != times_.begin()) {
+            found = &std::prev(it)->second;
+        }
+    }
+    if (found == nullptr) {
+        return 1;
+    }
+    file_ = found->file;
+    files_[file_].position = found->offset;
+    read_state();
+    return 0;
+}
+
+void local_player::advance_file() {
+    file_ = file_ + 1 >= count_ ? 0 : file_ + 1;
+    // The next file is read from its start; a position left from an earlier pass is stale.
+    files_[file_].position = 0;
+    file_handle m = open_read(master_);
+    std::int64_t last = 0;
+    if (m.valid() && read_at(m.get(), &last, sizeof(last), table_offset + 8 * std::int64_t{file_})) {
+        files_[file_].last_record = (last > 0 && last + record_head <= files_[file_].length) ? last : 0;
+    }
+}
+
+local_player::read_result local_player::read_forward(_sZRV_FRAME_INFO& info) {
+    if (files_.empty()) {
+        return nothing_yet;
+    }
+    read_state();
+    data_file& f = files_[file_];
+    if (file_ == state_.newest_file) {
+        // Keep clear of the recorder: in a file it rewrites, well behind it; in a file it fills
+        // for the first time, nothing past its newest record exists yet.
+        if (f.last_record != 0 && f.position >= state_.newest_offset &&
+            f.position < state_.newest_offset + writer_margin) {
+            return nothing_yet;
+        }
+        if (f.last_record == 0 && f.position > state_.newest_offset) {
+            return nothing_yet;
+        }
+    }
+    if (f.position + record_head > f.length) {
+        f.position = 0;
+        advance_file();
+        return record_skipped;
+    }
+    const bool last_in_file = f.last_record != 0 && f.position == f.last_record;
+    BYTE head[record_head];
+    if (!read_at(f.fd.get(), head, sizeof(head), f.position)) {
+        return nothing_yet;
+    }
+    std::memcpy(&info, head + sizeof(_sZRV_REC_LINK), sizeof(info));
+    const std::int64_t end = f.position + record_head + std::int64_t{info.payload_size};
+    if (info.channel >= max_channels || info.payload_size > max_payload || end > f.length ||
+        all_zero(head, sizeof(head))) {
+        // No record here (damaged, or the unwritten rest of the file): go on with the next file.
+        dvrTrace("local player: no record at file %d offset %lld", file_, static_cast<long long>(f.position));
+        f.position = 0;
+        advance_file();
+        return record_skipped;
+    }
+    if (!read_at(f.fd.get(), payload_.data(), info.payload_size, f.position + record_head)) {
+        return nothing_yet;
+    }
+    f.position = end;
+    if (last_in_file) {
+        f.position = 0;
+        advance_file();
+    }
+    return record_read;
+}
+
+} // namespace tirvan::recset
