@@ -320,37 +320,7 @@ int tirvan_deviceRecordInitialize(HWND progress, const char* masterPath, int siz
     }
     return guarded(-101, [&] { return tirvan::recset::create_set(progress, masterPath, sizeGB, userValue); });
 }
-int tirvan_deviceRecordStart(const char*, long, int, const char*, const char*, int, const char*) {
-    return -1;
-}
-bool tirvan_deviceRecordStop(int) {
-    return true;
-}
-int tirvan_localRecordOpen(const char*, int) {
-    return 0;
-}
-int tirvan_localRecordClose(int) {
-    return 0;
-}
-int tirvan_localGetFrame(int, char*, _sZRV_FRAME_INFO*, char*, int, int) {
-    return -1;
-}
-int tirvan_localGetTimeLine(int, unsigned long, unsigned long, unsigned short, unsigned char, unsigned long,
-                            void*) {
-    return -1;
-}
-int tirvan_localSetMovePos(int, unsigned long, short, short) {
-    return -1;
-}
-int tirvan_localRecordStartTime(int, _sZRV_DTIME*) {
-    return 1;
-}
-int tirvan_localRecordSetPlayTime(int, int, _sZRV_DTIME, _sZRV_DTIME) {
-    return 1;
-}
-int tirvan_localRecordFrameStop(int) {
-    return 1;
-}
+// The recorder and local player exports are in record_exports.cpp.
 
 bool tirvan_deviceExistFile(const char* path) {
     if (path == nullptr) {

@@ -6,6 +6,8 @@
 #include "zuXTimeEx.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -23,7 +25,9 @@ bool all_zero(const void* data, std::size_t size) {
 
 } // namespace
 
-local_player::local_player() : payload_(max_payload) {}
+local_player::local_player() : payload_(max_payload), decoders_(std::make_unique<session_decoders>()) {
+    decoders_->allocDecoderSlots();
+}
 
 bool local_player::read_header(int fd) {
     _sZRV_REC_HEADER h{};
@@ -229,7 +233,16 @@ int local_player::set_play_time(int mode, const _sZRV_DTIME& from) {
     zuXTimeEx t;
     t.setTimezone(from.timezone > 45 ? -1 : from.timezone, from.dst < -1 ? -1 : from.dst);
     const std::int64_t when = t.fromDTime(from);
-    mode_ = mode == 0 ? 0 : 1;
+    for (auto& c : channels_) {
+        c.key_seen = false;
+        c.drop = true;
+    }
+    const int new_mode = mode == 0 ? 0 : 1;
+    if (new_mode != mode_) {
+        decoders_ = std::make_unique<session_decoders>();
+        decoders_->allocDecoderSlots();
+    }
+    mode_ = new_mode;
     const _sZRV_REC_INDEX* found = nullptr;
     if (mode_ == 1) {
         auto it =
@@ -310,6 +323,80 @@ local_player::read_result local_player::read_forward(_sZRV_FRAME_INFO& info) {
         advance_file();
     }
     return record_read;
+}
+
+namespace {
+
+std::int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int64_t frame_seconds(const _sZRV_DTIME& time) {
+    zuXTimeEx t;
+    t.setTimezone(-1, 0);
+    return t.fromDTime(time);
+}
+
+} // namespace
+
+int local_player::get_frame(_sZRV_FRAME_INFO* info, unsigned char* picture, int speed) {
+    if (info == nullptr || picture == nullptr) {
+        return 1;
+    }
+    if (speed <= 0) {
+        speed = 1;
+    }
+    _sZRV_FRAME_INFO frame{};
+    // Nothing new yet: no picture, the caller asks again.
+    if (read_forward(frame) != record_read) {
+        return 1;
+    }
+    std::memcpy(info, &frame, sizeof(frame));
+    channel_state& ch = channels_[frame.channel];
+    const std::int64_t seconds = frame_seconds(frame.time);
+    if (ch.delivered && frame.frame_kind != 10 && speed != 1) {
+        const int rate = frame.rate == 0 ? 16 : frame.rate;
+        std::int64_t interval = 1000 / rate / speed;
+        if (speed >= 8) {
+            // Fast play shows key frames only, and no more of them than the speed needs.
+            if (frame.frame_kind != 1 || ch.seconds + speed / 8 > seconds) {
+                return 1;
+            }
+            interval = 1000 / (20 * (speed / 8));
+        }
+        const std::int64_t wait = ch.tick + interval - now_ms();
+        if (wait > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(wait, 1000)));
+        }
+    }
+    if (frame.frame_kind == 5 || frame.frame_kind == 10) {
+        return 1;
+    }
+    ch.delivered = true;
+    ch.tick = now_ms();
+    ch.seconds = seconds;
+    ch.since_key = frame.frame_kind == 1 ? 1 : ch.since_key + 1;
+    if (frame.frame_kind == 1) {
+        ch.key_seen = true;
+    }
+    decode_option option;
+    option.width = frame.width;
+    option.height = frame.height;
+    option.size = frame.payload_size;
+    option.frame_type = frame.frame_kind == 1 ? 1 : 0;
+    option.host_type = host_type_from_stream_type(frame.stream_type);
+    int r = decoders_->decode(frame.channel, option, payload_.data(), picture, max_picture_bytes);
+    if (!ch.key_seen) {
+        return 1;
+    }
+    if (r != decode_picture) {
+        info->payload_size = 0;
+        return 1;
+    }
+    info->payload_size = static_cast<DWORD>(frame.width / 2) * frame.height * 3;
+    return 0;
 }
 
 } // namespace tirvan::recset

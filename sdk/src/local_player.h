@@ -4,8 +4,11 @@
 
 #include "record_set.h"
 
+#include "tirvan/decode_slots.h"
+
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,10 @@ public:
     read_result read_forward(_sZRV_FRAME_INFO& info);
     const BYTE* payload() const { return payload_.data(); }
 
+    // Next frame decoded into picture (max_picture_bytes): 0 with a picture, 1 otherwise (paced,
+    // skipped, audio, no picture yet).
+    int get_frame(_sZRV_FRAME_INFO* info, unsigned char* picture, int speed);
+
     int mode() const { return mode_; }
     int current_file() const { return file_; }
     std::int64_t current_position() const { return files_.empty() ? 0 : files_[file_].position; }
@@ -69,6 +76,17 @@ private:
     int mode_ = 1;
     std::map<std::uint32_t, _sZRV_REC_INDEX> times_;
     std::vector<BYTE> payload_;
+
+    struct channel_state {
+        bool delivered = false;
+        std::int64_t tick = 0; // milliseconds of the last delivered frame
+        std::int64_t seconds = 0;
+        int since_key = 0;
+        bool key_seen = false;
+        bool drop = false;
+    };
+    channel_state channels_[max_channels];
+    std::unique_ptr<session_decoders> decoders_;
 };
 
 } // namespace tirvan::recset
