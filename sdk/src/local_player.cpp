@@ -48,7 +48,7 @@ bool local_player::read_header(int fd) {
     return true;
 }
 
-bool local_player::read_state() {
+bool local_player::read_state_into(_sZRV_REC_STATE& out) const {
     file_handle m = open_read(master_);
     _sZRV_REC_STATE s{};
     if (!m.valid() || !read_at(m.get(), &s, sizeof(s), state_offset)) {
@@ -57,8 +57,12 @@ bool local_player::read_state() {
     if (s.newest_file < 0 || s.newest_file >= count_ || s.newest_offset < 0) {
         return false;
     }
-    state_ = s;
+    out = s;
     return true;
+}
+
+bool local_player::read_state() {
+    return read_state_into(state_);
 }
 
 bool local_player::entry_valid(const _sZRV_REC_INDEX& e) const {
@@ -160,6 +164,7 @@ bool local_player::open(const std::string& master, int mode) {
 }
 
 void local_player::close() {
+    stop_reader();
     files_.clear();
     times_.clear();
     count_ = 0;
@@ -241,6 +246,9 @@ int local_player::set_play_time(int mode, const _sZRV_DTIME& from) {
     if (new_mode != mode_) {
         decoders_ = std::make_unique<session_decoders>();
         decoders_->allocDecoderSlots();
+        if (new_mode == 1) {
+            stop_reader();
+        }
     }
     mode_ = new_mode;
     const _sZRV_REC_INDEX* found = nullptr;
@@ -263,6 +271,9 @@ int local_player::set_play_time(int mode, const _sZRV_DTIME& from) {
     file_ = found->file;
     files_[file_].position = found->offset;
     read_state();
+    if (mode_ == 0) {
+        start_reader(found->file, found->offset);
+    }
     return 0;
 }
 
@@ -348,6 +359,9 @@ int local_player::get_frame(_sZRV_FRAME_INFO* info, unsigned char* picture, int 
     if (speed <= 0) {
         speed = 1;
     }
+    if (mode_ == 0) {
+        return get_backward(info, picture, speed);
+    }
     _sZRV_FRAME_INFO frame{};
     // Nothing new yet: no picture, the caller asks again.
     if (read_forward(frame) != record_read) {
@@ -394,6 +408,198 @@ int local_player::get_frame(_sZRV_FRAME_INFO* info, unsigned char* picture, int 
     if (r != decode_picture) {
         info->payload_size = 0;
         return 1;
+    }
+    info->payload_size = static_cast<DWORD>(frame.width / 2) * frame.height * 3;
+    return 0;
+}
+
+bool local_player::read_record(int file, std::int64_t offset, _sZRV_REC_LINK& link, _sZRV_FRAME_INFO& info,
+                               std::vector<BYTE>* payload) const {
+    if (file < 0 || file >= count_ || offset < 0) {
+        return false;
+    }
+    const data_file& f = files_[file];
+    BYTE head[record_head];
+    if (offset + record_head > f.length || !read_at(f.fd.get(), head, sizeof(head), offset)) {
+        return false;
+    }
+    std::memcpy(&link, head, sizeof(link));
+    std::memcpy(&info, head + sizeof(link), sizeof(info));
+    if (info.channel >= max_channels || info.payload_size > max_payload ||
+        offset + record_head + std::int64_t{info.payload_size} > f.length) {
+        return false;
+    }
+    if (payload != nullptr) {
+        payload->resize(sizeof(info) + info.payload_size);
+        std::memcpy(payload->data(), &info, sizeof(info));
+        if (!read_at(f.fd.get(), payload->data() + sizeof(info), info.payload_size, offset + record_head)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t local_player::queued() const {
+    std::lock_guard<std::mutex> guard(queue_lock_);
+    return queue_.size();
+}
+
+void local_player::stop_reader() {
+    running_ = false;
+    if (reader_.joinable()) {
+        reader_.join();
+    }
+    std::lock_guard<std::mutex> guard(queue_lock_);
+    queue_.clear();
+}
+
+void local_player::start_reader(int file, std::int64_t offset) {
+    stop_reader();
+    running_ = true;
+    reader_ = std::thread([this, file, offset] {
+        try {
+            reader(file, offset);
+        } catch (...) {
+            dvrTrace("local player: backward reader failed");
+        }
+        running_ = false;
+    });
+}
+
+void local_player::reader(int file, std::int64_t offset) {
+    constexpr std::size_t throttle_at = 100;
+    _sZRV_REC_LINK link{};
+    _sZRV_FRAME_INFO info{};
+    if (!read_record(file, offset, link, info, nullptr)) {
+        return;
+    }
+    std::int64_t queued_key[max_channels];
+    std::fill(std::begin(queued_key), std::end(queued_key), -1);
+    auto position = [](std::int64_t f, std::int64_t o) { return (f << 32) | (o & 0xffffffff); };
+    bool throttled = false;
+    // Every step goes to an earlier record: back within a file, or into another file at most
+    // once per file; anything else is a damaged link and ends the walk.
+    int file_changes = 0;
+    std::vector<BYTE> block;
+    while (running_) {
+        _sZRV_REC_STATE state{};
+        if (!read_state_into(state)) {
+            return;
+        }
+        if (throttled) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (queued() < throttle_at) {
+                throttled = false;
+            }
+            continue;
+        }
+        const int pf = link.prev_file;
+        const std::int64_t po = link.prev_offset;
+        auto near_writer = [&](int f, std::int64_t o) {
+            return f == state.newest_file && o >= state.newest_offset &&
+                   o <= state.newest_offset + writer_margin;
+        };
+        if (pf < 0 || pf >= count_ || po < 0 || near_writer(pf, po)) {
+            return;
+        }
+        if (pf == file ? po >= offset : ++file_changes > count_) {
+            return;
+        }
+        _sZRV_REC_LINK plink{};
+        _sZRV_FRAME_INFO pinfo{};
+        if (!read_record(pf, po, plink, pinfo, &block)) {
+            return;
+        }
+        if (plink.key_file >= 0 && near_writer(plink.key_file, plink.key_offset)) {
+            return;
+        }
+        const int ch = pinfo.channel;
+        {
+            std::lock_guard<std::mutex> guard(queue_lock_);
+            const std::int64_t key = plink.key_file < 0 ? -1 : position(plink.key_file, plink.key_offset);
+            if (pinfo.frame_kind != 10 && key != queued_key[ch] && key >= 0) {
+                _sZRV_REC_LINK klink{};
+                _sZRV_FRAME_INFO kinfo{};
+                std::vector<BYTE> key_block;
+                if (read_record(plink.key_file, plink.key_offset, klink, kinfo, &key_block) &&
+                    kinfo.channel == ch) {
+                    reinterpret_cast<_sZRV_FRAME_INFO*>(key_block.data())->frame_kind = 5;
+                    queue_.push_back(std::move(key_block));
+                    queued_key[ch] = key;
+                }
+            }
+            if (pinfo.frame_kind != 1 && pinfo.frame_kind != 10 && queued_key[ch] >= 0 &&
+                key == queued_key[ch]) {
+                queue_.push_back(block);
+                throttled = queue_.size() > throttle_at;
+            }
+        }
+        file = pf;
+        offset = po;
+        link = plink;
+    }
+}
+
+int local_player::get_backward(_sZRV_FRAME_INFO* info, unsigned char* picture, int speed) {
+    std::vector<BYTE> block;
+    {
+        std::lock_guard<std::mutex> guard(queue_lock_);
+        // A running reader keeps a reserve queued; a finished one hands out what is left.
+        if (queue_.empty() || (running_ && queue_.size() < 20)) {
+            return -1;
+        }
+        block = std::move(queue_.front());
+        queue_.pop_front();
+    }
+    _sZRV_FRAME_INFO frame{};
+    std::memcpy(&frame, block.data(), sizeof(frame));
+    const BYTE* payload = block.data() + sizeof(frame);
+    const bool from_key_block = frame.frame_kind == 5;
+    if (from_key_block) {
+        frame.frame_kind = 1;
+    }
+    std::memcpy(info, &frame, sizeof(frame));
+    if (frame.frame_kind == 10) {
+        std::memcpy(picture, payload, std::min<std::size_t>(frame.payload_size, max_picture_bytes));
+        return -1;
+    }
+    channel_state& ch = channels_[frame.channel];
+    if (speed == 1 && ch.delivered) {
+        const int rate = frame.rate == 0 ? 16 : frame.rate;
+        const std::int64_t wait = ch.tick + 1000 / rate - now_ms();
+        if (wait > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(wait, 1000)));
+        }
+    }
+    ch.delivered = true;
+    ch.seconds = frame_seconds(frame.time);
+    ch.tick = now_ms();
+    if (ch.key_seen && ch.drop) {
+        ch.drop = false;
+        return -1;
+    }
+    if (frame.frame_kind == 1) {
+        ch.key_seen = true;
+    }
+    decode_option option;
+    option.width = frame.width;
+    option.height = frame.height;
+    option.size = frame.payload_size;
+    option.frame_type = frame.frame_kind == 1 ? 1 : 0;
+    option.host_type = host_type_from_stream_type(frame.stream_type);
+    const int r = decoders_->decode(frame.channel, option, payload, picture, max_picture_bytes);
+    if (r == decode_unknown_size) {
+        return 1;
+    }
+    if (!ch.key_seen) {
+        return -1;
+    }
+    if (r != decode_picture) {
+        info->payload_size = 0;
+        return -1;
+    }
+    if (from_key_block) {
+        return -1;
     }
     info->payload_size = static_cast<DWORD>(frame.width / 2) * frame.height * 3;
     return 0;

@@ -7,7 +7,11 @@
 #include "tirvan/decode_slots.h"
 
 #include <cstdint>
+#include <atomic>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +21,7 @@ namespace tirvan::recset {
 class local_player {
 public:
     local_player();
-    ~local_player() = default;
+    ~local_player() { close(); }
     local_player(const local_player&) = delete;
     local_player& operator=(const local_player&) = delete;
 
@@ -45,6 +49,11 @@ public:
     // skipped, audio, no picture yet).
     int get_frame(_sZRV_FRAME_INFO* info, unsigned char* picture, int speed);
 
+    // Stops the backward reader and empties its queue.
+    void stop_reader();
+    std::size_t queued() const;
+    bool reader_running() const { return running_; }
+
     int mode() const { return mode_; }
     int current_file() const { return file_; }
     std::int64_t current_position() const { return files_.empty() ? 0 : files_[file_].position; }
@@ -65,6 +74,13 @@ private:
     bool entry_valid(const _sZRV_REC_INDEX& e) const;
     void build_map(int fd);
     void advance_file();
+    int get_backward(_sZRV_FRAME_INFO* info, unsigned char* picture, int speed);
+    void start_reader(int file, std::int64_t offset);
+    void reader(int file, std::int64_t offset);
+    // Link, information and (when payload is given) payload of a record, all checked.
+    bool read_record(int file, std::int64_t offset, _sZRV_REC_LINK& link, _sZRV_FRAME_INFO& info,
+                     std::vector<BYTE>* payload) const;
+    bool read_state_into(_sZRV_REC_STATE& s) const;
 
     std::string master_;
     _sZRV_REC_HEADER header_{};
@@ -85,6 +101,10 @@ private:
         bool key_seen = false;
         bool drop = false;
     };
+    std::thread reader_;
+    std::atomic<bool> running_{false};
+    mutable std::mutex queue_lock_;
+    std::deque<std::vector<BYTE>> queue_; // [frame information][payload]
     channel_state channels_[max_channels];
     std::unique_ptr<session_decoders> decoders_;
 };

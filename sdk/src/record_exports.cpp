@@ -208,13 +208,18 @@ int tirvan_localGetFrame(int playerId, char*, _sZRV_FRAME_INFO* info, char* pict
             return -1;
         }
         std::lock_guard<std::mutex> guard(e->lock);
-        if (e->player.mode() != 1) {
-            return -1; // backward play comes with its reader
-        }
         return e->player.get_frame(info, reinterpret_cast<unsigned char*>(picture), speed);
     });
 }
 
 int tirvan_localRecordFrameStop(int playerId) {
-    return guarded(1, [&] { return player_table::instance().find(playerId) ? 0 : 1; });
+    return guarded(1, [&] {
+        auto e = player_table::instance().find(playerId);
+        if (!e) {
+            return 1;
+        }
+        std::lock_guard<std::mutex> guard(e->lock);
+        e->player.stop_reader();
+        return 0;
+    });
 }

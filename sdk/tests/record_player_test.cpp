@@ -5,6 +5,8 @@
 #include "record_writer.h"
 #include "zuXTimeEx.h"
 
+#include <thread>
+
 using namespace tirvan::recset;
 
 namespace {
@@ -144,6 +146,26 @@ TEST_F(record_player, forward_play_crosses_the_data_files_and_reads_a_wrapped_se
     ASSERT_EQ(p.move(gmt(2)), 0);
     EXPECT_EQ(drain(p),
               (std::vector<std::pair<int, int>>{{2, 2}, {0, 3}, {1, 4}, {2, 5}, {0, 6}, {1, 7}, {2, 8}}));
+}
+
+// A damaged link that points forward would walk in a circle; the backward reader ends there.
+TEST_F(record_player, the_backward_reader_ends_at_a_link_loop) {
+    record(4096, three_keys);
+    _sZRV_REC_LINK loop{0, 0, 0, 650}; // record 3 (offset 475) "follows" record 4 (offset 650)
+    {
+        std::fstream f(data_file_path(master, 0), std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(475);
+        f.write(reinterpret_cast<const char*>(&loop), sizeof(loop));
+    }
+    local_player p;
+    ASSERT_TRUE(p.open(master, 1));
+    ASSERT_EQ(p.set_play_time(0, local(5)), 0);
+    while (p.reader_running()) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(p.queued(), 2u); // channel 0's key frame and record 3, then the walk stops
+    p.stop_reader();
+    EXPECT_EQ(p.queued(), 0u);
 }
 
 struct corruption {
