@@ -30,6 +30,7 @@ int recorder_table::add(entry e) {
 }
 
 bool recorder_table::remove(int id) {
+    std::unique_ptr<dvrRecSession> session;
     std::unique_ptr<record_writer> writer;
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -37,11 +38,26 @@ bool recorder_table::remove(int id) {
         if (it == entries_.end()) {
             return false;
         }
+        session = std::move(it->second.session);
         writer = std::move(it->second.writer);
         entries_.erase(it);
         free_.push_back(id);
     }
+    // Outside the lock: the session's threads are joined before its writer is freed.
+    session.reset();
     return true;
+}
+
+dvrRecSession::~dvrRecSession() {
+    setRecordHook(false);
+    teardown();
+}
+
+int dvrRecSession::onFrame(const BYTE* block, int length) {
+    if (block == nullptr || length <= 0) {
+        return 0;
+    }
+    return writer_.write(block, static_cast<std::size_t>(length)) ? 0 : -1;
 }
 
 player_table& player_table::instance() {
@@ -109,16 +125,28 @@ int tirvan_deviceRecordStart(const char* host, long port, int, const char* user,
             masterPath == nullptr || port <= 0 || port > 65535) {
             return -1;
         }
-        auto writer = std::make_unique<record_writer>();
+        auto session = std::make_unique<dvrRecSession>();
+        session->setTransportMode(1);
+        if (session->queryNetworkSetup(host, static_cast<int>(port), user, password) != 0 &&
+            session->queryNetworkSetup(host, static_cast<int>(port), user, password) != 0) {
+            dvrTrace("record start: no network setup from %s", host);
+            return -1;
+        }
+        session->queryDateTime(nullptr);
         // A set that cannot be opened, or has no data file, is refused and nothing is kept.
-        if (!writer->open(masterPath, channels, -1, 0)) {
+        if (!session->writer().open(masterPath, channels, session->timezone(), session->dst())) {
             dvrTrace("record start: set %s cannot be opened", masterPath);
             return -1;
         }
-        // The live connection that feeds the writer is not available in this build: the start is
-        // refused as a failed connection would be, and the writer is freed.
-        dvrTrace("record start: no live connection to %s", host);
-        return -1;
+        if (session->connectLive(session->address(), session->rtspPort(), 1, 0xFFFF, 0xFFFF) != 0) {
+            dvrTrace("record start: no live stream from %s", host);
+            return -1;
+        }
+        recorder_table::entry e;
+        e.product = productCode;
+        e.channels = channels;
+        e.session = std::move(session);
+        return recorder_table::instance().add(std::move(e));
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The recorder and player tables behind the record exports, each with its own lock and ids.
 
+#include "dvrsession.h"
 #include "local_player.h"
 #include "record_writer.h"
 
@@ -11,6 +12,20 @@
 
 namespace tirvan::recset {
 
+// A recorder's live stream stored into a record-file set: the frame hook hands each completed
+// frame to the writer on the receive thread.
+class dvrRecSession : public dvrsession {
+public:
+    dvrRecSession() { setRecordHook(true); }
+    // The receive thread uses the writer: it is joined before the writer goes.
+    ~dvrRecSession() override;
+    record_writer& writer() { return writer_; }
+    int onFrame(const BYTE* block, int length) override;
+
+private:
+    record_writer writer_;
+};
+
 // Recorders get 30000 + a counter; a freed id is handed out again before the counter grows.
 class recorder_table {
 public:
@@ -19,6 +34,7 @@ public:
         int product = 0;
         int channels = 0;
         std::unique_ptr<record_writer> writer;
+        std::unique_ptr<dvrRecSession> session; // owns its writer
     };
     static recorder_table& instance();
     int add(entry e);
