@@ -29,7 +29,8 @@ constexpr UINT ID_ADD_GROUP = 32768, ID_DELETE_GROUP = 32769;
 constexpr int name_units = 32, account_units = 31;
 
 // Grid dispatch ids.
-constexpr DISPID grid_col = 22, grid_row = 102, grid_text = -517, grid_get_integer = 298, grid_set_integer = 299;
+constexpr DISPID grid_col = 22, grid_row = 102, grid_text = -517, grid_get_integer = 298,
+                 grid_set_integer = 299;
 constexpr DISPID grid_type_integer = 345, grid_lock = 97, grid_cell_change = 4, grid_text_edited = 33;
 constexpr int grid_size = 8;
 
@@ -52,8 +53,8 @@ const ui::dialog_template_registration connection_template{
      8,
      {
          {102, WC_BUTTON, vis | BS_GROUPBOX, 0, u"Group", 4, 2, 110, 244},
-         {IDC_TREE, WC_TREEVIEW, tab | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
-          0, u"", 8, 12, 102, 230},
+         {IDC_TREE, WC_TREEVIEW, tab | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 0,
+          u"", 8, 12, 102, 230},
          {422, WC_BUTTON, vis | BS_GROUPBOX, 0, u"DVR Information", 118, 2, 348, 80},
          {IDC_MPEG4, WC_BUTTON, tab | BS_AUTORADIOBUTTON | WS_GROUP, 0, u"MPEG4", 124, 12, 50, 10},
          {IDC_H264, WC_BUTTON, tab | BS_AUTORADIOBUTTON, 0, u"H.264", 180, 12, 50, 10},
@@ -81,10 +82,26 @@ const ui::dialog_template_registration connection_template{
          {IDC_AUDIO_OUT, WC_BUTTON, tab | BS_AUTOCHECKBOX, 0, u"Audio out", 298, 196, 60, 10},
          {IDC_ALARM_OUT, WC_BUTTON, tab | BS_AUTOCHECKBOX, 0, u"Alarm out", 298, 210, 60, 10},
          {72, WC_STATIC, vis, 0, u"Monitoring audio :", 362, 196, 62, 10},
-         {IDC_MONITOR_AUDIO, WC_COMBOBOX, tab | CBS_DROPDOWNLIST | WS_VSCROLL, 0, u"", 426, 194, 36, 60,
+         {IDC_MONITOR_AUDIO,
+          WC_COMBOBOX,
+          tab | CBS_DROPDOWNLIST | WS_VSCROLL,
+          0,
+          u"",
+          426,
+          194,
+          36,
+          60,
           {u"1", u"2", u"3", u"4"}},
          {428, WC_STATIC, vis, 0, u"Connection retries :", 362, 210, 62, 10},
-         {IDC_RETRIES, WC_COMBOBOX, tab | CBS_DROPDOWNLIST | WS_VSCROLL, 0, u"", 426, 208, 36, 60,
+         {IDC_RETRIES,
+          WC_COMBOBOX,
+          tab | CBS_DROPDOWNLIST | WS_VSCROLL,
+          0,
+          u"",
+          426,
+          208,
+          36,
+          60,
           {u"1", u"2", u"3", u"4", u"5"}},
          {IDC_ADD, WC_BUTTON, tab, 0, u"ADD", 300, 230, 50, 14},
          {IDC_MODIFY, WC_BUTTON, tab, 0, u"MODIFY", 356, 230, 50, 14},
@@ -207,12 +224,12 @@ int restore_setup_file(const std::string& chosen, const std::string& target) {
     client_settings settings{};
     std::vector<_GROUP_INFO> groups;
     switch (parse_setup(bytes, settings, &groups)) {
-    case setup_read::other_version:
-        return 30107;
-    case setup_read::whole:
-        break;
-    default:
-        return 30108;
+        case setup_read::other_version:
+            return 30107;
+        case setup_read::whole:
+            break;
+        default:
+            return 30108;
     }
     return write_in_one_step(target, bytes) ? 0 : 30108;
 }
@@ -345,11 +362,14 @@ HWND zusetup_connection::tree() const {
 BOOL zusetup_connection::OnInitDialog() {
     CDialog::OnInitDialog();
     static const std::pair<int, lang::text_id> texts[] = {
-        {102, 10029},       {422, 20476},       {64, 10035},        {381, 20422},        {403, 10022},
-        {29, 20117},        {221, 10053},       {236, 20477},       {424, 10176},        {425, 10177},
-        {408, 10115},       {IDC_SYSTEM, 10056}, {IDC_ALARM, 10095}, {IDC_VIDEO, 10179}, {IDC_RECORD, 10059},
-        {426, 20478},       {IDC_AUDIO_OUT, 20479}, {IDC_ALARM_OUT, 20027}, {72, 20480}, {428, 20481},
-        {IDC_ADD, 10055},   {IDC_MODIFY, 10063}, {IDC_DELETE, 10033},
+        {102, 10029},        {422, 20476},           {64, 10035},
+        {381, 20422},        {403, 10022},           {29, 20117},
+        {221, 10053},        {236, 20477},           {424, 10176},
+        {425, 10177},        {408, 10115},           {IDC_SYSTEM, 10056},
+        {IDC_ALARM, 10095},  {IDC_VIDEO, 10179},     {IDC_RECORD, 10059},
+        {426, 20478},        {IDC_AUDIO_OUT, 20479}, {IDC_ALARM_OUT, 20027},
+        {72, 20480},         {428, 20481},           {IDC_ADD, 10055},
+        {IDC_MODIFY, 10063}, {IDC_DELETE, 10033},
     };
     for (auto [id, text] : texts)
         set_text(this, id, text);
@@ -399,7 +419,8 @@ BOOL zusetup_connection::OnInitDialog() {
     return TRUE;
 }
 
-HTREEITEM zusetup_connection::insert_item(HTREEITEM parent, const std::u16string& text, int image, LPARAM data) {
+HTREEITEM zusetup_connection::insert_item(HTREEITEM parent, const std::u16string& text, int image,
+                                          LPARAM data) {
     std::u16string copy = text;
     TVINSERTSTRUCT ins{};
     ins.hParent = parent;
@@ -409,7 +430,8 @@ HTREEITEM zusetup_connection::insert_item(HTREEITEM parent, const std::u16string
     ins.item.iImage = image;
     ins.item.iSelectedImage = image;
     ins.item.lParam = data;
-    return reinterpret_cast<HTREEITEM>(::SendMessage(tree(), TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&ins)));
+    return reinterpret_cast<HTREEITEM>(
+        ::SendMessage(tree(), TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&ins)));
 }
 
 void zusetup_connection::select_item(HTREEITEM item) {
@@ -452,9 +474,9 @@ void zusetup_connection::OnTreeSelChanged(NMHDR* nm, LRESULT* result) {
     HTREEITEM item = reinterpret_cast<NMTREEVIEW*>(nm)->itemNew.hItem;
     HWND t = tree();
     auto enable = [&](int id, bool on) { ::EnableWindow(::GetDlgItem(m_hWnd, id), on); };
-    HTREEITEM parent =
-        item ? reinterpret_cast<HTREEITEM>(::SendMessage(t, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(item)))
-             : nullptr;
+    HTREEITEM parent = item ? reinterpret_cast<HTREEITEM>(::SendMessage(t, TVM_GETNEXTITEM, TVGN_PARENT,
+                                                                        reinterpret_cast<LPARAM>(item)))
+                            : nullptr;
     if (!item || item == root_item_) {
         sel_level_ = 0;
         sel_group_ = sel_dvr_ = -1;
@@ -494,8 +516,9 @@ void zusetup_connection::OnTreeSelChanged(NMHDR* nm, LRESULT* result) {
 }
 
 void zusetup_connection::enable_details(bool on) {
-    for (int id : {IDC_NAME, IDC_HOST, IDC_PORT, IDC_USER, IDC_PASSWORD, IDC_DVR_GRID, IDC_CLIENT_GRID, IDC_SYSTEM,
-                   IDC_ALARM, IDC_VIDEO, IDC_RECORD, IDC_AUDIO_OUT, IDC_ALARM_OUT, IDC_MONITOR_AUDIO, IDC_RETRIES})
+    for (int id :
+         {IDC_NAME, IDC_HOST, IDC_PORT, IDC_USER, IDC_PASSWORD, IDC_DVR_GRID, IDC_CLIENT_GRID, IDC_SYSTEM,
+          IDC_ALARM, IDC_VIDEO, IDC_RECORD, IDC_AUDIO_OUT, IDC_ALARM_OUT, IDC_MONITOR_AUDIO, IDC_RETRIES})
         ::EnableWindow(::GetDlgItem(m_hWnd, id), on);
 }
 
@@ -597,7 +620,8 @@ void zusetup_connection::store_dvr(int e) {
         const LONG v = dvr_grid_.GetInteger(p % grid_size + 1, p / grid_size + 1);
         d.cameras[p] = static_cast<BYTE>(v & 0xFF);
         camera_slot& slot = g.camera_map[p];
-        const bool other = slot.dvr >= 0 && slot.dvr != e && static_cast<std::size_t>(slot.dvr) < g.dvrs.size();
+        const bool other =
+            slot.dvr >= 0 && slot.dvr != e && static_cast<std::size_t>(slot.dvr) < g.dvrs.size();
         if (other)
             continue;
         if (v == 0)
@@ -731,12 +755,9 @@ void zusetup_connection::OnTreeRClick(NMHDR*, LRESULT* result) {
         AppendMenu(menu, MF_STRING, ID_ADD_GROUP, add.c_str());
     else if (sel_level_ == 1)
         AppendMenu(menu, MF_STRING, ID_DELETE_GROUP, del.c_str());
-    UINT cmd = TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, 0, m_hWnd, nullptr);
+    // The chosen command comes back to the page as WM_COMMAND.
+    TrackPopupMenu(menu, TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);
     DestroyMenu(menu);
-    if (cmd == ID_ADD_GROUP)
-        OnAddGroup();
-    else if (cmd == ID_DELETE_GROUP)
-        OnDeleteGroup();
 }
 
 // ---- zusetup_config
@@ -831,7 +852,8 @@ void zusetup_main_dlg::OnOK() {
 
 std::u16string zusetup_main_dlg::ask_file(bool save) {
     WCHAR file[MAX_PATH] = u"setup.bin";
-    std::u16string folder = settings_ ? viewer::field_text(settings_->save_folder, viewer::save_folder_units + 1) : u"";
+    std::u16string folder =
+        settings_ ? viewer::field_text(settings_->save_folder, viewer::save_folder_units + 1) : u"";
     OPENFILENAME ofn{};
     ofn.lStructSize = sizeof(ofn);
     ofn.hwndOwner = m_hWnd;

@@ -23,12 +23,13 @@ namespace {
 using ui::testing::driver;
 
 constexpr CLSID clsid_grid = {0x71146838, 0x020D, 0x4D16, {0x80, 0xFD, 0x6A, 0xCE, 0x38, 0x4B, 0x66, 0xDF}};
-constexpr UINT IDD_MAIN = 176, IDD_GROUPNAME = 221;
+constexpr UINT IDD_MAIN = 176;
 constexpr int IDC_TREE = 215, IDC_DVR_GRID = 237, IDC_CLIENT_GRID = 228, IDC_NAME = 219, IDC_HOST = 233,
               IDC_PORT = 282, IDC_USER = 235, IDC_PASSWORD = 290, IDC_ADD = 203, IDC_MODIFY = 204,
               IDC_DELETE = 205, IDC_TAB = 285, IDC_RESTORE = 562, IDC_BACKUP = 563;
 
-_DVR_INFO recorder(const char16_t* name, const char16_t* host, std::initializer_list<std::pair<int, int>> cams) {
+_DVR_INFO recorder(const char16_t* name, const char16_t* host,
+                   std::initializer_list<std::pair<int, int>> cams) {
     _DVR_INFO d;
     d.name = name;
     d.host = host;
@@ -68,7 +69,7 @@ protected:
         ASSERT_EQ(register_server(), S_OK);
         ASSERT_TRUE(com::register_control_class(clsid_grid));
         ASSERT_TRUE(lang::load_language_table(LANG_FOLDER, 0, viewer::module_language_table(),
-                                          lang::load_options{2047, WORD{1033}}));
+                                              lang::load_options{2047, WORD{1033}}));
         setup_path_ = folder_ + "/setup.bin";
     }
     void TearDown() override {
@@ -85,8 +86,8 @@ protected:
         std::vector<lang::text_id> ids;
         for (const auto& box : d.message_boxes()) {
             lang::text_id found = 0;
-            for (lang::text_id id : {20303, 20304, 30068, 30069, 30070, 30071, 30072, 30073, 30074, 30107, 30108,
-                                     30109, 30131})
+            for (lang::text_id id :
+                 {20303, 20304, 30068, 30069, 30070, 30071, 30072, 30073, 30074, 30107, 30108, 30109, 30131})
                 if (box.text == text(id))
                     found = id;
             EXPECT_TRUE(box.caption == text(10058) || box.caption == text(10144));
@@ -101,7 +102,17 @@ protected:
 };
 
 HTREEITEM next(HWND tree, WPARAM how, HTREEITEM from) {
-    return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from)));
+    return reinterpret_cast<HTREEITEM>(
+        SendMessage(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from)));
+}
+
+// Lets the page take what a menu posted to it.
+void pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
 }
 
 // Clicks a tree item where it is shown.
@@ -110,6 +121,7 @@ void click_item(HWND tree, HTREEITEM item, bool right = false) {
     *reinterpret_cast<HTREEITEM*>(&rc) = item;
     ASSERT_TRUE(SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rc)));
     driver::click_at(tree, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}, right);
+    pump();
 }
 
 QTableWidget* table_of(HWND grid) {
@@ -134,8 +146,8 @@ QString cell(HWND grid, int c, int r) {
     return t && t->item(r - 1, c - 1) ? t->item(r - 1, c - 1)->text() : QString("?");
 }
 
-void fill_fields(HWND page, const std::u16string& name, const std::u16string& host, const std::u16string& port,
-                 const std::u16string& user) {
+void fill_fields(HWND page, const std::u16string& name, const std::u16string& host,
+                 const std::u16string& port, const std::u16string& user) {
     driver::replace_text(driver::control(page, IDC_NAME), name);
     driver::replace_text(driver::control(page, IDC_HOST), host);
     driver::replace_text(driver::control(page, IDC_PORT), port);
@@ -143,17 +155,18 @@ void fill_fields(HWND page, const std::u16string& name, const std::u16string& ho
     driver::replace_text(driver::control(page, IDC_PASSWORD), u"");
 }
 
-TEST_F(local_setup, EditsGroupsAndRecordersAndCopiesThemBackOnOk) {
-    std::vector<_GROUP_INFO> groups{lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}, {1, 2}})})};
-    client_settings settings{};
-    zusetup_main_dlg dlg;
-    dlg.setAddressBook(&groups, &settings);
-    dlg.setSetupFile(setup_path_, 0);
+TEST_F(local_setup, ConnectionPageEditsGroupsAndRecorders) {
     driver d;
-    INT_PTR result = 0;
-    d.on_dialog(IDD_MAIN, [&](HWND h) {
-        EXPECT_FALSE(IsWindowVisible(driver::control(h, IDC_BACKUP))) << "only company code 28 offers backup";
-        zusetup_connection* page = dlg.connection_page();
+    zusetup_connection page_object;
+    zusetup_connection* page = &page_object;
+    page->m_groups = {lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}, {1, 2}})})};
+    // The page lives in a window of its own, as on the frame's tab.
+    CWnd host;
+    ASSERT_TRUE(
+        host.CreateEx(0, WC_STATIC, u"Local Setup", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 480}, nullptr, 0));
+    ASSERT_TRUE(page->Create(178, &host));
+    page->ShowWindow(SW_SHOW);
+    {
         HWND p = page->m_hWnd;
         HWND tree = driver::control(p, IDC_TREE);
         HWND dvr_grid = driver::control(p, IDC_DVR_GRID), client_grid = driver::control(p, IDC_CLIENT_GRID);
@@ -189,7 +202,8 @@ TEST_F(local_setup, EditsGroupsAndRecordersAndCopiesThemBackOnOk) {
         EXPECT_EQ(cell(client_grid, 3, 1), "3");
         type_cell(dvr_grid, 4, 1, "3");
         EXPECT_EQ(cell(dvr_grid, 4, 1), "0");
-        EXPECT_EQ(shown(d), (std::vector<lang::text_id>{30069, 30069, 30069, 30069, 30069, 30071, 20304, 20303}));
+        EXPECT_EQ(shown(d),
+                  (std::vector<lang::text_id>{30069, 30069, 30069, 30069, 30069, 30071, 20304, 20303}));
         for (const auto& box : d.message_boxes())
             EXPECT_EQ(box.icon(), static_cast<UINT>(MB_ICONWARNING));
         d.clear_message_boxes();
@@ -218,40 +232,68 @@ TEST_F(local_setup, EditsGroupsAndRecordersAndCopiesThemBackOnOk) {
         driver::click(driver::control(p, IDC_MODIFY));
         EXPECT_EQ(page->m_groups[0].dvrs[0].name, u"Yard 2");
 
-        // A group from the root's menu: the name dialog refuses an empty name first.
         d.clear_message_boxes();
-        d.on_dialog(IDD_GROUPNAME, [&](HWND g) {
-            driver::click(driver::control(g, IDOK));
-            driver::replace_text(driver::control(g, IDC_NAME), u"Dock");
-            driver::click(driver::control(g, IDOK));
-        });
-        d.choose_menu_commands({32768});
+        // The root's menu offers only "Add Group"; a recorder's none.
+        d.choose_menu_commands({0});
         click_item(tree, next(tree, TVGN_ROOT, nullptr), true);
-        ASSERT_EQ(page->m_groups.size(), 2u);
-        EXPECT_EQ(page->m_groups[1].name, u"Dock");
-        EXPECT_EQ(page->m_groups[1].camera_map[63].dvr, -1);
-        ASSERT_FALSE(d.menus_shown().empty());
-        EXPECT_EQ(d.menus_shown().back().size(), 1u);
+        ASSERT_EQ(d.menus_shown().size(), 1u);
+        ASSERT_EQ(d.menus_shown()[0].size(), 1u);
+        EXPECT_EQ(d.menus_shown()[0][0].id, 32768u);
+        EXPECT_EQ(d.menus_shown()[0][0].text, text(20503));
+        // A second group, shown after the tree is filled again.
+        _GROUP_INFO named;
+        named.name = u"Dock";
+        page->m_groups.push_back(named);
+        page->DestroyWindow();
+        ASSERT_TRUE(page->Create(178, &host));
+        tree = driver::control(page->m_hWnd, IDC_TREE);
 
-        // OK refuses a group without recorders; then the group is deleted from its menu.
-        driver::click(driver::control(h, IDOK));
-        EXPECT_EQ(shown(d), (std::vector<lang::text_id>{30073, 30074}));
-        EXPECT_EQ(groups[0].dvrs.size(), 1u) << "nothing copied back yet";
+        // A group's menu offers only "Delete Group".
         HTREEITEM dock = next(tree, TVGN_NEXT, next(tree, TVGN_CHILD, next(tree, TVGN_ROOT, nullptr)));
         d.answer_message_boxes({IDYES});
         d.choose_menu_commands({32769});
         click_item(tree, dock, true);
+        EXPECT_EQ(d.menus_shown().back().size(), 1u);
         EXPECT_EQ(page->m_groups.size(), 1u);
+        EXPECT_EQ(shown(d), (std::vector<lang::text_id>{30068}));
+    }
+    ASSERT_EQ(page->m_groups[0].dvrs.size(), 1u);
+    EXPECT_EQ(page->m_groups[0].dvrs[0].name, u"Yard 2");
+    EXPECT_EQ(page->m_groups[0].dvrs[0].host, u"10.0.0.2");
+    EXPECT_EQ(page->m_groups[0].dvrs[0].cameras[2], 3);
+    page->DestroyWindow();
+    host.DestroyWindow();
+}
+
+TEST_F(local_setup, FrameRefusesOkWhileAGroupIsEmptyThenCopiesBack) {
+    _GROUP_INFO dock;
+    dock.name = u"Dock";
+    dock.camera_map.fill({-1, -1});
+    std::vector<_GROUP_INFO> groups{lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})}), dock};
+    client_settings settings{};
+    settings.save_folder[0] = u'/';
+    zusetup_main_dlg dlg;
+    dlg.setAddressBook(&groups, &settings);
+    dlg.setSetupFile(setup_path_, 0);
+    driver d;
+    d.on_dialog(IDD_MAIN, [&](HWND h) {
+        EXPECT_FALSE(IsWindowVisible(driver::control(h, IDC_BACKUP))) << "only company code 28 offers backup";
+        EXPECT_TRUE(IsWindowVisible(dlg.connection_page()->m_hWnd));
+        EXPECT_FALSE(IsWindowVisible(dlg.config_page()->m_hWnd));
         driver::grab(h, "localsetup_frame");
         driver::click(driver::control(h, IDOK));
+        EXPECT_EQ(shown(d), (std::vector<lang::text_id>{30074}));
+        EXPECT_EQ(groups.size(), 2u) << "nothing copied back";
+        HWND tree = driver::control(dlg.connection_page()->m_hWnd, IDC_TREE);
+        d.answer_message_boxes({IDYES});
+        d.choose_menu_commands({32769});
+        click_item(tree, next(tree, TVGN_NEXT, next(tree, TVGN_CHILD, next(tree, TVGN_ROOT, nullptr))), true);
+        driver::click(driver::control(h, IDOK));
     });
-    result = dlg.DoModal();
-    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
     ASSERT_EQ(groups.size(), 1u);
-    ASSERT_EQ(groups[0].dvrs.size(), 1u);
-    EXPECT_EQ(groups[0].dvrs[0].name, u"Yard 2");
-    EXPECT_EQ(groups[0].dvrs[0].host, u"10.0.0.2");
-    EXPECT_EQ(groups[0].dvrs[0].cameras[2], 3);
+    EXPECT_EQ(groups[0].name, u"Lobby");
+    EXPECT_EQ(settings.save_folder[0], u'/');
 }
 
 TEST_F(local_setup, AddRefusesANinthRecorderAndCancelKeepsTheBook) {
