@@ -33,6 +33,11 @@ constexpr int TIRVAN_ERR_MODE = 1040;
 constexpr int TIRVAN_ERR_MAX_CLIENT = 1007;
 constexpr int TIRVAN_ERR_NOT_RESOLVED = 1008;
 
+// The smallest buffers tirvan_getFrame writes into: the raw buffer takes the largest frame
+// payload, the picture buffer the largest picture (704 x 576, planar 4:2:0) or an audio payload.
+constexpr std::size_t TIRVAN_RAW_BUFFER_SIZE = 409541;
+constexpr std::size_t TIRVAN_PICTURE_BUFFER_SIZE = 704 * 576 * 3 / 2;
+
 // Host texts given to tirvan_deviceConnect are at most this long.
 constexpr std::size_t TIRVAN_MAX_HOST = 255;
 // Size of the caller's buffer for tirvan_getSetupUrl: "http://" + host + ":" + port + page path,

@@ -14,6 +14,9 @@ struct settings {
     int event_log_poll_ms = 1000;        // pause of the event-log poll thread before each query
     int rtsp_reply_timeout_ms = 30000;   // RTSP replies, and data while streaming (link lost after)
     int rtsp_connect_timeout_ms = 30000; // one connect attempt to the RTSP port
+    int live_buffer_ms = 3000;           // live frames are held back until the queue spans this
+    int late_drop_ms = 4000;             // a live queue longer than this drops inter frames
+    int playback_queue_ms = 4000;        // a playback stream is not read while its queue spans more
 };
 
 settings get_settings();

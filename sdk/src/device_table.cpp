@@ -2,6 +2,8 @@
 
 #include "trace.h"
 
+#include "tirvan/decode_slots.h"
+
 #include <algorithm>
 
 NORVANE_TIRVAN& NORVANE_TIRVAN::instance() {
@@ -31,6 +33,8 @@ int NORVANE_TIRVAN::CreateSession(HWND window, const std::string& host, int port
         return -1;
     }
     session->queryDateTime(nullptr);
+    session->setConnectProduct(product);
+    session->allocDecoderSlots();
 
     auto entry = std::make_shared<dvrDeviceEntry>();
     entry->session = session;
@@ -68,6 +72,8 @@ int NORVANE_TIRVAN::DeleteSession(int id) {
         table_.erase(it);
         free_ids_.push_back(id);
     }
+    // The slots the caller took through the decoding exports go with the device.
+    tirvan::norvane_decode_release(tirvan::device_decode_owner(id));
     // The poll threads end and the stream is torn down outside the table lock; the session object
     // ends when the last call using it returns.
     entry->session->stopNotify();

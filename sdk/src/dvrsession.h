@@ -3,11 +3,14 @@
 // HTTP API client every query goes through.
 
 #include "TIRVANLIB.h"
+#include "frame_assembly.h"
+#include "frame_delivery.h"
 #include "search_backup.h"
 #include "notify_poll.h"
 
 #include "win/winsock.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +47,7 @@ public:
     enum http_method { HTTP_POST = 0, HTTP_GET = 1 };
 
     dvrsession() = default;
-    ~dvrsession();
+    virtual ~dvrsession();
     dvrsession(const dvrsession&) = delete;
     dvrsession& operator=(const dvrsession&) = delete;
 
@@ -189,10 +192,27 @@ public:
     // Writes the frames of a search backup to the requested files.
     dvrBackupWriter& backupWriter() { return backup_writer_; }
 
+    // Frame queue and delivery: the worker behind tirvan_getFrame.
+    tirvan::frame_delivery& delivery() { return delivery_; }
+    void allocDecoderSlots() { delivery_.allocDecoderSlots(); }
+    int getFrame(char* rawBuffer, _sZRV_FRAME_INFO* rawInfo, char* outBuffer, _sZRV_FRAME_INFO* frameInfo);
+    // The frame hook: every completed frame of a live or playback stream as one block (record,
+    // then payload) while the record hook is on. A recording session stores them.
+    virtual int onFrame(const BYTE* block, int length);
+    void setRecordHook(bool on) { record_hook_ = on; }
+
+    // The product code given at connect: the backup writer's until the system information is known.
+    void setConnectProduct(int code) { connect_product_ = code; }
+
 private:
     int connect(const std::string& address, int rtspPort, const char* path, bool live);
     int handshake();
     void receiveLoop();
+    // A completed frame of a live or playback stream: queued or dropped by its kind and channel.
+    void onLiveFrame(const tirvan::frame_assembler& frame, std::array<bool, 16>& keys);
+    // A completed frame of a search backup; false when it ended the backup.
+    bool onBackupFrame(const tirvan::frame_assembler& frame);
+    bool playbackQueueFull();
     void startReceiver();
     void joinReceiver();
     void closeSocket();
@@ -255,6 +275,15 @@ private:
     std::atomic<bool> pause_pending_{false};
     std::atomic<bool> queueing_{false};
     std::thread receiver_; // started and joined only under stream_lock_ or in the destructor
+    std::atomic<bool> backup_{false}; // the stream feeds the backup writer, not the queue
+    std::atomic<int> connect_product_{0};
+    std::atomic<bool> record_hook_{false};
+    std::vector<BYTE> hook_block_; // receive thread only
+    tirvan::frame_delivery delivery_;
+    // Key-frame records of a backup that a posted notice points at: they outlive the message.
+    static constexpr std::size_t keyframe_ring_size = 64;
+    std::array<_sZRV_FRAME_INFO, keyframe_ring_size> keyframe_ring_{};
+    std::size_t keyframe_next_ = 0; // receive thread only
     dvrBackupWriter backup_writer_;
 
     // Last, so it is destroyed first: its threads use the members above until they are joined.

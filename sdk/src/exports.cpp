@@ -5,6 +5,7 @@
 
 #include "device_table.h"
 #include "export_guard.h"
+#include "record_set.h"
 #include "trace.h"
 
 #include "win/winsock.h"
@@ -308,44 +309,12 @@ int tirvan_stopBackup(int id) {
     });
 }
 
-// Workers of the exports below come with the query, notification, backup, record and
-// decoding services; until then every device answers as an unknown one would.
-int tirvan_getFrame(int, _sZRV_FRAME_INFO*, char*, _sZRV_FRAME_INFO*, char*, int) {
-    return 1;
-}
-int tirvan_deviceRecordInitialize(HWND, const char*, int, int) {
-    return -101;
-}
-int tirvan_deviceRecordStart(const char*, long, int, const char*, const char*, int, const char*) {
-    return -1;
-}
-bool tirvan_deviceRecordStop(int) {
-    return true;
-}
-int tirvan_localRecordOpen(const char*, int) {
-    return 0;
-}
-int tirvan_localRecordClose(int) {
-    return 0;
-}
-int tirvan_localGetFrame(int, char*, _sZRV_FRAME_INFO*, char*, int, int) {
-    return -1;
-}
-int tirvan_localGetTimeLine(int, unsigned long, unsigned long, unsigned short, unsigned char, unsigned long,
-                            void*) {
-    return -1;
-}
-int tirvan_localSetMovePos(int, unsigned long, short, short) {
-    return -1;
-}
-int tirvan_localRecordStartTime(int, _sZRV_DTIME*) {
-    return 1;
-}
-int tirvan_localRecordSetPlayTime(int, int, _sZRV_DTIME, _sZRV_DTIME) {
-    return 1;
-}
-int tirvan_localRecordFrameStop(int) {
-    return 1;
+// Creates a record-file set; the recorder and local player exports are in record_exports.cpp.
+int tirvan_deviceRecordInitialize(HWND progress, const char* masterPath, int sizeGB, int userValue) {
+    if (masterPath == nullptr || *masterPath == 0) {
+        return -101;
+    }
+    return guarded(-101, [&] { return tirvan::recset::create_set(progress, masterPath, sizeGB, userValue); });
 }
 
 bool tirvan_deviceExistFile(const char* path) {

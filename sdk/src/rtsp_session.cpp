@@ -467,6 +467,7 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
         joinReceiver();
     }
     closeSocket();
+    delivery_.reset();
     {
         std::lock_guard<std::mutex> guard(state_lock_);
         pause_pending_ = false;
@@ -582,49 +583,142 @@ void dvrsession::startReceiver() {
     });
 }
 
-// Owns reading the socket after the handshake: RTSP replies go to onRtspReply; interleaved
-// messages are read by their length (media is passed on by the frame assembly).
+// Owns reading the socket after the handshake: RTSP replies go to onRtspReply, RTP packets of
+// channel 0 are assembled into frames for the queue or the backup writer.
 void dvrsession::receiveLoop() {
-    std::vector<char> message(65536);
+    std::vector<BYTE> packet(tirvan::max_interleaved_length);
     std::string head;
+    tirvan::frame_assembler assembler;
+    std::array<bool, 16> keys{}; // a channel's video is queued from its first key frame on
+    const bool backup = backup_;
+    const tirvan::stream_reader read = [this](int count, char* buffer) { return recvMedia(count, buffer); };
     while (running_) {
-        char first;
-        if (recvMedia(1, &first) != 1) {
-            return;
+        if (!backup && playbackQueueFull()) {
+            sleep_ms(1);
+            continue;
         }
-        if (first == '$') {
-            unsigned char prefix[3];
-            if (recvMedia(3, reinterpret_cast<char*>(prefix)) != 3) {
+        std::size_t length = 0;
+        switch (tirvan::read_stream_unit(read, packet.data(), length, head)) {
+            case tirvan::stream_unit::end:
                 return;
-            }
-            if (prefix[0] < 4) {
-                int length = prefix[1] << 8 | prefix[2];
-                if (recvMedia(length, message.data()) != length) {
-                    return;
-                }
-                continue;
-            }
-            head.assign(1, first);
-            head.append(reinterpret_cast<char*>(prefix), 3);
-        } else {
-            head.assign(1, first);
-        }
-        // An RTSP reply: read its head up to the empty line.
-        char c;
-        while (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) {
-            if (head.size() >= max_reply_head) {
+            case tirvan::stream_unit::overlong:
                 if (!stop_requested_) {
                     linkLost();
                 }
                 return;
-            }
-            if (recvMedia(1, &c) != 1) {
+            case tirvan::stream_unit::reply:
+                onRtspReply(head);
+                continue;
+            case tirvan::stream_unit::other:
+            case tirvan::stream_unit::skipped:
+                continue;
+            case tirvan::stream_unit::media:
+                break;
+        }
+        if (backup) {
+            backup_writer_.setTimezone(timezone(), dst());
+        }
+        if (assembler.feed(packet.data(), length) != tirvan::frame_assembler::result::frame) {
+            continue;
+        }
+        if (backup) {
+            if (!onBackupFrame(assembler)) {
+                running_ = false;
                 return;
             }
-            head += c;
+        } else {
+            onLiveFrame(assembler, keys);
         }
-        onRtspReply(head);
     }
+}
+
+bool dvrsession::playbackQueueFull() {
+    int direction;
+    {
+        std::lock_guard<std::mutex> guard(state_lock_);
+        if (path_ == "/live") {
+            return false;
+        }
+        direction = direction_;
+    }
+    const int limit = tirvan::get_settings().playback_queue_ms;
+    const int span = delivery_.span();
+    return direction == 1 ? span > limit : span < -limit;
+}
+
+int dvrsession::onFrame(const BYTE*, int) {
+    return 0;
+}
+
+void dvrsession::onLiveFrame(const tirvan::frame_assembler& frame, std::array<bool, 16>& keys) {
+    const _sZRV_FRAME_HEADER& h = frame.header();
+    if (record_hook_) {
+        const _sZRV_FRAME_INFO info = tirvan::buildFrameInfo(h, timezone(), dst());
+        hook_block_.resize(tirvan::frame_info_size + frame.size());
+        std::memcpy(hook_block_.data(), &info, tirvan::frame_info_size);
+        if (frame.size() > 0) {
+            std::memcpy(hook_block_.data() + tirvan::frame_info_size, frame.payload(), frame.size());
+        }
+        onFrame(hook_block_.data(), static_cast<int>(hook_block_.size()));
+    }
+    const int kind = h.frame_kind;
+    bool queue = false;
+    if (frame.singlePacket()) {
+        if (tirvan::is_control_kind(kind)) {
+            queue = true;
+        } else if (h.stream_type <= 2 || h.stream_type == 4 || h.stream_type == 6) {
+            if (kind == tirvan::kind_key || kind == tirvan::kind_audio) {
+                keys[h.channel] = true;
+            }
+            queue = keys[h.channel] && !pause_pending_;
+        }
+    } else if (h.stream_type <= 2 || h.stream_type == 4) {
+        if (queueing_) {
+            if (kind == tirvan::kind_key || kind == tirvan::kind_reference) {
+                keys[h.channel] = true;
+            }
+            queue = keys[h.channel] && !pause_pending_;
+        }
+    }
+    if (queue) {
+        delivery_.queueFrame(h, frame.payload(), timezone(), dst());
+    }
+}
+
+bool dvrsession::onBackupFrame(const tirvan::frame_assembler& frame) {
+    const _sZRV_FRAME_HEADER& h = frame.header();
+    if (frame.singlePacket()) {
+        if (h.frame_kind == tirvan::kind_backup_end) {
+            backup_writer_.backupEnded(window_, id_);
+            return false;
+        }
+        _sZRV_FRAME_INFO info = tirvan::makeFrameInfo(h, timezone(), dst());
+        if (h.frame_kind == tirvan::kind_key && tirvan::plausible_key_frame(info) && window_ != nullptr) {
+            _sZRV_FRAME_INFO& slot = keyframe_ring_[keyframe_next_];
+            keyframe_next_ = (keyframe_next_ + 1) % keyframe_ring_size;
+            slot = info;
+            PostMessage(window_, WM_DVR_NOTIFY, WM_DVR_NOTIFY_BACKUP_KEYFRAME, reinterpret_cast<LPARAM>(&slot));
+        }
+    }
+    if (frame.size() > 0) {
+        const int product = productCode() != 0 ? productCode() : connect_product_.load();
+        backup_writer_.writeFrame(frame.payload(), frame.size(), product, h);
+    }
+    return true;
+}
+
+int dvrsession::getFrame(char* rawBuffer, _sZRV_FRAME_INFO* rawInfo, char* outBuffer,
+                         _sZRV_FRAME_INFO* frameInfo) {
+    bool live;
+    bool forward;
+    int speed;
+    {
+        std::lock_guard<std::mutex> guard(state_lock_);
+        live = path_ == "/live";
+        forward = direction_ != 0;
+        speed = speed_;
+    }
+    return delivery_.getFrame(rawBuffer, rawInfo, outBuffer, frameInfo, live, forward, speed);
 }
 
 int dvrsession::connectLive(const std::string& address, int rtspPort, int, long videoMask, long audioMask) {
@@ -633,12 +727,14 @@ int dvrsession::connectLive(const std::string& address, int rtspPort, int, long 
         video_mask_ = mask_text("0x0000%04X", videoMask);
         audio_mask_ = mask_text("0x%08X", audioMask);
     }
+    backup_ = false;
     int r = connect(address, rtspPort, "/live", true);
     return r == not_resolved ? -2 : r;
 }
 
 int dvrsession::connectPlayback(const std::string& address, int rtspPort, int, long videoMask, long audioMask,
-                                int speed, int direction, std::uint32_t start, std::uint32_t end, int) {
+                                int speed, int direction, std::uint32_t start, std::uint32_t end,
+                                int backup) {
     std::uint32_t send_start = start;
     std::uint32_t send_end = end;
     if (direction != 1) {
@@ -655,6 +751,7 @@ int dvrsession::connectPlayback(const std::string& address, int rtspPort, int, l
         end_ = send_end;
         speed_ = std::clamp(speed, 1, 64);
     }
+    backup_ = backup != 0;
     int r = connect(address, rtspPort, "/playback", false);
     return r == 0 ? 0 : r == not_resolved ? -2 : -1;
 }
@@ -695,6 +792,7 @@ int dvrsession::startPlayback(long videoMask, long audioMask, int speed, int dir
 
 int dvrsession::stopStream() {
     queueing_ = false;
+    delivery_.clear();
     std::string p = path();
     if (p == "/live") {
         if (step() == 10) {
@@ -735,6 +833,7 @@ int dvrsession::changeChannelMask(unsigned long videoMask, unsigned long audioMa
 int dvrsession::teardown() {
     handshake_ended_ = true;
     stop_requested_ = true;
+    delivery_.clear(true);
     SOCKET s = sock_;
     if (s == INVALID_SOCKET) {
         joinReceiver();

@@ -180,6 +180,8 @@ TEST_F(SearchBackupExport, EndOfBackupPostsTheEndNoticeAndSigns) {
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
         DispatchMessage(&msg);
     }
+    // The simulated recorder's key frames are announced as they arrive; only the end counts here.
+    std::erase_if(notices, [](const notice& n) { return n.wparam == WM_DVR_NOTIFY_BACKUP_KEYFRAME; });
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].wparam, WM_DVR_NOTIFY_BACKUP_END);
     EXPECT_EQ(notices[0].lparam, static_cast<LPARAM>(id));

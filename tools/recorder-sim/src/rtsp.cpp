@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -108,6 +109,11 @@ rtsp_fault recorder::next_rtsp_fault(const std::string& method) {
     return f;
 }
 
+void recorder::set_media_script(std::string bytes) {
+    std::lock_guard<std::mutex> guard(lock_);
+    script_ = std::move(bytes);
+}
+
 void recorder::set_streaming(bool on) {
     std::lock_guard<std::mutex> guard(lock_);
     streaming_on_ = on;
@@ -202,20 +208,36 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
     bool open = true;
     std::uint16_t seq = 0;
     char buf[4096];
+    std::string pending; // scripted media and the replies queued behind it, sent without blocking
     while (open) {
         bool media_on;
+        bool scripted;
         {
             std::lock_guard<std::mutex> guard(lock_);
             if (rtsp_generation_ != generation) {
                 break;
             }
             media_on = streaming_on_ && options_.stream_media;
+            scripted = !script_.empty();
         }
-        bool send_media = streaming && media_on;
-        pollfd p[2] = {{fd, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+        bool send_media = streaming && media_on && !scripted;
+        pollfd p[2] = {{fd, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0},
+                       {wake_pipe_[0], POLLIN, 0}};
         int r = ::poll(p, 2, send_media ? options_.media_interval_ms : 20);
         if (r < 0 || (p[1].revents & POLLIN) != 0) {
             break;
+        }
+        if ((p[0].revents & POLLOUT) != 0 && !pending.empty()) {
+            ssize_t n = ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                break;
+            }
+            if (n > 0) {
+                pending.erase(0, static_cast<std::size_t>(n));
+            }
+        }
+        if (r > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            continue;
         }
         if (r == 0) {
             if (send_media) {
@@ -334,8 +356,14 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
                     reply.replace(at + 6, stop - at - 6, std::to_string(wrong));
                 }
             }
-            if (!send_all(fd, reply) || close_after) {
+            if (!pending.empty()) {
+                pending += reply; // behind the media already queued
+            } else if (!send_all(fd, reply) || close_after) {
                 open = false;
+            }
+            if (req.method == "PLAY" && fault == rtsp_fault::none) {
+                std::lock_guard<std::mutex> guard(lock_);
+                pending += script_;
             }
         }
     }

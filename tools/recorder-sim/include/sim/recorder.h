@@ -105,6 +105,8 @@ public:
 
     // RTSP: faults for the next requests of a method ("DESCRIBE", "PLAY", ...), in order.
     void push_rtsp_fault(const std::string& method, rtsp_fault f);
+    // Bytes sent after each PLAY in place of the synthetic packets (made with sim/media.h).
+    void set_media_script(std::string bytes);
     // Media stops flowing (the connection stays open and silent) / the recorder closes every
     // RTSP connection now.
     void set_streaming(bool on);
@@ -165,6 +167,7 @@ private:
     int media_packets_ = 0;
     bool streaming_on_ = true;
     int rtsp_generation_ = 0; // raised by close_rtsp_connections
+    std::string script_;
 };
 
 } // namespace sim

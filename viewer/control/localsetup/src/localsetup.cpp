@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr UINT IDD_CONNECTION = 178, IDD_CONFIG = 179, IDD_MAIN = 176, IDD_GROUPNAME = 221;
+constexpr UINT IDD_CONNECTION = 178, IDD_CONFIG = IDD_SETUP_CONFIG, IDD_MAIN = 176, IDD_GROUPNAME = 221;
 constexpr int IDC_TREE = 215, IDC_DVR_GRID = 237, IDC_CLIENT_GRID = 228;
 constexpr int IDC_MPEG4 = 256, IDC_H264 = 257;
 constexpr int IDC_NAME = 219, IDC_HOST = 233, IDC_PORT = 282, IDC_USER = 235, IDC_PASSWORD = 290;
@@ -107,9 +107,6 @@ const ui::dialog_template_registration connection_template{
          {IDC_MODIFY, WC_BUTTON, tab, 0, u"MODIFY", 356, 230, 50, 14},
          {IDC_DELETE, WC_BUTTON, tab, 0, u"DELETE", 412, 230, 50, 14},
      }}};
-
-const ui::dialog_template_registration config_template{
-    {IDD_CONFIG, DS_CONTROL | WS_CHILD, 0, 0, 0, 470, 250, u"", u"MS Shell Dlg", 8, {}}};
 
 const ui::dialog_template_registration main_template{
     {IDD_MAIN,
@@ -760,10 +757,6 @@ void zusetup_connection::OnTreeRClick(NMHDR*, LRESULT* result) {
     DestroyMenu(menu);
 }
 
-// ---- zusetup_config
-
-zusetup_config::zusetup_config() : CDialog(IDD_CONFIG) {}
-
 // ---- zusetup_main_dlg
 
 BEGIN_MESSAGE_MAP(zusetup_main_dlg, CDialog)
@@ -804,7 +797,8 @@ BOOL zusetup_main_dlg::OnInitDialog() {
     if (groups_)
         connection_->m_groups = *groups_;
     if (settings_)
-        config_->m_settings = *settings_;
+        config_->m_client_settings = *settings_;
+    config_->setCompanyCode(company_code_);
     connection_->m_company_code = company_code_;
     connection_->m_web_mode = web_mode_;
 
@@ -846,7 +840,7 @@ void zusetup_main_dlg::OnOK() {
     if (groups_)
         *groups_ = connection_->m_groups;
     if (settings_)
-        *settings_ = config_->m_settings;
+        *settings_ = config_->m_client_settings;
     EndDialog(IDOK);
 }
 

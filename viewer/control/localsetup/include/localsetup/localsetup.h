@@ -5,6 +5,7 @@
 #include "com/host.h"
 #include "lang/language_table.h"
 #include "settings/client_settings.h"
+#include "setup_display/zusetup_config.h"
 #include "settings/dvr_info.h"
 #include "ui/afx.h"
 #include "ui/commctrl.h"
@@ -103,17 +104,6 @@ private:
     int sel_dvr_ = -1;
     int sel_level_ = 0;
     bool ready_ = false;
-};
-
-// The display settings page; stands in until that page joins the frame.
-class zusetup_config : public CDialog {
-public:
-    zusetup_config();
-    client_settings m_settings{};
-
-protected:
-    void OnOK() override {}
-    void OnCancel() override {}
 };
 
 class zusetup_main_dlg : public CDialog {

@@ -1,0 +1,215 @@
+#include "frame_delivery.h"
+
+#include "tirvan_settings.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace tirvan {
+
+delivery_clock delivery_clock::system() {
+    return {[] {
+                auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch());
+                return static_cast<std::uint32_t>(ms.count());
+            },
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }};
+}
+
+frame_delivery::frame_delivery(delivery_clock clock)
+    : clock_(std::move(clock)), frame_buffer_(frame_buffer_size) {
+    sequence_.fill(-1);
+}
+
+int frame_delivery::queueFrame(const _sZRV_FRAME_HEADER& header, const BYTE* payload, int zone, int dst) {
+    if (header.channel >= channel_count || header.payload_size > TIRVAN_RAW_BUFFER_SIZE ||
+        (payload == nullptr && header.payload_size > 0)) {
+        return 0;
+    }
+    _sZRV_FRAME_INFO info = buildFrameInfo(header, zone, dst);
+    std::vector<BYTE> block(frame_info_size + header.payload_size);
+    std::memcpy(block.data(), &info, frame_info_size);
+    if (header.payload_size > 0) {
+        std::memcpy(block.data() + frame_info_size, payload, header.payload_size);
+    }
+    queue_long_ = queue_.span() > get_settings().late_drop_ms;
+    return queue_.push(block.data(), block.size());
+}
+
+void frame_delivery::reset() {
+    queue_.clear();
+    queue_long_ = false;
+    stopping_ = true; // a delivery still waiting on the old stream's clock gives up
+    std::lock_guard<std::mutex> guard(delivery_lock_);
+    stopping_ = false;
+    for (int c = 0; c < channel_count; ++c) {
+        resetPacing(c);
+    }
+}
+
+void frame_delivery::clear(bool abort_wait) {
+    if (abort_wait) {
+        stopping_ = true;
+    }
+    queue_.clear();
+}
+
+void frame_delivery::resetPacing(int channel) {
+    if (channel < 0 || channel >= channel_count) {
+        return;
+    }
+    pacing& p = pacing_[channel];
+    p.first = true;
+    p.interval = 0;
+    p.base_clock = 0;
+    p.last_release = 0;
+    p.first_timestamp = 0;
+}
+
+decode_option frame_delivery::lastOption(int channel) const {
+    return channel >= 0 && channel < channel_count ? options_[channel] : decode_option{};
+}
+
+bool frame_delivery::paceFrame(int channel, std::int64_t ts, bool forward, int speed) {
+    if (channel < 0 || channel >= channel_count) {
+        return true;
+    }
+    pacing& p = pacing_[channel];
+    const std::uint32_t now = clock_.now();
+    if (p.first) {
+        p.first_timestamp = p.last_timestamp = ts;
+        p.base_clock = now;
+        p.last_release = now;
+        p.first = false;
+        return true;
+    }
+    if (speed < 1) {
+        speed = 1;
+    }
+    const std::int64_t due_media = p.first_timestamp + static_cast<std::uint32_t>(now - p.base_clock);
+    const auto since_release = static_cast<std::int32_t>(now - p.last_release);
+    bool due = false;
+    if (forward) {
+        if (ts <= p.last_timestamp) {
+            return true;
+        }
+        p.interval = static_cast<std::int32_t>((ts - p.last_timestamp) / speed);
+        due = ts <= due_media || since_release >= p.interval || since_release < 0;
+    } else {
+        if (ts >= p.last_timestamp) {
+            return true;
+        }
+        p.interval = static_cast<std::int32_t>((p.last_timestamp - ts) / speed);
+        due = ts > due_media || since_release >= p.interval || since_release < 0;
+    }
+    if (due) {
+        p.last_timestamp = ts;
+        p.last_release = now;
+    }
+    return due;
+}
+
+int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _sZRV_FRAME_INFO* frameInfo,
+                             bool live, bool forward, int speed) {
+    const settings cfg = get_settings();
+    if (live && queue_.span() < cfg.live_buffer_ms) {
+        return -1;
+    }
+    std::lock_guard<std::mutex> guard(delivery_lock_);
+    if (!queue_.pop(block_) || block_.size() < frame_info_size) {
+        return -1;
+    }
+    _sZRV_FRAME_INFO rec;
+    std::memcpy(&rec, block_.data(), frame_info_size);
+    const std::size_t payload = block_.size() - frame_info_size;
+    if (payload != rec.payload_size || payload > TIRVAN_RAW_BUFFER_SIZE) {
+        return -1;
+    }
+    if (live && queue_long_ && rec.frame_kind == kind_inter) {
+        return -1;
+    }
+    std::memcpy(frame_buffer_.data(), block_.data() + frame_info_size, payload);
+    if (raw != nullptr) {
+        std::memcpy(raw, frame_buffer_.data(), payload);
+    }
+
+    // Bytes 0 to 48 of a record: what every delivered record takes from the block.
+    constexpr std::size_t head_bytes = offsetof(_sZRV_FRAME_INFO, sequence_again);
+    auto fill_head = [&](_sZRV_FRAME_INFO* dst, BYTE kind, DWORD size) {
+        if (dst != nullptr) {
+            std::memcpy(dst, &rec, head_bytes);
+            dst->frame_kind = kind;
+            dst->payload_size = size;
+        }
+    };
+
+    if (is_control_kind(rec.frame_kind)) {
+        if (frameInfo != nullptr) {
+            *frameInfo = rec;
+        }
+        if (rec.frame_kind == kind_restart) {
+            resetPacing(rec.channel);
+        }
+        return 0;
+    }
+    if (rec.frame_kind == kind_audio) {
+        if (out != nullptr) {
+            std::memcpy(out, frame_buffer_.data(), payload);
+        }
+        fill_head(frameInfo, kind_audio, rec.payload_size);
+        fill_head(rawInfo, kind_audio, rec.payload_size);
+        return static_cast<int>(payload);
+    }
+
+    const int ch = rec.channel;
+    if (ch >= channel_count) {
+        return -1;
+    }
+    if (rec.stream_type == 1 || rec.stream_type == 6) {
+        const int s = static_cast<int>(rec.sequence & 0xFF);
+        if (s != 0 && s != sequence_[ch] + 1) {
+            return -1;
+        }
+        sequence_[ch] = s;
+    }
+    if (rec.frame_kind == kind_empty) {
+        return -1; // nothing to decode
+    }
+    const bool reference = rec.frame_kind == kind_reference;
+    const BYTE kind = reference ? BYTE{kind_key} : rec.frame_kind;
+    decode_option& option = options_[ch];
+    option.width = rec.width;
+    option.height = rec.height;
+    option.size = rec.payload_size;
+    option.frame_type = kind;
+    option.host_type = host_type_from_stream_type(rec.stream_type);
+    option.codec_type = 0;
+
+    const std::int64_t ts = (static_cast<std::int64_t>(rec.gmt_time) * 200 + rec.count_5ms) * 5;
+    while (!paceFrame(ch, ts, forward, speed)) {
+        if (stopping_) {
+            return -1;
+        }
+        clock_.sleep_1ms();
+    }
+    if (out == nullptr || raw == nullptr) {
+        return -1;
+    }
+    if (decoders_.decode(ch, option, frame_buffer_.data(), reinterpret_cast<unsigned char*>(out),
+                         TIRVAN_PICTURE_BUFFER_SIZE) != decode_picture) {
+        return -1;
+    }
+    const DWORD picture = static_cast<DWORD>(rec.width / 2 * rec.height * 3);
+    fill_head(frameInfo, kind, picture);
+    if (frameInfo != nullptr) {
+        frameInfo->resolution = rec.resolution;
+    }
+    fill_head(rawInfo, kind, rec.payload_size);
+    if (rawInfo != nullptr) {
+        rawInfo->stream_type = 8;
+    }
+    return reference ? -1 : static_cast<int>(picture);
+}
+
+} // namespace tirvan

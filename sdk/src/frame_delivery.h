@@ -1,0 +1,82 @@
+#pragma once
+// Delivery of queued frames to the caller: live buffering, dropping of late live video, sequence
+// checks, pacing per channel at the playback speed, and decoding on the caller's thread.
+
+#include "frame_queue.h"
+#include "frame_info.h"
+
+#include "tirvan/decode_slots.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace tirvan {
+
+// The pacing clock in milliseconds (low 32 bits) and the 1-ms wait between pacing checks; tests
+// give a simulated clock whose wait advances it.
+struct delivery_clock {
+    std::function<std::uint32_t()> now;
+    std::function<void()> sleep_1ms;
+    static delivery_clock system();
+};
+
+class frame_delivery {
+public:
+    static constexpr int channel_count = 16;
+    static constexpr std::size_t frame_buffer_size = 1048576;
+
+    explicit frame_delivery(delivery_clock clock = delivery_clock::system());
+    frame_delivery(const frame_delivery&) = delete;
+    frame_delivery& operator=(const frame_delivery&) = delete;
+
+    // Takes the 16 decoder slots of the session's channels.
+    void allocDecoderSlots() { decoders_.allocDecoderSlots(); }
+
+    // Receive side: builds the record and queues the block; 1 stored, 0 dropped.
+    int queueFrame(const _sZRV_FRAME_HEADER& header, const BYTE* payload, int zone, int dst);
+    int span() const { return queue_.span(); }
+    std::size_t queued() const { return queue_.size(); }
+
+    // A new stream: queue emptied, queue-long flag and pacing reset.
+    void reset();
+    // A stop: the queue emptied; a teardown also gives up a pacing wait under way.
+    void clear(bool abort_wait = false);
+
+    // One frame per call: the picture or audio size (above 0), 0 for a control frame, -1 when
+    // nothing was delivered. Never writes more than TIRVAN_RAW_BUFFER_SIZE into raw and
+    // TIRVAN_PICTURE_BUFFER_SIZE into out.
+    int getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _sZRV_FRAME_INFO* frameInfo, bool live,
+                 bool forward, int speed);
+    bool paceFrame(int channel, std::int64_t timestamp, bool forward, int speed);
+    void resetPacing(int channel);
+    // The decode options the channel's last accepted video frame set.
+    decode_option lastOption(int channel) const;
+
+private:
+    struct pacing {
+        bool first = true;
+        std::int32_t interval = 0;
+        std::uint32_t base_clock = 0;
+        std::uint32_t last_release = 0;
+        std::int64_t last_timestamp = 0;
+        std::int64_t first_timestamp = 0;
+    };
+
+    delivery_clock clock_;
+    dvrFrameQueue queue_;
+    std::atomic<bool> queue_long_{false};
+    std::atomic<bool> stopping_{false};
+    std::mutex delivery_lock_; // held from a pop to the return: frame buffer, pacing, sequence, decoders
+    std::vector<BYTE> block_;
+    std::vector<BYTE> frame_buffer_;
+    std::array<std::int32_t, channel_count> sequence_;
+    std::array<decode_option, channel_count> options_{};
+    std::array<pacing, channel_count> pacing_{};
+    session_decoders decoders_;
+};
+
+} // namespace tirvan

@@ -1,0 +1,183 @@
+// Delivery rules on a simulated clock: live hold-back, late drop, sequence checks, pacing at the
+// playback speeds, control and audio frames.
+
+#include "frame_delivery.h"
+
+#include "tirvan_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Packed fields are read by value, never bound to a reference.
+template <class T> T copy(T value) {
+    return value;
+}
+
+class Delivery : public ::testing::Test {
+protected:
+    void SetUp() override { tirvan::set_settings(tirvan::settings{}); }
+    void TearDown() override { tirvan::set_settings(tirvan::settings{}); }
+
+    // The simulated clock: a wait moves it on by one millisecond.
+    std::uint32_t now = 5000;
+    tirvan::frame_delivery d{tirvan::delivery_clock{[this] { return now; }, [this] { ++now; }}};
+
+    std::vector<char> raw = std::vector<char>(TIRVAN_RAW_BUFFER_SIZE, 'r');
+    std::vector<char> out = std::vector<char>(TIRVAN_PICTURE_BUFFER_SIZE, 'o');
+    _sZRV_FRAME_INFO rawInfo{};
+    _sZRV_FRAME_INFO info{};
+
+    // Queues a frame at `ms` milliseconds of frame time whose payload is `size` bytes of `fill`.
+    void queue(BYTE kind, std::int64_t ms, std::size_t size = 8, char fill = 'p', BYTE stream_type = 0,
+               std::uint32_t sequence = 0, BYTE channel = 0) {
+        _sZRV_FRAME_HEADER h{};
+        h.channel = channel;
+        h.stream_type = stream_type;
+        h.frame_kind = kind;
+        h.resolution = 1;
+        h.gmt_time = static_cast<DWORD>(1700000000 + ms / 1000);
+        h.count_5ms = static_cast<BYTE>(ms % 1000 / 5);
+        h.sequence = sequence;
+        h.payload_size = static_cast<DWORD>(size);
+        std::vector<BYTE> payload(size, static_cast<BYTE>(fill));
+        ASSERT_EQ(d.queueFrame(h, payload.data(), 13, 0), 1);
+    }
+    int get(bool live, bool forward = true, int speed = 1) {
+        return d.getFrame(raw.data(), &rawInfo, out.data(), &info, live, forward, speed);
+    }
+};
+
+TEST_F(Delivery, LiveStreamWaitsForThreeSecondsOfFrames) {
+    queue(4, 0, 8, 'a');
+    queue(4, 2999, 8, 'b');
+    EXPECT_EQ(get(true), -1);
+    EXPECT_EQ(raw[0], 'r'); // nothing taken
+    queue(4, 3000, 8, 'c');
+    EXPECT_EQ(get(true), 0);
+    EXPECT_EQ(raw[0], 'a');
+    EXPECT_EQ(copy(info.frame_kind), 4);
+    // The same stream played back is not held.
+    EXPECT_EQ(get(false), 0);
+    EXPECT_EQ(raw[0], 'b');
+}
+
+TEST_F(Delivery, HoldBackIsASetting) {
+    tirvan::settings s;
+    s.live_buffer_ms = 0;
+    tirvan::set_settings(s);
+    queue(9, 0);
+    EXPECT_EQ(get(true), 0);
+}
+
+TEST_F(Delivery, LongLiveQueueDropsInterFramesButKeepsKeyFramesAndAudio) {
+    queue(0, 0, 8, 'i');
+    queue(1, 100, 8, 'k');
+    queue(10, 200, 8, 'a');
+    queue(0, 4500, 8, 'j');
+    queue(0, 4600, 8, 'l'); // pushed while the queue spans 4,500 ms
+    EXPECT_EQ(get(true), -1);
+    EXPECT_EQ(raw[0], 'r'); // the inter frame was dropped before anything was copied
+    get(true);              // the key frame is taken (its payload is not H.264, so no picture)
+    EXPECT_EQ(raw[0], 'k');
+    EXPECT_EQ(copy(d.lastOption(0).frame_type), 1);
+    tirvan::settings s;
+    s.live_buffer_ms = 0;
+    tirvan::set_settings(s);
+    EXPECT_EQ(get(true), 8); // audio is handed out as it came
+    EXPECT_EQ(out[0], 'a');
+    EXPECT_EQ(copy(info.frame_kind), 10);
+    EXPECT_EQ(copy(info.payload_size), 8u);
+    EXPECT_EQ(copy(rawInfo.frame_kind), 10);
+}
+
+TEST_F(Delivery, SequenceChecksOfStreamTypesOneAndSix) {
+    struct step {
+        BYTE stream_type;
+        std::uint32_t sequence;
+        bool accepted;
+    };
+    // A first frame with 7 is dropped; 4 after 2 is a gap; 0 always restarts; type 0 is unchecked.
+    const step steps[] = {{1, 7, false}, {1, 0, true},     {1, 1, true},     {1, 2, true}, {1, 4, false},
+                          {1, 5, false}, {6, 0x100, true}, {6, 0x301, true}, {0, 9, true}, {1, 0xFF, false}};
+    std::size_t size = 10;
+    for (const step& s : steps) {
+        ++size;
+        queue(0, static_cast<std::int64_t>(size), size, 'x', s.stream_type, s.sequence);
+        get(false);
+        EXPECT_EQ(copy(d.lastOption(0).size) == size, s.accepted) << "sequence " << s.sequence;
+    }
+}
+
+TEST_F(Delivery, EmptyFramesAreNotDecoded) {
+    queue(1, 0, 40, 'k');
+    get(false);
+    ASSERT_EQ(copy(d.lastOption(0).size), 40u);
+    queue(2, 10, 12, 'e');
+    EXPECT_EQ(get(false), -1);
+    EXPECT_EQ(copy(d.lastOption(0).size), 40u);
+}
+
+TEST_F(Delivery, ControlFramesAreReturnedWithTheirRecord) {
+    queue(8, 0, 0);
+    _sZRV_FRAME_INFO before{};
+    EXPECT_EQ(get(false), 0);
+    EXPECT_EQ(copy(info.frame_kind), 8);
+    EXPECT_EQ(copy(info.gmt_time), 1700000000u);
+    EXPECT_EQ(copy(info.stream_type_again), 0);
+    EXPECT_EQ(std::memcmp(&rawInfo, &before, sizeof(before)), 0); // the raw record is left alone
+
+    // Kind 3 starts the channel's pacing again: the next frame is due at once.
+    ASSERT_TRUE(d.paceFrame(0, 1000, true, 1));
+    ASSERT_FALSE(d.paceFrame(0, 60000, true, 1));
+    queue(3, 0, 0);
+    EXPECT_EQ(get(false), 0);
+    EXPECT_TRUE(d.paceFrame(0, 60000, true, 1));
+}
+
+// Frames 100 ms apart, released at each speed once the stream is ahead of its clock.
+struct pace_case {
+    int speed;
+    bool forward;
+    std::uint32_t gap;
+};
+class Pacing : public Delivery, public ::testing::WithParamInterface<pace_case> {};
+
+TEST_P(Pacing, ReleasesFramesAtTheirIntervalOverTheSpeed) {
+    const pace_case c = GetParam();
+    std::vector<std::uint32_t> released;
+    for (int i = 0; i < 40; ++i) {
+        const std::int64_t ts = 1000000 + (c.forward ? i : -i) * 100;
+        int waited = 0;
+        while (!d.paceFrame(2, ts, c.forward, c.speed) && waited < 100000) {
+            ++now;
+            ++waited;
+        }
+        released.push_back(now);
+    }
+    for (std::size_t i = 30; i < released.size(); ++i) {
+        EXPECT_EQ(released[i] - released[i - 1], c.gap) << "frame " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, Pacing,
+                         ::testing::Values(pace_case{1, true, 100}, pace_case{4, true, 25},
+                                           pace_case{64, true, 1}, pace_case{1, false, 100},
+                                           pace_case{4, false, 25}, pace_case{64, false, 1}));
+
+TEST_F(Delivery, GetFrameWaitsOnTheClockForTheNextFrame) {
+    queue(9, 0); // control frames are not paced
+    queue(1, 0, 8);
+    queue(1, 400, 8);
+    EXPECT_EQ(get(false), 0);
+    const std::uint32_t start = now;
+    get(false);
+    EXPECT_EQ(now, start);
+    get(false, true, 4);
+    EXPECT_EQ(now - start, 100u); // 400 ms at speed 4
+}
+
+} // namespace
