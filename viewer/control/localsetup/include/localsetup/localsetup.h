@@ -1,0 +1,150 @@
+#pragma once
+// The Local Setup dialog: a frame with two tab pages (the address book and the display settings),
+// the group-name dialog, and the host window class of the outside grid.
+
+#include "com/host.h"
+#include "lang/language_table.h"
+#include "settings/client_settings.h"
+#include "setup_display/zusetup_config.h"
+#include "settings/dvr_info.h"
+#include "ui/afx.h"
+#include "ui/commctrl.h"
+
+#include <string>
+#include <vector>
+
+// The window that hosts the outside grid control; the control itself comes from the template by
+// its CLSID. The page reaches the grid only through these dispatch calls.
+class zuSpread : public CWnd {
+public:
+    void SetCol(LONG c);
+    void SetRow(LONG r);
+    void SetText(const std::u16string& t);
+    void SetProperty(DISPID id, LONG value);
+    // Method 298: a cell's integer (0 when the cell holds none).
+    LONG GetInteger(LONG c, LONG r);
+    // Method 299.
+    void SetInteger(LONG c, LONG r, LONG value);
+    std::u16string CellText(LONG c, LONG r);
+
+private:
+    IDispatch* grid() const;
+};
+
+// Asks for a new group's name (template 221).
+class zuinput_groupname_dlg : public CDialog {
+public:
+    explicit zuinput_groupname_dlg(CWnd* parent = nullptr);
+    std::u16string getPassword() const { return text_; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    std::u16string text_;
+};
+
+class zusetup_connection : public CDialog {
+public:
+    zusetup_connection();
+    ~zusetup_connection() override;
+
+    std::vector<_GROUP_INFO> m_groups;
+    WORD m_company_code = 0;
+    BOOL m_web_mode = FALSE;
+
+    // Selection: level 0 root, 1 group, 2 recorder.
+    int selected_group() const { return sel_group_; }
+    int selected_dvr() const { return sel_dvr_; }
+    int selected_level() const { return sel_level_; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    afx_msg void OnTreeSelChanged(NMHDR* nm, LRESULT* result);
+    afx_msg void OnTreeRClick(NMHDR* nm, LRESULT* result);
+    afx_msg void OnAddGroup();
+    afx_msg void OnDeleteGroup();
+    afx_msg void OnAdd();
+    afx_msg void OnModify();
+    afx_msg void OnDelete();
+    afx_msg void OnIgnore() {}
+    void OnCellChange(LONG c, LONG r);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    HWND tree() const;
+    void fill_tree();
+    HTREEITEM insert_item(HTREEITEM parent, const std::u16string& text, int image, LPARAM data);
+    void select_item(HTREEITEM item);
+    void enable_details(bool on);
+    void show_defaults();
+    void show_client_grid();
+    void show_dvr(const _DVR_INFO& d);
+    bool duplicate_address(int skip) const;
+    bool validate();
+    bool recorder_grid_has_camera();
+    void store_dvr(int index);
+    int warn(lang::text_id id, UINT icon = MB_ICONWARNING);
+
+    zuSpread dvr_grid_;
+    zuSpread client_grid_;
+    com::event_sink_map sinks_;
+    CString user_id_;
+    CString password_;
+    int stream_kind_ = 0;
+    HTREEITEM root_item_ = nullptr;
+    HTREEITEM group_item_ = nullptr;
+    HTREEITEM dvr_item_ = nullptr;
+    int sel_group_ = -1;
+    int sel_dvr_ = -1;
+    int sel_level_ = 0;
+    bool ready_ = false;
+};
+
+class zusetup_main_dlg : public CDialog {
+public:
+    explicit zusetup_main_dlg(CWnd* parent = nullptr);
+    ~zusetup_main_dlg() override;
+
+    // The main dialog's group array and settings block; set before DoModal.
+    void setAddressBook(std::vector<_GROUP_INFO>* groups, client_settings* settings);
+    void setWebMode(BOOL web) { web_mode_ = web; }
+    // The file Backup copies and Restore replaces, and the company code that offers them.
+    void setSetupFile(std::string path, WORD company_code);
+
+    zusetup_connection* connection_page() const { return connection_; }
+    zusetup_config* config_page() const { return config_; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    afx_msg void OnBackup();
+    afx_msg void OnRestore();
+    afx_msg void OnTabChange(NMHDR* nm, LRESULT* result);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::u16string ask_file(bool save);
+
+    zusetup_connection* connection_ = nullptr;
+    zusetup_config* config_ = nullptr;
+    std::vector<_GROUP_INFO>* groups_ = nullptr;
+    client_settings* settings_ = nullptr;
+    std::string setup_path_;
+    WORD company_code_ = 0;
+    BOOL web_mode_ = FALSE;
+};
+
+namespace viewer {
+// Restore: reads a chosen setup.bin, checks version, size and structure, and replaces `target`
+// in one step. 0 done, 30107 another version, 30108 unreadable or not replaced.
+int restore_setup_file(const std::string& chosen, const std::string& target);
+// Backup: copies `source` to `destination` in one step; false when it failed.
+bool backup_setup_file(const std::string& source, const std::string& destination);
+} // namespace viewer

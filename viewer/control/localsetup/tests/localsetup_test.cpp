@@ -1,0 +1,403 @@
+#include "localsetup/localsetup.h"
+
+#include "com/registry.h"
+#include "com/server.h"
+#include "lang/language_table.h"
+#include "settings/module_settings.h"
+#include "settings/setup_file.h"
+#include "ui/testing/driver.h"
+#include "ui/window.h"
+
+#include <QApplication>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using ui::testing::driver;
+
+constexpr CLSID clsid_grid = {0x71146838, 0x020D, 0x4D16, {0x80, 0xFD, 0x6A, 0xCE, 0x38, 0x4B, 0x66, 0xDF}};
+constexpr UINT IDD_MAIN = 176;
+constexpr int IDC_TREE = 215, IDC_DVR_GRID = 237, IDC_CLIENT_GRID = 228, IDC_NAME = 219, IDC_HOST = 233,
+              IDC_PORT = 282, IDC_USER = 235, IDC_PASSWORD = 290, IDC_ADD = 203, IDC_MODIFY = 204,
+              IDC_DELETE = 205, IDC_TAB = 285, IDC_RESTORE = 562, IDC_BACKUP = 563;
+
+_DVR_INFO recorder(const char16_t* name, const char16_t* host,
+                   std::initializer_list<std::pair<int, int>> cams) {
+    _DVR_INFO d;
+    d.name = name;
+    d.host = host;
+    d.port = 8000;
+    d.user_id = u"admin";
+    d.password = u"pw";
+    d.retry_count = 3;
+    for (auto [pos, cam] : cams)
+        d.cameras[pos] = static_cast<BYTE>(cam);
+    return d;
+}
+
+// One group "Lobby" whose recorders take the positions their cameras name.
+_GROUP_INFO lobby(std::vector<_DVR_INFO> dvrs) {
+    _GROUP_INFO g;
+    g.name = u"Lobby";
+    g.camera_map.fill({-1, -1});
+    for (std::size_t i = 0; i < dvrs.size(); ++i)
+        for (int p = 0; p < wall_positions; ++p)
+            if (dvrs[i].cameras[p])
+                g.camera_map[p] = {static_cast<SHORT>(i), static_cast<SHORT>(dvrs[i].cameras[p])};
+    g.dvrs = std::move(dvrs);
+    return g;
+}
+
+class local_setup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "localsetup_XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data());
+        ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        ::setenv("DURVEL_REGISTRY", (folder_ + "/registry").c_str(), 1);
+        com::set_registry_path(folder_ + "/registry");
+        module_ = ::dlopen(GRID_MODULE, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module_, nullptr);
+        auto register_server = reinterpret_cast<DllRegisterServer_fn>(::dlsym(module_, "DllRegisterServer"));
+        ASSERT_EQ(register_server(), S_OK);
+        ASSERT_TRUE(com::register_control_class(clsid_grid));
+        ASSERT_TRUE(lang::load_language_table(LANG_FOLDER, 0, viewer::module_language_table(),
+                                              lang::load_options{2047, WORD{1033}}));
+        setup_path_ = folder_ + "/setup.bin";
+    }
+    void TearDown() override {
+        ::dlclose(module_);
+        com::set_registry_path({});
+        std::filesystem::remove_all(folder_);
+    }
+
+    static std::u16string text(lang::text_id id) { return viewer::language_text(id); }
+
+    // The texts of the message boxes shown so far, as text ids; every one under caption 10058 or
+    // 10144.
+    std::vector<lang::text_id> shown(const driver& d) {
+        std::vector<lang::text_id> ids;
+        for (const auto& box : d.message_boxes()) {
+            lang::text_id found = 0;
+            for (lang::text_id id :
+                 {20303, 20304, 30068, 30069, 30070, 30071, 30072, 30073, 30074, 30107, 30108, 30109, 30131})
+                if (box.text == text(id))
+                    found = id;
+            EXPECT_TRUE(box.caption == text(10058) || box.caption == text(10144));
+            ids.push_back(found);
+        }
+        return ids;
+    }
+
+    std::string folder_;
+    std::string setup_path_;
+    void* module_ = nullptr;
+};
+
+HTREEITEM next(HWND tree, WPARAM how, HTREEITEM from) {
+    return reinterpret_cast<HTREEITEM>(
+        SendMessage(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from)));
+}
+
+// Lets the page take what a menu posted to it.
+void pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+}
+
+// Clicks a tree item where it is shown.
+void click_item(HWND tree, HTREEITEM item, bool right = false) {
+    RECT rc{};
+    *reinterpret_cast<HTREEITEM*>(&rc) = item;
+    ASSERT_TRUE(SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rc)));
+    driver::click_at(tree, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}, right);
+    pump();
+}
+
+QTableWidget* table_of(HWND grid) {
+    QWidget* w = ui::view_of(grid);
+    if (!w)
+        return nullptr;
+    if (auto* t = qobject_cast<QTableWidget*>(w))
+        return t;
+    return w->findChild<QTableWidget*>();
+}
+
+// A person typing into a grid cell (row and column from 1).
+void type_cell(HWND grid, int c, int r, const QString& value) {
+    QTableWidget* t = table_of(grid);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->item(r - 1, c - 1), nullptr);
+    t->item(r - 1, c - 1)->setText(value);
+}
+
+QString cell(HWND grid, int c, int r) {
+    QTableWidget* t = table_of(grid);
+    return t && t->item(r - 1, c - 1) ? t->item(r - 1, c - 1)->text() : QString("?");
+}
+
+void fill_fields(HWND page, const std::u16string& name, const std::u16string& host,
+                 const std::u16string& port, const std::u16string& user) {
+    driver::replace_text(driver::control(page, IDC_NAME), name);
+    driver::replace_text(driver::control(page, IDC_HOST), host);
+    driver::replace_text(driver::control(page, IDC_PORT), port);
+    driver::replace_text(driver::control(page, IDC_USER), user);
+    driver::replace_text(driver::control(page, IDC_PASSWORD), u"");
+}
+
+TEST_F(local_setup, ConnectionPageEditsGroupsAndRecorders) {
+    driver d;
+    zusetup_connection page_object;
+    zusetup_connection* page = &page_object;
+    page->m_groups = {lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}, {1, 2}})})};
+    // The page lives in a window of its own, as on the frame's tab.
+    CWnd host;
+    ASSERT_TRUE(
+        host.CreateEx(0, WC_STATIC, u"Local Setup", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 480}, nullptr, 0));
+    ASSERT_TRUE(page->Create(178, &host));
+    page->ShowWindow(SW_SHOW);
+    {
+        HWND p = page->m_hWnd;
+        HWND tree = driver::control(p, IDC_TREE);
+        HWND dvr_grid = driver::control(p, IDC_DVR_GRID), client_grid = driver::control(p, IDC_CLIENT_GRID);
+        // The last recorder starts selected and shown.
+        EXPECT_EQ(page->selected_level(), 2);
+        EXPECT_EQ(driver::text(driver::control(p, IDC_NAME)), u"Gate");
+        EXPECT_EQ(cell(dvr_grid, 2, 1), "2");
+        EXPECT_EQ(cell(client_grid, 1, 1), "1");
+        EXPECT_EQ(cell(client_grid, 3, 1), "x");
+
+        HTREEITEM root = next(tree, TVGN_ROOT, nullptr);
+        HTREEITEM group = next(tree, TVGN_CHILD, root);
+        click_item(tree, group);
+        ASSERT_EQ(page->selected_level(), 1);
+        EXPECT_FALSE(IsWindowEnabled(driver::control(p, IDC_MODIFY)));
+
+        // Refusals, in the order the fields are checked.
+        struct refusal {
+            const char16_t *name, *host, *port, *user;
+        };
+        for (auto r : {refusal{u"", u"h", u"80", u"u"}, refusal{u"n", u"", u"80", u"u"},
+                       refusal{u"n", u"h", u"80", u""}, refusal{u"n", u"h", u"0", u"u"},
+                       refusal{u"n", u"h", u"65536", u"u"}}) {
+            fill_fields(p, r.name, r.host, r.port, r.user);
+            driver::click(driver::control(p, IDC_ADD));
+        }
+        fill_fields(p, u"Yard", u"10.0.0.2", u"65535", u"op");
+        driver::click(driver::control(p, IDC_ADD)); // no camera yet
+        // A position taken by Gate, then the same camera twice.
+        type_cell(dvr_grid, 1, 1, "5");
+        EXPECT_EQ(cell(dvr_grid, 1, 1), "0");
+        type_cell(dvr_grid, 3, 1, "3");
+        EXPECT_EQ(cell(client_grid, 3, 1), "3");
+        type_cell(dvr_grid, 4, 1, "3");
+        EXPECT_EQ(cell(dvr_grid, 4, 1), "0");
+        EXPECT_EQ(shown(d),
+                  (std::vector<lang::text_id>{30069, 30069, 30069, 30069, 30069, 30071, 20304, 20303}));
+        for (const auto& box : d.message_boxes())
+            EXPECT_EQ(box.icon(), static_cast<UINT>(MB_ICONWARNING));
+        d.clear_message_boxes();
+        driver::click(driver::control(p, IDC_ADD));
+        EXPECT_TRUE(d.message_boxes().empty());
+        ASSERT_EQ(page->m_groups[0].dvrs.size(), 2u);
+        EXPECT_EQ(page->m_groups[0].dvrs[1].port, 65535);
+        EXPECT_EQ(page->m_groups[0].camera_map[2].dvr, 1);
+        EXPECT_EQ(page->m_groups[0].camera_map[0].dvr, 0) << "Gate keeps its position";
+        driver::grab(p, "localsetup_connection_page");
+
+        // Delete Gate: its positions free up and Yard becomes recorder 0.
+        HTREEITEM gate = next(tree, TVGN_CHILD, next(tree, TVGN_CHILD, next(tree, TVGN_ROOT, nullptr)));
+        click_item(tree, gate);
+        ASSERT_EQ(page->selected_dvr(), 0);
+        d.answer_message_boxes({IDYES});
+        driver::click(driver::control(p, IDC_DELETE));
+        ASSERT_EQ(page->m_groups[0].dvrs.size(), 1u);
+        EXPECT_EQ(page->m_groups[0].camera_map[0].dvr, -1);
+        EXPECT_EQ(page->m_groups[0].camera_map[2].dvr, 0);
+        EXPECT_EQ(page->m_groups[0].camera_map[2].camera, 3);
+
+        // Modify Yard's name.
+        EXPECT_EQ(page->selected_level(), 2);
+        driver::replace_text(driver::control(p, IDC_NAME), u"Yard 2");
+        driver::click(driver::control(p, IDC_MODIFY));
+        EXPECT_EQ(page->m_groups[0].dvrs[0].name, u"Yard 2");
+
+        d.clear_message_boxes();
+        // The root's menu offers only "Add Group"; a recorder's none.
+        d.choose_menu_commands({0});
+        click_item(tree, next(tree, TVGN_ROOT, nullptr), true);
+        ASSERT_EQ(d.menus_shown().size(), 1u);
+        ASSERT_EQ(d.menus_shown()[0].size(), 1u);
+        EXPECT_EQ(d.menus_shown()[0][0].id, 32768u);
+        EXPECT_EQ(d.menus_shown()[0][0].text, text(20503));
+        // A second group, shown after the tree is filled again.
+        _GROUP_INFO named;
+        named.name = u"Dock";
+        page->m_groups.push_back(named);
+        page->DestroyWindow();
+        ASSERT_TRUE(page->Create(178, &host));
+        tree = driver::control(page->m_hWnd, IDC_TREE);
+
+        // A group's menu offers only "Delete Group".
+        HTREEITEM dock = next(tree, TVGN_NEXT, next(tree, TVGN_CHILD, next(tree, TVGN_ROOT, nullptr)));
+        d.answer_message_boxes({IDYES});
+        d.choose_menu_commands({32769});
+        click_item(tree, dock, true);
+        EXPECT_EQ(d.menus_shown().back().size(), 1u);
+        EXPECT_EQ(page->m_groups.size(), 1u);
+        EXPECT_EQ(shown(d), (std::vector<lang::text_id>{30068}));
+    }
+    ASSERT_EQ(page->m_groups[0].dvrs.size(), 1u);
+    EXPECT_EQ(page->m_groups[0].dvrs[0].name, u"Yard 2");
+    EXPECT_EQ(page->m_groups[0].dvrs[0].host, u"10.0.0.2");
+    EXPECT_EQ(page->m_groups[0].dvrs[0].cameras[2], 3);
+    page->DestroyWindow();
+    host.DestroyWindow();
+}
+
+TEST_F(local_setup, FrameRefusesOkWhileAGroupIsEmptyThenCopiesBack) {
+    _GROUP_INFO dock;
+    dock.name = u"Dock";
+    dock.camera_map.fill({-1, -1});
+    std::vector<_GROUP_INFO> groups{lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})}), dock};
+    client_settings settings{};
+    settings.save_folder[0] = u'/';
+    zusetup_main_dlg dlg;
+    dlg.setAddressBook(&groups, &settings);
+    dlg.setSetupFile(setup_path_, 0);
+    driver d;
+    d.on_dialog(IDD_MAIN, [&](HWND h) {
+        EXPECT_FALSE(IsWindowVisible(driver::control(h, IDC_BACKUP))) << "only company code 28 offers backup";
+        EXPECT_TRUE(IsWindowVisible(dlg.connection_page()->m_hWnd));
+        EXPECT_FALSE(IsWindowVisible(dlg.config_page()->m_hWnd));
+        driver::grab(h, "localsetup_frame");
+        driver::click(driver::control(h, IDOK));
+        EXPECT_EQ(shown(d), (std::vector<lang::text_id>{30074}));
+        EXPECT_EQ(groups.size(), 2u) << "nothing copied back";
+        HWND tree = driver::control(dlg.connection_page()->m_hWnd, IDC_TREE);
+        d.answer_message_boxes({IDYES});
+        d.choose_menu_commands({32769});
+        click_item(tree, next(tree, TVGN_NEXT, next(tree, TVGN_CHILD, next(tree, TVGN_ROOT, nullptr))), true);
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].name, u"Lobby");
+    EXPECT_EQ(settings.save_folder[0], u'/');
+}
+
+TEST_F(local_setup, AddRefusesANinthRecorderAndCancelKeepsTheBook) {
+    std::vector<_DVR_INFO> eight;
+    for (int i = 0; i < 8; ++i)
+        eight.push_back(recorder(u"R", u"h", {{i, 1}}));
+    std::vector<_GROUP_INFO> groups{lobby(eight)};
+    const auto before = groups;
+    zusetup_main_dlg dlg;
+    dlg.setAddressBook(&groups, nullptr);
+    driver d;
+    d.on_dialog(IDD_MAIN, [&](HWND h) {
+        zusetup_connection* page = dlg.connection_page();
+        HWND p = page->m_hWnd, tree = driver::control(p, IDC_TREE);
+        click_item(tree, next(tree, TVGN_CHILD, next(tree, TVGN_ROOT, nullptr)));
+        fill_fields(p, u"Ninth", u"10.0.0.9", u"80", u"u");
+        type_cell(driver::control(p, IDC_DVR_GRID), 1, 8, "1");
+        driver::click(driver::control(p, IDC_ADD));
+        EXPECT_EQ(shown(d), (std::vector<lang::text_id>{30070}));
+        EXPECT_EQ(page->m_groups[0].dvrs.size(), 8u);
+        // A change made on the page is dropped by Cancel.
+        click_item(tree, next(tree, TVGN_CHILD, next(tree, TVGN_CHILD, next(tree, TVGN_ROOT, nullptr))));
+        driver::replace_text(driver::control(p, IDC_NAME), u"Changed");
+        driver::click(driver::control(p, IDC_MODIFY));
+        EXPECT_EQ(page->m_groups[0].dvrs[0].name, u"Changed");
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(groups, before);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(local_setup, RestoreChecksTheFileBeforeReplacingAndBackupCopies) {
+    client_settings settings{};
+    std::vector<_GROUP_INFO> current{lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})})};
+    ASSERT_TRUE(viewer::save_setup_file(setup_path_, settings, &current));
+    const std::string current_bytes = read_file(setup_path_);
+
+    std::vector<_GROUP_INFO> other{lobby({recorder(u"Other", u"10.0.0.7", {{5, 2}})})};
+    const std::string good = folder_ + "/good.bin";
+    ASSERT_TRUE(viewer::save_setup_file(good, settings, &other));
+    const std::string good_bytes = read_file(good);
+    ASSERT_GT(good_bytes.size(), 8u);
+    // The version text "2.7" follows its u16 byte count; its last unit made "2.6".
+    std::string old_version = good_bytes;
+    old_version[6] = '6';
+    const std::string cut = good_bytes.substr(0, good_bytes.size() - 3);
+    for (auto [name, bytes] : {std::pair{"old.bin", old_version}, std::pair{"cut.bin", cut}})
+        std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes;
+
+    struct restore_case {
+        std::string chosen;
+        lang::text_id message;
+        INT_PTR result;
+        std::string after;
+    };
+    for (const restore_case& c : {restore_case{folder_ + "/old.bin", 30107, IDOK, current_bytes},
+                                  restore_case{folder_ + "/cut.bin", 30108, IDOK, current_bytes},
+                                  restore_case{folder_ + "/missing.bin", 30108, IDOK, current_bytes},
+                                  restore_case{good, 30109, IDCANCEL, good_bytes}}) {
+        SCOPED_TRACE(c.chosen);
+        std::vector<_GROUP_INFO> groups = current;
+        zusetup_main_dlg dlg;
+        dlg.setAddressBook(&groups, &settings);
+        dlg.setSetupFile(setup_path_, 28);
+        driver d;
+        d.answer_file_dialogs({std::u16string(c.chosen.begin(), c.chosen.end())});
+        d.on_dialog(IDD_MAIN, [&](HWND h) {
+            EXPECT_TRUE(IsWindowVisible(driver::control(h, IDC_RESTORE)));
+            driver::click(driver::control(h, IDC_RESTORE));
+            if (c.result == IDOK)
+                driver::click(driver::control(h, IDOK));
+        });
+        EXPECT_EQ(dlg.DoModal(), c.result);
+        EXPECT_EQ(shown(d), (std::vector<lang::text_id>{c.message}));
+        EXPECT_EQ(read_file(setup_path_), c.after);
+        EXPECT_EQ(groups, current) << "a restore copies nothing back from the pages";
+    }
+
+    // Backup copies the module's setup.bin to the chosen place.
+    const std::string backup = folder_ + "/backup.bin";
+    zusetup_main_dlg dlg;
+    dlg.setSetupFile(setup_path_, 28);
+    driver d;
+    d.answer_file_dialogs({std::u16string(backup.begin(), backup.end())});
+    d.on_dialog(IDD_MAIN, [&](HWND h) {
+        driver::click(driver::control(h, IDC_BACKUP));
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    dlg.DoModal();
+    EXPECT_TRUE(d.message_boxes().empty());
+    EXPECT_EQ(read_file(backup), good_bytes);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ui::attach_ui_thread();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
