@@ -1,5 +1,7 @@
 #include "localsetup/localsetup.h"
 
+#include "win/atomic_file.h"
+
 #include "com/server.h"
 #include "settings/module_settings.h"
 #include "settings/setup_file.h"
@@ -165,25 +167,7 @@ int box(HWND owner, lang::text_id text, lang::text_id caption, UINT type) {
 
 // Writes `bytes` beside `path` and renames it over `path`, so a failure leaves the old file whole.
 bool write_in_one_step(const std::string& path, const std::string& bytes) {
-    const std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return win::replace_file_contents(path, bytes, 0600);
 }
 
 // A setup.bin is small; anything beyond this is not one.
