@@ -585,8 +585,19 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
     bool disable = !bEnable;
     if (disable != was_disabled) {
         SetWindowLongPtr(hWnd, GWL_STYLE, disable ? (style | WS_DISABLED) : (style & ~WS_DISABLED));
-        if (QWidget* w = ui::view_of(hWnd))
+        if (QWidget* w = ui::view_of(hWnd)) {
             w->setEnabled(!disable);
+            // Qt disables a widget's child windows with it; an owned pop-up (a modal dialog over
+            // its owner) keeps its own state.
+            if (disable) {
+                for (QObject* o : w->children()) {
+                    auto* c = qobject_cast<QWidget*>(o);
+                    HWND ch = c && c->isWindow() ? ui::window_of(c) : nullptr;
+                    if (ch && !(GetWindowLongPtr(ch, GWL_STYLE) & WS_DISABLED))
+                        c->setEnabled(true);
+                }
+            }
+        }
         SendMessage(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
     }
     return was_disabled ? TRUE : FALSE;

@@ -2,7 +2,9 @@
 
 #include "ui/gdi.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -103,10 +105,27 @@ TEST(Dialog, CreationAndEndSendTheirMessagesInOrder) {
     driver d;
     d.on_dialog(IDD_KEYS, [](HWND dlg) { driver::click(driver::control(dlg, IDOK)); });
     EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_KEYS), nullptr, recording_proc, 0), IDOK);
-    EXPECT_EQ(rec.r.messages, (std::vector<UINT>{WM_SETFONT, WM_INITDIALOG, WM_SHOWWINDOW, WM_COMMAND,
-                                                 WM_SHOWWINDOW, WM_DESTROY, WM_NCDESTROY}));
+    // The edit that took the focus at creation tells of it and of losing it to the clicked button;
+    // those notices depend on when the window system activates the dialog, the rest does not.
+    std::vector<UINT> messages;
+    std::vector<command> clicks;
+    size_t command_index = 0;
+    for (UINT m : rec.r.messages) {
+        if (m != WM_COMMAND) {
+            messages.push_back(m);
+            continue;
+        }
+        ASSERT_LT(command_index, rec.r.commands.size());
+        command c = rec.r.commands[command_index++];
+        if (c.id == IDC_EDIT && (c.code == EN_SETFOCUS || c.code == EN_KILLFOCUS))
+            continue;
+        messages.push_back(m);
+        clicks.push_back(c);
+    }
+    EXPECT_EQ(messages, (std::vector<UINT>{WM_SETFONT, WM_INITDIALOG, WM_SHOWWINDOW, WM_COMMAND, WM_SHOWWINDOW,
+                                           WM_DESTROY, WM_NCDESTROY}));
     EXPECT_EQ(rec.r.show_params, (std::vector<WPARAM>{TRUE, FALSE}));
-    EXPECT_EQ(rec.r.commands, (std::vector<command>{{IDOK, BN_CLICKED}}));
+    EXPECT_EQ(clicks, (std::vector<command>{{IDOK, BN_CLICKED}}));
 }
 
 struct key_case {
@@ -146,30 +165,51 @@ TEST(Dialog, DialogManagerKeysAndClose) {
     }
 }
 
+INT_PTR g_inner_result = 0;
+
+// Opens the inner dialog when told to by a posted command, as a menu choice does.
+INT_PTR opener_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_COMMAND && LOWORD(w) == IDC_OTHER) {
+        g_inner_result = DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_INNER), h, recording_proc, 0);
+        return TRUE;
+    }
+    return recording_proc(h, m, w, l);
+}
+
 TEST(Dialog, NestedModalLoopsKeepAStackAndDisableTheirOwners) {
     scoped_record rec;
     driver d;
     std::vector<UINT> inner_stack;
     bool outer_enabled_during_inner = true;
-    INT_PTR inner_result = 0;
+    bool inner_enabled = false;
     bool outer_enabled_after = false;
+    g_inner_result = 0;
     d.on_dialog(IDD_INNER, [&](HWND dlg) {
         for (HWND h : ui::modal_stack())
             inner_stack.push_back(ui::dialog_template_id(h));
         outer_enabled_during_inner = IsWindowEnabled(GetWindow(dlg, GW_OWNER));
-        EndDialog(dlg, 5);
+        // The owner is disabled, its pop-up is not: a person can press its buttons.
+        HWND ok = driver::control(dlg, IDOK);
+        inner_enabled = IsWindowEnabled(dlg) && ui::view_of(dlg)->isEnabled() && ui::view_of(ok)->isEnabled();
+        if (inner_enabled)
+            driver::click(ok);
+        if (IsWindow(dlg) && IsWindowVisible(dlg))
+            EndDialog(dlg, IDCANCEL);
     });
     d.on_dialog(IDD_OUTER, [&](HWND dlg) {
-        inner_result = DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_INNER), dlg, recording_proc, 0);
+        // The inner loop starts inside this script, from a posted message.
+        PostMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_OTHER, BN_CLICKED), 0);
+        QApplication::processEvents();
         outer_enabled_after = IsWindowEnabled(dlg);
         EndDialog(dlg, 7);
     });
-    EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_OUTER), nullptr, recording_proc, 0), 7);
-    EXPECT_EQ(inner_result, 5);
+    EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_OUTER), nullptr, opener_proc, 0), 7);
+    EXPECT_EQ(g_inner_result, IDOK);
     ASSERT_EQ(inner_stack.size(), 2u);
     EXPECT_EQ(inner_stack[0], IDD_OUTER);
     EXPECT_EQ(inner_stack[1], IDD_INNER);
     EXPECT_FALSE(outer_enabled_during_inner);
+    EXPECT_TRUE(inner_enabled);
     EXPECT_TRUE(outer_enabled_after);
     EXPECT_TRUE(ui::modal_stack().empty());
 }

@@ -14,8 +14,26 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <map>
 
 namespace ui::testing {
+
+namespace {
+
+// Scripts waiting for their thread timer, by timer id.
+std::map<UINT_PTR, std::function<void()>> g_pending;
+
+void run_pending(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    auto it = g_pending.find(id);
+    if (it == g_pending.end())
+        return;
+    auto run = std::move(it->second);
+    g_pending.erase(it);
+    run();
+}
+
+} // namespace
 
 driver::driver() {
     attach_ui_thread();
@@ -54,11 +72,17 @@ driver::driver() {
             return;
         auto script = std::move(it->second.front());
         it->second.erase(it->second.begin());
-        // The script runs from the dialog's own loop, as a person acts on a shown dialog.
-        QTimer::singleShot(0, qApp, [dlg, script = std::move(script)] {
+        // The script runs from the dialog's own loop, as a person acts on a shown dialog. A thread
+        // timer of the window layer reaches any GetMessage loop; a Qt zero-timer posted while Qt is
+        // delivering another posted event (a script opening a modal dialog) waits for the outer
+        // delivery to end, which a nested modal loop never lets happen.
+        UINT_PTR timer = SetTimer(nullptr, 0, 0, run_pending);
+        if (timer == 0)
+            return;
+        g_pending[timer] = [dlg, script = std::move(script)] {
             if (IsWindow(dlg))
                 script(dlg);
-        });
+        };
     });
 }
 
@@ -67,6 +91,10 @@ driver::~driver() {
     set_popup_menu_hook(nullptr);
     set_file_dialog_hook(nullptr);
     remove_dialog_watcher(ticket_);
+    // A script not yet run refers to the test that is ending.
+    for (const auto& entry : g_pending)
+        KillTimer(nullptr, entry.first);
+    g_pending.clear();
 }
 
 void driver::answer_message_boxes(std::initializer_list<int> answers) {

@@ -296,6 +296,48 @@ TEST_F(local_setup, FrameRefusesOkWhileAGroupIsEmptyThenCopiesBack) {
     EXPECT_EQ(settings.save_folder[0], u'/');
 }
 
+TEST_F(local_setup, AddGroupAsksItsNameAndRefusesAnEmptyOne) {
+    constexpr UINT IDD_GROUPNAME = 221;
+    std::vector<_GROUP_INFO> groups{lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})})};
+    client_settings settings{};
+    settings.save_folder[0] = u'/';
+    zusetup_main_dlg dlg;
+    dlg.setAddressBook(&groups, &settings);
+    dlg.setSetupFile(setup_path_, 0);
+    driver d;
+    d.on_dialog(IDD_MAIN, [&](HWND h) {
+        zusetup_connection* page = dlg.connection_page();
+        HWND tree = driver::control(page->m_hWnd, IDC_TREE);
+        bool named = false;
+        // The name dialog is modal inside the frame's own modal loop.
+        d.on_dialog(IDD_GROUPNAME, [&](HWND n) {
+            EXPECT_TRUE(IsWindowEnabled(n));
+            EXPECT_TRUE(IsWindowEnabled(driver::control(n, IDOK)));
+            EXPECT_TRUE(ui::view_of(driver::control(n, IDOK))->isEnabled());
+            EXPECT_EQ(GetWindow(n, GW_OWNER), h);
+            driver::click(driver::control(n, IDOK));
+            EXPECT_EQ(shown(d), (std::vector<lang::text_id>{30073})) << "an empty name is refused";
+            EXPECT_TRUE(IsWindowVisible(n));
+            driver::type(driver::control(n, IDC_NAME), u"Dock");
+            driver::click(driver::control(n, IDOK));
+            named = true;
+            if (IsWindow(n) && IsWindowVisible(n))
+                EndDialog(n, IDCANCEL);
+        });
+        d.choose_menu_commands({32768});
+        click_item(tree, next(tree, TVGN_ROOT, nullptr), true);
+        EXPECT_TRUE(named);
+        ASSERT_EQ(page->m_groups.size(), 2u);
+        EXPECT_EQ(page->m_groups[1].name, u"Dock");
+        EXPECT_TRUE(page->m_groups[1].dvrs.empty());
+        EXPECT_NE(next(tree, TVGN_NEXT, next(tree, TVGN_CHILD, next(tree, TVGN_ROOT, nullptr))), nullptr)
+            << "the tree shows the new group";
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    dlg.DoModal();
+    EXPECT_EQ(groups.size(), 1u) << "Cancel keeps the book";
+}
+
 TEST_F(local_setup, AddRefusesANinthRecorderAndCancelKeepsTheBook) {
     std::vector<_DVR_INFO> eight;
     for (int i = 0; i < 8; ++i)
