@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -101,12 +102,21 @@ private:
     int wait_level_ = -1;
 };
 
+POINT g_cursor{0, 0};
+bool g_cursor_known = false;
+
 // Keys a person presses reach pre-translation (PreTranslateMessage, the dialog manager) before the
 // focused control sees them.
+// It also keeps where the mouse last was, in the layer's screen coordinates, for GetCursorPos.
 class key_router final : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* obj, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
+            e->type() == QEvent::MouseButtonDblClick || e->type() == QEvent::MouseMove) {
+            note_cursor(qobject_cast<QWidget*>(obj), static_cast<QMouseEvent*>(e));
+            return false;
+        }
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
             return false;
         auto* w = qobject_cast<QWidget*>(obj);
@@ -125,6 +135,18 @@ public:
     }
 
 private:
+    static void note_cursor(QWidget* w, QMouseEvent* me) {
+        HWND hwnd = w ? window_of(w) : nullptr;
+        QWidget* view = hwnd ? view_of(hwnd) : nullptr;
+        if (!view)
+            return;
+        QPoint p = w->mapTo(view, me->position().toPoint());
+        POINT pt{p.x(), p.y()};
+        ClientToScreen(hwnd, &pt);
+        g_cursor = pt;
+        g_cursor_known = true;
+    }
+
     const QKeyEvent* last_ = nullptr;
     QPointer<QWidget> last_receiver_;
 };
@@ -673,6 +695,18 @@ BOOL ClientToScreen(HWND hWnd, POINT* p) {
     QPoint o = screen_origin(hWnd);
     p->x += o.x();
     p->y += o.y();
+    return TRUE;
+}
+
+BOOL GetCursorPos(POINT* lpPoint) {
+    if (!lpPoint)
+        return FALSE;
+    if (g_cursor_known) {
+        *lpPoint = g_cursor;
+    } else {
+        QPoint p = QCursor::pos();
+        *lpPoint = POINT{p.x(), p.y()};
+    }
     return TRUE;
 }
 

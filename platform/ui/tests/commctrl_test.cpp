@@ -1,6 +1,7 @@
 #include "ui_test_util.h"
 
 #include "ui/commctrl.h"
+#include "ui/icon.h"
 
 #include <QApplication>
 #include <QImage>
@@ -400,6 +401,44 @@ TEST(ImageList, StripsSplitIntoImagesAndMasksBecomeTransparent) {
     for (HGDIOBJ o : {static_cast<HGDIOBJ>(strip), static_cast<HGDIOBJ>(target), static_cast<HGDIOBJ>(blue),
                       static_cast<HGDIOBJ>(pink), static_cast<HGDIOBJ>(red)})
         DeleteObject(o);
+    DeleteDC(dc);
+}
+
+// Two 2 x 2 icons: green with a transparent corner, and plain blue.
+const char* const corner_xpm[] = {"2 2 2 1", ". c None", "g c #00FF00", ".g", "gg"};
+const char* const blue_xpm[] = {"2 2 1 1", "b c #0000FF", "bb", "bb"};
+const ui::icon_registration corner_icon{9401, corner_xpm};
+const ui::icon_registration blue_icon{9402, blue_xpm};
+
+TEST(ImageList, IconsLoadByIdAndAreAddedOrReplacedAtTheListsSize) {
+    EXPECT_EQ(LoadIcon(nullptr, MAKEINTRESOURCE(9499)), nullptr) << "no icon has that id";
+    HICON corner = LoadIcon(nullptr, MAKEINTRESOURCE(9401));
+    HICON blue = LoadIcon(nullptr, MAKEINTRESOURCE(9402));
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(LoadIcon(nullptr, MAKEINTRESOURCE(9401)), corner) << "loaded icons are shared";
+    HIMAGELIST il = ImageList_Create(4, 4, ILC_COLOR24 | ILC_MASK, 2, 1);
+    EXPECT_EQ(ImageList_AddIcon(il, corner), 0);
+    EXPECT_EQ(ImageList_AddIcon(il, blue), 1);
+    EXPECT_EQ(ImageList_AddIcon(il, nullptr), -1);
+    EXPECT_EQ(ImageList_ReplaceIcon(il, 2, blue), -1) << "no image 2 to replace";
+    EXPECT_EQ(ImageList_GetImageCount(il), 2);
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateCompatibleBitmap(dc, 8, 4);
+    HGDIOBJ old = SelectObject(dc, target);
+    RECT all{0, 0, 8, 4};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &all, red);
+    EXPECT_TRUE(ImageList_Draw(il, 0, dc, 0, 0, ILD_TRANSPARENT));
+    EXPECT_EQ(GetPixel(dc, 3, 3), RGB(0, 255, 0)) << "scaled up to the list's 4 x 4";
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0)) << "the transparent corner shows the background";
+    EXPECT_EQ(ImageList_ReplaceIcon(il, 0, blue), 0);
+    EXPECT_TRUE(ImageList_Draw(il, 0, dc, 4, 0, ILD_TRANSPARENT));
+    EXPECT_EQ(GetPixel(dc, 4, 0), RGB(0, 0, 255));
+    SelectObject(dc, old);
+    EXPECT_TRUE(ImageList_Destroy(il));
+    DeleteObject(target);
+    DeleteObject(red);
     DeleteDC(dc);
 }
 

@@ -153,6 +153,11 @@ int ImageList_GetImageCount(HIMAGELIST himl);
 BOOL ImageList_Remove(HIMAGELIST himl, int i);
 BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyle);
 BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy);
+// Adds (i = -1) or replaces image i with an icon, scaled to the list's size; -1 on failure.
+int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon);
+inline int ImageList_AddIcon(HIMAGELIST himl, HICON hicon) {
+    return ImageList_ReplaceIcon(himl, -1, hicon);
+}
 
 // List views.
 constexpr DWORD LVS_ICON = 0x0;

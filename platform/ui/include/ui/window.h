@@ -82,6 +82,8 @@ BOOL GetWindowRect(HWND hWnd, RECT* lpRect);
 BOOL GetClientRect(HWND hWnd, RECT* lpRect);
 BOOL ClientToScreen(HWND hWnd, POINT* lpPoint);
 BOOL ScreenToClient(HWND hWnd, POINT* lpPoint);
+// Where the mouse was at the last mouse event the windows saw (the system's pointer before any).
+BOOL GetCursorPos(POINT* lpPoint);
 int MapWindowPoints(HWND hWndFrom, HWND hWndTo, POINT* lpPoints, UINT cPoints);
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();

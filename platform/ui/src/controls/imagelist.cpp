@@ -1,4 +1,5 @@
 #include "gdi_internal.h"
+#include "icon_internal.h"
 #include "imagelist_internal.h"
 
 #include <QImage>
@@ -99,6 +100,21 @@ BOOL ImageList_Remove(HIMAGELIST himl, int i) {
         return FALSE;
     l->images.erase(l->images.begin() + i);
     return TRUE;
+}
+
+int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon) {
+    HIMAGELIST l = checked(himl);
+    QImage img = ui::detail::icon_image(hicon);
+    if (!l || img.isNull() || i < -1 || i >= static_cast<int>(l->images.size()))
+        return -1;
+    if (img.width() != l->cx || img.height() != l->cy)
+        img = img.scaled(l->cx, l->cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (i == -1) {
+        l->images.push_back(img);
+        return static_cast<int>(l->images.size()) - 1;
+    }
+    l->images[static_cast<size_t>(i)] = img;
+    return i;
 }
 
 BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) {

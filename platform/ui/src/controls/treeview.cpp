@@ -292,7 +292,8 @@ LRESULT treeview_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             QTreeWidgetItem* it = st->item(which);
             if (!it)
                 return FALSE;
-            QRect q = t->visualItemRect(it);
+            // Item rectangles are in the viewport; the window's client area is the whole view.
+            QRect q = t->visualItemRect(it).translated(t->viewport()->mapTo(t, QPoint(0, 0)));
             if (!q.isValid())
                 return FALSE;
             *r = RECT{q.left(), q.top(), q.right() + 1, q.bottom() + 1};
@@ -302,7 +303,7 @@ LRESULT treeview_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             auto* info = reinterpret_cast<TVHITTESTINFO*>(lp);
             if (!info)
                 return 0;
-            QTreeWidgetItem* it = t->itemAt(QPoint(info->pt.x, info->pt.y));
+            QTreeWidgetItem* it = t->itemAt(t->viewport()->mapFrom(t, QPoint(info->pt.x, info->pt.y)));
             info->hItem = it ? handle(it) : nullptr;
             info->flags = it ? TVHT_ONITEMLABEL : TVHT_NOWHERE;
             return reinterpret_cast<LRESULT>(info->hItem);

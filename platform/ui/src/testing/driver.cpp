@@ -50,8 +50,9 @@ driver::driver() {
             UINT kind = std::min<UINT>(type & MB_TYPEMASK, MB_RETRYCANCEL);
             return (type & MB_DEFMASK) == MB_DEFBUTTON2 ? second_button[kind] : first_button[kind];
         });
-    set_popup_menu_hook([this](HMENU menu, POINT, HWND) -> UINT {
+    set_popup_menu_hook([this](HMENU menu, POINT at, HWND) -> UINT {
         menus_.push_back(menu_entries(menu));
+        menu_points_.push_back(at);
         if (menu_answers_.empty())
             return 0;
         UINT c = menu_answers_.front();

@@ -1,5 +1,7 @@
 #include "localsetup/localsetup.h"
 
+#include "tree_icons.h"
+
 #include "win/atomic_file.h"
 
 #include "com/server.h"
@@ -318,8 +320,13 @@ END_MESSAGE_MAP()
 zusetup_connection::zusetup_connection() : CDialog(IDD_CONNECTION) {}
 
 zusetup_connection::~zusetup_connection() {
-    if (m_hWnd)
+    if (m_hWnd) {
         com::set_event_sink_map(m_hWnd, nullptr);
+        if (::IsWindow(tree()))
+            ::SendMessage(tree(), TVM_SETIMAGELIST, TVSIL_NORMAL, 0);
+    }
+    if (images_)
+        ImageList_Destroy(images_);
     dvr_grid_.Detach();
     client_grid_.Detach();
 }
@@ -386,6 +393,9 @@ BOOL zusetup_connection::OnInitDialog() {
     SendDlgItemMessage(IDC_PASSWORD, EM_LIMITTEXT, account_units);
     SendDlgItemMessage(IDC_PORT, EM_LIMITTEXT, 5);
 
+    if (!images_)
+        images_ = localsetup::make_tree_images();
+    ::SendMessage(tree(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_));
     fill_tree();
     client_grid_.ShowWindow(SW_SHOW);
     ready_ = true;
@@ -722,14 +732,15 @@ void zusetup_connection::OnDeleteGroup() {
 
 void zusetup_connection::OnTreeRClick(NMHDR*, LRESULT* result) {
     *result = 0;
-    // The right button has already made the item under it the selected one.
-    HTREEITEM hit = reinterpret_cast<HTREEITEM>(::SendMessage(tree(), TVM_GETNEXTITEM, TVGN_CARET, 0));
-    if (!hit)
+    POINT screen{};
+    ::GetCursorPos(&screen);
+    TVHITTESTINFO hit{};
+    hit.pt = screen;
+    ::ScreenToClient(tree(), &hit.pt);
+    ::SendMessage(tree(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    if (!hit.hItem)
         return;
-    select_item(hit);
-    RECT rc{};
-    ::GetWindowRect(tree(), &rc);
-    const POINT screen{rc.left, rc.top};
+    select_item(hit.hItem);
     HMENU menu = CreatePopupMenu();
     const std::u16string add = text_of(20503), del = text_of(20504);
     if (sel_level_ == 0)

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,69 @@ TEST_F(local_setup, ConnectionPageEditsGroupsAndRecorders) {
     EXPECT_EQ(page->m_groups[0].dvrs[0].host, u"10.0.0.2");
     EXPECT_EQ(page->m_groups[0].dvrs[0].cameras[2], 3);
     page->DestroyWindow();
+    host.DestroyWindow();
+}
+
+TEST_F(local_setup, TreeShowsItsPicturesAndOpensMenusAtTheClickedItem) {
+    driver d;
+    zusetup_connection page;
+    page.m_groups = {lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})})};
+    CWnd host;
+    ASSERT_TRUE(
+        host.CreateEx(0, WC_STATIC, u"Local Setup", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 480}, nullptr, 0));
+    ASSERT_TRUE(page.Create(178, &host));
+    page.ShowWindow(SW_SHOW);
+    HWND tree = driver::control(page.m_hWnd, IDC_TREE);
+    HTREEITEM root = next(tree, TVGN_ROOT, nullptr);
+    HTREEITEM group = next(tree, TVGN_CHILD, root);
+    HTREEITEM gate = next(tree, TVGN_CHILD, group);
+    ASSERT_NE(gate, nullptr);
+
+    // The book, a group and a recorder each have their own picture.
+    auto* view = qobject_cast<QTreeWidget*>(ui::view_of(tree));
+    ASSERT_NE(view, nullptr);
+    std::vector<QImage> pictures;
+    for (HTREEITEM item : {root, group, gate}) {
+        TVITEM info{};
+        info.mask = TVIF_HANDLE | TVIF_IMAGE;
+        info.hItem = item;
+        ASSERT_TRUE(SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&info)));
+        EXPECT_EQ(info.iImage, static_cast<int>(pictures.size()));
+        QIcon icon = reinterpret_cast<QTreeWidgetItem*>(item)->icon(0);
+        ASSERT_FALSE(icon.isNull());
+        pictures.push_back(icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[1], pictures[2]);
+    EXPECT_NE(pictures[0], pictures[2]);
+
+    // A recorder's menu is empty and opens where the button went down.
+    RECT rc{};
+    *reinterpret_cast<HTREEITEM*>(&rc) = gate;
+    ASSERT_TRUE(SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rc)));
+    POINT at{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    d.choose_menu_commands({0});
+    driver::click_at(tree, at, true);
+    pump();
+    ASSERT_EQ(d.menus_shown().size(), 1u);
+    EXPECT_TRUE(d.menus_shown()[0].empty());
+    ClientToScreen(tree, &at);
+    EXPECT_EQ(d.menu_points()[0].x, at.x);
+    EXPECT_EQ(d.menu_points()[0].y, at.y);
+
+    // Empty tree space offers nothing and keeps the selection.
+    click_item(tree, group);
+    ASSERT_EQ(page.selected_level(), 1);
+    RECT client{};
+    GetClientRect(tree, &client);
+    TVHITTESTINFO hit{};
+    hit.pt = POINT{client.right / 2, client.bottom - 4};
+    ASSERT_EQ(SendMessage(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 0) << "the point is below the items";
+    driver::click_at(tree, hit.pt, true);
+    pump();
+    EXPECT_EQ(d.menus_shown().size(), 1u);
+    EXPECT_EQ(page.selected_level(), 1);
+    page.DestroyWindow();
     host.DestroyWindow();
 }
 

@@ -40,6 +40,8 @@ public:
     // Pop-up menus are answered with these commands in order (0: dismissed); what they offered is kept.
     void choose_menu_commands(std::initializer_list<UINT> commands);
     const std::vector<std::vector<ui::menu_entry>>& menus_shown() const { return menus_; }
+    // Where each of those menus was asked to open, in screen coordinates.
+    const std::vector<POINT>& menu_points() const { return menu_points_; }
 
     // File and folder dialogs are answered with these paths in order (empty: Cancel); the requests
     // are kept.
@@ -73,6 +75,7 @@ private:
     std::deque<int> answers_;
     std::deque<UINT> menu_answers_;
     std::vector<std::vector<ui::menu_entry>> menus_;
+    std::vector<POINT> menu_points_;
     std::deque<std::u16string> file_answers_;
     std::vector<ui::file_dialog_request> file_requests_;
     std::vector<message_box_record> boxes_;

@@ -97,6 +97,7 @@ private:
     CString user_id_;
     CString password_;
     int stream_kind_ = 0;
+    HIMAGELIST images_ = nullptr; // the tree's pictures, owned here
     HTREEITEM root_item_ = nullptr;
     HTREEITEM group_item_ = nullptr;
     HTREEITEM dvr_item_ = nullptr;
