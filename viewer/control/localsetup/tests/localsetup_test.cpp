@@ -220,8 +220,12 @@ TEST_F(local_setup, ConnectionPageEditsGroupsAndRecorders) {
         HTREEITEM gate = next(tree, TVGN_CHILD, next(tree, TVGN_CHILD, next(tree, TVGN_ROOT, nullptr)));
         click_item(tree, gate);
         ASSERT_EQ(page->selected_dvr(), 0);
-        d.answer_message_boxes({IDYES});
+        d.answer_message_boxes({IDNO, IDYES});
         driver::click(driver::control(p, IDC_DELETE));
+        ASSERT_EQ(page->m_groups[0].dvrs.size(), 2u) << "No keeps the recorder";
+        driver::click(driver::control(p, IDC_DELETE));
+        EXPECT_EQ(shown(d), (std::vector<lang::text_id>{30072, 30072}));
+        EXPECT_EQ(d.message_boxes().back().icon(), static_cast<UINT>(MB_ICONQUESTION));
         ASSERT_EQ(page->m_groups[0].dvrs.size(), 1u);
         EXPECT_EQ(page->m_groups[0].camera_map[0].dvr, -1);
         EXPECT_EQ(page->m_groups[0].camera_map[2].dvr, 0);
@@ -381,6 +385,7 @@ TEST_F(local_setup, AddGroupAsksItsNameAndRefusesAnEmptyOne) {
             EXPECT_EQ(GetWindow(n, GW_OWNER), h);
             driver::click(driver::control(n, IDOK));
             EXPECT_EQ(shown(d), (std::vector<lang::text_id>{30073})) << "an empty name is refused";
+            EXPECT_EQ(d.message_boxes().back().icon(), static_cast<UINT>(MB_ICONWARNING));
             EXPECT_TRUE(IsWindowVisible(n));
             driver::type(driver::control(n, IDC_NAME), u"Dock");
             driver::click(driver::control(n, IDOK));
@@ -394,6 +399,8 @@ TEST_F(local_setup, AddGroupAsksItsNameAndRefusesAnEmptyOne) {
         ASSERT_EQ(page->m_groups.size(), 2u);
         EXPECT_EQ(page->m_groups[1].name, u"Dock");
         EXPECT_TRUE(page->m_groups[1].dvrs.empty());
+        for (const auto& entry : page->m_groups[1].camera_map)
+            EXPECT_EQ(entry.dvr, -1) << "every position of a new group is free";
         EXPECT_NE(next(tree, TVGN_NEXT, next(tree, TVGN_CHILD, next(tree, TVGN_ROOT, nullptr))), nullptr)
             << "the tree shows the new group";
         driver::click(driver::control(h, IDCANCEL));
