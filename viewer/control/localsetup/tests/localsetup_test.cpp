@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -503,6 +505,272 @@ TEST_F(local_setup, RestoreChecksTheFileBeforeReplacingAndBackupCopies) {
     dlg.DoModal();
     EXPECT_TRUE(d.message_boxes().empty());
     EXPECT_EQ(read_file(backup), good_bytes);
+}
+
+// A recorder-grid cell as the page reads it, through the grid's method 298; -1 when unreadable.
+LONG grid_integer(HWND grid, LONG c, LONG r) {
+    IDispatch* g = com::control_of(grid);
+    if (!g)
+        return -1;
+    LONG value = -1;
+    VARIANT args[3];
+    args[2] = com::make_i4(c);
+    args[1] = com::make_i4(r);
+    VariantInit(&args[0]);
+    args[0].vt = VT_I4 | VT_BYREF;
+    args[0].plVal = &value;
+    com::invoke_method(g, 298, args, 3);
+    return value;
+}
+
+// The tree item of group `g`, or of its recorder `d`.
+HTREEITEM tree_item(HWND tree, int g, int d = -1) {
+    HTREEITEM item = next(tree, TVGN_CHILD, next(tree, TVGN_ROOT, nullptr));
+    for (; item && g > 0; --g)
+        item = next(tree, TVGN_NEXT, item);
+    if (item && d >= 0)
+        for (item = next(tree, TVGN_CHILD, item); item && d > 0; --d)
+            item = next(tree, TVGN_NEXT, item);
+    return item;
+}
+
+// Runs `checks` in the frame's loop, then closes the frame the way `checks` chose (Cancel unless it
+// chose OK), also after a failed check; a refused OK is followed by Cancel.
+void check_then_close(HWND frame, const std::function<void(int& close)>& checks) {
+    int close = IDCANCEL;
+    checks(close);
+    driver::click(driver::control(frame, close));
+    if (IsWindowVisible(frame))
+        driver::click(driver::control(frame, IDCANCEL));
+}
+
+TEST_F(local_setup, CompanyCodesRelabelAndHideTheirControls) {
+    constexpr int IDC_SYSTEM = 230, IDC_ALARM = 227, IDC_VIDEO = 239, IDC_RECORD = 240, IDC_AUDIO_OUT = 241,
+                  IDC_ALARM_OUT = 242, IDC_EVENT_BOX = 408, IDC_IN_OUT_BOX = 426, IDC_GROUP_BOX = 102,
+                  IDC_INFO_BOX = 422, IDC_DVR_LABEL = 425;
+    const std::vector<int> event_box{IDC_EVENT_BOX, IDC_SYSTEM, IDC_ALARM, IDC_VIDEO, IDC_RECORD};
+    std::vector<int> outputs_too = event_box;
+    outputs_too.insert(outputs_too.end(), {IDC_IN_OUT_BOX, IDC_AUDIO_OUT, IDC_ALARM_OUT});
+    struct look {
+        WORD code;
+        std::u16string info_box, dvr_label, group_box, modify;
+        std::vector<int> hidden;
+    };
+    const std::u16string info = text(20476), dvr = text(10177), group = text(10029), modify = text(10063);
+    for (const look& l :
+         {look{0, info, dvr, group, modify, {}}, look{28, u"QRV4 " + text(10152), u"QRV4", group, modify, {}},
+          look{33, info, dvr, group, modify, {}}, look{233, info, dvr, group, modify, {}},
+          look{65, info, dvr, text(41019), modify, event_box},
+          look{71, info, dvr, group, text(10202), outputs_too}}) {
+        SCOPED_TRACE(l.code);
+        std::vector<_GROUP_INFO> groups{lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})})};
+        zusetup_main_dlg dlg;
+        dlg.setAddressBook(&groups, nullptr);
+        dlg.setSetupFile(setup_path_, l.code);
+        driver d;
+        bool ran = false;
+        d.on_dialog(IDD_MAIN, [&](HWND h) {
+            check_then_close(h, [&](int&) {
+                HWND p = dlg.connection_page()->m_hWnd;
+                ASSERT_TRUE(IsWindowVisible(p));
+                EXPECT_EQ(driver::text(driver::control(p, IDC_INFO_BOX)), l.info_box);
+                EXPECT_EQ(driver::text(driver::control(p, IDC_DVR_LABEL)), l.dvr_label);
+                EXPECT_EQ(driver::text(driver::control(p, IDC_GROUP_BOX)), l.group_box);
+                EXPECT_EQ(driver::text(driver::control(p, IDC_MODIFY)), l.modify);
+                auto expect_shown = [&](const char* when) {
+                    SCOPED_TRACE(when);
+                    for (int id : outputs_too) {
+                        const bool hidden = std::find(l.hidden.begin(), l.hidden.end(), id) != l.hidden.end();
+                        EXPECT_EQ(IsWindowVisible(driver::control(p, id)), !hidden) << "control " << id;
+                    }
+                    // What no code touches stays as it is.
+                    EXPECT_TRUE(IsWindowVisible(driver::control(p, IDC_DVR_GRID)));
+                };
+                expect_shown("first shown");
+                EXPECT_EQ(driver::text(driver::control(p, IDC_ADD)), text(10055));
+                driver::grab(h, "localsetup_company_" + std::to_string(l.code));
+                // To the display page and back: the page comes back as it was.
+                HWND tabs = driver::control(h, IDC_TAB);
+                for (int t : {1, 0}) {
+                    RECT r{};
+                    ASSERT_TRUE(SendMessage(tabs, TCM_GETITEMRECT, t, reinterpret_cast<LPARAM>(&r)));
+                    driver::click_at(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                    pump();
+                    EXPECT_EQ(IsWindowVisible(p), t == 0) << "tab " << t;
+                }
+                expect_shown("after the tabs");
+                ran = true;
+            });
+        });
+        dlg.DoModal();
+        EXPECT_TRUE(ran);
+    }
+}
+
+TEST_F(local_setup, CompanyCodes33And233OfferCamerasOneToFourToAGroupsFirstRecorder) {
+    constexpr UINT IDD_GROUPNAME = 221;
+    for (WORD code : {WORD{0}, WORD{28}, WORD{33}, WORD{65}, WORD{71}, WORD{233}}) {
+        SCOPED_TRACE(code);
+        const bool offered = code == 33 || code == 233;
+        // Gate sits in row 2, so row 1 is free in both groups.
+        std::vector<_GROUP_INFO> groups{lobby({recorder(u"Gate", u"10.0.0.1", {{8, 1}, {9, 2}})})};
+        zusetup_main_dlg dlg;
+        dlg.setAddressBook(&groups, nullptr);
+        dlg.setSetupFile(setup_path_, code);
+        driver d;
+        bool ran = false;
+        d.on_dialog(IDD_MAIN, [&](HWND h) {
+            check_then_close(h, [&](int& close) {
+                zusetup_connection* page = dlg.connection_page();
+                HWND p = page->m_hWnd, tree = driver::control(p, IDC_TREE);
+                HWND dvr_grid = driver::control(p, IDC_DVR_GRID),
+                     client_grid = driver::control(p, IDC_CLIENT_GRID);
+                // Row 1 of both grids: each column's recorder-grid number and client-grid text.
+                auto expect_row_1 = [&](bool with_offer, const char* where) {
+                    SCOPED_TRACE(where);
+                    for (LONG c = 1; c <= 8; ++c) {
+                        const bool offer = with_offer && c <= 4;
+                        EXPECT_EQ(grid_integer(dvr_grid, c, 1), offer ? c : 0) << "column " << c;
+                        EXPECT_EQ(cell(client_grid, c, 1), offer ? QString::number(c) : QString("x"))
+                            << "column " << c;
+                    }
+                };
+                // Neither the root nor a group that has recorders is offered anything.
+                click_item(tree, next(tree, TVGN_ROOT, nullptr));
+                ASSERT_EQ(page->selected_level(), 0);
+                expect_row_1(false, "root");
+                click_item(tree, tree_item(tree, 0));
+                ASSERT_EQ(page->selected_level(), 1);
+                expect_row_1(false, "group with a recorder");
+                EXPECT_EQ(cell(client_grid, 2, 2), "2");
+
+                // A new group from the menu.
+                d.on_dialog(IDD_GROUPNAME, [&](HWND n) {
+                    driver::type(driver::control(n, IDC_NAME), u"Dock");
+                    driver::click(driver::control(n, IDOK));
+                });
+                d.choose_menu_commands({32768});
+                click_item(tree, next(tree, TVGN_ROOT, nullptr), true);
+                ASSERT_EQ(page->m_groups.size(), 2u);
+                click_item(tree, tree_item(tree, 1));
+                ASSERT_EQ(page->selected_group(), 1);
+                expect_row_1(offered, "empty group");
+                EXPECT_EQ(grid_integer(dvr_grid, 1, 2), 0);
+                EXPECT_EQ(cell(client_grid, 1, 2), "x");
+
+                fill_fields(p, u"Pier", u"10.0.0.3", u"80", u"op");
+                driver::click(driver::control(p, IDC_ADD));
+                if (!offered) {
+                    EXPECT_EQ(shown(d), (std::vector<lang::text_id>{30071}))
+                        << "nothing in the recorder grid";
+                    EXPECT_TRUE(page->m_groups[1].dvrs.empty());
+                    ran = true;
+                    return;
+                }
+                EXPECT_TRUE(d.message_boxes().empty());
+                ASSERT_EQ(page->m_groups[1].dvrs.size(), 1u);
+                // The group has a recorder now: the defaults offer nothing more, the client grid shows
+                // the positions taken.
+                for (LONG c = 1; c <= 4; ++c) {
+                    EXPECT_EQ(grid_integer(dvr_grid, c, 1), 0) << "column " << c;
+                    EXPECT_EQ(cell(client_grid, c, 1), QString::number(c)) << "column " << c;
+                }
+                close = IDOK;
+                ran = true;
+            });
+        });
+        const INT_PTR result = dlg.DoModal();
+        EXPECT_TRUE(ran);
+        if (!offered) {
+            EXPECT_EQ(result, IDCANCEL);
+            continue;
+        }
+        ASSERT_EQ(result, IDOK);
+        ASSERT_EQ(groups.size(), 2u);
+        ASSERT_EQ(groups[1].dvrs.size(), 1u);
+        const _DVR_INFO& pier = groups[1].dvrs[0];
+        for (int pos = 0; pos < wall_positions; ++pos) {
+            const int camera = pos < 4 ? pos + 1 : 0;
+            EXPECT_EQ(pier.cameras[pos], camera) << "position " << pos;
+            EXPECT_EQ(groups[1].camera_map[pos].dvr, camera ? 0 : -1) << "position " << pos;
+            EXPECT_EQ(groups[1].camera_map[pos].camera, camera ? camera : -1) << "position " << pos;
+        }
+        EXPECT_EQ(groups[0].camera_map[8].dvr, 0) << "the other group keeps its map";
+    }
+}
+
+TEST_F(local_setup, CompanyCode71RefusesASecondRecorderAtTheSameAddressAndPort) {
+    // Lobby: Gate 10.0.0.1:8000 and Yard 10.0.0.2:8000; Dock: Pier 10.0.0.9:8000.
+    std::vector<_GROUP_INFO> book{
+        lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}}), recorder(u"Yard", u"10.0.0.2", {{1, 1}})}),
+        lobby({recorder(u"Pier", u"10.0.0.9", {{0, 1}})})};
+    book[1].name = u"Dock";
+    struct attempt {
+        WORD code;
+        int group, dvr; // dvr -1: ADD to the group, else MODIFY that recorder
+        const char16_t *host, *port;
+        bool refused;
+    };
+    for (const attempt& a : {
+             attempt{71, 0, -1, u"10.0.0.1", u"8000", true},
+             attempt{71, 0, -1, u"10.0.0.2", u"8000", true},
+             attempt{71, 0, -1, u"10.0.0.1", u"8001", false},
+             attempt{71, 0, -1, u"10.0.0.3", u"8000", false},
+             attempt{71, 1, -1, u"10.0.0.1", u"8000", false}, // the address is taken in another group only
+             attempt{71, 0, 1, u"10.0.0.1", u"8000", true},
+             attempt{71, 0, 0, u"10.0.0.1", u"8000", false}, // keeps its own address
+             attempt{0, 0, -1, u"10.0.0.1", u"8000", false},
+             attempt{0, 0, 1, u"10.0.0.1", u"8000", false},
+             attempt{65, 0, -1, u"10.0.0.1", u"8000", false},
+         }) {
+        SCOPED_TRACE(testing::Message() << "code " << a.code << " group " << a.group << " recorder " << a.dvr
+                                        << " " << CString(a.host).utf8() << ":" << CString(a.port).utf8());
+        std::vector<_GROUP_INFO> groups = book;
+        zusetup_main_dlg dlg;
+        dlg.setAddressBook(&groups, nullptr);
+        dlg.setSetupFile(setup_path_, a.code);
+        driver d;
+        bool ran = false;
+        d.on_dialog(IDD_MAIN, [&](HWND h) {
+            check_then_close(h, [&](int&) {
+                zusetup_connection* page = dlg.connection_page();
+                HWND p = page->m_hWnd, tree = driver::control(p, IDC_TREE);
+                click_item(tree, tree_item(tree, a.group, a.dvr));
+                ASSERT_EQ(page->selected_group(), a.group);
+                ASSERT_EQ(page->selected_dvr(), a.dvr);
+                const auto before = page->m_groups;
+                const std::size_t count = before[a.group].dvrs.size();
+                if (a.dvr < 0) {
+                    fill_fields(p, u"New", a.host, a.port, u"op");
+                    type_cell(driver::control(p, IDC_DVR_GRID), 8, 8, "2");
+                    driver::click(driver::control(p, IDC_ADD));
+                } else {
+                    driver::replace_text(driver::control(p, IDC_NAME), u"Renamed");
+                    driver::replace_text(driver::control(p, IDC_HOST), a.host);
+                    driver::replace_text(driver::control(p, IDC_PORT), a.port);
+                    driver::click(driver::control(p, IDC_MODIFY));
+                }
+                if (a.refused) {
+                    ASSERT_EQ(shown(d), (std::vector<lang::text_id>{30131}));
+                    EXPECT_EQ(d.message_boxes()[0].caption, text(10058));
+                    EXPECT_EQ(d.message_boxes()[0].buttons(), static_cast<UINT>(MB_OK));
+                    EXPECT_EQ(page->m_groups, before) << "a refusal changes nothing";
+                } else {
+                    EXPECT_TRUE(d.message_boxes().empty());
+                    const auto& dvrs = page->m_groups[a.group].dvrs;
+                    ASSERT_EQ(dvrs.size(), a.dvr < 0 ? count + 1 : count);
+                    const _DVR_INFO& stored = a.dvr < 0 ? dvrs.back() : dvrs[a.dvr];
+                    EXPECT_EQ(stored.name, a.dvr < 0 ? u"New" : u"Renamed");
+                    EXPECT_EQ(stored.host, a.host);
+                    EXPECT_EQ(std::to_string(stored.port), CString(a.port).utf8());
+                }
+                ran = true;
+            });
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(groups, book);
+    }
 }
 
 } // namespace
