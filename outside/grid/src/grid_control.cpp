@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -25,6 +26,42 @@ std::u16string own_text(const QString& text) {
     return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
                           static_cast<std::size_t>(text.size()));
 }
+
+// A small grid shows all its cells: where rows or columns at their usual size would need scrolling
+// but fit at the size of a line of text, they share the room. Sections never grow past their usual
+// size this way.
+void fit_sections(QTableWidget* table) {
+    const int frame = 2 * table->frameWidth();
+    const int width = table->width() - frame - table->verticalHeader()->width();
+    const int height = table->height() - frame - table->horizontalHeader()->height();
+    const QFontMetrics metrics = table->fontMetrics();
+    struct axis {
+        QHeaderView* header;
+        int count;
+        int room;
+        int compact;
+    };
+    for (const axis& a : {axis{table->horizontalHeader(), table->columnCount(), width,
+                               metrics.horizontalAdvance(QStringLiteral("000")) + 6},
+                          axis{table->verticalHeader(), table->rowCount(), height, metrics.height() + 2}}) {
+        const bool squeeze =
+            a.count > 0 && a.count * a.header->defaultSectionSize() > a.room && a.count * a.compact <= a.room;
+        if (squeeze)
+            a.header->setMinimumSectionSize(a.compact);
+        a.header->setSectionResizeMode(squeeze ? QHeaderView::Stretch : QHeaderView::Interactive);
+    }
+}
+
+class fit_on_resize final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if (e->type() == QEvent::Resize)
+            if (auto* table = qobject_cast<QTableWidget*>(obj))
+                fit_sections(table);
+        return false;
+    }
+};
 
 // A drop-down that tells the grid before its list opens.
 class combo_cell final : public QComboBox {
@@ -393,6 +430,7 @@ HRESULT grid_control::CreateControlWidget(void* parent_widget, void** widget) {
         auto* table =
             new QTableWidget(static_cast<QWidget*>(parent_widget)); // owned by its Qt parent, or by us
         view_ = table;
+        table->installEventFilter(new fit_on_resize(table));
         QObject::connect(table, &QTableWidget::cellClicked, table, [this](int r, int c) {
             fire(event_click, {c + 1, r + 1});
         });
@@ -461,6 +499,7 @@ void grid_control::refresh_view() {
             }
         }
     }
+    fit_sections(table);
 }
 
 } // namespace grid

@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cstdlib>
 #include <map>
 
 namespace ui::testing {
@@ -219,9 +218,7 @@ void driver::spin(HWND updown, int direction) {
 }
 
 std::filesystem::path driver::grab(HWND hwnd, const std::string& name) {
-    const char* bin = std::getenv("DURVEL_BIN_DIR");
-    std::filesystem::path dir = bin ? std::filesystem::path(bin).parent_path() / "screenshots"
-                                    : std::filesystem::current_path() / "screenshots";
+    const std::filesystem::path dir = DURVEL_SCREENSHOT_DIR;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     std::filesystem::path file = dir / (name + ".png");
