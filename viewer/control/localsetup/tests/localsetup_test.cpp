@@ -9,6 +9,7 @@
 #include "ui/window.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -179,6 +180,8 @@ TEST_F(local_setup, ConnectionPageEditsGroupsAndRecorders) {
         EXPECT_EQ(cell(dvr_grid, 2, 1), "2");
         EXPECT_EQ(cell(client_grid, 1, 1), "1");
         EXPECT_EQ(cell(client_grid, 3, 1), "x");
+        for (HWND grid : {dvr_grid, client_grid})
+            EXPECT_EQ(table_of(grid)->horizontalScrollBar()->maximum(), 0) << "all eight columns show";
 
         HTREEITEM root = next(tree, TVGN_ROOT, nullptr);
         HTREEITEM group = next(tree, TVGN_CHILD, root);
