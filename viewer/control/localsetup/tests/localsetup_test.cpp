@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
@@ -120,10 +121,18 @@ void pump() {
 }
 
 // Clicks a tree item where it is shown.
-void click_item(HWND tree, HTREEITEM item, bool right = false) {
+// Where a tree item is shown; the item goes in where the rectangle comes out.
+RECT item_rect(HWND tree, HTREEITEM item) {
     RECT rc{};
-    *reinterpret_cast<HTREEITEM*>(&rc) = item;
-    ASSERT_TRUE(SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rc)));
+    std::memcpy(&rc, &item, sizeof item);
+    if (!SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rc)))
+        return RECT{};
+    return rc;
+}
+
+void click_item(HWND tree, HTREEITEM item, bool right = false) {
+    RECT rc = item_rect(tree, item);
+    ASSERT_GT(rc.bottom, rc.top) << "the item is shown";
     driver::click_at(tree, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}, right);
     pump();
 }
@@ -309,9 +318,8 @@ TEST_F(local_setup, TreeShowsItsPicturesAndOpensMenusAtTheClickedItem) {
     EXPECT_NE(pictures[0], pictures[2]);
 
     // A recorder's menu is empty and opens where the button went down.
-    RECT rc{};
-    *reinterpret_cast<HTREEITEM*>(&rc) = gate;
-    ASSERT_TRUE(SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rc)));
+    RECT rc = item_rect(tree, gate);
+    ASSERT_GT(rc.bottom, rc.top);
     POINT at{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
     d.choose_menu_commands({0});
     driver::click_at(tree, at, true);
