@@ -106,9 +106,9 @@ POINT g_cursor{0, 0};
 bool g_cursor_known = false;
 
 // Keys a person presses reach pre-translation (PreTranslateMessage, the dialog manager) before the
-// focused control sees them.
-// It also keeps where the mouse last was, in the layer's screen coordinates, for GetCursorPos.
-class key_router final : public QObject {
+// focused control sees them; where the mouse last was is kept, in the layer's screen coordinates,
+// for GetCursorPos.
+class input_router final : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* obj, QEvent* e) override {
@@ -476,7 +476,7 @@ void attach_ui_thread() {
     if (!qApp || QThread::currentThread() != qApp->thread())
         return;
     g_pump = new queue_pump(qApp); // owned by the application object
-    qApp->installEventFilter(new key_router(g_pump));
+    qApp->installEventFilter(new input_router(g_pump));
     win::window_hooks hooks;
     hooks.default_proc = ui_default_proc;
     hooks.creating = on_creating;

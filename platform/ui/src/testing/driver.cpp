@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTest>
-#include <QTimer>
 
 #include <map>
 
@@ -19,15 +18,19 @@ namespace ui::testing {
 
 namespace {
 
-// Scripts waiting for their thread timer, by timer id.
-std::map<UINT_PTR, std::function<void()>> g_pending;
+// Scripts waiting for their thread timer, by timer id, with the driver that set them.
+struct pending_script {
+    const driver* owner;
+    std::function<void()> run;
+};
+std::map<UINT_PTR, pending_script> g_pending;
 
 void run_pending(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     auto it = g_pending.find(id);
     if (it == g_pending.end())
         return;
-    auto run = std::move(it->second);
+    auto run = std::move(it->second.run);
     g_pending.erase(it);
     run();
 }
@@ -79,10 +82,10 @@ driver::driver() {
         UINT_PTR timer = SetTimer(nullptr, 0, 0, run_pending);
         if (timer == 0)
             return;
-        g_pending[timer] = [dlg, script = std::move(script)] {
-            if (IsWindow(dlg))
-                script(dlg);
-        };
+        g_pending[timer] = {this, [dlg, script = std::move(script)] {
+                                if (IsWindow(dlg))
+                                    script(dlg);
+                            }};
     });
 }
 
@@ -92,9 +95,12 @@ driver::~driver() {
     set_file_dialog_hook(nullptr);
     remove_dialog_watcher(ticket_);
     // A script not yet run refers to the test that is ending.
-    for (const auto& entry : g_pending)
+    std::erase_if(g_pending, [this](const auto& entry) {
+        if (entry.second.owner != this)
+            return false;
         KillTimer(nullptr, entry.first);
-    g_pending.clear();
+        return true;
+    });
 }
 
 void driver::answer_message_boxes(std::initializer_list<int> answers) {

@@ -7,6 +7,9 @@
 
 namespace {
 
+// The pictures are drawn row by row.
+// clang-format off
+
 // A monitor: the operator's own station at the root of the book.
 const char* const book_xpm[] = {
     "16 16 5 1",
@@ -83,6 +86,8 @@ const char* const recorder_xpm[] = {
     "................",
     "................",
 };
+
+// clang-format on
 
 const ui::icon_registration book_icon{localsetup::IDI_BOOK, book_xpm};
 const ui::icon_registration group_icon{localsetup::IDI_GROUP, group_xpm};
