@@ -400,14 +400,8 @@ HRESULT grid_control::EnumConnectionPoints(void** enumerator) {
 }
 
 HRESULT grid_control::FindConnectionPoint(REFIID riid, IConnectionPoint** point) {
-    if (!point)
-        return E_POINTER;
-    *point = nullptr;
-    if (riid != DIID_grid_events && riid != IID_IDispatch)
-        return CONNECT_E_NOCONNECTION;
-    *point = &events_;
-    events_.AddRef();
-    return S_OK;
+    // Containers may ask for the events as plain IDispatch.
+    return events_.find(riid == IID_IDispatch ? DIID_grid_events : riid, point);
 }
 
 void grid_control::fire(DISPID id, std::initializer_list<LONG> args_in_order) {

@@ -111,6 +111,26 @@ HRESULT connection_point::EnumConnections(void** enumerator) {
     return E_NOTIMPL;
 }
 
+HRESULT connection_point::find(REFIID riid, IConnectionPoint** point) {
+    if (!point)
+        return E_POINTER;
+    *point = nullptr;
+    if (riid != iid_)
+        return CONNECT_E_NOCONNECTION;
+    *point = this;
+    AddRef();
+    return S_OK;
+}
+
+HRESULT default_source_guid(DWORD kind, const IID& events, GUID* guid) {
+    if (!guid)
+        return E_POINTER;
+    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID)
+        return E_INVALIDARG;
+    *guid = events;
+    return S_OK;
+}
+
 std::size_t connection_point::sink_count() const {
     std::size_t n = 0;
     for (IDispatch* sink : sinks_)

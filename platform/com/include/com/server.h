@@ -68,6 +68,9 @@ public:
     HRESULT EnumConnections(void** enumerator) override;
 
     const IID& iid() const { return iid_; }
+    // The container's FindConnectionPoint for this point: a reference to it when `riid` is its
+    // interface, CONNECT_E_NOCONNECTION otherwise.
+    HRESULT find(REFIID riid, IConnectionPoint** point);
     std::size_t sink_count() const;
     // Fires `id` at every sink in slot order with `args` as given (the last parameter first).
     // Answers S_OK or the failure of the last sink that failed.
@@ -81,6 +84,9 @@ private:
     IID iid_;
     std::vector<IDispatch*> sinks_; // owned references; null = free slot
 };
+
+// IProvideClassInfo2::GetGUID of an object whose default source is `events`.
+HRESULT default_source_guid(DWORD kind, const IID& events, GUID* guid);
 
 // A stream over memory, for IPersistStreamInit.
 HRESULT create_memory_stream(IStream** stream);

@@ -1078,14 +1078,7 @@ HRESULT zumain::EnumConnectionPoints(void** enumerator) {
 }
 
 HRESULT zumain::FindConnectionPoint(REFIID riid, IConnectionPoint** point) {
-    if (!point)
-        return E_POINTER;
-    *point = nullptr;
-    if (riid != DIID__IzumainEvents)
-        return CONNECT_E_NOCONNECTION;
-    *point = &events_;
-    events_.AddRef();
-    return S_OK;
+    return events_.find(riid, point);
 }
 
 HRESULT zumain::GetClassInfo(ITypeInfo** info) {
@@ -1095,12 +1088,7 @@ HRESULT zumain::GetClassInfo(ITypeInfo** info) {
 }
 
 HRESULT zumain::GetGUID(DWORD kind, GUID* guid) {
-    if (!guid)
-        return E_POINTER;
-    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID)
-        return E_INVALIDARG;
-    *guid = DIID__IzumainEvents;
-    return S_OK;
+    return com::default_source_guid(kind, DIID__IzumainEvents, guid);
 }
 
 // Persistence: the extent, then the stored properties 1000 to 1013 through the control's own

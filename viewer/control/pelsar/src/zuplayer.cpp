@@ -74,14 +74,7 @@ HRESULT zuplayer::EnumConnectionPoints(void** enumerator) {
 }
 
 HRESULT zuplayer::FindConnectionPoint(REFIID riid, IConnectionPoint** point) {
-    if (!point)
-        return E_POINTER;
-    *point = nullptr;
-    if (riid != DIID__IzuplayerEvents)
-        return CONNECT_E_NOCONNECTION;
-    *point = &events_;
-    events_.AddRef();
-    return S_OK;
+    return events_.find(riid, point);
 }
 
 HRESULT zuplayer::GetClassInfo(ITypeInfo** info) {
@@ -91,12 +84,7 @@ HRESULT zuplayer::GetClassInfo(ITypeInfo** info) {
 }
 
 HRESULT zuplayer::GetGUID(DWORD kind, GUID* guid) {
-    if (!guid)
-        return E_POINTER;
-    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID)
-        return E_INVALIDARG;
-    *guid = DIID__IzuplayerEvents;
-    return S_OK;
+    return com::default_source_guid(kind, DIID__IzuplayerEvents, guid);
 }
 
 HRESULT zuplayer::GetClassID(CLSID* clsid) {
