@@ -21,19 +21,20 @@ public:
     ULONG AddRef() override { return ++refs; }
     ULONG Release() override { return --refs; }
     HRESULT EnumConnectionPoints(void**) override { return E_NOTIMPL; }
-    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** out) override {
-        if (riid != iid_events)
-            return CONNECT_E_NOCONNECTION;
-        *out = &point;
-        point.AddRef();
-        return S_OK;
-    }
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** out) override { return point.find(riid, out); }
     ULONG refs = 1;
     com::connection_point point{*this, *this, iid_events};
 };
 
 TEST(ConnectionPoint, FiresAtEverySinkInSlotOrderAndReportsTheLastFailure) {
     source src;
+    IConnectionPoint* found = reinterpret_cast<IConnectionPoint*>(&src);
+    EXPECT_EQ(src.FindConnectionPoint(IID_IDispatch, &found), CONNECT_E_NOCONNECTION);
+    EXPECT_EQ(found, nullptr);
+    ASSERT_EQ(src.FindConnectionPoint(iid_events, &found), S_OK);
+    EXPECT_EQ(found, &src.point);
+    EXPECT_EQ(src.refs, 2u) << "the point handed out holds a reference to its owner";
+    found->Release();
     recording_sink first, failing(E_FAIL), third;
     DWORD c1 = 0, c2 = 0, c3 = 0;
     ASSERT_EQ(src.point.Advise(&first, &c1), S_OK);
