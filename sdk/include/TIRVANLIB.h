@@ -249,6 +249,9 @@ static_assert(sizeof(_sZRV_SEARCHBACKUP) == 8960);
 
 #pragma pack(pop)
 
+// What the library exports: everything else in it is hidden.
+#pragma GCC visibility push(default)
+
 // Library.
 int tirvan_initialize();
 int tirvan_uninitialize();
@@ -341,3 +344,5 @@ int tirvan_getChannel(int productCode);
 int tirvan_toChannel(ZRV_PRODUCT_CODE productCode);
 eZRV_MODEL tirvan_getModel(ZRV_PRODUCT_CODE productCode);
 bool tirvan_compareModel(ZRV_PRODUCT_CODE productCode, eZRV_MODEL model);
+
+#pragma GCC visibility pop

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+// Exported by the library.
+#pragma GCC visibility push(default)
+
 namespace tirvan {
 
 struct settings {
@@ -23,3 +26,5 @@ settings get_settings();
 void set_settings(const settings& s);
 
 } // namespace tirvan
+
+#pragma GCC visibility pop

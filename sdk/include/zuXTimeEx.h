@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <ctime>
 
+// Exported by the library.
+#pragma GCC visibility push(default)
+
 class zuXTimeKernelEx {
 public:
     static constexpr int zone_count = 45;
@@ -113,3 +116,5 @@ public:
 private:
     __int64 m_time = 0;
 };
+
+#pragma GCC visibility pop
