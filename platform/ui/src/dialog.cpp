@@ -1,5 +1,8 @@
 #include "ui/dialog.h"
 
+#include "ui/afx/module_state.h"
+#include "win/module.h"
+
 #include "gdi_internal.h"
 #include "view.h"
 
@@ -17,10 +20,27 @@ using namespace ui::detail;
 namespace ui {
 namespace {
 
+// Templates by id and by the module that registered them, as each module has resources of
+// its own; nodes stay put, so found templates stay valid.
 std::mutex g_templates_mutex;
-std::map<UINT, dialog_template>& templates() {
-    static std::map<UINT, dialog_template> t;
+using template_key = std::pair<UINT, HMODULE>;
+std::map<template_key, dialog_template>& templates() {
+    static std::map<template_key, dialog_template> t;
     return t;
+}
+
+// Caller holds g_templates_mutex. The module's own template first, then any module's.
+const dialog_template* find_template_locked(UINT id, HMODULE preferred) {
+    auto& all = templates();
+    if (auto it = all.find({id, preferred}); it != all.end())
+        return &it->second;
+    auto it = all.lower_bound({id, nullptr});
+    return it != all.end() && it->first.first == id ? &it->second : nullptr;
+}
+
+const dialog_template* find_dialog_template_in(HINSTANCE module, UINT id) {
+    std::lock_guard lk(g_templates_mutex);
+    return find_template_locked(id, module ? module : current_resource_module());
 }
 
 std::vector<HWND> g_modal;
@@ -67,6 +87,11 @@ LRESULT dialog_window_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     if (auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtr(h, DWLP_DLGPROC))) {
         SetWindowLongPtr(h, DWLP_MSGRESULT, 0);
+        // A dialog procedure of another module runs in that module's state.
+        static const HMODULE layer = win::module_handle(reinterpret_cast<const void*>(&dialog_window_proc));
+        const void* code = reinterpret_cast<const void*>(proc);
+        AFX_MODULE_STATE* state = win::module_handle(code) == layer ? AfxGetModuleState() : module_state_of(code);
+        AFX_MAINTAIN_STATE module(state);
         INT_PTR r = proc(h, msg, wp, lp);
         if (r)
             return returns_value_directly(msg) ? r : GetWindowLongPtr(h, DWLP_MSGRESULT);
@@ -107,16 +132,23 @@ void notify_watchers(HWND dlg) {
 
 } // namespace
 
-void register_dialog_template(dialog_template t) {
+// A template belongs to the module whose data holds its texts (they are literals written beside
+// it), or else to the module whose code registers it.
+__attribute__((noinline)) void register_dialog_template(dialog_template t) {
+    const void* where = t.caption ? static_cast<const void*>(t.caption) : static_cast<const void*>(t.font_face);
+    for (const dialog_item& item : t.items)
+        where = where ? where : static_cast<const void*>(item.text);
+    HMODULE module = where ? win::module_handle(where) : nullptr;
+    if (!module)
+        module = win::module_handle(__builtin_return_address(0));
     std::lock_guard lk(g_templates_mutex);
-    templates()[t.id] = std::move(t);
+    templates()[{t.id, module}] = std::move(t);
 }
 
 const dialog_template* find_dialog_template(UINT id) {
-    std::lock_guard lk(g_templates_mutex);
-    auto it = templates().find(id);
-    return it == templates().end() ? nullptr : &it->second;
+    return find_dialog_template_in(current_resource_module(), id);
 }
+
 
 SIZE base_units(const WCHAR* face, WORD points) {
     QFont f(to_qt(gdi::map_face(face ? std::u16string(face) : std::u16string(u"MS Shell Dlg"))));
@@ -249,15 +281,15 @@ void set_message_box_hook(message_box_hook hook) {
 
 using namespace ui;
 
-HWND CreateDialogParam(HINSTANCE, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param) {
+HWND CreateDialogParam(HINSTANCE instance, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param) {
     auto id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name));
-    const dialog_template* t = find_dialog_template(id);
+    const dialog_template* t = find_dialog_template_in(instance, id);
     return t ? create_dialog(*t, parent, proc, param) : nullptr;
 }
 
-INT_PTR DialogBoxParam(HINSTANCE, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param) {
+INT_PTR DialogBoxParam(HINSTANCE instance, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param) {
     auto id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name));
-    const dialog_template* t = find_dialog_template(id);
+    const dialog_template* t = find_dialog_template_in(instance, id);
     if (!t)
         return -1;
     dialog_template modal = *t;

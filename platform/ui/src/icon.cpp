@@ -2,6 +2,9 @@
 
 #include "icon_internal.h"
 
+#include "ui/afx/module_state.h"
+#include "win/module.h"
+
 #include <QImage>
 
 #include <cstdint>
@@ -16,9 +19,12 @@ struct HICON__ {
 
 namespace {
 
+// Icons by id and by the module whose picture data they come from: each module has resources
+// of its own.
 std::mutex g_icons_mutex;
-std::map<UINT, std::unique_ptr<HICON__>>& icons() {
-    static std::map<UINT, std::unique_ptr<HICON__>> m;
+using icon_key = std::pair<UINT, HMODULE>;
+std::map<icon_key, std::unique_ptr<HICON__>>& icons() {
+    static std::map<icon_key, std::unique_ptr<HICON__>> m;
     return m;
 }
 
@@ -29,8 +35,9 @@ namespace ui {
 void register_icon(UINT id, const char* const* xpm) {
     auto icon = std::make_unique<HICON__>();
     icon->image = QImage(xpm).convertToFormat(QImage::Format_ARGB32);
+    HMODULE module = win::module_handle(xpm);
     std::lock_guard lk(g_icons_mutex);
-    icons()[id] = std::move(icon);
+    icons()[{id, module}] = std::move(icon);
 }
 
 namespace detail {
@@ -46,9 +53,17 @@ QImage icon_image(HICON icon) {
 
 } // namespace ui
 
-HICON LoadIcon(HINSTANCE, LPCWSTR lpIconName) {
+// The module's own icon first, then any module's.
+HICON LoadIcon(HINSTANCE instance, LPCWSTR lpIconName) {
     auto id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(lpIconName));
+    HMODULE preferred = instance ? instance : ui::current_resource_module();
     std::lock_guard lk(g_icons_mutex);
-    auto it = icons().find(id);
-    return it == icons().end() || it->second->image.isNull() ? nullptr : it->second.get();
+    auto& all = icons();
+    auto it = all.find({id, preferred});
+    if (it == all.end()) {
+        it = all.lower_bound({id, nullptr});
+        if (it != all.end() && it->first.first != id)
+            it = all.end();
+    }
+    return it == all.end() || it->second->image.isNull() ? nullptr : it->second.get();
 }

@@ -4,6 +4,9 @@
 
 #include "com/types.h"
 
+// The layer is one shared library; what this header declares is its exported interface.
+#pragma GCC visibility push(default)
+
 #define DURVEL_DECLARE_IID(name) extern const IID name
 
 DURVEL_DECLARE_IID(IID_IUnknown);
@@ -156,3 +159,5 @@ using DllRegisterServer_fn = HRESULT (*)();
 using DllUnregisterServer_fn = HRESULT (*)();
 
 #define DURVEL_COM_EXPORT extern "C" __attribute__((visibility("default")))
+
+#pragma GCC visibility pop

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+// The layer is one shared library; what this header declares is its exported interface.
+#pragma GCC visibility push(default)
+
 namespace com {
 
 constexpr std::string_view classes_root = "HKEY_CLASSES_ROOT";
@@ -61,3 +64,5 @@ template <class F> bool update_registry(F change) {
 }
 
 } // namespace com
+
+#pragma GCC visibility pop

@@ -8,6 +8,9 @@
 #include <functional>
 #include <vector>
 
+// The layer is one shared library; what this header declares is its exported interface.
+#pragma GCC visibility push(default)
+
 namespace com {
 
 // The count that DllCanUnloadNow answers from: live objects and LockServer locks.
@@ -134,3 +137,5 @@ HRESULT id_of_name(IDispatch* target, std::u16string_view name, DISPID* id);
 void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace com
+
+#pragma GCC visibility pop

@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+// The layer is one shared library; what this header declares is its exported interface.
+#pragma GCC visibility push(default)
+
 using HRESULT = std::int32_t;
 using SCODE = std::int32_t;
 using LCID = DWORD;
@@ -299,3 +302,5 @@ VARIANT make_bstr(std::u16string_view text);
 
 std::u16string_view bstr_view(BSTR text);
 } // namespace com
+
+#pragma GCC visibility pop

@@ -1,5 +1,7 @@
 #include "ui/afx/wnd.h"
 
+#include "ui/afx/module_state.h"
+
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -14,17 +16,24 @@ namespace {
 std::mutex g_map_mutex;
 std::unordered_map<HWND, CWnd*> g_permanent;
 std::unordered_map<HWND, std::unique_ptr<CWnd>> g_temporary;
+// The module state each attached window's messages run in: the one current when it was attached.
+std::unordered_map<HWND, AFX_MODULE_STATE*> g_window_state;
 
 // The object whose window is being created on this thread; the creation hook attaches it.
 thread_local CWnd* t_pending = nullptr;
 // The messages being handled, for Default().
 thread_local std::vector<MSG> t_current;
 
-CWinApp* g_app = nullptr;
+AFX_MODULE_STATE* window_state(HWND h) {
+    std::lock_guard lk(g_map_mutex);
+    auto it = g_window_state.find(h);
+    return it == g_window_state.end() ? nullptr : it->second;
+}
 
+// The program's application runs the thread's pump, whichever module's windows it serves.
 bool afx_pretranslate(MSG* m) {
-    if (g_app)
-        return g_app->PreTranslateMessage(m) != FALSE;
+    if (CWinApp* app = AfxGetAppModuleState()->m_pCurrentWinApp)
+        return app->PreTranslateMessage(m) != FALSE;
     for (HWND h = m->hwnd; h;) {
         CWnd* w = CWnd::FromHandlePermanent(h);
         if (w && w->PreTranslateMessage(m))
@@ -87,6 +96,7 @@ LRESULT afx_window_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     CWnd* w = CWnd::FromHandlePermanent(h);
     if (!w)
         return DefWindowProc(h, msg, wp, lp);
+    AFX_MAINTAIN_STATE module(window_state(h));
     LRESULT r = 0;
     t_current.push_back(MSG{h, msg, wp, lp, 0, {0, 0}});
     try {
@@ -159,6 +169,7 @@ BOOL CWnd::Attach(HWND h) {
     if (g_permanent.count(h))
         return FALSE;
     g_permanent[h] = this;
+    g_window_state[h] = AfxGetModuleState();
     g_temporary.erase(h);
     m_hWnd = h;
     return TRUE;
@@ -169,8 +180,10 @@ HWND CWnd::Detach() {
     if (h) {
         std::lock_guard lk(g_map_mutex);
         auto it = g_permanent.find(h);
-        if (it != g_permanent.end() && it->second == this)
+        if (it != g_permanent.end() && it->second == this) {
             g_permanent.erase(it);
+            g_window_state.erase(h);
+        }
     }
     return h;
 }
@@ -367,8 +380,9 @@ INT_PTR afx_dialog_proc(HWND, UINT, WPARAM, LPARAM) {
 
 HWND owner_for(CWnd* parent) {
     HWND h = parent ? parent->m_hWnd : nullptr;
-    if (!h && g_app && g_app->m_pMainWnd)
-        h = g_app->m_pMainWnd->m_hWnd;
+    CWinApp* app = AfxGetApp();
+    if (!h && app && app->m_pMainWnd)
+        h = app->m_pMainWnd->m_hWnd;
     if (!h)
         h = GetActiveWindow();
     // Dialogs are owned by top-level windows.
@@ -462,13 +476,17 @@ void CDialog::PrevDlgCtrl() const {
 
 // --- Application ---------------------------------------------------------------------------------
 
+// The application object belongs to the module whose code constructs it.
 CWinApp::CWinApp(LPCWSTR app_name) : m_pszAppName(app_name) {
-    g_app = this;
+    AFX_MODULE_STATE* state = ui::module_state_of(__builtin_return_address(0));
+    state->m_pCurrentWinApp = this;
+    m_hInstance = state->m_hCurrentInstanceHandle;
 }
 
 CWinApp::~CWinApp() {
-    if (g_app == this)
-        g_app = nullptr;
+    AFX_MODULE_STATE* state = ui::module_state_of(m_hInstance);
+    if (state->m_pCurrentWinApp == this)
+        state->m_pCurrentWinApp = nullptr;
 }
 
 int CWinApp::Run() {
@@ -500,16 +518,17 @@ BOOL CWinApp::PreTranslateMessage(MSG* m) {
 }
 
 CWinApp* AfxGetApp() {
-    return g_app;
+    return AfxGetModuleState()->m_pCurrentWinApp;
 }
 CWnd* AfxGetMainWnd() {
-    return g_app ? g_app->m_pMainWnd : nullptr;
+    CWinApp* app = AfxGetApp();
+    return app ? app->m_pMainWnd : nullptr;
 }
 HINSTANCE AfxGetInstanceHandle() {
-    return g_app ? g_app->m_hInstance : nullptr;
+    return AfxGetModuleState()->m_hCurrentInstanceHandle;
 }
 HINSTANCE AfxGetResourceHandle() {
-    return AfxGetInstanceHandle();
+    return AfxGetModuleState()->m_hCurrentResourceHandle;
 }
 
 int AfxMessageBox(LPCWSTR text, UINT type, UINT) {
@@ -528,10 +547,11 @@ int AfxMessageBox(LPCWSTR text, UINT type, UINT) {
                 break;
         }
     }
+    CWinApp* app = AfxGetApp();
     HWND owner = GetActiveWindow();
-    if (!owner && g_app && g_app->m_pMainWnd)
-        owner = g_app->m_pMainWnd->m_hWnd;
-    CString caption = g_app ? g_app->m_pszAppName : CString();
+    if (!owner && app && app->m_pMainWnd)
+        owner = app->m_pMainWnd->m_hWnd;
+    CString caption = app ? app->m_pszAppName : CString();
     return ::MessageBox(owner, text, caption, type);
 }
 

@@ -1,0 +1,160 @@
+// Two modules with dialogs in one process share one window layer: a modal dialog of one disables
+// the other's window, messages posted from any thread reach the windows of both, and each module
+// keeps its own application object and its own resources under the same ids.
+#include "ui/afx.h"
+#include "ui/afx/module_state.h"
+#include "ui/testing/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <string>
+#include <thread>
+
+namespace {
+
+struct module_api {
+    std::u16string name;
+    HWND (*open_window)() = nullptr;
+    void (*close_window)() = nullptr;
+    void (*window_seen)(WCHAR* out, int size) = nullptr;
+    INT_PTR (*ask)(HWND owner) = nullptr;
+    const WCHAR* (*question_app)() = nullptr;
+    const WCHAR* (*app_name)() = nullptr;
+
+    std::u16string seen() const {
+        WCHAR buffer[256];
+        window_seen(buffer, 256);
+        return buffer;
+    }
+};
+
+template <class F> void find(void* module, const char* name, F& entry) {
+    entry = reinterpret_cast<F>(::dlsym(module, name));
+}
+
+// The module stays loaded for the life of the process, as a container keeps its servers.
+module_api load(const char* path, std::u16string name) {
+    module_api api;
+    api.name = std::move(name);
+    void* module = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        return api;
+    find(module, "module_open_window", api.open_window);
+    find(module, "module_close_window", api.close_window);
+    find(module, "module_window_seen", api.window_seen);
+    find(module, "module_ask", api.ask);
+    find(module, "module_question_app", api.question_app);
+    find(module, "module_app_name", api.app_name);
+    return api;
+}
+
+std::u16string text_of(HWND h) {
+    WCHAR buffer[128] = {};
+    GetWindowText(h, buffer, 128);
+    return buffer;
+}
+
+class TwoModules : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        alpha = load(ALPHA_MODULE, u"Alpha");
+        beta = load(BETA_MODULE, u"Beta");
+    }
+    void SetUp() override {
+        for (const module_api* m : {&alpha, &beta}) {
+            ASSERT_TRUE(m->open_window && m->close_window && m->window_seen && m->ask && m->question_app &&
+                        m->app_name)
+                << ::dlerror();
+        }
+    }
+    static module_api alpha;
+    static module_api beta;
+};
+module_api TwoModules::alpha;
+module_api TwoModules::beta;
+
+TEST_F(TwoModules, EachKeepsItsApplicationObjectAndItsResources) {
+    EXPECT_EQ(std::u16string(alpha.app_name()), u"Alpha");
+    EXPECT_EQ(std::u16string(beta.app_name()), u"Beta");
+    // The test program has no application object of its own; the modules' do not leak into it.
+    EXPECT_EQ(AfxGetApp(), nullptr);
+    HWND a = alpha.open_window();
+    HWND b = beta.open_window();
+    ASSERT_TRUE(a && b);
+    // Both windows come from template 100, each from its own module's.
+    EXPECT_EQ(text_of(a), u"Alpha window");
+    EXPECT_EQ(text_of(b), u"Beta window");
+    ui::testing::driver::grab(a, "module_window_alpha");
+    ui::testing::driver::grab(b, "module_window_beta");
+    alpha.close_window();
+    beta.close_window();
+    EXPECT_FALSE(IsWindow(a));
+    EXPECT_FALSE(IsWindow(b));
+}
+
+TEST_F(TwoModules, AModalDialogOfOneDisablesTheOthersWindowWhilePostedMessagesReachBoth) {
+    struct direction {
+        module_api* asking;
+        module_api* other;
+    };
+    for (const direction& d : {direction{&alpha, &beta}, direction{&beta, &alpha}}) {
+        SCOPED_TRACE(std::string(d.asking->name.begin(), d.asking->name.end()) + " asks");
+        HWND mine = d.asking->open_window();
+        HWND theirs = d.other->open_window();
+        ASSERT_TRUE(mine && theirs);
+        bool theirs_enabled = true;
+        bool mine_enabled = false;
+        std::u16string caption;
+        std::thread poster;
+        int ticket = ui::add_dialog_watcher([&](HWND dlg, UINT) {
+            theirs_enabled = IsWindowEnabled(theirs);
+            mine_enabled = IsWindowEnabled(mine);
+            caption = text_of(dlg);
+            std::string lower = d.asking == &alpha ? "alpha" : "beta";
+            ui::testing::driver::grab(dlg, "module_question_" + lower);
+            // As a worker thread would: a message to each module's window, then the answer.
+            poster = std::thread([=] {
+                PostMessage(mine, WM_APP + 1, 0, 0);
+                PostMessage(theirs, WM_APP + 1, 0, 0);
+                PostMessage(dlg, WM_COMMAND, IDOK, 0);
+            });
+        });
+        INT_PTR answer = d.asking->ask(theirs);
+        ui::remove_dialog_watcher(ticket);
+        if (poster.joinable())
+            poster.join();
+
+        EXPECT_EQ(answer, IDOK);
+        EXPECT_EQ(caption, d.asking->name + u" question");
+        EXPECT_FALSE(theirs_enabled);
+        EXPECT_TRUE(mine_enabled);
+        EXPECT_TRUE(IsWindowEnabled(theirs));
+        // Each window's message ran in its own module, with that module's application object.
+        EXPECT_EQ(d.asking->seen(), d.asking->name);
+        EXPECT_EQ(d.other->seen(), d.other->name);
+        EXPECT_EQ(std::u16string(d.asking->question_app()), d.asking->name);
+        d.asking->close_window();
+        d.other->close_window();
+    }
+}
+
+TEST(ModuleState, AScopeSwitchesTheCurrentStateAndRestoresIt) {
+    AFX_MODULE_STATE* program = AfxGetAppModuleState();
+    EXPECT_EQ(AfxGetModuleState(), program);
+    EXPECT_EQ(AfxGetStaticModuleState(), program);
+    AFX_MODULE_STATE other;
+    {
+        AFX_MANAGE_STATE(&other);
+        EXPECT_EQ(AfxGetModuleState(), &other);
+        EXPECT_EQ(AfxGetApp(), nullptr);
+    }
+    EXPECT_EQ(AfxGetModuleState(), program);
+    CWinApp app(u"Program");
+    EXPECT_EQ(AfxGetApp(), &app);
+    EXPECT_EQ(program->m_pCurrentWinApp, &app);
+    EXPECT_EQ(AfxGetInstanceHandle(), program->m_hCurrentInstanceHandle);
+}
+
+} // namespace
