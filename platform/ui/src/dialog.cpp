@@ -90,7 +90,8 @@ LRESULT dialog_window_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         // A dialog procedure of another module runs in that module's state.
         static const HMODULE layer = win::module_handle(reinterpret_cast<const void*>(&dialog_window_proc));
         const void* code = reinterpret_cast<const void*>(proc);
-        AFX_MODULE_STATE* state = win::module_handle(code) == layer ? AfxGetModuleState() : module_state_of(code);
+        AFX_MODULE_STATE* state =
+            win::module_handle(code) == layer ? AfxGetModuleState() : module_state_of(code);
         AFX_MAINTAIN_STATE module(state);
         INT_PTR r = proc(h, msg, wp, lp);
         if (r)
@@ -135,7 +136,8 @@ void notify_watchers(HWND dlg) {
 // A template belongs to the module whose data holds its texts (they are literals written beside
 // it), or else to the module whose code registers it.
 __attribute__((noinline)) void register_dialog_template(dialog_template t) {
-    const void* where = t.caption ? static_cast<const void*>(t.caption) : static_cast<const void*>(t.font_face);
+    const void* where =
+        t.caption ? static_cast<const void*>(t.caption) : static_cast<const void*>(t.font_face);
     for (const dialog_item& item : t.items)
         where = where ? where : static_cast<const void*>(item.text);
     HMODULE module = where ? win::module_handle(where) : nullptr;
@@ -148,7 +150,6 @@ __attribute__((noinline)) void register_dialog_template(dialog_template t) {
 const dialog_template* find_dialog_template(UINT id) {
     return find_dialog_template_in(current_resource_module(), id);
 }
-
 
 SIZE base_units(const WCHAR* face, WORD points) {
     QFont f(to_qt(gdi::map_face(face ? std::u16string(face) : std::u16string(u"MS Shell Dlg"))));

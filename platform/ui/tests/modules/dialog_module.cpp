@@ -26,11 +26,12 @@ const ui::dialog_template_registration window_template{
      0,
      0,
      180,
-     50,
+     24,
      MODULE_TEXT(MODULE_NAME " window"),
      u"MS Shell Dlg",
      8,
-     {{IDC_NOTE, WC_STATIC, visible, 0, MODULE_TEXT("Messages of the " MODULE_NAME " module"), 7, 7, 166, 10}}}};
+     {{IDC_NOTE, WC_STATIC, visible, 0, MODULE_TEXT("Messages of the " MODULE_NAME " module"), 7, 7, 166,
+       10}}}};
 
 const ui::dialog_template_registration question_template{
     {IDD_QUESTION,
