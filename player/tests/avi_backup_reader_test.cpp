@@ -1,5 +1,6 @@
 #include "avi_backup_reader.h"
 #include "backup_writer.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,28 +13,15 @@ namespace {
 using backup_test::backup_writer;
 using backup_test::frame;
 
-class temp_dir {
+class temp_dir : public test_support::temp_folder {
 public:
-    temp_dir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "backup_reader_XXXXXX").string();
-        if (mkdtemp(tmpl.data()) != nullptr)
-            m_path = tmpl;
-    }
-    ~temp_dir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
+    temp_dir() : test_support::temp_folder("backup_reader") {}
     std::u16string write(const std::string& name, const std::vector<BYTE>& bytes) const {
-        std::string p = (m_path / name).string();
+        std::string p = *this / name;
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return std::u16string(p.begin(), p.end());
     }
-
-private:
-    std::filesystem::path m_path;
 };
 
 constexpr std::uint32_t t0 = 1300000000; // 2011-03-13 07:06:40 UTC

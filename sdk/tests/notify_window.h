@@ -1,12 +1,12 @@
 #pragma once
 // A message-only window on the test thread that records what the library posts to it.
 
+#include "test_support/pump.h"
 #include "win/message.h"
 #include "win/window.h"
 
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <vector>
 
 class notify_window {
@@ -42,21 +42,8 @@ public:
     // Dispatches the thread's messages until done() holds; false when it still does not after
     // `limit` (a bound for broken builds only, never reached by a working one).
     bool pump_until(const std::function<bool()>& done,
-                    std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            MSG m;
-            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-                DispatchMessage(&m);
-            }
-            if (done()) {
-                return true;
-            }
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+                    std::chrono::milliseconds limit = test_support::default_wait_limit) {
+        return test_support::wait_pumping(done, limit);
     }
 
     std::vector<message> received;

@@ -2,6 +2,7 @@
 // A temporary folder per test and helpers that build record-file sets and frames in it.
 
 #include "record_set.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,9 @@ namespace fs = std::filesystem;
 class record_dir : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
-        dir = fs::temp_directory_path() / ("recset_" + std::to_string(::getpid()) + "_" + name);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        ASSERT_FALSE(temp.path().empty());
         master = (dir / "store.dat").string();
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     template <class T> T read_master(std::int64_t offset) const {
         T value{};
@@ -64,6 +55,7 @@ protected:
         return out;
     }
 
-    fs::path dir;
+    test_support::temp_folder temp{"recset"};
+    const fs::path dir = temp.fs_path();
     std::string master;
 };

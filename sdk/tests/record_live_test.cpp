@@ -5,13 +5,14 @@
 #include "record_fixture.h"
 #include "record_tables.h"
 #include "sim_fixture.h"
+#include "test_support/temp_folder.h"
+#include "test_support/wait.h"
 
 #include "TIRVANLIB.h"
 
 #include "sim/media.h"
 
 #include <chrono>
-#include <thread>
 
 using namespace tirvan::recset;
 
@@ -24,19 +25,12 @@ class record_live : public sim_fixture {
 protected:
     void SetUp() override {
         sim_fixture::SetUp();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("reclive_" + std::to_string(::getpid()) + "_" + std::string(info->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        ASSERT_FALSE(temp.path().empty());
         master = (dir / "store.dat").string();
         // One sparse data file of 4 MB.
         ASSERT_EQ(create_set(nullptr, master, 1, 0, {4 << 20, false}), 0);
     }
-    void TearDown() override {
-        fs::remove_all(dir);
-        sim_fixture::TearDown();
-    }
+    void TearDown() override { sim_fixture::TearDown(); }
     int start() {
         return tirvan_deviceRecordStart("127.0.0.1", rec.http_port(), 0, "admin", "1234", product,
                                         master.c_str());
@@ -62,7 +56,8 @@ protected:
         return got;
     }
 
-    fs::path dir;
+    test_support::temp_folder temp{"reclive"};
+    const fs::path dir = temp.fs_path();
     std::string master;
 };
 
@@ -103,10 +98,10 @@ TEST_F(record_live, live_frames_are_stored_and_read_back_byte_identical) {
     ASSERT_GE(id, 30000);
     // Waits (bounded) until the receive thread has stored every frame.
     std::vector<std::pair<int, std::string>> got;
-    for (int tries = 0; tries < 1000 && got.size() < expected.size(); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test_support::wait_until([&] {
         got = read_back();
-    }
+        return got.size() >= expected.size();
+    });
     EXPECT_TRUE(tirvan_deviceRecordStop(id));
 
     got = read_back();

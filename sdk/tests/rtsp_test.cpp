@@ -2,11 +2,11 @@
 #include "device_table.h"
 #include "dvrsession.h"
 #include "sim_fixture.h"
+#include "test_support/oracles.h"
+#include "test_support/pump.h"
 
 #include "win/message.h"
 #include "win/window.h"
-
-#include <openssl/evp.h>
 
 #include <gtest/gtest.h>
 
@@ -21,35 +21,8 @@ namespace {
 const auto product = static_cast<ZRV_PRODUCT_CODE>(173);
 const std::string agent = "User-Agent: Norvane Security \r\n";
 
-// Waits, bounded, for something the recorder records on its own threads.
-template <class F> bool eventually(F done) {
-    for (int i = 0; i < 5000; ++i) {
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
-
-std::string md5_hex(const std::string& text) {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(text.data(), text.size(), out, &n, EVP_md5(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof(two), "%02x", out[i]);
-        hex += two;
-    }
-    return hex;
-}
-
 std::string digest_line(const std::string& method, const std::string& uri, const sim::recorder_options& o) {
-    std::string response = md5_hex(md5_hex(o.user + ":" + o.realm + ":" + o.password) + ":" + o.nonce + ":" +
-                                   md5_hex(method + ":" + uri));
-    return "Authorization: Digest username=\"" + o.user + "\", realm=\"" + o.realm + "\", nonce=\"" +
-           o.nonce + "\", uri=\"" + uri + "\", response=\"" + response + "\"\r\n";
+    return test_support::digest_authorization_line({o.user, o.realm, o.password, o.nonce, method, uri});
 }
 
 std::vector<std::string> methods_of(const std::vector<sim::rtsp_request>& reqs, std::size_t from = 0) {
@@ -105,16 +78,7 @@ protected:
     }
     // Pumps the test thread's queue until `count` link-lost messages arrived or a bound passed.
     void pump_until(int count, int bound_ms) {
-        MSG msg;
-        for (int i = 0; i < bound_ms && link_lost < count; ++i) {
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                DispatchMessage(&msg);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessage(&msg);
-        }
+        test_support::wait_pumping([&] { return link_lost >= count; }, std::chrono::milliseconds(bound_ms));
     }
 
     HWND window = nullptr;
@@ -146,9 +110,10 @@ TEST_F(Rtsp, LiveHandshakeWithDigestChallengeSendsExactBytes) {
     }
     EXPECT_TRUE(reqs[2].digest_ok); // the recorder's own check of the response
     EXPECT_TRUE(reqs[4].digest_ok);
-    EXPECT_TRUE(eventually([&] { return rec.media_packets_sent() > 10; }));
+    EXPECT_TRUE(test_support::wait_until([&] { return rec.media_packets_sent() > 10; }));
     EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
-    EXPECT_TRUE(eventually([&] { return methods_of(rec.rtsp_requests()).back() == "TEARDOWN"; }));
+    EXPECT_TRUE(
+        test_support::wait_until([&] { return methods_of(rec.rtsp_requests()).back() == "TEARDOWN"; }));
 }
 
 TEST_F(Rtsp, PlaybackHandshakeWithoutChallengeSendsExactBytes) {
@@ -272,7 +237,7 @@ TEST_F(Rtsp, LiveStopPausesAndTheNextStartOnlyPlays) {
     ASSERT_EQ(tirvan_playLiveStream(id, 0x3, 0x0), 0);
     std::size_t after_play = rec.rtsp_requests().size();
     EXPECT_EQ(tirvan_playStop(id), 0);
-    ASSERT_TRUE(eventually([&] { return rec.rtsp_requests().size() >= after_play + 3; }));
+    ASSERT_TRUE(test_support::wait_until([&] { return rec.rtsp_requests().size() >= after_play + 3; }));
     auto reqs = rec.rtsp_requests();
     EXPECT_EQ(methods_of(reqs, after_play), (std::vector<std::string>{"PAUSE", "PLAY", "PAUSE"}));
     EXPECT_EQ(reqs[after_play + 1].query["Live_video_channel_mask"], "0x00000000");
@@ -280,7 +245,7 @@ TEST_F(Rtsp, LiveStopPausesAndTheNextStartOnlyPlays) {
 
     std::size_t before = reqs.size();
     EXPECT_EQ(tirvan_playLiveStream(id, 0x5, 0x2), 0);
-    ASSERT_TRUE(eventually([&] { return rec.rtsp_requests().size() >= before + 1; }));
+    ASSERT_TRUE(test_support::wait_until([&] { return rec.rtsp_requests().size() >= before + 1; }));
     reqs = rec.rtsp_requests();
     ASSERT_EQ(methods_of(reqs, before), (std::vector<std::string>{"PLAY"}));
     EXPECT_EQ(reqs.back().query["Live_video_channel_mask"], "0x00000005");
@@ -293,7 +258,7 @@ TEST_F(Rtsp, MaskChangeWaitsForThePauseReplyBeforePlaying) {
     ASSERT_EQ(tirvan_playLiveStream(id, 0x1, 0x0), 0);
     std::size_t before = rec.rtsp_requests().size();
     EXPECT_EQ(tirvan_setChangeChannelMask(id, 0x6, 0x4), 0);
-    ASSERT_TRUE(eventually([&] { return rec.rtsp_requests().size() >= before + 2; }));
+    ASSERT_TRUE(test_support::wait_until([&] { return rec.rtsp_requests().size() >= before + 2; }));
     auto reqs = rec.rtsp_requests();
     EXPECT_EQ(methods_of(reqs, before), (std::vector<std::string>{"PAUSE", "PLAY"}));
     EXPECT_EQ(reqs.back().query["Live_video_channel_mask"], "0x00000006");
@@ -328,7 +293,7 @@ TEST_F(Rtsp, TalkAudioArrivesUnchanged) {
     block[0] = '\x7f'; // not the start of a request
     EXPECT_EQ(tirvan_sendAudio(id, block.data(), static_cast<int>(block.size())),
               static_cast<int>(block.size()));
-    EXPECT_TRUE(eventually([&] { return rec.talk_bytes().size() >= block.size(); }));
+    EXPECT_TRUE(test_support::wait_until([&] { return rec.talk_bytes().size() >= block.size(); }));
     EXPECT_EQ(rec.talk_bytes(), block);
     EXPECT_EQ(tirvan_sendAudio(id, nullptr, 4), -1);
     EXPECT_EQ(tirvan_sendAudio(4242, block.data(), 4), 1);
@@ -392,7 +357,8 @@ TEST_F(Rtsp, StalledHandshakeOnOneDeviceDoesNotHoldUpAnother) {
         EXPECT_EQ(tirvan_playLiveStream(stalled, 0x1, 0x0), 1);
         stalled_done = true;
     });
-    ASSERT_TRUE(eventually([&] { return rec.rtsp_requests().size() >= 2; })); // DESCRIBE is waiting
+    ASSERT_TRUE(
+        test_support::wait_until([&] { return rec.rtsp_requests().size() >= 2; })); // DESCRIBE is waiting
     EXPECT_GE(tirvan_deviceConnect(nullptr, "127.0.0.1", second.http_port(), 1, "admin", "1234", product, 0),
               1000);
     EXPECT_EQ(tirvan_playLiveStream(other, 0x1, 0x0), 0);

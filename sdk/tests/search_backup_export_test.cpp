@@ -2,6 +2,7 @@
 #include "device_table.h"
 #include "dvrsession.h"
 #include "sim_fixture.h"
+#include "test_support/temp_folder.h"
 
 #include "backup/backup_file.h"
 
@@ -69,10 +70,7 @@ protected:
         tirvan::set_settings(s);
         NORVANE_TIRVAN::instance().reset();
         ASSERT_EQ(tirvan_initialize(), 0);
-        dir = fs::temp_directory_path() / ("backup_export_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        ASSERT_FALSE(temp.path().empty());
         WNDCLASS wc{};
         wc.lpfnWndProc = backup_notify_proc;
         wc.lpszClassName = u"sdk_backup_notify";
@@ -85,7 +83,6 @@ protected:
     void TearDown() override {
         tirvan_uninitialize();
         DestroyWindow(window);
-        fs::remove_all(dir);
         sim_fixture::TearDown();
     }
     void select(int channel, const char* name, int from, int to, bool audio) {
@@ -109,7 +106,8 @@ protected:
                                                          header(channel, kind, size));
     }
 
-    fs::path dir;
+    test_support::temp_folder temp{"backup_export"};
+    const fs::path dir = temp.fs_path();
     HWND window = nullptr;
     _sZRV_SEARCHBACKUP request{};
 };

@@ -1,5 +1,6 @@
 #include "config/config_file.h"
 #include "config/module_folder.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,14 @@ int function_of_this_program() {
 
 class ConfigFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "config_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(temp_.path().empty()); }
     std::string write(const std::string& content) {
         auto const path = (dir_ / "config.ini").string();
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
-    std::filesystem::path dir_;
+    test_support::temp_folder temp_{"config"};
+    const std::filesystem::path dir_ = temp_.fs_path();
 };
 
 TEST_F(ConfigFileTest, TextsAreCutToTheBuffer) {

@@ -1,4 +1,5 @@
 #include "gthread/mapped_file.h"
+#include "test_support/temp_folder.h"
 
 #include "win/mapping.h"
 
@@ -17,10 +18,7 @@ BYTE pattern(std::uint64_t i) {
 class MappedFile : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern_path =
-            (std::filesystem::temp_directory_path() / "durvel-gthread-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern_path.data()), nullptr);
-        dir = pattern_path;
+        ASSERT_FALSE(dir.empty());
         SYSTEM_INFO info{};
         GetSystemInfo(&info);
         g = info.dwAllocationGranularity;
@@ -30,8 +28,8 @@ protected:
         for (std::uint64_t i = 0; i < size; ++i)
             out.put(static_cast<char>(pattern(i)));
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string dir, path;
+    test_support::temp_folder temp{"durvel-gthread"};
+    std::string dir = temp.path(), path;
     std::uint64_t g = 0, size = 0;
 };
 

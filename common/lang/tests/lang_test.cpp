@@ -1,4 +1,5 @@
 #include "lang/language_table.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,7 @@ namespace {
 
 class LangTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "lang_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        folder_ = dir_.string() + "/";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(temp_.path().empty()); }
     void put(const std::string& name, const std::string& content) {
         std::ofstream(dir_ / name, std::ios::binary) << content;
     }
@@ -25,8 +20,9 @@ protected:
         o.system_langid = langid;
         return o;
     }
-    std::filesystem::path dir_;
-    std::string folder_;
+    test_support::temp_folder temp_{"lang"};
+    const std::filesystem::path dir_ = temp_.fs_path();
+    const std::string folder_ = temp_.path() + "/";
 };
 
 struct choice_case {

@@ -1,9 +1,8 @@
 #include "md5/file_signature.h"
+#include "test_support/oracles.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
-
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/md5.h>
 
 #include <csignal>
 #include <cstdio>
@@ -33,54 +32,14 @@ std::vector<std::uint8_t> covered(const std::vector<std::uint8_t>& file, std::si
     return {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep)};
 }
 
-// OpenSSL's MD5 started from chosen words; in the swapped mode the padded message has every
-// 4-byte word reversed before OpenSSL's block function sees it.
-md5::digest_bytes reference(std::vector<std::uint8_t> msg, const md5::words& w, bool swapped) {
-    MD5_CTX c;
-    MD5_Init(&c);
-    c.A = w[0];
-    c.B = w[1];
-    c.C = w[2];
-    c.D = w[3];
-    md5::digest_bytes out{};
-    if (!swapped) {
-        MD5_Update(&c, msg.data(), msg.size());
-        MD5_Final(out.data(), &c);
-        return out;
-    }
-    std::uint64_t bits = static_cast<std::uint64_t>(msg.size()) * 8;
-    msg.push_back(0x80);
-    while (msg.size() % 64 != 56) {
-        msg.push_back(0);
-    }
-    for (int i = 0; i < 8; ++i) {
-        msg.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
-    }
-    for (std::size_t i = 0; i < msg.size(); i += 4) {
-        std::swap(msg[i], msg[i + 3]);
-        std::swap(msg[i + 1], msg[i + 2]);
-    }
-    for (std::size_t i = 0; i < msg.size(); i += 64) {
-        MD5_Transform(&c, msg.data() + i);
-    }
-    for (int i = 0; i < 4; ++i) {
-        std::uint32_t v = i == 0 ? c.A : i == 1 ? c.B : i == 2 ? c.C : c.D;
-        for (int j = 0; j < 4; ++j) {
-            out[static_cast<std::size_t>(i * 4 + j)] = static_cast<std::uint8_t>(v >> (8 * j));
-        }
-    }
-    return out;
+// The independent digest, from the test support's OpenSSL oracle.
+md5::digest_bytes reference(const std::vector<std::uint8_t>& msg, const md5::words& w, bool swapped) {
+    return test_support::md5_from_words(msg, w, swapped);
 }
 
 class FileSignature : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("md5sig_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { ASSERT_FALSE(temp.path().empty()); }
     std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         std::string p = (dir / name).string();
         std::ofstream(p, std::ios::binary)
@@ -91,7 +50,8 @@ protected:
         std::ifstream f(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
     }
-    fs::path dir;
+    test_support::temp_folder temp{"md5sig"};
+    const fs::path dir = temp.fs_path();
 };
 
 } // namespace

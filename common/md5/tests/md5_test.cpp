@@ -1,26 +1,15 @@
 #include "md5/md5.h"
+#include "test_support/oracles.h"
 
 #include <gtest/gtest.h>
-
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/md5.h>
 
 #include <string>
 
 namespace {
 
-// OpenSSL's MD5 with chosen initial words: an independent implementation to check against.
+// An independent implementation to check against: the test support's OpenSSL oracle.
 md5::digest_bytes openssl_md5(const std::string& text, const md5::words& initial) {
-    MD5_CTX c;
-    MD5_Init(&c);
-    c.A = initial[0];
-    c.B = initial[1];
-    c.C = initial[2];
-    c.D = initial[3];
-    MD5_Update(&c, text.data(), text.size());
-    md5::digest_bytes out{};
-    MD5_Final(out.data(), &c);
-    return out;
+    return test_support::md5_from_words({text.begin(), text.end()}, initial);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "watermark/file_watermark.h"
+#include "test_support/temp_folder.h"
 
 #include "md5/file_signature.h"
 
@@ -25,9 +26,8 @@ std::vector<char> read(const fs::path& p) {
 // The appender signs like every other writer: the check over the result finds the digest at
 // bytes 16 to 31 of the trailer, and a second append repeats it.
 TEST(FileWatermark, AppendsACheckableTrailerAndRefusesMissingFiles) {
-    fs::path dir = fs::temp_directory_path() / ("watermark_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    test_support::temp_folder temp("watermark");
+    const fs::path dir = temp.fs_path();
     fs::path p = dir / "live.avi";
     std::vector<char> body(1024);
     for (std::size_t i = 0; i < body.size(); ++i) {
@@ -51,5 +51,4 @@ TEST(FileWatermark, AppendsACheckableTrailerAndRefusesMissingFiles) {
     EXPECT_EQ(0, std::memcmp(twice.data() + 1088, twice.data() + 1024, 64));
 
     EXPECT_FALSE(w.append((dir / "missing.avi").c_str()));
-    fs::remove_all(dir);
 }

@@ -1,5 +1,6 @@
 #include "com/registry.h"
 #include "com/server.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,10 @@ constexpr CLSID clsid_counter = {
 
 class loader : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "com_create_XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data());
-        com::set_registry_path(folder_ + "/registry");
-    }
-    void TearDown() override {
-        com::set_registry_path({});
-        std::filesystem::remove_all(folder_);
-    }
-    std::string folder_;
+    void SetUp() override { com::set_registry_path(folder_ + "/registry"); }
+    void TearDown() override { com::set_registry_path({}); }
+    test_support::temp_folder temp_{"com_create"};
+    const std::string folder_ = temp_.path();
 };
 
 TEST_F(loader, CreatesARegisteredClassThroughItsModuleAndUnloadsItWhenUnused) {

@@ -1,4 +1,5 @@
 #include "com/registry.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,10 @@
 
 namespace {
 
-class temp_folder {
+class temp_folder : public test_support::temp_folder {
 public:
-    temp_folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "com_reg_XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~temp_folder() { std::filesystem::remove_all(path_); }
-    std::string file(const char* name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    temp_folder() : test_support::temp_folder("com_reg") {}
+    std::string file(const char* name) const { return *this / name; }
 };
 
 TEST(Registry, KeysAreCaseInsensitiveAndSurviveTheFile) {

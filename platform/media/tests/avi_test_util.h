@@ -2,6 +2,7 @@
 // Temporary folders, UTF-16 paths and program runs for the AVI tests.
 
 #include "win/windef.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +16,10 @@
 
 namespace avi_test {
 
-class temp_dir {
+class temp_dir : public test_support::temp_folder {
 public:
-    temp_dir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "avi_test_XXXXXX").string();
-        if (mkdtemp(tmpl.data()) != nullptr)
-            m_path = tmpl;
-    }
-    ~temp_dir() {
-        std::error_code ec;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ec);
-    }
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
+    temp_dir() : test_support::temp_folder("avi_test") {}
+    std::string file(const std::string& name) const { return *this / name; }
 };
 
 inline std::u16string wide(const std::string& s) {

@@ -2,6 +2,7 @@
 #include "ui/dialog.h"
 #include "ui/menu.h"
 #include "ui/testing/driver.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -67,12 +68,8 @@ TEST(PopupMenu, ReturnsOrPostsTheChosenCommand) {
 }
 
 struct temp_dir {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("ui_commdlg_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-         std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    temp_dir() { std::filesystem::create_directories(path); }
-    ~temp_dir() { std::filesystem::remove_all(path); }
+    test_support::temp_folder folder{"ui_commdlg"};
+    std::filesystem::path path = folder.fs_path();
 };
 
 TEST(FileDialogs, FiltersDefaultExtensionOverwritePromptAndBufferSize) {

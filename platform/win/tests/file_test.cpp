@@ -1,6 +1,6 @@
-#include "temp_folder.h"
 #include "win/error.h"
 #include "win/file.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 namespace {
+
+using test_support::temp_folder;
 
 void put(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

@@ -1,7 +1,7 @@
-#include "temp_folder.h"
 #include "win/error.h"
 #include "win/file.h"
 #include "win/mapping.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 namespace {
+
+using test_support::temp_folder;
 
 DWORD granularity() {
     SYSTEM_INFO info{};

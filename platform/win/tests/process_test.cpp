@@ -1,7 +1,7 @@
-#include "temp_folder.h"
 #include "win/process.h"
 #include "win/sync.h"
 #include "win/thread.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+using test_support::temp_folder;
 
 struct run_case {
     const char* name;

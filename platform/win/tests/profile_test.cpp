@@ -1,5 +1,6 @@
 #include "win/profile.h"
 #include "win/strconv.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,9 @@ namespace {
 class ProfileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "profile_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(temp_.path().empty());
         path_ = (dir_ / "test.ini").string();
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     void put(const std::string& content) {
         std::ofstream out(path_, std::ios::binary | std::ios::trunc);
@@ -41,7 +39,8 @@ protected:
         return std::string(buf.c_str());
     }
 
-    std::filesystem::path dir_;
+    test_support::temp_folder temp_{"profile"};
+    const std::filesystem::path dir_ = temp_.fs_path();
     std::string path_;
 };
 

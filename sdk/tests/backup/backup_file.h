@@ -1,16 +1,15 @@
 #pragma once
 // Reading back AVI backup files in tests: little-endian fields, the chunk list of movi and idx1,
-// and the trailer digest recomputed with OpenSSL's MD5 from the backup words.
+// and the trailer digest recomputed by the test support's MD5 oracle from the backup words.
 
 #include "md5/file_signature.h"
-
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/md5.h>
+#include "test_support/oracles.h"
 
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace backup_test {
@@ -78,40 +77,10 @@ inline bool player_check(const bytes& f, int company = 0) {
     std::size_t tail = f.size() % 512;
     std::size_t keep = f.size() - tail + (tail > trailer ? tail - trailer : 0);
     bytes msg(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(keep));
-    const md5::words& w = md5::signature_words(company);
-    MD5_CTX c;
-    MD5_Init(&c);
-    c.A = w[0];
-    c.B = w[1];
-    c.C = w[2];
-    c.D = w[3];
-    std::uint8_t d[16];
-    if (!swapped) {
-        MD5_Update(&c, msg.data(), msg.size());
-        MD5_Final(d, &c);
-    } else {
-        std::uint64_t bits = static_cast<std::uint64_t>(msg.size()) * 8;
-        msg.push_back(0x80);
-        while (msg.size() % 64 != 56) {
-            msg.push_back(0);
-        }
-        for (int i = 0; i < 8; ++i) {
-            msg.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
-        }
-        for (std::size_t i = 0; i < msg.size(); i += 4) {
-            std::swap(msg[i], msg[i + 3]);
-            std::swap(msg[i + 1], msg[i + 2]);
-        }
-        for (std::size_t i = 0; i < msg.size(); i += 64) {
-            MD5_Transform(&c, msg.data() + i);
-        }
-        std::uint32_t v[4] = {c.A, c.B, c.C, c.D};
-        for (int i = 0; i < 16; ++i) {
-            d[i] = static_cast<std::uint8_t>(v[i / 4] >> (8 * (i % 4)));
-        }
-    }
+    const md5::digest_bytes d =
+        test_support::md5_from_words(std::move(msg), md5::signature_words(company), swapped);
     const std::uint8_t* stored = f.data() + f.size() - trailer + (trailer == 64 ? 16 : 0);
-    return std::memcmp(d, stored, 16) == 0;
+    return std::memcmp(d.data(), stored, 16) == 0;
 }
 
 } // namespace backup_test

@@ -1,4 +1,5 @@
 #include "search_backup.h"
+#include "test_support/temp_folder.h"
 
 #include "backup_file.h"
 
@@ -69,17 +70,11 @@ std::u16string wide(const std::string& s) {
 class SearchBackup : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("search_backup_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        ASSERT_FALSE(temp.path().empty());
         writer = std::make_unique<dvrBackupWriter>();
         writer->setTimezone(13, 0);
     }
-    void TearDown() override {
-        writer.reset();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { writer.reset(); }
     // Selects `channel` with the file `name` in the test folder (or in `folder` when given).
     void select(int channel, const std::string& name, const std::string& folder = "") {
         _sZRV_BACKUP_CHANNEL& e = request.channel[channel];
@@ -101,7 +96,8 @@ protected:
         return out;
     }
 
-    fs::path dir;
+    test_support::temp_folder temp{"search_backup"};
+    const fs::path dir = temp.fs_path();
     _sZRV_SEARCHBACKUP request{};
     std::unique_ptr<dvrBackupWriter> writer;
 };

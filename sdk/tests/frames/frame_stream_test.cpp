@@ -4,6 +4,8 @@
 
 #include "../sim_fixture.h"
 #include "backup_file.h"
+#include "test_support/pump.h"
+#include "test_support/temp_folder.h"
 
 #include "TIRVANLIB.h"
 #include "device_table.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -83,11 +86,10 @@ protected:
     int connect() {
         return tirvan_deviceConnect(window, "127.0.0.1", rec.http_port(), 1, "admin", "1234", product, 0);
     }
-    void pump() {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessage(&msg);
-        }
+    void pump() { test_support::pump_messages(); }
+    bool backup_ended() const {
+        return std::any_of(notices.begin(), notices.end(),
+                           [](const auto& n) { return n.wparam == WM_DVR_NOTIFY_BACKUP_END; });
     }
     HWND window = nullptr;
 };
@@ -277,9 +279,8 @@ TEST_F(FrameStream, LiveStreamQueuesAChannelFromItsFirstKeyFrame) {
 }
 
 TEST_F(FrameStream, BackupAnnouncesKeyFramesAndItsEndOnce) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("frames_backup_" + std::to_string(::getpid()) + "_" + std::to_string(rec.rtsp_port()));
-    std::filesystem::create_directories(dir);
+    test_support::temp_folder temp("frames_backup");
+    const auto dir = temp.fs_path();
     std::string script;
     std::uint16_t seq = 0;
     sim::media_frame key;
@@ -310,19 +311,9 @@ TEST_F(FrameStream, BackupAnnouncesKeyFramesAndItsEndOnce) {
     std::snprintf(request.channel[0].folder, sizeof(request.channel[0].folder), "%s", dir.c_str());
     std::snprintf(request.channel[0].file_name, sizeof(request.channel[0].file_name), "ch0.avi");
     ASSERT_EQ(tirvan_startSearchBackup(id, &request), 0);
-    for (int i = 0; i < 3000; ++i) {
-        pump();
-        bool done = false;
-        for (const auto& n : notices) {
-            done = done || n.wparam == WM_DVR_NOTIFY_BACKUP_END;
-        }
-        if (done) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    pump();
+    ASSERT_TRUE(test_support::wait_pumping([&] { return backup_ended(); }));
+    // Nothing follows the end: the frame after it is never read.
+    test_support::wait_pumping([] { return false; }, std::chrono::milliseconds(50));
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[0].wparam, WM_DVR_NOTIFY_BACKUP_KEYFRAME);
     const _sZRV_FRAME_INFO& r = notices[0].record;
@@ -338,16 +329,14 @@ TEST_F(FrameStream, BackupAnnouncesKeyFramesAndItsEndOnce) {
     EXPECT_EQ(notices[1].wparam, WM_DVR_NOTIFY_BACKUP_END);
     EXPECT_EQ(link_lost, 0);
     EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
-    std::filesystem::remove_all(dir);
 }
 
 // A whole search backup through the receive path: the selected channel with a key frame gets a
 // complete signed file holding its frames behind their headers; a channel that never sent a key
 // frame gets none.
 TEST_F(FrameStream, BackupWritesSignedFilesOnlyForChannelsWithAKeyFrame) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("frames_backup_files_" + std::to_string(::getpid()) + "_" + std::to_string(rec.rtsp_port()));
-    std::filesystem::create_directories(dir);
+    test_support::temp_folder temp("frames_backup_files");
+    const auto dir = temp.fs_path();
     std::string script;
     std::uint16_t seq = 0;
     sim::media_frame frame;
@@ -386,15 +375,7 @@ TEST_F(FrameStream, BackupWritesSignedFilesOnlyForChannelsWithAKeyFrame) {
         std::snprintf(request.channel[ch].file_name, sizeof(request.channel[ch].file_name), "ch%d.avi", ch);
     }
     ASSERT_EQ(tirvan_startSearchBackup(id, &request), 0);
-    bool ended = false;
-    for (int i = 0; i < 5000 && !ended; ++i) {
-        pump();
-        for (const auto& n : notices) {
-            ended = ended || n.wparam == WM_DVR_NOTIFY_BACKUP_END;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return backup_ended(); }));
     EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
 
     EXPECT_FALSE(std::filesystem::exists(dir / "ch1.avi"));
@@ -424,7 +405,6 @@ TEST_F(FrameStream, BackupWritesSignedFilesOnlyForChannelsWithAKeyFrame) {
     EXPECT_EQ(video[1].second, std::string(3000, 'd'));
     EXPECT_EQ(backup_test::id(f, idx1_at), "idx1");
     EXPECT_TRUE(backup_test::player_check(f));
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(FrameStream, BackupEndsWithOneLostLinkWhenTheRecorderCloses) {
@@ -438,12 +418,9 @@ TEST_F(FrameStream, BackupEndsWithOneLostLinkWhenTheRecorderCloses) {
     t.toTime(static_cast<std::int32_t>(base_time + 60), request.channel[1].end, zuXTime::TIME_EXACT);
     ASSERT_EQ(tirvan_startSearchBackup(id, &request), 0);
     rec.close_rtsp_connections();
-    for (int i = 0; i < 3000 && link_lost == 0; ++i) {
-        pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    pump();
+    EXPECT_TRUE(test_support::wait_pumping([&] { return link_lost > 0; }));
+    // A second loss or a backup end would come now, if at all.
+    test_support::wait_pumping([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(link_lost, 1);
     for (const auto& n : notices) {
         EXPECT_NE(n.wparam, WM_DVR_NOTIFY_BACKUP_END);

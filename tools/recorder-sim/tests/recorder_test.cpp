@@ -1,4 +1,5 @@
 #include "sim/recorder.h"
+#include "test_support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -94,9 +95,7 @@ TEST(RecorderSim, StopEndsStalledConnectionsAndIsRepeatable) {
     ASSERT_GE(fd, 0);
     std::string req = post("api=get_setup.system.datetime", "YWRtaW46MTIzNA==");
     ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
-    while (rec.requests().empty()) {
-        ::usleep(1000);
-    }
+    ASSERT_TRUE(test_support::wait_until([&] { return !rec.requests().empty(); }));
     rec.stop(); // joins the stalled connection's thread
     char c;
     EXPECT_EQ(::recv(fd, &c, 1, 0), 0); // closed without a reply

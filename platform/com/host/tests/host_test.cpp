@@ -1,6 +1,7 @@
 #include "com/host.h"
 #include "com/registry.h"
 #include "com/server.h"
+#include "test_support/temp_folder.h"
 
 #include "ui/dialog.h"
 #include "ui/window.h"
@@ -46,8 +47,6 @@ INT_PTR page_proc(HWND, UINT msg, WPARAM, LPARAM) {
 class hosting : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "com_host_XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data());
         com::set_registry_path(folder_ + "/registry");
         module_ = ::dlopen(GRID_MODULE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module_, nullptr);
@@ -60,9 +59,9 @@ protected:
     void TearDown() override {
         ::dlclose(module_);
         com::set_registry_path({});
-        std::filesystem::remove_all(folder_);
     }
-    std::string folder_;
+    test_support::temp_folder temp_{"com_host"};
+    const std::string folder_ = temp_.path();
     void* module_ = nullptr;
 };
 
@@ -125,11 +124,3 @@ TEST_F(hosting, MakesTheControlOfATemplateShowsItAndRoutesItsEvents) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ui::attach_ui_thread();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

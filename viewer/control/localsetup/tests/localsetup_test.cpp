@@ -1,4 +1,5 @@
 #include "localsetup/localsetup.h"
+#include "test_support/temp_folder.h"
 
 #include "com/registry.h"
 #include "com/server.h"
@@ -63,8 +64,6 @@ _GROUP_INFO lobby(std::vector<_DVR_INFO> dvrs) {
 class local_setup : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "localsetup_XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data());
         ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
         ::setenv("DURVEL_REGISTRY", (folder_ + "/registry").c_str(), 1);
         com::set_registry_path(folder_ + "/registry");
@@ -80,7 +79,6 @@ protected:
     void TearDown() override {
         ::dlclose(module_);
         com::set_registry_path({});
-        std::filesystem::remove_all(folder_);
     }
 
     static std::u16string text(lang::text_id id) { return viewer::language_text(id); }
@@ -101,7 +99,8 @@ protected:
         return ids;
     }
 
-    std::string folder_;
+    test_support::temp_folder temp_{"localsetup"};
+    const std::string folder_ = temp_.path();
     std::string setup_path_;
     void* module_ = nullptr;
 };
@@ -337,7 +336,8 @@ TEST_F(local_setup, TreeShowsItsPicturesAndOpensMenusAtTheClickedItem) {
     GetClientRect(tree, &client);
     TVHITTESTINFO hit{};
     hit.pt = POINT{client.right / 2, client.bottom - 4};
-    ASSERT_EQ(SendMessage(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 0) << "the point is below the items";
+    ASSERT_EQ(SendMessage(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 0)
+        << "the point is below the items";
     driver::click_at(tree, hit.pt, true);
     pump();
     EXPECT_EQ(d.menus_shown().size(), 1u);
@@ -785,11 +785,3 @@ TEST_F(local_setup, CompanyCode71RefusesASecondRecorderAtTheSameAddressAndPort) 
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ui::attach_ui_thread();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

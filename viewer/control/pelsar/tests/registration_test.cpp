@@ -1,4 +1,5 @@
 #include "pelsar/ids.h"
+#include "test_support/temp_folder.h"
 
 #include "com/registry.h"
 #include "com/server.h"
@@ -18,21 +19,15 @@ namespace {
 
 class registration : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pelsar_reg_XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data());
-        com::set_registry_path(folder_ + "/registry");
-    }
-    void TearDown() override {
-        com::set_registry_path({});
-        std::filesystem::remove_all(folder_);
-    }
+    void SetUp() override { com::set_registry_path(folder_ + "/registry"); }
+    void TearDown() override { com::set_registry_path({}); }
     com::registry read() const {
         com::registry r;
         EXPECT_TRUE(r.load(folder_ + "/registry"));
         return r;
     }
-    std::string folder_;
+    test_support::temp_folder temp_{"pelsar_reg"};
+    const std::string folder_ = temp_.path();
 };
 
 const std::string root = "HKEY_CLASSES_ROOT\\";
