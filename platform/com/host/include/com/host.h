@@ -11,6 +11,9 @@
 #include <functional>
 #include <vector>
 
+// Exported by the hosting library.
+#pragma GCC visibility push(default)
+
 namespace com {
 
 // Registers the window class for one control CLSID; true when it is registered (again or anew).
@@ -44,3 +47,5 @@ private:
 void set_event_sink_map(HWND dialog, const event_sink_map* map);
 
 } // namespace com
+
+#pragma GCC visibility pop
