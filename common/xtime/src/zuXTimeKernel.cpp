@@ -74,9 +74,10 @@ std::tm* zuXTimeKernel::toLocalTm(std::int32_t t) {
 std::int32_t zuXTimeKernel::fromLocalTm(std::tm& t) {
     selectRuleTable(t);
     if (!has_zone(m_zone)) {
+        // The C run time's conversion on a 32-bit value: nothing before 1970 or after 2038.
         std::tm copy = t;
         std::time_t r = std::mktime(&copy);
-        if (r == static_cast<std::time_t>(-1) || r < INT32_MIN || r > INT32_MAX)
+        if (r < 0 || r > INT32_MAX)
             return -1;
         t = copy;
         return static_cast<std::int32_t>(r);

@@ -240,4 +240,34 @@ TEST(zuXTime, NoZoneUsesThePcZone) {
     EXPECT_EQ(std::u16string(t.getTimezoneString()).substr(0, 5), u"GMT+0");
 }
 
+// Without a zone the inverse conversion is the C run time's on a 32-bit value: -1 for a local time
+// before 1970-01-01 00:00:00 UTC or after 2038-01-19 03:14:07 UTC.
+TEST(zuXTime, NoZoneInverseOutside1970To2038IsMinusOne) {
+    scoped_tz env("Europe/Berlin"); // UTC+1 in winter
+    zuXTime t(0, -1, -1);
+    const struct {
+        _sDVR_DTIME local;
+        std::int32_t want;
+    } cases[] = {
+        {dtime(1970, 1, 1, 1, 0, 0), 0},           {dtime(1970, 1, 1, 0, 59, 59), -1},
+        {dtime(1969, 7, 1, 12, 0, 0), -1},         {dtime(1901, 12, 14, 0, 0, 0), -1},
+        {dtime(2038, 1, 19, 4, 14, 7), INT32_MAX}, {dtime(2038, 1, 19, 4, 14, 8), -1},
+        {dtime(2039, 1, 1, 0, 0, 0), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.local.year << "-" << +c.local.month << "-" << +c.local.day << " "
+                                        << +c.local.hour << ":" << +c.local.minute << ":" << +c.local.second);
+        EXPECT_EQ(t.toTime(c.local, zuXTime::TIME_EXACT), c.want);
+        std::tm req{};
+        req.tm_year = c.local.year - 1900;
+        req.tm_mon = c.local.month - 1;
+        req.tm_mday = c.local.day;
+        req.tm_hour = c.local.hour;
+        req.tm_min = c.local.minute;
+        req.tm_sec = c.local.second;
+        req.tm_isdst = -1;
+        EXPECT_EQ(t.fromLocalTm(req), c.want);
+    }
+}
+
 } // namespace
