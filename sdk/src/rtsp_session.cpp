@@ -4,7 +4,7 @@
 #include "dvrsession.h"
 
 #include "tirvan_settings.h"
-#include "trace.h"
+#include "win/trace.h"
 
 #include "md5/md5.h"
 #include "win/message.h"
@@ -523,10 +523,10 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
         }
         closesocket(s);
         if (err != WSAECONNREFUSED || attempt >= refused_attempts) {
-            dvrTrace("[TIRVAN] rtsp connect failed, attempt %d, error %d\n", attempt, err);
+            win::trace("[TIRVAN] rtsp connect failed, attempt %d, error %d\n", attempt, err);
             return -1;
         }
-        dvrTrace("[TIRVAN] rtsp connect refused, attempt %d\n", attempt);
+        win::trace("[TIRVAN] rtsp connect refused, attempt %d\n", attempt);
     }
     u_long off = 0;
     DWORD timeout = static_cast<DWORD>(cfg.rtsp_reply_timeout_ms);
@@ -697,7 +697,8 @@ bool dvrsession::onBackupFrame(const tirvan::frame_assembler& frame) {
             _sZRV_FRAME_INFO& slot = keyframe_ring_[keyframe_next_];
             keyframe_next_ = (keyframe_next_ + 1) % keyframe_ring_size;
             slot = info;
-            PostMessage(window_, WM_DVR_NOTIFY, WM_DVR_NOTIFY_BACKUP_KEYFRAME, reinterpret_cast<LPARAM>(&slot));
+            PostMessage(window_, WM_DVR_NOTIFY, WM_DVR_NOTIFY_BACKUP_KEYFRAME,
+                        reinterpret_cast<LPARAM>(&slot));
         }
     }
     if (frame.size() > 0) {
