@@ -5,6 +5,7 @@
 #include "win/atomic_file.h"
 
 #include "com/server.h"
+#include "config/company.h"
 #include "settings/module_settings.h"
 #include "settings/setup_file.h"
 #include "ui/commdlg.h"
@@ -361,11 +362,11 @@ BOOL zusetup_connection::OnInitDialog() {
     };
     for (auto [id, text] : texts)
         set_text(this, id, text);
-    if (m_company_code == 65)
+    if (m_company_code == config::company_65)
         set_text(this, 102, 41019);
-    if (m_company_code == 71)
+    if (m_company_code == config::company_71)
         set_text(this, IDC_MODIFY, 10202);
-    if (m_company_code == 28) {
+    if (m_company_code == config::company_28) {
         SetDlgItemText(422, (u"QRV4 " + text_of(10152)).c_str());
         SetDlgItemText(425, u"QRV4");
     }
@@ -373,9 +374,9 @@ BOOL zusetup_connection::OnInitDialog() {
         for (int id : ids)
             ::ShowWindow(::GetDlgItem(m_hWnd, id), SW_HIDE);
     };
-    if (m_company_code == 65)
+    if (m_company_code == config::company_65)
         hide({408, IDC_SYSTEM, IDC_ALARM, IDC_VIDEO, IDC_RECORD});
-    if (m_company_code == 71)
+    if (m_company_code == config::company_71)
         hide({IDC_AUDIO_OUT, IDC_ALARM_OUT, 426, 408, IDC_SYSTEM, IDC_ALARM, IDC_VIDEO, IDC_RECORD});
 
     dvr_grid_.Attach(::GetDlgItem(m_hWnd, IDC_DVR_GRID));
@@ -537,7 +538,7 @@ void zusetup_connection::show_defaults() {
         CheckDlgButton(id, BST_CHECKED);
     SendDlgItemMessage(IDC_MONITOR_AUDIO, CB_SETCURSEL, 0);
     SendDlgItemMessage(IDC_RETRIES, CB_SETCURSEL, 2);
-    if ((m_company_code == 33 || m_company_code == 233) && sel_group_ >= 0 &&
+    if ((m_company_code == config::company_33 || m_company_code == config::company_233) && sel_group_ >= 0 &&
         static_cast<std::size_t>(sel_group_) < m_groups.size() && m_groups[sel_group_].dvrs.empty())
         for (LONG c = 1; c <= 4; ++c) {
             dvr_grid_.SetInteger(c, 1, c);
@@ -633,7 +634,7 @@ void zusetup_connection::store_dvr(int e) {
 void zusetup_connection::OnAdd() {
     if (sel_group_ < 0 || static_cast<std::size_t>(sel_group_) >= m_groups.size())
         return;
-    if (m_company_code == 71 && duplicate_address(-1)) {
+    if (m_company_code == config::company_71 && duplicate_address(-1)) {
         box(m_hWnd, 30131, 10058, MB_OK);
         return;
     }
@@ -657,7 +658,7 @@ void zusetup_connection::OnModify() {
     if (sel_level_ != 2 || sel_group_ < 0 || static_cast<std::size_t>(sel_group_) >= m_groups.size() ||
         sel_dvr_ < 0 || static_cast<std::size_t>(sel_dvr_) >= m_groups[sel_group_].dvrs.size())
         return;
-    if (m_company_code == 71 && duplicate_address(sel_dvr_)) {
+    if (m_company_code == config::company_71 && duplicate_address(sel_dvr_)) {
         box(m_hWnd, 30131, 10058, MB_OK);
         return;
     }
@@ -785,7 +786,7 @@ BOOL zusetup_main_dlg::OnInitDialog() {
     set_text(this, IDC_RESTORE, 10001);
     set_text(this, IDOK, 10002);
     set_text(this, IDCANCEL, 10003);
-    const int show = company_code_ == 28 ? SW_SHOW : SW_HIDE;
+    const int show = company_code_ == config::company_28 ? SW_SHOW : SW_HIDE;
     ::ShowWindow(::GetDlgItem(m_hWnd, IDC_BACKUP), show);
     ::ShowWindow(::GetDlgItem(m_hWnd, IDC_RESTORE), show);
 
