@@ -13,16 +13,7 @@
 
 namespace {
 
-std::time_t gmt(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return timegm(&t);
-}
+using xtime_oracle::utc;
 
 _sZRV_DTIME dtime(int year, int month, int day, int hour, int minute, int second, int zone, int dst) {
     _sZRV_DTIME d{};
@@ -49,8 +40,8 @@ class ZoneOracle : public ::testing::TestWithParam<int> {};
 
 TEST_P(ZoneOracle, AgreesWithTheCLibraryBothWays) {
     const int zone = GetParam();
-    const std::int64_t first = gmt(1995, 1, 1);
-    const std::int64_t last = gmt(2035, 12, 31, 23, 59, 59);
+    const std::int64_t first = utc(1995, 1, 1);
+    const std::int64_t last = utc(2035, 12, 31, 23, 59, 59);
     for (int set :
          {zuXTimeKernelEx::set_before_2007, zuXTimeKernelEx::set_from_2007, zuXTimeKernelEx::set_standard}) {
         SCOPED_TRACE(set_name(set));
@@ -165,19 +156,19 @@ TEST(RuleParser, ReadsTheSettledForms) {
 TEST(ZuXTimeEx, EasternZoneUsesTheRuleSetOfTheYear) {
     zuXTimeEx x;
     x.setTimezone(7, 1);
-    EXPECT_EQ(x.fromDTime(dtime(2011, 7, 1, 12, 0, 0, 7, 1)), gmt(2011, 7, 1, 16));
-    EXPECT_EQ(x.fromDTime(dtime(2006, 7, 1, 12, 0, 0, 7, 1)), gmt(2006, 7, 1, 16));
+    EXPECT_EQ(x.fromDTime(dtime(2011, 7, 1, 12, 0, 0, 7, 1)), utc(2011, 7, 1, 16));
+    EXPECT_EQ(x.fromDTime(dtime(2006, 7, 1, 12, 0, 0, 7, 1)), utc(2006, 7, 1, 16));
     EXPECT_TRUE(x.isDstAt(dtime(2007, 3, 20, 12, 0, 0, 7, 1)));  // second Sunday of March
     EXPECT_FALSE(x.isDstAt(dtime(2006, 3, 20, 12, 0, 0, 7, 1))); // first Sunday of April
-    EXPECT_EQ(x.getTime(), gmt(2006, 7, 1, 16)) << "isDstAt leaves the time alone";
+    EXPECT_EQ(x.getTime(), utc(2006, 7, 1, 16)) << "isDstAt leaves the time alone";
     // The record is read in the DST state the mode asks for: a winter time read as daylight time.
-    EXPECT_EQ(x.fromDTime(dtime(2011, 1, 15, 12, 0, 0, 7, 1)), gmt(2011, 1, 15, 16));
+    EXPECT_EQ(x.fromDTime(dtime(2011, 1, 15, 12, 0, 0, 7, 1)), utc(2011, 1, 15, 16));
     x.setTimezone(7, 0);
-    EXPECT_EQ(x.fromDTime(dtime(2011, 1, 15, 12, 0, 0, 7, 0)), gmt(2011, 1, 15, 17));
+    EXPECT_EQ(x.fromDTime(dtime(2011, 1, 15, 12, 0, 0, 7, 0)), utc(2011, 1, 15, 17));
 }
 
 TEST(ZuXTimeEx, SeoulNeverSavesDaylight) {
-    zuXTimeEx x(29, 1, gmt(2011, 7, 1));
+    zuXTimeEx x(29, 1, utc(2011, 7, 1));
     const std::tm* t = x.toLocalTm();
     EXPECT_EQ(t->tm_hour, 9);
     EXPECT_EQ(t->tm_isdst, 0);
@@ -188,14 +179,14 @@ TEST(ZuXTimeEx, NewZealandIsSouthern) {
     zuXTimeEx x(34, 1, 0);
     EXPECT_TRUE(x.isDstAt(dtime(2011, 1, 15, 12, 0, 0, 34, 1)));
     EXPECT_FALSE(x.isDstAt(dtime(2011, 7, 15, 12, 0, 0, 34, 1)));
-    __int64 s = gmt(2011, 1, 15);
+    __int64 s = utc(2011, 1, 15);
     EXPECT_EQ(x.toLocalTm(&s)->tm_hour, 13);
 }
 
 TEST(ZuXTimeEx, DstMode0KeepsStandardTimeAllYear) {
     zuXTimeEx x(13, 0, 0);
     _sZRV_DTIME d{};
-    x.toDTime(gmt(2011, 7, 1, 12, 34, 56), &d);
+    x.toDTime(utc(2011, 7, 1, 12, 34, 56), &d);
     EXPECT_EQ(+d.hour, 12);
     EXPECT_EQ(+d.minute, 34);
     EXPECT_EQ(+d.second, 56);
@@ -203,9 +194,9 @@ TEST(ZuXTimeEx, DstMode0KeepsStandardTimeAllYear) {
     EXPECT_EQ(+d.dst, 0);
     EXPECT_EQ(+d.subsecond, 0);
     EXPECT_STREQ(zuXTimeKernelEx::zoneRule(zuXTimeKernelEx::set_standard, 13), "BST+00:00:00");
-    EXPECT_EQ(x.fromDTime(dtime(2011, 7, 1, 12, 0, 0, 13, 0)), gmt(2011, 7, 1, 12));
+    EXPECT_EQ(x.fromDTime(dtime(2011, 7, 1, 12, 0, 0, 13, 0)), utc(2011, 7, 1, 12));
     zuXTimeEx summer(13, 1, 0);
-    EXPECT_EQ(summer.fromDTime(dtime(2011, 7, 1, 12, 0, 0, 13, 1)), gmt(2011, 7, 1, 11));
+    EXPECT_EQ(summer.fromDTime(dtime(2011, 7, 1, 12, 0, 0, 13, 1)), utc(2011, 7, 1, 11));
 }
 
 TEST(ZuXTimeEx, ZonesOutside0To44UseThePcZone) {
@@ -214,7 +205,7 @@ TEST(ZuXTimeEx, ZonesOutside0To44UseThePcZone) {
         zuXTimeEx x;
         EXPECT_EQ(x.setTimezone(zone, 1), -1);
         EXPECT_EQ(x.zone(), -1);
-        __int64 s = gmt(2011, 7, 1);
+        __int64 s = utc(2011, 7, 1);
         EXPECT_EQ(x.toLocalTm(&s)->tm_hour, 9) << zone;
         x.setTimezone(zone, -1);
         EXPECT_EQ(x.fromDTime(dtime(2011, 7, 1, 9, 0, 0, zone, -1)), s) << zone;
@@ -327,7 +318,7 @@ TEST(ZuXTimeEx, RecordsRoundTripAndHugeFieldsAreRefused) {
     over.tm_mday = 30; // 30 February: 1 March
     over.tm_hour = 12;
     over.tm_isdst = -1;
-    EXPECT_EQ(x.fromLocalTm(&over), gmt(2012, 3, 1, 11));
+    EXPECT_EQ(x.fromLocalTm(&over), utc(2012, 3, 1, 11));
     EXPECT_EQ(over.tm_year, 112);
     EXPECT_EQ(over.tm_mon, 2);
     EXPECT_EQ(over.tm_mday, 1);

@@ -12,14 +12,7 @@
 namespace {
 
 std::int32_t utc(int y, int mo, int d, int h, int mi, int s) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    return static_cast<std::int32_t>(timegm(&t));
+    return static_cast<std::int32_t>(xtime_oracle::utc(y, mo, d, h, mi, s));
 }
 
 std::string fmt(const std::tm& t) {

@@ -1,3 +1,4 @@
+#include "glibc_oracle.h"
 #include "tz_env.h"
 #include "xtime/zuXTime.h"
 
@@ -9,14 +10,19 @@
 namespace {
 
 std::int32_t utc(int y, int mo, int d, int h, int mi, int s) {
+    return static_cast<std::int32_t>(xtime_oracle::utc(y, mo, d, h, mi, s));
+}
+
+// The broken-down form of a record's date and time.
+std::tm tm_of(const _sDVR_DTIME& r) {
     std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    return static_cast<std::int32_t>(timegm(&t));
+    t.tm_year = r.year - 1900;
+    t.tm_mon = r.month - 1;
+    t.tm_mday = r.day;
+    t.tm_hour = r.hour;
+    t.tm_min = r.minute;
+    t.tm_sec = r.second;
+    return t;
 }
 
 _sDVR_DTIME dtime(int y, int mo, int d, int h, int mi, int s) {
@@ -131,13 +137,7 @@ TEST_P(RecordToValue, EveryRecordType) {
     st.wMilliseconds = 999;
     EXPECT_EQ(t.toTime(st, c.mode), c.want);
 
-    std::tm tm{};
-    tm.tm_year = c.in.year - 1900;
-    tm.tm_mon = c.in.month - 1;
-    tm.tm_mday = c.in.day;
-    tm.tm_hour = c.in.hour;
-    tm.tm_min = c.in.minute;
-    tm.tm_sec = c.in.second;
+    std::tm tm = tm_of(c.in);
     EXPECT_EQ(t.toTime(tm, c.mode), c.want);
     EXPECT_EQ(t.getTime(), 12345); // the stored time is not changed
 }
@@ -258,13 +258,7 @@ TEST(zuXTime, NoZoneInverseOutside1970To2038IsMinusOne) {
         SCOPED_TRACE(testing::Message() << c.local.year << "-" << +c.local.month << "-" << +c.local.day << " "
                                         << +c.local.hour << ":" << +c.local.minute << ":" << +c.local.second);
         EXPECT_EQ(t.toTime(c.local, zuXTime::TIME_EXACT), c.want);
-        std::tm req{};
-        req.tm_year = c.local.year - 1900;
-        req.tm_mon = c.local.month - 1;
-        req.tm_mday = c.local.day;
-        req.tm_hour = c.local.hour;
-        req.tm_min = c.local.minute;
-        req.tm_sec = c.local.second;
+        std::tm req = tm_of(c.local);
         req.tm_isdst = -1;
         EXPECT_EQ(t.fromLocalTm(req), c.want);
     }
