@@ -1,7 +1,7 @@
 #pragma once
-// The library's own calendar and time-zone engine: the 45 recorder zones, each with a rule text for
-// times from 2007 on, one for earlier times and one for standard time only, and conversions between
-// GMT seconds, broken-down local time in a chosen zone and the date-time record.
+// The library's time-zone tables over the suite's zone engine: the 45 recorder zones, each with a
+// rule text for times from 2007 on, one for earlier times and one for standard time only, and
+// conversions between GMT seconds, broken-down local time in a chosen zone and the date-time record.
 
 #include "win/windef.h"
 #include "xtime/dtime.h"

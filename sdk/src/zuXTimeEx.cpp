@@ -216,27 +216,14 @@ void zuXTimeEx::toDTime(__int64 seconds, _sZRV_DTIME* out) {
 }
 
 __int64 zuXTimeEx::fromDTime(const _sZRV_DTIME& record) {
-    std::tm t{};
-    t.tm_year = record.year - 1900;
-    t.tm_mon = record.month - 1;
-    t.tm_mday = record.day;
-    t.tm_hour = record.hour;
-    t.tm_min = record.minute;
-    t.tm_sec = record.second;
+    std::tm t = dtime_to_tm(record);
     t.tm_isdst = m_dst;
     m_time = fromLocalTm(&t);
     return m_time;
 }
 
 bool zuXTimeEx::isDstAt(const _sZRV_DTIME& record) {
-    std::tm t{};
-    t.tm_year = record.year - 1900;
-    t.tm_mon = record.month - 1;
-    t.tm_mday = record.day;
-    t.tm_hour = record.hour;
-    t.tm_min = record.minute;
-    t.tm_sec = record.second;
-    t.tm_isdst = -1;
+    std::tm t = dtime_to_tm(record);
     fromLocalTm(&t);
     return t.tm_isdst > 0;
 }

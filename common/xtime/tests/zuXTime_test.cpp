@@ -13,18 +13,6 @@ std::int32_t utc(int y, int mo, int d, int h, int mi, int s) {
     return static_cast<std::int32_t>(xtime_oracle::utc(y, mo, d, h, mi, s));
 }
 
-// The broken-down form of a record's date and time.
-std::tm tm_of(const _sDVR_DTIME& r) {
-    std::tm t{};
-    t.tm_year = r.year - 1900;
-    t.tm_mon = r.month - 1;
-    t.tm_mday = r.day;
-    t.tm_hour = r.hour;
-    t.tm_min = r.minute;
-    t.tm_sec = r.second;
-    return t;
-}
-
 _sDVR_DTIME dtime(int y, int mo, int d, int h, int mi, int s) {
     _sDVR_DTIME r{};
     r.year = static_cast<std::uint16_t>(y);
@@ -137,7 +125,7 @@ TEST_P(RecordToValue, EveryRecordType) {
     st.wMilliseconds = 999;
     EXPECT_EQ(t.toTime(st, c.mode), c.want);
 
-    std::tm tm = tm_of(c.in);
+    std::tm tm = dtime_to_tm(c.in);
     EXPECT_EQ(t.toTime(tm, c.mode), c.want);
     EXPECT_EQ(t.getTime(), 12345); // the stored time is not changed
 }
@@ -258,8 +246,7 @@ TEST(zuXTime, NoZoneInverseOutside1970To2038IsMinusOne) {
         SCOPED_TRACE(testing::Message() << c.local.year << "-" << +c.local.month << "-" << +c.local.day << " "
                                         << +c.local.hour << ":" << +c.local.minute << ":" << +c.local.second);
         EXPECT_EQ(t.toTime(c.local, zuXTime::TIME_EXACT), c.want);
-        std::tm req = tm_of(c.local);
-        req.tm_isdst = -1;
+        std::tm req = dtime_to_tm(c.local);
         EXPECT_EQ(t.fromLocalTm(req), c.want);
     }
 }
