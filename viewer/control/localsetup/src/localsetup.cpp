@@ -6,6 +6,7 @@
 
 #include "com/server.h"
 #include "config/company.h"
+#include "grid/grid_ids.h"
 #include "settings/module_settings.h"
 #include "settings/setup_file.h"
 #include "ui/commdlg.h"
@@ -33,10 +34,6 @@ constexpr int IDC_TAB = 285, IDC_RESTORE = 562, IDC_BACKUP = 563;
 constexpr UINT ID_ADD_GROUP = 32768, ID_DELETE_GROUP = 32769;
 constexpr int name_units = 32, account_units = 31;
 
-// Grid dispatch ids.
-constexpr DISPID grid_col = 22, grid_row = 102, grid_text = -517, grid_get_integer = 298,
-                 grid_set_integer = 299;
-constexpr DISPID grid_type_integer = 345, grid_lock = 97, grid_cell_change = 4, grid_text_edited = 33;
 constexpr int grid_size = 8;
 
 const WCHAR* const grid_clsid = u"{71146838-020D-4D16-80FD-6ACE384B66DF}";
@@ -236,15 +233,15 @@ void zuSpread::SetProperty(DISPID id, LONG value) {
         com::put_property(g, id, com::make_i4(value));
 }
 void zuSpread::SetCol(LONG c) {
-    SetProperty(grid_col, c);
+    SetProperty(grid::prop_col, c);
 }
 void zuSpread::SetRow(LONG r) {
-    SetProperty(grid_row, r);
+    SetProperty(grid::prop_row, r);
 }
 void zuSpread::SetText(const std::u16string& t) {
     if (IDispatch* g = grid()) {
         VARIANT v = com::make_bstr(t);
-        com::put_property(g, grid_text, v);
+        com::put_property(g, grid::prop_text, v);
         VariantClear(&v);
     }
 }
@@ -257,14 +254,14 @@ LONG zuSpread::GetInteger(LONG c, LONG r) {
         VariantInit(&args[0]);
         args[0].vt = VT_I4 | VT_BYREF;
         args[0].plVal = &value;
-        com::invoke_method(g, grid_get_integer, args, 3);
+        com::invoke_method(g, grid::method_get_integer, args, 3);
     }
     return value;
 }
 void zuSpread::SetInteger(LONG c, LONG r, LONG value) {
     if (IDispatch* g = grid()) {
         VARIANT args[3] = {com::make_i4(value), com::make_i4(r), com::make_i4(c)};
-        com::invoke_method(g, grid_set_integer, args, 3);
+        com::invoke_method(g, grid::method_set_integer, args, 3);
     }
 }
 std::u16string zuSpread::CellText(LONG c, LONG r) {
@@ -274,7 +271,7 @@ std::u16string zuSpread::CellText(LONG c, LONG r) {
     SetCol(c);
     SetRow(r);
     com::variant v;
-    if (com::get_property(g, grid_text, &v) != S_OK || v.vt != VT_BSTR || !v.bstrVal)
+    if (com::get_property(g, grid::prop_text, &v) != S_OK || v.vt != VT_BSTR || !v.bstrVal)
         return {};
     return std::u16string(v.bstrVal, SysStringLen(v.bstrVal));
 }
@@ -382,7 +379,7 @@ BOOL zusetup_connection::OnInitDialog() {
     dvr_grid_.Attach(::GetDlgItem(m_hWnd, IDC_DVR_GRID));
     client_grid_.Attach(::GetDlgItem(m_hWnd, IDC_CLIENT_GRID));
     // The stand-in fires 33 when a cell's text is edited; the original grid's change event is 4.
-    for (DISPID event : {grid_cell_change, grid_text_edited})
+    for (DISPID event : {grid::event_cell_change, grid::event_change})
         sinks_.add(IDC_DVR_GRID, event, [this](const std::vector<VARIANT>& args) {
             if (args.size() >= 2 && args[0].vt == VT_I4 && args[1].vt == VT_I4)
                 OnCellChange(args[0].lVal, args[1].lVal);
@@ -404,8 +401,8 @@ BOOL zusetup_connection::OnInitDialog() {
         for (LONG c = 1; c <= grid_size; ++c) {
             dvr_grid_.SetCol(c);
             dvr_grid_.SetRow(r);
-            dvr_grid_.SetProperty(grid_type_integer, 2);
-            dvr_grid_.SetProperty(grid_lock, 1);
+            dvr_grid_.SetProperty(grid::prop_type_integer, 2);
+            dvr_grid_.SetProperty(grid::prop_lock, 1);
         }
     SendDlgItemMessage(IDC_NAME, EM_LIMITTEXT, name_units);
     return TRUE;
