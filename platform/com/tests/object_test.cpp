@@ -145,8 +145,9 @@ TEST(ComObject, DispatchTableCarriesEachMemberOnce) {
         LPOLESTR one = text.data();
         DISPID id = -1;
         EXPECT_EQ(d->GetIDsOfNames(IID_NULL, &one, 1, 0, &id), n.hr);
-        if (n.hr == S_OK)
+        if (n.hr == S_OK) {
             EXPECT_EQ(id, n.id);
+        }
     }
 
     EXPECT_EQ(invoke(d, 1, DISPATCH_PROPERTYPUT, {com::make_bstr(u"12")}), S_OK) << "converted to VT_I4";
