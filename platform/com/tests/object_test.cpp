@@ -88,7 +88,10 @@ HRESULT invoke(IDispatch* d, DISPID id, WORD flags, std::vector<VARIANT> args_in
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{args.data(), flags == DISPATCH_PROPERTYPUT ? &named : nullptr,
                       static_cast<UINT>(args.size()), flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
-    return d->Invoke(id, IID_NULL, 0, flags, &params, result, nullptr, arg_err);
+    const HRESULT hr = d->Invoke(id, IID_NULL, 0, flags, &params, result, nullptr, arg_err);
+    for (VARIANT& a : args)
+        VariantClear(&a); // the caller's arguments
+    return hr;
 }
 
 TEST(ComObject, AnswersItsTableAndEndsAtTheLastRelease) {
