@@ -26,6 +26,11 @@ constexpr std::chrono::milliseconds throttle_bound{100};
 using tirvan::rtsp_step;
 using tirvan::rtsp_verdict;
 
+// The code of a refusal: -2 "505 Not Play", -3 "506 Maximum client", -1 any other.
+int refusal_code(rtsp_verdict v) {
+    return v == rtsp_verdict::not_play ? -2 : v == rtsp_verdict::max_client ? -3 : -1;
+}
+
 } // namespace
 
 dvrsession::~dvrsession() {
@@ -124,22 +129,14 @@ int dvrsession::onRtspReply(const std::string& text) {
     const tirvan::stream_reader read = [this](int count, char* buffer) { return recvMedia(count, buffer); };
     const rtsp_verdict v = tirvan::answer_reply(rtsp_, state_lock_, text, read);
     const int length = static_cast<int>(std::min(text.size(), tirvan::max_reply_head + 1));
-    switch (v) {
-        case rtsp_verdict::paused:
-            pause_pending_ = false;
-            signalEvent();
-            return length;
-        case rtsp_verdict::ignored:
-            return 1;
-        case rtsp_verdict::refused:
-            return -1;
-        case rtsp_verdict::not_play:
-            return -2;
-        case rtsp_verdict::max_client:
-            return -3;
-        default:
-            return length;
+    if (tirvan::is_failure(v)) {
+        return refusal_code(v);
     }
+    if (v == rtsp_verdict::paused) {
+        pause_pending_ = false;
+        signalEvent();
+    }
+    return v == rtsp_verdict::ignored ? 1 : length;
 }
 
 void dvrsession::linkLost() {
@@ -193,16 +190,7 @@ int dvrsession::handshake() {
             timezone_ = learned->zone;
         }
     }
-    switch (v) {
-        case rtsp_verdict::playing:
-            return 0;
-        case rtsp_verdict::not_play:
-            return -2;
-        case rtsp_verdict::max_client:
-            return -3;
-        default:
-            return -1;
-    }
+    return v == rtsp_verdict::playing ? 0 : refusal_code(v);
 }
 
 int dvrsession::connect(const std::string& address, int rtspPort, const char* path, bool live) {
