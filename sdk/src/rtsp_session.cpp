@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <future>
+#include <utility>
 
 namespace {
 
@@ -310,7 +311,8 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
 void dvrsession::startReceiver() {
     std::promise<void> started;
     std::future<void> running = started.get_future();
-    receiver_ = std::thread([this, &started] {
+    // The thread owns the promise, so nothing it still touches goes away when the wait returns.
+    receiver_ = std::thread([this, started = std::move(started)]() mutable {
         started.set_value();
         try {
             receiveLoop();
