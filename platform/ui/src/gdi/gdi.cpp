@@ -268,6 +268,15 @@ QImage image_of(HBITMAP bmp) {
     return b->bottom_up ? b->image.mirrored(false, true) : b->image.copy();
 }
 
+bool dc_pixels(HDC hdc, dc_pixels_view& out) {
+    HDC dc = checked(hdc);
+    if (!dc || !dc->bitmap || dc->bitmap->bottom_up || dc->bitmap->image.format() != QImage::Format_RGB32)
+        return false;
+    QImage& img = dc->bitmap->image;
+    out = dc_pixels_view{img.bits(), img.width(), img.height(), static_cast<int>(img.bytesPerLine())};
+    return true;
+}
+
 HBITMAP bitmap_from_image(const QImage& image) {
     auto b = std::make_unique<bitmap_obj>();
     b->image = image.convertToFormat(QImage::Format_RGB32);
