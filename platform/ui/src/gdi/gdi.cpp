@@ -874,7 +874,8 @@ BOOL StretchBlt(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs,
         return FALSE;
     QRect source(xs, ys, ws, hs);
     // Negative extents mirror the picture.
-    QImage part = src.copy(source.normalized());
+    // The whole picture needs no copy of its own.
+    QImage part = source.normalized() == src.rect() ? src : src.copy(source.normalized());
     if ((ws < 0) != (wd < 0) || (hs < 0) != (hd < 0))
         part = part.mirrored((ws < 0) != (wd < 0), (hs < 0) != (hd < 0));
     p.save();
