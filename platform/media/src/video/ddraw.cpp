@@ -182,29 +182,6 @@ private:
     std::atomic<HWND> hwnd_{nullptr};
 };
 
-// Clips a destination rectangle to w x h, moving the source rectangle in proportion.
-bool clip_pair(RECT& d, RECT& s, int w, int h) {
-    const double fx = static_cast<double>(s.right - s.left) / (d.right - d.left);
-    const double fy = static_cast<double>(s.bottom - s.top) / (d.bottom - d.top);
-    if (d.left < 0) {
-        s.left += static_cast<LONG>(-d.left * fx);
-        d.left = 0;
-    }
-    if (d.top < 0) {
-        s.top += static_cast<LONG>(-d.top * fy);
-        d.top = 0;
-    }
-    if (d.right > w) {
-        s.right -= static_cast<LONG>((d.right - w) * fx);
-        d.right = w;
-    }
-    if (d.bottom > h) {
-        s.bottom -= static_cast<LONG>((d.bottom - h) * fy);
-        d.bottom = h;
-    }
-    return d.right > d.left && d.bottom > d.top && s.right > s.left && s.bottom > s.top;
-}
-
 bool inside(const RECT& r, int w, int h) {
     return r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h && r.right > r.left && r.bottom > r.top;
 }
@@ -236,17 +213,9 @@ public:
         kind_ = k;
         if (k == pixel_kind::rgb32 || k == pixel_kind::rgb24) {
             // RGB surfaces are DIB sections, so GetDC can draw on them.
-            BITMAPINFO bi{};
-            bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            bi.bmiHeader.biWidth = width_;
-            bi.bmiHeader.biHeight = -height_;
-            bi.bmiHeader.biPlanes = 1;
-            bi.bmiHeader.biBitCount = static_cast<WORD>(bits_per_pixel(k));
-            void* bits = nullptr;
-            dib_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+            dib_ = media::create_top_down_dib(width_, height_, bits_per_pixel(k), &bits_);
             if (!dib_)
                 return DDERR_OUTOFMEMORY;
-            bits_ = static_cast<BYTE*>(bits);
             pitch_ = ((width_ * bits_per_pixel(k) + 31) / 32) * 4;
         } else {
             // Planar YUV: luminance rows at the pitch, then two chroma planes at half the pitch.
@@ -615,6 +584,20 @@ HRESULT DirectDrawCreateEx(const GUID* guid, void** object, REFIID iid, void*) {
     }
     *object = static_cast<IDirectDraw7*>(new device(monitor));
     return DD_OK;
+}
+
+HBITMAP media::create_top_down_dib(int width, int height, int bits_per_pixel, BYTE** bits) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = static_cast<WORD>(bits_per_pixel);
+    void* out = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &out, nullptr, 0);
+    if (bits)
+        *bits = static_cast<BYTE*>(out);
+    return dib;
 }
 
 namespace media::testing {

@@ -75,26 +75,8 @@ BOOL DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, int dyDst
     dst.pitch[0] = target.stride;
     RECT sr{xSrc, ySrc, xSrc + dxSrc, ySrc + dySrc};
     RECT dr{xDst, yDst, xDst + dxDst, yDst + dyDst};
-    // Clip to the context's bitmap, moving the source in proportion.
-    const double fx = static_cast<double>(dxSrc) / dxDst;
-    const double fy = static_cast<double>(dySrc) / dyDst;
-    if (dr.left < 0) {
-        sr.left += static_cast<LONG>(-dr.left * fx);
-        dr.left = 0;
-    }
-    if (dr.top < 0) {
-        sr.top += static_cast<LONG>(-dr.top * fy);
-        dr.top = 0;
-    }
-    if (dr.right > target.width) {
-        sr.right -= static_cast<LONG>((dr.right - target.width) * fx);
-        dr.right = target.width;
-    }
-    if (dr.bottom > target.height) {
-        sr.bottom -= static_cast<LONG>((dr.bottom - target.height) * fy);
-        dr.bottom = target.height;
-    }
-    if (dr.right <= dr.left || dr.bottom <= dr.top || sr.right <= sr.left || sr.bottom <= sr.top)
+    // Clipped to the context's bitmap; nothing left to draw is no failure.
+    if (!clip_pair(dr, sr, target.width, target.height))
         return TRUE;
     return hdd->scaler.scale(src, sr, dst, dr) ? TRUE : FALSE;
 }

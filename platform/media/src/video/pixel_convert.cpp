@@ -83,6 +83,28 @@ int bits_per_pixel(pixel_kind k) {
     }
 }
 
+bool clip_pair(RECT& d, RECT& s, int w, int h) {
+    const double fx = static_cast<double>(s.right - s.left) / (d.right - d.left);
+    const double fy = static_cast<double>(s.bottom - s.top) / (d.bottom - d.top);
+    if (d.left < 0) {
+        s.left += static_cast<LONG>(-d.left * fx);
+        d.left = 0;
+    }
+    if (d.top < 0) {
+        s.top += static_cast<LONG>(-d.top * fy);
+        d.top = 0;
+    }
+    if (d.right > w) {
+        s.right -= static_cast<LONG>((d.right - w) * fx);
+        d.right = w;
+    }
+    if (d.bottom > h) {
+        s.bottom -= static_cast<LONG>((d.bottom - h) * fy);
+        d.bottom = h;
+    }
+    return d.right > d.left && d.bottom > d.top && s.right > s.left && s.bottom > s.top;
+}
+
 int scale_flags() {
     return SWS_FAST_BILINEAR;
 }

@@ -40,6 +40,10 @@ private:
     SwsContext* ctx_ = nullptr;
 };
 
+// Clips a destination rectangle to w x h, moving the source rectangle in proportion; false when
+// nothing is left.
+bool clip_pair(RECT& dest, RECT& source, int w, int h);
+
 // The flags every scale of the wall uses (the benchmark's floor uses the same).
 int scale_flags();
 

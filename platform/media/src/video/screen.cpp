@@ -91,17 +91,9 @@ bool screen_of(HWND hwnd, screen_target& out) {
     }
     if (l.target.width != w || l.target.height != h) {
         free_target(l.target);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        l.target.dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        l.target.dib = media::create_top_down_dib(w, h, 32, &l.target.bits);
         if (!l.target.dib)
             return false;
-        l.target.bits = static_cast<BYTE*>(bits);
         l.target.width = w;
         l.target.height = h;
         l.target.stride = w * 4;

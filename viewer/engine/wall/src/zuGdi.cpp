@@ -54,14 +54,7 @@ bool zuGdi::rebuild_composition() {
     const int h = wall_.bottom - wall_.top;
     if (w <= 0 || h <= 0)
         return false;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP fresh = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP fresh = media::create_top_down_dib(w, h, 32, nullptr);
     if (!fresh)
         return false;
     if (!memory_dc_)
