@@ -57,6 +57,10 @@ QWidget* parent_view_for(HWND hwnd);
 // Places, enables and names a new view as the window record says and tags it with its window.
 void init_view(HWND hwnd, QWidget* w);
 
+// The key state and client point of a mouse message, as Windows packs them.
+WPARAM key_state(Qt::MouseButtons b, Qt::KeyboardModifiers m);
+LPARAM point_lparam(const QPoint& p);
+
 // Sends WM_COMMAND with a notification code from a control to its parent.
 void notify_parent(HWND control, WORD code);
 

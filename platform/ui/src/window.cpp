@@ -18,6 +18,27 @@
 #include <unordered_map>
 
 namespace ui::detail {
+
+WPARAM key_state(Qt::MouseButtons b, Qt::KeyboardModifiers m) {
+    WPARAM k = 0;
+    if (b & Qt::LeftButton)
+        k |= MK_LBUTTON;
+    if (b & Qt::RightButton)
+        k |= MK_RBUTTON;
+    if (b & Qt::MiddleButton)
+        k |= MK_MBUTTON;
+    if (m & Qt::ShiftModifier)
+        k |= MK_SHIFT;
+    if (m & Qt::ControlModifier)
+        k |= MK_CONTROL;
+    return k;
+}
+
+LPARAM point_lparam(const QPoint& p) {
+    return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(p.x())),
+                      static_cast<WORD>(static_cast<SHORT>(p.y())));
+}
+
 namespace {
 
 // Window states by handle. Views live on the UI thread; the lock covers destruction reported from
@@ -152,26 +173,6 @@ private:
 };
 
 QPointer<queue_pump> g_pump;
-
-WPARAM key_state(Qt::MouseButtons b, Qt::KeyboardModifiers m) {
-    WPARAM k = 0;
-    if (b & Qt::LeftButton)
-        k |= MK_LBUTTON;
-    if (b & Qt::RightButton)
-        k |= MK_RBUTTON;
-    if (b & Qt::MiddleButton)
-        k |= MK_MBUTTON;
-    if (m & Qt::ShiftModifier)
-        k |= MK_SHIFT;
-    if (m & Qt::ControlModifier)
-        k |= MK_CONTROL;
-    return k;
-}
-
-LPARAM point_lparam(const QPoint& p) {
-    return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(p.x())),
-                      static_cast<WORD>(static_cast<SHORT>(p.y())));
-}
 
 constexpr UINT CS_DBLCLKS = 0x0008;
 

@@ -244,6 +244,15 @@ std::u16string map_face(const std::u16string& face);
 QImage image_of(HBITMAP bmp);
 // A bitmap made from an image; the caller deletes it with DeleteObject.
 HBITMAP bitmap_from_image(const QImage& image);
+// The rows of the 32-bit bitmap selected into a memory DC, top row first, for code that writes
+// pixels directly (picture scalers); false for other contexts.
+struct dc_pixels_view {
+    BYTE* bits;
+    int width;
+    int height;
+    int stride;
+};
+bool dc_pixels(HDC dc, dc_pixels_view& out);
 } // namespace ui::gdi
 
 // Device capabilities and printing (documents become PDF files).

@@ -12,7 +12,7 @@ constexpr UINT IMAGE_BITMAP = 0;
 // Static text, frames and pictures, drawn as the dialog's WM_CTLCOLORSTATIC answer says.
 class static_view final : public QWidget {
 public:
-    static_view(HWND h, QWidget* parent) : QWidget(parent), hwnd_(h) {}
+    static_view(HWND h, QWidget* parent) : QWidget(parent), hwnd_(h) { setMouseTracking(true); }
     HBITMAP bitmap = nullptr;
 
 protected:
@@ -88,16 +88,26 @@ protected:
         std::u16string text = win::window_text(hwnd_);
         DrawText(hdc, text.c_str(), -1, &rc, fmt);
     }
+    // The mouse reaches the control's procedure, so a subclass sees it; the procedure notifies.
+    void mousePressEvent(QMouseEvent* e) override {
+        mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN);
+    }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && (GetWindowLongPtr(hwnd_, GWL_STYLE) & SS_NOTIFY))
-            notify_parent(hwnd_, STN_CLICKED);
+        mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP);
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && (GetWindowLongPtr(hwnd_, GWL_STYLE) & SS_NOTIFY))
-            notify_parent(hwnd_, STN_DBLCLK);
+        mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK);
     }
+    void mouseMoveEvent(QMouseEvent* e) override { mouse(e, WM_MOUSEMOVE); }
 
 private:
+    void mouse(QMouseEvent* e, UINT msg) {
+        if (e->button() == Qt::MiddleButton)
+            return;
+        SendMessage(hwnd_, msg, key_state(e->buttons(), e->modifiers()),
+                    point_lparam(e->position().toPoint()));
+    }
+
     HWND hwnd_;
 };
 
@@ -131,6 +141,14 @@ LRESULT static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             st->widget()->update();
             return reinterpret_cast<LRESULT>(old);
         }
+        case WM_LBUTTONUP:
+            if (GetWindowLongPtr(h, GWL_STYLE) & SS_NOTIFY)
+                notify_parent(h, STN_CLICKED);
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            if (GetWindowLongPtr(h, GWL_STYLE) & SS_NOTIFY)
+                notify_parent(h, STN_DBLCLK);
+            return 0;
         case STM_GETIMAGE:
             return wp == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(st->view->bitmap) : 0;
         default:

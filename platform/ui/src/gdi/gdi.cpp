@@ -268,6 +268,15 @@ QImage image_of(HBITMAP bmp) {
     return b->bottom_up ? b->image.mirrored(false, true) : b->image.copy();
 }
 
+bool dc_pixels(HDC hdc, dc_pixels_view& out) {
+    HDC dc = checked(hdc);
+    if (!dc || !dc->bitmap || dc->bitmap->bottom_up || dc->bitmap->image.format() != QImage::Format_RGB32)
+        return false;
+    QImage& img = dc->bitmap->image;
+    out = dc_pixels_view{img.bits(), img.width(), img.height(), static_cast<int>(img.bytesPerLine())};
+    return true;
+}
+
 HBITMAP bitmap_from_image(const QImage& image) {
     auto b = std::make_unique<bitmap_obj>();
     b->image = image.convertToFormat(QImage::Format_RGB32);
@@ -865,7 +874,8 @@ BOOL StretchBlt(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs,
         return FALSE;
     QRect source(xs, ys, ws, hs);
     // Negative extents mirror the picture.
-    QImage part = src.copy(source.normalized());
+    // The whole picture needs no copy of its own.
+    QImage part = source.normalized() == src.rect() ? src : src.copy(source.normalized());
     if ((ws < 0) != (wd < 0) || (hs < 0) != (hd < 0))
         part = part.mirrored((ws < 0) != (wd < 0), (hs < 0) != (hd < 0));
     p.save();

@@ -1,0 +1,616 @@
+#include "media/ddraw.h"
+
+#include "pixel_convert.h"
+#include "screen.h"
+
+#include "ui/window.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+const GUID IID_IDirectDraw7 = {0x15e65ec0, 0x3b9c, 0x11d2, {0xb9, 0x2f, 0x00, 0x60, 0x97, 0x97, 0xea, 0x5b}};
+
+namespace media::detail {
+namespace {
+
+// --- monitors ---
+
+struct monitor {
+    RECT rect;
+    std::u16string name;
+};
+
+std::mutex g_monitor_mutex;
+std::vector<RECT> g_test_monitors;
+
+std::vector<monitor> monitors() {
+    std::vector<RECT> rects;
+    {
+        std::lock_guard lk(g_monitor_mutex);
+        rects = g_test_monitors;
+    }
+    if (rects.empty()) {
+        if (qApp) {
+            for (QScreen* s : QGuiApplication::screens()) {
+                QRect g = s->geometry();
+                rects.push_back(RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+            }
+        }
+        if (rects.empty())
+            rects.push_back(RECT{0, 0, 1920, 1080});
+    }
+    std::vector<monitor> out;
+    for (size_t i = 0; i < rects.size(); ++i) {
+        std::string n = "\\\\.\\DISPLAY" + std::to_string(i + 1);
+        out.push_back(monitor{rects[i], std::u16string(n.begin(), n.end())});
+    }
+    return out;
+}
+
+HMONITOR handle_of(size_t index) {
+    return reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(index + 1));
+}
+
+bool index_of(HMONITOR h, size_t& index) {
+    auto v = reinterpret_cast<std::uintptr_t>(h);
+    if (v == 0 || v > monitors().size())
+        return false;
+    index = v - 1;
+    return true;
+}
+
+// Device GUIDs: one per monitor, numbered.
+GUID device_guid(size_t index) {
+    return GUID{0x6d656469, 0x6144, static_cast<WORD>(index + 1), {'s', 'o', 'f', 't', 'd', 'r', 'a', 'w'}};
+}
+
+// --- surfaces ---
+
+class surface;
+std::mutex g_surfaces_mutex;
+std::set<surface*> g_surfaces;
+
+pixel_kind kind_of(const DDPIXELFORMAT& pf) {
+    if (pf.dwFlags & DDPF_FOURCC) {
+        if (pf.dwFourCC == MAKEFOURCC('Y', 'V', '1', '2'))
+            return pixel_kind::yv12;
+        if (pf.dwFourCC == MAKEFOURCC('I', '4', '2', '0') || pf.dwFourCC == MAKEFOURCC('I', 'Y', 'U', 'V'))
+            return pixel_kind::i420;
+        if (pf.dwFourCC == MAKEFOURCC('Y', 'U', 'Y', '2'))
+            return pixel_kind::yuy2;
+        if (pf.dwFourCC == MAKEFOURCC('U', 'Y', 'V', 'Y'))
+            return pixel_kind::uyvy;
+        if (pf.dwFourCC == MAKEFOURCC('Y', 'V', 'Y', 'U'))
+            return pixel_kind::yvyu;
+        return pixel_kind::unknown;
+    }
+    if (pf.dwFlags & DDPF_RGB) {
+        switch (pf.dwRGBBitCount) {
+            case 32:
+                return pixel_kind::rgb32;
+            case 24:
+                return pixel_kind::rgb24;
+            case 16:
+                return pf.dwGBitMask == 0x07E0 ? pixel_kind::rgb565 : pixel_kind::rgb555;
+            default:
+                return pixel_kind::unknown;
+        }
+    }
+    return pixel_kind::unknown;
+}
+
+DDPIXELFORMAT format_of(pixel_kind k) {
+    DDPIXELFORMAT pf{};
+    pf.dwSize = sizeof pf;
+    pf.dwRGBBitCount = static_cast<DWORD>(bits_per_pixel(k));
+    auto fourcc = [&](DWORD code) {
+        pf.dwFlags = DDPF_FOURCC;
+        pf.dwFourCC = code;
+    };
+    switch (k) {
+        case pixel_kind::rgb32:
+        case pixel_kind::rgb24:
+            pf.dwFlags = DDPF_RGB;
+            pf.dwRBitMask = 0xFF0000;
+            pf.dwGBitMask = 0xFF00;
+            pf.dwBBitMask = 0xFF;
+            break;
+        case pixel_kind::rgb565:
+            pf.dwFlags = DDPF_RGB;
+            pf.dwRBitMask = 0xF800;
+            pf.dwGBitMask = 0x07E0;
+            pf.dwBBitMask = 0x001F;
+            break;
+        case pixel_kind::rgb555:
+            pf.dwFlags = DDPF_RGB;
+            pf.dwRBitMask = 0x7C00;
+            pf.dwGBitMask = 0x03E0;
+            pf.dwBBitMask = 0x001F;
+            break;
+        case pixel_kind::yv12:
+            fourcc(MAKEFOURCC('Y', 'V', '1', '2'));
+            break;
+        case pixel_kind::i420:
+            fourcc(MAKEFOURCC('I', '4', '2', '0'));
+            break;
+        case pixel_kind::yuy2:
+            fourcc(MAKEFOURCC('Y', 'U', 'Y', '2'));
+            break;
+        case pixel_kind::uyvy:
+            fourcc(MAKEFOURCC('U', 'Y', 'V', 'Y'));
+            break;
+        case pixel_kind::yvyu:
+            fourcc(MAKEFOURCC('Y', 'V', 'Y', 'U'));
+            break;
+        default:
+            break;
+    }
+    return pf;
+}
+
+class clipper final : public IDirectDrawClipper {
+public:
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        ULONG r = --refs_;
+        if (r == 0)
+            delete this;
+        return r;
+    }
+    HRESULT SetHWnd(DWORD, HWND hwnd) override {
+        hwnd_.store(hwnd);
+        return DD_OK;
+    }
+    HRESULT GetHWnd(HWND* hwnd) override {
+        if (!hwnd)
+            return DDERR_INVALIDPARAMS;
+        *hwnd = hwnd_.load();
+        return *hwnd ? DD_OK : DDERR_NOCLIPLIST;
+    }
+
+private:
+    std::atomic<ULONG> refs_{1};
+    std::atomic<HWND> hwnd_{nullptr};
+};
+
+bool inside(const RECT& r, int w, int h) {
+    return r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h && r.right > r.left && r.bottom > r.top;
+}
+
+class surface final : public IDirectDrawSurface7 {
+public:
+    surface(size_t monitor, bool primary) : monitor_(monitor), primary_(primary) {
+        std::lock_guard lk(g_surfaces_mutex);
+        g_surfaces.insert(this);
+    }
+    ~surface() {
+        {
+            std::lock_guard lk(g_surfaces_mutex);
+            g_surfaces.erase(this);
+        }
+        if (clipper_)
+            clipper_->Release();
+        if (dc_)
+            DeleteDC(dc_);
+        if (dib_)
+            DeleteObject(dib_);
+    }
+
+    HRESULT create(DWORD w, DWORD h, pixel_kind k) {
+        if (w == 0 || h == 0 || w > 8192 || h > 8192 || k == pixel_kind::unknown)
+            return DDERR_INVALIDPARAMS;
+        width_ = static_cast<int>(w);
+        height_ = static_cast<int>(h);
+        kind_ = k;
+        if (k == pixel_kind::rgb32 || k == pixel_kind::rgb24) {
+            // RGB surfaces are DIB sections, so GetDC can draw on them.
+            dib_ = media::create_top_down_dib(width_, height_, bits_per_pixel(k), &bits_);
+            if (!dib_)
+                return DDERR_OUTOFMEMORY;
+            pitch_ = ((width_ * bits_per_pixel(k) + 31) / 32) * 4;
+        } else {
+            // Planar YUV: luminance rows at the pitch, then two chroma planes at half the pitch.
+            pitch_ = is_planar_yuv(k) ? (width_ + 15) & ~15 : ((width_ * 2 + 15) & ~15);
+            const size_t bytes = is_planar_yuv(k) ? static_cast<size_t>(pitch_) * height_ * 3 / 2 + pitch_
+                                                  : static_cast<size_t>(pitch_) * height_;
+            memory_.assign(bytes, 0);
+            bits_ = memory_.data();
+        }
+        return DD_OK;
+    }
+
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        ULONG r = --refs_;
+        if (r == 0)
+            delete this;
+        return r;
+    }
+
+    HRESULT Blt(RECT* dest, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags,
+                DDBLTFX* fx) override {
+        if (lost_.load())
+            return DDERR_SURFACELOST;
+        if (flags & DDBLT_COLORFILL)
+            return fill(dest, fx);
+        auto* src = static_cast<surface*>(source);
+        if (!src || src->primary_)
+            return DDERR_INVALIDPARAMS;
+        if (src->lost_.load())
+            return DDERR_SURFACELOST;
+        RECT sr = sourceRect ? *sourceRect : RECT{0, 0, src->width_, src->height_};
+        if (!inside(sr, src->width_, src->height_))
+            return DDERR_INVALIDRECT;
+        picture_view target;
+        RECT dr;
+        HWND shown = nullptr;
+        if (primary_) {
+            // The primary shows only inside the clipper's window: the rectangle is in monitor
+            // coordinates, the window's layer in its client coordinates.
+            HWND hwnd = nullptr;
+            if (!clipper_ || clipper_->GetHWnd(&hwnd) != DD_OK)
+                return DD_OK;
+            screen_target st;
+            if (!screen_of(hwnd, st))
+                return DD_OK;
+            POINT origin{0, 0};
+            ClientToScreen(hwnd, &origin);
+            const auto mons = monitors();
+            const RECT mon = monitor_ < mons.size() ? mons[monitor_].rect : RECT{0, 0, 0, 0};
+            dr = dest ? *dest : RECT{0, 0, mon.right - mon.left, mon.bottom - mon.top};
+            const LONG ox = mon.left - origin.x;
+            const LONG oy = mon.top - origin.y;
+            dr = RECT{dr.left + ox, dr.top + oy, dr.right + ox, dr.bottom + oy};
+            target.kind = pixel_kind::rgb32;
+            target.width = st.width;
+            target.height = st.height;
+            target.plane[0] = st.bits;
+            target.pitch[0] = st.stride;
+            shown = hwnd;
+        } else {
+            dr = dest ? *dest : RECT{0, 0, width_, height_};
+            target = view();
+        }
+        if (dr.right <= dr.left || dr.bottom <= dr.top)
+            return DDERR_INVALIDRECT;
+        if (!clip_pair(dr, sr, target.width, target.height))
+            return DD_OK; // nothing of it is visible
+        std::lock_guard lk(src->blit_mutex_);
+        if (!src->scaler_.scale(src->view(), sr, target, dr))
+            return DDERR_UNSUPPORTED;
+        if (shown)
+            screen_changed(shown);
+        return DD_OK;
+    }
+
+    HRESULT Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDLE) override {
+        if (!desc)
+            return DDERR_INVALIDPARAMS;
+        if (lost_.load())
+            return DDERR_SURFACELOST;
+        if (primary_)
+            return DDERR_UNSUPPORTED;
+        if (rect)
+            return DDERR_UNSUPPORTED; // the wall locks whole surfaces only
+        describe(desc);
+        desc->dwFlags |= DDSD_LPSURFACE;
+        desc->lpSurface = bits_;
+        locked_.store(true);
+        return DD_OK;
+    }
+
+    HRESULT Unlock(RECT*) override { return locked_.exchange(false) ? DD_OK : DDERR_NOTLOCKED; }
+
+    HRESULT GetDC(HDC* out) override {
+        if (!out)
+            return DDERR_INVALIDPARAMS;
+        if (lost_.load())
+            return DDERR_SURFACELOST;
+        if (!dib_ || dc_)
+            return DDERR_CANTCREATEDC;
+        dc_ = CreateCompatibleDC(nullptr);
+        if (!dc_ || !SelectObject(dc_, dib_)) {
+            if (dc_)
+                DeleteDC(dc_);
+            dc_ = nullptr;
+            return DDERR_CANTCREATEDC;
+        }
+        *out = dc_;
+        return DD_OK;
+    }
+
+    HRESULT ReleaseDC(HDC dc) override {
+        if (!dc || dc != dc_)
+            return DDERR_INVALIDPARAMS;
+        DeleteDC(dc_);
+        dc_ = nullptr;
+        return DD_OK;
+    }
+
+    HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc) override {
+        if (!desc)
+            return DDERR_INVALIDPARAMS;
+        describe(desc);
+        return DD_OK;
+    }
+
+    HRESULT IsLost() override { return lost_.load() ? DDERR_SURFACELOST : DD_OK; }
+
+    HRESULT Restore() override {
+        if (lost_.exchange(false) && !memory_.empty())
+            std::fill(memory_.begin(), memory_.end(), 0);
+        else if (bits_ && dib_)
+            std::memset(bits_, 0, static_cast<size_t>(pitch_) * height_);
+        return DD_OK;
+    }
+
+    HRESULT SetClipper(IDirectDrawClipper* c) override {
+        if (c)
+            c->AddRef();
+        if (clipper_)
+            clipper_->Release();
+        clipper_ = static_cast<clipper*>(c);
+        return DD_OK;
+    }
+
+    void lose() { lost_.store(true); }
+    void make_primary_size(const RECT& mon) {
+        width_ = mon.right - mon.left;
+        height_ = mon.bottom - mon.top;
+        kind_ = pixel_kind::rgb32;
+    }
+
+private:
+    HRESULT fill(RECT* dest, DDBLTFX* fx) {
+        if (!fx || primary_ ||
+            (kind_ != pixel_kind::rgb32 && kind_ != pixel_kind::rgb24 && kind_ != pixel_kind::rgb565 &&
+             kind_ != pixel_kind::rgb555))
+            return DDERR_INVALIDPARAMS;
+        RECT r = dest ? *dest : RECT{0, 0, width_, height_};
+        r.left = std::max<LONG>(r.left, 0);
+        r.top = std::max<LONG>(r.top, 0);
+        r.right = std::min<LONG>(r.right, width_);
+        r.bottom = std::min<LONG>(r.bottom, height_);
+        const int bytes = bits_per_pixel(kind_) / 8;
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            BYTE* row = bits_ + static_cast<ptrdiff_t>(y) * pitch_;
+            for (LONG x = r.left; x < r.right; ++x)
+                std::memcpy(row + static_cast<ptrdiff_t>(x) * bytes, &fx->dwFillColor,
+                            static_cast<size_t>(bytes));
+        }
+        return DD_OK;
+    }
+
+    picture_view view() const {
+        picture_view v;
+        v.kind = kind_;
+        v.width = width_;
+        v.height = height_;
+        v.plane[0] = bits_;
+        v.pitch[0] = pitch_;
+        if (is_planar_yuv(kind_)) {
+            v.plane[1] = bits_ + static_cast<ptrdiff_t>(pitch_) * height_;
+            v.plane[2] = bits_ + static_cast<ptrdiff_t>(pitch_) * height_ * 5 / 4;
+            v.pitch[1] = v.pitch[2] = pitch_ / 2;
+        }
+        return v;
+    }
+
+    void describe(DDSURFACEDESC2* d) const {
+        const DWORD size = d->dwSize;
+        *d = DDSURFACEDESC2{};
+        d->dwSize = size;
+        d->dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+        d->dwWidth = static_cast<DWORD>(width_);
+        d->dwHeight = static_cast<DWORD>(height_);
+        d->lPitch = primary_ ? width_ * 4 : pitch_;
+        d->ddpfPixelFormat = format_of(kind_);
+        d->ddsCaps.dwCaps = primary_ ? DDSCAPS_PRIMARYSURFACE : DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    }
+
+    std::atomic<ULONG> refs_{1};
+    size_t monitor_;
+    bool primary_;
+    int width_ = 0;
+    int height_ = 0;
+    int pitch_ = 0;
+    pixel_kind kind_ = pixel_kind::unknown;
+    HBITMAP dib_ = nullptr;
+    BYTE* bits_ = nullptr;
+    std::vector<BYTE> memory_;
+    HDC dc_ = nullptr;
+    clipper* clipper_ = nullptr;
+    std::atomic<bool> lost_{false};
+    std::atomic<bool> locked_{false};
+    std::mutex blit_mutex_; // one conversion at a time out of this surface
+    scaler scaler_;
+};
+
+class device final : public IDirectDraw7 {
+public:
+    explicit device(size_t monitor) : monitor_(monitor) {}
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        ULONG r = --refs_;
+        if (r == 0)
+            delete this;
+        return r;
+    }
+    HRESULT SetCooperativeLevel(HWND hwnd, DWORD flags) override {
+        return (flags & DDSCL_NORMAL) && (!hwnd || IsWindow(hwnd)) ? DD_OK : DDERR_INVALIDPARAMS;
+    }
+    HRESULT GetCaps(DDCAPS* driver, DDCAPS* emulation) override {
+        for (DDCAPS* c : {driver, emulation}) {
+            if (c) {
+                const DWORD size = c->dwSize;
+                *c = DDCAPS{};
+                c->dwSize = size;
+            }
+        }
+        return DD_OK;
+    }
+    HRESULT CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** out, void*) override {
+        if (!desc || !out || !(desc->dwFlags & DDSD_CAPS))
+            return DDERR_INVALIDPARAMS;
+        *out = nullptr;
+        if (desc->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) {
+            const auto mons = monitors();
+            if (monitor_ >= mons.size())
+                return DDERR_GENERIC;
+            auto* s = new surface(monitor_, true);
+            s->make_primary_size(mons[monitor_].rect);
+            *out = s;
+            return DD_OK;
+        }
+        if (!(desc->dwFlags & DDSD_WIDTH) || !(desc->dwFlags & DDSD_HEIGHT))
+            return DDERR_INVALIDPARAMS;
+        // Without a format, off-screen surfaces take the primary's (32-bit RGB).
+        pixel_kind k =
+            (desc->dwFlags & DDSD_PIXELFORMAT) ? kind_of(desc->ddpfPixelFormat) : pixel_kind::rgb32;
+        if (k == pixel_kind::unknown)
+            return DDERR_INVALIDPIXELFORMAT;
+        auto* s = new surface(monitor_, false);
+        HRESULT hr = s->create(desc->dwWidth, desc->dwHeight, k);
+        if (hr != DD_OK) {
+            s->Release();
+            return hr;
+        }
+        *out = s;
+        return DD_OK;
+    }
+    HRESULT CreateClipper(DWORD, IDirectDrawClipper** out, void*) override {
+        if (!out)
+            return DDERR_INVALIDPARAMS;
+        *out = new clipper;
+        return DD_OK;
+    }
+
+private:
+    std::atomic<ULONG> refs_{1};
+    size_t monitor_;
+};
+
+} // namespace
+} // namespace media::detail
+
+using namespace media::detail;
+
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
+    const auto mons = monitors();
+    RECT wr{0, 0, 0, 0};
+    if (!hwnd || !GetWindowRect(hwnd, &wr))
+        return flags == MONITOR_DEFAULTTONULL ? nullptr : handle_of(0);
+    POINT c{(wr.left + wr.right) / 2, (wr.top + wr.bottom) / 2};
+    long best = LONG_MAX;
+    size_t nearest = 0;
+    for (size_t i = 0; i < mons.size(); ++i) {
+        const RECT& m = mons[i].rect;
+        if (c.x >= m.left && c.x < m.right && c.y >= m.top && c.y < m.bottom)
+            return handle_of(i);
+        const long dx = c.x < m.left ? m.left - c.x : (c.x >= m.right ? c.x - m.right + 1 : 0);
+        const long dy = c.y < m.top ? m.top - c.y : (c.y >= m.bottom ? c.y - m.bottom + 1 : 0);
+        if (dx + dy < best) {
+            best = dx + dy;
+            nearest = i;
+        }
+    }
+    if (flags == MONITOR_DEFAULTTONEAREST)
+        return handle_of(nearest);
+    return flags == MONITOR_DEFAULTTOPRIMARY ? handle_of(0) : nullptr;
+}
+
+BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
+    size_t i = 0;
+    if (!info || !index_of(monitor, i))
+        return FALSE;
+    const auto mons = monitors();
+    info->rcMonitor = mons[i].rect;
+    info->rcWork = mons[i].rect;
+    info->dwFlags = i == 0 ? MONITORINFOF_PRIMARY : 0;
+    if (info->cbSize >= sizeof(MONITORINFOEXW)) {
+        auto* ex = static_cast<MONITORINFOEXW*>(info);
+        std::fill(std::begin(ex->szDevice), std::end(ex->szDevice), u'\0');
+        std::copy_n(mons[i].name.begin(), std::min<size_t>(mons[i].name.size(), CCHDEVICENAME - 1),
+                    ex->szDevice);
+    }
+    return TRUE;
+}
+
+HRESULT DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID context, DWORD flags) {
+    if (!callback)
+        return DDERR_INVALIDPARAMS;
+    char primary_desc[] = "Primary Display Driver";
+    char primary_name[] = "display";
+    if (!callback(nullptr, primary_desc, primary_name, context, nullptr))
+        return DD_OK;
+    if (!(flags & DDENUM_ATTACHEDSECONDARYDEVICES))
+        return DD_OK;
+    const auto mons = monitors();
+    for (size_t i = 0; i < mons.size(); ++i) {
+        GUID g = device_guid(i);
+        std::string desc = "Software display " + std::to_string(i + 1);
+        std::string name(mons[i].name.begin(), mons[i].name.end());
+        if (!callback(&g, desc.data(), name.data(), context, handle_of(i)))
+            break;
+    }
+    return DD_OK;
+}
+
+HRESULT DirectDrawCreateEx(const GUID* guid, void** object, REFIID iid, void*) {
+    if (!object || !(iid == IID_IDirectDraw7))
+        return DDERR_INVALIDPARAMS;
+    *object = nullptr;
+    size_t monitor = 0;
+    if (guid) {
+        const auto mons = monitors();
+        bool found = false;
+        for (size_t i = 0; i < mons.size() && !found; ++i) {
+            if (device_guid(i) == *guid) {
+                monitor = i;
+                found = true;
+            }
+        }
+        if (!found)
+            return DDERR_INVALIDPARAMS;
+    }
+    *object = static_cast<IDirectDraw7*>(new device(monitor));
+    return DD_OK;
+}
+
+HBITMAP media::create_top_down_dib(int width, int height, int bits_per_pixel, BYTE** bits) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = static_cast<WORD>(bits_per_pixel);
+    void* out = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &out, nullptr, 0);
+    if (bits)
+        *bits = static_cast<BYTE*>(out);
+    return dib;
+}
+
+namespace media::testing {
+
+void set_monitors(const std::vector<RECT>& rects) {
+    std::lock_guard lk(g_monitor_mutex);
+    g_test_monitors = rects;
+}
+
+void lose_all_surfaces() {
+    std::lock_guard lk(g_surfaces_mutex);
+    for (surface* s : g_surfaces)
+        s->lose();
+}
+
+} // namespace media::testing

@@ -1,0 +1,22 @@
+#pragma once
+// What the screen shows inside a window: a 32-bit layer over the window's view, written by blits to
+// the primary surface and by the GDI path, shown at the view's next paint.
+
+#include "ui/gdi.h"
+
+namespace media::detail {
+
+struct screen_target {
+    BYTE* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    HBITMAP dib = nullptr;
+};
+
+// The window's layer at its client size (made or resized on demand); false for a window without view.
+bool screen_of(HWND hwnd, screen_target& out);
+// Shows what was written.
+void screen_changed(HWND hwnd);
+
+} // namespace media::detail

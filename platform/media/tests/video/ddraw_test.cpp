@@ -1,0 +1,382 @@
+// Software DirectDraw as the wall relies on it: devices per monitor, surfaces with their pitch and
+// plane layout, colour fill, converting and stretching blits, GetDC, lost surfaces, the primary
+// surface shown in its clipper's window; DrawDib; image files by extension.
+#include "media/ddraw.h"
+#include "media/drawdib.h"
+#include "media/image_encoder.h"
+
+#include "ui/window.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct releaser {
+    template <class T> void operator()(T* p) const {
+        if (p)
+            p->Release();
+    }
+};
+template <class T> using ref = std::unique_ptr<T, releaser>;
+
+ref<IDirectDraw7> make_device(const GUID* guid = nullptr) {
+    void* obj = nullptr;
+    if (DirectDrawCreateEx(guid, &obj, IID_IDirectDraw7, nullptr) != DD_OK)
+        return nullptr;
+    return ref<IDirectDraw7>(static_cast<IDirectDraw7*>(obj));
+}
+
+ref<IDirectDrawSurface7> make_surface(IDirectDraw7* dd, int w, int h, const DDPIXELFORMAT* pf) {
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | (pf ? DDSD_PIXELFORMAT : 0);
+    d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    d.dwWidth = static_cast<DWORD>(w);
+    d.dwHeight = static_cast<DWORD>(h);
+    if (pf)
+        d.ddpfPixelFormat = *pf;
+    IDirectDrawSurface7* s = nullptr;
+    if (dd->CreateSurface(&d, &s, nullptr) != DD_OK)
+        return nullptr;
+    return ref<IDirectDrawSurface7>(s);
+}
+
+DDPIXELFORMAT fourcc(DWORD code) {
+    DDPIXELFORMAT pf{};
+    pf.dwSize = sizeof pf;
+    pf.dwFlags = DDPF_FOURCC;
+    pf.dwFourCC = code;
+    return pf;
+}
+
+DWORD pixel(IDirectDrawSurface7* s, int x, int y) {
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    if (s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK)
+        return 0xDEADBEEF;
+    DWORD v;
+    std::memcpy(&v, static_cast<BYTE*>(d.lpSurface) + y * d.lPitch + x * 4, 4);
+    s->Unlock(nullptr);
+    return v & 0xFFFFFF;
+}
+
+// A YV12 surface filled with one colour (Y, then V, then U planes).
+void fill_yv12(IDirectDrawSurface7* s, BYTE y, BYTE u, BYTE v) {
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    auto* base = static_cast<BYTE*>(d.lpSurface);
+    const size_t luma = static_cast<size_t>(d.lPitch) * d.dwHeight;
+    std::memset(base, y, luma);
+    std::memset(base + luma, v, luma / 4);
+    std::memset(base + luma * 5 / 4, u, luma / 4);
+    s->Unlock(nullptr);
+}
+
+bool near(DWORD got, DWORD want, int tol = 6) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) >
+            tol)
+            return false;
+    }
+    return true;
+}
+
+LRESULT plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProc(h, m, w, l);
+}
+
+HWND make_window(int x, int y, int w, int h) {
+    static const bool reg = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = plain_proc;
+        wc.lpszClassName = u"ddraw_test_window";
+        return RegisterClass(&wc) != 0;
+    }();
+    if (!reg)
+        return nullptr;
+    HWND hwnd = CreateWindowEx(0, u"ddraw_test_window", u"", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr,
+                               nullptr, nullptr, nullptr);
+    QApplication::processEvents();
+    return hwnd;
+}
+
+struct enumerated {
+    bool has_guid;
+    GUID guid;
+    HMONITOR monitor;
+};
+
+BOOL collect(GUID* g, LPSTR, LPSTR, LPVOID ctx, HMONITOR m) {
+    static_cast<std::vector<enumerated>*>(ctx)->push_back({g != nullptr, g ? *g : GUID{}, m});
+    return TRUE;
+}
+
+class DirectDraw : public ::testing::Test {
+protected:
+    void TearDown() override { media::testing::set_monitors({}); }
+};
+
+} // namespace
+
+TEST_F(DirectDraw, DevicesAndMonitors) {
+    media::testing::set_monitors({RECT{0, 0, 800, 600}, RECT{800, 0, 1824, 768}});
+    std::vector<enumerated> devices;
+    ASSERT_EQ(DirectDrawEnumerateExA(collect, &devices, DDENUM_ATTACHEDSECONDARYDEVICES), DD_OK);
+    ASSERT_EQ(devices.size(), 3u);
+    EXPECT_FALSE(devices[0].has_guid); // the primary display driver
+    EXPECT_EQ(devices[0].monitor, nullptr);
+    EXPECT_TRUE(devices[1].has_guid && devices[2].has_guid);
+    EXPECT_FALSE(devices[1].guid == devices[2].guid);
+    // Each listed device can be created; an unknown GUID cannot.
+    EXPECT_NE(make_device(nullptr), nullptr);
+    EXPECT_NE(make_device(&devices[2].guid), nullptr);
+    GUID unknown{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    EXPECT_EQ(make_device(&unknown), nullptr);
+    // Without the secondary flag only the primary display is listed.
+    devices.clear();
+    DirectDrawEnumerateExA(collect, &devices, 0);
+    EXPECT_EQ(devices.size(), 1u);
+
+    HWND hwnd = make_window(900, 100, 200, 100);
+    HMONITOR m = MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);
+    MONITORINFOEXW mi{};
+    mi.cbSize = sizeof mi;
+    ASSERT_TRUE(GetMonitorInfoW(m, &mi));
+    EXPECT_EQ(mi.rcMonitor.left, 800);
+    EXPECT_EQ(mi.rcMonitor.right, 1824);
+    EXPECT_EQ(std::u16string(mi.szDevice), u"\\\\.\\DISPLAY2");
+    EXPECT_EQ(mi.dwFlags, 0u);
+    // Far outside every monitor: the nearest, or none when asked.
+    MoveWindow(hwnd, 5000, 100, 200, 100, FALSE);
+    EXPECT_EQ(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), m);
+    EXPECT_EQ(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONULL), nullptr);
+    DestroyWindow(hwnd);
+}
+
+TEST_F(DirectDraw, Yv12SurfacesKeepTheirPlanesBehindTheLuminance) {
+    auto dd = make_device();
+    ASSERT_TRUE(dd);
+    DDPIXELFORMAT pf = fourcc(MAKEFOURCC('Y', 'V', '1', '2'));
+    auto s = make_surface(dd.get(), 704, 576, &pf);
+    ASSERT_TRUE(s);
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(d.dwWidth, 704u);
+    EXPECT_EQ(d.dwHeight, 576u);
+    EXPECT_GE(d.lPitch, 704);
+    EXPECT_EQ(d.ddpfPixelFormat.dwRGBBitCount, 12u);
+    EXPECT_EQ(d.ddpfPixelFormat.dwFourCC, MAKEFOURCC('Y', 'V', '1', '2'));
+    // The last byte of the third plane is inside the surface.
+    auto* base = static_cast<BYTE*>(d.lpSurface);
+    base[static_cast<size_t>(d.lPitch) * 576 * 3 / 2 - 1] = 7;
+    EXPECT_EQ(s->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(s->Unlock(nullptr), DDERR_NOTLOCKED);
+}
+
+// Colour conversion and stretching: pure colours in YV12 come out as their RGB values.
+TEST_F(DirectDraw, BltConvertsAndStretchesIntoRgb) {
+    auto dd = make_device();
+    DDPIXELFORMAT yv12 = fourcc(MAKEFOURCC('Y', 'V', '1', '2'));
+    auto pic = make_surface(dd.get(), 64, 48, &yv12);
+    auto comp = make_surface(dd.get(), 200, 100, nullptr);
+    ASSERT_TRUE(pic && comp);
+    struct colour_case {
+        const char* name;
+        BYTE y, u, v;
+        DWORD rgb;
+    };
+    // BT.601 limited range.
+    const colour_case cases[] = {
+        {"black", 16, 128, 128, 0x000000},
+        {"white", 235, 128, 128, 0xFFFFFF},
+        {"red", 81, 90, 240, 0xFF0000},
+        {"blue", 41, 240, 110, 0x0000FF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill_yv12(pic.get(), c.y, c.u, c.v);
+        RECT dst{20, 10, 120, 90}; // stretched 64 x 48 -> 100 x 80
+        ASSERT_EQ(comp->Blt(&dst, pic.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        EXPECT_TRUE(near(pixel(comp.get(), 70, 50), c.rgb)) << std::hex << pixel(comp.get(), 70, 50);
+    }
+    // Colour fill of a part, then a blit that reaches past the edge is clipped.
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0x00FF00;
+    RECT part{0, 0, 10, 10};
+    ASSERT_EQ(comp->Blt(&part, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    EXPECT_EQ(pixel(comp.get(), 5, 5), 0x00FF00u);
+    EXPECT_NE(pixel(comp.get(), 15, 5), 0x00FF00u);
+    RECT over{150, 50, 250, 150};
+    EXPECT_EQ(comp->Blt(&over, pic.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    RECT outside_source{0, 0, 65, 48};
+    EXPECT_EQ(comp->Blt(&part, pic.get(), &outside_source, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+}
+
+TEST_F(DirectDraw, GetDcDrawsOnTheSurfacePixels) {
+    auto dd = make_device();
+    auto comp = make_surface(dd.get(), 100, 50, nullptr);
+    HDC dc = nullptr;
+    ASSERT_EQ(comp->GetDC(&dc), DD_OK);
+    HDC second = nullptr;
+    EXPECT_EQ(comp->GetDC(&second), DDERR_CANTCREATEDC);
+    HBRUSH b = CreateSolidBrush(RGB(0, 0, 255));
+    RECT r{10, 10, 30, 20};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    EXPECT_EQ(comp->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(pixel(comp.get(), 15, 15), 0x0000FFu);
+    EXPECT_EQ(pixel(comp.get(), 5, 5), 0u);
+    // YUV surfaces have no DC.
+    DDPIXELFORMAT yv12 = fourcc(MAKEFOURCC('Y', 'V', '1', '2'));
+    auto pic = make_surface(dd.get(), 16, 16, &yv12);
+    EXPECT_EQ(pic->GetDC(&dc), DDERR_CANTCREATEDC);
+}
+
+TEST_F(DirectDraw, LostSurfacesRefuseUntilRestored) {
+    auto dd = make_device();
+    auto comp = make_surface(dd.get(), 32, 32, nullptr);
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0x123456;
+    ASSERT_EQ(comp->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    media::testing::lose_all_surfaces();
+    EXPECT_EQ(comp->IsLost(), DDERR_SURFACELOST);
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    EXPECT_EQ(comp->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DDERR_SURFACELOST);
+    HDC dc = nullptr;
+    EXPECT_EQ(comp->GetDC(&dc), DDERR_SURFACELOST);
+    EXPECT_EQ(comp->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_SURFACELOST);
+    EXPECT_EQ(comp->Restore(), DD_OK);
+    EXPECT_EQ(comp->IsLost(), DD_OK);
+    EXPECT_EQ(pixel(comp.get(), 3, 3), 0u); // contents are gone
+    // Surfaces made after the loss are fine.
+    auto fresh = make_surface(dd.get(), 8, 8, nullptr);
+    EXPECT_EQ(fresh->IsLost(), DD_OK);
+}
+
+// The primary surface covers the monitor; a blit to it shows inside the clipper's window only.
+TEST_F(DirectDraw, ThePrimaryShowsThroughTheClippersWindow) {
+    media::testing::set_monitors({RECT{0, 0, 1024, 768}});
+    HWND hwnd = make_window(100, 50, 200, 150);
+    auto dd = make_device();
+    ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface7* raw = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&d, &raw, nullptr), DD_OK);
+    ref<IDirectDrawSurface7> primary(raw);
+    ASSERT_EQ(primary->GetSurfaceDesc(&d), DD_OK);
+    EXPECT_EQ(d.dwWidth, 1024u);
+    EXPECT_EQ(d.dwHeight, 768u);
+    IDirectDrawClipper* clip_raw = nullptr;
+    ASSERT_EQ(dd->CreateClipper(0, &clip_raw, nullptr), DD_OK);
+    ref<IDirectDrawClipper> clip(clip_raw);
+    clip->SetHWnd(0, hwnd);
+    primary->SetClipper(clip.get());
+
+    auto comp = make_surface(dd.get(), 200, 150, nullptr);
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0xFF8000;
+    comp->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx);
+    // The window's client area on the monitor.
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    RECT dest{origin.x + 50, origin.y + 50, origin.x + 250, origin.y + 200};
+    ASSERT_EQ(primary->Blt(&dest, comp.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    std::vector<DWORD> rows;
+    int w = 0;
+    int h = 0;
+    ASSERT_TRUE(media::presented_pixels(hwnd, rows, w, h));
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 150);
+    EXPECT_EQ(rows[60 * 200 + 60] & 0xFFFFFF, 0xFF8000u);
+    EXPECT_NE(rows[10 * 200 + 10] & 0xFFFFFF, 0xFF8000u);
+    DestroyWindow(hwnd);
+}
+
+TEST(DrawDib, BottomUpDibsStretchUpright) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 40;
+    bi.bmiHeader.biHeight = -20;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP target = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(target);
+    SelectObject(dc, target);
+    // A 4 x 2 bottom-up 24-bit DIB: the first row in memory is the bottom one (blue), the top is red.
+    BITMAPINFOHEADER src{};
+    src.biSize = sizeof src;
+    src.biWidth = 4;
+    src.biHeight = 2;
+    src.biPlanes = 1;
+    src.biBitCount = 24;
+    BYTE rows[2][12];
+    for (int x = 0; x < 4; ++x) {
+        rows[0][x * 3 + 0] = 255; // B of the bottom row
+        rows[0][x * 3 + 1] = 0;
+        rows[0][x * 3 + 2] = 0;
+        rows[1][x * 3 + 0] = 0;
+        rows[1][x * 3 + 1] = 0;
+        rows[1][x * 3 + 2] = 255; // R of the top row
+    }
+    HDRAWDIB dd = DrawDibOpen();
+    ASSERT_TRUE(DrawDibDraw(dd, dc, 0, 0, 40, 20, &src, rows, 0, 0, 4, 2, DDF_BUFFER));
+    auto* px = static_cast<DWORD*>(bits);
+    EXPECT_EQ(px[2 * 40 + 5] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(px[17 * 40 + 5] & 0xFFFFFF, 0x0000FFu);
+    // A source window outside the DIB is refused.
+    EXPECT_FALSE(DrawDibDraw(dd, dc, 0, 0, 40, 20, &src, rows, 2, 0, 4, 2, 0));
+    EXPECT_TRUE(DrawDibClose(dd));
+    EXPECT_FALSE(DrawDibClose(dd));
+    DeleteDC(dc);
+    DeleteObject(target);
+}
+
+TEST(ImageEncoder, TheExtensionChoosesTheEncoderInAnyCase) {
+    const auto dir = std::filesystem::temp_directory_path() / ("image_encoder_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = 3;
+    h.biHeight = 2; // bottom-up
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    const DWORD px[6] = {0x0000FF, 0x0000FF, 0x0000FF, 0xFF0000, 0xFF0000, 0xFF0000};
+    struct file_case {
+        const char* name;
+        bool saved;
+    };
+    const file_case cases[] = {{"a.bmp", true}, {"a.PNG", true},  {"a.Jpeg", true},
+                               {"a.jpg", true}, {"a.xyz", false}, {"noextension", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        EXPECT_EQ(media::save_dib_image(path.u16string(), h, px, sizeof px), c.saved);
+        EXPECT_EQ(std::filesystem::exists(path), c.saved);
+    }
+    QImage png(QString::fromStdString((dir / "a.PNG").string()));
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.pixel(0, 0) & 0xFFFFFF, 0xFF0000u); // the top row is the last in memory
+    EXPECT_EQ(png.pixel(0, 1) & 0xFFFFFF, 0x0000FFu);
+    // A buffer shorter than the header's rows is refused.
+    EXPECT_FALSE(media::save_dib_image((dir / "short.bmp").u16string(), h, px, sizeof px - 4));
+    std::filesystem::remove_all(dir);
+}

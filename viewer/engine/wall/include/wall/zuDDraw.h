@@ -1,0 +1,60 @@
+#pragma once
+// The DirectDraw back end: every tile's last picture kept in an off-screen composition surface, each
+// YUV picture converted and scaled into it by one blit, the composition shown on the primary surface
+// of the monitor the wall window is on.
+
+#include "wall/zuDrawCore.h"
+
+#include "media/ddraw.h"
+
+#include <vector>
+
+namespace nZuLib::nZuDraw {
+
+class zuDDraw final : public zuDrawCore {
+public:
+    // Called as (wall window, 4, 4, 1): YV12 picture surfaces, 16 tiles, one picture buffer.
+    zuDDraw(HWND window, int pixelFormat, int division, unsigned pictureBuffers);
+    ~zuDDraw() override;
+    zuDDraw(const zuDDraw&) = delete;
+    zuDDraw& operator=(const zuDDraw&) = delete;
+
+    bool captureTile(int position, void* header, void* pixels) override;
+    bool drawPicture(int position, int width, int height, const BYTE* picture, int bpp) override;
+    void present() override;
+
+    // The pixel-format table the constructor's argument indexes.
+    static DDPIXELFORMAT pixelFormatOf(int index);
+
+protected:
+    bool rebuild_composition() override;
+    void clear_composition() override;
+    SIZE full_screen_size() override;
+    void present_wall() override;
+    void after_flag_change(int which, bool on) override;
+
+private:
+    struct picture_surface {
+        IDirectDrawSurface7* surface = nullptr;
+        int width = 0;
+        int height = 0;
+    };
+
+    bool initialise();
+    void release_all();
+    bool create_picture_surface(picture_surface& p, int width, int height);
+    static void clear_surface(IDirectDrawSurface7* s);
+    // The lines drawn at the current tile count, and line 0's cut.
+    void texts_onto(IDirectDrawSurface7* s);
+    bool copy_picture(picture_surface& p, int width, int height, const BYTE* picture);
+
+    IDirectDraw7* dd_ = nullptr;
+    IDirectDrawSurface7* primary_ = nullptr;
+    IDirectDrawClipper* clipper_ = nullptr;
+    IDirectDrawSurface7* composition_ = nullptr;
+    std::vector<picture_surface> pictures_;
+    HMONITOR monitor_ = nullptr;
+    RECT monitor_rect_{0, 0, 0, 0};
+};
+
+} // namespace nZuLib::nZuDraw

@@ -1,0 +1,45 @@
+#pragma once
+// The GDI back end: the wall composed in a memory bitmap with plain GDI and DrawDib and copied to the
+// wall window on every present. Takes packed RGB pictures.
+
+#include "wall/zuDrawCore.h"
+
+#include "media/drawdib.h"
+
+#include <vector>
+
+namespace nZuLib::nZuDraw {
+
+class zuGdi final : public zuDrawCore {
+public:
+    // Called as (wall window, 2, 4, 1); the pixel format is only stored.
+    zuGdi(HWND window, int pixelFormat, int division, unsigned pictureBuffers);
+    ~zuGdi() override;
+    zuGdi(const zuGdi&) = delete;
+    zuGdi& operator=(const zuGdi&) = delete;
+
+    bool captureTile(int position, void* header, void* pixels) override;
+    bool drawPicture(int position, int width, int height, const BYTE* picture, int bpp) override;
+    void present() override;
+
+    // The area that is cleared, outlined, captured and copied: the wall rounded down to fours.
+    SIZE composedSize() const { return SIZE{composed_w_, composed_h_}; }
+
+protected:
+    bool rebuild_composition() override;
+    void clear_composition() override;
+    SIZE full_screen_size() override;
+    void present_wall() override;
+    void after_flag_change(int which, bool on) override;
+
+private:
+    HDC memory_dc_ = nullptr;
+    HBITMAP composed_ = nullptr;
+    HGDIOBJ first_bitmap_ = nullptr;
+    int composed_w_ = 0;
+    int composed_h_ = 0;
+    HDRAWDIB drawdib_ = nullptr;
+    std::vector<std::vector<BYTE>> buffers_;
+};
+
+} // namespace nZuLib::nZuDraw

@@ -1,0 +1,191 @@
+#include "wall/zuGdi.h"
+
+#include "media/ddraw.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace nZuLib::nZuDraw {
+namespace {
+
+using lock_t = std::lock_guard<std::recursive_mutex>;
+
+constexpr size_t gdi_buffer_bytes = 1920000;
+constexpr COLORREF gdi_shadow = 0x000000;
+
+size_t dib_stride(int width, int bpp) {
+    return static_cast<size_t>(((width * bpp + 31) / 32) * 4);
+}
+
+} // namespace
+
+zuGdi::zuGdi(HWND window, int pixelFormat, int division, unsigned pictureBuffers)
+    : zuDrawCore(window, pixelFormat, division, pictureBuffers,
+                 traits{draw_gdi_not_ready, true, false, false, false}) {
+    {
+        lock_t lk(wall_lock_);
+        // A failed rebuild leaves the error, but this back end is ready all the same.
+        if (!rebuild_composition())
+            set_error(draw_gdi_not_ready);
+    }
+    set_ready(true);
+    drawdib_ = DrawDibOpen();
+    buffers_.assign(picture_buffers(), std::vector<BYTE>(gdi_buffer_bytes));
+    start(division);
+}
+
+zuGdi::~zuGdi() {
+    finish();
+    lock_t lk(wall_lock_);
+    set_ready(false);
+    if (memory_dc_) {
+        if (first_bitmap_)
+            SelectObject(memory_dc_, first_bitmap_);
+        DeleteDC(memory_dc_);
+    }
+    if (composed_)
+        DeleteObject(composed_);
+    if (drawdib_)
+        DrawDibClose(drawdib_);
+}
+
+bool zuGdi::rebuild_composition() {
+    const int w = wall_.right - wall_.left;
+    const int h = wall_.bottom - wall_.top;
+    if (w <= 0 || h <= 0)
+        return false;
+    HBITMAP fresh = media::create_top_down_dib(w, h, 32, nullptr);
+    if (!fresh)
+        return false;
+    if (!memory_dc_)
+        memory_dc_ = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = memory_dc_ ? SelectObject(memory_dc_, fresh) : nullptr;
+    if (!old) {
+        DeleteObject(fresh);
+        return false;
+    }
+    if (!first_bitmap_)
+        first_bitmap_ = old;
+    if (composed_)
+        DeleteObject(composed_);
+    composed_ = fresh;
+    composed_w_ = w - w % 4;
+    composed_h_ = h - h % 4;
+    layout_visible();
+    return true;
+}
+
+void zuGdi::clear_composition() {
+    if (!memory_dc_)
+        return;
+    RECT r{0, 0, composed_w_, composed_h_};
+    FillRect(memory_dc_, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+SIZE zuGdi::full_screen_size() {
+    // The primary screen's size, whatever monitor shows the window.
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    if (GetMonitorInfoW(MonitorFromWindow(nullptr, MONITOR_DEFAULTTOPRIMARY), &mi))
+        return SIZE{mi.rcMonitor.right - mi.rcMonitor.left, mi.rcMonitor.bottom - mi.rcMonitor.top};
+    return SIZE{wall_.right - wall_.left, wall_.bottom - wall_.top};
+}
+
+void zuGdi::after_flag_change(int which, bool on) {
+    if (on)
+        return;
+    if (which == 32)
+        clear_composition();
+    else
+        present();
+}
+
+bool zuGdi::drawPicture(int position, int width, int height, const BYTE* picture, int bpp) {
+    if (!begin_op())
+        return false;
+    picture_slot slot(*this);
+    if (position < 0 || position >= wall_positions || !picture || width <= 0 || height <= 0 ||
+        (bpp != 24 && bpp != 32)) {
+        set_error(draw_gdi_not_ready);
+        return true;
+    }
+    // Larger pictures than the buffers grow them, up to the largest picture a recorder sends.
+    if (width > picture_max_width || height > picture_max_height) {
+        set_error(draw_not_drawn);
+        return true;
+    }
+    const int index = take_buffer();
+    if (index < 0)
+        return true; // dropped
+    bool drawn = false;
+    {
+        lock_t lk(wall_lock_);
+        const int tile = table_.positions[position].tile;
+        const int shown_at = table_.tiles[tile].position;
+        if (shown_at >= first_position_ && shown_at <= last_position_) {
+            const size_t stride = dib_stride(width, bpp);
+            auto& buffer = buffers_[static_cast<size_t>(index)];
+            if (buffer.size() < stride * height)
+                buffer.resize(stride * height);
+            BITMAPINFOHEADER bih{};
+            bih.biSize = sizeof bih;
+            bih.biWidth = width;
+            bih.biHeight = height;
+            bih.biPlanes = 1;
+            bih.biBitCount = static_cast<WORD>(bpp);
+            bih.biCompression = BI_RGB;
+            bih.biSizeImage = static_cast<DWORD>(bpp / 8 * width * height);
+            // Rows go in upside down, so the bottom-up DIB shows the picture upright.
+            const size_t row = static_cast<size_t>(width) * bpp / 8;
+            for (int i = 0; i < height; ++i)
+                std::memcpy(buffer.data() + i * stride, picture + (height - 1 - i) * stride, row);
+            auto& t = table_.tiles[tile];
+            const RECT dst = table_.positions[position].rect;
+            const RECT src = zoom_source(width, height, dst.right - dst.left, dst.bottom - dst.top, t.zoom,
+                                         t.zoom_dx, t.zoom_dy);
+            drawn = !show_video_ || DrawDibDraw(drawdib_, memory_dc_, dst.left, dst.top, dst.right - dst.left,
+                                                dst.bottom - dst.top, &bih, buffer.data(), src.left, src.top,
+                                                src.right - src.left, src.bottom - src.top, DDF_BUFFER);
+        }
+    }
+    give_buffer(index);
+    if (!drawn)
+        set_error(draw_gdi_not_ready);
+    return true;
+}
+
+void zuGdi::present() {
+    if (!begin_op())
+        return;
+    present_wall();
+}
+
+void zuGdi::present_wall() {
+    lock_t lk(wall_lock_);
+    if (!memory_dc_)
+        return;
+    if (show_text_) {
+        for (int p = first_position_; p <= last_position_ && p < wall_positions; ++p)
+            draw_texts(memory_dc_, p, 0x1F, -1, gdi_shadow);
+    }
+    if (show_borders_)
+        draw_outlines(memory_dc_, composed_w_, composed_h_);
+    HDC screen = media::window_screen_dc(window_);
+    if (!screen)
+        return;
+    StretchBlt(screen, wall_.left, wall_.top, wall_.right - wall_.left, wall_.bottom - wall_.top, memory_dc_,
+               0, 0, composed_w_, composed_h_, SRCCOPY);
+    media::release_window_screen_dc(window_, screen);
+}
+
+bool zuGdi::captureTile(int position, void* header, void* pixels) {
+    if (!begin_op() || position >= wall_positions)
+        return false;
+    lock_t lk(wall_lock_);
+    RECT area;
+    if (!memory_dc_ || !capture_rect(position, composed_w_, composed_h_, area))
+        return false;
+    return capture_area(memory_dc_, area, header, pixels);
+}
+
+} // namespace nZuLib::nZuDraw

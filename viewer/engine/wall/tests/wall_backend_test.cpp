@@ -1,0 +1,338 @@
+// The back ends' pixels: known pictures land in their tiles on the presented wall, the text rules by
+// tile count, composed sizes, lost surfaces, monitor changes, large pictures, captures, snapshots,
+// and pictures of whole walls.
+#include "wall_test_util.h"
+
+#include "ui/testing/driver.h"
+
+#include <QImage>
+
+#include <cstring>
+#include <filesystem>
+
+using namespace nZuLib::nZuDraw;
+using wall_test::kind;
+using wall_test::rgb;
+
+namespace {
+
+constexpr rgb red{220, 30, 30};
+constexpr rgb blue{30, 40, 220};
+constexpr rgb black{0, 0, 0};
+
+// Pixels of exactly this colour inside a client rectangle of what the window shows.
+int count_colour(HWND hwnd, RECT r, DWORD colour) {
+    std::vector<DWORD> rows;
+    int w = 0;
+    int h = 0;
+    if (!media::presented_pixels(hwnd, rows, w, h))
+        return -1;
+    int n = 0;
+    for (int y = std::max<LONG>(0, r.top); y < std::min<LONG>(h, r.bottom); ++y)
+        for (int x = std::max<LONG>(0, r.left); x < std::min<LONG>(w, r.right); ++x)
+            n += (rows[static_cast<size_t>(y) * w + x] & 0xFFFFFF) == colour;
+    return n;
+}
+
+// Rightmost column showing the colour inside a rectangle, -1 if none.
+int rightmost(HWND hwnd, RECT r, DWORD colour) {
+    std::vector<DWORD> rows;
+    int w = 0;
+    int h = 0;
+    if (!media::presented_pixels(hwnd, rows, w, h))
+        return -2;
+    int best = -1;
+    for (int y = std::max<LONG>(0, r.top); y < std::min<LONG>(h, r.bottom); ++y)
+        for (int x = std::max<LONG>(0, r.left); x < std::min<LONG>(w, r.right); ++x)
+            if ((rows[static_cast<size_t>(y) * w + x] & 0xFFFFFF) == colour)
+                best = std::max(best, x);
+    return best;
+}
+
+constexpr DWORD pure_green = 0x00FF00;
+
+} // namespace
+
+class WallPixels : public ::testing::TestWithParam<kind> {
+protected:
+    void SetUp() override {
+        hwnd_ = wall_test::make_host(400, 400);
+        ASSERT_TRUE(hwnd_);
+        wall_ = wall_test::make_wall(GetParam(), hwnd_, div_16);
+    }
+    void TearDown() override {
+        wall_.reset();
+        DestroyWindow(hwnd_);
+        media::testing::set_monitors({});
+    }
+    RECT rect_of(int position) {
+        RECT r{};
+        wall_->getTileRect(&r, position);
+        return r;
+    }
+    DWORD at_centre(int position) {
+        RECT r = rect_of(position);
+        return wall_test::shown(hwnd_, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    kind k() const { return GetParam(); }
+    int not_drawn() const { return k() == kind::ddraw ? draw_not_drawn : draw_gdi_not_ready; }
+
+    HWND hwnd_ = nullptr;
+    std::unique_ptr<zuDrawCore> wall_;
+};
+
+TEST_P(WallPixels, AKnownPictureLandsInItsTile) {
+    EXPECT_TRUE(wall_test::draw(*wall_, k(), 5, 352, 240, red));
+    EXPECT_EQ(wall_->getLastError(), 0);
+    EXPECT_TRUE(wall_test::draw(*wall_, k(), 10, 352, 240, blue));
+    wall_->present();
+    EXPECT_TRUE(wall_test::near(at_centre(5), red)) << std::hex << at_centre(5);
+    EXPECT_TRUE(wall_test::near(at_centre(10), blue)) << std::hex << at_centre(10);
+    EXPECT_TRUE(wall_test::near(at_centre(6), black)) << std::hex << at_centre(6);
+    // The grid lines are drawn over the pictures in white.
+    RECT r = rect_of(5);
+    EXPECT_EQ(wall_test::shown(hwnd_, r.left, (r.top + r.bottom) / 2), 0xFFFFFFu);
+    // The wall follows its tiles when they move.
+    wall_->swapTiles(5, 0);
+    wall_test::draw(*wall_, k(), 0, 352, 240, red);
+    wall_->present();
+    EXPECT_TRUE(wall_test::near(at_centre(0), red));
+}
+
+TEST_P(WallPixels, PicturesOutsideTheVisibleRangeOrWithVideoHidden) {
+    wall_->setDivision(div_4, 0, 0, 1);
+    EXPECT_TRUE(wall_test::draw(*wall_, k(), 5, 64, 48, red));
+    EXPECT_EQ(wall_->getLastError(), not_drawn());
+    wall_->showVideo(false);
+    EXPECT_TRUE(wall_test::draw(*wall_, k(), 1, 64, 48, red));
+    EXPECT_EQ(wall_->getLastError(), 0);
+    wall_->present();
+    EXPECT_TRUE(wall_test::near(at_centre(1), black));
+    wall_->showVideo(true);
+    EXPECT_TRUE(wall_test::draw(*wall_, k(), 1, 64, 48, red));
+    wall_->present();
+    EXPECT_TRUE(wall_test::near(at_centre(1), red));
+}
+
+// A picture of a full HD recorder fits; a larger one is refused and nothing is written past a buffer.
+TEST_P(WallPixels, LargePicturesGrowTheBuffersOrAreRefused) {
+    wall_->setDivision(div_single, 0, 1, 1);
+    EXPECT_TRUE(wall_test::draw(*wall_, k(), 0, 1920, 1080, blue));
+    EXPECT_EQ(wall_->getLastError(), 0);
+    wall_->present();
+    EXPECT_TRUE(wall_test::near(at_centre(0), blue));
+    EXPECT_TRUE(wall_test::draw(*wall_, k(), 0, 2000, 2000, red));
+    EXPECT_EQ(wall_->getLastError(), draw_not_drawn);
+    wall_->present();
+    EXPECT_TRUE(wall_test::near(at_centre(0), blue));
+}
+
+TEST_P(WallPixels, TextLinesByTileCount) {
+    // Line 3 (bottom right) in a colour nothing else uses; counted in the tile's lower right quarter.
+    auto line3_shown = [&](int division) {
+        wall_->setDivision(division, 0, 0, 1);
+        wall_->setText(0, 3, u"704x480", pure_green);
+        wall_->present();
+        RECT r = rect_of(0);
+        RECT corner{(r.left + r.right) / 2, (r.top + r.bottom) / 2, r.right, r.bottom};
+        return count_colour(hwnd_, corner, pure_green) > 0;
+    };
+    EXPECT_TRUE(line3_shown(div_4));
+    EXPECT_TRUE(line3_shown(div_9));
+    // DirectDraw leaves the resolution out from 10 tiles on (outside full screen) and all text at 64.
+    EXPECT_EQ(line3_shown(div_16), k() == kind::gdi);
+    EXPECT_EQ(line3_shown(div_36), k() == kind::gdi);
+    EXPECT_EQ(line3_shown(div_64), k() == kind::gdi);
+}
+
+TEST_P(WallPixels, LineZeroIsCutAtNineTilesOnlyUnderDirectDraw) {
+    wall_->setDivision(div_9, 0, 0, 1);
+    auto right_edge = [&](const std::u16string& text) {
+        wall_->clearWall();
+        wall_->setText(0, 0, text.c_str(), pure_green);
+        wall_->present();
+        return rightmost(hwnd_, rect_of(0), pure_green);
+    };
+    const int sixteen = right_edge(std::u16string(16, u'l'));
+    const int twenty = right_edge(std::u16string(20, u'l'));
+    ASSERT_GT(sixteen, 0);
+    if (k() == kind::ddraw)
+        EXPECT_EQ(twenty, sixteen);
+    else
+        EXPECT_GT(twenty, sixteen);
+}
+
+TEST_P(WallPixels, CaptureOfATileAndOfTheWall) {
+    wall_test::draw(*wall_, k(), 5, 352, 240, red);
+    wall_->present();
+    std::vector<BYTE> pixels(capture_pixel_limit + 64, 0xAB);
+    BYTE header[capture_header_bytes] = {};
+    ASSERT_TRUE(wall_->captureTile(5, header, pixels.data()));
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, header, sizeof h);
+    EXPECT_EQ(h.biSize, 40u);
+    EXPECT_EQ(h.biWidth, 98); // 100-pixel cell inset by one on each side
+    EXPECT_EQ(h.biHeight, 98);
+    EXPECT_EQ(h.biPlanes, 1);
+    EXPECT_EQ(h.biBitCount, 32);
+    EXPECT_EQ(h.biCompression, 0u);
+    EXPECT_EQ(h.biSizeImage, 98u * 4 * 98);
+    EXPECT_EQ(h.biClrUsed, 0u);
+    DWORD centre;
+    std::memcpy(&centre, &pixels[(49 * 98 + 49) * 4], 4);
+    EXPECT_TRUE(wall_test::near(centre & 0xFFFFFF, red)) << std::hex << centre;
+    EXPECT_EQ(pixels[98 * 98 * 4], 0xAB); // nothing past the rows
+
+    ASSERT_TRUE(wall_->captureTile(-1, header, pixels.data()));
+    std::memcpy(&h, header, sizeof h);
+    EXPECT_EQ(h.biWidth, 400);
+    EXPECT_EQ(h.biHeight, 400);
+
+    // Position 64 and beyond: false, and both buffers stay as they were.
+    std::vector<BYTE> untouched(pixels.size(), 0);
+    BYTE zero_header[capture_header_bytes] = {};
+    EXPECT_FALSE(wall_->captureTile(64, zero_header, untouched.data()));
+    EXPECT_TRUE(std::all_of(std::begin(zero_header), std::end(zero_header), [](BYTE b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(untouched.begin(), untouched.end(), [](BYTE b) { return b == 0; }));
+}
+
+// A full-screen single view is larger than the setup library's buffer: it is scaled down to fit.
+TEST_P(WallPixels, CaptureOfAFullScreenSingleViewFitsTheBuffer) {
+    media::testing::set_monitors({RECT{0, 0, 1920, 1080}});
+    wall_->setFullScreen(true, nullptr);
+    EXPECT_TRUE(wall_->isFullScreen());
+    wall_->setDivision(div_single, 0, 1, 1);
+    wall_test::draw(*wall_, k(), 0, 704, 480, blue);
+    std::vector<BYTE> pixels(capture_pixel_limit + 4096, 0xCD);
+    BYTE header[capture_header_bytes] = {};
+    ASSERT_TRUE(wall_->captureTile(0, header, pixels.data()));
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, header, sizeof h);
+    EXPECT_GT(h.biWidth, 600);
+    EXPECT_LE(static_cast<uint64_t>(h.biWidth) * h.biHeight * 4, capture_pixel_limit);
+    EXPECT_EQ(h.biSizeImage, static_cast<DWORD>(h.biWidth) * 4 * h.biHeight);
+    // The shape stays: 1918 x 1078 scaled evenly.
+    EXPECT_NEAR(static_cast<double>(h.biWidth) / h.biHeight, 1918.0 / 1078.0, 0.01);
+    EXPECT_TRUE(
+        std::all_of(pixels.begin() + capture_pixel_limit, pixels.end(), [](BYTE b) { return b == 0xCD; }));
+    EXPECT_TRUE(wall_->setFullScreen(false, nullptr));
+    RECT r = rect_of(0);
+    EXPECT_EQ(r.right, 400);
+}
+
+TEST_P(WallPixels, SnapshotFilesByExtension) {
+    const auto dir = std::filesystem::temp_directory_path() / ("wall_snap_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    wall_test::draw(*wall_, k(), 0, 352, 240, red);
+    wall_->present();
+    ui::testing::driver d;
+    const std::u16string png = (dir / "wall.png").u16string();
+    const std::u16string upper = (dir / "WALL.JPG").u16string();
+    const std::u16string odd = (dir / "wall.xyz").u16string();
+    d.answer_file_dialogs({png, upper, odd, u""});
+    EXPECT_TRUE(wall_->saveSnapshotFile(-1));
+    EXPECT_TRUE(wall_->saveSnapshotFile(0));
+    EXPECT_FALSE(wall_->saveSnapshotFile(-1)); // no encoder for the extension
+    EXPECT_FALSE(wall_->saveSnapshotFile(-1)); // cancelled
+    QImage saved(QString::fromStdU16String(png));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.width(), 400);
+    EXPECT_TRUE(wall_test::near(saved.pixel(50, 50) & 0xFFFFFF, red));
+    QImage jpg(QString::fromStdU16String(upper));
+    EXPECT_EQ(jpg.width(), 98);
+    EXPECT_FALSE(std::filesystem::exists(dir / "wall.xyz"));
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, WallPixels, ::testing::Values(kind::ddraw, kind::gdi),
+                         [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
+
+TEST(WallGdi, A703By575WallComposes700By572) {
+    HWND hwnd = wall_test::make_host(703, 575);
+    {
+        zuGdi wall(hwnd, 2, div_4, 1);
+        EXPECT_EQ(wall.composedSize().cx, 700);
+        EXPECT_EQ(wall.composedSize().cy, 572);
+        std::vector<BYTE> pixels(capture_pixel_limit);
+        BYTE header[capture_header_bytes];
+        ASSERT_TRUE(wall.captureTile(-1, header, pixels.data()));
+        BITMAPINFOHEADER h;
+        std::memcpy(&h, header, sizeof h);
+        EXPECT_EQ(h.biWidth, 700);
+        EXPECT_EQ(h.biHeight, 572);
+        wall_test::draw(wall, kind::gdi, 3, 64, 48, red);
+        wall.present();
+        // Stretched over the whole window: the bottom-right tile reaches the last pixels.
+        EXPECT_TRUE(wall_test::near(wall_test::shown(hwnd, 690, 560), red));
+    }
+    DestroyWindow(hwnd);
+}
+
+TEST(WallDDraw, LostSurfacesComeBackBlankAndDrawAgain) {
+    HWND hwnd = wall_test::make_host(400, 400);
+    {
+        zuDDraw wall(hwnd, 4, div_4, 1);
+        wall_test::draw(wall, kind::ddraw, 0, 352, 240, red);
+        wall.present();
+        ASSERT_TRUE(wall_test::near(wall_test::shown(hwnd, 100, 100), red));
+        media::testing::lose_all_surfaces();
+        // A picture cannot go into a lost surface.
+        wall_test::draw(wall, kind::ddraw, 0, 352, 240, blue);
+        EXPECT_EQ(wall.getLastError(), draw_not_drawn);
+        wall.present(); // restores
+        EXPECT_EQ(wall.getLastError(), 0);
+        wall.present();
+        EXPECT_TRUE(wall_test::near(wall_test::shown(hwnd, 100, 100), black));
+        wall_test::draw(wall, kind::ddraw, 0, 352, 240, blue);
+        EXPECT_EQ(wall.getLastError(), 0);
+        wall.present();
+        EXPECT_TRUE(wall_test::near(wall_test::shown(hwnd, 100, 100), blue));
+    }
+    DestroyWindow(hwnd);
+}
+
+TEST(WallDDraw, AMonitorChangeRebuildsOnTheOtherDevice) {
+    media::testing::set_monitors({RECT{0, 0, 800, 600}, RECT{800, 0, 1600, 600}});
+    HWND hwnd = wall_test::make_host(400, 300, 100, 100);
+    {
+        zuDDraw wall(hwnd, 4, div_4, 1);
+        wall_test::draw(wall, kind::ddraw, 0, 352, 240, red);
+        wall.present();
+        ASSERT_TRUE(wall_test::near(wall_test::shown(hwnd, 100, 75), red));
+        MoveWindow(hwnd, 1000, 100, 400, 300, TRUE);
+        wall.present();
+        EXPECT_EQ(wall.getLastError(), 0);
+        EXPECT_TRUE(wall_test::near(wall_test::shown(hwnd, 100, 75), black)); // black until new pictures
+        wall_test::draw(wall, kind::ddraw, 0, 352, 240, blue);
+        wall.present();
+        EXPECT_TRUE(wall_test::near(wall_test::shown(hwnd, 100, 75), blue));
+        // The full screen is the size of the monitor that shows the window.
+        wall.setFullScreen(true, nullptr);
+        RECT r{};
+        wall.getTileRect(&r, 3);
+        EXPECT_EQ(r.right, 800);
+        EXPECT_EQ(r.bottom, 600);
+    }
+    DestroyWindow(hwnd);
+    media::testing::set_monitors({});
+}
+
+TEST(WallDDraw, WithoutADeviceEveryOperationSaysNotReady) {
+    HWND hwnd = wall_test::make_host(200, 200);
+    {
+        zuDDraw wall(hwnd, 99, div_4, 1); // no such pixel format: no surfaces
+        EXPECT_EQ(wall.getLastError(), draw_ddraw_not_ready);
+        EXPECT_EQ(wall.getWindow(), hwnd);
+        EXPECT_EQ(wall.getPixelFormat(), 99);
+        EXPECT_EQ(wall.tileCount(div_9), 9); // DirectDraw answers this always
+        EXPECT_FALSE(wall_test::draw(wall, kind::ddraw, 0, 64, 48, red));
+        EXPECT_EQ(wall.getLastError(), draw_ddraw_not_ready);
+        BYTE header[capture_header_bytes] = {};
+        std::vector<BYTE> pixels(16, 0);
+        EXPECT_FALSE(wall.captureTile(0, header, pixels.data()));
+        EXPECT_EQ(wall.hitTest(10, 10), -1);
+        EXPECT_EQ(wall.getLastError(), draw_ddraw_not_ready);
+        EXPECT_FALSE(wall.setText(0, 0, u"x", 0));
+    }
+    DestroyWindow(hwnd);
+}
