@@ -11,6 +11,9 @@
 #include "win/winsock.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -321,10 +324,13 @@ bool tirvan_deviceExistFile(const char* path) {
     if (path == nullptr) {
         return false;
     }
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
+    // A folder opens for reading here but is no file; a FIFO must not block the caller.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
-    std::fclose(f);
-    return true;
+    struct stat st {};
+    const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    ::close(fd);
+    return file;
 }
