@@ -178,7 +178,8 @@ public:
     int transportMode() const { return mode_; }
     void setTransportMode(int mode) { mode_ = mode; }
 
-    const std::string& address() const { return address_; }
+    // The recorder's address: the network setup's, then the one the last stream connected to.
+    std::string address() const;
     int rtspPort() const { return network_.rtspport; }
     int httpPort() const { return network_.netserviceport; }
     const _sNETWORK_SETUP& networkSetup() const { return network_; }
@@ -227,7 +228,7 @@ private:
 
     // Written once by the network-setup query at connect, before the session is published.
     _sNETWORK_SETUP network_{};
-    std::string address_;
+    std::string address_; // under state_lock_: each stream's connect stores its own
     std::string user_;
     std::string password_;
 
@@ -274,7 +275,7 @@ private:
     std::atomic<bool> link_up_{false};
     std::atomic<bool> pause_pending_{false};
     std::atomic<bool> queueing_{false};
-    std::thread receiver_; // started and joined only under stream_lock_ or in the destructor
+    std::thread receiver_;            // started and joined only under stream_lock_ or in the destructor
     std::atomic<bool> backup_{false}; // the stream feeds the backup writer, not the queue
     std::atomic<int> connect_product_{0};
     std::atomic<bool> record_hook_{false};

@@ -455,6 +455,11 @@ int dvrsession::handshake() {
     return result;
 }
 
+std::string dvrsession::address() const {
+    std::lock_guard<std::mutex> guard(state_lock_);
+    return address_;
+}
+
 int dvrsession::connect(const std::string& address, int rtspPort, const char* path, bool live) {
     if (receiver_.joinable()) {
         // A receive thread of an earlier stream (ended by a lost link, or still running).
@@ -478,6 +483,7 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
             uri_.clear();
             track_.clear();
         }
+        address_ = address;
         path_ = path;
     }
     std::vector<std::uint32_t> addrs = win::resolve_ipv4(address);
@@ -697,7 +703,8 @@ bool dvrsession::onBackupFrame(const tirvan::frame_assembler& frame) {
             _sZRV_FRAME_INFO& slot = keyframe_ring_[keyframe_next_];
             keyframe_next_ = (keyframe_next_ + 1) % keyframe_ring_size;
             slot = info;
-            PostMessage(window_, WM_DVR_NOTIFY, WM_DVR_NOTIFY_BACKUP_KEYFRAME, reinterpret_cast<LPARAM>(&slot));
+            PostMessage(window_, WM_DVR_NOTIFY, WM_DVR_NOTIFY_BACKUP_KEYFRAME,
+                        reinterpret_cast<LPARAM>(&slot));
         }
     }
     if (frame.size() > 0) {
@@ -772,7 +779,7 @@ int dvrsession::startLive(long videoMask, long audioMask) {
         }
         return 0;
     }
-    int r = connectLive(address_, network_.rtspport, mode_, videoMask, audioMask);
+    int r = connectLive(address(), network_.rtspport, mode_, videoMask, audioMask);
     if (r == -3) {
         return TIRVAN_ERR_MAX_CLIENT;
     }
@@ -786,7 +793,7 @@ int dvrsession::startPlayback(long videoMask, long audioMask, int speed, int dir
                               std::uint32_t end, int backup) {
     queueing_ = true;
     stop_requested_ = false;
-    return connectPlayback(address_, network_.rtspport, mode_, videoMask, audioMask, speed, direction, start,
+    return connectPlayback(address(), network_.rtspport, mode_, videoMask, audioMask, speed, direction, start,
                            end, backup);
 }
 

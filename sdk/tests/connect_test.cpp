@@ -118,6 +118,25 @@ TEST_F(Connect, RequestsCarryExactBytesHostWithoutPortAndBasicCredentials) {
     EXPECT_TRUE(reqs[1].authorized);
 }
 
+// A stream connected to an address other than the one the network setup found asks that address:
+// the requests are built from the address the connect was given, and the session keeps it.
+TEST_F(Connect, AStreamAsksTheAddressItWasConnectedTo) {
+    const int id = connect("127.0.0.1");
+    ASSERT_EQ(id, 1000);
+    auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(entry->session->address(), "127.0.0.1");
+    ASSERT_EQ(entry->session->connectLive("recorder.test", rec.rtsp_port(), 1, 0x1, 0x0), 0);
+    const auto reqs = rec.rtsp_requests();
+    ASSERT_FALSE(reqs.empty());
+    for (const auto& r : reqs) {
+        SCOPED_TRACE(r.method);
+        EXPECT_EQ(r.uri.rfind("rtsp://recorder.test/live", 0), 0u) << r.uri;
+    }
+    EXPECT_EQ(entry->session->address(), "recorder.test");
+    EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
+}
+
 TEST_F(Connect, CredentialsAreKeptWholeAndSentAsTyped) {
     std::string password(100, 'p');
     password += "%&:\"";
