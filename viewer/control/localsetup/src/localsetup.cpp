@@ -699,7 +699,8 @@ void zusetup_connection::OnCellChange(LONG c, LONG r) {
                 }
     const int p = (r - 1) * grid_size + (c - 1);
     const camera_slot slot = m_groups[sel_group_].camera_map[p];
-    if (v != 0 && slot.dvr >= 0 && slot.dvr != sel_dvr_) {
+    // Clearing a cell is checked too: the position stays with the recorder that holds it.
+    if (slot.dvr >= 0 && slot.dvr != sel_dvr_) {
         warn(20304);
         dvr_grid_.SetInteger(c, r, 0);
         return;

@@ -284,6 +284,42 @@ TEST_F(local_setup, ConnectionPageEditsGroupsAndRecorders) {
     host.DestroyWindow();
 }
 
+// Yard still lists camera 5 at the first position, which Gate holds: clearing that cell is refused
+// like typing into it, and the client grid goes on showing Gate's camera there.
+TEST_F(local_setup, ClearingAPositionHeldByAnotherRecorderIsRefused) {
+    driver d;
+    zusetup_connection page;
+    page.m_groups = {
+        lobby({recorder(u"Gate", u"10.0.0.1", {{1, 2}}), recorder(u"Yard", u"10.0.0.2", {{2, 3}, {3, 4}})})};
+    page.m_groups[0].camera_map[0] = {0, 1};
+    page.m_groups[0].dvrs[1].cameras[0] = 5;
+    CWnd host;
+    ASSERT_TRUE(
+        host.CreateEx(0, WC_STATIC, u"Local Setup", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 480}, nullptr, 0));
+    ASSERT_TRUE(page.Create(178, &host));
+    page.ShowWindow(SW_SHOW);
+    HWND dvr_grid = driver::control(page.m_hWnd, IDC_DVR_GRID);
+    HWND client_grid = driver::control(page.m_hWnd, IDC_CLIENT_GRID);
+    ASSERT_EQ(page.selected_dvr(), 1);
+    ASSERT_EQ(cell(dvr_grid, 1, 1), "5");
+    ASSERT_EQ(cell(client_grid, 1, 1), "1");
+    type_cell(dvr_grid, 1, 1, "0");
+    EXPECT_EQ(shown(d), (std::vector<lang::text_id>{20304}));
+    EXPECT_EQ(cell(dvr_grid, 1, 1), "0");
+    EXPECT_EQ(cell(client_grid, 1, 1), "1") << "the client grid keeps Gate";
+    // A free position of Yard's own is cleared as before.
+    d.clear_message_boxes();
+    type_cell(dvr_grid, 3, 1, "0");
+    EXPECT_TRUE(d.message_boxes().empty());
+    EXPECT_EQ(cell(client_grid, 3, 1), "x");
+    driver::click(driver::control(page.m_hWnd, IDC_MODIFY));
+    EXPECT_EQ(shown(d), (std::vector<lang::text_id>{}));
+    EXPECT_EQ(page.m_groups[0].camera_map[0].dvr, 0) << "Gate keeps its position";
+    EXPECT_EQ(page.m_groups[0].camera_map[0].camera, 1);
+    page.DestroyWindow();
+    host.DestroyWindow();
+}
+
 TEST_F(local_setup, TreeShowsItsPicturesAndOpensMenusAtTheClickedItem) {
     driver d;
     zusetup_connection page;
@@ -337,7 +373,8 @@ TEST_F(local_setup, TreeShowsItsPicturesAndOpensMenusAtTheClickedItem) {
     GetClientRect(tree, &client);
     TVHITTESTINFO hit{};
     hit.pt = POINT{client.right / 2, client.bottom - 4};
-    ASSERT_EQ(SendMessage(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 0) << "the point is below the items";
+    ASSERT_EQ(SendMessage(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 0)
+        << "the point is below the items";
     driver::click_at(tree, hit.pt, true);
     pump();
     EXPECT_EQ(d.menus_shown().size(), 1u);
