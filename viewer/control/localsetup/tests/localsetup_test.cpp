@@ -2,6 +2,7 @@
 
 #include "com/registry.h"
 #include "com/server.h"
+#include "dialogs/input_dialogs.h"
 #include "lang/language_table.h"
 #include "settings/module_settings.h"
 #include "settings/setup_file.h"
@@ -415,7 +416,6 @@ TEST_F(local_setup, FrameRefusesOkWhileAGroupIsEmptyThenCopiesBack) {
 }
 
 TEST_F(local_setup, AddGroupAsksItsNameAndRefusesAnEmptyOne) {
-    constexpr UINT IDD_GROUPNAME = 221;
     std::vector<_GROUP_INFO> groups{lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})})};
     client_settings settings{};
     settings.save_folder[0] = u'/';
@@ -428,11 +428,13 @@ TEST_F(local_setup, AddGroupAsksItsNameAndRefusesAnEmptyOne) {
         HWND tree = driver::control(page->m_hWnd, IDC_TREE);
         bool named = false;
         // The name dialog is modal inside the frame's own modal loop.
-        d.on_dialog(IDD_GROUPNAME, [&](HWND n) {
+        d.on_dialog(IDD_INPUT_GROUPNAME, [&](HWND n) {
             EXPECT_TRUE(IsWindowEnabled(n));
             EXPECT_TRUE(IsWindowEnabled(driver::control(n, IDOK)));
             EXPECT_TRUE(ui::view_of(driver::control(n, IDOK))->isEnabled());
             EXPECT_EQ(GetWindow(n, GW_OWNER), h);
+            // The input dialogs' group-name dialog, with its own label.
+            EXPECT_EQ(driver::text(driver::control(n, 203)), text(20455));
             driver::click(driver::control(n, IDOK));
             EXPECT_EQ(shown(d), (std::vector<lang::text_id>{30073})) << "an empty name is refused";
             EXPECT_EQ(d.message_boxes().back().icon(), static_cast<UINT>(MB_ICONWARNING));
@@ -656,7 +658,6 @@ TEST_F(local_setup, CompanyCodesRelabelAndHideTheirControls) {
 }
 
 TEST_F(local_setup, CompanyCodes33And233OfferCamerasOneToFourToAGroupsFirstRecorder) {
-    constexpr UINT IDD_GROUPNAME = 221;
     for (WORD code : {WORD{0}, WORD{28}, WORD{33}, WORD{65}, WORD{71}, WORD{233}}) {
         SCOPED_TRACE(code);
         const bool offered = code == 33 || code == 233;
@@ -693,7 +694,7 @@ TEST_F(local_setup, CompanyCodes33And233OfferCamerasOneToFourToAGroupsFirstRecor
                 EXPECT_EQ(cell(client_grid, 2, 2), "2");
 
                 // A new group from the menu.
-                d.on_dialog(IDD_GROUPNAME, [&](HWND n) {
+                d.on_dialog(IDD_INPUT_GROUPNAME, [&](HWND n) {
                     driver::type(driver::control(n, IDC_NAME), u"Dock");
                     driver::click(driver::control(n, IDOK));
                 });
