@@ -7,6 +7,7 @@
 #include "com/server.h"
 #include "dialogs/input_dialogs.h"
 #include "settings/module_settings.h"
+#include "settings/password_protect.h"
 #include "settings/setup_file.h"
 #include "ui/commdlg.h"
 #include "ui/menu.h"
@@ -538,8 +539,10 @@ bool zusetup_connection::duplicate_address(int skip) const {
 bool zusetup_connection::validate() {
     BOOL ok = FALSE;
     const UINT port = GetDlgItemInt(IDC_PORT, &ok, FALSE);
+    // A password the recorders cannot take (31 characters may be more bytes) is refused here.
     if (item_text(this, IDC_NAME).empty() || item_text(this, IDC_HOST).empty() ||
-        item_text(this, IDC_USER).empty() || !ok || port < 1 || port > 65535) {
+        item_text(this, IDC_USER).empty() || !ok || port < 1 || port > 65535 ||
+        !viewer::recorder_password_fits(item_text(this, IDC_PASSWORD))) {
         warn(30069);
         return false;
     }
@@ -792,6 +795,15 @@ void zusetup_main_dlg::OnOK() {
             box(m_hWnd, 30074, 10058, MB_ICONWARNING);
             return;
         }
+    // The passwords are saved protected after OK: without a key they would be lost.
+    bool passwords = false;
+    for (const _GROUP_INFO& g : connection_->m_groups)
+        for (const _DVR_INFO& d : g.dvrs)
+            passwords = passwords || !d.password.empty();
+    if (passwords && !viewer::password_key_available()) {
+        box(m_hWnd, 30132, 10058, MB_ICONWARNING);
+        return;
+    }
     if (groups_)
         *groups_ = connection_->m_groups;
     if (settings_)

@@ -92,8 +92,8 @@ protected:
         std::vector<lang::text_id> ids;
         for (const auto& box : d.message_boxes()) {
             lang::text_id found = 0;
-            for (lang::text_id id :
-                 {20303, 20304, 30068, 30069, 30070, 30071, 30072, 30073, 30074, 30107, 30108, 30109, 30131})
+            for (lang::text_id id : {20303, 20304, 30068, 30069, 30070, 30071, 30072, 30073, 30074, 30107,
+                                     30108, 30109, 30131, 30132})
                 if (box.text == text(id))
                     found = id;
             EXPECT_TRUE(box.caption == text(10058) || box.caption == text(10144));
@@ -321,6 +321,34 @@ TEST_F(local_setup, ClearingAPositionHeldByAnotherRecorderIsRefused) {
     host.DestroyWindow();
 }
 
+// The edit takes 31 characters, but a recorder takes 31 bytes: a longer password is refused.
+TEST_F(local_setup, APasswordLongerThanARecorderTakesIsRefused) {
+    driver d;
+    zusetup_connection page;
+    page.m_groups = {lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})})};
+    CWnd host;
+    ASSERT_TRUE(
+        host.CreateEx(0, WC_STATIC, u"Local Setup", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 480}, nullptr, 0));
+    ASSERT_TRUE(page.Create(178, &host));
+    page.ShowWindow(SW_SHOW);
+    ASSERT_EQ(page.selected_dvr(), 0);
+    const struct {
+        std::u16string password;
+        bool taken;
+    } cases[] = {{std::u16string(16, u'\u00e9'), false}, {std::u16string(15, u'\u00e9') + u"x", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password.size());
+        d.clear_message_boxes();
+        // Pasted: these letters cannot be typed as keys here.
+        SetWindowText(driver::control(page.m_hWnd, IDC_PASSWORD), c.password.c_str());
+        driver::click(driver::control(page.m_hWnd, IDC_MODIFY));
+        EXPECT_EQ(shown(d), c.taken ? std::vector<lang::text_id>{} : std::vector<lang::text_id>{30069});
+        EXPECT_EQ(page.m_groups[0].dvrs[0].password, c.taken ? c.password : u"pw");
+    }
+    page.DestroyWindow();
+    host.DestroyWindow();
+}
+
 TEST_F(local_setup, TreeShowsItsPicturesAndOpensMenusAtTheClickedItem) {
     driver d;
     zusetup_connection page;
@@ -413,6 +441,30 @@ TEST_F(local_setup, FrameRefusesOkWhileAGroupIsEmptyThenCopiesBack) {
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].name, u"Lobby");
     EXPECT_EQ(settings.save_folder[0], u'/');
+}
+
+// The passwords are saved after OK; when no key can be made to protect them the operator is told
+// and the dialog stays open, rather than the recorders losing their passwords.
+TEST_F(local_setup, FrameRefusesOkWhenThePasswordsCannotBeProtected) {
+    std::vector<_GROUP_INFO> groups{lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})})};
+    client_settings settings{};
+    zusetup_main_dlg dlg;
+    dlg.setAddressBook(&groups, &settings);
+    dlg.setSetupFile(setup_path_, 0);
+    std::ofstream(folder_ + "/not-a-folder") << "x";
+    ::setenv("XDG_CONFIG_HOME", (folder_ + "/not-a-folder/xdg").c_str(), 1);
+    driver d;
+    bool open_after = false;
+    d.on_dialog(IDD_MAIN, [&](HWND h) {
+        driver::click(driver::control(h, IDOK));
+        open_after = IsWindowVisible(h);
+        ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(open_after);
+    EXPECT_EQ(shown(d), (std::vector<lang::text_id>{30132}));
+    EXPECT_EQ(d.message_boxes().at(0).icon(), static_cast<UINT>(MB_ICONWARNING));
 }
 
 TEST_F(local_setup, AddGroupAsksItsNameAndRefusesAnEmptyOne) {

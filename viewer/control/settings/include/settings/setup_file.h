@@ -35,7 +35,7 @@ setup_read load_setup_file(const std::string& path, client_settings& settings,
 // Writes the file in one step (mode 0600; a failed write leaves the old file whole). Recorder
 // passwords are written protected and a plain Local Setup password is replaced by its hash in
 // `settings` before it is written. Without `groups` (web mode) the groups already in the file are
-// kept.
+// kept. False, and nothing written, also when a recorder password cannot be protected (no key).
 bool save_setup_file(const std::string& path, client_settings& settings,
                      const std::vector<_GROUP_INFO>* groups);
 
