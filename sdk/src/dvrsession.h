@@ -80,6 +80,9 @@ public:
     int queryNetworkSetup(const std::string& host, int port, const std::string& user,
                           const std::string& password);
     int queryDateTime(_sZRV_DATETIME_FORMAT* format);
+    // The date-time query where nothing waits for its answer (connect, stream starts): a recorder
+    // that does not answer leaves the zone and DST flag as they were, and the trace says so.
+    void updateDateTime();
     // Recorder queries answering records and blocks (queries_records.cpp). Blocks are allocated
     // with malloc and released with tirvan_free.
     int queryCurrentGmtTime(std::int32_t* seconds);

@@ -170,7 +170,7 @@ int tirvan_playLiveStream(int id, long videoMask, long audioMask) {
         if (session.path() != "/live") {
             session.teardown();
         }
-        session.queryDateTime(nullptr);
+        session.updateDateTime();
         return session.startLive(videoMask, audioMask);
     });
 }
@@ -186,7 +186,7 @@ int tirvan_playSearchStream(int id, long videoMask, long audioMask, long startGm
         std::lock_guard<std::mutex> guard(session.streamLock());
         entry->stop = 0;
         session.teardown();
-        session.queryDateTime(nullptr);
+        session.updateDateTime();
         return session.startPlayback(videoMask, audioMask, speed, direction,
                                      static_cast<std::uint32_t>(startGmt), static_cast<std::uint32_t>(endGmt),
                                      0);
@@ -289,7 +289,7 @@ int tirvan_startSearchBackup(int id, _sZRV_SEARCHBACKUP* request) {
         entry->stop = 0;
         session.teardown();
         session.backupWriter().applyRequest(*request);
-        session.queryDateTime(nullptr);
+        session.updateDateTime();
         return session.startPlayback(videoMask, audioMask, 1, 1, static_cast<std::uint32_t>(from),
                                      static_cast<std::uint32_t>(to), 1);
     });

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "win/trace.h"
+
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -134,6 +137,21 @@ TEST_F(Connect, AStreamAsksTheAddressItWasConnectedTo) {
         EXPECT_EQ(r.uri.rfind("rtsp://recorder.test/live", 0), 0u) << r.uri;
     }
     EXPECT_EQ(entry->session->address(), "recorder.test");
+    EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
+}
+
+// The connect goes on without the recorder's zone, but the refusal is not swallowed silently.
+TEST_F(Connect, AnUnansweredDateTimeQueryAtConnectIsTraced) {
+    std::vector<std::string> traces;
+    auto const previous = win::set_trace_hook([&](std::string_view t) { traces.emplace_back(t); });
+    rec.set_value("get_setup.system.datetime", "return_code", "5");
+    const int id = connect();
+    win::set_trace_hook(previous);
+    ASSERT_EQ(id, 1000);
+    const auto traced = std::count_if(traces.begin(), traces.end(), [](const std::string& t) {
+        return t.find("date and time") != std::string::npos && t.find("127.0.0.1") != std::string::npos;
+    });
+    EXPECT_EQ(traced, 1) << ::testing::PrintToString(traces);
     EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
 }
 
