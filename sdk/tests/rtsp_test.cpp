@@ -4,6 +4,7 @@
 #include "sim_fixture.h"
 
 #include "win/message.h"
+#include "win/trace.h"
 #include "win/window.h"
 
 #include <openssl/evp.h>
@@ -252,11 +253,10 @@ TEST_F(Rtsp, RefusedPortIsTriedTwelveTimes) {
     int id = connect(rec);
     ASSERT_GE(id, 1000);
 
-    ::setenv("DURVEL_TRACE", "1", 1);
-    testing::internal::CaptureStderr();
+    std::string trace;
+    auto const previous = win::set_trace_hook([&](std::string_view t) { trace.append(t); });
     EXPECT_EQ(tirvan_playLiveStream(id, 1, 0), 1);
-    std::string trace = testing::internal::GetCapturedStderr();
-    ::unsetenv("DURVEL_TRACE");
+    win::set_trace_hook(previous);
     ::close(holder);
     std::size_t refused = 0;
     for (std::size_t pos = 0; (pos = trace.find("rtsp connect refused", pos)) != std::string::npos; ++pos) {
