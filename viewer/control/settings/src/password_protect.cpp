@@ -1,5 +1,6 @@
 #include "settings/password_protect.h"
 
+#include "settings/setup_file.h"
 #include "settings/trace.h"
 #include "win/strconv.h"
 
@@ -29,7 +30,7 @@ constexpr std::size_t salt_bytes = 12;
 constexpr std::size_t hash_bytes = 24;
 constexpr int pbkdf2_iterations = 600000;
 // What a text field of setup.bin holds.
-constexpr std::size_t field_bytes = 198;
+constexpr std::size_t field_bytes = setup_text_units * 2;
 // The plain text is padded to a multiple of this, so the form does not tell a password's length.
 constexpr std::size_t pad_bytes = 32;
 constexpr std::u16string_view base64_marker = u"$ag1$";
@@ -177,19 +178,6 @@ namespace {
 
 constexpr std::size_t sealed_head = protected_password_marker.size() + nonce_bytes + tag_bytes;
 
-// The text of a field written as UTF-16 units, up to the first NUL.
-std::u16string field_text(std::string_view field) {
-    std::u16string t;
-    for (std::size_t i = 0; i + 1 < field.size(); i += 2) {
-        auto const unit = static_cast<char16_t>(static_cast<unsigned char>(field[i]) |
-                                                (static_cast<unsigned char>(field[i + 1]) << 8));
-        if (unit == 0)
-            break;
-        t.push_back(unit);
-    }
-    return t;
-}
-
 // AES-256-GCM of `size` bytes at `in` into `out`; false on any failure.
 bool seal(const key_type& key, const unsigned char* nonce, const unsigned char* in, std::size_t size,
           unsigned char* out, unsigned char* tag) {
@@ -270,7 +258,7 @@ std::optional<std::string> protect_password(std::u16string_view plain) {
 
 std::optional<std::u16string> unprotect_password(std::string_view field) {
     if (!is_protected_password(field)) {
-        std::u16string const text = field_text(field);
+        std::u16string const text = stored_field_text(field);
         if (text.substr(0, base64_marker.size()) == base64_marker)
             return open_base64_form(text);
         return text;

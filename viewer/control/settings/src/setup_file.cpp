@@ -41,16 +41,8 @@ public:
         WORD n = 0;
         if (!value(n) || n > data_.size() - pos_)
             return false;
-        std::u16string t;
-        for (std::size_t i = 0; i + 1 < n && t.size() < setup_text_units; i += 2) {
-            auto const unit = static_cast<char16_t>(static_cast<unsigned char>(data_[pos_ + i]) |
-                                                    (static_cast<unsigned char>(data_[pos_ + i + 1]) << 8));
-            if (unit == 0)
-                break;
-            t.push_back(unit);
-        }
+        out = stored_field_text(data_.substr(pos_, n));
         pos_ += n;
-        out = std::move(t);
         return true;
     }
     // A field's bytes as stored, at most what the field holds.
@@ -234,6 +226,18 @@ bool write_groups(writer& w, const std::vector<_GROUP_INFO>& groups, const store
 }
 
 } // namespace
+
+std::u16string stored_field_text(std::string_view bytes) {
+    std::u16string t;
+    for (std::size_t i = 0; i + 1 < bytes.size() && t.size() < setup_text_units; i += 2) {
+        auto const unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        if (unit == 0)
+            break;
+        t.push_back(unit);
+    }
+    return t;
+}
 
 std::string setup_file_path(const std::string& module_folder) {
     if (!module_folder.empty() && module_folder.back() != '/')

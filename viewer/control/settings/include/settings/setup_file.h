@@ -14,6 +14,10 @@ inline constexpr char16_t setup_version_text[] = u"2.7";
 // Every text field of the file holds at most this many UTF-16 units.
 constexpr std::size_t setup_text_units = 99;
 
+// The text of a stored text field: its UTF-16 units (little-endian) up to the first NUL, at most
+// setup_text_units of them.
+std::u16string stored_field_text(std::string_view bytes);
+
 // The module folder followed by "setup.bin".
 std::string setup_file_path(const std::string& module_folder);
 
