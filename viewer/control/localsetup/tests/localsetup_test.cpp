@@ -285,6 +285,14 @@ TEST_F(local_setup, ConnectionPageEditsGroupsAndRecorders) {
     host.DestroyWindow();
 }
 
+// The page in a window of its own, as on the frame's tab.
+void show_page(zusetup_connection& page, CWnd& host) {
+    ASSERT_TRUE(
+        host.CreateEx(0, WC_STATIC, u"Local Setup", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 480}, nullptr, 0));
+    ASSERT_TRUE(page.Create(178, &host));
+    page.ShowWindow(SW_SHOW);
+}
+
 // Yard still lists camera 5 at the first position, which Gate holds: clearing that cell is refused
 // like typing into it, and the client grid goes on showing Gate's camera there.
 TEST_F(local_setup, ClearingAPositionHeldByAnotherRecorderIsRefused) {
@@ -295,10 +303,7 @@ TEST_F(local_setup, ClearingAPositionHeldByAnotherRecorderIsRefused) {
     page.m_groups[0].camera_map[0] = {0, 1};
     page.m_groups[0].dvrs[1].cameras[0] = 5;
     CWnd host;
-    ASSERT_TRUE(
-        host.CreateEx(0, WC_STATIC, u"Local Setup", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 480}, nullptr, 0));
-    ASSERT_TRUE(page.Create(178, &host));
-    page.ShowWindow(SW_SHOW);
+    show_page(page, host);
     HWND dvr_grid = driver::control(page.m_hWnd, IDC_DVR_GRID);
     HWND client_grid = driver::control(page.m_hWnd, IDC_CLIENT_GRID);
     ASSERT_EQ(page.selected_dvr(), 1);
@@ -327,10 +332,7 @@ TEST_F(local_setup, APasswordLongerThanARecorderTakesIsRefused) {
     zusetup_connection page;
     page.m_groups = {lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})})};
     CWnd host;
-    ASSERT_TRUE(
-        host.CreateEx(0, WC_STATIC, u"Local Setup", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 480}, nullptr, 0));
-    ASSERT_TRUE(page.Create(178, &host));
-    page.ShowWindow(SW_SHOW);
+    show_page(page, host);
     ASSERT_EQ(page.selected_dvr(), 0);
     const struct {
         std::u16string password;
@@ -354,10 +356,7 @@ TEST_F(local_setup, TreeShowsItsPicturesAndOpensMenusAtTheClickedItem) {
     zusetup_connection page;
     page.m_groups = {lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})})};
     CWnd host;
-    ASSERT_TRUE(
-        host.CreateEx(0, WC_STATIC, u"Local Setup", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 480}, nullptr, 0));
-    ASSERT_TRUE(page.Create(178, &host));
-    page.ShowWindow(SW_SHOW);
+    show_page(page, host);
     HWND tree = driver::control(page.m_hWnd, IDC_TREE);
     HTREEITEM root = next(tree, TVGN_ROOT, nullptr);
     HTREEITEM group = next(tree, TVGN_CHILD, root);

@@ -100,6 +100,19 @@ fixture hand_built(std::u16string_view password = u"") {
 
 using SetupFileTest = TempFolderTest;
 
+// One group "G" with a recorder of each password.
+std::vector<_GROUP_INFO> group_of_passwords(std::initializer_list<std::u16string> passwords) {
+    std::vector<_GROUP_INFO> groups(1);
+    groups[0].name = u"G";
+    for (auto const& pw : passwords) {
+        _DVR_INFO d;
+        d.host = u"h";
+        d.password = pw;
+        groups[0].dvrs.push_back(d);
+    }
+    return groups;
+}
+
 TEST_F(SetupFileTest, RoundTripIsByteExact) {
     fixture const f = hand_built();
     put("setup.bin", f.bytes);
@@ -223,14 +236,7 @@ TEST_F(SetupFileTest, OverLongTextsKeepWhatFitsAndCountsCannotOverrun) {
 TEST_F(SetupFileTest, PasswordsAreStoredProtectedAndLoadBack) {
     client_settings settings = sample_settings();
     viewer::store_text(settings.client_password, viewer::client_password_units, u"LocalSecret");
-    std::vector<_GROUP_INFO> groups(1);
-    groups[0].name = u"G";
-    for (auto const* pw : {u"RecorderSecret", u"\u00e9\u00e8Secret", u""}) {
-        _DVR_INFO d;
-        d.host = u"h";
-        d.password = pw;
-        groups[0].dvrs.push_back(d);
-    }
+    std::vector<_GROUP_INFO> groups = group_of_passwords({u"RecorderSecret", u"\u00e9\u00e8Secret", u""});
     ASSERT_TRUE(viewer::save_setup_file(folder_ + "setup.bin", settings, &groups));
     std::string const file = contents("setup.bin");
     for (std::u16string_view clear : {u"LocalSecret", u"RecorderSecret", u"Secret"}) {
@@ -256,14 +262,8 @@ TEST_F(SetupFileTest, PasswordsAreStoredProtectedAndLoadBack) {
 // and ciphertext; the longest password the recorders take has room to spare.
 TEST_F(SetupFileTest, PasswordFieldsHoldTheRawProtectedForm) {
     client_settings settings = sample_settings();
-    std::vector<_GROUP_INFO> groups(1);
-    groups[0].name = u"G";
-    for (auto const& pw : {std::u16string(u"RecorderSecret"), std::u16string(15, u'\u00e9') + u"x"}) {
-        _DVR_INFO d;
-        d.host = u"h";
-        d.password = pw;
-        groups[0].dvrs.push_back(d);
-    }
+    std::vector<_GROUP_INFO> groups =
+        group_of_passwords({u"RecorderSecret", std::u16string(15, u'\u00e9') + u"x"});
     ASSERT_TRUE(viewer::save_setup_file(folder_ + "setup.bin", settings, &groups));
     std::string const file = contents("setup.bin");
     std::string const old_marker(reinterpret_cast<const char*>(u"$ag1$"), 10);
