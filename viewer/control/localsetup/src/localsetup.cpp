@@ -672,7 +672,8 @@ void zusetup_connection::OnCellChange(LONG c, LONG r) {
 }
 
 void zusetup_connection::OnAddGroup() {
-    zuinput_groupname_dlg dlg;
+    // Owned by the frame the page lies on, not by whichever window happens to be active.
+    zuinput_groupname_dlg dlg(this);
     if (dlg.DoModal() != IDOK)
         return;
     _GROUP_INFO g;
