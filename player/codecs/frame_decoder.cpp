@@ -1,8 +1,8 @@
 #include "frame_decoder.h"
 
-#include "codec_trace.h"
 #include "h264/emulation_prevention.h"
 #include "inhouse_codec.h"
+#include "win/trace.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -167,7 +167,7 @@ struct av_decoder {
     static std::unique_ptr<av_decoder> open(const char* name) {
         const AVCodec* codec = avcodec_find_decoder_by_name(name);
         if (codec == nullptr) {
-            codec_trace("decoder %s not found", name);
+            win::trace("codecs: decoder %s not found", name);
             return nullptr;
         }
         auto d = std::make_unique<av_decoder>();
@@ -175,7 +175,7 @@ struct av_decoder {
         d->frame = av_frame_alloc();
         d->packet = av_packet_alloc();
         if (d->ctx == nullptr || d->frame == nullptr || d->packet == nullptr) {
-            codec_trace("decoder %s: no memory to start it", name);
+            win::trace("codecs: decoder %s: no memory to start it", name);
             return nullptr;
         }
         // Every frame yields its picture at once: no frame threads, no reordering delay.
@@ -185,7 +185,7 @@ struct av_decoder {
         // huge sizes must not make the decoder allocate for them.
         d->ctx->max_pixels = static_cast<std::int64_t>(decoder_buffer_bytes * 2 / 3);
         if (const int e = avcodec_open2(d->ctx, codec, nullptr); e < 0) {
-            codec_trace("decoder %s cannot be started: error %d", name, e);
+            win::trace("codecs: decoder %s cannot be started: error %d", name, e);
             return nullptr;
         }
         return d;
@@ -291,7 +291,7 @@ int frame_decoder_library::decode(const std::uint8_t* payload, std::uint8_t* out
             return decode_mpeg4(*ch, payload, size, out, width, height);
         return decode_libavcodec(*ch, payload, size, out, ref, width, height);
     } catch (const std::exception& e) {
-        codec_trace("decode failed: %s", e.what());
+        win::trace("codecs: decode failed: %s", e.what());
         return -1;
     }
 }
@@ -307,7 +307,7 @@ int frame_decoder_library::decode_mpeg4(channel_decoders& ch, const std::uint8_t
         create.num_threads = 1; // decode on the caller's thread, one picture per frame
         if (const int e = xvid_decore(nullptr, XVID_DEC_CREATE, &create, nullptr);
             e < 0 || create.handle == nullptr) {
-            codec_trace("MPEG-4 decoder cannot be started: error %d", e);
+            win::trace("codecs: MPEG-4 decoder cannot be started: error %d", e);
             return -1;
         }
         ch.xvid = create.handle;
@@ -415,7 +415,7 @@ int frame_decoder_library::run_decoder(av_decoder& dec, std::size_t length, std:
     bool refused = false;
     const bool ok = dec.decode(packet_.data(), length, [&](const AVFrame* frame) {
         if (!copy_picture_planes(frame, out, width, height)) {
-            codec_trace("picture %dx%d refused for %dx%d", frame->width, frame->height, width, height);
+            win::trace("codecs: picture %dx%d refused for %dx%d", frame->width, frame->height, width, height);
             refused = true;
             return;
         }
@@ -431,7 +431,7 @@ int frame_decoder_library::run_decoder(av_decoder& dec, std::size_t length, std:
 h264_pool::h264_pool() {
     quiet_library_logs();
     if (avcodec_find_decoder_by_name("h264") == nullptr) {
-        codec_trace("decoder h264 not found: no picture can be decoded");
+        win::trace("codecs: decoder h264 not found: no picture can be decoded");
         return;
     }
     slots_.resize(decoder_pool_slots);
@@ -507,7 +507,7 @@ int decoder_library_init() {
     try {
         front_end();
     } catch (...) {
-        codecs::codec_trace("decoder library init failed");
+        win::trace("codecs: decoder library init failed");
     }
     return 0;
 }
@@ -527,7 +527,7 @@ void libavcodec_pool_init() {
         if (!pool_instance)
             pool_instance = std::make_unique<codecs::h264_pool>();
     } catch (...) {
-        codecs::codec_trace("pool init failed");
+        win::trace("codecs: pool init failed");
     }
 }
 

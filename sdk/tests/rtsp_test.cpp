@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -254,7 +255,11 @@ TEST_F(Rtsp, RefusedPortIsTriedTwelveTimes) {
     ASSERT_GE(id, 1000);
 
     std::string trace;
-    auto const previous = win::set_trace_hook([&](std::string_view t) { trace.append(t); });
+    std::mutex trace_lock;
+    win::trace_hook previous = win::set_trace_hook([&](std::string_view text) {
+        std::lock_guard guard(trace_lock);
+        trace.append(text);
+    });
     EXPECT_EQ(tirvan_playLiveStream(id, 1, 0), 1);
     win::set_trace_hook(previous);
     ::close(holder);

@@ -1,7 +1,7 @@
 #include "settings/setup_file.h"
 
 #include "settings/password_protect.h"
-#include "settings/trace.h"
+#include "win/trace.h"
 #include "win/atomic_file.h"
 
 #include <algorithm>
@@ -105,7 +105,7 @@ bool read_dvr(reader& r, _DVR_INFO& d, stored_passwords* kept) {
         d.password = std::move(*plain);
     } else {
         // Without the key the operator is asked for the password when connecting.
-        settings_trace("settings: a stored password of %zu bytes cannot be opened", password.size());
+        win::trace("settings: a stored password of %zu bytes cannot be opened", password.size());
         d.password.clear();
     }
     return true;
@@ -212,7 +212,7 @@ bool write_groups(writer& w, const std::vector<_GROUP_INFO>& groups, const store
                 password_field(d, kept != nullptr && k < kept->size() ? &(*kept)[k] : nullptr);
             if (!stored) {
                 // Never written in the clear, and never dropped without a word.
-                settings_trace("settings: the password of a recorder cannot be protected");
+                win::trace("settings: the password of a recorder cannot be protected");
                 return false;
             }
             w.field(*stored);
@@ -285,7 +285,7 @@ bool save_setup_file(const std::string& path, client_settings& settings,
             return false;
     }
     if (!win::replace_file_contents(path, w.data(), 0600)) {
-        settings_trace("settings: cannot write %s", path.c_str());
+        win::trace("settings: cannot write %s", path.c_str());
         return false;
     }
     return true;
