@@ -166,22 +166,28 @@ struct av_decoder {
 
     static std::unique_ptr<av_decoder> open(const char* name) {
         const AVCodec* codec = avcodec_find_decoder_by_name(name);
-        if (codec == nullptr)
+        if (codec == nullptr) {
+            win::trace("codecs: decoder %s not found", name);
             return nullptr;
+        }
         auto d = std::make_unique<av_decoder>();
         d->ctx = avcodec_alloc_context3(codec);
         d->frame = av_frame_alloc();
         d->packet = av_packet_alloc();
-        if (d->ctx == nullptr || d->frame == nullptr || d->packet == nullptr)
+        if (d->ctx == nullptr || d->frame == nullptr || d->packet == nullptr) {
+            win::trace("codecs: decoder %s: no memory to start it", name);
             return nullptr;
+        }
         // Every frame yields its picture at once: no frame threads, no reordering delay.
         d->ctx->thread_count = 1;
         d->ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
         // No picture larger than the channel buffers is ever shown; damaged headers claiming
         // huge sizes must not make the decoder allocate for them.
         d->ctx->max_pixels = static_cast<std::int64_t>(decoder_buffer_bytes * 2 / 3);
-        if (avcodec_open2(d->ctx, codec, nullptr) < 0)
+        if (const int e = avcodec_open2(d->ctx, codec, nullptr); e < 0) {
+            win::trace("codecs: decoder %s cannot be started: error %d", name, e);
             return nullptr;
+        }
         return d;
     }
 
@@ -299,8 +305,11 @@ int frame_decoder_library::decode_mpeg4(channel_decoders& ch, const std::uint8_t
         std::memset(&create, 0, sizeof create);
         create.version = XVID_VERSION;
         create.num_threads = 1; // decode on the caller's thread, one picture per frame
-        if (xvid_decore(nullptr, XVID_DEC_CREATE, &create, nullptr) < 0 || create.handle == nullptr)
+        if (const int e = xvid_decore(nullptr, XVID_DEC_CREATE, &create, nullptr);
+            e < 0 || create.handle == nullptr) {
+            win::trace("codecs: MPEG-4 decoder cannot be started: error %d", e);
             return -1;
+        }
         ch.xvid = create.handle;
     }
     std::uint8_t* data = padded_copy(packet_, payload, length);
@@ -422,7 +431,7 @@ int frame_decoder_library::run_decoder(av_decoder& dec, std::size_t length, std:
 h264_pool::h264_pool() {
     quiet_library_logs();
     if (avcodec_find_decoder_by_name("h264") == nullptr) {
-        std::fputs("codec not found\n", stderr);
+        win::trace("codecs: decoder h264 not found: no picture can be decoded");
         return;
     }
     slots_.resize(decoder_pool_slots);
@@ -439,10 +448,8 @@ int h264_pool::open() {
         if (slots_[i])
             continue;
         slots_[i] = av_decoder::open("h264");
-        if (!slots_[i]) {
-            std::fputs("could not open codec\n", stderr);
-            return -1;
-        }
+        if (!slots_[i])
+            return -1; // traced by the decoder's start
         return static_cast<int>(i);
     }
     return -1;

@@ -32,7 +32,7 @@ int NORVANE_TIRVAN::CreateSession(HWND window, const std::string& host, int port
         win::trace("[RECONNECT] NORVANE_TIRVAN::CreateSession() Create fail deviceID= %d\n", -1);
         return -1;
     }
-    session->queryDateTime(nullptr);
+    session->updateDateTime();
     session->setConnectProduct(product);
     session->allocDecoderSlots();
 

@@ -83,6 +83,9 @@ public:
     int queryNetworkSetup(const std::string& host, int port, const std::string& user,
                           const std::string& password);
     int queryDateTime(_sZRV_DATETIME_FORMAT* format);
+    // The date-time query where nothing waits for its answer (connect, stream starts): a recorder
+    // that does not answer leaves the zone and DST flag as they were, and the trace says so.
+    void updateDateTime();
     // Recorder queries answering records and blocks (queries_records.cpp). Blocks are allocated
     // with malloc and released with tirvan_free.
     int queryCurrentGmtTime(std::int32_t* seconds);
@@ -180,7 +183,8 @@ public:
     int transportMode() const { return mode_; }
     void setTransportMode(int mode) { mode_ = mode; }
 
-    const std::string& address() const { return address_; }
+    // The recorder's address: the network setup's, then the one the last stream connected to.
+    std::string address() const;
     int rtspPort() const { return network_.rtspport; }
     int httpPort() const { return network_.netserviceport; }
     const _sNETWORK_SETUP& networkSetup() const { return network_; }
@@ -232,7 +236,7 @@ private:
 
     // Written once by the network-setup query at connect, before the session is published.
     _sNETWORK_SETUP network_{};
-    std::string address_;
+    std::string address_; // under state_lock_: each stream's connect stores its own
     std::string user_;
     std::string password_;
 

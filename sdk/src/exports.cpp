@@ -10,6 +10,9 @@
 #include "win/winsock.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -166,7 +169,7 @@ int tirvan_playLiveStream(int id, long videoMask, long audioMask) {
         if (session.path() != "/live") {
             session.teardown();
         }
-        session.queryDateTime(nullptr);
+        session.updateDateTime();
         return session.startLive(videoMask, audioMask);
     });
 }
@@ -182,7 +185,7 @@ int tirvan_playSearchStream(int id, long videoMask, long audioMask, long startGm
         std::lock_guard<std::mutex> guard(session.streamLock());
         entry->stop = 0;
         session.teardown();
-        session.queryDateTime(nullptr);
+        session.updateDateTime();
         return session.startPlayback(videoMask, audioMask, speed, direction,
                                      static_cast<std::uint32_t>(startGmt), static_cast<std::uint32_t>(endGmt),
                                      0);
@@ -285,7 +288,7 @@ int tirvan_startSearchBackup(int id, _sZRV_SEARCHBACKUP* request) {
         entry->stop = 0;
         session.teardown();
         session.backupWriter().applyRequest(*request);
-        session.queryDateTime(nullptr);
+        session.updateDateTime();
         return session.startPlayback(videoMask, audioMask, 1, 1, static_cast<std::uint32_t>(from),
                                      static_cast<std::uint32_t>(to), 1);
     });
@@ -320,10 +323,13 @@ bool tirvan_deviceExistFile(const char* path) {
     if (path == nullptr) {
         return false;
     }
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
+    // A folder opens for reading here but is no file; a FIFO must not block the caller.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
-    std::fclose(f);
-    return true;
+    struct stat st {};
+    const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    ::close(fd);
+    return file;
 }

@@ -134,13 +134,15 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
         std::memcpy(raw, frame_buffer_.data(), payload);
     }
 
-    // Bytes 0 to 48 of a record: what every delivered record takes from the block.
+    // Bytes 0 to 48 and the stream type in byte 58: what every delivered record takes from the
+    // block; the caller's bytes 49 to 57 are left as they were (byte 57 is written for pictures).
     constexpr std::size_t head_bytes = offsetof(_sZRV_FRAME_INFO, sequence_again);
     auto fill_head = [&](_sZRV_FRAME_INFO* dst, BYTE kind, DWORD size) {
         if (dst != nullptr) {
             std::memcpy(dst, &rec, head_bytes);
             dst->frame_kind = kind;
             dst->payload_size = size;
+            dst->stream_type_again = rec.stream_type_again;
         }
     };
 

@@ -52,14 +52,17 @@ int dvrsession::queryNetworkSetup(const std::string& host, int port, const std::
     const auto* b = reinterpret_cast<const unsigned char*>(&addresses.front());
     std::snprintf(block.address, sizeof(block.address), "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
     network_ = block;
-    address_ = block.address;
+    {
+        std::lock_guard<std::mutex> guard(state_lock_);
+        address_ = block.address;
+    }
     user_ = user;
     password_ = password;
     return 0;
 }
 
 int dvrsession::request(const std::string& body, std::string& reply) const {
-    return httpRequest(address_, network_.netserviceport, user_, password_, DVR_CGI_PATH, HTTP_POST, body,
+    return httpRequest(address(), network_.netserviceport, user_, password_, DVR_CGI_PATH, HTTP_POST, body,
                        reply);
 }
 

@@ -132,7 +132,7 @@ int tirvan_deviceRecordStart(const char* host, long port, int, const char* user,
             win::trace("record start: no network setup from %s", host);
             return -1;
         }
-        session->queryDateTime(nullptr);
+        session->updateDateTime();
         // A set that cannot be opened, or has no data file, is refused and nothing is kept.
         if (!session->writer().open(masterPath, channels, session->timezone(), session->dst())) {
             win::trace("record start: set %s cannot be opened", masterPath);

@@ -131,7 +131,8 @@ int create_set(HWND progress, const std::string& master, int sizeGB, int userVal
             return create_data_failed;
         }
         if (progress != nullptr) {
-            PostMessage(progress, WM_DVR_NOTIFY, WM_DVR_RECORD_PROGRESS, 0);
+            // Sent: the caller's progress has moved on when the next file is made.
+            SendMessage(progress, WM_DVR_NOTIFY, WM_DVR_RECORD_PROGRESS, 0);
         }
     }
     file_handle m = open_write(master);

@@ -3,7 +3,6 @@
 #include "record_writer.h"
 
 #include "win/trace.h"
-#include "zuXTimeEx.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -115,21 +114,6 @@ void record_writer::close() {
     data_.reset();
 }
 
-std::int64_t record_writer::frame_gmt(const _sZRV_DTIME& time) const {
-    int zone = zone_;
-    int dst = dst_;
-    if (zone < 0) {
-        zone = 13;
-        dst = dst < -1 ? -1 : dst;
-    } else {
-        zone = zone > 45 ? -1 : zone;
-        dst = dst < -1 ? -1 : dst;
-    }
-    zuXTimeEx t;
-    t.setTimezone(zone, dst);
-    return t.fromDTime(time);
-}
-
 bool record_writer::write(const BYTE* record, std::size_t length) {
     if (!data_.valid() || record == nullptr || length < sizeof(_sZRV_FRAME_INFO)) {
         return false;
@@ -196,7 +180,9 @@ bool record_writer::write(const BYTE* record, std::size_t length) {
         _sZRV_REC_INDEX entry{};
         entry.channels = channels_;
         entry.channel = ch;
-        entry.gmt = frame_gmt(info.time);
+        // The instant the recorder stamped; the local date-time with the session's DST flag is
+        // an hour off in winter when DST is switched on.
+        entry.gmt = info.gmt_time;
         entry.file = static_cast<std::uint16_t>(file_);
         entry.offset = offset_;
         entry.zone = zone_;

@@ -30,7 +30,6 @@ public:
 private:
     bool open_data(int file);
     bool write_master(const void* data, std::size_t size, std::int64_t offset);
-    std::int64_t frame_gmt(const _sZRV_DTIME& time) const;
 
     std::string master_;
     file_handle data_;

@@ -194,6 +194,11 @@ int dvrsession::handshake() {
     return v == rtsp_verdict::playing ? 0 : refusal_code(v);
 }
 
+std::string dvrsession::address() const {
+    std::lock_guard<std::mutex> guard(state_lock_);
+    return address_;
+}
+
 int dvrsession::connect(const std::string& address, int rtspPort, const char* path, bool live) {
     if (receiver_.joinable()) {
         // A receive thread of an earlier stream (ended by a lost link, or still running).
@@ -214,9 +219,10 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
         if (live) {
             rtsp_.clear_challenge();
         }
+        address_ = address;
         tirvan::rtsp_target& target = rtsp_.target();
         target.path = path;
-        target.address = address_;
+        target.address = address;
         target.user = user_;
         target.password = password_;
     }
@@ -524,7 +530,7 @@ int dvrsession::startLive(long videoMask, long audioMask) {
         }
         return 0;
     }
-    int r = connectLive(address_, network_.rtspport, mode_, videoMask, audioMask);
+    int r = connectLive(address(), network_.rtspport, mode_, videoMask, audioMask);
     if (r == -3) {
         return TIRVAN_ERR_MAX_CLIENT;
     }
@@ -538,7 +544,7 @@ int dvrsession::startPlayback(long videoMask, long audioMask, int speed, int dir
                               std::uint32_t end, int backup) {
     queueing_ = true;
     stop_requested_ = false;
-    return connectPlayback(address_, network_.rtspport, mode_, videoMask, audioMask, speed, direction, start,
+    return connectPlayback(address(), network_.rtspport, mode_, videoMask, audioMask, speed, direction, start,
                            end, backup);
 }
 

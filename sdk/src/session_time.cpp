@@ -1,11 +1,19 @@
 // Conversions between the caller's local date-times and the recorder's GMT seconds.
 #include "dvrsession.h"
+#include "win/trace.h"
 
 #include "zuXTimeEx.h"
 
+void dvrsession::updateDateTime() {
+    if (queryDateTime(nullptr) != 0) {
+        win::trace("[TIRVAN] date and time not answered by %s; zone %d and DST %d kept\n", address().c_str(),
+                 static_cast<int>(timezone_), static_cast<int>(dst_));
+    }
+}
+
 void dvrsession::refreshTimezone() {
     if (timezone_ == -1) {
-        queryDateTime(nullptr);
+        updateDateTime();
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "win/trace.h"
+
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -116,6 +119,40 @@ TEST_F(Connect, RequestsCarryExactBytesHostWithoutPortAndBasicCredentials) {
     EXPECT_EQ(reqs[1].api, "get_setup.system.datetime");
     EXPECT_EQ(reqs[1].headers["Host"], "127.0.0.1");
     EXPECT_TRUE(reqs[1].authorized);
+}
+
+// A stream connected to an address other than the one the network setup found asks that address:
+// the requests are built from the address the connect was given, and the session keeps it.
+TEST_F(Connect, AStreamAsksTheAddressItWasConnectedTo) {
+    const int id = connect("127.0.0.1");
+    ASSERT_EQ(id, 1000);
+    auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(entry->session->address(), "127.0.0.1");
+    ASSERT_EQ(entry->session->connectLive("recorder.test", rec.rtsp_port(), 1, 0x1, 0x0), 0);
+    const auto reqs = rec.rtsp_requests();
+    ASSERT_FALSE(reqs.empty());
+    for (const auto& r : reqs) {
+        SCOPED_TRACE(r.method);
+        EXPECT_EQ(r.uri.rfind("rtsp://recorder.test/live", 0), 0u) << r.uri;
+    }
+    EXPECT_EQ(entry->session->address(), "recorder.test");
+    EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
+}
+
+// The connect goes on without the recorder's zone, but the refusal is not swallowed silently.
+TEST_F(Connect, AnUnansweredDateTimeQueryAtConnectIsTraced) {
+    std::vector<std::string> traces;
+    auto const previous = win::set_trace_hook([&](std::string_view t) { traces.emplace_back(t); });
+    rec.set_value("get_setup.system.datetime", "return_code", "5");
+    const int id = connect();
+    win::set_trace_hook(previous);
+    ASSERT_EQ(id, 1000);
+    const auto traced = std::count_if(traces.begin(), traces.end(), [](const std::string& t) {
+        return t.find("date and time") != std::string::npos && t.find("127.0.0.1") != std::string::npos;
+    });
+    EXPECT_EQ(traced, 1) << ::testing::PrintToString(traces);
+    EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
 }
 
 TEST_F(Connect, CredentialsAreKeptWholeAndSentAsTyped) {

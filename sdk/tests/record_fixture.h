@@ -50,6 +50,8 @@ protected:
         info.time.hour = 10;
         info.time.minute = static_cast<std::uint8_t>(second / 60);
         info.time.second = static_cast<std::uint8_t>(second % 60);
+        // The same instant: zone 0 lies twelve hours behind GMT.
+        info.gmt_time = 1777932000 + static_cast<std::uint32_t>(second);
         std::vector<BYTE> out(sizeof(info) + size, fill);
         std::memcpy(out.data(), &info, sizeof(info));
         return out;

@@ -1,6 +1,7 @@
 // Creation of record-file sets and the recorder that fills them, on real files.
 
 #include "record_fixture.h"
+#include "frame_info.h"
 #include "record_writer.h"
 
 #include "notify_window.h"
@@ -26,7 +27,8 @@ TEST_F(record_create, one_gigabyte_gives_four_data_files_and_a_progress_message_
         EXPECT_EQ(fs::file_size(dir / ("store0" + std::to_string(n) + ".dat")), std::uintmax_t(262144000));
     }
     EXPECT_FALSE(fs::exists(dir / "store04.dat"));
-    ASSERT_TRUE(window.pump_until([&] { return window.received.size() >= 4; }));
+    // Sent, not posted: every message has been handled when creation returns.
+    ASSERT_EQ(window.received.size(), 4u);
     for (const auto& m : window.received) {
         EXPECT_EQ(m.msg, WM_DVR_NOTIFY);
         EXPECT_EQ(m.wparam, WPARAM(WM_DVR_RECORD_PROGRESS));
@@ -57,6 +59,14 @@ TEST_F(record_create,
     EXPECT_EQ(tirvan_deviceRecordInitialize(nullptr, nullptr, 1, 5), -101);
     EXPECT_EQ(tirvan_deviceRecordInitialize(nullptr, (dir / "missing" / "x.dat").string().c_str(), 1, 5),
               -101);
+}
+
+TEST_F(record_create, only_a_readable_file_exists) {
+    ASSERT_EQ(create_set(nullptr, master, 0, 0, {4096, false}), 0);
+    EXPECT_TRUE(tirvan_deviceExistFile(master.c_str()));
+    EXPECT_FALSE(tirvan_deviceExistFile(dir.string().c_str())); // a folder is no set
+    EXPECT_FALSE(tirvan_deviceExistFile((dir / "missing.dat").string().c_str()));
+    EXPECT_FALSE(tirvan_deviceExistFile(nullptr));
 }
 
 TEST_F(record_create, a_size_beyond_the_master_table_is_refused) {
@@ -157,6 +167,38 @@ TEST_F(record_writing, a_fresh_set_gets_records_links_state_and_index_entries) {
     EXPECT_EQ(+e1.offset, 350);
     EXPECT_EQ(+e1.gmt - e0.gmt, 2); // seconds 1 and 3 of the same minute, zone 0
     EXPECT_EQ(entry(2).channels, 0);
+}
+
+// The index keeps the instant the recorder stamped on the key frame, whatever the session's zone and
+// DST flag make of its local date and time.
+TEST_F(record_writing, index_entries_take_the_gmt_the_frame_record_carries) {
+    constexpr int berlin = 14;
+    const std::uint32_t winter = 1768478400; // 2026-01-15 12:00:00 UTC
+    const std::uint32_t summer = 1784116800; // 2026-07-15 12:00:00 UTC
+    for (int dst : {1, 0, -1}) {
+        SCOPED_TRACE("dst " + std::to_string(dst));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        make(4096);
+        record_writer w;
+        ASSERT_TRUE(w.open(master, 16, berlin, dst));
+        int n = 0;
+        for (std::uint32_t gmt : {winter, summer}) {
+            _sZRV_FRAME_HEADER h{};
+            h.frame_kind = 1;
+            h.resolution = 1;
+            h.gmt_time = gmt;
+            h.payload_size = 10;
+            const _sZRV_FRAME_INFO info = tirvan::buildFrameInfo(h, berlin, dst);
+            std::vector<BYTE> f(sizeof(info) + 10, 0x11);
+            std::memcpy(f.data(), &info, sizeof(info));
+            ASSERT_TRUE(put(w, f));
+            auto e = entry(n++);
+            EXPECT_EQ(+e.gmt, std::int64_t{gmt});
+            EXPECT_EQ(e.zone, berlin);
+            EXPECT_EQ(e.dst, dst);
+        }
+    }
 }
 
 TEST_F(record_writing, a_record_ending_exactly_at_the_file_end_goes_to_the_next_file) {

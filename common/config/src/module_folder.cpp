@@ -1,26 +1,20 @@
 #include "config/module_folder.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
+#include "win/module.h"
 
-#include <cstdlib>
+#include <unistd.h>
 
 namespace config {
 
 std::string module_folder_of(const void* address_in_module) {
-    Dl_info info{};
-    if (address_in_module == nullptr || dladdr(address_in_module, &info) == 0 || info.dli_fname == nullptr)
+    // The loader's own path, not the name the program was started by: a relative name would be
+    // resolved against whatever folder is current by then.
+    std::string folder = win::module_folder(address_in_module);
+    if (folder.empty())
         return {};
-    std::string path = info.dli_fname;
-    // The main program may be reported by the name it was started with; resolve it.
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
-    }
-    auto const slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return "./";
-    return path.substr(0, slash + 1);
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
 }
 
 bool enter_folder(const std::string& folder) {

@@ -1,11 +1,15 @@
 #include "ui/afx.h"
 #include "ui/testing/driver.h"
+#include "win/trace.h"
 
 #include <Qt>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 using ui::testing::driver;
 
@@ -224,6 +228,11 @@ protected:
         events.push_back(CString(u"app"));
         return static_cast<LRESULT>(w) + l;
     }
+    afx_msg LRESULT OnFail(WPARAM w, LPARAM) {
+        if (w == 1)
+            throw std::runtime_error("disk full");
+        throw 7;
+    }
     afx_msg void OnTimer(UINT_PTR id) {
         KillTimer(id);
         CString s;
@@ -239,6 +248,7 @@ ON_BN_CLICKED(IDC_CHK, &data_dialog::OnCheck)
 ON_EN_CHANGE(IDC_NAME, &data_dialog::OnNameChange)
 ON_CBN_SELCHANGE(IDC_CB, &data_dialog::OnPick)
 ON_MESSAGE(WM_APP + 5, &data_dialog::OnApp)
+ON_MESSAGE(WM_APP + 6, &data_dialog::OnFail)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -348,6 +358,31 @@ TEST(MessageMap, HandlersGetTheirMessagesAndPreTranslateComesFirst) {
     EXPECT_EQ(dlg.events[2], u"pick");
     EXPECT_EQ(dlg.events[3], u"app");
     EXPECT_EQ(dlg.events.back(), u"timer 6");
+}
+
+// A handler's exception ends at the window procedure, which answers 0 and leaves a trace of it.
+TEST(MessageMap, AHandlersExceptionIsAnsweredWithZeroAndTraced) {
+    std::vector<std::string> traces;
+    auto const previous = win::set_trace_hook([&](std::string_view t) { traces.emplace_back(t); });
+    driver d;
+    data_dialog dlg;
+    LRESULT answers[2] = {-1, -1};
+    bool open_after = false;
+    d.on_dialog(IDD_DATA, [&](HWND h) {
+        answers[0] = SendMessage(h, WM_APP + 6, 1, 0);
+        answers[1] = SendMessage(h, WM_APP + 6, 2, 0);
+        open_after = IsWindowVisible(h);
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    win::set_trace_hook(previous);
+    EXPECT_EQ(answers[0], 0);
+    EXPECT_EQ(answers[1], 0);
+    EXPECT_TRUE(open_after);
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_NE(traces[0].find("0x8006"), std::string::npos) << traces[0];
+    EXPECT_NE(traces[0].find("disk full"), std::string::npos) << traces[0];
+    EXPECT_NE(traces[1].find("0x8006"), std::string::npos) << traces[1];
 }
 
 TEST(AfxMessageBox, UsesTheApplicationNameAndTheUsualIcons) {

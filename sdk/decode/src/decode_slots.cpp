@@ -460,11 +460,17 @@ session_decoders::~session_decoders() {
 }
 
 void session_decoders::allocDecoderSlots() {
+    int missing = 0;
     for (auto& s : slots_) {
         if (s >= 0)
             norvane_decode_delete(owner_, s);
         s = norvane_decode_create(owner_);
+        missing += s < 0 ? 1 : 0;
     }
+    // Those channels show nothing until a slot frees up.
+    if (missing > 0)
+        win::trace("[norvane_decode_create] no free slot: %d of %d channels have no decoder\n", missing,
+                     channel_count);
 }
 
 int session_decoders::decode(int channel, const decode_option& option, const unsigned char* frame,

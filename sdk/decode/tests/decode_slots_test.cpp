@@ -2,9 +2,12 @@
 #include "tirvan/decode_slots.h"
 #include "x264_fixture.h"
 
+#include "win/trace.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <tuple>
 #include <thread>
 
@@ -244,11 +247,17 @@ TEST_F(DecoderSlots, TableHoldsAtMost1024Slots) {
     EXPECT_EQ(tirvan::norvane_decode_in_use(), tirvan::decode_slot_count);
     EXPECT_EQ(tirvan::decode_create(1003), -1);
     {
-        // A session connecting now holds no slots, and its frames are refused.
+        // A session connecting now holds no slots, and its frames are refused; the decoders it
+        // could not start are traced.
+        std::vector<std::string> traces;
+        auto const previous = win::set_trace_hook([&](std::string_view t) { traces.emplace_back(t); });
         tirvan::session_decoders d;
         d.allocDecoderSlots();
         EXPECT_EQ(d.slot(0), -1);
         EXPECT_FALSE(decode_on(d, 0, 352, 240, true, 3, small[0].annexb));
+        win::set_trace_hook(previous);
+        ASSERT_EQ(traces.size(), 1u) << ::testing::PrintToString(traces);
+        EXPECT_NE(traces[0].find("16 of 16 channels"), std::string::npos) << traces[0];
     }
     ASSERT_EQ(tirvan::decode_delete(1002, taken[10]), 1);
     EXPECT_EQ(tirvan::decode_create(1003), taken[10]) << "the lowest free slot is taken";

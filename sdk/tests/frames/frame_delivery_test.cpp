@@ -112,6 +112,24 @@ TEST_F(Delivery, SequenceChecksOfStreamTypesOneAndSix) {
     }
 }
 
+TEST_F(Delivery, AudioRecordsCarryTheStreamTypeAndKeepBytes49To57) {
+    tirvan::settings s;
+    s.live_buffer_ms = 0;
+    tirvan::set_settings(s);
+    queue(10, 0, 8, 'a', 6);
+    std::memset(&info, 0xEE, sizeof(info));
+    std::memset(&rawInfo, 0xEE, sizeof(rawInfo));
+    ASSERT_EQ(get(true), 8);
+    for (const _sZRV_FRAME_INFO* record : {&info, &rawInfo}) {
+        const auto* bytes = reinterpret_cast<const BYTE*>(record);
+        EXPECT_EQ(copy(record->stream_type), 6);
+        EXPECT_EQ(bytes[58], 6); // the viewer's agents read the stream type here
+        for (std::size_t i = 49; i <= 57; ++i) {
+            EXPECT_EQ(bytes[i], 0xEE) << "byte " << i;
+        }
+    }
+}
+
 TEST_F(Delivery, EmptyFramesAreNotDecoded) {
     queue(1, 0, 40, 'k');
     get(false);

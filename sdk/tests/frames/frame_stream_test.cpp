@@ -146,6 +146,7 @@ TEST_F(FrameStream, SixteenChannelsWithAudioArriveWholeAndDecodeAsLibavcodecDoes
             sim::media_frame a;
             a.channel = static_cast<std::uint8_t>(ch);
             a.kind = 10;
+            a.stream_type = 2;
             a.gmt_time = base_time;
             a.count_5ms = static_cast<std::uint8_t>(i * 20 + 1);
             a.payload = audio_payload(ch, i);
@@ -187,6 +188,9 @@ TEST_F(FrameStream, SixteenChannelsWithAudioArriveWholeAndDecodeAsLibavcodecDoes
             EXPECT_EQ(copy(info.payload_size), expected.size());
             EXPECT_EQ(std::string(out.data(), expected.size()), expected) << "audio " << ch << "/" << i;
             EXPECT_EQ(std::string(raw.data(), expected.size()), expected);
+            EXPECT_EQ(copy(info.stream_type), 2);
+            EXPECT_EQ(copy(info.stream_type_again), 2);
+            EXPECT_EQ(copy(rawInfo.stream_type_again), 2);
             continue;
         }
         const int i = video_seen[ch]++;
@@ -205,6 +209,8 @@ TEST_F(FrameStream, SixteenChannelsWithAudioArriveWholeAndDecodeAsLibavcodecDoes
         EXPECT_EQ(copy(info.rate), 3);
         EXPECT_EQ(copy(info.stream_type), 4);
         EXPECT_EQ(copy(rawInfo.stream_type), 8);
+        EXPECT_EQ(copy(info.stream_type_again), 4); // byte 58 keeps the stream type in both records
+        EXPECT_EQ(copy(rawInfo.stream_type_again), 4);
         EXPECT_EQ(copy(info.width), 352);
         EXPECT_EQ(copy(info.height), 240);
         EXPECT_EQ(copy(info.sequence), sent.sequence);

@@ -1,6 +1,9 @@
 #include "ui/afx/wnd.h"
 
 #include "ui/afx/module_state.h"
+#include "win/trace.h"
+
+#include <exception>
 
 #include <memory>
 #include <mutex>
@@ -101,8 +104,12 @@ LRESULT afx_window_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     t_current.push_back(MSG{h, msg, wp, lp, 0, {0, 0}});
     try {
         r = w->WindowProc(msg, wp, lp);
-    } catch (...) {
+    } catch (const std::exception& e) {
         // A handler's failure ends at the window procedure, as the caller expects an answer.
+        win::trace("window procedure: message 0x%04X ended by an exception: %s", msg, e.what());
+        r = 0;
+    } catch (...) {
+        win::trace("window procedure: message 0x%04X ended by an exception", msg);
         r = 0;
     }
     t_current.pop_back();

@@ -6,8 +6,10 @@
 
 #include "com/server.h"
 #include "config/company.h"
+#include "dialogs/input_dialogs.h"
 #include "grid/grid_ids.h"
 #include "settings/module_settings.h"
+#include "settings/password_protect.h"
 #include "settings/setup_file.h"
 #include "ui/commdlg.h"
 #include "ui/menu.h"
@@ -23,7 +25,7 @@
 
 namespace {
 
-constexpr UINT IDD_CONNECTION = 178, IDD_CONFIG = IDD_SETUP_CONFIG, IDD_MAIN = 176, IDD_GROUPNAME = 221;
+constexpr UINT IDD_CONNECTION = 178, IDD_CONFIG = IDD_SETUP_CONFIG, IDD_MAIN = 176;
 constexpr int IDC_TREE = 215, IDC_DVR_GRID = 237, IDC_CLIENT_GRID = 228;
 constexpr int IDC_MPEG4 = 256, IDC_H264 = 257;
 constexpr int IDC_NAME = 219, IDC_HOST = 233, IDC_PORT = 282, IDC_USER = 235, IDC_PASSWORD = 290;
@@ -127,24 +129,6 @@ const ui::dialog_template_registration main_template{
          {IDC_RESTORE, WC_BUTTON, tab, 0, u"Restore", 58, 272, 50, 14},
          {IDOK, WC_BUTTON, tab | BS_DEFPUSHBUTTON, 0, u"OK", 374, 272, 50, 14},
          {IDCANCEL, WC_BUTTON, tab, 0, u"Cancel", 430, 272, 50, 14},
-     }}};
-
-const ui::dialog_template_registration groupname_template{
-    {IDD_GROUPNAME,
-     WS_POPUP | WS_CAPTION | DS_MODALFRAME,
-     0,
-     0,
-     0,
-     180,
-     60,
-     u"Group Name",
-     u"MS Shell Dlg",
-     8,
-     {
-         {100, WC_STATIC, vis, 0, u"Group Name", 6, 8, 60, 10},
-         {IDC_NAME, WC_EDIT, tab | WS_BORDER | ES_AUTOHSCROLL, 0, u"", 66, 6, 108, 12},
-         {IDOK, WC_BUTTON, tab | BS_DEFPUSHBUTTON, 0, u"OK", 66, 40, 50, 14},
-         {IDCANCEL, WC_BUTTON, tab, 0, u"Cancel", 124, 40, 50, 14},
      }}};
 
 std::u16string text_of(lang::text_id id) {
@@ -274,31 +258,6 @@ std::u16string zuSpread::CellText(LONG c, LONG r) {
     if (com::get_property(g, grid::prop_text, &v) != S_OK || v.vt != VT_BSTR || !v.bstrVal)
         return {};
     return std::u16string(v.bstrVal, SysStringLen(v.bstrVal));
-}
-
-// ---- zuinput_groupname_dlg
-
-zuinput_groupname_dlg::zuinput_groupname_dlg(CWnd* parent) : CDialog(IDD_GROUPNAME, parent) {}
-
-BOOL zuinput_groupname_dlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    SetWindowText(text_of(20494).c_str());
-    set_text(this, 100, 20455);
-    set_text(this, IDOK, 10002);
-    set_text(this, IDCANCEL, 10003);
-    // setup.bin keeps at most this much of a name.
-    SendDlgItemMessage(IDC_NAME, EM_LIMITTEXT, viewer::setup_text_units);
-    return TRUE;
-}
-
-void zuinput_groupname_dlg::OnOK() {
-    std::u16string name = item_text(this, IDC_NAME);
-    if (name.empty()) {
-        box(m_hWnd, 30073, 10058, MB_ICONWARNING);
-        return;
-    }
-    text_ = name.substr(0, viewer::setup_text_units);
-    CDialog::OnOK();
 }
 
 // ---- zusetup_connection
@@ -578,8 +537,10 @@ bool zusetup_connection::duplicate_address(int skip) const {
 bool zusetup_connection::validate() {
     BOOL ok = FALSE;
     const UINT port = GetDlgItemInt(IDC_PORT, &ok, FALSE);
+    // A password the recorders cannot take (31 characters may be more bytes) is refused here.
     if (item_text(this, IDC_NAME).empty() || item_text(this, IDC_HOST).empty() ||
-        item_text(this, IDC_USER).empty() || !ok || port < 1 || port > 65535) {
+        item_text(this, IDC_USER).empty() || !ok || port < 1 || port > 65535 ||
+        !viewer::recorder_password_fits(item_text(this, IDC_PASSWORD))) {
         warn(30069);
         return false;
     }
@@ -697,7 +658,8 @@ void zusetup_connection::OnCellChange(LONG c, LONG r) {
                 }
     const int p = (r - 1) * grid_size + (c - 1);
     const camera_slot slot = m_groups[sel_group_].camera_map[p];
-    if (v != 0 && slot.dvr >= 0 && slot.dvr != sel_dvr_) {
+    // Clearing a cell is checked too: the position stays with the recorder that holds it.
+    if (slot.dvr >= 0 && slot.dvr != sel_dvr_) {
         warn(20304);
         dvr_grid_.SetInteger(c, r, 0);
         return;
@@ -708,11 +670,13 @@ void zusetup_connection::OnCellChange(LONG c, LONG r) {
 }
 
 void zusetup_connection::OnAddGroup() {
-    zuinput_groupname_dlg dlg;
+    // Owned by the frame the page lies on, not by whichever window happens to be active.
+    zuinput_groupname_dlg dlg(this);
     if (dlg.DoModal() != IDOK)
         return;
     _GROUP_INFO g;
-    g.name = dlg.getPassword();
+    // setup.bin keeps at most this much of a name.
+    g.name = dlg.getPassword().str().substr(0, viewer::setup_text_units);
     g.camera_map.fill({-1, -1});
     m_groups.push_back(std::move(g));
     insert_item(root_item_, m_groups.back().name, 1, static_cast<LPARAM>(m_groups.size() - 1));
@@ -830,6 +794,15 @@ void zusetup_main_dlg::OnOK() {
             box(m_hWnd, 30074, 10058, MB_ICONWARNING);
             return;
         }
+    // The passwords are saved protected after OK: without a key they would be lost.
+    bool passwords = false;
+    for (const _GROUP_INFO& g : connection_->m_groups)
+        for (const _DVR_INFO& d : g.dvrs)
+            passwords = passwords || !d.password.empty();
+    if (passwords && !viewer::password_key_available()) {
+        box(m_hWnd, 30132, 10058, MB_ICONWARNING);
+        return;
+    }
     if (groups_)
         *groups_ = connection_->m_groups;
     if (settings_)

@@ -3,6 +3,7 @@
 
 #include "com/registry.h"
 #include "com/server.h"
+#include "dialogs/input_dialogs.h"
 #include "lang/language_table.h"
 #include "settings/module_settings.h"
 #include "settings/setup_file.h"
@@ -89,8 +90,8 @@ protected:
         std::vector<lang::text_id> ids;
         for (const auto& box : d.message_boxes()) {
             lang::text_id found = 0;
-            for (lang::text_id id :
-                 {20303, 20304, 30068, 30069, 30070, 30071, 30072, 30073, 30074, 30107, 30108, 30109, 30131})
+            for (lang::text_id id : {20303, 20304, 30068, 30069, 30070, 30071, 30072, 30073, 30074, 30107,
+                                     30108, 30109, 30131, 30132})
                 if (box.text == text(id))
                     found = id;
             EXPECT_TRUE(box.caption == text(10058) || box.caption == text(10144));
@@ -283,15 +284,78 @@ TEST_F(local_setup, ConnectionPageEditsGroupsAndRecorders) {
     host.DestroyWindow();
 }
 
+// The page in a window of its own, as on the frame's tab.
+void show_page(zusetup_connection& page, CWnd& host) {
+    ASSERT_TRUE(
+        host.CreateEx(0, WC_STATIC, u"Local Setup", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 480}, nullptr, 0));
+    ASSERT_TRUE(page.Create(178, &host));
+    page.ShowWindow(SW_SHOW);
+}
+
+// Yard still lists camera 5 at the first position, which Gate holds: clearing that cell is refused
+// like typing into it, and the client grid goes on showing Gate's camera there.
+TEST_F(local_setup, ClearingAPositionHeldByAnotherRecorderIsRefused) {
+    driver d;
+    zusetup_connection page;
+    page.m_groups = {
+        lobby({recorder(u"Gate", u"10.0.0.1", {{1, 2}}), recorder(u"Yard", u"10.0.0.2", {{2, 3}, {3, 4}})})};
+    page.m_groups[0].camera_map[0] = {0, 1};
+    page.m_groups[0].dvrs[1].cameras[0] = 5;
+    CWnd host;
+    show_page(page, host);
+    HWND dvr_grid = driver::control(page.m_hWnd, IDC_DVR_GRID);
+    HWND client_grid = driver::control(page.m_hWnd, IDC_CLIENT_GRID);
+    ASSERT_EQ(page.selected_dvr(), 1);
+    ASSERT_EQ(cell(dvr_grid, 1, 1), "5");
+    ASSERT_EQ(cell(client_grid, 1, 1), "1");
+    type_cell(dvr_grid, 1, 1, "0");
+    EXPECT_EQ(shown(d), (std::vector<lang::text_id>{20304}));
+    EXPECT_EQ(cell(dvr_grid, 1, 1), "0");
+    EXPECT_EQ(cell(client_grid, 1, 1), "1") << "the client grid keeps Gate";
+    // A free position of Yard's own is cleared as before.
+    d.clear_message_boxes();
+    type_cell(dvr_grid, 3, 1, "0");
+    EXPECT_TRUE(d.message_boxes().empty());
+    EXPECT_EQ(cell(client_grid, 3, 1), "x");
+    driver::click(driver::control(page.m_hWnd, IDC_MODIFY));
+    EXPECT_EQ(shown(d), (std::vector<lang::text_id>{}));
+    EXPECT_EQ(page.m_groups[0].camera_map[0].dvr, 0) << "Gate keeps its position";
+    EXPECT_EQ(page.m_groups[0].camera_map[0].camera, 1);
+    page.DestroyWindow();
+    host.DestroyWindow();
+}
+
+// The edit takes 31 characters, but a recorder takes 31 bytes: a longer password is refused.
+TEST_F(local_setup, APasswordLongerThanARecorderTakesIsRefused) {
+    driver d;
+    zusetup_connection page;
+    page.m_groups = {lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})})};
+    CWnd host;
+    show_page(page, host);
+    ASSERT_EQ(page.selected_dvr(), 0);
+    const struct {
+        std::u16string password;
+        bool taken;
+    } cases[] = {{std::u16string(16, u'\u00e9'), false}, {std::u16string(15, u'\u00e9') + u"x", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password.size());
+        d.clear_message_boxes();
+        // Pasted: these letters cannot be typed as keys here.
+        SetWindowText(driver::control(page.m_hWnd, IDC_PASSWORD), c.password.c_str());
+        driver::click(driver::control(page.m_hWnd, IDC_MODIFY));
+        EXPECT_EQ(shown(d), c.taken ? std::vector<lang::text_id>{} : std::vector<lang::text_id>{30069});
+        EXPECT_EQ(page.m_groups[0].dvrs[0].password, c.taken ? c.password : u"pw");
+    }
+    page.DestroyWindow();
+    host.DestroyWindow();
+}
+
 TEST_F(local_setup, TreeShowsItsPicturesAndOpensMenusAtTheClickedItem) {
     driver d;
     zusetup_connection page;
     page.m_groups = {lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})})};
     CWnd host;
-    ASSERT_TRUE(
-        host.CreateEx(0, WC_STATIC, u"Local Setup", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 480}, nullptr, 0));
-    ASSERT_TRUE(page.Create(178, &host));
-    page.ShowWindow(SW_SHOW);
+    show_page(page, host);
     HWND tree = driver::control(page.m_hWnd, IDC_TREE);
     HTREEITEM root = next(tree, TVGN_ROOT, nullptr);
     HTREEITEM group = next(tree, TVGN_CHILD, root);
@@ -377,8 +441,31 @@ TEST_F(local_setup, FrameRefusesOkWhileAGroupIsEmptyThenCopiesBack) {
     EXPECT_EQ(settings.save_folder[0], u'/');
 }
 
+// The passwords are saved after OK; when no key can be made to protect them the operator is told
+// and the dialog stays open, rather than the recorders losing their passwords.
+TEST_F(local_setup, FrameRefusesOkWhenThePasswordsCannotBeProtected) {
+    std::vector<_GROUP_INFO> groups{lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})})};
+    client_settings settings{};
+    zusetup_main_dlg dlg;
+    dlg.setAddressBook(&groups, &settings);
+    dlg.setSetupFile(setup_path_, 0);
+    std::ofstream(folder_ + "/not-a-folder") << "x";
+    ::setenv("XDG_CONFIG_HOME", (folder_ + "/not-a-folder/xdg").c_str(), 1);
+    driver d;
+    bool open_after = false;
+    d.on_dialog(IDD_MAIN, [&](HWND h) {
+        driver::click(driver::control(h, IDOK));
+        open_after = IsWindowVisible(h);
+        ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(open_after);
+    EXPECT_EQ(shown(d), (std::vector<lang::text_id>{30132}));
+    EXPECT_EQ(d.message_boxes().at(0).icon(), static_cast<UINT>(MB_ICONWARNING));
+}
+
 TEST_F(local_setup, AddGroupAsksItsNameAndRefusesAnEmptyOne) {
-    constexpr UINT IDD_GROUPNAME = 221;
     std::vector<_GROUP_INFO> groups{lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})})};
     client_settings settings{};
     settings.save_folder[0] = u'/';
@@ -391,11 +478,13 @@ TEST_F(local_setup, AddGroupAsksItsNameAndRefusesAnEmptyOne) {
         HWND tree = driver::control(page->m_hWnd, IDC_TREE);
         bool named = false;
         // The name dialog is modal inside the frame's own modal loop.
-        d.on_dialog(IDD_GROUPNAME, [&](HWND n) {
+        d.on_dialog(IDD_INPUT_GROUPNAME, [&](HWND n) {
             EXPECT_TRUE(IsWindowEnabled(n));
             EXPECT_TRUE(IsWindowEnabled(driver::control(n, IDOK)));
             EXPECT_TRUE(ui::view_of(driver::control(n, IDOK))->isEnabled());
             EXPECT_EQ(GetWindow(n, GW_OWNER), h);
+            // The input dialogs' group-name dialog, with its own label.
+            EXPECT_EQ(driver::text(driver::control(n, 203)), text(20455));
             driver::click(driver::control(n, IDOK));
             EXPECT_EQ(shown(d), (std::vector<lang::text_id>{30073})) << "an empty name is refused";
             EXPECT_EQ(d.message_boxes().back().icon(), static_cast<UINT>(MB_ICONWARNING));
@@ -619,7 +708,6 @@ TEST_F(local_setup, CompanyCodesRelabelAndHideTheirControls) {
 }
 
 TEST_F(local_setup, CompanyCodes33And233OfferCamerasOneToFourToAGroupsFirstRecorder) {
-    constexpr UINT IDD_GROUPNAME = 221;
     for (WORD code : {WORD{0}, WORD{28}, WORD{33}, WORD{65}, WORD{71}, WORD{233}}) {
         SCOPED_TRACE(code);
         const bool offered = code == 33 || code == 233;
@@ -656,7 +744,7 @@ TEST_F(local_setup, CompanyCodes33And233OfferCamerasOneToFourToAGroupsFirstRecor
                 EXPECT_EQ(cell(client_grid, 2, 2), "2");
 
                 // A new group from the menu.
-                d.on_dialog(IDD_GROUPNAME, [&](HWND n) {
+                d.on_dialog(IDD_INPUT_GROUPNAME, [&](HWND n) {
                     driver::type(driver::control(n, IDC_NAME), u"Dock");
                     driver::click(driver::control(n, IDOK));
                 });

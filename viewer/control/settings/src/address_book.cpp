@@ -1,5 +1,7 @@
 #include "settings/address_book.h"
 
+#include "settings/password_protect.h"
+
 #include <mutex>
 #include <optional>
 #include <string>
@@ -56,7 +58,9 @@ long address_book::find_by_id(std::u16string_view item) const {
 
 int address_book::add(std::u16string_view item, std::u16string_view host, LONG port, std::u16string_view user,
                       std::u16string_view password, int camera_count) {
-    if (groups_ == nullptr || find_by_address(host, port, user, password) >= 0)
+    // The SDK cannot connect with a longer password, and setup.bin is not to hold one.
+    if (groups_ == nullptr || !viewer::recorder_password_fits(password) ||
+        find_by_address(host, port, user, password) >= 0)
         return 0;
     std::u16string const base = item.empty() ? std::u16string(u"Group") : std::u16string(item);
     int const result = (host.empty() || user.empty() || password.empty()) ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "settings/password_protect.h"
 
+#include "settings/setup_file.h"
 #include "win/trace.h"
 #include "win/strconv.h"
 
@@ -7,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -27,7 +29,11 @@ constexpr std::size_t tag_bytes = 16;
 constexpr std::size_t salt_bytes = 12;
 constexpr std::size_t hash_bytes = 24;
 constexpr int pbkdf2_iterations = 600000;
-constexpr std::size_t field_units = 99;
+// What a text field of setup.bin holds.
+constexpr std::size_t field_bytes = setup_text_units * 2;
+// The plain text is padded to a multiple of this, so the form does not tell a password's length.
+constexpr std::size_t pad_bytes = 32;
+constexpr std::u16string_view base64_marker = u"$ag1$";
 
 using key_type = std::array<unsigned char, key_bytes>;
 
@@ -159,45 +165,45 @@ std::string secret_key_path() {
     return config_home() + "/durvel/secret.key";
 }
 
-bool is_protected_password(std::u16string_view stored) {
-    return stored.substr(0, protected_password_marker.size()) == protected_password_marker;
+bool recorder_password_fits(std::u16string_view plain) {
+    return win::u16_to_utf8(plain).size() <= max_recorder_password_bytes;
 }
 
-std::optional<std::u16string> protect_password(std::u16string_view plain) {
-    if (plain.empty())
-        return std::u16string();
-    std::string const bytes = win::u16_to_utf8(plain);
-    if (bytes.size() > max_protected_password_bytes)
-        return std::nullopt;
+bool password_key_available() {
     key_holder k;
-    if (!get_key(k.key, true))
-        return std::nullopt;
-    std::vector<unsigned char> out(nonce_bytes + bytes.size() + tag_bytes);
-    if (RAND_bytes(out.data(), static_cast<int>(nonce_bytes)) != 1)
-        return std::nullopt;
+    return get_key(k.key, true);
+}
+
+namespace {
+
+constexpr std::size_t sealed_head = protected_password_marker.size() + nonce_bytes + tag_bytes;
+
+// AES-256-GCM of `size` bytes at `in` into `out`; false on any failure.
+bool seal(const key_type& key, const unsigned char* nonce, const unsigned char* in, std::size_t size,
+          unsigned char* out, unsigned char* tag) {
     cipher_ctx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     int len = 0;
-    bool ok = ctx &&
-              EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, k.key.data(), out.data()) == 1 &&
-              EVP_EncryptUpdate(ctx.get(), out.data() + nonce_bytes, &len,
-                                reinterpret_cast<const unsigned char*>(bytes.data()),
-                                static_cast<int>(bytes.size())) == 1 &&
-              EVP_EncryptFinal_ex(ctx.get(), out.data() + nonce_bytes + len, &len) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(tag_bytes),
-                                  out.data() + nonce_bytes + bytes.size()) == 1;
-    if (!ok)
-        return std::nullopt;
-    std::u16string result =
-        std::u16string(protected_password_marker) + widen(base64_encode(out.data(), out.size()));
-    if (result.size() > field_units)
-        return std::nullopt;
-    return result;
+    return ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce) == 1 &&
+           EVP_EncryptUpdate(ctx.get(), out, &len, in, static_cast<int>(size)) == 1 &&
+           EVP_EncryptFinal_ex(ctx.get(), out + len, &len) == 1 &&
+           EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(tag_bytes), tag) == 1;
 }
 
-std::optional<std::u16string> unprotect_password(std::u16string_view stored) {
-    if (!is_protected_password(stored))
-        return std::u16string(stored);
-    auto const text = ascii(stored.substr(protected_password_marker.size()));
+bool open_sealed(const key_type& key, const unsigned char* nonce, const unsigned char* in, std::size_t size,
+                 const unsigned char* tag, unsigned char* out) {
+    std::array<unsigned char, tag_bytes> t{};
+    std::copy(tag, tag + tag_bytes, t.begin());
+    cipher_ctx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int len = 0;
+    return ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce) == 1 &&
+           EVP_DecryptUpdate(ctx.get(), out, &len, in, static_cast<int>(size)) == 1 &&
+           EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag_bytes), t.data()) == 1 &&
+           EVP_DecryptFinal_ex(ctx.get(), out + len, &len) == 1;
+}
+
+// The earlier form: the marker, then base64 of nonce, ciphertext and tag, as UTF-16 text.
+std::optional<std::u16string> open_base64_form(std::u16string_view stored) {
+    auto const text = ascii(stored.substr(base64_marker.size()));
     if (!text)
         return std::nullopt;
     auto const data = base64_decode(*text);
@@ -208,18 +214,72 @@ std::optional<std::u16string> unprotect_password(std::u16string_view stored) {
         return std::nullopt;
     std::size_t const size = data->size() - nonce_bytes - tag_bytes;
     std::vector<unsigned char> plain(size + 1);
-    std::vector<unsigned char> tag(data->end() - static_cast<std::ptrdiff_t>(tag_bytes), data->end());
-    cipher_ctx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    int len = 0;
-    bool ok =
-        ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, k.key.data(), data->data()) == 1 &&
-        EVP_DecryptUpdate(ctx.get(), plain.data(), &len, data->data() + nonce_bytes,
-                          static_cast<int>(size)) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag_bytes), tag.data()) == 1 &&
-        EVP_DecryptFinal_ex(ctx.get(), plain.data() + len, &len) == 1;
+    bool const ok = open_sealed(k.key, data->data(), data->data() + nonce_bytes, size,
+                                data->data() + nonce_bytes + size, plain.data());
     std::u16string result;
     if (ok)
         result = win::utf8_to_u16(std::string_view(reinterpret_cast<const char*>(plain.data()), size));
+    OPENSSL_cleanse(plain.data(), plain.size());
+    if (!ok)
+        return std::nullopt;
+    return result;
+}
+
+} // namespace
+
+bool is_protected_password(std::string_view field) {
+    return field.substr(0, protected_password_marker.size()) == protected_password_marker;
+}
+
+std::optional<std::string> protect_password(std::u16string_view plain) {
+    if (plain.empty())
+        return std::string();
+    std::string bytes = win::u16_to_utf8(plain);
+    std::size_t const padded = (bytes.size() / pad_bytes + 1) * pad_bytes;
+    if (sealed_head + padded > field_bytes) {
+        OPENSSL_cleanse(bytes.data(), bytes.size());
+        return std::nullopt;
+    }
+    std::vector<unsigned char> text(padded, 0);
+    std::copy(bytes.begin(), bytes.end(), text.begin());
+    OPENSSL_cleanse(bytes.data(), bytes.size());
+    key_holder k;
+    std::string out(sealed_head + padded, '\0');
+    auto* const o = reinterpret_cast<unsigned char*>(out.data());
+    std::copy(protected_password_marker.begin(), protected_password_marker.end(), out.begin());
+    unsigned char* const nonce = o + protected_password_marker.size();
+    bool const ok = get_key(k.key, true) && RAND_bytes(nonce, static_cast<int>(nonce_bytes)) == 1 &&
+                    seal(k.key, nonce, text.data(), text.size(), o + sealed_head, nonce + nonce_bytes);
+    OPENSSL_cleanse(text.data(), text.size());
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
+
+std::optional<std::u16string> unprotect_password(std::string_view field) {
+    if (!is_protected_password(field)) {
+        std::u16string const text = stored_field_text(field);
+        if (text.substr(0, base64_marker.size()) == base64_marker)
+            return open_base64_form(text);
+        return text;
+    }
+    if (field.size() > field_bytes || field.size() < sealed_head + pad_bytes ||
+        (field.size() - sealed_head) % pad_bytes != 0)
+        return std::nullopt;
+    key_holder k;
+    if (!get_key(k.key, false))
+        return std::nullopt;
+    auto const* const f = reinterpret_cast<const unsigned char*>(field.data());
+    const unsigned char* const nonce = f + protected_password_marker.size();
+    std::size_t const size = field.size() - sealed_head;
+    std::vector<unsigned char> plain(size);
+    bool const ok = open_sealed(k.key, nonce, f + sealed_head, size, nonce + nonce_bytes, plain.data());
+    std::u16string result;
+    if (ok) {
+        auto const end = std::find(plain.begin(), plain.end(), 0);
+        result = win::utf8_to_u16(std::string_view(reinterpret_cast<const char*>(plain.data()),
+                                                   static_cast<std::size_t>(end - plain.begin())));
+    }
     OPENSSL_cleanse(plain.data(), plain.size());
     if (!ok)
         return std::nullopt;

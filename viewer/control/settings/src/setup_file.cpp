@@ -4,6 +4,7 @@
 #include "win/trace.h"
 #include "win/atomic_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -40,16 +41,17 @@ public:
         WORD n = 0;
         if (!value(n) || n > data_.size() - pos_)
             return false;
-        std::u16string t;
-        for (std::size_t i = 0; i + 1 < n && t.size() < setup_text_units; i += 2) {
-            auto const unit = static_cast<char16_t>(static_cast<unsigned char>(data_[pos_ + i]) |
-                                                    (static_cast<unsigned char>(data_[pos_ + i + 1]) << 8));
-            if (unit == 0)
-                break;
-            t.push_back(unit);
-        }
+        out = stored_field_text(data_.substr(pos_, n));
         pos_ += n;
-        out = std::move(t);
+        return true;
+    }
+    // A field's bytes as stored, at most what the field holds.
+    bool field(std::string& out) {
+        WORD n = 0;
+        if (!value(n) || n > data_.size() - pos_)
+            return false;
+        out.assign(data_.substr(pos_, std::min<std::size_t>(n, setup_text_units * 2)));
+        pos_ += n;
         return true;
     }
     bool at_end() const { return pos_ == data_.size(); }
@@ -74,37 +76,42 @@ public:
         for (char16_t c : t)
             value(static_cast<WORD>(c));
     }
+    void field(std::string_view bytes) {
+        value(static_cast<WORD>(bytes.size()));
+        out_.append(bytes);
+    }
     const std::string& data() const { return out_; }
 
 private:
     std::string out_;
 };
 
-// How the recorder passwords of the file are taken: opened for use, or kept in their stored form.
-enum class stored_passwords { open, keep };
+// The recorder passwords of the file as stored, recorder by recorder, when they are kept rather
+// than opened.
+using stored_passwords = std::vector<std::string>;
 
-bool read_dvr(reader& r, _DVR_INFO& d, stored_passwords mode) {
-    std::u16string password;
-    bool ok = r.text(d.host) && r.value(d.port) && r.text(d.name) && r.text(d.user_id) && r.text(password) &&
+bool read_dvr(reader& r, _DVR_INFO& d, stored_passwords* kept) {
+    std::string password;
+    bool ok = r.text(d.host) && r.value(d.port) && r.text(d.name) && r.text(d.user_id) && r.field(password) &&
               r.bytes(d.cameras.data(), d.cameras.size());
     for (LONG* v : {&d.spare, &d.event_system, &d.event_alarm, &d.event_video, &d.event_record, &d.alarm_out,
                     &d.audio_out, &d.monitor_audio, &d.retry_count, &d.stream_kind})
         ok = ok && r.value(*v);
     if (!ok)
         return false;
-    if (mode == stored_passwords::keep) {
-        d.password = std::move(password);
+    if (kept != nullptr) {
+        kept->push_back(std::move(password));
     } else if (auto plain = unprotect_password(password)) {
         d.password = std::move(*plain);
     } else {
         // Without the key the operator is asked for the password when connecting.
-        win::trace("settings: a stored password of %zu units cannot be opened", password.size());
+        win::trace("settings: a stored password of %zu bytes cannot be opened", password.size());
         d.password.clear();
     }
     return true;
 }
 
-setup_read read_groups(reader& r, std::vector<_GROUP_INFO>& groups, stored_passwords mode) {
+setup_read read_groups(reader& r, std::vector<_GROUP_INFO>& groups, stored_passwords* kept) {
     groups.clear();
     WORD count = 0;
     if (!r.value(count))
@@ -120,7 +127,7 @@ setup_read read_groups(reader& r, std::vector<_GROUP_INFO>& groups, stored_passw
             return setup_read::cut_short;
         for (WORD i = 0; i < dvrs; ++i) {
             _DVR_INFO d;
-            if (!read_dvr(r, d, mode)) {
+            if (!read_dvr(r, d, kept)) {
                 groups.push_back(std::move(group));
                 return setup_read::cut_short;
             }
@@ -153,8 +160,8 @@ bool read_file(const std::string& path, std::string& content) {
     return true;
 }
 
-// The groups of the file at `path`, in their stored form; nullopt when the file has none.
-std::optional<std::vector<_GROUP_INFO>> stored_groups(const std::string& path) {
+// The groups of the file at `path` with their passwords as stored; nullopt when the file has none.
+std::optional<std::vector<_GROUP_INFO>> stored_groups(const std::string& path, stored_passwords& kept) {
     std::string content;
     if (!read_file(path, content))
         return std::nullopt;
@@ -163,12 +170,29 @@ std::optional<std::vector<_GROUP_INFO>> stored_groups(const std::string& path) {
     if (read_head(r, ignored) != setup_read::whole || r.at_end())
         return std::nullopt;
     std::vector<_GROUP_INFO> groups;
-    read_groups(r, groups, stored_passwords::keep);
+    read_groups(r, groups, &kept);
     return groups;
 }
 
-bool write_groups(writer& w, const std::vector<_GROUP_INFO>& groups, stored_passwords mode) {
+// The stored form of a recorder's password: a kept protected form as it is, anything else
+// protected now. nullopt when it cannot be protected.
+std::optional<std::string> password_field(const _DVR_INFO& d, const std::string* kept) {
+    if (kept == nullptr)
+        return protect_password(d.password);
+    if (is_protected_password(*kept))
+        return *kept;
+    // An earlier form or an old plain entry is written in the current form; one that cannot be
+    // opened here (another key) stays as it is.
+    auto plain = unprotect_password(*kept);
+    if (!plain)
+        return *kept;
+    return protect_password(*plain);
+}
+
+// False when a password cannot be protected: nothing is to be written then.
+bool write_groups(writer& w, const std::vector<_GROUP_INFO>& groups, const stored_passwords* kept) {
     w.value(static_cast<WORD>(groups.size() > 0xFFFF ? 0xFFFF : groups.size()));
+    std::size_t k = 0;
     for (std::size_t g = 0; g < groups.size() && g < 0xFFFF; ++g) {
         auto const& group = groups[g];
         w.text(group.name);
@@ -178,21 +202,20 @@ bool write_groups(writer& w, const std::vector<_GROUP_INFO>& groups, stored_pass
         }
         std::size_t const n = group.dvrs.size() > 0xFFFF ? 0xFFFF : group.dvrs.size();
         w.value(static_cast<WORD>(n));
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < n; ++i, ++k) {
             auto const& d = group.dvrs[i];
             w.text(d.host);
             w.value(d.port);
             w.text(d.name);
             w.text(d.user_id);
-            if (mode == stored_passwords::keep && is_protected_password(d.password)) {
-                w.text(d.password);
-            } else if (auto stored = protect_password(d.password)) {
-                w.text(*stored);
-            } else {
-                // Never written in the clear: the operator gives it again when connecting.
-                win::trace("settings: the password of a recorder is not saved");
-                w.text(u"");
+            auto const stored =
+                password_field(d, kept != nullptr && k < kept->size() ? &(*kept)[k] : nullptr);
+            if (!stored) {
+                // Never written in the clear, and never dropped without a word.
+                win::trace("settings: the password of a recorder cannot be protected");
+                return false;
             }
+            w.field(*stored);
             w.bytes(d.cameras.data(), d.cameras.size());
             for (LONG v : {d.spare, d.event_system, d.event_alarm, d.event_video, d.event_record, d.alarm_out,
                            d.audio_out, d.monitor_audio, d.retry_count, d.stream_kind})
@@ -203,6 +226,18 @@ bool write_groups(writer& w, const std::vector<_GROUP_INFO>& groups, stored_pass
 }
 
 } // namespace
+
+std::u16string stored_field_text(std::string_view bytes) {
+    std::u16string t;
+    for (std::size_t i = 0; i + 1 < bytes.size() && t.size() < setup_text_units; i += 2) {
+        auto const unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        if (unit == 0)
+            break;
+        t.push_back(unit);
+    }
+    return t;
+}
 
 std::string setup_file_path(const std::string& module_folder) {
     if (!module_folder.empty() && module_folder.back() != '/')
@@ -220,7 +255,7 @@ setup_read parse_setup(std::string_view bytes, client_settings& settings, std::v
     }
     if (groups == nullptr)
         return setup_read::whole;
-    return read_groups(r, *groups, stored_passwords::open);
+    return read_groups(r, *groups, nullptr);
 }
 
 setup_read load_setup_file(const std::string& path, client_settings& settings,
@@ -240,11 +275,14 @@ bool save_setup_file(const std::string& path, client_settings& settings,
     writer w;
     w.text(setup_version_text);
     w.bytes(&settings, sizeof settings);
+    stored_passwords kept_passwords;
     if (groups != nullptr) {
-        write_groups(w, *groups, stored_passwords::open);
-    } else if (auto kept = stored_groups(path)) {
+        if (!write_groups(w, *groups, nullptr))
+            return false;
+    } else if (auto kept = stored_groups(path, kept_passwords)) {
         // Web mode never drops the operator's address book.
-        write_groups(w, *kept, stored_passwords::keep);
+        if (!write_groups(w, *kept, &kept_passwords))
+            return false;
     }
     if (!win::replace_file_contents(path, w.data(), 0600)) {
         win::trace("settings: cannot write %s", path.c_str());

@@ -22,6 +22,15 @@ TEST_F(AddressBookTest, AddRefusesTheSameRecorderTwice) {
     EXPECT_EQ(groups_.size(), 2u);
 }
 
+TEST_F(AddressBookTest, AddRefusesAPasswordLongerThanARecorderTakes) {
+    EXPECT_EQ(book().add(u"Long", u"10.0.0.1", 9000, u"admin", std::u16string(32, u'p'), 4), 0);
+    EXPECT_EQ(book().add(u"Wide", u"10.0.0.2", 9000, u"admin", std::u16string(16, u'\u00e9'), 4), 0);
+    EXPECT_FALSE(book().exists_by_id(u"Long"));
+    EXPECT_FALSE(book().exists_by_id(u"Wide"));
+    EXPECT_EQ(book().add(u"Fits", u"10.0.0.3", 9000, u"admin", std::u16string(31, u'p'), 4), 1);
+    EXPECT_TRUE(book().exists_by_id(u"Fits"));
+}
+
 TEST_F(AddressBookTest, NameSuffixesAndEmptyFields) {
     struct {
         const char16_t* item;

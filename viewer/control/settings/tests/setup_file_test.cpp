@@ -100,6 +100,19 @@ fixture hand_built(std::u16string_view password = u"") {
 
 using SetupFileTest = TempFolderTest;
 
+// One group "G" with a recorder of each password.
+std::vector<_GROUP_INFO> group_of_passwords(std::initializer_list<std::u16string> passwords) {
+    std::vector<_GROUP_INFO> groups(1);
+    groups[0].name = u"G";
+    for (auto const& pw : passwords) {
+        _DVR_INFO d;
+        d.host = u"h";
+        d.password = pw;
+        groups[0].dvrs.push_back(d);
+    }
+    return groups;
+}
+
 TEST_F(SetupFileTest, RoundTripIsByteExact) {
     fixture const f = hand_built();
     put("setup.bin", f.bytes);
@@ -223,14 +236,7 @@ TEST_F(SetupFileTest, OverLongTextsKeepWhatFitsAndCountsCannotOverrun) {
 TEST_F(SetupFileTest, PasswordsAreStoredProtectedAndLoadBack) {
     client_settings settings = sample_settings();
     viewer::store_text(settings.client_password, viewer::client_password_units, u"LocalSecret");
-    std::vector<_GROUP_INFO> groups(1);
-    groups[0].name = u"G";
-    for (auto const* pw : {u"RecorderSecret", u"\u00e9\u00e8Secret", u""}) {
-        _DVR_INFO d;
-        d.host = u"h";
-        d.password = pw;
-        groups[0].dvrs.push_back(d);
-    }
+    std::vector<_GROUP_INFO> groups = group_of_passwords({u"RecorderSecret", u"\u00e9\u00e8Secret", u""});
     ASSERT_TRUE(viewer::save_setup_file(folder_ + "setup.bin", settings, &groups));
     std::string const file = contents("setup.bin");
     for (std::u16string_view clear : {u"LocalSecret", u"RecorderSecret", u"Secret"}) {
@@ -250,6 +256,56 @@ TEST_F(SetupFileTest, PasswordsAreStoredProtectedAndLoadBack) {
     std::filesystem::remove(viewer::secret_key_path());
     ASSERT_EQ(viewer::load_setup_file(folder_ + "setup.bin", loaded, &back), viewer::setup_read::whole);
     EXPECT_EQ(back.at(0).dvrs.at(0).password, u"");
+}
+
+// Each password field holds the protected form's raw bytes: its length, then "$ag2$", nonce, tag
+// and ciphertext; the longest password the recorders take has room to spare.
+TEST_F(SetupFileTest, PasswordFieldsHoldTheRawProtectedForm) {
+    client_settings settings = sample_settings();
+    std::vector<_GROUP_INFO> groups =
+        group_of_passwords({u"RecorderSecret", std::u16string(15, u'\u00e9') + u"x"});
+    ASSERT_TRUE(viewer::save_setup_file(folder_ + "setup.bin", settings, &groups));
+    std::string const file = contents("setup.bin");
+    std::string const old_marker(reinterpret_cast<const char*>(u"$ag1$"), 10);
+    EXPECT_EQ(file.find(old_marker), std::string::npos) << "no base64 text";
+    std::size_t at = 0;
+    int fields = 0;
+    while ((at = file.find("$ag2$", at)) != std::string::npos) {
+        ASSERT_GE(at, 2u);
+        EXPECT_EQ(static_cast<unsigned char>(file[at - 2]) | static_cast<unsigned char>(file[at - 1]) << 8,
+                  65);
+        ++fields;
+        at += 65;
+    }
+    EXPECT_EQ(fields, 2);
+    std::vector<_GROUP_INFO> back;
+    ASSERT_EQ(viewer::load_setup_file(folder_ + "setup.bin", settings, &back), viewer::setup_read::whole);
+    EXPECT_EQ(back, groups);
+
+    // Web mode keeps the protected fields byte for byte.
+    ASSERT_TRUE(viewer::save_setup_file(folder_ + "setup.bin", settings, nullptr));
+    EXPECT_EQ(contents("setup.bin"), file);
+}
+
+// Without a key no password can be protected: the save fails and leaves the old file, instead of
+// writing the recorders with empty passwords.
+TEST_F(SetupFileTest, ASaveThatCannotProtectAPasswordFailsAndKeepsTheOldFile) {
+    fixture const f = hand_built(u"plainpw");
+    put("setup.bin", f.bytes);
+    put("not-a-folder", "x");
+    setenv("XDG_CONFIG_HOME", (dir_ / "not-a-folder" / "xdg").c_str(), 1);
+    client_settings settings = sample_settings();
+    std::vector<_GROUP_INFO> groups(1);
+    groups[0].dvrs.resize(1);
+    groups[0].dvrs[0].password = u"RecorderSecret";
+    EXPECT_FALSE(viewer::save_setup_file(folder_ + "setup.bin", settings, &groups));
+    EXPECT_EQ(contents("setup.bin"), f.bytes);
+    // Web mode would have to protect the old plain entry too.
+    EXPECT_FALSE(viewer::save_setup_file(folder_ + "setup.bin", settings, nullptr));
+    EXPECT_EQ(contents("setup.bin"), f.bytes);
+    // Recorders without a password need no key.
+    groups[0].dvrs[0].password.clear();
+    EXPECT_TRUE(viewer::save_setup_file(folder_ + "setup.bin", settings, &groups));
 }
 
 TEST_F(SetupFileTest, LegacyPlainEntriesAreReadAndWrittenBackProtected) {

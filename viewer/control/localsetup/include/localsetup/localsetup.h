@@ -1,6 +1,6 @@
 #pragma once
 // The Local Setup dialog: a frame with two tab pages (the address book and the display settings),
-// the group-name dialog, and the host window class of the outside grid.
+// and the host window class of the outside grid.
 
 #include "com/host.h"
 #include "lang/language_table.h"
@@ -29,20 +29,6 @@ public:
 
 private:
     IDispatch* grid() const;
-};
-
-// Asks for a new group's name (template 221).
-class zuinput_groupname_dlg : public CDialog {
-public:
-    explicit zuinput_groupname_dlg(CWnd* parent = nullptr);
-    std::u16string getPassword() const { return text_; }
-
-protected:
-    BOOL OnInitDialog() override;
-    void OnOK() override;
-
-private:
-    std::u16string text_;
 };
 
 class zusetup_connection : public CDialog {

@@ -25,7 +25,8 @@ public:
     const std::u16string& version_text() const { return version_text_; }
 
     // 1 when added with a host, user id and password; 0 when not added (the recorder is already
-    // in the book) or added with one of them empty.
+    // in the book, or its password is longer than a recorder takes) or added with one of them
+    // empty.
     int add(std::u16string_view item, std::u16string_view host, LONG port, std::u16string_view user,
             std::u16string_view password, int camera_count);
     bool exists_by_id(std::u16string_view item) const;

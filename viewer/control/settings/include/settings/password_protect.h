@@ -12,16 +12,25 @@ namespace viewer {
 // $XDG_CONFIG_HOME/durvel/secret.key, or ~/.config/durvel/secret.key.
 std::string secret_key_path();
 
-constexpr std::u16string_view protected_password_marker = u"$ag1$";
-// The longest recorder password (in UTF-8 bytes) whose protected form fits the file's text field.
-constexpr std::size_t max_protected_password_bytes = 41;
+// The longest recorder password the SDK takes, in UTF-8 bytes; longer ones are refused where
+// they enter.
+constexpr std::size_t max_recorder_password_bytes = 31;
+bool recorder_password_fits(std::u16string_view plain);
 
-bool is_protected_password(std::u16string_view stored);
-// The protected form; nullopt when the key is not available or the password too long to fit.
-std::optional<std::u16string> protect_password(std::u16string_view plain);
-// The password of a protected form; a text without the marker is an old plain entry and is
-// returned as is. nullopt when the form cannot be opened (other key, damaged).
-std::optional<std::u16string> unprotect_password(std::u16string_view stored);
+// The protected form is the raw bytes of the password's setup.bin field: this marker, the nonce,
+// the tag and the ciphertext of the password padded with zeros to a multiple of 32 bytes.
+constexpr std::string_view protected_password_marker = "$ag2$";
+
+// Whether the key is there or can be created now; false means no password can be saved.
+bool password_key_available();
+bool is_protected_password(std::string_view field);
+// The field's bytes (empty for an empty password); nullopt when the key is not available or the
+// password is too long for the field.
+std::optional<std::string> protect_password(std::u16string_view plain);
+// The password of a stored field: the protected form, the earlier base64 form "$ag1$..." or an
+// old plain entry (UTF-16 text, returned as is). nullopt when the form cannot be opened (other
+// key, damaged).
+std::optional<std::u16string> unprotect_password(std::string_view field);
 
 constexpr std::u16string_view hashed_password_marker = u"$pb1$";
 

@@ -14,6 +14,10 @@ inline constexpr char16_t setup_version_text[] = u"2.7";
 // Every text field of the file holds at most this many UTF-16 units.
 constexpr std::size_t setup_text_units = 99;
 
+// The text of a stored text field: its UTF-16 units (little-endian) up to the first NUL, at most
+// setup_text_units of them.
+std::u16string stored_field_text(std::string_view bytes);
+
 // The module folder followed by "setup.bin".
 std::string setup_file_path(const std::string& module_folder);
 
@@ -35,7 +39,7 @@ setup_read load_setup_file(const std::string& path, client_settings& settings,
 // Writes the file in one step (mode 0600; a failed write leaves the old file whole). Recorder
 // passwords are written protected and a plain Local Setup password is replaced by its hash in
 // `settings` before it is written. Without `groups` (web mode) the groups already in the file are
-// kept.
+// kept. False, and nothing written, also when a recorder password cannot be protected (no key).
 bool save_setup_file(const std::string& path, client_settings& settings,
                      const std::vector<_GROUP_INFO>* groups);
 
