@@ -1,0 +1,26 @@
+#pragma once
+// Puts a scripted sound device in place for one test and the previous one back afterwards.
+
+#include "media/sound_device.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct scripted_sound_scope {
+    scripted_sound_scope()
+        : device(std::make_shared<media::scripted_sound_device>()),
+          previous(media::use_sound_device(device)) {}
+    ~scripted_sound_scope() { media::use_sound_device(previous); }
+    std::shared_ptr<media::scripted_sound_device> device;
+    std::shared_ptr<media::sound_device> previous;
+};
+
+inline std::vector<std::uint8_t> pcm16_bytes(const std::vector<std::int16_t>& samples) {
+    std::vector<std::uint8_t> b;
+    for (const std::int16_t s : samples) {
+        b.push_back(static_cast<std::uint8_t>(s & 0xFF));
+        b.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+    }
+    return b;
+}
