@@ -139,10 +139,6 @@ void HWAVEIN__::run() {
     }
 }
 
-UINT waveInGetNumDevs() {
-    return media::sound_device_in_use() ? 1 : 0;
-}
-
 MMRESULT waveInOpen(LPHWAVEIN input, UINT device, LPCWAVEFORMATEX format, DWORD_PTR callback,
                     DWORD_PTR instance, DWORD flags) {
     if (device != WAVE_MAPPER && device != 0)

@@ -85,7 +85,6 @@ using LPHWAVEIN = HWAVEIN*;
 using LPDRVCALLBACK = void(CALLBACK*)(HWAVEIN input, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                       DWORD_PTR param2);
 
-UINT waveInGetNumDevs();
 MMRESULT waveInOpen(LPHWAVEIN input, UINT device, LPCWAVEFORMATEX format, DWORD_PTR callback,
                     DWORD_PTR instance, DWORD flags);
 MMRESULT waveInPrepareHeader(HWAVEIN input, LPWAVEHDR header, UINT header_size);
