@@ -24,6 +24,17 @@ std::mutex g_handles_mutex; // guards both sets
 std::set<const void*> g_drivers;
 std::set<const void*> g_streams;
 
+// Forgets an open handle and frees it; false when it was not open.
+template <typename T> bool forget(std::set<const void*>& set, T* h) {
+    {
+        std::lock_guard lock(g_handles_mutex);
+        if (h == nullptr || set.erase(h) == 0)
+            return false;
+    }
+    delete h;
+    return true;
+}
+
 bool is_open(const std::set<const void*>& set, const void* h) {
     std::lock_guard lock(g_handles_mutex);
     return h != nullptr && set.count(h) != 0;
@@ -80,13 +91,7 @@ MMRESULT acmDriverOpen(LPHACMDRIVER driver, HACMDRIVERID driver_id, DWORD flags)
 }
 
 MMRESULT acmDriverClose(HACMDRIVER driver, DWORD) {
-    {
-        std::lock_guard lock(g_handles_mutex);
-        if (driver == nullptr || g_drivers.erase(driver) == 0)
-            return MMSYSERR_INVALHANDLE;
-    }
-    delete driver;
-    return MMSYSERR_NOERROR;
+    return forget(g_drivers, driver) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT acmMetrics(HACMOBJ object, UINT metric, LPVOID value) {
@@ -207,11 +212,5 @@ MMRESULT acmStreamUnprepareHeader(HACMSTREAM stream, LPACMSTREAMHEADER header, D
 }
 
 MMRESULT acmStreamClose(HACMSTREAM stream, DWORD) {
-    {
-        std::lock_guard lock(g_handles_mutex);
-        if (stream == nullptr || g_streams.erase(stream) == 0)
-            return MMSYSERR_INVALHANDLE;
-    }
-    delete stream;
-    return MMSYSERR_NOERROR;
+    return forget(g_streams, stream) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }

@@ -13,7 +13,22 @@
 
 namespace {
 
-class sound_buffer : public IDirectSoundBuffer {
+// The reference count of the COM-like objects: Release deletes at zero.
+template <typename Interface> class ref_counted : public Interface {
+public:
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override {
+        const ULONG left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+private:
+    std::atomic<ULONG> references_{1};
+};
+
+class sound_buffer : public ref_counted<IDirectSoundBuffer> {
 public:
     sound_buffer(const media::sound_format& format, DWORD size, DWORD flags)
         : format_(format), flags_(flags), data_(size, format.bits == 8 ? 0x80 : 0x00) {}
@@ -23,14 +38,6 @@ public:
         stream_ =
             device.open_output(format_, [this](std::uint8_t* out, std::size_t bytes) { fill(out, bytes); });
         return stream_ != nullptr;
-    }
-
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     HRESULT GetCurrentPosition(LPDWORD play_cursor, LPDWORD write_cursor) override {
@@ -201,7 +208,6 @@ private:
 
     const media::sound_format format_;
     const DWORD flags_;
-    std::atomic<ULONG> references_{1};
     std::unique_ptr<media::sound_stream> stream_; // used on the application's side only
     std::mutex mutex_;                            // guards everything below, shared with the device's thread
     std::vector<std::uint8_t> data_;
@@ -214,17 +220,9 @@ private:
     double gain_ = 1.0;
 };
 
-class direct_sound : public IDirectSound8 {
+class direct_sound : public ref_counted<IDirectSound8> {
 public:
     explicit direct_sound(std::shared_ptr<media::sound_device> device) : device_(std::move(device)) {}
-
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT SetCooperativeLevel(HWND, DWORD level) override {
         if (level < DSSCL_NORMAL || level > 3)
@@ -268,7 +266,6 @@ private:
     ~direct_sound() override = default;
 
     std::shared_ptr<media::sound_device> device_;
-    std::atomic<ULONG> references_{1};
     bool cooperative_ = false;
 };
 

@@ -167,31 +167,28 @@ struct scripted_stream : sound_stream {
     std::shared_ptr<scripted_sound_device::stream_record> record_;
 };
 
-std::unique_ptr<sound_stream> scripted_sound_device::open_output(const sound_format& format,
-                                                                 sound_source source) {
-    if (!format.valid() || !source)
+std::unique_ptr<sound_stream> scripted_sound_device::open(const sound_format& format, sound_source source,
+                                                          sound_sink sink) {
+    if (!format.valid() || (!source && !sink))
         return nullptr;
     auto record = std::make_shared<stream_record>();
     record->format = format;
     record->source = std::move(source);
-    std::lock_guard lock(mutex_);
-    if (refuse_)
-        return nullptr;
-    outputs_.push_back(record);
-    return std::make_unique<scripted_stream>(this, record);
-}
-
-std::unique_ptr<sound_stream> scripted_sound_device::open_input(const sound_format& format, sound_sink sink) {
-    if (!format.valid() || !sink)
-        return nullptr;
-    auto record = std::make_shared<stream_record>();
-    record->format = format;
     record->sink = std::move(sink);
     std::lock_guard lock(mutex_);
     if (refuse_)
         return nullptr;
-    inputs_.push_back(record);
+    (record->source ? outputs_ : inputs_).push_back(record);
     return std::make_unique<scripted_stream>(this, record);
+}
+
+std::unique_ptr<sound_stream> scripted_sound_device::open_output(const sound_format& format,
+                                                                 sound_source source) {
+    return source ? open(format, std::move(source), nullptr) : nullptr;
+}
+
+std::unique_ptr<sound_stream> scripted_sound_device::open_input(const sound_format& format, sound_sink sink) {
+    return sink ? open(format, nullptr, std::move(sink)) : nullptr;
 }
 
 std::vector<std::uint8_t> scripted_sound_device::play(std::size_t bytes) {

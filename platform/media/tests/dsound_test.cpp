@@ -16,14 +16,7 @@ constexpr DWORD playback_flags = DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCA
                                  DSBCAPS_GLOBALFOCUS | DSBCAPS_GETCURRENTPOSITION2;
 
 WAVEFORMATEX pcm_format(WORD bits = 16) {
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = 1;
-    f.nSamplesPerSec = 8000;
-    f.wBitsPerSample = bits;
-    f.nBlockAlign = static_cast<WORD>(bits / 8);
-    f.nAvgBytesPerSec = 8000u * f.nBlockAlign;
-    return f;
+    return wave_format(WAVE_FORMAT_PCM, bits);
 }
 
 class DirectSound : public ::testing::Test {

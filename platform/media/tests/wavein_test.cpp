@@ -11,17 +11,6 @@
 
 namespace {
 
-WAVEFORMATEX capture_format(WORD tag, WORD bits) {
-    WAVEFORMATEX f{};
-    f.wFormatTag = tag;
-    f.nChannels = 1;
-    f.nSamplesPerSec = 8000;
-    f.wBitsPerSample = bits;
-    f.nBlockAlign = static_cast<WORD>(bits / 8);
-    f.nAvgBytesPerSec = 8000u * f.nBlockAlign;
-    return f;
-}
-
 // What the callback saw, in order, and on which thread.
 struct callback_log {
     struct entry {
@@ -57,7 +46,7 @@ struct callback_log {
 class WaveIn : public ::testing::Test {
 protected:
     void open(WORD tag, WORD bits) {
-        const WAVEFORMATEX f = capture_format(tag, bits);
+        const WAVEFORMATEX f = wave_format(tag, bits);
         ASSERT_EQ(waveInOpen(&input, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(&callback_log::proc),
                              reinterpret_cast<DWORD_PTR>(&log), CALLBACK_FUNCTION),
                   MMSYSERR_NOERROR);
@@ -183,12 +172,12 @@ TEST(WaveInOpen, RefusalsTable) {
         DWORD flags;
         MMRESULT result;
     } rows[] = {
-        {"mu-law 16 bits", capture_format(WAVE_FORMAT_MULAW, 16), WAVE_MAPPER, CALLBACK_FUNCTION,
+        {"mu-law 16 bits", wave_format(WAVE_FORMAT_MULAW, 16), WAVE_MAPPER, CALLBACK_FUNCTION,
          WAVERR_BADFORMAT},
-        {"tag 2", capture_format(2, 8), WAVE_MAPPER, CALLBACK_FUNCTION, WAVERR_BADFORMAT},
-        {"device 3", capture_format(WAVE_FORMAT_MULAW, 8), 3, CALLBACK_FUNCTION, MMSYSERR_BADDEVICEID},
-        {"window callback", capture_format(WAVE_FORMAT_MULAW, 8), WAVE_MAPPER, 0x10000, MMSYSERR_INVALFLAG},
-        {"query", capture_format(WAVE_FORMAT_PCM, 16), WAVE_MAPPER, WAVE_FORMAT_QUERY, MMSYSERR_NOERROR},
+        {"tag 2", wave_format(2, 8), WAVE_MAPPER, CALLBACK_FUNCTION, WAVERR_BADFORMAT},
+        {"device 3", wave_format(WAVE_FORMAT_MULAW, 8), 3, CALLBACK_FUNCTION, MMSYSERR_BADDEVICEID},
+        {"window callback", wave_format(WAVE_FORMAT_MULAW, 8), WAVE_MAPPER, 0x10000, MMSYSERR_INVALFLAG},
+        {"query", wave_format(WAVE_FORMAT_PCM, 16), WAVE_MAPPER, WAVE_FORMAT_QUERY, MMSYSERR_NOERROR},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -196,7 +185,7 @@ TEST(WaveInOpen, RefusalsTable) {
     }
     EXPECT_EQ(sound.device->open_inputs(), 0u);
     sound.device->refuse_opens(true);
-    const WAVEFORMATEX f = capture_format(WAVE_FORMAT_MULAW, 8);
+    const WAVEFORMATEX f = wave_format(WAVE_FORMAT_MULAW, 8);
     EXPECT_EQ(waveInOpen(&h, WAVE_MAPPER, &f, 0, 0, CALLBACK_NULL), MMSYSERR_ALLOCATED);
 }
 

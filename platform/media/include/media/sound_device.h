@@ -89,6 +89,7 @@ public:
 
 private:
     friend struct scripted_stream;
+    std::unique_ptr<sound_stream> open(const sound_format& format, sound_source source, sound_sink sink);
     mutable std::mutex mutex_; // guards the lists and counters below, never held during a callback
     std::vector<std::shared_ptr<stream_record>> outputs_, inputs_;
     bool refuse_ = false;
