@@ -237,7 +237,7 @@ int dvrBackupWriter::writeFrame(const BYTE* payload, std::size_t length, int pro
         case kind_audio:
             if (length > 0) {
                 if (sendsG726(productCode)) {
-                    std::vector<BYTE> samples(tirvan::g726_decoder::max_samples(length));
+                    std::vector<BYTE> samples(g726::decoder::max_samples(length));
                     std::size_t n = decoder_.decode(payload, length, samples.data());
                     avi.writeAudio(samples.data(), n);
                 } else {

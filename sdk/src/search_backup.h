@@ -5,7 +5,7 @@
 #include "TIRVANLIB.h"
 #include "avi_backup_writer.h"
 
-#include "tirvan/g726.h"
+#include "g726/g726.h"
 
 #include <atomic>
 #include <cstddef>
@@ -86,6 +86,6 @@ private:
     bool opened_[channel_count] = {};
     std::atomic<std::int32_t> zone_{-1};
     std::atomic<std::int32_t> dst_{-1};
-    tirvan::g726_decoder decoder_;
+    g726::decoder decoder_;
     std::vector<BYTE> sample_;
 };

@@ -4,7 +4,7 @@
 #include "backup_file.h"
 
 #include "media/avi_file.h"
-#include "tirvan/g726.h"
+#include "g726/g726.h"
 #include "watermark/file_watermark.h"
 #include "xtime/zuXTime.h"
 
@@ -432,8 +432,8 @@ TEST_F(SearchBackup, G726ProductsStoreDecodedMuLaw) {
     ASSERT_EQ(feed({1, 10, code}), 0);
     writer->finish();
 
-    tirvan::g726_decoder reference;
-    std::vector<BYTE> mulaw(tirvan::g726_decoder::max_samples(code.size()));
+    g726::decoder reference;
+    std::vector<BYTE> mulaw(g726::decoder::max_samples(code.size()));
     ASSERT_EQ(reference.decode(code.data(), code.size(), mulaw.data()), 80u);
     bytes g = read_file(path("g726.avi"));
     std::size_t idx1_at = 0;

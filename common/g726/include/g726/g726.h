@@ -1,15 +1,16 @@
 #pragma once
-// G.726 ADPCM decoder at 24 kbit/s (3-bit code words) with G.711 mu-law output.
+// G.726 ADPCM decoder at 24 kbit/s (3-bit code words) with G.711 mu-law output: the one decoder of
+// the suite, used by the network library's backup writer and by the viewer's audio playback.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-namespace tirvan {
+namespace g726 {
 
-class g726_decoder {
+class decoder {
 public:
-    g726_decoder() { reset(); }
+    decoder() { reset(); }
     void reset();
 
     // Decodes the code words packed least significant bits first in the input and writes one
@@ -43,8 +44,4 @@ private:
     int bit_count_ = 0;
 };
 
-// G.711 mu-law, as used by the decoder's output stage.
-std::uint8_t linear_to_ulaw(int pcm);
-int ulaw_to_linear(std::uint8_t code);
-
-} // namespace tirvan
+} // namespace g726

@@ -1,8 +1,10 @@
-#include "tirvan/g726.h"
+#include "g726/g726.h"
+
+#include "media/g711.h"
 
 #include <cstdlib>
 
-namespace tirvan {
+namespace g726 {
 
 namespace {
 
@@ -23,30 +25,7 @@ int bit_length(int v) {
 
 } // namespace
 
-std::uint8_t linear_to_ulaw(int pcm) {
-    int mask = 0xFF;
-    if (pcm < 0) {
-        pcm = 0x84 - pcm;
-        mask = 0x7F;
-    } else {
-        pcm += 0x84;
-    }
-    int segment = 0;
-    while (segment < 8 && pcm > (0xFF << segment | ((1 << segment) - 1)))
-        ++segment;
-    if (segment >= 8)
-        return static_cast<std::uint8_t>(0x7F ^ mask);
-    return static_cast<std::uint8_t>(((segment << 4) | ((pcm >> (segment + 3)) & 0xF)) ^ mask);
-}
-
-int ulaw_to_linear(std::uint8_t code) {
-    const int u = ~code & 0xFF;
-    int t = ((u & 0x0F) << 3) + 0x84;
-    t <<= (u & 0x70) >> 4;
-    return (u & 0x80) != 0 ? 0x84 - t : t - 0x84;
-}
-
-void g726_decoder::reset() {
+void decoder::reset() {
     yl_ = 34816;
     yu_ = 544;
     dms_ = dml_ = ap_ = 0;
@@ -60,7 +39,7 @@ void g726_decoder::reset() {
     bit_count_ = 0;
 }
 
-std::size_t g726_decoder::decode(const std::uint8_t* input, std::size_t length, std::uint8_t* output) {
+std::size_t decoder::decode(const std::uint8_t* input, std::size_t length, std::uint8_t* output) {
     std::size_t written = 0;
     std::size_t next = 0;
     for (;;) {
@@ -79,7 +58,7 @@ std::size_t g726_decoder::decode(const std::uint8_t* input, std::size_t length, 
     return written;
 }
 
-std::uint8_t g726_decoder::decode_code(int code) {
+std::uint8_t decoder::decode_code(int code) {
     code &= 7;
     // Product of a predictor coefficient and a stored value in floating format.
     auto fmult = [](int coefficient, const fl& value) {
@@ -225,8 +204,8 @@ std::uint8_t g726_decoder::decode_code(int code) {
 
     // Output with synchronous coding adjustment: re-quantize the mu-law sample's difference
     // and nudge the sample one step when the code word would not come out again.
-    const std::uint8_t sp = linear_to_ulaw(sr * 4);
-    const int dx = (ulaw_to_linear(sp) >> 2) - se;
+    const std::uint8_t sp = media::linear_to_ulaw(sr * 4);
+    const int dx = (media::ulaw_to_linear(sp) >> 2) - se;
     const int dqm = std::abs(dx);
     const int exponent = bit_length(dqm >> 1);
     const int mantissa = ((dqm << 7) >> exponent) & 0x7F;
@@ -249,4 +228,4 @@ std::uint8_t g726_decoder::decode_code(int code) {
     return static_cast<std::uint8_t>(sp == 0x7F ? 0xFE : sp + 1);
 }
 
-} // namespace tirvan
+} // namespace g726
