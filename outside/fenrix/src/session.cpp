@@ -138,9 +138,13 @@ void session::close() {
             f = -1;
         }
     }
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+    {
+        // A caller of request() on another thread may be sending right now.
+        std::lock_guard<std::mutex> hold(send_lock_);
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
     }
     std::lock_guard<std::mutex> hold(lock_);
     changed_.notify_all();
@@ -148,6 +152,9 @@ void session::close() {
 
 bool session::send_all(const std::string& bytes) {
     std::lock_guard<std::mutex> hold(send_lock_);
+    if (fd_ < 0) {
+        return false;
+    }
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -160,7 +167,7 @@ bool session::send_all(const std::string& bytes) {
 }
 
 int session::request(std::uint16_t command, const std::string& payload, std::string* reply) {
-    if (lost_ || closing_ || fd_ < 0) {
+    if (lost_ || closing_) {
         return FENRIX_ERR_LINK;
     }
     std::uint32_t sequence = 0;

@@ -151,6 +151,7 @@ TEST_F(fenrix_stream, playback_brings_markers_pictures_and_the_end) {
     ASSERT_EQ(dvrPlaySearchStream(handle, &start, &end, 0x3, 1, 1, 0), 0);
     EXPECT_EQ(start.timezone, 13);
     direct_decoder direct[2];
+    std::size_t played[2] = {0, 0};
     std::vector<int> kinds;
     std::uint64_t last_ms = 0;
     for (int round = 0; round < 600; ++round) {
@@ -163,6 +164,14 @@ TEST_F(fenrix_stream, playback_brings_markers_pictures_and_the_end) {
             break;
         }
         if (info.kind == FENRIX_KIND_KEY || info.kind == FENRIX_KIND_INTER) {
+            // Each channel plays the clip from its start: compare with the clip decoded directly.
+            ASSERT_LT(info.channel, 2);
+            const auto& clip = sim::mpeg4_test_clip();
+            const std::string& sent = clip.frames[played[info.channel]++ % clip.frames.size()];
+            auto expected =
+                direct[info.channel].decode(reinterpret_cast<const unsigned char*>(sent.data()), sent.size());
+            ASSERT_EQ(info.size, expected.size());
+            EXPECT_EQ(std::memcmp(picture.data(), expected.data(), expected.size()), 0);
             const std::uint64_t ms = info.time_ms_low | (static_cast<std::uint64_t>(info.time_ms_high) << 32);
             EXPECT_GE(ms, last_ms);
             last_ms = ms;

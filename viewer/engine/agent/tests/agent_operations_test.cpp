@@ -109,6 +109,30 @@ TEST_F(agent_operations, every_operation_over_both_recorders) {
         {"PTZ beyond the table without a command", [](zuDVRAgent& a) { return a.controlPtz(1, 30, -1, 0); },
          0, 1032},
         {"PTZ", [](zuDVRAgent& a) { return a.controlPtz(1, 7, 3, 0); }, 0, 0},
+        {"model kind", [](zuDVRAgent& a) { return a.toModel(a.getModel()); }, 4, 143},
+        {"family test", [](zuDVRAgent& a) { return a.compareModel(5, 4); }, 1, 1},
+        {"zone text", [](zuDVRAgent& a) { return a.getTimezoneString() != nullptr ? 1 : 0; }, 1, 1},
+        {"talk without a stream",
+         [](zuDVRAgent& a) {
+             const unsigned char voice[4] = {1, 2, 3, 4};
+             return a.sendAudio(voice, 4, 1000);
+         },
+         0, 1},
+        {"log page",
+         [](zuDVRAgent& a) {
+             _sDVR_DTIME f{}, t{};
+             a.time().toTime(1699990000, f, 0);
+             a.time().toTime(1700000000, t, 0);
+             void* p = nullptr;
+             const int r = a.getLogEx(&f, &t, 0xFFFF, 0xFFFF, 1, &p);
+             if (r == 0 && a.isH264()) {
+                 delete[] static_cast<unsigned char*>(p);
+             } else if (r == 0) {
+                 dvrFreeMemory(p);
+             }
+             return r;
+         },
+         0, 0},
         {"log VKA",
          [](zuDVRAgent& a) {
              _sDVR_DTIME f{}, t{};
