@@ -1,6 +1,7 @@
 #include "sim/ddns_server.h"
 
 #include "cobrix.h"
+#include "sim/listener.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -35,23 +36,11 @@ ddns_server::~ddns_server() {
 }
 
 bool ddns_server::start(std::uint16_t port) {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    port_ = port;
+    listen_fd_ = listen_tcp(bind_address_, port_);
     if (listen_fd_ < 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
         return false;
     }
-    int one = 1;
-    setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    if (inet_pton(AF_INET, bind_address_.c_str(), &a.sin_addr) != 1 ||
-        ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
-        ::listen(listen_fd_, 16) != 0) {
-        return false;
-    }
-    socklen_t len = sizeof(a);
-    getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
     thread_ = std::thread([this] { run(); });
     return true;
 }

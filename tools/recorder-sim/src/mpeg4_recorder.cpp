@@ -1,6 +1,7 @@
 #include "sim/mpeg4_recorder.h"
 
 #include "fenrix/wire.h"
+#include "sim/listener.h"
 #include "sim/test_clip.h"
 #include "xtime/zuXTime.h"
 
@@ -112,23 +113,11 @@ mpeg4_recorder::~mpeg4_recorder() {
 
 bool mpeg4_recorder::start() {
     mpeg4_test_clip(); // encode before the first client waits for it
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    port_ = 0;
+    listen_fd_ = listen_tcp(options_.bind_address, port_);
     if (listen_fd_ < 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
         return false;
     }
-    int one = 1;
-    setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = 0;
-    if (inet_pton(AF_INET, options_.bind_address.c_str(), &a.sin_addr) != 1 ||
-        ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
-        ::listen(listen_fd_, 16) != 0) {
-        return false;
-    }
-    socklen_t len = sizeof(a);
-    getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
     acceptor_ = std::thread([this] { accept_loop(); });
     return true;
 }
@@ -425,16 +414,7 @@ std::string mpeg4_recorder::answer(client& c, std::uint16_t command, const std::
             }
             out.i32(0).i32(static_cast<std::int32_t>(hits.size()));
             for (const auto& e : hits) {
-                char record[log_record_size] = {};
-                _sDVR_DTIME t = dtime_of(e.gmt, state_.timezone, state_.dst);
-                std::memcpy(record, &t, dtime_size);
-                std::memcpy(record + 20, &e.value, 4);
-                std::memcpy(record + 24, &e.category, 2);
-                std::memcpy(record + 26, &e.sub_category, 2);
-                std::memcpy(record + 28, &e.detail, 2);
-                record[31] = static_cast<char>(options_.model);
-                std::memcpy(record + 40, e.text.c_str(), std::min<std::size_t>(e.text.size(), 63));
-                out.bytes(record, sizeof(record));
+                out.bytes(log_record_bytes(e).data(), log_record_size);
             }
             return out.take();
         }
@@ -541,6 +521,19 @@ std::string mpeg4_recorder::answer(client& c, std::uint16_t command, const std::
     }
 }
 
+std::string mpeg4_recorder::log_record_bytes(const mpeg4_log& e) const {
+    char record[log_record_size] = {};
+    _sDVR_DTIME t = dtime_of(e.gmt, state_.timezone, state_.dst);
+    std::memcpy(record, &t, dtime_size);
+    std::memcpy(record + 20, &e.value, 4);
+    std::memcpy(record + 24, &e.category, 2);
+    std::memcpy(record + 26, &e.sub_category, 2);
+    std::memcpy(record + 28, &e.detail, 2);
+    record[31] = static_cast<char>(options_.model);
+    std::memcpy(record + 40, e.text.c_str(), std::min<std::size_t>(e.text.size(), 63));
+    return std::string(record, sizeof(record));
+}
+
 void mpeg4_recorder::push_login_result(int code, int count) {
     std::lock_guard<std::mutex> hold(lock_);
     for (int i = 0; i < count; ++i) {
@@ -579,16 +572,7 @@ void mpeg4_recorder::push_notify(int code, int value1, int value2) {
 
 void mpeg4_recorder::push_event(const mpeg4_log& event) {
     std::lock_guard<std::mutex> hold(lock_);
-    char record[log_record_size] = {};
-    _sDVR_DTIME t = dtime_of(event.gmt, state_.timezone, state_.dst);
-    std::memcpy(record, &t, dtime_size);
-    std::memcpy(record + 20, &event.value, 4);
-    std::memcpy(record + 24, &event.category, 2);
-    std::memcpy(record + 26, &event.sub_category, 2);
-    std::memcpy(record + 28, &event.detail, 2);
-    record[31] = static_cast<char>(options_.model);
-    std::memcpy(record + 40, event.text.c_str(), std::min<std::size_t>(event.text.size(), 63));
-    std::string bytes = w::encode({w::push_event, 0, std::string(record, sizeof(record))});
+    std::string bytes = w::encode({w::push_event, 0, log_record_bytes(event)});
     w::writer note;
     note.i32(102).i32(0).i32(0);
     bytes += w::encode({w::push_notify, 0, note.take()});

@@ -110,6 +110,8 @@ private:
     void serve(std::shared_ptr<client> c);
     std::string answer(client& c, std::uint16_t command, const std::string& payload);
     void stream_tick(client& c);
+    // The 104-byte log record of an entry, its time in the recorder's zone (lock_ held).
+    std::string log_record_bytes(const mpeg4_log& e) const;
 
     mpeg4_options options_;
     std::uint16_t port_ = 0;
