@@ -81,19 +81,9 @@ std::vector<std::string> ddns_server::requests() const {
 // One client at a time: the lookup opens a connection, sends one request a round and closes.
 void ddns_server::run() {
     while (true) {
-        pollfd p[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0 && errno != EINTR) {
-            return;
-        }
-        if (p[1].revents) {
-            return;
-        }
-        if (!(p[0].revents & POLLIN)) {
-            continue;
-        }
-        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = accept_client(listen_fd_, wake_[0]);
         if (fd < 0) {
-            continue;
+            return;
         }
         std::string buffer;
         while (true) {

@@ -2,8 +2,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace sim {
 
@@ -26,6 +29,25 @@ int listen_tcp(const std::string& address, std::uint16_t& port, bool listening) 
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     port = ntohs(a.sin_port);
     return fd;
+}
+
+int accept_client(int listen_fd, int wake_fd) {
+    while (true) {
+        pollfd p[2] = {{listen_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0 && errno != EINTR) {
+            return -1;
+        }
+        if (p[1].revents) {
+            return -1;
+        }
+        if (!(p[0].revents & POLLIN)) {
+            continue;
+        }
+        int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            return fd;
+        }
+    }
 }
 
 } // namespace sim

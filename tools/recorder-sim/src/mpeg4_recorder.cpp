@@ -150,19 +150,9 @@ void mpeg4_recorder::stop() {
 
 void mpeg4_recorder::accept_loop() {
     while (true) {
-        pollfd p[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0 && errno != EINTR) {
-            return;
-        }
-        if (p[1].revents) {
-            return;
-        }
-        if (!(p[0].revents & POLLIN)) {
-            continue;
-        }
-        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = accept_client(listen_fd_, wake_[0]);
         if (fd < 0) {
-            continue;
+            return;
         }
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
