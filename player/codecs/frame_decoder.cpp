@@ -1,8 +1,8 @@
 #include "frame_decoder.h"
 
-#include "codec_trace.h"
 #include "h264/emulation_prevention.h"
 #include "inhouse_codec.h"
+#include "win/trace.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -285,7 +285,7 @@ int frame_decoder_library::decode(const std::uint8_t* payload, std::uint8_t* out
             return decode_mpeg4(*ch, payload, size, out, width, height);
         return decode_libavcodec(*ch, payload, size, out, ref, width, height);
     } catch (const std::exception& e) {
-        codec_trace("decode failed: %s", e.what());
+        win::trace("codecs: decode failed: %s", e.what());
         return -1;
     }
 }
@@ -406,7 +406,7 @@ int frame_decoder_library::run_decoder(av_decoder& dec, std::size_t length, std:
     bool refused = false;
     const bool ok = dec.decode(packet_.data(), length, [&](const AVFrame* frame) {
         if (!copy_picture_planes(frame, out, width, height)) {
-            codec_trace("picture %dx%d refused for %dx%d", frame->width, frame->height, width, height);
+            win::trace("codecs: picture %dx%d refused for %dx%d", frame->width, frame->height, width, height);
             refused = true;
             return;
         }
@@ -500,7 +500,7 @@ int decoder_library_init() {
     try {
         front_end();
     } catch (...) {
-        codecs::codec_trace("decoder library init failed");
+        win::trace("codecs: decoder library init failed");
     }
     return 0;
 }
@@ -520,7 +520,7 @@ void libavcodec_pool_init() {
         if (!pool_instance)
             pool_instance = std::make_unique<codecs::h264_pool>();
     } catch (...) {
-        codecs::codec_trace("pool init failed");
+        win::trace("codecs: pool init failed");
     }
 }
 

@@ -1,9 +1,13 @@
-// Feeds arbitrary recorder replies to the HTTP reply parsers.
+// Feeds arbitrary recorder replies to the HTTP reply parsers, and to the RTSP handshake as the
+// transcript of a recorder's replies.
 #include "dvrsession.h"
+#include "rtsp_handshake.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,5 +38,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     _sUSER_AUTHORITY authority;
     dvrsession::parseUserAuthority(reply, authority);
     dvrsession::decodeRecording(reply);
+
+    // RTSP: one head and one description, then the whole input as the replies to a handshake,
+    // and what remains as replies once it streams.
+    tirvan::parse_rtsp_reply(reply);
+    tirvan::parse_description(reply);
+    std::size_t pos = 0;
+    const tirvan::stream_reader read = [&](int count, char* buffer) {
+        if (count < 0 || static_cast<std::size_t>(count) > size - pos) {
+            return -1;
+        }
+        std::memcpy(buffer, data + pos, static_cast<std::size_t>(count));
+        pos += static_cast<std::size_t>(count);
+        return count;
+    };
+    const tirvan::request_sender send = [](const std::string& text) { return static_cast<int>(text.size()); };
+    tirvan::rtsp_client client;
+    client.target() = {"10.0.0.2", "/live", "admin", "1234", "0x00000001", "0x00000000", "Forward", 0, 0, 1};
+    client.start();
+    std::mutex lock;
+    if (tirvan::run_handshake(client, lock, read, send) == tirvan::rtsp_verdict::playing) {
+        client.end_handshake();
+        std::string head;
+        for (int i = 0; i < 4 && pos < size; ++i) {
+            client.set_step(i % 2 == 0 ? tirvan::rtsp_step::pause : tirvan::rtsp_step::play);
+            client.take_request();
+            head.clear();
+            if (tirvan::read_reply_head(read, head) == tirvan::stream_unit::reply) {
+                tirvan::answer_reply(client, lock, head, read);
+            }
+        }
+    }
     return 0;
 }

@@ -1,15 +1,16 @@
 #pragma once
-// The library's own calendar and time-zone engine: the 45 recorder zones, each with a rule text for
-// times from 2007 on, one for earlier times and one for standard time only, and conversions between
-// GMT seconds, broken-down local time in a chosen zone and the date-time record.
+// The library's time-zone tables over the suite's zone engine: the 45 recorder zones, each with a
+// rule text for times from 2007 on, one for earlier times and one for standard time only, and
+// conversions between GMT seconds, broken-down local time in a chosen zone and the date-time record.
 
 #include "win/windef.h"
 #include "xtime/dtime.h"
+#include "xtime/zone_engine.h"
 
 #include <cstdint>
 #include <ctime>
 
-class zuXTimeKernelEx {
+class zuXTimeKernelEx : public xtime::zone_engine {
 public:
     static constexpr int zone_count = 45;
     // GMT seconds of 2007-01-01 00:00:00 at GMT+9: from here on the from-2007 rules hold.
@@ -18,22 +19,8 @@ public:
     enum rule_set { set_before_2007 = 0, set_from_2007 = 1, set_standard = 2 };
     enum rule_kind { kind_julian = 0, kind_day = 1, kind_month_week_day = 2 };
 
-    // One change of a parsed rule text: the start of daylight saving (carrying the standard offset)
-    // or its end (carrying the DST offset). Offsets are seconds east of Greenwich.
-    struct change_rule {
-        char name[16];
-        int kind;
-        std::uint16_t month; // 1..12
-        std::uint16_t week;  // 1..5, 5 the last
-        std::uint16_t day;   // weekday 0..6 for month rules, day of the year otherwise
-        std::int32_t secs;   // time of day of the change
-        std::int32_t offset;
-        std::int64_t change; // GMT seconds of the change in computed_for
-        int computed_for;
-    };
-
     zuXTimeKernelEx();
-    virtual ~zuXTimeKernelEx();
+    ~zuXTimeKernelEx() override;
     zuXTimeKernelEx(const zuXTimeKernelEx&) = default;
     zuXTimeKernelEx& operator=(const zuXTimeKernelEx&) = default;
 
@@ -41,42 +28,28 @@ public:
     static const char* zoneRule(int set, int zone);
     static const char* zoneLabel(int zone);
 
-    int zone() const { return m_zone; }
-    int dstMode() const { return m_dst; }
-
     // Parses a rule text into the two change rules (again only when it differs from the last one).
     // False when the text was not read whole; what was read is applied (without DST if its
     // rules are unreadable).
-    bool parseRule(const char* text);
-    const change_rule& rule(int n) const { return m_rules[n & 1]; }
-    bool hasDst() const { return m_has_dst; }
-    std::int32_t standardOffset() const { return m_rules[0].offset; }
-    std::int32_t dstOffset() const { return m_rules[1].offset; }
+    bool parseRule(const char* text) { return useRuleText(text); }
+    // A parsed change rule, its kind given as rule_kind.
+    change_rule rule(int n) const;
+    std::int32_t standardOffset() const { return zone_engine::rule(0).offset; }
+    // Without DST the standard offset.
+    std::int32_t dstOffset() const { return zone_engine::rule(hasDst() ? 1 : 0).offset; }
 
 protected:
     // Chooses and parses the rule text for a conversion from seconds or from a local year.
     void selectForSeconds(std::int64_t seconds);
     void selectForYear(int year);
-    // Broken-down time of the seconds under the parsed rule; offset applied when local.
-    void convert(std::int64_t seconds, bool local, std::tm& out);
-    // GMT seconds of a broken-down local time under the parsed rule, mktime semantics.
-    bool localToSeconds(std::tm& t, std::int64_t& seconds);
-    std::int64_t changeTime(change_rule& r, int year);
     // Keeps 0..44 and -1 and above for DST; anything else becomes -1.
     void storeZone(int zone, int dst);
+    // GMT seconds of a local broken-down time (see zuXTimeEx::fromLocalTm).
+    __int64 localToSeconds(std::tm& t);
+    void normaliseLocal(std::tm& t) override { localToSeconds(t); }
+    const char* gapRuleText(int year) const override;
 
-    std::int32_t m_zone = -1;
-    std::int32_t m_dst = -1;
     std::tm m_result{};
-
-private:
-    int m_set = set_before_2007;
-    char m_last_text[64] = {};
-    bool m_parsed = false;
-    bool m_whole = false;
-    change_rule m_rules[2]{};
-    bool m_has_dst = false;
-    std::int64_t m_hint = 0; // offset of the last local-to-seconds conversion
 };
 
 class zuXTimeEx : public zuXTimeKernelEx {
@@ -105,8 +78,6 @@ public:
     // Seconds of the record's date and time with tm_isdst = the DST mode; also the object's time.
     __int64 fromDTime(const _sZRV_DTIME& record);
     bool isDstAt(const _sZRV_DTIME& record);
-    // 0 no change of DST that day, 1 DST starts, 2 DST ends.
-    int dstPosOfDay(const std::tm& t);
     // Moves a time in the hour skipped in spring to the first hour after it.
     void skipDstGap(std::tm* t);
 

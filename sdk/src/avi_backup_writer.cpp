@@ -1,6 +1,6 @@
 #include "avi_backup_writer.h"
 
-#include "trace.h"
+#include "win/trace.h"
 
 #include <cerrno>
 #include <cstring>
@@ -115,7 +115,7 @@ bool aviBuilder::open(const char* path, const backup_video_format& video, const 
 
     avi_ = std::fopen(path, "wb");
     if (avi_ == nullptr) {
-        dvrTrace("backup: cannot create %s (%d)\n", path, errno);
+        win::trace("backup: cannot create %s (%d)\n", path, errno);
         return false;
     }
     // The side index is unlinked at once, so it disappears when closed, whatever happens.
@@ -129,13 +129,13 @@ bool aviBuilder::open(const char* path, const backup_video_format& video, const 
         }
     }
     if (index_ == nullptr) {
-        dvrTrace("backup: cannot create the index of %s (%d)\n", path, errno);
+        win::trace("backup: cannot create the index of %s (%d)\n", path, errno);
         release();
         return false;
     }
     BYTE zeros[header_size] = {};
     if (!write_all(avi_, zeros, sizeof zeros)) {
-        dvrTrace("backup: cannot write %s\n", path);
+        win::trace("backup: cannot write %s\n", path);
         release();
         return false;
     }
@@ -153,7 +153,7 @@ bool aviBuilder::writeChunk(const char* id, DWORD flags, const BYTE* data, std::
     std::uint64_t closed = header_size + data_total_ + size + 24 * n + 8 + close_align + riff_align;
     if (full_ || closed > 0xFFFFFFFFull) {
         if (!full_) {
-            dvrTrace("backup: %s is full, later samples are left out\n", path_.c_str());
+            win::trace("backup: %s is full, later samples are left out\n", path_.c_str());
         }
         full_ = true;
         return false;
@@ -169,7 +169,7 @@ bool aviBuilder::writeChunk(const char* id, DWORD flags, const BYTE* data, std::
     static const BYTE zeros[8] = {};
     if (!write_all(avi_, head, sizeof head) || !write_all(avi_, data, length) ||
         !write_all(avi_, zeros, size - length) || !write_all(index_, entry, sizeof entry)) {
-        dvrTrace("backup: write to %s failed (%d)\n", path_.c_str(), errno);
+        win::trace("backup: write to %s failed (%d)\n", path_.c_str(), errno);
         failed_ = true;
         return false;
     }
@@ -325,7 +325,7 @@ bool aviBuilder::close() {
     avi_ = nullptr;
     release();
     if (!ok) {
-        dvrTrace("backup: closing %s failed, the file is incomplete\n", path_.c_str());
+        win::trace("backup: closing %s failed, the file is incomplete\n", path_.c_str());
         failed_ = true;
     }
     return ok;

@@ -1,6 +1,6 @@
 #include "device_table.h"
 
-#include "trace.h"
+#include "win/trace.h"
 
 #include "tirvan/decode_slots.h"
 
@@ -17,8 +17,8 @@ NORVANE_TIRVAN::~NORVANE_TIRVAN() {
 
 int NORVANE_TIRVAN::CreateSession(HWND window, const std::string& host, int port, const std::string& user,
                                   const std::string& password, int product) {
-    dvrTrace("[RECONNECT] NORVANE_TIRVAN::CreateSession() %s\n", host.c_str());
-    dvrTrace("[RECONNECT] NORVANE_TIRVAN::CreateSession() nProductcode = %d\n", product);
+    win::trace("[RECONNECT] NORVANE_TIRVAN::CreateSession() %s\n", host.c_str());
+    win::trace("[RECONNECT] NORVANE_TIRVAN::CreateSession() nProductcode = %d\n", product);
     auto session = std::make_shared<dvrsession>();
     session->setWindow(window);
     session->setTransportMode(1);
@@ -27,9 +27,9 @@ int NORVANE_TIRVAN::CreateSession(HWND window, const std::string& host, int port
     if (rc != 0) {
         rc = session->queryNetworkSetup(host, port, user, password);
     }
-    dvrTrace("[RECONNECT] NORVANE_TIRVAN::CreateSession() GetDeviceNetworkInfo return = %d\n", rc);
+    win::trace("[RECONNECT] NORVANE_TIRVAN::CreateSession() GetDeviceNetworkInfo return = %d\n", rc);
     if (rc != 0) {
-        dvrTrace("[RECONNECT] NORVANE_TIRVAN::CreateSession() Create fail deviceID= %d\n", -1);
+        win::trace("[RECONNECT] NORVANE_TIRVAN::CreateSession() Create fail deviceID= %d\n", -1);
         return -1;
     }
     session->queryDateTime(nullptr);
@@ -55,7 +55,7 @@ int NORVANE_TIRVAN::CreateSession(HWND window, const std::string& host, int port
         session->setId(id);
         table_.push_back(entry);
     }
-    dvrTrace("[RECONNECT] NORVANE_TIRVAN::CreateSession() Create ok deviceID= %d\n", id);
+    win::trace("[RECONNECT] NORVANE_TIRVAN::CreateSession() Create ok deviceID= %d\n", id);
     return id;
 }
 

@@ -7,11 +7,14 @@
 #include "frame_delivery.h"
 #include "search_backup.h"
 #include "notify_poll.h"
+#include "rtsp_handshake.h"
 
 #include "win/winsock.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -154,17 +157,16 @@ public:
 
     // One request of the current step: bytes sent, 1 for the steps that send nothing, -1 on failure.
     int sendRtspRequest();
-    // One reply for the current step: positive when accepted, negative when refused.
+    // One reply for the current step: positive when accepted, negative when refused (-2 "505 Not
+    // Play", -3 "506 Maximum client"). An accepted DESCRIBE reads its description from the socket.
     int onRtspReply(const std::string& text);
-    // One reply head, read byte by byte up to its empty line; -1 on failure or an overlong head.
-    int readReply(std::string& head);
     // Exactly `count` bytes of the stream; -1 (and the link-lost message) on failure.
     int recvMedia(int count, char* buffer);
 
     // Serialises the stream starts and stops of this device.
     std::mutex& streamLock() { return stream_lock_; }
     std::string path() const;
-    int step() const;
+    tirvan::rtsp_step step() const;
     bool isRunning() const { return running_ && !receive_ended_; }
     void setQueueing(bool on) { queueing_ = on; }
 
@@ -206,6 +208,7 @@ public:
 
 private:
     int connect(const std::string& address, int rtspPort, const char* path, bool live);
+    // The handshake on the connected socket: 0 playing, else the negative code of connectLive.
     int handshake();
     void receiveLoop();
     // A completed frame of a live or playback stream: queued or dropped by its kind and channel.
@@ -217,9 +220,11 @@ private:
     void joinReceiver();
     void closeSocket();
     int sendText(const std::string& text);
-    int sendStep(int step);                               // sets the step and sends its request
-    std::string digestResponse(const char* method) const; // under state_lock_
+    int sendStep(tirvan::rtsp_step step); // sets the step and sends its request
     void linkLost();
+    // Wakes the waits on the flags below (pause answered, receive ended); call after changing one.
+    void signalEvent();
+    template <class Pred> bool waitEvent(Pred done, std::chrono::milliseconds bound);
 
     HWND window_ = nullptr;
     std::atomic<int> id_{0};
@@ -242,31 +247,12 @@ private:
 
     std::mutex stream_lock_; // serialises stream starts and stops of the device
 
-    mutable std::mutex state_lock_; // guards the RTSP texts, CSeq, step and playback parameters
-    std::string path_;
-    std::string uri_;
-    std::string realm_;
-    std::string nonce_;
-    std::string track_;
-    std::string session_id_;
-    std::string video_mask_;
-    std::string audio_mask_;
-    std::string direction_text_ = "Forward";
-    std::uint32_t start_ = 0;
-    std::uint32_t end_ = 0;
-    int speed_ = 1;
+    mutable std::mutex state_lock_; // guards the RTSP client (texts, CSeq, step, playback parameters)
+    tirvan::rtsp_client rtsp_;
     int direction_ = 1;
-    int cseq_ = 10;
-    int step_ = 0;
-    int content_length_ = 0;
-    int challenges_ = 0;        // 401 replies in this handshake
-    long long pause_cseq_ = -1; // CSeq of the last PAUSE sent
 
     std::mutex send_lock_; // every write on the RTSP socket
     std::atomic<SOCKET> sock_{INVALID_SOCKET};
-    std::atomic<bool> auth_needed_{false};
-    std::atomic<bool> handshake_active_{false};
-    std::atomic<bool> handshake_ended_{true};
     std::atomic<bool> running_{false};
     std::atomic<bool> receive_ended_{true};
     std::atomic<bool> stop_requested_{false};
@@ -274,7 +260,9 @@ private:
     std::atomic<bool> link_up_{false};
     std::atomic<bool> pause_pending_{false};
     std::atomic<bool> queueing_{false};
-    std::thread receiver_; // started and joined only under stream_lock_ or in the destructor
+    std::mutex event_lock_; // only for the waits on event_cv_
+    std::condition_variable event_cv_;
+    std::thread receiver_;            // started and joined only under stream_lock_ or in the destructor
     std::atomic<bool> backup_{false}; // the stream feeds the backup writer, not the queue
     std::atomic<int> connect_product_{0};
     std::atomic<bool> record_hook_{false};

@@ -6,7 +6,6 @@
 #include "device_table.h"
 #include "export_guard.h"
 #include "record_set.h"
-#include "trace.h"
 
 #include "win/winsock.h"
 

@@ -34,15 +34,19 @@ stream_unit read_stream_unit(const stream_reader& read, BYTE* packet, std::size_
     }
     // An RTSP reply: its head up to the empty line.
     reply.assign(1, first);
+    return read_reply_head(read, reply);
+}
+
+stream_unit read_reply_head(const stream_reader& read, std::string& head) {
     char c = 0;
-    while (reply.size() < 4 || reply.compare(reply.size() - 4, 4, "\r\n\r\n") != 0) {
-        if (reply.size() >= max_reply_head) {
+    while (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) {
+        if (head.size() >= max_reply_head) {
             return stream_unit::overlong;
         }
         if (read(1, &c) != 1) {
             return stream_unit::end;
         }
-        reply += c;
+        head += c;
     }
     return stream_unit::reply;
 }

@@ -29,6 +29,10 @@ enum class stream_unit {
     end,      // the read failed
 };
 
+// Reads the rest of a reply head whose first bytes are already in `head`, one byte at a time (no
+// byte of what follows is taken), up to its empty line: reply, overlong or end.
+stream_unit read_reply_head(const stream_reader& read, std::string& head);
+
 // Reads the next unit. `packet` must hold max_interleaved_length bytes; `length` receives the
 // packet's length for media.
 stream_unit read_stream_unit(const stream_reader& read, BYTE* packet, std::size_t& length,

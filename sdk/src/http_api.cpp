@@ -2,7 +2,6 @@
 
 #include "http_cancel.h"
 #include "tirvan_settings.h"
-#include "trace.h"
 
 #include "win/winsock.h"
 

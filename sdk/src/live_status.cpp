@@ -2,7 +2,7 @@
 // outputs, PTZ commands and the address of the recorder's setup page.
 #include "dvrsession.h"
 
-#include "trace.h"
+#include "win/trace.h"
 
 #include "win/winsock.h"
 
@@ -196,14 +196,14 @@ std::string dvrsession::alarmOutMaskBody(unsigned long mask, int on) {
 int dvrsession::dvrAlramInput(int channel, bool on) {
     char body[96];
     std::snprintf(body, sizeof(body), "api=set_live.live.alarm&channel=%d&on=%d", channel, on ? 1 : 0);
-    dvrTrace("[TIRVAN] dvrAlramInput Query : %s\n", body);
+    win::trace("[TIRVAN] dvrAlramInput Query : %s\n", body);
     std::string reply;
     return request(body, reply);
 }
 
 int dvrsession::_dvrAlramInputChannelMask(int mask, bool on) {
     const std::string body = alarmInputMaskBody(mask, on);
-    dvrTrace("[TIRVAN] _dvrAlramInputChannelMask Query : %s\n", body.c_str());
+    win::trace("[TIRVAN] _dvrAlramInputChannelMask Query : %s\n", body.c_str());
     std::string reply;
     return request(body, reply);
 }

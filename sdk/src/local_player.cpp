@@ -2,7 +2,7 @@
 
 #include "local_player.h"
 
-#include "trace.h"
+#include "win/trace.h"
 #include "zuXTimeEx.h"
 
 #include <algorithm>
@@ -132,7 +132,7 @@ bool local_player::open(const std::string& master, int mode) {
         files[n].fd = open_read(data_file_path(master_, n));
         struct stat st {};
         if (!files[n].fd.valid() || ::fstat(files[n].fd.get(), &st) != 0 || st.st_size < record_head) {
-            dvrTrace("local player: data file %d of %s cannot be read", n, master_.c_str());
+            win::trace("local player: data file %d of %s cannot be read", n, master_.c_str());
             return false;
         }
         files[n].length = st.st_size;
@@ -320,7 +320,8 @@ local_player::read_result local_player::read_forward(_sZRV_FRAME_INFO& info) {
     if (info.channel >= max_channels || info.payload_size > max_payload || end > f.length ||
         all_zero(head, sizeof(head))) {
         // No record here (damaged, or the unwritten rest of the file): go on with the next file.
-        dvrTrace("local player: no record at file %d offset %lld", file_, static_cast<long long>(f.position));
+        win::trace("local player: no record at file %d offset %lld", file_,
+                   static_cast<long long>(f.position));
         f.position = 0;
         advance_file();
         return record_skipped;
@@ -460,7 +461,7 @@ void local_player::start_reader(int file, std::int64_t offset) {
         try {
             reader(file, offset);
         } catch (...) {
-            dvrTrace("local player: backward reader failed");
+            win::trace("local player: backward reader failed");
         }
         running_ = false;
     });

@@ -2,7 +2,7 @@
 
 #include "dvrsession.h"
 #include "tirvan_settings.h"
-#include "trace.h"
+#include "win/trace.h"
 
 #include "win/message.h"
 
@@ -173,7 +173,7 @@ void notify_poll::liveStatusNotifyThread() {
             }
         }
     } catch (...) {
-        dvrTrace("[TIRVAN] live-status poll thread ended by an error\n");
+        win::trace("[TIRVAN] live-status poll thread ended by an error\n");
     }
 }
 
@@ -187,7 +187,7 @@ void notify_poll::eventLogNotifyThread() {
             eventLogCycle(position, leave);
         }
     } catch (...) {
-        dvrTrace("[TIRVAN] event-log poll thread ended by an error\n");
+        win::trace("[TIRVAN] event-log poll thread ended by an error\n");
     }
     std::lock_guard<std::mutex> guard(run_lock_);
     event_ended_ = true;

@@ -1,7 +1,5 @@
 #include "dvrsession.h"
 
-#include "trace.h"
-
 #include "win/winsock.h"
 
 #include <algorithm>

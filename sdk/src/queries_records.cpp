@@ -2,7 +2,6 @@
 // information, recording time line and event log.
 #include "dvrsession.h"
 
-#include "trace.h"
 #include "zuXTimeEx.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "export_guard.h"
 #include "record_tables.h"
-#include "trace.h"
+#include "win/trace.h"
 
 #include <sys/stat.h>
 
@@ -129,17 +129,17 @@ int tirvan_deviceRecordStart(const char* host, long port, int, const char* user,
         session->setTransportMode(1);
         if (session->queryNetworkSetup(host, static_cast<int>(port), user, password) != 0 &&
             session->queryNetworkSetup(host, static_cast<int>(port), user, password) != 0) {
-            dvrTrace("record start: no network setup from %s", host);
+            win::trace("record start: no network setup from %s", host);
             return -1;
         }
         session->queryDateTime(nullptr);
         // A set that cannot be opened, or has no data file, is refused and nothing is kept.
         if (!session->writer().open(masterPath, channels, session->timezone(), session->dst())) {
-            dvrTrace("record start: set %s cannot be opened", masterPath);
+            win::trace("record start: set %s cannot be opened", masterPath);
             return -1;
         }
         if (session->connectLive(session->address(), session->rtspPort(), 1, 0xFFFF, 0xFFFF) != 0) {
-            dvrTrace("record start: no live stream from %s", host);
+            win::trace("record start: no live stream from %s", host);
             return -1;
         }
         recorder_table::entry e;

@@ -2,7 +2,7 @@
 
 #include "record_set.h"
 
-#include "trace.h"
+#include "win/trace.h"
 
 #include "win/message.h"
 
@@ -113,7 +113,7 @@ int create_set(HWND progress, const std::string& master, int sizeGB, int userVal
             return errno == EEXIST ? create_master_exists : create_master_failed;
         }
         if (!fill_zero(m.get(), master_size)) {
-            dvrTrace("record set: master %s cannot be filled", master.c_str());
+            win::trace("record set: master %s cannot be filled", master.c_str());
             return create_master_failed;
         }
     }
@@ -125,7 +125,7 @@ int create_set(HWND progress, const std::string& master, int sizeGB, int userVal
         }
         if (!size_file(d.get(), options.data_size, options.preallocate)) {
             // A half-sized file would be taken for a good one later.
-            dvrTrace("record set: data file %s cannot be reserved", path.c_str());
+            win::trace("record set: data file %s cannot be reserved", path.c_str());
             d.reset();
             ::unlink(path.c_str());
             return create_data_failed;

@@ -2,7 +2,7 @@
 
 #include "record_writer.h"
 
-#include "trace.h"
+#include "win/trace.h"
 #include "zuXTimeEx.h"
 
 #include <cstring>
@@ -65,7 +65,7 @@ bool record_writer::open(const std::string& master, int channels, int zone, int 
     }
     if (header_.file_count <= 0 || header_.file_count > max_files || header_.index_offset != index_offset ||
         header_.newest_index < 0 || header_.newest_index >= index_capacity) {
-        dvrTrace("record set %s: header refused", master_.c_str());
+        win::trace("record set %s: header refused", master_.c_str());
         return false;
     }
     files_ = header_.file_count;
@@ -100,7 +100,7 @@ bool record_writer::open(const std::string& master, int channels, int zone, int 
         std::memcpy(&info, head + sizeof(_sZRV_REC_LINK), sizeof(info));
         std::int64_t end = offset_ + record_head + std::int64_t{info.payload_size};
         if (info.payload_size > max_payload || end > data_length_) {
-            dvrTrace("record set %s: newest record damaged", master_.c_str());
+            win::trace("record set %s: newest record damaged", master_.c_str());
             close();
             return false;
         }

@@ -4,105 +4,40 @@
 #include "dvrsession.h"
 
 #include "tirvan_settings.h"
-#include "trace.h"
+#include "win/trace.h"
 
-#include "md5/md5.h"
 #include "win/message.h"
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <future>
+#include <utility>
 
 namespace {
 
-constexpr std::size_t max_reply_head = 2047;
-constexpr std::size_t max_description = 1024;
-constexpr long long max_description_read = 64 * 1024;
 constexpr int refused_attempts = 12;
 constexpr int not_resolved = -10; // connect's own code, mapped by connectLive and connectPlayback
-constexpr const char* user_agent = "User-Agent: Norvane Security \r\n";
+// How long a teardown lets the recorder answer TEARDOWN before the socket is shut.
+constexpr std::chrono::milliseconds teardown_grace{100};
+// A throttled playback looks at its queue again at least this often.
+constexpr std::chrono::milliseconds throttle_bound{100};
 
-void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+using tirvan::rtsp_step;
+using tirvan::rtsp_verdict;
 
-// Lines split at CR and LF with empty lines skipped: line n is the n-th non-empty line (1-based).
-std::vector<std::string> reply_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        if (end > pos) {
-            lines.push_back(text.substr(pos, end - pos));
-        }
-        pos = end + 1;
-    }
-    return lines;
-}
-
-std::string line_at(const std::vector<std::string>& lines, std::size_t n) {
-    return n >= 1 && n <= lines.size() ? lines[n - 1] : std::string();
-}
-
-// The second run of non-space characters of a line.
-std::string second_token(const std::string& line) {
-    std::size_t a = line.find_first_not_of(' ');
-    if (a == std::string::npos) {
-        return {};
-    }
-    std::size_t b = line.find(' ', a);
-    if (b == std::string::npos) {
-        return {};
-    }
-    std::size_t c = line.find_first_not_of(' ', b);
-    if (c == std::string::npos) {
-        return {};
-    }
-    std::size_t d = line.find(' ', c);
-    return line.substr(c, d == std::string::npos ? std::string::npos : d - c);
-}
-
-bool parse_int(const std::string& text, long long& out) {
-    if (text.empty()) {
-        return false;
-    }
-    char* stop = nullptr;
-    errno = 0;
-    out = std::strtoll(text.c_str(), &stop, 10);
-    return errno == 0 && stop != text.c_str();
-}
-
-bool status_ok(const std::vector<std::string>& lines) {
-    std::string first = line_at(lines, 1);
-    return first == "RTSP/1.0 200 OK" || first == "/1.0 200 OK";
-}
-
-std::string mask_text(const char* format, long value) {
-    char text[32];
-    std::snprintf(text, sizeof(text), format, static_cast<unsigned int>(value));
-    return text;
-}
-
-std::string digest_hex(std::initializer_list<std::string> parts) {
-    std::string joined;
-    for (const auto& p : parts) {
-        if (!joined.empty() || &p != parts.begin()) {
-            joined += ':';
-        }
-        joined += p;
-    }
-    return md5::hex_digest(joined);
+// The code of a refusal: -2 "505 Not Play", -3 "506 Maximum client", -1 any other.
+int refusal_code(rtsp_verdict v) {
+    return v == rtsp_verdict::not_play ? -2 : v == rtsp_verdict::max_client ? -3 : -1;
 }
 
 } // namespace
 
 dvrsession::~dvrsession() {
     running_ = false;
-    handshake_active_ = false;
     stop_requested_ = true;
+    signalEvent();
     if (sock_ != INVALID_SOCKET) {
         // Wakes a receive thread still reading; it ends without reporting a lost link.
         ::shutdown(sock_, SHUT_RDWR);
@@ -113,12 +48,23 @@ dvrsession::~dvrsession() {
 
 std::string dvrsession::path() const {
     std::lock_guard<std::mutex> guard(state_lock_);
-    return path_;
+    return rtsp_.target().path;
 }
 
-int dvrsession::step() const {
+rtsp_step dvrsession::step() const {
     std::lock_guard<std::mutex> guard(state_lock_);
-    return step_;
+    return rtsp_.step();
+}
+
+void dvrsession::signalEvent() {
+    // Taking the lock orders the flag change before a waiter's check, so no wake-up is lost.
+    { std::lock_guard<std::mutex> guard(event_lock_); }
+    event_cv_.notify_all();
+}
+
+template <class Pred> bool dvrsession::waitEvent(Pred done, std::chrono::milliseconds bound) {
+    std::unique_lock<std::mutex> guard(event_lock_);
+    return event_cv_.wait_for(guard, bound, done);
 }
 
 void dvrsession::closeSocket() {
@@ -151,249 +97,47 @@ int dvrsession::sendText(const std::string& text) {
     return static_cast<int>(sent);
 }
 
-std::string dvrsession::digestResponse(const char* method) const {
-    std::string ha1 = digest_hex({user_, realm_, password_});
-    std::string ha2 = digest_hex({method, uri_});
-    return digest_hex({ha1, nonce_, ha2});
-}
-
-int dvrsession::sendStep(int step) {
+int dvrsession::sendStep(rtsp_step step) {
     {
         std::lock_guard<std::mutex> guard(state_lock_);
-        step_ = step;
+        rtsp_.set_step(step);
     }
     return sendRtspRequest();
 }
 
 int dvrsession::sendRtspRequest() {
-    std::string text;
-    int old_step = 0;
-    bool back_to_3 = false;
+    std::optional<tirvan::rtsp_client::request> request;
     {
         std::lock_guard<std::mutex> guard(state_lock_);
-        const std::string base = "rtsp://" + address_ + path_;
-        const std::string cseq = std::to_string(cseq_);
-        auto authorization = [&](const char* method) {
-            return "Authorization: Digest username=\"" + user_ + "\", realm=\"" + realm_ + "\", nonce=\"" +
-                   nonce_ + "\", uri=\"" + uri_ + "\", response=\"" + digestResponse(method) + "\"\r\n";
-        };
-        switch (step_) {
-            case 0:
-                uri_ = base;
-                text = "OPTIONS " + base + "  RTSP/1.0\r\nCSeq:" + cseq + "\r\n" + user_agent + "\r\n";
-                break;
-            case 2:
-                text = "DESCRIBE " + base + " RTSP/1.0\r\nCSeq: " + cseq + "\r\nAccept: application/sdp\r\n" +
-                       user_agent + "\r\n";
-                break;
-            case 4:
-                text = "DESCRIBE " + base + " RTSP/1.0\r\nCSeq: " + cseq + "\r\nAccept: application/sdp\r\n" +
-                       authorization("DESCRIBE") + user_agent + "\r\n";
-                back_to_3 = true;
-                break;
-            case 5:
-                text = "GET_PARAMETER " + base + " RTSP/1.0\r\nCSeq: " + cseq +
-                       "\r\ntime_zone: \r\ndst_onoff: \r\n" + user_agent + "\r\n";
-                break;
-            case 7:
-                text = "SETUP " + base + "/" + track_ + " RTSP/1.0\r\nCSeq: " + cseq +
-                       "\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n" +
-                       (auth_needed_ ? authorization("SETUP") : std::string()) + user_agent + "\r\n";
-                break;
-            case 9:
-                if (path_ == "/live") {
-                    text = "PLAY " + base + "?Live_video_channel_mask=" + video_mask_ +
-                           "&Live_audio_channel_mask=" + audio_mask_ + "/ RTSP/1.0\r\nCSeq: " + cseq +
-                           "\r\nSession: " + session_id_ + "\r\nRange: npt=0.000-\r\n" + user_agent + "\r\n";
-                } else {
-                    text = "PLAY " + base + "?Pb_video_channel_mask=" + video_mask_ +
-                           "&Pb_audio_channel_mask=" + audio_mask_ +
-                           "&Pb_start_time=" + std::to_string(start_) +
-                           "&Pb_end_time=" + std::to_string(end_) + "&Pb_direction=" + direction_text_ +
-                           "&Pb_speed=" + std::to_string(speed_) +
-                           "&Pb_is_start_end=0/ RTSP/1.0\r\nCSeq: " + cseq + "\r\nSession: " + session_id_ +
-                           "\r\nRange: npt=0.000-\r\n" + user_agent + "\r\n";
-                }
-                break;
-            case 11:
-                pause_pending_ = true;
-                pause_cseq_ = cseq_;
-                text = "PAUSE " + base + " RTSP/1.0\r\nCSeq: " + cseq + "\r\nSession: " + session_id_ +
-                       "\r\n" + user_agent + "\r\n";
-                break;
-            case 13:
-                text = "TEARDOWN " + base + " RTSP/1.0\r\nCSeq: " + cseq + "\r\nSession: " + session_id_ +
-                       "\r\n" + user_agent + "\r\n";
-                break;
-            default:
-                return 1; // a reply is awaited, or the session streams, is paused or closed
+        request = rtsp_.take_request();
+        if (!request) {
+            return 1; // a reply is awaited, or the session streams, is paused or closed
         }
-        // The step moves on before the bytes leave, so a reply the receive thread parses at once
-        // already sees it; a failed send puts it back.
-        old_step = step_;
-        step_ = back_to_3 ? 3 : step_ + 1;
-        if (handshake_ended_) {
-            ++cseq_;
+        if (request->step == rtsp_step::pause) {
+            pause_pending_ = true;
         }
     }
-    int sent = sendText(text);
+    int sent = sendText(request->text);
     if (sent < 0) {
         std::lock_guard<std::mutex> guard(state_lock_);
-        step_ = old_step;
-        if (handshake_ended_) {
-            --cseq_;
-        }
+        rtsp_.send_failed();
         return -1;
     }
-    return back_to_3 ? 1 : sent;
+    return request->step == rtsp_step::describe_digest ? 1 : sent;
 }
 
-int dvrsession::onRtspReply(const std::string& reply) {
-    std::string text = reply.substr(0, max_reply_head + 1);
-    std::vector<std::string> lines = reply_lines(text);
-    std::unique_lock<std::mutex> guard(state_lock_);
-    long long cseq = 0;
-    bool cseq_ok = parse_int(second_token(line_at(lines, 2)), cseq) && cseq == cseq_;
-    switch (step_) {
-        case 1:
-            if (!status_ok(lines) || !cseq_ok) {
-                return -1;
-            }
-            step_ = 2;
-            ++cseq_;
-            return static_cast<int>(text.size());
-        case 3: {
-            std::string first = line_at(lines, 1);
-            if (first == "RTSP/1.0 401 Unauthorized") {
-                auth_needed_ = true;
-                // A challenge to our credentials means they are wrong: asking again would loop.
-                if (!cseq_ok || ++challenges_ > 1) {
-                    return -1;
-                }
-                std::string line = line_at(lines, 3);
-                std::size_t q1 = line.find('"');
-                std::size_t q2 = q1 == std::string::npos ? q1 : line.find('"', q1 + 1);
-                std::size_t q3 = q2 == std::string::npos ? q2 : line.find('"', q2 + 1);
-                std::size_t q4 = q3 == std::string::npos ? q3 : line.find('"', q3 + 1);
-                if (q4 == std::string::npos) {
-                    return -1;
-                }
-                realm_ = line.substr(q1 + 1, std::min<std::size_t>(q2 - q1 - 1, 64));
-                nonce_ = line.substr(q3 + 1, std::min<std::size_t>(q4 - q3 - 1, 64));
-                step_ = 4;
-                ++cseq_;
-                return static_cast<int>(text.size());
-            }
-            if (status_ok(lines)) {
-                long long length = 0;
-                if (!cseq_ok || !parse_int(second_token(line_at(lines, 5)), length) || length <= 0 ||
-                    length > max_description_read) {
-                    return -1;
-                }
-                content_length_ = static_cast<int>(length);
-                guard.unlock();
-                // The description: its first 1024 bytes are kept, the rest read and dropped.
-                std::string body;
-                std::vector<char> chunk(4096);
-                long long left = length;
-                SOCKET s = sock_;
-                while (left > 0) {
-                    int n = recv(s, chunk.data(), static_cast<int>(std::min<long long>(left, 4096)), 0);
-                    if (n <= 0) {
-                        return -1;
-                    }
-                    if (body.size() < max_description) {
-                        body.append(chunk.data(), std::min<std::size_t>(static_cast<std::size_t>(n),
-                                                                        max_description - body.size()));
-                    }
-                    left -= n;
-                }
-                std::vector<std::string> sdp = reply_lines(body);
-                if (sdp.size() < 10) {
-                    return -1;
-                }
-                std::string line = sdp[9];
-                std::size_t c1 = line.find(':');
-                std::string track;
-                if (c1 != std::string::npos) {
-                    std::size_t c2 = line.find(':', c1 + 1);
-                    track = line.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
-                }
-                guard.lock();
-                track_ = track.substr(0, 63);
-                step_ = 5;
-                ++cseq_;
-                return static_cast<int>(text.size());
-            }
-            if (first == "RTSP/1.0 505 Not Play") {
-                return -2;
-            }
-            if (first == "RTSP/1.0 506 Maximum client") {
-                return -3;
-            }
-            return -1;
-        }
-        case 6: {
-            auto number_after_colon = [](const std::string& line) {
-                std::size_t c = line.find(':');
-                long long v = 0;
-                if (c != std::string::npos) {
-                    std::string rest = line.substr(c + 1);
-                    rest.erase(0, rest.find_first_not_of(' '));
-                    if (!parse_int(rest, v)) {
-                        v = 0;
-                    }
-                }
-                return static_cast<std::int16_t>(std::clamp<long long>(v, INT16_MIN, INT16_MAX));
-            };
-            dst_ = number_after_colon(line_at(lines, 3));
-            timezone_ = number_after_colon(line_at(lines, 4));
-            step_ = 7;
-            ++cseq_;
-            return static_cast<int>(text.size());
-        }
-        case 8:
-            if (!status_ok(lines) || !cseq_ok) {
-                return -1;
-            }
-            session_id_ = second_token(line_at(lines, 4)).substr(0, 63);
-            ++cseq_;
-            step_ = 9;
-            guard.unlock();
-            sleep_ms(10);
-            return static_cast<int>(text.size());
-        case 10:
-        case 12:
-            if (handshake_active_) {
-                // The PLAY reply that ends the handshake.
-                handshake_active_ = false;
-                ++cseq_;
-                return static_cast<int>(text.size());
-            }
-            // After the handshake every request has its own CSeq, so a late reply to an earlier
-            // PLAY is never taken for the reply to the PAUSE being waited for.
-            if (parse_int(second_token(line_at(lines, 2)), cseq) && cseq == pause_cseq_) {
-                pause_pending_ = false;
-            }
-            return static_cast<int>(text.size());
-        default:
-            return 1;
+int dvrsession::onRtspReply(const std::string& text) {
+    const tirvan::stream_reader read = [this](int count, char* buffer) { return recvMedia(count, buffer); };
+    const rtsp_verdict v = tirvan::answer_reply(rtsp_, state_lock_, text, read);
+    const int length = static_cast<int>(std::min(text.size(), tirvan::max_reply_head + 1));
+    if (tirvan::is_failure(v)) {
+        return refusal_code(v);
     }
-}
-
-int dvrsession::readReply(std::string& head) {
-    head.clear();
-    char c;
-    while (head.size() < max_reply_head) {
-        if (recvMedia(1, &c) != 1) {
-            return -1;
-        }
-        head += c;
-        if (head.size() >= 4 && head.compare(head.size() - 4, 4, "\r\n\r\n") == 0) {
-            return static_cast<int>(head.size());
-        }
+    if (v == rtsp_verdict::paused) {
+        pause_pending_ = false;
+        signalEvent();
     }
-    return -1; // an overlong head
+    return v == rtsp_verdict::ignored ? 1 : length;
 }
 
 void dvrsession::linkLost() {
@@ -418,9 +162,17 @@ int dvrsession::recvMedia(int count, char* buffer) {
             got += n;
             continue;
         }
-        // A close or reset while a stop is under way is the stop, not a lost link.
-        if (!stop_requested_ && handshake_ended_) {
-            linkLost();
+        // A close or reset while a stop is under way is the stop, not a lost link; during the
+        // handshake the connect itself reports the failure.
+        if (!stop_requested_) {
+            bool streamed;
+            {
+                std::lock_guard<std::mutex> guard(state_lock_);
+                streamed = rtsp_.handshake_over();
+            }
+            if (streamed) {
+                linkLost();
+            }
         }
         return -1;
     }
@@ -428,31 +180,18 @@ int dvrsession::recvMedia(int count, char* buffer) {
 }
 
 int dvrsession::handshake() {
-    sleep_ms(100);
-    int result = -1;
-    std::string head;
-    for (;;) {
-        if (readReply(head) < 0) {
-            result = -1;
-            break;
+    const tirvan::stream_reader read = [this](int count, char* buffer) { return recvMedia(count, buffer); };
+    const tirvan::request_sender send = [this](const std::string& text) { return sendText(text); };
+    const rtsp_verdict v = tirvan::run_handshake(rtsp_, state_lock_, read, send);
+    {
+        std::lock_guard<std::mutex> guard(state_lock_);
+        rtsp_.end_handshake();
+        if (auto learned = rtsp_.learned_zone()) {
+            dst_ = learned->dst;
+            timezone_ = learned->zone;
         }
-        int r = onRtspReply(head);
-        if (r < 0) {
-            result = r;
-            break;
-        }
-        if (!handshake_active_) {
-            result = r;
-            break;
-        }
-        if (sendRtspRequest() < 0) {
-            result = -1;
-            break;
-        }
-        sleep_ms(1);
     }
-    handshake_ended_ = true;
-    return result;
+    return v == rtsp_verdict::playing ? 0 : refusal_code(v);
 }
 
 int dvrsession::connect(const std::string& address, int rtspPort, const char* path, bool live) {
@@ -460,6 +199,7 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
         // A receive thread of an earlier stream (ended by a lost link, or still running).
         stop_requested_ = true;
         running_ = false;
+        signalEvent();
         SOCKET s = sock_;
         if (s != INVALID_SOCKET) {
             ::shutdown(s, SHUT_RDWR);
@@ -472,13 +212,13 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
         std::lock_guard<std::mutex> guard(state_lock_);
         pause_pending_ = false;
         if (live) {
-            auth_needed_ = false;
-            realm_.clear();
-            nonce_.clear();
-            uri_.clear();
-            track_.clear();
+            rtsp_.clear_challenge();
         }
-        path_ = path;
+        tirvan::rtsp_target& target = rtsp_.target();
+        target.path = path;
+        target.address = address_;
+        target.user = user_;
+        target.password = password_;
     }
     std::vector<std::uint32_t> addrs = win::resolve_ipv4(address);
     if (addrs.empty()) {
@@ -523,10 +263,10 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
         }
         closesocket(s);
         if (err != WSAECONNREFUSED || attempt >= refused_attempts) {
-            dvrTrace("[TIRVAN] rtsp connect failed, attempt %d, error %d\n", attempt, err);
+            win::trace("[TIRVAN] rtsp connect failed, attempt %d, error %d\n", attempt, err);
             return -1;
         }
-        dvrTrace("[TIRVAN] rtsp connect refused, attempt %d\n", attempt);
+        win::trace("[TIRVAN] rtsp connect refused, attempt %d\n", attempt);
     }
     u_long off = 0;
     DWORD timeout = static_cast<DWORD>(cfg.rtsp_reply_timeout_ms);
@@ -548,39 +288,47 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
     sock_ = s;
     {
         std::lock_guard<std::mutex> guard(state_lock_);
-        cseq_ = 10;
-        step_ = 0;
-        challenges_ = 0;
+        rtsp_.start();
     }
-    handshake_active_ = true;
     running_ = true;
-    handshake_ended_ = false;
     receive_ended_ = false;
     stop_requested_ = false;
     teardown_done_ = false;
     link_up_ = true;
 
-    int result = sendRtspRequest() < 0 ? -1 : handshake();
+    int result = handshake();
     if (result < 0) {
         running_ = false;
         receive_ended_ = true;
+        signalEvent();
         closeSocket();
         return result;
     }
     startReceiver();
-    sleep_ms(100);
     return 0;
 }
 
 void dvrsession::startReceiver() {
-    receiver_ = std::thread([this] {
+    std::promise<void> started;
+    std::future<void> running = started.get_future();
+    // The thread owns the promise, so nothing it still touches goes away when the wait returns.
+    receiver_ = std::thread([this, started = std::move(started)]() mutable {
+        started.set_value();
         try {
             receiveLoop();
+        } catch (const std::exception& e) {
+            dvrTrace("[TIRVAN] receive thread of device %d ended by an exception: %s\n", id_.load(),
+                     e.what());
+            linkLost();
         } catch (...) {
+            dvrTrace("[TIRVAN] receive thread of device %d ended by an unknown exception\n", id_.load());
             linkLost();
         }
         receive_ended_ = true;
+        signalEvent();
     });
+    // The stream is the receive thread's from here on: return once it reads.
+    running.wait();
 }
 
 // Owns reading the socket after the handshake: RTSP replies go to onRtspReply, RTP packets of
@@ -594,7 +342,8 @@ void dvrsession::receiveLoop() {
     const tirvan::stream_reader read = [this](int count, char* buffer) { return recvMedia(count, buffer); };
     while (running_) {
         if (!backup && playbackQueueFull()) {
-            sleep_ms(1);
+            // Woken when the caller takes a frame or the stream stops.
+            waitEvent([this] { return !running_ || !playbackQueueFull(); }, throttle_bound);
             continue;
         }
         std::size_t length = 0;
@@ -636,7 +385,7 @@ bool dvrsession::playbackQueueFull() {
     int direction;
     {
         std::lock_guard<std::mutex> guard(state_lock_);
-        if (path_ == "/live") {
+        if (rtsp_.target().path == "/live") {
             return false;
         }
         direction = direction_;
@@ -697,7 +446,8 @@ bool dvrsession::onBackupFrame(const tirvan::frame_assembler& frame) {
             _sZRV_FRAME_INFO& slot = keyframe_ring_[keyframe_next_];
             keyframe_next_ = (keyframe_next_ + 1) % keyframe_ring_size;
             slot = info;
-            PostMessage(window_, WM_DVR_NOTIFY, WM_DVR_NOTIFY_BACKUP_KEYFRAME, reinterpret_cast<LPARAM>(&slot));
+            PostMessage(window_, WM_DVR_NOTIFY, WM_DVR_NOTIFY_BACKUP_KEYFRAME,
+                        reinterpret_cast<LPARAM>(&slot));
         }
     }
     if (frame.size() > 0) {
@@ -714,18 +464,21 @@ int dvrsession::getFrame(char* rawBuffer, _sZRV_FRAME_INFO* rawInfo, char* outBu
     int speed;
     {
         std::lock_guard<std::mutex> guard(state_lock_);
-        live = path_ == "/live";
+        live = rtsp_.target().path == "/live";
         forward = direction_ != 0;
-        speed = speed_;
+        speed = rtsp_.target().speed;
     }
-    return delivery_.getFrame(rawBuffer, rawInfo, outBuffer, frameInfo, live, forward, speed);
+    const int result = delivery_.getFrame(rawBuffer, rawInfo, outBuffer, frameInfo, live, forward, speed);
+    if (!live) {
+        signalEvent(); // the queue may have room again for a throttled playback
+    }
+    return result;
 }
 
 int dvrsession::connectLive(const std::string& address, int rtspPort, int, long videoMask, long audioMask) {
     {
         std::lock_guard<std::mutex> guard(state_lock_);
-        video_mask_ = mask_text("0x0000%04X", videoMask);
-        audio_mask_ = mask_text("0x%08X", audioMask);
+        rtsp_.target().set_masks(videoMask, audioMask);
     }
     backup_ = false;
     int r = connect(address, rtspPort, "/live", true);
@@ -743,13 +496,13 @@ int dvrsession::connectPlayback(const std::string& address, int rtspPort, int, l
     }
     {
         std::lock_guard<std::mutex> guard(state_lock_);
-        video_mask_ = mask_text("0x0000%04X", videoMask);
-        audio_mask_ = mask_text("0x%08X", audioMask);
+        tirvan::rtsp_target& target = rtsp_.target();
+        target.set_masks(videoMask, audioMask);
         direction_ = direction;
-        direction_text_ = direction == 1 ? "Forward" : "Backward";
-        start_ = send_start;
-        end_ = send_end;
-        speed_ = std::clamp(speed, 1, 64);
+        target.direction = direction == 1 ? "Forward" : "Backward";
+        target.start = send_start;
+        target.end = send_end;
+        target.speed = std::clamp(speed, 1, 64);
     }
     backup_ = backup != 0;
     int r = connect(address, rtspPort, "/playback", false);
@@ -760,15 +513,14 @@ int dvrsession::startLive(long videoMask, long audioMask) {
     queueing_ = true;
     stop_requested_ = false;
     if (isRunning()) {
-        int step_now;
+        rtsp_step step_now;
         {
             std::lock_guard<std::mutex> guard(state_lock_);
-            video_mask_ = mask_text("0x0000%04X", videoMask);
-            audio_mask_ = mask_text("0x%08X", audioMask);
-            step_now = step_;
+            rtsp_.target().set_masks(videoMask, audioMask);
+            step_now = rtsp_.step();
         }
-        if (step_now == 12) {
-            return sendStep(9) < 0 ? 1 : 0;
+        if (step_now == rtsp_step::paused) {
+            return sendStep(rtsp_step::play) < 0 ? 1 : 0;
         }
         return 0;
     }
@@ -795,12 +547,12 @@ int dvrsession::stopStream() {
     delivery_.clear();
     std::string p = path();
     if (p == "/live") {
-        if (step() == 10) {
-            if (sendStep(11) < 0) {
+        if (step() == rtsp_step::streaming) {
+            if (sendStep(rtsp_step::pause) < 0) {
                 return 1;
             }
             startLive(0, 0);
-            if (sendStep(11) < 0) {
+            if (sendStep(rtsp_step::pause) < 0) {
                 return 1;
             }
         }
@@ -811,27 +563,27 @@ int dvrsession::stopStream() {
 }
 
 int dvrsession::changeChannelMask(unsigned long videoMask, unsigned long audioMask) {
-    if (sendStep(11) < 0) {
+    if (sendStep(rtsp_step::pause) < 0) {
         return 1;
     }
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(tirvan::get_settings().rtsp_reply_timeout_ms);
-    while (pause_pending_) {
-        if (receive_ended_ || std::chrono::steady_clock::now() >= deadline) {
-            return 1;
-        }
-        sleep_ms(1);
+    // The receive thread parses the PAUSE reply; a lost link or the reply time-out gives up.
+    const std::chrono::milliseconds bound(tirvan::get_settings().rtsp_reply_timeout_ms);
+    waitEvent([this] { return !pause_pending_ || receive_ended_; }, bound);
+    if (pause_pending_) {
+        return 1;
     }
     {
         std::lock_guard<std::mutex> guard(state_lock_);
-        video_mask_ = mask_text("0x0000%04X", static_cast<long>(videoMask));
-        audio_mask_ = mask_text("0x%08X", static_cast<long>(audioMask));
+        rtsp_.target().set_masks(static_cast<long>(videoMask), static_cast<long>(audioMask));
     }
-    return sendStep(9) < 0 ? 1 : 0;
+    return sendStep(rtsp_step::play) < 0 ? 1 : 0;
 }
 
 int dvrsession::teardown() {
-    handshake_ended_ = true;
+    {
+        std::lock_guard<std::mutex> guard(state_lock_);
+        rtsp_.end_handshake();
+    }
     stop_requested_ = true;
     delivery_.clear(true);
     SOCKET s = sock_;
@@ -840,11 +592,12 @@ int dvrsession::teardown() {
         teardown_done_ = true;
         return 0;
     }
-    sendStep(13);
-    handshake_active_ = false;
+    sendStep(rtsp_step::teardown);
     running_ = false;
-    sleep_ms(100);
-    // The reply is not awaited: wake the receive thread and let it end.
+    signalEvent();
+    // The reply is not awaited, but the recorder gets a moment to answer and close: the receive
+    // thread ends on either. Then the socket is shut, which wakes it in any case.
+    waitEvent([this] { return receive_ended_.load(); }, teardown_grace);
     ::shutdown(s, SHUT_RDWR);
     joinReceiver();
     closeSocket();

@@ -1,6 +1,6 @@
 #include "search_backup.h"
 
-#include "trace.h"
+#include "win/trace.h"
 
 #include "md5/file_signature.h"
 #include "win/message.h"
@@ -34,7 +34,7 @@ dvrBackupWriter::~dvrBackupWriter() {
     try {
         finish();
     } catch (...) {
-        dvrTrace("backup: finishing at session end failed\n");
+        win::trace("backup: finishing at session end failed\n");
     }
 }
 
@@ -143,7 +143,7 @@ void dvrBackupWriter::applyRequest(const _sZRV_SEARCHBACKUP& request) {
             if (slot.builder->close()) {
                 std::string path = joinedPath(slot);
                 if (!path.empty() && !signBackupFile(path.c_str())) {
-                    dvrTrace("backup: signing %s failed\n", path.c_str());
+                    win::trace("backup: signing %s failed\n", path.c_str());
                 }
             }
         }
@@ -161,7 +161,7 @@ void dvrBackupWriter::applyRequest(const _sZRV_SEARCHBACKUP& request) {
         }
         slot.selected = entry.video_on != 0;
         if (slot.selected && joinedPath(slot).empty()) {
-            dvrTrace("backup: channel %d has no usable folder and file name, skipped\n", c + 1);
+            win::trace("backup: channel %d has no usable folder and file name, skipped\n", c + 1);
             slot.selected = false;
         }
     }
@@ -203,8 +203,8 @@ int dvrBackupWriter::writeFrame(const BYTE* payload, std::size_t length, int pro
     }
     if (header.payload_size != length || length > sample_buffer_size - frame_header_size ||
         (length > 0 && payload == nullptr)) {
-        dvrTrace("backup: frame of channel %d skipped: size %u, %zu received\n", c + 1,
-                 static_cast<unsigned>(header.payload_size), length);
+        win::trace("backup: frame of channel %d skipped: size %u, %zu received\n", c + 1,
+                   static_cast<unsigned>(header.payload_size), length);
         return 1;
     }
     channelSlot& slot = slots_[c];
@@ -290,10 +290,10 @@ void dvrBackupWriter::finish() {
                 slot.builder.reset();
                 // Only a complete file is signed: one without index or header stays unsigned.
                 if (!signBackupFile(path.c_str())) {
-                    dvrTrace("backup: signing %s failed\n", path.c_str());
+                    win::trace("backup: signing %s failed\n", path.c_str());
                 }
             } else {
-                dvrTrace("backup: %s was not completed and is left unsigned\n", path.c_str());
+                win::trace("backup: %s was not completed and is left unsigned\n", path.c_str());
             }
         }
         // Every slot becomes idle, so late frames open no new file.

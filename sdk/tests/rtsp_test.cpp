@@ -4,6 +4,7 @@
 #include "sim_fixture.h"
 
 #include "win/message.h"
+#include "win/trace.h"
 #include "win/window.h"
 
 #include <openssl/evp.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -252,11 +254,14 @@ TEST_F(Rtsp, RefusedPortIsTriedTwelveTimes) {
     int id = connect(rec);
     ASSERT_GE(id, 1000);
 
-    ::setenv("DURVEL_TRACE", "1", 1);
-    testing::internal::CaptureStderr();
+    std::string trace;
+    std::mutex trace_lock;
+    win::trace_hook previous = win::set_trace_hook([&](std::string_view text) {
+        std::lock_guard guard(trace_lock);
+        trace.append(text);
+    });
     EXPECT_EQ(tirvan_playLiveStream(id, 1, 0), 1);
-    std::string trace = testing::internal::GetCapturedStderr();
-    ::unsetenv("DURVEL_TRACE");
+    win::set_trace_hook(previous);
     ::close(holder);
     std::size_t refused = 0;
     for (std::size_t pos = 0; (pos = trace.find("rtsp connect refused", pos)) != std::string::npos; ++pos) {

@@ -1,4 +1,5 @@
 // The zone engine against the C library's POSIX TZ conversion (the oracle), and its own corner cases.
+#include "glibc_oracle.h"
 #include "zuXTimeEx.h"
 
 #include <gtest/gtest.h>
@@ -12,64 +13,7 @@
 
 namespace {
 
-// Sets the process time zone for one test and puts the old one back.
-class scoped_tz {
-public:
-    explicit scoped_tz(const std::string& tz) {
-        if (const char* old = std::getenv("TZ")) {
-            old_ = old;
-        }
-        setenv("TZ", tz.c_str(), 1);
-        tzset();
-    }
-    ~scoped_tz() {
-        if (old_) {
-            setenv("TZ", old_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    scoped_tz(const scoped_tz&) = delete;
-    scoped_tz& operator=(const scoped_tz&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
-
-// The C library wants a comma before each rule; ours reads rules with or without it.
-std::string posix_form(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        bool after_digit = i > 0 && std::isdigit(static_cast<unsigned char>(text[i - 1]));
-        bool rule_start = c == 'J' || (c == 'M' && i + 1 < text.size() &&
-                                       std::isdigit(static_cast<unsigned char>(text[i + 1])));
-        if (after_digit && rule_start) {
-            out += ',';
-        }
-        out += c;
-    }
-    return out;
-}
-
-std::time_t gmt(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return timegm(&t);
-}
-
-std::string fields(const std::tm& t) {
-    char text[96];
-    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d wd%d yd%d dst%d", t.tm_year + 1900,
-                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday, t.tm_yday, t.tm_isdst);
-    return text;
-}
+using xtime_oracle::utc;
 
 _sZRV_DTIME dtime(int year, int month, int day, int hour, int minute, int second, int zone, int dst) {
     _sZRV_DTIME d{};
@@ -84,203 +28,44 @@ _sZRV_DTIME dtime(int year, int month, int day, int hour, int minute, int second
     return d;
 }
 
-struct oracle_case {
-    int zone;
-    int set; // zuXTimeKernelEx::rule_set
-};
-
 const char* set_name(int set) {
     return set == zuXTimeKernelEx::set_from_2007     ? "from2007"
            : set == zuXTimeKernelEx::set_before_2007 ? "before2007"
                                                      : "standard";
 }
 
-// One process per zone: each of its three rule texts against the C library under the same text.
-class ZoneOracle : public ::testing::TestWithParam<int> {
-protected:
-    void select(const oracle_case& c) {
-        c_ = c;
-        text_ = zuXTimeKernelEx::zoneRule(c.set, c.zone);
-        ASSERT_NE(text_, nullptr);
-        // Instants and local years that select this set; DST mode 0 always selects the standard text.
-        const std::time_t first = gmt(1995, 1, 1);
-        const std::time_t last = gmt(2035, 12, 31, 23, 59, 59);
-        from_ = c.set == zuXTimeKernelEx::set_from_2007 ? zuXTimeKernelEx::from_2007_seconds : first;
-        to_ = c.set == zuXTimeKernelEx::set_before_2007 ? zuXTimeKernelEx::from_2007_seconds - 1 : last;
-        dst_mode_ = c.set == zuXTimeKernelEx::set_standard ? 0 : 1;
-    }
-
-    bool local_year_fits(int year) const {
-        switch (c_.set) {
-            case zuXTimeKernelEx::set_before_2007:
-                return year <= 2006;
-            case zuXTimeKernelEx::set_from_2007:
-                return year >= 2007;
-            default:
-                return true;
-        }
-    }
-
-    // The instants to compare: a grid of odd steps and, for every change the oracle shows, the
-    // second before, the change and the second after.
-    std::vector<std::time_t> instants() const {
-        transitions_.clear();
-        std::vector<std::time_t> out;
-        for (std::time_t t = from_; t <= to_; t += 3 * 86400 + 7 * 3600 + 13 * 60 + 7) {
-            out.push_back(t);
-        }
-        std::tm prev{};
-        std::time_t p = from_;
-        localtime_r(&p, &prev);
-        for (std::time_t t = from_ + 86400; t <= to_ + 86400; t += 86400) {
-            std::time_t probe = t > to_ ? to_ : t;
-            std::tm cur{};
-            localtime_r(&probe, &cur);
-            if (cur.tm_isdst != prev.tm_isdst) {
-                std::time_t lo = p;
-                std::time_t hi = probe;
-                while (hi - lo > 1) {
-                    std::time_t mid = lo + (hi - lo) / 2;
-                    std::tm m{};
-                    localtime_r(&mid, &m);
-                    (m.tm_isdst == prev.tm_isdst ? lo : hi) = mid;
-                }
-                for (std::time_t e : {hi - 1, hi, hi + 1}) {
-                    if (e >= from_ && e <= to_) {
-                        out.push_back(e);
-                    }
-                }
-                transitions_.push_back(hi);
-            }
-            prev = cur;
-            p = probe;
-        }
-        return out;
-    }
-
-    oracle_case c_{};
-    const char* text_ = nullptr;
-    std::time_t from_ = 0;
-    std::time_t to_ = 0;
-    int dst_mode_ = 1;
-    mutable std::vector<std::time_t> transitions_;
-
-    void forward();
-    void reverse();
-    void gap();
-};
-
-void ZoneOracle::forward() {
-    scoped_tz tz(posix_form(text_));
-    zuXTimeEx x(c_.zone, dst_mode_, 0);
-    for (std::time_t t : instants()) {
-        std::tm want{};
-        localtime_r(&t, &want);
-        __int64 s = t;
-        std::tm got = *x.toLocalTm(&s);
-        ASSERT_EQ(fields(got), fields(want)) << text_ << " at " << t;
-    }
-}
-
-void ZoneOracle::reverse() {
-    scoped_tz tz(posix_form(text_));
-    zuXTimeEx x(c_.zone, dst_mode_, 0);
-    int compared = 0;
-    std::vector<std::time_t> all = instants();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const std::time_t t = all[i];
-        std::tm local{};
-        localtime_r(&t, &local);
-        if (!local_year_fits(local.tm_year + 1900)) {
-            continue;
-        }
-        // Only a local time shortly after a change can be shown twice (the hour repeated in autumn).
-        bool near_change = false;
-        for (std::time_t c : transitions_) {
-            near_change = near_change || (t >= c - 7200 && t <= c + 7200);
-        }
-        std::time_t s0 = -1;
-        std::time_t s1 = -1;
-        bool twice = false;
-        if (near_change) {
-            std::tm as_std = local;
-            as_std.tm_isdst = 0;
-            std::tm as_dst = local;
-            as_dst.tm_isdst = 1;
-            s0 = mktime(&as_std);
-            s1 = mktime(&as_dst);
-            twice = s0 != s1 && as_std.tm_hour == local.tm_hour && as_dst.tm_hour == local.tm_hour &&
-                    as_std.tm_isdst != as_dst.tm_isdst;
-        }
-        // An explicit DST state on a part of the grid (the C library searches long for it) and at
-        // every change.
-        bool explicit_states = near_change || i % 8 == 0;
-        for (int isdst : {-1, 0, 1}) {
-            if (isdst >= 0 && !explicit_states) {
-                continue;
-            }
-            std::tm want = local;
-            want.tm_isdst = isdst;
-            std::tm got = want;
-            std::time_t ws = mktime(&want);
-            __int64 gs = x.fromLocalTm(&got);
-            if (isdst < 0 && twice) {
-                // Either reading is right; which one mktime takes depends on its history.
-                EXPECT_TRUE(gs == s0 || gs == s1) << text_ << " " << fields(local);
-                continue;
-            }
-            ASSERT_EQ(gs, ws) << text_ << " " << fields(local) << " isdst " << isdst;
-            ASSERT_EQ(fields(got), fields(want)) << text_ << " isdst " << isdst;
-            ++compared;
-        }
-    }
-    EXPECT_GT(compared, 500);
-}
-
-// Times in the spring gap move as the C library moves them.
-void ZoneOracle::gap() {
-    scoped_tz tz(posix_form(text_));
-    zuXTimeEx x(c_.zone, dst_mode_, 0);
-    instants();
-    int gaps = 0;
-    for (std::time_t change : transitions_) {
-        std::tm before{};
-        std::time_t b = change - 1;
-        localtime_r(&b, &before);
-        std::tm after{};
-        localtime_r(&change, &after);
-        if (after.tm_isdst == 0 || !local_year_fits(before.tm_year + 1900)) {
-            continue; // only the start of daylight saving leaves a gap
-        }
-        for (int isdst : {-1, 0, 1}) {
-            std::tm want = before;
-            want.tm_sec += 1 + 1799; // half an hour into the skipped time
-            want.tm_isdst = isdst;
-            std::tm got = want;
-            std::time_t ws = mktime(&want);
-            __int64 gs = x.fromLocalTm(&got);
-            ASSERT_EQ(gs, ws) << text_ << " " << fields(before) << " isdst " << isdst;
-            ASSERT_EQ(fields(got), fields(want));
-        }
-        ++gaps;
-    }
-    if (transitions_.size() > 2) {
-        EXPECT_GT(gaps, 0) << text_;
-    }
-}
+// Each zone's three rule texts against the C library under the same text, over the instants and
+// local years that select each text; DST mode 0 always selects the standard text.
+class ZoneOracle : public ::testing::TestWithParam<int> {};
 
 TEST_P(ZoneOracle, AgreesWithTheCLibraryBothWays) {
+    const int zone = GetParam();
+    const std::int64_t first = utc(1995, 1, 1);
+    const std::int64_t last = utc(2035, 12, 31, 23, 59, 59);
     for (int set :
          {zuXTimeKernelEx::set_before_2007, zuXTimeKernelEx::set_from_2007, zuXTimeKernelEx::set_standard}) {
         SCOPED_TRACE(set_name(set));
-        select({GetParam(), set});
-        ASSERT_NE(text_, nullptr);
-        forward();
-        reverse();
-        gap();
-        if (HasFatalFailure()) {
-            return;
+        const char* text = zuXTimeKernelEx::zoneRule(set, zone);
+        ASSERT_NE(text, nullptr);
+        zuXTimeEx x(zone, set == zuXTimeKernelEx::set_standard ? 0 : 1, 0);
+        xtime_oracle::engine e{
+            [&](std::int64_t t) {
+                __int64 s = t;
+                return *x.toLocalTm(&s);
+            },
+            [&](std::tm& t) { return std::int64_t{x.fromLocalTm(&t)}; },
+        };
+        xtime_oracle::stretch s{text, first, last, 1900, 3000, true};
+        if (set == zuXTimeKernelEx::set_from_2007) {
+            s.from = zuXTimeKernelEx::from_2007_seconds;
+            s.first_year = 2007;
+        } else if (set == zuXTimeKernelEx::set_before_2007) {
+            s.to = zuXTimeKernelEx::from_2007_seconds;
+            s.last_year = 2006;
         }
+        xtime_oracle::compare(e, s, xtime::sdk_dialect);
+        if (HasFatalFailure())
+            return;
     }
 }
 
@@ -371,19 +156,19 @@ TEST(RuleParser, ReadsTheSettledForms) {
 TEST(ZuXTimeEx, EasternZoneUsesTheRuleSetOfTheYear) {
     zuXTimeEx x;
     x.setTimezone(7, 1);
-    EXPECT_EQ(x.fromDTime(dtime(2011, 7, 1, 12, 0, 0, 7, 1)), gmt(2011, 7, 1, 16));
-    EXPECT_EQ(x.fromDTime(dtime(2006, 7, 1, 12, 0, 0, 7, 1)), gmt(2006, 7, 1, 16));
+    EXPECT_EQ(x.fromDTime(dtime(2011, 7, 1, 12, 0, 0, 7, 1)), utc(2011, 7, 1, 16));
+    EXPECT_EQ(x.fromDTime(dtime(2006, 7, 1, 12, 0, 0, 7, 1)), utc(2006, 7, 1, 16));
     EXPECT_TRUE(x.isDstAt(dtime(2007, 3, 20, 12, 0, 0, 7, 1)));  // second Sunday of March
     EXPECT_FALSE(x.isDstAt(dtime(2006, 3, 20, 12, 0, 0, 7, 1))); // first Sunday of April
-    EXPECT_EQ(x.getTime(), gmt(2006, 7, 1, 16)) << "isDstAt leaves the time alone";
+    EXPECT_EQ(x.getTime(), utc(2006, 7, 1, 16)) << "isDstAt leaves the time alone";
     // The record is read in the DST state the mode asks for: a winter time read as daylight time.
-    EXPECT_EQ(x.fromDTime(dtime(2011, 1, 15, 12, 0, 0, 7, 1)), gmt(2011, 1, 15, 16));
+    EXPECT_EQ(x.fromDTime(dtime(2011, 1, 15, 12, 0, 0, 7, 1)), utc(2011, 1, 15, 16));
     x.setTimezone(7, 0);
-    EXPECT_EQ(x.fromDTime(dtime(2011, 1, 15, 12, 0, 0, 7, 0)), gmt(2011, 1, 15, 17));
+    EXPECT_EQ(x.fromDTime(dtime(2011, 1, 15, 12, 0, 0, 7, 0)), utc(2011, 1, 15, 17));
 }
 
 TEST(ZuXTimeEx, SeoulNeverSavesDaylight) {
-    zuXTimeEx x(29, 1, gmt(2011, 7, 1));
+    zuXTimeEx x(29, 1, utc(2011, 7, 1));
     const std::tm* t = x.toLocalTm();
     EXPECT_EQ(t->tm_hour, 9);
     EXPECT_EQ(t->tm_isdst, 0);
@@ -394,14 +179,14 @@ TEST(ZuXTimeEx, NewZealandIsSouthern) {
     zuXTimeEx x(34, 1, 0);
     EXPECT_TRUE(x.isDstAt(dtime(2011, 1, 15, 12, 0, 0, 34, 1)));
     EXPECT_FALSE(x.isDstAt(dtime(2011, 7, 15, 12, 0, 0, 34, 1)));
-    __int64 s = gmt(2011, 1, 15);
+    __int64 s = utc(2011, 1, 15);
     EXPECT_EQ(x.toLocalTm(&s)->tm_hour, 13);
 }
 
 TEST(ZuXTimeEx, DstMode0KeepsStandardTimeAllYear) {
     zuXTimeEx x(13, 0, 0);
     _sZRV_DTIME d{};
-    x.toDTime(gmt(2011, 7, 1, 12, 34, 56), &d);
+    x.toDTime(utc(2011, 7, 1, 12, 34, 56), &d);
     EXPECT_EQ(+d.hour, 12);
     EXPECT_EQ(+d.minute, 34);
     EXPECT_EQ(+d.second, 56);
@@ -409,9 +194,9 @@ TEST(ZuXTimeEx, DstMode0KeepsStandardTimeAllYear) {
     EXPECT_EQ(+d.dst, 0);
     EXPECT_EQ(+d.subsecond, 0);
     EXPECT_STREQ(zuXTimeKernelEx::zoneRule(zuXTimeKernelEx::set_standard, 13), "BST+00:00:00");
-    EXPECT_EQ(x.fromDTime(dtime(2011, 7, 1, 12, 0, 0, 13, 0)), gmt(2011, 7, 1, 12));
+    EXPECT_EQ(x.fromDTime(dtime(2011, 7, 1, 12, 0, 0, 13, 0)), utc(2011, 7, 1, 12));
     zuXTimeEx summer(13, 1, 0);
-    EXPECT_EQ(summer.fromDTime(dtime(2011, 7, 1, 12, 0, 0, 13, 1)), gmt(2011, 7, 1, 11));
+    EXPECT_EQ(summer.fromDTime(dtime(2011, 7, 1, 12, 0, 0, 13, 1)), utc(2011, 7, 1, 11));
 }
 
 TEST(ZuXTimeEx, ZonesOutside0To44UseThePcZone) {
@@ -420,7 +205,7 @@ TEST(ZuXTimeEx, ZonesOutside0To44UseThePcZone) {
         zuXTimeEx x;
         EXPECT_EQ(x.setTimezone(zone, 1), -1);
         EXPECT_EQ(x.zone(), -1);
-        __int64 s = gmt(2011, 7, 1);
+        __int64 s = utc(2011, 7, 1);
         EXPECT_EQ(x.toLocalTm(&s)->tm_hour, 9) << zone;
         x.setTimezone(zone, -1);
         EXPECT_EQ(x.fromDTime(dtime(2011, 7, 1, 9, 0, 0, zone, -1)), s) << zone;
@@ -533,7 +318,7 @@ TEST(ZuXTimeEx, RecordsRoundTripAndHugeFieldsAreRefused) {
     over.tm_mday = 30; // 30 February: 1 March
     over.tm_hour = 12;
     over.tm_isdst = -1;
-    EXPECT_EQ(x.fromLocalTm(&over), gmt(2012, 3, 1, 11));
+    EXPECT_EQ(x.fromLocalTm(&over), utc(2012, 3, 1, 11));
     EXPECT_EQ(over.tm_year, 112);
     EXPECT_EQ(over.tm_mon, 2);
     EXPECT_EQ(over.tm_mday, 1);

@@ -1,5 +1,7 @@
 #include "md5/file_signature.h"
 
+#include "config/company.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -20,7 +22,7 @@ std::uint32_t le32(const std::uint8_t* p) {
 } // namespace
 
 const words& signature_words(int company_code) {
-    return company_code == company24 ? company24_words : backup_words;
+    return company_code == config::company_24 ? company24_words : backup_words;
 }
 
 trailer make_trailer(const digest_bytes& d) {
@@ -32,7 +34,7 @@ trailer make_trailer(const digest_bytes& d) {
 }
 
 std::size_t trailer_size_for(int company_code) {
-    return company_code == company24 ? company24_trailer_size : trailer_size;
+    return company_code == config::company_24 ? company24_trailer_size : trailer_size;
 }
 
 bool swapped_input(const std::uint8_t* head, std::size_t size) {

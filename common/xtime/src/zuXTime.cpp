@@ -224,14 +224,7 @@ void zuXTime::toDTimeWithFraction(std::int32_t time, int fraction, _sDVR_DTIME& 
 }
 
 std::int32_t zuXTime::assignDTime(const _sDVR_DTIME& in) {
-    std::tm t{};
-    t.tm_year = in.year - 1900;
-    t.tm_mon = in.month - 1;
-    t.tm_mday = in.day;
-    t.tm_hour = in.hour;
-    t.tm_min = in.minute;
-    t.tm_sec = in.second;
-    t.tm_isdst = -1;
+    std::tm t = dtime_to_tm(in);
     m_time = fromLocalTm(t);
     return m_time;
 }

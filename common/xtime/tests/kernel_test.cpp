@@ -1,3 +1,4 @@
+#include "glibc_oracle.h"
 #include "tz_env.h"
 #include "xtime/zone_tables.h"
 #include "xtime/zuXTime.h"
@@ -5,21 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
 namespace {
 
 std::int32_t utc(int y, int mo, int d, int h, int mi, int s) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    return static_cast<std::int32_t>(timegm(&t));
+    return static_cast<std::int32_t>(xtime_oracle::utc(y, mo, d, h, mi, s));
 }
 
 std::string fmt(const std::tm& t) {
@@ -83,40 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{"EST+05EDT,J0,J100", false, -18000, -14400, 0, 0, 0, 0, 0, 0},
         parse_case{"EST+05EDT,59/01,300", true, -18000, -14400, 0, 59, 0, 300, -3600 + 3600, 7200}));
 
-// --- glibc under the same rule --------------------------------------------------------------------
-
-// The C library's TZ text with the same meaning as one of ours: the "J" marker digit dropped in
-// favour of the zero-based day that counts February 29, the hour the tables add and take back
-// applied to the change times.
-std::string glibc_tz(const std::string& text) {
-    static const std::regex whole(R"(^([A-Z]+[+-][0-9:]+[A-Z]+[+-][0-9:]+)(.*)$)");
-    static const std::regex date(R"(^,?(M[0-9]+\.[0-9]+\.[0-9]+|J1[0-9]+)(/([0-9]+):([0-9]+):([0-9]+))?)");
-    std::smatch m;
-    if (!std::regex_match(text, m, whole))
-        return text;
-    std::string out = m[1];
-    std::string rest = m[2];
-    for (int which = 0; which < 2; ++which) {
-        std::smatch d;
-        if (!std::regex_search(rest, d, date))
-            return "";
-        std::string day = d[1];
-        if (day[0] == 'J')
-            day = std::to_string(std::stoi(day.substr(2)) - 1);
-        int secs = 7200;
-        if (d[2].matched) {
-            secs = std::stoi(d[3]) * 3600 + std::stoi(d[4]) * 60 + std::stoi(d[5]);
-            secs += which == 0 ? -3600 : 3600;
-        }
-        char t[32];
-        int mag = secs < 0 ? -secs : secs;
-        std::snprintf(t, sizeof t, "/%s%d:%02d:%02d", secs < 0 ? "-" : "", mag / 3600, mag / 60 % 60,
-                      mag % 60);
-        out += "," + day + t;
-        rest = d.suffix();
-    }
-    return out;
-}
+// --- the C library under the same rule ------------------------------------------------------------
 
 const char* rule_for(int zone, int year) {
     if (year >= xtime::first_table_year)
@@ -128,24 +88,7 @@ const char* rule_for(int zone, int year) {
 
 // Instants where the C library's DST flag changes in [from, to).
 std::vector<std::int64_t> glibc_transitions(std::int64_t from, std::int64_t to) {
-    std::vector<std::int64_t> out;
-    auto isdst = [](std::int64_t t) {
-        std::time_t tt = t;
-        std::tm r{};
-        localtime_r(&tt, &r);
-        return r.tm_gmtoff;
-    };
-    for (std::int64_t t = from; t + 6 * 3600 <= to; t += 6 * 3600) {
-        if (isdst(t) == isdst(t + 6 * 3600))
-            continue;
-        std::int64_t lo = t, hi = t + 6 * 3600;
-        while (hi - lo > 1) {
-            std::int64_t mid = (lo + hi) / 2;
-            (isdst(mid) == isdst(lo) ? lo : hi) = mid;
-        }
-        out.push_back(hi);
-    }
-    return out;
+    return xtime_oracle::glibc_transitions(from, to);
 }
 
 void expect_same_local(zuXTimeKernel& k, std::int64_t t, const std::string& what) {
@@ -160,64 +103,23 @@ void expect_same_local(zuXTimeKernel& k, std::int64_t t, const std::string& what
 
 class ZoneAgainstGlibc : public testing::TestWithParam<int> {};
 
+// Every year's rule of the zone, a week clear of New Year, where the table year follows the PC's
+// calendar.
 TEST_P(ZoneAgainstGlibc, EveryYearAndTransition) {
     const int zone = GetParam();
     zuXTime k(0, zone, 1);
+    xtime_oracle::engine e{
+        [&](std::int64_t t) { return *k.toLocalTm(static_cast<std::int32_t>(t)); },
+        [&](std::tm& t) { return std::int64_t{k.fromLocalTm(t)}; },
+    };
     for (int year = 2000; year <= 2037; ++year) {
-        std::string tz = glibc_tz(rule_for(zone, year));
-        ASSERT_FALSE(tz.empty()) << rule_for(zone, year);
-        scoped_tz env(tz);
-        // Stay a week clear of New Year, where the table year follows the PC's calendar.
-        std::int64_t from = utc(year, 1, 8, 0, 0, 0), to = utc(year, 12, 24, 0, 0, 0);
-        std::string what = "zone " + std::to_string(zone) + " " + tz;
-        for (std::int64_t t : glibc_transitions(from, to)) {
-            for (int d = -1; d <= 1; ++d)
-                expect_same_local(k, t + d, what);
-            // Local times around the change, the skipped and the repeated hour included.
-            std::time_t tt = t;
-            std::tm base{};
-            localtime_r(&tt, &base);
-            for (int minutes = -150; minutes <= 150; minutes += 15) {
-                for (int isdst = -1; isdst <= 1; ++isdst) {
-                    std::tm req = base;
-                    req.tm_min += minutes;
-                    req.tm_isdst = isdst;
-                    std::tm mine = req, theirs = req;
-                    std::time_t want = mktime(&theirs);
-                    std::int32_t got = k.fromLocalTm(mine);
-                    // In the skipped hour both answers move the time by the DST difference; which way
-                    // depends on the search's earlier guesses, in the C library as here.
-                    bool skipped = theirs.tm_hour * 60 + theirs.tm_min !=
-                                   (base.tm_hour * 60 + base.tm_min + minutes + 1440) % 1440;
-                    if (skipped && isdst < 0)
-                        EXPECT_TRUE(got == want || std::llabs(got - want) == 3600) << what << " " << got;
-                    else
-                        EXPECT_EQ(got, want)
-                            << what << " " << fmt(req) << " +" << minutes << "min isdst " << isdst;
-                }
-            }
-        }
-        for (std::int64_t t = from; t < to; t += 86400 * 7 + 3607)
-            expect_same_local(k, t, what);
-
-        // Local to seconds: every hour of the first and last days of DST, and samples, each with the
-        // DST flag open, and set to either value.
-        for (std::int64_t t = from; t < to; t += 86400 * 11 + 1799) {
-            // A zone without DST has no offset to lend a request for DST; newer C libraries then guess
-            // an hour, ours keeps the standard time.
-            const int last_flag = std::strchr(rule_for(zone, year), ',') != nullptr ? 1 : 0;
-            for (int isdst = -1; isdst <= last_flag; ++isdst) {
-                std::time_t tt = t;
-                std::tm req{};
-                localtime_r(&tt, &req);
-                req.tm_isdst = isdst;
-                std::tm mine = req, theirs = req;
-                std::time_t want = mktime(&theirs);
-                std::int32_t got = k.fromLocalTm(mine);
-                ASSERT_EQ(got, want) << what << " " << fmt(req) << " isdst " << isdst;
-                ASSERT_EQ(fmt(mine), fmt(theirs)) << what;
-            }
-        }
+        SCOPED_TRACE(year);
+        xtime_oracle::compare(
+            e,
+            {rule_for(zone, year), utc(year, 1, 8, 0, 0, 0), utc(year, 12, 24, 0, 0, 0), year, year, false},
+            xtime::player_dialect);
+        if (HasFatalFailure())
+            return;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "glibc_oracle.h"
 #include "tz_env.h"
 #include "xtime/zuXTime.h"
 
@@ -9,14 +10,7 @@
 namespace {
 
 std::int32_t utc(int y, int mo, int d, int h, int mi, int s) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    return static_cast<std::int32_t>(timegm(&t));
+    return static_cast<std::int32_t>(xtime_oracle::utc(y, mo, d, h, mi, s));
 }
 
 _sDVR_DTIME dtime(int y, int mo, int d, int h, int mi, int s) {
@@ -131,13 +125,7 @@ TEST_P(RecordToValue, EveryRecordType) {
     st.wMilliseconds = 999;
     EXPECT_EQ(t.toTime(st, c.mode), c.want);
 
-    std::tm tm{};
-    tm.tm_year = c.in.year - 1900;
-    tm.tm_mon = c.in.month - 1;
-    tm.tm_mday = c.in.day;
-    tm.tm_hour = c.in.hour;
-    tm.tm_min = c.in.minute;
-    tm.tm_sec = c.in.second;
+    std::tm tm = dtime_to_tm(c.in);
     EXPECT_EQ(t.toTime(tm, c.mode), c.want);
     EXPECT_EQ(t.getTime(), 12345); // the stored time is not changed
 }
@@ -238,6 +226,29 @@ TEST(zuXTime, NoZoneUsesThePcZone) {
     EXPECT_EQ(d.timezone, -1);
     EXPECT_EQ(t.toTime(d, zuXTime::TIME_EXACT), utc(2012, 7, 1, 10, 0, 0));
     EXPECT_EQ(std::u16string(t.getTimezoneString()).substr(0, 5), u"GMT+0");
+}
+
+// Without a zone the inverse conversion is the C run time's on a 32-bit value: -1 for a local time
+// before 1970-01-01 00:00:00 UTC or after 2038-01-19 03:14:07 UTC.
+TEST(zuXTime, NoZoneInverseOutside1970To2038IsMinusOne) {
+    scoped_tz env("Europe/Berlin"); // UTC+1 in winter
+    zuXTime t(0, -1, -1);
+    const struct {
+        _sDVR_DTIME local;
+        std::int32_t want;
+    } cases[] = {
+        {dtime(1970, 1, 1, 1, 0, 0), 0},           {dtime(1970, 1, 1, 0, 59, 59), -1},
+        {dtime(1969, 7, 1, 12, 0, 0), -1},         {dtime(1901, 12, 14, 0, 0, 0), -1},
+        {dtime(2038, 1, 19, 4, 14, 7), INT32_MAX}, {dtime(2038, 1, 19, 4, 14, 8), -1},
+        {dtime(2039, 1, 1, 0, 0, 0), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.local.year << "-" << +c.local.month << "-" << +c.local.day << " "
+                                        << +c.local.hour << ":" << +c.local.minute << ":" << +c.local.second);
+        EXPECT_EQ(t.toTime(c.local, zuXTime::TIME_EXACT), c.want);
+        std::tm req = dtime_to_tm(c.local);
+        EXPECT_EQ(t.fromLocalTm(req), c.want);
+    }
 }
 
 } // namespace

@@ -78,325 +78,188 @@ private:
     LONG c_, r_;
 };
 
-struct name_entry {
-    const char16_t* name;
-    DISPID id;
-};
-constexpr name_entry names[] = {
-    {u"Col", prop_col},
-    {u"Row", prop_row},
-    {u"Text", prop_text},
-    {u"MaxCols", prop_max_cols},
-    {u"MaxRows", prop_max_rows},
-    {u"CellKind", prop_cell_kind},
-    {u"GetInteger", method_get_integer},
-    {u"SetInteger", method_set_integer},
-};
-
 } // namespace
 
-grid_control::grid_control() {
-    module_lock().lock();
-}
+const com::interface_entry<grid_control> grid_control::interfaces[4] = {
+    {&IID_IUnknown, com::as<grid_control, IDispatch>},
+    {&IID_IDispatch, com::as<grid_control, IDispatch>},
+    {&IID_IConnectionPointContainer, com::as<grid_control, IConnectionPointContainer>},
+    {&IID_IControlWidget, com::as<grid_control, IControlWidget>},
+};
+
+grid_control::grid_control() : object(module_lock()) {}
 
 grid_control::~grid_control() {
     delete view_.data(); // the view is ours even while a host holds it
-    module_lock().unlock();
 }
 
 HRESULT grid_control::create(const CLSID&, REFIID riid, void** object) {
-    auto* control = new grid_control;
-    const HRESULT hr = control->QueryInterface(riid, object);
-    control->Release();
-    return hr;
+    return hand_out(new grid_control, riid, object);
 }
 
-HRESULT grid_control::QueryInterface(REFIID riid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDispatch)
-        *object = static_cast<IDispatch*>(this);
-    else if (riid == IID_IConnectionPointContainer)
-        *object = static_cast<IConnectionPointContainer*>(this);
-    else if (riid == IID_IControlWidget)
-        *object = static_cast<IControlWidget*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+void grid_control::final_release() {
+    events_.disconnect_all();
 }
 
-ULONG grid_control::Release() {
-    const ULONG left = --refs_;
-    if (left == 0) {
-        events_.disconnect_all();
-        delete this; // the last reference ends the object, as COM hands it out
-    }
-    return left;
-}
-
-HRESULT grid_control::GetTypeInfoCount(UINT* count) {
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
-HRESULT grid_control::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-    if (info)
-        *info = nullptr;
-    return index == 0 ? E_NOTIMPL : DISP_E_BADINDEX;
+// What the suite's pages and dialogs use of the grid, each member once. Only some have names; the
+// rest are reached by DISPID.
+const com::dispatch_table<grid_control>& grid_control::members() {
+    using V = VARIANT*[];
+    using com::vt_out_long;
+    static const com::dispatch_table<grid_control> table({
+        com::property<grid_control>(
+            u"Col", prop_col, VT_I4, [](grid_control& g, VARIANT& v) { return v.lVal = g.model_.col, S_OK; },
+            [](grid_control& g, VARIANT& v) { return g.model_.col = v.lVal, S_OK; }),
+        com::property<grid_control>(
+            u"Row", prop_row, VT_I4, [](grid_control& g, VARIANT& v) { return v.lVal = g.model_.row, S_OK; },
+            [](grid_control& g, VARIANT& v) { return g.model_.row = v.lVal, S_OK; }),
+        com::property<grid_control>(
+            u"Text", prop_text, VT_BSTR,
+            [](grid_control& g, VARIANT& v) {
+                v = com::make_bstr(g.model_.text(g.model_.col, g.model_.row));
+                return S_OK;
+            },
+            [](grid_control& g, VARIANT& v) {
+                g.model_.set_text(g.model_.col, g.model_.row, std::u16string(com::bstr_view(v.bstrVal)));
+                return S_OK;
+            }),
+        com::property<grid_control>(
+            u"MaxCols", prop_max_cols, VT_I4,
+            [](grid_control& g, VARIANT& v) { return v.lVal = g.model_.max_cols, S_OK; },
+            [](grid_control& g, VARIANT& v) {
+                return g.model_.max_cols = std::clamp<LONG>(v.lVal, 0, 1000), S_OK;
+            }),
+        com::property<grid_control>(
+            u"MaxRows", prop_max_rows, VT_I4,
+            [](grid_control& g, VARIANT& v) { return v.lVal = g.model_.max_rows, S_OK; },
+            [](grid_control& g, VARIANT& v) {
+                return g.model_.max_rows = std::clamp<LONG>(v.lVal, 0, 100000), S_OK;
+            }),
+        com::property<grid_control>(
+            u"CellKind", prop_cell_kind, VT_I4,
+            [](grid_control& g, VARIANT& v) {
+                const cell* c = g.model_.find(g.model_.col, g.model_.row);
+                v.lVal = c ? c->kind : kind_text;
+                return S_OK;
+            },
+            [](grid_control& g, VARIANT& v) {
+                if (v.lVal < kind_text || v.lVal > kind_combo)
+                    return E_INVALIDARG;
+                g.model_.set_kind(static_cast<cell_kind>(v.lVal));
+                return S_OK;
+            }),
+        com::property<grid_control>(
+            nullptr, prop_redraw, VT_I4, [](grid_control& g, VARIANT& v) { return v.lVal = g.redraw_, S_OK; },
+            [](grid_control& g, VARIANT& v) { return g.redraw_ = v.lVal, S_OK; }),
+        com::property<grid_control>(
+            nullptr, prop_int157, VT_I4, [](grid_control& g, VARIANT& v) { return v.lVal = g.int157_, S_OK; },
+            [](grid_control& g, VARIANT& v) { return g.int157_ = v.lVal, S_OK; }),
+        com::property<grid_control>(
+            nullptr, prop_int489, VT_I4, [](grid_control& g, VARIANT& v) { return v.lVal = g.int489_, S_OK; },
+            [](grid_control& g, VARIANT& v) { return g.int489_ = v.lVal, S_OK; }),
+        com::property<grid_control>(
+            nullptr, prop_first_text_col, VT_I4, [](grid_control&, VARIANT& v) { return v.lVal = 1, S_OK; },
+            nullptr),
+        com::property<grid_control>(
+            nullptr, prop_bool64, VT_BOOL,
+            [](grid_control& g, VARIANT& v) { return v = com::make_bool(g.bool64_), S_OK; },
+            [](grid_control& g, VARIANT& v) { return g.bool64_ = v.boolVal != 0, S_OK; }),
+        com::property<grid_control>(
+            nullptr, prop_cell_state, VT_I4,
+            [](grid_control& g, VARIANT& v) {
+                const cell* c = g.model_.find(g.model_.col, g.model_.row);
+                v = com::make_i2(static_cast<SHORT>(c && c->kind == kind_combo ? c->state : -1));
+                return S_OK;
+            },
+            [](grid_control& g, VARIANT& v) {
+                if (cell* c = g.model_.active(); c && c->kind == kind_combo)
+                    g.model_.set_integer(g.model_.col, g.model_.row, v.lVal);
+                return S_OK;
+            }),
+        com::property<grid_control>(nullptr, prop_cell_short275, VT_I4, nullptr,
+                                    [](grid_control& g, VARIANT&) { return g.model_.active(), S_OK; }),
+        com::property<grid_control>(nullptr, prop_combo_index, VT_I4, nullptr,
+                                    [](grid_control& g, VARIANT& v) {
+                                        return g.model_.combo_position = static_cast<SHORT>(v.lVal), S_OK;
+                                    }),
+        com::property<grid_control>(nullptr, prop_combo_string, VT_BSTR, nullptr,
+                                    [](grid_control& g, VARIANT& v) {
+                                        g.model_.insert_combo_text(std::u16string(com::bstr_view(v.bstrVal)));
+                                        return S_OK;
+                                    }),
+        com::property<grid_control>(nullptr, prop_button_text, VT_BSTR, nullptr,
+                                    [](grid_control& g, VARIANT& v) {
+                                        if (cell* c = g.model_.active())
+                                            c->button_text = std::u16string(com::bstr_view(v.bstrVal));
+                                        return S_OK;
+                                    }),
+        com::method<grid_control>(u"GetInteger", method_get_integer, {VT_I4, VT_I4, vt_out_long},
+                                  [](grid_control& g, V a, VARIANT* result) {
+                                      LONG value = 0;
+                                      const bool ok = g.model_.get_integer(a[0]->lVal, a[1]->lVal, value);
+                                      if (LONG* out = com::out_long(a[2]); ok && out)
+                                          *out = value;
+                                      if (result)
+                                          *result = com::make_bool(ok);
+                                      return S_OK;
+                                  }),
+        com::method<grid_control>(u"SetInteger", method_set_integer, {VT_I4, VT_I4, VT_I4},
+                                  [](grid_control& g, V a, VARIANT* result) {
+                                      const bool ok =
+                                          g.model_.set_integer(a[0]->lVal, a[1]->lVal, a[2]->lVal);
+                                      if (result)
+                                          *result = com::make_bool(ok);
+                                      return S_OK;
+                                  }),
+        com::method<grid_control>(nullptr, method_delete_rows, {VT_I4, VT_I4},
+                                  [](grid_control& g, V a, VARIANT*) {
+                                      g.model_.delete_rows(a[0]->lVal, a[1]->lVal);
+                                      return S_OK;
+                                  }),
+        com::method<grid_control>(nullptr, method_row_added, {VT_I4, VT_I4},
+                                  [](grid_control&, V, VARIANT*) { return S_OK; }),
+        com::method<grid_control>(nullptr, method_selection_block,
+                                  {VT_I4, vt_out_long, vt_out_long, vt_out_long, vt_out_long},
+                                  [](grid_control& g, V a, VARIANT*) {
+                                      for (UINT i = 0; i < 4; ++i)
+                                          if (LONG* out = com::out_long(a[1 + i]))
+                                              *out = a[0]->lVal == 0 ? g.model_.sel[i] : 0;
+                                      return S_OK;
+                                  }),
+        com::method<grid_control>(nullptr, method_select_block, {VT_I4, VT_I4, VT_I4, VT_I4},
+                                  [](grid_control& g, V a, VARIANT*) {
+                                      const LONG v[4] = {a[0]->lVal, a[1]->lVal, a[2]->lVal, a[3]->lVal};
+                                      const bool clear = std::all_of(std::begin(v), std::end(v),
+                                                                     [](LONG x) { return x == -1; }) ||
+                                                         std::all_of(std::begin(v), std::end(v),
+                                                                     [](LONG x) { return x == 0; });
+                                      for (int i = 0; i < 4; ++i)
+                                          g.model_.sel[i] = clear ? 0 : v[i];
+                                      return S_OK;
+                                  }),
+        com::method<grid_control>(nullptr, method_refresh, {},
+                                  [](grid_control&, V, VARIANT*) { return S_OK; }),
+    });
+    return table;
 }
 
 HRESULT grid_control::GetIDsOfNames(REFIID, LPOLESTR* requested, UINT count, LCID, DISPID* ids) {
-    if (count && (!requested || !ids))
-        return E_POINTER;
-    for (UINT i = 0; i < count; ++i) {
-        const std::u16string_view wanted = requested[i] ? std::u16string_view(requested[i]) : u"";
-        const auto it = std::find_if(std::begin(names), std::end(names), [&](const name_entry& e) {
-            const std::u16string_view n = e.name;
-            return n.size() == wanted.size() &&
-                   std::equal(n.begin(), n.end(), wanted.begin(), [](char16_t a, char16_t b) {
-                       auto low = [](char16_t x) {
-                           return x >= u'A' && x <= u'Z' ? char16_t(x - u'A' + u'a') : x;
-                       };
-                       return low(a) == low(b);
-                   });
-        });
-        if (it == std::end(names))
-            return DISP_E_UNKNOWNNAME;
-        ids[i] = it->id;
-    }
-    return S_OK;
+    return members().ids_of_names(requested, count, ids);
 }
 
 HRESULT grid_control::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                              EXCEPINFO*, UINT* arg_err) {
     if (!params)
         return E_INVALIDARG;
-    if (params->cArgs && !params->rgvarg)
-        return E_INVALIDARG;
-    if (result)
-        VariantInit(result);
-    return com::guarded([&] {
-        com::dispatch_args args(*params);
-        const bool is_method = id == method_get_integer || id == method_set_integer ||
-                               id == method_delete_rows || id == method_row_added ||
-                               id == method_selection_block || id == method_select_block ||
-                               id == method_refresh;
-        const HRESULT hr =
-            is_method ? method(id, args, result, arg_err) : property(id, flags, args, result, arg_err);
-        if (SUCCEEDED(hr) && (flags & DISPATCH_PROPERTYPUT || is_method))
+    const HRESULT hr = members().invoke(*this, id, flags, *params, result, arg_err);
+    const com::dispatch_member<grid_control>* m = members().find(id);
+    const bool is_method = m && m->kind == com::member_kind::method;
+    if (SUCCEEDED(hr) && (flags & DISPATCH_PROPERTYPUT || is_method))
+        com::guarded([&] {
             refresh_view();
-        return hr;
-    });
-}
-
-HRESULT grid_control::property(DISPID id, WORD flags, com::dispatch_args& args, VARIANT* result,
-                               UINT* arg_err) {
-    if (flags & DISPATCH_PROPERTYGET) {
-        if (args.count() != 0)
-            return DISP_E_BADPARAMCOUNT;
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_I4;
-        switch (id) {
-            case prop_col:
-                v.lVal = model_.col;
-                break;
-            case prop_row:
-                v.lVal = model_.row;
-                break;
-            case prop_max_cols:
-                v.lVal = model_.max_cols;
-                break;
-            case prop_max_rows:
-                v.lVal = model_.max_rows;
-                break;
-            case prop_redraw:
-                v.lVal = redraw_;
-                break;
-            case prop_int157:
-                v.lVal = int157_;
-                break;
-            case prop_int489:
-                v.lVal = int489_;
-                break;
-            case prop_first_text_col:
-                v.lVal = 1;
-                break;
-            case prop_bool64:
-                v = com::make_bool(bool64_);
-                break;
-            case prop_cell_state: {
-                const cell* c = model_.find(model_.col, model_.row);
-                v = com::make_i2(static_cast<SHORT>(c && c->kind == kind_combo ? c->state : -1));
-                break;
-            }
-            case prop_text:
-                v = com::make_bstr(model_.text(model_.col, model_.row));
-                break;
-            case prop_cell_kind: {
-                const cell* c = model_.find(model_.col, model_.row);
-                v.lVal = c ? c->kind : kind_text;
-                break;
-            }
-            default:
-                return DISP_E_MEMBERNOTFOUND;
-        }
-        if (result)
-            *result = v;
-        else
-            VariantClear(&v);
-        return S_OK;
-    }
-    if (!(flags & DISPATCH_PROPERTYPUT))
-        return DISP_E_MEMBERNOTFOUND;
-    if (args.count() != 1)
-        return DISP_E_BADPARAMCOUNT;
-    VARIANT* a = nullptr;
-    const bool is_text = id == prop_text || id == prop_button_text || id == prop_combo_string;
-    const bool is_bool = id == prop_bool64;
-    HRESULT hr = args.get(0, is_text ? VT_BSTR : is_bool ? VT_BOOL : VT_I4, &a, arg_err);
-    if (FAILED(hr))
-        return hr;
-    switch (id) {
-        case prop_col:
-            model_.col = a->lVal;
             return S_OK;
-        case prop_row:
-            model_.row = a->lVal;
-            return S_OK;
-        case prop_max_cols:
-            model_.max_cols = std::clamp<LONG>(a->lVal, 0, 1000);
-            return S_OK;
-        case prop_max_rows:
-            model_.max_rows = std::clamp<LONG>(a->lVal, 0, 100000);
-            return S_OK;
-        case prop_redraw:
-            redraw_ = a->lVal;
-            return S_OK;
-        case prop_int157:
-            int157_ = a->lVal;
-            return S_OK;
-        case prop_int489:
-            int489_ = a->lVal;
-            return S_OK;
-        case prop_cell_short275:
-            model_.active();
-            return S_OK;
-        case prop_bool64:
-            bool64_ = a->boolVal != 0;
-            return S_OK;
-        case prop_combo_index:
-            model_.combo_position = static_cast<SHORT>(a->lVal);
-            return S_OK;
-        case prop_combo_string:
-            model_.insert_combo_text(std::u16string(com::bstr_view(a->bstrVal)));
-            return S_OK;
-        case prop_button_text:
-            if (cell* c = model_.active())
-                c->button_text = std::u16string(com::bstr_view(a->bstrVal));
-            return S_OK;
-        case prop_cell_state:
-            if (cell* c = model_.active(); c && c->kind == kind_combo)
-                model_.set_integer(model_.col, model_.row, a->lVal);
-            return S_OK;
-        case prop_text:
-            model_.set_text(model_.col, model_.row, std::u16string(com::bstr_view(a->bstrVal)));
-            return S_OK;
-        case prop_cell_kind:
-            if (a->lVal < kind_text || a->lVal > kind_combo)
-                return E_INVALIDARG;
-            model_.set_kind(static_cast<cell_kind>(a->lVal));
-            return S_OK;
-        default:
-            return DISP_E_MEMBERNOTFOUND;
-    }
-}
-
-HRESULT grid_control::method(DISPID id, com::dispatch_args& args, VARIANT* result, UINT* arg_err) {
-    std::vector<LONG> ints;
-    const UINT int_count = id == method_selection_block ? 1 : id == method_get_integer ? 2 : args.count();
-    const UINT expected = id == method_get_integer || id == method_set_integer ? 3
-                          : id == method_delete_rows || id == method_row_added ? 2
-                          : id == method_selection_block                       ? 5
-                          : id == method_select_block                          ? 4
-                                                                               : 0;
-    if (args.count() != expected)
-        return DISP_E_BADPARAMCOUNT;
-    for (UINT i = 0; i < int_count; ++i) {
-        VARIANT* a = nullptr;
-        const HRESULT hr = args.get(i, VT_I4, &a, arg_err);
-        if (FAILED(hr))
-            return hr;
-        ints.push_back(a->lVal);
-    }
-    // An out value: a VARIANT reference is typed VT_I4; a long reference is written through.
-    auto out = [&](UINT param, LONG value) -> HRESULT {
-        VARIANT& raw = args.raw(param);
-        if (raw.vt == (VT_BYREF | VT_VARIANT) && raw.pvarVal) {
-            VariantClear(raw.pvarVal);
-            *raw.pvarVal = com::make_i4(value);
-        } else if (raw.vt == (VT_BYREF | VT_I4) && raw.plVal) {
-            *raw.plVal = value;
-        } else {
-            if (arg_err)
-                *arg_err = args.array_index(param);
-            return DISP_E_TYPEMISMATCH;
-        }
-        return S_OK;
-    };
-    switch (id) {
-        case method_set_integer: {
-            const bool ok = model_.set_integer(ints[0], ints[1], ints[2]);
-            if (result)
-                *result = com::make_bool(ok);
-            return S_OK;
-        }
-        case method_get_integer: {
-            LONG value = 0;
-            const bool ok = model_.get_integer(ints[0], ints[1], value);
-            if (ok) {
-                const HRESULT hr = out(2, value);
-                if (FAILED(hr))
-                    return hr;
-            }
-            if (result)
-                *result = com::make_bool(ok);
-            return S_OK;
-        }
-        case method_delete_rows:
-            model_.delete_rows(ints[0], ints[1]);
-            return S_OK;
-        case method_row_added:
-            return S_OK;
-        case method_selection_block:
-            for (UINT i = 0; i < 4; ++i) {
-                const HRESULT hr = out(1 + i, ints[0] == 0 ? model_.sel[i] : 0);
-                if (FAILED(hr))
-                    return hr;
-            }
-            return S_OK;
-        case method_select_block: {
-            const bool clear = std::all_of(ints.begin(), ints.end(), [](LONG v) { return v == -1; }) ||
-                               std::all_of(ints.begin(), ints.end(), [](LONG v) { return v == 0; });
-            for (int i = 0; i < 4; ++i)
-                model_.sel[i] = clear ? 0 : ints[static_cast<std::size_t>(i)];
-            return S_OK;
-        }
-        case method_refresh:
-            return S_OK;
-        default:
-            return DISP_E_MEMBERNOTFOUND;
-    }
-}
-
-HRESULT grid_control::EnumConnectionPoints(void** enumerator) {
-    if (enumerator)
-        *enumerator = nullptr;
-    return E_NOTIMPL;
+        });
+    return hr;
 }
 
 HRESULT grid_control::FindConnectionPoint(REFIID riid, IConnectionPoint** point) {

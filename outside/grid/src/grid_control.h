@@ -3,7 +3,7 @@
 
 #include "grid_model.h"
 
-#include "com/server.h"
+#include "com/object.h"
 
 #include <QPointer>
 
@@ -13,23 +13,16 @@ namespace grid {
 
 class grid_view;
 
-class grid_control final : public IDispatch, public IConnectionPointContainer, public IControlWidget {
+class grid_control final : public com::object<grid_control, com::no_type_info<IDispatch>,
+                                              com::event_source<DIID_grid_events>, IControlWidget> {
 public:
     static HRESULT create(const CLSID& clsid, REFIID riid, void** object);
+    static const com::interface_entry<grid_control> interfaces[4];
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
-
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
     HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
     HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* excep, UINT* arg_err) override;
-
-    HRESULT EnumConnectionPoints(void** enumerator) override;
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
-
     HRESULT CreateControlWidget(void* parent_widget, void** widget) override;
 
     grid_model& model() { return model_; }
@@ -39,13 +32,10 @@ public:
 
 private:
     grid_control();
-    ~grid_control();
-    HRESULT property(DISPID id, WORD flags, com::dispatch_args& args, VARIANT* result, UINT* arg_err);
-    HRESULT method(DISPID id, com::dispatch_args& args, VARIANT* result, UINT* arg_err);
+    ~grid_control() override;
+    void final_release() override;
+    static const com::dispatch_table<grid_control>& members();
 
-    ULONG refs_ = 1;
-    com::connection_point events_{static_cast<IDispatch&>(*this),
-                                  static_cast<IConnectionPointContainer&>(*this), DIID_grid_events};
     grid_model model_;
     LONG redraw_ = 1, int157_ = 0, int489_ = 0;
     bool bool64_ = false;

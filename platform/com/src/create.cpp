@@ -1,4 +1,6 @@
 #include "com/interfaces.h"
+
+#include "win/trace.h"
 #include "com/registry.h"
 #include "com/server.h"
 
@@ -39,7 +41,7 @@ HRESULT load_module(const std::string& path, loaded_module& out) {
     }
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        com::trace("CoCreateInstance: cannot load %s: %s", path.c_str(), ::dlerror());
+        win::trace("CoCreateInstance: cannot load %s: %s", path.c_str(), ::dlerror());
         return CO_E_DLLNOTFOUND;
     }
     loaded_module m;

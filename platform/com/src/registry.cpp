@@ -1,5 +1,7 @@
 #include "com/registry.h"
 
+#include "win/trace.h"
+
 #include "com/server.h"
 #include "win/atomic_file.h"
 
@@ -247,7 +249,7 @@ bool update_registry_with(bool (*change)(registry&, void*), void* context) {
     registry tree;
     bool ok = tree.load(path);
     if (!ok)
-        trace("registry: %s is not a registry file; left unchanged", path.c_str());
+        win::trace("registry: %s is not a registry file; left unchanged", path.c_str());
     ok = ok && change(tree, context) && tree.save(path);
     ::flock(lock_fd, LOCK_UN);
     ::close(lock_fd);

@@ -1,8 +1,5 @@
 #include "com/server.h"
 
-#include "win/trace.h"
-
-#include <cstdarg>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -10,13 +7,6 @@
 #include <vector>
 
 namespace com {
-
-void trace(const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    win::vtrace(format, args);
-    va_end(args);
-}
 
 HRESULT class_factory::QueryInterface(REFIID riid, void** object) {
     if (!object)

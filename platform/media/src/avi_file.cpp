@@ -1,7 +1,7 @@
 #include "media/avi_file.h"
 
 #include "media/avi_riff.h"
-#include "media/media_trace.h"
+#include "win/trace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -148,7 +148,7 @@ HRESULT AVIFileOpenW(PAVIFILE* file, LPCWSTR path, UINT mode, const void*) {
             return AVIERR_FILEOPEN;
         HRESULT hr = media::open_avi_source(std::make_unique<media::file_source>(fd), file);
         if (hr != AVIERR_OK)
-            media::trace("avi: %s is not a usable AVI file\n", name.c_str());
+            win::trace("avi: %s is not a usable AVI file\n", name.c_str());
         return hr;
     } catch (const std::bad_alloc&) {
         return AVIERR_MEMORY;

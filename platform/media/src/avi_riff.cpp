@@ -1,7 +1,7 @@
 #include "media/avi_riff.h"
 
 #include "media/avi_file.h"
-#include "media/media_trace.h"
+#include "win/trace.h"
 
 #include <algorithm>
 #include <cstring>
@@ -265,7 +265,7 @@ bool parse_avi(const byte_source& src, avi_contents& out) {
         }
     }
     if (!have_hdrl || out.streams.empty()) {
-        trace("avi: no stream headers\n");
+        win::trace("avi: no stream headers\n");
         return false;
     }
     if (movi != 0) {

@@ -268,15 +268,17 @@ TEST(SendMessage, SenderAnswersSendsWhileItWaits) {
 
 TEST(SendMessage, ToAWindowWhoseThreadEndedReturnsZero) {
     HWND gone = nullptr;
+    std::latch created(1);
     std::latch sender_ready(1);
     std::atomic<LRESULT> result{-1};
     std::thread owner([&] {
         gone = make_window(nullptr);
+        // The latch orders the handle's write before the other threads read it.
+        created.count_down();
         sender_ready.wait();
         // Ends without pumping: a send waiting for this thread must be released.
     });
-    while (!gone)
-        std::this_thread::yield();
+    created.wait();
     std::thread sender([&] {
         sender_ready.count_down();
         result = SendMessage(gone, WM_USER, 0, 0);

@@ -1,7 +1,7 @@
 #include "tirvan/decode_slots.h"
 
 #include "tirvan/annexb.h"
-#include "tirvan/decode_trace.h"
+#include "win/trace.h"
 #include "tirvan/h264_syntax.h"
 
 #include <atomic>
@@ -93,7 +93,7 @@ std::shared_ptr<norvane_decode_slot> find_slot(decode_owner owner, int slot) {
 bool open_decoder(sub_decoder& d) {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     if (codec == nullptr) {
-        decode_trace("[rovan] codec not found 1\n");
+        win::trace("[rovan] codec not found 1\n");
         return false;
     }
     std::unique_ptr<AVFrame, frame_free> picture(av_frame_alloc());
@@ -104,7 +104,7 @@ bool open_decoder(sub_decoder& d) {
         context.reset(avcodec_alloc_context3(codec));
         if (!context || !picture || !packet) {
             guard.unlock();
-            decode_trace("[rovan] vxf_pFrame[h_codec_i] == NULL error\n");
+            win::trace("[rovan] vxf_pFrame[h_codec_i] == NULL error\n");
             return false;
         }
         // One frame in, its picture out: no reordering delay and no frame threads.
@@ -112,7 +112,7 @@ bool open_decoder(sub_decoder& d) {
         context->thread_count = 1;
         if (avcodec_open2(context.get(), codec, nullptr) < 0) {
             guard.unlock();
-            decode_trace("[rovan] could not open codec 2\n");
+            win::trace("[rovan] could not open codec 2\n");
             return false; // the context is freed (under the lock) on the way out
         }
     }
@@ -219,7 +219,7 @@ void rewrite_inter_frame(sub_decoder& d, std::vector<std::uint8_t>& stream) {
         if (type == 1 && reference && make_non_reference(d, bytes, out))
             continue;
         if (type == 1 && reference && !d.rewrite_failure_traced) {
-            decode_trace("[norvane_decode_process] inter frame left as reference picture\n");
+            win::trace("[norvane_decode_process] inter frame left as reference picture\n");
             d.rewrite_failure_traced = true;
         }
         static constexpr std::uint8_t start_code[] = {0, 0, 0, 1};
@@ -251,26 +251,26 @@ int process(norvane_decode_slot& slot, const decode_option& option, const unsign
         return decode_no_picture;
     const int index = size_index(option.width, option.height);
     if (index < 0) {
-        decode_trace("[rovan] [vxcodec_decode_ffmpeg] undefined size!!\n");
+        win::trace("[rovan] [vxcodec_decode_ffmpeg] undefined size!!\n");
         return decode_unknown_size;
     }
     if (index == 5)
-        decode_trace(option.frame_type == 1 ? "[rovan] [vxcodec_decode_ffmpeg] KKKsize!!\n"
-                                            : "[rovan] Does process I frame 6\n");
+        win::trace(option.frame_type == 1 ? "[rovan] [vxcodec_decode_ffmpeg] KKKsize!!\n"
+                                          : "[rovan] Does process I frame 6\n");
     if (!slot.initialised) {
         slot.initialised = true;
     } else {
         if (slot.width != option.width || slot.height != option.height)
-            decode_trace("[norvane_decode_process] Does not match previous width,height\n");
+            win::trace("[norvane_decode_process] Does not match previous width,height\n");
         if (slot.host_type != option.host_type || slot.codec_type != option.codec_type)
-            decode_trace("[norvane_decode_process] Does not match previous host_type,codec_type\n");
+            win::trace("[norvane_decode_process] Does not match previous host_type,codec_type\n");
     }
     slot.width = option.width;
     slot.height = option.height;
     slot.host_type = option.host_type;
     slot.codec_type = option.codec_type;
     if (option.frame_type > 1) {
-        decode_trace("[rovan] VXF Undefined data header. 3\n");
+        win::trace("[rovan] VXF Undefined data header. 3\n");
         return decode_no_picture;
     }
     if (option.size == 0 || option.size > max_payload_bytes || in == nullptr || out == nullptr)
@@ -293,11 +293,11 @@ int process(norvane_decode_slot& slot, const decode_option& option, const unsign
             learn_key_frame(d, stream);
     } else {
         if (!d.parameter_sets_sent) {
-            decode_trace("[rovan] Does not process I frame %d\n", index + 1);
+            win::trace("[rovan] Does not process I frame %d\n", index + 1);
             return decode_no_picture;
         }
         if (!d.context) {
-            decode_trace("[rovan] Does not match previous Codec content. 1\n");
+            win::trace("[rovan] Does not match previous Codec content. 1\n");
             return decode_no_picture;
         }
         complete_frame(option.host_type, index, false, payload, stream);
@@ -314,7 +314,7 @@ int process(norvane_decode_slot& slot, const decode_option& option, const unsign
     packet.data = nullptr;
     packet.size = 0;
     if (sent < 0 && sent != AVERROR(EAGAIN)) {
-        decode_trace("[rovan] Error while decoding frame \n");
+        win::trace("[rovan] Error while decoding frame \n");
         return decode_no_picture;
     }
     bool have_picture = false;
@@ -407,7 +407,7 @@ int norvane_decode_delete(decode_owner owner, int slot) {
     auto& t = table();
     std::lock_guard guard(t.lock);
     if (slot < 0 || slot >= decode_slot_count || !t.slots[slot] || t.owners[slot] != owner || t.in_use == 0) {
-        decode_trace("[norvane_decode_delete] delete fail 2\n");
+        win::trace("[norvane_decode_delete] delete fail 2\n");
         return -1;
     }
     released.swap(t.slots[slot]);
@@ -446,7 +446,7 @@ int norvane_decode_process(decode_owner owner, int slot, const decode_option& op
     try {
         return process(*s, option, in, out, out_size);
     } catch (const std::exception&) {
-        decode_trace("[rovan] Error while decoding frame \n");
+        win::trace("[rovan] Error while decoding frame \n");
         return decode_no_picture;
     }
 }

@@ -1,12 +1,13 @@
 #pragma once
 // OEM edition codes ([OPTION] COMPANY_CODE) that switch small behaviours of the suite.
 
-#include "win/windef.h"
+#include <cstdint>
 
 namespace config {
 
-enum company_code : WORD {
+enum company_code : std::uint16_t {
     company_maker = 0,
+    company_24 = 24, // signs backups with its own words
     company_28 = 28,
     company_29 = 29,
     company_30 = 30,

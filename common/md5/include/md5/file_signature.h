@@ -15,7 +15,6 @@ namespace md5 {
 // (which is what every writer of this suite produces).
 inline constexpr words company24_words = {0x3c1e5a27u, 0x9d4b6f80u, 0xe2a17c53u, 0x51f6083du};
 inline constexpr words backup_words = {0x7a2d94c1u, 0x0b6e3f58u, 0xc4915ad2u, 0x2f87e06bu};
-inline constexpr int company24 = 24;
 const words& signature_words(int company_code);
 
 // The trailer: 64 bytes with the digest at bytes 16 to 31 and zeros elsewhere; files of company

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 #pragma pack(push, 1)
 struct _sDVR_DTIME {
@@ -34,3 +35,16 @@ static_assert(sizeof(_sDVR_TIMEZONE) == 8);
 // The SDK's exported names for the same records.
 using _sZRV_DTIME = _sDVR_DTIME;
 using _sZRV_TIMEZONE = _sDVR_TIMEZONE;
+
+// The broken-down form of a record's date and time, its DST flag open.
+inline std::tm dtime_to_tm(const _sDVR_DTIME& record) {
+    std::tm t{};
+    t.tm_year = record.year - 1900;
+    t.tm_mon = record.month - 1;
+    t.tm_mday = record.day;
+    t.tm_hour = record.hour;
+    t.tm_min = record.minute;
+    t.tm_sec = record.second;
+    t.tm_isdst = -1;
+    return t;
+}

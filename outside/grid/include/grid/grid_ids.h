@@ -20,6 +20,7 @@ enum property : DISPID {
     prop_bool64 = 64,
     prop_max_cols = 67,
     prop_max_rows = 68,
+    prop_lock = 97,
     prop_row = 102,
     prop_button_text = 138,
     prop_cell_state = 145,
@@ -28,6 +29,7 @@ enum property : DISPID {
     prop_int157 = 157,
     prop_cell_short275 = 275,
     prop_first_text_col = 342,
+    prop_type_integer = 345,
     prop_int489 = 489,
     prop_text = -517,
     // Beyond what the suite uses: the kind of the active cell (of the whole column for row -1).
@@ -46,6 +48,7 @@ enum method : DISPID {
 
 enum event : DISPID {
     event_button_clicked = 3,
+    event_cell_change = 4,
     event_click = 5,
     event_combo_drop_down = 30,
     event_combo_sel_change = 31,

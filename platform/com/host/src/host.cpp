@@ -1,5 +1,7 @@
 #include "com/host.h"
 
+#include "win/trace.h"
+
 #include "com/server.h"
 #include "ui/window.h"
 #include "win/strconv.h"
@@ -111,7 +113,7 @@ void apply_persisted(IDispatch* control, std::u16string_view text) {
             v = make_i4(number);
         }
         if (FAILED(put_property(control, id, v)))
-            trace("host: property %d of a control refused", id);
+            win::trace("host: property %d of a control refused", id);
         VariantClear(&v);
     }
 }
@@ -123,7 +125,7 @@ void create_control(HWND hwnd, const CREATESTRUCT& cs) {
     hosted h;
     if (FAILED(CoCreateInstance(cls->second, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                 reinterpret_cast<void**>(&h.control)))) {
-        trace("host: control %s could not be made", guid_to_string(cls->second).c_str());
+        win::trace("host: control %s could not be made", guid_to_string(cls->second).c_str());
         return;
     }
     if (cs.lpszName)

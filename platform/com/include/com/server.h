@@ -130,7 +130,4 @@ HRESULT get_property(IDispatch* target, DISPID id, VARIANT* result);
 // The DISPID of a member name through GetIDsOfNames.
 HRESULT id_of_name(IDispatch* target, std::u16string_view name, DISPID* id);
 
-// Library traces (see win::trace).
-void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 } // namespace com

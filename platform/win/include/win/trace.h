@@ -2,7 +2,7 @@
 // Debug traces. Silent unless the environment has DURVEL_TRACE (read once, at the first trace);
 // then each trace goes to standard error, with a line end added when it has none. A trace is at
 // most 511 characters. Tests capture traces with a hook, which receives every trace whether or
-// not DURVEL_TRACE is set. Other libraries build their own trace function on win::trace.
+// not DURVEL_TRACE is set. Every library of the suite traces through win::trace.
 
 #include "win/windef.h"
 

@@ -5,6 +5,8 @@
 #include "win/atomic_file.h"
 
 #include "com/server.h"
+#include "config/company.h"
+#include "grid/grid_ids.h"
 #include "settings/module_settings.h"
 #include "settings/setup_file.h"
 #include "ui/commdlg.h"
@@ -32,10 +34,6 @@ constexpr int IDC_TAB = 285, IDC_RESTORE = 562, IDC_BACKUP = 563;
 constexpr UINT ID_ADD_GROUP = 32768, ID_DELETE_GROUP = 32769;
 constexpr int name_units = 32, account_units = 31;
 
-// Grid dispatch ids.
-constexpr DISPID grid_col = 22, grid_row = 102, grid_text = -517, grid_get_integer = 298,
-                 grid_set_integer = 299;
-constexpr DISPID grid_type_integer = 345, grid_lock = 97, grid_cell_change = 4, grid_text_edited = 33;
 constexpr int grid_size = 8;
 
 const WCHAR* const grid_clsid = u"{71146838-020D-4D16-80FD-6ACE384B66DF}";
@@ -235,15 +233,15 @@ void zuSpread::SetProperty(DISPID id, LONG value) {
         com::put_property(g, id, com::make_i4(value));
 }
 void zuSpread::SetCol(LONG c) {
-    SetProperty(grid_col, c);
+    SetProperty(grid::prop_col, c);
 }
 void zuSpread::SetRow(LONG r) {
-    SetProperty(grid_row, r);
+    SetProperty(grid::prop_row, r);
 }
 void zuSpread::SetText(const std::u16string& t) {
     if (IDispatch* g = grid()) {
         VARIANT v = com::make_bstr(t);
-        com::put_property(g, grid_text, v);
+        com::put_property(g, grid::prop_text, v);
         VariantClear(&v);
     }
 }
@@ -256,14 +254,14 @@ LONG zuSpread::GetInteger(LONG c, LONG r) {
         VariantInit(&args[0]);
         args[0].vt = VT_I4 | VT_BYREF;
         args[0].plVal = &value;
-        com::invoke_method(g, grid_get_integer, args, 3);
+        com::invoke_method(g, grid::method_get_integer, args, 3);
     }
     return value;
 }
 void zuSpread::SetInteger(LONG c, LONG r, LONG value) {
     if (IDispatch* g = grid()) {
         VARIANT args[3] = {com::make_i4(value), com::make_i4(r), com::make_i4(c)};
-        com::invoke_method(g, grid_set_integer, args, 3);
+        com::invoke_method(g, grid::method_set_integer, args, 3);
     }
 }
 std::u16string zuSpread::CellText(LONG c, LONG r) {
@@ -273,7 +271,7 @@ std::u16string zuSpread::CellText(LONG c, LONG r) {
     SetCol(c);
     SetRow(r);
     com::variant v;
-    if (com::get_property(g, grid_text, &v) != S_OK || v.vt != VT_BSTR || !v.bstrVal)
+    if (com::get_property(g, grid::prop_text, &v) != S_OK || v.vt != VT_BSTR || !v.bstrVal)
         return {};
     return std::u16string(v.bstrVal, SysStringLen(v.bstrVal));
 }
@@ -361,11 +359,11 @@ BOOL zusetup_connection::OnInitDialog() {
     };
     for (auto [id, text] : texts)
         set_text(this, id, text);
-    if (m_company_code == 65)
+    if (m_company_code == config::company_65)
         set_text(this, 102, 41019);
-    if (m_company_code == 71)
+    if (m_company_code == config::company_71)
         set_text(this, IDC_MODIFY, 10202);
-    if (m_company_code == 28) {
+    if (m_company_code == config::company_28) {
         SetDlgItemText(422, (u"QRV4 " + text_of(10152)).c_str());
         SetDlgItemText(425, u"QRV4");
     }
@@ -373,15 +371,15 @@ BOOL zusetup_connection::OnInitDialog() {
         for (int id : ids)
             ::ShowWindow(::GetDlgItem(m_hWnd, id), SW_HIDE);
     };
-    if (m_company_code == 65)
+    if (m_company_code == config::company_65)
         hide({408, IDC_SYSTEM, IDC_ALARM, IDC_VIDEO, IDC_RECORD});
-    if (m_company_code == 71)
+    if (m_company_code == config::company_71)
         hide({IDC_AUDIO_OUT, IDC_ALARM_OUT, 426, 408, IDC_SYSTEM, IDC_ALARM, IDC_VIDEO, IDC_RECORD});
 
     dvr_grid_.Attach(::GetDlgItem(m_hWnd, IDC_DVR_GRID));
     client_grid_.Attach(::GetDlgItem(m_hWnd, IDC_CLIENT_GRID));
     // The stand-in fires 33 when a cell's text is edited; the original grid's change event is 4.
-    for (DISPID event : {grid_cell_change, grid_text_edited})
+    for (DISPID event : {grid::event_cell_change, grid::event_change})
         sinks_.add(IDC_DVR_GRID, event, [this](const std::vector<VARIANT>& args) {
             if (args.size() >= 2 && args[0].vt == VT_I4 && args[1].vt == VT_I4)
                 OnCellChange(args[0].lVal, args[1].lVal);
@@ -403,8 +401,8 @@ BOOL zusetup_connection::OnInitDialog() {
         for (LONG c = 1; c <= grid_size; ++c) {
             dvr_grid_.SetCol(c);
             dvr_grid_.SetRow(r);
-            dvr_grid_.SetProperty(grid_type_integer, 2);
-            dvr_grid_.SetProperty(grid_lock, 1);
+            dvr_grid_.SetProperty(grid::prop_type_integer, 2);
+            dvr_grid_.SetProperty(grid::prop_lock, 1);
         }
     SendDlgItemMessage(IDC_NAME, EM_LIMITTEXT, name_units);
     return TRUE;
@@ -537,7 +535,7 @@ void zusetup_connection::show_defaults() {
         CheckDlgButton(id, BST_CHECKED);
     SendDlgItemMessage(IDC_MONITOR_AUDIO, CB_SETCURSEL, 0);
     SendDlgItemMessage(IDC_RETRIES, CB_SETCURSEL, 2);
-    if ((m_company_code == 33 || m_company_code == 233) && sel_group_ >= 0 &&
+    if ((m_company_code == config::company_33 || m_company_code == config::company_233) && sel_group_ >= 0 &&
         static_cast<std::size_t>(sel_group_) < m_groups.size() && m_groups[sel_group_].dvrs.empty())
         for (LONG c = 1; c <= 4; ++c) {
             dvr_grid_.SetInteger(c, 1, c);
@@ -633,7 +631,7 @@ void zusetup_connection::store_dvr(int e) {
 void zusetup_connection::OnAdd() {
     if (sel_group_ < 0 || static_cast<std::size_t>(sel_group_) >= m_groups.size())
         return;
-    if (m_company_code == 71 && duplicate_address(-1)) {
+    if (m_company_code == config::company_71 && duplicate_address(-1)) {
         box(m_hWnd, 30131, 10058, MB_OK);
         return;
     }
@@ -657,7 +655,7 @@ void zusetup_connection::OnModify() {
     if (sel_level_ != 2 || sel_group_ < 0 || static_cast<std::size_t>(sel_group_) >= m_groups.size() ||
         sel_dvr_ < 0 || static_cast<std::size_t>(sel_dvr_) >= m_groups[sel_group_].dvrs.size())
         return;
-    if (m_company_code == 71 && duplicate_address(sel_dvr_)) {
+    if (m_company_code == config::company_71 && duplicate_address(sel_dvr_)) {
         box(m_hWnd, 30131, 10058, MB_OK);
         return;
     }
@@ -785,7 +783,7 @@ BOOL zusetup_main_dlg::OnInitDialog() {
     set_text(this, IDC_RESTORE, 10001);
     set_text(this, IDOK, 10002);
     set_text(this, IDCANCEL, 10003);
-    const int show = company_code_ == 28 ? SW_SHOW : SW_HIDE;
+    const int show = company_code_ == config::company_28 ? SW_SHOW : SW_HIDE;
     ::ShowWindow(::GetDlgItem(m_hWnd, IDC_BACKUP), show);
     ::ShowWindow(::GetDlgItem(m_hWnd, IDC_RESTORE), show);
 

@@ -1,5 +1,7 @@
 #include "zumain.h"
 
+#include "win/trace.h"
+
 #include "module.h"
 #include "zumain_view.h"
 
@@ -14,124 +16,202 @@ namespace pelsar {
 
 namespace {
 
-constexpr UINT max_arguments = 7;
-
-// Marks parameters that Invoke does not convert: out values written through a VARIANT reference
-// or a reference of the expected type.
-constexpr VARTYPE out_long = 0xFFF0;
-constexpr VARTYPE out_block = 0xFFF1;
-
-constexpr VARTYPE by_ref(VARTYPE vt) {
-    return static_cast<VARTYPE>(VT_BYREF | vt);
-}
-
-struct property_entry {
-    const char16_t* name;
-    DISPID id;
-    VARTYPE vt;
-};
-
-constexpr property_entry properties[] = {
-    {u"dvrScreen", 1000, VT_I4},      {u"dvrSize", 1001, VT_I4},     {u"dvrBkImage", 1002, VT_BSTR},
-    {u"dvrCamera", 1003, VT_I4},      {u"dvrSpeek", 1004, VT_BOOL},  {u"dvrMike", 1005, VT_BOOL},
-    {u"dvrConnected", 1006, VT_BOOL}, {u"dvrSwitch", 1007, VT_BOOL}, {u"dvrFull", 1008, VT_BOOL},
-    {u"dvrFocus", 1009, VT_I2},       {u"dvrZoom", 1010, VT_I2},     {u"dvrSpeed", 1011, VT_I2},
-    {u"dvrPlayMode", 1012, VT_I4},    {u"dvrSearch", 1013, VT_I4},   {u"dvrAlarm", 1014, VT_BOOL},
-};
-
-struct method_entry {
-    const char16_t* name;
-    DISPID id;
-    std::vector<VARTYPE> params;
-};
+using com::by_ref;
+using com::vt_out_block;
+using com::vt_out_long;
 
 const VARTYPE err = by_ref(VT_I4);
 const VARTYPE pbool = by_ref(VT_BOOL);
 const VARTYPE pshort = by_ref(VT_I2);
 
-// In slot order, which is the order GetIDsOfNames searches.
-const std::vector<method_entry>& methods() {
-    static const std::vector<method_entry> table = {
-        {u"dvrStart", 2000, {err}},
-        {u"dvrStop", 2001, {err}},
-        {u"dvrIsStart", 2002, {pbool, err}},
-        {u"dvrPtzCtrl", 2003, {VT_I4, VT_I4, VT_I4, err}},
-        {u"dvrSeek", 2004, {VT_I2, VT_I2, VT_I2, VT_I2, VT_I2, VT_I2, err}},
-        {u"dvrAddLocalSetup", 2005, {VT_BSTR, VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2, err}},
-        {u"dvrExistLocalSetup", 2006, {VT_BSTR, pbool, err}},
-        {u"dvrExistLocalSetups", 2007, {VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2, pbool, err}},
-        {u"dvrRemoveLocalSetup", 2008, {VT_BSTR, err}},
-        {u"dvrRemoveLocalSetups", 2009, {VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2, err}},
-        {u"dvrRemoveAll", 2010, {err}},
-        {u"dvrGetIndex", 2011, {VT_BSTR, pshort, err}},
-        {u"dvrGetIndexs", 2012, {VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2, pshort, err}},
-        {u"dvrShowRemote", 2100, {err}},
-        {u"dvrShowClient", 2104, {err}},
-        {u"dvrShowEvent", 2101, {err}},
-        {u"dvrShowColor", 2102, {err}},
-        {u"dvrShowBackup", 2103, {err}},
-        {u"dvrShowLog", 2105, {err}},
-        {u"dvrShowRecord", 2106, {err}},
-        {u"dvrGetGroupSize", 2107, {pshort, err}},
-        {u"dvrGetGroupName", 2108, {VT_I2, by_ref(VT_BSTR), err}},
-        {u"dvrConnection", 2109, {VT_I2, err}},
-        {u"dvrIsConnect", 2110, {pbool, err}},
-        {u"dvrLiveStart", 2111, {err}},
-        {u"dvrLiveStop", 2112, {err}},
-        {u"dvrShowConnectionStatus", 2113, {err}},
-        {u"dvrSearchStart", 2114, {err}},
-        {u"dvrSearchStop", 2115, {err}},
-        {u"dvrShowPrint", 2116, {err}},
-        {u"dvrDisconnect", 2117, {err}},
-        {u"dvrShowSnapshot", 2118, {err}},
-        {u"dvrGetGroupNames", 2119, {VT_I2, by_ref(VT_UI1), err}},
-        {u"dvrContainerMoving", 2120, {}},
-        {u"dvrGetRecInfo", 2121, {out_block, VT_I4, out_long}},
-        {u"dvrScreenShift", 2122, {err}},
-        {u"dvrGetSelectDvrCurrentTime", 2123, {out_long, out_long}},
-        {u"dvrResize", 2124, {VT_I4, VT_I4, VT_I4, VT_I4}},
-        {u"dvrGetTimezone", 2125, {by_ref(VT_I4), by_ref(VT_I4), err}},
-        {u"dvrGetRecInfoSize", 2126, {out_long, out_long, out_long}},
-        {u"dvrSetWebConnectInfo", 2127, {VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2}},
-        {u"dvrShowFWUpgrade", 2128, {err}},
-    };
-    return table;
+USHORT us(const VARIANT* v) {
+    return static_cast<USHORT>(v->iVal);
 }
 
-struct name_entry {
-    std::u16string name;
-    DISPID id;
-};
-
-const std::vector<name_entry>& names_table() {
-    static const std::vector<name_entry> table = [] {
-        std::vector<name_entry> t;
-        for (const auto& p : properties) {
-            t.push_back({p.name, p.id});
-            t.push_back({std::u16string(u"get_") + p.name, p.id});
-            t.push_back({std::u16string(u"put_") + p.name, p.id});
-        }
-        for (const auto& m : methods())
-            t.push_back({m.name, m.id});
-        return t;
-    }();
-    return table;
+template <auto Get, auto Put, VARTYPE Type, auto Field>
+com::dispatch_member<zumain> prop(const char16_t* name, DISPID id) {
+    return com::property<zumain>(
+        name, id, Type, [](zumain& c, VARIANT& v) { return (c.*Get)(&(v.*Field)); },
+        [](zumain& c, VARIANT& v) { return (c.*Put)(v.*Field); });
 }
 
-bool same_name(std::u16string_view a, const OLECHAR* b) {
-    std::size_t i = 0;
-    for (; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (y == 0)
-            return false;
-        if (x >= u'A' && x <= u'Z')
-            x = static_cast<char16_t>(x - u'A' + u'a');
-        if (y >= u'A' && y <= u'Z')
-            y = static_cast<char16_t>(y - u'A' + u'a');
-        if (x != y)
-            return false;
-    }
-    return b[i] == 0;
+// Every member of Izumain once: properties, then methods in slot order, which is the order
+// GetIDsOfNames searches.
+const com::dispatch_table<zumain>& members() {
+    using V = VARIANT*[];
+    static const com::dispatch_table<zumain> table(
+        {
+            prop<&zumain::get_dvrSCREEN, &zumain::put_dvrSCREEN, VT_I4, &VARIANT::lVal>(u"dvrScreen",
+                                                                                         dispid_dvrScreen),
+            prop<&zumain::get_dvrSIZE, &zumain::put_dvrSIZE, VT_I4, &VARIANT::lVal>(u"dvrSize", dispid_dvrSize),
+            prop<&zumain::get_dvrBkImage, &zumain::put_dvrBkImage, VT_BSTR, &VARIANT::bstrVal>(
+                u"dvrBkImage", dispid_dvrBkImage),
+            prop<&zumain::get_dvrCAMERA, &zumain::put_dvrCAMERA, VT_I4, &VARIANT::lVal>(u"dvrCamera",
+                                                                                         dispid_dvrCamera),
+            prop<&zumain::get_dvrSpeek, &zumain::put_dvrSpeek, VT_BOOL, &VARIANT::boolVal>(u"dvrSpeek",
+                                                                                            dispid_dvrSpeek),
+            prop<&zumain::get_dvrMike, &zumain::put_dvrMike, VT_BOOL, &VARIANT::boolVal>(u"dvrMike",
+                                                                                          dispid_dvrMike),
+            prop<&zumain::get_dvrConnected, &zumain::put_dvrConnected, VT_BOOL, &VARIANT::boolVal>(
+                u"dvrConnected", dispid_dvrConnected),
+            prop<&zumain::get_dvrSwitch, &zumain::put_dvrSwitch, VT_BOOL, &VARIANT::boolVal>(u"dvrSwitch",
+                                                                                              dispid_dvrSwitch),
+            prop<&zumain::get_dvrFull, &zumain::put_dvrFull, VT_BOOL, &VARIANT::boolVal>(u"dvrFull",
+                                                                                          dispid_dvrFull),
+            prop<&zumain::get_dvrFocus, &zumain::put_dvrFocus, VT_I2, &VARIANT::iVal>(u"dvrFocus", dispid_dvrFocus),
+            prop<&zumain::get_dvrZoom, &zumain::put_dvrZoom, VT_I2, &VARIANT::iVal>(u"dvrZoom", dispid_dvrZoom),
+            prop<&zumain::get_dvrSpeed, &zumain::put_dvrSpeed, VT_I2, &VARIANT::iVal>(u"dvrSpeed", dispid_dvrSpeed),
+            prop<&zumain::get_dvrPLAYMODE, &zumain::put_dvrPLAYMODE, VT_I4, &VARIANT::lVal>(u"dvrPlayMode",
+                                                                                             dispid_dvrPlayMode),
+            prop<&zumain::get_dvrSEARCH, &zumain::put_dvrSEARCH, VT_I4, &VARIANT::lVal>(u"dvrSearch",
+                                                                                         dispid_dvrSearch),
+            prop<&zumain::get_dvrAlarm, &zumain::put_dvrAlarm, VT_BOOL, &VARIANT::boolVal>(u"dvrAlarm",
+                                                                                            dispid_dvrAlarm),
+            com::method<zumain>(u"dvrStart", dispid_dvrStart, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrStart(a[0]->plVal); }),
+            com::method<zumain>(u"dvrStop", dispid_dvrStop, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrStop(a[0]->plVal); }),
+            com::method<zumain>(u"dvrIsStart", dispid_dvrIsStart, {pbool, err}, [](zumain& c, V a, VARIANT*) {
+                return c.dvrIsStart(a[0]->pboolVal, a[1]->plVal);
+            }),
+            com::method<zumain>(u"dvrPtzCtrl", dispid_dvrPtzCtrl, {VT_I4, VT_I4, VT_I4, err},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrPtzCtrl(a[0]->lVal, static_cast<ULONG>(a[1]->lVal),
+                                                        static_cast<ULONG>(a[2]->lVal), a[3]->plVal);
+                                }),
+            com::method<zumain>(u"dvrSeek", dispid_dvrSeek, {VT_I2, VT_I2, VT_I2, VT_I2, VT_I2, VT_I2, err},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrSeek(a[0]->iVal, a[1]->iVal, a[2]->iVal, a[3]->iVal, a[4]->iVal,
+                                                     a[5]->iVal, a[6]->plVal);
+                                }),
+            com::method<zumain>(u"dvrAddLocalSetup", dispid_dvrAddLocalSetup,
+                                {VT_BSTR, VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2, err},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrAddLocalSetup(a[0]->bstrVal, a[1]->bstrVal, us(a[2]), a[3]->bstrVal,
+                                                              a[4]->bstrVal, us(a[5]), a[6]->plVal);
+                                }),
+            com::method<zumain>(u"dvrExistLocalSetup", dispid_dvrExistLocalSetup, {VT_BSTR, pbool, err},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrExistLocalSetup(a[0]->bstrVal, a[1]->pboolVal, a[2]->plVal);
+                                }),
+            com::method<zumain>(u"dvrExistLocalSetups", dispid_dvrExistLocalSetups,
+                                {VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2, pbool, err},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrExistLocalSetups(a[0]->bstrVal, us(a[1]), a[2]->bstrVal,
+                                                                 a[3]->bstrVal, us(a[4]), a[5]->pboolVal,
+                                                                 a[6]->plVal);
+                                }),
+            com::method<zumain>(u"dvrRemoveLocalSetup", dispid_dvrRemoveLocalSetup, {VT_BSTR, err},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrRemoveLocalSetup(a[0]->bstrVal, a[1]->plVal);
+                                }),
+            com::method<zumain>(u"dvrRemoveLocalSetups", dispid_dvrRemoveLocalSetups,
+                                {VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2, err},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrRemoveLocalSetups(a[0]->bstrVal, us(a[1]), a[2]->bstrVal,
+                                                                  a[3]->bstrVal, us(a[4]), a[5]->plVal);
+                                }),
+            com::method<zumain>(u"dvrRemoveAll", dispid_dvrRemoveAll, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrRemoveAll(a[0]->plVal); }),
+            com::method<zumain>(u"dvrGetIndex", dispid_dvrGetIndex, {VT_BSTR, pshort, err},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrGetIndex(a[0]->bstrVal, a[1]->piVal, a[2]->plVal);
+                                }),
+            com::method<zumain>(u"dvrGetIndexs", dispid_dvrGetIndexs,
+                                {VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2, pshort, err},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrGetIndexs(a[0]->bstrVal, us(a[1]), a[2]->bstrVal, a[3]->bstrVal,
+                                                          us(a[4]), a[5]->piVal, a[6]->plVal);
+                                }),
+            com::method<zumain>(u"dvrShowRemote", dispid_dvrShowRemote, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrShowRemote(a[0]->plVal); }),
+            com::method<zumain>(u"dvrShowClient", dispid_dvrShowClient, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrShowClient(a[0]->plVal); }),
+            com::method<zumain>(u"dvrShowEvent", dispid_dvrShowEvent, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrShowEvent(a[0]->plVal); }),
+            com::method<zumain>(u"dvrShowColor", dispid_dvrShowColor, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrShowColor(a[0]->plVal); }),
+            com::method<zumain>(u"dvrShowBackup", dispid_dvrShowBackup, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrShowBackup(a[0]->plVal); }),
+            com::method<zumain>(u"dvrShowLog", dispid_dvrShowLog, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrShowLog(a[0]->plVal); }),
+            com::method<zumain>(u"dvrShowRecord", dispid_dvrShowRecord, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrShowRecord(a[0]->plVal); }),
+            com::method<zumain>(u"dvrGetGroupSize", dispid_dvrGetGroupSize, {pshort, err},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrGetGroupSize(a[0]->piVal, a[1]->plVal);
+                                }),
+            com::method<zumain>(u"dvrGetGroupName", dispid_dvrGetGroupName, {VT_I2, by_ref(VT_BSTR), err},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrGetGroupName(a[0]->iVal, a[1]->pbstrVal, a[2]->plVal);
+                                }),
+            com::method<zumain>(u"dvrConnection", dispid_dvrConnection, {VT_I2, err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrConnection(a[0]->iVal, a[1]->plVal); }),
+            com::method<zumain>(u"dvrIsConnect", dispid_dvrIsConnect, {pbool, err}, [](zumain& c, V a, VARIANT*) {
+                return c.dvrIsConnect(a[0]->pboolVal, a[1]->plVal);
+            }),
+            com::method<zumain>(u"dvrLiveStart", dispid_dvrLiveStart, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrLiveStart(a[0]->plVal); }),
+            com::method<zumain>(u"dvrLiveStop", dispid_dvrLiveStop, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrLiveStop(a[0]->plVal); }),
+            com::method<zumain>(u"dvrShowConnectionStatus", dispid_dvrShowConnectionStatus, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrShowConnectionStatus(a[0]->plVal); }),
+            com::method<zumain>(u"dvrSearchStart", dispid_dvrSearchStart, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrSearchStart(a[0]->plVal); }),
+            com::method<zumain>(u"dvrSearchStop", dispid_dvrSearchStop, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrSearchStop(a[0]->plVal); }),
+            com::method<zumain>(u"dvrShowPrint", dispid_dvrShowPrint, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrShowPrint(a[0]->plVal); }),
+            com::method<zumain>(u"dvrDisconnect", dispid_dvrDisconnect, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrDisconnect(a[0]->plVal); }),
+            com::method<zumain>(u"dvrShowSnapshot", dispid_dvrShowSnapshot, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrShowSnapshot(a[0]->plVal); }),
+            com::method<zumain>(u"dvrGetGroupNames", dispid_dvrGetGroupNames, {VT_I2, by_ref(VT_UI1), err},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrGetGroupNames(a[0]->iVal, a[1]->pbVal, a[2]->plVal);
+                                }),
+            com::method<zumain>(u"dvrContainerMoving", dispid_dvrContainerMoving, {},
+                                [](zumain& c, V, VARIANT*) { return c.dvrContainerMoving(); }),
+            com::method<zumain>(u"dvrGetRecInfo", dispid_dvrGetRecInfo, {vt_out_block, VT_I4, vt_out_long},
+                                [](zumain& c, V a, VARIANT*) {
+                                    if (a[0]->vt == by_ref(VT_VARIANT))
+                                        return c.get_rec_info_array(a[0]->pvarVal, a[1]->lVal,
+                                                                    com::out_long(a[2]));
+                                    return c.dvrGetRecInfo(a[0]->pbVal, a[1]->lVal, com::out_long(a[2]));
+                                }),
+            com::method<zumain>(u"dvrScreenShift", dispid_dvrScreenShift, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrScreenShift(a[0]->plVal); }),
+            com::method<zumain>(u"dvrGetSelectDvrCurrentTime", dispid_dvrGetSelectDvrCurrentTime,
+                                {vt_out_long, vt_out_long},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrGetSelectDvrCurrentTime(
+                                        reinterpret_cast<ULONG*>(com::out_long(a[0])), com::out_long(a[1]));
+                                }),
+            com::method<zumain>(u"dvrResize", dispid_dvrResize, {VT_I4, VT_I4, VT_I4, VT_I4},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrResize(a[0]->lVal, a[1]->lVal, a[2]->lVal, a[3]->lVal);
+                                }),
+            com::method<zumain>(u"dvrGetTimezone", dispid_dvrGetTimezone, {by_ref(VT_I4), by_ref(VT_I4), err},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrGetTimezone(a[0]->plVal, a[1]->plVal, a[2]->plVal);
+                                }),
+            com::method<zumain>(u"dvrGetRecInfoSize", dispid_dvrGetRecInfoSize,
+                                {vt_out_long, vt_out_long, vt_out_long},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrGetRecInfoSize(com::out_long(a[0]), com::out_long(a[1]),
+                                                               com::out_long(a[2]));
+                                }),
+            com::method<zumain>(u"dvrSetWebConnectInfo", dispid_dvrSetWebConnectInfo,
+                                {VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2},
+                                [](zumain& c, V a, VARIANT*) {
+                                    return c.dvrSetWebConnectInfo(a[0]->bstrVal, us(a[1]), a[2]->bstrVal,
+                                                                  a[3]->bstrVal, us(a[4]));
+                                }),
+            com::method<zumain>(u"dvrShowFWUpgrade", dispid_dvrShowFWUpgrade, {err},
+                                [](zumain& c, V a, VARIANT*) { return c.dvrShowFWUpgrade(a[0]->plVal); }),
+        },
+        true);
+    return table;
 }
 
 void write(LONG* target, const dvr_result& result) {
@@ -149,15 +229,25 @@ VARIANT_BOOL to_bool(SHORT v) {
 
 } // namespace
 
-zumain::zumain() {
+const com::interface_entry<zumain> zumain::interfaces[9] = {
+    {&IID_IUnknown, com::as<zumain, Izumain>},
+    {&IID_IDispatch, com::as<zumain, Izumain>},
+    {&IID_Izumain, com::as<zumain, Izumain>},
+    {&IID_IConnectionPointContainer, com::as<zumain, IConnectionPointContainer>},
+    {&IID_IProvideClassInfo, com::as<zumain, IProvideClassInfo2>},
+    {&IID_IProvideClassInfo2, com::as<zumain, IProvideClassInfo2>},
+    {&IID_IPersist, com::as<zumain, IPersistStreamInit>},
+    {&IID_IPersistStreamInit, com::as<zumain, IPersistStreamInit>},
+    {&IID_IControlWidget, com::as<zumain, IControlWidget>},
+};
+
+zumain::zumain() : object(module_lock()) {
     folder_ = settings().module_folder;
     lang::load_language_table(folder_, settings().language_code, viewer::module_language_table());
-    module_lock().lock();
 }
 
 zumain::~zumain() {
     delete view_.data(); // the view is ours even while a host holds it
-    module_lock().unlock();
 }
 
 HRESULT zumain::CreateControlWidget(void* parent_widget, void** widget) {
@@ -186,346 +276,25 @@ HRESULT zumain::CreateControlWidget(void* parent_widget, void** widget) {
 }
 
 HRESULT zumain::create(REFIID riid, void** object) {
-    auto* control = new zumain;
-    const HRESULT hr = control->QueryInterface(riid, object);
-    control->Release();
-    return hr;
+    return hand_out(new zumain, riid, object);
 }
 
-HRESULT zumain::QueryInterface(REFIID riid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_Izumain)
-        *object = static_cast<Izumain*>(this);
-    else if (riid == IID_IConnectionPointContainer)
-        *object = static_cast<IConnectionPointContainer*>(this);
-    else if (riid == IID_IProvideClassInfo || riid == IID_IProvideClassInfo2)
-        *object = static_cast<IProvideClassInfo2*>(this);
-    else if (riid == IID_IPersist || riid == IID_IPersistStreamInit)
-        *object = static_cast<IPersistStreamInit*>(this);
-    else if (riid == IID_IControlWidget)
-        *object = static_cast<IControlWidget*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-ULONG zumain::AddRef() {
-    return ++refs_;
-}
-
-ULONG zumain::Release() {
-    if (refs_ == 1) {
-        // Final release: a started control is stopped first (its sinks still hear dvrOnStop);
-        // the count stays up meanwhile so that a sink's own AddRef/Release cannot end us twice.
-        ++refs_;
-        com::guarded([&] { return dvrStop(nullptr); });
-        dialog_.reset();
-        events_.disconnect_all();
-        delete this; // the last reference ends the object, as COM hands it out
-        return 0;
-    }
-    return --refs_;
-}
-
-HRESULT zumain::GetTypeInfoCount(UINT* count) {
-    if (!count)
-        return E_POINTER;
-    *count = 0; // no type library is shipped: callers go by name and DISPID
-    return S_OK;
-}
-
-HRESULT zumain::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-    if (info)
-        *info = nullptr;
-    return index == 0 ? E_NOTIMPL : DISP_E_BADINDEX;
+void zumain::final_release() {
+    // A started control is stopped first: its sinks still hear dvrOnStop.
+    com::guarded([&] { return dvrStop(nullptr); });
+    dialog_.reset();
+    events_.disconnect_all();
 }
 
 HRESULT zumain::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-    if (count && (!names || !ids))
-        return E_POINTER;
-    for (UINT i = 0; i < count; ++i) {
-        if (!names[i])
-            return DISP_E_UNKNOWNNAME;
-        const auto& table = names_table();
-        const auto it = std::find_if(table.begin(), table.end(),
-                                     [&](const name_entry& e) { return same_name(e.name, names[i]); });
-        if (it == table.end())
-            return DISP_E_UNKNOWNNAME;
-        ids[i] = it->id;
-    }
-    return S_OK;
+    return members().ids_of_names(names, count, ids);
 }
 
 HRESULT zumain::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                        UINT* arg_err) {
     if (!params)
         return DISP_E_BADVARTYPE;
-    if (params->cArgs > max_arguments)
-        return DISP_E_BADPARAMCOUNT;
-    if (params->cArgs && !params->rgvarg)
-        return E_INVALIDARG;
-    if (result)
-        VariantInit(result);
-    if (params->cNamedArgs > 1 ||
-        (params->cNamedArgs == 1 &&
-         (!params->rgdispidNamedArgs || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)))
-        return DISP_E_NONAMEDARGS;
-    return com::guarded([&] {
-        com::dispatch_args args(*params);
-        if (id >= 1000 && id <= 1014)
-            return invoke_property(id, flags, args, result, arg_err);
-        return invoke_method(id, args, arg_err);
-    });
-}
-
-HRESULT zumain::invoke_property(DISPID id, WORD flags, com::dispatch_args& args, VARIANT* result,
-                                UINT* arg_err) {
-    const property_entry& p = properties[id - 1000];
-    if (flags & DISPATCH_PROPERTYGET) {
-        if (args.count() != 0)
-            return DISP_E_BADPARAMCOUNT;
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = p.vt;
-        HRESULT hr = S_OK;
-        switch (id) {
-            case 1000:
-                hr = get_dvrSCREEN(&v.lVal);
-                break;
-            case 1001:
-                hr = get_dvrSIZE(&v.lVal);
-                break;
-            case 1002:
-                hr = get_dvrBkImage(&v.bstrVal);
-                break;
-            case 1003:
-                hr = get_dvrCAMERA(&v.lVal);
-                break;
-            case 1004:
-                hr = get_dvrSpeek(&v.boolVal);
-                break;
-            case 1005:
-                hr = get_dvrMike(&v.boolVal);
-                break;
-            case 1006:
-                hr = get_dvrConnected(&v.boolVal);
-                break;
-            case 1007:
-                hr = get_dvrSwitch(&v.boolVal);
-                break;
-            case 1008:
-                hr = get_dvrFull(&v.boolVal);
-                break;
-            case 1009:
-                hr = get_dvrFocus(&v.iVal);
-                break;
-            case 1010:
-                hr = get_dvrZoom(&v.iVal);
-                break;
-            case 1011:
-                hr = get_dvrSpeed(&v.iVal);
-                break;
-            case 1012:
-                hr = get_dvrPLAYMODE(&v.lVal);
-                break;
-            case 1013:
-                hr = get_dvrSEARCH(&v.lVal);
-                break;
-            case 1014:
-                hr = get_dvrAlarm(&v.boolVal);
-                break;
-        }
-        if (result)
-            *result = v;
-        else
-            VariantClear(&v);
-        return hr;
-    }
-    if (!(flags & DISPATCH_PROPERTYPUT))
-        return DISP_E_MEMBERNOTFOUND;
-    if (args.count() != 1)
-        return DISP_E_BADPARAMCOUNT;
-    VARIANT* a = nullptr;
-    const HRESULT hr = args.get(0, p.vt, &a, arg_err);
-    if (FAILED(hr))
-        return hr;
-    switch (id) {
-        case 1000:
-            return put_dvrSCREEN(a->lVal);
-        case 1001:
-            return put_dvrSIZE(a->lVal);
-        case 1002:
-            return put_dvrBkImage(a->bstrVal);
-        case 1003:
-            return put_dvrCAMERA(a->lVal);
-        case 1004:
-            return put_dvrSpeek(a->boolVal);
-        case 1005:
-            return put_dvrMike(a->boolVal);
-        case 1006:
-            return put_dvrConnected(a->boolVal);
-        case 1007:
-            return put_dvrSwitch(a->boolVal);
-        case 1008:
-            return put_dvrFull(a->boolVal);
-        case 1009:
-            return put_dvrFocus(a->iVal);
-        case 1010:
-            return put_dvrZoom(a->iVal);
-        case 1011:
-            return put_dvrSpeed(a->iVal);
-        case 1012:
-            return put_dvrPLAYMODE(a->lVal);
-        case 1013:
-            return put_dvrSEARCH(a->lVal);
-        default:
-            return put_dvrAlarm(a->boolVal);
-    }
-}
-
-HRESULT zumain::invoke_method(DISPID id, com::dispatch_args& args, UINT* arg_err) {
-    const auto& table = methods();
-    const auto it =
-        std::find_if(table.begin(), table.end(), [&](const method_entry& m) { return m.id == id; });
-    if (it == table.end())
-        return DISP_E_MEMBERNOTFOUND;
-    if (args.count() != it->params.size())
-        return DISP_E_BADPARAMCOUNT;
-
-    VARIANT* a[max_arguments] = {};
-    for (UINT i = 0; i < args.count(); ++i) {
-        const VARTYPE vt = it->params[i];
-        if (vt == out_long || vt == out_block) {
-            // Out values are not converted: a VARIANT reference is typed and written, a reference of
-            // the expected type is written through. Anything else cannot be written safely.
-            VARIANT& raw = args.raw(i);
-            const bool fits = raw.vt == by_ref(VT_VARIANT) ||
-                              (vt == out_long && (raw.vt == by_ref(VT_I4) || raw.vt == by_ref(VT_UI4))) ||
-                              (vt == out_block && raw.vt == by_ref(VT_UI1));
-            if (!fits) {
-                if (arg_err)
-                    *arg_err = args.array_index(i);
-                return DISP_E_TYPEMISMATCH;
-            }
-            a[i] = &raw;
-            continue;
-        }
-        const HRESULT hr = args.get(i, vt, &a[i], arg_err);
-        if (FAILED(hr))
-            return hr;
-    }
-    // An out long: typed VT_I4 inside a VARIANT reference, else the caller's own long.
-    auto out_l = [](VARIANT* v) -> LONG* {
-        if (v->vt == by_ref(VT_VARIANT)) {
-            if (!v->pvarVal)
-                return nullptr;
-            VariantClear(v->pvarVal);
-            v->pvarVal->vt = VT_I4;
-            return &v->pvarVal->lVal;
-        }
-        return v->plVal;
-    };
-    auto us = [](VARIANT* v) { return static_cast<USHORT>(v->iVal); };
-
-    switch (id) {
-        case 2000:
-            return dvrStart(a[0]->plVal);
-        case 2001:
-            return dvrStop(a[0]->plVal);
-        case 2002:
-            return dvrIsStart(a[0]->pboolVal, a[1]->plVal);
-        case 2003:
-            return dvrPtzCtrl(a[0]->lVal, static_cast<ULONG>(a[1]->lVal), static_cast<ULONG>(a[2]->lVal),
-                              a[3]->plVal);
-        case 2004:
-            return dvrSeek(a[0]->iVal, a[1]->iVal, a[2]->iVal, a[3]->iVal, a[4]->iVal, a[5]->iVal,
-                           a[6]->plVal);
-        case 2005:
-            return dvrAddLocalSetup(a[0]->bstrVal, a[1]->bstrVal, us(a[2]), a[3]->bstrVal, a[4]->bstrVal,
-                                    us(a[5]), a[6]->plVal);
-        case 2006:
-            return dvrExistLocalSetup(a[0]->bstrVal, a[1]->pboolVal, a[2]->plVal);
-        case 2007:
-            return dvrExistLocalSetups(a[0]->bstrVal, us(a[1]), a[2]->bstrVal, a[3]->bstrVal, us(a[4]),
-                                       a[5]->pboolVal, a[6]->plVal);
-        case 2008:
-            return dvrRemoveLocalSetup(a[0]->bstrVal, a[1]->plVal);
-        case 2009:
-            return dvrRemoveLocalSetups(a[0]->bstrVal, us(a[1]), a[2]->bstrVal, a[3]->bstrVal, us(a[4]),
-                                        a[5]->plVal);
-        case 2010:
-            return dvrRemoveAll(a[0]->plVal);
-        case 2011:
-            return dvrGetIndex(a[0]->bstrVal, a[1]->piVal, a[2]->plVal);
-        case 2012:
-            return dvrGetIndexs(a[0]->bstrVal, us(a[1]), a[2]->bstrVal, a[3]->bstrVal, us(a[4]), a[5]->piVal,
-                                a[6]->plVal);
-        case 2100:
-            return dvrShowRemote(a[0]->plVal);
-        case 2104:
-            return dvrShowClient(a[0]->plVal);
-        case 2101:
-            return dvrShowEvent(a[0]->plVal);
-        case 2102:
-            return dvrShowColor(a[0]->plVal);
-        case 2103:
-            return dvrShowBackup(a[0]->plVal);
-        case 2105:
-            return dvrShowLog(a[0]->plVal);
-        case 2106:
-            return dvrShowRecord(a[0]->plVal);
-        case 2107:
-            return dvrGetGroupSize(a[0]->piVal, a[1]->plVal);
-        case 2108:
-            return dvrGetGroupName(a[0]->iVal, a[1]->pbstrVal, a[2]->plVal);
-        case 2109:
-            return dvrConnection(a[0]->iVal, a[1]->plVal);
-        case 2110:
-            return dvrIsConnect(a[0]->pboolVal, a[1]->plVal);
-        case 2111:
-            return dvrLiveStart(a[0]->plVal);
-        case 2112:
-            return dvrLiveStop(a[0]->plVal);
-        case 2113:
-            return dvrShowConnectionStatus(a[0]->plVal);
-        case 2114:
-            return dvrSearchStart(a[0]->plVal);
-        case 2115:
-            return dvrSearchStop(a[0]->plVal);
-        case 2116:
-            return dvrShowPrint(a[0]->plVal);
-        case 2117:
-            return dvrDisconnect(a[0]->plVal);
-        case 2118:
-            return dvrShowSnapshot(a[0]->plVal);
-        case 2119:
-            return dvrGetGroupNames(a[0]->iVal, a[1]->pbVal, a[2]->plVal);
-        case 2120:
-            return dvrContainerMoving();
-        case 2121:
-            if (a[0]->vt == by_ref(VT_VARIANT))
-                return get_rec_info_array(a[0]->pvarVal, a[1]->lVal, out_l(a[2]));
-            return dvrGetRecInfo(a[0]->pbVal, a[1]->lVal, out_l(a[2]));
-        case 2122:
-            return dvrScreenShift(a[0]->plVal);
-        case 2123:
-            return dvrGetSelectDvrCurrentTime(reinterpret_cast<ULONG*>(out_l(a[0])), out_l(a[1]));
-        case 2124:
-            return dvrResize(a[0]->lVal, a[1]->lVal, a[2]->lVal, a[3]->lVal);
-        case 2125:
-            return dvrGetTimezone(a[0]->plVal, a[1]->plVal, a[2]->plVal);
-        case 2126:
-            return dvrGetRecInfoSize(out_l(a[0]), out_l(a[1]), out_l(a[2]));
-        case 2127:
-            return dvrSetWebConnectInfo(a[0]->bstrVal, us(a[1]), a[2]->bstrVal, a[3]->bstrVal, us(a[4]));
-        case 2128:
-            return dvrShowFWUpgrade(a[0]->plVal);
-        default:
-            return DISP_E_MEMBERNOTFOUND;
-    }
+    return members().invoke(*this, id, flags, *params, result, arg_err);
 }
 
 // Properties: a put stores first, then tells the dialog while started.
@@ -692,7 +461,7 @@ HRESULT zumain::dvrStart(LONG*) {
         return S_OK;
     const auto& factory = dialog_factory();
     if (!factory) {
-        com::trace("pelsar: dvrStart without a main dialog factory");
+        win::trace("pelsar: dvrStart without a main dialog factory");
         return S_OK;
     }
     dialog_ = factory(placement_, getWindow());
@@ -1069,85 +838,29 @@ void zumain::onTileSelected(LONG position) {
     fire(dispid_dvrOnScreenSelect, {make_i4(position)});
 }
 
-// Connection points and class information.
+// Persistence after the extent: the stored properties dvrScreen to dvrSearch through the
+// control's own Invoke, so a load goes through the same conversions as a container's put.
 
-HRESULT zumain::EnumConnectionPoints(void** enumerator) {
-    if (enumerator)
-        *enumerator = nullptr;
-    return E_NOTIMPL;
+ULONGLONG zumain::more_size() {
+    return 13 * 6 + 6 + background_image_.size() * 2 + 2;
 }
 
-HRESULT zumain::FindConnectionPoint(REFIID riid, IConnectionPoint** point) {
-    return events_.find(riid, point);
-}
-
-HRESULT zumain::GetClassInfo(ITypeInfo** info) {
-    if (info)
-        *info = nullptr;
-    return E_NOTIMPL;
-}
-
-HRESULT zumain::GetGUID(DWORD kind, GUID* guid) {
-    return com::default_source_guid(kind, DIID__IzumainEvents, guid);
-}
-
-// Persistence: the extent, then the stored properties 1000 to 1013 through the control's own
-// Invoke, so a load goes through the same conversions as a container's put.
-
-HRESULT zumain::GetClassID(CLSID* clsid) {
-    if (!clsid)
-        return E_POINTER;
-    *clsid = CLSID_zumain;
-    return S_OK;
-}
-
-HRESULT zumain::IsDirty() {
-    return dirty_ ? S_OK : S_FALSE;
-}
-
-HRESULT zumain::InitNew() {
-    return S_OK;
-}
-
-HRESULT zumain::GetSizeMax(ULONGLONG* size) {
-    if (!size)
-        return E_POINTER;
-    *size = 8 + 13 * 6 + 6 + background_image_.size() * 2 + 2;
-    return S_OK;
-}
-
-HRESULT zumain::Save(IStream* stream, BOOL clear_dirty) {
-    if (!stream)
-        return E_POINTER;
-    HRESULT hr = com::write_bytes(stream, &extent_cx_, 4);
-    if (SUCCEEDED(hr))
-        hr = com::write_bytes(stream, &extent_cy_, 4);
-    for (DISPID id = 1000; SUCCEEDED(hr) && id <= 1013; ++id) {
+HRESULT zumain::save_more(IStream* stream) {
+    HRESULT hr = S_OK;
+    for (DISPID id = dispid_dvrScreen; SUCCEEDED(hr) && id <= dispid_dvrSearch; ++id) {
         com::variant value;
         DISPPARAMS none{nullptr, nullptr, 0, 0};
         hr = Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
         if (SUCCEEDED(hr))
             hr = com::write_variant(stream, value);
     }
-    if (SUCCEEDED(hr) && clear_dirty)
-        dirty_ = false;
     return hr;
 }
 
-HRESULT zumain::Load(IStream* stream) {
-    if (!stream)
-        return E_POINTER;
-    LONG cx = 0, cy = 0;
-    HRESULT hr = com::read_bytes(stream, &cx, 4);
-    if (SUCCEEDED(hr))
-        hr = com::read_bytes(stream, &cy, 4);
-    if (FAILED(hr))
-        return hr;
-    extent_cx_ = cx;
-    extent_cy_ = cy;
-    for (DISPID id = 1000; id <= 1013; ++id) {
+HRESULT zumain::load_more(IStream* stream) {
+    for (DISPID id = dispid_dvrScreen; id <= dispid_dvrSearch; ++id) {
         com::variant value;
-        hr = com::read_variant(stream, &value);
+        HRESULT hr = com::read_variant(stream, &value);
         if (FAILED(hr))
             return hr;
         DISPID named = DISPID_PROPERTYPUT;
@@ -1156,7 +869,6 @@ HRESULT zumain::Load(IStream* stream) {
         if (FAILED(hr))
             return hr;
     }
-    dirty_ = false;
     return S_OK;
 }
 

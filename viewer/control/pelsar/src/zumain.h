@@ -6,7 +6,7 @@
 #include "pelsar/izumain.h"
 #include "pelsar/zumain_dialog.h"
 
-#include "com/server.h"
+#include "com/object.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,23 +16,16 @@
 
 namespace pelsar {
 
-class zumain final : public Izumain,
-                     public IConnectionPointContainer,
-                     public IProvideClassInfo2,
-                     public IPersistStreamInit,
-                     public IControlWidget,
-                     public zumain_control {
+class zumain final
+    : public com::object<zumain, com::no_type_info<Izumain>, com::event_source<DIID__IzumainEvents>,
+                         com::class_info<DIID__IzumainEvents>, com::persist_extent<CLSID_zumain>,
+                         IControlWidget>,
+      public zumain_control {
 public:
     static HRESULT create(REFIID riid, void** object);
-
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    static const com::interface_entry<zumain> interfaces[9];
 
     // IDispatch
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
     HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
     HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* excep, UINT* arg_err) override;
@@ -119,22 +112,6 @@ public:
     // The VARIANT form of dvrGetRecInfo: a byte array of exactly the reported size.
     HRESULT get_rec_info_array(VARIANT* out, LONG date, LONG* sErrMsg);
 
-    // IConnectionPointContainer
-    HRESULT EnumConnectionPoints(void** enumerator) override;
-    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
-
-    // IProvideClassInfo2
-    HRESULT GetClassInfo(ITypeInfo** info) override;
-    HRESULT GetGUID(DWORD kind, GUID* guid) override;
-
-    // IPersistStreamInit
-    HRESULT GetClassID(CLSID* clsid) override;
-    HRESULT IsDirty() override;
-    HRESULT Load(IStream* stream) override;
-    HRESULT Save(IStream* stream, BOOL clear_dirty) override;
-    HRESULT GetSizeMax(ULONGLONG* size) override;
-    HRESULT InitNew() override;
-
     // IControlWidget: the control's own view.
     HRESULT CreateControlWidget(void* parent_widget, void** widget) override;
 
@@ -160,17 +137,15 @@ public:
 
 private:
     zumain();
-    ~zumain();
+    ~zumain() override;
+    void final_release() override;
+    HRESULT load_more(IStream* stream) override;
+    HRESULT save_more(IStream* stream) override;
+    ULONGLONG more_size() override;
 
     // Writes 4099 (when given) and answers true when not started.
     bool not_started(LONG* sErrMsg) const;
     HRESULT fire(DISPID id, std::initializer_list<VARIANT> args_in_order);
-    HRESULT invoke_property(DISPID id, WORD flags, com::dispatch_args& args, VARIANT* result, UINT* arg_err);
-    HRESULT invoke_method(DISPID id, com::dispatch_args& args, UINT* arg_err);
-
-    ULONG refs_ = 1;
-    com::connection_point events_{static_cast<IConnectionPointContainer&>(*this),
-                                  static_cast<IConnectionPointContainer&>(*this), DIID__IzumainEvents};
 
     LONG screen_ = dvrSCREEN_16;
     LONG size_ = dvrSIZE_FREE;
@@ -187,9 +162,6 @@ private:
     std::u16string background_image_;
     float placement_[4] = {0, 0, 0, 0};
     std::string folder_;
-    // The control's extent in HIMETRIC units; two inches each way until a host sets it.
-    LONG extent_cx_ = 5080, extent_cy_ = 5080;
-    bool dirty_ = false;
     QPointer<QWidget> view_;
 };
 

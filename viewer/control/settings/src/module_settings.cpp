@@ -2,7 +2,7 @@
 
 #include "config/config_file.h"
 #include "config/module_folder.h"
-#include "settings/trace.h"
+#include "win/trace.h"
 
 #include <utility>
 
@@ -22,14 +22,14 @@ module_settings read_module_settings(const std::string& folder) {
     s.dvr_version_text = cfg.read_text("VERSION", "VERSION_DURV", u"NONE");
     s.factory_user_id = cfg.read_text("OPTION", "FACTORY_USER_ID", u"ADMIN");
     s.factory_password = cfg.read_text("OPTION", "FACTORY_PASSWORD", u"8061");
-    settings_trace("settings: company %u, language %u", s.company_code, s.language_code);
+    win::trace("settings: company %u, language %u", s.company_code, s.language_code);
     return s;
 }
 
 module_settings start_module_settings(const void* address_in_module) {
     std::string const folder = config::module_folder_of(address_in_module);
     if (!config::enter_folder(folder))
-        settings_trace("settings: cannot enter the module folder %s", folder.c_str());
+        win::trace("settings: cannot enter the module folder %s", folder.c_str());
     return read_module_settings(folder);
 }
 

@@ -1,6 +1,6 @@
 #include "settings/password_protect.h"
 
-#include "settings/trace.h"
+#include "win/trace.h"
 #include "win/strconv.h"
 
 #include <openssl/crypto.h>
@@ -106,7 +106,7 @@ bool get_key(key_type& key, bool create) {
     std::string const home = config_home();
     std::string const folder = home + "/durvel";
     if (!make_folder(home, 0700) || !make_folder(folder, 0700) || !create_key(folder, path)) {
-        settings_trace("settings: cannot create the key file in %s", folder.c_str());
+        win::trace("settings: cannot create the key file in %s", folder.c_str());
         return false;
     }
     return read_key(path, key);

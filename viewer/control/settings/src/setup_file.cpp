@@ -1,7 +1,7 @@
 #include "settings/setup_file.h"
 
 #include "settings/password_protect.h"
-#include "settings/trace.h"
+#include "win/trace.h"
 #include "win/atomic_file.h"
 
 #include <cstring>
@@ -98,7 +98,7 @@ bool read_dvr(reader& r, _DVR_INFO& d, stored_passwords mode) {
         d.password = std::move(*plain);
     } else {
         // Without the key the operator is asked for the password when connecting.
-        settings_trace("settings: a stored password of %zu units cannot be opened", password.size());
+        win::trace("settings: a stored password of %zu units cannot be opened", password.size());
         d.password.clear();
     }
     return true;
@@ -190,7 +190,7 @@ bool write_groups(writer& w, const std::vector<_GROUP_INFO>& groups, stored_pass
                 w.text(*stored);
             } else {
                 // Never written in the clear: the operator gives it again when connecting.
-                settings_trace("settings: the password of a recorder is not saved");
+                win::trace("settings: the password of a recorder is not saved");
                 w.text(u"");
             }
             w.bytes(d.cameras.data(), d.cameras.size());
@@ -247,7 +247,7 @@ bool save_setup_file(const std::string& path, client_settings& settings,
         write_groups(w, *kept, stored_passwords::keep);
     }
     if (!win::replace_file_contents(path, w.data(), 0600)) {
-        settings_trace("settings: cannot write %s", path.c_str());
+        win::trace("settings: cannot write %s", path.c_str());
         return false;
     }
     return true;

@@ -9,35 +9,8 @@
 
 namespace {
 
-enum : int {
-    IDC_OSD_GROUP = 216,
-    IDC_OSD_TITLE = 1038,
-    IDC_OSD_NAME = 1039,
-    IDC_OSD_DATE = 1040,
-    IDC_OSD_TIME = 1043,
-    IDC_OSD_RESOLUTION = 227,
-    IDC_OUTPUT_GROUP = 217,
-    IDC_OVERLAY = 239,
-    IDC_RENDERER = 240,
-    IDC_GDI = 241,
-    IDC_OUTPUT_NOTE = 245,
-    IDC_MODE_GROUP = 218,
-    IDC_SEQUENCE_LABEL = 222,
-    IDC_SEQUENCE = 1049,
-    IDC_ALARM_LABEL = 413,
-    IDC_ALARM_POPUP = 1235,
-    IDC_SEC1 = 223,
-    IDC_SEC2 = 224,
-    IDC_DISPLAY_GROUP = 219,
-    IDC_QUALITY = 289,
-    IDC_FOLDER_GROUP = 220,
-    IDC_SAVE_FOLDER = 1041,
-    IDC_BROWSE = 1042,
-    IDC_PASSWORD_LABEL = 221,
-    IDC_PASSWORD = 290,
-    IDC_VERSION_LABEL = 432,
-    IDC_VERSION = 433,
-};
+using namespace zusetup_config_ids;
+
 
 constexpr DWORD tab = WS_VISIBLE | WS_TABSTOP;
 constexpr DWORD check = tab | BS_AUTOCHECKBOX;

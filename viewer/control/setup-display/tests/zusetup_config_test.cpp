@@ -124,12 +124,12 @@ TEST(SetupDisplayPage, ShowsTheSettingsAndItsTexts) {
             EXPECT_FALSE(checked(page, 239));
             EXPECT_TRUE(checked(page, 240));
             EXPECT_FALSE(checked(page, 241));
-            EXPECT_EQ(selection(page, 1049), 3);
-            EXPECT_EQ(selection(page, 1235), 2);
+            EXPECT_EQ(selection(page, zusetup_config_ids::IDC_SEQUENCE), 3);
+            EXPECT_EQ(selection(page, zusetup_config_ids::IDC_ALARM_POPUP), 2);
             EXPECT_TRUE(checked(page, 289));
-            EXPECT_EQ(driver::text(driver::control(page, 1041)), u"/home/op/Save Folder/");
+            EXPECT_EQ(driver::text(driver::control(page, zusetup_config_ids::IDC_SAVE_FOLDER)), u"/home/op/Save Folder/");
             // The stored hash is never shown as the password.
-            EXPECT_EQ(driver::text(driver::control(page, 290)), u"");
+            EXPECT_EQ(driver::text(driver::control(page, zusetup_config_ids::IDC_PASSWORD)), u"");
             const std::pair<int, lang::text_id> texts[] = {
                 {216, 20468}, {1038, 10011}, {1039, 10035}, {1040, 10171}, {1043, 10107}, {227, 20138},
                 {217, 20469}, {239, 10174},  {240, 20470},  {241, 10173},  {245, 30106},  {218, 20471},
@@ -139,7 +139,7 @@ TEST(SetupDisplayPage, ShowsTheSettingsAndItsTexts) {
                 EXPECT_FALSE(viewer::language_text(text).empty()) << text;
                 EXPECT_EQ(driver::text(driver::control(page, id)), viewer::language_text(text)) << id;
             }
-            EXPECT_EQ(item_text(driver::control(page, 1235), 0), viewer::language_text(10040));
+            EXPECT_EQ(item_text(driver::control(page, zusetup_config_ids::IDC_ALARM_POPUP), 0), viewer::language_text(10040));
             SendMessage(page, WM_CLOSE, 0, 0); // only the Local Setup dialog closes the page
             EXPECT_TRUE(IsWindow(page) && IsWindowVisible(page));
             auto file = driver::grab(GetParent(page), "zusetup_config");
@@ -165,12 +165,12 @@ TEST(SetupDisplayPage, PasswordAndVersionRowsFollowTheEdition) {
         run(
             s, e.code,
             [&](local_setup_host&, HWND page) {
-                EXPECT_EQ(IsWindowVisible(driver::control(page, 221)) != FALSE, e.password);
-                EXPECT_EQ(IsWindowVisible(driver::control(page, 290)) != FALSE, e.password);
-                EXPECT_EQ(IsWindowVisible(driver::control(page, 432)) != FALSE, e.version);
-                EXPECT_EQ(IsWindowVisible(driver::control(page, 433)) != FALSE, e.version);
+                EXPECT_EQ(IsWindowVisible(driver::control(page, zusetup_config_ids::IDC_PASSWORD_LABEL)) != FALSE, e.password);
+                EXPECT_EQ(IsWindowVisible(driver::control(page, zusetup_config_ids::IDC_PASSWORD)) != FALSE, e.password);
+                EXPECT_EQ(IsWindowVisible(driver::control(page, zusetup_config_ids::IDC_VERSION_LABEL)) != FALSE, e.version);
+                EXPECT_EQ(IsWindowVisible(driver::control(page, zusetup_config_ids::IDC_VERSION)) != FALSE, e.version);
                 if (e.version) {
-                    EXPECT_EQ(driver::text(driver::control(page, 433)), u"DVR 2.7.1");
+                    EXPECT_EQ(driver::text(driver::control(page, zusetup_config_ids::IDC_VERSION)), u"DVR 2.7.1");
                 }
                 driver::click(driver::control(GetParent(page), IDCANCEL));
             },
@@ -199,7 +199,7 @@ TEST(SetupDisplayPage, ChoiceListsFollowTheEdition) {
         run(
             s, e.code,
             [&](local_setup_host&, HWND page) {
-                HWND seq = driver::control(page, 1049), alarm = driver::control(page, 1235);
+                HWND seq = driver::control(page, zusetup_config_ids::IDC_SEQUENCE), alarm = driver::control(page, zusetup_config_ids::IDC_ALARM_POPUP);
                 ASSERT_EQ(SendMessage(seq, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(e.sequence.size()));
                 for (std::size_t i = 0; i < e.sequence.size(); ++i)
                     EXPECT_EQ(item_text(seq, static_cast<int>(i)), e.sequence[i]);
@@ -207,7 +207,7 @@ TEST(SetupDisplayPage, ChoiceListsFollowTheEdition) {
                           static_cast<LRESULT>(e.alarm_after_none.size() + 1));
                 for (std::size_t i = 0; i < e.alarm_after_none.size(); ++i)
                     EXPECT_EQ(item_text(alarm, static_cast<int>(i + 1)), e.alarm_after_none[i]);
-                EXPECT_EQ(item_text(seq, static_cast<int>(selection(page, 1049))), e.sequence[6]);
+                EXPECT_EQ(item_text(seq, static_cast<int>(selection(page, zusetup_config_ids::IDC_SEQUENCE))), e.sequence[6]);
                 driver::click(driver::control(GetParent(page), IDCANCEL));
             },
             d);
@@ -226,9 +226,9 @@ TEST(SetupDisplayPage, EveryChangeReachesTheCopyAtOnceAndOnlyOkKeepsIt) {
             [&](local_setup_host& host, HWND page) {
                 for (int id : {1038, 1039, 1040, 1043, 227, 289})
                     driver::click(driver::control(page, id));
-                driver::click(driver::control(page, 241));
-                driver::pick(driver::control(page, 1049), 6);
-                driver::pick(driver::control(page, 1235), 0);
+                driver::click(driver::control(page, zusetup_config_ids::IDC_GDI));
+                driver::pick(driver::control(page, zusetup_config_ids::IDC_SEQUENCE), 6);
+                driver::pick(driver::control(page, zusetup_config_ids::IDC_ALARM_POPUP), 0);
                 std::memcpy(&seen, &host.page.m_client_settings, sizeof seen);
                 driver::click(driver::control(GetParent(page), button));
             },
@@ -269,8 +269,8 @@ TEST(SetupDisplayPage, ChosenFolderEndsWithOneSeparatorAndIsStoredUnchanged) {
         run(
             viewer_settings, 0,
             [&](local_setup_host&, HWND page) {
-                driver::click(driver::control(page, 1042));
-                shown = driver::text(driver::control(page, 1041));
+                driver::click(driver::control(page, zusetup_config_ids::IDC_BROWSE));
+                shown = driver::text(driver::control(page, zusetup_config_ids::IDC_SAVE_FOLDER));
                 driver::click(driver::control(GetParent(page), IDOK));
             },
             d);
@@ -303,10 +303,10 @@ TEST(SetupDisplayPage, TypedPasswordReplacesTheStoredOneWithin63Characters) {
         run(
             viewer_settings, 33,
             [&](local_setup_host&, HWND page) {
-                masked = (static_cast<DWORD>(GetWindowLong(driver::control(page, 290), GWL_STYLE)) &
+                masked = (static_cast<DWORD>(GetWindowLong(driver::control(page, zusetup_config_ids::IDC_PASSWORD), GWL_STYLE)) &
                           ES_PASSWORD) != 0;
                 if (c.type)
-                    driver::type(driver::control(page, 290), c.typed);
+                    driver::type(driver::control(page, zusetup_config_ids::IDC_PASSWORD), c.typed);
                 driver::click(driver::control(GetParent(page), IDOK));
             },
             d);

@@ -1,5 +1,0 @@
-#pragma once
-// The library's debug trace: printf-style, at most 511 characters a trace, silent unless
-// DURVEL_TRACE is set. Never given a password.
-
-void dvrTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
