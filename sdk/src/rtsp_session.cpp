@@ -317,11 +317,11 @@ void dvrsession::startReceiver() {
         try {
             receiveLoop();
         } catch (const std::exception& e) {
-            dvrTrace("[TIRVAN] receive thread of device %d ended by an exception: %s\n", id_.load(),
-                     e.what());
+            win::trace("[TIRVAN] receive thread of device %d ended by an exception: %s\n", id_.load(),
+                       e.what());
             linkLost();
         } catch (...) {
-            dvrTrace("[TIRVAN] receive thread of device %d ended by an unknown exception\n", id_.load());
+            win::trace("[TIRVAN] receive thread of device %d ended by an unknown exception\n", id_.load());
             linkLost();
         }
         receive_ended_ = true;
