@@ -1,8 +1,11 @@
-// Runs the simulated recorder until interrupted and prints the port it serves.
+// Runs the simulated recorders until interrupted and prints the ports they serve.
+#include "sim/ddns_server.h"
+#include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,35 +16,80 @@ volatile std::sig_atomic_t stop_asked = 0;
 void on_signal(int) {
     stop_asked = 1;
 }
+
+const char usage[] =
+    "usage: recorder-sim [options]\n"
+    "Serves three personalities on 127.0.0.1 (ports picked by the system unless given):\n"
+    "  H.264 recorder    the HTTP API (Basic) and RTSP with Digest and interleaved RTP\n"
+    "  MPEG-4 recorder   the framed protocol of the fenrix SDK stand-in: login, streams of\n"
+    "                    MPEG-4 part 2 pictures and mu-law sound, logs, time line, setup records\n"
+    "  DDNS lookup server  MAC address to IPv4 address lookups (--ddns-entry MAC=ADDRESS)\n"
+    "options:\n"
+    "  --user U --password P   account of both recorders (default admin / 1234)\n"
+    "  --bind ADDRESS          address to listen on (default 127.0.0.1)\n"
+    "  --model CODE            MPEG-4 model code (default 5, 16 channels)\n"
+    "  --ddns-port PORT        DDNS server port (default 9000; 0 lets the system pick)\n"
+    "  --ddns-key KEY          cipher key of the DDNS lookup (the [DDNS] KEY of config.ini)\n"
+    "  --ddns-entry MAC=IP     a recorder the DDNS server knows (repeatable)\n"
+    "  --help                  this text\n";
 } // namespace
 
 int main(int argc, char** argv) {
     sim::recorder_options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    sim::mpeg4_options mpeg4;
+    int ddns_port = 9000;
+    std::string ddns_key;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+        std::string value = argv[++i];
         if (flag == "--user") {
-            options.user = argv[i + 1];
+            options.user = mpeg4.user = value;
         } else if (flag == "--password") {
-            options.password = argv[i + 1];
+            options.password = mpeg4.password = value;
         } else if (flag == "--bind") {
-            options.bind_address = argv[i + 1];
+            options.bind_address = mpeg4.bind_address = value;
+        } else if (flag == "--model") {
+            mpeg4.model = std::atoi(value.c_str());
+        } else if (flag == "--ddns-port") {
+            ddns_port = std::atoi(value.c_str());
+        } else if (flag == "--ddns-key") {
+            ddns_key = value;
+        } else if (flag == "--ddns-entry" && value.find('=') != std::string::npos) {
+            entries.emplace_back(value.substr(0, value.find('=')), value.substr(value.find('=') + 1));
         } else {
-            std::fprintf(stderr, "usage: recorder-sim [--user U] [--password P] [--bind 127.0.0.1]\n");
+            std::fputs(usage, stderr);
             return 2;
         }
     }
     sim::recorder rec(options);
-    if (!rec.start()) {
+    sim::mpeg4_recorder mpeg4_rec(mpeg4);
+    sim::ddns_server ddns(ddns_key, options.bind_address);
+    for (const auto& [mac, address] : entries) {
+        ddns.add(mac, address);
+    }
+    if (!rec.start() || !mpeg4_rec.start() || !ddns.start(static_cast<std::uint16_t>(ddns_port))) {
         std::fprintf(stderr, "recorder-sim: cannot listen on %s\n", options.bind_address.c_str());
         return 1;
     }
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
-    std::printf("http_port=%u rtsp_port=%u\n", rec.http_port(), rec.rtsp_port());
+    std::printf("http_port=%u rtsp_port=%u mpeg4_port=%u ddns_port=%u\n", rec.http_port(), rec.rtsp_port(),
+                mpeg4_rec.port(), ddns.port());
     std::fflush(stdout);
     while (!stop_asked) {
         ::pause();
     }
+    ddns.stop();
+    mpeg4_rec.stop();
     rec.stop();
     return 0;
 }

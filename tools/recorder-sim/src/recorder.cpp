@@ -1,5 +1,7 @@
 #include "sim/recorder.h"
 
+#include "sim/listener.h"
+
 #include <openssl/evp.h>
 
 #include <arpa/inet.h>
@@ -111,24 +113,7 @@ int recorder::open_rtsp_listener() {
 }
 
 int recorder::open_listener(bool listening) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(http_port_);
-    if (::inet_pton(AF_INET, options_.bind_address.c_str(), &a.sin_addr) != 1 ||
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || (listening && ::listen(fd, 64) != 0)) {
-        ::close(fd);
-        return -1;
-    }
-    socklen_t len = sizeof(a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    http_port_ = ntohs(a.sin_port);
-    return fd;
+    return listen_tcp(options_.bind_address, http_port_, listening);
 }
 
 bool recorder::start() {

@@ -1,0 +1,136 @@
+#pragma once
+// The simulated MPEG-4 recorder that the DVR SDK stand-in (outside/fenrix) talks to over its framed
+// protocol: login, model and version, zone and clock, live and playback streams of MPEG-4 part 2
+// pictures with mu-law sound and playback markers, notifications and events, logs, time line,
+// camera information, account group, no-video status, disk size, alarms, PTZ, the setup records
+// of every family (read and written), firmware-upgrade and reboot requests. Every thread it starts
+// is stopped and joined by stop().
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+struct mpeg4_options {
+    std::string user = "admin";
+    std::string password = "1234";
+    std::string bind_address = "127.0.0.1";
+    int model = 5; // a 16-channel recorder
+    int version = 0x0102;
+    int channels = 16; // channels with pictures and a time line
+    int frame_interval_ms = 100;
+    int playback_frames = 20; // pictures per channel in a playback
+};
+
+// A stretch of recording on one channel, [from, to) in GMT seconds.
+struct mpeg4_recording {
+    int channel = 0;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    int type = 1;
+};
+
+// One log entry; its date and time are filled from gmt in the recorder's zone when it is sent.
+struct mpeg4_log {
+    std::int64_t gmt = 0;
+    std::uint16_t category = 1;
+    std::uint16_t sub_category = 0;
+    std::uint16_t detail = 0;
+    std::int32_t value = 0;
+    std::string text;
+};
+
+struct mpeg4_state {
+    int timezone = 13;
+    int dst = 0;
+    std::int64_t clock = 0; // 0: the real clock
+    int account_group = 1;
+    int alarm_bits = 0;
+    int expired = 0; // the password-expiry answer
+    std::uint16_t time_format = 0;
+    std::uint16_t date_format = 0;
+    std::string firmware = "VKB16.1.2.0.1.1.0";
+    std::uint8_t novideo[16] = {};
+    std::uint32_t hdd_total_mb = 1000000;
+    std::uint32_t hdd_used_mb = 250000;
+    std::vector<std::string> camera_titles = std::vector<std::string>(16);
+    std::vector<std::uint8_t> covert = std::vector<std::uint8_t>(16);
+    std::vector<mpeg4_recording> recordings;
+    std::vector<mpeg4_log> logs;
+};
+
+struct mpeg4_call {
+    int command = 0;                // the protocol's command number
+    std::vector<std::int32_t> args; // its i32 arguments, in order
+};
+
+enum class stream_fault { none, stall, close };
+
+class mpeg4_recorder {
+public:
+    explicit mpeg4_recorder(mpeg4_options options = {});
+    ~mpeg4_recorder();
+    mpeg4_recorder(const mpeg4_recorder&) = delete;
+    mpeg4_recorder& operator=(const mpeg4_recorder&) = delete;
+
+    bool start();
+    void stop();
+    std::uint16_t port() const { return port_; }
+
+    // The next logins answer these codes in order (0 accepts); then logins are checked normally.
+    void push_login_result(int code, int count = 1);
+    int logins() const;
+
+    void set_state(const mpeg4_state& state);
+    mpeg4_state state() const;
+    // Sends a notification to every client; push_event sends the event and then notification 102.
+    void push_notify(int code, int value1, int value2);
+    void push_event(const mpeg4_log& event);
+    // Streams go silent (the connection stays open) or the recorder closes every connection, once a
+    // stream has sent `after_frames` frames.
+    void set_stream_fault(stream_fault fault, int after_frames = 0);
+
+    // The setup record of a family as the recorder keeps it (filled with a pattern at start).
+    std::string setup_record(int family) const;
+    std::vector<mpeg4_call> calls() const; // every request but login, in order
+    std::string talk_bytes() const;
+    int frames_sent() const { return frames_sent_.load(); }
+    int connections() const;
+
+private:
+    struct client;
+    void accept_loop();
+    void serve(std::shared_ptr<client> c);
+    std::string answer(client& c, std::uint16_t command, const std::string& payload);
+    void stream_tick(client& c);
+    // The 104-byte log record of an entry, its time in the recorder's zone (lock_ held).
+    std::string log_record_bytes(const mpeg4_log& e) const;
+
+    mpeg4_options options_;
+    std::uint16_t port_ = 0;
+    int listen_fd_ = -1;
+    int wake_[2] = {-1, -1};
+    std::thread acceptor_;
+    std::atomic<int> frames_sent_{0};
+
+    mutable std::mutex lock_; // guards everything below
+    mpeg4_state state_;
+    std::deque<int> login_results_;
+    int logins_ = 0;
+    std::map<int, std::string> setups_;
+    std::vector<mpeg4_call> calls_;
+    std::string talk_;
+    stream_fault fault_ = stream_fault::none;
+    int fault_after_ = 0;
+    std::vector<std::shared_ptr<client>> clients_;
+    std::vector<std::thread> workers_;
+};
+
+} // namespace sim

@@ -1,0 +1,601 @@
+#include "sim/mpeg4_recorder.h"
+
+#include "fenrix/wire.h"
+#include "sim/listener.h"
+#include "sim/test_clip.h"
+#include "xtime/zuXTime.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+namespace sim {
+
+namespace w = fenrix_wire;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// The 104-byte log record as the SDK hands it out.
+constexpr std::size_t log_record_size = 104;
+constexpr std::size_t dtime_size = 20;
+
+bool send_all(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string reply_of(std::int32_t result) {
+    w::writer out;
+    out.i32(result);
+    return out.take();
+}
+
+// Recorder seconds of a date-time record: in its own zone when it names one, else the recorder's.
+std::int64_t seconds_of(const _sDVR_DTIME& t, int zone, int dst) {
+    zuXTime x;
+    if (t.timezone >= 0) {
+        x.setTimezone(t.timezone, t.dst);
+    } else {
+        x.setTimezone(zone, dst);
+    }
+    return x.toTime(t, zuXTime::TIME_EXACT);
+}
+
+_sDVR_DTIME dtime_of(std::int64_t gmt, int zone, int dst) {
+    _sDVR_DTIME out{};
+    zuXTime x(static_cast<std::int32_t>(gmt), zone, dst);
+    x.toTime(static_cast<std::int32_t>(gmt), out, zuXTime::TIME_EXACT);
+    return out;
+}
+
+std::string frame_message(int channel, int kind, int width, int height, std::int64_t gmt, int msec,
+                          const std::string& payload) {
+    w::writer out;
+    out.u8(static_cast<std::uint8_t>(channel)).u8(static_cast<std::uint8_t>(kind));
+    out.u16(static_cast<std::uint16_t>(width)).u16(static_cast<std::uint16_t>(height));
+    out.u32(static_cast<std::uint32_t>(gmt)).u16(static_cast<std::uint16_t>(msec));
+    out.u8(1).u8(0).u8(0); // rate, stream type, resolution
+    out.bytes(payload.data(), payload.size());
+    return w::encode({w::push_frame, 0, out.take()});
+}
+
+std::string pattern_record(int family, std::size_t size) {
+    std::string r(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        r[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(family) * 31) & 0xFF);
+    }
+    return r;
+}
+
+} // namespace
+
+struct mpeg4_recorder::client {
+    int fd = -1;
+    std::string pending; // pushes queued by other threads, sent by the connection's thread
+    // Stream state (connection thread only).
+    enum class mode { none, live, search } streaming = mode::none;
+    int mask = 0;
+    int audio = 0;
+    std::size_t clip_index = 0;
+    int sent_in_stream = 0;
+    std::deque<std::string> playback; // messages still to send, one per tick
+    clock_type::time_point due{};
+    bool stalled = false;
+};
+
+mpeg4_recorder::mpeg4_recorder(mpeg4_options options) : options_(std::move(options)) {
+    for (int family = w::family_orb4; family <= w::family_qx; ++family) {
+        setups_[family] = pattern_record(family, w::setup_size(family));
+    }
+}
+
+mpeg4_recorder::~mpeg4_recorder() {
+    stop();
+}
+
+bool mpeg4_recorder::start() {
+    mpeg4_test_clip(); // encode before the first client waits for it
+    port_ = 0;
+    listen_fd_ = listen_tcp(options_.bind_address, port_);
+    if (listen_fd_ < 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
+        return false;
+    }
+    acceptor_ = std::thread([this] { accept_loop(); });
+    return true;
+}
+
+void mpeg4_recorder::stop() {
+    if (wake_[1] >= 0) {
+        char c = 1;
+        [[maybe_unused]] auto n = ::write(wake_[1], &c, 1);
+    }
+    if (acceptor_.joinable()) {
+        acceptor_.join();
+    }
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        workers.swap(workers_);
+    }
+    for (auto& t : workers) {
+        t.join();
+    }
+    for (int* f : {&listen_fd_, &wake_[0], &wake_[1]}) {
+        if (*f >= 0) {
+            ::close(*f);
+            *f = -1;
+        }
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    clients_.clear();
+}
+
+void mpeg4_recorder::accept_loop() {
+    while (true) {
+        int fd = accept_client(listen_fd_, wake_[0]);
+        if (fd < 0) {
+            return;
+        }
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        auto c = std::make_shared<client>();
+        c->fd = fd;
+        std::lock_guard<std::mutex> hold(lock_);
+        clients_.push_back(c);
+        workers_.emplace_back([this, c] { serve(c); });
+    }
+}
+
+void mpeg4_recorder::serve(std::shared_ptr<client> c) {
+    std::string buffer;
+    char chunk[65536];
+    bool open = true;
+    while (open) {
+        int timeout = 20;
+        if (c->streaming != client::mode::none && !c->stalled) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(c->due - clock_type::now()).count();
+            timeout = static_cast<int>(std::clamp<long long>(left, 0, 20));
+        }
+        pollfd p[2] = {{c->fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        ::poll(p, 2, timeout);
+        if (p[1].revents) {
+            break;
+        }
+        if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            ssize_t n = ::recv(c->fd, chunk, sizeof(chunk), 0);
+            if (n <= 0) {
+                break;
+            }
+            buffer.append(chunk, static_cast<std::size_t>(n));
+            bool bad = false;
+            while (auto m = w::take(buffer, bad)) {
+                std::string reply = answer(*c, m->command, m->payload);
+                if (!send_all(c->fd, w::encode({static_cast<std::uint16_t>(m->command | w::reply_bit),
+                                                m->sequence, reply}))) {
+                    open = false;
+                    break;
+                }
+            }
+            if (bad) {
+                break;
+            }
+        }
+        std::string pushes;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            pushes.swap(c->pending);
+        }
+        if (!pushes.empty() && !send_all(c->fd, pushes)) {
+            break;
+        }
+        if (c->streaming != client::mode::none && !c->stalled && clock_type::now() >= c->due) {
+            stream_tick(*c);
+            if (c->fd < 0) {
+                open = false;
+            }
+        }
+    }
+    if (c->fd >= 0) {
+        ::close(c->fd);
+        c->fd = -1;
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    clients_.erase(std::remove(clients_.begin(), clients_.end(), c), clients_.end());
+}
+
+void mpeg4_recorder::stream_tick(client& c) {
+    const test_clip& clip = mpeg4_test_clip();
+    c.due = clock_type::now() + std::chrono::milliseconds(options_.frame_interval_ms);
+    stream_fault fault;
+    int after;
+    std::int64_t now;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        fault = fault_;
+        after = fault_after_;
+        now = state_.clock != 0 ? state_.clock : static_cast<std::int64_t>(std::time(nullptr));
+    }
+    if (fault != stream_fault::none && c.sent_in_stream >= after) {
+        if (fault == stream_fault::stall) {
+            c.stalled = true;
+        } else {
+            ::shutdown(c.fd, SHUT_RDWR);
+            ::close(c.fd);
+            c.fd = -1;
+        }
+        return;
+    }
+    std::string out;
+    if (c.streaming == client::mode::live) {
+        if (clip.frames.empty()) {
+            return;
+        }
+        const std::size_t i = c.clip_index % clip.frames.size();
+        for (int ch = 0; ch < options_.channels && ch < 16; ++ch) {
+            if (c.mask & (1 << ch)) {
+                out +=
+                    frame_message(ch, clip.key[i] ? 1 : 0, clip.width, clip.height, now, 0, clip.frames[i]);
+                ++c.sent_in_stream;
+            }
+        }
+        if (c.audio != 0 && !clip.audio.empty()) {
+            out += frame_message(0, 10, 0, 0, now, 0, clip.audio);
+        }
+        ++c.clip_index;
+    } else if (!c.playback.empty()) {
+        out = std::move(c.playback.front());
+        c.playback.pop_front();
+        ++c.sent_in_stream;
+        if (c.playback.empty()) {
+            c.streaming = client::mode::none;
+        }
+    }
+    if (!out.empty()) {
+        frames_sent_ += 1;
+        if (!send_all(c.fd, out)) {
+            ::close(c.fd);
+            c.fd = -1;
+        }
+    }
+}
+
+std::string mpeg4_recorder::answer(client& c, std::uint16_t command, const std::string& payload) {
+    w::reader in(payload);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (command == w::cmd_login) {
+        ++logins_;
+        std::uint32_t version = 0;
+        std::string user, password;
+        if (!(in.u32(version) && in.text(user, 32) && in.text(password, 32))) {
+            return reply_of(1009);
+        }
+        int code = 0;
+        if (!login_results_.empty()) {
+            code = login_results_.front();
+            login_results_.pop_front();
+        } else if (version != w::protocol_version) {
+            code = 1009;
+        } else if (user != options_.user) {
+            code = 1004;
+        } else if (password != options_.password) {
+            code = 1005;
+        }
+        w::writer out;
+        out.i32(code).i32(options_.model).i32(options_.version);
+        return out.take();
+    }
+
+    mpeg4_call call{command, {}};
+    {
+        w::reader args(payload);
+        std::int32_t v = 0;
+        while (args.left() >= 4 && call.args.size() < 16 && args.i32(v)) {
+            call.args.push_back(v);
+        }
+    }
+    if (command != w::cmd_setup_get && command != w::cmd_setup_set && command != w::cmd_audio) {
+        calls_.push_back(call);
+    } else {
+        calls_.push_back({command, call.args.empty() ? std::vector<std::int32_t>{}
+                                                     : std::vector<std::int32_t>{call.args[0]}});
+    }
+
+    const std::int64_t now = state_.clock != 0 ? state_.clock : static_cast<std::int64_t>(std::time(nullptr));
+    w::writer out;
+    switch (command) {
+        case w::cmd_version:
+            return out.i32(0).i32(options_.model).i32(options_.version).take();
+        case w::cmd_timezone:
+            return out.i32(0).i32(state_.timezone).i32(state_.dst).take();
+        case w::cmd_clock:
+            return out.i32(0).i32(static_cast<std::int32_t>(now)).take();
+        case w::cmd_live: {
+            std::int32_t mask = 0, audio = 0;
+            if (!(in.i32(mask) && in.i32(audio))) {
+                return reply_of(1);
+            }
+            c.streaming = client::mode::live;
+            c.mask = mask & 0xFFFF;
+            c.audio = audio;
+            c.clip_index = 0;
+            c.sent_in_stream = 0;
+            c.stalled = false;
+            c.due = clock_type::now();
+            return reply_of(0);
+        }
+        case w::cmd_search: {
+            _sDVR_DTIME from{}, to{};
+            std::int32_t mask = 0;
+            if (!(in.bytes(&from, dtime_size) && in.bytes(&to, dtime_size) && in.i32(mask))) {
+                return reply_of(1);
+            }
+            const test_clip& clip = mpeg4_test_clip();
+            std::int64_t start = seconds_of(from, state_.timezone, state_.dst);
+            c.playback.clear();
+            std::string markers;
+            for (int ch = 0; ch < options_.channels && ch < 16; ++ch) {
+                if (mask & (1 << ch)) {
+                    markers += frame_message(ch, 3, 0, 0, start, 0, {});
+                }
+            }
+            c.playback.push_back(markers);
+            for (int i = 0; i < options_.playback_frames && !clip.frames.empty(); ++i) {
+                std::string group;
+                const std::size_t k = static_cast<std::size_t>(i) % clip.frames.size();
+                std::int64_t t = start + i / 10;
+                for (int ch = 0; ch < options_.channels && ch < 16; ++ch) {
+                    if (mask & (1 << ch)) {
+                        group += frame_message(ch, clip.key[k] ? 1 : 0, clip.width, clip.height, t,
+                                               (i % 10) * 100, clip.frames[k]);
+                    }
+                }
+                c.playback.push_back(group);
+            }
+            c.playback.push_back(frame_message(0, 8, 0, 0, start, 0, {}));
+            c.streaming = client::mode::search;
+            c.sent_in_stream = 0;
+            c.stalled = false;
+            c.due = clock_type::now();
+            return reply_of(0);
+        }
+        case w::cmd_stop:
+            c.streaming = client::mode::none;
+            c.playback.clear();
+            return reply_of(0);
+        case w::cmd_log: {
+            _sDVR_DTIME from{}, to{};
+            std::int32_t flags = 0, order = 0, max = 0, channels = 0;
+            if (!(in.bytes(&from, dtime_size) && in.bytes(&to, dtime_size) && in.i32(flags) &&
+                  in.i32(order) && in.i32(max) && in.i32(channels))) {
+                return reply_of(1);
+            }
+            const std::int64_t a = seconds_of(from, state_.timezone, state_.dst);
+            const std::int64_t b = seconds_of(to, state_.timezone, state_.dst);
+            std::vector<mpeg4_log> hits;
+            for (const auto& e : state_.logs) {
+                if (e.gmt >= a && e.gmt <= b && (flags == 0 || (e.category & flags) != 0)) {
+                    hits.push_back(e);
+                }
+            }
+            std::stable_sort(hits.begin(), hits.end(), [&](const mpeg4_log& x, const mpeg4_log& y) {
+                return order == 1 ? x.gmt < y.gmt : x.gmt > y.gmt;
+            });
+            if (max >= 0 && hits.size() > static_cast<std::size_t>(max)) {
+                hits.resize(static_cast<std::size_t>(max));
+            }
+            out.i32(0).i32(static_cast<std::int32_t>(hits.size()));
+            for (const auto& e : hits) {
+                out.bytes(log_record_bytes(e).data(), log_record_size);
+            }
+            return out.take();
+        }
+        case w::cmd_timeline: {
+            _sDVR_DTIME day{};
+            std::int32_t mask = 0, slot_seconds = 0, slots = 0;
+            if (!(in.bytes(&day, dtime_size) && in.i32(mask) && in.i32(slot_seconds) && in.i32(slots)) ||
+                slot_seconds <= 0 || slots <= 0 || slots > 96 * 16) {
+                return reply_of(1);
+            }
+            const std::int64_t start = seconds_of(day, state_.timezone, state_.dst);
+            std::vector<std::string> entries;
+            for (int ch = 0; ch < options_.channels && ch < 16; ++ch) {
+                if (!(mask & (1 << ch))) {
+                    continue;
+                }
+                for (int s = 0; s < slots; ++s) {
+                    const std::int64_t a = start + static_cast<std::int64_t>(s) * slot_seconds;
+                    int type = 0;
+                    for (const auto& r : state_.recordings) {
+                        if (r.channel == ch && r.from < a + slot_seconds && r.to > a) {
+                            type = r.type;
+                        }
+                    }
+                    w::writer e;
+                    e.u8(static_cast<std::uint8_t>(ch))
+                        .u8(0)
+                        .u8(0)
+                        .u32(static_cast<std::uint32_t>(s))
+                        .i32(type);
+                    entries.push_back(e.take());
+                }
+            }
+            out.i32(0).i32(static_cast<std::int32_t>(entries.size()));
+            for (const auto& e : entries) {
+                out.bytes(e.data(), e.size());
+            }
+            return out.take();
+        }
+        case w::cmd_camera: {
+            out.i32(0).i32(0x04010001).i32(236).i32(options_.channels);
+            for (std::size_t ch = 0; ch < 16; ++ch) {
+                out.text(ch < state_.camera_titles.size() ? state_.camera_titles[ch].c_str() : "", 13);
+                out.u8(ch < state_.covert.size() ? state_.covert[ch] : 0);
+            }
+            return out.take();
+        }
+        case w::cmd_account:
+            return out.i32(0).i32(state_.account_group).take();
+        case w::cmd_novideo:
+            return out.i32(0).bytes(state_.novideo, 16).take();
+        case w::cmd_hdd:
+            return out.i32(0).u32(state_.hdd_total_mb).u32(state_.hdd_used_mb).u32(1).u32(0).take();
+        case w::cmd_alarm_get:
+            return out.i32(0).i32(state_.alarm_bits).take();
+        case w::cmd_alarm_set: {
+            std::int32_t bits = 0;
+            if (!in.i32(bits)) {
+                return reply_of(1);
+            }
+            state_.alarm_bits = bits;
+            return reply_of(0);
+        }
+        case w::cmd_setup_get:
+        case w::cmd_setup_set: {
+            std::int32_t family = 0;
+            std::string password;
+            if (!(in.i32(family) && in.text(password, 32)) || w::setup_size(family) == 0) {
+                return reply_of(1);
+            }
+            if (password != options_.password) {
+                return reply_of(1006);
+            }
+            if (command == w::cmd_setup_get) {
+                return out.i32(0).bytes(setups_[family].data(), setups_[family].size()).take();
+            }
+            if (in.left() != w::setup_size(family)) {
+                return reply_of(1);
+            }
+            setups_[family].assign(in.rest());
+            return reply_of(0);
+        }
+        case w::cmd_audio:
+            talk_.append(in.rest());
+            return reply_of(0);
+        case w::cmd_firmware: {
+            out.i32(0).text(state_.firmware.c_str(), 256);
+            return out.take();
+        }
+        case w::cmd_date_format:
+            return out.i32(0).u16(state_.time_format).u16(state_.date_format).take();
+        case w::cmd_expired:
+            return out.i32(0).i32(state_.expired).take();
+        case w::cmd_ptz:
+        case w::cmd_setup_release:
+        case w::cmd_upgrade:
+        case w::cmd_reboot:
+        case w::cmd_mute:
+        case w::cmd_talk:
+        case w::cmd_quality:
+            return reply_of(0);
+        default:
+            return reply_of(1032);
+    }
+}
+
+std::string mpeg4_recorder::log_record_bytes(const mpeg4_log& e) const {
+    char record[log_record_size] = {};
+    _sDVR_DTIME t = dtime_of(e.gmt, state_.timezone, state_.dst);
+    std::memcpy(record, &t, dtime_size);
+    std::memcpy(record + 20, &e.value, 4);
+    std::memcpy(record + 24, &e.category, 2);
+    std::memcpy(record + 26, &e.sub_category, 2);
+    std::memcpy(record + 28, &e.detail, 2);
+    record[31] = static_cast<char>(options_.model);
+    std::memcpy(record + 40, e.text.c_str(), std::min<std::size_t>(e.text.size(), 63));
+    return std::string(record, sizeof(record));
+}
+
+void mpeg4_recorder::push_login_result(int code, int count) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (int i = 0; i < count; ++i) {
+        login_results_.push_back(code);
+    }
+}
+
+int mpeg4_recorder::logins() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return logins_;
+}
+
+void mpeg4_recorder::set_state(const mpeg4_state& state) {
+    std::lock_guard<std::mutex> hold(lock_);
+    state_ = state;
+}
+
+mpeg4_state mpeg4_recorder::state() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return state_;
+}
+
+void mpeg4_recorder::push_notify(int code, int value1, int value2) {
+    w::writer out;
+    out.i32(code).i32(value1).i32(value2);
+    std::string bytes = w::encode({w::push_notify, 0, out.take()});
+    std::lock_guard<std::mutex> hold(lock_);
+    if (code == 110) {
+        state_.timezone = value1;
+        state_.dst = value2;
+    }
+    for (auto& c : clients_) {
+        c->pending += bytes;
+    }
+}
+
+void mpeg4_recorder::push_event(const mpeg4_log& event) {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::string bytes = w::encode({w::push_event, 0, log_record_bytes(event)});
+    w::writer note;
+    note.i32(102).i32(0).i32(0);
+    bytes += w::encode({w::push_notify, 0, note.take()});
+    for (auto& c : clients_) {
+        c->pending += bytes;
+    }
+}
+
+void mpeg4_recorder::set_stream_fault(stream_fault fault, int after_frames) {
+    std::lock_guard<std::mutex> hold(lock_);
+    fault_ = fault;
+    fault_after_ = after_frames;
+}
+
+std::string mpeg4_recorder::setup_record(int family) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = setups_.find(family);
+    return it == setups_.end() ? std::string() : it->second;
+}
+
+std::vector<mpeg4_call> mpeg4_recorder::calls() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return calls_;
+}
+
+std::string mpeg4_recorder::talk_bytes() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return talk_;
+}
+
+int mpeg4_recorder::connections() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return static_cast<int>(clients_.size());
+}
+
+} // namespace sim

@@ -1,0 +1,142 @@
+#include "sim/test_clip.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+
+namespace sim {
+
+namespace {
+
+constexpr int clip_width = 352;
+constexpr int clip_height = 240;
+constexpr int clip_frames = 20;
+constexpr int clip_gop = 10;
+
+// A diagonal ramp that moves with the frame index and a bright box crossing the picture.
+void paint(AVFrame* f, int index) {
+    for (int y = 0; y < clip_height; ++y) {
+        for (int x = 0; x < clip_width; ++x) {
+            int v = (x + y + index * 6) & 0xFF;
+            bool box = x >= index * 12 && x < index * 12 + 48 && y >= 80 && y < 140;
+            f->data[0][y * f->linesize[0] + x] = static_cast<std::uint8_t>(box ? 235 : 16 + v * 200 / 255);
+        }
+    }
+    for (int y = 0; y < clip_height / 2; ++y) {
+        for (int x = 0; x < clip_width / 2; ++x) {
+            f->data[1][y * f->linesize[1] + x] = static_cast<std::uint8_t>(128 + ((x + index) % 64) - 32);
+            f->data[2][y * f->linesize[2] + x] = static_cast<std::uint8_t>(128 + ((y * 2) % 64) - 32);
+        }
+    }
+}
+
+void encode_video(test_clip& clip) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    if (codec == nullptr) {
+        return;
+    }
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    if (c == nullptr || frame == nullptr || packet == nullptr) {
+        avcodec_free_context(&c);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        return;
+    }
+    c->width = clip_width;
+    c->height = clip_height;
+    c->time_base = AVRational{1, 10};
+    c->framerate = AVRational{10, 1};
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->gop_size = clip_gop;
+    c->max_b_frames = 0;
+    c->bit_rate = 400000;
+    c->thread_count = 1;
+    if (avcodec_open2(c, codec, nullptr) == 0) {
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = clip_width;
+        frame->height = clip_height;
+        if (av_frame_get_buffer(frame, 0) == 0) {
+            auto drain = [&] {
+                while (avcodec_receive_packet(c, packet) == 0) {
+                    clip.frames.emplace_back(reinterpret_cast<const char*>(packet->data),
+                                             static_cast<std::size_t>(packet->size));
+                    clip.key.push_back((packet->flags & AV_PKT_FLAG_KEY) != 0);
+                    av_packet_unref(packet);
+                }
+            };
+            for (int i = 0; i < clip_frames; ++i) {
+                av_frame_make_writable(frame);
+                paint(frame, i);
+                frame->pts = i;
+                frame->pict_type = i % clip_gop == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+                if (avcodec_send_frame(c, frame) == 0) {
+                    drain();
+                }
+            }
+            avcodec_send_frame(c, nullptr);
+            drain();
+        }
+    }
+    clip.width = clip_width;
+    clip.height = clip_height;
+    clip.key_interval = clip_gop;
+    avcodec_free_context(&c);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+}
+
+void encode_audio(test_clip& clip) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PCM_MULAW);
+    if (codec == nullptr) {
+        return;
+    }
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    if (c != nullptr && frame != nullptr && packet != nullptr) {
+        c->sample_rate = 8000;
+        c->sample_fmt = AV_SAMPLE_FMT_S16;
+        av_channel_layout_default(&c->ch_layout, 1);
+        if (avcodec_open2(c, codec, nullptr) == 0) {
+            frame->format = AV_SAMPLE_FMT_S16;
+            frame->nb_samples = 800;
+            frame->sample_rate = 8000;
+            av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
+            if (av_frame_get_buffer(frame, 0) == 0) {
+                auto* samples = reinterpret_cast<std::int16_t*>(frame->data[0]);
+                for (int i = 0; i < 800; ++i) {
+                    samples[i] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / 8000.0));
+                }
+                if (avcodec_send_frame(c, frame) == 0 && avcodec_receive_packet(c, packet) == 0) {
+                    clip.audio.assign(reinterpret_cast<const char*>(packet->data),
+                                      static_cast<std::size_t>(packet->size));
+                    av_packet_unref(packet);
+                }
+            }
+        }
+    }
+    avcodec_free_context(&c);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+}
+
+} // namespace
+
+const test_clip& mpeg4_test_clip() {
+    static test_clip clip;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        encode_video(clip);
+        encode_audio(clip);
+    });
+    return clip;
+}
+
+} // namespace sim

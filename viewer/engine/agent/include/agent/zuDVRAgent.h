@@ -1,0 +1,157 @@
+#pragma once
+// One connection of the viewer to one recorder, through fenrix (MPEG-4 recorders) or the network
+// SDK (H.264 recorders), chosen by the entry's stream kind alone. The connect runs on the agent's
+// connect thread; a message-only window of the agent carries the keep-alive timer.
+
+#include "TIRVANLIB.h"
+#include "agent/agent_settings.h"
+#include "fenrix.h"
+#include "gthread/GThread.h"
+#include "gthread/socket_helper.h"
+#include "settings/dvr_info.h"
+#include "win/message.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class zumain_dlg;
+
+// Posted to the notify window after a successful connect of edition 32: the main dialog runs the
+// password-expiry check for the agent in wParam on its own thread.
+constexpr UINT WM_AGENT_PASSWORD_CHECK = WM_USER + 0x2A0;
+
+class zuDVRAgent {
+public:
+    enum eState { STATE_IDLE = 0, STATE_CONNECTING = 1, STATE_CONNECTED = 2, STATE_RETRYING = 3 };
+    static constexpr UINT_PTR KEEP_ALIVE_TIMER = 1000;
+    static constexpr WPARAM NOTIFY_KEEP_ALIVE = 8;
+    static constexpr int ERR_NOT_SUPPORTED = 1032;
+    static constexpr int ERR_FACTORY_ACCOUNT = 1006;
+    static constexpr int RECORD_MAP_SIZE = 16 * 96;
+
+    zuDVRAgent();
+    ~zuDVRAgent();
+    zuDVRAgent(const zuDVRAgent&) = delete;
+    zuDVRAgent& operator=(const zuDVRAgent&) = delete;
+
+    void setOwner(zumain_dlg* owner) { m_owner = owner; }
+    void setIndex(int index) { m_index = index; }
+    void setSettings(const agent_settings& settings) { m_settings = settings; }
+    void setDvrInfo(const _DVR_INFO& entry);
+
+    // Life cycle.
+    bool connect(HWND notifyWindow);
+    // Waits until the connect thread has ended (for callers that need the outcome at once).
+    void waitConnect();
+    int getLastError() const;
+    bool isConnected() const;
+    int notifyKey() const;
+    int stopStreams();
+    int close();
+    int disconnect();
+
+    // State read by the main dialog and the viewer dialogs.
+    bool isH264() const { return m_entry.stream_kind == 1; }
+    bool inUse() const { return m_inUse; }
+    int state() const { return m_state; }
+    int handle() const { return m_handle; }
+    int connectRequest() const { return m_connectRequest; }
+    const _DVR_INFO& dvrInfo() const { return m_entry; }
+    zuXTime& time() { return m_time; }
+    HWND window() const { return m_hwnd; }
+
+    // Operations over the two SDKs.
+    int controlPtz(int channel, int command, int param, int extra);
+    int getAlarmStatus(int* bits);
+    int getAccountGroup();
+    int upgradeFirmware();
+    int reboot();
+    int muteAudio(int on);
+    int sendAudio(const unsigned char* data, int length, int wait);
+    int getCurrentTime(std::int32_t* seconds);
+    int stopSearchBackup();
+    int startSearchBackup(_sZRV_SEARCHBACKUP* request);
+    int getModel() const { return m_model; }
+    int getVersion() const { return m_version; }
+    int getSetupORB4(void* record, const char* password);
+    int getSetupZEL4(void* record, const char* password);
+    int getSetupVKB16(void* record, const char* password);
+    int getSetupVKB8(void* record, const char* password);
+    int getSetupVKD(void* record, const char* password);
+    int getSetupVKA16Ex(void* record, const char* password);
+    int getSetupQX(void* record, const char* password);
+    int setSetupZEL4(void* record, const char* password);
+    int setSetupVKB8(void* record, const char* password);
+    int setSetupVKB16(void* record, const char* password);
+    int setSetupVKD(void* record, const char* password);
+    int setSetupVKA16Ex(void* record, const char* password);
+    int setSetupQX(void* record, const char* password);
+    int releaseSetup();
+    // The day's record map (16 channels x 96 quarter hours) or null.
+    const unsigned char* getTimeline(std::int32_t daySeconds);
+    const unsigned char* getRecordInfo(std::int32_t daySeconds, std::int32_t limit);
+    int setAlarmOut(int bits);
+    const WCHAR* getTimezoneString();
+    int getChannelCount();
+    int getChannelMask();
+    int getLogVKA16(_sDVR_DTIME* from, _sDVR_DTIME* to, int order, int r1, int r2, int r3, int maxCount,
+                    int flags, const void* filter, void** page);
+    int getLogVKA16Ex(_sDVR_DTIME* from, _sDVR_DTIME* to, int order, int r1, int r2, int r3, int maxCount,
+                      int flags, const void* filter, int channelMask, void** page);
+    int getDateTimeFormat(dvr_datetime_format* format);
+    int getNoVideoStatus(unsigned char* status16);
+    int getHddSize(dvr_hdd_size* size);
+    bool getFirmwareVersion(char* text256);
+    int toModel(int model);
+    int toChannel(int model);
+    unsigned char compareModel(int model, int family);
+    int enableAudioSend(int on);
+    bool canBackup();
+    bool canControlPtz();
+    bool canLive();
+    bool canSetup();
+    bool canSearch();
+    // A log page; an H.264 page is allocated with new[] and freed by the caller with delete[],
+    // an MPEG-4 page with dvrFreeMemory.
+    int getLog(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int order, void** page);
+    int getLogEx(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int channelMask, int order, void** page);
+    int checkPasswordExpired(const char* userId, int* expired);
+
+private:
+    static LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    void onKeepAlive();
+    static int connectThreadEntry(GThread* thread, void* data);
+    int connectThread(GThread* thread);
+    void fixHost(GThread* thread);
+    bool lookupMac(const std::string& mac, std::string& address);
+    bool sendMacLookup(const std::string& mac);
+    bool resolveMacAddress(std::string& address);
+    bool hasRight(int _sLIVESTATUS::*manager, int _sLIVESTATUS::*user);
+    bool fetchLiveStatus(_sLIVESTATUS& status);
+    void stopThreads();
+
+    zumain_dlg* m_owner = nullptr;
+    HWND m_hwnd = nullptr;
+    agent_settings m_settings;
+    zuXTime m_time;
+    std::string m_userId; // the entry's user id as 8-bit text, from the last connect
+    int m_index = 0;
+    std::atomic<bool> m_stopRequest{false};
+    int m_model = 0;
+    int m_version = 0;
+    std::atomic<int> m_handle{-1};
+    std::atomic<int> m_state{STATE_IDLE};
+    _DVR_INFO m_entry;
+    bool m_inUse = false;
+    GThread m_connectThread;
+    std::atomic<int> m_connectRequest{0};
+    std::atomic<int> m_lastError{0};
+    unsigned char m_recordMap[RECORD_MAP_SIZE] = {};
+    HWND m_notifyWindow = nullptr;
+    int m_alarmOutputs = 0;
+    socket_helper m_lookup;
+    _sZRV_SYSTEM_INFO m_systemInfo{};
+    _sLIVESTATUS m_liveStatus{};
+    int m_liveMemory[4][16] = {};
+};

@@ -1,0 +1,323 @@
+// The agent's life cycle: connect thread with host fix-ups and retries, keep-alive, close.
+#include "agent/zuDVRAgent.h"
+
+#include "agent/ddns_lookup.h"
+#include "cobrix.h"
+#include "win/strconv.h"
+#include "win/trace.h"
+#include "win/window.h"
+#include "win/winsock.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr int connect_timeout_ms = 5000;
+constexpr int lookup_rounds = 5;
+constexpr DWORD lookup_pause_ms = 300;
+constexpr std::size_t credential_size = 32; // 31 bytes and the terminator
+// The product code the H.264 SDK is told at connect.
+constexpr auto h264_product = static_cast<ZRV_PRODUCT_CODE>(143);
+
+const WCHAR agent_class[] = u"zuDVRAgent";
+
+// Credentials in fixed buffers, wiped however the connect thread ends.
+struct credentials {
+    char user[credential_size] = {};
+    char password[credential_size] = {};
+    ~credentials() {
+        explicit_bzero(user, sizeof(user));
+        explicit_bzero(password, sizeof(password));
+    }
+};
+
+} // namespace
+
+zuDVRAgent::zuDVRAgent() {
+    static const bool registered = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = &zuDVRAgent::windowProc;
+        wc.lpszClassName = agent_class;
+        return RegisterClass(&wc) != 0;
+    }();
+    (void)registered;
+    m_hwnd = CreateWindowEx(0, agent_class, u"", WS_CHILD, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, this);
+}
+
+zuDVRAgent::~zuDVRAgent() {
+    if (m_inUse && m_state == STATE_CONNECTED) {
+        close();
+    }
+    stopThreads();
+    if (m_hwnd != nullptr) {
+        DestroyWindow(m_hwnd);
+    }
+}
+
+void zuDVRAgent::setDvrInfo(const _DVR_INFO& entry) {
+    m_entry = entry;
+    m_inUse = true;
+}
+
+LRESULT zuDVRAgent::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        SetWindowLongPtr(hwnd, GWLP_USERDATA,
+                         reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCT*>(lParam)->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<zuDVRAgent*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+    if (self != nullptr) {
+        if (msg == WM_TIMER && wParam == KEEP_ALIVE_TIMER) {
+            self->onKeepAlive();
+        } else if (msg == FENRIX_WM_DVR_NOTIFY) {
+            return 0; // the SDKs notify the main dialog, not the agent
+        }
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+void zuDVRAgent::onKeepAlive() {
+    const int handle = m_handle;
+    if (m_inUse && m_state == STATE_CONNECTED && m_notifyWindow != nullptr && handle >= 0) {
+        PostMessage(m_notifyWindow, FENRIX_WM_DVR_NOTIFY, NOTIFY_KEEP_ALIVE, static_cast<LPARAM>(handle));
+    }
+}
+
+bool zuDVRAgent::connect(HWND notifyWindow) {
+    if (m_state != STATE_IDLE) {
+        return false;
+    }
+    m_notifyWindow = notifyWindow;
+    m_connectRequest = 1;
+    if (m_settings.company_code == 30 && !m_settings.ddns_host.empty()) {
+        if (m_lookup.open(1, true)) {
+            connect_socket_by_name(m_lookup.socket, m_settings.ddns_host.c_str(), m_settings.ddns_port);
+        }
+    }
+    SetTimer(m_hwnd, KEEP_ALIVE_TIMER, m_settings.keep_alive_ms, nullptr);
+    m_connectThread.join(); // a finished earlier attempt
+    return m_connectThread.start(&zuDVRAgent::connectThreadEntry, this);
+}
+
+void zuDVRAgent::waitConnect() {
+    m_connectThread.join();
+}
+
+int zuDVRAgent::getLastError() const {
+    if (m_connectRequest == 1 && m_state == STATE_CONNECTING) {
+        return 0;
+    }
+    return m_lastError;
+}
+
+bool zuDVRAgent::isConnected() const {
+    return m_inUse && m_state == STATE_CONNECTED;
+}
+
+int zuDVRAgent::notifyKey() const {
+    return isH264() ? m_handle.load() : m_index;
+}
+
+void zuDVRAgent::stopThreads() {
+    m_connectThread.stop();
+}
+
+int zuDVRAgent::stopStreams() {
+    m_stopRequest = true;
+    int result = 1;
+    if (isConnected()) {
+        result = isH264() ? tirvan_playStop(m_handle) : dvrStopStream(m_handle);
+    }
+    stopThreads();
+    return result;
+}
+
+int zuDVRAgent::close() {
+    KillTimer(m_hwnd, KEEP_ALIVE_TIMER);
+    stopStreams();
+    m_inUse = true;
+    m_state = STATE_IDLE;
+    if (m_settings.company_code == 30) {
+        m_lookup.close();
+    }
+    if (isH264()) {
+        return tirvan_deviceDisconnect(m_handle) != 0 ? 1 : 0;
+    }
+    return dvrClose(m_handle);
+}
+
+int zuDVRAgent::disconnect() {
+    m_stopRequest = true;
+    stopThreads();
+    if (isH264()) {
+        tirvan_deviceDisconnect(m_handle);
+    } else {
+        dvrClose(m_handle);
+    }
+    m_state = STATE_IDLE;
+    m_inUse = true;
+    return 0;
+}
+
+int zuDVRAgent::connectThreadEntry(GThread* thread, void* data) {
+    return static_cast<zuDVRAgent*>(data)->connectThread(thread);
+}
+
+void zuDVRAgent::fixHost(GThread* thread) {
+    std::string host = win::u16_to_utf8(m_entry.host);
+    if (host.find('.') != std::string::npos) {
+        return;
+    }
+    const int company = m_settings.company_code;
+    if (company == 33 || company == 133 || company == 233) {
+        auto it = m_settings.ddns_domains.find(company);
+        if (it != m_settings.ddns_domains.end()) {
+            m_entry.host = win::utf8_to_u16(host + it->second);
+        }
+        return;
+    }
+    if (company != 30 || m_settings.ddns_host.empty() || m_lookup.socket == INVALID_SOCKET) {
+        return;
+    }
+    setCryptKey(reinterpret_cast<const unsigned char*>(m_settings.ddns_key.data()),
+                static_cast<int>(m_settings.ddns_key.size()));
+    for (int round = 0; round < lookup_rounds; ++round) {
+        thread->checkCancel();
+        std::string address;
+        gthread_sleep(lookup_pause_ms);
+        if (!sendMacLookup(host)) {
+            continue;
+        }
+        gthread_sleep(lookup_pause_ms);
+        if (resolveMacAddress(address)) {
+            win::trace("zuDVRAgent %d: %s found at %s", m_index, host.c_str(), address.c_str());
+            m_entry.host = win::utf8_to_u16(address);
+            return;
+        }
+    }
+    win::trace("zuDVRAgent %d: %s not found by the lookup", m_index, host.c_str());
+}
+
+bool zuDVRAgent::sendMacLookup(const std::string& mac) {
+    const std::string request = ddns::build_request(mac);
+    if (request.empty()) {
+        return false;
+    }
+    return send(m_lookup.socket, request.data(), static_cast<int>(request.size()), 0) ==
+           static_cast<int>(request.size());
+}
+
+bool zuDVRAgent::resolveMacAddress(std::string& address) {
+    char buffer[ddns::max_answer] = {};
+    const int n = recv(m_lookup.socket, buffer, static_cast<int>(sizeof(buffer)), 0);
+    if (n <= 0) {
+        return false;
+    }
+    auto found = ddns::parse_answer(std::string_view(buffer, static_cast<std::size_t>(n)));
+    if (!found) {
+        return false;
+    }
+    address = *found;
+    return true;
+}
+
+int zuDVRAgent::connectThread(GThread* thread) {
+    if (m_connectRequest != 1) {
+        m_connectRequest = 0;
+        return 0;
+    }
+    int retries = m_entry.retry_count;
+    m_state = STATE_CONNECTING;
+    fixHost(thread);
+
+    const std::string host = win::u16_to_utf8(m_entry.host);
+    m_userId = win::u16_to_utf8(m_entry.user_id);
+    credentials c;
+    {
+        std::string password = win::u16_to_utf8(m_entry.password);
+        if (m_userId.size() >= credential_size || password.size() >= credential_size) {
+            // Longer texts never reach a recorder cut short.
+            m_lastError = m_userId.size() >= credential_size ? FENRIX_ERR_USER : FENRIX_ERR_PASSWORD;
+            retries = 0;
+        } else {
+            std::memcpy(c.user, m_userId.data(), m_userId.size());
+            std::memcpy(c.password, password.data(), password.size());
+        }
+        explicit_bzero(password.data(), password.size());
+    }
+    const bool factory_account = m_settings.company_code == 30 && m_settings.factory_user_id == c.user &&
+                                 m_settings.factory_password == c.password;
+
+    bool connected = false;
+    for (int attempt = 1; retries != 0; ++attempt) {
+        thread->checkCancel();
+        int handle = -1;
+        if (factory_account) {
+            m_lastError = ERR_FACTORY_ACCOUNT;
+        } else if (!isH264()) {
+            handle = dvrOpen(host.c_str(), static_cast<unsigned short>(m_entry.port & 0xFFFF), c.user,
+                             c.password, m_notifyWindow, connect_timeout_ms);
+            m_lastError = dvrGetLastError(handle);
+        } else {
+            handle = tirvan_deviceConnect(m_notifyWindow, host.c_str(), m_entry.port, 1, c.user, c.password,
+                                          h264_product, connect_timeout_ms);
+            if (handle != -1) {
+                m_handle = handle;
+                if (!canLive()) {
+                    // A login without the live right leaves no session behind.
+                    win::trace("zuDVRAgent %d: device %d lacks the live right", m_index, handle);
+                    tirvan_deviceDisconnect(handle);
+                    handle = -1;
+                    m_handle = -1;
+                } else if (tirvan_StartLiveStatusNotify(handle, static_cast<int>(FENRIX_WM_DVR_NOTIFY)) ==
+                           0) {
+                    std::memset(m_liveMemory, 0, sizeof(m_liveMemory));
+                }
+            }
+        }
+        if (handle == -1) {
+            const int code = m_lastError;
+            if (code == FENRIX_ERR_UNREACHABLE || code == FENRIX_ERR_BUSY) {
+                --retries;
+                m_state = STATE_RETRYING;
+            } else {
+                retries = 0;
+                m_state = STATE_IDLE;
+            }
+            win::trace("zuDVRAgent %d: attempt %d failed with %d, state %d", m_index, attempt, code,
+                       m_state.load());
+            thread->checkCancel();
+            continue;
+        }
+        // Success: what the UI reads is in place before the state says connected.
+        m_handle = handle;
+        _sDVR_TIMEZONE zone{-1, -1};
+        bool zone_known = false;
+        if (!isH264()) {
+            dvrGetDvrVersion(handle, &m_model, &m_version);
+            zone_known = dvrGetTimezone(handle, &zone) == 0;
+        } else {
+            tirvan_getSystemInfo(handle, &m_systemInfo);
+            tirvan_getLiveStatus(handle, &m_liveStatus);
+            m_model = m_systemInfo.product_code;
+            zone_known = tirvan_getTimezone(handle, zone) == 0;
+        }
+        if (zone_known) {
+            m_time.setTimezone(zone.timezone, zone.dst);
+        }
+        m_lastError = 0;
+        m_state = STATE_CONNECTED;
+        win::trace("zuDVRAgent %d: attempt %d connected, state %d", m_index, attempt, m_state.load());
+        connected = true;
+        break;
+    }
+    if (!connected) {
+        m_state = STATE_IDLE;
+    }
+    if (connected && m_settings.company_code == 32 && m_notifyWindow != nullptr) {
+        // The check may show a message: it runs on the main dialog's thread.
+        PostMessage(m_notifyWindow, WM_AGENT_PASSWORD_CHECK, static_cast<WPARAM>(m_index), 0);
+    }
+    m_connectRequest = 0;
+    return 0;
+}

@@ -1,0 +1,271 @@
+#include "agent/ddns_lookup.h"
+#include "agent_fixture.h"
+#include "cobrix.h"
+#include "sim/ddns_server.h"
+#include "win/message.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+TEST_F(agent_fixture, retries_follow_the_recorder_codes) {
+    struct row {
+        const char* name;
+        int retries;
+        std::vector<int> codes; // answers of the successive logins
+        int logins;
+        std::vector<int> states;
+        int final_state;
+        int last_error;
+    } rows[] = {
+        {"busy three times", 3, {1002, 1002, 1002}, 3, {3, 3, 3}, 0, 1002},
+        {"wrong password once", 3, {1005}, 1, {0}, 0, 1005},
+        {"no retries", 0, {}, 0, {}, 0, 0},
+        {"busy then in", 3, {1003}, 2, {3, 2}, 2, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        traces.clear();
+        const int before = mpeg4.logins();
+        for (int code : r.codes) {
+            mpeg4.push_login_result(code);
+        }
+        zuDVRAgent& a = make(0, {}, r.retries);
+        ASSERT_TRUE(a.connect(window.hwnd()));
+        a.waitConnect();
+        EXPECT_EQ(mpeg4.logins() - before, r.logins);
+        EXPECT_EQ(attempt_states(), r.states);
+        EXPECT_EQ(a.state(), r.final_state);
+        EXPECT_EQ(a.getLastError(), r.last_error);
+        EXPECT_EQ(a.connectRequest(), 0);
+        if (r.final_state == zuDVRAgent::STATE_CONNECTED) {
+            EXPECT_FALSE(a.connect(window.hwnd())) << "a connected agent refuses a connect";
+        }
+        a.close();
+    }
+}
+
+TEST_F(agent_fixture, connected_agent_reads_model_and_zone) {
+    sim::mpeg4_state s;
+    s.timezone = 21;
+    s.dst = 1;
+    mpeg4.set_state(s);
+    zuDVRAgent& a = connect(0);
+    EXPECT_EQ(a.getModel(), 5);
+    EXPECT_EQ(a.getVersion(), 0x0102);
+    _sDVR_TIMEZONE tz{};
+    a.time().getTimezone(tz);
+    EXPECT_EQ(tz.timezone, 21);
+    EXPECT_EQ(tz.dst, 1);
+    EXPECT_EQ(a.notifyKey(), 2) << "MPEG-4 agents are found by their index";
+    EXPECT_EQ(a.close(), 0);
+    EXPECT_FALSE(a.isConnected());
+    EXPECT_TRUE(a.inUse());
+}
+
+TEST_F(agent_fixture, zone_stays_unknown_before_a_connect) {
+    zuDVRAgent& a = make(0);
+    _sDVR_TIMEZONE tz{};
+    a.time().getTimezone(tz);
+    EXPECT_EQ(tz.timezone, -1);
+    EXPECT_EQ(tz.dst, -1);
+}
+
+TEST_F(agent_fixture, keep_alive_posts_kind_8_with_the_handle_until_close) {
+    zuDVRAgent& a = connect(0);
+    const int due = win::milliseconds_to_next_timer();
+    EXPECT_GT(due, 39000);
+    EXPECT_LE(due, 40000);
+    // Three ticks of the 40-second clock.
+    for (int tick = 0; tick < 3; ++tick) {
+        SendMessage(a.window(), WM_TIMER, zuDVRAgent::KEEP_ALIVE_TIMER, 0);
+    }
+    window.drain();
+    ASSERT_EQ(window.count(FENRIX_WM_DVR_NOTIFY), 3);
+    EXPECT_EQ(window.seen.back().wParam, zuDVRAgent::NOTIFY_KEEP_ALIVE);
+    EXPECT_EQ(window.seen.back().lParam, a.handle());
+    a.close();
+    EXPECT_EQ(win::milliseconds_to_next_timer(), -1) << "the timer is gone";
+    SendMessage(a.window(), WM_TIMER, zuDVRAgent::KEEP_ALIVE_TIMER, 0);
+    window.drain();
+    EXPECT_EQ(window.count(FENRIX_WM_DVR_NOTIFY), 3);
+}
+
+TEST_F(agent_fixture, host_fix_up_per_edition) {
+    struct row {
+        int company;
+        const char16_t* host;
+        const char16_t* expected;
+    } rows[] = {
+        {33, u"frontdoor", u"frontdoor.ddns33.test"},
+        {133, u"frontdoor", u"frontdoor.ddns133.test"},
+        {233, u"frontdoor", u"frontdoor.ddns233.test"},
+        {33, u"127.0.0.1", u"127.0.0.1"},
+        {0, u"frontdoor", u"frontdoor"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.company);
+        agent_settings s;
+        s.company_code = static_cast<WORD>(r.company);
+        s.ddns_domains = {{33, ".ddns33.test"}, {133, ".ddns133.test"}, {233, ".ddns233.test"}};
+        zuDVRAgent& a = make(0, s);
+        _DVR_INFO e = a.dvrInfo();
+        e.host = r.host;
+        a.setDvrInfo(e);
+        ASSERT_TRUE(a.connect(window.hwnd()));
+        a.waitConnect();
+        EXPECT_EQ(a.dvrInfo().host, r.expected);
+        a.close();
+    }
+}
+
+TEST_F(agent_fixture, company_30_refuses_the_factory_account_and_long_credentials) {
+    agent_settings s;
+    s.company_code = 30;
+    struct row {
+        const char16_t* user;
+        std::u16string password;
+        int error;
+    } rows[] = {{u"ADMIN", u"8061", 1006}, {u"admin", std::u16string(32, u'p'), 1005}};
+    for (const auto& r : rows) {
+        zuDVRAgent& a = make(0, s, 3);
+        _DVR_INFO e = a.dvrInfo();
+        e.user_id = r.user;
+        e.password = r.password;
+        a.setDvrInfo(e);
+        ASSERT_TRUE(a.connect(window.hwnd()));
+        a.waitConnect();
+        EXPECT_EQ(a.getLastError(), r.error);
+        EXPECT_EQ(a.state(), 0);
+    }
+    EXPECT_EQ(mpeg4.logins(), 0);
+    std::lock_guard<std::mutex> hold(trace_lock);
+    for (const auto& t : traces) {
+        EXPECT_EQ(t.find("8061"), std::string::npos) << t;
+    }
+}
+
+TEST_F(agent_fixture, company_32_asks_the_main_dialog_for_the_expiry_check) {
+    agent_settings s;
+    s.company_code = 32;
+    connect(0, s);
+    ASSERT_TRUE(window.wait_for(WM_AGENT_PASSWORD_CHECK));
+    EXPECT_EQ(window.seen.back().wParam, 2u);
+}
+
+TEST_F(agent_fixture, h264_login_without_the_live_right_leaves_no_session) {
+    sim::recorder_state hs = h264.state();
+    hs.swver = "NVR16299.1.0.3"; // product 162: no model that always passes
+    h264.set_state(hs);
+    live.login_group = "USER";
+    live.values["remoteusr"] = "0";
+    live.values["remoteman"] = "1";
+    sim::set_live_status(h264, live);
+    zuDVRAgent& a = make(1);
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    a.waitConnect();
+    EXPECT_EQ(a.state(), 0);
+    EXPECT_FALSE(a.isConnected());
+    int refused = -1;
+    {
+        std::lock_guard<std::mutex> hold(trace_lock);
+        for (const auto& t : traces) {
+            if (sscanf(t.c_str(), "zuDVRAgent 2: device %d lacks the live right", &refused) == 1) {
+                break;
+            }
+        }
+    }
+    ASSERT_GE(refused, 0);
+    EXPECT_EQ(tirvan_deviceDisconnect(refused), 1) << "the refused session is gone from the SDK";
+
+    live.values["remoteusr"] = "1";
+    sim::set_live_status(h264, live);
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    a.waitConnect();
+    EXPECT_TRUE(a.isConnected());
+    EXPECT_EQ(a.notifyKey(), a.handle());
+    a.close();
+}
+
+class agent_ddns : public agent_fixture {
+protected:
+    void SetUp() override {
+        agent_fixture::SetUp();
+        ASSERT_TRUE(server.start(0));
+        server.add("001A2B3C4D5E", "127.0.0.1");
+        settings.company_code = 30;
+        settings.ddns_host = "127.0.0.1";
+        settings.ddns_port = server.port();
+        settings.ddns_key = key;
+    }
+    void TearDown() override {
+        agent_fixture::TearDown();
+        server.stop();
+    }
+    zuDVRAgent& by_mac(const char16_t* mac) {
+        zuDVRAgent& a = make(0, settings, 1);
+        _DVR_INFO e = a.dvrInfo();
+        e.host = mac;
+        a.setDvrInfo(e);
+        return a;
+    }
+    const std::string key = "ddns-test-key";
+    sim::ddns_server server{key};
+    agent_settings settings;
+};
+
+TEST_F(agent_ddns, lookup_replaces_the_mac_once) {
+    zuDVRAgent& a = by_mac(u"001A2B3C4D5E");
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    a.waitConnect();
+    EXPECT_TRUE(a.isConnected());
+    EXPECT_EQ(a.dvrInfo().host, u"127.0.0.1");
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    setCryptKey(reinterpret_cast<const unsigned char*>(key.data()), static_cast<int>(key.size()));
+    EXPECT_EQ(requests[0], ddns::build_request("001A2B3C4D5E"));
+
+    a.close();
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    a.waitConnect();
+    EXPECT_TRUE(a.isConnected());
+    EXPECT_EQ(server.requests().size(), 1u) << "the second connect skips the lookup";
+    a.close();
+}
+
+TEST_F(agent_ddns, bad_answers_lose_their_round) {
+    for (auto f : {sim::ddns_fault::bad_check, sim::ddns_fault::bad_status, sim::ddns_fault::length_small,
+                   sim::ddns_fault::length_long}) {
+        server.push_fault(f);
+    }
+    server.push_fault(sim::ddns_fault::select_second);
+    zuDVRAgent& a = by_mac(u"001A2B3C4D5E");
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    a.waitConnect();
+    EXPECT_EQ(server.requests().size(), 5u);
+    EXPECT_EQ(a.dvrInfo().host, u"127.0.0.1") << "the fifth answer, from the second place, counts";
+    a.close();
+}
+
+TEST_F(agent_ddns, five_silent_rounds_leave_the_host) {
+    zuDVRAgent& a = by_mac(u"00AABBCCDDEE"); // unknown to the server
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    a.waitConnect();
+    EXPECT_EQ(server.requests().size(), 5u);
+    EXPECT_EQ(a.dvrInfo().host, u"00AABBCCDDEE");
+    EXPECT_FALSE(a.isConnected());
+    EXPECT_EQ(a.getLastError(), FENRIX_ERR_NOT_RESOLVED);
+}
+
+TEST_F(agent_ddns, no_server_configured_means_no_lookup) {
+    settings.ddns_host.clear();
+    zuDVRAgent& a = by_mac(u"001A2B3C4D5E");
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    a.waitConnect();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(a.dvrInfo().host, u"001A2B3C4D5E");
+}
+
+} // namespace
