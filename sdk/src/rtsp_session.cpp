@@ -324,7 +324,7 @@ void dvrsession::startReceiver() {
             receiveLoop();
         } catch (const std::exception& e) {
             win::trace("[TIRVAN] receive thread of device %d ended by an exception: %s\n", id_.load(),
-                     e.what());
+                       e.what());
             linkLost();
         } catch (...) {
             win::trace("[TIRVAN] receive thread of device %d ended by an unknown exception\n", id_.load());
