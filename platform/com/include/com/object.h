@@ -8,6 +8,9 @@
 
 #include <vector>
 
+// The layer is one shared library; what this header declares is its exported interface.
+#pragma GCC visibility push(default)
+
 namespace com {
 
 // One row of a QueryInterface table: an interface and the object's pointer of that interface.
@@ -306,3 +309,5 @@ private:
 };
 
 } // namespace com
+
+#pragma GCC visibility pop
