@@ -4,6 +4,7 @@
 #include "dvrsession.h"
 #include "rtsp_handshake.h"
 #include "sim_fixture.h"
+#include "win/trace.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -473,8 +475,16 @@ TEST_F(RtspReceive, ExceptionEndingTheReceiveThreadIsTraced) {
     session.setId(1000);
     session.setRecordHook(true);
     ASSERT_EQ(session.queryNetworkSetup("127.0.0.1", rec.http_port(), "admin", "1234"), 0);
-    ::setenv("DURVEL_TRACE", "1", 1);
-    testing::internal::CaptureStderr();
+    // The trace hook sees every trace, whether or not DURVEL_TRACE was set at the first one.
+    std::string trace;
+    std::mutex trace_lock;
+    struct restore_hook {
+        win::trace_hook previous;
+        ~restore_hook() { win::set_trace_hook(previous); }
+    } restore{win::set_trace_hook([&](std::string_view text) {
+        std::lock_guard guard(trace_lock);
+        trace.append(text);
+    })};
     ASSERT_EQ(session.connectLive("127.0.0.1", rec.rtsp_port(), 1, 0x1, 0x0), 0);
     // The first frame reaches the hook and ends the thread; bounded in case it never comes.
     for (int i = 0; i < 5000 && session.isRunning(); ++i) {
@@ -482,8 +492,6 @@ TEST_F(RtspReceive, ExceptionEndingTheReceiveThreadIsTraced) {
     }
     const bool ended = !session.isRunning();
     session.teardown();
-    const std::string trace = testing::internal::GetCapturedStderr();
-    ::unsetenv("DURVEL_TRACE");
     EXPECT_TRUE(ended);
     EXPECT_NE(trace.find("receive thread of device 1000 ended by an exception: frame hook failed"),
               std::string::npos)
