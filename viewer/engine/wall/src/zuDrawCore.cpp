@@ -158,6 +158,7 @@ bool zuDrawCore::setText(int position, int line, const WCHAR* text, COLORREF col
         return true;
     std::memcpy(tile.text[line], cut, sizeof cut);
     tile.text_colour[line] = colour;
+    after_text_change(position);
     return true;
 }
 
@@ -284,7 +285,7 @@ void zuDrawCore::selectTile(int position, int value, int keep, int redraw_wall) 
         }
     }
     if (redraw_wall)
-        present();
+        after_select();
 }
 
 int zuDrawCore::selectAt(int x, int y, int value, int keep) {
@@ -358,7 +359,7 @@ void zuDrawCore::setFontSize(BYTE size) {
         make_font();
     }
     if (ready_.load())
-        redraw();
+        after_font_change();
 }
 
 void zuDrawCore::clearWall() {
@@ -401,7 +402,7 @@ void zuDrawCore::swapTiles(int a, int b) {
     std::swap(pa.tile, pb.tile);
     table_.tiles[pa.tile].position = a;
     table_.tiles[pb.tile].position = b;
-    redraw();
+    after_swap(a, b);
 }
 
 tile_info* zuDrawCore::getTileInfo(int position) {
@@ -597,7 +598,7 @@ void zuDrawCore::resetTiles(int kind, COLORREF colour) {
                 c = colour;
         }
     }
-    redraw();
+    after_reset();
 }
 
 bool zuDrawCore::isSingle() {
@@ -655,7 +656,7 @@ void zuDrawCore::draw_texts(HDC dc, int position, unsigned line_mask, int cut0, 
     }
 }
 
-void zuDrawCore::draw_outlines(HDC dc, int w, int h) {
+void zuDrawCore::draw_outlines(HDC dc, int w, int h, bool frames) {
     auto frame = [&](const RECT& o) {
         MoveToEx(dc, o.left, o.top, nullptr);
         LineTo(dc, o.right, o.top);
@@ -673,7 +674,7 @@ void zuDrawCore::draw_outlines(HDC dc, int w, int h) {
             frame(outline_of(table_.positions[p].rect, w, h));
     }
     SelectObject(dc, selection);
-    for (int p = first_position_; p <= last_position_ && p < wall_positions; ++p) {
+    for (int p = first_position_; frames && p <= last_position_ && p < wall_positions; ++p) {
         if (table_.tiles[table_.positions[p].tile].selected)
             frame(outline_of(table_.positions[p].rect, w, h));
     }
