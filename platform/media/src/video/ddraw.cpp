@@ -104,8 +104,11 @@ DWORD visible_overlays(size_t monitor) {
     return n;
 }
 
+// Keys compare the colour bits only: the unused top byte of a 32-bit pixel means nothing.
 bool keyed_value(DWORD value, const DDCOLORKEY& key) {
-    return value >= key.dwColorSpaceLowValue && value <= key.dwColorSpaceHighValue;
+    constexpr DWORD colour = 0xFFFFFFu;
+    value &= colour;
+    return value >= (key.dwColorSpaceLowValue & colour) && value <= (key.dwColorSpaceHighValue & colour);
 }
 
 pixel_kind kind_of(const DDPIXELFORMAT& pf) {
@@ -425,7 +428,6 @@ public:
         if (keyed && !src->has_src_key_)
             return DDERR_INVALIDPARAMS;
         const int bytes = bits_per_pixel(kind_) / 8;
-        const DWORD mask = bytes == 4 ? 0xFFFFFFFFu : 0xFFFFFFu;
         std::lock_guard lk(src->blit_mutex_);
         for (LONG row = 0; row < h; ++row) {
             const BYTE* from = src->bits_ + static_cast<ptrdiff_t>(sr.top + row) * src->pitch_ +
@@ -438,7 +440,7 @@ public:
             for (LONG col = 0; col < w; ++col) {
                 DWORD value = 0;
                 std::memcpy(&value, from + static_cast<ptrdiff_t>(col) * bytes, static_cast<size_t>(bytes));
-                if (!keyed_value(value & mask, src->src_key_))
+                if (!keyed_value(value, src->src_key_))
                     std::memcpy(to + static_cast<ptrdiff_t>(col) * bytes, &value, static_cast<size_t>(bytes));
             }
         }
@@ -548,7 +550,7 @@ public:
                         dr.left;
             const DWORD* from = scaled.data() + static_cast<size_t>(y) * w;
             for (int x = 0; x < w; ++x) {
-                if (!keyed || keyed_value(row[x] & 0xFFFFFFu, key))
+                if (!keyed || keyed_value(row[x], key))
                     row[x] = from[x] & 0xFFFFFFu;
             }
         }

@@ -357,8 +357,9 @@ bool zuOverlay::compute_rectangles() {
         const auto max = static_cast<LONG>(caps_.dwMaxOverlayStretch);
         if (min != 0 && ratio_x_ < min)
             dest_.right = dest_.left + 2 * sizing_frame + ww * (min + 1) / 1000;
+        // Shrunk to the largest stretch the hardware takes; widened, it would be refused again.
         if (max != 0 && ratio_x_ > max)
-            dest_.right = dest_.left + 2 * sizing_frame + ww * (max + 999) / 1000;
+            dest_.right = dest_.left + ww * max / 1000;
         ratios();
     }
 
@@ -398,7 +399,7 @@ bool zuOverlay::compute_rectangles() {
     if ((caps_.dwCaps & DDCAPS_ALIGNSIZESRC) && ass > 0) {
         LONG w = nearest(source_.right - source_.left, ass);
         if (source_.left + w > overlay_w_)
-            w -= ass;
+            w = (source_.right - source_.left) / ass * ass;
         source_.right = source_.left + std::max<LONG>(0, w);
     }
     if ((caps_.dwCaps & DDCAPS_ALIGNBOUNDARYDEST) && abd > 0)
