@@ -754,6 +754,11 @@ private:
 
 } // namespace
 
+bool any_overlay_shown() {
+    std::lock_guard lk(g_overlay_mutex);
+    return !g_overlays.empty();
+}
+
 void compose_overlays(HWND hwnd, BYTE* bits, int width, int height, int stride) {
     if (!bits || width <= 0 || height <= 0)
         return;

@@ -40,11 +40,13 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!target.bits)
             return;
-        // Overlays go over a copy: the layer keeps the primary's own pixels for the next composition.
-        QImage shown =
-            QImage(target.bits, target.width, target.height, target.stride, QImage::Format_RGB32).copy();
-        compose_overlays(hwnd_, shown.bits(), shown.width(), shown.height(),
-                         static_cast<int>(shown.bytesPerLine()));
+        QImage shown(target.bits, target.width, target.height, target.stride, QImage::Format_RGB32);
+        if (any_overlay_shown()) {
+            // Overlays go over a copy: the layer keeps the primary's own pixels for the next composition.
+            shown = shown.copy();
+            compose_overlays(hwnd_, shown.bits(), shown.width(), shown.height(),
+                             static_cast<int>(shown.bytesPerLine()));
+        }
         QPainter p(this);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(QPoint(0, 0), shown);

@@ -22,5 +22,6 @@ void screen_changed(HWND hwnd);
 void all_screens_changed();
 // Puts the overlays the screen shows over a copy of a window's layer (the overlay part of the device).
 void compose_overlays(HWND hwnd, BYTE* bits, int width, int height, int stride);
+bool any_overlay_shown();
 
 } // namespace media::detail
