@@ -165,41 +165,18 @@ void zuDDraw::texts_onto(IDirectDrawSurface7* s) {
 bool zuDDraw::drawPicture(int position, int width, int height, const BYTE* picture, int) {
     if (!begin_op())
         return false;
-    picture_slot slot(*this);
-    if (position < 0 || position >= wall_positions || !picture || width <= 0 || height <= 0 ||
-        width > picture_max_width || height > picture_max_height) {
-        set_error(draw_not_drawn);
-        return true;
-    }
-    const int index = take_buffer();
-    if (index < 0) {
-        set_error(draw_not_drawn);
-        return true;
-    }
-    bool drawn = false;
-    {
-        lock_t lk(wall_lock_);
-        const int tile = table_.positions[position].tile;
-        const int shown_at = table_.tiles[tile].position;
+    // Not drawn is told by the last error only: the answer stays true.
+    draw_in_slot(position, width, height, picture, [&](int index, const RECT& dst, const RECT& src) {
         auto& ps = pictures_[static_cast<size_t>(index)];
-        if (ready() && shown_at >= first_position_ && shown_at <= last_position_) {
-            // A picture larger than its surface grows the surface to the picture's size.
-            if (dd_fit_picture(dd_, dd_pixel_format(pixel_format_), ps, width, height) &&
-                dd_upload(ps, width, height, picture)) {
-                auto& t = table_.tiles[tile];
-                const RECT dst = table_.positions[position].rect;
-                RECT src = zoom_source(width, height, dst.right - dst.left, dst.bottom - dst.top, t.zoom,
-                                       t.zoom_dx, t.zoom_dy);
-                RECT d = dst;
-                drawn = !show_video_ ||
-                        (composition_ &&
-                         composition_->Blt(&d, ps.surface, &src, DDBLT_DONOTWAIT, nullptr) == DD_OK);
-            }
-        }
-    }
-    give_buffer(index);
-    if (!drawn)
-        set_error(draw_not_drawn);
+        // A picture larger than its surface grows the surface to the picture's size.
+        if (!dd_fit_picture(dd_, dd_pixel_format(pixel_format_), ps, width, height) ||
+            !dd_upload(ps, width, height, picture))
+            return false;
+        RECT d = dst;
+        RECT s = src;
+        return !show_video_ ||
+               (composition_ && composition_->Blt(&d, ps.surface, &s, DDBLT_DONOTWAIT, nullptr) == DD_OK);
+    });
     return true;
 }
 

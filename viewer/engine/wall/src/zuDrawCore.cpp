@@ -90,6 +90,38 @@ void zuDrawCore::layout_visible() {
         table_.positions[p].rect = layout_tile(division_, p, w, h);
 }
 
+bool zuDrawCore::draw_in_slot(int position, int width, int height, const BYTE* picture,
+                              const std::function<bool(int buffer, const RECT& dst, const RECT& src)>& draw) {
+    picture_slot slot(*this);
+    if (!in_table(position) || !picture || width <= 0 || height <= 0 || width > picture_max_width ||
+        height > picture_max_height) {
+        set_error(draw_not_drawn);
+        return false;
+    }
+    const int index = take_buffer();
+    if (index < 0) {
+        set_error(draw_not_drawn);
+        return false;
+    }
+    bool drawn = false;
+    {
+        lock_t lk(wall_lock_);
+        const int tile = table_.positions[position].tile;
+        const int shown_at = table_.tiles[tile].position;
+        if (ready() && shown_at >= first_position_ && shown_at <= last_position_) {
+            auto& t = table_.tiles[tile];
+            const RECT dst = table_.positions[position].rect;
+            const RECT src = zoom_source(width, height, dst.right - dst.left, dst.bottom - dst.top, t.zoom,
+                                         t.zoom_dx, t.zoom_dy);
+            drawn = draw(index, dst, src);
+        }
+    }
+    give_buffer(index);
+    if (!drawn)
+        set_error(draw_not_drawn);
+    return drawn;
+}
+
 int zuDrawCore::take_buffer() {
     for (unsigned i = 0; i < buffer_count_; ++i) {
         bool expected = false;

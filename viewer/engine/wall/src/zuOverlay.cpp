@@ -366,26 +366,20 @@ bool zuOverlay::compute_rectangles() {
     // The overlay shows inside its monitor only: what lies beyond is cut from both rectangles.
     const LONG mw = monitor_rect_.right - monitor_rect_.left;
     const LONG mh = monitor_rect_.bottom - monitor_rect_.top;
-    if (ratio_x_ > 0) {
-        if (dest_.left < 0) {
-            source_.left = -dest_.left * 1000 / ratio_x_;
-            dest_.left = 0;
+    auto clip = [](LONG& d0, LONG& d1, LONG& s0, LONG& s1, LONG extent, LONG wall, int ratio) {
+        if (ratio <= 0)
+            return;
+        if (d0 < 0) {
+            s0 = -d0 * 1000 / ratio;
+            d0 = 0;
         }
-        if (dest_.right > mw) {
-            source_.right = ww - (dest_.right - mw) * 1000 / ratio_x_;
-            dest_.right = mw;
+        if (d1 > extent) {
+            s1 = wall - (d1 - extent) * 1000 / ratio;
+            d1 = extent;
         }
-    }
-    if (ratio_y_ > 0) {
-        if (dest_.top < 0) {
-            source_.top = -dest_.top * 1000 / ratio_y_;
-            dest_.top = 0;
-        }
-        if (dest_.bottom > mh) {
-            source_.bottom = wh - (dest_.bottom - mh) * 1000 / ratio_y_;
-            dest_.bottom = mh;
-        }
-    }
+    };
+    clip(dest_.left, dest_.right, source_.left, source_.right, mw, ww, ratio_x_);
+    clip(dest_.top, dest_.bottom, source_.top, source_.bottom, mh, wh, ratio_y_);
 
     // Alignment the hardware asks for. Boundaries round to the nearest multiple; sizes are widths,
     // rounded so that the rectangle stays inside the overlay and the monitor.
@@ -562,44 +556,18 @@ int zuOverlay::selectAt(int x, int y, int value, int keep) {
 bool zuOverlay::drawPicture(int position, int width, int height, const BYTE* picture, int) {
     if (!begin_op())
         return false;
-    picture_slot slot(*this);
-    // Pictures larger than a recorder sends are refused: nothing is copied past a surface.
-    if (position < 0 || position >= wall_positions || !picture || width <= 0 || height <= 0 ||
-        width > picture_max_width || height > picture_max_height) {
-        set_error(draw_not_drawn);
-        return false;
-    }
-    const int index = take_buffer();
-    if (index < 0) {
-        set_error(draw_not_drawn);
-        return false;
-    }
-    bool drawn = false;
-    {
-        lock_t lk(wall_lock_);
-        const int tile = table_.positions[position].tile;
-        const int shown_at = table_.tiles[tile].position;
+    return draw_in_slot(position, width, height, picture, [&](int index, const RECT& dst, const RECT& src) {
         auto& ps = pictures_[static_cast<size_t>(index)];
-        if (ready() && shown_at >= first_position_ && shown_at <= last_position_ &&
-            dd_fit_picture(dd_, dd_pixel_format(pixel_format_), ps, width, height) &&
-            dd_upload(ps, width, height, picture)) {
-            if (show_video_ && overlay_) {
-                auto& t = table_.tiles[tile];
-                RECT dst = table_.positions[position].rect;
-                RECT src = zoom_source(width, height, dst.right - dst.left, dst.bottom - dst.top, t.zoom,
-                                       t.zoom_dx, t.zoom_dy);
-                drawn = overlay_->Blt(&dst, ps.surface, &src, DDBLT_DONOTWAIT, nullptr) == DD_OK;
-            } else {
-                drawn = true; // uploaded, not shown
-            }
-        }
-    }
-    give_buffer(index);
-    if (!drawn) {
-        set_error(draw_not_drawn);
-        return false;
-    }
-    return true;
+        if (!dd_fit_picture(dd_, dd_pixel_format(pixel_format_), ps, width, height) ||
+            !dd_upload(ps, width, height, picture))
+            return false;
+        // Uploaded but not shown while video is hidden.
+        if (!show_video_ || !overlay_)
+            return true;
+        RECT d = dst;
+        RECT s = src;
+        return overlay_->Blt(&d, ps.surface, &s, DDBLT_DONOTWAIT, nullptr) == DD_OK;
+    });
 }
 
 bool zuOverlay::captureTile(int position, void* header, void* pixels) {

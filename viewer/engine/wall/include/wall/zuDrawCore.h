@@ -7,6 +7,7 @@
 #include "wall/zuIDraw.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -118,6 +119,14 @@ protected:
     // Clears the composed picture, then presents.
     virtual void redraw();
     void layout_visible();
+
+    // What a DirectDraw back end's drawPicture does after the ready check: a picture slot, the
+    // checks, a free buffer, and under the wall lock, for a visible position while ready, draw with
+    // the buffer's index, the position's rectangle and the zoomed source window. True when drawn;
+    // otherwise last error 4 (pictures larger than a recorder sends are refused, so nothing is
+    // copied past a surface).
+    bool draw_in_slot(int position, int width, int height, const BYTE* picture,
+                      const std::function<bool(int buffer, const RECT& dst, const RECT& src)>& draw);
 
     // A free picture buffer's index (its busy flag set), -1 when all are busy.
     int take_buffer();
