@@ -102,6 +102,31 @@ IDirectDraw7* dd_device_for(HMONITOR monitor, HWND window) {
     return dd;
 }
 
+RECT dd_monitor_rect(HMONITOR monitor) {
+    MONITORINFOEXW mi{};
+    mi.cbSize = sizeof mi;
+    return GetMonitorInfoW(monitor, &mi) ? mi.rcMonitor : RECT{0, 0, 0, 0};
+}
+
+SIZE dd_full_screen_size(HWND window, const RECT& remembered) {
+    RECT r = dd_monitor_rect(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));
+    if (r.right <= r.left)
+        r = remembered;
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+bool dd_make_primary(IDirectDraw7* dd, HWND window, IDirectDrawSurface7*& primary,
+                     IDirectDrawClipper*& clipper) {
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    if (!dd || dd->CreateSurface(&desc, &primary, nullptr) != DD_OK)
+        return false;
+    return dd->CreateClipper(0, &clipper, nullptr) == DD_OK && clipper->SetHWnd(0, window) == DD_OK &&
+           primary->SetClipper(clipper) == DD_OK;
+}
+
 void dd_clear(IDirectDrawSurface7* s) {
     if (!s)
         return;

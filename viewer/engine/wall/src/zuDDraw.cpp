@@ -18,10 +18,7 @@ zuDDraw::zuDDraw(HWND window, int pixelFormat, int division, unsigned pictureBuf
     dd_paint_background(window_, wall_);
     pictures_.resize(picture_buffers());
     monitor_ = MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST);
-    MONITORINFOEXW mi{};
-    mi.cbSize = sizeof mi;
-    if (GetMonitorInfoW(monitor_, &mi))
-        monitor_rect_ = mi.rcMonitor;
+    monitor_rect_ = dd_monitor_rect(monitor_);
     if (initialise())
         set_ready(true);
     else
@@ -47,17 +44,10 @@ bool zuDDraw::initialise() {
     caps.dwSize = sizeof caps;
     dd_->GetCaps(&caps, nullptr);
 
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    if (dd_->CreateSurface(&desc, &primary_, nullptr) != DD_OK)
-        return false;
-    if (dd_->CreateClipper(0, &clipper_, nullptr) != DD_OK || clipper_->SetHWnd(0, window_) != DD_OK ||
-        primary_->SetClipper(clipper_) != DD_OK)
+    if (!dd_make_primary(dd_, window_, primary_, clipper_))
         return false;
 
-    desc = DDSURFACEDESC2{};
+    DDSURFACEDESC2 desc{};
     desc.dwSize = sizeof desc;
     desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
     desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
@@ -94,12 +84,7 @@ void zuDDraw::clear_composition() {
 }
 
 SIZE zuDDraw::full_screen_size() {
-    // The monitor that shows the window now.
-    MONITORINFOEXW mi{};
-    mi.cbSize = sizeof mi;
-    if (GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &mi))
-        return SIZE{mi.rcMonitor.right - mi.rcMonitor.left, mi.rcMonitor.bottom - mi.rcMonitor.top};
-    return SIZE{monitor_rect_.right - monitor_rect_.left, monitor_rect_.bottom - monitor_rect_.top};
+    return dd_full_screen_size(window_, monitor_rect_);
 }
 
 bool zuDDraw::rebuild_composition() {
@@ -194,10 +179,7 @@ void zuDDraw::present_wall() {
     if (now != monitor_) {
         // The window went to another monitor: everything is made again on that monitor's device.
         monitor_ = now;
-        MONITORINFOEXW mi{};
-        mi.cbSize = sizeof mi;
-        if (GetMonitorInfoW(monitor_, &mi))
-            monitor_rect_ = mi.rcMonitor;
+        monitor_rect_ = dd_monitor_rect(monitor_);
         release_all();
         set_ready(false);
         pictures_.assign(picture_buffers(), dd_picture{});

@@ -30,10 +30,7 @@ zuOverlay::zuOverlay(HWND window, int pixelFormat, int division, COLORREF colour
     dd_paint_background(window_, wall_);
     pictures_.resize(picture_buffers());
     monitor_ = MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST);
-    MONITORINFOEXW mi{};
-    mi.cbSize = sizeof mi;
-    if (GetMonitorInfoW(monitor_, &mi))
-        monitor_rect_ = mi.rcMonitor;
+    monitor_rect_ = dd_monitor_rect(monitor_);
     {
         lock_t lk(wall_lock_);
         if (initialise()) {
@@ -79,14 +76,7 @@ bool zuOverlay::initialise() {
     caps_.dwSize = sizeof caps_;
     dd_->GetCaps(&caps_, nullptr);
 
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    if (dd_->CreateSurface(&desc, &primary_, nullptr) != DD_OK)
-        return false;
-    if (dd_->CreateClipper(0, &clipper_, nullptr) != DD_OK || clipper_->SetHWnd(0, window_) != DD_OK ||
-        primary_->SetClipper(clipper_) != DD_OK)
+    if (!dd_make_primary(dd_, window_, primary_, clipper_))
         return false;
     if (!create_wall_surfaces())
         return false;
@@ -246,11 +236,7 @@ void zuOverlay::clear_composition() {
 }
 
 SIZE zuOverlay::full_screen_size() {
-    MONITORINFOEXW mi{};
-    mi.cbSize = sizeof mi;
-    if (GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &mi))
-        return SIZE{mi.rcMonitor.right - mi.rcMonitor.left, mi.rcMonitor.bottom - mi.rcMonitor.top};
-    return SIZE{monitor_rect_.right - monitor_rect_.left, monitor_rect_.bottom - monitor_rect_.top};
+    return dd_full_screen_size(window_, monitor_rect_);
 }
 
 bool zuOverlay::rebuild_composition() {
@@ -326,10 +312,7 @@ bool zuOverlay::compute_rectangles() {
     if (now != monitor_) {
         // Another monitor: everything is made again on its device.
         monitor_ = now;
-        MONITORINFOEXW mi{};
-        mi.cbSize = sizeof mi;
-        if (GetMonitorInfoW(monitor_, &mi))
-            monitor_rect_ = mi.rcMonitor;
+        monitor_rect_ = dd_monitor_rect(monitor_);
         release_all();
         set_ready(false);
         pictures_.assign(picture_buffers(), dd_picture{});

@@ -24,6 +24,16 @@ DDPIXELFORMAT dd_pixel_format(int index);
 // cooperative level for the window; null when it cannot be made.
 IDirectDraw7* dd_device_for(HMONITOR monitor, HWND window);
 
+// The monitor's rectangle; empty when the handle is not a monitor.
+RECT dd_monitor_rect(HMONITOR monitor);
+
+// The full-screen size: the monitor that shows the window now, else the remembered one.
+SIZE dd_full_screen_size(HWND window, const RECT& remembered);
+
+// The primary surface, with a clipper bound to the window; false when either cannot be made.
+bool dd_make_primary(IDirectDraw7* dd, HWND window, IDirectDrawSurface7*& primary,
+                     IDirectDrawClipper*& clipper);
+
 // Black: luminance 0 and chroma 128 for 12-bit YUV, a colour fill of 0 otherwise.
 void dd_clear(IDirectDrawSurface7* s);
 
