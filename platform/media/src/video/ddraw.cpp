@@ -532,13 +532,15 @@ public:
             return;
         const int w = dr.right - dr.left;
         const int h = dr.bottom - dr.top;
-        std::vector<DWORD> scaled(static_cast<size_t>(w) * h);
+        // libswscale's converters write whole blocks of 16 pixels: rows padded to them, and a spare row.
+        const int pitch = (w + 15) & ~15;
+        std::vector<DWORD> scaled(static_cast<size_t>(pitch) * (h + 1));
         picture_view out;
         out.kind = pixel_kind::rgb32;
         out.width = w;
         out.height = h;
         out.plane[0] = reinterpret_cast<BYTE*>(scaled.data());
-        out.pitch[0] = w * 4;
+        out.pitch[0] = pitch * 4;
         {
             std::lock_guard content(content_mutex_);
             if (!scaler_.scale(view(), sr, out, RECT{0, 0, w, h}))
@@ -548,7 +550,7 @@ public:
             auto* row = reinterpret_cast<DWORD*>(layer.plane[0] +
                                                  static_cast<ptrdiff_t>(dr.top + y) * layer.pitch[0]) +
                         dr.left;
-            const DWORD* from = scaled.data() + static_cast<size_t>(y) * w;
+            const DWORD* from = scaled.data() + static_cast<size_t>(y) * pitch;
             for (int x = 0; x < w; ++x) {
                 if (!keyed || keyed_value(row[x], key))
                     row[x] = from[x] & 0xFFFFFFu;
