@@ -152,6 +152,17 @@ int gthread_sleep(DWORD milliseconds) {
     return static_cast<int>(r);
 }
 
+bool gthread_wait(HANDLE handle) {
+    GThread* self = t_current;
+    if (!self || self->m_threadId != GetCurrentThreadId() || !self->m_stopEvent)
+        return WaitForSingleObject(handle, INFINITE) == WAIT_OBJECT_0;
+    const HANDLE both[2] = {handle, self->m_stopEvent};
+    const DWORD r = WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    if (r == WAIT_OBJECT_0 + 1)
+        throw gthread_cancel{};
+    return r == WAIT_OBJECT_0;
+}
+
 GThread* gthread_current() {
     return t_current;
 }
