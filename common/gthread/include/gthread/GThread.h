@@ -66,5 +66,9 @@ int gthread_sleep(DWORD milliseconds);
 // thread instead. False when the wait fails.
 bool gthread_wait(HANDLE handle);
 
+// Millisecond tick: the performance counter x 1000 / its frequency, truncated to 32 bits (the
+// system tick count on a machine without the counter). Differences wrap as DWORDs.
+DWORD gthread_tick();
+
 // The GThread whose thread is the calling one; null on threads not started by a GThread.
 GThread* gthread_current();
