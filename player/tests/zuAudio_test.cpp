@@ -21,7 +21,7 @@ protected:
     ZuAudio()
         : device(std::make_shared<media::scripted_sound_device>()),
           previous(media::use_sound_device(device)) {
-        clock.hold = [] { return true; }; // time moves only when the test moves it
+        clock.drives = [] { return false; }; // time moves only when the test moves it
         ring.allocate(block, 10, true);
         audio.set_format(block);
         audio.attach_ring(&ring);
