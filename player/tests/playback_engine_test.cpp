@@ -370,3 +370,27 @@ TEST(EngineThreads, seeks_during_playback_and_repeated_ends) {
 }
 
 } // namespace
+
+namespace {
+
+// Without sound the audio clock stands still while the pictures' times run on: forward play
+// notices the drift (in the first 10 ms of each audio second); backward play never looks.
+TEST(EngineDrift, a_standing_audio_clock_is_noticed_forward_only) {
+    for (int direction : {1, 0}) {
+        SCOPED_TRACE(direction);
+        engine_rig rig;
+        backup_gen::options o;
+        o.video_type = 17;
+        o.seconds = 3;
+        rig.load(o);
+        ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start + (direction == 1 ? 0 : 2)),
+                                                direction, 1));
+        rig.take(40);
+        if (direction == 1)
+            EXPECT_GT(rig.engine->drift_notices(), 0);
+        else
+            EXPECT_EQ(rig.engine->drift_notices(), 0);
+    }
+}
+
+} // namespace
