@@ -11,8 +11,9 @@
 // (the in-house codec, MPEG-4 part 2, JPEG, or bare H.264 slices) and comes out as one planar
 // 4:2:0 picture (Y, Cb, Cr, no padding) of its channel.
 
-// Size of each channel's output and reference buffer; no picture larger than this is written.
-inline constexpr std::size_t decoder_buffer_bytes = 725760;
+// Size of each channel's output and reference buffer: the largest decoding size, 1024 x 768 in
+// 4:2:0; no picture larger than this is written.
+inline constexpr std::size_t decoder_buffer_bytes = 1179648;
 inline constexpr int decoder_channels = 16;
 inline constexpr int decoder_pool_slots = 1024;
 

@@ -1,8 +1,11 @@
 #include "gthread/GThread.h"
 
+#include "win/clock.h"
 #include "win/sync.h"
 #include "win/thread.h"
 #include "win/trace.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -150,6 +153,28 @@ int gthread_sleep(DWORD milliseconds) {
     if (r == WAIT_FAILED)
         Sleep(milliseconds);
     return static_cast<int>(r);
+}
+
+bool gthread_wait(HANDLE handle) {
+    GThread* self = t_current;
+    if (!self || self->m_threadId != GetCurrentThreadId() || !self->m_stopEvent)
+        return WaitForSingleObject(handle, INFINITE) == WAIT_OBJECT_0;
+    const HANDLE both[2] = {handle, self->m_stopEvent};
+    const DWORD r = WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    if (r == WAIT_OBJECT_0 + 1)
+        throw gthread_cancel{};
+    return r == WAIT_OBJECT_0;
+}
+
+DWORD gthread_tick() {
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER count{};
+    if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart == 0 || !QueryPerformanceCounter(&count))
+        return GetTickCount();
+    // Split so that the product cannot overflow 64 bits.
+    const std::uint64_t f = static_cast<std::uint64_t>(frequency.QuadPart);
+    const std::uint64_t c = static_cast<std::uint64_t>(count.QuadPart);
+    return static_cast<DWORD>(c / f * 1000 + c % f * 1000 / f);
 }
 
 GThread* gthread_current() {

@@ -1,5 +1,7 @@
 #include "gthread/ring_buffer.h"
 
+#include "gthread/GThread.h"
+
 #include "win/sync.h"
 
 #include <new>
@@ -84,6 +86,14 @@ mutex_holder::mutex_holder() : mutex(CreateMutex(nullptr, FALSE, nullptr)) {}
 mutex_holder::~mutex_holder() {
     if (mutex)
         CloseHandle(mutex);
+}
+
+void mutex_holder::lock() {
+    gthread_wait(mutex);
+}
+
+void mutex_holder::unlock() {
+    ReleaseMutex(mutex);
 }
 
 bool mutex_holder::allocate(DWORD recordSize, DWORD count, bool exact) {

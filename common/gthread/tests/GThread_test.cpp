@@ -1,11 +1,13 @@
 #include "gthread/GThread.h"
 
+#include "win/clock.h"
 #include "win/sync.h"
 #include "win/thread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 namespace {
@@ -159,4 +161,21 @@ TEST(GThread, StopOnItsOwnThreadEndsIt) {
         Sleep(1);
     EXPECT_TRUE(p.unwound);
     EXPECT_FALSE(p.past_cancel);
+}
+
+// The tick is the performance counter in milliseconds, read between two readings of the counter.
+TEST(GThread, TickIsThePerformanceCounterInMilliseconds) {
+    LARGE_INTEGER f{};
+    LARGE_INTEGER before{};
+    LARGE_INTEGER after{};
+    ASSERT_TRUE(QueryPerformanceFrequency(&f));
+    QueryPerformanceCounter(&before);
+    const DWORD tick = gthread_tick();
+    QueryPerformanceCounter(&after);
+    const auto ms = [&](const LARGE_INTEGER& c) {
+        return static_cast<DWORD>(static_cast<std::uint64_t>(c.QuadPart) * 1000 /
+                                  static_cast<std::uint64_t>(f.QuadPart));
+    };
+    EXPECT_GE(tick, ms(before));
+    EXPECT_LE(tick, ms(after));
 }

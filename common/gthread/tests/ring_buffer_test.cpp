@@ -1,10 +1,14 @@
 #include "gthread/ring_buffer.h"
 
+#include "gthread/GThread.h"
+
 #include "win/sync.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -127,4 +131,30 @@ TEST(RingBuffer, AllocateReusesOrReplacesTheBlock) {
     EXPECT_FALSE(holder.allocate(0x10000, 0x10000, false)) << "does not fit the 32-bit header";
     EXPECT_EQ(holder.ring, nullptr);
     EXPECT_EQ(holder.block_size(), 0u);
+}
+
+// A worker waiting for a ring's lock is ended by its stop; once released, the lock serves again.
+TEST(RingBuffer, StopEndsAWorkerWaitingForTheLock) {
+    struct shared {
+        mutex_holder holder;
+        std::atomic<int> state{0}; // 1: waiting, 2: got the lock
+    } s;
+    s.holder.lock();
+    GThread worker;
+    ASSERT_TRUE(worker.start(
+        [](GThread*, void* data) {
+            auto* p = static_cast<shared*>(data);
+            p->state = 1;
+            ring_lock lock(p->holder);
+            p->state = 2;
+            return 0;
+        },
+        &s));
+    while (s.state.load() != 1)
+        std::this_thread::yield();
+    EXPECT_TRUE(worker.stop());
+    EXPECT_EQ(s.state.load(), 1);
+    s.holder.unlock();
+    ring_lock again(s.holder);
+    EXPECT_NE(s.holder.mutex, nullptr);
 }

@@ -1,6 +1,7 @@
 #include "media/g711.h"
 #include "media/mmsystem.h"
 #include "media/sound_device.h"
+#include "wave_format.h"
 
 #include "win/trace.h"
 
@@ -47,17 +48,6 @@ std::set<HWAVEIN> g_handles;
 bool known(HWAVEIN h) {
     std::lock_guard lock(g_handles_mutex);
     return h != nullptr && g_handles.count(h) != 0;
-}
-
-MMRESULT check_format(const WAVEFORMATEX* f) {
-    if (f == nullptr)
-        return MMSYSERR_INVALPARAM;
-    const bool pcm = f->wFormatTag == WAVE_FORMAT_PCM && (f->wBitsPerSample == 8 || f->wBitsPerSample == 16);
-    const bool mulaw = f->wFormatTag == WAVE_FORMAT_MULAW && f->wBitsPerSample == 8;
-    if (!(pcm || mulaw) || (f->nChannels != 1 && f->nChannels != 2) || f->nSamplesPerSec < 1000 ||
-        f->nSamplesPerSec > 192000 || f->nBlockAlign != f->nChannels * f->wBitsPerSample / 8)
-        return WAVERR_BADFORMAT;
-    return MMSYSERR_NOERROR;
 }
 
 } // namespace
@@ -143,7 +133,7 @@ MMRESULT waveInOpen(LPHWAVEIN input, UINT device, LPCWAVEFORMATEX format, DWORD_
                     DWORD_PTR instance, DWORD flags) {
     if (device != WAVE_MAPPER && device != 0)
         return MMSYSERR_BADDEVICEID;
-    if (const MMRESULT r = check_format(format); r != MMSYSERR_NOERROR)
+    if (const MMRESULT r = media::detail::check_wave_format(format); r != MMSYSERR_NOERROR)
         return r;
     const DWORD kind = flags & 0x70000;
     if (kind != CALLBACK_NULL && kind != CALLBACK_FUNCTION)

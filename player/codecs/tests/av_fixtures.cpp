@@ -92,10 +92,13 @@ bytes decode_direct(const std::string& decoder, const bytes& packet) {
         std::copy(packet.begin(), packet.end(), pkt->data);
         AVFrame* frame = av_frame_alloc();
         if (avcodec_send_packet(ctx, pkt) == 0 && avcodec_receive_frame(ctx, frame) == 0) {
-            const auto* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-            for (int p = 0; p < 3; ++p) {
-                const int w = p == 0 ? frame->width : AV_CEIL_RSHIFT(frame->width, desc->log2_chroma_w);
-                const int h = p == 0 ? frame->height : AV_CEIL_RSHIFT(frame->height, desc->log2_chroma_h);
+            const auto format = static_cast<AVPixelFormat>(frame->format);
+            const auto* desc = av_pix_fmt_desc_get(format);
+            // Planar formats give their planes one after the other, packed ones their one plane.
+            for (int p = 0; p < av_pix_fmt_count_planes(format); ++p) {
+                const int w = av_image_get_linesize(format, frame->width, p);
+                const int h =
+                    p == 1 || p == 2 ? AV_CEIL_RSHIFT(frame->height, desc->log2_chroma_h) : frame->height;
                 for (int y = 0; y < h; ++y)
                     planes.insert(planes.end(), frame->data[p] + y * frame->linesize[p],
                                   frame->data[p] + y * frame->linesize[p] + w);

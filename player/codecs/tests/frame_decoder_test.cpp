@@ -102,15 +102,17 @@ INSTANTIATE_TEST_SUITE_P(
         dispatch_case{"inhouse_bad_mode_is_not_passed_on", bad_mode_inhouse, 352, 240, -1},
         dispatch_case{"inhouse_720x576", [] { return inhouse_key(720, 576); }, 720, 576, 0},
         dispatch_case{"inhouse_800x600", [] { return inhouse_key(800, 600); }, 800, 600, 0},
-        dispatch_case{"inhouse_too_large_for_the_buffers", [] { return inhouse_key(1024, 768); }, 1024, 768,
-                      -1},
+        dispatch_case{"inhouse_largest_decoding_size", [] { return inhouse_key(1024, 768); }, 1024, 768, 0},
         dispatch_case{"inhouse_size_outside_the_table", [] { return inhouse_key(96, 96); }, 96, 96, -1},
         dispatch_case{"mpeg4", first_mpeg4_packet, 352, 240, 0},
         dispatch_case{"mpeg4_at_stream_size", first_mpeg4_packet, 0, 0, 0},
         dispatch_case{"mpeg4_at_another_size", first_mpeg4_packet, 704, 480, -1},
         dispatch_case{"mpeg4_stream_too_large_for_the_buffers",
-                      [] { return av_test::encode("mpeg4", 1024, 768, 1, 1, "yuv420p", 12).at(0); }, 0, 0,
+                      [] { return av_test::encode("mpeg4", 1280, 1024, 1, 1, "yuv420p", 12).at(0); }, 0, 0,
                       -1},
+        dispatch_case{"mpeg4_largest_decoding_size",
+                      [] { return av_test::encode("mpeg4", 1024, 768, 1, 1, "yuv420p", 12).at(0); }, 1024,
+                      768, 0},
         dispatch_case{"jpeg", [] { return jpeg_packet(352, 240); }, 352, 240, 0},
         dispatch_case{"jpeg_422_converted", [] { return jpeg_packet(352, 240, "yuvj422p"); }, 352, 240, 0},
         dispatch_case{"jpeg_at_another_size", [] { return jpeg_packet(352, 240); }, 704, 480, -1},
@@ -218,7 +220,7 @@ TEST(frame_decoder, mpeg4_channels_interleaved_decode_as_each_alone) {
 TEST(frame_decoder, mpeg4_channel_recovers_after_a_stream_too_large_to_show) {
     codecs::frame_decoder_library lib;
     channel_buffers ch;
-    const bytes large = av_test::encode("mpeg4", 1024, 768, 1, 1, "yuv420p", 12).at(0);
+    const bytes large = av_test::encode("mpeg4", 1280, 1024, 1, 1, "yuv420p", 12).at(0);
     EXPECT_EQ(decode(lib, large, ch, 0, 0), -1);
     EXPECT_EQ(decode(lib, first_mpeg4_packet(), ch, 0, 0), 0);
     EXPECT_EQ(decode(lib, large, ch, 0, 0), -1);

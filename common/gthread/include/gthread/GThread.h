@@ -47,6 +47,7 @@ public:
 
 private:
     friend int gthread_sleep(DWORD milliseconds);
+    friend bool gthread_wait(HANDLE handle);
     friend struct gthread_entry;
     // Joins and closes the handle of a thread that has ended (or is ending).
     void reap();
@@ -60,6 +61,14 @@ private:
 // On a GThread's own thread: waits for a stop up to the given time, returns the wait's non-zero
 // time-out result, and ends the thread when the stop came. Elsewhere: sleeps and returns 0.
 int gthread_sleep(DWORD milliseconds);
+
+// Waits without limit for the handle; on a GThread's own thread a stop signalled meanwhile ends the
+// thread instead. False when the wait fails.
+bool gthread_wait(HANDLE handle);
+
+// Millisecond tick: the performance counter x 1000 / its frequency, truncated to 32 bits (the
+// system tick count on a machine without the counter). Differences wrap as DWORDs.
+DWORD gthread_tick();
 
 // The GThread whose thread is the calling one; null on threads not started by a GThread.
 GThread* gthread_current();

@@ -47,6 +47,10 @@ public:
     // large enough (and, with exact, of exactly the needed size); else it is replaced. False,
     // with no ring held, when memory runs out or the size does not fit the 32-bit header.
     bool allocate(DWORD recordSize, DWORD count, bool exact);
+    // One ring operation at a time. On a GThread's own thread a stop while waiting ends the thread.
+    void lock();
+    void unlock();
+
     // Bytes of the block held (0 when none).
     std::size_t block_size() const { return m_block_size; }
 
@@ -56,4 +60,16 @@ public:
 private:
     std::unique_ptr<BYTE[]> m_block;
     std::size_t m_block_size = 0;
+};
+
+// Holds a ring's mutex for one ring operation.
+class ring_lock {
+public:
+    explicit ring_lock(mutex_holder& holder) : m_holder(holder) { m_holder.lock(); }
+    ~ring_lock() { m_holder.unlock(); }
+    ring_lock(const ring_lock&) = delete;
+    ring_lock& operator=(const ring_lock&) = delete;
+
+private:
+    mutex_holder& m_holder;
 };

@@ -271,6 +271,10 @@ struct overlay_state {
     DDCOLORKEY key;
 };
 std::vector<overlay_state> shown_overlays();
+
+// The display's format: 32, 565 (RGB 5-6-5) or 555 (RGB 5-5-5) bits; off-screen surfaces asked in
+// another RGB format are refused, and YV12 too when asked. 0 and false: every format is made.
+void set_display_format(int bits, bool refuse_yv12);
 } // namespace testing
 
 } // namespace media

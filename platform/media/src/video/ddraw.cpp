@@ -1,5 +1,6 @@
 #include "media/ddraw.h"
 
+#include "display_format.h"
 #include "pixel_convert.h"
 #include "screen.h"
 
@@ -723,7 +724,7 @@ public:
         // Without a format, off-screen surfaces take the primary's (32-bit RGB).
         pixel_kind k =
             (desc->dwFlags & DDSD_PIXELFORMAT) ? kind_of(desc->ddpfPixelFormat) : pixel_kind::rgb32;
-        if (k == pixel_kind::unknown)
+        if (k == pixel_kind::unknown || ((desc->dwFlags & DDSD_PIXELFORMAT) && display_refuses(k)))
             return DDERR_INVALIDPIXELFORMAT;
         const bool overlay = (desc->ddsCaps.dwCaps & DDSCAPS_OVERLAY) != 0;
         if (overlay) {

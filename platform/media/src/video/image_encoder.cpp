@@ -1,5 +1,7 @@
 #include "media/image_encoder.h"
 
+#include "av_image_writer.h"
+
 #include <QImage>
 #include <QImageWriter>
 #include <QString>
@@ -31,7 +33,14 @@ QByteArray format_for(const std::u16string& path) {
 
 bool save_dib_image(const std::u16string& path, const BITMAPINFOHEADER& h, const void* pixels, size_t bytes) {
     const QByteArray format = format_for(path);
-    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
+    return !format.isEmpty() && save_dib_image_as(path, format.constData(), 100, h, pixels, bytes);
+}
+
+bool save_dib_image_as(const std::u16string& path, const char* format_name, int quality,
+                       const BITMAPINFOHEADER& h, const void* pixels, size_t bytes) {
+    const QByteArray format(format_name != nullptr ? format_name : "");
+    const bool by_qt = QImageWriter::supportedImageFormats().contains(format);
+    if (format.isEmpty() || (!by_qt && format != "gif" && format != "tiff"))
         return false;
     const LONG height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     if (!pixels || h.biWidth <= 0 || height <= 0 || h.biWidth > 32768 || height > 32768 ||
@@ -49,8 +58,10 @@ bool save_dib_image(const std::u16string& path, const BITMAPINFOHEADER& h, const
         const LONG from = h.biHeight > 0 ? height - 1 - y : y;
         std::memcpy(img.scanLine(y), src + static_cast<size_t>(from) * stride, row);
     }
+    if (!by_qt)
+        return write_with_libavcodec(QString::fromStdU16String(path).toStdString(), format.constData(), img);
     QImageWriter writer(QString::fromStdU16String(path), format);
-    writer.setQuality(100);
+    writer.setQuality(quality < 0 ? 0 : quality > 100 ? 100 : quality);
     return writer.write(img);
 }
 

@@ -1,0 +1,353 @@
+#include "playback_engine.h"
+
+#include "video_types.h"
+#include "win/message.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t header_bytes = 24;
+constexpr BYTE flag_decode_only = 0x01;
+constexpr BYTE flag_resync = 0x02;
+constexpr BYTE silence = 0x7F; // mu-law
+
+std::uint32_t le32(const BYTE* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// 29.97 frames a second for the NTSC types, 25 for every other one.
+int numbering_rate_x100(int video_type) {
+    return video_type == 1 || video_type == 2 || video_type == 4 ? 2997 : 2500;
+}
+
+bool ring_full(mutex_holder& holder) {
+    ring_lock lock(holder);
+    ring_buffer* r = holder.ring;
+    if (r == nullptr)
+        return true;
+    DWORD next = r->write + r->record_size;
+    if (next >= r->end)
+        next = r->begin + (next - r->end);
+    return next == r->read;
+}
+
+void clear_ring(mutex_holder& holder) {
+    ring_lock lock(holder);
+    if (holder.ring != nullptr)
+        holder.ring->read = holder.ring->write;
+}
+
+} // namespace
+
+playback_engine::playback_engine(player_clock& clock)
+    : m_clock(clock), m_audio(clock), m_sample(sample_buffer_bytes), m_audio_block(audio_block) {
+    m_audio_ring.allocate(audio_block, audio_blocks, true);
+    m_audio.set_format(static_cast<int>(audio_block));
+    m_audio.attach_ring(&m_audio_ring);
+}
+
+playback_engine::~playback_engine() {
+    m_thread.stop();
+    m_audio.close();
+}
+
+void playback_engine::set_callbacks(callback first, callback second, callback stopped_callback, void* user) {
+    m_callbacks[0] = first;
+    m_callbacks[1] = second;
+    m_callbacks[2] = stopped_callback;
+    m_user = user;
+}
+
+bool playback_engine::open(LPCWSTR path) {
+    m_last_gap_time = 0;
+    std::lock_guard lock(m_reader_lock);
+    if (!m_reader.open_backup_avi(path))
+        return false;
+    _sDVR_TIMEZONE tz{};
+    m_reader.timezone(tz);
+    m_time.setTimezone(tz);
+    return true;
+}
+
+bool playback_engine::start_from_time(std::int32_t seconds, int direction, int step) {
+    return start(direction, step, false, seconds, _sDVR_DTIME{});
+}
+
+bool playback_engine::start_from_dtime(const _sDVR_DTIME& dtime, int direction, int step) {
+    return start(direction, step, true, 0, dtime);
+}
+
+bool playback_engine::start(int direction, int step, bool by_dtime, std::int32_t seconds,
+                            const _sDVR_DTIME& dtime) {
+    {
+        std::lock_guard lock(m_reader_lock);
+        m_reader.set_direction(direction);
+        m_reader.set_step(step);
+        // A failed seek leaves the position where it was.
+        if (by_dtime)
+            m_reader.seek_to_datetime(dtime);
+        else
+            m_reader.seek_to_time(seconds);
+    }
+    m_step = step > 0 ? step : 1;
+    empty_rings();
+    if (direction != 0) {
+        state = forward;
+        if (step == 1)
+            m_audio.open();
+    } else {
+        state = backward;
+    }
+    return m_thread.start(&thread_entry, this);
+}
+
+bool playback_engine::stop() {
+    if (m_thread.threadId() == 0)
+        return false;
+    m_thread.stop();
+    empty_rings();
+    if (m_callbacks[2] != nullptr)
+        m_callbacks[2](m_user, false);
+    m_audio.pause();
+    state = stopped;
+    return true;
+}
+
+void playback_engine::flush() {
+    empty_rings();
+}
+
+void playback_engine::empty_rings() {
+    clear_ring(m_audio_ring);
+    if (m_output != nullptr)
+        clear_ring(*m_output);
+}
+
+bool playback_engine::seek_seconds(std::int32_t seconds) {
+    std::lock_guard lock(m_reader_lock);
+    return m_reader.seek_to_time(seconds);
+}
+
+int playback_engine::thread_entry(GThread*, void* data) {
+    static_cast<playback_engine*>(data)->playback_loop();
+    return 0;
+}
+
+void playback_engine::set_interval() {
+    m_interval = 100000 / m_rate_x100;
+}
+
+void playback_engine::feed_audio() {
+    if (m_audio_on == 0 || ring_full(m_audio_ring))
+        return;
+    LONG got = 0;
+    {
+        std::lock_guard lock(m_reader_lock);
+        if (!m_reader.read_audio(m_audio_block.data(), static_cast<LONG>(audio_block), &got))
+            got = 0;
+    }
+    if (got <= 0)
+        return;
+    ring_lock lock(m_audio_ring);
+    ring_buffer* r = m_audio_ring.ring;
+    BYTE* item = r->at(r->write);
+    const auto n = std::min<std::size_t>(static_cast<std::size_t>(got), audio_block);
+    if (n < audio_block)
+        std::memset(item, silence, audio_block);
+    std::memcpy(item, m_audio_block.data(), n);
+    ring_buffer::write_advance(r, 1);
+}
+
+bool playback_engine::describe(const BYTE* sample, LONG got, frame_info& out) {
+    frame_descriptor& d = out.d;
+    d = frame_descriptor{};
+    const BYTE stream_type = sample[1];
+    BYTE channel = sample[0];
+    // H.264 streams number their channels from 16.
+    if (stream_type == 8)
+        channel = static_cast<BYTE>(channel - 15);
+    if (channel > 15)
+        return false;
+    out.video_type = sample[10];
+    out.payload = std::min<std::uint32_t>(le32(sample + 4), static_cast<std::uint32_t>(got) - header_bytes);
+    const video_type_info t = video_type_lookup(out.video_type);
+    const std::uint32_t seconds = le32(sample + 12);
+    const BYTE subsecond = sample[9];
+    d.channel = channel;
+    d.frame_kind = sample[8];
+    d.rate_code = sample[11];
+    d.kind_four = 4;
+    d.width = t.shown_width;
+    d.height = t.shown_height;
+    d.picture_bytes = static_cast<DWORD>(t.shown_width * t.shown_height * 3 / 2);
+    m_time.toDTimeWithFraction(static_cast<std::int32_t>(seconds), subsecond, d.time, zuXTime::TIME_EXACT);
+    // seconds x rate + units x rate / 200, with the rate in hundredths, exactly.
+    const std::uint64_t r = static_cast<std::uint64_t>(numbering_rate_x100(out.video_type));
+    d.frame_number = (std::uint64_t{seconds} * r * 200 + std::uint64_t{subsecond} * r) / 20000;
+    d.kind_twelve = 12;
+    d.flags = static_cast<BYTE>(sample[2] & 3);
+    d.gmt_seconds = seconds;
+    d.subsecond = subsecond;
+    d.stream_type = stream_type;
+    out.media_ms = static_cast<std::int64_t>(seconds) * 1000 + subsecond * 5;
+    return true;
+}
+
+void playback_engine::playback_loop() {
+    m_interval = -1;
+    m_resync = true;
+    m_last_release_tick = 0;
+    m_base = 0;
+    m_base_tick = 0;
+    m_forward = state == forward;
+    frame_info f{};
+    for (;;) {
+        m_thread.checkCancel();
+        m_clock.sleep(2);
+        if (busy != 0) {
+            m_clock.sleep(1);
+            continue;
+        }
+        if (m_output == nullptr || ring_full(*m_output))
+            continue;
+        LONG got = 0;
+        bool read = false;
+        {
+            std::lock_guard lock(m_reader_lock);
+            read = m_reader.read_next(m_sample.data(), static_cast<LONG>(m_sample.size()), &got);
+        }
+        if (!read) {
+            // The end (or start) of the file: the controller hears of it; the thread just ends.
+            if (m_callbacks[2] != nullptr)
+                m_callbacks[2](m_user, true);
+            return;
+        }
+        feed_audio();
+        // A sample without a whole header has nothing to show.
+        if (got < static_cast<LONG>(header_bytes) || !describe(m_sample.data(), got, f)) {
+            m_clock.sleep(1);
+            continue;
+        }
+        const video_type_info t = video_type_lookup(f.video_type);
+        if (t.rate_x100 != 0)
+            m_rate_x100 = t.rate_x100;
+        const int channel = f.d.channel;
+        m_decoders.prepare_slot(channel, f.video_type, t.decode_width, t.decode_height);
+        if (t.decode_width == 0)
+            continue; // no decoding size: skipped like a failed decode
+        const bool decoded = f.d.stream_type == 8
+                                 ? m_decoders.decode_h264_pool(channel, m_sample.data(), f.payload) > 0
+                                 : m_decoders.decode(channel, m_sample.data(), f.payload);
+        if (!decoded)
+            continue;
+        if ((m_sample[2] & flag_decode_only) != 0) {
+            if (!m_forward)
+                m_clock.sleep(28);
+            continue;
+        }
+        {
+            ring_lock lock(*m_output);
+            ring_buffer* r = m_output->ring;
+            BYTE* item = r->at(r->write);
+            std::memcpy(item, &f.d, sizeof f.d);
+            const decoder_slot& slot = m_decoders.slot(channel);
+            copy_picture(item + sizeof f.d, slot.output.data(), slot.width, slot.height, f.video_type,
+                         m_interlace);
+            ring_buffer::write_advance(r, 1);
+        }
+        set_interval();
+        if (f.d.stream_type == 8) {
+            wait_frame_gap(f);
+        } else {
+            while (!wait_frame_due(f)) {
+                m_thread.checkCancel();
+                m_clock.sleep(1);
+            }
+        }
+    }
+}
+
+void playback_engine::copy_picture(BYTE* out, const BYTE* src, std::size_t w, std::size_t h, int video_type,
+                                   int interlace) {
+    if (video_type != 4 && video_type != 20) {
+        std::memcpy(out, src, w * h / 2 * 3);
+        return;
+    }
+    // The two fields lie one above the other: interleave them (or show the first field's lines
+    // twice); the chroma rows always alternate between the fields.
+    for (std::size_t i = 0; i < h / 2; ++i) {
+        std::memcpy(out + 2 * i * w, src + i * w, w);
+        std::memcpy(out + (2 * i + 1) * w, src + (interlace == 1 ? h / 2 + i : i) * w, w);
+    }
+    const std::size_t cw = w / 2;
+    const std::size_t ch = h / 2;
+    for (int plane = 0; plane < 2; ++plane) {
+        const BYTE* s = src + w * h + static_cast<std::size_t>(plane) * cw * ch;
+        BYTE* o = out + w * h + static_cast<std::size_t>(plane) * cw * ch;
+        for (std::size_t j = 0; j < ch / 2; ++j) {
+            std::memcpy(o + 2 * j * cw, s + j * cw, cw);
+            std::memcpy(o + (2 * j + 1) * cw, s + (ch / 2 + j) * cw, cw);
+        }
+    }
+}
+
+bool playback_engine::wait_frame_due(const frame_info& f) {
+    if (!m_forward) {
+        m_clock.sleep(static_cast<DWORD>(std::max(m_interval - 7, 0)));
+        return true;
+    }
+    const std::int64_t t = f.media_ms;
+    m_audio.set_media_time(t);
+    if (m_resync)
+        m_last_released = 0;
+    const bool mark = (f.d.flags & flag_resync) != 0;
+    if (mark)
+        m_resync = true;
+    const DWORD now = m_clock.tick();
+    if (m_resync) {
+        const std::int64_t clock = m_base + static_cast<std::int64_t>(static_cast<DWORD>(now - m_base_tick));
+        m_base = mark && m_last_released != 0 ? t + clock - m_last_released : t;
+        m_resync = false;
+        m_base_tick = now;
+    } else {
+        const std::int64_t clock = m_base + static_cast<std::int64_t>(static_cast<DWORD>(now - m_base_tick));
+        const bool reached = t <= clock;
+        const bool interval_passed =
+            static_cast<std::int64_t>(static_cast<DWORD>(now - m_last_release_tick)) >= m_interval;
+        if (!reached && !interval_passed) {
+            const int heard = m_audio.clock_ms();
+            const std::int64_t d = (t - m_audio.first_media_time()) - heard;
+            if (std::llabs(d) > drift_limit_ms && heard % 1000 < 10) {
+                ++m_drift_notices;
+                if (m_drift_window != nullptr)
+                    PostMessage(m_drift_window, WM_PLAYER_DRIFT, 0, 0);
+            }
+            return false;
+        }
+    }
+    m_last_release_tick = now;
+    m_last_released = t;
+    return true;
+}
+
+void playback_engine::wait_frame_gap(const frame_info& f) {
+    if (m_step >= 2)
+        return;
+    const std::int64_t t = f.media_ms;
+    const std::int64_t last = m_last_gap_time;
+    if (last == 0) {
+        m_last_gap_time = t;
+        return;
+    }
+    std::int64_t d = t - last;
+    m_last_gap_time = t;
+    if (d > 200 || d < 0) {
+        m_last_gap_time = 0;
+        d = 1000;
+    }
+    m_clock.sleep(static_cast<DWORD>(d));
+}

@@ -1,0 +1,152 @@
+#pragma once
+// The playback engine: its thread reads the samples of a backup file in the playing direction,
+// feeds the sound a second at a time to the audio output, decodes each picture in its channel's
+// decoder slot, puts it with its frame_descriptor into the controller's one-item output ring and
+// waits until the picture is due.
+
+#include "avi_backup_reader.h"
+#include "channel_decoder_set.h"
+#include "gthread/GThread.h"
+#include "gthread/ring_buffer.h"
+#include "player_clock.h"
+#include "win/windef.h"
+#include "xtime/dtime.h"
+#include "xtime/zuXTime.h"
+#include "zuAudio.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+constexpr UINT WM_PLAYER_DRIFT = 1027;
+
+// In front of every picture of the output ring.
+#pragma pack(push, 1)
+struct frame_descriptor {
+    BYTE channel;
+    BYTE frame_kind;
+    BYTE rate_code;
+    BYTE kind_four; // always 4
+    WORD width;
+    WORD height;
+    DWORD picture_bytes;
+    _sDVR_DTIME time;
+    std::uint64_t frame_number;
+    BYTE kind_twelve; // always 12
+    BYTE flags;       // header flags & 3
+    DWORD gmt_seconds;
+    BYTE subsecond; // units of 5 ms
+    BYTE stream_type;
+};
+#pragma pack(pop)
+static_assert(sizeof(_sDVR_DTIME) == 20);
+static_assert(sizeof(frame_descriptor) == 48);
+static_assert(offsetof(frame_descriptor, width) == 4 && offsetof(frame_descriptor, height) == 6);
+static_assert(offsetof(frame_descriptor, picture_bytes) == 8 && offsetof(frame_descriptor, time) == 12);
+static_assert(offsetof(frame_descriptor, frame_number) == 32 &&
+              offsetof(frame_descriptor, kind_twelve) == 40);
+static_assert(offsetof(frame_descriptor, flags) == 41 && offsetof(frame_descriptor, gmt_seconds) == 42);
+static_assert(offsetof(frame_descriptor, subsecond) == 46 && offsetof(frame_descriptor, stream_type) == 47);
+
+class playback_engine {
+public:
+    // `from_playback_thread` is true when the playback thread itself reached the end of the file.
+    using callback = void (*)(void* user, bool from_playback_thread);
+
+    static constexpr std::size_t max_picture_bytes = 704 * 576 * 3;
+    static constexpr std::size_t output_item_bytes = sizeof(frame_descriptor) + max_picture_bytes;
+    static constexpr std::size_t sample_buffer_bytes = 1216532;
+    static constexpr DWORD audio_block = 8000;
+    static constexpr int audio_blocks = 10;
+    static constexpr int drift_limit_ms = 35;
+
+    enum state_kind { forward = 0, backward = 1, step_forward = 2, step_backward = 3, stopped = 4 };
+
+    explicit playback_engine(player_clock& clock = system_player_clock());
+    ~playback_engine();
+    playback_engine(const playback_engine&) = delete;
+    playback_engine& operator=(const playback_engine&) = delete;
+
+    void set_callbacks(callback first, callback second, callback stopped_callback, void* user);
+    // The controller's output ring: one item of output_item_bytes.
+    void set_output_ring(mutex_holder* ring) { m_output = ring; }
+    void set_drift_window(HWND window) { m_drift_window = window; }
+    // 1 weaves the two fields of interlaced pictures; anything else doubles the first field's lines.
+    void set_interlace(int choice) { m_interlace = choice; }
+
+    bool open(LPCWSTR path);
+    bool start_from_time(std::int32_t seconds, int direction, int step);
+    bool start_from_dtime(const _sDVR_DTIME& dtime, int direction, int step);
+    bool stop();
+    void flush();
+    bool seek_seconds(std::int32_t seconds);
+
+    // Every reader call of either thread holds the reader lock, and no other lock with it.
+    template <class F> auto with_reader(F f) {
+        std::lock_guard lock(m_reader_lock);
+        return f(m_reader);
+    }
+
+    std::atomic<int> state{stopped};
+    std::atomic<int> busy{0}; // set while the main window handles a slider click
+
+    // Copies a decoded w x h picture into the output ring: types 4 and 20 hold their two fields one
+    // above the other and come out interleaved (interlace 1) or line-doubled (otherwise).
+    static void copy_picture(BYTE* out, const BYTE* src, std::size_t w, std::size_t h, int video_type,
+                             int interlace);
+
+    zuAudio& audio() { return m_audio; }
+    mutex_holder& audio_ring() { return m_audio_ring; }
+    bool is_playing() const { return m_thread.threadId() != 0; }
+    DWORD playback_thread_id() const { return m_thread.threadId(); }
+    int drift_notices() const { return m_drift_notices; }
+
+private:
+    struct frame_info {
+        frame_descriptor d;
+        std::int64_t media_ms;
+        int video_type;
+        std::uint32_t payload;
+    };
+    static int thread_entry(GThread* thread, void* data);
+    bool start(int direction, int step, bool by_dtime, std::int32_t seconds, const _sDVR_DTIME& dtime);
+    void playback_loop();
+    void feed_audio();
+    bool describe(const BYTE* sample, LONG got, frame_info& out);
+    bool wait_frame_due(const frame_info& f);
+    void wait_frame_gap(const frame_info& f);
+    void empty_rings();
+    void set_interval();
+
+    player_clock& m_clock;
+    std::mutex m_reader_lock; // the reader, for both threads
+    backup_file_reader m_reader;
+    zuXTime m_time{0, -1, -1};
+    GThread m_thread;
+    channel_decoder_set m_decoders;
+    mutex_holder* m_output = nullptr;
+    mutex_holder m_audio_ring;
+    zuAudio m_audio;
+    int m_audio_on = 1;
+    HWND m_drift_window = nullptr;
+    int m_interlace = -1;
+    callback m_callbacks[3] = {nullptr, nullptr, nullptr};
+    void* m_user = nullptr;
+    std::vector<BYTE> m_sample;
+    std::vector<BYTE> m_audio_block;
+    std::atomic<int> m_step{1};
+
+    // Pacing, used by the playback thread only (and reset before it starts).
+    int m_rate_x100 = 2997;
+    int m_interval = -1;
+    std::int64_t m_base = 0;
+    DWORD m_base_tick = 0;
+    DWORD m_last_release_tick = 0;
+    std::int64_t m_last_released = 0;
+    bool m_resync = true;
+    bool m_forward = true;
+    std::atomic<std::int64_t> m_last_gap_time{0};
+    std::atomic<int> m_drift_notices{0};
+};

@@ -1,0 +1,104 @@
+#pragma once
+// A playback engine on generated backup files, a manual clock that only the playback thread moves
+// (and only while the output ring is empty), no sound device, and the output ring read by the test.
+
+#include "backup_gen/backup_gen.h"
+#include "manual_clock.h"
+#include "media/sound_device.h"
+#include "playback_engine.h"
+#include "test_support/temp_folder.h"
+#include "test_support/wait.h"
+#include "win/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct taken_picture {
+    frame_descriptor d;
+    std::vector<BYTE> picture;
+    DWORD at; // the clock when the picture was put in the ring
+};
+
+class engine_rig {
+public:
+    engine_rig()
+        : device(std::make_shared<media::scripted_sound_device>()),
+          previous(media::use_sound_device(device)) {
+        device->refuse_opens(true); // the audio ring keeps what the engine puts there
+        output.allocate(static_cast<DWORD>(playback_engine::output_item_bytes), 1, true);
+        engine = std::make_unique<playback_engine>(clock);
+        engine->set_output_ring(&output);
+        engine->set_callbacks(nullptr, nullptr, &on_stopped, this);
+        clock.now = 1000000;
+        clock.drives = [this] { return GetCurrentThreadId() == engine->playback_thread_id(); };
+        clock.hold = [this] { return queued() > 0; };
+    }
+    ~engine_rig() {
+        engine->stop();
+        engine.reset();
+        media::use_sound_device(previous);
+    }
+
+    // Writes the samples into a file and opens it.
+    void load(const backup_gen::options& o, const std::vector<backup_gen::sample>& samples) {
+        const std::string path = dir / ("f" + std::to_string(files++) + ".avi");
+        std::string error;
+        ASSERT_TRUE(backup_gen::write(path, o, samples, error)) << error;
+        const std::u16string w(path.begin(), path.end());
+        ASSERT_TRUE(engine->open(reinterpret_cast<LPCWSTR>(w.c_str())));
+    }
+    std::vector<backup_gen::sample> load(const backup_gen::options& o) {
+        auto samples = backup_gen::plan(o);
+        load(o, samples);
+        return samples;
+    }
+
+    DWORD queued() {
+        ring_lock lock(output);
+        return ring_buffer_count(output.ring);
+    }
+
+    // Takes pictures out of the ring until the playback thread reaches the end or `limit` came.
+    std::vector<taken_picture> take(std::size_t limit = 100000) {
+        std::vector<taken_picture> out;
+        while (out.size() < limit) {
+            if (!test_support::wait_until([&] { return queued() > 0 || ended_by_thread > ends_seen; }))
+                ADD_FAILURE() << "no picture and no end";
+            ring_lock lock(output);
+            ring_buffer* r = output.ring;
+            if (ring_buffer_count(r) == 0) {
+                ends_seen = ended_by_thread;
+                break;
+            }
+            taken_picture t;
+            std::memcpy(&t.d, r->at(r->read), sizeof t.d);
+            const BYTE* p = r->at(r->read) + sizeof t.d;
+            t.picture.assign(p, p + t.d.picture_bytes);
+            t.at = clock.now; // still: the playback thread waits for the ring to empty
+            ring_buffer::read_advance(r, 1);
+            out.push_back(std::move(t));
+        }
+        return out;
+    }
+
+    static void on_stopped(void* user, bool from_thread) {
+        auto* self = static_cast<engine_rig*>(user);
+        ++(from_thread ? self->ended_by_thread : self->stopped_by_call);
+    }
+
+    test_support::temp_folder dir{"engine"};
+    std::shared_ptr<media::scripted_sound_device> device;
+    std::shared_ptr<media::sound_device> previous;
+    manual_clock clock;
+    mutex_holder output;
+    std::unique_ptr<playback_engine> engine;
+    std::atomic<int> ended_by_thread{0};
+    std::atomic<int> stopped_by_call{0};
+    int files = 0;
+    int ends_seen = 0; // ends of the file that take() has returned at
+};

@@ -1,0 +1,396 @@
+// The playback engine on generated backup files with a manual clock: what each picture's
+// descriptor says, de-fielding, pacing (gaps, backward, steps, H.264 frame gaps), skipped
+// samples, the audio ring, and stopping while the thread plays.
+#include "engine_rig.h"
+#include "video_types.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+using backup_gen::payload_kind;
+
+std::vector<DWORD> gaps_between(const std::vector<taken_picture>& p) {
+    std::vector<DWORD> g;
+    for (std::size_t i = 1; i < p.size(); ++i)
+        g.push_back(p[i].at - p[i - 1].at);
+    return g;
+}
+
+struct descriptor_case {
+    const char* name;
+    int video_type;
+    payload_kind payload;
+    int rate_x100; // of the frame numbers
+};
+
+void PrintTo(const descriptor_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EngineDescriptor : public testing::TestWithParam<descriptor_case> {};
+
+TEST_P(EngineDescriptor, every_field_of_every_picture) {
+    const descriptor_case& c = GetParam();
+    engine_rig rig;
+    backup_gen::options o;
+    o.video_type = c.video_type;
+    o.payload = c.payload;
+    o.channel = 3;
+    o.rate_code = 7;
+    const auto samples = rig.load(o);
+    ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 1));
+    EXPECT_EQ(rig.engine->state, playback_engine::forward);
+    const auto pictures = rig.take();
+    // The reader shows the last picture once more at the end.
+    ASSERT_EQ(pictures.size(), samples.size() + 1);
+    zuXTime zone(0, o.zone, o.dst);
+    const video_type_info t = video_type_lookup(c.video_type);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(i);
+        const frame_descriptor& d = pictures[i].d;
+        const _sZRV_FRAME_HEADER& h = samples[std::min(i, samples.size() - 1)].header;
+        EXPECT_EQ(+d.channel, 3);
+        EXPECT_EQ(+d.frame_kind, h.frame_kind);
+        EXPECT_EQ(+d.rate_code, 7);
+        EXPECT_EQ(+d.kind_four, 4);
+        EXPECT_EQ(+d.width, t.shown_width);
+        EXPECT_EQ(+d.height, t.shown_height);
+        EXPECT_EQ(+d.picture_bytes, t.shown_width * t.shown_height * 3u / 2);
+        _sDVR_DTIME expected{};
+        zone.toDTimeWithFraction(static_cast<std::int32_t>(h.gmt_time), h.count_5ms, expected,
+                                 zuXTime::TIME_EXACT);
+        EXPECT_EQ(std::memcmp(&d.time, &expected, sizeof expected), 0);
+        EXPECT_EQ(+d.time.subsecond, h.count_5ms);
+        const double exact = h.gmt_time * (c.rate_x100 / 100.0) + h.count_5ms * (c.rate_x100 / 100.0) / 200.0;
+        EXPECT_NEAR(static_cast<double>(d.frame_number), exact, 1.0);
+        EXPECT_EQ(+d.kind_twelve, 12);
+        EXPECT_EQ(+d.flags, h.flags & 3);
+        EXPECT_EQ(+d.gmt_seconds, h.gmt_time);
+        EXPECT_EQ(+d.subsecond, h.count_5ms);
+        EXPECT_EQ(+d.stream_type, 0);
+    }
+    EXPECT_EQ(rig.ended_by_thread, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, EngineDescriptor,
+    testing::Values(descriptor_case{"ntsc_cif_inhouse", 1, payload_kind::inhouse, 2997},
+                    descriptor_case{"pal_cif_jpeg", 17, payload_kind::jpeg, 2500},
+                    descriptor_case{"largest_decoding_size", 137, payload_kind::inhouse, 2500}),
+    [](const testing::TestParamInfo<descriptor_case>& i) { return std::string(i.param.name); });
+
+// Exact frame numbers at both rates, one sample past a whole second.
+TEST(EngineDescriptor, frame_numbers_are_truncated_products) {
+    for (auto [type, sub, expected] :
+         {std::tuple{1, 0, std::uint64_t{38148673010}}, std::tuple{1, 100, std::uint64_t{38148673025}},
+          std::tuple{20, 100, std::uint64_t{31822383237}}}) {
+        SCOPED_TRACE(type);
+        engine_rig rig;
+        backup_gen::options o;
+        o.video_type = type;
+        o.seconds = 1;
+        auto samples = backup_gen::plan(o);
+        samples.resize(1);
+        samples[0].header.count_5ms = static_cast<BYTE>(sub);
+        rig.load(o, samples);
+        ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 1));
+        const auto p = rig.take(1);
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_EQ(+p[0].d.frame_number, expected);
+    }
+}
+
+// A synthetic two-field picture: luma rows numbered, the chroma rows numbered from 100 and 200.
+std::vector<BYTE> fields_picture(std::size_t w, std::size_t h) {
+    std::vector<BYTE> p(w * h * 3 / 2);
+    for (std::size_t y = 0; y < h; ++y)
+        std::fill_n(p.begin() + static_cast<std::ptrdiff_t>(y * w), w, static_cast<BYTE>(y));
+    for (std::size_t plane = 0; plane < 2; ++plane)
+        for (std::size_t y = 0; y < h / 2; ++y)
+            std::fill_n(p.begin() + static_cast<std::ptrdiff_t>(w * h + plane * w * h / 4 + y * w / 2), w / 2,
+                        static_cast<BYTE>(100 * (plane + 1) + y));
+    return p;
+}
+
+TEST(EngineCopy, weaves_or_doubles_only_types_4_and_20_and_always_weaves_chroma) {
+    const std::size_t w = 16;
+    const std::size_t h = 16;
+    const std::vector<BYTE> src = fields_picture(w, h);
+    for (int type : {4, 20, 148, 132, 1}) {
+        for (int interlace : {1, 0, -1}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " interlace " << interlace);
+            std::vector<BYTE> out(src.size());
+            playback_engine::copy_picture(out.data(), src.data(), w, h, type, interlace);
+            if (type != 4 && type != 20) {
+                EXPECT_EQ(out, src);
+                continue;
+            }
+            for (std::size_t y = 0; y < h; ++y) {
+                const std::size_t from = y % 2 == 0 ? y / 2 : (interlace == 1 ? h / 2 + y / 2 : y / 2);
+                EXPECT_EQ(out[y * w], from) << "luma row " << y;
+            }
+            for (std::size_t plane = 0; plane < 2; ++plane)
+                for (std::size_t y = 0; y < h / 2; ++y) {
+                    const std::size_t from = y % 2 == 0 ? y / 2 : h / 4 + y / 2;
+                    EXPECT_EQ(out[w * h + plane * w * h / 4 + y * w / 2], 100 * (plane + 1) + from)
+                        << "chroma row " << y;
+                }
+        }
+    }
+}
+
+TEST(EngineCopy, type_20_file_doubles_lines_without_the_interlace_choice) {
+    for (int interlace : {0, 1}) {
+        SCOPED_TRACE(interlace);
+        engine_rig rig;
+        rig.engine->set_interlace(interlace);
+        backup_gen::options o;
+        o.video_type = 20;
+        o.payload = payload_kind::jpeg;
+        o.seconds = 1;
+        rig.load(o);
+        ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 1));
+        const auto p = rig.take(1);
+        ASSERT_EQ(p.size(), 1u);
+        ASSERT_EQ(p[0].picture.size(), 704u * 576 * 3 / 2);
+        int equal_pairs = 0;
+        for (std::size_t y = 0; y < 576; y += 2)
+            equal_pairs += std::equal(p[0].picture.begin() + static_cast<std::ptrdiff_t>(y * 704),
+                                      p[0].picture.begin() + static_cast<std::ptrdiff_t>((y + 1) * 704),
+                                      p[0].picture.begin() + static_cast<std::ptrdiff_t>((y + 1) * 704));
+        if (interlace == 1)
+            EXPECT_LT(equal_pairs, 288);
+        else
+            EXPECT_EQ(equal_pairs, 288);
+    }
+}
+
+TEST(EnginePacing, a_one_hour_gap_plays_in_one_frame_interval) {
+    engine_rig rig;
+    backup_gen::options o;
+    o.video_type = 17; // 25 a second: 40 ms
+    o.seconds = 2;
+    o.gaps = {{1, 3600}};
+    const auto samples = rig.load(o);
+    ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 1));
+    const auto p = rig.take(samples.size());
+    ASSERT_EQ(p.size(), samples.size());
+    ASSERT_EQ(+p[25].d.gmt_seconds, o.start + 3601);
+    const auto g = gaps_between(p);
+    // The first picture goes at once; from then on one interval apart, the gap too (25 follows it).
+    // A new group's decode-only key frame costs its picture one loop round (2 ms) that the next
+    // one makes good.
+    EXPECT_EQ(g[0], 2u);
+    for (std::size_t i = 1; i < g.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g[i], i == 24 ? 42u : i == 25 ? 38u : 40u);
+    }
+}
+
+TEST(EnginePacing, backward_waits_the_interval_less_7_ms) {
+    for (auto [type, wait] : {std::pair{1, 26u}, std::pair{17, 33u}}) {
+        SCOPED_TRACE(type);
+        engine_rig rig;
+        backup_gen::options o;
+        o.video_type = type;
+        o.seconds = 3;
+        rig.load(o);
+        // A whole-second seek lands on the key frame before the second: the start of second 1.
+        ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start + 2), 0, 1));
+        EXPECT_EQ(rig.engine->state, playback_engine::backward);
+        const auto p = rig.take(10);
+        ASSERT_EQ(p.size(), 10u);
+        // Plus the loop's 2 ms; a group's decode-only key frame costs its 28 ms and a round more.
+        int group_changes = 0;
+        for (DWORD g : gaps_between(p)) {
+            group_changes += g == wait + 2 + 30;
+            EXPECT_TRUE(g == wait + 2 || g == wait + 2 + 30) << g;
+        }
+        EXPECT_LE(group_changes, 1);
+        EXPECT_LT(+p[9].d.gmt_seconds * 200 + p[9].d.subsecond, +p[0].d.gmt_seconds * 200 + p[0].d.subsecond);
+    }
+}
+
+TEST(EnginePacing, step_n_shows_every_nth_picture_at_the_frame_rate) {
+    engine_rig rig;
+    backup_gen::options o;
+    o.video_type = 17;
+    o.seconds = 2;
+    const auto samples = rig.load(o);
+    ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 4));
+    const auto p = rig.take(8);
+    ASSERT_EQ(p.size(), 8u);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& h = samples[4 * i].header;
+        EXPECT_EQ(+p[i].d.gmt_seconds, h.gmt_time);
+        EXPECT_EQ(+p[i].d.subsecond, h.count_5ms);
+        if (i > 1) { // 7 enters the second group, after its decode-only key frame
+            EXPECT_EQ(p[i].at - p[i - 1].at, i == 7 ? 42u : 40u);
+        }
+    }
+}
+
+TEST(EnginePacing, h264_frame_gaps_and_channels) {
+    engine_rig rig;
+    backup_gen::options o;
+    o.stream_type = 8;
+    o.payload = payload_kind::h264;
+    o.channel = 1; // written as 16
+    o.seconds = 1;
+    o.key_every = 100;
+    auto samples = backup_gen::plan(o);
+    samples.resize(6);
+    const std::uint32_t s0 = o.start;
+    // Media times in ms from the start: 0, 40, 340, 380, 420 (channel 3, dropped), 460.
+    const int at[] = {0, 40, 340, 380, 420, 460};
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i].header.gmt_time = s0 + static_cast<std::uint32_t>(at[i] / 1000);
+        samples[i].header.count_5ms = static_cast<BYTE>(at[i] % 1000 / 5);
+    }
+    samples[4].header.channel = 3;
+    rig.load(o, samples);
+    ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 1));
+    const auto p = rig.take(5);
+    ASSERT_EQ(p.size(), 5u);
+    for (const auto& t : p) {
+        EXPECT_EQ(+t.d.channel, 1);
+        EXPECT_EQ(+t.d.stream_type, 8);
+    }
+    EXPECT_EQ(+p[4].d.subsecond, 460 / 5) << "channel 3 wraps above 15 and is dropped";
+    // Each wait follows its picture, plus the loop's 2 ms: none after the first; 40 ms; 300 ms
+    // apart waits a second and forgets the last time, so the next one does not wait; the dropped
+    // sample costs 1 + 2 ms.
+    EXPECT_EQ(gaps_between(p), (std::vector<DWORD>{2, 42, 1002, 5}));
+}
+
+TEST(EngineSamples, decode_only_keys_and_undecodable_types_are_never_shown) {
+    engine_rig rig;
+    backup_gen::options o;
+    o.video_type = 17;
+    o.seconds = 3;
+    const auto samples = rig.load(o);
+    // Entering each later group the reader hands out its key frame decode-only first: decoded,
+    // not shown, so every picture comes once.
+    ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 1));
+    const auto p = rig.take();
+    ASSERT_EQ(p.size(), samples.size() + 1);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(+p[i].d.flags & 1, 0);
+        EXPECT_EQ(+p[i].d.gmt_seconds, samples[i].header.gmt_time);
+        EXPECT_EQ(+p[i].d.subsecond, samples[i].header.count_5ms);
+    }
+
+    for (int type : {138, 139, 99}) {
+        SCOPED_TRACE(type);
+        engine_rig other;
+        backup_gen::options u;
+        u.video_type = type;
+        u.seconds = 1;
+        other.load(u);
+        ASSERT_TRUE(other.engine->start_from_time(static_cast<std::int32_t>(u.start), 1, 1));
+        EXPECT_TRUE(other.take().empty());
+        EXPECT_EQ(other.ended_by_thread, 1);
+    }
+}
+
+TEST(EngineSamples, short_samples_are_skipped_and_an_oversize_one_ends_playback) {
+    engine_rig rig;
+    backup_gen::options o;
+    o.video_type = 1;
+    o.seconds = 1;
+    auto samples = backup_gen::plan(o);
+    samples.resize(6);
+    samples[2].header.payload_size = 0;
+    samples[2].payload.clear(); // a bare header: keeps the last picture
+    samples[4].payload.assign(playback_engine::sample_buffer_bytes, 0x55);
+    rig.load(o, samples);
+    ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 1));
+    const auto p = rig.take();
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_EQ(p[2].picture, p[1].picture) << "an empty payload shows the last picture again";
+    EXPECT_EQ(rig.ended_by_thread, 1);
+}
+
+TEST(EngineAudio, a_short_second_is_padded_with_mulaw_silence) {
+    engine_rig rig;
+    backup_gen::options o;
+    o.seconds = 1;
+    auto samples = backup_gen::plan(o);
+    for (auto& s : samples)
+        s.audio_after = 0;
+    samples[0].audio_after = 5000;
+    rig.load(o, samples);
+    ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 1));
+    rig.take();
+    mutex_holder& ring = rig.engine->audio_ring();
+    ring_lock lock(ring);
+    ASSERT_GE(ring_buffer_count(ring.ring), 1u);
+    const BYTE* item = ring.ring->at(ring.ring->read);
+    const auto tone = backup_gen::tone(0, 5000);
+    EXPECT_EQ(std::memcmp(item, tone.data(), tone.size()), 0);
+    EXPECT_TRUE(std::all_of(item + 5000, item + 8000, [](BYTE b) { return b == 0x7F; }));
+}
+
+// Seeks from the test's thread while the playback thread reads, and many ends of the file each
+// followed by a stop: every reader call is serialised and every stop is clean.
+TEST(EngineThreads, seeks_during_playback_and_repeated_ends) {
+    engine_rig rig;
+    backup_gen::options o;
+    o.video_type = 1;
+    o.seconds = 2;
+    rig.load(o);
+    ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 1));
+    for (int i = 0; i < 50; ++i) {
+        rig.engine->seek_seconds(static_cast<std::int32_t>(o.start + (i % 2)));
+        rig.take(1);
+    }
+    EXPECT_TRUE(rig.engine->stop());
+    EXPECT_EQ(rig.engine->state, playback_engine::stopped);
+    EXPECT_EQ(rig.stopped_by_call, 1);
+    EXPECT_EQ(rig.ended_by_thread, 0);
+
+    auto samples = backup_gen::plan(o);
+    samples.resize(3);
+    rig.load(o, samples);
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 1));
+        EXPECT_EQ(rig.take().size(), 4u);
+        EXPECT_EQ(rig.ended_by_thread, i + 1);
+        // The thread ended on its own: the state stays until this stop or the next start.
+        EXPECT_EQ(rig.engine->state, playback_engine::forward);
+        rig.engine->stop();
+    }
+    EXPECT_FALSE(rig.engine->is_playing());
+}
+
+} // namespace
+
+namespace {
+
+// Without sound the audio clock stands still while the pictures' times run on: forward play
+// notices the drift (in the first 10 ms of each audio second); backward play never looks.
+TEST(EngineDrift, a_standing_audio_clock_is_noticed_forward_only) {
+    for (int direction : {1, 0}) {
+        SCOPED_TRACE(direction);
+        engine_rig rig;
+        backup_gen::options o;
+        o.video_type = 17;
+        o.seconds = 3;
+        rig.load(o);
+        ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start + (direction == 1 ? 0 : 2)),
+                                                direction, 1));
+        rig.take(40);
+        if (direction == 1)
+            EXPECT_GT(rig.engine->drift_notices(), 0);
+        else
+            EXPECT_EQ(rig.engine->drift_notices(), 0);
+    }
+}
+
+} // namespace
