@@ -363,9 +363,12 @@ TEST_P(agent_streams, a_silent_or_closed_recorder_does_not_hold_up_the_others) {
         wall->getTileRect(&r, 1);
         auto row = [&] {
             wall->present();
+            std::vector<DWORD> all;
+            int w = 0, h = 0;
             std::vector<DWORD> out;
-            for (int x = r.left + 2; x < r.right - 2; x += 4) {
-                out.push_back(wall_test::shown(host, x, r.top + 110 * (r.bottom - r.top) / 240));
+            if (media::presented_pixels(host, all, w, h)) {
+                const int y = r.top + 110 * (r.bottom - r.top) / 240;
+                out.assign(all.begin() + y * w + r.left, all.begin() + y * w + r.right);
             }
             return out;
         };
