@@ -345,6 +345,46 @@ TEST_P(agent_streams, playback_marks_channels_without_data_and_ends_with_end_vid
     ui::testing::driver::grab(host, std::string("zuDVRAgent_playback_") + wall_test::name_of(GetParam()));
 }
 
+TEST_P(agent_streams, h264_playback_draws_and_ends_with_end_video) {
+    const auto units = fixture::encode(352, 240, {0});
+    ASSERT_EQ(units.size(), 1u);
+    std::string script;
+    std::uint16_t seq = 0;
+    sim::media_frame marker;
+    marker.kind = 3; // channel 0 has data
+    marker.gmt_time = base_time;
+    script += sim::packetize(marker, 1400, seq);
+    sim::media_frame f;
+    f.stream_type = 4;
+    f.kind = 1;
+    f.resolution = 1;
+    f.gmt_time = base_time;
+    f.payload.assign(units[0].annexb.begin(), units[0].annexb.end());
+    script += sim::packetize(f, 1400, seq);
+    sim::media_frame end;
+    end.kind = 8;
+    end.gmt_time = base_time;
+    script += sim::packetize(end, 1400, seq);
+    h264.set_media_script(script);
+    show(0, 1, 0, u"H264", u"Door");
+    zuDVRAgent& h = add(1, 1, h264.http_port());
+    owner.play_mode = 1;
+    owner.search_active = true;
+    owner.search_state = 1;
+    _sDVR_DTIME start{}, stop{};
+    h.time().toTime(static_cast<std::int32_t>(base_time), start, zuXTime::TIME_EXACT);
+    h.time().toTime(static_cast<std::int32_t>(base_time + 60), stop, zuXTime::TIME_EXACT);
+    ASSERT_EQ(h.playSearchStream(start, stop, 1, 0, 1, 1, 0), 0);
+    ASSERT_TRUE(window.wait_for(WM_AGENT_STOP_SEARCH));
+    EXPECT_EQ(window.seen.back().wParam, 1u);
+    h.stopSearchStream();
+    EXPECT_FALSE(h.searchRunning());
+    EXPECT_EQ(wall->tileText(0, 4), u"End Video");
+    EXPECT_EQ(window.count(WM_AGENT_PLAY_TIME), 1);
+    wall->present();
+    expect_tile_shows(0, h264_luma);
+}
+
 TEST_P(agent_streams, a_silent_or_closed_recorder_does_not_hold_up_the_others) {
     for (sim::stream_fault fault : {sim::stream_fault::stall, sim::stream_fault::close}) {
         SCOPED_TRACE(fault == sim::stream_fault::stall ? "stall" : "close");
