@@ -465,21 +465,21 @@ int zuDVRAgent::liveThread(GThread* thread) {
             }
             continue;
         }
+        if (video.channel > 15 || raw.channel > 15) {
+            continue; // nothing of this recorder is indexed past channel 15, saving included
+        }
         // G.726 sound is decoded once, for saving and for playing alike.
         const BYTE* decoded = nullptr;
         int decodedLength = 0;
         agent_live_sink* sink = m_liveSink.load();
         const bool audio = video.kind == FENRIX_KIND_AUDIO && video.size != 0 && video.size <= picture_bytes;
-        const bool wanted = audio && video.channel <= 15 && audioWanted(*owner, video, true);
+        const bool wanted = audio && audioWanted(*owner, video, true);
         if (audio && isH264() && g723_decoder::decodesModel(m_model) && (sink != nullptr || wanted)) {
             decodedLength = decodeAudio(video, m_liveA.data(), m_liveDecoded, *m_liveAudio);
             decoded = m_liveDecoded.data();
         }
         if (sink != nullptr) {
             saveLive(*sink, raw, decoded, decodedLength);
-        }
-        if (video.channel > 15) {
-            continue; // nothing of this recorder is indexed past channel 15
         }
         if (is_video(video)) {
             if (!owner->is_initialised() || !m_channelSwitch[video.channel] || m_index > 8 ||

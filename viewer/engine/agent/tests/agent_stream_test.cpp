@@ -74,6 +74,26 @@ int shown_luma(DWORD rgb) {
     return static_cast<int>(std::lround(16 + (65.738 * r + 129.057 * g + 25.064 * b) / 256));
 }
 
+// What live saving would receive.
+class recording_sink : public agent_live_sink {
+public:
+    void write_frame(const dvr_frame_info& info, const BYTE*, int format, int model) override {
+        std::lock_guard<std::mutex> hold(lock);
+        frames.push_back({info.kind, info.width, format, model});
+    }
+    struct entry {
+        int kind, width, format, model;
+    };
+    std::vector<entry> taken() {
+        std::lock_guard<std::mutex> hold(lock);
+        return frames;
+    }
+
+private:
+    std::mutex lock;
+    std::vector<entry> frames;
+};
+
 class agent_streams : public agent_fixture, public ::testing::WithParamInterface<kind> {
 protected:
     void SetUp() override {
@@ -219,6 +239,9 @@ TEST_P(agent_streams, live_pictures_and_texts_of_both_recorders_reach_their_tile
     show(1, 1, 0, u"H264", u"Door");
     zuDVRAgent& m = add(0, 0, still.port());
     zuDVRAgent& h = add(1, 1, h264.http_port());
+    recording_sink saved_h264, saved_mpeg4;
+    h.setLiveSink(&saved_h264);
+    m.setLiveSink(&saved_mpeg4);
     ASSERT_EQ(m.playLiveStream(1, 0, 0), 0);
     ASSERT_EQ(h.playLiveStream(1, 0, 0), 0);
     EXPECT_TRUE(m.liveRunning());
@@ -252,6 +275,13 @@ TEST_P(agent_streams, live_pictures_and_texts_of_both_recorders_reach_their_tile
         EXPECT_EQ(wall->tileText(p, 2), u"   ");
     }
     ui::testing::driver::grab(host, std::string("zuDVRAgent_live_") + wall_test::name_of(GetParam()));
+    // The H.264 picture goes to live saving as received; this MPEG-4 model saves through fenrix.
+    const auto taken = saved_h264.taken();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].kind, 1);
+    EXPECT_EQ(taken[0].width, 352);
+    EXPECT_EQ(taken[0].format, 1024);
+    EXPECT_TRUE(saved_mpeg4.taken().empty());
 
     m.stopLiveStream(); // the silent recorder may count as lost by now
     EXPECT_FALSE(m.liveRunning());
