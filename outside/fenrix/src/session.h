@@ -62,7 +62,17 @@ public:
     bool take_event(dvr_log_record& out);
     int event_count();
 
+    // What a second connection for a backup logs in with (the password is wiped at close).
+    struct login {
+        std::string host;
+        unsigned short port = 0;
+        std::string user;
+        std::string password;
+    };
+    login credentials() const;
+
     int handle() const { return handle_; }
+    HWND notify_window() const { return notify_window_; }
     int model() const { return model_; }
     int version() const { return version_; }
     _sDVR_TIMEZONE zone() const;
@@ -97,6 +107,7 @@ private:
     std::deque<dvr_notify> notes_;
     std::deque<dvr_log_record> events_;
     _sDVR_TIMEZONE zone_{-1, -1};
+    login login_;
 
     std::mutex decode_lock_; // guards decoders_ (used by the fetching thread)
     std::map<int, std::unique_ptr<mpeg4_decoder>> decoders_;
