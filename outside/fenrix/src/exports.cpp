@@ -207,13 +207,14 @@ int fetch(int handle, unsigned char* picture, dvr_frame_info* info, unsigned cha
         fill_info(*f, zone, 0, *info); // playback markers carry no picture
         return done(FENRIX_OK);
     }
-    mpeg4_decoder& d = s->decoder(f->channel);
     int width = 0, height = 0;
-    if (!d.decode(f->payload, width, height) || width > FENRIX_MAX_WIDTH || height > FENRIX_MAX_HEIGHT) {
-        return done(FENRIX_ERR_FAILED);
-    }
-    const std::size_t bytes =
-        d.convert(colour, picture, static_cast<std::size_t>(FENRIX_MAX_WIDTH) * FENRIX_MAX_HEIGHT * 3);
+    std::size_t bytes = 0;
+    s->with_decoder(f->channel, [&](mpeg4_decoder& d) {
+        if (d.decode(f->payload, width, height) && width <= FENRIX_MAX_WIDTH && height <= FENRIX_MAX_HEIGHT) {
+            bytes = d.convert(colour, picture,
+                              static_cast<std::size_t>(FENRIX_MAX_WIDTH) * FENRIX_MAX_HEIGHT * 3);
+        }
+    });
     if (bytes == 0) {
         return done(FENRIX_ERR_FAILED);
     }

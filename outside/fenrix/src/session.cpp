@@ -372,15 +372,6 @@ void session::set_streaming(bool on) {
     streaming_ = on;
 }
 
-mpeg4_decoder& session::decoder(int channel) {
-    std::lock_guard<std::mutex> hold(decode_lock_);
-    auto& d = decoders_[channel];
-    if (!d) {
-        d = std::make_unique<mpeg4_decoder>();
-    }
-    return *d;
-}
-
 bool session::take_notify(dvr_notify& out) {
     std::lock_guard<std::mutex> hold(lock_);
     if (notes_.empty()) {

@@ -55,7 +55,16 @@ public:
     std::optional<pushed_frame> next_frame(int wait_ms);
     void clear_stream(); // drops queued frames and decoders, at every stream start and stop
     void set_streaming(bool on);
-    mpeg4_decoder& decoder(int channel);
+    // Runs work with the channel's decoder, under the lock that a stream start or stop takes
+    // before it drops the decoders (a fetch on another thread may be decoding meanwhile).
+    template <class Work> void with_decoder(int channel, Work work) {
+        std::lock_guard<std::mutex> hold(decode_lock_);
+        auto& d = decoders_[channel];
+        if (!d) {
+            d = std::make_unique<mpeg4_decoder>();
+        }
+        work(*d);
+    }
 
     bool take_notify(dvr_notify& out);
     int notify_count();
