@@ -349,12 +349,13 @@ void zuDVRAgent::drawFrame(zuAgentOwner& owner, const dvr_frame_info& info, cons
                 if (m_settings.company_code == company_resolution_names) {
                     w = w == 352 ? 360 : w == 702 ? 720 : w;
                 }
+                // Live layouts other than the square grids of up to 16 tiles leave no room for it.
                 if (live && !draw->isFullScreen() && draw->getDivision() >= 5) {
-                    text = u" ";
+                    std::snprintf(buffer, sizeof buffer, " ");
                 } else {
                     std::snprintf(buffer, sizeof buffer, "%dx%d ", w, info.height);
-                    text = ascii(buffer);
                 }
+                text = ascii(buffer);
             }
             set_line(*draw, tile, 3, text, white);
         }
