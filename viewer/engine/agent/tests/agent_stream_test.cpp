@@ -114,7 +114,7 @@ protected:
         owner.display = &display;
         owner.sound = &sound;
         owner.window = window.hwnd();
-        owner.output = GetParam() == kind::gdi ? 2 : 1;
+        owner.output = GetParam() == kind::gdi ? 2 : GetParam() == kind::overlay ? 0 : 1;
     }
     void TearDown() override {
         for (auto& a : agents) {
@@ -252,7 +252,7 @@ TEST_P(agent_streams, live_pictures_and_texts_of_both_recorders_reach_their_tile
         [&] { return !wall->tileText(0, 1).empty() && !wall->tileText(1, 1).empty(); }));
     // Both pictures are in (the texts come first): wait until the tiles stop being black.
     ASSERT_TRUE(test_support::wait_pumping([&] {
-        wall->present();
+        wall_test::show(*wall);
         RECT a{}, b{};
         wall->getTileRect(&a, 0);
         wall->getTileRect(&b, 1);
@@ -260,7 +260,7 @@ TEST_P(agent_streams, live_pictures_and_texts_of_both_recorders_reach_their_tile
                                            a.top + 110 * (a.bottom - a.top) / 240)) > 180 &&
                wall_test::shown(host, b.left + 30, b.top + 30) != 0;
     }));
-    wall->present();
+    wall_test::show(*wall);
     expect_tile_shows(0, mpeg4_luma);
     expect_tile_shows(1, h264_luma);
     RECT empty{};
@@ -313,7 +313,7 @@ TEST_P(agent_streams, covert_tiles_and_crowded_layouts_hide_their_texts) {
     }
     EXPECT_EQ(wall->tileText(1, 0), u"MP4 [ Cam2 ]");
     EXPECT_EQ(wall->tileText(1, 3), u" ") << "no room for the size in 36 tiles";
-    wall->present();
+    wall_test::show(*wall);
     RECT r{};
     wall->getTileRect(&r, 0);
     EXPECT_TRUE(
@@ -402,7 +402,7 @@ TEST_P(agent_streams, playback_marks_channels_without_data_and_ends_with_end_vid
     EXPECT_EQ(times[0].day, start.day);
     EXPECT_EQ(times[1].second, (times[0].second + 1) % 60);
     EXPECT_EQ(wall->tileText(0, 3), u"352x240 ");
-    wall->present();
+    wall_test::show(*wall);
     ui::testing::driver::grab(host, std::string("zuDVRAgent_playback_") + wall_test::name_of(GetParam()));
 }
 
@@ -442,7 +442,7 @@ TEST_P(agent_streams, h264_playback_draws_and_ends_with_end_video) {
     EXPECT_FALSE(h.searchRunning());
     EXPECT_EQ(wall->tileText(0, 4), u"End Video");
     EXPECT_EQ(window.count(WM_AGENT_PLAY_TIME), 1);
-    wall->present();
+    wall_test::show(*wall);
     expect_tile_shows(0, h264_luma);
 }
 
@@ -463,7 +463,7 @@ TEST_P(agent_streams, a_silent_or_closed_recorder_does_not_hold_up_the_others) {
         RECT r{};
         wall->getTileRect(&r, 1);
         auto row = [&] {
-            wall->present();
+            wall_test::show(*wall);
             std::vector<DWORD> all;
             int w = 0, h = 0;
             std::vector<DWORD> out;
@@ -494,7 +494,7 @@ TEST_P(agent_streams, a_silent_or_closed_recorder_does_not_hold_up_the_others) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(back_ends, agent_streams, ::testing::Values(kind::ddraw, kind::gdi),
+INSTANTIATE_TEST_SUITE_P(back_ends, agent_streams, wall_test::all_back_ends,
                          [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
 
 } // namespace
