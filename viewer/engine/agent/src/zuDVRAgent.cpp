@@ -35,6 +35,9 @@ struct credentials {
 } // namespace
 
 zuDVRAgent::zuDVRAgent() {
+    for (auto& on : m_channelSwitch) {
+        on.store(true);
+    }
     static const bool registered = [] {
         WNDCLASS wc{};
         wc.lpfnWndProc = &zuDVRAgent::windowProc;
@@ -119,6 +122,8 @@ int zuDVRAgent::notifyKey() const {
 }
 
 void zuDVRAgent::stopThreads() {
+    m_liveThread.stop();
+    m_searchThread.stop();
     m_connectThread.stop();
 }
 
