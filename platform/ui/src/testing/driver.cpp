@@ -214,6 +214,21 @@ void driver::click_at(HWND control, POINT client, bool right) {
     QTest::mouseClick(target, right ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier, p);
 }
 
+void driver::double_click_at(HWND control, POINT client) {
+    QWidget* w = view_of(control);
+    if (!w)
+        return;
+    QWidget* target = w;
+    QPoint p(client.x, client.y);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+        target = area->viewport();
+        p = target->mapFrom(w, p);
+    }
+    // A person's double click: press, release, then the second press as a double click.
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, p);
+}
+
 void driver::spin(HWND updown, int direction) {
     QWidget* w = view_of(updown);
     if (!w)
