@@ -24,17 +24,17 @@ const ui::dialog_template_registration status_template{
      0,
      0,
      0,
-     330,
+     390,
      150,
      u"",
      u"MS Shell Dlg",
      8,
      {
-         {IDC_STATUS_GROUP, WC_BUTTON, WS_VISIBLE | BS_GROUPBOX, 0, u"", 7, 4, 316, 118},
+         {IDC_STATUS_GROUP, WC_BUTTON, WS_VISIBLE | BS_GROUPBOX, 0, u"", 7, 4, 376, 118},
          {IDC_STATUS_LIST, WC_LISTVIEW, tab | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER, 0,
-          u"", 14, 16, 302, 100},
-         {IDC_STATUS_CANCEL, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"", 273, 128, 50, 14},
-         {IDCANCEL, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"", 219, 128, 50, 14},
+          u"", 14, 16, 362, 100},
+         {IDC_STATUS_CANCEL, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"", 333, 128, 50, 14},
+         {IDCANCEL, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"", 279, 128, 50, 14},
      }}};
 
 const ui::dialog_template_registration retry_template{

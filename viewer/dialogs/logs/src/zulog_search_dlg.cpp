@@ -80,13 +80,14 @@ ui::dialog_template make_template(UINT id, const std::vector<kind_box>& boxes) {
         const short y = static_cast<short>(16 + static_cast<int>(i / 3) * 12);
         items.push_back({boxes[i].id, WC_BUTTON, tab | BS_AUTOCHECKBOX, 0, u"", x, y, 60, 10});
     }
-    items.push_back({IDC_CHANNEL_GROUP, WC_BUTTON, BS_GROUPBOX, 0, u"", 7, 72, 386, 28});
+    items.push_back({IDC_CHANNEL_GROUP, WC_BUTTON, BS_GROUPBOX, 0, u"", 7, 72, 386, 38});
     for (int ch = 0; ch < 16; ++ch)
         items.push_back({IDC_FIRST_CHANNEL + ch, WC_BUTTON, WS_TABSTOP | BS_AUTOCHECKBOX, 0, u"",
-                         static_cast<short>(12 + ch * 24), 84, 23, 10});
+                         static_cast<short>(14 + (ch % 8) * 47), static_cast<short>(82 + (ch / 8) * 13), 44,
+                         10});
     const std::vector<ui::dialog_item> rest = {
         {IDC_LOG_LIST, WC_LISTVIEW, tab | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, u"",
-         7, 104, 386, 118},
+         7, 114, 386, 108},
         {IDC_DVR_LABEL, WC_STATIC, SS_LEFT, 0, u"", 7, 230, 20, 8},
         {IDC_DVR_COMBO, WC_COMBOBOX, WS_TABSTOP | CBS_DROPDOWNLIST, 0, u"", 30, 228, 60, 60},
         {IDC_PREVIOUS, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"", 166, 227, 24, 14},
@@ -260,6 +261,17 @@ BOOL zulog_search_dlg::OnInitDialog() {
         GetDlgItem(IDC_FIRST_CHANNEL + ch)->ShowWindow(ch < channels ? SW_SHOW : SW_HIDE);
     }
     GetDlgItem(IDC_CHANNEL_GROUP)->ShowWindow(channel_boxes ? SW_SHOW : SW_HIDE);
+    if (!channel_boxes) {
+        // Without the channel boxes the list takes their room.
+        RECT group{}, list_rc{};
+        GetDlgItem(IDC_CHANNEL_GROUP)->GetWindowRect(&group);
+        ::GetWindowRect(list, &list_rc);
+        ScreenToClient(&group);
+        ScreenToClient(&list_rc);
+        ::MoveWindow(list, list_rc.left, group.top, list_rc.right - list_rc.left, list_rc.bottom - group.top,
+                     TRUE);
+        fit_description_column();
+    }
     CenterWindow(m_pParentWnd);
     remember_size();
     return TRUE;

@@ -162,6 +162,12 @@ TEST_P(LogSearchFetch, KindFlagsAndTheCallFollowTheRecorderAndEdition) {
     EXPECT_EQ(rows(), 3);
     EXPECT_FALSE(enabled(next));
     EXPECT_FALSE(enabled(previous));
+    // Edition 32 shows the boxes of the recorder's channels.
+    EXPECT_EQ(IsWindowVisible(item(2004)) != FALSE, c.company == 32);
+    EXPECT_FALSE(IsWindowVisible(item(2005)));
+    if (std::string(c.name) == "zel_edition32") {
+        EXPECT_FALSE(driver::grab(dlg_.m_hWnd, "zulog_search_dlg_channels").empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
