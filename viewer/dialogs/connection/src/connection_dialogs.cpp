@@ -1,5 +1,7 @@
 #include "dialogs/connection_dialogs.h"
 
+#include "dialogs/resizable_list_dialog.h"
+
 #include "lang/text_format.h"
 #include "settings/module_settings.h"
 #include "ui/commctrl.h"
@@ -118,26 +120,11 @@ bool same_secret(std::u16string_view a, std::u16string_view b) {
     return diff == 0;
 }
 
-void add_column(HWND list, int index, const std::u16string& title, int width, int format) {
-    LVCOLUMN col{};
-    col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    col.fmt = format;
-    col.cx = width;
-    col.pszText = const_cast<LPWSTR>(title.c_str());
-    col.iSubItem = index;
-    SendMessage(list, LVM_INSERTCOLUMN, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&col));
-}
-
 void set_cell(HWND list, int row, int column, const std::u16string& text) {
-    LVITEM item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = row;
-    item.iSubItem = column;
-    item.pszText = const_cast<LPWSTR>(text.c_str());
     if (column == 0)
-        SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+        list_view::insert_row(list, row, text);
     else
-        SendMessage(list, LVM_SETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        list_view::set_text(list, row, column, text);
 }
 
 int client_width(HWND h) {
@@ -172,9 +159,9 @@ BOOL zuconnection_status_dlg::OnInitDialog() {
     const int percent[] = {30, 20, 20, 30};
     const lang::text_id titles[] = {10035, 10046, 10123, 20155};
     for (int i = 0; i < 4; ++i)
-        add_column(list, i, text_of(titles[i]), width * percent[i] / 100, LVCFMT_CENTER);
+        list_view::add_column(list, i, text_of(titles[i]), width * percent[i] / 100, LVCFMT_CENTER);
     for (int i = 4; i < 8; ++i)
-        add_column(list, i, u"", 0, LVCFMT_CENTER);
+        list_view::add_column(list, i, u"", 0, LVCFMT_CENTER);
 
     for (int slot = 0; slot < viewer_main_link::slot_count; ++slot) {
         m_ready[slot] = false;
@@ -418,7 +405,7 @@ BOOL zuSelectDvrDlg::OnInitDialog() {
     SetDlgItemText(IDOK, text_of(10162).c_str());
     HWND list = ::GetDlgItem(m_hWnd, IDC_DVR_LIST);
     ::SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    add_column(list, 0, text_of(20302), client_width(list) - 4, LVCFMT_LEFT);
+    list_view::add_column(list, 0, text_of(20302), client_width(list) - 4, LVCFMT_LEFT);
     m_selection = -1;
     for (int& slot : m_rowSlot)
         slot = -1;

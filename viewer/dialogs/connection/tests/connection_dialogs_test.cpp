@@ -1,5 +1,7 @@
 #include "dialogs/connection_dialogs.h"
 
+#include "dialogs/resizable_list_dialog.h"
+
 #include "dialogs_testing/scripted_links.h"
 #include "lang/text_format.h"
 #include "settings/module_settings.h"
@@ -31,14 +33,7 @@ void tick(HWND dlg, UINT_PTR id = 1) {
 }
 
 std::u16string cell(HWND dlg, int list, int row, int column) {
-    WCHAR buf[256] = {};
-    LVITEM item{};
-    item.iSubItem = column;
-    item.pszText = buf;
-    item.cchTextMax = 256;
-    SendMessage(driver::control(dlg, list), LVM_GETITEMTEXT, static_cast<WPARAM>(row),
-                reinterpret_cast<LPARAM>(&item));
-    return buf;
+    return list_view::text(driver::control(dlg, list), row, column);
 }
 
 std::u16string text_of(lang::text_id id) {

@@ -2,6 +2,7 @@
 // the connection-state dialog shows the agent's error.
 #include "dialogs/agent_connection.h"
 #include "dialogs/connection_dialogs.h"
+#include "dialogs/resizable_list_dialog.h"
 
 #include "dialogs_testing/scripted_links.h"
 #include "notify_window.h"
@@ -65,15 +66,8 @@ TEST(RealConnection, ARefusedConnectShowsItsErrorText) {
         d.on_dialog(IDD_CONNECTION_STATUS, [&](HWND h) {
             SendMessage(h, WM_TIMER, zuconnection_status_dlg::POLL_TIMER, 0);
             HWND list = driver::control(h, 275);
-            for (auto* out : {&state, &error}) {
-                WCHAR buf[256] = {};
-                LVITEM item{};
-                item.iSubItem = out == &state ? 2 : 3;
-                item.pszText = buf;
-                item.cchTextMax = 256;
-                SendMessage(list, LVM_GETITEMTEXT, 0, reinterpret_cast<LPARAM>(&item));
-                *out = buf;
-            }
+            state = list_view::text(list, 0, 2);
+            error = list_view::text(list, 0, 3);
             EXPECT_FALSE(driver::grab(h, "zuconnection_status_dlg_refused").empty());
             driver::click(driver::control(h, 253));
         });

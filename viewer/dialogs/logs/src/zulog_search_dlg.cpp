@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -495,15 +494,11 @@ void zulog_search_dlg::OnSearch() {
         SYSTEMTIME d{}, t{};
         SendDlgItemMessage(date_id, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&d));
         SendDlgItemMessage(time_id, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&t));
-        std::tm tm{};
-        tm.tm_year = d.wYear - 1900;
-        tm.tm_mon = d.wMonth - 1;
-        tm.tm_mday = d.wDay;
-        tm.tm_hour = t.wHour;
-        tm.tm_min = t.wMinute;
-        tm.tm_sec = t.wSecond;
-        tm.tm_isdst = -1;
-        return agent->time().toTime(tm, 0);
+        // The date of one picker with the time of the other, as local time of the recorder.
+        d.wHour = t.wHour;
+        d.wMinute = t.wMinute;
+        d.wSecond = t.wSecond;
+        return agent->time().toTime(d, 0);
     };
     const std::int32_t start = picked(IDC_START_DATE, IDC_START_TIME);
     const std::int32_t end = picked(IDC_END_DATE, IDC_END_TIME);

@@ -63,13 +63,7 @@ int rows(zuevent_viewer_dlg& dlg) {
 }
 
 std::u16string cell(zuevent_viewer_dlg& dlg, int row, int column) {
-    WCHAR buf[512] = {};
-    LVITEM item{};
-    item.iSubItem = column;
-    item.pszText = buf;
-    item.cchTextMax = 512;
-    SendMessage(list_of(dlg), LVM_GETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    return buf;
+    return list_view::text(list_of(dlg), row, column);
 }
 
 void select_row(zuevent_viewer_dlg& dlg, int row) {
