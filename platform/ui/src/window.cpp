@@ -299,6 +299,8 @@ void on_created(HWND h) {
     QWidget* w = view_of(h);
     if (w && (GetWindowLongPtr(h, GWL_STYLE) & WS_VISIBLE))
         ShowWindow(h, SW_SHOW);
+    else if (w)
+        w->hide(); // a child without WS_VISIBLE stays hidden when its parent is shown
 }
 
 void on_destroyed(HWND h) {
@@ -642,6 +644,17 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
         rc.top = Y;
     }
     if (!(uFlags & SWP_NOSIZE)) {
+        const LONG style = static_cast<LONG>(GetWindowLongPtr(hWnd, GWL_STYLE));
+        if ((style & WS_THICKFRAME) && !(style & WS_CHILD)) {
+            // A resizable top-level window keeps the minimum tracking size it asks for.
+            MINMAXINFO mmi{};
+            SendMessage(hWnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+            cx = std::max(cx, static_cast<int>(mmi.ptMinTrackSize.x));
+            cy = std::max(cy, static_cast<int>(mmi.ptMinTrackSize.y));
+            if (QWidget* v = ui::view_of(hWnd))
+                v->setMinimumSize(std::max(0, static_cast<int>(mmi.ptMinTrackSize.x)),
+                                  std::max(0, static_cast<int>(mmi.ptMinTrackSize.y)));
+        }
         rc.right = rc.left + std::max(cx, 0);
         rc.bottom = rc.top + std::max(cy, 0);
     }
@@ -870,4 +883,38 @@ BOOL CheckRadioButton(HWND hDlg, int first, int last, int check) {
             SendMessage(h, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
     }
     return TRUE;
+}
+
+int GetSystemMetrics(int nIndex) {
+    switch (nIndex) {
+        case SM_CXVSCROLL:
+        case SM_CYHSCROLL:
+            return 17;
+        case SM_CXSCREEN:
+            return 1920;
+        case SM_CYSCREEN:
+            return 1080;
+        default:
+            return 0;
+    }
+}
+
+namespace {
+int wait_cursor_count = 0; // UI thread only
+} // namespace
+
+void ui::begin_wait_cursor() {
+    if (wait_cursor_count++ == 0 && QGuiApplication::instance())
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void ui::end_wait_cursor() {
+    if (wait_cursor_count == 0)
+        return;
+    if (--wait_cursor_count == 0 && QGuiApplication::instance())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+int ui::wait_cursor_depth() {
+    return wait_cursor_count;
 }

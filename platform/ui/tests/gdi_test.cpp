@@ -224,3 +224,19 @@ TEST(Gdi, WindowsFacesMapToInstalledMetricCompatibleFaces) {
 }
 
 } // namespace
+
+TEST(Gdi, SizeGripDrawsItsRidgesInTheCorner) {
+    canvas c;
+    RECT grip{3, 3, 20, 20};
+    ASSERT_TRUE(DrawFrameControl(c.dc, &grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP));
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    // The outer ridge's shadow line runs from the bottom edge to the right edge.
+    EXPECT_EQ(GetPixel(c.dc, 19, 5), shadow);
+    EXPECT_EQ(GetPixel(c.dc, 12, 12), shadow);
+    EXPECT_EQ(GetPixel(c.dc, 5, 19), shadow);
+    // The upper-left half stays untouched.
+    EXPECT_EQ(GetPixel(c.dc, 5, 5), white);
+    EXPECT_EQ(GetPixel(c.dc, 2, 19), white);
+    // Other frame controls are not drawn.
+    EXPECT_FALSE(DrawFrameControl(c.dc, &grip, 1, 0));
+}

@@ -2,6 +2,7 @@
 #include "ui/window.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -157,3 +158,74 @@ TEST_F(Windows, PlacementVisibilityAndEnablingSendTheirMessages) {
 }
 
 } // namespace
+
+namespace {
+
+LRESULT min_track_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_GETMINMAXINFO) {
+        auto* info = reinterpret_cast<MINMAXINFO*>(l);
+        info->ptMinTrackSize = POINT{150, 90};
+        return 0;
+    }
+    return DefWindowProc(h, m, w, l);
+}
+
+} // namespace
+
+TEST_F(Windows, ResizableWindowsKeepTheirMinimumTrackingSize) {
+    static const bool reg = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = min_track_proc;
+        wc.lpszClassName = u"min_track_test";
+        return RegisterClass(&wc) != 0;
+    }();
+    ASSERT_TRUE(reg);
+    struct sizing {
+        DWORD style;
+        int cx, cy;
+        LONG expected_cx, expected_cy;
+    };
+    const sizing cases[] = {
+        {WS_POPUP | WS_THICKFRAME, 100, 50, 150, 90},
+        {WS_POPUP | WS_THICKFRAME, 300, 200, 300, 200},
+        {WS_POPUP, 100, 50, 100, 50}, // no sizing border: no minimum
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        HWND h = CreateWindowEx(0, u"min_track_test", u"", c.style | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                nullptr, nullptr, nullptr);
+        SetWindowPos(h, nullptr, 0, 0, c.cx, c.cy, SWP_NOMOVE | SWP_NOZORDER);
+        RECT rc{};
+        GetWindowRect(h, &rc);
+        EXPECT_EQ(rc.right - rc.left, c.expected_cx);
+        EXPECT_EQ(rc.bottom - rc.top, c.expected_cy);
+        DestroyWindow(h);
+    }
+}
+
+TEST_F(Windows, ChildrenWithoutVisibleStyleStayHiddenWithTheirParent) {
+    HWND top =
+        CreateWindowEx(0, u"view_test", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND hidden =
+        CreateWindowEx(0, u"view_test", u"", WS_CHILD, 0, 0, 10, 10, top, nullptr, nullptr, nullptr);
+    ShowWindow(top, SW_SHOW);
+    QApplication::processEvents();
+    EXPECT_FALSE(IsWindowVisible(hidden));
+    EXPECT_FALSE(ui::view_of(hidden)->isVisible());
+    ShowWindow(hidden, SW_SHOW);
+    EXPECT_TRUE(ui::view_of(hidden)->isVisible());
+    DestroyWindow(top);
+}
+
+TEST_F(Windows, WaitCursorRequestsNest) {
+    EXPECT_EQ(ui::wait_cursor_depth(), 0);
+    ui::begin_wait_cursor();
+    ui::begin_wait_cursor();
+    EXPECT_EQ(ui::wait_cursor_depth(), 2);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    ui::end_wait_cursor();
+    ui::end_wait_cursor();
+    ui::end_wait_cursor(); // one too many is harmless
+    EXPECT_EQ(ui::wait_cursor_depth(), 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}

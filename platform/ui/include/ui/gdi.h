@@ -223,6 +223,10 @@ BOOL TextOut(HDC hdc, int x, int y, LPCWSTR lpString, int c);
 int DrawText(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format);
 BOOL GetTextExtentPoint32(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl);
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* lptm);
+// DrawFrameControl: only the size grip of a resizable window's lower-right corner.
+constexpr UINT DFC_SCROLL = 3;
+constexpr UINT DFCS_SCROLLSIZEGRIP = 0x0008;
+BOOL DrawFrameControl(HDC hdc, RECT* rect, UINT type, UINT state);
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* lppt);
 BOOL LineTo(HDC hdc, int x, int y);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);

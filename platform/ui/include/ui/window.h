@@ -72,6 +72,23 @@ constexpr UINT RDW_ERASE = 0x0004;
 constexpr UINT RDW_ALLCHILDREN = 0x0080;
 constexpr UINT RDW_UPDATENOW = 0x0100;
 
+// System metrics the dialogs lay themselves out by.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXVSCROLL = 2;
+constexpr int SM_CYHSCROLL = 3;
+int GetSystemMetrics(int nIndex);
+
+// WM_GETMINMAXINFO: a window with a sizing border is asked for these before it changes size; a
+// window that raises ptMinTrackSize is never made smaller than that.
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+
 BOOL ShowWindow(HWND hWnd, int nCmdShow);
 BOOL IsWindowVisible(HWND hWnd);
 BOOL EnableWindow(HWND hWnd, BOOL bEnable);
@@ -129,6 +146,12 @@ bool pretranslate(MSG* msg);
 // object there).
 using creating_fn = void (*)(HWND hwnd);
 void set_creating_hook(creating_fn fn);
+
+// The wait cursor over the whole application while a blocking call runs; nested calls count.
+void begin_wait_cursor();
+void end_wait_cursor();
+// How many wait-cursor requests are open (tests see that a search showed it).
+int wait_cursor_depth();
 
 // Runs the UI thread's loop for a window until done() is true (a nested modal loop).
 template <class F> void run_loop_until(F done);

@@ -1020,3 +1020,27 @@ int AbortDoc(HDC hdc) {
     QFile::remove(dc->pdf_path);
     return 1;
 }
+
+BOOL DrawFrameControl(HDC hdc, RECT* rect, UINT type, UINT state) {
+    if (!hdc || !rect || type != DFC_SCROLL || !(state & DFCS_SCROLLSIZEGRIP))
+        return FALSE;
+    // Three ridges of a light and two shadow lines, running from the bottom edge to the right one.
+    const int size = std::min(rect->right - rect->left, rect->bottom - rect->top);
+    HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    HGDIOBJ old = SelectObject(hdc, light);
+    for (int ridge = 0; ridge < 3; ++ridge) {
+        for (int line = 0; line < 3; ++line) {
+            const int d = size - 1 - ridge * 4 - line;
+            if (d <= 0)
+                continue;
+            SelectObject(hdc, line == 0 ? light : dark);
+            MoveToEx(hdc, rect->right - d, rect->bottom - 1, nullptr);
+            LineTo(hdc, rect->right, rect->bottom - 1 - d);
+        }
+    }
+    SelectObject(hdc, old);
+    DeleteObject(light);
+    DeleteObject(dark);
+    return TRUE;
+}

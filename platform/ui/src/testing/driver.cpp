@@ -200,18 +200,39 @@ void driver::press_key(HWND target, int qt_key) {
     QTest::keyClick(w, static_cast<Qt::Key>(qt_key));
 }
 
-void driver::click_at(HWND control, POINT client, bool right) {
+namespace {
+
+// List and tree views take their clicks in the viewport below the header.
+bool mouse_target(HWND control, POINT client, QWidget*& target, QPoint& p) {
     QWidget* w = view_of(control);
     if (!w)
-        return;
-    // List and tree views take their clicks in the viewport below the header.
-    QWidget* target = w;
-    QPoint p(client.x, client.y);
+        return false;
+    target = w;
+    p = QPoint(client.x, client.y);
     if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
         target = area->viewport();
         p = target->mapFrom(w, p);
     }
-    QTest::mouseClick(target, right ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier, p);
+    return true;
+}
+
+} // namespace
+
+void driver::click_at(HWND control, POINT client, bool right) {
+    QWidget* target = nullptr;
+    QPoint p;
+    if (mouse_target(control, client, target, p))
+        QTest::mouseClick(target, right ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier, p);
+}
+
+void driver::double_click_at(HWND control, POINT client) {
+    QWidget* target = nullptr;
+    QPoint p;
+    if (!mouse_target(control, client, target, p))
+        return;
+    // A person's double click: a click, then the second press as a double click.
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, p);
 }
 
 void driver::spin(HWND updown, int direction) {

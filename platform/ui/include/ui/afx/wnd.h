@@ -142,6 +142,8 @@ protected:                                                                      
     {WM_SIZE, 0, 0, 0,                                                                                       \
      AFX_THUNK(self->OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD_PTR>(lParam)),               \
                             HIWORD(static_cast<DWORD_PTR>(lParam))))},
+#define ON_WM_GETMINMAXINFO()                                                                                \
+    {WM_GETMINMAXINFO, 0, 0, 0, AFX_THUNK(self->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam)))},
 #define ON_WM_MOVE() {WM_MOVE, 0, 0, 0, AFX_THUNK(self->OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))},
 #define ON_WM_CREATE()                                                                                       \
     {WM_CREATE, 0, 0, 0, AFX_THUNK(afx_result = self->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam)))},
@@ -314,6 +316,16 @@ protected:
 };
 
 class CScrollBar : public CWnd {};
+
+// Shows the wait cursor for its lifetime.
+class CWaitCursor {
+public:
+    CWaitCursor() { ui::begin_wait_cursor(); }
+    ~CWaitCursor() { ui::end_wait_cursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+    void Restore() {}
+};
 
 class CButton : public CWnd {
 public:

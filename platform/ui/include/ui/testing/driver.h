@@ -65,6 +65,7 @@ public:
     static void press_key(HWND target, int qt_key);
     // A click at a point of a control's client area (tabs, list and tree items).
     static void click_at(HWND control, POINT client, bool right = false);
+    static void double_click_at(HWND control, POINT client);
     // A click on a spin button's up (+1) or down (-1) arrow.
     static void spin(HWND updown, int direction);
 
