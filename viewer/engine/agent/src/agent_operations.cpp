@@ -433,3 +433,23 @@ const unsigned char* zuDVRAgent::getRecordInfo(std::int32_t daySeconds, std::int
     }
     return m_recordMap;
 }
+
+int zuDVRAgent::checkPasswordExpiry(int* days) {
+    if (!isConnected()) {
+        return -1;
+    }
+    // Only the recorders that keep a password age answer the query.
+    const bool applies =
+        !isH264() && ((compareModel(m_model, 5) != 0 && m_version >= 8) || compareModel(m_model, 6) != 0);
+    if (!applies) {
+        return -2;
+    }
+    int left = 0;
+    if (checkPasswordExpired(nullptr, &left) != 0) {
+        return -1;
+    }
+    if (days != nullptr) {
+        *days = left & 0xFFFF;
+    }
+    return 0;
+}

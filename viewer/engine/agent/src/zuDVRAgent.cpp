@@ -35,6 +35,9 @@ struct credentials {
 } // namespace
 
 zuDVRAgent::zuDVRAgent() {
+    for (auto& on : m_channelSwitch) {
+        on.store(true);
+    }
     static const bool registered = [] {
         WNDCLASS wc{};
         wc.lpfnWndProc = &zuDVRAgent::windowProc;

@@ -155,6 +155,49 @@ TEST_F(agent_fixture, company_32_asks_the_main_dialog_for_the_expiry_check) {
     EXPECT_EQ(window.seen.back().wParam, 2u);
 }
 
+TEST_F(agent_fixture, password_expiry_asks_only_the_recorders_that_keep_a_password_age) {
+    struct row {
+        const char* name;
+        int model;
+        int version;
+        int answer; // the recorder's days left
+        int result;
+        int days;
+    };
+    const row rows[] = {
+        {"family 5 from version 8", 10, 8, 30, 0, 30},
+        {"family 5 below version 8", 10, 7, 30, -2, -1},
+        {"family 6 any version", 23, 1, 0xFFFF, 0, 0xFFFF},
+        {"family 6, expired", 25, 1, 0, 0, 0},
+        {"family 4", 5, 9, 30, -2, -1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        sim::mpeg4_options o;
+        o.model = r.model;
+        o.version = r.version;
+        sim::mpeg4_recorder rec(o);
+        ASSERT_TRUE(rec.start());
+        sim::mpeg4_state st = rec.state();
+        st.expired = r.answer;
+        rec.set_state(st);
+        zuDVRAgent& a = make(0);
+        _DVR_INFO e = a.dvrInfo();
+        e.port = rec.port();
+        a.setDvrInfo(e);
+        ASSERT_TRUE(a.connect(window.hwnd()));
+        a.waitConnect();
+        ASSERT_TRUE(a.isConnected());
+        int days = -1;
+        EXPECT_EQ(a.checkPasswordExpiry(&days), r.result);
+        EXPECT_EQ(days, r.days);
+        agent.reset();
+    }
+    // Not connected, and an H.264 recorder.
+    EXPECT_EQ(make(0).checkPasswordExpiry(nullptr), -1);
+    EXPECT_EQ(connect(1).checkPasswordExpiry(nullptr), -2);
+}
+
 TEST_F(agent_fixture, h264_login_without_the_live_right_leaves_no_session) {
     sim::recorder_state hs = h264.state();
     hs.swver = "NVR16299.1.0.3"; // product 162: no model that always passes

@@ -4,6 +4,7 @@
 // connect thread; a message-only window of the agent carries the keep-alive timer.
 
 #include "TIRVANLIB.h"
+#include "agent/agent_owner.h"
 #include "agent/agent_settings.h"
 #include "fenrix.h"
 #include "gthread/GThread.h"
@@ -14,12 +15,6 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-
-class zumain_dlg;
-
-// Posted to the notify window after a successful connect of edition 32: the main dialog runs the
-// password-expiry check for the agent in wParam on its own thread.
-constexpr UINT WM_AGENT_PASSWORD_CHECK = WM_USER + 0x2A0;
 
 class zuDVRAgent {
 public:
@@ -35,7 +30,8 @@ public:
     zuDVRAgent(const zuDVRAgent&) = delete;
     zuDVRAgent& operator=(const zuDVRAgent&) = delete;
 
-    void setOwner(zumain_dlg* owner) { m_owner = owner; }
+    // The owner outlives the agent's streams; set before the first stream start.
+    void setOwner(zuAgentOwner* owner) { m_owner = owner; }
     void setIndex(int index) { m_index = index; }
     void setSettings(const agent_settings& settings) { m_settings = settings; }
     void setDvrInfo(const _DVR_INFO& entry);
@@ -117,6 +113,24 @@ public:
     int getLog(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int order, void** page);
     int getLogEx(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int channelMask, int order, void** page);
     int checkPasswordExpired(const char* userId, int* expired);
+    // Edition 32's password-expiry check for this agent's recorder, run by the owner on its own
+    // thread after WM_AGENT_PASSWORD_CHECK: 0 checked (days left in *days, 0xFFFF = no limit),
+    // -1 the query failed, -2 not applicable to this recorder (passes).
+    int checkPasswordExpiry(int* days);
+
+    // Streams. playLiveStream: 0 or -1; videoMask -1 reuses the last live mask.
+    int playLiveStream(int videoMask, int audioChoice, int flag);
+    // 0, 1 (refused or start after the recorder's clock) or the recorder's code.
+    int playSearchStream(const _sDVR_DTIME& start, const _sDVR_DTIME& end, int mask, int unused,
+                         int direction, int speed, int extra);
+    int stopLiveStream();
+    int stopSearchStream();
+    bool liveRunning() const { return m_liveThread.threadId() != 0; }
+    bool searchRunning() const { return m_searchThread.threadId() != 0; }
+    // Per channel 0..15: 1 = draw this channel's live pictures.
+    void setChannelSwitch(int channel, bool on);
+    // Where live frames go while saving; null stops the hand-off. The sink outlives its use.
+    void setLiveSink(agent_live_sink* sink) { m_liveSink.store(sink); }
 
 private:
     static LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -131,7 +145,7 @@ private:
     bool fetchLiveStatus(_sLIVESTATUS& status);
     void stopThreads();
 
-    zumain_dlg* m_owner = nullptr;
+    zuAgentOwner* m_owner = nullptr;
     HWND m_hwnd = nullptr;
     agent_settings m_settings;
     zuXTime m_time;
@@ -154,4 +168,18 @@ private:
     _sZRV_SYSTEM_INFO m_systemInfo{};
     _sLIVESTATUS m_liveStatus{};
     int m_liveMemory[4][16] = {};
+
+    // Streams (agent_streams.cpp).
+    struct stream_buffers;
+    static int liveThreadEntry(GThread* thread, void* data);
+    static int searchThreadEntry(GThread* thread, void* data);
+    int liveThread(GThread* thread);
+    int searchThread(GThread* thread);
+    GThread m_liveThread;
+    GThread m_searchThread;
+    std::atomic<agent_live_sink*> m_liveSink{nullptr};
+    std::atomic<bool> m_channelSwitch[16];
+    int m_lastLiveMask = 0xFFFF;
+    int m_lastSearchMask = 0xFFFF;
+    std::atomic<int> m_playbackAudio{1};
 };
