@@ -1,41 +1,47 @@
 #pragma once
-// The agents' stream operations as the main dialog calls them. The stream threads land in the agent
-// separately; until an agent offers an operation, the call reports that nothing was started.
+// The agents' stream operations as the main dialog calls them. Until the agents' stream threads are
+// part of the build, a start reports that nothing was started and a stop has nothing to stop.
 
 #include "agent/zuDVRAgent.h"
 
 namespace maindlg::streams {
 
-template <class A> int play_live(A& a, int mask, int audio) {
-    if constexpr (requires { a.playLiveStream(mask, audio, 0); })
-        return a.playLiveStream(mask, audio, 0);
-    else
-        return -1;
+inline int play_live(zuDVRAgent& a, int mask, int audio) {
+#ifdef MAINDLG_AGENT_STREAMS
+    return a.playLiveStream(mask, audio, 0);
+#else
+    (void)a, (void)mask, (void)audio;
+    return -1;
+#endif
 }
 
-template <class A>
-int play_search(A& a, _sDVR_DTIME& from, _sDVR_DTIME& to, int mask, int forward, int speed) {
-    if constexpr (requires { a.playSearchStream(&from, &to, mask, 0xFFFF, forward, speed, 0); })
-        return a.playSearchStream(&from, &to, mask, 0xFFFF, forward, speed, 0);
-    else if constexpr (requires { a.playSearchStream(from, to, mask, 0xFFFF, forward, speed, 0); })
-        return a.playSearchStream(from, to, mask, 0xFFFF, forward, speed, 0);
-    else
-        return -1;
+inline int play_search(zuDVRAgent& a, const _sDVR_DTIME& from, const _sDVR_DTIME& to, int mask, int forward,
+                       int speed) {
+#ifdef MAINDLG_AGENT_STREAMS
+    return a.playSearchStream(from, to, mask, 0xFFFF, forward, speed, 0);
+#else
+    (void)a, (void)from, (void)to, (void)mask, (void)forward, (void)speed;
+    return -1;
+#endif
 }
 
-template <class A> void stop_live(A& a) {
-    if constexpr (requires { a.stopLiveStream(); })
-        a.stopLiveStream();
+inline void stop_live(zuDVRAgent& a) {
+#ifdef MAINDLG_AGENT_STREAMS
+    a.stopLiveStream();
+#else
+    (void)a;
+#endif
 }
 
-template <class A> void stop_search(A& a) {
-    if constexpr (requires { a.stopSearchStream(); })
-        a.stopSearchStream();
+inline void stop_search(zuDVRAgent& a) {
+#ifdef MAINDLG_AGENT_STREAMS
+    a.stopSearchStream();
+#else
+    (void)a;
+#endif
 }
 
-template <class A> void update_camera_info(A& a) {
-    if constexpr (requires { a.updateCameraInfo(); })
-        a.updateCameraInfo();
-}
+// The camera titles and covert flags are read again by the agent when its streams start.
+inline void update_camera_info(zuDVRAgent&) {}
 
 } // namespace maindlg::streams

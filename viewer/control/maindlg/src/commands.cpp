@@ -58,7 +58,7 @@ void zumain_dlg::message_text(const std::u16string& text) {
 }
 
 void zumain_dlg::sleep_ms(DWORD ms) {
-    win::Sleep(ms);
+    ::Sleep(ms);
 }
 
 int zumain_dlg::connected_count() {
@@ -145,6 +145,7 @@ void zumain_dlg::assign_group_tiles() {
             if (slot.dvr == i && slot.camera != -1)
                 new_record(p, i, slot.camera - 1);
         }
+    note_selection();
 }
 
 void zumain_dlg::assign_single_dvr_tiles(int recorder) {
@@ -160,6 +161,7 @@ void zumain_dlg::assign_single_dvr_tiles(int recorder) {
         for (int n = 0; n < tiles && n < wall_positions; ++n)
             new_record(n, recorder, n);
     }
+    note_selection();
 }
 
 // --- Connecting ------------------------------------------------------------------------------------
@@ -687,9 +689,12 @@ void zumain_dlg::set_camera(LONG position) {
         draw_->selectTile(position, 0, 0, 1);
     } else {
         draw_->showSingle(position);
+        note_selection();
         if (play_mode_ == 1)
             restart_streams(false);
+        return;
     }
+    note_selection();
 }
 
 // --- Queries ---------------------------------------------------------------------------------------

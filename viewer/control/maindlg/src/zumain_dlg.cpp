@@ -44,10 +44,8 @@ ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_TIMER()
 ON_WM_DESTROY()
-ON_MESSAGE(WM_MAIN_PLAY_TIME, &zumain_dlg::OnPlayTime)
-ON_MESSAGE(WM_MAIN_MOVE_CURSOR, &zumain_dlg::OnMoveCursor)
-ON_MESSAGE(WM_MAIN_STOP_SEARCH, &zumain_dlg::OnStopSearch)
-ON_MESSAGE(WM_MAIN_SET_PLAY_TIME, &zumain_dlg::OnSetPlayTime)
+ON_MESSAGE(WM_AGENT_PLAY_TIME, &zumain_dlg::OnPlayTime)
+ON_MESSAGE(WM_AGENT_STOP_SEARCH, &zumain_dlg::OnStopSearch)
 END_MESSAGE_MAP()
 
 zumain_dlg::zumain_dlg(const float placement[4], HWND parent, const viewer::module_settings& module)
@@ -58,7 +56,7 @@ zumain_dlg::zumain_dlg(const float placement[4], HWND parent, const viewer::modu
     if (!Create(IDD_MAIN, m_pParentWnd))
         win::trace("zumain_dlg: the dialog window could not be created");
 
-    sound_ = std::make_unique<zuDXSound>();
+    sound_ = std::make_unique<nZuLib::nZuVfw::zuDXSound>();
     if (sound_->open(1, 8000, 16, 7) == 0) {
         audio_available_ = true;
         sound_->setVolume(100);
@@ -89,6 +87,10 @@ BOOL zumain_dlg::OnInitDialog() {
     viewer::create_save_folder(settings_);
     viewer::load_setup_file(viewer::setup_file_path(module_.module_folder), settings_, &groups_);
     video_output_ = settings_.video_output;
+    osd_flags_ = (settings_.osd_name ? osd_name : 0u) | (settings_.osd_title ? osd_title : 0u) |
+                 (settings_.osd_date ? osd_date : 0u) | (settings_.osd_time ? osd_time : 0u) |
+                 (settings_.osd_resolution ? osd_resolution : 0u);
+    no_data_text_ = viewer::language_text(20264);
 
     // The wall fills the dialog; its back end by the settings, with the fallback.
     RECT client{};
@@ -97,6 +99,8 @@ BOOL zumain_dlg::OnInitDialog() {
     wall_.setOwner(&wall_owner_);
     draw_ = make_back_end(settings_.video_output, wall_.m_hWnd, back_end_);
     wall_.setDraw(draw_.get());
+    // The threads ask for pictures in the form of the back end that was made.
+    video_output_ = back_end_ == back_end::gdi ? 2 : back_end_ == back_end::ddraw ? 1 : 0;
     load_covert_pictures();
     start_wall_timers();
 
@@ -104,6 +108,7 @@ BOOL zumain_dlg::OnInitDialog() {
     for (int i = 0; i < agent_count; ++i) {
         agents_[static_cast<std::size_t>(i)].setIndex(i);
         agents_[static_cast<std::size_t>(i)].setSettings(agent_values);
+        agents_[static_cast<std::size_t>(i)].setOwner(this);
         not_alive_[static_cast<std::size_t>(i)] = true;
     }
     dvrSocketStartUp();
@@ -168,7 +173,7 @@ void zumain_dlg::OnDestroy() {
     selected_dvr_ = -1;
     if (wall_.timersStarted()) {
         wall_.stopTimers();
-        win::Sleep(0);
+        ::Sleep(0);
     }
     wall_.setDraw(nullptr);
     draw_.reset();
@@ -176,7 +181,7 @@ void zumain_dlg::OnDestroy() {
     KillTimer(hdd_timer);
     KillTimer(idle_timer);
     tirvan_uninitialize();
-    CDialog::OnDestroy();
+    Default();
 }
 
 // --- Properties ------------------------------------------------------------------------------------
@@ -256,39 +261,17 @@ void zumain_dlg::resize(const RECT& client) {
         draw_->resize(w, wall_h);
 }
 
-// --- Events asked for on other threads --------------------------------------------------------------
-
-void zumain_dlg::stop_search() {
-    PostMessage(WM_MAIN_STOP_SEARCH, 0, 0);
-}
-
-void zumain_dlg::fire_play_time(LONG value, LONG) {
-    PostMessage(WM_MAIN_PLAY_TIME, static_cast<WPARAM>(static_cast<ULONG>(value)), 0);
-}
-
-void zumain_dlg::fire_move_tl_cursor(LONG wparam, LONG lparam) {
-    PostMessage(WM_MAIN_MOVE_CURSOR, static_cast<WPARAM>(static_cast<ULONG>(wparam)),
-                static_cast<LPARAM>(lparam));
-}
-
-void zumain_dlg::set_play_time(int year, int month, int day, int hour, int minute, int second) {
-    auto* t = new SYSTEMTIME{static_cast<WORD>(year),   static_cast<WORD>(month),  0,
-                             static_cast<WORD>(day),    static_cast<WORD>(hour),   static_cast<WORD>(minute),
-                             static_cast<WORD>(second), 0};
-    if (!PostMessage(WM_MAIN_SET_PLAY_TIME, 0, reinterpret_cast<LPARAM>(t)))
-        delete t;
-}
+// --- What the agents' threads post ------------------------------------------------------------------
 
 LRESULT zumain_dlg::OnPlayTime(WPARAM wparam, LPARAM lparam) {
-    if (control_ && play_mode_ == 1 && !busy_)
-        control_->fire_dvrOnPlayTime(static_cast<LONG>(wparam), 0);
-    (void)lparam;
-    return 0;
-}
-
-LRESULT zumain_dlg::OnMoveCursor(WPARAM wparam, LPARAM lparam) {
-    if (control_ && play_mode_ == 1 && !busy_)
-        control_->fire_dvrOnMoveTlCursor(static_cast<LONG>(wparam), static_cast<LONG>(lparam));
+    if (busy_)
+        return 0; // a mode change is running: its own start sets the time
+    const agent_play_time t = unpack_play_time(wparam);
+    play_time_ = SYSTEMTIME{static_cast<WORD>(t.year),   static_cast<WORD>(t.month),  0,
+                            static_cast<WORD>(t.day),    static_cast<WORD>(t.hour),   static_cast<WORD>(t.minute),
+                            static_cast<WORD>(t.second), 0};
+    if (control_ && play_mode_ == 1)
+        control_->fire_dvrOnPlayTime(static_cast<LONG>(lparam), 0);
     return 0;
 }
 
@@ -297,20 +280,10 @@ LRESULT zumain_dlg::OnStopSearch(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT zumain_dlg::OnSetPlayTime(WPARAM, LPARAM lparam) {
-    std::unique_ptr<SYSTEMTIME> t(reinterpret_cast<SYSTEMTIME*>(lparam));
-    if (t && !busy_)
-        play_time_ = *t;
-    return 0;
-}
-
-void zumain_dlg::play_dvr_audio(int agent, const BYTE* block, int length) {
-    if (!sound_ || mute_ || !draw_ || length <= 0)
-        return;
-    const int selected = draw_->firstSelected();
+void zumain_dlg::note_selection() {
+    const int selected = draw_ ? draw_->firstSelected() : -1;
     const nZuLib::nZuDraw::tile_info* info = selected >= 0 ? draw_->getTileInfo(selected) : nullptr;
-    if (info && info->dvr_key == agent)
-        sound_->play(block, length, 1);
+    selected_source_ = info ? agent_source(info->dvr_key, info->channel) : -1;
 }
 
 void zumain_dlg::send_mic_audio(const BYTE* block, DWORD length) {
@@ -329,6 +302,7 @@ void zumain_dlg::wall_owner::onDisplayMouse(UINT message, WPARAM wparam, LPARAM 
 }
 
 void zumain_dlg::wall_owner::onTileSelected(int position) {
+    d_.note_selection();
     if (d_.control_)
         d_.control_->onTileSelected(position);
 }

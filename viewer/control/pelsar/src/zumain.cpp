@@ -275,8 +275,14 @@ HWND zumain::getWindow() {
     }();
     if (!registered)
         return nullptr;
-    const int w = placement_[2] > 0 ? static_cast<int>(placement_[2]) : 800;
-    const int h = placement_[3] > 0 ? static_cast<int>(placement_[3]) : 600;
+    if (placement_[2] <= 0 || placement_[3] <= 0) {
+        // Never sized by a host: the container's usual size.
+        placement_[0] = placement_[1] = 0;
+        placement_[2] = 800;
+        placement_[3] = 600;
+    }
+    const int w = static_cast<int>(placement_[2]);
+    const int h = static_cast<int>(placement_[3]);
     window_ = CreateWindowEx(0, u"zumain_control", u"", WS_POPUP, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
     if (!window_)
         return nullptr;

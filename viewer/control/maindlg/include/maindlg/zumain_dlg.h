@@ -36,12 +36,6 @@ constexpr int covert_height = 240;
 constexpr DWORD event_record_bytes = 108;
 constexpr DWORD event_records = 256;
 
-// Messages the dialog posts to itself so that work asked for on other threads runs on the UI thread.
-constexpr UINT WM_MAIN_PLAY_TIME = WM_USER + 0x300;   // wParam, lParam: the event's two values
-constexpr UINT WM_MAIN_MOVE_CURSOR = WM_USER + 0x301; // wParam, lParam: the event's two values
-constexpr UINT WM_MAIN_STOP_SEARCH = WM_USER + 0x302;
-constexpr UINT WM_MAIN_SET_PLAY_TIME = WM_USER + 0x303; // lParam: a new SYSTEMTIME, freed by the handler
-
 // Which back end draws the wall.
 enum class back_end { none, overlay, ddraw, gdi };
 
@@ -59,7 +53,10 @@ bool read_covert_picture(const std::string& path, std::vector<BYTE>& rows);
 // The factory the viewer module installs: the real main dialog, with the module's settings.
 pelsar::main_dialog_factory make_main_dialog_factory(const viewer::module_settings& module);
 
-class zumain_dlg final : public CDialog, public pelsar::zumain_dialog, private DrAudioOwner {
+class zumain_dlg final : public CDialog,
+                         public pelsar::zumain_dialog,
+                         public zuAgentOwner,
+                         private DrAudioOwner {
 public:
     zumain_dlg(const float placement[4], HWND parent, const viewer::module_settings& module);
     ~zumain_dlg() override;
@@ -85,7 +82,7 @@ public:
     void set_search_direction(LONG direction) override;
     BYTE set_alarm_out(bool on) override;
     bool login() override;
-    LONG get_play_mode() override; // any thread
+    LONG get_play_mode() override;
     pelsar::dvr_result ptz_control(LONG command, ULONG param1, ULONG param2) override;
     pelsar::dvr_result seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHORT minute, SHORT second) override;
     pelsar::dvr_result add_local_setup(std::u16string_view item, std::u16string_view host, USHORT port,
@@ -127,25 +124,23 @@ public:
     pelsar::dvr_result get_rec_info_size(LONG& channels, LONG& time_slots) override;
     pelsar::dvr_result show_firmware_upgrade() override;
 
-    // What the agents' stream threads ask (any thread).
-    bool is_initialised() const { return initialised_.load(); }
-    bool is_mute() const { return mute_.load(); }
-    bool is_search_active() const { return search_active_.load(); }
-    bool is_busy() const { return busy_.load(); }
-    int get_search_state() const { return search_state_.load(); }
-    LONG get_search_direction() const { return search_direction_.load(); }
-    LONG get_video_output() const { return video_output_.load(); }
-    // Posted: the end of the recorded data stops the search on the UI thread.
-    void stop_search();
-    // Posted: fired on the UI thread in search mode while not busy.
-    void fire_play_time(LONG value, LONG);
-    void fire_move_tl_cursor(LONG wparam, LONG lparam);
-    // Posted: stored on the UI thread unless busy.
-    void set_play_time(int year, int month, int day, int hour, int minute, int second);
-    // Plays a live sound block when this recorder is the selected tile's and sound is on.
-    void play_dvr_audio(int agent, const BYTE* block, int length);
-    // The covert pictures: the first in the back end's format and the black one.
-    const BYTE* covert_picture(int which) const { return covert_[which == 0 ? 0 : 1].data(); }
+    // zuAgentOwner: what the agents' threads ask (any thread).
+    bool is_initialised() const override { return initialised_.load(); }
+    int get_play_mode() const override { return play_mode_.load(); }
+    bool is_mute() const override { return mute_.load(); }
+    bool is_search_active() const override { return search_active_.load(); }
+    bool is_busy() const override { return busy_.load(); }
+    int get_search_state() const override { return search_state_.load(); }
+    int get_search_direction() const override { return search_direction_.load(); }
+    int get_video_output() const override { return video_output_.load(); }
+    unsigned get_osd_flags() const override { return osd_flags_.load(); }
+    int get_selected_source() const override { return selected_source_.load(); }
+    nZuLib::nZuDraw::zuIDraw* get_draw() override { return draw_.get(); }
+    zuDisplayEx* get_display() override { return &wall_; }
+    nZuLib::nZuVfw::zuDXSound* get_sound() override { return audio_available_ ? sound_.get() : nullptr; }
+    const BYTE* get_covert_picture(bool second) override { return covert_[second ? 1 : 0].data(); }
+    const std::u16string& no_data_text() override { return no_data_text_; }
+    HWND get_window() override { return m_hWnd; }
 
     // The dialog's parts, for the agents and for tests.
     zuDVRAgent& agent(int index) { return agents_[static_cast<std::size_t>(index)]; }
@@ -177,9 +172,7 @@ protected:
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnDestroy();
     afx_msg LRESULT OnPlayTime(WPARAM wparam, LPARAM lparam);
-    afx_msg LRESULT OnMoveCursor(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT OnStopSearch(WPARAM wparam, LPARAM lparam);
-    afx_msg LRESULT OnSetPlayTime(WPARAM wparam, LPARAM lparam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -190,7 +183,7 @@ private:
         void onDisplayMouse(UINT message, WPARAM wparam, LPARAM lparam) override;
         void onTileSelected(int position) override;
         bool is_connect() override { return d_.connected_; }
-        int get_play_mode() override { return static_cast<int>(d_.get_play_mode()); }
+        int get_play_mode() override { return d_.play_mode_.load(); }
         void fire_hdd_size(nZuLib::nZuDraw::tile_info* info) override;
         void restart_streams() override { d_.restart_streams(true); }
 
@@ -203,6 +196,8 @@ private:
     void send_mic_audio(const BYTE* block, DWORD length) override;
 
     void load_covert_pictures();
+    // Keeps the selected tile's (agent, channel) where the threads read it.
+    void note_selection();
     void start_wall_timers();
     void message(UINT text_id);
     void message_text(const std::u16string& text);
@@ -249,7 +244,7 @@ private:
     back_end back_end_ = back_end::none;
     mutex_holder events_;
     std::array<DrAudioRecorder, 2> capture_;
-    std::unique_ptr<zuDXSound> sound_;
+    std::unique_ptr<nZuLib::nZuVfw::zuDXSound> sound_;
     bool audio_available_ = false;
     std::array<std::vector<BYTE>, 4> covert_;
     std::array<std::unique_ptr<nZuLib::nZuDraw::tile_info>, nZuLib::nZuDraw::wall_positions> records_;
@@ -275,6 +270,9 @@ private:
     // Connection state.
     std::atomic<bool> initialised_{false};
     std::atomic<LONG> video_output_{1};
+    std::atomic<unsigned> osd_flags_{0};
+    std::atomic<int> selected_source_{-1};
+    std::u16string no_data_text_;
     bool connected_ = false;
     int group_ = -1;
     int selected_dvr_ = -1;

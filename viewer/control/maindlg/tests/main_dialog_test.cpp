@@ -1,0 +1,468 @@
+// The main viewer dialog driven through the control's dispatch interface only, as the application
+// module drives it, against simulated recorders on the loopback: connecting a group, the layouts,
+// the command results and texts, and tear-down.
+#include "maindlg/standins.h"
+#include "maindlg/zumain_dlg.h"
+
+#include "pelsar/ids.h"
+#include "pelsar/izumain.h"
+
+#include "com/server.h"
+#include "com/testing/recording_sink.h"
+#include "media/ddraw.h"
+#include "settings/module_settings.h"
+#include "settings/setup_file.h"
+#include "sim/mpeg4_recorder.h"
+#include "sim/recorder.h"
+#include "test_support/pump.h"
+#include "test_support/temp_folder.h"
+#include "ui/testing/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+DURVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);
+
+namespace {
+
+using namespace pelsar;
+using ui::testing::driver;
+
+const std::string bin_dir = DURVEL_BIN_DIR;
+
+// The viewer reads setup.bin and covert.jpg from its module folder: one test at a time writes them.
+class module_folder_lock {
+public:
+    module_folder_lock() : fd_(::open((bin_dir + "/main_dialog_test.lock").c_str(), O_CREAT | O_RDWR, 0600)) {
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_EX);
+    }
+    ~module_folder_lock() {
+        std::remove((bin_dir + "/setup.bin").c_str());
+        std::remove((bin_dir + "/covert.jpg").c_str());
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    module_folder_lock(const module_folder_lock&) = delete;
+    module_folder_lock& operator=(const module_folder_lock&) = delete;
+
+private:
+    int fd_;
+};
+
+// A loopback port that nobody listens on.
+int closed_port() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+int thread_count() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(d))
+            n += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    return n;
+}
+
+_DVR_INFO recorder_entry(const std::u16string& name, int port, int kind) {
+    _DVR_INFO d;
+    d.host = u"127.0.0.1";
+    d.port = port;
+    d.name = name;
+    d.user_id = u"admin";
+    d.password = u"1234";
+    d.retry_count = 1;
+    d.stream_kind = kind;
+    return d;
+}
+
+// Positions 4 r .. 4 r + 3 show cameras 1 to 4 of recorder r.
+_GROUP_INFO group_of(const std::u16string& name, std::vector<_DVR_INFO> dvrs) {
+    _GROUP_INFO g;
+    g.name = name;
+    for (auto& slot : g.camera_map)
+        slot = {-1, -1};
+    for (std::size_t r = 0; r < dvrs.size(); ++r)
+        for (int c = 0; c < 4; ++c)
+            g.camera_map[r * 4 + static_cast<std::size_t>(c)] = {static_cast<SHORT>(r), static_cast<SHORT>(c + 1)};
+    g.dvrs = std::move(dvrs);
+    return g;
+}
+
+class main_dialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
+        ASSERT_TRUE(h264_.start());
+        ASSERT_TRUE(mpeg4_.start());
+    }
+    void TearDown() override {
+        if (control_) {
+            LONG code = 0;
+            control_->dvrStop(&code);
+            if (point_) {
+                point_->Unadvise(cookie_);
+                point_->Release();
+            }
+            control_->Release();
+        }
+        h264_.stop();
+        mpeg4_.stop();
+    }
+
+    void write_setup(const std::vector<_GROUP_INFO>& groups, LONG video_output = 1) {
+        client_settings settings{};
+        viewer::set_client_defaults(settings, viewer::read_module_settings(bin_dir + "/").company_code);
+        settings.video_output = video_output;
+        std::vector<_GROUP_INFO> copy = groups;
+        ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(bin_dir + "/"), settings, &copy));
+    }
+
+    // The three recorders: H.264, MPEG-4 and one that does not answer.
+    std::vector<_GROUP_INFO> three_recorders() {
+        return {group_of(u"Site", {recorder_entry(u"North", h264_.http_port(), 1),
+                                   recorder_entry(u"South", mpeg4_.port(), 0),
+                                   recorder_entry(u"Gone", closed_port(), 0)})};
+    }
+
+    void create() {
+        IClassFactory* cf = nullptr;
+        ASSERT_EQ(DllGetClassObject(CLSID_zumain, IID_IClassFactory, reinterpret_cast<void**>(&cf)), S_OK);
+        ASSERT_EQ(cf->CreateInstance(nullptr, IID_Izumain, reinterpret_cast<void**>(&control_)), S_OK);
+        cf->Release();
+        IConnectionPointContainer* container = nullptr;
+        ASSERT_EQ(control_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+                  S_OK);
+        ASSERT_EQ(container->FindConnectionPoint(DIID__IzumainEvents, &point_), S_OK);
+        container->Release();
+        ASSERT_EQ(point_->Advise(&sink_, &cookie_), S_OK);
+    }
+    void start() {
+        create();
+        LONG code = 0;
+        ASSERT_EQ(control_->dvrStart(&code), S_OK);
+        VARIANT_BOOL started = 0;
+        control_->dvrIsStart(&started, &code);
+        ASSERT_EQ(started, 1);
+    }
+    // The control's window, and the main dialog inside it, as a person finds them on the screen.
+    static HWND control_window() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            HWND h = ui::window_of(w);
+            if (h && win::class_name(h) == u"zumain_control")
+                return h;
+        }
+        return nullptr;
+    }
+    static HWND dialog() {
+        HWND control = control_window();
+        HWND child = control ? GetWindow(control, GW_CHILD) : nullptr;
+        return child && ui::dialog_template_id(child) == maindlg::IDD_MAIN ? child : nullptr;
+    }
+    HWND wall() const { return GetDlgItem(dialog(), maindlg::IDC_WALL); }
+
+    // A person watches the connection rows until each recorder has connected or failed, then closes
+    // the dialog; the rows seen last are kept.
+    void close_status_when_settled(driver& d) {
+        d.on_dialog(maindlg::IDD_CONNECTION_STATUS, [this](HWND dlg) {
+            const std::u16string connected = viewer::language_text(10126);
+            const std::u16string connecting = viewer::language_text(10127);
+            test_support::wait_pumping([&] {
+                rows_.clear();
+                for (int i = 0; i < maindlg::agent_count; ++i) {
+                    const std::u16string row = driver::text(driver::control(dlg, maindlg::IDC_STATUS_ROW + i));
+                    if (row.empty())
+                        continue;
+                    if (row.find(connecting) != std::u16string::npos)
+                        return false;
+                    rows_.push_back(row);
+                }
+                return !rows_.empty();
+            });
+            driver::grab(dlg, "zuconnection_status_dlg");
+            if (IsWindow(dlg))
+                driver::click(driver::control(dlg, IDOK));
+        });
+    }
+
+    LONG connect(SHORT group) {
+        LONG code = 0;
+        EXPECT_EQ(control_->dvrConnection(group, &code), S_OK);
+        return code;
+    }
+
+    int count_events(DISPID id) const {
+        int n = 0;
+        for (const auto& c : sink_.calls)
+            n += c.id == id;
+        return n;
+    }
+
+    module_folder_lock lock_;
+    test_support::temp_folder home_{"maindlg"};
+    sim::recorder h264_;
+    sim::mpeg4_recorder mpeg4_;
+    Izumain* control_ = nullptr;
+    IConnectionPoint* point_ = nullptr;
+    DWORD cookie_ = 0;
+    recording_sink sink_;
+    std::vector<std::u16string> rows_;
+};
+
+TEST_F(main_dialog, a_group_with_an_unreachable_recorder_connects_the_other_two) {
+    write_setup(three_recorders());
+    start();
+    driver d;
+    close_status_when_settled(d);
+    EXPECT_EQ(connect(0), 4096);
+
+    // The person saw two recorders connected and one that failed.
+    const std::u16string connected = viewer::language_text(10126);
+    ASSERT_EQ(rows_.size(), 3u);
+    EXPECT_NE(rows_[0].find(connected), std::u16string::npos);
+    EXPECT_NE(rows_[1].find(connected), std::u16string::npos);
+    EXPECT_EQ(rows_[2].find(connected), std::u16string::npos);
+    EXPECT_NE(rows_[2].find(u"Gone"), std::u16string::npos);
+
+    VARIANT_BOOL is_connected = 0;
+    LONG code = 0;
+    control_->dvrIsConnect(&is_connected, &code);
+    EXPECT_EQ(is_connected, 1);
+    EXPECT_EQ(code, 4096);
+    EXPECT_EQ(mpeg4_.logins(), 1);
+
+    // Connected already: refused, nothing changes.
+    EXPECT_EQ(connect(0), 4101);
+    EXPECT_EQ(mpeg4_.logins(), 1);
+    driver::grab(dialog(), "zumain_dlg");
+
+    code = 0;
+    control_->dvrDisconnect(&code);
+    EXPECT_EQ(code, 4096);
+    control_->dvrIsConnect(&is_connected, &code);
+    EXPECT_EQ(is_connected, 0);
+    code = 0;
+    control_->dvrDisconnect(&code);
+    EXPECT_EQ(code, 4100);
+}
+
+TEST_F(main_dialog, bad_group_indexes_touch_no_recorder) {
+    write_setup(three_recorders());
+    start();
+    driver d;
+    d.answer_message_boxes({IDOK, IDOK});
+    for (SHORT index : {SHORT{-1}, SHORT{1}, SHORT{300}}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(connect(index), 4108);
+    }
+    EXPECT_EQ(mpeg4_.logins(), 0);
+    EXPECT_EQ(h264_.connections(), 0);
+    ASSERT_EQ(d.message_boxes().size(), 3u);
+    for (const auto& box : d.message_boxes()) {
+        EXPECT_EQ(box.text, viewer::language_text(20308));
+        EXPECT_EQ(box.caption, viewer::language_text(10058));
+        EXPECT_EQ(box.icon(), static_cast<UINT>(MB_ICONWARNING));
+    }
+    SHORT groups = 0;
+    LONG code = 0;
+    control_->dvrGetGroupSize(&groups, &code);
+    EXPECT_EQ(groups, 1);
+    BSTR name = nullptr;
+    control_->dvrGetGroupName(0, &name, &code);
+    EXPECT_EQ(com::bstr_view(name), u"Site");
+    SysFreeString(name);
+}
+
+// Each command in each state: its result code.
+TEST_F(main_dialog, commands_answer_by_connection_and_mode) {
+    write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
+    start();
+    using command = LONG (*)(Izumain*);
+    const struct {
+        const char* name;
+        command run;
+        LONG disconnected, live, search;
+    } rows[] = {
+        {"live start", [](Izumain* c) { LONG e = 0; c->dvrLiveStop(&e); e = 0; c->dvrLiveStart(&e); return e; },
+         4100, 4096, 4103},
+        {"live stop", [](Izumain* c) { LONG e = 0; c->dvrLiveStop(&e); return e; }, 4100, 4096, 4103},
+        {"search stop", [](Izumain* c) { LONG e = 0; c->dvrSearchStop(&e); return e; }, 4100, 4104, 4096},
+        {"record size",
+         [](Izumain* c) { LONG e = 0, ch = 0, time_slots = 0; c->dvrGetRecInfoSize(&ch, &time_slots, &e); return e; }, 4100,
+         4104, 4096},
+        {"time zone",
+         [](Izumain* c) { LONG e = 0, z = 0, dst = 0; c->dvrGetTimezone(&z, &dst, &e); return e == 0 ? 4096 : e; },
+         4100, 4104, 4096},
+        {"seek", [](Izumain* c) { LONG e = 0; c->dvrSeek(2026, 12, 13, 10, 0, 0, &e); return e; }, 4096, 4096,
+         4096},
+        {"connection status", [](Izumain* c) { LONG e = 0; c->dvrShowConnectionStatus(&e); return e; }, 4100,
+         4096, 4096},
+    };
+    driver d;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.run(control_), r.disconnected);
+    }
+    // The connection-state dialog: self-closing at connect, closed by the person otherwise.
+    d.on_dialog(maindlg::IDD_CONNECTION_STATUS, [](HWND) {});
+    for (int i = 0; i < 3; ++i)
+        d.on_dialog(maindlg::IDD_CONNECTION_STATUS, [](HWND dlg) { driver::click(driver::control(dlg, IDOK)); });
+    ASSERT_EQ(connect(0), 4096);
+    control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    LONG mode = 0;
+    control_->get_dvrPLAYMODE(&mode);
+    EXPECT_EQ(mode, dvrPLAYMODE_SEARCH);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.run(control_), r.search);
+    }
+    control_->put_dvrPLAYMODE(dvrPLAYMODE_LIVE);
+    control_->get_dvrPLAYMODE(&mode);
+    EXPECT_EQ(mode, dvrPLAYMODE_LIVE);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.run(control_), r.live);
+    }
+}
+
+TEST_F(main_dialog, search_mode_lays_an_eight_channel_recorder_on_nine_tiles) {
+    sim::mpeg4_options eight;
+    eight.model = 7;
+    eight.channels = 8;
+    sim::mpeg4_recorder small(eight);
+    ASSERT_TRUE(small.start());
+    write_setup({group_of(u"Small", {recorder_entry(u"Eight", small.port(), 0)})}, 2);
+    create();
+    control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    LONG code = 0;
+    control_->dvrStart(&code);
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    EXPECT_EQ(count_events(dispid_dvrOnBackwardEnable), 1);
+
+    LONG channels = 0, time_slots = 0;
+    control_->dvrGetRecInfoSize(&channels, &time_slots, &code);
+    EXPECT_EQ(code, 4096);
+    EXPECT_EQ(channels, 8);
+    EXPECT_EQ(time_slots, 96);
+
+    ASSERT_NE(control_window(), nullptr);
+    ASSERT_NE(dialog(), nullptr);
+    // The grid of the presented wall: lines at thirds, none at quarters.
+    // Two presents of the wall's timer.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
+    const QImage shot(QString::fromStdString(driver::grab(dialog(), "zumain_dlg_search9").string()));
+    ASSERT_FALSE(shot.isNull());
+    const int y = shot.height() / 2; // the middle row of tiles, away from the selected first tile
+    auto white = [&](int x) { return qGray(shot.pixel(x, y)) > 200; };
+    auto line_near = [&](int x) { return white(x - 1) || white(x) || white(x + 1); };
+    EXPECT_TRUE(line_near(shot.width() / 3));
+    EXPECT_TRUE(line_near(shot.width() * 2 / 3));
+    EXPECT_FALSE(line_near(shot.width() / 4 + 4));
+    control_->dvrStop(&code);
+    small.stop();
+}
+
+TEST_F(main_dialog, stop_while_connected_leaves_no_thread) {
+    write_setup(three_recorders());
+    start();
+    LONG code = 0;
+    control_->dvrStop(&code); // a first cycle starts what the process keeps (toolkit, sound device)
+    const int before = thread_count();
+    control_->dvrStart(&code);
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    EXPECT_GT(thread_count(), before);
+    control_->dvrStop(&code);
+    EXPECT_TRUE(test_support::wait_pumping([&] { return thread_count() <= before; }))
+        << thread_count() << " threads, " << before << " before";
+    EXPECT_EQ(count_events(dispid_dvrOnStop), 2);
+}
+
+TEST_F(main_dialog, resize_moves_the_control_window_and_the_wall) {
+    write_setup({});
+    start();
+    control_->dvrResize(10, 20, 640, 360);
+    RECT r{};
+    GetClientRect(wall(), &r);
+    EXPECT_EQ(r.right - r.left, 640);
+    EXPECT_EQ(r.bottom - r.top, 360);
+    GetClientRect(dialog(), &r);
+    EXPECT_EQ(r.right - r.left, 640);
+    GetWindowRect(control_window(), &r);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 20);
+}
+
+TEST_F(main_dialog, the_covert_picture_is_scaled_and_converted) {
+    // A picture of another size and depth: red left half, blue right half.
+    QImage source(100, 60, QImage::Format_Indexed8);
+    source.setColorCount(2);
+    source.setColor(0, qRgb(255, 0, 0));
+    source.setColor(1, qRgb(0, 0, 255));
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x)
+            source.setPixel(x, y, x < 50 ? 0 : 1);
+    ASSERT_TRUE(source.save(QString::fromStdString(bin_dir + "/covert.jpg"), "JPG", 95));
+    std::vector<BYTE> rows;
+    ASSERT_TRUE(maindlg::read_covert_picture(bin_dir + "/covert.jpg", rows));
+    ASSERT_EQ(rows.size(), 320u * 240 * 3);
+    const BYTE* left = &rows[(120 * 320 + 40) * 3];
+    const BYTE* right = &rows[(120 * 320 + 280) * 3];
+    EXPECT_GT(left[2], 200);
+    EXPECT_LT(left[0], 60);
+    EXPECT_GT(right[0], 200);
+    EXPECT_LT(right[2], 60);
+
+    std::vector<BYTE> yuv(320 * 240 * 3 / 2);
+    maindlg::rgb_to_yuv420(rows.data(), yuv.data(), 320, 240);
+    EXPECT_NEAR(yuv[120 * 320 + 40], 81, 8);   // Y of red
+    EXPECT_NEAR(yuv[120 * 320 + 280], 41, 8);  // Y of blue
+    const std::size_t v_plane = 320 * 240 + 320 * 240 / 4;
+    EXPECT_GT(yuv[v_plane + 60 * 160 + 20], 200); // V of red
+
+    std::ofstream(bin_dir + "/covert.jpg") << "not a picture";
+    EXPECT_FALSE(maindlg::read_covert_picture(bin_dir + "/covert.jpg", rows));
+    write_setup({});
+    start(); // an unreadable covert picture does not keep the viewer from starting
+    EXPECT_NE(dialog(), nullptr);
+}
+
+TEST(rgb_to_yuv420, black_and_white_and_the_edges) {
+    std::vector<BYTE> white(4 * 4 * 3, 255), black(4 * 4 * 3, 0), out(4 * 4 * 3 / 2);
+    maindlg::rgb_to_yuv420(white.data(), out.data(), 4, 4);
+    EXPECT_EQ(out[0], 235);
+    maindlg::rgb_to_yuv420(black.data(), out.data(), 4, 4);
+    EXPECT_EQ(out[0], 16);
+    // Chroma of grey is 128 inside and at the edges, where missing neighbours count as 128.
+    for (int i = 16; i < 24; ++i)
+        EXPECT_EQ(out[static_cast<std::size_t>(i)], 128) << i;
+}
+
+} // namespace
