@@ -122,6 +122,8 @@ int zuDVRAgent::notifyKey() const {
 }
 
 void zuDVRAgent::stopThreads() {
+    m_liveThread.stop();
+    m_searchThread.stop();
     m_connectThread.stop();
 }
 

@@ -23,6 +23,9 @@ struct agent_settings {
     // Domain appended to a bare recorder name, per edition (33, 133, 233).
     std::map<int, std::string> ddns_domains;
     UINT keep_alive_ms = 40000;
+    // Covert tiles: 0 shows the second covert picture with covert_name, otherwise the first one.
+    WORD covert_display = 0;
+    std::u16string covert_name = u"COVERT";
 };
 
 // The agent's settings from the module settings and the [DDNS] section of config.ini in folder.

@@ -6,6 +6,7 @@
 #include "TIRVANLIB.h"
 #include "agent/agent_owner.h"
 #include "agent/agent_settings.h"
+#include "audio/g723_decoder.h"
 #include "fenrix.h"
 #include "gthread/GThread.h"
 #include "gthread/socket_helper.h"
@@ -14,7 +15,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class zuDVRAgent {
 public:
@@ -170,11 +173,25 @@ private:
     int m_liveMemory[4][16] = {};
 
     // Streams (agent_streams.cpp).
-    struct stream_buffers;
+    struct text_memory; // the second each tile's texts were last built for, per thread
     static int liveThreadEntry(GThread* thread, void* data);
     static int searchThreadEntry(GThread* thread, void* data);
     int liveThread(GThread* thread);
     int searchThread(GThread* thread);
+    int fetchLive(dvr_frame_info& video, dvr_frame_info& raw, int colour);
+    int fetchPlayback(dvr_frame_info& info, int colour);
+    // Brings a fetched picture into the back end's form; null when it is not drawn.
+    const BYTE* preparePicture(dvr_frame_info& info, BYTE* a, BYTE* b, int output, bool live);
+    void saveLive(agent_live_sink& sink, dvr_frame_info& raw, const BYTE* decoded, int decodedLength);
+    // Whether a sound block goes to the owner's player: not muted, this recorder (live MPEG-4) or
+    // this channel selected, and in playback only at speed 1 with a single tile.
+    bool audioWanted(zuAgentOwner& owner, const dvr_frame_info& info, bool live);
+    int decodeAudio(const dvr_frame_info& info, const BYTE* block, std::vector<BYTE>& decoded,
+                    g723_decoder& decoder);
+    void drawFrame(zuAgentOwner& owner, const dvr_frame_info& info, const BYTE* picture, bool live,
+                   text_memory& memory);
+    void updateTileText(zuAgentOwner& owner);
+    void showEndVideo(zuAgentOwner& owner);
     GThread m_liveThread;
     GThread m_searchThread;
     std::atomic<agent_live_sink*> m_liveSink{nullptr};
@@ -182,4 +199,10 @@ private:
     int m_lastLiveMask = 0xFFFF;
     int m_lastSearchMask = 0xFFFF;
     std::atomic<int> m_playbackAudio{1};
+    // Each thread's own buffers, allocated by it when missing: picture A, picture B (woven or
+    // converted), the frame as received, and its audio decoder and decoded block.
+    std::vector<BYTE> m_liveA, m_liveB, m_liveRaw, m_searchA, m_searchB, m_searchRaw;
+    std::vector<BYTE> m_liveDecoded, m_searchDecoded;
+    std::unique_ptr<g723_decoder> m_liveAudio, m_searchAudio;
+    std::atomic<int> m_qualityMask{-1}; // the last picture-quality mask sent
 };

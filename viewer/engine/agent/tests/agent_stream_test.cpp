@@ -1,0 +1,469 @@
+// The agents' stream threads against both simulated recorders over loopback, drawing into a real
+// wall back end and playing into the scripted sound device.
+#include "agent_fixture.h"
+#include "audio/zuDXSound.h"
+#include "sim/media.h"
+#include "sound_test_util.h"
+#include "test_support/pump.h"
+#include "tirvan_settings.h"
+#include "ui/testing/driver.h"
+#include "wall/zuDisplayEx.h"
+#include "wall_test_util.h"
+#include "x264_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+
+namespace {
+
+using nZuLib::nZuDraw::tile_info;
+using nZuLib::nZuVfw::zuDXSound;
+using wall_test::kind;
+
+constexpr std::uint32_t base_time = 1767225600; // 2026-01-01 00:00:00 GMT
+
+class test_owner : public zuAgentOwner {
+public:
+    bool is_initialised() const override { return initialised; }
+    int get_play_mode() const override { return play_mode; }
+    bool is_mute() const override { return mute; }
+    bool is_search_active() const override { return search_active; }
+    bool is_busy() const override { return busy; }
+    int get_search_state() const override { return search_state; }
+    int get_search_direction() const override { return 1; }
+    int get_video_output() const override { return output; }
+    unsigned get_osd_flags() const override { return osd; }
+    int get_selected_source() const override { return selected; }
+    nZuLib::nZuDraw::zuIDraw* get_draw() override { return draw; }
+    zuDisplayEx* get_display() override { return display; }
+    zuDXSound* get_sound() override { return sound; }
+    const BYTE* get_covert_picture(bool) override { return nullptr; }
+    const std::u16string& no_data_text() override { return no_data; }
+    HWND get_window() override { return window; }
+
+    std::atomic<bool> initialised{true};
+    std::atomic<int> play_mode{0};
+    std::atomic<bool> mute{false};
+    std::atomic<bool> search_active{false};
+    std::atomic<bool> busy{false};
+    std::atomic<int> search_state{2};
+    std::atomic<int> output{1};
+    std::atomic<unsigned> osd{osd_name | osd_title | osd_date | osd_time | osd_resolution};
+    std::atomic<int> selected{-1};
+    nZuLib::nZuDraw::zuIDraw* draw = nullptr;
+    zuDisplayEx* display = nullptr;
+    zuDXSound* sound = nullptr;
+    HWND window = nullptr;
+    std::u16string no_data = u"No Data";
+};
+
+// Luma the recorders paint: the MPEG-4 clip's first picture (a ramp and a bright box) and the
+// H.264 fixture's first picture.
+int mpeg4_luma(int x, int y) {
+    const bool box = x < 48 && y >= 80 && y < 140;
+    return box ? 235 : 16 + ((x + y) & 0xFF) * 200 / 255;
+}
+int h264_luma(int x, int y) {
+    return ((x / 16 + y / 16) % 2) * 120 + (x * 7 + y * 3) % 100 + 10;
+}
+
+int shown_luma(DWORD rgb) {
+    const double r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return static_cast<int>(std::lround(16 + (65.738 * r + 129.057 * g + 25.064 * b) / 256));
+}
+
+// What live saving would receive.
+class recording_sink : public agent_live_sink {
+public:
+    void write_frame(const dvr_frame_info& info, const BYTE*, int format, int model) override {
+        std::lock_guard<std::mutex> hold(lock);
+        frames.push_back({info.kind, info.width, format, model});
+    }
+    struct entry {
+        int kind, width, format, model;
+    };
+    std::vector<entry> taken() {
+        std::lock_guard<std::mutex> hold(lock);
+        return frames;
+    }
+
+private:
+    std::mutex lock;
+    std::vector<entry> frames;
+};
+
+class agent_streams : public agent_fixture, public ::testing::WithParamInterface<kind> {
+protected:
+    void SetUp() override {
+        agent_fixture::SetUp();
+        tirvan::settings ts = tirvan::get_settings();
+        saved = ts;
+        ts.live_buffer_ms = 0; // a live frame is handed out as soon as it is queued
+        tirvan::set_settings(ts);
+        host = wall_test::make_host(704, 480);
+        ASSERT_NE(host, nullptr);
+        wall = wall_test::make_wall(GetParam(), host, nZuLib::nZuDraw::div_4);
+        display.setDraw(wall.get());
+        ASSERT_EQ(sound.open(1, 8000, 16, 7), 0);
+        owner.draw = wall.get();
+        owner.display = &display;
+        owner.sound = &sound;
+        owner.window = window.hwnd();
+        owner.output = GetParam() == kind::gdi ? 2 : 1;
+    }
+    void TearDown() override {
+        for (auto& a : agents) {
+            a->close();
+            EXPECT_FALSE(a->liveRunning());
+            EXPECT_FALSE(a->searchRunning());
+        }
+        agents.clear();
+        wall.reset();
+        DestroyWindow(host);
+        tirvan::set_settings(saved);
+        agent_fixture::TearDown();
+    }
+
+    void show(int position, int key, int channel, const char16_t* name, const char16_t* title) {
+        tile_info& r = records[position];
+        r.dvr_key = static_cast<std::int16_t>(key);
+        r.channel = static_cast<std::int16_t>(channel);
+        r.recorder_name = name;
+        r.camera_title = title;
+        wall->setTileInfo(position, &r);
+    }
+    zuDVRAgent& add(int index, int kind, std::uint16_t port) {
+        agents.push_back(std::make_unique<zuDVRAgent>());
+        zuDVRAgent& a = *agents.back();
+        a.setIndex(index);
+        a.setOwner(&owner);
+        _DVR_INFO entry;
+        entry.host = u"127.0.0.1";
+        entry.port = port;
+        entry.user_id = u"admin";
+        entry.password = u"1234";
+        entry.retry_count = 1;
+        entry.stream_kind = kind;
+        a.setDvrInfo(entry);
+        EXPECT_TRUE(a.connect(window.hwnd()));
+        a.waitConnect();
+        EXPECT_TRUE(a.isConnected()) << a.getLastError();
+        return a;
+    }
+    // The H.264 recorder sends one key picture of the fixture after each PLAY.
+    void script_h264_picture(bool withAudio) {
+        const auto units = fixture::encode(352, 240, {0});
+        ASSERT_EQ(units.size(), 1u);
+        std::string script;
+        std::uint16_t seq = 0;
+        sim::media_frame f;
+        f.stream_type = 4;
+        f.kind = 1;
+        f.resolution = 1;
+        f.rate = 3;
+        f.gmt_time = base_time;
+        f.payload.assign(units[0].annexb.begin(), units[0].annexb.end());
+        for (int i = 0; withAudio && i < 4; ++i) {
+            sim::media_frame a;
+            a.channel = 1;
+            a.kind = 10;
+            a.stream_type = 2;
+            a.gmt_time = base_time;
+            a.payload.assign(800, static_cast<char>(0x10 + i));
+            script += sim::packetize(a, 1400, seq);
+        }
+        script += sim::packetize(f, 1400, seq);
+        h264.set_media_script(script);
+    }
+    bool sound_heard() {
+        LPVOID p = nullptr;
+        DWORD n = 0;
+        if (sound.soundBuffer()->Lock(0, 0, &p, &n, nullptr, nullptr, DSBLOCK_ENTIREBUFFER) != DS_OK) {
+            return false;
+        }
+        const auto* b = static_cast<const std::uint8_t*>(p);
+        const bool any = std::any_of(b, b + n, [](std::uint8_t c) { return c != 0; });
+        sound.soundBuffer()->Unlock(p, n, nullptr, 0);
+        return any;
+    }
+    // Every sampled point of a tile shows the recorder's picture: its luma lies within the range of
+    // the painted luma around the matching picture point (scaling moves a point by a pixel or two).
+    void expect_tile_shows(int position, int (*luma)(int, int)) {
+        RECT r{};
+        wall->getTileRect(&r, position);
+        const int tw = r.right - r.left, th = r.bottom - r.top;
+        ASSERT_GT(tw, 100);
+        int checked = 0;
+        for (int py = 20; py < 230; py += 37) {
+            for (int px = 10; px < 340; px += 41) {
+                int lo = 255, hi = 0;
+                for (int dy = -3; dy <= 3; ++dy) {
+                    for (int dx = -3; dx <= 3; ++dx) {
+                        const int v = luma(std::clamp(px + dx, 0, 351), std::clamp(py + dy, 0, 239));
+                        lo = std::min(lo, v);
+                        hi = std::max(hi, v);
+                    }
+                }
+                const int got =
+                    shown_luma(wall_test::shown(host, r.left + px * tw / 352, r.top + py * th / 240));
+                EXPECT_GE(got, lo - 20) << "tile " << position << " at " << px << "," << py;
+                EXPECT_LE(got, hi + 20) << "tile " << position << " at " << px << "," << py;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 20);
+    }
+
+    tirvan::settings saved;
+    HWND host = nullptr;
+    std::unique_ptr<nZuLib::nZuDraw::zuDrawCore> wall;
+    zuDisplayEx display;
+    scripted_sound_scope device;
+    zuDXSound sound;
+    test_owner owner;
+    tile_info records[64];
+    std::vector<std::unique_ptr<zuDVRAgent>> agents;
+};
+
+TEST_P(agent_streams, live_pictures_and_texts_of_both_recorders_reach_their_tiles) {
+    // One MPEG-4 channel that goes silent after its first picture, so the wall holds still.
+    sim::mpeg4_options o;
+    o.channels = 1;
+    sim::mpeg4_recorder still(o);
+    ASSERT_TRUE(still.start());
+    still.set_stream_fault(sim::stream_fault::stall, 1);
+    script_h264_picture(false);
+    show(0, 0, 0, u"MP4", u"Cam1");
+    show(1, 1, 0, u"H264", u"Door");
+    zuDVRAgent& m = add(0, 0, still.port());
+    zuDVRAgent& h = add(1, 1, h264.http_port());
+    recording_sink saved_h264, saved_mpeg4;
+    h.setLiveSink(&saved_h264);
+    m.setLiveSink(&saved_mpeg4);
+    ASSERT_EQ(m.playLiveStream(1, 0, 0), 0);
+    ASSERT_EQ(h.playLiveStream(1, 0, 0), 0);
+    EXPECT_TRUE(m.liveRunning());
+    ASSERT_TRUE(test_support::wait_pumping(
+        [&] { return !wall->tileText(0, 1).empty() && !wall->tileText(1, 1).empty(); }));
+    // Both pictures are in (the texts come first): wait until the tiles stop being black.
+    ASSERT_TRUE(test_support::wait_pumping([&] {
+        wall->present();
+        RECT a{}, b{};
+        wall->getTileRect(&a, 0);
+        wall->getTileRect(&b, 1);
+        return shown_luma(wall_test::shown(host, a.left + 24 * (a.right - a.left) / 352,
+                                           a.top + 110 * (a.bottom - a.top) / 240)) > 180 &&
+               wall_test::shown(host, b.left + 30, b.top + 30) != 0;
+    }));
+    wall->present();
+    expect_tile_shows(0, mpeg4_luma);
+    expect_tile_shows(1, h264_luma);
+    RECT empty{};
+    wall->getTileRect(&empty, 3);
+    EXPECT_EQ(wall_test::shown(host, (empty.left + empty.right) / 2, (empty.top + empty.bottom) / 2), 0u);
+
+    EXPECT_EQ(wall->tileText(0, 0), u"MP4 [ Cam1 ]");
+    EXPECT_EQ(wall->tileText(1, 0), u"H264 [ Door ]");
+    const std::regex stamp(R"(\d{4}:\d{2}:\d{2}-\d{2}:\d{2}:\d{2})");
+    for (int p : {0, 1}) {
+        SCOPED_TRACE(p);
+        const std::u16string t = wall->tileText(p, 1);
+        EXPECT_TRUE(std::regex_match(std::string(t.begin(), t.end()), stamp));
+        EXPECT_EQ(wall->tileText(p, 3), u"352x240 ");
+        EXPECT_EQ(wall->tileText(p, 2), u"   ");
+    }
+    ui::testing::driver::grab(host, std::string("zuDVRAgent_live_") + wall_test::name_of(GetParam()));
+    // The H.264 picture goes to live saving as received; this MPEG-4 model saves through fenrix.
+    const auto taken = saved_h264.taken();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].kind, 1);
+    EXPECT_EQ(taken[0].width, 352);
+    EXPECT_EQ(taken[0].format, 1024);
+    EXPECT_TRUE(saved_mpeg4.taken().empty());
+
+    m.stopLiveStream(); // the silent recorder may count as lost by now
+    EXPECT_FALSE(m.liveRunning());
+    h.stopLiveStream();
+    EXPECT_FALSE(h.liveRunning());
+}
+
+TEST_P(agent_streams, only_the_selected_tile_is_heard) {
+    show(0, 0, 0, u"MP4", u"");
+    show(1, 1, 1, u"H264", u"");
+    zuDVRAgent& m = add(0, 0, mpeg4.port());
+    owner.selected = agent_source(1, 1); // the H.264 tile, which sends no sound yet
+    ASSERT_EQ(m.playLiveStream(1, 1, 0), 0);
+    const int from = mpeg4.frames_sent();
+    ASSERT_TRUE(test_support::wait_pumping(
+        [&] { return mpeg4.frames_sent() > from + 5 && !wall->tileText(0, 1).empty(); }));
+    EXPECT_FALSE(sound_heard()) << "the MPEG-4 recorder is not selected";
+    owner.mute = true;
+    owner.selected = agent_source(0, 3); // any tile of the recorder carries its sound
+    const int muted = mpeg4.frames_sent();
+    ASSERT_TRUE(test_support::wait_pumping([&] { return mpeg4.frames_sent() > muted + 5; }));
+    EXPECT_FALSE(sound_heard()) << "muted";
+    owner.mute = false;
+    EXPECT_TRUE(test_support::wait_pumping([&] { return sound_heard(); }));
+    m.stopLiveStream();
+
+    // The H.264 recorder's sound comes per channel: channel 1's only while channel 1 is selected.
+    zuDVRAgent& h = add(1, 1, h264.http_port());
+    show(2, 1, 0, u"H264", u"");
+    zuDXSound quiet;
+    ASSERT_EQ(quiet.open(1, 8000, 16, 7), 0);
+    owner.sound = &quiet;
+    auto heard = [&] {
+        LPVOID p = nullptr;
+        DWORD n = 0;
+        quiet.soundBuffer()->Lock(0, 0, &p, &n, nullptr, nullptr, DSBLOCK_ENTIREBUFFER);
+        const auto* b = static_cast<const std::uint8_t*>(p);
+        const bool any = std::any_of(b, b + n, [](std::uint8_t c) { return c != 0; });
+        quiet.soundBuffer()->Unlock(p, n, nullptr, 0);
+        return any;
+    };
+    script_h264_picture(true); // the sound comes before the picture
+    for (int channel : {0, 1}) {
+        SCOPED_TRACE(channel);
+        owner.selected = agent_source(1, channel);
+        wall->setText(2, 1, u"", 0);
+        ASSERT_EQ(h.playLiveStream(1, 0, 0), 0);
+        ASSERT_TRUE(test_support::wait_pumping([&] { return !wall->tileText(2, 1).empty(); }));
+        EXPECT_EQ(heard(), channel == 1);
+        h.stopLiveStream();
+    }
+    owner.sound = &sound;
+}
+
+TEST_P(agent_streams, playback_marks_channels_without_data_and_ends_with_end_video) {
+    show(0, 0, 0, u"MP4", u"Cam1");
+    show(2, 0, 5, u"MP4", u"Cam6"); // a channel the playback does not carry
+    zuDVRAgent& m = add(0, 0, mpeg4.port());
+    owner.play_mode = 1;
+    owner.search_active = true;
+    owner.search_state = 1;
+    _sDVR_DTIME start{};
+    m.time().toTime(static_cast<std::int32_t>(base_time), start, zuXTime::TIME_EXACT);
+    _sDVR_DTIME end{};
+    m.time().toTime(static_cast<std::int32_t>(base_time + 3600), end, zuXTime::TIME_EXACT);
+    ASSERT_EQ(m.playSearchStream(start, end, 1, 0, 1, 1, 0), 0);
+    ASSERT_TRUE(window.wait_for(WM_AGENT_STOP_SEARCH));
+    EXPECT_EQ(window.seen.back().wParam, 0u);
+    m.stopSearchStream();
+    EXPECT_FALSE(m.searchRunning());
+    EXPECT_EQ(window.count(WM_AGENT_STOP_SEARCH), 1);
+    EXPECT_EQ(wall->tileText(0, 4), u"End Video");
+    EXPECT_EQ(wall->tileText(2, 4), u"End Video");
+    EXPECT_EQ(records[2].no_data, 1) << "channel 5 had no marker";
+    EXPECT_EQ(records[0].no_data, 0);
+    // One play time for each second of pictures: the recorder's local date of the frames.
+    std::vector<agent_play_time> times;
+    for (const MSG& msg : window.seen) {
+        if (msg.message == WM_AGENT_PLAY_TIME) {
+            times.push_back(unpack_play_time(msg.wParam));
+            EXPECT_GE(static_cast<std::uint32_t>(msg.lParam), base_time);
+        }
+    }
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_EQ(times[0].agent, 0);
+    EXPECT_EQ(times[0].year, start.year);
+    EXPECT_EQ(times[0].day, start.day);
+    EXPECT_EQ(times[1].second, (times[0].second + 1) % 60);
+    EXPECT_EQ(wall->tileText(0, 3), u"352x240 ");
+    wall->present();
+    ui::testing::driver::grab(host, std::string("zuDVRAgent_playback_") + wall_test::name_of(GetParam()));
+}
+
+TEST_P(agent_streams, h264_playback_draws_and_ends_with_end_video) {
+    const auto units = fixture::encode(352, 240, {0});
+    ASSERT_EQ(units.size(), 1u);
+    std::string script;
+    std::uint16_t seq = 0;
+    sim::media_frame marker;
+    marker.kind = 3; // channel 0 has data
+    marker.gmt_time = base_time;
+    script += sim::packetize(marker, 1400, seq);
+    sim::media_frame f;
+    f.stream_type = 4;
+    f.kind = 1;
+    f.resolution = 1;
+    f.gmt_time = base_time;
+    f.payload.assign(units[0].annexb.begin(), units[0].annexb.end());
+    script += sim::packetize(f, 1400, seq);
+    sim::media_frame end;
+    end.kind = 8;
+    end.gmt_time = base_time;
+    script += sim::packetize(end, 1400, seq);
+    h264.set_media_script(script);
+    show(0, 1, 0, u"H264", u"Door");
+    zuDVRAgent& h = add(1, 1, h264.http_port());
+    owner.play_mode = 1;
+    owner.search_active = true;
+    owner.search_state = 1;
+    _sDVR_DTIME start{}, stop{};
+    h.time().toTime(static_cast<std::int32_t>(base_time), start, zuXTime::TIME_EXACT);
+    h.time().toTime(static_cast<std::int32_t>(base_time + 60), stop, zuXTime::TIME_EXACT);
+    ASSERT_EQ(h.playSearchStream(start, stop, 1, 0, 1, 1, 0), 0);
+    ASSERT_TRUE(window.wait_for(WM_AGENT_STOP_SEARCH));
+    EXPECT_EQ(window.seen.back().wParam, 1u);
+    h.stopSearchStream();
+    EXPECT_FALSE(h.searchRunning());
+    EXPECT_EQ(wall->tileText(0, 4), u"End Video");
+    EXPECT_EQ(window.count(WM_AGENT_PLAY_TIME), 1);
+    wall->present();
+    expect_tile_shows(0, h264_luma);
+}
+
+TEST_P(agent_streams, a_silent_or_closed_recorder_does_not_hold_up_the_others) {
+    for (sim::stream_fault fault : {sim::stream_fault::stall, sim::stream_fault::close}) {
+        SCOPED_TRACE(fault == sim::stream_fault::stall ? "stall" : "close");
+        sim::mpeg4_recorder faulty;
+        ASSERT_TRUE(faulty.start());
+        faulty.set_stream_fault(fault, 3);
+        show(0, 0, 0, u"A", u"");
+        show(1, 1, 0, u"B", u"");
+        zuDVRAgent& a = add(0, 0, faulty.port());
+        zuDVRAgent& b = add(1, 0, mpeg4.port());
+        ASSERT_EQ(a.playLiveStream(1, 0, 0), 0);
+        ASSERT_EQ(b.playLiveStream(1, 0, 0), 0);
+        ASSERT_TRUE(test_support::wait_pumping([&] { return faulty.frames_sent() >= 3; }));
+        // B's picture keeps moving: its box crosses the tile.
+        RECT r{};
+        wall->getTileRect(&r, 1);
+        auto row = [&] {
+            wall->present();
+            std::vector<DWORD> all;
+            int w = 0, h = 0;
+            std::vector<DWORD> out;
+            if (media::presented_pixels(host, all, w, h)) {
+                const int y = r.top + 110 * (r.bottom - r.top) / 240;
+                out.assign(all.begin() + y * w + r.left, all.begin() + y * w + r.right);
+            }
+            return out;
+        };
+        int changes = 0;
+        auto last = row();
+        EXPECT_TRUE(test_support::wait_pumping([&] {
+            auto now = row();
+            if (now != last) {
+                ++changes;
+                last = now;
+            }
+            return changes >= 5;
+        }));
+        a.stopLiveStream();
+        b.stopLiveStream();
+        EXPECT_FALSE(a.liveRunning());
+        EXPECT_FALSE(b.liveRunning());
+        for (auto& agent : agents) {
+            agent->close();
+        }
+        agents.clear();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(back_ends, agent_streams, ::testing::Values(kind::ddraw, kind::gdi),
+                         [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
+
+} // namespace
