@@ -203,6 +203,7 @@ int fetch(int handle, unsigned char* picture, dvr_frame_info* info, unsigned cha
         fill_info(*f, zone, 0, *info); // playback markers carry no picture
         return done(FENRIX_OK);
     }
+    const auto decoding = s->hold_decoders();
     mpeg4_decoder& d = s->decoder(f->channel);
     int width = 0, height = 0;
     if (!d.decode(f->payload, width, height) || width > FENRIX_MAX_WIDTH || height > FENRIX_MAX_HEIGHT) {

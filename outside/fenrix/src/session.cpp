@@ -349,7 +349,7 @@ void session::clear_stream() {
         std::lock_guard<std::mutex> hold(lock_);
         frames_.clear();
     }
-    std::lock_guard<std::mutex> hold(decode_lock_);
+    std::lock_guard<std::recursive_mutex> hold(decode_lock_);
     decoders_.clear();
 }
 
@@ -358,7 +358,7 @@ void session::set_streaming(bool on) {
 }
 
 mpeg4_decoder& session::decoder(int channel) {
-    std::lock_guard<std::mutex> hold(decode_lock_);
+    std::lock_guard<std::recursive_mutex> hold(decode_lock_);
     auto& d = decoders_[channel];
     if (!d) {
         d = std::make_unique<mpeg4_decoder>();

@@ -56,6 +56,10 @@ public:
     void clear_stream(); // drops queued frames and decoders, at every stream start and stop
     void set_streaming(bool on);
     mpeg4_decoder& decoder(int channel);
+    // The decode lock, held by a fetch while it uses a decoder, so a stop cannot free it meanwhile.
+    std::unique_lock<std::recursive_mutex> hold_decoders() {
+        return std::unique_lock<std::recursive_mutex>(decode_lock_);
+    }
 
     bool take_notify(dvr_notify& out);
     int notify_count();
@@ -98,7 +102,7 @@ private:
     std::deque<dvr_log_record> events_;
     _sDVR_TIMEZONE zone_{-1, -1};
 
-    std::mutex decode_lock_; // guards decoders_ (used by the fetching thread)
+    std::recursive_mutex decode_lock_; // guards decoders_ (used by the fetching thread)
     std::map<int, std::unique_ptr<mpeg4_decoder>> decoders_;
 };
 
