@@ -478,29 +478,29 @@ int zumain_dlg::start_dvr_playback(int, int recorder, int channel_mask) {
     }
     UINT text = 0;
     switch (result) {
-    case 1014:
-        text = 20131;
-        break;
-    case 1018:
-        text = 30035;
-        break;
-    case 1034:
-        text = 30120;
-        break;
-    case 1035:
-        text = 30128;
-        break;
-    case 1036:
-        text = 30129;
-        break;
-    case 1037:
-        text = 30126;
-        break;
-    case 1038:
-        text = 30127;
-        break;
-    default:
-        break;
+        case 1014:
+            text = 20131;
+            break;
+        case 1018:
+            text = 30035;
+            break;
+        case 1034:
+            text = 30120;
+            break;
+        case 1035:
+            text = 30128;
+            break;
+        case 1036:
+            text = 30129;
+            break;
+        case 1037:
+            text = 30126;
+            break;
+        case 1038:
+            text = 30127;
+            break;
+        default:
+            break;
     }
     if (text != 0) {
         std::u16string shown = viewer::language_text(text);
@@ -621,9 +621,14 @@ void zumain_dlg::set_speed(SHORT value) {
 }
 
 dvr_result zumain_dlg::seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHORT minute, SHORT second) {
-    play_time_ = SYSTEMTIME{static_cast<WORD>(year),   static_cast<WORD>(month),  0,
-                            static_cast<WORD>(day),    static_cast<WORD>(hour),   static_cast<WORD>(minute),
-                            static_cast<WORD>(second), 0};
+    play_time_ = SYSTEMTIME{static_cast<WORD>(year),
+                            static_cast<WORD>(month),
+                            0,
+                            static_cast<WORD>(day),
+                            static_cast<WORD>(hour),
+                            static_cast<WORD>(minute),
+                            static_cast<WORD>(second),
+                            0};
     restart_streams(true);
     return ok;
 }
@@ -720,8 +725,9 @@ dvr_result zumain_dlg::get_rec_info_size(LONG& channels, LONG& time_slots) {
         return not_connected;
     if (play_mode_ != 1)
         return not_search_mode;
-    const int n = connected_agent(selected_dvr_) ? agents_[static_cast<std::size_t>(selected_dvr_)].getChannelCount()
-                                                 : 0;
+    const int n = connected_agent(selected_dvr_)
+                      ? agents_[static_cast<std::size_t>(selected_dvr_)].getChannelCount()
+                      : 0;
     channels = n <= 4 ? 4 : n <= 8 ? 8 : 16;
     time_slots = 96;
     return ok;
@@ -740,7 +746,8 @@ dvr_result zumain_dlg::get_rec_info(BYTE* buffer, std::size_t capacity, LONG day
     std::int32_t now = 0;
     a.getCurrentTime(&now);
     const int family = a.toModel(a.getModel());
-    const unsigned char* map = family >= 5 && family <= 8 ? a.getTimeline(day) : a.getRecordInfo(day, channels);
+    const unsigned char* map =
+        family >= 5 && family <= 8 ? a.getTimeline(day) : a.getRecordInfo(day, channels);
     if (!map)
         return no_record_info;
     const std::size_t bytes = std::min<std::size_t>(capacity, static_cast<std::size_t>(channels) * 96);

@@ -18,7 +18,8 @@ constexpr UINT_PTR close_timer = 2;
 std::vector<ui::dialog_item> status_items() {
     std::vector<ui::dialog_item> items;
     for (int i = 0; i < agent_count; ++i)
-        items.push_back({IDC_STATUS_ROW + i, WC_STATIC, label, 0, u"", 7, static_cast<short>(7 + 12 * i), 226, 9});
+        items.push_back(
+            {IDC_STATUS_ROW + i, WC_STATIC, label, 0, u"", 7, static_cast<short>(7 + 12 * i), 226, 9});
     items.push_back({IDOK, WC_BUTTON, button | BS_DEFPUSHBUTTON, 0, u"", 125, 106, 50, 14});
     items.push_back({IDCANCEL, WC_BUTTON, button | BS_PUSHBUTTON, 0, u"", 183, 106, 50, 14});
     return items;
@@ -67,14 +68,14 @@ CString text_of(lang::text_id id) {
 // The state texts of the connection-state rows.
 lang::text_id state_text(int state) {
     switch (state) {
-    case zuDVRAgent::STATE_IDLE:
-        return 10128;
-    case zuDVRAgent::STATE_CONNECTING:
-        return 10127;
-    case zuDVRAgent::STATE_CONNECTED:
-        return 10126;
-    default:
-        return 10129;
+        case zuDVRAgent::STATE_IDLE:
+            return 10128;
+        case zuDVRAgent::STATE_CONNECTING:
+            return 10127;
+        case zuDVRAgent::STATE_CONNECTED:
+            return 10126;
+        default:
+            return 10129;
     }
 }
 
@@ -118,7 +119,8 @@ bool zuconnection_status_dlg::refresh() {
         std::u16string row;
         if (m_main->agent_in_use(i)) {
             const int state = a.state();
-            row = a.dvrInfo().name + u" (" + a.dvrInfo().host + u"): " + viewer::language_text(state_text(state));
+            row = a.dvrInfo().name + u" (" + a.dvrInfo().host + u"): " +
+                  viewer::language_text(state_text(state));
             if (state == zuDVRAgent::STATE_IDLE && a.getLastError() != 0)
                 row += u" [" + number_text(a.getLastError()) + u"]";
             if (state != zuDVRAgent::STATE_CONNECTED)

@@ -78,8 +78,8 @@ zumain_dlg::~zumain_dlg() {
 BOOL zumain_dlg::OnInitDialog() {
     CDialog::OnInitDialog();
     web_mode_ = false;
-    MoveWindow(static_cast<int>(placement_[0]), static_cast<int>(placement_[1]), static_cast<int>(placement_[2]),
-               static_cast<int>(placement_[3]), TRUE);
+    MoveWindow(static_cast<int>(placement_[0]), static_cast<int>(placement_[1]),
+               static_cast<int>(placement_[2]), static_cast<int>(placement_[3]), TRUE);
     ShowWindow(SW_SHOW);
     initialised_ = true;
 
@@ -267,9 +267,14 @@ LRESULT zumain_dlg::OnPlayTime(WPARAM wparam, LPARAM lparam) {
     if (busy_)
         return 0; // a mode change is running: its own start sets the time
     const agent_play_time t = unpack_play_time(wparam);
-    play_time_ = SYSTEMTIME{static_cast<WORD>(t.year),   static_cast<WORD>(t.month),  0,
-                            static_cast<WORD>(t.day),    static_cast<WORD>(t.hour),   static_cast<WORD>(t.minute),
-                            static_cast<WORD>(t.second), 0};
+    play_time_ = SYSTEMTIME{static_cast<WORD>(t.year),
+                            static_cast<WORD>(t.month),
+                            0,
+                            static_cast<WORD>(t.day),
+                            static_cast<WORD>(t.hour),
+                            static_cast<WORD>(t.minute),
+                            static_cast<WORD>(t.second),
+                            0};
     if (control_ && play_mode_ == 1)
         control_->fire_dvrOnPlayTime(static_cast<LONG>(lparam), 0);
     return 0;
@@ -354,9 +359,9 @@ pelsar::dvr_result zumain_dlg::is_connect(bool& connected) {
     return pelsar::dvr_result(4096);
 }
 
-pelsar::dvr_result zumain_dlg::add_local_setup(std::u16string_view item, std::u16string_view host, USHORT port,
-                                               std::u16string_view id, std::u16string_view password,
-                                               USHORT channels) {
+pelsar::dvr_result zumain_dlg::add_local_setup(std::u16string_view item, std::u16string_view host,
+                                               USHORT port, std::u16string_view id,
+                                               std::u16string_view password, USHORT channels) {
     address_book::instance(&groups_).add(item, host, port, id, password, channels);
     return std::nullopt;
 }
@@ -366,8 +371,9 @@ pelsar::dvr_result zumain_dlg::exist_local_setup(std::u16string_view item, bool&
     return pelsar::dvr_result(4096);
 }
 
-pelsar::dvr_result zumain_dlg::exist_local_setups(std::u16string_view host, USHORT port, std::u16string_view id,
-                                                  std::u16string_view password, USHORT channels, bool& exists) {
+pelsar::dvr_result zumain_dlg::exist_local_setups(std::u16string_view host, USHORT port,
+                                                  std::u16string_view id, std::u16string_view password,
+                                                  USHORT channels, bool& exists) {
     exists = address_book::instance(&groups_).exists_by_address(host, port, id, password, channels);
     return pelsar::dvr_result(4096);
 }
@@ -377,8 +383,9 @@ pelsar::dvr_result zumain_dlg::remove_local_setup(std::u16string_view item) {
     return pelsar::dvr_result(4096);
 }
 
-pelsar::dvr_result zumain_dlg::remove_local_setups(std::u16string_view host, USHORT port, std::u16string_view id,
-                                                   std::u16string_view password, USHORT channels) {
+pelsar::dvr_result zumain_dlg::remove_local_setups(std::u16string_view host, USHORT port,
+                                                   std::u16string_view id, std::u16string_view password,
+                                                   USHORT channels) {
     address_book::instance(&groups_).remove_by_address(host, port, id, password, channels);
     return pelsar::dvr_result(4096);
 }

@@ -12,11 +12,15 @@
 #include "media/ddraw.h"
 #include "settings/module_settings.h"
 #include "settings/setup_file.h"
+#include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
 #include "test_support/pump.h"
+#include "tirvan_settings.h"
 #include "test_support/temp_folder.h"
 #include "ui/testing/driver.h"
+#include "x264_fixture.h"
+#include "xtime/zuXTime.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +111,8 @@ _GROUP_INFO group_of(const std::u16string& name, std::vector<_DVR_INFO> dvrs) {
         slot = {-1, -1};
     for (std::size_t r = 0; r < dvrs.size(); ++r)
         for (int c = 0; c < 4; ++c)
-            g.camera_map[r * 4 + static_cast<std::size_t>(c)] = {static_cast<SHORT>(r), static_cast<SHORT>(c + 1)};
+            g.camera_map[r * 4 + static_cast<std::size_t>(c)] = {static_cast<SHORT>(r),
+                                                                 static_cast<SHORT>(c + 1)};
     g.dvrs = std::move(dvrs);
     return g;
 }
@@ -154,8 +159,9 @@ protected:
         ASSERT_EQ(cf->CreateInstance(nullptr, IID_Izumain, reinterpret_cast<void**>(&control_)), S_OK);
         cf->Release();
         IConnectionPointContainer* container = nullptr;
-        ASSERT_EQ(control_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
-                  S_OK);
+        ASSERT_EQ(
+            control_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+            S_OK);
         ASSERT_EQ(container->FindConnectionPoint(DIID__IzumainEvents, &point_), S_OK);
         container->Release();
         ASSERT_EQ(point_->Advise(&sink_, &cookie_), S_OK);
@@ -193,7 +199,8 @@ protected:
             test_support::wait_pumping([&] {
                 rows_.clear();
                 for (int i = 0; i < maindlg::agent_count; ++i) {
-                    const std::u16string row = driver::text(driver::control(dlg, maindlg::IDC_STATUS_ROW + i));
+                    const std::u16string row =
+                        driver::text(driver::control(dlg, maindlg::IDC_STATUS_ROW + i));
                     if (row.empty())
                         continue;
                     if (row.find(connecting) != std::u16string::npos)
@@ -306,20 +313,57 @@ TEST_F(main_dialog, commands_answer_by_connection_and_mode) {
         command run;
         LONG disconnected, live, search;
     } rows[] = {
-        {"live start", [](Izumain* c) { LONG e = 0; c->dvrLiveStop(&e); e = 0; c->dvrLiveStart(&e); return e; },
+        {"live start",
+         [](Izumain* c) {
+             LONG e = 0;
+             c->dvrLiveStop(&e);
+             e = 0;
+             c->dvrLiveStart(&e);
+             return e;
+         },
          4100, 4096, 4103},
-        {"live stop", [](Izumain* c) { LONG e = 0; c->dvrLiveStop(&e); return e; }, 4100, 4096, 4103},
-        {"search stop", [](Izumain* c) { LONG e = 0; c->dvrSearchStop(&e); return e; }, 4100, 4104, 4096},
-        {"record size",
-         [](Izumain* c) { LONG e = 0, ch = 0, time_slots = 0; c->dvrGetRecInfoSize(&ch, &time_slots, &e); return e; }, 4100,
-         4104, 4096},
-        {"time zone",
-         [](Izumain* c) { LONG e = 0, z = 0, dst = 0; c->dvrGetTimezone(&z, &dst, &e); return e == 0 ? 4096 : e; },
+        {"live stop",
+         [](Izumain* c) {
+             LONG e = 0;
+             c->dvrLiveStop(&e);
+             return e;
+         },
+         4100, 4096, 4103},
+        {"search stop",
+         [](Izumain* c) {
+             LONG e = 0;
+             c->dvrSearchStop(&e);
+             return e;
+         },
          4100, 4104, 4096},
-        {"seek", [](Izumain* c) { LONG e = 0; c->dvrSeek(2026, 12, 13, 10, 0, 0, &e); return e; }, 4096, 4096,
-         4096},
-        {"connection status", [](Izumain* c) { LONG e = 0; c->dvrShowConnectionStatus(&e); return e; }, 4100,
-         4096, 4096},
+        {"record size",
+         [](Izumain* c) {
+             LONG e = 0, ch = 0, time_slots = 0;
+             c->dvrGetRecInfoSize(&ch, &time_slots, &e);
+             return e;
+         },
+         4100, 4104, 4096},
+        {"time zone",
+         [](Izumain* c) {
+             LONG e = 0, z = 0, dst = 0;
+             c->dvrGetTimezone(&z, &dst, &e);
+             return e == 0 ? 4096 : e;
+         },
+         4100, 4104, 4096},
+        {"seek",
+         [](Izumain* c) {
+             LONG e = 0;
+             c->dvrSeek(2026, 12, 13, 10, 0, 0, &e);
+             return e;
+         },
+         4096, 4096, 4096},
+        {"connection status",
+         [](Izumain* c) {
+             LONG e = 0;
+             c->dvrShowConnectionStatus(&e);
+             return e;
+         },
+         4100, 4096, 4096},
     };
     driver d;
     for (const auto& r : rows) {
@@ -329,7 +373,8 @@ TEST_F(main_dialog, commands_answer_by_connection_and_mode) {
     // The connection-state dialog: self-closing at connect, closed by the person otherwise.
     d.on_dialog(maindlg::IDD_CONNECTION_STATUS, [](HWND) {});
     for (int i = 0; i < 3; ++i)
-        d.on_dialog(maindlg::IDD_CONNECTION_STATUS, [](HWND dlg) { driver::click(driver::control(dlg, IDOK)); });
+        d.on_dialog(maindlg::IDD_CONNECTION_STATUS,
+                    [](HWND dlg) { driver::click(driver::control(dlg, IDOK)); });
     ASSERT_EQ(connect(0), 4096);
     control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
     LONG mode = 0;
@@ -346,6 +391,154 @@ TEST_F(main_dialog, commands_answer_by_connection_and_mode) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(r.run(control_), r.live);
     }
+}
+
+// The H.264 recorder sends one key picture of the encoder fixture on its channel 0 after each PLAY.
+void script_h264_picture(sim::recorder& h264) {
+    const auto units = fixture::encode(352, 240, {0});
+    ASSERT_EQ(units.size(), 1u);
+    std::uint16_t seq = 0;
+    sim::media_frame f;
+    f.stream_type = 4;
+    f.kind = 1;
+    f.resolution = 1;
+    f.rate = 3;
+    f.gmt_time = 1767225600;
+    f.payload.assign(units[0].annexb.begin(), units[0].annexb.end());
+    h264.set_media_script(sim::packetize(f, 1400, seq));
+}
+
+// A tile of the grabbed dialog: how many of its pixels are lit, and whether the top-left corner
+// holds white text.
+struct tile_look {
+    int lit = 0;
+    int white_text = 0;
+};
+tile_look look_at(const QImage& shot, int position, int columns) {
+    const int tw = shot.width() / columns, th = shot.height() / columns;
+    const int x0 = (position % columns) * tw, y0 = (position / columns) * th;
+    tile_look l;
+    for (int y = y0 + th / 4; y < y0 + th - 4; y += 3)
+        for (int x = x0 + 4; x < x0 + tw - 4; x += 3)
+            l.lit += qGray(shot.pixel(x, y)) > 40;
+    for (int y = y0 + 2; y < y0 + 16; ++y)
+        for (int x = x0 + 20; x < x0 + tw / 2; ++x)
+            l.white_text += qGray(shot.pixel(x, y)) > 230;
+    return l;
+}
+
+class main_dialog_live : public main_dialog, public ::testing::WithParamInterface<LONG> {
+protected:
+    void SetUp() override {
+        main_dialog::SetUp();
+        // The SDK hands a live frame out at once instead of after its usual 3 s of buffering, so
+        // the recorder's single picture is shown.
+        saved_ = tirvan::get_settings();
+        tirvan::settings quick = saved_;
+        quick.live_buffer_ms = 0;
+        tirvan::set_settings(quick);
+    }
+    void TearDown() override {
+        main_dialog::TearDown();
+        tirvan::set_settings(saved_);
+    }
+    tirvan::settings saved_;
+};
+
+TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_texts) {
+    script_h264_picture(h264_);
+    write_setup(three_recorders(), GetParam());
+    start();
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    LONG code = 0;
+    ASSERT_EQ(control_->dvrLiveStart(&code), S_OK);
+    EXPECT_EQ(code, 4096);
+    EXPECT_EQ(count_events(dispid_dvrOnHddSizeEvent), 1);
+
+    // Tiles 0-3 show the H.264 recorder's cameras 1-4, tiles 4-7 the MPEG-4 recorder's: the H.264
+    // recorder sends a picture on camera 1 only, the MPEG-4 one on every camera; the unreachable
+    // recorder's tiles 8-11 stay dark.
+    QImage shot;
+    const bool drawn = test_support::wait_pumping(
+        [&] {
+            shot = QImage(QString::fromStdString(driver::grab(dialog(), "zumain_dlg_live16").string()));
+            if (shot.isNull())
+                return false;
+            const tile_look h = look_at(shot, 0, 4), m = look_at(shot, 4, 4);
+            return h.lit > 100 && m.lit > 100 && h.white_text > 10 && m.white_text > 10;
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(drawn);
+    for (int p : {1, 8, 9, 12}) {
+        SCOPED_TRACE(p);
+        EXPECT_LT(look_at(shot, p, 4).lit, 20);
+    }
+    EXPECT_GT(look_at(shot, 5, 4).lit, 100);
+
+    EXPECT_EQ(control_->dvrLiveStart(&code), S_OK);
+    EXPECT_EQ(code, 4096) << "already running";
+    ASSERT_EQ(control_->dvrLiveStop(&code), S_OK);
+    EXPECT_EQ(code, 4096);
+    control_->dvrStop(&code);
+}
+
+INSTANTIATE_TEST_SUITE_P(back_ends, main_dialog_live, ::testing::Values(LONG{1}, LONG{2}),
+                         [](const auto& info) { return info.param == 1 ? "ddraw" : "gdi"; });
+
+TEST_F(main_dialog, playback_start_seek_speed_direction_and_end) {
+    write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
+    create();
+    control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    LONG code = 0;
+    control_->dvrStart(&code);
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+
+    // The recorder's zone (13 in the simulator) turns the local seek time into its GMT seconds.
+    zuXTime zone(0, 13, 0);
+    SYSTEMTIME at{2026, 3, 0, 2, 10, 20, 30, 0};
+    const auto gmt = static_cast<LONG>(zone.toTime(at, zuXTime::TIME_EXACT));
+    ASSERT_EQ(control_->dvrSeek(2026, 3, 2, 10, 20, 30, &code), S_OK);
+    EXPECT_EQ(code, 4096);
+    ASSERT_EQ(control_->dvrSearchStart(&code), S_OK);
+    ASSERT_EQ(code, 4096);
+
+    // Pictures of that time, told as play times, and at the end of the data "End Video" and the
+    // search-stop event.
+    ASSERT_TRUE(test_support::wait_pumping([&] { return count_events(dispid_dvrOnSearchStop) > 0; }));
+    std::vector<LONG> times;
+    for (const auto& c : sink_.calls)
+        if (c.id == dispid_dvrOnPlayTime)
+            times.push_back(c.values.at(0));
+    ASSERT_FALSE(times.empty());
+    EXPECT_GE(times.front(), gmt);
+    EXPECT_LE(times.front(), gmt + 5);
+    const QImage shot(QString::fromStdString(driver::grab(dialog(), "zumain_dlg_playback").string()));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(look_at(shot, 0, 4).lit, 100);
+    EXPECT_EQ(control_->dvrSearchStop(&code), S_OK);
+    EXPECT_EQ(code, 4096);
+
+    // Again at double speed, then backwards: each restarts the playback at the stored time.
+    const int stops = count_events(dispid_dvrOnSearchStop);
+    ASSERT_EQ(control_->dvrSearchStart(&code), S_OK);
+    ASSERT_EQ(code, 4096);
+    control_->put_dvrSpeed(2);
+    control_->put_dvrSEARCH(dvrSEARCH_BACKWARD);
+    ASSERT_EQ(control_->dvrSeek(2026, 3, 2, 11, 0, 0, &code), S_OK);
+    EXPECT_EQ(code, 4096);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return count_events(dispid_dvrOnSearchStop) > stops; }));
+
+    // A start in the future is refused by the recorder: the playback does not start.
+    control_->put_dvrSEARCH(dvrSEARCH_FORWARD);
+    ASSERT_EQ(control_->dvrSeek(2030, 1, 1, 0, 0, 0, &code), S_OK);
+    ASSERT_EQ(control_->dvrSearchStop(&code), S_OK);
+    ASSERT_EQ(control_->dvrSearchStart(&code), S_OK);
+    EXPECT_EQ(code, 4107);
+    control_->dvrStop(&code);
 }
 
 TEST_F(main_dialog, search_mode_lays_an_eight_channel_recorder_on_nine_tiles) {
@@ -442,8 +635,8 @@ TEST_F(main_dialog, the_covert_picture_is_scaled_and_converted) {
 
     std::vector<BYTE> yuv(320 * 240 * 3 / 2);
     maindlg::rgb_to_yuv420(rows.data(), yuv.data(), 320, 240);
-    EXPECT_NEAR(yuv[120 * 320 + 40], 81, 8);   // Y of red
-    EXPECT_NEAR(yuv[120 * 320 + 280], 41, 8);  // Y of blue
+    EXPECT_NEAR(yuv[120 * 320 + 40], 81, 8);  // Y of red
+    EXPECT_NEAR(yuv[120 * 320 + 280], 41, 8); // Y of blue
     const std::size_t v_plane = 320 * 240 + 320 * 240 / 4;
     EXPECT_GT(yuv[v_plane + 60 * 160 + 20], 200); // V of red
 

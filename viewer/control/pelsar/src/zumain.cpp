@@ -283,7 +283,8 @@ HWND zumain::getWindow() {
     }
     const int w = static_cast<int>(placement_[2]);
     const int h = static_cast<int>(placement_[3]);
-    window_ = CreateWindowEx(0, u"zumain_control", u"", WS_POPUP, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
+    window_ =
+        CreateWindowEx(0, u"zumain_control", u"", WS_POPUP, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
     if (!window_)
         return nullptr;
     if (view_) {

@@ -84,13 +84,15 @@ public:
     bool login() override;
     LONG get_play_mode() override;
     pelsar::dvr_result ptz_control(LONG command, ULONG param1, ULONG param2) override;
-    pelsar::dvr_result seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHORT minute, SHORT second) override;
+    pelsar::dvr_result seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHORT minute,
+                            SHORT second) override;
     pelsar::dvr_result add_local_setup(std::u16string_view item, std::u16string_view host, USHORT port,
                                        std::u16string_view id, std::u16string_view password,
                                        USHORT channels) override;
     pelsar::dvr_result exist_local_setup(std::u16string_view item, bool& exists) override;
     pelsar::dvr_result exist_local_setups(std::u16string_view host, USHORT port, std::u16string_view id,
-                                          std::u16string_view password, USHORT channels, bool& exists) override;
+                                          std::u16string_view password, USHORT channels,
+                                          bool& exists) override;
     pelsar::dvr_result remove_local_setup(std::u16string_view item) override;
     pelsar::dvr_result remove_local_setups(std::u16string_view host, USHORT port, std::u16string_view id,
                                            std::u16string_view password, USHORT channels) override;
@@ -151,7 +153,9 @@ public:
     void get_settings(client_settings& out) const { out = settings_; }
     int find_agent(int notify_key);
     // Whether agent i serves a recorder of the group being connected or connected.
-    bool agent_in_use(int i) const { return i >= 0 && i < agent_count && in_use_[static_cast<std::size_t>(i)]; }
+    bool agent_in_use(int i) const {
+        return i >= 0 && i < agent_count && in_use_[static_cast<std::size_t>(i)];
+    }
     int selected_channel_count(int model);
     int current_group() const { return group_; }
     SYSTEMTIME play_time() const { return play_time_; }
