@@ -221,6 +221,12 @@ protected:
         return code;
     }
 
+    // Lets the wall's timers present a few times.
+    static void settle(int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
+    }
+
     int count_events(DISPID id) const {
         int n = 0;
         for (const auto& c : sink_.calls)
@@ -264,6 +270,7 @@ TEST_F(main_dialog, a_group_with_an_unreachable_recorder_connects_the_other_two)
     // Connected already: refused, nothing changes.
     EXPECT_EQ(connect(0), 4101);
     EXPECT_EQ(mpeg4_.logins(), 1);
+    settle(100);
     driver::grab(dialog(), "zumain_dlg");
 
     code = 0;
@@ -452,8 +459,14 @@ TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_tex
     driver d;
     close_status_when_settled(d);
     ASSERT_EQ(connect(0), 4096);
+    bool busy_box = false;
+    d.on_dialog(maindlg::IDD_MESSAGE, [&](HWND dlg) {
+        busy_box = true;
+        driver::grab(dlg, "CMessageDlg");
+    });
     LONG code = 0;
     ASSERT_EQ(control_->dvrLiveStart(&code), S_OK);
+    EXPECT_TRUE(busy_box) << "the busy box runs while the streams start";
     EXPECT_EQ(code, 4096);
     EXPECT_EQ(count_events(dispid_dvrOnHddSizeEvent), 1);
 
@@ -566,9 +579,7 @@ TEST_F(main_dialog, search_mode_lays_an_eight_channel_recorder_on_nine_tiles) {
     ASSERT_NE(control_window(), nullptr);
     ASSERT_NE(dialog(), nullptr);
     // The grid of the presented wall: lines at thirds, none at quarters.
-    // Two presents of the wall's timer.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
+    settle(100);
     const QImage shot(QString::fromStdString(driver::grab(dialog(), "zumain_dlg_search9").string()));
     ASSERT_FALSE(shot.isNull());
     const int y = shot.height() / 2; // the middle row of tiles, away from the selected first tile
@@ -581,21 +592,101 @@ TEST_F(main_dialog, search_mode_lays_an_eight_channel_recorder_on_nine_tiles) {
     small.stop();
 }
 
-TEST_F(main_dialog, stop_while_connected_leaves_no_thread) {
+// dvrStop while connected, while live runs and while a playback runs: every thread ends.
+class main_dialog_stop : public main_dialog, public ::testing::WithParamInterface<int> {};
+
+TEST_P(main_dialog_stop, stop_leaves_no_thread) {
+    const int streams = GetParam(); // 0 none, 1 live, 2 playback
     write_setup(three_recorders());
-    start();
+    create();
+    if (streams == 2)
+        control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
     LONG code = 0;
+    control_->dvrStart(&code);
     control_->dvrStop(&code); // a first cycle starts what the process keeps (toolkit, sound device)
     const int before = thread_count();
     control_->dvrStart(&code);
     driver d;
     close_status_when_settled(d);
+    d.on_dialog(maindlg::IDD_SELECT_DVR, [](HWND dlg) {
+        driver::pick(driver::control(dlg, maindlg::IDC_SELECT_LIST), 1);
+        driver::click(driver::control(dlg, IDOK));
+    });
     ASSERT_EQ(connect(0), 4096);
+    if (streams == 1) {
+        control_->dvrLiveStart(&code);
+        EXPECT_EQ(code, 4096);
+    } else if (streams == 2) {
+        control_->dvrSeek(2026, 3, 2, 10, 0, 0, &code);
+        control_->dvrSearchStart(&code);
+        EXPECT_EQ(code, 4096);
+    }
     EXPECT_GT(thread_count(), before);
     control_->dvrStop(&code);
     EXPECT_TRUE(test_support::wait_pumping([&] { return thread_count() <= before; }))
         << thread_count() << " threads, " << before << " before";
     EXPECT_EQ(count_events(dispid_dvrOnStop), 2);
+    // Nothing the stopped dialog's threads posted reaches the sinks afterwards.
+    const std::size_t events = sink_.calls.size();
+    test_support::pump_messages();
+    EXPECT_EQ(sink_.calls.size(), events);
+}
+
+INSTANTIATE_TEST_SUITE_P(streams, main_dialog_stop, ::testing::Values(0, 1, 2), [](const auto& info) {
+    return info.param == 0 ? std::string("connected") : info.param == 1 ? "live" : "playback";
+});
+
+TEST_F(main_dialog, search_mode_asks_which_recorder_to_play) {
+    write_setup(three_recorders());
+    create();
+    control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    LONG code = 0;
+    control_->dvrStart(&code);
+    driver d;
+    close_status_when_settled(d);
+    std::vector<std::u16string> offered;
+    // Cancel first: nothing stays connected.
+    d.on_dialog(maindlg::IDD_SELECT_DVR, [](HWND dlg) { driver::click(driver::control(dlg, IDCANCEL)); });
+    EXPECT_EQ(connect(0), 4109);
+    VARIANT_BOOL connected = 1;
+    control_->dvrIsConnect(&connected, &code);
+    EXPECT_EQ(connected, 0);
+
+    // Then the MPEG-4 recorder, the second of the two connected ones.
+    close_status_when_settled(d);
+    d.on_dialog(maindlg::IDD_SELECT_DVR, [&](HWND dlg) {
+        HWND list = driver::control(dlg, maindlg::IDC_SELECT_LIST);
+        const auto n = SendMessage(list, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i) {
+            WCHAR text[64] = {};
+            SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            offered.emplace_back(text);
+        }
+        driver::pick(list, 1);
+        driver::grab(dlg, "zuSelectDvrDlg");
+        driver::click(driver::control(dlg, IDOK));
+    });
+    ASSERT_EQ(connect(0), 4096);
+    EXPECT_EQ(offered, (std::vector<std::u16string>{u"North", u"South"}));
+    LONG channels = 0, time_slots = 0;
+    control_->dvrGetRecInfoSize(&channels, &time_slots, &code);
+    EXPECT_EQ(code, 4096);
+    EXPECT_EQ(channels, 16);
+    LONG zone = 0, dst = 0;
+    code = 0;
+    control_->dvrGetTimezone(&zone, &dst, &code);
+    EXPECT_EQ(code, 0) << "left as it was on success";
+    EXPECT_EQ(zone, 13) << "the MPEG-4 recorder's zone";
+}
+
+TEST_F(main_dialog, enter_escape_and_space_never_close_the_viewer) {
+    write_setup({});
+    start();
+    for (int key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space}) {
+        driver::press_key(wall(), key);
+        test_support::pump_messages();
+        EXPECT_TRUE(IsWindowVisible(dialog())) << key;
+    }
 }
 
 TEST_F(main_dialog, resize_moves_the_control_window_and_the_wall) {
