@@ -85,18 +85,30 @@ bool read_covert_picture(const std::string& path, std::vector<BYTE>& rows) {
     QImage image;
     if (!image.load(QString::fromStdString(path)) || image.isNull())
         return false;
-    image = image.convertToFormat(QImage::Format_RGB888)
-                .scaled(covert_width, covert_height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (image.width() != covert_width || image.height() != covert_height)
-        return false;
+    // Scaled here by bilinear sampling, through pixel() so every depth reads alike: the toolkit's own
+    // conversions and scaling hand larger pictures to its thread pool.
+    const int sw = image.width(), sh = image.height();
     rows.assign(static_cast<std::size_t>(covert_width) * covert_height * 3, 0);
     for (int y = 0; y < covert_height; ++y) {
-        const uchar* in = image.constScanLine(y);
-        BYTE* out = &rows[static_cast<std::size_t>(y) * covert_width * 3];
+        const double fy = std::max(0.0, (y + 0.5) * sh / covert_height - 0.5);
+        const int y0 = std::min(static_cast<int>(fy), sh - 1), y1 = std::min(y0 + 1, sh - 1);
+        const double wy = fy - y0;
         for (int x = 0; x < covert_width; ++x) {
-            out[x * 3] = in[x * 3 + 2];
-            out[x * 3 + 1] = in[x * 3 + 1];
-            out[x * 3 + 2] = in[x * 3];
+            const double fx = std::max(0.0, (x + 0.5) * sw / covert_width - 0.5);
+            const int x0 = std::min(static_cast<int>(fx), sw - 1), x1 = std::min(x0 + 1, sw - 1);
+            const double wx = fx - x0;
+            const QRgb p00 = image.pixel(x0, y0), p01 = image.pixel(x1, y0), p10 = image.pixel(x0, y1),
+                       p11 = image.pixel(x1, y1);
+            auto mix = [&](int (*part)(QRgb)) {
+                const double top = part(p00) * (1 - wx) + part(p01) * wx;
+                const double bottom = part(p10) * (1 - wx) + part(p11) * wx;
+                return static_cast<BYTE>(
+                    std::clamp(static_cast<int>(top * (1 - wy) + bottom * wy + 0.5), 0, 255));
+            };
+            BYTE* out = &rows[(static_cast<std::size_t>(y) * covert_width + static_cast<std::size_t>(x)) * 3];
+            out[0] = mix(qBlue);
+            out[1] = mix(qGreen);
+            out[2] = mix(qRed);
         }
     }
     return true;

@@ -163,9 +163,18 @@ void zumain_dlg::OnTimer(UINT_PTR id) {
 
 void zumain_dlg::OnDestroy() {
     initialised_ = false;
-    for (int i = 0; i < agent_count; ++i)
-        if (in_use(i) && agents_[static_cast<std::size_t>(i)].isConnected())
-            agents_[static_cast<std::size_t>(i)].close();
+    // Every agent's threads end here, while the wall and the sound device they use still exist.
+    for (int i = 0; i < agent_count; ++i) {
+        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+        if (!in_use(i))
+            continue;
+        if (a.isConnected())
+            a.close();
+        else if (a.state() != zuDVRAgent::STATE_IDLE)
+            a.disconnect();
+        else
+            a.stopStreams(); // its handle is closed already; only threads may be left
+    }
     connected_ = false;
     live_running_ = false;
     search_active_ = false;
