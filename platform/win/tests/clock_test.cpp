@@ -39,11 +39,18 @@ TEST(Clock, WallClockInUtcAndLocalTime) {
         void (*get)(SYSTEMTIME*);
         bool local;
     } const cases[] = {{GetSystemTime, false}, {GetLocalTime, true}};
+    // time() reads the coarse clock, which can lag the precise one by a tick across a second's
+    // edge; bound the reading with the precise clock it is taken from.
+    auto now = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return static_cast<std::time_t>(ts.tv_sec);
+    };
     for (auto& c : cases) {
-        std::time_t before = std::time(nullptr);
+        std::time_t before = now();
         SYSTEMTIME st{};
         c.get(&st);
-        std::time_t after = std::time(nullptr);
+        std::time_t after = now();
         std::time_t seen = seconds_of(st, c.local);
         EXPECT_GE(seen, before);
         EXPECT_LE(seen, after);

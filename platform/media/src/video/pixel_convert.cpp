@@ -110,7 +110,8 @@ int scale_flags() {
 }
 
 scaler::~scaler() {
-    sws_freeContext(ctx_);
+    for (auto& e : cache_)
+        sws_freeContext(e.ctx);
 }
 
 bool scaler::scale(const picture_view& src, const RECT& sr, const picture_view& dst, const RECT& dr) {
@@ -139,10 +140,24 @@ bool scaler::scale(const picture_view& src, const RECT& sr, const picture_view& 
         return true;
     }
     std::lock_guard lk(mutex_);
-    ctx_ = sws_getCachedContext(ctx_, sw, sh, sf, dw, dh, df, scale_flags(), nullptr, nullptr, nullptr);
-    if (!ctx_)
+    const shape key{sw, sh, sf, dw, dh, df};
+    entry* e = nullptr;
+    for (auto& c : cache_)
+        if (c.ctx && c.key == key)
+            e = &c;
+    if (!e) {
+        e = &cache_[0]; // the least recently used (or an empty one) makes room
+        for (auto& c : cache_)
+            if (!c.ctx || c.used < e->used)
+                e = &c;
+        sws_freeContext(e->ctx);
+        e->key = key;
+        e->ctx = sws_getContext(sw, sh, sf, dw, dh, df, scale_flags(), nullptr, nullptr, nullptr);
+    }
+    if (!e->ctx)
         return false;
-    return sws_scale(ctx_, sd, sl, 0, sh, dd, dl) == dh;
+    e->used = ++uses_;
+    return sws_scale(e->ctx, sd, sl, 0, sh, dd, dl) == dh;
 }
 
 } // namespace media::detail

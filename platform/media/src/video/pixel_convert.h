@@ -36,8 +36,21 @@ public:
     bool scale(const picture_view& src, const RECT& sr, const picture_view& dst, const RECT& dr);
 
 private:
+    // A surface is scaled onto tiles of slightly different sizes (the wall's rounding) in turn:
+    // keep a context per shape so none is rebuilt per picture.
+    struct shape {
+        int sw = 0, sh = 0, sf = -1, dw = 0, dh = 0, df = -1;
+        bool operator==(const shape&) const = default;
+    };
+    struct entry {
+        shape key;
+        SwsContext* ctx = nullptr;
+        unsigned used = 0;
+    };
+    static constexpr int cached_shapes = 4;
     std::mutex mutex_;
-    SwsContext* ctx_ = nullptr;
+    entry cache_[cached_shapes];
+    unsigned uses_ = 0;
 };
 
 // Clips a destination rectangle to w x h, moving the source rectangle in proportion; false when

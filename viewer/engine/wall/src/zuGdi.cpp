@@ -10,7 +10,6 @@ namespace {
 
 using lock_t = std::lock_guard<std::recursive_mutex>;
 
-constexpr size_t gdi_buffer_bytes = 1920000;
 constexpr COLORREF gdi_shadow = 0x000000;
 
 size_t dib_stride(int width, int bpp) {
@@ -30,7 +29,6 @@ zuGdi::zuGdi(HWND window, int pixelFormat, int division, unsigned pictureBuffers
     }
     set_ready(true);
     drawdib_ = DrawDibOpen();
-    buffers_.assign(picture_buffers(), std::vector<BYTE>(gdi_buffer_bytes));
     start(division);
 }
 
@@ -123,28 +121,22 @@ bool zuGdi::drawPicture(int position, int width, int height, const BYTE* picture
         const int tile = table_.positions[position].tile;
         const int shown_at = table_.tiles[tile].position;
         if (shown_at >= first_position_ && shown_at <= last_position_) {
-            const size_t stride = dib_stride(width, bpp);
-            auto& buffer = buffers_[static_cast<size_t>(index)];
-            if (buffer.size() < stride * height)
-                buffer.resize(stride * height);
             BITMAPINFOHEADER bih{};
             bih.biSize = sizeof bih;
             bih.biWidth = width;
-            bih.biHeight = height;
+            // The picture's rows run top-down: a negative height says so, and the picture is drawn
+            // where it lies, with no flipped copy.
+            bih.biHeight = -height;
             bih.biPlanes = 1;
             bih.biBitCount = static_cast<WORD>(bpp);
             bih.biCompression = BI_RGB;
-            bih.biSizeImage = static_cast<DWORD>(bpp / 8 * width * height);
-            // Rows go in upside down, so the bottom-up DIB shows the picture upright.
-            const size_t row = static_cast<size_t>(width) * bpp / 8;
-            for (int i = 0; i < height; ++i)
-                std::memcpy(buffer.data() + i * stride, picture + (height - 1 - i) * stride, row);
+            bih.biSizeImage = static_cast<DWORD>(dib_stride(width, bpp) * height);
             auto& t = table_.tiles[tile];
             const RECT dst = table_.positions[position].rect;
             const RECT src = zoom_source(width, height, dst.right - dst.left, dst.bottom - dst.top, t.zoom,
                                          t.zoom_dx, t.zoom_dy);
             drawn = !show_video_ || DrawDibDraw(drawdib_, memory_dc_, dst.left, dst.top, dst.right - dst.left,
-                                                dst.bottom - dst.top, &bih, buffer.data(), src.left, src.top,
+                                                dst.bottom - dst.top, &bih, picture, src.left, src.top,
                                                 src.right - src.left, src.bottom - src.top, DDF_BUFFER);
         }
     }

@@ -39,7 +39,6 @@ private:
     int composed_w_ = 0;
     int composed_h_ = 0;
     HDRAWDIB drawdib_ = nullptr;
-    std::vector<std::vector<BYTE>> buffers_;
 };
 
 } // namespace nZuLib::nZuDraw
