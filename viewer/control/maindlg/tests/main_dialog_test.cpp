@@ -311,6 +311,13 @@ TEST_F(main_dialog, bad_group_indexes_touch_no_recorder) {
 }
 
 // Each command in each state: its result code.
+// A member that only writes its result code: the code.
+template <HRESULT (Izumain::*Member)(LONG*)> LONG plain(Izumain* c) {
+    LONG e = 0;
+    (c->*Member)(&e);
+    return e;
+}
+
 TEST_F(main_dialog, commands_answer_by_connection_and_mode) {
     write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
     start();
@@ -329,20 +336,8 @@ TEST_F(main_dialog, commands_answer_by_connection_and_mode) {
              return e;
          },
          4100, 4096, 4103},
-        {"live stop",
-         [](Izumain* c) {
-             LONG e = 0;
-             c->dvrLiveStop(&e);
-             return e;
-         },
-         4100, 4096, 4103},
-        {"search stop",
-         [](Izumain* c) {
-             LONG e = 0;
-             c->dvrSearchStop(&e);
-             return e;
-         },
-         4100, 4104, 4096},
+        {"live stop", &plain<&Izumain::dvrLiveStop>, 4100, 4096, 4103},
+        {"search stop", &plain<&Izumain::dvrSearchStop>, 4100, 4104, 4096},
         {"record size",
          [](Izumain* c) {
              LONG e = 0, ch = 0, time_slots = 0;
@@ -364,13 +359,7 @@ TEST_F(main_dialog, commands_answer_by_connection_and_mode) {
              return e;
          },
          4096, 4096, 4096},
-        {"connection status",
-         [](Izumain* c) {
-             LONG e = 0;
-             c->dvrShowConnectionStatus(&e);
-             return e;
-         },
-         4100, 4096, 4096},
+        {"connection status", &plain<&Izumain::dvrShowConnectionStatus>, 4100, 4096, 4096},
     };
     driver d;
     for (const auto& r : rows) {
