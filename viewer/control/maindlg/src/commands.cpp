@@ -1,7 +1,6 @@
 // The connect, live and playback commands of the main viewer dialog.
 #include "maindlg/zumain_dlg.h"
 
-#include "agent_streams.h"
 #include "maindlg/standins.h"
 
 #include "dialogs/input_dialogs.h"
@@ -312,12 +311,6 @@ dvr_result zumain_dlg::disconnect() {
 
 // --- Live ------------------------------------------------------------------------------------------
 
-void zumain_dlg::update_all_camera_info() {
-    for (int i = 0; i < agent_count; ++i)
-        if (connected_agent(i))
-            streams::update_camera_info(agents_[static_cast<std::size_t>(i)]);
-}
-
 dvr_result zumain_dlg::live_start() {
     if (!connected_)
         return not_connected;
@@ -325,7 +318,6 @@ dvr_result zumain_dlg::live_start() {
         return not_live_mode;
     if (live_running_)
         return ok;
-    update_all_camera_info();
     start_group_live(group_);
     if (draw_) {
         const int selected = draw_->firstSelected();
@@ -365,7 +357,7 @@ void zumain_dlg::start_group_live(int group_index) {
     with_busy_box([&] {
         for (start& s : starts) {
             zuDVRAgent& a = agents_[static_cast<std::size_t>(s.recorder)];
-            s.result = streams::play_live(a, s.mask, s.audio);
+            s.result = a.playLiveStream(s.mask, s.audio, 0);
             if (s.result == 0) {
                 a.getDateTimeFormat(&s.format);
                 a.getNoVideoStatus(s.novideo);
@@ -408,7 +400,7 @@ int zumain_dlg::start_dvr_live(int group_index, int recorder) {
     dvr_datetime_format format{};
     unsigned char novideo[16] = {};
     with_busy_box([&] {
-        result = streams::play_live(a, mask, audio);
+        result = a.playLiveStream(mask, audio, 0);
         if (result == 0) {
             a.getDateTimeFormat(&format);
             a.getNoVideoStatus(novideo);
@@ -423,7 +415,7 @@ void zumain_dlg::stop_dvr_live(int recorder) {
         return;
     zuDVRAgent& a = agents_[static_cast<std::size_t>(recorder)];
     a.muteAudio(mute_ ? 1 : 0);
-    streams::stop_live(a);
+    a.stopLiveStream();
 }
 
 void zumain_dlg::stop_all_live() {
@@ -465,8 +457,8 @@ int zumain_dlg::start_dvr_playback(int, int recorder, int channel_mask) {
     time.toTime(time.toTime(at, zuXTime::TIME_EXACT), start, zuXTime::TIME_EXACT);
     time.toTime(time.toTime(at, forward ? zuXTime::TIME_DAY_END : zuXTime::TIME_DAY_START), second,
                 zuXTime::TIME_EXACT);
-    const int result = forward ? streams::play_search(a, start, second, channel_mask, 1, speed_)
-                               : streams::play_search(a, second, start, channel_mask, 0, speed_);
+    const int result = forward ? a.playSearchStream(start, second, channel_mask, 0xFFFF, 1, speed_, 0)
+                               : a.playSearchStream(second, start, channel_mask, 0xFFFF, 0, speed_, 0);
     if (result == 0) {
         dvr_datetime_format format{};
         a.getDateTimeFormat(&format);
@@ -521,7 +513,6 @@ dvr_result zumain_dlg::search_start() {
             search_active_ = false;
             return search_not_started;
         }
-        streams::update_camera_info(agents_[static_cast<std::size_t>(selected_dvr_)]);
         search_active_ = true;
         search_state_ = state_playing;
     } else if (search_state_ != state_stopped) {
@@ -536,7 +527,7 @@ void zumain_dlg::stop_all_search() {
             continue;
         zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
         a.muteAudio(mute_ ? 1 : 0);
-        streams::stop_search(a);
+        a.stopSearchStream();
     }
 }
 
@@ -640,7 +631,6 @@ void zumain_dlg::set_play_mode(LONG mode) {
         stop_all_search();
         if (connected_) {
             assign_group_tiles();
-            update_all_camera_info();
             start_group_live(group_);
             live_running_ = true;
         }
@@ -658,7 +648,6 @@ void zumain_dlg::set_play_mode(LONG mode) {
         if (connected_) {
             selected_dvr_ = chosen;
             assign_single_dvr_tiles(chosen);
-            update_all_camera_info();
         }
         live_running_ = false;
         if (control_)

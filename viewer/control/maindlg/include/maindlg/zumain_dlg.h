@@ -228,7 +228,6 @@ private:
     void do_stop_search(bool fire);
     void restart_streams(bool stop_on_failure);
     int restart_dvr_streams(int recorder, bool stop_on_failure);
-    void update_all_camera_info();
     // Picks the recorder for search mode; -1 when cancelled or refused (the message shown).
     int choose_search_recorder(bool repeat_on_refusal, bool& cancelled);
     // Runs work on a worker thread while the busy box is shown.
