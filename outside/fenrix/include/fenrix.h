@@ -15,6 +15,11 @@ constexpr UINT FENRIX_WM_DVR_NOTIFY = 2024;
 constexpr UINT FENRIX_WM_DVR_LINKLOST = 2025;
 // Kind (wParam) of FENRIX_WM_DVR_NOTIFY: notifications are waiting (dvrGetNotifyCount).
 constexpr WPARAM FENRIX_NOTIFY_WAITING = 0;
+// Backup kinds, with the channel in the high word of lParam: one channel's file of a search
+// backup is complete (sent for every chosen channel when the recorded range ends), and a backup
+// failed (link lost or a file could not be written); the backup has then ended.
+constexpr WPARAM FENRIX_NOTIFY_BACKUP_DONE = 2;
+constexpr WPARAM FENRIX_NOTIFY_BACKUP_FAILED = 4;
 
 // Result codes.
 constexpr int FENRIX_OK = 0;
@@ -87,6 +92,24 @@ static_assert(sizeof(dvr_frame_info) == 51);
 static_assert(offsetof(dvr_frame_info, time) == 12 && offsetof(dvr_frame_info, time_ms_low) == 32);
 static_assert(offsetof(dvr_frame_info, bits_per_pixel) == 40 && offsetof(dvr_frame_info, gmt) == 44);
 static_assert(offsetof(dvr_frame_info, subsecond) == 48 && offsetof(dvr_frame_info, stream_type_again) == 50);
+
+// One channel of a backup request.
+struct dvr_backup_item {
+    std::uint8_t video;   // non-zero: back this channel up
+    std::uint8_t audio;   // non-zero: with its sound (search backups)
+    char folder[260];     // NUL-terminated
+    char name[256];       // NUL-terminated
+    std::uint16_t unused; // 600 or 2000 as the callers fill it
+};
+static_assert(sizeof(dvr_backup_item) == 520);
+static_assert(offsetof(dvr_backup_item, folder) == 2 && offsetof(dvr_backup_item, name) == 262);
+
+struct dvr_backup_entry {
+    _sDVR_DTIME start;
+    _sDVR_DTIME end;
+    dvr_backup_item item;
+};
+static_assert(sizeof(dvr_backup_entry) == 560 && offsetof(dvr_backup_entry, item) == 40);
 
 // One log or event record.
 struct dvr_log_record {
@@ -243,7 +266,10 @@ FENRIX_API int dvrSendAudio(int handle, const unsigned char* data, int length, i
 FENRIX_API int dvrUpgradeDVR(int handle);
 FENRIX_API int dvrRebootDVR(int handle);
 
-// Backups into AVI files are not written by this stand-in: these answer FENRIX_ERR_NOT_SUPPORTED.
+// Backups into one AVI file per channel (folder and name of the channel's record joined with a
+// path separator). Search backup: 16 dvr_backup_entry records, the range of the last chosen one;
+// live backup: 16 dvr_backup_item records. Each runs on its own connection until its end (search)
+// or its stop; a second start while one runs answers FENRIX_ERR_BUSY.
 FENRIX_API int dvrStartSearchBackup(int handle, void* request);
 FENRIX_API int dvrStopSearchBackup(int handle);
 FENRIX_API int dvrStartLiveBackup(int handle, void* items);

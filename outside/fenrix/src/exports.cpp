@@ -1,8 +1,12 @@
 // The exported calls: each checks its arguments, finds the recorder and asks it.
+#include "backup.h"
 #include "fenrix.h"
 #include "session.h"
 
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <cstring>
 #include <string>
 
@@ -203,14 +207,14 @@ int fetch(int handle, unsigned char* picture, dvr_frame_info* info, unsigned cha
         fill_info(*f, zone, 0, *info); // playback markers carry no picture
         return done(FENRIX_OK);
     }
-    const auto decoding = s->hold_decoders();
-    mpeg4_decoder& d = s->decoder(f->channel);
     int width = 0, height = 0;
-    if (!d.decode(f->payload, width, height) || width > FENRIX_MAX_WIDTH || height > FENRIX_MAX_HEIGHT) {
-        return done(FENRIX_ERR_FAILED);
-    }
-    const std::size_t bytes =
-        d.convert(colour, picture, static_cast<std::size_t>(FENRIX_MAX_WIDTH) * FENRIX_MAX_HEIGHT * 3);
+    std::size_t bytes = 0;
+    s->with_decoder(f->channel, [&](mpeg4_decoder& d) {
+        if (d.decode(f->payload, width, height) && width <= FENRIX_MAX_WIDTH && height <= FENRIX_MAX_HEIGHT) {
+            bytes = d.convert(colour, picture,
+                              static_cast<std::size_t>(FENRIX_MAX_WIDTH) * FENRIX_MAX_HEIGHT * 3);
+        }
+    });
     if (bytes == 0) {
         return done(FENRIX_ERR_FAILED);
     }
@@ -252,11 +256,17 @@ FENRIX_API int dvrGetLastError(int) {
     return last_error;
 }
 
+namespace {
+int stop_backup(int handle, bool live);
+}
+
 FENRIX_API int dvrClose(int handle) {
     auto s = remove_session(handle);
     if (!s) {
         return done(FENRIX_ERR_FAILED);
     }
+    stop_backup(handle, false);
+    stop_backup(handle, true);
     s->close();
     return done(FENRIX_OK);
 }
@@ -562,20 +572,85 @@ FENRIX_API int dvrRebootDVR(int handle) {
     return simple(handle, w::cmd_reboot);
 }
 
-FENRIX_API int dvrStartSearchBackup(int handle, void*) {
-    return done(find_session(handle) ? FENRIX_ERR_NOT_SUPPORTED : FENRIX_ERR_FAILED);
+namespace {
+
+// Running backups: at most one search and one live backup per open recorder.
+struct backups {
+    std::mutex lock;
+    std::map<int, std::unique_ptr<fenrix::backup_job>> search;
+    std::map<int, std::unique_ptr<fenrix::backup_job>> live;
+};
+backups& all_backups() {
+    static backups b;
+    return b;
+}
+
+int start_backup(int handle, const void* request, bool live) {
+    auto s = find_session(handle);
+    if (!s || request == nullptr) {
+        return done(FENRIX_ERR_FAILED);
+    }
+    backups& b = all_backups();
+    auto& table = live ? b.live : b.search;
+    std::unique_ptr<fenrix::backup_job> previous;
+    {
+        std::lock_guard<std::mutex> hold(b.lock);
+        auto it = table.find(handle);
+        if (it != table.end()) {
+            if (!it->second->finished()) {
+                return done(FENRIX_ERR_BUSY);
+            }
+            previous = std::move(it->second); // a search backup that reached its end
+            table.erase(it);
+        }
+    }
+    previous.reset();
+    auto job = std::make_unique<fenrix::backup_job>(s, s->notify_window(), live,
+                                                    static_cast<const unsigned char*>(request));
+    const int code = job->start();
+    if (code != FENRIX_OK) {
+        return done(code);
+    }
+    std::lock_guard<std::mutex> hold(b.lock);
+    table[handle] = std::move(job);
+    return done(FENRIX_OK);
+}
+
+int stop_backup(int handle, bool live) {
+    backups& b = all_backups();
+    std::unique_ptr<fenrix::backup_job> job;
+    {
+        std::lock_guard<std::mutex> hold(b.lock);
+        auto& table = live ? b.live : b.search;
+        auto it = table.find(handle);
+        if (it != table.end()) {
+            job = std::move(it->second);
+            table.erase(it);
+        }
+    }
+    if (!job) {
+        return done(find_session(handle) ? FENRIX_ERR_NO_DATA : FENRIX_ERR_FAILED);
+    }
+    job->stop();
+    return done(FENRIX_OK);
+}
+
+} // namespace
+
+FENRIX_API int dvrStartSearchBackup(int handle, void* request) {
+    return start_backup(handle, request, false);
 }
 
 FENRIX_API int dvrStopSearchBackup(int handle) {
-    return done(find_session(handle) ? FENRIX_ERR_NOT_SUPPORTED : FENRIX_ERR_FAILED);
+    return stop_backup(handle, false);
 }
 
-FENRIX_API int dvrStartLiveBackup(int handle, void*) {
-    return done(find_session(handle) ? FENRIX_ERR_NOT_SUPPORTED : FENRIX_ERR_FAILED);
+FENRIX_API int dvrStartLiveBackup(int handle, void* items) {
+    return start_backup(handle, items, true);
 }
 
 FENRIX_API int dvrStopLiveBackup(int handle) {
-    return done(find_session(handle) ? FENRIX_ERR_NOT_SUPPORTED : FENRIX_ERR_FAILED);
+    return stop_backup(handle, true);
 }
 
 FENRIX_API int dvrGetSetupORB4(int handle, void* record, const char* password) {

@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include <algorithm>
+
 #include "win/trace.h"
 #include "win/message.h"
 
@@ -111,6 +113,10 @@ int session::open(const char* host, unsigned short port, const char* user, const
     }
     model_ = model;
     version_ = version;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        login_ = {host, port, user, password};
+    }
     std::string tz;
     if (request(fenrix_wire::cmd_timezone, {}, &tz) == FENRIX_OK) {
         fenrix_wire::reader z(tz);
@@ -147,7 +153,14 @@ void session::close() {
         }
     }
     std::lock_guard<std::mutex> hold(lock_);
+    std::fill(login_.password.begin(), login_.password.end(), '\0');
+    login_.password.clear();
     changed_.notify_all();
+}
+
+session::login session::credentials() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return login_;
 }
 
 bool session::send_all(const std::string& bytes) {
@@ -329,7 +342,9 @@ void session::declare_lost() {
         std::lock_guard<std::mutex> hold(lock_);
         changed_.notify_all();
     }
-    PostMessage(notify_window_, FENRIX_WM_DVR_LINKLOST, 0, static_cast<LPARAM>(handle_ & 0xFFFF));
+    if (notify_window_ != nullptr) { // a backup's own connection tells nobody
+        PostMessage(notify_window_, FENRIX_WM_DVR_LINKLOST, 0, static_cast<LPARAM>(handle_ & 0xFFFF));
+    }
 }
 
 std::optional<pushed_frame> session::next_frame(int wait_ms) {
@@ -349,21 +364,12 @@ void session::clear_stream() {
         std::lock_guard<std::mutex> hold(lock_);
         frames_.clear();
     }
-    std::lock_guard<std::recursive_mutex> hold(decode_lock_);
+    std::lock_guard<std::mutex> hold(decode_lock_);
     decoders_.clear();
 }
 
 void session::set_streaming(bool on) {
     streaming_ = on;
-}
-
-mpeg4_decoder& session::decoder(int channel) {
-    std::lock_guard<std::recursive_mutex> hold(decode_lock_);
-    auto& d = decoders_[channel];
-    if (!d) {
-        d = std::make_unique<mpeg4_decoder>();
-    }
-    return *d;
 }
 
 bool session::take_notify(dvr_notify& out) {

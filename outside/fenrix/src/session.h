@@ -55,10 +55,15 @@ public:
     std::optional<pushed_frame> next_frame(int wait_ms);
     void clear_stream(); // drops queued frames and decoders, at every stream start and stop
     void set_streaming(bool on);
-    mpeg4_decoder& decoder(int channel);
-    // The decode lock, held by a fetch while it uses a decoder, so a stop cannot free it meanwhile.
-    std::unique_lock<std::recursive_mutex> hold_decoders() {
-        return std::unique_lock<std::recursive_mutex>(decode_lock_);
+    // Runs work with the channel's decoder, under the lock that a stream start or stop takes
+    // before it drops the decoders (a fetch on another thread may be decoding meanwhile).
+    template <class Work> void with_decoder(int channel, Work work) {
+        std::lock_guard<std::mutex> hold(decode_lock_);
+        auto& d = decoders_[channel];
+        if (!d) {
+            d = std::make_unique<mpeg4_decoder>();
+        }
+        work(*d);
     }
 
     bool take_notify(dvr_notify& out);
@@ -66,7 +71,17 @@ public:
     bool take_event(dvr_log_record& out);
     int event_count();
 
+    // What a second connection for a backup logs in with (the password is wiped at close).
+    struct login {
+        std::string host;
+        unsigned short port = 0;
+        std::string user;
+        std::string password;
+    };
+    login credentials() const;
+
     int handle() const { return handle_; }
+    HWND notify_window() const { return notify_window_; }
     int model() const { return model_; }
     int version() const { return version_; }
     _sDVR_TIMEZONE zone() const;
@@ -101,8 +116,9 @@ private:
     std::deque<dvr_notify> notes_;
     std::deque<dvr_log_record> events_;
     _sDVR_TIMEZONE zone_{-1, -1};
+    login login_;
 
-    std::recursive_mutex decode_lock_; // guards decoders_ (used by the fetching thread)
+    std::mutex decode_lock_; // guards decoders_ (used by the fetching thread)
     std::map<int, std::unique_ptr<mpeg4_decoder>> decoders_;
 };
 

@@ -9,7 +9,12 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include "test_support/temp_folder.h"
+#include "test_support/wait.h"
+
 #include <cstdlib>
+#include <fstream>
+#include <type_traits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -82,6 +87,74 @@ void expect_bgr_matches(const std::vector<unsigned char>& yuv, const unsigned ch
         }
     }
     EXPECT_LE(worst, 6);
+}
+
+// The chunks of an AVI file the backup wrote: movi chunks in order and the idx1 entries.
+struct avi_contents {
+    bool valid = false;
+    std::uint32_t frames = 0; // avih total frames
+    std::uint32_t width = 0;
+    std::vector<std::pair<std::string, std::string>> chunks; // id, payload
+    std::vector<std::uint32_t> index_flags;
+};
+
+std::uint32_t le32(const std::string& b, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+avi_contents read_avi(const std::string& path) {
+    avi_contents out;
+    std::ifstream in(path, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() < 64 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "AVI ") != 0 ||
+        le32(b, 4) != b.size() - 8) {
+        return out;
+    }
+    const std::size_t avih = b.find("avih");
+    const std::size_t movi = b.find("movi");
+    if (avih == std::string::npos || movi == std::string::npos) {
+        return out;
+    }
+    out.frames = le32(b, avih + 8 + 16);
+    out.width = le32(b, avih + 8 + 32);
+    const std::size_t movi_end = movi + le32(b, movi - 4);
+    std::size_t at = movi + 4;
+    while (at + 8 <= movi_end && movi_end <= b.size()) {
+        const std::uint32_t n = le32(b, at + 4);
+        out.chunks.emplace_back(b.substr(at, 4), b.substr(at + 8, n));
+        at += 8 + n + (n & 1);
+    }
+    if (at != movi_end || b.compare(at, 4, "idx1") != 0) {
+        return out;
+    }
+    const std::uint32_t entries = le32(b, at + 4) / 16;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        out.index_flags.push_back(le32(b, at + 8 + 16 * i + 4));
+    }
+    out.valid = at + 8 + 16 * entries == b.size();
+    return out;
+}
+
+// A request of 16 records with the chosen channels on.
+template <class Record> std::vector<Record> backup_request(int mask, const std::string& folder) {
+    std::vector<Record> r(16);
+    for (int ch = 0; ch < 16; ++ch) {
+        if (mask & (1 << ch)) {
+            dvr_backup_item item{};
+            item.video = 1;
+            std::snprintf(item.folder, sizeof item.folder, "%s", folder.c_str());
+            std::snprintf(item.name, sizeof item.name, "CH%02d.avi", ch);
+            if constexpr (std::is_same_v<Record, dvr_backup_item>) {
+                r[ch] = item;
+            } else {
+                r[ch].item = item;
+            }
+        }
+    }
+    return r;
 }
 
 class fenrix_stream : public ::testing::Test {
@@ -206,6 +279,85 @@ TEST_F(fenrix_stream, a_recorder_that_closes_or_stalls_gives_one_loss_notice) {
         window.seen.clear();
         rec.set_stream_fault(sim::stream_fault::none);
     }
+}
+
+TEST_F(fenrix_stream, search_backup_writes_one_file_per_channel_and_tells_each_end) {
+    test_support::temp_folder folder("fenrix_backup");
+    auto request = backup_request<dvr_backup_entry>(0x5, folder.path());
+    zuXTime t(1700000000, 13, 0);
+    for (auto& e : request) {
+        t.toTime(1700000000, e.start, 0);
+        t.toTime(1700003600, e.end, 0);
+    }
+    // The viewer's own live stream goes on meanwhile.
+    ASSERT_EQ(dvrPlayLiveStream(handle, 0x1, 0, 0), 0);
+    ASSERT_EQ(dvrStartSearchBackup(handle, request.data()), 0);
+    for (int ch : {0, 2}) {
+        ASSERT_TRUE(window.wait_for(FENRIX_WM_DVR_NOTIFY));
+        const MSG& m = window.seen.back();
+        EXPECT_EQ(m.wParam, FENRIX_NOTIFY_BACKUP_DONE);
+        EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(m.lParam)), handle);
+        EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(m.lParam)), ch);
+    }
+    dvr_frame_info info{};
+    EXPECT_EQ(dvrGetFrame(handle, picture.data(), &info, FENRIX_COLOUR_YUV420, 1, 2000), 0);
+    EXPECT_EQ(dvrStopSearchBackup(handle), 0);
+    const auto& clip = sim::mpeg4_test_clip();
+    for (int ch : {0, 2}) {
+        SCOPED_TRACE(ch);
+        const avi_contents avi = read_avi(folder / ("CH0" + std::to_string(ch) + ".avi"));
+        ASSERT_TRUE(avi.valid);
+        EXPECT_EQ(avi.frames, 12u);
+        EXPECT_EQ(avi.width, 352u);
+        ASSERT_EQ(avi.chunks.size(), 12u);
+        for (std::size_t i = 0; i < avi.chunks.size(); ++i) {
+            EXPECT_EQ(avi.chunks[i].first, "00dc");
+            EXPECT_EQ(avi.chunks[i].second, clip.frames[i]) << "picture " << i;
+            EXPECT_EQ(avi.index_flags[i], clip.key[i] ? 0x10u : 0u);
+        }
+    }
+    EXPECT_FALSE(std::ifstream(folder / "CH01.avi").good());
+}
+
+TEST_F(fenrix_stream, live_backup_runs_until_stopped_and_refuses_a_second_start) {
+    test_support::temp_folder folder("fenrix_live");
+    auto items = backup_request<dvr_backup_item>(0x2, folder.path());
+    ASSERT_EQ(dvrStartLiveBackup(handle, items.data()), 0);
+    EXPECT_EQ(dvrStartLiveBackup(handle, items.data()), FENRIX_ERR_BUSY);
+    const int from = rec.frames_sent();
+    ASSERT_TRUE(test_support::wait_until([&] { return rec.frames_sent() >= from + 30; }));
+    EXPECT_EQ(dvrStopLiveBackup(handle), 0);
+    EXPECT_EQ(dvrStopLiveBackup(handle), FENRIX_ERR_NO_DATA);
+    const avi_contents avi = read_avi(folder / "CH01.avi");
+    ASSERT_TRUE(avi.valid);
+    ASSERT_FALSE(avi.chunks.empty());
+    EXPECT_EQ(avi.frames, avi.chunks.size());
+    // The file starts at a key picture and holds the clip's pictures in order from there.
+    const auto& clip = sim::mpeg4_test_clip();
+    std::size_t at = 0;
+    while (at < clip.frames.size() && clip.frames[at] != avi.chunks[0].second) {
+        ++at;
+    }
+    ASSERT_LT(at, clip.frames.size());
+    EXPECT_TRUE(clip.key[at]);
+    for (std::size_t i = 0; i < avi.chunks.size(); ++i) {
+        EXPECT_EQ(avi.chunks[i].second, clip.frames[(at + i) % clip.frames.size()]) << i;
+    }
+}
+
+TEST_F(fenrix_stream, backup_requests_that_cannot_run) {
+    auto none = backup_request<dvr_backup_item>(0, "/tmp");
+    EXPECT_EQ(dvrStartLiveBackup(handle, none.data()), FENRIX_ERR_FAILED) << "no channel chosen";
+    EXPECT_EQ(dvrStartLiveBackup(handle, nullptr), FENRIX_ERR_FAILED);
+    EXPECT_EQ(dvrStartSearchBackup(handle + 1, none.data()), FENRIX_ERR_FAILED) << "unknown handle";
+    EXPECT_EQ(dvrStopSearchBackup(handle + 1), FENRIX_ERR_FAILED);
+    // A folder that does not exist: the channel's file fails at its first picture.
+    auto missing = backup_request<dvr_backup_item>(0x1, "/nonexistent/folder");
+    ASSERT_EQ(dvrStartLiveBackup(handle, missing.data()), 0);
+    ASSERT_TRUE(window.wait_for(FENRIX_WM_DVR_NOTIFY));
+    EXPECT_EQ(window.seen.back().wParam, FENRIX_NOTIFY_BACKUP_FAILED);
+    EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(window.seen.back().lParam)), 0);
+    EXPECT_EQ(dvrStopLiveBackup(handle), 0);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // DirectDraw 7 as the video wall uses it, in software: one device per monitor, a primary surface
 // shown through the window its clipper names, off-screen RGB and YUV surfaces with Lock and pitch,
 // colour fill, stretching blits with colour conversion, GetDC on RGB surfaces, and lost surfaces
-// that come back with Restore.
+// that come back with Restore. Overlay surfaces are shown over the primary wherever it holds the
+// destination colour key, within the stretch limits and alignment the device's capabilities give;
+// they are composed into the windows' views in software.
 
 #include "com/types.h"
 #include "ui/gdi.h"
@@ -47,6 +49,10 @@ constexpr HRESULT DDERR_NOTLOCKED = make_hresult(0x887602E6);
 constexpr HRESULT DDERR_CANTCREATEDC = make_hresult(0x8876024D);
 constexpr HRESULT DDERR_NOCLIPLIST = make_hresult(0x887600CD);
 constexpr HRESULT DDERR_UNSUPPORTED = E_NOTIMPL;
+constexpr HRESULT DDERR_NOOVERLAYHW = make_hresult(0x8876014F);
+constexpr HRESULT DDERR_OUTOFCAPS = make_hresult(0x88760154);
+constexpr HRESULT DDERR_XALIGN = make_hresult(0x88760230);
+constexpr HRESULT DDERR_NOTAOVERLAYSURFACE = make_hresult(0x88760244);
 
 // Surface description flags, capabilities, pixel formats, locks, blits, cooperative levels.
 constexpr DWORD DDSD_CAPS = 0x1;
@@ -66,6 +72,25 @@ constexpr DWORD DDLOCK_SURFACEMEMORYPTR = 0x0;
 constexpr DWORD DDLOCK_WAIT = 0x1;
 constexpr DWORD DDLOCK_WRITEONLY = 0x20;
 constexpr DWORD DDBLT_COLORFILL = 0x400;
+constexpr DWORD DDBLTFAST_NOCOLORKEY = 0x0;
+constexpr DWORD DDBLTFAST_SRCCOLORKEY = 0x1;
+constexpr DWORD DDBLTFAST_WAIT = 0x10;
+constexpr DWORD DDCKEY_DESTOVERLAY = 0x4;
+constexpr DWORD DDCKEY_SRCBLT = 0x8;
+constexpr DWORD DDOVER_HIDE = 0x200;
+constexpr DWORD DDOVER_KEYDESTOVERRIDE = 0x800;
+constexpr DWORD DDOVER_SHOW = 0x4000;
+constexpr DWORD DDOVER_DDFX = 0x80000;
+// Driver capabilities.
+constexpr DWORD DDCAPS_ALIGNBOUNDARYDEST = 0x2;
+constexpr DWORD DDCAPS_ALIGNSIZEDEST = 0x4;
+constexpr DWORD DDCAPS_ALIGNBOUNDARYSRC = 0x8;
+constexpr DWORD DDCAPS_ALIGNSIZESRC = 0x10;
+constexpr DWORD DDCAPS_OVERLAY = 0x800;
+constexpr DWORD DDCAPS_OVERLAYFOURCC = 0x2000;
+constexpr DWORD DDCAPS_OVERLAYSTRETCH = 0x4000;
+constexpr DWORD DDCAPS_COLORKEY = 0x400000;
+constexpr DWORD DDCKEYCAPS_DESTOVERLAY = 0x200;
 constexpr DWORD DDBLT_WAIT = 0x1000000;
 constexpr DWORD DDBLT_DONOTWAIT = 0x8000000;
 constexpr DWORD DDSCL_NORMAL = 0x8;
@@ -115,12 +140,29 @@ struct DDBLTFX {
     DWORD dwSize;
     DWORD dwFillColor;
 };
+// Stretch factors are in thousandths (1000 = no stretch); alignments in pixels.
 struct DDCAPS {
     DWORD dwSize;
     DWORD dwCaps;
     DWORD dwCaps2;
+    DWORD dwCKeyCaps;
     DWORD dwVidMemTotal;
     DWORD dwVidMemFree;
+    DWORD dwMaxVisibleOverlays;
+    DWORD dwCurrVisibleOverlays;
+    DWORD dwAlignBoundarySrc;
+    DWORD dwAlignSizeSrc;
+    DWORD dwAlignBoundaryDest;
+    DWORD dwAlignSizeDest;
+    DWORD dwMinOverlayStretch;
+    DWORD dwMaxOverlayStretch;
+};
+struct DDOVERLAYFX {
+    DWORD dwSize;
+    DDCOLORKEY dckDestColorkey;
+    DDCOLORKEY dckSrcColorkey;
+    DWORD dwDDFX;
+    DWORD dwFlags;
 };
 
 class IDirectDrawClipper {
@@ -148,6 +190,12 @@ public:
     virtual HRESULT IsLost() = 0;
     virtual HRESULT Restore() = 0;
     virtual HRESULT SetClipper(IDirectDrawClipper* clipper) = 0;
+    // An unscaled copy to (x, y), optionally leaving out the source's colour-keyed pixels.
+    virtual HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, RECT* sourceRect, DWORD trans) = 0;
+    virtual HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) = 0;
+    // Shows, moves or hides an overlay surface over the primary surface dest.
+    virtual HRESULT UpdateOverlay(RECT* sourceRect, IDirectDrawSurface7* dest, RECT* destRect, DWORD flags,
+                                  DDOVERLAYFX* fx) = 0;
 
 protected:
     ~IDirectDrawSurface7() = default;
@@ -195,6 +243,34 @@ namespace testing {
 void set_monitors(const std::vector<RECT>& monitors);
 // Marks every surface that exists now as lost, as a mode change or a locked desktop would.
 void lose_all_surfaces();
+
+// What every device reports of its overlay hardware. The default is a card with one YUV overlay
+// that stretches freely, keys on a destination colour and needs no alignment.
+struct overlay_caps {
+    bool overlay = true;
+    bool stretch = true;
+    bool dest_colour_key = true;
+    DWORD max_visible = 1;
+    DWORD min_stretch = 0; // thousandths, 0 = no limit
+    DWORD max_stretch = 0;
+    DWORD align_boundary_src = 0; // 0 = no alignment needed
+    DWORD align_size_src = 0;
+    DWORD align_boundary_dest = 0;
+    DWORD align_size_dest = 0;
+};
+void set_overlay_caps(const overlay_caps& caps);
+void reset_overlay_caps();
+
+// An overlay the screen shows now: rectangles as last given to UpdateOverlay (the destination in its
+// monitor's coordinates), the monitor's index and the key it shows through (keyed false: everywhere).
+struct overlay_state {
+    RECT source;
+    RECT dest;
+    size_t monitor;
+    bool keyed;
+    DDCOLORKEY key;
+};
+std::vector<overlay_state> shown_overlays();
 } // namespace testing
 
 } // namespace media

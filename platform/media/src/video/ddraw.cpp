@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <iterator>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -78,6 +79,37 @@ GUID device_guid(size_t index) {
 class surface;
 std::mutex g_surfaces_mutex;
 std::set<surface*> g_surfaces;
+
+// --- overlays ---
+
+// An overlay the screen shows. Guarded by g_overlay_mutex, which a surface takes before its own
+// content lock; a surface leaves the list before it goes.
+struct overlay_record {
+    surface* s;
+    RECT source;
+    RECT dest; // monitor coordinates
+    size_t monitor;
+    bool keyed;
+    DDCOLORKEY key;
+};
+
+std::mutex g_overlay_mutex;
+std::vector<overlay_record> g_overlays;
+media::testing::overlay_caps g_overlay_caps;
+
+DWORD visible_overlays(size_t monitor) {
+    DWORD n = 0;
+    for (const auto& o : g_overlays)
+        n += o.monitor == monitor;
+    return n;
+}
+
+// Keys compare the colour bits only: the unused top byte of a 32-bit pixel means nothing.
+bool keyed_value(DWORD value, const DDCOLORKEY& key) {
+    constexpr DWORD colour = 0xFFFFFFu;
+    value &= colour;
+    return value >= (key.dwColorSpaceLowValue & colour) && value <= (key.dwColorSpaceHighValue & colour);
+}
 
 pixel_kind kind_of(const DDPIXELFORMAT& pf) {
     if (pf.dwFlags & DDPF_FOURCC) {
@@ -197,6 +229,8 @@ public:
             std::lock_guard lk(g_surfaces_mutex);
             g_surfaces.erase(this);
         }
+        if (overlay_)
+            hide_overlay();
         if (clipper_)
             clipper_->Release();
         if (dc_)
@@ -205,7 +239,8 @@ public:
             DeleteObject(dib_);
     }
 
-    HRESULT create(DWORD w, DWORD h, pixel_kind k) {
+    HRESULT create(DWORD w, DWORD h, pixel_kind k, bool overlay) {
+        overlay_ = overlay;
         if (w == 0 || h == 0 || w > 8192 || h > 8192 || k == pixel_kind::unknown)
             return DDERR_INVALIDPARAMS;
         width_ = static_cast<int>(w);
@@ -284,11 +319,19 @@ public:
             return DDERR_INVALIDRECT;
         if (!clip_pair(dr, sr, target.width, target.height))
             return DD_OK; // nothing of it is visible
-        std::lock_guard lk(src->blit_mutex_);
-        if (!src->scaler_.scale(src->view(), sr, target, dr))
-            return DDERR_UNSUPPORTED;
+        {
+            // An overlay is read by the screen while pictures go into it.
+            std::unique_lock content(content_mutex_, std::defer_lock);
+            if (overlay_)
+                content.lock();
+            std::lock_guard lk(src->blit_mutex_);
+            if (!src->scaler_.scale(src->view(), sr, target, dr))
+                return DDERR_UNSUPPORTED;
+        }
         if (shown)
             screen_changed(shown);
+        if (overlay_ && is_shown())
+            all_screens_changed();
         return DD_OK;
     }
 
@@ -362,6 +405,159 @@ public:
         return DD_OK;
     }
 
+    HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, RECT* sourceRect, DWORD trans) override {
+        if (lost_.load())
+            return DDERR_SURFACELOST;
+        auto* src = static_cast<surface*>(source);
+        if (!src || src->primary_ || primary_ || src == this)
+            return DDERR_INVALIDPARAMS;
+        if (src->lost_.load())
+            return DDERR_SURFACELOST;
+        if (src->kind_ != kind_ || (kind_ != pixel_kind::rgb32 && kind_ != pixel_kind::rgb24))
+            return DDERR_UNSUPPORTED;
+        const RECT sr = sourceRect ? *sourceRect : RECT{0, 0, src->width_, src->height_};
+        if (!inside(sr, src->width_, src->height_))
+            return DDERR_INVALIDRECT;
+        // No clipping here: the whole copy lands inside this surface or nothing does.
+        const LONG w = sr.right - sr.left;
+        const LONG h = sr.bottom - sr.top;
+        if (x > static_cast<DWORD>(width_) || y > static_cast<DWORD>(height_) ||
+            static_cast<LONG>(x) + w > width_ || static_cast<LONG>(y) + h > height_)
+            return DDERR_INVALIDRECT;
+        const bool keyed = (trans & DDBLTFAST_SRCCOLORKEY) != 0;
+        if (keyed && !src->has_src_key_)
+            return DDERR_INVALIDPARAMS;
+        const int bytes = bits_per_pixel(kind_) / 8;
+        std::lock_guard lk(src->blit_mutex_);
+        for (LONG row = 0; row < h; ++row) {
+            const BYTE* from = src->bits_ + static_cast<ptrdiff_t>(sr.top + row) * src->pitch_ +
+                               static_cast<ptrdiff_t>(sr.left) * bytes;
+            BYTE* to = bits_ + static_cast<ptrdiff_t>(y + row) * pitch_ + static_cast<ptrdiff_t>(x) * bytes;
+            if (!keyed) {
+                std::memmove(to, from, static_cast<size_t>(w) * bytes);
+                continue;
+            }
+            for (LONG col = 0; col < w; ++col) {
+                DWORD value = 0;
+                std::memcpy(&value, from + static_cast<ptrdiff_t>(col) * bytes, static_cast<size_t>(bytes));
+                if (!keyed_value(value, src->src_key_))
+                    std::memcpy(to + static_cast<ptrdiff_t>(col) * bytes, &value, static_cast<size_t>(bytes));
+            }
+        }
+        return DD_OK;
+    }
+
+    HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) override {
+        if (flags & DDCKEY_SRCBLT) {
+            has_src_key_ = key != nullptr;
+            if (key)
+                src_key_ = *key;
+            return DD_OK;
+        }
+        return (flags & DDCKEY_DESTOVERLAY) ? DD_OK : DDERR_INVALIDPARAMS;
+    }
+
+    HRESULT UpdateOverlay(RECT* sourceRect, IDirectDrawSurface7* dest, RECT* destRect, DWORD flags,
+                          DDOVERLAYFX* fx) override {
+        if (!overlay_)
+            return DDERR_NOTAOVERLAYSURFACE;
+        if (lost_.load())
+            return DDERR_SURFACELOST;
+        if (flags & DDOVER_HIDE) {
+            hide_overlay();
+            return DD_OK;
+        }
+        auto* target = static_cast<surface*>(dest);
+        if (!target || !target->primary_ || !destRect)
+            return DDERR_INVALIDPARAMS;
+        const RECT sr = sourceRect ? *sourceRect : RECT{0, 0, width_, height_};
+        const RECT dr = *destRect;
+        const auto mons = monitors();
+        if (target->monitor_ >= mons.size())
+            return DDERR_GENERIC;
+        const RECT& mon = mons[target->monitor_].rect;
+        // The overlay hardware scans out inside its monitor only.
+        if (!inside(sr, width_, height_) || !inside(dr, mon.right - mon.left, mon.bottom - mon.top))
+            return DDERR_INVALIDRECT;
+        const bool keyed_request = (flags & DDOVER_KEYDESTOVERRIDE) != 0;
+        if (keyed_request && !fx)
+            return DDERR_INVALIDPARAMS;
+        const HRESULT hr = place_overlay(sr, dr, target->monitor_, flags, keyed_request ? fx : nullptr);
+        if (hr == DD_OK)
+            all_screens_changed(); // outside the overlay lock: the views take their own
+        return hr;
+    }
+
+    HRESULT place_overlay(const RECT& sr, const RECT& dr, size_t monitor, DWORD flags,
+                          const DDOVERLAYFX* fx) {
+        std::lock_guard lk(g_overlay_mutex);
+        const auto& caps = g_overlay_caps;
+        const LONG sw = sr.right - sr.left;
+        const LONG dw = dr.right - dr.left;
+        const LONG dh = dr.bottom - dr.top;
+        const long ratio = static_cast<long>(dw) * 1000 / sw;
+        if (!caps.stretch && (dw != sw || dh != sr.bottom - sr.top))
+            return DDERR_UNSUPPORTED;
+        // The limits apply to the width, the direction the scaler's line buffer is made for.
+        if ((caps.min_stretch && ratio < static_cast<long>(caps.min_stretch)) ||
+            (caps.max_stretch && ratio > static_cast<long>(caps.max_stretch)))
+            return DDERR_INVALIDPARAMS;
+        auto misaligned = [](LONG value, DWORD a) { return a != 0 && value % static_cast<LONG>(a) != 0; };
+        if (misaligned(sr.left, caps.align_boundary_src) || misaligned(sw, caps.align_size_src) ||
+            misaligned(dr.left, caps.align_boundary_dest) || misaligned(dw, caps.align_size_dest))
+            return DDERR_XALIGN;
+        auto it = std::find_if(g_overlays.begin(), g_overlays.end(),
+                               [this](const overlay_record& o) { return o.s == this; });
+        if (it == g_overlays.end()) {
+            if (!(flags & DDOVER_SHOW))
+                return DD_OK; // moving a hidden overlay keeps it hidden
+            if (visible_overlays(monitor) >= caps.max_visible)
+                return DDERR_OUTOFCAPS;
+            g_overlays.push_back(overlay_record{this, sr, dr, monitor, false, {}});
+            it = std::prev(g_overlays.end());
+        }
+        it->source = sr;
+        it->dest = dr;
+        it->monitor = monitor;
+        // Without destination keying in hardware the overlay covers its whole rectangle.
+        it->keyed = fx != nullptr && caps.dest_colour_key;
+        it->key = fx ? fx->dckDestColorkey : DDCOLORKEY{};
+        return DD_OK;
+    }
+
+    // Puts the overlay's picture of the source rectangle over the keyed pixels of a window's layer
+    // inside the destination rectangle (layer coordinates). Called with g_overlay_mutex held.
+    void show_over(RECT sr, RECT dr, bool keyed, const DDCOLORKEY& key, const picture_view& layer) {
+        if (lost_.load() || !clip_pair(dr, sr, layer.width, layer.height))
+            return;
+        const int w = dr.right - dr.left;
+        const int h = dr.bottom - dr.top;
+        // libswscale's converters write whole blocks of 16 pixels: rows padded to them, and a spare row.
+        const int pitch = (w + 15) & ~15;
+        std::vector<DWORD> scaled(static_cast<size_t>(pitch) * (h + 1));
+        picture_view out;
+        out.kind = pixel_kind::rgb32;
+        out.width = w;
+        out.height = h;
+        out.plane[0] = reinterpret_cast<BYTE*>(scaled.data());
+        out.pitch[0] = pitch * 4;
+        {
+            std::lock_guard content(content_mutex_);
+            if (!scaler_.scale(view(), sr, out, RECT{0, 0, w, h}))
+                return;
+        }
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<DWORD*>(layer.plane[0] +
+                                                 static_cast<ptrdiff_t>(dr.top + y) * layer.pitch[0]) +
+                        dr.left;
+            const DWORD* from = scaled.data() + static_cast<size_t>(y) * pitch;
+            for (int x = 0; x < w; ++x) {
+                if (!keyed || keyed_value(row[x], key))
+                    row[x] = from[x] & 0xFFFFFFu;
+            }
+        }
+    }
+
     void lose() { lost_.store(true); }
     void make_primary_size(const RECT& mon) {
         width_ = mon.right - mon.left;
@@ -405,6 +601,24 @@ private:
         return v;
     }
 
+    bool is_shown() {
+        std::lock_guard lk(g_overlay_mutex);
+        return std::any_of(g_overlays.begin(), g_overlays.end(),
+                           [this](const overlay_record& o) { return o.s == this; });
+    }
+
+    void hide_overlay() {
+        bool was_shown = false;
+        {
+            std::lock_guard lk(g_overlay_mutex);
+            const auto before = g_overlays.size();
+            std::erase_if(g_overlays, [this](const overlay_record& o) { return o.s == this; });
+            was_shown = g_overlays.size() != before;
+        }
+        if (was_shown)
+            all_screens_changed();
+    }
+
     void describe(DDSURFACEDESC2* d) const {
         const DWORD size = d->dwSize;
         *d = DDSURFACEDESC2{};
@@ -414,7 +628,9 @@ private:
         d->dwHeight = static_cast<DWORD>(height_);
         d->lPitch = primary_ ? width_ * 4 : pitch_;
         d->ddpfPixelFormat = format_of(kind_);
-        d->ddsCaps.dwCaps = primary_ ? DDSCAPS_PRIMARYSURFACE : DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        d->ddsCaps.dwCaps = primary_   ? DDSCAPS_PRIMARYSURFACE
+                            : overlay_ ? DDSCAPS_OVERLAY | DDSCAPS_VIDEOMEMORY
+                                       : DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
     }
 
     std::atomic<ULONG> refs_{1};
@@ -433,6 +649,10 @@ private:
     std::atomic<bool> locked_{false};
     std::mutex blit_mutex_; // one conversion at a time out of this surface
     scaler scaler_;
+    bool overlay_ = false;
+    std::mutex content_mutex_; // an overlay's pixels, between the blits into it and the screen
+    bool has_src_key_ = false;
+    DDCOLORKEY src_key_{};
 };
 
 class device final : public IDirectDraw7 {
@@ -456,6 +676,33 @@ public:
                 c->dwSize = size;
             }
         }
+        if (driver) {
+            // Only the hardware has an overlay; the emulation layer reports none.
+            std::lock_guard lk(g_overlay_mutex);
+            const auto& o = g_overlay_caps;
+            if (o.overlay) {
+                driver->dwCaps |= DDCAPS_OVERLAY | DDCAPS_OVERLAYFOURCC | DDCAPS_COLORKEY;
+                driver->dwMaxVisibleOverlays = o.max_visible;
+                driver->dwCurrVisibleOverlays = visible_overlays(monitor_);
+            }
+            if (o.overlay && o.stretch) {
+                driver->dwCaps |= DDCAPS_OVERLAYSTRETCH;
+                driver->dwMinOverlayStretch = o.min_stretch;
+                driver->dwMaxOverlayStretch = o.max_stretch;
+            }
+            if (o.overlay && o.dest_colour_key)
+                driver->dwCKeyCaps |= DDCKEYCAPS_DESTOVERLAY;
+            auto align = [&](DWORD value, DWORD bit, DWORD& field) {
+                if (o.overlay && value) {
+                    driver->dwCaps |= bit;
+                    field = value;
+                }
+            };
+            align(o.align_boundary_src, DDCAPS_ALIGNBOUNDARYSRC, driver->dwAlignBoundarySrc);
+            align(o.align_size_src, DDCAPS_ALIGNSIZESRC, driver->dwAlignSizeSrc);
+            align(o.align_boundary_dest, DDCAPS_ALIGNBOUNDARYDEST, driver->dwAlignBoundaryDest);
+            align(o.align_size_dest, DDCAPS_ALIGNSIZEDEST, driver->dwAlignSizeDest);
+        }
         return DD_OK;
     }
     HRESULT CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** out, void*) override {
@@ -478,8 +725,16 @@ public:
             (desc->dwFlags & DDSD_PIXELFORMAT) ? kind_of(desc->ddpfPixelFormat) : pixel_kind::rgb32;
         if (k == pixel_kind::unknown)
             return DDERR_INVALIDPIXELFORMAT;
+        const bool overlay = (desc->ddsCaps.dwCaps & DDSCAPS_OVERLAY) != 0;
+        if (overlay) {
+            std::lock_guard lk(g_overlay_mutex);
+            if (!g_overlay_caps.overlay)
+                return DDERR_NOOVERLAYHW;
+            if (!(desc->dwFlags & DDSD_PIXELFORMAT) || !(desc->ddpfPixelFormat.dwFlags & DDPF_FOURCC))
+                return DDERR_INVALIDPIXELFORMAT; // the overlay scans out YUV only
+        }
         auto* s = new surface(monitor_, false);
-        HRESULT hr = s->create(desc->dwWidth, desc->dwHeight, k);
+        HRESULT hr = s->create(desc->dwWidth, desc->dwHeight, k, overlay);
         if (hr != DD_OK) {
             s->Release();
             return hr;
@@ -500,6 +755,38 @@ private:
 };
 
 } // namespace
+
+bool any_overlay_shown() {
+    std::lock_guard lk(g_overlay_mutex);
+    return !g_overlays.empty();
+}
+
+void compose_overlays(HWND hwnd, BYTE* bits, int width, int height, int stride) {
+    if (!bits || width <= 0 || height <= 0)
+        return;
+    std::lock_guard lk(g_overlay_mutex);
+    if (g_overlays.empty())
+        return;
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    const auto mons = monitors();
+    picture_view layer;
+    layer.kind = pixel_kind::rgb32;
+    layer.width = width;
+    layer.height = height;
+    layer.plane[0] = bits;
+    layer.pitch[0] = stride;
+    for (const auto& o : g_overlays) {
+        if (o.monitor >= mons.size())
+            continue;
+        const RECT& mon = mons[o.monitor].rect;
+        const LONG dx = mon.left - origin.x;
+        const LONG dy = mon.top - origin.y;
+        const RECT dr{o.dest.left + dx, o.dest.top + dy, o.dest.right + dx, o.dest.bottom + dy};
+        o.s->show_over(o.source, dr, o.keyed, o.key, layer);
+    }
+}
+
 } // namespace media::detail
 
 using namespace media::detail;
@@ -611,6 +898,23 @@ void lose_all_surfaces() {
     std::lock_guard lk(g_surfaces_mutex);
     for (surface* s : g_surfaces)
         s->lose();
+}
+
+void set_overlay_caps(const overlay_caps& caps) {
+    std::lock_guard lk(g_overlay_mutex);
+    g_overlay_caps = caps;
+}
+
+void reset_overlay_caps() {
+    set_overlay_caps(overlay_caps{});
+}
+
+std::vector<overlay_state> shown_overlays() {
+    std::lock_guard lk(g_overlay_mutex);
+    std::vector<overlay_state> out;
+    for (const auto& o : g_overlays)
+        out.push_back(overlay_state{o.source, o.dest, o.monitor, o.keyed, o.key});
+    return out;
 }
 
 } // namespace media::testing

@@ -21,7 +21,7 @@ namespace {
 // Paints the layer over the window's view; the mouse goes through to the view.
 class screen_view final : public QWidget {
 public:
-    explicit screen_view(QWidget* parent) : QWidget(parent) {
+    screen_view(QWidget* parent, HWND hwnd) : QWidget(parent), hwnd_(hwnd) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         parent->installEventFilter(this);
@@ -40,11 +40,20 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!target.bits)
             return;
+        QImage shown(target.bits, target.width, target.height, target.stride, QImage::Format_RGB32);
+        if (any_overlay_shown()) {
+            // Overlays go over a copy: the layer keeps the primary's own pixels for the next composition.
+            shown = shown.copy();
+            compose_overlays(hwnd_, shown.bits(), shown.width(), shown.height(),
+                             static_cast<int>(shown.bytesPerLine()));
+        }
         QPainter p(this);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QPoint(0, 0),
-                    QImage(target.bits, target.width, target.height, target.stride, QImage::Format_RGB32));
+        p.drawImage(QPoint(0, 0), shown);
     }
+
+private:
+    HWND hwnd_;
 };
 
 struct layer {
@@ -78,7 +87,7 @@ bool screen_of(HWND hwnd, screen_target& out) {
     layer& l = g_layers[hwnd];
     if (!l.view && on_ui_thread()) {
         if (QWidget* v = ui::view_of(hwnd)) {
-            l.view = new screen_view(v); // owned by the window's view, goes with it
+            l.view = new screen_view(v, hwnd); // owned by the window's view, goes with it
             QObject::connect(v, &QObject::destroyed, [hwnd] {
                 std::lock_guard lk2(g_mutex);
                 auto it = g_layers.find(hwnd);
@@ -115,22 +124,38 @@ void screen_changed(HWND hwnd) {
         QMetaObject::invokeMethod(it->second.view.data(), "update", Qt::QueuedConnection);
 }
 
+void all_screens_changed() {
+    std::lock_guard lk(g_mutex);
+    for (auto& [hwnd, l] : g_layers) {
+        if (!l.view)
+            continue;
+        if (on_ui_thread())
+            l.view->update();
+        else
+            QMetaObject::invokeMethod(l.view.data(), "update", Qt::QueuedConnection);
+    }
+}
+
 } // namespace media::detail
 
 namespace media {
 
 bool presented_pixels(HWND hwnd, std::vector<DWORD>& rows, int& width, int& height) {
-    std::lock_guard lk(detail::g_mutex);
-    auto it = detail::g_layers.find(hwnd);
-    if (it == detail::g_layers.end() || !it->second.target.bits)
-        return false;
-    const auto& t = it->second.target;
-    width = t.width;
-    height = t.height;
-    rows.resize(static_cast<size_t>(t.width) * t.height);
-    for (int y = 0; y < t.height; ++y)
-        std::memcpy(&rows[static_cast<size_t>(y) * t.width], t.bits + static_cast<size_t>(y) * t.stride,
-                    static_cast<size_t>(t.width) * 4);
+    {
+        std::lock_guard lk(detail::g_mutex);
+        auto it = detail::g_layers.find(hwnd);
+        if (it == detail::g_layers.end() || !it->second.target.bits)
+            return false;
+        const auto& t = it->second.target;
+        width = t.width;
+        height = t.height;
+        rows.resize(static_cast<size_t>(t.width) * t.height);
+        for (int y = 0; y < t.height; ++y)
+            std::memcpy(&rows[static_cast<size_t>(y) * t.width], t.bits + static_cast<size_t>(y) * t.stride,
+                        static_cast<size_t>(t.width) * 4);
+    }
+    // What the screen shows: the overlays over the primary's pixels.
+    detail::compose_overlays(hwnd, reinterpret_cast<BYTE*>(rows.data()), width, height, width * 4);
     return true;
 }
 

@@ -18,5 +18,10 @@ struct screen_target {
 bool screen_of(HWND hwnd, screen_target& out);
 // Shows what was written.
 void screen_changed(HWND hwnd);
+// Shows every window's layer again (an overlay moved, came or went).
+void all_screens_changed();
+// Puts the overlays the screen shows over a copy of a window's layer (the overlay part of the device).
+void compose_overlays(HWND hwnd, BYTE* bits, int width, int height, int stride);
+bool any_overlay_shown();
 
 } // namespace media::detail

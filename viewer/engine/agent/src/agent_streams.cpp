@@ -178,12 +178,12 @@ int zuDVRAgent::searchThreadEntry(GThread* thread, void* data) {
 
 int zuDVRAgent::fetchLive(dvr_frame_info& video, dvr_frame_info& raw, int colour) {
     if (!isH264()) {
-        return dvrGetFrameEx(m_handle, m_liveA.data(), &video, m_liveRaw.data(), &raw, colour, 0, 100);
+        return dvrGetFrameEx(m_handle, m_live.a.data(), &video, m_live.raw.data(), &raw, colour, 0, 100);
     }
     _sZRV_FRAME_INFO sdkRaw{};
     _sZRV_FRAME_INFO sdkVideo{};
-    if (tirvan_getFrame(m_handle, &sdkRaw, reinterpret_cast<char*>(m_liveRaw.data()), &sdkVideo,
-                        reinterpret_cast<char*>(m_liveA.data()), 0) != 0) {
+    if (tirvan_getFrame(m_handle, &sdkRaw, reinterpret_cast<char*>(m_live.raw.data()), &sdkVideo,
+                        reinterpret_cast<char*>(m_live.a.data()), 0) != 0) {
         return 1;
     }
     video = agent_frames::frame_info_from(sdkVideo, true);
@@ -193,12 +193,12 @@ int zuDVRAgent::fetchLive(dvr_frame_info& video, dvr_frame_info& raw, int colour
 
 int zuDVRAgent::fetchPlayback(dvr_frame_info& info, int colour) {
     if (!isH264()) {
-        return dvrGetFrame(m_handle, m_searchA.data(), &info, colour, 1, 100);
+        return dvrGetFrame(m_handle, m_search.a.data(), &info, colour, 1, 100);
     }
     _sZRV_FRAME_INFO sdkRaw{};
     _sZRV_FRAME_INFO sdkVideo{};
-    if (tirvan_getFrame(m_handle, &sdkRaw, reinterpret_cast<char*>(m_searchRaw.data()), &sdkVideo,
-                        reinterpret_cast<char*>(m_searchA.data()), 0) != 0) {
+    if (tirvan_getFrame(m_handle, &sdkRaw, reinterpret_cast<char*>(m_search.raw.data()), &sdkVideo,
+                        reinterpret_cast<char*>(m_search.a.data()), 0) != 0) {
         return 1;
     }
     info = agent_frames::frame_info_from(sdkVideo, true);
@@ -349,12 +349,13 @@ void zuDVRAgent::drawFrame(zuAgentOwner& owner, const dvr_frame_info& info, cons
                 if (m_settings.company_code == company_resolution_names) {
                     w = w == 352 ? 360 : w == 702 ? 720 : w;
                 }
+                // Live layouts other than the square grids of up to 16 tiles leave no room for it.
                 if (live && !draw->isFullScreen() && draw->getDivision() >= 5) {
-                    text = u" ";
+                    std::snprintf(buffer, sizeof buffer, " ");
                 } else {
                     std::snprintf(buffer, sizeof buffer, "%dx%d ", w, info.height);
-                    text = ascii(buffer);
                 }
+                text = ascii(buffer);
             }
             set_line(*draw, tile, 3, text, white);
         }
@@ -412,7 +413,7 @@ void zuDVRAgent::saveLive(agent_live_sink& sink, dvr_frame_info& raw, const BYTE
                           int decodedLength) {
     if (!isH264()) {
         if (dvrToModel(m_model) == 8) {
-            sink.write_frame(raw, m_liveRaw.data(), 8, m_model);
+            sink.write_frame(raw, m_live.raw.data(), 8, m_model);
         }
         return;
     }
@@ -422,38 +423,47 @@ void zuDVRAgent::saveLive(agent_live_sink& sink, dvr_frame_info& raw, const BYTE
             decodedInfo.size = static_cast<std::uint32_t>(decodedLength);
             sink.write_frame(decodedInfo, decoded, 1024, m_model);
         } else {
-            sink.write_frame(raw, m_liveRaw.data(), 1024, m_model);
+            sink.write_frame(raw, m_live.raw.data(), 1024, m_model);
         }
         return;
     }
     if (raw.width == 704 || raw.width == 352) {
-        sink.write_frame(raw, m_liveRaw.data(), 1024, m_model);
+        sink.write_frame(raw, m_live.raw.data(), 1024, m_model);
     }
 }
 
 // --- the threads ---
 
+int zuDVRAgent::beginRound(stream_buffers& buffers, bool live, int& output) {
+    ensure(buffers.a, picture_bytes);
+    ensure(buffers.b, picture_bytes);
+    ensure(buffers.raw, raw_bytes);
+    if (!buffers.audio) {
+        buffers.audio = std::make_unique<g723_decoder>();
+    }
+    zuAgentOwner* owner = m_owner;
+    if (m_state == STATE_IDLE || m_stopRequest || owner == nullptr) {
+        gthread_sleep(500);
+        return -1;
+    }
+    output = owner->get_video_output();
+    const int colour = colour_for_output(output, live);
+    if (colour < 0) {
+        gthread_sleep(1);
+    }
+    return colour;
+}
+
 int zuDVRAgent::liveThread(GThread* thread) {
     text_memory memory;
     for (;;) {
         thread->checkCancel();
-        ensure(m_liveA, picture_bytes);
-        ensure(m_liveB, picture_bytes);
-        ensure(m_liveRaw, raw_bytes);
-        if (!m_liveAudio) {
-            m_liveAudio = std::make_unique<g723_decoder>();
+        int output = 0;
+        const int colour = beginRound(m_live, true, output);
+        if (colour < 0) {
+            continue;
         }
         zuAgentOwner* owner = m_owner;
-        if (m_state == STATE_IDLE || m_stopRequest || owner == nullptr) {
-            gthread_sleep(500);
-            continue;
-        }
-        const int output = owner->get_video_output();
-        const int colour = colour_for_output(output, true);
-        if (colour < 0) {
-            gthread_sleep(1);
-            continue;
-        }
         dvr_frame_info video{};
         dvr_frame_info raw{};
         const int fetched = fetchLive(video, raw, colour);
@@ -475,8 +485,8 @@ int zuDVRAgent::liveThread(GThread* thread) {
         const bool audio = video.kind == FENRIX_KIND_AUDIO && video.size != 0 && video.size <= picture_bytes;
         const bool wanted = audio && audioWanted(*owner, video, true);
         if (audio && isH264() && g723_decoder::decodesModel(m_model) && (sink != nullptr || wanted)) {
-            decodedLength = decodeAudio(video, m_liveA.data(), m_liveDecoded, *m_liveAudio);
-            decoded = m_liveDecoded.data();
+            decodedLength = decodeAudio(video, m_live.a.data(), m_live.decoded, *m_live.audio);
+            decoded = m_live.decoded.data();
         }
         if (sink != nullptr) {
             saveLive(*sink, raw, decoded, decodedLength);
@@ -487,13 +497,13 @@ int zuDVRAgent::liveThread(GThread* thread) {
                 continue;
             }
             updateTileText(*owner);
-            if (const BYTE* picture = preparePicture(video, m_liveA.data(), m_liveB.data(), output, true)) {
+            if (const BYTE* picture = preparePicture(video, m_live.a.data(), m_live.b.data(), output, true)) {
                 drawFrame(*owner, video, picture, true, memory);
             }
         } else if (wanted) {
             if (nZuLib::nZuVfw::zuDXSound* sound = owner->get_sound()) {
                 decoded != nullptr ? sound->play(decoded, decodedLength, 1)
-                                   : sound->play(m_liveA.data(), static_cast<int>(video.size), 1);
+                                   : sound->play(m_live.a.data(), static_cast<int>(video.size), 1);
             }
         }
     }
@@ -507,23 +517,12 @@ int zuDVRAgent::searchThread(GThread* thread) {
     bool newReference = true;
     for (;;) {
         thread->checkCancel();
-        ensure(m_searchA, picture_bytes);
-        ensure(m_searchB, picture_bytes);
-        ensure(m_searchRaw, raw_bytes);
-        if (!m_searchAudio) {
-            m_searchAudio = std::make_unique<g723_decoder>();
+        int output = 0;
+        const int colour = beginRound(m_search, false, output);
+        if (colour < 0) {
+            continue;
         }
         zuAgentOwner* owner = m_owner;
-        if (m_state == STATE_IDLE || m_stopRequest || owner == nullptr) {
-            gthread_sleep(500);
-            continue;
-        }
-        const int output = owner->get_video_output();
-        const int colour = colour_for_output(output, false);
-        if (colour < 0) {
-            gthread_sleep(1);
-            continue;
-        }
         dvr_frame_info info{};
         if (fetchPlayback(info, colour) != 0) {
             gthread_sleep(1);
@@ -536,10 +535,10 @@ int zuDVRAgent::searchThread(GThread* thread) {
             nZuLib::nZuVfw::zuDXSound* sound = owner->get_sound();
             if (sound != nullptr && audioWanted(*owner, info, false)) {
                 if (isH264() && g723_decoder::decodesModel(m_model)) {
-                    const int n = decodeAudio(info, m_searchA.data(), m_searchDecoded, *m_searchAudio);
-                    sound->play(m_searchDecoded.data(), n, 1);
+                    const int n = decodeAudio(info, m_search.a.data(), m_search.decoded, *m_search.audio);
+                    sound->play(m_search.decoded.data(), n, 1);
                 } else {
-                    sound->play(m_searchA.data(), static_cast<int>(info.size), 1);
+                    sound->play(m_search.a.data(), static_cast<int>(info.size), 1);
                 }
             }
             continue;
@@ -579,7 +578,7 @@ int zuDVRAgent::searchThread(GThread* thread) {
             }
             updateTileText(*owner);
             if (const BYTE* picture =
-                    preparePicture(info, m_searchA.data(), m_searchB.data(), output, false)) {
+                    preparePicture(info, m_search.a.data(), m_search.b.data(), output, false)) {
                 drawFrame(*owner, info, picture, false, memory);
             }
             hasData[info.channel] = 1;

@@ -1,4 +1,5 @@
 #include "agent_fixture.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +316,30 @@ TEST_F(agent_record_maps, maps_from_time_lines) {
     EXPECT_EQ(map[1 * 96 + 10], 1);
     EXPECT_EQ(std::count(map, map + zuDVRAgent::RECORD_MAP_SIZE, 1), 1);
     h.close();
+}
+
+TEST_F(agent_fixture, mpeg4_archive_download_reaches_fenrix_and_reports_each_channel) {
+    test_support::temp_folder folder("agent_backup");
+    zuDVRAgent& a = connect(0);
+    EXPECT_EQ(a.stopSearchBackup(), FENRIX_ERR_NO_DATA) << "none runs";
+    _sZRV_SEARCHBACKUP request{};
+    for (int ch : {1, 3}) {
+        _sZRV_BACKUP_CHANNEL& c = request.channel[ch];
+        a.time().toTime(1700000000, c.start, zuXTime::TIME_EXACT);
+        a.time().toTime(1700003600, c.end, zuXTime::TIME_EXACT);
+        c.video_on = 1;
+        std::snprintf(c.folder, sizeof c.folder, "%s", folder.path().c_str());
+        std::snprintf(c.file_name, sizeof c.file_name, "C%d.avi", ch);
+    }
+    ASSERT_EQ(a.startSearchBackup(&request), 0);
+    for (int ch : {1, 3}) {
+        ASSERT_TRUE(window.wait_for(FENRIX_WM_DVR_NOTIFY));
+        EXPECT_EQ(window.seen.back().wParam, FENRIX_NOTIFY_BACKUP_DONE);
+        EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(window.seen.back().lParam)), ch);
+        EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(window.seen.back().lParam)), a.handle());
+        EXPECT_FALSE(folder.contents("C" + std::to_string(ch) + ".avi").empty());
+    }
+    EXPECT_EQ(a.stopSearchBackup(), 0);
 }
 
 } // namespace

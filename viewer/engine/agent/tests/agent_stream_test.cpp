@@ -39,7 +39,9 @@ public:
     nZuLib::nZuDraw::zuIDraw* get_draw() override { return draw; }
     zuDisplayEx* get_display() override { return display; }
     zuDXSound* get_sound() override { return sound; }
-    const BYTE* get_covert_picture(bool) override { return nullptr; }
+    const BYTE* get_covert_picture(bool second) override {
+        return second && !covert.empty() ? covert.data() : nullptr;
+    }
     const std::u16string& no_data_text() override { return no_data; }
     HWND get_window() override { return window; }
 
@@ -57,6 +59,7 @@ public:
     zuDXSound* sound = nullptr;
     HWND window = nullptr;
     std::u16string no_data = u"No Data";
+    std::vector<BYTE> covert; // the second covert picture, in the back end's form
 };
 
 // Luma the recorders paint: the MPEG-4 clip's first picture (a ramp and a bright box) and the
@@ -287,6 +290,34 @@ TEST_P(agent_streams, live_pictures_and_texts_of_both_recorders_reach_their_tile
     EXPECT_FALSE(m.liveRunning());
     h.stopLiveStream();
     EXPECT_FALSE(h.liveRunning());
+}
+
+TEST_P(agent_streams, covert_tiles_and_crowded_layouts_hide_their_texts) {
+    const wall_test::rgb red{220, 20, 20};
+    owner.covert = wall_test::picture(GetParam(), 320, 240, red);
+    wall->setDivision(nZuLib::nZuDraw::div_36, 0, 0, 1);
+    show(0, 0, 0, u"MP4", u"Cam1");
+    records[0].covert = 1;
+    for (int line : {0, 1, 3}) {
+        wall->setText(0, line, u"x", 0); // the agent must clear them
+    }
+    show(1, 0, 1, u"MP4", u"Cam2");
+    zuDVRAgent& m = add(0, 0, mpeg4.port());
+    ASSERT_EQ(m.playLiveStream(0x3, 0, 0), 0);
+    ASSERT_TRUE(test_support::wait_pumping(
+        [&] { return !wall->tileText(1, 1).empty() && !wall->tileText(0, 4).empty(); }));
+    m.stopLiveStream();
+    EXPECT_EQ(wall->tileText(0, 4), u"COVERT");
+    for (int line : {0, 1, 3}) {
+        EXPECT_EQ(wall->tileText(0, line), u"") << line;
+    }
+    EXPECT_EQ(wall->tileText(1, 0), u"MP4 [ Cam2 ]");
+    EXPECT_EQ(wall->tileText(1, 3), u" ") << "no room for the size in 36 tiles";
+    wall->present();
+    RECT r{};
+    wall->getTileRect(&r, 0);
+    EXPECT_TRUE(
+        wall_test::near(wall_test::shown(host, (r.left + r.right) / 2, (r.top + r.bottom) / 2 + 8), red, 24));
 }
 
 TEST_P(agent_streams, only_the_selected_tile_is_heard) {

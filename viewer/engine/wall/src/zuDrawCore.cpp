@@ -90,6 +90,38 @@ void zuDrawCore::layout_visible() {
         table_.positions[p].rect = layout_tile(division_, p, w, h);
 }
 
+bool zuDrawCore::draw_in_slot(int position, int width, int height, const BYTE* picture,
+                              const std::function<bool(int buffer, const RECT& dst, const RECT& src)>& draw) {
+    picture_slot slot(*this);
+    if (!in_table(position) || !picture || width <= 0 || height <= 0 || width > picture_max_width ||
+        height > picture_max_height) {
+        set_error(draw_not_drawn);
+        return false;
+    }
+    const int index = take_buffer();
+    if (index < 0) {
+        set_error(draw_not_drawn);
+        return false;
+    }
+    bool drawn = false;
+    {
+        lock_t lk(wall_lock_);
+        const int tile = table_.positions[position].tile;
+        const int shown_at = table_.tiles[tile].position;
+        if (ready() && shown_at >= first_position_ && shown_at <= last_position_) {
+            auto& t = table_.tiles[tile];
+            const RECT dst = table_.positions[position].rect;
+            const RECT src = zoom_source(width, height, dst.right - dst.left, dst.bottom - dst.top, t.zoom,
+                                         t.zoom_dx, t.zoom_dy);
+            drawn = draw(index, dst, src);
+        }
+    }
+    give_buffer(index);
+    if (!drawn)
+        set_error(draw_not_drawn);
+    return drawn;
+}
+
 int zuDrawCore::take_buffer() {
     for (unsigned i = 0; i < buffer_count_; ++i) {
         bool expected = false;
@@ -158,6 +190,7 @@ bool zuDrawCore::setText(int position, int line, const WCHAR* text, COLORREF col
         return true;
     std::memcpy(tile.text[line], cut, sizeof cut);
     tile.text_colour[line] = colour;
+    after_text_change(position);
     return true;
 }
 
@@ -284,7 +317,7 @@ void zuDrawCore::selectTile(int position, int value, int keep, int redraw_wall) 
         }
     }
     if (redraw_wall)
-        present();
+        after_select();
 }
 
 int zuDrawCore::selectAt(int x, int y, int value, int keep) {
@@ -358,7 +391,7 @@ void zuDrawCore::setFontSize(BYTE size) {
         make_font();
     }
     if (ready_.load())
-        redraw();
+        after_font_change();
 }
 
 void zuDrawCore::clearWall() {
@@ -401,7 +434,7 @@ void zuDrawCore::swapTiles(int a, int b) {
     std::swap(pa.tile, pb.tile);
     table_.tiles[pa.tile].position = a;
     table_.tiles[pb.tile].position = b;
-    redraw();
+    after_swap(a, b);
 }
 
 tile_info* zuDrawCore::getTileInfo(int position) {
@@ -597,7 +630,7 @@ void zuDrawCore::resetTiles(int kind, COLORREF colour) {
                 c = colour;
         }
     }
-    redraw();
+    after_reset();
 }
 
 bool zuDrawCore::isSingle() {
@@ -655,7 +688,7 @@ void zuDrawCore::draw_texts(HDC dc, int position, unsigned line_mask, int cut0, 
     }
 }
 
-void zuDrawCore::draw_outlines(HDC dc, int w, int h) {
+void zuDrawCore::draw_outlines(HDC dc, int w, int h, bool frames) {
     auto frame = [&](const RECT& o) {
         MoveToEx(dc, o.left, o.top, nullptr);
         LineTo(dc, o.right, o.top);
@@ -673,7 +706,7 @@ void zuDrawCore::draw_outlines(HDC dc, int w, int h) {
             frame(outline_of(table_.positions[p].rect, w, h));
     }
     SelectObject(dc, selection);
-    for (int p = first_position_; p <= last_position_ && p < wall_positions; ++p) {
+    for (int p = first_position_; frames && p <= last_position_ && p < wall_positions; ++p) {
         if (table_.tiles[table_.positions[p].tile].selected)
             frame(outline_of(table_.positions[p].rect, w, h));
     }

@@ -75,7 +75,11 @@ protected:
         return wall_test::shown(hwnd_, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
     kind k() const { return GetParam(); }
-    int not_drawn() const { return k() == kind::ddraw ? draw_not_drawn : draw_gdi_not_ready; }
+    int not_drawn() const { return k() == kind::gdi ? draw_gdi_not_ready : draw_not_drawn; }
+    // Only the overlay answers false for a picture it did not draw.
+    bool undrawn_result() const { return k() != kind::overlay; }
+    // The overlay's capture converts its YUV pixels itself, a little apart from the screen's converter.
+    int capture_tolerance() const { return k() == kind::overlay ? 16 : 12; }
 
     HWND hwnd_ = nullptr;
     std::unique_ptr<zuDrawCore> wall_;
@@ -85,7 +89,7 @@ TEST_P(WallPixels, AKnownPictureLandsInItsTile) {
     EXPECT_TRUE(wall_test::draw(*wall_, k(), 5, 352, 240, red));
     EXPECT_EQ(wall_->getLastError(), 0);
     EXPECT_TRUE(wall_test::draw(*wall_, k(), 10, 352, 240, blue));
-    wall_->present();
+    wall_test::show(*wall_);
     EXPECT_TRUE(wall_test::near(at_centre(5), red)) << std::hex << at_centre(5);
     EXPECT_TRUE(wall_test::near(at_centre(10), blue)) << std::hex << at_centre(10);
     EXPECT_TRUE(wall_test::near(at_centre(6), black)) << std::hex << at_centre(6);
@@ -95,22 +99,22 @@ TEST_P(WallPixels, AKnownPictureLandsInItsTile) {
     // The wall follows its tiles when they move.
     wall_->swapTiles(5, 0);
     wall_test::draw(*wall_, k(), 0, 352, 240, red);
-    wall_->present();
+    wall_test::show(*wall_);
     EXPECT_TRUE(wall_test::near(at_centre(0), red));
 }
 
 TEST_P(WallPixels, PicturesOutsideTheVisibleRangeOrWithVideoHidden) {
     wall_->setDivision(div_4, 0, 0, 1);
-    EXPECT_TRUE(wall_test::draw(*wall_, k(), 5, 64, 48, red));
+    EXPECT_EQ(wall_test::draw(*wall_, k(), 5, 64, 48, red), undrawn_result());
     EXPECT_EQ(wall_->getLastError(), not_drawn());
     wall_->showVideo(false);
     EXPECT_TRUE(wall_test::draw(*wall_, k(), 1, 64, 48, red));
     EXPECT_EQ(wall_->getLastError(), 0);
-    wall_->present();
+    wall_test::show(*wall_);
     EXPECT_TRUE(wall_test::near(at_centre(1), black));
     wall_->showVideo(true);
     EXPECT_TRUE(wall_test::draw(*wall_, k(), 1, 64, 48, red));
-    wall_->present();
+    wall_test::show(*wall_);
     EXPECT_TRUE(wall_test::near(at_centre(1), red));
 }
 
@@ -119,11 +123,11 @@ TEST_P(WallPixels, LargePicturesGrowTheBuffersOrAreRefused) {
     wall_->setDivision(div_single, 0, 1, 1);
     EXPECT_TRUE(wall_test::draw(*wall_, k(), 0, 1920, 1080, blue));
     EXPECT_EQ(wall_->getLastError(), 0);
-    wall_->present();
+    wall_test::show(*wall_);
     EXPECT_TRUE(wall_test::near(at_centre(0), blue));
-    EXPECT_TRUE(wall_test::draw(*wall_, k(), 0, 2000, 2000, red));
+    EXPECT_EQ(wall_test::draw(*wall_, k(), 0, 2000, 2000, red), undrawn_result());
     EXPECT_EQ(wall_->getLastError(), draw_not_drawn);
-    wall_->present();
+    wall_test::show(*wall_);
     EXPECT_TRUE(wall_test::near(at_centre(0), blue));
 }
 
@@ -132,7 +136,7 @@ TEST_P(WallPixels, TextLinesByTileCount) {
     auto line3_shown = [&](int division) {
         wall_->setDivision(division, 0, 0, 1);
         wall_->setText(0, 3, u"704x480", pure_green);
-        wall_->present();
+        wall_test::show(*wall_);
         RECT r = rect_of(0);
         RECT corner{(r.left + r.right) / 2, (r.top + r.bottom) / 2, r.right, r.bottom};
         return count_colour(hwnd_, corner, pure_green) > 0;
@@ -140,9 +144,9 @@ TEST_P(WallPixels, TextLinesByTileCount) {
     EXPECT_TRUE(line3_shown(div_4));
     EXPECT_TRUE(line3_shown(div_9));
     // DirectDraw leaves the resolution out from 10 tiles on (outside full screen) and all text at 64.
-    EXPECT_EQ(line3_shown(div_16), k() == kind::gdi);
-    EXPECT_EQ(line3_shown(div_36), k() == kind::gdi);
-    EXPECT_EQ(line3_shown(div_64), k() == kind::gdi);
+    EXPECT_EQ(line3_shown(div_16), k() != kind::ddraw);
+    EXPECT_EQ(line3_shown(div_36), k() != kind::ddraw);
+    EXPECT_EQ(line3_shown(div_64), k() != kind::ddraw);
 }
 
 TEST_P(WallPixels, LineZeroIsCutAtNineTilesOnlyUnderDirectDraw) {
@@ -150,7 +154,7 @@ TEST_P(WallPixels, LineZeroIsCutAtNineTilesOnlyUnderDirectDraw) {
     auto right_edge = [&](const std::u16string& text) {
         wall_->clearWall();
         wall_->setText(0, 0, text.c_str(), pure_green);
-        wall_->present();
+        wall_test::show(*wall_);
         return rightmost(hwnd_, rect_of(0), pure_green);
     };
     const int sixteen = right_edge(std::u16string(16, u'l'));
@@ -164,7 +168,7 @@ TEST_P(WallPixels, LineZeroIsCutAtNineTilesOnlyUnderDirectDraw) {
 
 TEST_P(WallPixels, CaptureOfATileAndOfTheWall) {
     wall_test::draw(*wall_, k(), 5, 352, 240, red);
-    wall_->present();
+    wall_test::show(*wall_);
     std::vector<BYTE> pixels(capture_pixel_limit + 64, 0xAB);
     BYTE header[capture_header_bytes] = {};
     ASSERT_TRUE(wall_->captureTile(5, header, pixels.data()));
@@ -180,7 +184,7 @@ TEST_P(WallPixels, CaptureOfATileAndOfTheWall) {
     EXPECT_EQ(h.biClrUsed, 0u);
     DWORD centre;
     std::memcpy(&centre, &pixels[(49 * 98 + 49) * 4], 4);
-    EXPECT_TRUE(wall_test::near(centre & 0xFFFFFF, red)) << std::hex << centre;
+    EXPECT_TRUE(wall_test::near(centre & 0xFFFFFF, red, capture_tolerance())) << std::hex << centre;
     EXPECT_EQ(pixels[98 * 98 * 4], 0xAB); // nothing past the rows
 
     ASSERT_TRUE(wall_->captureTile(-1, header, pixels.data()));
@@ -224,7 +228,7 @@ TEST_P(WallPixels, SnapshotFilesByExtension) {
     const auto dir = std::filesystem::temp_directory_path() / ("wall_snap_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     wall_test::draw(*wall_, k(), 0, 352, 240, red);
-    wall_->present();
+    wall_test::show(*wall_);
     ui::testing::driver d;
     const std::u16string png = (dir / "wall.png").u16string();
     const std::u16string upper = (dir / "WALL.JPG").u16string();
@@ -237,14 +241,14 @@ TEST_P(WallPixels, SnapshotFilesByExtension) {
     QImage saved(QString::fromStdU16String(png));
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.width(), 400);
-    EXPECT_TRUE(wall_test::near(saved.pixel(50, 50) & 0xFFFFFF, red));
+    EXPECT_TRUE(wall_test::near(saved.pixel(50, 50) & 0xFFFFFF, red, capture_tolerance()));
     QImage jpg(QString::fromStdU16String(upper));
     EXPECT_EQ(jpg.width(), 98);
     EXPECT_FALSE(std::filesystem::exists(dir / "wall.xyz"));
     std::filesystem::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, WallPixels, ::testing::Values(kind::ddraw, kind::gdi),
+INSTANTIATE_TEST_SUITE_P(EveryBackEnd, WallPixels, wall_test::all_back_ends,
                          [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
 
 TEST(WallGdi, A703By575WallComposes700By572) {
@@ -268,54 +272,67 @@ TEST(WallGdi, A703By575WallComposes700By572) {
     DestroyWindow(hwnd);
 }
 
-TEST(WallDDraw, LostSurfacesComeBackBlankAndDrawAgain) {
+// The two DirectDraw back ends alike: lost surfaces and a move to another monitor.
+class WallDirectDraw : public ::testing::TestWithParam<kind> {
+protected:
+    // Not drawn: DirectDraw still answers true, the overlay false.
+    bool undrawn_result() const { return GetParam() == kind::ddraw; }
+};
+
+TEST_P(WallDirectDraw, LostSurfacesComeBackBlankAndDrawAgain) {
+    const kind k = GetParam();
     HWND hwnd = wall_test::make_host(400, 400);
     {
-        zuDDraw wall(hwnd, 4, div_4, 1);
-        wall_test::draw(wall, kind::ddraw, 0, 352, 240, red);
-        wall.present();
+        auto wall = wall_test::make_wall(k, hwnd, div_4);
+        wall_test::draw(*wall, k, 0, 352, 240, red);
+        wall_test::show(*wall);
         ASSERT_TRUE(wall_test::near(wall_test::shown(hwnd, 100, 100), red));
         media::testing::lose_all_surfaces();
         // A picture cannot go into a lost surface.
-        wall_test::draw(wall, kind::ddraw, 0, 352, 240, blue);
-        EXPECT_EQ(wall.getLastError(), draw_not_drawn);
-        wall.present(); // restores
-        EXPECT_EQ(wall.getLastError(), 0);
-        wall.present();
+        EXPECT_EQ(wall_test::draw(*wall, k, 0, 352, 240, blue), undrawn_result());
+        EXPECT_EQ(wall->getLastError(), draw_not_drawn);
+        wall_test::show(*wall); // restores
+        EXPECT_EQ(wall->getLastError(), 0);
+        wall_test::show(*wall);
         EXPECT_TRUE(wall_test::near(wall_test::shown(hwnd, 100, 100), black));
-        wall_test::draw(wall, kind::ddraw, 0, 352, 240, blue);
-        EXPECT_EQ(wall.getLastError(), 0);
-        wall.present();
+        EXPECT_TRUE(wall_test::draw(*wall, k, 0, 352, 240, blue));
+        EXPECT_EQ(wall->getLastError(), 0);
+        wall_test::show(*wall);
         EXPECT_TRUE(wall_test::near(wall_test::shown(hwnd, 100, 100), blue));
     }
     DestroyWindow(hwnd);
 }
 
-TEST(WallDDraw, AMonitorChangeRebuildsOnTheOtherDevice) {
+TEST_P(WallDirectDraw, AMonitorChangeRebuildsOnTheOtherDevice) {
+    const kind k = GetParam();
     media::testing::set_monitors({RECT{0, 0, 800, 600}, RECT{800, 0, 1600, 600}});
     HWND hwnd = wall_test::make_host(400, 300, 100, 100);
     {
-        zuDDraw wall(hwnd, 4, div_4, 1);
-        wall_test::draw(wall, kind::ddraw, 0, 352, 240, red);
-        wall.present();
+        auto wall = wall_test::make_wall(k, hwnd, div_4);
+        wall_test::draw(*wall, k, 0, 352, 240, red);
+        wall_test::show(*wall);
         ASSERT_TRUE(wall_test::near(wall_test::shown(hwnd, 100, 75), red));
         MoveWindow(hwnd, 1000, 100, 400, 300, TRUE);
-        wall.present();
-        EXPECT_EQ(wall.getLastError(), 0);
+        wall_test::show(*wall);
+        EXPECT_EQ(wall->getLastError(), 0);
         EXPECT_TRUE(wall_test::near(wall_test::shown(hwnd, 100, 75), black)); // black until new pictures
-        wall_test::draw(wall, kind::ddraw, 0, 352, 240, blue);
-        wall.present();
+        wall_test::draw(*wall, k, 0, 352, 240, blue);
+        wall_test::show(*wall);
         EXPECT_TRUE(wall_test::near(wall_test::shown(hwnd, 100, 75), blue));
         // The full screen is the size of the monitor that shows the window.
-        wall.setFullScreen(true, nullptr);
+        wall->setFullScreen(true, nullptr);
         RECT r{};
-        wall.getTileRect(&r, 3);
+        wall->getTileRect(&r, 3);
         EXPECT_EQ(r.right, 800);
         EXPECT_EQ(r.bottom, 600);
     }
     DestroyWindow(hwnd);
     media::testing::set_monitors({});
 }
+
+INSTANTIATE_TEST_SUITE_P(BothDirectDrawBackEnds, WallDirectDraw,
+                         ::testing::Values(kind::ddraw, kind::overlay),
+                         [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
 
 TEST(WallDDraw, WithoutADeviceEveryOperationSaysNotReady) {
     HWND hwnd = wall_test::make_host(200, 200);

@@ -97,7 +97,7 @@ TEST_P(WallCore, StartsNumberedWithTileZeroSelected) {
     EXPECT_EQ(wall_->tileText(0, 0), u"01");
     EXPECT_EQ(wall_->tileText(63, 0), u"64");
     EXPECT_EQ(wall_->tileText(5, 1), u"");
-    EXPECT_EQ(wall_->getPixelFormat(), GetParam() == kind::ddraw ? 4 : 2);
+    EXPECT_EQ(wall_->getPixelFormat(), GetParam() == kind::gdi ? 2 : 4);
     EXPECT_EQ(wall_->getWindow(), hwnd_);
     EXPECT_EQ(wall_->getSelectedInfo(), nullptr);
 }
@@ -305,5 +305,5 @@ TEST_P(WallCore, RecordLookups) {
     EXPECT_EQ(wall_->getTileInfo(0), &infos_[9]);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, WallCore, ::testing::Values(kind::ddraw, kind::gdi),
+INSTANTIATE_TEST_SUITE_P(EveryBackEnd, WallCore, wall_test::all_back_ends,
                          [](const auto& info) { return std::string(wall_test::name_of(info.param)); });

@@ -4,6 +4,7 @@
 
 #include "wall/zuDDraw.h"
 #include "wall/zuGdi.h"
+#include "wall/zuOverlay.h"
 
 #include "media/ddraw.h"
 #include "ui/window.h"
@@ -40,12 +41,23 @@ inline HWND make_host(int w, int h, int x = 0, int y = 0) {
     return hwnd;
 }
 
-enum class kind { ddraw, gdi };
+enum class kind { ddraw, gdi, overlay };
+
+// The overlay's key as the main dialog gives it: red 10, green 0, blue 1.
+constexpr COLORREF overlay_key = 0x1000A;
 
 inline std::unique_ptr<nZuLib::nZuDraw::zuDrawCore> make_wall(kind k, HWND hwnd, int division = 4) {
     if (k == kind::ddraw)
         return std::make_unique<nZuLib::nZuDraw::zuDDraw>(hwnd, 4, division, 1);
+    if (k == kind::overlay)
+        return std::make_unique<nZuLib::nZuDraw::zuOverlay>(hwnd, 4, division, overlay_key, 1);
     return std::make_unique<nZuLib::nZuDraw::zuGdi>(hwnd, 2, division, 1);
+}
+
+// What the wall window's two timers do: compose (the overlay's primary), then present.
+inline void show(nZuLib::nZuDraw::zuIDraw& wall) {
+    wall.updateOverlay();
+    wall.present();
 }
 
 struct rgb {
@@ -55,7 +67,7 @@ struct rgb {
 // A w x h picture of one colour in the back end's format: I420 for DirectDraw, bottom-padded RGB24
 // rows (B, G, R) for GDI.
 inline std::vector<BYTE> picture(kind k, int w, int h, rgb c) {
-    if (k == kind::ddraw) {
+    if (k != kind::gdi) {
         // BT.601 limited range, as the converter reads it.
         const double y = 16 + (65.738 * c.r + 129.057 * c.g + 25.064 * c.b) / 256;
         const double u = 128 + (-37.945 * c.r - 74.494 * c.g + 112.439 * c.b) / 256;
@@ -105,7 +117,9 @@ inline bool near(DWORD got, rgb want, int tolerance = 12) {
 }
 
 inline const char* name_of(kind k) {
-    return k == kind::ddraw ? "ddraw" : "gdi";
+    return k == kind::ddraw ? "ddraw" : k == kind::gdi ? "gdi" : "overlay";
 }
+
+inline const auto all_back_ends = ::testing::Values(kind::ddraw, kind::gdi, kind::overlay);
 
 } // namespace wall_test

@@ -22,7 +22,7 @@ TEST_P(WallThreads, TwoDrawingThreadsWithThePresentTimer) {
     ASSERT_TRUE(window.SubclassWindow(s));
     auto wall = wall_test::make_wall(k, s, div_16);
     window.setDraw(wall.get());
-    window.startTimers(false);
+    window.startTimers(k == kind::overlay);
 
     const rgb colours[2] = {{200, 40, 40}, {40, 40, 200}};
     std::atomic<int> finished{0};
@@ -43,7 +43,7 @@ TEST_P(WallThreads, TwoDrawingThreadsWithThePresentTimer) {
     a.join();
     b.join();
     window.stopTimers();
-    wall->present();
+    wall_test::show(*wall);
     for (int p = 0; p < 16; ++p) {
         SCOPED_TRACE(p);
         RECT r{};
@@ -58,5 +58,5 @@ TEST_P(WallThreads, TwoDrawingThreadsWithThePresentTimer) {
     DestroyWindow(host);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, WallThreads, ::testing::Values(kind::ddraw, kind::gdi),
+INSTANTIATE_TEST_SUITE_P(EveryBackEnd, WallThreads, wall_test::all_back_ends,
                          [](const auto& info) { return std::string(wall_test::name_of(info.param)); });

@@ -236,7 +236,7 @@ std::vector<BYTE> camera_picture(kind k, int w, int h, int tile) {
     const rgb base{static_cast<BYTE>(60 + (tile * 53) % 180), static_cast<BYTE>(60 + (tile * 97) % 180),
                    static_cast<BYTE>(60 + (tile * 31) % 180)};
     std::vector<BYTE> p = wall_test::picture(k, w, h, base);
-    if (k == kind::ddraw) {
+    if (k != kind::gdi) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 BYTE& v = p[static_cast<size_t>(y) * w + x];
@@ -267,7 +267,8 @@ TEST_F(WallWindow, PicturesOfWalls) {
         {kind::ddraw, div_single, "zudisplayex_1"}, {kind::ddraw, div_4, "zudisplayex_4"},
         {kind::ddraw, div_16, "zudisplayex_16"},    {kind::ddraw, div_64, "zudisplayex_64"},
         {kind::ddraw, div_13, "zudisplayex_13"},    {kind::gdi, div_8, "zudisplayex_gdi_8"},
-        {kind::gdi, div_16, "zudisplayex_gdi_16"},
+        {kind::gdi, div_16, "zudisplayex_gdi_16"},  {kind::overlay, div_4, "zuoverlay_4"},
+        {kind::overlay, div_16, "zuoverlay_16"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,7 +290,7 @@ TEST_F(WallWindow, PicturesOfWalls) {
                 wall_->setText(p, 4, u"End Video", 0x0000FF);
         }
         wall_->selectTile(n > 1 ? 1 : 0, 1, 0, 0);
-        wall_->present();
+        wall_test::show(*wall_);
         QApplication::processEvents();
         auto file = ui::testing::driver::grab(host_, c.name);
         EXPECT_TRUE(std::filesystem::exists(file));

@@ -201,8 +201,13 @@ private:
     std::atomic<int> m_playbackAudio{1};
     // Each thread's own buffers, allocated by it when missing: picture A, picture B (woven or
     // converted), the frame as received, and its audio decoder and decoded block.
-    std::vector<BYTE> m_liveA, m_liveB, m_liveRaw, m_searchA, m_searchB, m_searchRaw;
-    std::vector<BYTE> m_liveDecoded, m_searchDecoded;
-    std::unique_ptr<g723_decoder> m_liveAudio, m_searchAudio;
+    struct stream_buffers {
+        std::vector<BYTE> a, b, raw, decoded;
+        std::unique_ptr<g723_decoder> audio;
+    };
+    stream_buffers m_live, m_search;
+    // The start of a thread's round: missing buffers allocated, then the colour form to fetch in
+    // (output set), or -1 when this round fetches nothing (the thread has paused).
+    int beginRound(stream_buffers& buffers, bool live, int& output);
     std::atomic<int> m_qualityMask{-1}; // the last picture-quality mask sent
 };

@@ -5,7 +5,7 @@
 
 #include "wall/zuDrawCore.h"
 
-#include "media/ddraw.h"
+#include "wall/ddraw_support.h"
 
 #include <vector>
 
@@ -24,7 +24,7 @@ public:
     void present() override;
 
     // The pixel-format table the constructor's argument indexes.
-    static DDPIXELFORMAT pixelFormatOf(int index);
+    static DDPIXELFORMAT pixelFormatOf(int index) { return dd_pixel_format(index); }
 
 protected:
     bool rebuild_composition() override;
@@ -34,25 +34,16 @@ protected:
     void after_flag_change(int which, bool on) override;
 
 private:
-    struct picture_surface {
-        IDirectDrawSurface7* surface = nullptr;
-        int width = 0;
-        int height = 0;
-    };
-
     bool initialise();
     void release_all();
-    bool create_picture_surface(picture_surface& p, int width, int height);
-    static void clear_surface(IDirectDrawSurface7* s);
     // The lines drawn at the current tile count, and line 0's cut.
     void texts_onto(IDirectDrawSurface7* s);
-    bool copy_picture(picture_surface& p, int width, int height, const BYTE* picture);
 
     IDirectDraw7* dd_ = nullptr;
     IDirectDrawSurface7* primary_ = nullptr;
     IDirectDrawClipper* clipper_ = nullptr;
     IDirectDrawSurface7* composition_ = nullptr;
-    std::vector<picture_surface> pictures_;
+    std::vector<dd_picture> pictures_;
     HMONITOR monitor_ = nullptr;
     RECT monitor_rect_{0, 0, 0, 0};
 };

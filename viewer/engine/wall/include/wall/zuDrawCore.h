@@ -7,6 +7,7 @@
 #include "wall/zuIDraw.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -103,14 +104,29 @@ protected:
     virtual void present_wall() = 0;
     // What turning a display flag does: DirectDraw redraws, GDI presents or clears.
     virtual void after_flag_change(int which, bool on) = 0;
+    // What follows a stored text line (under the wall lock), a tile reset, a swap, a redrawn
+    // selection and a new font; the overlay redraws its text surface and composes instead.
+    virtual void after_text_change(int /*position*/) {}
+    virtual void after_reset() { redraw(); }
+    virtual void after_swap(int /*a*/, int /*b*/) { redraw(); }
+    virtual void after_select() { present(); }
+    virtual void after_font_change() { redraw(); }
 
     bool begin_op(); // last error 0, or the not-ready code and false
     void set_error(int code) { last_error_.store(code); }
     bool ready() const { return ready_.load(); }
     void set_ready(bool r) { ready_.store(r); }
     // Clears the composed picture, then presents.
-    void redraw();
+    virtual void redraw();
     void layout_visible();
+
+    // What a DirectDraw back end's drawPicture does after the ready check: a picture slot, the
+    // checks, a free buffer, and under the wall lock, for a visible position while ready, draw with
+    // the buffer's index, the position's rectangle and the zoomed source window. True when drawn;
+    // otherwise last error 4 (pictures larger than a recorder sends are refused, so nothing is
+    // copied past a surface).
+    bool draw_in_slot(int position, int width, int height, const BYTE* picture,
+                      const std::function<bool(int buffer, const RECT& dst, const RECT& src)>& draw);
 
     // A free picture buffer's index (its busy flag set), -1 when all are busy.
     int take_buffer();
@@ -119,8 +135,9 @@ protected:
 
     // Texts of one position: lines in the mask, line 0 cut to cut0 characters (-1 none), shadows first.
     void draw_texts(HDC dc, int position, unsigned line_mask, int cut0, COLORREF shadow);
-    // Grid lines and selection frames over a composed picture of w x h.
-    void draw_outlines(HDC dc, int w, int h);
+    // Grid lines and, when asked, selection frames over a composed picture of w x h.
+    void draw_outlines(HDC dc, int w, int h, bool frames = true);
+    void make_font();
     // The area of a DC as the capture format, scaled down to the setup library's buffer when larger.
     static bool capture_area(HDC dc, const RECT& area, void* header, void* pixels);
     // The capture rectangle of a position (inset by one pixel) or of the whole composed picture.
@@ -163,7 +180,6 @@ protected:
 private:
     bool any_info() const;
     void rotate_locked(int count, bool forward);
-    void make_font();
 
     traits traits_;
     std::atomic<bool> ready_{false};

@@ -1,0 +1,107 @@
+#pragma once
+// Shared by the software DirectDraw tests: devices, surfaces, windows and pixel checks.
+#include "media/ddraw.h"
+
+#include "ui/window.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace ddraw_test {
+
+struct releaser {
+    template <class T> void operator()(T* p) const {
+        if (p)
+            p->Release();
+    }
+};
+template <class T> using ref = std::unique_ptr<T, releaser>;
+
+inline ref<IDirectDraw7> make_device(const GUID* guid = nullptr) {
+    void* obj = nullptr;
+    if (DirectDrawCreateEx(guid, &obj, IID_IDirectDraw7, nullptr) != DD_OK)
+        return nullptr;
+    return ref<IDirectDraw7>(static_cast<IDirectDraw7*>(obj));
+}
+
+inline ref<IDirectDrawSurface7> make_surface(IDirectDraw7* dd, int w, int h, const DDPIXELFORMAT* pf) {
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | (pf ? DDSD_PIXELFORMAT : 0);
+    d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    d.dwWidth = static_cast<DWORD>(w);
+    d.dwHeight = static_cast<DWORD>(h);
+    if (pf)
+        d.ddpfPixelFormat = *pf;
+    IDirectDrawSurface7* s = nullptr;
+    if (dd->CreateSurface(&d, &s, nullptr) != DD_OK)
+        return nullptr;
+    return ref<IDirectDrawSurface7>(s);
+}
+
+inline DDPIXELFORMAT fourcc(DWORD code) {
+    DDPIXELFORMAT pf{};
+    pf.dwSize = sizeof pf;
+    pf.dwFlags = DDPF_FOURCC;
+    pf.dwFourCC = code;
+    return pf;
+}
+
+inline DWORD pixel(IDirectDrawSurface7* s, int x, int y) {
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    if (s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK)
+        return 0xDEADBEEF;
+    DWORD v;
+    std::memcpy(&v, static_cast<BYTE*>(d.lpSurface) + y * d.lPitch + x * 4, 4);
+    s->Unlock(nullptr);
+    return v & 0xFFFFFF;
+}
+
+// A YV12 surface filled with one colour (Y, then V, then U planes).
+inline void fill_yv12(IDirectDrawSurface7* s, BYTE y, BYTE u, BYTE v) {
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    auto* base = static_cast<BYTE*>(d.lpSurface);
+    const size_t luma = static_cast<size_t>(d.lPitch) * d.dwHeight;
+    std::memset(base, y, luma);
+    std::memset(base + luma, v, luma / 4);
+    std::memset(base + luma * 5 / 4, u, luma / 4);
+    s->Unlock(nullptr);
+}
+
+inline bool near(DWORD got, DWORD want, int tol = 6) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) >
+            tol)
+            return false;
+    }
+    return true;
+}
+
+inline LRESULT plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProc(h, m, w, l);
+}
+
+inline HWND make_window(int x, int y, int w, int h) {
+    static const bool reg = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = plain_proc;
+        wc.lpszClassName = u"ddraw_test_window";
+        return RegisterClass(&wc) != 0;
+    }();
+    if (!reg)
+        return nullptr;
+    HWND hwnd = CreateWindowEx(0, u"ddraw_test_window", u"", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr,
+                               nullptr, nullptr, nullptr);
+    QApplication::processEvents();
+    return hwnd;
+}
+
+} // namespace ddraw_test
