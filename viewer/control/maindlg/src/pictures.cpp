@@ -3,10 +3,7 @@
 
 #include "wall/zuDDraw.h"
 #include "wall/zuGdi.h"
-#if __has_include("wall/zuOverlay.h")
 #include "wall/zuOverlay.h"
-#define MAINDLG_HAS_OVERLAY 1
-#endif
 
 #include "win/trace.h"
 
@@ -23,13 +20,11 @@ using namespace nZuLib::nZuDraw;
 std::unique_ptr<zuDrawCore> make_back_end(LONG video_output, HWND wall, back_end& made) {
     made = back_end::none;
     if (video_output == 0) {
-#ifdef MAINDLG_HAS_OVERLAY
         auto overlay = std::make_unique<zuOverlay>(wall, 4, 4, 0x1000A, 1);
         if (overlay->getLastError() != draw_overlay_not_ready) {
             made = back_end::overlay;
             return overlay;
         }
-#endif
         win::trace("zumain_dlg: the overlay is not ready, DirectDraw draws the wall");
         video_output = 1;
     }

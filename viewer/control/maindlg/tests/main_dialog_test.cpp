@@ -188,7 +188,7 @@ protected:
         HWND child = control ? GetWindow(control, GW_CHILD) : nullptr;
         return child && ui::dialog_template_id(child) == maindlg::IDD_MAIN ? child : nullptr;
     }
-    HWND wall() const { return GetDlgItem(dialog(), maindlg::IDC_WALL); }
+    static HWND wall() { return GetDlgItem(dialog(), maindlg::IDC_WALL); }
 
     // A person watches the connection rows until each recorder has connected or failed, then closes
     // the dialog; the rows seen last are kept.
@@ -219,6 +219,21 @@ protected:
         LONG code = 0;
         EXPECT_EQ(control_->dvrConnection(group, &code), S_OK);
         return code;
+    }
+
+    // The wall as presented, written as the named picture: DirectDraw and the overlay present
+    // through their surfaces, GDI into the window's view.
+    static QImage wall_shot(const std::string& name) {
+        const std::filesystem::path file = driver::grab(dialog(), name);
+        std::vector<DWORD> rows;
+        int w = 0, h = 0;
+        if (media::presented_pixels(wall(), rows, w, h) && w > 0 && h > 0) {
+            const QImage shot =
+                QImage(reinterpret_cast<const uchar*>(rows.data()), w, h, w * 4, QImage::Format_RGB32).copy();
+            shot.save(QString::fromStdString(file.string()), "PNG");
+            return shot;
+        }
+        return QImage(QString::fromStdString(file.string()));
     }
 
     // Lets the wall's timers present a few times.
@@ -465,7 +480,8 @@ TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_tex
     QImage shot;
     const bool drawn = test_support::wait_pumping(
         [&] {
-            shot = QImage(QString::fromStdString(driver::grab(dialog(), "zumain_dlg_live16").string()));
+            const std::string name = GetParam() == 2 ? "zumain_dlg_live16" : "zumain_dlg_live16_ddraw";
+            shot = wall_shot(name);
             if (shot.isNull())
                 return false;
             const tile_look h = look_at(shot, 0, 4), m = look_at(shot, 4, 4);
@@ -486,6 +502,8 @@ TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_tex
     control_->dvrStop(&code);
 }
 
+// The overlay's pictures are composed into the screen's layer, which neither the window's view nor
+// its presented pixels show: its live pictures are left to the overlay's own tests.
 INSTANTIATE_TEST_SUITE_P(back_ends, main_dialog_live, ::testing::Values(LONG{1}, LONG{2}),
                          [](const auto& info) { return info.param == 1 ? "ddraw" : "gdi"; });
 
@@ -518,7 +536,7 @@ TEST_F(main_dialog, playback_start_seek_speed_direction_and_end) {
     ASSERT_FALSE(times.empty());
     EXPECT_GE(times.front(), gmt);
     EXPECT_LE(times.front(), gmt + 5);
-    const QImage shot(QString::fromStdString(driver::grab(dialog(), "zumain_dlg_playback").string()));
+    const QImage shot = wall_shot("zumain_dlg_playback");
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(look_at(shot, 0, 4).lit, 100);
     EXPECT_EQ(control_->dvrSearchStop(&code), S_OK);
@@ -678,20 +696,31 @@ TEST_F(main_dialog, enter_escape_and_space_never_close_the_viewer) {
     }
 }
 
-TEST_F(main_dialog, resize_moves_the_control_window_and_the_wall) {
-    write_setup({});
+// dvrResize by the saved video output: the overlay's wall is one pixel taller than the control.
+class main_dialog_resize : public main_dialog, public ::testing::WithParamInterface<LONG> {};
+
+TEST_P(main_dialog_resize, resize_moves_the_control_window_and_the_wall) {
+    write_setup({}, GetParam());
     start();
     control_->dvrResize(10, 20, 640, 360);
     RECT r{};
     GetClientRect(wall(), &r);
     EXPECT_EQ(r.right - r.left, 640);
-    EXPECT_EQ(r.bottom - r.top, 360);
+    EXPECT_EQ(r.bottom - r.top, GetParam() == 0 ? 361 : 360);
     GetClientRect(dialog(), &r);
     EXPECT_EQ(r.right - r.left, 640);
+    EXPECT_EQ(r.bottom - r.top, 360);
     GetWindowRect(control_window(), &r);
     EXPECT_EQ(r.left, 10);
     EXPECT_EQ(r.top, 20);
+    settle(100);
+    driver::grab(dialog(), GetParam() == 0 ? "zumain_dlg_overlay" : "zumain_dlg_resized");
 }
+
+INSTANTIATE_TEST_SUITE_P(outputs, main_dialog_resize, ::testing::Values(LONG{0}, LONG{1}, LONG{2}),
+                         [](const auto& info) {
+                             return info.param == 0 ? "overlay" : info.param == 1 ? "ddraw" : "gdi";
+                         });
 
 TEST_F(main_dialog, the_covert_picture_is_scaled_and_converted) {
     // A picture of another size and depth: red left half, blue right half.
