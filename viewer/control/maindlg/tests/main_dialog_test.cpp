@@ -166,6 +166,13 @@ protected:
         container->Release();
         ASSERT_EQ(point_->Advise(&sink_, &cookie_), S_OK);
     }
+    // Started with the search mode stored before, as a host restores it.
+    void start_in_search_mode() {
+        create();
+        control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+        LONG code = 0;
+        ASSERT_EQ(control_->dvrStart(&code), S_OK);
+    }
     void start() {
         create();
         LONG code = 0;
@@ -509,10 +516,8 @@ INSTANTIATE_TEST_SUITE_P(back_ends, main_dialog_live, ::testing::Values(LONG{1},
 
 TEST_F(main_dialog, playback_start_seek_speed_direction_and_end) {
     write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
-    create();
-    control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    start_in_search_mode();
     LONG code = 0;
-    control_->dvrStart(&code);
     driver d;
     close_status_when_settled(d);
     ASSERT_EQ(connect(0), 4096);
@@ -568,10 +573,8 @@ TEST_F(main_dialog, search_mode_lays_an_eight_channel_recorder_on_nine_tiles) {
     sim::mpeg4_recorder small(eight);
     ASSERT_TRUE(small.start());
     write_setup({group_of(u"Small", {recorder_entry(u"Eight", small.port(), 0)})}, 2);
-    create();
-    control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    start_in_search_mode();
     LONG code = 0;
-    control_->dvrStart(&code);
     driver d;
     close_status_when_settled(d);
     ASSERT_EQ(connect(0), 4096);
@@ -645,10 +648,8 @@ INSTANTIATE_TEST_SUITE_P(streams, main_dialog_stop, ::testing::Values(0, 1, 2), 
 
 TEST_F(main_dialog, search_mode_asks_which_recorder_to_play) {
     write_setup(three_recorders());
-    create();
-    control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    start_in_search_mode();
     LONG code = 0;
-    control_->dvrStart(&code);
     driver d;
     close_status_when_settled(d);
     std::vector<std::u16string> offered;
