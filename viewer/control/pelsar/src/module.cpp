@@ -5,6 +5,8 @@
 #include "zumain.h"
 #include "zuplayer.h"
 
+#include "maindlg/zumain_dlg.h"
+
 #include "com/registry.h"
 #include "win/module.h"
 #include "settings/module_settings.h"
@@ -19,7 +21,8 @@ namespace {
 const viewer::module_settings module_settings_value =
     viewer::start_module_settings(reinterpret_cast<const void*>(&module_lock));
 com::module_lock module_lock_value;
-main_dialog_factory factory_value;
+// The real main dialog unless a host or a test installs another.
+main_dialog_factory factory_value = maindlg::make_main_dialog_factory(module_settings_value);
 
 com::class_factory zumain_factory(&zumain::create, module_lock_value);
 com::class_factory zuplayer_factory(&zuplayer::create, module_lock_value);
@@ -109,7 +112,8 @@ const main_dialog_factory& dialog_factory() {
 } // namespace pelsar
 
 void pelsar_set_main_dialog_factory(pelsar::main_dialog_factory* factory) {
-    pelsar::factory_value = factory ? *factory : pelsar::main_dialog_factory{};
+    pelsar::factory_value =
+        factory ? *factory : maindlg::make_main_dialog_factory(pelsar::module_settings_value);
 }
 
 DURVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {

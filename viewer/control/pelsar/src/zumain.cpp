@@ -5,7 +5,9 @@
 #include "module.h"
 #include "zumain_view.h"
 
+#include "settings/address_book.h"
 #include "settings/module_settings.h"
+#include "ui/window.h"
 #include "win/strconv.h"
 
 #include <algorithm>
@@ -247,7 +249,53 @@ zumain::zumain() : object(module_lock()) {
 }
 
 zumain::~zumain() {
+    if (window_ && IsWindow(window_))
+        DestroyWindow(window_);
     delete view_.data(); // the view is ours even while a host holds it
+}
+
+namespace {
+
+LRESULT control_window_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_ERASEBKGND)
+        return 1; // the main dialog covers it
+    return DefWindowProc(h, m, w, l);
+}
+
+} // namespace
+
+HWND zumain::getWindow() {
+    if (window_ && IsWindow(window_))
+        return window_;
+    static const bool registered = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = control_window_proc;
+        wc.lpszClassName = u"zumain_control";
+        return RegisterClass(&wc) != 0;
+    }();
+    if (!registered)
+        return nullptr;
+    if (placement_[2] <= 0 || placement_[3] <= 0) {
+        // Never sized by a host: the container's usual size.
+        placement_[0] = placement_[1] = 0;
+        placement_[2] = 800;
+        placement_[3] = 600;
+    }
+    const int w = static_cast<int>(placement_[2]);
+    const int h = static_cast<int>(placement_[3]);
+    window_ =
+        CreateWindowEx(0, u"zumain_control", u"", WS_POPUP, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
+    if (!window_)
+        return nullptr;
+    if (view_) {
+        // Inside a host the window's view lives in the control's view and fills it.
+        if (QWidget* v = ui::view_of(window_)) {
+            v->setParent(view_, Qt::Widget);
+            v->setGeometry(view_->rect());
+        }
+    }
+    ShowWindow(window_, SW_SHOW);
+    return window_;
 }
 
 HRESULT zumain::CreateControlWidget(void* parent_widget, void** widget) {
@@ -332,6 +380,10 @@ HRESULT zumain::get_dvrBkImage(BSTR* value) {
 HRESULT zumain::put_dvrBkImage(BSTR value) {
     background_image_ = std::u16string(text(value));
     dirty_ = true;
+    if (window_ && IsWindow(window_))
+        RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    if (view_)
+        view_->update();
     return S_OK;
 }
 HRESULT zumain::get_dvrCAMERA(LONG* value) {
@@ -497,6 +549,7 @@ HRESULT zumain::dvrStop(LONG*) {
         dialog_.reset();
     }
     fire(dispid_dvrOnStop, {});
+    address_book::release();
     return S_OK;
 }
 
@@ -726,14 +779,20 @@ HRESULT zumain::dvrGetSelectDvrCurrentTime(ULONG* dwCurTime, LONG* sErrMsg) {
     return S_OK;
 }
 
-HRESULT zumain::dvrResize(LONG, LONG, LONG width, LONG height) {
+HRESULT zumain::dvrResize(LONG x, LONG y, LONG width, LONG height) {
     if (!started_)
         return S_OK;
     placement_[0] = 0;
     placement_[1] = 0;
     placement_[2] = static_cast<float>(width);
     placement_[3] = static_cast<float>(height);
-    dialog_->resize(RECT{0, 0, width, height});
+    RECT client{0, 0, width, height};
+    if (HWND window = getWindow()) {
+        MoveWindow(window, x, y, width, height, TRUE);
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        GetClientRect(window, &client);
+    }
+    dialog_->resize(RECT{0, 0, client.right - client.left, client.bottom - client.top});
     return S_OK;
 }
 

@@ -116,7 +116,9 @@ public:
     HRESULT CreateControlWidget(void* parent_widget, void** widget) override;
 
     // zumain_control
-    HWND getWindow() override { return nullptr; }
+    // The control's window, made on first need: the main dialog's parent. Inside a host's view it
+    // fills that view.
+    HWND getWindow() override;
     HRESULT fire_dvrOnMouse(LONG msg, LONG wparam, LONG lparam) override;
     HRESULT fire_dvrOnMoveTlCursor(LONG wparam, LONG lparam) override;
     HRESULT fire_dvrOnPlayTime(LONG wparam, LONG lparam) override;
@@ -163,6 +165,7 @@ private:
     float placement_[4] = {0, 0, 0, 0};
     std::string folder_;
     QPointer<QWidget> view_;
+    HWND window_ = nullptr;
 };
 
 } // namespace pelsar

@@ -122,12 +122,14 @@ public:
 };
 
 // Creates the main dialog for a control being started: its placement (x, y, width, height) and
-// parent window. The main dialog's own module installs this; null leaves dvrStart without effect.
+// parent window. The viewer module installs its main dialog; a factory answering null leaves dvrStart
+// without effect.
 using main_dialog_factory =
     std::function<std::unique_ptr<zumain_dialog>(const float placement[4], HWND parent)>;
 
 } // namespace pelsar
 
-// Installs the factory in the viewer module (exported, so a host or a test can give its own).
+// Installs the factory in the viewer module (exported, so a host or a test can give its own); null
+// installs the module's own main dialog again.
 extern "C" __attribute__((visibility("default"))) void
 pelsar_set_main_dialog_factory(pelsar::main_dialog_factory* factory);

@@ -1,0 +1,294 @@
+#pragma once
+// The main viewer dialog: the controller of the viewer control. It owns the eight recorder agents,
+// the video wall and its back end, sound and capture, the address book and the settings block, and
+// carries out every dispatch member of the control that is more than a stored value.
+//
+// Everything runs on the control's UI thread. The agents' stream threads may call the few members
+// marked "any thread": they read atomics or post a message to the dialog's window, so that events
+// reach the control's sinks from the UI thread only.
+
+#include "pelsar/zumain_dialog.h"
+
+#include "agent/zuDVRAgent.h"
+#include "audio/DrAudioRecorder.h"
+#include "audio/zuDXSound.h"
+#include "gthread/ring_buffer.h"
+#include "settings/client_settings.h"
+#include "settings/dvr_info.h"
+#include "settings/module_settings.h"
+#include "wall/zuDisplayEx.h"
+
+#include "ui/afx.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace maindlg {
+
+constexpr UINT IDD_MAIN = 201;
+constexpr int IDC_WALL = 234;
+constexpr int agent_count = 8;
+constexpr DWORD covert_bytes = 704 * 480;
+constexpr int covert_width = 320;
+constexpr int covert_height = 240;
+constexpr DWORD event_record_bytes = 108;
+constexpr DWORD event_records = 256;
+
+// Which back end draws the wall.
+enum class back_end { none, overlay, ddraw, gdi };
+
+// Builds the back end that `video_output` asks for on the wall window. An overlay that is not ready
+// falls back to DirectDraw, a DirectDraw that is not ready to GDI; the settings are not changed.
+std::unique_ptr<nZuLib::nZuDraw::zuDrawCore> make_back_end(LONG video_output, HWND wall, back_end& made);
+
+// Converts a packed 24-bit picture (blue, green, red) into planar YUV 4:2:0 of the same size.
+void rgb_to_yuv420(const BYTE* source, BYTE* destination, int width, int height);
+
+// Reads a picture file of any size and depth as 320 x 240 rows of blue, green, red, top row first;
+// false (and the rows left alone) when it cannot be read.
+bool read_covert_picture(const std::string& path, std::vector<BYTE>& rows);
+
+// The factory the viewer module installs: the real main dialog, with the module's settings.
+pelsar::main_dialog_factory make_main_dialog_factory(const viewer::module_settings& module);
+
+class zumain_dlg final : public CDialog,
+                         public pelsar::zumain_dialog,
+                         public zuAgentOwner,
+                         private DrAudioOwner {
+public:
+    zumain_dlg(const float placement[4], HWND parent, const viewer::module_settings& module);
+    ~zumain_dlg() override;
+    zumain_dlg(const zumain_dlg&) = delete;
+    zumain_dlg& operator=(const zumain_dlg&) = delete;
+
+    // pelsar::zumain_dialog
+    void set_web_connect_info(const pelsar::web_connect_info& info) override;
+    void show() override;
+    void set_control(pelsar::zumain_control* control) override;
+    void stop() override;
+    void set_screen_division(LONG division) override;
+    void set_camera(LONG camera) override;
+    void set_speak(bool on) override;
+    void set_mute(bool on) override;
+    void set_connected(bool on) override;
+    void set_auto_sequence(bool on) override;
+    void set_full_screen(bool on, HWND control_window) override;
+    void set_focus_value(SHORT value) override;
+    void set_zoom_value(SHORT value) override;
+    void set_speed(SHORT value) override;
+    void set_play_mode(LONG mode) override;
+    void set_search_direction(LONG direction) override;
+    BYTE set_alarm_out(bool on) override;
+    bool login() override;
+    LONG get_play_mode() override;
+    pelsar::dvr_result ptz_control(LONG command, ULONG param1, ULONG param2) override;
+    pelsar::dvr_result seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHORT minute,
+                            SHORT second) override;
+    pelsar::dvr_result add_local_setup(std::u16string_view item, std::u16string_view host, USHORT port,
+                                       std::u16string_view id, std::u16string_view password,
+                                       USHORT channels) override;
+    pelsar::dvr_result exist_local_setup(std::u16string_view item, bool& exists) override;
+    pelsar::dvr_result exist_local_setups(std::u16string_view host, USHORT port, std::u16string_view id,
+                                          std::u16string_view password, USHORT channels,
+                                          bool& exists) override;
+    pelsar::dvr_result remove_local_setup(std::u16string_view item) override;
+    pelsar::dvr_result remove_local_setups(std::u16string_view host, USHORT port, std::u16string_view id,
+                                           std::u16string_view password, USHORT channels) override;
+    pelsar::dvr_result remove_all() override;
+    pelsar::dvr_result get_index(std::u16string_view item, SHORT& index) override;
+    pelsar::dvr_result get_indexs(std::u16string_view host, USHORT port, std::u16string_view id,
+                                  std::u16string_view password, USHORT channels, SHORT& index) override;
+    pelsar::dvr_result show_remote_setup() override;
+    pelsar::dvr_result show_local_setup() override;
+    pelsar::dvr_result show_event_viewer() override;
+    pelsar::dvr_result show_archive() override;
+    pelsar::dvr_result show_log_search() override;
+    pelsar::dvr_result show_live_backup() override;
+    pelsar::dvr_result get_group_count(SHORT& count) override;
+    pelsar::dvr_result get_group_name(SHORT index, std::u16string& name) override;
+    pelsar::dvr_result connect_group(SHORT index) override;
+    pelsar::dvr_result is_connect(bool& connected) override;
+    pelsar::dvr_result live_start() override;
+    pelsar::dvr_result live_stop() override;
+    pelsar::dvr_result show_connection_status() override;
+    pelsar::dvr_result search_start() override;
+    pelsar::dvr_result search_stop() override;
+    pelsar::dvr_result print() override;
+    pelsar::dvr_result disconnect() override;
+    pelsar::dvr_result save_snapshot() override;
+    pelsar::dvr_result get_rec_info(BYTE* buffer, std::size_t capacity, LONG day) override;
+    pelsar::dvr_result screen_shift() override;
+    pelsar::dvr_result get_selected_dvr_time(ULONG& time) override;
+    void resize(const RECT& client) override;
+    LONG get_timezone(LONG& timezone, LONG& dst) override;
+    pelsar::dvr_result get_rec_info_size(LONG& channels, LONG& time_slots) override;
+    pelsar::dvr_result show_firmware_upgrade() override;
+
+    // zuAgentOwner: what the agents' threads ask (any thread).
+    bool is_initialised() const override { return initialised_.load(); }
+    int get_play_mode() const override { return play_mode_.load(); }
+    bool is_mute() const override { return mute_.load(); }
+    bool is_search_active() const override { return search_active_.load(); }
+    bool is_busy() const override { return busy_.load(); }
+    int get_search_state() const override { return search_state_.load(); }
+    int get_search_direction() const override { return search_direction_.load(); }
+    int get_video_output() const override { return video_output_.load(); }
+    unsigned get_osd_flags() const override { return osd_flags_.load(); }
+    int get_selected_source() const override { return selected_source_.load(); }
+    nZuLib::nZuDraw::zuIDraw* get_draw() override { return draw_.get(); }
+    zuDisplayEx* get_display() override { return &wall_; }
+    nZuLib::nZuVfw::zuDXSound* get_sound() override { return audio_available_ ? sound_.get() : nullptr; }
+    const BYTE* get_covert_picture(bool second) override { return covert_[second ? 1 : 0].data(); }
+    const std::u16string& no_data_text() override { return no_data_text_; }
+    HWND get_window() override { return m_hWnd; }
+
+    // The dialog's parts, for the agents and for tests.
+    zuDVRAgent& agent(int index) { return agents_[static_cast<std::size_t>(index)]; }
+    zuDisplayEx& wall() { return wall_; }
+    nZuLib::nZuDraw::zuIDraw* draw() const { return draw_.get(); }
+    back_end back_end_kind() const { return back_end_; }
+    const client_settings& settings() const { return settings_; }
+    void get_settings(client_settings& out) const { out = settings_; }
+    int find_agent(int notify_key);
+    // Whether agent i serves a recorder of the group being connected or connected.
+    bool agent_in_use(int i) const {
+        return i >= 0 && i < agent_count && in_use_[static_cast<std::size_t>(i)];
+    }
+    int selected_channel_count(int model);
+    int current_group() const { return group_; }
+    SYSTEMTIME play_time() const { return play_time_; }
+
+    // The operations of the commands, public for the dialogs that call back.
+    int connected_count();
+    int first_connected();
+    void fire_hdd_size(int agent);
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnPlayTime(WPARAM wparam, LPARAM lparam);
+    afx_msg LRESULT OnStopSearch(WPARAM wparam, LPARAM lparam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // The wall window's questions, answered by the dialog.
+    class wall_owner final : public zuDisplayExOwner {
+    public:
+        explicit wall_owner(zumain_dlg& d) : d_(d) {}
+        void onDisplayMouse(UINT message, WPARAM wparam, LPARAM lparam) override;
+        void onTileSelected(int position) override;
+        bool is_connect() override { return d_.connected_; }
+        int get_play_mode() override { return d_.play_mode_.load(); }
+        void fire_hdd_size(nZuLib::nZuDraw::tile_info* info) override;
+        void restart_streams() override { d_.restart_streams(true); }
+
+    private:
+        zumain_dlg& d_;
+    };
+
+    // DrAudioOwner
+    bool audioOwnerReady() const override { return initialised_.load(); }
+    void send_mic_audio(const BYTE* block, DWORD length) override;
+
+    void load_covert_pictures();
+    // Keeps the selected tile's (agent, channel) where the threads read it.
+    void note_selection();
+    void start_wall_timers();
+    void message(UINT text_id);
+    void message_text(const std::u16string& text);
+    bool in_use(int i) const { return agent_in_use(i); }
+    bool connected_agent(int i);
+    void apply_live_start(int recorder, int result, const dvr_datetime_format& format,
+                          const unsigned char* novideo);
+    const _GROUP_INFO* group() const;
+
+    // Layout.
+    void free_tile_records();
+    void assign_group_tiles();
+    void assign_single_dvr_tiles(int recorder);
+    nZuLib::nZuDraw::tile_info* new_record(int position, int recorder, int channel);
+
+    // Streams.
+    void start_group_live(int group);
+    int start_dvr_live(int group, int recorder);
+    int start_dvr_playback(int group, int recorder, int channel_mask);
+    int playback_mask(int recorder);
+    void stop_all_live();
+    void stop_dvr_live(int recorder);
+    void stop_all_search();
+    void do_stop_search(bool fire);
+    void restart_streams(bool stop_on_failure);
+    int restart_dvr_streams(int recorder, bool stop_on_failure);
+    // Picks the recorder for search mode; -1 when cancelled or refused (the message shown).
+    int choose_search_recorder(bool repeat_on_refusal, bool& cancelled);
+    // Runs work on a worker thread while the busy box is shown.
+    template <class F> void with_busy_box(F work);
+    void sleep_ms(DWORD ms);
+
+    wall_owner wall_owner_{*this};
+    const viewer::module_settings& module_;
+    float placement_[4] = {0, 0, 0, 0};
+    HWND parent_ = nullptr;
+    std::string module_folder_;
+    std::array<zuDVRAgent, agent_count> agents_;
+    std::vector<_GROUP_INFO> groups_;
+    client_settings settings_{};
+    zuDisplayEx wall_;
+    std::unique_ptr<nZuLib::nZuDraw::zuDrawCore> draw_;
+    back_end back_end_ = back_end::none;
+    mutex_holder events_;
+    std::array<DrAudioRecorder, 2> capture_;
+    std::unique_ptr<nZuLib::nZuVfw::zuDXSound> sound_;
+    bool audio_available_ = false;
+    std::array<std::vector<BYTE>, 4> covert_;
+    std::array<std::unique_ptr<nZuLib::nZuDraw::tile_info>, nZuLib::nZuDraw::wall_positions> records_;
+    pelsar::zumain_control* control_ = nullptr;
+    pelsar::web_connect_info web_;
+    bool web_mode_ = false;
+
+    // Stored properties.
+    LONG live_division_ = 4;
+    LONG search_division_ = 4;
+    std::atomic<LONG> play_mode_{0};
+    std::atomic<LONG> search_direction_{1};
+    LONG camera_ = -1;
+    bool speak_ = false;
+    std::atomic<bool> mute_{false};
+    bool connected_property_ = false;
+    bool auto_sequence_ = false;
+    SHORT focus_ = 0;
+    SHORT zoom_ = 0;
+    SHORT speed_ = 1;
+    bool full_screen_ = false;
+
+    // Connection state.
+    std::atomic<bool> initialised_{false};
+    std::atomic<LONG> video_output_{1};
+    std::atomic<unsigned> osd_flags_{0};
+    std::atomic<int> selected_source_{-1};
+    std::u16string no_data_text_;
+    bool connected_ = false;
+    int group_ = -1;
+    int selected_dvr_ = -1;
+    int backup_dvr_ = -1;
+    int setup_dvr_ = -1;
+    bool live_running_ = false;
+    std::atomic<bool> search_active_{false};
+    std::atomic<int> search_state_{2};
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> busy_box_{false};
+    std::array<bool, agent_count> not_alive_{};
+    std::array<bool, agent_count> in_use_{};
+    SYSTEMTIME play_time_{2000, 1, 0, 1, 0, 0, 0, 0};
+};
+
+} // namespace maindlg

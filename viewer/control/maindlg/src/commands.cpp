@@ -1,0 +1,768 @@
+// The connect, live and playback commands of the main viewer dialog.
+#include "maindlg/zumain_dlg.h"
+
+#include "maindlg/standins.h"
+
+#include "dialogs/input_dialogs.h"
+#include "gthread/GThread.h"
+#include "settings/module_settings.h"
+#include "win/thread.h"
+
+namespace maindlg {
+
+using nZuLib::nZuDraw::tile_info;
+using nZuLib::nZuDraw::wall_positions;
+using pelsar::dvr_result;
+
+namespace {
+
+constexpr LONG ok = 4096;
+constexpr LONG cancelled_code = 4097;
+constexpr LONG not_connected = 4100;
+constexpr LONG not_disconnected = 4101;
+constexpr LONG not_live_mode = 4103;
+constexpr LONG not_search_mode = 4104;
+constexpr LONG unknown_mode = 4105;
+constexpr LONG search_not_started = 4107;
+constexpr LONG bad_group = 4108;
+constexpr LONG no_dvr_selected = 4109;
+constexpr LONG no_record_info = 4110;
+
+constexpr int state_playing = 1;
+constexpr int state_stopped = 2;
+constexpr int state_changing = 3;
+
+std::u16string replace_all(std::u16string text, std::u16string_view from, std::u16string_view to) {
+    for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+} // namespace
+
+// --- Small helpers ---------------------------------------------------------------------------------
+
+const _GROUP_INFO* zumain_dlg::group() const {
+    if (group_ < 0 || static_cast<std::size_t>(group_) >= groups_.size())
+        return nullptr;
+    return &groups_[static_cast<std::size_t>(group_)];
+}
+
+void zumain_dlg::message(UINT text_id) {
+    message_text(viewer::language_text(text_id));
+}
+
+void zumain_dlg::message_text(const std::u16string& text) {
+    MessageBox(CString(text), CString(viewer::language_text(10058)), MB_OK | MB_ICONWARNING);
+}
+
+void zumain_dlg::sleep_ms(DWORD ms) {
+    ::Sleep(ms);
+}
+
+int zumain_dlg::connected_count() {
+    int n = 0;
+    for (int i = 0; i < agent_count; ++i)
+        if (agent_in_use(i) && agents_[static_cast<std::size_t>(i)].isConnected())
+            ++n;
+    return n;
+}
+
+int zumain_dlg::first_connected() {
+    for (int i = 0; i < agent_count; ++i)
+        if (agent_in_use(i) && agents_[static_cast<std::size_t>(i)].isConnected())
+            return i;
+    return -1;
+}
+
+bool zumain_dlg::connected_agent(int i) {
+    return i >= 0 && i < agent_count && agent_in_use(i) && agents_[static_cast<std::size_t>(i)].isConnected();
+}
+
+template <class F> void zumain_dlg::with_busy_box(F work) {
+    // The box runs modally here; the long work runs on a worker and clears the flag when done.
+    struct job {
+        F* work;
+        std::atomic<bool>* flag;
+    } j{&work, &busy_box_};
+    busy_box_ = true;
+    GThread worker;
+    const bool started = worker.start(
+        [](GThread*, void* data) {
+            auto* jj = static_cast<job*>(data);
+            (*jj->work)();
+            jj->flag->store(false);
+            return 0;
+        },
+        &j);
+    if (!started) {
+        work();
+        busy_box_ = false;
+        return;
+    }
+    CMessageDlg box;
+    box.setMainDialog(&busy_box_);
+    box.setText(viewer::language_text(42001));
+    box.DoModal();
+    worker.join();
+}
+
+// --- Layout ----------------------------------------------------------------------------------------
+
+void zumain_dlg::free_tile_records() {
+    for (int p = 0; p < wall_positions; ++p) {
+        if (draw_)
+            draw_->setTileInfo(p, nullptr);
+        records_[static_cast<std::size_t>(p)].reset();
+    }
+}
+
+tile_info* zumain_dlg::new_record(int position, int recorder, int channel) {
+    auto record = std::make_unique<tile_info>();
+    record->dvr_key = static_cast<int16_t>(recorder);
+    record->channel = static_cast<int16_t>(channel);
+    if (const _GROUP_INFO* g = group(); g && static_cast<std::size_t>(recorder) < g->dvrs.size())
+        record->recorder_name = g->dvrs[static_cast<std::size_t>(recorder)].name;
+    tile_info* raw = record.get();
+    records_[static_cast<std::size_t>(position)] = std::move(record);
+    if (draw_)
+        draw_->setTileInfo(position, raw);
+    return raw;
+}
+
+void zumain_dlg::assign_group_tiles() {
+    free_tile_records();
+    wall_.resetTiles(0, true);
+    if (draw_)
+        draw_->setDivision(live_division_, -1, 0, 1);
+    const _GROUP_INFO* g = group();
+    if (!g)
+        return;
+    for (int i = 0; i < static_cast<int>(g->dvrs.size()); ++i)
+        for (int p = 0; p < wall_positions; ++p) {
+            const camera_slot& slot = g->camera_map[static_cast<std::size_t>(p)];
+            if (slot.dvr == i && slot.camera != -1)
+                new_record(p, i, slot.camera - 1);
+        }
+    note_selection();
+}
+
+void zumain_dlg::assign_single_dvr_tiles(int recorder) {
+    free_tile_records();
+    wall_.resetTiles(0, true);
+    if (recorder < 0 || recorder >= agent_count)
+        return;
+    const int channels = agents_[static_cast<std::size_t>(recorder)].getChannelCount();
+    search_division_ = channels == 4 ? 2 : channels == 8 ? 3 : 4;
+    if (draw_) {
+        draw_->setDivision(search_division_, -1, 0, 1);
+        const int tiles = draw_->tileCount(search_division_);
+        for (int n = 0; n < tiles && n < wall_positions; ++n)
+            new_record(n, recorder, n);
+    }
+    note_selection();
+}
+
+// --- Connecting ------------------------------------------------------------------------------------
+
+dvr_result zumain_dlg::connect_group(SHORT index) {
+    if (connected_)
+        return not_disconnected;
+    start_wall_timers();
+    // A negative index is refused before the agents are touched.
+    if (index < 0 || static_cast<std::size_t>(index) >= groups_.size()) {
+        message(20308);
+        return bad_group;
+    }
+    const _GROUP_INFO& g = groups_[static_cast<std::size_t>(index)];
+    in_use_.fill(false);
+    const int count = std::min<int>(static_cast<int>(g.dvrs.size()), agent_count);
+    for (int i = 0; i < count; ++i) {
+        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+        a.setOwner(this);
+        a.setDvrInfo(g.dvrs[static_cast<std::size_t>(i)]);
+        in_use_[static_cast<std::size_t>(i)] = true;
+        if (a.dvrInfo().password.empty()) {
+            // The typed password goes to the agent's copy only.
+            _DVR_INFO copy = a.dvrInfo();
+            zuInputDvrPassword ask;
+            ask.setCompanyCode(module_.company_code);
+            ask.setDvrInfo(&copy);
+            if (ask.DoModal() == IDCANCEL)
+                return not_disconnected;
+            a.setDvrInfo(copy);
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+        if (a.state() == zuDVRAgent::STATE_IDLE) {
+            a.connect(m_hWnd);
+            sleep_ms(10);
+        }
+    }
+    {
+        zuconnection_status_dlg status;
+        status.setMainDialog(this);
+        status.m_selfClosing = 1;
+        status.DoModal();
+    }
+    for (int i = 0; i < count; ++i) {
+        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+        if (a.isConnected()) {
+            connected_ = true;
+            group_ = index;
+        } else {
+            a.disconnect();
+        }
+    }
+    if (!connected_) {
+        for (int i = 0; i < count; ++i)
+            agents_[static_cast<std::size_t>(i)].disconnect();
+        return not_connected;
+    }
+    if (play_mode_ == 1) {
+        bool cancelled = false;
+        const int chosen = choose_search_recorder(true, cancelled);
+        if (cancelled) {
+            disconnect();
+            return no_dvr_selected;
+        }
+        selected_dvr_ = chosen;
+        if (control_)
+            control_->fire_dvrOnBackwardEnable(1);
+        assign_single_dvr_tiles(selected_dvr_);
+    } else {
+        assign_group_tiles();
+    }
+    for (int i = 0; i < agent_count; ++i)
+        if (connected_agent(i))
+            not_alive_[static_cast<std::size_t>(i)] = false;
+    return ok;
+}
+
+int zumain_dlg::choose_search_recorder(bool repeat_on_refusal, bool& cancelled) {
+    cancelled = false;
+    const _GROUP_INFO* g = group();
+    if (!g)
+        return -1;
+    auto refused = [&](int i) {
+        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+        return a.isH264() && !a.canSearch();
+    };
+    if (g->dvrs.size() < 2) {
+        if (!repeat_on_refusal && connected_agent(0) && refused(0)) {
+            message(20131);
+            return -1;
+        }
+        return 0;
+    }
+    if (connected_count() <= 1)
+        return first_connected();
+    for (;;) {
+        zuSelectDvrDlg choose;
+        choose.setMainDialog(this);
+        choose.setGroup(*g);
+        if (choose.DoModal() != IDOK) {
+            cancelled = true;
+            return -1;
+        }
+        const int chosen = choose.getSelection();
+        if (!connected_agent(chosen)) {
+            message(30110);
+            continue;
+        }
+        if (refused(chosen)) {
+            message(20131);
+            if (!repeat_on_refusal)
+                return -1;
+            continue;
+        }
+        return chosen;
+    }
+}
+
+dvr_result zumain_dlg::show_connection_status() {
+    if (!connected_)
+        return not_connected;
+    zuconnection_status_dlg status;
+    status.setMainDialog(this);
+    status.DoModal();
+    return ok;
+}
+
+dvr_result zumain_dlg::disconnect() {
+    if (!connected_)
+        return not_connected;
+    for (int i = 0; i < agent_count; ++i)
+        if (connected_agent(i))
+            agents_[static_cast<std::size_t>(i)].close();
+    if (events_.ring) {
+        events_.ring->read = events_.ring->write;
+    }
+    connected_ = false;
+    group_ = -1;
+    selected_dvr_ = -1;
+    live_running_ = false;
+    search_active_ = false;
+    search_state_ = state_stopped;
+    wall_.resetTiles(0, true);
+    return ok;
+}
+
+// --- Live ------------------------------------------------------------------------------------------
+
+dvr_result zumain_dlg::live_start() {
+    if (!connected_)
+        return not_connected;
+    if (play_mode_ != 0)
+        return not_live_mode;
+    if (live_running_)
+        return ok;
+    start_group_live(group_);
+    if (draw_) {
+        const int selected = draw_->firstSelected();
+        const tile_info* info = selected >= 0 ? draw_->getTileInfo(selected) : nullptr;
+        fire_hdd_size(info ? info->dvr_key : -1);
+    }
+    live_running_ = true;
+    return ok;
+}
+
+void zumain_dlg::start_group_live(int group_index) {
+    const _GROUP_INFO* g = group_index == group_ ? group() : nullptr;
+    if (!g)
+        return;
+    struct start {
+        int recorder = -1;
+        int mask = 0;
+        int audio = 0;
+        int result = -1;
+        dvr_datetime_format format{};
+        unsigned char novideo[16] = {};
+    };
+    std::vector<start> starts;
+    for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i) {
+        if (!connected_agent(i))
+            continue;
+        const int mask = agents_[static_cast<std::size_t>(i)].getChannelMask() &
+                         static_cast<int>(wall_.channelMaskOf(i, false));
+        if (mask == 0)
+            continue; // no tile shows this recorder: nothing is asked of it
+        start s;
+        s.recorder = i;
+        s.mask = mask;
+        s.audio = g->dvrs[static_cast<std::size_t>(i)].monitor_audio;
+        starts.push_back(s);
+    }
+    with_busy_box([&] {
+        for (start& s : starts) {
+            zuDVRAgent& a = agents_[static_cast<std::size_t>(s.recorder)];
+            s.result = a.playLiveStream(s.mask, s.audio, 0);
+            if (s.result == 0) {
+                a.getDateTimeFormat(&s.format);
+                a.getNoVideoStatus(s.novideo);
+            }
+        }
+    });
+    for (const start& s : starts)
+        apply_live_start(s.recorder, s.result, s.format, s.novideo);
+}
+
+void zumain_dlg::apply_live_start(int recorder, int result, const dvr_datetime_format& format,
+                                  const unsigned char* novideo) {
+    if (result != 0) {
+        agents_[static_cast<std::size_t>(recorder)].close(); // its tiles stay dark
+        return;
+    }
+    if (!draw_)
+        return;
+    if (tile_info* selected = draw_->getSelectedInfo()) {
+        selected->date_format[0] = static_cast<int16_t>(format.date_format);
+        selected->date_format[1] = static_cast<int16_t>(format.time_format);
+    }
+    for (int p = 0; p < wall_positions; ++p) {
+        tile_info* r = records_[static_cast<std::size_t>(p)].get();
+        if (r && r->dvr_key == recorder && r->channel >= 0 && r->channel < 16)
+            r->no_video_status = novideo[r->channel];
+    }
+}
+
+int zumain_dlg::start_dvr_live(int group_index, int recorder) {
+    const _GROUP_INFO* g = group_index == group_ ? group() : nullptr;
+    if (!g || !connected_agent(recorder) || static_cast<std::size_t>(recorder) >= g->dvrs.size())
+        return -1;
+    zuDVRAgent& a = agents_[static_cast<std::size_t>(recorder)];
+    const int mask = a.getChannelMask() & static_cast<int>(wall_.channelMaskOf(recorder, false));
+    if (mask == 0)
+        return 0;
+    const int audio = g->dvrs[static_cast<std::size_t>(recorder)].monitor_audio;
+    int result = -1;
+    dvr_datetime_format format{};
+    unsigned char novideo[16] = {};
+    with_busy_box([&] {
+        result = a.playLiveStream(mask, audio, 0);
+        if (result == 0) {
+            a.getDateTimeFormat(&format);
+            a.getNoVideoStatus(novideo);
+        }
+    });
+    apply_live_start(recorder, result, format, novideo);
+    return result == 0 ? 0 : -1;
+}
+
+void zumain_dlg::stop_dvr_live(int recorder) {
+    if (!connected_agent(recorder))
+        return;
+    zuDVRAgent& a = agents_[static_cast<std::size_t>(recorder)];
+    a.muteAudio(mute_ ? 1 : 0);
+    a.stopLiveStream();
+}
+
+void zumain_dlg::stop_all_live() {
+    for (int i = 0; i < agent_count; ++i)
+        stop_dvr_live(i);
+}
+
+dvr_result zumain_dlg::live_stop() {
+    if (!connected_)
+        return not_connected;
+    if (play_mode_ != 0)
+        return not_live_mode;
+    stop_all_live();
+    live_running_ = false;
+    if (draw_) {
+        const int selected = draw_->firstSelected();
+        const tile_info* info = selected >= 0 ? draw_->getTileInfo(selected) : nullptr;
+        fire_hdd_size(info ? info->dvr_key : -1);
+    }
+    wall_.resetTiles(0, true);
+    return ok;
+}
+
+// --- Playback --------------------------------------------------------------------------------------
+
+int zumain_dlg::playback_mask(int recorder) {
+    return static_cast<int>(wall_.channelMaskOf(recorder, draw_ && draw_->isSingle()));
+}
+
+int zumain_dlg::start_dvr_playback(int, int recorder, int channel_mask) {
+    wall_.resetTiles(2, false);
+    const int forward = search_direction_ == 0 ? 0 : 1;
+    if (!connected_agent(recorder) || channel_mask == 0)
+        return -1;
+    zuDVRAgent& a = agents_[static_cast<std::size_t>(recorder)];
+    zuXTime& time = a.time();
+    _sDVR_DTIME start{}, second{};
+    const SYSTEMTIME at = play_time_;
+    time.toTime(time.toTime(at, zuXTime::TIME_EXACT), start, zuXTime::TIME_EXACT);
+    time.toTime(time.toTime(at, forward ? zuXTime::TIME_DAY_END : zuXTime::TIME_DAY_START), second,
+                zuXTime::TIME_EXACT);
+    const int result = forward ? a.playSearchStream(start, second, channel_mask, 0xFFFF, 1, speed_, 0)
+                               : a.playSearchStream(second, start, channel_mask, 0xFFFF, 0, speed_, 0);
+    if (result == 0) {
+        dvr_datetime_format format{};
+        a.getDateTimeFormat(&format);
+        if (tile_info* selected = draw_ ? draw_->getSelectedInfo() : nullptr) {
+            selected->date_format[0] = static_cast<int16_t>(format.date_format);
+            selected->date_format[1] = static_cast<int16_t>(format.time_format);
+        }
+        return 0;
+    }
+    UINT text = 0;
+    switch (result) {
+        case 1014:
+            text = 20131;
+            break;
+        case 1018:
+            text = 30035;
+            break;
+        case 1034:
+            text = 30120;
+            break;
+        case 1035:
+            text = 30128;
+            break;
+        case 1036:
+            text = 30129;
+            break;
+        case 1037:
+            text = 30126;
+            break;
+        case 1038:
+            text = 30127;
+            break;
+        default:
+            break;
+    }
+    if (text != 0) {
+        std::u16string shown = viewer::language_text(text);
+        if (module_.company_code == 71 && (result == 1034 || result == 1036 || result == 1038))
+            shown = replace_all(shown, u"Durvel", u"Pravix");
+        message_text(shown);
+    }
+    return result;
+}
+
+dvr_result zumain_dlg::search_start() {
+    if (!connected_)
+        return not_connected;
+    if (play_mode_ != 1)
+        return not_search_mode;
+    if (!search_active_) {
+        if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) != 0) {
+            search_active_ = false;
+            return search_not_started;
+        }
+        search_active_ = true;
+        search_state_ = state_playing;
+    } else if (search_state_ != state_stopped) {
+        restart_streams(true);
+    }
+    return ok;
+}
+
+void zumain_dlg::stop_all_search() {
+    for (int i = 0; i < agent_count; ++i) {
+        if (!connected_agent(i))
+            continue;
+        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+        a.muteAudio(mute_ ? 1 : 0);
+        a.stopSearchStream();
+    }
+}
+
+void zumain_dlg::do_stop_search(bool fire) {
+    if (fire) {
+        if (control_)
+            control_->fire_dvrOnSearchStop();
+        if (search_state_ == state_stopped)
+            return;
+    }
+    search_state_ = state_stopped;
+    search_active_ = false;
+    stop_all_search();
+}
+
+dvr_result zumain_dlg::search_stop() {
+    if (!connected_)
+        return not_connected;
+    if (play_mode_ != 1)
+        return not_search_mode;
+    do_stop_search(false);
+    return ok;
+}
+
+void zumain_dlg::restart_streams(bool stop_on_failure) {
+    const int previous = search_state_;
+    busy_ = true;
+    search_state_ = state_changing;
+    bool restarted = false;
+    if (play_mode_ == 1 && connected_ && search_active_) {
+        stop_all_search();
+        sleep_ms(1000);
+        if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) == 0) {
+            search_state_ = state_playing;
+        } else if (stop_on_failure) {
+            do_stop_search(true);
+        }
+        restarted = true;
+        sleep_ms(2000);
+    } else if (play_mode_ == 0 && connected_ && live_running_) {
+        stop_all_live();
+        start_group_live(group_);
+    }
+    if (!restarted)
+        search_state_ = previous;
+    busy_ = false;
+}
+
+int zumain_dlg::restart_dvr_streams(int recorder, bool stop_on_failure) {
+    busy_ = true;
+    int result = 0;
+    if (play_mode_ == 1) {
+        restart_streams(stop_on_failure);
+    } else if (connected_ && live_running_) {
+        stop_dvr_live(recorder);
+        result = start_dvr_live(group_, recorder);
+    }
+    busy_ = false; // also when the live start failed
+    return result;
+}
+
+void zumain_dlg::set_speed(SHORT value) {
+    speed_ = value;
+    const int previous = search_state_;
+    busy_ = true;
+    search_state_ = state_changing;
+    if (play_mode_ == 1 && connected_ && search_active_) {
+        search_active_ = false;
+        stop_all_search();
+        sleep_ms(100);
+        if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) != 0) {
+            do_stop_search(true);
+        } else {
+            search_active_ = true;
+            search_state_ = state_playing;
+        }
+        sleep_ms(2000);
+    } else {
+        search_state_ = previous; // no playback runs: nothing changed
+    }
+    busy_ = false;
+}
+
+dvr_result zumain_dlg::seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHORT minute, SHORT second) {
+    play_time_ = SYSTEMTIME{static_cast<WORD>(year),
+                            static_cast<WORD>(month),
+                            0,
+                            static_cast<WORD>(day),
+                            static_cast<WORD>(hour),
+                            static_cast<WORD>(minute),
+                            static_cast<WORD>(second),
+                            0};
+    restart_streams(true);
+    return ok;
+}
+
+// --- Modes and layout properties -------------------------------------------------------------------
+
+void zumain_dlg::set_play_mode(LONG mode) {
+    if (mode == 0) {
+        stop_all_search();
+        if (connected_) {
+            assign_group_tiles();
+            start_group_live(group_);
+            live_running_ = true;
+        }
+        search_active_ = false;
+        play_mode_ = 0;
+    } else if (mode == 1) {
+        int chosen = selected_dvr_;
+        if (connected_) {
+            bool cancelled = false;
+            chosen = choose_search_recorder(false, cancelled);
+            if (cancelled || chosen < 0)
+                return; // the mode stays as it was
+        }
+        stop_all_live();
+        if (connected_) {
+            selected_dvr_ = chosen;
+            assign_single_dvr_tiles(chosen);
+        }
+        live_running_ = false;
+        if (control_)
+            control_->fire_dvrOnBackwardEnable(1);
+        play_mode_ = 1;
+    } else {
+        play_mode_ = mode;
+    }
+}
+
+void zumain_dlg::set_screen_division(LONG division) {
+    if (!draw_)
+        return;
+    if (play_mode_ == 1) {
+        search_division_ = division;
+        if (division != draw_->getDivision()) {
+            draw_->setDivision(division, -1, 1, 1);
+            restart_streams(true);
+        }
+    } else {
+        live_division_ = division;
+        draw_->setDivision(division, -1, division == draw_->getDivision() ? 1 : 0, 1);
+    }
+}
+
+void zumain_dlg::set_camera(LONG position) {
+    if (position == camera_)
+        return;
+    camera_ = position;
+    if (!draw_)
+        return;
+    if (draw_->getDivision() != 1) {
+        draw_->selectTile(position, 0, 0, 1);
+    } else {
+        draw_->showSingle(position);
+        note_selection();
+        if (play_mode_ == 1)
+            restart_streams(false);
+        return;
+    }
+    note_selection();
+}
+
+// --- Queries ---------------------------------------------------------------------------------------
+
+LONG zumain_dlg::get_timezone(LONG& timezone, LONG& dst) {
+    if (!connected_)
+        return not_connected;
+    if (play_mode_ != 1)
+        return not_search_mode;
+    if (!connected_agent(selected_dvr_))
+        return cancelled_code;
+    _sDVR_TIMEZONE tz{};
+    agents_[static_cast<std::size_t>(selected_dvr_)].time().getTimezone(tz);
+    timezone = tz.timezone;
+    dst = tz.dst;
+    return ok;
+}
+
+dvr_result zumain_dlg::get_rec_info_size(LONG& channels, LONG& time_slots) {
+    channels = 0;
+    time_slots = 0;
+    if (!connected_)
+        return not_connected;
+    if (play_mode_ != 1)
+        return not_search_mode;
+    const int n = connected_agent(selected_dvr_)
+                      ? agents_[static_cast<std::size_t>(selected_dvr_)].getChannelCount()
+                      : 0;
+    channels = n <= 4 ? 4 : n <= 8 ? 8 : 16;
+    time_slots = 96;
+    return ok;
+}
+
+dvr_result zumain_dlg::get_rec_info(BYTE* buffer, std::size_t capacity, LONG day) {
+    if (!connected_)
+        return not_connected;
+    if (play_mode_ != 1)
+        return not_search_mode;
+    if (day < 0 || !connected_agent(selected_dvr_))
+        return cancelled_code;
+    zuDVRAgent& a = agents_[static_cast<std::size_t>(selected_dvr_)];
+    LONG channels = 0, slots = 0;
+    get_rec_info_size(channels, slots);
+    std::int32_t now = 0;
+    a.getCurrentTime(&now);
+    const int family = a.toModel(a.getModel());
+    const unsigned char* map =
+        family >= 5 && family <= 8 ? a.getTimeline(day) : a.getRecordInfo(day, channels);
+    if (!map)
+        return no_record_info;
+    const std::size_t bytes = std::min<std::size_t>(capacity, static_cast<std::size_t>(channels) * 96);
+    if (buffer)
+        std::copy(map, map + bytes, buffer);
+    return ok;
+}
+
+dvr_result zumain_dlg::get_selected_dvr_time(ULONG& time) {
+    if (!connected_)
+        return not_connected;
+    int recorder = -1;
+    if (play_mode_ == 0) {
+        const tile_info* info = draw_ ? draw_->getSelectedInfo() : nullptr;
+        recorder = info ? info->dvr_key : -1;
+    } else if (play_mode_ == 1) {
+        recorder = selected_dvr_;
+    } else {
+        return unknown_mode;
+    }
+    if (!connected_agent(recorder))
+        return no_dvr_selected;
+    std::int32_t seconds = 0;
+    agents_[static_cast<std::size_t>(recorder)].getCurrentTime(&seconds);
+    time = static_cast<ULONG>(seconds);
+    return ok;
+}
+
+} // namespace maindlg

@@ -1,0 +1,472 @@
+// The main viewer dialog: construction, start-up, the window's behaviour, timers and tear-down.
+#include "maindlg/zumain_dlg.h"
+
+#include "maindlg/standins.h"
+
+#include "TIRVANLIB.h"
+#include "fenrix.h"
+#include "settings/address_book.h"
+#include "settings/module_settings.h"
+#include "settings/setup_file.h"
+#include "ui/dialog.h"
+#include "win/thread.h"
+#include "win/trace.h"
+
+namespace maindlg {
+
+namespace {
+
+constexpr UINT_PTR alarm_popup_timer = 100;
+constexpr UINT_PTR sequence_timer = 101;
+constexpr UINT_PTR hdd_timer = 102;
+constexpr UINT_PTR idle_timer = 103;
+
+// The dialog fills the control; its one control is the wall.
+const ui::dialog_template_registration main_template{
+    {IDD_MAIN,
+     WS_CHILD | DS_CONTROL,
+     0,
+     0,
+     0,
+     533,
+     400,
+     u"",
+     u"MS Shell Dlg",
+     8,
+     {
+         {IDC_WALL, WC_STATIC, WS_CHILD | WS_VISIBLE | SS_BLACKRECT | SS_NOTIFY, 0, u"", 0, 0, 533, 400},
+     }}};
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(zumain_dlg, CDialog)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_AGENT_PLAY_TIME, &zumain_dlg::OnPlayTime)
+ON_MESSAGE(WM_AGENT_STOP_SEARCH, &zumain_dlg::OnStopSearch)
+END_MESSAGE_MAP()
+
+zumain_dlg::zumain_dlg(const float placement[4], HWND parent, const viewer::module_settings& module)
+    : CDialog(IDD_MAIN, nullptr), module_(module), parent_(parent) {
+    for (int i = 0; i < 4; ++i)
+        placement_[i] = placement[i];
+    m_pParentWnd = parent ? CWnd::FromHandle(parent) : nullptr;
+    if (!Create(IDD_MAIN, m_pParentWnd))
+        win::trace("zumain_dlg: the dialog window could not be created");
+
+    sound_ = std::make_unique<nZuLib::nZuVfw::zuDXSound>();
+    if (sound_->open(1, 8000, 16, 7) == 0) {
+        audio_available_ = true;
+        sound_->setVolume(100);
+    } else {
+        sound_.reset(); // sound stays off for the dialog's life
+    }
+    stpOpen(module_.module_folder, module_.company_code, module_.language_code, m_hWnd);
+}
+
+zumain_dlg::~zumain_dlg() {
+    stpClose();
+    if (m_hWnd)
+        DestroyWindow();
+    // The capture objects stop before the owner they call goes.
+    for (auto& c : capture_)
+        c.stop();
+}
+
+BOOL zumain_dlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    web_mode_ = false;
+    MoveWindow(static_cast<int>(placement_[0]), static_cast<int>(placement_[1]),
+               static_cast<int>(placement_[2]), static_cast<int>(placement_[3]), TRUE);
+    ShowWindow(SW_SHOW);
+    initialised_ = true;
+
+    viewer::set_client_defaults(settings_, module_.company_code);
+    viewer::create_save_folder(settings_);
+    viewer::load_setup_file(viewer::setup_file_path(module_.module_folder), settings_, &groups_);
+    video_output_ = settings_.video_output;
+    osd_flags_ = (settings_.osd_name ? osd_name : 0u) | (settings_.osd_title ? osd_title : 0u) |
+                 (settings_.osd_date ? osd_date : 0u) | (settings_.osd_time ? osd_time : 0u) |
+                 (settings_.osd_resolution ? osd_resolution : 0u);
+    no_data_text_ = viewer::language_text(20264);
+
+    // The wall fills the dialog; its back end by the settings, with the fallback.
+    RECT client{};
+    GetClientRect(&client);
+    wall_.MoveWindow(&client, TRUE);
+    wall_.setOwner(&wall_owner_);
+    draw_ = make_back_end(settings_.video_output, wall_.m_hWnd, back_end_);
+    wall_.setDraw(draw_.get());
+    // The threads ask for pictures in the form of the back end that was made.
+    video_output_ = back_end_ == back_end::gdi ? 2 : back_end_ == back_end::ddraw ? 1 : 0;
+    load_covert_pictures();
+    start_wall_timers();
+
+    const agent_settings agent_values = read_agent_settings(module_, module_.module_folder);
+    for (int i = 0; i < agent_count; ++i) {
+        agents_[static_cast<std::size_t>(i)].setIndex(i);
+        agents_[static_cast<std::size_t>(i)].setSettings(agent_values);
+        agents_[static_cast<std::size_t>(i)].setOwner(this);
+        not_alive_[static_cast<std::size_t>(i)] = true;
+    }
+    dvrSocketStartUp();
+    tirvan_initialize();
+
+    capture_[0].setOwner(this);
+    capture_[0].setFormat(7);
+    capture_[1].setFormat(1);
+    events_.allocate(event_record_bytes, event_records, true);
+
+    SetTimer(hdd_timer, 60000);
+    SetTimer(idle_timer, 10000);
+    return TRUE;
+}
+
+void zumain_dlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_WALL, wall_);
+}
+
+void zumain_dlg::start_wall_timers() {
+    if (!wall_.timersStarted())
+        wall_.startTimers(back_end_ == back_end::overlay);
+}
+
+BOOL zumain_dlg::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN) {
+        if (msg->wParam == VK_ESCAPE && draw_ && draw_->isFullScreen())
+            set_full_screen(false, parent_);
+        // Enter, Esc and Space never reach a button of the viewer.
+        if (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE)
+            return TRUE;
+    }
+    return CDialog::PreTranslateMessage(msg);
+}
+
+void zumain_dlg::OnPaint() {
+    CPaintDC dc(this); // the wall paints itself
+}
+
+BOOL zumain_dlg::OnEraseBkgnd(CDC*) {
+    return TRUE; // so the wall does not flicker
+}
+
+void zumain_dlg::OnTimer(UINT_PTR id) {
+    if (id == hdd_timer && draw_) {
+        const int selected = draw_->firstSelected();
+        if (selected >= 0)
+            wall_owner_.fire_hdd_size(draw_->getTileInfo(selected));
+    }
+}
+
+void zumain_dlg::OnDestroy() {
+    initialised_ = false;
+    // Every agent's threads end here, while the wall and the sound device they use still exist.
+    for (int i = 0; i < agent_count; ++i) {
+        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+        if (!in_use(i))
+            continue;
+        if (a.isConnected())
+            a.close();
+        else if (a.state() != zuDVRAgent::STATE_IDLE)
+            a.disconnect();
+        else
+            a.stopStreams(); // its handle is closed already; only threads may be left
+    }
+    connected_ = false;
+    live_running_ = false;
+    search_active_ = false;
+    group_ = -1;
+    selected_dvr_ = -1;
+    if (wall_.timersStarted()) {
+        wall_.stopTimers();
+        ::Sleep(0);
+    }
+    wall_.setDraw(nullptr);
+    draw_.reset();
+    free_tile_records();
+    KillTimer(hdd_timer);
+    KillTimer(idle_timer);
+    tirvan_uninitialize();
+    Default();
+}
+
+// --- Properties ------------------------------------------------------------------------------------
+
+void zumain_dlg::set_web_connect_info(const pelsar::web_connect_info& info) {
+    web_ = info;
+    web_mode_ = true;
+    viewer::web_connect_info web;
+    web.host = CString(info.host.c_str()).GetString();
+    web.port = info.port;
+    web.user_id = CString(info.user.c_str()).GetString();
+    web.password = CString(info.password.c_str()).GetString();
+    web.camera_count = info.channels;
+    viewer::build_web_group(groups_, web);
+}
+
+void zumain_dlg::show() {
+    ShowWindow(SW_SHOW);
+}
+
+void zumain_dlg::set_control(pelsar::zumain_control* control) {
+    control_ = control;
+}
+
+void zumain_dlg::stop() {
+    initialised_ = false;
+    wall_.resetTiles(0, true);
+}
+
+void zumain_dlg::set_speak(bool on) {
+    speak_ = on;
+}
+
+void zumain_dlg::set_mute(bool on) {
+    mute_ = on;
+}
+
+void zumain_dlg::set_connected(bool on) {
+    connected_property_ = on;
+}
+
+void zumain_dlg::set_auto_sequence(bool on) {
+    auto_sequence_ = on;
+}
+
+void zumain_dlg::set_focus_value(SHORT value) {
+    focus_ = value;
+}
+
+void zumain_dlg::set_zoom_value(SHORT value) {
+    zoom_ = value;
+}
+
+void zumain_dlg::set_search_direction(LONG direction) {
+    search_direction_ = direction;
+}
+
+LONG zumain_dlg::get_play_mode() {
+    return play_mode_.load();
+}
+
+void zumain_dlg::set_full_screen(bool on, HWND window) {
+    full_screen_ = on;
+    if (window && IsWindow(window))
+        ::ShowWindow(window, on ? SW_SHOWMAXIMIZED : SW_RESTORE);
+    wall_.setFullScreen(on, window);
+}
+
+void zumain_dlg::resize(const RECT& client) {
+    const int w = client.right - client.left;
+    const int h = client.bottom - client.top;
+    MoveWindow(client.left, client.top, w, h, TRUE);
+    // The overlay's wall is one pixel taller than the area it covers.
+    const int wall_h = back_end_ == back_end::overlay ? h + 1 : h;
+    wall_.MoveWindow(0, 0, w, wall_h, TRUE);
+    if (draw_)
+        draw_->resize(w, wall_h);
+}
+
+// --- What the agents' threads post ------------------------------------------------------------------
+
+LRESULT zumain_dlg::OnPlayTime(WPARAM wparam, LPARAM lparam) {
+    if (busy_)
+        return 0; // a mode change is running: its own start sets the time
+    const agent_play_time t = unpack_play_time(wparam);
+    play_time_ = SYSTEMTIME{static_cast<WORD>(t.year),
+                            static_cast<WORD>(t.month),
+                            0,
+                            static_cast<WORD>(t.day),
+                            static_cast<WORD>(t.hour),
+                            static_cast<WORD>(t.minute),
+                            static_cast<WORD>(t.second),
+                            0};
+    if (control_ && play_mode_ == 1)
+        control_->fire_dvrOnPlayTime(static_cast<LONG>(lparam), 0);
+    return 0;
+}
+
+LRESULT zumain_dlg::OnStopSearch(WPARAM, LPARAM) {
+    do_stop_search(true);
+    return 0;
+}
+
+void zumain_dlg::note_selection() {
+    const int selected = draw_ ? draw_->firstSelected() : -1;
+    const nZuLib::nZuDraw::tile_info* info = selected >= 0 ? draw_->getTileInfo(selected) : nullptr;
+    selected_source_ = info ? agent_source(info->dvr_key, info->channel) : -1;
+}
+
+void zumain_dlg::send_mic_audio(const BYTE* block, DWORD length) {
+    if (!speak_ || !connected_)
+        return;
+    for (int i = 0; i < agent_count; ++i)
+        if (agents_[static_cast<std::size_t>(i)].isConnected())
+            agents_[static_cast<std::size_t>(i)].sendAudio(block, static_cast<int>(length), 0);
+}
+
+// --- The wall's questions --------------------------------------------------------------------------
+
+void zumain_dlg::wall_owner::onDisplayMouse(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (d_.control_)
+        d_.control_->onDisplayMouse(message, wparam, lparam);
+}
+
+void zumain_dlg::wall_owner::onTileSelected(int position) {
+    d_.note_selection();
+    if (d_.control_)
+        d_.control_->onTileSelected(position);
+}
+
+void zumain_dlg::wall_owner::fire_hdd_size(nZuLib::nZuDraw::tile_info* info) {
+    d_.fire_hdd_size(info ? info->dvr_key : -1);
+}
+
+void zumain_dlg::fire_hdd_size(int agent) {
+    if (!control_)
+        return;
+    dvr_hdd_size size{};
+    if (agent < 0 || agent >= agent_count || !agents_[static_cast<std::size_t>(agent)].isConnected() ||
+        agents_[static_cast<std::size_t>(agent)].getHddSize(&size) != 0) {
+        control_->fire_dvrOnHddSizeEvent(0, 0);
+        return;
+    }
+    control_->fire_dvrOnHddSizeEvent(size.used_mb, size.total_mb);
+}
+
+int zumain_dlg::find_agent(int notify_key) {
+    for (int i = 0; i < agent_count; ++i)
+        if (in_use(i) && agents_[static_cast<std::size_t>(i)].notifyKey() == notify_key)
+            return i;
+    return -1;
+}
+
+int zumain_dlg::selected_channel_count(int model) {
+    const int first = first_connected();
+    return first < 0 ? 0 : agents_[static_cast<std::size_t>(first)].toChannel(model);
+}
+
+// --- Address book ----------------------------------------------------------------------------------
+
+pelsar::dvr_result zumain_dlg::get_group_count(SHORT& count) {
+    count = static_cast<SHORT>(groups_.size());
+    return pelsar::dvr_result(4096);
+}
+
+pelsar::dvr_result zumain_dlg::get_group_name(SHORT index, std::u16string& name) {
+    if (index < 0 || static_cast<std::size_t>(index) >= groups_.size())
+        return pelsar::dvr_result(4108);
+    name = groups_[static_cast<std::size_t>(index)].name;
+    return pelsar::dvr_result(4096);
+}
+
+pelsar::dvr_result zumain_dlg::is_connect(bool& connected) {
+    connected = connected_;
+    return pelsar::dvr_result(4096);
+}
+
+pelsar::dvr_result zumain_dlg::add_local_setup(std::u16string_view item, std::u16string_view host,
+                                               USHORT port, std::u16string_view id,
+                                               std::u16string_view password, USHORT channels) {
+    address_book::instance(&groups_).add(item, host, port, id, password, channels);
+    return std::nullopt;
+}
+
+pelsar::dvr_result zumain_dlg::exist_local_setup(std::u16string_view item, bool& exists) {
+    exists = address_book::instance(&groups_).exists_by_id(item);
+    return pelsar::dvr_result(4096);
+}
+
+pelsar::dvr_result zumain_dlg::exist_local_setups(std::u16string_view host, USHORT port,
+                                                  std::u16string_view id, std::u16string_view password,
+                                                  USHORT channels, bool& exists) {
+    exists = address_book::instance(&groups_).exists_by_address(host, port, id, password, channels);
+    return pelsar::dvr_result(4096);
+}
+
+pelsar::dvr_result zumain_dlg::remove_local_setup(std::u16string_view item) {
+    address_book::instance(&groups_).remove_by_id(item);
+    return pelsar::dvr_result(4096);
+}
+
+pelsar::dvr_result zumain_dlg::remove_local_setups(std::u16string_view host, USHORT port,
+                                                   std::u16string_view id, std::u16string_view password,
+                                                   USHORT channels) {
+    address_book::instance(&groups_).remove_by_address(host, port, id, password, channels);
+    return pelsar::dvr_result(4096);
+}
+
+pelsar::dvr_result zumain_dlg::remove_all() {
+    address_book::instance(&groups_).remove_all();
+    return pelsar::dvr_result(4096);
+}
+
+pelsar::dvr_result zumain_dlg::get_index(std::u16string_view item, SHORT& index) {
+    WORD found = 0;
+    if (address_book::instance(&groups_).index_by_id(item, &found))
+        index = static_cast<SHORT>(found);
+    return pelsar::dvr_result(4096);
+}
+
+pelsar::dvr_result zumain_dlg::get_indexs(std::u16string_view host, USHORT port, std::u16string_view id,
+                                          std::u16string_view password, USHORT channels, SHORT& index) {
+    WORD found = 0;
+    if (address_book::instance(&groups_).index_by_address(host, port, id, password, channels, &found))
+        index = static_cast<SHORT>(found);
+    return pelsar::dvr_result(4096);
+}
+
+// --- Commands of other parts of the viewer, not built yet: they leave sErrMsg as it is. ---------------
+
+BYTE zumain_dlg::set_alarm_out(bool) {
+    return 0;
+}
+bool zumain_dlg::login() {
+    return true;
+}
+pelsar::dvr_result zumain_dlg::ptz_control(LONG, ULONG, ULONG) {
+    return std::nullopt;
+}
+pelsar::dvr_result zumain_dlg::show_remote_setup() {
+    return std::nullopt;
+}
+pelsar::dvr_result zumain_dlg::show_local_setup() {
+    return std::nullopt;
+}
+pelsar::dvr_result zumain_dlg::show_event_viewer() {
+    return std::nullopt;
+}
+pelsar::dvr_result zumain_dlg::show_archive() {
+    return std::nullopt;
+}
+pelsar::dvr_result zumain_dlg::show_log_search() {
+    return std::nullopt;
+}
+pelsar::dvr_result zumain_dlg::show_live_backup() {
+    return std::nullopt;
+}
+pelsar::dvr_result zumain_dlg::print() {
+    return std::nullopt;
+}
+pelsar::dvr_result zumain_dlg::save_snapshot() {
+    return std::nullopt;
+}
+pelsar::dvr_result zumain_dlg::screen_shift() {
+    return std::nullopt;
+}
+pelsar::dvr_result zumain_dlg::show_firmware_upgrade() {
+    return std::nullopt;
+}
+
+// --- The module's factory --------------------------------------------------------------------------
+
+pelsar::main_dialog_factory make_main_dialog_factory(const viewer::module_settings& module) {
+    return [&module](const float placement[4], HWND parent) -> std::unique_ptr<pelsar::zumain_dialog> {
+        return std::make_unique<zumain_dlg>(placement, parent, module);
+    };
+}
+
+} // namespace maindlg

@@ -1,0 +1,771 @@
+// The main viewer dialog driven through the control's dispatch interface only, as the application
+// module drives it, against simulated recorders on the loopback: connecting a group, the layouts,
+// the command results and texts, and tear-down.
+#include "maindlg/standins.h"
+#include "maindlg/zumain_dlg.h"
+
+#include "pelsar/ids.h"
+#include "pelsar/izumain.h"
+
+#include "com/server.h"
+#include "com/testing/recording_sink.h"
+#include "media/ddraw.h"
+#include "settings/module_settings.h"
+#include "settings/setup_file.h"
+#include "sim/media.h"
+#include "sim/mpeg4_recorder.h"
+#include "sim/recorder.h"
+#include "test_support/pump.h"
+#include "tirvan_settings.h"
+#include "test_support/temp_folder.h"
+#include "ui/testing/driver.h"
+#include "x264_fixture.h"
+#include "xtime/zuXTime.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+DURVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);
+
+namespace {
+
+using namespace pelsar;
+using ui::testing::driver;
+
+const std::string bin_dir = DURVEL_BIN_DIR;
+
+// The viewer reads setup.bin and covert.jpg from its module folder: one test at a time writes them.
+class module_folder_lock {
+public:
+    module_folder_lock() : fd_(::open((bin_dir + "/main_dialog_test.lock").c_str(), O_CREAT | O_RDWR, 0600)) {
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_EX);
+    }
+    ~module_folder_lock() {
+        std::remove((bin_dir + "/setup.bin").c_str());
+        std::remove((bin_dir + "/covert.jpg").c_str());
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    module_folder_lock(const module_folder_lock&) = delete;
+    module_folder_lock& operator=(const module_folder_lock&) = delete;
+
+private:
+    int fd_;
+};
+
+// A loopback port that nobody listens on.
+int closed_port() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+int thread_count() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(d))
+            n += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    return n;
+}
+
+_DVR_INFO recorder_entry(const std::u16string& name, int port, int kind) {
+    _DVR_INFO d;
+    d.host = u"127.0.0.1";
+    d.port = port;
+    d.name = name;
+    d.user_id = u"admin";
+    d.password = u"1234";
+    d.retry_count = 1;
+    d.stream_kind = kind;
+    return d;
+}
+
+// Positions 4 r .. 4 r + 3 show cameras 1 to 4 of recorder r.
+_GROUP_INFO group_of(const std::u16string& name, std::vector<_DVR_INFO> dvrs) {
+    _GROUP_INFO g;
+    g.name = name;
+    for (auto& slot : g.camera_map)
+        slot = {-1, -1};
+    for (std::size_t r = 0; r < dvrs.size(); ++r)
+        for (int c = 0; c < 4; ++c)
+            g.camera_map[r * 4 + static_cast<std::size_t>(c)] = {static_cast<SHORT>(r),
+                                                                 static_cast<SHORT>(c + 1)};
+    g.dvrs = std::move(dvrs);
+    return g;
+}
+
+class main_dialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
+        ASSERT_TRUE(h264_.start());
+        ASSERT_TRUE(mpeg4_.start());
+    }
+    void TearDown() override {
+        if (control_) {
+            LONG code = 0;
+            control_->dvrStop(&code);
+            if (point_) {
+                point_->Unadvise(cookie_);
+                point_->Release();
+            }
+            control_->Release();
+        }
+        h264_.stop();
+        mpeg4_.stop();
+    }
+
+    void write_setup(const std::vector<_GROUP_INFO>& groups, LONG video_output = 1) {
+        client_settings settings{};
+        viewer::set_client_defaults(settings, viewer::read_module_settings(bin_dir + "/").company_code);
+        settings.video_output = video_output;
+        std::vector<_GROUP_INFO> copy = groups;
+        ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(bin_dir + "/"), settings, &copy));
+    }
+
+    // The three recorders: H.264, MPEG-4 and one that does not answer.
+    std::vector<_GROUP_INFO> three_recorders() {
+        return {group_of(u"Site", {recorder_entry(u"North", h264_.http_port(), 1),
+                                   recorder_entry(u"South", mpeg4_.port(), 0),
+                                   recorder_entry(u"Gone", closed_port(), 0)})};
+    }
+
+    void create() {
+        IClassFactory* cf = nullptr;
+        ASSERT_EQ(DllGetClassObject(CLSID_zumain, IID_IClassFactory, reinterpret_cast<void**>(&cf)), S_OK);
+        ASSERT_EQ(cf->CreateInstance(nullptr, IID_Izumain, reinterpret_cast<void**>(&control_)), S_OK);
+        cf->Release();
+        IConnectionPointContainer* container = nullptr;
+        ASSERT_EQ(
+            control_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+            S_OK);
+        ASSERT_EQ(container->FindConnectionPoint(DIID__IzumainEvents, &point_), S_OK);
+        container->Release();
+        ASSERT_EQ(point_->Advise(&sink_, &cookie_), S_OK);
+    }
+    // Started with the search mode stored before, as a host restores it.
+    void start_in_search_mode() {
+        create();
+        control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+        LONG code = 0;
+        ASSERT_EQ(control_->dvrStart(&code), S_OK);
+    }
+    void start() {
+        create();
+        LONG code = 0;
+        ASSERT_EQ(control_->dvrStart(&code), S_OK);
+        VARIANT_BOOL started = 0;
+        control_->dvrIsStart(&started, &code);
+        ASSERT_EQ(started, 1);
+    }
+    // The control's window, and the main dialog inside it, as a person finds them on the screen.
+    static HWND control_window() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            HWND h = ui::window_of(w);
+            if (h && win::class_name(h) == u"zumain_control")
+                return h;
+        }
+        return nullptr;
+    }
+    static HWND dialog() {
+        HWND control = control_window();
+        HWND child = control ? GetWindow(control, GW_CHILD) : nullptr;
+        return child && ui::dialog_template_id(child) == maindlg::IDD_MAIN ? child : nullptr;
+    }
+    static HWND wall() { return GetDlgItem(dialog(), maindlg::IDC_WALL); }
+
+    // A person watches the connection rows until each recorder has connected or failed, then closes
+    // the dialog; the rows seen last are kept.
+    void close_status_when_settled(driver& d) {
+        d.on_dialog(maindlg::IDD_CONNECTION_STATUS, [this](HWND dlg) {
+            const std::u16string connected = viewer::language_text(10126);
+            const std::u16string connecting = viewer::language_text(10127);
+            test_support::wait_pumping([&] {
+                rows_.clear();
+                for (int i = 0; i < maindlg::agent_count; ++i) {
+                    const std::u16string row =
+                        driver::text(driver::control(dlg, maindlg::IDC_STATUS_ROW + i));
+                    if (row.empty())
+                        continue;
+                    if (row.find(connecting) != std::u16string::npos)
+                        return false;
+                    rows_.push_back(row);
+                }
+                return !rows_.empty();
+            });
+            driver::grab(dlg, "zuconnection_status_dlg");
+            if (IsWindow(dlg))
+                driver::click(driver::control(dlg, IDOK));
+        });
+    }
+
+    LONG connect(SHORT group) {
+        LONG code = 0;
+        EXPECT_EQ(control_->dvrConnection(group, &code), S_OK);
+        return code;
+    }
+
+    // The wall as presented, written as the named picture: DirectDraw and the overlay present
+    // through their surfaces, GDI into the window's view.
+    static QImage wall_shot(const std::string& name) {
+        const std::filesystem::path file = driver::grab(dialog(), name);
+        std::vector<DWORD> rows;
+        int w = 0, h = 0;
+        if (media::presented_pixels(wall(), rows, w, h) && w > 0 && h > 0) {
+            const QImage shot =
+                QImage(reinterpret_cast<const uchar*>(rows.data()), w, h, w * 4, QImage::Format_RGB32).copy();
+            shot.save(QString::fromStdString(file.string()), "PNG");
+            return shot;
+        }
+        return QImage(QString::fromStdString(file.string()));
+    }
+
+    // Lets the wall's timers present a few times.
+    static void settle(int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
+    }
+
+    int count_events(DISPID id) const {
+        int n = 0;
+        for (const auto& c : sink_.calls)
+            n += c.id == id;
+        return n;
+    }
+
+    module_folder_lock lock_;
+    test_support::temp_folder home_{"maindlg"};
+    sim::recorder h264_;
+    sim::mpeg4_recorder mpeg4_;
+    Izumain* control_ = nullptr;
+    IConnectionPoint* point_ = nullptr;
+    DWORD cookie_ = 0;
+    recording_sink sink_;
+    std::vector<std::u16string> rows_;
+};
+
+TEST_F(main_dialog, a_group_with_an_unreachable_recorder_connects_the_other_two) {
+    write_setup(three_recorders());
+    start();
+    driver d;
+    close_status_when_settled(d);
+    EXPECT_EQ(connect(0), 4096);
+
+    // The person saw two recorders connected and one that failed.
+    const std::u16string connected = viewer::language_text(10126);
+    ASSERT_EQ(rows_.size(), 3u);
+    EXPECT_NE(rows_[0].find(connected), std::u16string::npos);
+    EXPECT_NE(rows_[1].find(connected), std::u16string::npos);
+    EXPECT_EQ(rows_[2].find(connected), std::u16string::npos);
+    EXPECT_NE(rows_[2].find(u"Gone"), std::u16string::npos);
+
+    VARIANT_BOOL is_connected = 0;
+    LONG code = 0;
+    control_->dvrIsConnect(&is_connected, &code);
+    EXPECT_EQ(is_connected, 1);
+    EXPECT_EQ(code, 4096);
+    EXPECT_EQ(mpeg4_.logins(), 1);
+
+    // Connected already: refused, nothing changes.
+    EXPECT_EQ(connect(0), 4101);
+    EXPECT_EQ(mpeg4_.logins(), 1);
+    settle(100);
+    driver::grab(dialog(), "zumain_dlg");
+
+    code = 0;
+    control_->dvrDisconnect(&code);
+    EXPECT_EQ(code, 4096);
+    control_->dvrIsConnect(&is_connected, &code);
+    EXPECT_EQ(is_connected, 0);
+    code = 0;
+    control_->dvrDisconnect(&code);
+    EXPECT_EQ(code, 4100);
+}
+
+TEST_F(main_dialog, bad_group_indexes_touch_no_recorder) {
+    write_setup(three_recorders());
+    start();
+    driver d;
+    d.answer_message_boxes({IDOK, IDOK});
+    for (SHORT index : {SHORT{-1}, SHORT{1}, SHORT{300}}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(connect(index), 4108);
+    }
+    EXPECT_EQ(mpeg4_.logins(), 0);
+    EXPECT_EQ(h264_.connections(), 0);
+    ASSERT_EQ(d.message_boxes().size(), 3u);
+    for (const auto& box : d.message_boxes()) {
+        EXPECT_EQ(box.text, viewer::language_text(20308));
+        EXPECT_EQ(box.caption, viewer::language_text(10058));
+        EXPECT_EQ(box.icon(), static_cast<UINT>(MB_ICONWARNING));
+    }
+    SHORT groups = 0;
+    LONG code = 0;
+    control_->dvrGetGroupSize(&groups, &code);
+    EXPECT_EQ(groups, 1);
+    BSTR name = nullptr;
+    control_->dvrGetGroupName(0, &name, &code);
+    EXPECT_EQ(com::bstr_view(name), u"Site");
+    SysFreeString(name);
+}
+
+// Each command in each state: its result code.
+// A member that only writes its result code: the code.
+template <HRESULT (Izumain::*Member)(LONG*)> LONG plain(Izumain* c) {
+    LONG e = 0;
+    (c->*Member)(&e);
+    return e;
+}
+
+TEST_F(main_dialog, commands_answer_by_connection_and_mode) {
+    write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
+    start();
+    using command = LONG (*)(Izumain*);
+    const struct {
+        const char* name;
+        command run;
+        LONG disconnected, live, search;
+    } rows[] = {
+        {"live start",
+         [](Izumain* c) {
+             LONG e = 0;
+             c->dvrLiveStop(&e);
+             e = 0;
+             c->dvrLiveStart(&e);
+             return e;
+         },
+         4100, 4096, 4103},
+        {"live stop", &plain<&Izumain::dvrLiveStop>, 4100, 4096, 4103},
+        {"search stop", &plain<&Izumain::dvrSearchStop>, 4100, 4104, 4096},
+        {"record size",
+         [](Izumain* c) {
+             LONG e = 0, ch = 0, time_slots = 0;
+             c->dvrGetRecInfoSize(&ch, &time_slots, &e);
+             return e;
+         },
+         4100, 4104, 4096},
+        {"time zone",
+         [](Izumain* c) {
+             LONG e = 0, z = 0, dst = 0;
+             c->dvrGetTimezone(&z, &dst, &e);
+             return e == 0 ? 4096 : e;
+         },
+         4100, 4104, 4096},
+        {"seek",
+         [](Izumain* c) {
+             LONG e = 0;
+             c->dvrSeek(2026, 12, 13, 10, 0, 0, &e);
+             return e;
+         },
+         4096, 4096, 4096},
+        {"connection status", &plain<&Izumain::dvrShowConnectionStatus>, 4100, 4096, 4096},
+    };
+    driver d;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.run(control_), r.disconnected);
+    }
+    // The connection-state dialog: self-closing at connect, closed by the person otherwise.
+    d.on_dialog(maindlg::IDD_CONNECTION_STATUS, [](HWND) {});
+    for (int i = 0; i < 3; ++i)
+        d.on_dialog(maindlg::IDD_CONNECTION_STATUS,
+                    [](HWND dlg) { driver::click(driver::control(dlg, IDOK)); });
+    ASSERT_EQ(connect(0), 4096);
+    control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    LONG mode = 0;
+    control_->get_dvrPLAYMODE(&mode);
+    EXPECT_EQ(mode, dvrPLAYMODE_SEARCH);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.run(control_), r.search);
+    }
+    control_->put_dvrPLAYMODE(dvrPLAYMODE_LIVE);
+    control_->get_dvrPLAYMODE(&mode);
+    EXPECT_EQ(mode, dvrPLAYMODE_LIVE);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.run(control_), r.live);
+    }
+}
+
+// The H.264 recorder sends one key picture of the encoder fixture on its channel 0 after each PLAY.
+void script_h264_picture(sim::recorder& h264) {
+    const auto units = fixture::encode(352, 240, {0});
+    ASSERT_EQ(units.size(), 1u);
+    std::uint16_t seq = 0;
+    sim::media_frame f;
+    f.stream_type = 4;
+    f.kind = 1;
+    f.resolution = 1;
+    f.rate = 3;
+    f.gmt_time = 1767225600;
+    f.payload.assign(units[0].annexb.begin(), units[0].annexb.end());
+    h264.set_media_script(sim::packetize(f, 1400, seq));
+}
+
+// A tile of the grabbed dialog: how many of its pixels are lit, and whether the top-left corner
+// holds white text.
+struct tile_look {
+    int lit = 0;
+    int white_text = 0;
+};
+tile_look look_at(const QImage& shot, int position, int columns) {
+    const int tw = shot.width() / columns, th = shot.height() / columns;
+    const int x0 = (position % columns) * tw, y0 = (position / columns) * th;
+    tile_look l;
+    for (int y = y0 + th / 4; y < y0 + th - 4; y += 3)
+        for (int x = x0 + 4; x < x0 + tw - 4; x += 3)
+            l.lit += qGray(shot.pixel(x, y)) > 40;
+    for (int y = y0 + 2; y < y0 + 16; ++y)
+        for (int x = x0 + 20; x < x0 + tw / 2; ++x)
+            l.white_text += qGray(shot.pixel(x, y)) > 230;
+    return l;
+}
+
+class main_dialog_live : public main_dialog, public ::testing::WithParamInterface<LONG> {
+protected:
+    void SetUp() override {
+        main_dialog::SetUp();
+        // The SDK hands a live frame out at once instead of after its usual 3 s of buffering, so
+        // the recorder's single picture is shown.
+        saved_ = tirvan::get_settings();
+        tirvan::settings quick = saved_;
+        quick.live_buffer_ms = 0;
+        tirvan::set_settings(quick);
+    }
+    void TearDown() override {
+        main_dialog::TearDown();
+        tirvan::set_settings(saved_);
+    }
+    tirvan::settings saved_;
+};
+
+TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_texts) {
+    script_h264_picture(h264_);
+    write_setup(three_recorders(), GetParam());
+    start();
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    bool busy_box = false;
+    d.on_dialog(maindlg::IDD_MESSAGE, [&](HWND dlg) {
+        busy_box = true;
+        driver::grab(dlg, "CMessageDlg");
+    });
+    LONG code = 0;
+    ASSERT_EQ(control_->dvrLiveStart(&code), S_OK);
+    EXPECT_TRUE(busy_box) << "the busy box runs while the streams start";
+    EXPECT_EQ(code, 4096);
+    EXPECT_EQ(count_events(dispid_dvrOnHddSizeEvent), 1);
+
+    // Tiles 0-3 show the H.264 recorder's cameras 1-4, tiles 4-7 the MPEG-4 recorder's: the H.264
+    // recorder sends a picture on camera 1 only, the MPEG-4 one on every camera; the unreachable
+    // recorder's tiles 8-11 stay dark.
+    QImage shot;
+    const bool drawn = test_support::wait_pumping(
+        [&] {
+            const std::string name = GetParam() == 2 ? "zumain_dlg_live16" : "zumain_dlg_live16_ddraw";
+            shot = wall_shot(name);
+            if (shot.isNull())
+                return false;
+            const tile_look h = look_at(shot, 0, 4), m = look_at(shot, 4, 4);
+            return h.lit > 100 && m.lit > 100 && h.white_text > 10 && m.white_text > 10;
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(drawn);
+    for (int p : {1, 8, 9, 12}) {
+        SCOPED_TRACE(p);
+        EXPECT_LT(look_at(shot, p, 4).lit, 20);
+    }
+    EXPECT_GT(look_at(shot, 5, 4).lit, 100);
+
+    EXPECT_EQ(control_->dvrLiveStart(&code), S_OK);
+    EXPECT_EQ(code, 4096) << "already running";
+    ASSERT_EQ(control_->dvrLiveStop(&code), S_OK);
+    EXPECT_EQ(code, 4096);
+    control_->dvrStop(&code);
+}
+
+// The overlay's pictures are composed into the screen's layer, which neither the window's view nor
+// its presented pixels show: its live pictures are left to the overlay's own tests.
+INSTANTIATE_TEST_SUITE_P(back_ends, main_dialog_live, ::testing::Values(LONG{1}, LONG{2}),
+                         [](const auto& info) { return info.param == 1 ? "ddraw" : "gdi"; });
+
+TEST_F(main_dialog, playback_start_seek_speed_direction_and_end) {
+    write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
+    start_in_search_mode();
+    LONG code = 0;
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+
+    // The recorder's zone (13 in the simulator) turns the local seek time into its GMT seconds.
+    zuXTime zone(0, 13, 0);
+    SYSTEMTIME at{2026, 3, 0, 2, 10, 20, 30, 0};
+    const auto gmt = static_cast<LONG>(zone.toTime(at, zuXTime::TIME_EXACT));
+    ASSERT_EQ(control_->dvrSeek(2026, 3, 2, 10, 20, 30, &code), S_OK);
+    EXPECT_EQ(code, 4096);
+    ASSERT_EQ(control_->dvrSearchStart(&code), S_OK);
+    ASSERT_EQ(code, 4096);
+
+    // Pictures of that time, told as play times, and at the end of the data "End Video" and the
+    // search-stop event.
+    ASSERT_TRUE(test_support::wait_pumping([&] { return count_events(dispid_dvrOnSearchStop) > 0; }));
+    std::vector<LONG> times;
+    for (const auto& c : sink_.calls)
+        if (c.id == dispid_dvrOnPlayTime)
+            times.push_back(c.values.at(0));
+    ASSERT_FALSE(times.empty());
+    EXPECT_GE(times.front(), gmt);
+    EXPECT_LE(times.front(), gmt + 5);
+    const QImage shot = wall_shot("zumain_dlg_playback");
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(look_at(shot, 0, 4).lit, 100);
+    EXPECT_EQ(control_->dvrSearchStop(&code), S_OK);
+    EXPECT_EQ(code, 4096);
+
+    // Again at double speed, then backwards: each restarts the playback at the stored time.
+    const int stops = count_events(dispid_dvrOnSearchStop);
+    ASSERT_EQ(control_->dvrSearchStart(&code), S_OK);
+    ASSERT_EQ(code, 4096);
+    control_->put_dvrSpeed(2);
+    control_->put_dvrSEARCH(dvrSEARCH_BACKWARD);
+    ASSERT_EQ(control_->dvrSeek(2026, 3, 2, 11, 0, 0, &code), S_OK);
+    EXPECT_EQ(code, 4096);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return count_events(dispid_dvrOnSearchStop) > stops; }));
+
+    // A start in the future is refused by the recorder: the playback does not start.
+    control_->put_dvrSEARCH(dvrSEARCH_FORWARD);
+    ASSERT_EQ(control_->dvrSeek(2030, 1, 1, 0, 0, 0, &code), S_OK);
+    ASSERT_EQ(control_->dvrSearchStop(&code), S_OK);
+    ASSERT_EQ(control_->dvrSearchStart(&code), S_OK);
+    EXPECT_EQ(code, 4107);
+    control_->dvrStop(&code);
+}
+
+TEST_F(main_dialog, search_mode_lays_an_eight_channel_recorder_on_nine_tiles) {
+    sim::mpeg4_options eight;
+    eight.model = 7;
+    eight.channels = 8;
+    sim::mpeg4_recorder small(eight);
+    ASSERT_TRUE(small.start());
+    write_setup({group_of(u"Small", {recorder_entry(u"Eight", small.port(), 0)})}, 2);
+    start_in_search_mode();
+    LONG code = 0;
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    EXPECT_EQ(count_events(dispid_dvrOnBackwardEnable), 1);
+
+    LONG channels = 0, time_slots = 0;
+    control_->dvrGetRecInfoSize(&channels, &time_slots, &code);
+    EXPECT_EQ(code, 4096);
+    EXPECT_EQ(channels, 8);
+    EXPECT_EQ(time_slots, 96);
+
+    ASSERT_NE(control_window(), nullptr);
+    ASSERT_NE(dialog(), nullptr);
+    // The grid of the presented wall: lines at thirds, none at quarters.
+    settle(100);
+    const QImage shot(QString::fromStdString(driver::grab(dialog(), "zumain_dlg_search9").string()));
+    ASSERT_FALSE(shot.isNull());
+    const int y = shot.height() / 2; // the middle row of tiles, away from the selected first tile
+    auto white = [&](int x) { return qGray(shot.pixel(x, y)) > 200; };
+    auto line_near = [&](int x) { return white(x - 1) || white(x) || white(x + 1); };
+    EXPECT_TRUE(line_near(shot.width() / 3));
+    EXPECT_TRUE(line_near(shot.width() * 2 / 3));
+    EXPECT_FALSE(line_near(shot.width() / 4 + 4));
+    control_->dvrStop(&code);
+    small.stop();
+}
+
+// dvrStop while connected, while live runs and while a playback runs: every thread ends.
+class main_dialog_stop : public main_dialog, public ::testing::WithParamInterface<int> {};
+
+TEST_P(main_dialog_stop, stop_leaves_no_thread) {
+    const int streams = GetParam(); // 0 none, 1 live, 2 playback
+    write_setup(three_recorders());
+    create();
+    if (streams == 2)
+        control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    LONG code = 0;
+    control_->dvrStart(&code);
+    control_->dvrStop(&code); // a first cycle starts what the process keeps (toolkit, sound device)
+    const int before = thread_count();
+    control_->dvrStart(&code);
+    driver d;
+    close_status_when_settled(d);
+    d.on_dialog(maindlg::IDD_SELECT_DVR, [](HWND dlg) {
+        driver::pick(driver::control(dlg, maindlg::IDC_SELECT_LIST), 1);
+        driver::click(driver::control(dlg, IDOK));
+    });
+    ASSERT_EQ(connect(0), 4096);
+    if (streams == 1) {
+        control_->dvrLiveStart(&code);
+        EXPECT_EQ(code, 4096);
+    } else if (streams == 2) {
+        control_->dvrSeek(2026, 3, 2, 10, 0, 0, &code);
+        control_->dvrSearchStart(&code);
+        EXPECT_EQ(code, 4096);
+    }
+    EXPECT_GT(thread_count(), before);
+    control_->dvrStop(&code);
+    EXPECT_TRUE(test_support::wait_pumping([&] { return thread_count() <= before; }))
+        << thread_count() << " threads, " << before << " before";
+    EXPECT_EQ(count_events(dispid_dvrOnStop), 2);
+    // Nothing the stopped dialog's threads posted reaches the sinks afterwards.
+    const std::size_t events = sink_.calls.size();
+    test_support::pump_messages();
+    EXPECT_EQ(sink_.calls.size(), events);
+}
+
+INSTANTIATE_TEST_SUITE_P(streams, main_dialog_stop, ::testing::Values(0, 1, 2), [](const auto& info) {
+    return info.param == 0 ? std::string("connected") : info.param == 1 ? "live" : "playback";
+});
+
+TEST_F(main_dialog, search_mode_asks_which_recorder_to_play) {
+    write_setup(three_recorders());
+    start_in_search_mode();
+    LONG code = 0;
+    driver d;
+    close_status_when_settled(d);
+    std::vector<std::u16string> offered;
+    // Cancel first: nothing stays connected.
+    d.on_dialog(maindlg::IDD_SELECT_DVR, [](HWND dlg) { driver::click(driver::control(dlg, IDCANCEL)); });
+    EXPECT_EQ(connect(0), 4109);
+    VARIANT_BOOL connected = 1;
+    control_->dvrIsConnect(&connected, &code);
+    EXPECT_EQ(connected, 0);
+
+    // Then the MPEG-4 recorder, the second of the two connected ones.
+    close_status_when_settled(d);
+    d.on_dialog(maindlg::IDD_SELECT_DVR, [&](HWND dlg) {
+        HWND list = driver::control(dlg, maindlg::IDC_SELECT_LIST);
+        const auto n = SendMessage(list, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i) {
+            WCHAR text[64] = {};
+            SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            offered.emplace_back(text);
+        }
+        driver::pick(list, 1);
+        driver::grab(dlg, "zuSelectDvrDlg");
+        driver::click(driver::control(dlg, IDOK));
+    });
+    ASSERT_EQ(connect(0), 4096);
+    EXPECT_EQ(offered, (std::vector<std::u16string>{u"North", u"South"}));
+    LONG channels = 0, time_slots = 0;
+    control_->dvrGetRecInfoSize(&channels, &time_slots, &code);
+    EXPECT_EQ(code, 4096);
+    EXPECT_EQ(channels, 16);
+    LONG zone = 0, dst = 0;
+    code = 0;
+    control_->dvrGetTimezone(&zone, &dst, &code);
+    EXPECT_EQ(code, 0) << "left as it was on success";
+    EXPECT_EQ(zone, 13) << "the MPEG-4 recorder's zone";
+}
+
+TEST_F(main_dialog, enter_escape_and_space_never_close_the_viewer) {
+    write_setup({});
+    start();
+    for (int key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space}) {
+        driver::press_key(wall(), key);
+        test_support::pump_messages();
+        EXPECT_TRUE(IsWindowVisible(dialog())) << key;
+    }
+}
+
+// dvrResize by the saved video output: the overlay's wall is one pixel taller than the control.
+class main_dialog_resize : public main_dialog, public ::testing::WithParamInterface<LONG> {};
+
+TEST_P(main_dialog_resize, resize_moves_the_control_window_and_the_wall) {
+    write_setup({}, GetParam());
+    start();
+    control_->dvrResize(10, 20, 640, 360);
+    RECT r{};
+    GetClientRect(wall(), &r);
+    EXPECT_EQ(r.right - r.left, 640);
+    EXPECT_EQ(r.bottom - r.top, GetParam() == 0 ? 361 : 360);
+    GetClientRect(dialog(), &r);
+    EXPECT_EQ(r.right - r.left, 640);
+    EXPECT_EQ(r.bottom - r.top, 360);
+    GetWindowRect(control_window(), &r);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 20);
+    settle(100);
+    driver::grab(dialog(), GetParam() == 0 ? "zumain_dlg_overlay" : "zumain_dlg_resized");
+}
+
+INSTANTIATE_TEST_SUITE_P(outputs, main_dialog_resize, ::testing::Values(LONG{0}, LONG{1}, LONG{2}),
+                         [](const auto& info) {
+                             return info.param == 0 ? "overlay" : info.param == 1 ? "ddraw" : "gdi";
+                         });
+
+TEST_F(main_dialog, the_covert_picture_is_scaled_and_converted) {
+    // A picture of another size and depth: red left half, blue right half.
+    QImage source(100, 60, QImage::Format_Indexed8);
+    source.setColorCount(2);
+    source.setColor(0, qRgb(255, 0, 0));
+    source.setColor(1, qRgb(0, 0, 255));
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x)
+            source.setPixel(x, y, x < 50 ? 0 : 1);
+    ASSERT_TRUE(source.save(QString::fromStdString(bin_dir + "/covert.jpg"), "JPG", 95));
+    std::vector<BYTE> rows;
+    ASSERT_TRUE(maindlg::read_covert_picture(bin_dir + "/covert.jpg", rows));
+    ASSERT_EQ(rows.size(), 320u * 240 * 3);
+    const BYTE* left = &rows[(120 * 320 + 40) * 3];
+    const BYTE* right = &rows[(120 * 320 + 280) * 3];
+    EXPECT_GT(left[2], 200);
+    EXPECT_LT(left[0], 60);
+    EXPECT_GT(right[0], 200);
+    EXPECT_LT(right[2], 60);
+
+    std::vector<BYTE> yuv(320 * 240 * 3 / 2);
+    maindlg::rgb_to_yuv420(rows.data(), yuv.data(), 320, 240);
+    EXPECT_NEAR(yuv[120 * 320 + 40], 81, 8);  // Y of red
+    EXPECT_NEAR(yuv[120 * 320 + 280], 41, 8); // Y of blue
+    const std::size_t v_plane = 320 * 240 + 320 * 240 / 4;
+    EXPECT_GT(yuv[v_plane + 60 * 160 + 20], 200); // V of red
+
+    std::ofstream(bin_dir + "/covert.jpg") << "not a picture";
+    EXPECT_FALSE(maindlg::read_covert_picture(bin_dir + "/covert.jpg", rows));
+    write_setup({});
+    start(); // an unreadable covert picture does not keep the viewer from starting
+    EXPECT_NE(dialog(), nullptr);
+}
+
+TEST(rgb_to_yuv420, black_and_white_and_the_edges) {
+    std::vector<BYTE> white(4 * 4 * 3, 255), black(4 * 4 * 3, 0), out(4 * 4 * 3 / 2);
+    maindlg::rgb_to_yuv420(white.data(), out.data(), 4, 4);
+    EXPECT_EQ(out[0], 235);
+    maindlg::rgb_to_yuv420(black.data(), out.data(), 4, 4);
+    EXPECT_EQ(out[0], 16);
+    // Chroma of grey is 128 inside and at the edges, where missing neighbours count as 128.
+    for (int i = 16; i < 24; ++i)
+        EXPECT_EQ(out[static_cast<std::size_t>(i)], 128) << i;
+}
+
+} // namespace
