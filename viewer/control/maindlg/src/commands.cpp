@@ -3,6 +3,7 @@
 
 #include "maindlg/standins.h"
 
+#include "dialogs/connection_dialogs.h"
 #include "dialogs/input_dialogs.h"
 #include "gthread/GThread.h"
 #include "settings/module_settings.h"
@@ -101,8 +102,8 @@ template <class F> void zumain_dlg::with_busy_box(F work) {
         return;
     }
     CMessageDlg box;
-    box.setMainDialog(&busy_box_);
-    box.setText(viewer::language_text(42001));
+    box.setMainDialog(this);
+    box.setText(CString(viewer::language_text(42001)));
     box.DoModal();
     worker.join();
 }
@@ -203,7 +204,9 @@ dvr_result zumain_dlg::connect_group(SHORT index) {
     {
         zuconnection_status_dlg status;
         status.setMainDialog(this);
-        status.m_selfClosing = 1;
+        status.setAutoClose(true);
+        status.setCompanyCode(module_.company_code);
+        status.setFactoryAccount(module_.factory_user_id, module_.factory_password);
         status.DoModal();
     }
     for (int i = 0; i < count; ++i) {
@@ -261,7 +264,7 @@ int zumain_dlg::choose_search_recorder(bool repeat_on_refusal, bool& cancelled) 
     for (;;) {
         zuSelectDvrDlg choose;
         choose.setMainDialog(this);
-        choose.setGroup(*g);
+        choose.setGroup(g);
         if (choose.DoModal() != IDOK) {
             cancelled = true;
             return -1;
@@ -286,6 +289,8 @@ dvr_result zumain_dlg::show_connection_status() {
         return not_connected;
     zuconnection_status_dlg status;
     status.setMainDialog(this);
+    status.setCompanyCode(module_.company_code);
+    status.setFactoryAccount(module_.factory_user_id, module_.factory_password);
     status.DoModal();
     return ok;
 }

@@ -52,6 +52,9 @@ zumain_dlg::zumain_dlg(const float placement[4], HWND parent, const viewer::modu
     : CDialog(IDD_MAIN, nullptr), module_(module), parent_(parent) {
     for (int i = 0; i < 4; ++i)
         placement_[i] = placement[i];
+    connections_.reserve(agent_count);
+    for (int i = 0; i < agent_count; ++i)
+        connections_.emplace_back(*this, i);
     m_pParentWnd = parent ? CWnd::FromHandle(parent) : nullptr;
     if (!Create(IDD_MAIN, m_pParentWnd))
         win::trace("zumain_dlg: the dialog window could not be created");
@@ -337,11 +340,25 @@ void zumain_dlg::fire_hdd_size(int agent) {
     control_->fire_dvrOnHddSizeEvent(size.used_mb, size.total_mb);
 }
 
-int zumain_dlg::find_agent(int notify_key) {
-    for (int i = 0; i < agent_count; ++i)
-        if (in_use(i) && agents_[static_cast<std::size_t>(i)].notifyKey() == notify_key)
-            return i;
-    return -1;
+// --- What the secondary dialogs call ---------------------------------------------------------------
+
+dvr_connection* zumain_dlg::search_agent() {
+    return connected_agent(selected_dvr_) ? &agent(selected_dvr_) : nullptr;
+}
+
+void zumain_dlg::fire_move_tl_cursor(std::int32_t time, int flag) {
+    if (control_)
+        control_->fire_dvrOnMoveTlCursor(time, flag);
+}
+
+void zumain_dlg::fire_event(int a, int b, int c) {
+    if (control_)
+        control_->fire_dvrOnEvent(a, b, c);
+}
+
+void zumain_dlg::fire_log_viewer_enable(int a, int b, int c) {
+    if (control_)
+        control_->fire_dvrOnLogViewerEnable(a, b, c);
 }
 
 int zumain_dlg::selected_channel_count(int model) {

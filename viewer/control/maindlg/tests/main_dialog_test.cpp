@@ -4,6 +4,9 @@
 #include "maindlg/standins.h"
 #include "maindlg/zumain_dlg.h"
 
+#include "dialogs/connection_dialogs.h"
+#include "dialogs/resizable_list_dialog.h"
+
 #include "pelsar/ids.h"
 #include "pelsar/izumain.h"
 
@@ -18,6 +21,7 @@
 #include "test_support/pump.h"
 #include "tirvan_settings.h"
 #include "test_support/temp_folder.h"
+#include "ui/commctrl.h"
 #include "ui/testing/driver.h"
 #include "x264_fixture.h"
 #include "xtime/zuXTime.h"
@@ -26,6 +30,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <arpa/inet.h>
@@ -89,6 +94,23 @@ int thread_count() {
         ::closedir(d);
     }
     return n;
+}
+
+// The names of the process's threads, for a failure message.
+std::string thread_names() {
+    std::string out;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            out += name + " ";
+        }
+        ::closedir(d);
+    }
+    return out;
 }
 
 _DVR_INFO recorder_entry(const std::u16string& name, int port, int kind) {
@@ -197,29 +219,46 @@ protected:
     }
     static HWND wall() { return GetDlgItem(dialog(), maindlg::IDC_WALL); }
 
+    // Controls of the connection dialogs that a person reads or uses.
+    static constexpr int status_list = 275;
+    static constexpr int status_close = 253;
+    static constexpr int dvr_list = 235;
+
     // A person watches the connection rows until each recorder has connected or failed, then closes
-    // the dialog; the rows seen last are kept.
+    // the dialog; the rows seen last are kept as "name[host]: state".
     void close_status_when_settled(driver& d) {
-        d.on_dialog(maindlg::IDD_CONNECTION_STATUS, [this](HWND dlg) {
-            const std::u16string connected = viewer::language_text(10126);
+        d.on_dialog(IDD_CONNECTION_STATUS, [this](HWND dlg) {
             const std::u16string connecting = viewer::language_text(10127);
+            const std::u16string unused = viewer::language_text(10140);
+            HWND list = driver::control(dlg, status_list);
             test_support::wait_pumping([&] {
-                rows_.clear();
-                for (int i = 0; i < maindlg::agent_count; ++i) {
-                    const std::u16string row =
-                        driver::text(driver::control(dlg, maindlg::IDC_STATUS_ROW + i));
-                    if (row.empty())
+                if (!IsWindow(list))
+                    return true; // it closed itself: the rows seen last stay
+                std::vector<std::u16string> rows;
+                const auto n = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+                for (int i = 0; i < n; ++i) {
+                    const std::u16string name = list_view::text(list, i, 0);
+                    if (name == unused)
                         continue;
-                    if (row.find(connecting) != std::u16string::npos)
+                    const std::u16string state = list_view::text(list, i, 2);
+                    if (state.empty() || state == connecting)
                         return false;
-                    rows_.push_back(row);
+                    rows.push_back(name + u": " + state);
                 }
+                rows_ = rows;
                 return !rows_.empty();
             });
-            driver::grab(dlg, "zuconnection_status_dlg");
+            driver::grab(dlg, "zuconnection_status_dlg_group");
             if (IsWindow(dlg))
-                driver::click(driver::control(dlg, IDOK));
+                driver::click(driver::control(dlg, status_close));
         });
+    }
+
+    // Clicks the row of the recorder list.
+    static void click_row(HWND list, int row) {
+        RECT rc{};
+        SendMessage(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rc));
+        driver::click_at(list, POINT{rc.left + 10, (rc.top + rc.bottom) / 2});
     }
 
     LONG connect(SHORT group) {
@@ -389,10 +428,10 @@ TEST_F(main_dialog, commands_answer_by_connection_and_mode) {
         EXPECT_EQ(r.run(control_), r.disconnected);
     }
     // The connection-state dialog: self-closing at connect, closed by the person otherwise.
-    d.on_dialog(maindlg::IDD_CONNECTION_STATUS, [](HWND) {});
+    d.on_dialog(IDD_CONNECTION_STATUS, [](HWND) {});
     for (int i = 0; i < 3; ++i)
-        d.on_dialog(maindlg::IDD_CONNECTION_STATUS,
-                    [](HWND dlg) { driver::click(driver::control(dlg, IDOK)); });
+        d.on_dialog(IDD_CONNECTION_STATUS,
+                    [](HWND dlg) { driver::click(driver::control(dlg, status_close)); });
     ASSERT_EQ(connect(0), 4096);
     control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
     LONG mode = 0;
@@ -471,9 +510,9 @@ TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_tex
     close_status_when_settled(d);
     ASSERT_EQ(connect(0), 4096);
     bool busy_box = false;
-    d.on_dialog(maindlg::IDD_MESSAGE, [&](HWND dlg) {
+    d.on_dialog(IDD_MESSAGE, [&](HWND dlg) {
         busy_box = true;
-        driver::grab(dlg, "CMessageDlg");
+        driver::grab(dlg, "CMessageDlg_live");
     });
     LONG code = 0;
     ASSERT_EQ(control_->dvrLiveStart(&code), S_OK);
@@ -618,8 +657,8 @@ TEST_P(main_dialog_stop, stop_leaves_no_thread) {
     control_->dvrStart(&code);
     driver d;
     close_status_when_settled(d);
-    d.on_dialog(maindlg::IDD_SELECT_DVR, [](HWND dlg) {
-        driver::pick(driver::control(dlg, maindlg::IDC_SELECT_LIST), 1);
+    d.on_dialog(IDD_SELECT_DVR, [](HWND dlg) {
+        click_row(driver::control(dlg, dvr_list), 1);
         driver::click(driver::control(dlg, IDOK));
     });
     ASSERT_EQ(connect(0), 4096);
@@ -633,8 +672,11 @@ TEST_P(main_dialog_stop, stop_leaves_no_thread) {
     }
     EXPECT_GT(thread_count(), before);
     control_->dvrStop(&code);
+    // The toolkit's own pool (its image conversions for the pictures) is not the dialog's: its idle
+    // threads are ended before counting.
+    QThreadPool::globalInstance()->waitForDone();
     EXPECT_TRUE(test_support::wait_pumping([&] { return thread_count() <= before; }))
-        << thread_count() << " threads, " << before << " before";
+        << thread_count() << " threads, " << before << " before: " << thread_names();
     EXPECT_EQ(count_events(dispid_dvrOnStop), 2);
     // Nothing the stopped dialog's threads posted reaches the sinks afterwards.
     const std::size_t events = sink_.calls.size();
@@ -654,7 +696,7 @@ TEST_F(main_dialog, search_mode_asks_which_recorder_to_play) {
     close_status_when_settled(d);
     std::vector<std::u16string> offered;
     // Cancel first: nothing stays connected.
-    d.on_dialog(maindlg::IDD_SELECT_DVR, [](HWND dlg) { driver::click(driver::control(dlg, IDCANCEL)); });
+    d.on_dialog(IDD_SELECT_DVR, [](HWND dlg) { driver::press_key(dlg, Qt::Key_Escape); });
     EXPECT_EQ(connect(0), 4109);
     VARIANT_BOOL connected = 1;
     control_->dvrIsConnect(&connected, &code);
@@ -662,16 +704,13 @@ TEST_F(main_dialog, search_mode_asks_which_recorder_to_play) {
 
     // Then the MPEG-4 recorder, the second of the two connected ones.
     close_status_when_settled(d);
-    d.on_dialog(maindlg::IDD_SELECT_DVR, [&](HWND dlg) {
-        HWND list = driver::control(dlg, maindlg::IDC_SELECT_LIST);
-        const auto n = SendMessage(list, CB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < n; ++i) {
-            WCHAR text[64] = {};
-            SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            offered.emplace_back(text);
-        }
-        driver::pick(list, 1);
-        driver::grab(dlg, "zuSelectDvrDlg");
+    d.on_dialog(IDD_SELECT_DVR, [&](HWND dlg) {
+        HWND list = driver::control(dlg, dvr_list);
+        const auto n = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i)
+            offered.push_back(list_view::text(list, i, 0));
+        click_row(list, 1);
+        driver::grab(dlg, "zuSelectDvrDlg_group");
         driver::click(driver::control(dlg, IDOK));
     });
     ASSERT_EQ(connect(0), 4096);

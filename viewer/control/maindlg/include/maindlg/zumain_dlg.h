@@ -12,6 +12,8 @@
 #include "agent/zuDVRAgent.h"
 #include "audio/DrAudioRecorder.h"
 #include "audio/zuDXSound.h"
+#include "dialogs/agent_connection.h"
+#include "dialogs/viewer_links.h"
 #include "gthread/ring_buffer.h"
 #include "settings/client_settings.h"
 #include "settings/dvr_info.h"
@@ -56,6 +58,7 @@ pelsar::main_dialog_factory make_main_dialog_factory(const viewer::module_settin
 class zumain_dlg final : public CDialog,
                          public pelsar::zumain_dialog,
                          public zuAgentOwner,
+                         public viewer_main_link,
                          private DrAudioOwner {
 public:
     zumain_dlg(const float placement[4], HWND parent, const viewer::module_settings& module);
@@ -131,7 +134,8 @@ public:
     int get_play_mode() const override { return play_mode_.load(); }
     bool is_mute() const override { return mute_.load(); }
     bool is_search_active() const override { return search_active_.load(); }
-    bool is_busy() const override { return busy_.load(); }
+    // Also set while the busy box waits for a live start, which the box polls.
+    bool is_busy() const override { return busy_.load() || busy_box_.load(); }
     int get_search_state() const override { return search_state_.load(); }
     int get_search_direction() const override { return search_direction_.load(); }
     int get_video_output() const override { return video_output_.load(); }
@@ -144,14 +148,19 @@ public:
     const std::u16string& no_data_text() override { return no_data_text_; }
     HWND get_window() override { return m_hWnd; }
 
+    // viewer_main_link: what the secondary dialogs see of the dialog.
+    dvr_connection& agent(int slot) override { return connections_[static_cast<std::size_t>(slot)]; }
+    dvr_connection* search_agent() override;
+    void fire_move_tl_cursor(std::int32_t time, int flag) override;
+    void fire_event(int a, int b, int c) override;
+    void fire_log_viewer_enable(int a, int b, int c) override;
+
     // The dialog's parts, for the agents and for tests.
-    zuDVRAgent& agent(int index) { return agents_[static_cast<std::size_t>(index)]; }
     zuDisplayEx& wall() { return wall_; }
     nZuLib::nZuDraw::zuIDraw* draw() const { return draw_.get(); }
     back_end back_end_kind() const { return back_end_; }
     const client_settings& settings() const { return settings_; }
     void get_settings(client_settings& out) const { out = settings_; }
-    int find_agent(int notify_key);
     // Whether agent i serves a recorder of the group being connected or connected.
     bool agent_in_use(int i) const {
         return i >= 0 && i < agent_count && in_use_[static_cast<std::size_t>(i)];
@@ -180,6 +189,19 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // An agent as the secondary dialogs see it. The agent stays marked in use after its group is
+    // left, so the dialog's own record of the slots in use answers for it.
+    class slot_connection final : public agent_connection {
+    public:
+        slot_connection(zumain_dlg& d, int slot)
+            : agent_connection(d.agents_[static_cast<std::size_t>(slot)]), d_(d), slot_(slot) {}
+        bool inUse() const override { return d_.agent_in_use(slot_); }
+
+    private:
+        zumain_dlg& d_;
+        int slot_;
+    };
+
     // The wall window's questions, answered by the dialog.
     class wall_owner final : public zuDisplayExOwner {
     public:
@@ -240,6 +262,7 @@ private:
     HWND parent_ = nullptr;
     std::string module_folder_;
     std::array<zuDVRAgent, agent_count> agents_;
+    std::vector<slot_connection> connections_; // one per agent, made with the dialog
     std::vector<_GROUP_INFO> groups_;
     client_settings settings_{};
     zuDisplayEx wall_;
