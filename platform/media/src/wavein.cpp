@@ -171,23 +171,13 @@ MMRESULT waveInOpen(LPHWAVEIN input, UINT device, LPCWAVEFORMATEX format, DWORD_
 MMRESULT waveInPrepareHeader(HWAVEIN input, LPWAVEHDR header, UINT header_size) {
     if (!known(input))
         return MMSYSERR_INVALHANDLE;
-    if (header == nullptr || header_size < sizeof(WAVEHDR) || header->lpData == nullptr)
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard lock(input->mutex);
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return media::detail::prepare_wave_header(input->mutex, header, header_size);
 }
 
 MMRESULT waveInUnprepareHeader(HWAVEIN input, LPWAVEHDR header, UINT header_size) {
     if (!known(input))
         return MMSYSERR_INVALHANDLE;
-    if (header == nullptr || header_size < sizeof(WAVEHDR))
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard lock(input->mutex);
-    if ((header->dwFlags & WHDR_INQUEUE) != 0)
-        return WAVERR_STILLPLAYING;
-    header->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return media::detail::unprepare_wave_header(input->mutex, header, header_size);
 }
 
 MMRESULT waveInAddBuffer(HWAVEIN input, LPWAVEHDR header, UINT header_size) {
@@ -196,10 +186,8 @@ MMRESULT waveInAddBuffer(HWAVEIN input, LPWAVEHDR header, UINT header_size) {
     if (header == nullptr || header_size < sizeof(WAVEHDR) || header->lpData == nullptr)
         return MMSYSERR_INVALPARAM;
     std::lock_guard lock(input->mutex);
-    if ((header->dwFlags & WHDR_PREPARED) == 0)
-        return WAVERR_UNPREPARED;
-    if ((header->dwFlags & WHDR_INQUEUE) != 0)
-        return WAVERR_STILLPLAYING;
+    if (MMRESULT r = media::detail::check_queued_header(header); r != MMSYSERR_NOERROR)
+        return r;
     if (header->dwBufferLength < input->format.nBlockAlign)
         return MMSYSERR_INVALPARAM;
     header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;

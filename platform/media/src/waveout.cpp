@@ -144,23 +144,13 @@ MMRESULT waveOutOpen(LPHWAVEOUT output, UINT device, LPCWAVEFORMATEX format, DWO
 MMRESULT waveOutPrepareHeader(HWAVEOUT output, LPWAVEHDR header, UINT header_size) {
     if (!known(output))
         return MMSYSERR_INVALHANDLE;
-    if (header == nullptr || header_size < sizeof(WAVEHDR) || header->lpData == nullptr)
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard lock(output->mutex);
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return media::detail::prepare_wave_header(output->mutex, header, header_size);
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT output, LPWAVEHDR header, UINT header_size) {
     if (!known(output))
         return MMSYSERR_INVALHANDLE;
-    if (header == nullptr || header_size < sizeof(WAVEHDR))
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard lock(output->mutex);
-    if ((header->dwFlags & WHDR_INQUEUE) != 0)
-        return WAVERR_STILLPLAYING;
-    header->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return media::detail::unprepare_wave_header(output->mutex, header, header_size);
 }
 
 MMRESULT waveOutWrite(HWAVEOUT output, LPWAVEHDR header, UINT header_size) {
@@ -169,10 +159,8 @@ MMRESULT waveOutWrite(HWAVEOUT output, LPWAVEHDR header, UINT header_size) {
     if (header == nullptr || header_size < sizeof(WAVEHDR) || header->lpData == nullptr)
         return MMSYSERR_INVALPARAM;
     std::lock_guard lock(output->mutex);
-    if ((header->dwFlags & WHDR_PREPARED) == 0)
-        return WAVERR_UNPREPARED;
-    if ((header->dwFlags & WHDR_INQUEUE) != 0)
-        return WAVERR_STILLPLAYING;
+    if (MMRESULT r = media::detail::check_queued_header(header); r != MMSYSERR_NOERROR)
+        return r;
     header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
     output->queued.push_back(header);
     return MMSYSERR_NOERROR;
