@@ -5,6 +5,8 @@
 
 #include "dialogs/connection_dialogs.h"
 #include "dialogs/input_dialogs.h"
+#include "dialogs/zuevent_viewer_dlg.h"
+#include "dialogs/zulog_search_dlg.h"
 #include "gthread/GThread.h"
 #include "settings/module_settings.h"
 #include "win/thread.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr LONG ok = 4096;
 constexpr LONG cancelled_code = 4097;
+constexpr LONG already_open = 4097;
 constexpr LONG not_connected = 4100;
 constexpr LONG not_disconnected = 4101;
 constexpr LONG not_live_mode = 4103;
@@ -304,6 +307,9 @@ dvr_result zumain_dlg::disconnect() {
     if (events_.ring) {
         events_.ring->read = events_.ring->write;
     }
+    // The viewer's rows belong to the recorders just left; opening it again starts empty.
+    if (event_viewer_ && event_viewer_->m_hWnd)
+        event_viewer_->DestroyWindow();
     connected_ = false;
     group_ = -1;
     selected_dvr_ = -1;
@@ -311,6 +317,52 @@ dvr_result zumain_dlg::disconnect() {
     search_active_ = false;
     search_state_ = state_stopped;
     wall_.resetTiles(0, true);
+    return ok;
+}
+
+// --- Event viewer and log search -------------------------------------------------------------------
+
+dvr_result zumain_dlg::show_event_viewer() {
+    if (!connected_)
+        return not_connected;
+    if (!event_viewer_ || event_viewer_->m_hWnd)
+        return already_open;
+    event_viewer_->setMainDialog(this);
+    event_viewer_->setCompanyCode(module_.company_code);
+    if (!event_viewer_->Create())
+        return already_open;
+    event_viewer_->ShowWindow(SW_SHOW);
+    return ok;
+}
+
+void zumain_dlg::add_event_to_viewer(const dvr_event_record& item) {
+    if (event_viewer_ && event_viewer_->m_hWnd && event_viewer_->IsWindowVisible())
+        event_viewer_->addEvent(item.record, item.key);
+}
+
+dvr_result zumain_dlg::show_log_search() {
+    if (!connected_)
+        return not_connected;
+    if (play_mode_ != 1)
+        return not_search_mode;
+    if (!log_search_ || log_search_->m_hWnd)
+        return already_open;
+    // The dialog fetches from the recorder chosen for search, so its form and model follow that
+    // recorder; the first connected one stands in while none is chosen.
+    dvr_connection* chosen = search_agent();
+    if (!chosen) {
+        const int first = first_connected();
+        if (first < 0)
+            return not_connected;
+        chosen = &agent(first);
+    }
+    log_search_->setMainDialog(this);
+    log_search_->setModelCode(chosen->getModel());
+    log_search_->setModelFlag(chosen->isH264() ? 1 : 0);
+    log_search_->setCompanyCode(module_.company_code);
+    if (!log_search_->Create(zulog_search_dlg::templateFor(*chosen)))
+        return already_open;
+    log_search_->ShowWindow(SW_SHOW);
     return ok;
 }
 

@@ -4,6 +4,8 @@
 #include "maindlg/standins.h"
 
 #include "TIRVANLIB.h"
+#include "dialogs/zuevent_viewer_dlg.h"
+#include "dialogs/zulog_search_dlg.h"
 #include "fenrix.h"
 #include "settings/address_book.h"
 #include "settings/module_settings.h"
@@ -121,6 +123,8 @@ BOOL zumain_dlg::OnInitDialog() {
     capture_[0].setFormat(7);
     capture_[1].setFormat(1);
     events_.allocate(event_record_bytes, event_records, true);
+    event_viewer_ = std::make_unique<zuevent_viewer_dlg>(this, &events_);
+    log_search_ = std::make_unique<zulog_search_dlg>(this);
 
     SetTimer(hdd_timer, 60000);
     SetTimer(idle_timer, 10000);
@@ -166,6 +170,10 @@ void zumain_dlg::OnTimer(UINT_PTR id) {
 
 void zumain_dlg::OnDestroy() {
     initialised_ = false;
+    for (CDialog* open :
+         {static_cast<CDialog*>(event_viewer_.get()), static_cast<CDialog*>(log_search_.get())})
+        if (open && open->m_hWnd)
+            open->DestroyWindow();
     // Every agent's threads end here, while the wall and the sound device they use still exist.
     for (int i = 0; i < agent_count; ++i) {
         zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
@@ -453,13 +461,7 @@ pelsar::dvr_result zumain_dlg::show_remote_setup() {
 pelsar::dvr_result zumain_dlg::show_local_setup() {
     return std::nullopt;
 }
-pelsar::dvr_result zumain_dlg::show_event_viewer() {
-    return std::nullopt;
-}
 pelsar::dvr_result zumain_dlg::show_archive() {
-    return std::nullopt;
-}
-pelsar::dvr_result zumain_dlg::show_log_search() {
     return std::nullopt;
 }
 pelsar::dvr_result zumain_dlg::show_live_backup() {

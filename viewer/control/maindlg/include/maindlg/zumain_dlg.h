@@ -13,6 +13,7 @@
 #include "audio/DrAudioRecorder.h"
 #include "audio/zuDXSound.h"
 #include "dialogs/agent_connection.h"
+#include "dialogs/log_text_formatter.h"
 #include "dialogs/viewer_links.h"
 #include "gthread/ring_buffer.h"
 #include "settings/client_settings.h"
@@ -26,6 +27,9 @@
 #include <atomic>
 #include <memory>
 #include <vector>
+
+class zuevent_viewer_dlg;
+class zulog_search_dlg;
 
 namespace maindlg {
 
@@ -155,6 +159,12 @@ public:
     void fire_event(int a, int b, int c) override;
     void fire_log_viewer_enable(int a, int b, int c) override;
 
+    // One event of the ring, shown while the event viewer is open and visible; dropped otherwise.
+    // Called on the dialog's own thread.
+    void add_event_to_viewer(const dvr_event_record& item);
+    // The ring the agents write their events to; the event viewer reads it when it opens.
+    mutex_holder& event_ring() { return events_; }
+
     // The dialog's parts, for the agents and for tests.
     zuDisplayEx& wall() { return wall_; }
     nZuLib::nZuDraw::zuIDraw* draw() const { return draw_.get(); }
@@ -269,6 +279,9 @@ private:
     std::unique_ptr<nZuLib::nZuDraw::zuDrawCore> draw_;
     back_end back_end_ = back_end::none;
     mutex_holder events_;
+    // Made once with the dialog; their windows come and go with the commands that open them.
+    std::unique_ptr<zuevent_viewer_dlg> event_viewer_;
+    std::unique_ptr<zulog_search_dlg> log_search_;
     std::array<DrAudioRecorder, 2> capture_;
     std::unique_ptr<nZuLib::nZuVfw::zuDXSound> sound_;
     bool audio_available_ = false;
