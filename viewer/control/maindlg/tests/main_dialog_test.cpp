@@ -6,6 +6,8 @@
 
 #include "dialogs/connection_dialogs.h"
 #include "dialogs/resizable_list_dialog.h"
+#include "dialogs/zuevent_viewer_dlg.h"
+#include "dialogs/zulog_search_dlg.h"
 
 #include "pelsar/ids.h"
 #include "pelsar/izumain.h"
@@ -724,6 +726,117 @@ TEST_F(main_dialog, search_mode_asks_which_recorder_to_play) {
     control_->dvrGetTimezone(&zone, &dst, &code);
     EXPECT_EQ(code, 0) << "left as it was on success";
     EXPECT_EQ(zone, 13) << "the MPEG-4 recorder's zone";
+}
+
+// A system log record of the MPEG-4 recorder (model 5): video loss on camera 2 at 12:00.
+dvr_log_record video_loss_record() {
+    dvr_log_record r{};
+    r.time.year = 2024;
+    r.time.month = 5;
+    r.time.day = 1;
+    r.time.hour = 12;
+    r.category = 4;
+    r.sub_category = 2;
+    r.value = 1;
+    r.detail3 = 5;
+    return r;
+}
+
+TEST_F(main_dialog, the_event_viewer_opens_once_and_shows_new_events_until_disconnect) {
+    write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
+    start();
+    LONG code = 0;
+    control_->dvrShowEvent(&code);
+    EXPECT_EQ(code, 4100) << "not connected";
+    EXPECT_EQ(driver::find_dialog(IDD_EVENT_VIEWER), nullptr);
+
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    auto* main = dynamic_cast<maindlg::zumain_dlg*>(CWnd::FromHandlePermanent(dialog()));
+    ASSERT_NE(main, nullptr);
+    dvr_event_record item{};
+    item.key = main->agent(0).notifyKey();
+    item.record = video_loss_record();
+    main->add_event_to_viewer(item); // no viewer yet: dropped
+
+    code = 0;
+    control_->dvrShowEvent(&code);
+    EXPECT_EQ(code, 4096);
+    HWND viewer = driver::find_dialog(IDD_EVENT_VIEWER);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(IsWindowVisible(viewer));
+    HWND list = GetDlgItem(viewer, 1018);
+    EXPECT_EQ(list_view::count(list), 0);
+    code = 0;
+    control_->dvrShowEvent(&code);
+    EXPECT_EQ(code, 4097) << "open already";
+
+    main->add_event_to_viewer(item);
+    item.key += 1000; // a recorder that is not connected: not shown
+    main->add_event_to_viewer(item);
+    ASSERT_EQ(list_view::count(list), 1);
+    EXPECT_EQ(list_view::text(list, 0, 1).rfind(u"South-", 0), 0u) << "the recorder's name and key";
+    EXPECT_FALSE(list_view::text(list, 0, 4).empty()) << "the description";
+    driver::grab(viewer, "zuevent_viewer_dlg_main");
+
+    // A hidden viewer takes no rows.
+    ShowWindow(viewer, SW_HIDE);
+    item.key -= 1000;
+    main->add_event_to_viewer(item);
+    EXPECT_EQ(list_view::count(list), 1);
+    ShowWindow(viewer, SW_SHOW);
+
+    control_->dvrDisconnect(&code);
+    EXPECT_FALSE(IsWindow(viewer)) << "closed with the connection";
+    code = 0;
+    control_->dvrShowEvent(&code);
+    EXPECT_EQ(code, 4100);
+}
+
+TEST_F(main_dialog, the_log_search_lists_the_recorders_log_in_search_mode_only) {
+    sim::mpeg4_state state = mpeg4_.state();
+    for (int i = 0; i < 3; ++i)
+        state.logs.push_back({1714564800 + i * 60, 4, 2, 0, i, ""});
+    mpeg4_.set_state(state);
+    write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
+    start();
+    LONG code = 0;
+    control_->dvrShowLog(&code);
+    EXPECT_EQ(code, 4100) << "not connected";
+
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    code = 0;
+    control_->dvrShowLog(&code);
+    EXPECT_EQ(code, 4104) << "live mode";
+    EXPECT_EQ(driver::find_dialog(334), nullptr);
+
+    control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    code = 0;
+    control_->dvrShowLog(&code);
+    EXPECT_EQ(code, 4096);
+    // The plain form of a recorder that is neither H.264 nor of the detailed-log family.
+    HWND search = driver::find_dialog(334);
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(IsWindowVisible(search));
+    code = 0;
+    control_->dvrShowLog(&code);
+    EXPECT_EQ(code, 4097) << "open already";
+
+    // A person picks a wide range and searches.
+    SYSTEMTIME from{2024, 1, 0, 1, 0, 0, 0, 0}, to{2024, 12, 0, 31, 23, 59, 59, 0};
+    for (int id : {1022, 1034})
+        SendDlgItemMessage(search, id, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&from));
+    for (int id : {1025, 1023})
+        SendDlgItemMessage(search, id, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&to));
+    driver::click(driver::control(search, 1020));
+    HWND list = driver::control(search, 1050);
+    EXPECT_TRUE(test_support::wait_pumping([&] { return list_view::count(list) == 3; }))
+        << list_view::count(list) << " rows";
+    driver::grab(search, "zulog_search_dlg_main");
+    control_->dvrStop(&code);
 }
 
 TEST_F(main_dialog, enter_escape_and_space_never_close_the_viewer) {
