@@ -19,6 +19,19 @@ inline MMRESULT check_wave_format(const WAVEFORMATEX* f) {
     return MMSYSERR_NOERROR;
 }
 
+// The checks of an open, in the order the system makes them: device, format, callback kind, then a
+// format query answers without opening. Sets kind to the callback kind on success.
+inline MMRESULT check_wave_open(UINT device, const WAVEFORMATEX* format, DWORD flags, DWORD& kind) {
+    if (device != WAVE_MAPPER && device != 0)
+        return MMSYSERR_BADDEVICEID;
+    if (const MMRESULT r = check_wave_format(format); r != MMSYSERR_NOERROR)
+        return r;
+    kind = flags & 0x70000;
+    if (kind != CALLBACK_NULL && kind != CALLBACK_FUNCTION)
+        return MMSYSERR_INVALFLAG;
+    return MMSYSERR_NOERROR;
+}
+
 // Prepare and unprepare only mark a header; a queued one stays prepared.
 inline MMRESULT prepare_wave_header(std::mutex& m, LPWAVEHDR header, UINT header_size) {
     if (header == nullptr || header_size < sizeof(WAVEHDR) || header->lpData == nullptr)

@@ -131,13 +131,9 @@ void HWAVEIN__::run() {
 
 MMRESULT waveInOpen(LPHWAVEIN input, UINT device, LPCWAVEFORMATEX format, DWORD_PTR callback,
                     DWORD_PTR instance, DWORD flags) {
-    if (device != WAVE_MAPPER && device != 0)
-        return MMSYSERR_BADDEVICEID;
-    if (const MMRESULT r = media::detail::check_wave_format(format); r != MMSYSERR_NOERROR)
+    DWORD kind = 0;
+    if (const MMRESULT r = media::detail::check_wave_open(device, format, flags, kind); r != MMSYSERR_NOERROR)
         return r;
-    const DWORD kind = flags & 0x70000;
-    if (kind != CALLBACK_NULL && kind != CALLBACK_FUNCTION)
-        return MMSYSERR_INVALFLAG;
     if ((flags & WAVE_FORMAT_QUERY) != 0)
         return MMSYSERR_NOERROR;
     if (input == nullptr)

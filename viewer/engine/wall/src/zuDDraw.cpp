@@ -66,17 +66,10 @@ bool zuDDraw::initialise() {
 void zuDDraw::release_all() {
     for (auto& p : pictures_)
         dd_release(p);
-    for (IDirectDrawSurface7** s : {&composition_, &primary_}) {
-        if (*s)
-            (*s)->Release();
-        *s = nullptr;
-    }
-    if (clipper_)
-        clipper_->Release();
-    clipper_ = nullptr;
-    if (dd_)
-        dd_->Release();
-    dd_ = nullptr;
+    dd_release(composition_);
+    dd_release(primary_);
+    dd_release(clipper_);
+    dd_release(dd_);
 }
 
 void zuDDraw::clear_composition() {
@@ -88,9 +81,7 @@ SIZE zuDDraw::full_screen_size() {
 }
 
 bool zuDDraw::rebuild_composition() {
-    if (composition_)
-        composition_->Release();
-    composition_ = nullptr;
+    dd_release(composition_);
     DDSURFACEDESC2 desc{};
     desc.dwSize = sizeof desc;
     desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;

@@ -148,11 +148,10 @@ bool zuOverlay::create_overlay() {
 }
 
 void zuOverlay::release_wall_surfaces() {
-    for (IDirectDrawSurface7** s : {&overlay_, &compose_, &text_, &scratch_}) {
-        if (*s)
-            (*s)->Release();
-        *s = nullptr;
-    }
+    dd_release(overlay_);
+    dd_release(compose_);
+    dd_release(text_);
+    dd_release(scratch_);
 }
 
 void zuOverlay::release_all() {
@@ -161,15 +160,9 @@ void zuOverlay::release_all() {
         dd_release(p);
     }
     release_wall_surfaces();
-    if (primary_)
-        primary_->Release();
-    primary_ = nullptr;
-    if (clipper_)
-        clipper_->Release();
-    clipper_ = nullptr;
-    if (dd_)
-        dd_->Release();
-    dd_ = nullptr;
+    dd_release(primary_);
+    dd_release(clipper_);
+    dd_release(dd_);
 }
 
 void zuOverlay::mark_not_ready() {

@@ -49,6 +49,13 @@ bool dd_upload(dd_picture& p, int width, int height, const BYTE* picture);
 
 void dd_release(dd_picture& p);
 
+// Releases a DirectDraw object the back end holds and forgets it.
+template <class T> void dd_release(T*& object) {
+    if (object)
+        object->Release();
+    object = nullptr;
+}
+
 // The wall's background colour on the window until the first present.
 void dd_paint_background(HWND window, const RECT& wall);
 
