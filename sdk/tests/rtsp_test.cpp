@@ -342,8 +342,13 @@ TEST_F(Rtsp, DisconnectWhileStreamingJoinsEverything) {
     ASSERT_EQ(tirvan_playSearchStream(b, 0x1L, 0x0L, 100L, 200L, 1, 1), 0);
     EXPECT_EQ(tirvan_deviceDisconnect(a), 0);
     EXPECT_EQ(tirvan_deviceDisconnect(b), 0);
-    auto methods = methods_of(rec.rtsp_requests());
-    EXPECT_EQ(std::count(methods.begin(), methods.end(), "TEARDOWN"), 2);
+    // The recorder logs a request on its own thread, possibly after the client has moved on.
+    auto teardowns = [&] {
+        auto methods = methods_of(rec.rtsp_requests());
+        return std::count(methods.begin(), methods.end(), "TEARDOWN");
+    };
+    test_support::wait_until([&] { return teardowns() >= 2; });
+    EXPECT_EQ(teardowns(), 2);
 }
 
 TEST_F(Rtsp, StalledHandshakeOnOneDeviceDoesNotHoldUpAnother) {
