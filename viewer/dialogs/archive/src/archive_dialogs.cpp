@@ -273,18 +273,14 @@ void zuarchving_dlg::OnDeselectAll() {
 void zuarchving_dlg::OnOK() {
     if (!m_agent)
         return;
+    // The date of one picker with the time of day of the other, in the recorder's zone.
     auto moment = [&](int date_id, int time_id, bool with_seconds) {
-        const SYSTEMTIME d = picker_time(*this, date_id);
+        SYSTEMTIME at = picker_time(*this, date_id);
         const SYSTEMTIME t = picker_time(*this, time_id);
-        std::tm tm{};
-        tm.tm_year = d.wYear - 1900;
-        tm.tm_mon = d.wMonth - 1;
-        tm.tm_mday = d.wDay;
-        tm.tm_hour = t.wHour;
-        tm.tm_min = t.wMinute;
-        tm.tm_sec = with_seconds ? t.wSecond : 0;
-        tm.tm_isdst = -1;
-        return m_agent->time().toTime(tm, 0);
+        at.wHour = t.wHour;
+        at.wMinute = t.wMinute;
+        at.wSecond = with_seconds ? t.wSecond : 0;
+        return m_agent->time().toTime(at, 0);
     };
     const std::int32_t start = moment(IDC_START_DATE, IDC_START_TIME, false);
     const std::int32_t end = moment(IDC_END_DATE, IDC_END_TIME, m_company_code == 65);

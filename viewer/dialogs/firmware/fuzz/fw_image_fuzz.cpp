@@ -7,15 +7,16 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The input is the member itself, behind a header that announces its exact length.
-    std::vector<std::uint8_t> image(fw_member_offset + size);
-    const auto n = static_cast<std::uint32_t>(size);
-    for (int i = 0; i < 4; ++i)
-        image[fw_header_offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
-    if (size)
-        std::copy(data, data + size, image.begin() + fw_member_offset);
-    fw_read_image_version(image, 1);
-    // And the same bytes as a whole file, with whatever length they claim.
-    fw_read_image_version({data, size}, 0);
+    // The input as a gzip member, inflated into a buffer far smaller than the reader's, so that the
+    // output limit is reached often; then the version search over what came out.
+    std::vector<std::uint8_t> input(data, data + size);
+    std::vector<std::uint8_t> output(64 * 1024);
+    memory_stream in = memory_stream::over(input.data(), input.size());
+    memory_stream out = memory_stream::over(output.data(), output.size());
+    if (gzip_memory_decoder(in, out) == 0)
+        fw_find_version({output.data(), out.used()});
+    fw_find_version({data, size});
+    // And the same bytes as a whole image file, with whatever length its header claims.
+    fw_read_image_version({data, size}, 1);
     return 0;
 }

@@ -183,7 +183,8 @@ std::int32_t fw_read_image_version(std::span<const std::uint8_t> image, int flag
         // The decoder reads a copy: the member is not modified in place, but its stream is writable.
         std::vector<std::uint8_t> input(image.begin() + static_cast<std::ptrdiff_t>(member),
                                         image.begin() + static_cast<std::ptrdiff_t>(member + length));
-        auto output = std::make_unique<std::uint8_t[]>(fw_output_limit);
+        // Only the bytes the decoder produced are searched, so the buffer needs no clearing.
+        auto output = std::make_unique_for_overwrite<std::uint8_t[]>(fw_output_limit);
         memory_stream in = memory_stream::over(input.data(), input.size());
         memory_stream out = memory_stream::over(output.get(), fw_output_limit);
         if (gzip_memory_decoder(in, out) != 0)
