@@ -251,6 +251,7 @@ BOOL zuAVIResultDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     SetWindowText(text_of(20484));
     SetDlgItemText(IDC_RESULT_BOX, text_of(20435));
+    SetDlgItemText(IDOK, text_of(10002));
     SetDlgItemText(IDC_RESULT, m_text);
     return TRUE;
 }

@@ -193,6 +193,7 @@ TEST(AviResult, ShowsTheFilesWritten) {
     d.on_dialog(IDD_AVI_RESULT, [&](HWND h) {
         EXPECT_EQ(driver::text(h), text_of(20484));
         box = driver::text(driver::control(h, 114));
+        EXPECT_EQ(driver::text(driver::control(h, IDOK)), text_of(10002));
         shown = driver::text(driver::control(h, 219));
         driver::grab(h, "zuAVIResultDlg");
         driver::click(driver::control(h, IDOK));
