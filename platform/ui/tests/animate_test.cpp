@@ -40,7 +40,8 @@ std::string avi(int frames, int bits, std::uint32_t compression = 0) {
         put32(avih, v);
     std::string strh = "vids";
     put32(strh, compression);
-    for (std::uint32_t v : {0u, 0u, 0u, 1u, 10u, 0u, static_cast<std::uint32_t>(frames), size, 0u, 0u, 0u, 0u})
+    for (std::uint32_t v :
+         {0u, 0u, 0u, 1u, 10u, 0u, static_cast<std::uint32_t>(frames), size, 0u, 0u, 0u, 0u})
         put32(strh, v);
     std::string strf;
     put32(strf, 40);
@@ -65,9 +66,10 @@ class Animation : public ::testing::Test {
 protected:
     void SetUp() override {
         InitCommonControls();
-        parent_ = CreateWindowEx(0, WC_STATIC, u"host", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-        anim_ = CreateWindowEx(0, ANIMATE_CLASS, u"", WS_CHILD | WS_VISIBLE | ACS_CENTER, 0, 0, 40, 40, parent_,
-                               nullptr, nullptr, nullptr);
+        parent_ = CreateWindowEx(0, WC_STATIC, u"host", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                 nullptr);
+        anim_ = CreateWindowEx(0, ANIMATE_CLASS, u"", WS_CHILD | WS_VISIBLE | ACS_CENTER, 0, 0, 40, 40,
+                               parent_, nullptr, nullptr, nullptr);
         ASSERT_NE(anim_, nullptr);
     }
     void TearDown() override { DestroyWindow(parent_); }

@@ -60,8 +60,9 @@ struct animate_state final : window_state {
 
     void show(int index) {
         current = index;
-        view->frame = index >= 0 && index < static_cast<int>(frames.size()) ? &frames[static_cast<std::size_t>(index)]
-                                                                            : nullptr;
+        view->frame = index >= 0 && index < static_cast<int>(frames.size())
+                          ? &frames[static_cast<std::size_t>(index)]
+                          : nullptr;
         view->update();
     }
 };
@@ -95,8 +96,8 @@ bool load_frames(const std::string& path, std::vector<QImage>& frames, UINT& int
         BITMAPINFOHEADER bih;
         std::memcpy(&bih, s.format.data(), sizeof bih);
         const LONG height = bih.biHeight < 0 ? -bih.biHeight : bih.biHeight;
-        if (bih.biCompression != bi_rgb || (bih.biBitCount != 24 && bih.biBitCount != 32) || bih.biWidth <= 0 ||
-            height <= 0 || bih.biWidth > largest_side || height > largest_side)
+        if (bih.biCompression != bi_rgb || (bih.biBitCount != 24 && bih.biBitCount != 32) ||
+            bih.biWidth <= 0 || height <= 0 || bih.biWidth > largest_side || height > largest_side)
             return false;
         const std::size_t pixel = bih.biBitCount / 8u;
         const std::size_t stride = (static_cast<std::size_t>(bih.biWidth) * pixel + 3) & ~std::size_t{3};
@@ -108,7 +109,8 @@ bool load_frames(const std::string& path, std::vector<QImage>& frames, UINT& int
             QImage img(bih.biWidth, height, QImage::Format_RGB32);
             for (LONG y = 0; y < height; ++y) {
                 // Rows run bottom-up unless the height is negative.
-                const BYTE* row = data + stride * static_cast<std::size_t>(bih.biHeight > 0 ? height - 1 - y : y);
+                const BYTE* row =
+                    data + stride * static_cast<std::size_t>(bih.biHeight > 0 ? height - 1 - y : y);
                 auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
                 for (LONG x = 0; x < bih.biWidth; ++x) {
                     const BYTE* px = row + static_cast<std::size_t>(x) * pixel;
@@ -118,8 +120,8 @@ bool load_frames(const std::string& path, std::vector<QImage>& frames, UINT& int
             frames.push_back(std::move(img));
         }
         if (s.header.rate > 0 && s.header.scale > 0)
-            interval_ms = static_cast<UINT>(std::max<std::uint64_t>(
-                1, std::uint64_t(1000) * s.header.scale / s.header.rate));
+            interval_ms = static_cast<UINT>(
+                std::max<std::uint64_t>(1, std::uint64_t(1000) * s.header.scale / s.header.rate));
         else if (avi.main.usec_per_frame > 0)
             interval_ms = std::max<UINT>(1, avi.main.usec_per_frame / 1000);
         return !frames.empty();

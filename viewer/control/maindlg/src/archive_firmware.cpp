@@ -104,13 +104,14 @@ bool zumain_dlg::ask_archive_file_names(_sZRV_SEARCHBACKUP& request) {
     if (module_.company_code != 32)
         return true;
     zuAviFileNameDlg names;
-    const CString recorder =
-        connected_agent(selected_dvr_) ? CString(agents_[static_cast<std::size_t>(selected_dvr_)].dvrInfo().name)
-                                       : CString();
+    const CString recorder = connected_agent(selected_dvr_)
+                                 ? CString(agents_[static_cast<std::size_t>(selected_dvr_)].dvrInfo().name)
+                                 : CString();
     int rows = 0;
     for (int ch = 0; ch < 16; ++ch)
         if (request.channel[ch].video_on)
-            names.addEntry(rows++, recorder, CString(lang::format_text(viewer::language_text(20103), {ch + 1})));
+            names.addEntry(rows++, recorder,
+                           CString(lang::format_text(viewer::language_text(20103), {ch + 1})));
     if (names.DoModal() != IDOK)
         return false;
     int row = 0;
@@ -119,7 +120,8 @@ bool zumain_dlg::ask_archive_file_names(_sZRV_SEARCHBACKUP& request) {
             continue;
         archive_name_ = names.getFileName(row++).str();
         const std::string name = win::u16_to_utf8(archive_name_);
-        std::snprintf(request.channel[ch].file_name, sizeof request.channel[ch].file_name, "%s", name.c_str());
+        std::snprintf(request.channel[ch].file_name, sizeof request.channel[ch].file_name, "%s",
+                      name.c_str());
     }
     return true;
 }
@@ -161,7 +163,8 @@ bool zumain_dlg::forward_backup_notify(WPARAM kind, LPARAM lparam) {
     if (!backup_receiver_ || !::IsWindow(backup_receiver_))
         return false;
     const bool h264 = backup_dvr_ >= 0 && agents_[static_cast<std::size_t>(backup_dvr_)].isH264();
-    const bool backup_kind = h264 ? kind == backup_kind_first : kind >= backup_kind_first && kind <= backup_kind_last;
+    const bool backup_kind =
+        h264 ? kind == backup_kind_first : kind >= backup_kind_first && kind <= backup_kind_last;
     if (!backup_kind)
         return false;
     ::PostMessage(backup_receiver_, WM_ARCHIVE_NOTIFY, kind, lparam);

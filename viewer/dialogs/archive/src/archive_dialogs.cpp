@@ -57,7 +57,8 @@ std::vector<ui::dialog_item> archiving_items() {
     };
     for (int ch = 0; ch < channel_count; ++ch)
         items.push_back({channel_box(ch), WC_BUTTON, tab | BS_AUTOCHECKBOX, 0, u"",
-                         static_cast<short>(14 + 52 * (ch % 4)), static_cast<short>(73 + 15 * (ch / 4)), 48, 10});
+                         static_cast<short>(14 + 52 * (ch % 4)), static_cast<short>(73 + 15 * (ch / 4)), 48,
+                         10});
     items.push_back({IDC_AUDIO, WC_BUTTON, tab | BS_AUTOCHECKBOX, 0, u"", 14, 134, 140, 10});
     items.push_back({IDC_SELECT_ALL, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"", 7, 158, 50, 14});
     items.push_back({IDC_DESELECT_ALL, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"", 61, 158, 50, 14});
@@ -82,8 +83,8 @@ const ui::dialog_template_registration progress_template{
      8,
      {
          {IDC_ANIMATION, ANIMATE_CLASS, WS_VISIBLE | ACS_CENTER | ACS_TRANSPARENT, 0, u"", 7, 7, 236, 30},
-         {IDC_STATUS, WC_EDIT, WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, WS_EX_CLIENTEDGE, u"",
-          7, 42, 236, 52},
+         {IDC_STATUS, WC_EDIT, WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, WS_EX_CLIENTEDGE,
+          u"", 7, 42, 236, 52},
          {IDC_HIDDEN, WC_STATIC, SS_LEFT, 0, u"", 7, 100, 20, 8},
          {IDOK, WC_BUTTON, tab | BS_DEFPUSHBUTTON, 0, u"", 193, 101, 50, 14},
      }}};
@@ -126,13 +127,13 @@ bool archive_folder_bytes(const client_settings& settings, std::string& folder) 
         folder.clear();
         return true;
     }
-    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
+    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(),
+                                      static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     if (n <= 0 || static_cast<std::size_t>(n) > folder_bytes)
         return false;
     folder.assign(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), folder.data(), n,
-                        nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                        folder.data(), n, nullptr, nullptr);
     return true;
 }
 
@@ -142,8 +143,9 @@ std::string archive_file_name(const archive_job& job, zuXTime& clock, WORD compa
         clock.setTime(time);
         char text[32];
         if (seconds)
-            std::snprintf(text, sizeof text, "%02d%02d%02d%02d%02d%02d", clock.getYear() % 100, clock.getMonth(),
-                          clock.getDay(), clock.getHour(), clock.getMinute(), clock.getSecond());
+            std::snprintf(text, sizeof text, "%02d%02d%02d%02d%02d%02d", clock.getYear() % 100,
+                          clock.getMonth(), clock.getDay(), clock.getHour(), clock.getMinute(),
+                          clock.getSecond());
         else
             std::snprintf(text, sizeof text, "%02d%02d%02d%02d%02d", clock.getYear() % 100, clock.getMonth(),
                           clock.getDay(), clock.getHour(), clock.getMinute());
@@ -199,9 +201,9 @@ BOOL zuarchving_dlg::OnInitDialog() {
     CDialog::OnInitDialog();
     SetWindowText(text_of(10028));
     static const std::pair<int, lang::text_id> texts[] = {
-        {IDC_RANGE_BOX, 20456},   {IDC_START_LABEL, 20457},  {IDC_END_LABEL, 20458},
-        {IDC_CHANNEL_BOX, 10103}, {IDC_AUDIO, 20461},        {IDC_SELECT_ALL, 20459},
-        {IDC_DESELECT_ALL, 20460}, {IDOK, 10002},            {IDCANCEL, 10003},
+        {IDC_RANGE_BOX, 20456}, {IDC_START_LABEL, 20457}, {IDC_END_LABEL, 20458},    {IDC_CHANNEL_BOX, 10103},
+        {IDC_AUDIO, 20461},     {IDC_SELECT_ALL, 20459},  {IDC_DESELECT_ALL, 20460}, {IDOK, 10002},
+        {IDCANCEL, 10003},
     };
     for (auto [id, text] : texts)
         SetDlgItemText(id, text_of(text));
@@ -352,10 +354,12 @@ void zuArchivingProgressDlg::show_status() {
     const char* name = m_request.channel[job.channel].file_name;
     const std::u16string lines[3] = {
         lang::format_text(viewer::language_text(30146), {m_job + 1, static_cast<int>(m_jobs.size())}),
-        lang::format_text(viewer::language_text(30147),
-                          {job.recorder + 1, job.channel + 1, local_text(clock, job.start), local_text(clock, job.end)}),
+        lang::format_text(
+            viewer::language_text(30147),
+            {job.recorder + 1, job.channel + 1, local_text(clock, job.start), local_text(clock, job.end)}),
         lang::format_text(viewer::language_text(30148),
-                          {win::utf8_to_u16(std::string_view(name, strnlen(name, sizeof(_sZRV_BACKUP_CHANNEL::file_name))))}),
+                          {win::utf8_to_u16(std::string_view(
+                              name, strnlen(name, sizeof(_sZRV_BACKUP_CHANNEL::file_name))))}),
     };
     SetDlgItemText(IDC_STATUS, CString(lines[0] + u"\r\n" + lines[1] + u"\r\n" + lines[2]));
 }

@@ -69,8 +69,8 @@ const ui::dialog_template_registration result_template{
      8,
      {
          {IDC_RESULT_BOX, WC_BUTTON, WS_VISIBLE | BS_GROUPBOX, 0, u"", 7, 4, 286, 118},
-         {IDC_RESULT, WC_EDIT, WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
-                                   ES_AUTOHSCROLL,
+         {IDC_RESULT, WC_EDIT,
+          WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
           WS_EX_CLIENTEDGE, u"", 14, 16, 272, 100},
          {IDOK, WC_BUTTON, tab | BS_DEFPUSHBUTTON, 0, u"", 125, 129, 50, 14},
      }}};

@@ -58,14 +58,15 @@ TEST_F(Archiving, RequestForChannels2And5EqualsTheGoldenBytes) {
     test_support::temp_folder dir("archive_golden");
     const std::string golden = dir / "request.bin";
     const std::string command = std::string("python3 '") + GOLDEN_SCRIPT + "' '" + golden +
-                                "' '/home/op/Säve' 'GMT+00.00 Europe_London' " + std::to_string(start_0930) + " " +
-                                std::to_string(end_1045) + " 1 2 5";
+                                "' '/home/op/Säve' 'GMT+00.00 Europe_London' " + std::to_string(start_0930) +
+                                " " + std::to_string(end_1045) + " 1 2 5";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(golden, std::ios::binary);
     const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_EQ(expected.size(), sizeof request);
     for (std::size_t i = 0; i < sizeof request; ++i) {
-        ASSERT_EQ(static_cast<unsigned char>(expected[i]), reinterpret_cast<const unsigned char*>(&request)[i])
+        ASSERT_EQ(static_cast<unsigned char>(expected[i]),
+                  reinterpret_cast<const unsigned char*>(&request)[i])
             << "entry " << i / 560 << " offset " << i % 560;
     }
     static_assert(offsetof(_sZRV_BACKUP_CHANNEL, unused) == 558);
@@ -124,7 +125,8 @@ TEST_F(Archiving, ChannelBoxesFollowTheRecorder) {
             driver::click(driver::control(h, 1000));
             for (int ch = 0; ch < 16; ++ch) {
                 enabled.push_back(IsWindowEnabled(driver::control(h, channel_box(ch))));
-                checked.push_back(SendMessage(driver::control(h, channel_box(ch)), BM_GETCHECK, 0, 0) == BST_CHECKED);
+                checked.push_back(SendMessage(driver::control(h, channel_box(ch)), BM_GETCHECK, 0, 0) ==
+                                  BST_CHECKED);
             }
             audio = SendMessage(driver::control(h, 1235), BM_GETCHECK, 0, 0) == BST_CHECKED;
             ok_after = IsWindowEnabled(driver::control(h, IDOK));
@@ -198,7 +200,8 @@ protected:
             for (int ch : channels)
                 driver::click(driver::control(h, channel_box(ch)));
             SYSTEMTIME end{2011, 8, 5, 5, 10, 45, 0, 0};
-            SendMessage(driver::control(h, 1049), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&end));
+            SendMessage(driver::control(h, 1049), DTM_SETSYSTEMTIME, GDT_VALID,
+                        reinterpret_cast<LPARAM>(&end));
             driver::click(driver::control(h, IDOK));
         });
         EXPECT_EQ(archive.DoModal(), IDOK);

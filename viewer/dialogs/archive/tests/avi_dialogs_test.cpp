@@ -80,7 +80,8 @@ TEST_F(AviFileNames, OnlyLettersAndDigitsStayInACell) {
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->rowCount(), 2);
         for (int c = 0; c < 3; ++c)
-            header[c] = t->horizontalHeaderItem(c) ? t->horizontalHeaderItem(c)->text().toStdU16String() : u"";
+            header[c] =
+                t->horizontalHeaderItem(c) ? t->horizontalHeaderItem(c)->text().toStdU16String() : u"";
         row1[0] = cell(grid, 1, 1);
         row1[1] = cell(grid, 2, 1);
         for (const char16_t* typed : {u"front door", u"front_door", u"front.door", u"FrontDoor2"}) {

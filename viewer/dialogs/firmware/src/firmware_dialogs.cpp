@@ -261,8 +261,9 @@ void CDwProgressDlg::OnTimer(UINT_PTR id) {
         // designed one; a zero step fills the bar at once.
         const DWORD step = m_job->settings.fill_step_ms;
         const DWORD elapsed = gthread_tick() - m_fill_start;
-        const int target = step == 0 ? progress_range
-                                     : m_fill_from + static_cast<int>(std::min<DWORD>(elapsed / step, progress_range));
+        const int target =
+            step == 0 ? progress_range
+                      : m_fill_from + static_cast<int>(std::min<DWORD>(elapsed / step, progress_range));
         if (target >= progress_range - 1) {
             set_position(progress_range - 1);
             KillTimer(fill_timer);
@@ -367,8 +368,8 @@ bool CEthDownloaderDlg::run_job(std::uint32_t command, const char* address, cons
 void CEthDownloaderDlg::OnUpgrade() {
     GetDlgItemText(IDC_PATH, m_path);
     const std::u16string& path16 = m_path.str();
-    const std::u16string_view tail = path16.size() >= 3 ? std::u16string_view(path16).substr(path16.size() - 3)
-                                                         : std::u16string_view();
+    const std::u16string_view tail =
+        path16.size() >= 3 ? std::u16string_view(path16).substr(path16.size() - 3) : std::u16string_view();
     if (tail != u"img" && tail != u"xbn") {
         MessageBox(text_of(30116), text_of(10144), MB_ICONWARNING);
         return;
@@ -381,7 +382,8 @@ void CEthDownloaderDlg::OnUpgrade() {
         MessageBox(text_of(30088), nullptr, MB_OK);
         return;
     }
-    const std::int32_t read = fw_read_image_version({image.bytes(), static_cast<std::size_t>(image.size())}, 1);
+    const std::int32_t read =
+        fw_read_image_version({image.bytes(), static_cast<std::size_t>(image.size())}, 1);
     if (read == fw_unreadable || read == fw_no_memory) {
         MessageBox(text_of(read == fw_unreadable ? 30089 : 30088), nullptr, MB_OK);
         return;
@@ -419,7 +421,8 @@ void CEthDownloaderDlg::OnUpgrade() {
 
     // The version goes first, its bytes from the least significant: 0, patch, minor, major.
     const std::uint8_t word[4] = {static_cast<std::uint8_t>(version), static_cast<std::uint8_t>(version >> 8),
-                                  static_cast<std::uint8_t>(version >> 16), static_cast<std::uint8_t>(version >> 24)};
+                                  static_cast<std::uint8_t>(version >> 16),
+                                  static_cast<std::uint8_t>(version >> 24)};
     if (!run_job(fw::cmd_version, dotted, word, sizeof word)) {
         EndDialog(IDCANCEL);
         return;

@@ -58,7 +58,8 @@ int read_header(memory_stream& in) {
     if (flags & flag_extra) {
         if (in.left() < 2)
             return fail("invalid compressed data--format violated\n");
-        const std::size_t n = static_cast<std::size_t>(in.current[0]) | (static_cast<std::size_t>(in.current[1]) << 8);
+        const std::size_t n =
+            static_cast<std::size_t>(in.current[0]) | (static_cast<std::size_t>(in.current[1]) << 8);
         in.current += 2;
         if (in.left() < n)
             return fail("invalid compressed data--format violated\n");
@@ -73,7 +74,8 @@ int read_header(memory_stream& in) {
         if (in.left() < 2)
             return fail("invalid compressed data--format violated\n");
         const uLong crc = crc32(0L, begin, static_cast<uInt>(in.current - begin));
-        const unsigned stored = static_cast<unsigned>(in.current[0]) | (static_cast<unsigned>(in.current[1]) << 8);
+        const unsigned stored =
+            static_cast<unsigned>(in.current[0]) | (static_cast<unsigned>(in.current[1]) << 8);
         if ((crc & 0xFFFFu) != stored)
             return fail("invalid compressed data--header crc error\n");
         in.current += 2;

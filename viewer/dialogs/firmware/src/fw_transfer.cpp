@@ -60,7 +60,8 @@ private:
         to.sin_port = htons(job_.port);
         if (inet_pton(AF_INET, job_.address, &to.sin_addr) != 1)
             return static_cast<int>(fw_error_connect);
-        if (::connect(socket_, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)
+        if (::connect(socket_, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 &&
+            errno != EINPROGRESS)
             return static_cast<int>(fw_error_connect);
         switch (wait(false, true, job_.settings.writable_ms)) {
             case wait_result::ready:
@@ -188,7 +189,8 @@ private:
     // Reads exactly size bytes, however the peer splits them, within the job's deadline.
     io_result read_all(std::uint8_t* data, std::uint32_t size) {
         for (std::uint32_t done = 0; done < size;) {
-            const int n = ::recv(socket_, reinterpret_cast<char*>(data + done), static_cast<int>(size - done), 0);
+            const int n =
+                ::recv(socket_, reinterpret_cast<char*>(data + done), static_cast<int>(size - done), 0);
             if (n > 0) {
                 done += static_cast<std::uint32_t>(n);
                 continue;
@@ -242,7 +244,8 @@ struct finished_mark {
 } // namespace
 
 int fw_upload_thread(GThread*, void* data) {
-    std::unique_ptr<std::shared_ptr<fw_upgrade_job>> held(static_cast<std::shared_ptr<fw_upgrade_job>*>(data));
+    std::unique_ptr<std::shared_ptr<fw_upgrade_job>> held(
+        static_cast<std::shared_ptr<fw_upgrade_job>*>(data));
     const std::shared_ptr<fw_upgrade_job> job = *held;
     finished_mark mark{*job};
     upload(*job).run();

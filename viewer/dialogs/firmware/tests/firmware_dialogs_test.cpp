@@ -64,7 +64,8 @@ class FirmwareUpgrade : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new test_support::temp_folder("fw_upgrade");
-        const std::string command = std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + folder_->path() + "'";
+        const std::string command =
+            std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + folder_->path() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
         // A large image for the stalled reader: more than every buffer on the way can hold.
         std::ofstream big((*folder_) / "big.img", std::ios::binary);
@@ -86,8 +87,9 @@ protected:
     };
 
     // Types the path and presses OK, as the operator would; the confirmation is answered Yes.
-    outcome upgrade(const std::string& file, sim::firmware_listener& listener, const std::string& host = "127.0.0.1",
-                    fw_transfer_settings settings = quick(), std::initializer_list<int> answers = {IDYES}) {
+    outcome upgrade(const std::string& file, sim::firmware_listener& listener,
+                    const std::string& host = "127.0.0.1", fw_transfer_settings settings = quick(),
+                    std::initializer_list<int> answers = {IDYES}) {
         driver d;
         d.answer_message_boxes(answers);
         CEthDownloaderDlg dlg(&agent_);
@@ -338,13 +340,15 @@ TEST_F(FirmwareUpgrade, ProgressShowsItsStatesAndClosingJoinsTheWorker) {
     l.push_fault(sim::fw_fault::stop_reading);
     const std::string image = read_file(path("big.img"));
     driver d;
-    CDwProgressDlg dlg(fw::cmd_image, "127.0.0.1", l.port(), reinterpret_cast<const std::uint8_t*>(image.data()),
+    CDwProgressDlg dlg(fw::cmd_image, "127.0.0.1", l.port(),
+                       reinterpret_cast<const std::uint8_t*>(image.data()),
                        static_cast<std::uint32_t>(image.size()));
     dlg.setSettings(quick());
     std::u16string caption2, caption4, advice4, remaining;
     int position = -1;
     d.on_dialog(IDD_DW_PROGRESS, [&](HWND h) {
-        ASSERT_TRUE(test_support::wait_pumping([&] { return dlg.stateText() == CString(u"Downloading..."); }));
+        ASSERT_TRUE(
+            test_support::wait_pumping([&] { return dlg.stateText() == CString(u"Downloading..."); }));
         caption2 = driver::text(h);
         EXPECT_EQ(driver::text(driver::control(h, 1005)), u"Don't disconnect a network for downloading.");
         driver::grab(h, "CDwProgressDlg_sending");
@@ -357,7 +361,8 @@ TEST_F(FirmwareUpgrade, ProgressShowsItsStatesAndClosingJoinsTheWorker) {
         driver::press_key(driver::control(h, 1002), Qt::Key_Return);
         EXPECT_EQ(driver::find_dialog(IDD_DW_PROGRESS), h);
         PostMessage(h, WM_FW_STATE, fw_state_writing, 0);
-        ASSERT_TRUE(test_support::wait_pumping([&] { return dlg.stateText() == CString(u"Now, writing image."); }));
+        ASSERT_TRUE(
+            test_support::wait_pumping([&] { return dlg.stateText() == CString(u"Now, writing image."); }));
         caption4 = driver::text(h);
         advice4 = driver::text(driver::control(h, 1005));
         driver::grab(h, "CDwProgressDlg_writing");

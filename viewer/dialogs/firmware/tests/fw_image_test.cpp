@@ -18,7 +18,8 @@ class FirmwareImage : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new test_support::temp_folder("fw_image");
-        const std::string command = std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + folder_->path() + "'";
+        const std::string command =
+            std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + folder_->path() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     static void TearDownTestSuite() {
@@ -107,7 +108,8 @@ TEST_F(FirmwareImage, CutImagesAreRefusedWithoutReadingPastTheirEnd) {
             // The header announcing only what is left: the member itself is cut short.
             const auto left = static_cast<std::uint32_t>(cut - fw_member_offset);
             for (int i = 0; i < 4; ++i)
-                file[fw_header_offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(left >> (8 * i));
+                file[fw_header_offset + static_cast<std::size_t>(i)] =
+                    static_cast<std::uint8_t>(left >> (8 * i));
             EXPECT_EQ(fw_read_image_version(file, 1), fw_invalid);
         }
     }

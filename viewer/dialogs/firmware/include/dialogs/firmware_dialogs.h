@@ -17,8 +17,8 @@ constexpr UINT IDD_DW_PROGRESS = 174;
 
 class CDwProgressDlg : public CDialog {
 public:
-    CDwProgressDlg(std::uint32_t command, const char* address, std::uint16_t port, const std::uint8_t* payload,
-                   std::uint32_t length, CWnd* pParent = nullptr);
+    CDwProgressDlg(std::uint32_t command, const char* address, std::uint16_t port,
+                   const std::uint8_t* payload, std::uint32_t length, CWnd* pParent = nullptr);
     ~CDwProgressDlg() override;
 
     void setSettings(const fw_transfer_settings& settings) { m_job->settings = settings; }
@@ -52,7 +52,7 @@ private:
     GThread m_worker;
     bool m_worker_started = false;
     bool m_finished = false; // an error or the end has been handled
-    int m_fill_from = 0;      // where the bar's last run started, and when
+    int m_fill_from = 0;     // where the bar's last run started, and when
     DWORD m_fill_start = 0;
     CString m_state_text;
     CString m_remaining_text;
@@ -79,7 +79,8 @@ protected:
 
 private:
     // One transfer in its progress dialog; true when it ended with OK.
-    bool run_job(std::uint32_t command, const char* address, const std::uint8_t* payload, std::uint32_t length);
+    bool run_job(std::uint32_t command, const char* address, const std::uint8_t* payload,
+                 std::uint32_t length);
 
     dvr_connection* m_agent;
     CString m_path;

@@ -28,17 +28,17 @@ constexpr WPARAM fw_error_connect = 2;   // no connection, or not writable in ti
 constexpr WPARAM fw_error_handshake = 3; // handshake answer wrong or short
 constexpr WPARAM fw_error_length = 5;    // length echo wrong or short
 constexpr WPARAM fw_error_unused = 6;
-constexpr WPARAM fw_error_send = 7; // the payload could not be sent in time
-constexpr WPARAM fw_error_ack = 8;  // acknowledgement missing or wrong
+constexpr WPARAM fw_error_send = 7;    // the payload could not be sent in time
+constexpr WPARAM fw_error_ack = 8;     // acknowledgement missing or wrong
 constexpr WPARAM fw_error_refused = 9; // the recorder answered the version with its error word
 
 // The waits of a transfer, in milliseconds.
 struct fw_transfer_settings {
-    DWORD writable_ms = 7000;    // the connection, and each chunk, must become writable within this
-    DWORD done_pause_ms = 500;   // the worker's pause after reporting the end
-    DWORD join_ms = 5000;        // the progress dialog waits this long for its worker when closing
-    DWORD deadline_ms = 600000;  // the whole job, from the connect to the last answer
-    DWORD fill_step_ms = 10;     // the bar's step when the job is done
+    DWORD writable_ms = 7000;   // the connection, and each chunk, must become writable within this
+    DWORD done_pause_ms = 500;  // the worker's pause after reporting the end
+    DWORD join_ms = 5000;       // the progress dialog waits this long for its worker when closing
+    DWORD deadline_ms = 600000; // the whole job, from the connect to the last answer
+    DWORD fill_step_ms = 10;    // the bar's step when the job is done
     // Starts the worker; replaced by tests that need a start to fail.
     bool (*start_thread)(GThread& thread, gthread_callback body, void* data) = nullptr;
 };
