@@ -4,6 +4,7 @@
 #include "maindlg/standins.h"
 #include "maindlg/zumain_dlg.h"
 
+#include "dialogs/archive_dialogs.h"
 #include "dialogs/connection_dialogs.h"
 #include "dialogs/firmware_dialogs.h"
 #include "dialogs/fw_protocol.h"
@@ -970,6 +971,66 @@ TEST_F(main_dialog, the_firmware_upgrade_sends_the_image_then_reboots_the_record
         if (c.command == 20 || c.command == 21)
             asked.push_back(c.command);
     EXPECT_EQ(asked, (std::vector<int>{20, 21}));
+}
+
+} // namespace
+
+namespace {
+
+// Archiving from the control: refused without a connection and outside search mode; in search mode
+// the span and channel dialog, then the progress dialog, whose Cancel stops the backup.
+TEST_F(main_dialog, the_archive_runs_its_two_dialogs_in_search_mode_only) {
+    test_support::temp_folder save("maindlg_archive");
+    client_settings settings{};
+    viewer::set_client_defaults(settings, viewer::read_module_settings(bin_dir + "/").company_code);
+    viewer::store_text(settings.save_folder, viewer::save_folder_units, CString(save.path().c_str()).str());
+    std::vector<_GROUP_INFO> groups = {group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})};
+    ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(bin_dir + "/"), settings, &groups));
+    start();
+    LONG code = 0;
+    control_->dvrShowBackup(&code);
+    EXPECT_EQ(code, 4100) << "not connected";
+
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    code = 0;
+    control_->dvrShowBackup(&code);
+    EXPECT_EQ(code, 4104) << "live mode";
+
+    control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    d.on_dialog(IDD_ARCHIVING, [](HWND h) { driver::click(driver::control(h, IDCANCEL)); });
+    code = 0;
+    control_->dvrShowBackup(&code);
+    EXPECT_EQ(code, 4097) << "cancelled";
+
+    bool sixteen = false;
+    std::u16string status;
+    d.on_dialog(IDD_ARCHIVING, [&](HWND h) {
+        sixteen = IsWindowEnabled(driver::control(h, 1044)) != FALSE; // channel 16 of a 16-channel recorder
+        driver::click(driver::control(h, 1024));
+        SYSTEMTIME start{}, end{};
+        SendMessage(driver::control(h, 1048), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&start));
+        end = start;
+        end.wHour = static_cast<WORD>((start.wHour + 1) % 24);
+        if (end.wHour == 0) {
+            start.wHour = 22;
+            end.wHour = 23;
+            SendMessage(driver::control(h, 1048), DTM_SETSYSTEMTIME, GDT_VALID,
+                        reinterpret_cast<LPARAM>(&start));
+        }
+        SendMessage(driver::control(h, 1049), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&end));
+        driver::click(driver::control(h, IDOK));
+    });
+    d.on_dialog(IDD_ARCHIVING_PROGRESS, [&](HWND h) {
+        status = driver::text(driver::control(h, 219));
+        driver::click(driver::control(h, IDOK)); // the Cancel button
+    });
+    code = 0;
+    control_->dvrShowBackup(&code);
+    EXPECT_EQ(code, 4096);
+    EXPECT_TRUE(sixteen);
+    EXPECT_NE(status.find(u"NB_D01_C01_"), std::u16string::npos) << "the job's file name is shown";
 }
 
 } // namespace
