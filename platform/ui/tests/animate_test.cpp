@@ -1,6 +1,7 @@
 #include "ui/animate.h"
 
 #include "test_support/temp_folder.h"
+#include "ui/commctrl.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/gdi.h"

@@ -166,10 +166,13 @@ protected:
         mpeg4_.stop();
     }
 
-    void write_setup(const std::vector<_GROUP_INFO>& groups, LONG video_output = 1) {
+    void write_setup(const std::vector<_GROUP_INFO>& groups, LONG video_output = 1,
+                     const std::u16string& save_folder = {}) {
         client_settings settings{};
         viewer::set_client_defaults(settings, viewer::read_module_settings(bin_dir + "/").company_code);
         settings.video_output = video_output;
+        if (!save_folder.empty())
+            viewer::store_text(settings.save_folder, viewer::save_folder_units, save_folder);
         std::vector<_GROUP_INFO> copy = groups;
         ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(bin_dir + "/"), settings, &copy));
     }
@@ -981,11 +984,8 @@ namespace {
 // the span and channel dialog, then the progress dialog, whose Cancel stops the backup.
 TEST_F(main_dialog, the_archive_runs_its_two_dialogs_in_search_mode_only) {
     test_support::temp_folder save("maindlg_archive");
-    client_settings settings{};
-    viewer::set_client_defaults(settings, viewer::read_module_settings(bin_dir + "/").company_code);
-    viewer::store_text(settings.save_folder, viewer::save_folder_units, CString(save.path().c_str()).str());
-    std::vector<_GROUP_INFO> groups = {group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})};
-    ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(bin_dir + "/"), settings, &groups));
+    write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})}, 1,
+                CString(save.path().c_str()).str());
     start();
     LONG code = 0;
     control_->dvrShowBackup(&code);
