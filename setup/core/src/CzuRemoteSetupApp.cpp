@@ -28,6 +28,23 @@ bool CzuRemoteSetupApp::LoadLanguageTable(const std::u16string& folder, int /*co
     return lang::load_language_table(win::u16_to_utf8(folder), static_cast<WORD>(languageCode), table, options);
 }
 
+bool CzuRemoteSetupApp::Open(const std::u16string& languageFolder, int company, int language, HWND notify) {
+    currentDialog = nullptr;
+    notifyWindow = notify;
+    companyCode = company;
+    languageCode = language;
+    folder = languageFolder;
+    opened = true;
+    texts.clear();
+    return LoadLanguageTable(folder, companyCode, languageCode, texts);
+}
+
+bool CzuRemoteSetupApp::SetLanguageCode(int language) {
+    languageCode = language;
+    texts.clear();
+    return LoadLanguageTable(folder, companyCode, languageCode, texts);
+}
+
 CString CzuRemoteSetupApp::GetText(int id) {
     return CString(texts.text(id));
 }

@@ -7,27 +7,11 @@
 #include "setup/setup_dispatch.h"
 #include "ui/afx/module_state.h"
 
-#include <cstring>
-
-namespace {
-
-bool reload_texts(CzuRemoteSetupApp& app) {
-    app.texts.clear();
-    return CzuRemoteSetupApp::LoadLanguageTable(app.folder, app.companyCode, app.languageCode, app.texts);
-}
-
-} // namespace
 
 MORVEX_API bool stpOpen(const WCHAR* folder, int companyCode, int languageCode, HWND notifyWindow) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    CzuRemoteSetupApp& app = theSetupApp();
-    app.currentDialog = nullptr;
-    app.notifyWindow = notifyWindow;
-    app.companyCode = companyCode;
-    app.languageCode = languageCode;
-    app.folder = folder != nullptr ? std::u16string(folder) : std::u16string();
-    app.opened = true;
-    return reload_texts(app);
+    return theSetupApp().Open(folder != nullptr ? std::u16string(folder) : std::u16string(), companyCode,
+                              languageCode, notifyWindow);
 }
 
 MORVEX_API void stpClose() {
@@ -42,9 +26,7 @@ MORVEX_API void stpSetCompanyCode(int companyCode) {
 
 MORVEX_API bool stpSetLanguageCode(int languageCode) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    CzuRemoteSetupApp& app = theSetupApp();
-    app.languageCode = languageCode;
-    return reload_texts(app);
+    return theSetupApp().SetLanguageCode(languageCode);
 }
 
 MORVEX_API void stpSetProtocolVersion(int version) {

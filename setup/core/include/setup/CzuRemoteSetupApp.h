@@ -19,6 +19,12 @@ public:
     // not used.
     static bool LoadLanguageTable(const std::u16string& folder, int companyCode, int languageCode,
                                   lang::language_table& table);
+    // What stpOpen does: forgets the dialog shown, keeps the caller's window, codes and folder, marks
+    // the library opened and loads the texts; answers whether a language file was read.
+    bool Open(const std::u16string& languageFolder, int company, int language, HWND notify);
+    // Keeps the code and reloads the texts from the folder given to Open.
+    bool SetLanguageCode(int language);
+
     // The text of an id; an id the table lacks gives "" and is entered with that text.
     CString GetText(int id);
     // A language text used as a format: one integer is substituted, any other '%' shows as it stands.
