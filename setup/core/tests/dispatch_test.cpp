@@ -4,6 +4,7 @@
 #include "setup/setup_dispatch.h"
 
 #include "morvex.h"
+#include "notify_window.h"
 #include "qx/zuRSetupQXRecordMainDlg.h"
 #include "qx/zuRSetupQXSystemMainDlg.h"
 #include "setup/CzuRemoteSetupApp.h"
@@ -30,6 +31,7 @@
 
 using ui::testing::driver;
 using call = family_main_stand_in::call;
+using fenrix_test::notify_window;
 
 namespace {
 
@@ -49,36 +51,6 @@ INT_PTR ptr(const void* p) {
 family_main_stand_in* stand_in(HWND h) {
     return dynamic_cast<family_main_stand_in*>(CWnd::FromHandlePermanent(h));
 }
-
-// A message-only window that keeps the messages posted to it.
-class notify_window {
-public:
-    notify_window() {
-        static const bool registered = [] {
-            WNDCLASS wc{};
-            wc.lpfnWndProc = &notify_window::proc;
-            wc.lpszClassName = u"morvex_notify_test";
-            return RegisterClass(&wc) != 0;
-        }();
-        (void)registered;
-        hwnd_ = CreateWindowEx(0, u"morvex_notify_test", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, this);
-    }
-    ~notify_window() { DestroyWindow(hwnd_); }
-    HWND hwnd() const { return hwnd_; }
-    std::vector<MSG> seen;
-
-private:
-    static LRESULT proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-        if (msg == WM_NCCREATE)
-            SetWindowLongPtr(h, GWLP_USERDATA,
-                             reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCT*>(l)->lpCreateParams));
-        auto* self = reinterpret_cast<notify_window*>(GetWindowLongPtr(h, GWLP_USERDATA));
-        if (self != nullptr && msg >= WM_USER)
-            self->seen.push_back(MSG{h, msg, w, l, 0, {}});
-        return DefWindowProc(h, msg, w, l);
-    }
-    HWND hwnd_ = nullptr;
-};
 
 void pump() {
     MSG m;
