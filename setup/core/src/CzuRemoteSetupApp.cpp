@@ -25,7 +25,8 @@ bool CzuRemoteSetupApp::LoadLanguageTable(const std::u16string& folder, int /*co
                                           lang::language_table& table) {
     lang::load_options options;
     options.max_line_bytes = 2047;
-    return lang::load_language_table(win::u16_to_utf8(folder), static_cast<WORD>(languageCode), table, options);
+    return lang::load_language_table(win::u16_to_utf8(folder), static_cast<WORD>(languageCode), table,
+                                     options);
 }
 
 bool CzuRemoteSetupApp::Open(const std::u16string& languageFolder, int company, int language, HWND notify) {

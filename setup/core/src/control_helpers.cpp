@@ -57,9 +57,8 @@ bool matches(const char_set& set, std::u16string_view text) {
     if (text.empty())
         return false;
     const std::string bytes = win::u16_to_utf8(text);
-    return std::all_of(bytes.begin(), bytes.end(), [&](char c) {
-        return static_cast<unsigned char>(c) < 0x80 && allowed(set, c);
-    });
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [&](char c) { return static_cast<unsigned char>(c) < 0x80 && allowed(set, c); });
 }
 
 template <class Field>
@@ -150,8 +149,8 @@ bool IsValidHostText(std::u16string_view text) {
 }
 
 bool IsValidNameText(std::u16string_view text, int mode) {
-    const char_set& set = mode >= 0 && mode < static_cast<int>(std::size(NAME_SETS)) ? NAME_SETS[mode]
-                                                                                      : NAME_SET_OTHER;
+    const char_set& set =
+        mode >= 0 && mode < static_cast<int>(std::size(NAME_SETS)) ? NAME_SETS[mode] : NAME_SET_OTHER;
     return matches(set, text);
 }
 

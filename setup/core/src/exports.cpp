@@ -7,7 +7,6 @@
 #include "setup/setup_dispatch.h"
 #include "ui/afx/module_state.h"
 
-
 MORVEX_API bool stpOpen(const WCHAR* folder, int companyCode, int languageCode, HWND notifyWindow) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     return theSetupApp().Open(folder != nullptr ? std::u16string(folder) : std::u16string(), companyCode,
@@ -49,7 +48,7 @@ MORVEX_API bool compareModel(int model, int family) {
 }
 
 #define MORVEX_SHOW(name, worker)                                                                            \
-    MORVEX_API int name(BYTE* record, int model, int version, const char* fwText, INT_PTR pictureSource) {    \
+    MORVEX_API int name(BYTE* record, int model, int version, const char* fwText, INT_PTR pictureSource) {   \
         AFX_MANAGE_STATE(AfxGetStaticModuleState());                                                         \
         return worker(record, model, version, fwText, pictureSource);                                        \
     }

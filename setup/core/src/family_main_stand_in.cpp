@@ -59,7 +59,35 @@ END_MESSAGE_MAP()
 family_main_stand_in::family_main_stand_in(UINT templateId, const WCHAR* family, UINT relayMessage)
     : CDialog(templateId), m_family(family), m_relayMessage(relayMessage) {}
 
-void family_main_stand_in::takeFirmwareText(const char* text, flag_set kept) {
+void family_main_stand_in::keepNotifyWindow(const char* setter, HWND notifyWindow) {
+    recordCall(setter, {reinterpret_cast<INT_PTR>(notifyWindow)});
+    m_notifyWnd = notifyWindow;
+}
+
+void family_main_stand_in::keepPictureSource(INT_PTR pictureSource) {
+    recordCall("setPictureSource", {pictureSource});
+    m_pictureSource = pictureSource;
+}
+
+void family_main_stand_in::keepModel(int model) {
+    recordCall("setModel", {model});
+    m_model = model;
+}
+
+void family_main_stand_in::keepVersion(int version) {
+    recordCall("setVersion", {version});
+    m_version = version;
+    m_hasVersion = true;
+}
+
+void family_main_stand_in::keepRecord(const char* setter, BYTE* record) {
+    recordCall(setter, {reinterpret_cast<INT_PTR>(record)});
+    if (record != nullptr || m_shownRecord == nullptr)
+        m_shownRecord = record;
+}
+
+void family_main_stand_in::keepFirmwareText(const char* setter, const char* text, flag_set kept) {
+    recordCall(setter, {reinterpret_cast<INT_PTR>(text)});
     m_flags = TakeFirmwareText(text, m_firmwareText);
     m_flagSet = kept;
 }
@@ -69,7 +97,8 @@ BOOL family_main_stand_in::OnInitDialog() {
     CzuRemoteSetupApp& app = theSetupApp();
     SetDlgItemText(IDOK, app.GetText(TEXT_OK));
     SetDlgItemText(IDCANCEL, app.GetText(TEXT_CANCEL));
-    SetDlgItemText(IDC_PAGES_NOTE, (std::u16string(u"The ") + m_family + u" setup pages are not built yet.").c_str());
+    SetDlgItemText(IDC_PAGES_NOTE,
+                   (std::u16string(u"The ") + m_family + u" setup pages are not built yet.").c_str());
 
     char line[320];
     if (m_hasVersion)
@@ -86,7 +115,8 @@ BOOL family_main_stand_in::OnInitDialog() {
         SetDlgItemText(IDC_FIRMWARE, (u"Firmware: " + win::peer_text_to_u16(fw)).c_str());
         int n = std::snprintf(line, sizeof(line), "Flags: F6 %d, F4 %d", m_flags.f6, m_flags.f4);
         if (m_flagSet == flag_set::f6_f4_level7)
-            std::snprintf(line + n, sizeof(line) - static_cast<std::size_t>(n), ", F7 level %d", m_flags.f7Level);
+            std::snprintf(line + n, sizeof(line) - static_cast<std::size_t>(n), ", F7 level %d",
+                          m_flags.f7Level);
         else if (m_flagSet == flag_set::f6_f4_flag7)
             std::snprintf(line + n, sizeof(line) - static_cast<std::size_t>(n), ", F7 %d", m_flags.f7());
         SetDlgItemText(IDC_FLAGS, win::utf8_to_u16(line).c_str());
@@ -128,32 +158,31 @@ LRESULT family_main_stand_in::OnFirmwareUpgrade(WPARAM wParam, LPARAM lParam) {
 }
 
 ui::dialog_template StandInTemplate(UINT id, const WCHAR* caption, bool withFirmwareUpgrade) {
-    ui::dialog_template t{id,
-                          DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                          0,
-                          0,
-                          0,
-                          260,
-                          132,
-                          caption,
-                          u"Microsoft Sans Serif",
-                          8,
-                          {
-                              {family_main_stand_in::IDC_PAGES_NOTE, WC_STATIC, visible, 0, u"", 7, 7, 246, 10},
-                              {family_main_stand_in::IDC_MODEL, WC_STATIC, visible, 0, u"", 7, 22, 246, 10},
-                              {family_main_stand_in::IDC_FIRMWARE, WC_STATIC, visible, 0, u"", 7, 35, 246, 10},
-                              {family_main_stand_in::IDC_FLAGS, WC_STATIC, visible, 0, u"", 7, 48, 246, 10},
-                              {family_main_stand_in::IDC_RECORD_LABEL, WC_STATIC, visible, 0,
-                               u"Record, first 16 bytes (hexadecimal):", 7, 64, 246, 10},
-                              {family_main_stand_in::IDC_RECORD_HEX, WC_EDIT,
-                               visible | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, u"", 7, 76, 246, 14},
-                              {IDOK, WC_BUTTON, visible | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"OK", 149, 111, 50,
-                               14},
-                              {IDCANCEL, WC_BUTTON, visible | WS_TABSTOP | BS_PUSHBUTTON, 0, u"Cancel", 203, 111, 50,
-                               14},
-                          }};
+    ui::dialog_template t{
+        id,
+        DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+        0,
+        0,
+        0,
+        260,
+        132,
+        caption,
+        u"Microsoft Sans Serif",
+        8,
+        {
+            {family_main_stand_in::IDC_PAGES_NOTE, WC_STATIC, visible, 0, u"", 7, 7, 246, 10},
+            {family_main_stand_in::IDC_MODEL, WC_STATIC, visible, 0, u"", 7, 22, 246, 10},
+            {family_main_stand_in::IDC_FIRMWARE, WC_STATIC, visible, 0, u"", 7, 35, 246, 10},
+            {family_main_stand_in::IDC_FLAGS, WC_STATIC, visible, 0, u"", 7, 48, 246, 10},
+            {family_main_stand_in::IDC_RECORD_LABEL, WC_STATIC, visible, 0,
+             u"Record, first 16 bytes (hexadecimal):", 7, 64, 246, 10},
+            {family_main_stand_in::IDC_RECORD_HEX, WC_EDIT, visible | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL,
+             0, u"", 7, 76, 246, 14},
+            {IDOK, WC_BUTTON, visible | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"OK", 149, 111, 50, 14},
+            {IDCANCEL, WC_BUTTON, visible | WS_TABSTOP | BS_PUSHBUTTON, 0, u"Cancel", 203, 111, 50, 14},
+        }};
     if (withFirmwareUpgrade)
-        t.items.push_back({family_main_stand_in::IDC_FW_UPGRADE, WC_BUTTON, visible | WS_TABSTOP | BS_PUSHBUTTON, 0,
-                           u"Firmware upgrade", 7, 111, 80, 14});
+        t.items.push_back({family_main_stand_in::IDC_FW_UPGRADE, WC_BUTTON,
+                           visible | WS_TABSTOP | BS_PUSHBUTTON, 0, u"Firmware upgrade", 7, 111, 80, 14});
     return t;
 }

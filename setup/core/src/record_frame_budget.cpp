@@ -26,7 +26,8 @@ constexpr model_row MODELS[] = {
 // counts as used and is never written, so no channel reaches into the next row.
 class slot_grid {
 public:
-    explicit slot_grid(int rows) : rows_(rows), cells_(static_cast<std::size_t>(rows * HALVES * BUDGET_SLOTS)) {}
+    explicit slot_grid(int rows)
+        : rows_(rows), cells_(static_cast<std::size_t>(rows * HALVES * BUDGET_SLOTS)) {}
     bool used(int row, int half, int slot) const {
         return !inside(row, half, slot) || cells_[index(row, half, slot)] != 0;
     }
@@ -125,9 +126,9 @@ bool PlaceOnRow(budget_call& call, int channel, int row) {
             if (BothHalvesFree(call.grid, row, c, rate, false))
                 half = BOTH_HALVES;
         } else if (e.size == 4) {
-            const bool firstFree = !call.grid.used(row, FIRST_HALF, c) && !call.grid.used(row, SECOND_HALF, c) &&
-                                   !call.grid.used(row, FIRST_HALF, c + 1) &&
-                                   !call.grid.used(row, SECOND_HALF, c + 1);
+            const bool firstFree =
+                !call.grid.used(row, FIRST_HALF, c) && !call.grid.used(row, SECOND_HALF, c) &&
+                !call.grid.used(row, FIRST_HALF, c + 1) && !call.grid.used(row, SECOND_HALF, c + 1);
             if (!firstFree) {
                 c += 2;
                 continue;

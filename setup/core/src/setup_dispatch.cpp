@@ -40,7 +40,8 @@ int ResultOf(INT_PTR r) {
 
 // The VKD, ZEL and VKB dialogs are handed the same things in the same order.
 template <class Dialog, class SetRecord>
-int ShowRemoteSetup(BYTE* record, SetRecord setRecord, int model, int version, const char* fwText, INT_PTR pictureSource) {
+int ShowRemoteSetup(BYTE* record, SetRecord setRecord, int model, int version, const char* fwText,
+                    INT_PTR pictureSource) {
     CzuRemoteSetupApp& app = theSetupApp();
     if (!app.opened)
         return STP_NOT_OPENED;
@@ -124,30 +125,32 @@ const model_row* RowOf(int model) {
     return nullptr;
 }
 
-static_assert(FENRIX_SETUP_ZEL4 == STP_RECORD_ZEL4 + STP_SDK_HEAD && FENRIX_SETUP_VKB16 == STP_RECORD_VKB16 + STP_SDK_HEAD &&
-              FENRIX_SETUP_VKB8 == STP_RECORD_VKB8 + STP_SDK_HEAD && FENRIX_SETUP_VKD == STP_RECORD_VKD + STP_SDK_HEAD &&
-              FENRIX_SETUP_VKA16 == STP_RECORD_VKA && FENRIX_SETUP_QX == STP_RECORD_QX);
+static_assert(FENRIX_SETUP_ZEL4 == STP_RECORD_ZEL4 + STP_SDK_HEAD &&
+              FENRIX_SETUP_VKB16 == STP_RECORD_VKB16 + STP_SDK_HEAD &&
+              FENRIX_SETUP_VKB8 == STP_RECORD_VKB8 + STP_SDK_HEAD &&
+              FENRIX_SETUP_VKD == STP_RECORD_VKD + STP_SDK_HEAD && FENRIX_SETUP_VKA16 == STP_RECORD_VKA &&
+              FENRIX_SETUP_QX == STP_RECORD_QX);
 
 } // namespace
 
 int ShowSetupVKD(BYTE* record, int model, int version, const char* fwText, INT_PTR pictureSource) {
-    return ShowRemoteSetup<zuRSetupVKDMainDlg>(record, [&](zuRSetupVKDMainDlg& d) { d.setRecord(record); }, model,
-                                               version, fwText, pictureSource);
+    return ShowRemoteSetup<zuRSetupVKDMainDlg>(
+        record, [&](zuRSetupVKDMainDlg& d) { d.setRecord(record); }, model, version, fwText, pictureSource);
 }
 
 int ShowSetupZEL4(BYTE* record, int model, int version, const char* fwText, INT_PTR pictureSource) {
-    return ShowRemoteSetup<zuRSetupZELMainDlg>(record, [&](zuRSetupZELMainDlg& d) { d.setRecord(record); }, model,
-                                               version, fwText, pictureSource);
+    return ShowRemoteSetup<zuRSetupZELMainDlg>(
+        record, [&](zuRSetupZELMainDlg& d) { d.setRecord(record); }, model, version, fwText, pictureSource);
 }
 
 int ShowSetupVKB16(BYTE* record, int model, int version, const char* fwText, INT_PTR pictureSource) {
-    return ShowRemoteSetup<zuRSetupVKBMainDlg>(record, [&](zuRSetupVKBMainDlg& d) { d.setRecord16(record); }, model,
-                                               version, fwText, pictureSource);
+    return ShowRemoteSetup<zuRSetupVKBMainDlg>(
+        record, [&](zuRSetupVKBMainDlg& d) { d.setRecord16(record); }, model, version, fwText, pictureSource);
 }
 
 int ShowSetupVKB8(BYTE* record, int model, int version, const char* fwText, INT_PTR pictureSource) {
-    return ShowRemoteSetup<zuRSetupVKBMainDlg>(record, [&](zuRSetupVKBMainDlg& d) { d.setRecord8(record); }, model,
-                                               version, fwText, pictureSource);
+    return ShowRemoteSetup<zuRSetupVKBMainDlg>(
+        record, [&](zuRSetupVKBMainDlg& d) { d.setRecord8(record); }, model, version, fwText, pictureSource);
 }
 
 int ShowSetupQX(BYTE* record, int model, int /*version*/, const char* fwText, INT_PTR pictureSource) {
@@ -200,8 +203,8 @@ int ShowSetupVKA1648(BYTE* record, int model, int version, const char* fwText, I
         }
         case choice::record: {
             if (record[VKA_RECORD_RIGHT] == 0) {
-                ::MessageBox(nullptr, app.GetText(TEXT_NO_RECORD_RIGHT), app.GetText(lang::warning_caption_id),
-                             MB_OK | MB_ICONWARNING);
+                ::MessageBox(nullptr, app.GetText(TEXT_NO_RECORD_RIGHT),
+                             app.GetText(lang::warning_caption_id), MB_OK | MB_ICONWARNING);
                 return STP_CANCEL;
             }
             zuRSetupVKARecordMainDlg dlg;

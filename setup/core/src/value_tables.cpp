@@ -38,41 +38,56 @@ constexpr int SLOTS[] = {1, 2, 4, 8, 16, 32};
 constexpr kind_row identity_row{KIND_IDENTITY, KIND_IDENTITY_8, rule::identity, {}};
 constexpr kind_row minus_one_row{KIND_MINUS_ONE, -1, rule::minus_one, {}};
 
-constexpr kind_row vka_table[] = {{KIND_IMAGE_SIZE, -1, rule::list, S},        {KIND_RATE_NTSC, -1, rule::list, VKA_NTSC},
-                         {KIND_RATE_PAL, -1, rule::list, VKA_PAL},     identity_row,
-                         {KIND_SECONDS_5_180, -1, rule::list, T6},     {KIND_SECONDS_0_180, -1, rule::list, T7},
-                         {KIND_BAUD, -1, rule::list, B5},              {KIND_SECONDS_0_300, -1, rule::list, T11},
-                         minus_one_row};
-constexpr kind_row vkb_table[] = {{KIND_IMAGE_SIZE, -1, rule::list, S},    {KIND_RATE_NTSC, -1, rule::list, VKB_NTSC},
-                         {KIND_RATE_PAL, -1, rule::list, VKB_PAL}, identity_row,
-                         {KIND_SECONDS_5_180, -1, rule::list, T6}, {KIND_BAUD, -1, rule::list, B5},
-                         {KIND_SECONDS_0_300, -1, rule::list, T11}, minus_one_row};
-constexpr kind_row vkd_table[] = {{KIND_IMAGE_SIZE, -1, rule::list, S},     {KIND_RATE_NTSC, -1, rule::list, VKB_NTSC},
-                         {KIND_RATE_PAL, -1, rule::list, VKB_PAL},  identity_row,
-                         {KIND_SECONDS_5_180, -1, rule::list, T6},  {KIND_BAUD, -1, rule::list, B9},
-                         {KIND_SECONDS_0_300, -1, rule::list, T11}, minus_one_row,
-                         {KIND_BAUD_22, -1, rule::list, B5}};
-constexpr kind_row rec_table[] = {{KIND_IMAGE_SIZE, -1, rule::list, S},     {KIND_RATE_NTSC, -1, rule::list, REC_NTSC},
-                         {KIND_RATE_PAL, -1, rule::list, REC_PAL},  identity_row,
-                         {KIND_SECONDS_5_180, -1, rule::list, T6},  {KIND_BAUD, -1, rule::list, B8},
-                         {KIND_SECONDS_0_300, -1, rule::list, T11}, minus_one_row,
-                         {KIND_BAUD_22, -1, rule::list, B5},        {KIND_BAUD_23, -1, rule::list, B9}};
-constexpr kind_row zel_table[] = {{KIND_IMAGE_SIZE, -1, rule::list, S},     {KIND_RATE_NTSC, -1, rule::list, REC_NTSC},
-                         {KIND_RATE_PAL, -1, rule::list, REC_PAL},  identity_row,
-                         {KIND_SECONDS_5_180, -1, rule::list, T6},  {KIND_BAUD, -1, rule::list, B5},
-                         {KIND_SECONDS_0_300, -1, rule::list, T11}, minus_one_row};
+constexpr kind_row vka_table[] = {{KIND_IMAGE_SIZE, -1, rule::list, S},
+                                  {KIND_RATE_NTSC, -1, rule::list, VKA_NTSC},
+                                  {KIND_RATE_PAL, -1, rule::list, VKA_PAL},
+                                  identity_row,
+                                  {KIND_SECONDS_5_180, -1, rule::list, T6},
+                                  {KIND_SECONDS_0_180, -1, rule::list, T7},
+                                  {KIND_BAUD, -1, rule::list, B5},
+                                  {KIND_SECONDS_0_300, -1, rule::list, T11},
+                                  minus_one_row};
+constexpr kind_row vkb_table[] = {
+    {KIND_IMAGE_SIZE, -1, rule::list, S},      {KIND_RATE_NTSC, -1, rule::list, VKB_NTSC},
+    {KIND_RATE_PAL, -1, rule::list, VKB_PAL},  identity_row,
+    {KIND_SECONDS_5_180, -1, rule::list, T6},  {KIND_BAUD, -1, rule::list, B5},
+    {KIND_SECONDS_0_300, -1, rule::list, T11}, minus_one_row};
+constexpr kind_row vkd_table[] = {
+    {KIND_IMAGE_SIZE, -1, rule::list, S},      {KIND_RATE_NTSC, -1, rule::list, VKB_NTSC},
+    {KIND_RATE_PAL, -1, rule::list, VKB_PAL},  identity_row,
+    {KIND_SECONDS_5_180, -1, rule::list, T6},  {KIND_BAUD, -1, rule::list, B9},
+    {KIND_SECONDS_0_300, -1, rule::list, T11}, minus_one_row,
+    {KIND_BAUD_22, -1, rule::list, B5}};
+constexpr kind_row rec_table[] = {
+    {KIND_IMAGE_SIZE, -1, rule::list, S},      {KIND_RATE_NTSC, -1, rule::list, REC_NTSC},
+    {KIND_RATE_PAL, -1, rule::list, REC_PAL},  identity_row,
+    {KIND_SECONDS_5_180, -1, rule::list, T6},  {KIND_BAUD, -1, rule::list, B8},
+    {KIND_SECONDS_0_300, -1, rule::list, T11}, minus_one_row,
+    {KIND_BAUD_22, -1, rule::list, B5},        {KIND_BAUD_23, -1, rule::list, B9}};
+constexpr kind_row zel_table[] = {
+    {KIND_IMAGE_SIZE, -1, rule::list, S},      {KIND_RATE_NTSC, -1, rule::list, REC_NTSC},
+    {KIND_RATE_PAL, -1, rule::list, REC_PAL},  identity_row,
+    {KIND_SECONDS_5_180, -1, rule::list, T6},  {KIND_BAUD, -1, rule::list, B5},
+    {KIND_SECONDS_0_300, -1, rule::list, T11}, minus_one_row};
 
 // The value-to-index tables: VKB reads back what it shows; Rec and ZEL have no PAL rate list.
 const table vkb_inverse = vkb_table;
-constexpr kind_row rec_inverse[] = {{KIND_IMAGE_SIZE, -1, rule::list, S},     {KIND_RATE_NTSC, -1, rule::list, REC_NTSC},
-                           identity_row,                           {KIND_SECONDS_5_180, -1, rule::list, T6},
-                           {KIND_BAUD, -1, rule::list, B8},          {KIND_SECONDS_0_300, -1, rule::list, T11},
-                           minus_one_row,                          {KIND_BAUD_22, -1, rule::list, B5},
-                           {KIND_BAUD_23, -1, rule::list, B9}};
-constexpr kind_row zel_inverse[] = {{KIND_IMAGE_SIZE, -1, rule::list, S},     {KIND_RATE_NTSC, -1, rule::list, REC_NTSC},
-                           identity_row,                           {KIND_SECONDS_5_180, -1, rule::list, T6},
-                           {KIND_BAUD, -1, rule::list, B5},          {KIND_SECONDS_0_300, -1, rule::list, T11},
-                           minus_one_row};
+constexpr kind_row rec_inverse[] = {{KIND_IMAGE_SIZE, -1, rule::list, S},
+                                    {KIND_RATE_NTSC, -1, rule::list, REC_NTSC},
+                                    identity_row,
+                                    {KIND_SECONDS_5_180, -1, rule::list, T6},
+                                    {KIND_BAUD, -1, rule::list, B8},
+                                    {KIND_SECONDS_0_300, -1, rule::list, T11},
+                                    minus_one_row,
+                                    {KIND_BAUD_22, -1, rule::list, B5},
+                                    {KIND_BAUD_23, -1, rule::list, B9}};
+constexpr kind_row zel_inverse[] = {{KIND_IMAGE_SIZE, -1, rule::list, S},
+                                    {KIND_RATE_NTSC, -1, rule::list, REC_NTSC},
+                                    identity_row,
+                                    {KIND_SECONDS_5_180, -1, rule::list, T6},
+                                    {KIND_BAUD, -1, rule::list, B5},
+                                    {KIND_SECONDS_0_300, -1, rule::list, T11},
+                                    minus_one_row};
 
 const kind_row* find_row(const table& t, int kind) {
     for (const kind_row& row : t)
@@ -158,8 +173,8 @@ const pairs qx_letters4{first(IDX7, 4), first(LETTERS, 4)};
 const pairs qx_letters13{first(IDX7, 2), first(LETTERS, 2)};
 
 const qx_row value_to_index_qx[] = {
-    {KIND_BAUD, -1, &qx_baud, direction::right_to_left},   {14, -1, &qx_seconds14, direction::left_to_right},
-    {17, -1, &qx_seconds17, direction::right_to_left},     {18, -1, &qx_seconds18, direction::right_to_left},
+    {KIND_BAUD, -1, &qx_baud, direction::right_to_left}, {14, -1, &qx_seconds14, direction::left_to_right},
+    {17, -1, &qx_seconds17, direction::right_to_left},   {18, -1, &qx_seconds18, direction::right_to_left},
     {20, -1, &qx_steps20, direction::right_to_left},
 };
 const qx_row index_to_value_qx[] = {
@@ -173,8 +188,8 @@ const qx_row index_to_value_qx[] = {
     {20, -1, &qx_steps20, direction::left_to_right},
 };
 const qx_row value_to_letter_qx[] = {
-    {1, -1, &qx_letters1, direction::left_to_right},        {2, -1, &qx_letters2, direction::left_to_right},
-    {4, -1, &qx_letters4, direction::left_to_right},        {13, -1, &qx_letters13, direction::left_to_right},
+    {1, -1, &qx_letters1, direction::left_to_right}, {2, -1, &qx_letters2, direction::left_to_right},
+    {4, -1, &qx_letters4, direction::left_to_right}, {13, -1, &qx_letters13, direction::left_to_right},
     {16, 19, &qx_percent, direction::left_to_right},
 };
 const qx_row letter_to_value_qx[] = {

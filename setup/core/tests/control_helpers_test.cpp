@@ -25,7 +25,8 @@ const ui::dialog_template_registration host_template{
      u"Helper host",
      u"MS Shell Dlg",
      8,
-     {{IDC_LIST, WC_COMBOBOX, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL, 0, u"", 7, 7, 140, 80}}}};
+     {{IDC_LIST, WC_COMBOBOX, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL, 0, u"", 7, 7, 140,
+       80}}}};
 
 // A page with one drop-down list.
 class ComboHost : public ::testing::Test {
@@ -123,9 +124,9 @@ TEST(ControlHelpers, ClampInt) {
     struct clamp_case {
         int value, min, max, out;
     };
-    const clamp_case cases[] = {{70000, 0, 65535, 65535}, {-5, 0, 100, 0},   {50, 0, 100, 50},
-                                {0, 0, 0, 0},             {5, 10, 3, 3},     {-20, 10, 3, 3},
-                                {100, 0, 100, 100},       {-1, -1, -1, -1}};
+    const clamp_case cases[] = {
+        {70000, 0, 65535, 65535}, {-5, 0, 100, 0},    {50, 0, 100, 50}, {0, 0, 0, 0}, {5, 10, 3, 3},
+        {-20, 10, 3, 3},          {100, 0, 100, 100}, {-1, -1, -1, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " in " << c.min << ".." << c.max);
         int v = c.value;
@@ -153,7 +154,8 @@ TEST(ControlHelpers, FormatText32StaysInsideItsField) {
         {"second integer shows", "%d %d", 1, "1 %d"},
         {"writes nothing through %n", "a%nb", 5, "a%nb"},
         {"cut at 31 bytes", "0123456789012345678901234567890123456789", 0, "0123456789012345678901234567890"},
-        {"a character is not cut", "012345678901234567890123456789\xc3\xa9", 0, "012345678901234567890123456789"},
+        {"a character is not cut", "012345678901234567890123456789\xc3\xa9", 0,
+         "012345678901234567890123456789"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

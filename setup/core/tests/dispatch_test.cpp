@@ -135,7 +135,8 @@ std::vector<BYTE> record_of(std::size_t size) {
 TEST_F(ShowCalls, NothingShowsBeforeTheLibraryIsOpened) {
     theSetupApp().opened = false;
     std::vector<BYTE> r = record_of(STP_RECORD_VKA);
-    for (auto show : {ShowSetupQX, ShowSetupVKA1648, ShowSetupVKD, ShowSetupVKB16, ShowSetupVKB8, ShowSetupZEL4}) {
+    for (auto show :
+         {ShowSetupQX, ShowSetupVKA1648, ShowSetupVKD, ShowSetupVKB16, ShowSetupVKB8, ShowSetupZEL4}) {
         EXPECT_EQ(show(r.data(), 10, 0, fw.text, PICTURE), STP_NOT_OPENED);
         EXPECT_EQ(show(r.data(), 10, 0, fw.text, PICTURE), STP_NOT_OPENED);
     }
@@ -144,7 +145,8 @@ TEST_F(ShowCalls, NothingShowsBeforeTheLibraryIsOpened) {
 }
 
 TEST_F(ShowCalls, ANullRecordShowsNothing) {
-    for (auto show : {ShowSetupQX, ShowSetupVKA1648, ShowSetupVKD, ShowSetupVKB16, ShowSetupVKB8, ShowSetupZEL4})
+    for (auto show :
+         {ShowSetupQX, ShowSetupVKA1648, ShowSetupVKD, ShowSetupVKB16, ShowSetupVKB8, ShowSetupZEL4})
         EXPECT_EQ(show(nullptr, 10, 0, fw.text, PICTURE), STP_CANCEL);
 }
 
@@ -177,7 +179,8 @@ TEST_F(ShowCalls, RemoteSetupDialogsAreHandedTheCallersValues) {
                                             {c.record_setter, {ptr(r.data())}},
                                             {"setFirmwareText", {ptr(fw.text)}}};
         EXPECT_EQ(seen.calls, expected);
-        EXPECT_EQ(0, std::memcmp(seen.firmware.data(), fw.text, STP_FIRMWARE_TEXT)) << "the whole text is copied";
+        EXPECT_EQ(0, std::memcmp(seen.firmware.data(), fw.text, STP_FIRMWARE_TEXT))
+            << "the whole text is copied";
         EXPECT_TRUE(seen.flags.f6);
         EXPECT_TRUE(seen.flags.f4);
         EXPECT_EQ(seen.caption, u"Remote Setup");
@@ -191,7 +194,8 @@ TEST_F(ShowCalls, RemoteSetupDialogsAreHandedTheCallersValues) {
         const BYTE edited[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                                  0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
         EXPECT_EQ(0, std::memcmp(r.data(), edited, 16));
-        EXPECT_TRUE(std::equal(r.begin() + 16, r.end(), before.begin() + 16)) << "only the shown bytes change";
+        EXPECT_TRUE(std::equal(r.begin() + 16, r.end(), before.begin() + 16))
+            << "only the shown bytes change";
     }
 }
 
@@ -222,10 +226,10 @@ TEST_F(ShowCalls, QxSystemAndRecordDialogs) {
     EXPECT_NE(select_current, seen.self);
     EXPECT_EQ(seen.current, seen.self);
     EXPECT_EQ(seen.calls, (std::vector<call>{{"setNotifyWindow", {ptr(notify.hwnd())}},
-                                            {"setPictureSource", {PICTURE}},
-                                            {"setRecord", {ptr(r.data())}},
-                                            {"setFirmwareVersion", {ptr(fw.text)}},
-                                            {"setModel", {122}}}));
+                                             {"setPictureSource", {PICTURE}},
+                                             {"setRecord", {ptr(r.data())}},
+                                             {"setFirmwareVersion", {ptr(fw.text)}},
+                                             {"setModel", {122}}}));
     EXPECT_EQ(seen.flags.f7Level, 3);
     EXPECT_TRUE(seen.flags.f7());
     EXPECT_EQ(seen.caption, u"System Setup");
@@ -233,10 +237,11 @@ TEST_F(ShowCalls, QxSystemAndRecordDialogs) {
     choose(IDC_SELECT_RECORD);
     answer(IDD_QX_RECORD_MAIN, IDCANCEL, "zuRSetupQXRecordMainDlg");
     EXPECT_EQ(ShowSetupQX(r.data(), 132, VERSION, fw.text, PICTURE), STP_CANCEL);
-    EXPECT_EQ(seen.calls, (std::vector<call>{{"setNotifyWindow", {ptr(notify.hwnd())}},
-                                            {"setPictureSource", {PICTURE}},
-                                            {"setRecord", {ptr(r.data() + 33256), ptr(r.data() + 5336), ptr(r.data())}},
-                                            {"setModel", {132}}}));
+    EXPECT_EQ(seen.calls,
+              (std::vector<call>{{"setNotifyWindow", {ptr(notify.hwnd())}},
+                                 {"setPictureSource", {PICTURE}},
+                                 {"setRecord", {ptr(r.data() + 33256), ptr(r.data() + 5336), ptr(r.data())}},
+                                 {"setModel", {132}}}));
     EXPECT_EQ(seen.caption, u"Record Setup");
     EXPECT_EQ(CurrentDialog(), nullptr);
 }
@@ -248,22 +253,22 @@ TEST_F(ShowCalls, VkaSystemAndRecordDialogs) {
     answer(IDD_VKA_MAIN, IDOK, "zuRSetupVKAMainDlg");
     EXPECT_EQ(ShowSetupVKA1648(r.data(), 10, VERSION, fw.text, PICTURE), STP_OK);
     EXPECT_EQ(seen.calls, (std::vector<call>{{"setNotifyWindow", {ptr(notify.hwnd())}},
-                                            {"setPictureSource", {PICTURE}},
-                                            {"setRecord", {ptr(r.data())}},
-                                            {"setFirmwareVersion", {ptr(fw.text)}},
-                                            {"setModel", {10}},
-                                            {"setVersion", {VERSION}}}));
+                                             {"setPictureSource", {PICTURE}},
+                                             {"setRecord", {ptr(r.data())}},
+                                             {"setFirmwareVersion", {ptr(fw.text)}},
+                                             {"setModel", {10}},
+                                             {"setVersion", {VERSION}}}));
     EXPECT_EQ(seen.flags.f7Level, 3);
 
     choose(IDC_SELECT_RECORD);
     answer(IDD_VKA_RECORD_MAIN, IDCANCEL, "zuRSetupVKARecordMainDlg");
     EXPECT_EQ(ShowSetupVKA1648(r.data(), 11, VERSION, fw.text, PICTURE), STP_CANCEL);
     EXPECT_EQ(seen.calls, (std::vector<call>{{"setNotifyWindow", {ptr(notify.hwnd())}},
-                                            {"setPictureSource", {PICTURE}},
-                                            {"setFirmwareVersion", {ptr(fw.text)}},
-                                            {"setRecord", {ptr(r.data() + 50184)}},
-                                            {"setModel", {11}},
-                                            {"setVersion", {VERSION}}}));
+                                             {"setPictureSource", {PICTURE}},
+                                             {"setFirmwareVersion", {ptr(fw.text)}},
+                                             {"setRecord", {ptr(r.data() + 50184)}},
+                                             {"setModel", {11}},
+                                             {"setVersion", {VERSION}}}));
 }
 
 TEST_F(ShowCalls, VkaRecordSetupWithoutTheRecordRightWarnsAndCancels) {
@@ -500,15 +505,24 @@ TEST_F(ShowCalls, EveryModelRowFetchesShowsAndStores) {
         bool select;
     };
     const row_case rows[] = {
-        {3, setup_family::zel4, IDD_ZEL_MAIN, 12, false},     {13, setup_family::zel4, IDD_ZEL_MAIN, 12, false},
-        {5, setup_family::vkb16, IDD_VKB_MAIN, 12, false},    {9, setup_family::vkb16, IDD_VKB_MAIN, 12, false},
-        {15, setup_family::vkb16, IDD_VKB_MAIN, 12, false},   {19, setup_family::vkb16, IDD_VKB_MAIN, 12, false},
-        {7, setup_family::vkb8, IDD_VKB_MAIN, 12, false},     {8, setup_family::vkb8, IDD_VKB_MAIN, 12, false},
-        {17, setup_family::vkb8, IDD_VKB_MAIN, 12, false},    {18, setup_family::vkb8, IDD_VKB_MAIN, 12, false},
-        {10, setup_family::vka16, IDD_VKA_MAIN, 0, true},     {11, setup_family::vka16, IDD_VKA_MAIN, 0, true},
-        {23, setup_family::vkd, IDD_VKD_MAIN, 12, false},     {25, setup_family::vkd, IDD_VKD_MAIN, 12, false},
-        {27, setup_family::vkd, IDD_VKD_MAIN, 12, false},     {122, setup_family::qx, IDD_QX_SYSTEM_MAIN, 0, true},
-        {123, setup_family::qx, IDD_QX_SYSTEM_MAIN, 0, true}, {132, setup_family::qx, IDD_QX_SYSTEM_MAIN, 0, true},
+        {3, setup_family::zel4, IDD_ZEL_MAIN, 12, false},
+        {13, setup_family::zel4, IDD_ZEL_MAIN, 12, false},
+        {5, setup_family::vkb16, IDD_VKB_MAIN, 12, false},
+        {9, setup_family::vkb16, IDD_VKB_MAIN, 12, false},
+        {15, setup_family::vkb16, IDD_VKB_MAIN, 12, false},
+        {19, setup_family::vkb16, IDD_VKB_MAIN, 12, false},
+        {7, setup_family::vkb8, IDD_VKB_MAIN, 12, false},
+        {8, setup_family::vkb8, IDD_VKB_MAIN, 12, false},
+        {17, setup_family::vkb8, IDD_VKB_MAIN, 12, false},
+        {18, setup_family::vkb8, IDD_VKB_MAIN, 12, false},
+        {10, setup_family::vka16, IDD_VKA_MAIN, 0, true},
+        {11, setup_family::vka16, IDD_VKA_MAIN, 0, true},
+        {23, setup_family::vkd, IDD_VKD_MAIN, 12, false},
+        {25, setup_family::vkd, IDD_VKD_MAIN, 12, false},
+        {27, setup_family::vkd, IDD_VKD_MAIN, 12, false},
+        {122, setup_family::qx, IDD_QX_SYSTEM_MAIN, 0, true},
+        {123, setup_family::qx, IDD_QX_SYSTEM_MAIN, 0, true},
+        {132, setup_family::qx, IDD_QX_SYSTEM_MAIN, 0, true},
         {133, setup_family::qx, IDD_QX_SYSTEM_MAIN, 0, true},
     };
     for (const auto& row : rows) {
@@ -522,7 +536,8 @@ TEST_F(ShowCalls, EveryModelRowFetchesShowsAndStores) {
             answer(row.dialog, button, {}, u"01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10");
             const int r = ShowSetupOfRecorder(recording_sdk, 1, "1234", PICTURE);
             const void* buffer = g_sdk.fetch_buffer;
-            std::vector<sdk_call> expected = {{"version"}, {"firmware"}, {"get", static_cast<int>(row.family), buffer}};
+            std::vector<sdk_call> expected = {
+                {"version"}, {"firmware"}, {"get", static_cast<int>(row.family), buffer}};
             if (button == IDOK)
                 expected.push_back({"set", static_cast<int>(row.family), buffer});
             expected.push_back({"release"});

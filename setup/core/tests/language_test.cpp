@@ -66,8 +66,8 @@ TEST_F(LanguageTable, LanguageCodeChoosesTheFile) {
         int code;
         const char16_t* file;
     };
-    const code_case cases[] = {{2, u"LANG_ENG.ini"}, {3, u"LANG_22.ini"}, {22, u"LANG_22.ini"},
-                               {1, u"LANG_KOR.ini"}, {13, u"LANG_GER.ini"}, {25, u"LANG_ENG.ini"},
+    const code_case cases[] = {{2, u"LANG_ENG.ini"},     {3, u"LANG_22.ini"},   {22, u"LANG_22.ini"},
+                               {1, u"LANG_KOR.ini"},     {13, u"LANG_GER.ini"}, {25, u"LANG_ENG.ini"},
                                {0x10003, u"LANG_22.ini"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -117,8 +117,8 @@ TEST_F(LanguageTable, TheLoaderReadsKeysAndTheProfileGivesTheirTexts) {
 
 TEST_F(LanguageTable, ALineOf2048BytesEndsTheReading) {
     const std::string long_value(2047 - 4, 'x');
-    folder.put("LANG_ENG.ini", "[LANG]\n1=one\n2=" + std::string(2047 - 2, 'y') + "\n3=" +
-                                   std::string(2048 - 2, 'z') + "\n4=four\n");
+    folder.put("LANG_ENG.ini", "[LANG]\n1=one\n2=" + std::string(2047 - 2, 'y') +
+                                   "\n3=" + std::string(2048 - 2, 'z') + "\n4=four\n");
     lang::language_table table;
     ASSERT_TRUE(CzuRemoteSetupApp::LoadLanguageTable(folder_of(folder), 0, 2, table));
     EXPECT_TRUE(table.contains(1));

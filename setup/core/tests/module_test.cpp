@@ -285,15 +285,15 @@ struct model_row {
 };
 
 const model_row MODEL_ROWS[] = {
-    {3, w::family_zel4, IDD_ZEL, 12, false},     {13, w::family_zel4, IDD_ZEL, 12, false},
-    {5, w::family_vkb16, IDD_VKB, 12, false},    {9, w::family_vkb16, IDD_VKB, 12, false},
-    {15, w::family_vkb16, IDD_VKB, 12, false},   {19, w::family_vkb16, IDD_VKB, 12, false},
-    {7, w::family_vkb8, IDD_VKB, 12, false},     {8, w::family_vkb8, IDD_VKB, 12, false},
-    {17, w::family_vkb8, IDD_VKB, 12, false},    {18, w::family_vkb8, IDD_VKB, 12, false},
+    {3, w::family_zel4, IDD_ZEL, 12, false},      {13, w::family_zel4, IDD_ZEL, 12, false},
+    {5, w::family_vkb16, IDD_VKB, 12, false},     {9, w::family_vkb16, IDD_VKB, 12, false},
+    {15, w::family_vkb16, IDD_VKB, 12, false},    {19, w::family_vkb16, IDD_VKB, 12, false},
+    {7, w::family_vkb8, IDD_VKB, 12, false},      {8, w::family_vkb8, IDD_VKB, 12, false},
+    {17, w::family_vkb8, IDD_VKB, 12, false},     {18, w::family_vkb8, IDD_VKB, 12, false},
     {10, w::family_vka16, IDD_VKA_MAIN, 0, true}, {11, w::family_vka16, IDD_VKA_MAIN, 0, true},
-    {23, w::family_vkd, IDD_VKD, 12, false},     {25, w::family_vkd, IDD_VKD, 12, false},
-    {27, w::family_vkd, IDD_VKD, 12, false},     {122, w::family_qx, IDD_QX_SYSTEM, 0, true},
-    {123, w::family_qx, IDD_QX_SYSTEM, 0, true}, {132, w::family_qx, IDD_QX_SYSTEM, 0, true},
+    {23, w::family_vkd, IDD_VKD, 12, false},      {25, w::family_vkd, IDD_VKD, 12, false},
+    {27, w::family_vkd, IDD_VKD, 12, false},      {122, w::family_qx, IDD_QX_SYSTEM, 0, true},
+    {123, w::family_qx, IDD_QX_SYSTEM, 0, true},  {132, w::family_qx, IDD_QX_SYSTEM, 0, true},
     {133, w::family_qx, IDD_QX_SYSTEM, 0, true},
 };
 
@@ -346,8 +346,8 @@ TEST_F(Recorder, EveryModelRowStoresTheEditedRecordOnlyAfterOk) {
         answer(row, IDCANCEL, &shown);
         EXPECT_EQ(api().stpShowSetup(handle, "1234", PICTURE), 0);
         EXPECT_TRUE(shown);
-        EXPECT_EQ(commands_since(rec, mark), (std::vector<int>{w::cmd_version, w::cmd_firmware, w::cmd_setup_get,
-                                                               w::cmd_setup_release}));
+        EXPECT_EQ(commands_since(rec, mark), (std::vector<int>{w::cmd_version, w::cmd_firmware,
+                                                               w::cmd_setup_get, w::cmd_setup_release}));
         EXPECT_EQ(rec.setup_record(row.family), original) << "Cancel stores nothing";
 
         shown = false;
@@ -355,8 +355,9 @@ TEST_F(Recorder, EveryModelRowStoresTheEditedRecordOnlyAfterOk) {
         answer(row, IDOK, &shown);
         EXPECT_EQ(api().stpShowSetup(handle, "1234", PICTURE), 0);
         EXPECT_TRUE(shown);
-        EXPECT_EQ(commands_since(rec, mark), (std::vector<int>{w::cmd_version, w::cmd_firmware, w::cmd_setup_get,
-                                                               w::cmd_setup_set, w::cmd_setup_release}));
+        EXPECT_EQ(commands_since(rec, mark),
+                  (std::vector<int>{w::cmd_version, w::cmd_firmware, w::cmd_setup_get, w::cmd_setup_set,
+                                    w::cmd_setup_release}));
         std::string expected = original;
         std::memcpy(expected.data() + row.head, EDIT_BYTES, sizeof(EDIT_BYTES));
         EXPECT_EQ(rec.setup_record(row.family), expected) << "the recorder holds the edited record";
@@ -374,7 +375,8 @@ TEST_F(Recorder, FailuresAreReturnedAndTheSetupStateReleased) {
     ASSERT_GE(handle, 0);
     std::size_t mark = rec.calls().size();
     EXPECT_EQ(api().stpShowSetup(handle, "1234", PICTURE), 0) << "the firmware query's answer";
-    EXPECT_EQ(commands_since(rec, mark), (std::vector<int>{w::cmd_version, w::cmd_firmware, w::cmd_setup_release}));
+    EXPECT_EQ(commands_since(rec, mark),
+              (std::vector<int>{w::cmd_version, w::cmd_firmware, w::cmd_setup_release}));
     dvrClose(handle);
     rec.stop();
 

@@ -145,7 +145,7 @@ TEST(ValueTables, QxLettersAndTheirRecordValues) {
         int value;
         char letter;
     };
-    const letter_case letters[] = {{1, -1, 'A'}, {1, 2, 'D'}, {2, 0, 'A'}, {2, 6, 'G'},
+    const letter_case letters[] = {{1, -1, 'A'}, {1, 2, 'D'}, {2, 0, 'A'},  {2, 6, 'G'},
                                    {4, 0, 'A'},  {4, 3, 'D'}, {13, 0, 'A'}, {13, 1, 'B'}};
     for (const auto& c : letters) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " value " << c.value);

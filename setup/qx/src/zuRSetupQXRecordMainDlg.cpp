@@ -1,19 +1,19 @@
 #include "qx/zuRSetupQXRecordMainDlg.h"
 
 namespace {
-const ui::dialog_template_registration qx_record_template{StandInTemplate(IDD_QX_RECORD_MAIN, u"Record Setup", false)};
+const ui::dialog_template_registration qx_record_template{
+    StandInTemplate(IDD_QX_RECORD_MAIN, u"Record Setup", false)};
 }
 
-zuRSetupQXRecordMainDlg::zuRSetupQXRecordMainDlg() : family_main_stand_in(IDD_QX_RECORD_MAIN, u"QX record", 0) {}
+zuRSetupQXRecordMainDlg::zuRSetupQXRecordMainDlg()
+    : family_main_stand_in(IDD_QX_RECORD_MAIN, u"QX record", 0) {}
 
 void zuRSetupQXRecordMainDlg::setNotifyWindow(HWND notifyWindow) {
-    recordCall("setNotifyWindow", {reinterpret_cast<INT_PTR>(notifyWindow)});
-    m_notifyWnd = notifyWindow;
+    keepNotifyWindow("setNotifyWindow", notifyWindow);
 }
 
 void zuRSetupQXRecordMainDlg::setPictureSource(INT_PTR pictureSource) {
-    recordCall("setPictureSource", {pictureSource});
-    m_pictureSource = pictureSource;
+    keepPictureSource(pictureSource);
 }
 
 void zuRSetupQXRecordMainDlg::setRecord(BYTE* recordBlock, BYTE* cameraBlock, BYTE* record) {
@@ -26,6 +26,5 @@ void zuRSetupQXRecordMainDlg::setRecord(BYTE* recordBlock, BYTE* cameraBlock, BY
 }
 
 void zuRSetupQXRecordMainDlg::setModel(int model) {
-    recordCall("setModel", {model});
-    m_model = model;
+    keepModel(model);
 }

@@ -38,8 +38,16 @@ protected:
     // Which firmware flags the class keeps.
     enum class flag_set { none, f6_f4, f6_f4_level7, f6_f4_flag7 };
 
-    void recordCall(const char* name, std::initializer_list<INT_PTR> args) { m_calls.push_back({name, args}); }
-    void takeFirmwareText(const char* text, flag_set kept);
+    void recordCall(const char* name, std::initializer_list<INT_PTR> args) {
+        m_calls.push_back({name, args});
+    }
+    // What the setters of every family keep, each noted under the setter's name.
+    void keepNotifyWindow(const char* setter, HWND notifyWindow);
+    void keepPictureSource(INT_PTR pictureSource);
+    void keepModel(int model);
+    void keepVersion(int version);
+    void keepRecord(const char* setter, BYTE* record);
+    void keepFirmwareText(const char* setter, const char* text, flag_set kept);
 
     BOOL OnInitDialog() override;
     void OnOK() override;

@@ -7,9 +7,9 @@
 constexpr std::size_t FIRMWARE_TEXT_SIZE = 256;
 
 struct firmware_flags {
-    bool f6 = false;    // field 6 starts with '1'
-    bool f4 = false;    // field 4 starts with '1'
-    int f7Level = 0;    // 2, 3 or 4 when field 7 starts with that digit, else 0
+    bool f6 = false; // field 6 starts with '1'
+    bool f4 = false; // field 4 starts with '1'
+    int f7Level = 0; // 2, 3 or 4 when field 7 starts with that digit, else 0
     bool f7() const { return f7Level != 0; }
 };
 

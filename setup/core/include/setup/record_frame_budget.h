@@ -8,11 +8,11 @@
 
 #pragma pack(push, 1)
 struct RecordBudgetEntry {
-    std::int8_t size;  // image size code 1, 2 or 4
-    std::int8_t rate;  // frame slots per 64: 1, 2, 4, 8, 16 or 32; 0 = the channel does not record
-    std::uint8_t row;  // out: slot row, 255 = none
+    std::int8_t size;   // image size code 1, 2 or 4
+    std::int8_t rate;   // frame slots per 64: 1, 2, 4, 8, 16 or 32; 0 = the channel does not record
+    std::uint8_t row;   // out: slot row, 255 = none
     std::uint8_t start; // out: first slot, 255 = none
-    std::uint8_t half; // out: 0 first half, 1 second half, 2 both
+    std::uint8_t half;  // out: 0 first half, 1 second half, 2 both
     std::uint8_t unused[2];
 };
 #pragma pack(pop)
