@@ -67,40 +67,49 @@ choice ChooseSetup() {
     return select.systemChosen() ? choice::system : select.recordChosen() ? choice::record : choice::none;
 }
 
+// The SDK's fetch and store of each family; the VKA and QX calls take a reserved 0 first.
+int GetVKA16(int handle, void* buffer, const char* password) {
+    return dvrGetSetupVKA16Ex(handle, 0, buffer, password);
+}
+int SetVKA16(int handle, void* buffer, const char* password) {
+    return dvrSetSetupVKA16Ex(handle, 0, buffer, password);
+}
+int GetQX(int handle, void* buffer, const char* password) {
+    return dvrGetSetupQX(handle, 0, buffer, password);
+}
+int SetQX(int handle, void* buffer, const char* password) {
+    return dvrSetSetupQX(handle, 0, buffer, password);
+}
+
+struct family_calls {
+    setup_family family;
+    int (*get)(int, void*, const char*);
+    int (*set)(int, void*, const char*);
+};
+const family_calls FAMILY_CALLS[] = {
+    {setup_family::zel4, &dvrGetSetupZEL4, &dvrSetSetupZEL4},
+    {setup_family::vkb16, &dvrGetSetupVKB16, &dvrSetSetupVKB16},
+    {setup_family::vkb8, &dvrGetSetupVKB8, &dvrSetSetupVKB8},
+    {setup_family::vka16, &GetVKA16, &SetVKA16},
+    {setup_family::vkd, &dvrGetSetupVKD, &dvrSetSetupVKD},
+    {setup_family::qx, &GetQX, &SetQX},
+};
+
+const family_calls* CallsOf(setup_family family) {
+    for (const family_calls& c : FAMILY_CALLS)
+        if (c.family == family)
+            return &c;
+    return nullptr;
+}
+
 int OutsideGetSetup(setup_family family, int handle, void* buffer, const char* password) {
-    switch (family) {
-        case setup_family::zel4:
-            return dvrGetSetupZEL4(handle, buffer, password);
-        case setup_family::vkb16:
-            return dvrGetSetupVKB16(handle, buffer, password);
-        case setup_family::vkb8:
-            return dvrGetSetupVKB8(handle, buffer, password);
-        case setup_family::vka16:
-            return dvrGetSetupVKA16Ex(handle, 0, buffer, password);
-        case setup_family::vkd:
-            return dvrGetSetupVKD(handle, buffer, password);
-        case setup_family::qx:
-            return dvrGetSetupQX(handle, 0, buffer, password);
-    }
-    return FENRIX_ERR_FAILED;
+    const family_calls* c = CallsOf(family);
+    return c != nullptr ? c->get(handle, buffer, password) : FENRIX_ERR_FAILED;
 }
 
 int OutsideSetSetup(setup_family family, int handle, void* buffer, const char* password) {
-    switch (family) {
-        case setup_family::zel4:
-            return dvrSetSetupZEL4(handle, buffer, password);
-        case setup_family::vkb16:
-            return dvrSetSetupVKB16(handle, buffer, password);
-        case setup_family::vkb8:
-            return dvrSetSetupVKB8(handle, buffer, password);
-        case setup_family::vka16:
-            return dvrSetSetupVKA16Ex(handle, 0, buffer, password);
-        case setup_family::vkd:
-            return dvrSetSetupVKD(handle, buffer, password);
-        case setup_family::qx:
-            return dvrSetSetupQX(handle, 0, buffer, password);
-    }
-    return FENRIX_ERR_FAILED;
+    const family_calls* c = CallsOf(family);
+    return c != nullptr ? c->set(handle, buffer, password) : FENRIX_ERR_FAILED;
 }
 
 struct model_row {
