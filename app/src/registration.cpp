@@ -55,6 +55,10 @@ bool unregister_module(com::registry& r) {
     r.delete_tree(root_key("AppID\\" + com::guid_to_string(APPID_sarnex)));
     r.delete_tree(root_key("AppID\\sarnex.DLL"));
     r.create_key(root_key("AppID")); // never removed: other servers' ids live there
+    // The class and library roots go with their last entry.
+    for (const char* shared : {"CLSID", "TypeLib"})
+        if (r.subkeys(root_key(shared)).empty())
+            r.delete_tree(root_key(shared));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -31,10 +32,13 @@ int main(int argc, char** argv) {
     }
     if (!module)
         return usage();
-    // A name without a folder would be searched for on the library path; the file named is meant.
-    std::string path = module;
-    if (path.find('/') == std::string::npos)
-        path = "./" + path;
+    // The registry keeps the module's full path: the module is loaded by it, so it knows that path.
+    std::error_code error;
+    const std::string path = std::filesystem::absolute(module, error).lexically_normal().string();
+    if (error) {
+        std::fprintf(stderr, "durvel-regsvr: no such module %s\n", module);
+        return 1;
+    }
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "durvel-regsvr: cannot load %s: %s\n", module, ::dlerror());
@@ -44,11 +48,11 @@ int main(int argc, char** argv) {
     auto* call = reinterpret_cast<DllRegisterServer_fn>(::dlsym(handle, entry));
     if (!call) {
         std::fprintf(stderr, "durvel-regsvr: %s has no %s\n", module, entry);
-        ::dlclose(handle);
         return 1;
     }
+    // The module stays loaded until the process ends: some libraries it loads keep memory that
+    // they free only then.
     const HRESULT hr = call();
-    ::dlclose(handle);
     if (FAILED(hr)) {
         std::fprintf(stderr, "durvel-regsvr: %s of %s failed (0x%08X)\n", entry, module, static_cast<unsigned>(hr));
         return 1;
