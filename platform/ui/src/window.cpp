@@ -150,10 +150,14 @@ public:
         if (!w)
             return false;
         auto* ke = static_cast<QKeyEvent*>(e);
-        // An ignored key travels up to the parent widgets with the same event; route it once.
-        if (ke == last_ && last_receiver_ && w->isAncestorOf(last_receiver_))
+        // An ignored key travels up to the parent widgets with the same event; route it once. The
+        // event's address alone does not tell: the next event may be made at the same address.
+        if (ke == last_ && e->type() == last_type_ && ke->key() == last_key_ && last_receiver_ &&
+            w->isAncestorOf(last_receiver_))
             return false;
         last_ = ke;
+        last_type_ = e->type();
+        last_key_ = ke->key();
         last_receiver_ = w;
         HWND hwnd = window_of(w);
         if (!hwnd)
@@ -176,6 +180,8 @@ private:
     }
 
     const QKeyEvent* last_ = nullptr;
+    QEvent::Type last_type_ = QEvent::None;
+    int last_key_ = 0;
     QPointer<QWidget> last_receiver_;
 };
 
