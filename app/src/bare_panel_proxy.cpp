@@ -27,8 +27,9 @@ bool register_proxy_class() {
 bool bare_panel_proxy::create(HWND control_window, bool) {
     if (!register_proxy_class() || !IsWindow(control_window))
         return false;
-    window_ = CreateWindowEx(0, u"sarnex_panel_proxy", u"", WS_CHILD, 0, 0, 0, 0, control_window,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(proxy_window_id)), nullptr, nullptr);
+    window_ =
+        CreateWindowEx(0, u"sarnex_panel_proxy", u"", WS_CHILD, 0, 0, 0, 0, control_window,
+                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(proxy_window_id)), nullptr, nullptr);
     return window_ != nullptr;
 }
 

@@ -22,7 +22,8 @@ public:
     IDispatch* viewer() override { return nullptr; }
     void refill_group_list() override {}
     void connect_group(std::u16string_view) override {}
-    void connect_recorder(std::u16string_view, USHORT, std::u16string_view, std::u16string_view, USHORT) override {}
+    void connect_recorder(std::u16string_view, USHORT, std::u16string_view, std::u16string_view,
+                          USHORT) override {}
 
 private:
     HWND window_ = nullptr;

@@ -50,7 +50,7 @@ DURVEL_COM_EXPORT HRESULT DllUnregisterServer() {
 }
 
 // The panels install the proxy they build; without them the proxy is only its window.
-extern "C" __attribute__((visibility("default"))) void sarnex_set_panel_proxy_factory(
-    app::panel_proxy_factory* factory) {
+extern "C" __attribute__((visibility("default"))) void
+sarnex_set_panel_proxy_factory(app::panel_proxy_factory* factory) {
     app::set_panel_proxy_factory(factory ? *factory : app::panel_proxy_factory{});
 }

@@ -48,8 +48,8 @@ void start_module(const void* address_in_module) {
     if (!config::enter_folder(folder))
         win::trace("sarnex: cannot enter the module folder %s", folder.c_str());
     g_values() = read_module_values(folder);
-    win::trace("sarnex: company %u, language %u, splash %d", g_values().company_code, g_values().language_code,
-               g_values().splash_enabled ? 1 : 0);
+    win::trace("sarnex: company %u, language %u, splash %d", g_values().company_code,
+               g_values().language_code, g_values().splash_enabled ? 1 : 0);
 }
 
 const module_values& values() {

@@ -46,73 +46,92 @@ com::dispatch_member<sarnex> prop(const char16_t* name, DISPID id) {
 // answer to their get_ and put_ names.
 const com::dispatch_table<sarnex>& members() {
     using V = VARIANT*[];
-    static const com::dispatch_table<sarnex> table(
-        {
-            prop<&sarnex::get_dvrDocking, &sarnex::put_dvrDocking, VT_BOOL, &VARIANT::boolVal>(u"dvrDocking",
-                                                                                                dispid_dvrDocking),
-            prop<&sarnex::get_dvrApplySuit, &sarnex::put_dvrApplySuit, VT_BSTR, &VARIANT::bstrVal>(
-                u"dvrApplySuit", dispid_dvrApplySuit),
-            prop<&sarnex::get_dvrApplyOstrel, &sarnex::put_dvrApplyOstrel, VT_BSTR, &VARIANT::bstrVal>(
-                u"dvrApplyOstrel", dispid_dvrApplyOstrel),
-            com::method<sarnex>(u"dvrStart", dispid_dvrStart, {err},
-                                [](sarnex& c, V a, VARIANT*) { return noted(c.dvrStart(a[0]->plVal)); }),
-            com::method<sarnex>(u"dvrStop", dispid_dvrStop, {err},
-                                [](sarnex& c, V a, VARIANT*) { return noted(c.dvrStop(a[0]->plVal)); }),
-            com::method<sarnex>(u"dvrIsStart", dispid_dvrIsStart, {pbool, err}, [](sarnex& c, V a, VARIANT*) {
-                return noted(c.dvrIsStart(a[0]->pboolVal, a[1]->plVal));
-            }),
-            com::method<sarnex>(u"dvrResize", dispid_dvrResize, {VT_I4, VT_I4, VT_I4, VT_I4},
-                                [](sarnex& c, V a, VARIANT*) {
-                                    return noted(c.dvrResize(a[0]->lVal, a[1]->lVal, a[2]->lVal, a[3]->lVal));
-                                }),
-            com::method<sarnex>(u"dvrWebStart", dispid_dvrWebStart, {},
-                                [](sarnex& c, V, VARIANT*) { return noted(c.dvrWebStart()); }),
-            com::method<sarnex>(u"dvrWebStop", dispid_dvrWebStop, {},
-                                [](sarnex& c, V, VARIANT*) { return noted(c.dvrWebStop()); }),
-            com::method<sarnex>(u"dvrWebMove", dispid_dvrWebMove, {},
-                                [](sarnex& c, V, VARIANT*) { return noted(c.dvrWebMove()); }),
-            com::method<sarnex>(u"dvrWebConnect", dispid_dvrWebConnect, {VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2},
-                                [](sarnex& c, V a, VARIANT*) {
-                                    return noted(c.dvrWebConnect(a[0]->bstrVal, us(a[1]), a[2]->bstrVal,
-                                                                 a[3]->bstrVal, us(a[4])));
-                                }),
-            com::method<sarnex>(u"dvrAddLocalSetup", dispid_dvrAddLocalSetup,
-                                {VT_BSTR, VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2}, [](sarnex& c, V a, VARIANT*) {
-                                    return noted(c.dvrAddLocalSetup(a[0]->bstrVal, a[1]->bstrVal, us(a[2]),
-                                                                    a[3]->bstrVal, a[4]->bstrVal, us(a[5])));
-                                }),
-            com::method<sarnex>(u"dvrExistLocalSetup", dispid_dvrExistLocalSetup, {VT_BSTR, pbool},
-                                [](sarnex& c, V a, VARIANT*) {
-                                    return noted(c.dvrExistLocalSetup(a[0]->bstrVal, a[1]->pboolVal));
-                                }),
-            com::method<sarnex>(u"dvrExistLocalSetups", dispid_dvrExistLocalSetups,
-                                {VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2, pbool}, [](sarnex& c, V a, VARIANT*) {
-                                    return noted(c.dvrExistLocalSetups(a[0]->bstrVal, us(a[1]), a[2]->bstrVal,
-                                                                       a[3]->bstrVal, us(a[4]), a[5]->pboolVal));
-                                }),
-            com::method<sarnex>(u"dvrRemoveLocalSetup", dispid_dvrRemoveLocalSetup, {VT_BSTR},
-                                [](sarnex& c, V a, VARIANT*) { return noted(c.dvrRemoveLocalSetup(a[0]->bstrVal)); }),
-            com::method<sarnex>(u"dvrRemoveLocalSetups", dispid_dvrRemoveLocalSetups,
-                                {VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2}, [](sarnex& c, V a, VARIANT*) {
-                                    return noted(c.dvrRemoveLocalSetups(a[0]->bstrVal, us(a[1]), a[2]->bstrVal,
-                                                                        a[3]->bstrVal, us(a[4])));
-                                }),
-            com::method<sarnex>(u"dvrRemoveAll", dispid_dvrRemoveAll, {},
-                                [](sarnex& c, V, VARIANT*) { return noted(c.dvrRemoveAll()); }),
-            com::method<sarnex>(u"dvrConnect", dispid_dvrConnect, {VT_BSTR},
-                                [](sarnex& c, V a, VARIANT*) { return noted(c.dvrConnect(a[0]->bstrVal)); }),
-            com::method<sarnex>(u"dvrConnects", dispid_dvrConnects, {VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2},
-                                [](sarnex& c, V a, VARIANT*) {
-                                    return noted(c.dvrConnects(a[0]->bstrVal, us(a[1]), a[2]->bstrVal,
-                                                               a[3]->bstrVal, us(a[4])));
-                                }),
-            com::method<sarnex>(u"get_dvrContainerPos", dispid_get_dvrContainerPos, {VT_I4, VT_I4, VT_I4, VT_I4},
-                                [](sarnex& c, V a, VARIANT*) {
-                                    return noted(
-                                        c.get_dvrContainerPos(a[0]->lVal, a[1]->lVal, a[2]->lVal, a[3]->lVal));
-                                }),
-        },
-        true);
+    static const com::
+        dispatch_table<sarnex>
+            table(
+                {
+                    prop<&sarnex::get_dvrDocking, &sarnex::put_dvrDocking, VT_BOOL, &VARIANT::boolVal>(
+                        u"dvrDocking", dispid_dvrDocking),
+                    prop<&sarnex::get_dvrApplySuit, &sarnex::put_dvrApplySuit, VT_BSTR, &VARIANT::bstrVal>(
+                        u"dvrApplySuit", dispid_dvrApplySuit),
+                    prop<&sarnex::get_dvrApplyOstrel, &sarnex::put_dvrApplyOstrel, VT_BSTR,
+                         &VARIANT::bstrVal>(u"dvrApplyOstrel", dispid_dvrApplyOstrel),
+                    com::method<sarnex>(
+                        u"dvrStart", dispid_dvrStart, {err},
+                        [](sarnex& c, V a, VARIANT*) { return noted(c.dvrStart(a[0]->plVal)); }),
+                    com::method<sarnex>(
+                        u"dvrStop", dispid_dvrStop, {err},
+                        [](sarnex& c, V a, VARIANT*) { return noted(c.dvrStop(a[0]->plVal)); }),
+                    com::method<sarnex>(u"dvrIsStart", dispid_dvrIsStart, {pbool, err},
+                                        [](sarnex& c, V a, VARIANT*) {
+                                            return noted(c.dvrIsStart(a[0]->pboolVal, a[1]->plVal));
+                                        }),
+                    com::method<sarnex>(u"dvrResize", dispid_dvrResize, {VT_I4, VT_I4, VT_I4, VT_I4},
+                                        [](sarnex& c, V a, VARIANT*) {
+                                            return noted(
+                                                c.dvrResize(a[0]->lVal, a[1]->lVal, a[2]->lVal, a[3]->lVal));
+                                        }),
+                    com::method<sarnex>(u"dvrWebStart", dispid_dvrWebStart, {},
+                                        [](sarnex& c, V, VARIANT*) { return noted(c.dvrWebStart()); }),
+                    com::method<sarnex>(u"dvrWebStop", dispid_dvrWebStop, {},
+                                        [](sarnex& c, V, VARIANT*) { return noted(c.dvrWebStop()); }),
+                    com::method<sarnex>(u"dvrWebMove", dispid_dvrWebMove, {},
+                                        [](sarnex& c, V, VARIANT*) { return noted(c.dvrWebMove()); }),
+                    com::method<sarnex>(
+                        u"dvrWebConnect", dispid_dvrWebConnect, {VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2},
+                        [](sarnex& c, V a, VARIANT*) {
+                            return noted(c.dvrWebConnect(a[0]->bstrVal, us(a[1]), a[2]->bstrVal,
+                                                         a[3]->bstrVal, us(a[4])));
+                        }),
+                    com::method<sarnex>(u"dvrAddLocalSetup", dispid_dvrAddLocalSetup,
+                                        {VT_BSTR, VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2},
+                                        [](sarnex& c, V a, VARIANT*) {
+                                            return noted(c.dvrAddLocalSetup(a[0]->bstrVal, a[1]->bstrVal,
+                                                                            us(a[2]), a[3]->bstrVal,
+                                                                            a[4]->bstrVal, us(a[5])));
+                                        }),
+                    com::
+                        method<sarnex>(u"dvrExistLocalSetup", dispid_dvrExistLocalSetup, {VT_BSTR, pbool},
+                                       [](sarnex& c, V a, VARIANT*) {
+                                           return noted(c.dvrExistLocalSetup(a[0]->bstrVal, a[1]->pboolVal));
+                                       }),
+                    com::method<sarnex>(u"dvrExistLocalSetups", dispid_dvrExistLocalSetups,
+                                        {VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2, pbool},
+                                        [](sarnex& c, V a, VARIANT*) {
+                                            return noted(c.dvrExistLocalSetups(a[0]->bstrVal, us(a[1]),
+                                                                               a[2]->bstrVal, a[3]->bstrVal,
+                                                                               us(a[4]), a[5]->pboolVal));
+                                        }),
+                    com::method<sarnex>(u"dvrRemoveLocalSetup", dispid_dvrRemoveLocalSetup, {VT_BSTR},
+                                        [](sarnex& c, V a, VARIANT*) {
+                                            return noted(c.dvrRemoveLocalSetup(a[0]->bstrVal));
+                                        }),
+                    com::method<sarnex>(u"dvrRemoveLocalSetups", dispid_dvrRemoveLocalSetups,
+                                        {VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2},
+                                        [](sarnex& c, V a, VARIANT*) {
+                                            return noted(c.dvrRemoveLocalSetups(a[0]->bstrVal, us(a[1]),
+                                                                                a[2]->bstrVal, a[3]->bstrVal,
+                                                                                us(a[4])));
+                                        }),
+                    com::method<sarnex>(u"dvrRemoveAll", dispid_dvrRemoveAll, {},
+                                        [](sarnex& c, V, VARIANT*) { return noted(c.dvrRemoveAll()); }),
+                    com::method<sarnex>(
+                        u"dvrConnect", dispid_dvrConnect, {VT_BSTR},
+                        [](sarnex& c, V a, VARIANT*) { return noted(c.dvrConnect(a[0]->bstrVal)); }),
+                    com::method<sarnex>(u"dvrConnects", dispid_dvrConnects,
+                                        {VT_BSTR, VT_I2, VT_BSTR, VT_BSTR, VT_I2},
+                                        [](sarnex& c, V a, VARIANT*) {
+                                            return noted(c.dvrConnects(a[0]->bstrVal, us(a[1]), a[2]->bstrVal,
+                                                                       a[3]->bstrVal, us(a[4])));
+                                        }),
+                    com::method<sarnex>(
+                        u"get_dvrContainerPos", dispid_get_dvrContainerPos, {VT_I4, VT_I4, VT_I4, VT_I4},
+                        [](sarnex& c, V a, VARIANT*) {
+                            return noted(
+                                c.get_dvrContainerPos(a[0]->lVal, a[1]->lVal, a[2]->lVal, a[3]->lVal));
+                        }),
+                },
+                true);
     return table;
 }
 
@@ -377,8 +396,8 @@ HRESULT sarnex::dvrAddLocalSetup(BSTR sItemID, BSTR sDomainIP, USHORT nPort, BST
                                  USHORT nMaxChannel) {
     if (IDispatch* viewer = started_ && proxy_ ? proxy_->viewer() : nullptr)
         com::invoke_helper(viewer, pelsar::dispid_dvrAddLocalSetup, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                           VTS_BSTR VTS_BSTR VTS_I2 VTS_BSTR VTS_BSTR VTS_I2 VTS_PI4, sItemID, sDomainIP, nPort, sID,
-                           sPassword, nMaxChannel, static_cast<LONG*>(nullptr));
+                           VTS_BSTR VTS_BSTR VTS_I2 VTS_BSTR VTS_BSTR VTS_I2 VTS_PI4, sItemID, sDomainIP,
+                           nPort, sID, sPassword, nMaxChannel, static_cast<LONG*>(nullptr));
     return S_OK;
 }
 
@@ -389,8 +408,8 @@ HRESULT sarnex::dvrExistLocalSetup(BSTR sItemID, VARIANT_BOOL* pIsExist) {
     return S_OK;
 }
 
-HRESULT sarnex::dvrExistLocalSetups(BSTR sDomainIP, USHORT nPort, BSTR sID, BSTR sPassword, USHORT nMaxChannel,
-                                    VARIANT_BOOL* pIsExist) {
+HRESULT sarnex::dvrExistLocalSetups(BSTR sDomainIP, USHORT nPort, BSTR sID, BSTR sPassword,
+                                    USHORT nMaxChannel, VARIANT_BOOL* pIsExist) {
     if (IDispatch* viewer = started_ && proxy_ ? proxy_->viewer() : nullptr)
         com::invoke_helper(viewer, pelsar::dispid_dvrExistLocalSetups, DISPATCH_METHOD, VT_EMPTY, nullptr,
                            VTS_BSTR VTS_I2 VTS_BSTR VTS_BSTR VTS_I2 VTS_PBOOL VTS_PI4, sDomainIP, nPort, sID,
@@ -408,7 +427,8 @@ HRESULT sarnex::dvrRemoveLocalSetup(BSTR sItemID) {
     return S_OK;
 }
 
-HRESULT sarnex::dvrRemoveLocalSetups(BSTR sDomainIP, USHORT nPort, BSTR sID, BSTR sPassword, USHORT nMaxChannel) {
+HRESULT sarnex::dvrRemoveLocalSetups(BSTR sDomainIP, USHORT nPort, BSTR sID, BSTR sPassword,
+                                     USHORT nMaxChannel) {
     if (!started_ || !proxy_)
         return S_OK;
     if (IDispatch* viewer = proxy_->viewer())
@@ -542,7 +562,8 @@ void sarnex::paint() {
     Rectangle(dc, r.left, r.top, r.right, r.bottom);
     const std::u16string caption = u"< sarnex64 Module ActiveX Control >";
     SetTextAlign(dc, TA_CENTER | TA_BASELINE);
-    TextOut(dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2, caption.c_str(), static_cast<int>(caption.size()));
+    TextOut(dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2, caption.c_str(),
+            static_cast<int>(caption.size()));
     EndPaint(window_, &ps);
 }
 
@@ -572,7 +593,8 @@ LRESULT sarnex::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
             }
             return 0;
         case control_mouse:
-            fire(dispid_dvrOnMouseEvent, {mouse_message, static_cast<LONG>(wparam), static_cast<LONG>(lparam)});
+            fire(dispid_dvrOnMouseEvent,
+                 {mouse_message, static_cast<LONG>(wparam), static_cast<LONG>(lparam)});
             return 0;
         case control_show: {
             const int command = wparam == 1 ? SW_SHOW : SW_HIDE;

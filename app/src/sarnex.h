@@ -20,8 +20,8 @@ namespace app {
 
 class sarnex final
     : public com::object<sarnex, com::no_type_info<Isarnex>, com::event_source<DIID__IsarnexEvents>,
-                         com::class_info<DIID__IsarnexEvents>, com::persist_extent<CLSID_sarnex>, IControlWidget,
-                         IObjectSafety, IObjectWithSite> {
+                         com::class_info<DIID__IsarnexEvents>, com::persist_extent<CLSID_sarnex>,
+                         IControlWidget, IObjectSafety, IObjectWithSite> {
 public:
     static HRESULT create(REFIID riid, void** object);
     static const com::interface_entry<sarnex> interfaces[11];
@@ -45,7 +45,8 @@ public:
     HRESULT dvrWebStart() override;
     HRESULT dvrWebStop() override;
     HRESULT dvrWebMove() override;
-    HRESULT dvrWebConnect(BSTR sDomainIP, USHORT nPort, BSTR sID, BSTR sPassword, USHORT nMaxChannel) override;
+    HRESULT dvrWebConnect(BSTR sDomainIP, USHORT nPort, BSTR sID, BSTR sPassword,
+                          USHORT nMaxChannel) override;
     HRESULT dvrAddLocalSetup(BSTR sItemID, BSTR sDomainIP, USHORT nPort, BSTR sID, BSTR sPassword,
                              USHORT nMaxChannel) override;
     HRESULT dvrExistLocalSetup(BSTR sItemID, VARIANT_BOOL* pIsExist) override;

@@ -44,8 +44,8 @@ public:
             wc.lpszClassName = u"recording_proxy";
             return RegisterClass(&wc) != 0;
         }();
-        window_ = registered ? CreateWindowEx(0, u"recording_proxy", u"", WS_CHILD, 0, 0, 0, 0, control, nullptr,
-                                              nullptr, nullptr)
+        window_ = registered ? CreateWindowEx(0, u"recording_proxy", u"", WS_CHILD, 0, 0, 0, 0, control,
+                                              nullptr, nullptr, nullptr)
                              : nullptr;
         if (window_)
             SetWindowLongPtr(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&log_));
@@ -76,8 +76,8 @@ public:
     void connect_group(std::u16string_view id) override { note("connect_group " + win::u16_to_utf8(id)); }
     void connect_recorder(std::u16string_view a, USHORT port, std::u16string_view id, std::u16string_view,
                           USHORT channels) override {
-        note("connect_recorder " + win::u16_to_utf8(a) + ":" + std::to_string(port) + " " + win::u16_to_utf8(id) +
-             " " + std::to_string(channels));
+        note("connect_recorder " + win::u16_to_utf8(a) + ":" + std::to_string(port) + " " +
+             win::u16_to_utf8(id) + " " + std::to_string(channels));
     }
 
     // Windows the test made, to name what attach_host was given.

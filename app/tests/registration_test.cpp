@@ -26,9 +26,7 @@ protected:
         ASSERT_NE(module_, nullptr) << ::dlerror();
     }
     void TearDown() override { com::set_registry_path({}); }
-    template <class F> F entry(const char* name) {
-        return reinterpret_cast<F>(::dlsym(module_, name));
-    }
+    template <class F> F entry(const char* name) { return reinterpret_cast<F>(::dlsym(module_, name)); }
     com::registry read() const {
         com::registry r;
         EXPECT_TRUE(r.load(folder_ + "/registry"));
@@ -111,7 +109,8 @@ TEST_F(registration, TheModuleUnloadsOnlyWithoutLiveObjects) {
     EXPECT_EQ(can_unload(), S_OK);
     IClassFactory* factory = nullptr;
     const CLSID other = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
-    EXPECT_EQ(get_class(other, IID_IClassFactory, reinterpret_cast<void**>(&factory)), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(get_class(other, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+              CLASS_E_CLASSNOTAVAILABLE);
     ASSERT_EQ(get_class(app::CLSID_sarnex, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
     IDispatch* control = nullptr;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&control)), S_OK);

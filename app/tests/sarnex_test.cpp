@@ -34,8 +34,8 @@ HWND make_host() {
     }();
     if (!registered)
         return nullptr;
-    return CreateWindowEx(0, u"sarnex_test_host", u"host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                          nullptr, nullptr);
+    return CreateWindowEx(0, u"sarnex_test_host", u"host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                          nullptr, nullptr, nullptr);
 }
 
 VARIANT by_ref_long(LONG* target) {
@@ -69,8 +69,9 @@ protected:
         recording_proxy::host = host_;
         recording_proxy::control = control_->window();
         IConnectionPointContainer* container = nullptr;
-        ASSERT_EQ(dispatch_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
-                  S_OK);
+        ASSERT_EQ(
+            dispatch_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+            S_OK);
         ASSERT_EQ(container->FindConnectionPoint(DIID__IsarnexEvents, &point_), S_OK);
         container->Release();
         ASSERT_EQ(point_->Advise(&first_, &cookies_[0]), S_OK);
@@ -95,7 +96,8 @@ protected:
                    UINT* arg_err = nullptr, bool named_put = false, DISPID named = DISPID_PROPERTYPUT) {
         DISPPARAMS params{args.data(), named_put ? &named : nullptr, static_cast<UINT>(args.size()),
                           named_put ? 1u : 0u};
-        const HRESULT hr = dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, nullptr, arg_err);
+        const HRESULT hr =
+            dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, nullptr, arg_err);
         for (VARIANT& v : args)
             VariantClear(&v);
         return hr;
@@ -180,16 +182,20 @@ TEST_F(control_test, InvokeFollowsItsCheckingOrder) {
         {"dvrStart with a long, not its pointer", dispid_dvrStart, DISPATCH_METHOD,
          [] { return std::vector<VARIANT>{com::make_i4(0)}; }, false, DISP_E_TYPEMISMATCH, 0},
         {"dvrStart with two arguments", dispid_dvrStart, DISPATCH_METHOD,
-         [&] { return std::vector<VARIANT>{by_ref_long(&code), by_ref_long(&code)}; }, false, DISP_E_BADPARAMCOUNT,
-         ~0u},
+         [&] {
+             return std::vector<VARIANT>{by_ref_long(&code), by_ref_long(&code)};
+         },
+         false, DISP_E_BADPARAMCOUNT, ~0u},
         {"dvrResize with a numeric text for x", dispid_dvrResize, DISPATCH_METHOD,
          [] {
-             return std::vector<VARIANT>{com::make_i4(4), com::make_i4(3), com::make_i4(2), com::make_bstr(u"12")};
+             return std::vector<VARIANT>{com::make_i4(4), com::make_i4(3), com::make_i4(2),
+                                         com::make_bstr(u"12")};
          },
          false, S_OK, ~0u},
         {"dvrResize with a word for x", dispid_dvrResize, DISPATCH_METHOD,
          [] {
-             return std::vector<VARIANT>{com::make_i4(4), com::make_i4(3), com::make_i4(2), com::make_bstr(u"abc")};
+             return std::vector<VARIANT>{com::make_i4(4), com::make_i4(3), com::make_i4(2),
+                                         com::make_bstr(u"abc")};
          },
          false, DISP_E_TYPEMISMATCH, 3},
         {"a property get with an argument", dispid_dvrApplySuit, DISPATCH_PROPERTYGET,
@@ -197,10 +203,14 @@ TEST_F(control_test, InvokeFollowsItsCheckingOrder) {
         {"a property with neither get nor put", dispid_dvrDocking, DISPATCH_METHOD,
          [] { return std::vector<VARIANT>{}; }, false, DISP_E_MEMBERNOTFOUND, ~0u},
         {"a put with two values", dispid_dvrApplyOstrel, DISPATCH_PROPERTYPUT,
-         [] { return std::vector<VARIANT>{com::make_bstr(u"a"), com::make_bstr(u"b")}; }, false,
-         DISP_E_BADPARAMCOUNT, ~0u},
+         [] {
+             return std::vector<VARIANT>{com::make_bstr(u"a"), com::make_bstr(u"b")};
+         },
+         false, DISP_E_BADPARAMCOUNT, ~0u},
         {"get_dvrContainerPos is a method", dispid_get_dvrContainerPos, DISPATCH_METHOD,
-         [] { return std::vector<VARIANT>{com::make_i4(1), com::make_i4(2), com::make_i4(3), com::make_i4(4)}; },
+         [] {
+             return std::vector<VARIANT>{com::make_i4(1), com::make_i4(2), com::make_i4(3), com::make_i4(4)};
+         },
          false, S_OK, ~0u},
     };
     for (const row& r : rows) {
@@ -211,8 +221,9 @@ TEST_F(control_test, InvokeFollowsItsCheckingOrder) {
             EXPECT_EQ(arg_err, r.arg_err);
         }
     }
-    EXPECT_EQ(dispatch_->Invoke(dispid_dvrStart, IID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr),
-              DISP_E_BADVARTYPE);
+    EXPECT_EQ(
+        dispatch_->Invoke(dispid_dvrStart, IID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr),
+        DISP_E_BADVARTYPE);
     com::variant docking;
     docking.vt = VT_I4; // a result is reset before the call
     EXPECT_EQ(invoke(dispid_dvrDocking, DISPATCH_PROPERTYGET, {}, &docking), S_OK);
@@ -234,7 +245,8 @@ TEST_F(control_test, StartsOnceFiringOneStartAndStopsOnlyWhatItStarted) {
 
     VARIANT_BOOL started = 5;
     LONG untouched = 77;
-    EXPECT_EQ(invoke(dispid_dvrIsStart, DISPATCH_METHOD, {by_ref_long(&untouched), by_ref_bool(&started)}), S_OK);
+    EXPECT_EQ(invoke(dispid_dvrIsStart, DISPATCH_METHOD, {by_ref_long(&untouched), by_ref_bool(&started)}),
+              S_OK);
     EXPECT_EQ(started, 1);
     EXPECT_EQ(untouched, 77) << "dvrIsStart leaves sErrMsg alone";
 
@@ -243,7 +255,8 @@ TEST_F(control_test, StartsOnceFiringOneStartAndStopsOnlyWhatItStarted) {
     EXPECT_EQ(code, dvrERROR_NO);
     EXPECT_EQ(log_.calls.back(), "close_all");
     EXPECT_EQ(control_->proxy(), nullptr);
-    EXPECT_EQ(invoke(dispid_dvrIsStart, DISPATCH_METHOD, {by_ref_long(&untouched), by_ref_bool(&started)}), S_OK);
+    EXPECT_EQ(invoke(dispid_dvrIsStart, DISPATCH_METHOD, {by_ref_long(&untouched), by_ref_bool(&started)}),
+              S_OK);
     EXPECT_EQ(started, 0);
     const std::size_t calls = log_.calls.size();
     EXPECT_EQ(invoke(dispid_dvrStop, DISPATCH_METHOD, {by_ref_long(nullptr)}), S_OK);
@@ -303,8 +316,8 @@ TEST_F(control_test, SkinAndPlayerPathsReachThePanelsAsTheyShould) {
     EXPECT_EQ(skin_path(), u"");
     EXPECT_EQ(log_.calls.back(), "load_skin ");
 
-    EXPECT_EQ(invoke(dispid_dvrApplyOstrel, DISPATCH_PROPERTYPUT, {com::make_bstr(u"Player.exe")}, nullptr, nullptr,
-                     true),
+    EXPECT_EQ(invoke(dispid_dvrApplyOstrel, DISPATCH_PROPERTYPUT, {com::make_bstr(u"Player.exe")}, nullptr,
+                     nullptr, true),
               S_OK);
     com::variant ostrel;
     EXPECT_EQ(invoke(dispid_dvrApplyOstrel, DISPATCH_PROPERTYGET, {}, &ostrel), S_OK);
@@ -326,8 +339,9 @@ TEST_F(control_test, ForwardsTheAddressBookMembersToTheViewerOnlyWhileStarted) {
                       com::make_bstr(u"10.0.0.5"), com::make_bstr(u"Site")}),
               S_OK);
     VARIANT_BOOL exists = 0;
-    EXPECT_EQ(invoke(dispid_dvrExistLocalSetup, DISPATCH_METHOD, {by_ref_bool(&exists), com::make_bstr(u"Site")}),
-              S_OK);
+    EXPECT_EQ(
+        invoke(dispid_dvrExistLocalSetup, DISPATCH_METHOD, {by_ref_bool(&exists), com::make_bstr(u"Site")}),
+        S_OK);
     EXPECT_EQ(invoke(dispid_dvrRemoveLocalSetup, DISPATCH_METHOD, {com::make_bstr(u"Site")}), S_OK);
     EXPECT_EQ(invoke(dispid_dvrRemoveAll, DISPATCH_METHOD, {}), S_OK);
     const auto& calls = log_.viewer.calls;
@@ -342,7 +356,8 @@ TEST_F(control_test, ForwardsTheAddressBookMembersToTheViewerOnlyWhileStarted) {
                                                     static_cast<VARTYPE>(VT_BYREF | VT_I4)}));
     EXPECT_EQ(calls[2].id, pelsar::dispid_dvrRemoveLocalSetup);
     EXPECT_EQ(calls[3].id, pelsar::dispid_dvrRemoveAll);
-    EXPECT_EQ(log_.calls, std::vector<std::string>{"refill"}) << "only a removal by name refills the group list";
+    EXPECT_EQ(log_.calls, std::vector<std::string>{"refill"})
+        << "only a removal by name refills the group list";
 
     EXPECT_EQ(invoke(dispid_dvrConnects, DISPATCH_METHOD,
                      {com::make_i2(8), com::make_bstr(u"pw"), com::make_bstr(u"admin"), com::make_i2(9000),
@@ -450,8 +465,11 @@ TEST_F(control_test, QuitInAWebPageClosesTheBrowserFor33And233) {
         bool serves;
         int quits;
     };
-    const row rows[] = {{33, true, true, 1}, {233, true, true, 1}, {46, true, true, 0},
-                        {33, false, true, 0}, {233, true, false, 0}};
+    const row rows[] = {{33, true, true, 1},
+                        {233, true, true, 1},
+                        {46, true, true, 0},
+                        {33, false, true, 0},
+                        {233, true, false, 0}};
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.company << " web " << r.web_connect << " serves " << r.serves);
         module_values v;
@@ -522,8 +540,8 @@ TEST_F(control_test, IsNotSafeForScriptingOrData) {
 }
 
 TEST_F(control_test, PersistedPropertiesRoundTrip) {
-    EXPECT_EQ(invoke(dispid_dvrApplySuit, DISPATCH_PROPERTYPUT, {com::make_bstr(u"skins\\night.skn")}, nullptr,
-                     nullptr, true),
+    EXPECT_EQ(invoke(dispid_dvrApplySuit, DISPATCH_PROPERTYPUT, {com::make_bstr(u"skins\\night.skn")},
+                     nullptr, nullptr, true),
               S_OK);
     IPersistStreamInit* persist = nullptr;
     ASSERT_EQ(dispatch_->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)), S_OK);

@@ -68,9 +68,9 @@ END_MESSAGE_MAP()
 CContainerDlg::CContainerDlg(std::string program_folder)
     : CDialog(IDD_CONTAINER_DIALOG), program_folder_(std::move(program_folder)) {
     const std::u16string icon_file = win::utf8_to_u16(program_folder_ + "durv.ico");
-    m_hIcon = static_cast<HICON>(LoadImage(nullptr, icon_file.c_str(), IMAGE_ICON, 16, 16,
-                                           LR_LOADFROMFILE | LR_LOADTRANSPARENT | LR_DEFAULTSIZE | LR_VGACOLOR |
-                                               LR_DEFAULTCOLOR));
+    m_hIcon = static_cast<HICON>(
+        LoadImage(nullptr, icon_file.c_str(), IMAGE_ICON, 16, 16,
+                  LR_LOADFROMFILE | LR_LOADTRANSPARENT | LR_DEFAULTSIZE | LR_VGACOLOR | LR_DEFAULTCOLOR));
     events_.add(IDC_SARNEX, app::dispid_dvrOnMouseEvent, [this](const std::vector<VARIANT>& args) {
         on_mouse_event(arg_long(args, 0), arg_long(args, 1), arg_long(args, 2));
     });
@@ -94,7 +94,8 @@ BOOL CContainerDlg::OnInitDialog() {
     com::set_event_sink_map(m_hWnd, &events_);
     CDialog::OnInitDialog();
     if (!m_ctrl.dispatch()) {
-        std::fprintf(stderr, "Durvel: the application control %s cannot be made; is libsarnex.so registered?\n",
+        std::fprintf(stderr,
+                     "Durvel: the application control %s cannot be made; is libsarnex.so registered?\n",
                      com::guid_to_string(app::CLSID_sarnex).c_str());
         EndDialog(IDABORT);
         return TRUE;

@@ -10,7 +10,8 @@ IDispatch* vkaapp::dispatch() const {
     return m_hWnd ? com::control_of(m_hWnd) : nullptr;
 }
 
-void vkaapp::InvokeHelper(DISPID id, WORD flags, VARTYPE return_type, void* result, const char* param_types, ...) {
+void vkaapp::InvokeHelper(DISPID id, WORD flags, VARTYPE return_type, void* result, const char* param_types,
+                          ...) {
     va_list list;
     va_start(list, param_types);
     const HRESULT hr = com::invoke_helper_v(dispatch(), id, flags, return_type, result, param_types, list);
@@ -40,5 +41,6 @@ void vkaapp::dvrResize(LONG x, LONG y, LONG width, LONG height) {
 }
 
 void vkaapp::get_dvrContainerPos(LONG left, LONG right, LONG top, LONG bottom) {
-    InvokeHelper(2016, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_I4 VTS_I4 VTS_I4 VTS_I4, left, right, top, bottom);
+    InvokeHelper(2016, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_I4 VTS_I4 VTS_I4 VTS_I4, left, right, top,
+                 bottom);
 }

@@ -100,7 +100,8 @@ TEST_F(container_test, StartsTheControlInOrderAndEndsOnlyByItsQuit) {
         log_->clear();
         for (int key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space})
             ui::testing::driver::press_key(dlg, key);
-        EXPECT_EQ(*log_, (std::vector<std::string>{"call 2003 0 0 13 0", "call 2003 0 0 27 0", "call 2003 0 0 32 0"}));
+        EXPECT_EQ(*log_, (std::vector<std::string>{"call 2003 0 0 13 0", "call 2003 0 0 27 0",
+                                                   "call 2003 0 0 32 0"}));
         SendMessage(dlg, WM_CLOSE, 0, 0);
         EXPECT_TRUE(IsWindowVisible(dlg)) << "the close command does nothing";
         ui::testing::driver::grab(dlg, "CContainerDlg");
@@ -119,10 +120,10 @@ TEST_F(container_test, SnapsToTheEdgesOfTheMaximisedArea) {
             int x, y, left, top;
         };
         const row rows[] = {
-            {5, 200, 0, 200},      {-10, 200, 0, 200},   {11, 200, 11, 200},    {-11, 200, -11, 200},
+            {5, 200, 0, 200},       {-10, 200, 0, 200},     {11, 200, 11, 200},     {-11, 200, -11, 200},
             {1129, 200, 1120, 200}, {1110, 200, 1120, 200}, {1109, 200, 1109, 200}, {1131, 200, 1131, 200},
-            {300, 9, 300, 0},      {300, -10, 300, 0},   {300, 11, 300, 11},    {300, 449, 300, 440},
-            {300, 430, 300, 440},  {300, 429, 300, 429}, {300, 451, 300, 451},  {3, 445, 0, 440},
+            {300, 9, 300, 0},       {300, -10, 300, 0},     {300, 11, 300, 11},     {300, 449, 300, 440},
+            {300, 430, 300, 440},   {300, 429, 300, 429},   {300, 451, 300, 451},   {3, 445, 0, 440},
         };
         for (const row& r : rows) {
             SCOPED_TRACE(testing::Message() << r.x << "," << r.y);
@@ -187,8 +188,9 @@ TEST(container_snap, EdgeSnappingAsATable) {
     };
     const SIZE window{800, 600}, screen{1920, 1080};
     const row rows[] = {
-        {{10, 10}, {0, 0}},       {{-10, -10}, {0, 0}},     {{11, 11}, {11, 11}},      {{1130, 490}, {1120, 480}},
-        {{1110, 470}, {1120, 480}}, {{1131, 491}, {1131, 491}}, {{1109, 469}, {1109, 469}}, {{500, 300}, {500, 300}},
+        {{10, 10}, {0, 0}},         {{-10, -10}, {0, 0}},       {{11, 11}, {11, 11}},
+        {{1130, 490}, {1120, 480}}, {{1110, 470}, {1120, 480}}, {{1131, 491}, {1131, 491}},
+        {{1109, 469}, {1109, 469}}, {{500, 300}, {500, 300}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.in.x << "," << r.in.y);

@@ -30,7 +30,8 @@ protected:
         return {"DURVEL_REGISTRY=" + folder_ / "registry", "XDG_RUNTIME_DIR=" + folder_.path(),
                 "QT_QPA_PLATFORM=offscreen", "DURVEL_TRACE=1"};
     }
-    pid_t start(std::vector<std::string> argv, std::vector<std::string> extra_env, const std::string& err_file) {
+    pid_t start(std::vector<std::string> argv, std::vector<std::string> extra_env,
+                const std::string& err_file) {
         std::vector<std::string> env = environment();
         env.insert(env.end(), extra_env.begin(), extra_env.end());
         const pid_t pid = ::fork();

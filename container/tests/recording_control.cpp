@@ -32,9 +32,9 @@ std::string describe(const VARIANT& v) {
     }
 }
 
-class recording_control final
-    : public com::object<recording_control, com::no_type_info<IDispatch>,
-                         com::event_source<app::DIID__IsarnexEvents>, com::class_info<app::DIID__IsarnexEvents>> {
+class recording_control final : public com::object<recording_control, com::no_type_info<IDispatch>,
+                                                   com::event_source<app::DIID__IsarnexEvents>,
+                                                   com::class_info<app::DIID__IsarnexEvents>> {
 public:
     static const com::interface_entry<recording_control> interfaces[5];
     recording_control() : object(g_lock) { g_last = this; }
@@ -45,7 +45,8 @@ public:
     static HRESULT create(REFIID riid, void** out) { return hand_out(new recording_control, riid, out); }
 
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                   UINT*) override {
         std::string line = (flags & DISPATCH_PROPERTYPUT) ? "put " : "call ";
         line += std::to_string(id);
         for (UINT i = params ? params->cArgs : 0; i-- > 0;)
@@ -93,7 +94,8 @@ extern "C" __attribute__((visibility("default"))) std::vector<std::string>* reco
 }
 
 // Fires an event of the control made last; false when there is none.
-extern "C" __attribute__((visibility("default"))) bool recording_control_fire(DISPID id, const std::vector<LONG>* args) {
+extern "C" __attribute__((visibility("default"))) bool recording_control_fire(DISPID id,
+                                                                              const std::vector<LONG>* args) {
     if (!g_last)
         return false;
     g_last->fire(id, *args);

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     // they free only then.
     const HRESULT hr = call();
     if (FAILED(hr)) {
-        std::fprintf(stderr, "durvel-regsvr: %s of %s failed (0x%08X)\n", entry, module, static_cast<unsigned>(hr));
+        std::fprintf(stderr, "durvel-regsvr: %s of %s failed (0x%08X)\n", entry, module,
+                     static_cast<unsigned>(hr));
         return 1;
     }
     std::printf("%s: %s in %s\n", module, unregister ? "unregistered" : "registered",

@@ -20,7 +20,8 @@ struct Isarnex : IDispatch {
     virtual HRESULT dvrWebStart() = 0;
     virtual HRESULT dvrWebStop() = 0;
     virtual HRESULT dvrWebMove() = 0;
-    virtual HRESULT dvrWebConnect(BSTR sDomainIP, USHORT nPort, BSTR sID, BSTR sPassword, USHORT nMaxChannel) = 0;
+    virtual HRESULT dvrWebConnect(BSTR sDomainIP, USHORT nPort, BSTR sID, BSTR sPassword,
+                                  USHORT nMaxChannel) = 0;
     virtual HRESULT dvrAddLocalSetup(BSTR sItemID, BSTR sDomainIP, USHORT nPort, BSTR sID, BSTR sPassword,
                                      USHORT nMaxChannel) = 0;
     virtual HRESULT dvrExistLocalSetup(BSTR sItemID, VARIANT_BOOL* pIsExist) = 0;
@@ -31,7 +32,8 @@ struct Isarnex : IDispatch {
                                          USHORT nMaxChannel) = 0;
     virtual HRESULT dvrRemoveAll() = 0;
     virtual HRESULT dvrConnect(BSTR sItemID) = 0;
-    virtual HRESULT dvrConnects(BSTR sDomainIP, USHORT nPort, BSTR sID, BSTR sPassword, USHORT nMaxChannel) = 0;
+    virtual HRESULT dvrConnects(BSTR sDomainIP, USHORT nPort, BSTR sID, BSTR sPassword,
+                                USHORT nMaxChannel) = 0;
     virtual HRESULT get_dvrContainerPos(INT left, INT right, INT top, INT bottom) = 0;
 
 protected:

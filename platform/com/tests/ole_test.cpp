@@ -15,7 +15,8 @@ TEST(ErrorInfo, AFailedMembersRecordFillsExcepinfoOnce) {
     EXPECT_EQ(GetErrorInfo(0, &none), S_FALSE);
     EXPECT_EQ(none, nullptr);
 
-    IErrorInfo* info = com::make_error_info(IID_IDispatch, u"sarnex64.sarnex64.1", u"No panels", u"help.chm", 42);
+    IErrorInfo* info =
+        com::make_error_info(IID_IDispatch, u"sarnex64.sarnex64.1", u"No panels", u"help.chm", 42);
     ASSERT_EQ(SetErrorInfo(0, info), S_OK);
     info->Release(); // the thread holds its own reference
     EXCEPINFO e{};
@@ -137,8 +138,8 @@ public:
         types.clear();
         for (UINT i = params->cArgs; i-- > 0;) // parameter order
             types.push_back(params->rgvarg[i].vt);
-        if (params->cArgs && (params->rgvarg[0].vt & VT_BYREF) && (params->rgvarg[0].vt & VT_TYPEMASK) == VT_I4 &&
-            params->rgvarg[0].plVal)
+        if (params->cArgs && (params->rgvarg[0].vt & VT_BYREF) &&
+            (params->rgvarg[0].vt & VT_TYPEMASK) == VT_I4 && params->rgvarg[0].plVal)
             *params->rgvarg[0].plVal = 4096; // an out code as the last parameter
         if (params->cArgs && params->rgvarg[params->cArgs - 1].vt == VT_BSTR)
             first_text = com::bstr_view(params->rgvarg[params->cArgs - 1].bstrVal);
@@ -167,16 +168,19 @@ TEST(InvokeHelper, ArgumentTypeListsBecomeTypedArguments) {
     EXPECT_EQ(t.types, std::vector<VARTYPE>{VT_BYREF | VT_I4});
     EXPECT_EQ(code, 4096);
     EXPECT_FALSE(t.named);
-    ASSERT_EQ(com::invoke_helper(&t, 2000, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_PI4, static_cast<LONG*>(nullptr)),
+    ASSERT_EQ(com::invoke_helper(&t, 2000, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_PI4,
+                                 static_cast<LONG*>(nullptr)),
               S_OK)
         << "a null out pointer goes through as it is";
 
-    ASSERT_EQ(com::invoke_helper(&t, 2016, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_I4 VTS_I4 VTS_I2 VTS_BOOL, 1, 2,
-                                 3, TRUE),
+    ASSERT_EQ(com::invoke_helper(&t, 2016, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_I4 VTS_I4 VTS_I2 VTS_BOOL,
+                                 1, 2, 3, TRUE),
               S_OK);
     EXPECT_EQ(t.types, (std::vector<VARTYPE>{VT_I4, VT_I4, VT_I2, VT_BOOL}));
 
-    ASSERT_EQ(com::invoke_helper(&t, 1001, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, VTS_BSTR, u"C:\\durv.skn"), S_OK);
+    ASSERT_EQ(
+        com::invoke_helper(&t, 1001, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, VTS_BSTR, u"C:\\durv.skn"),
+        S_OK);
     EXPECT_TRUE(t.named) << "a put names its value";
     EXPECT_EQ(t.last_flags, DISPATCH_PROPERTYPUT);
     EXPECT_EQ(t.first_text, u"C:\\durv.skn");

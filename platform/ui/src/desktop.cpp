@@ -214,7 +214,8 @@ void note_top_level_shown(HWND hwnd) {
         if (!view)
             return;
         if (!view->grab().save(target, "PNG"))
-            win::trace("desktop: the first window could not be saved to %s", target.toLocal8Bit().constData());
+            win::trace("desktop: the first window could not be saved to %s",
+                       target.toLocal8Bit().constData());
     });
 }
 

@@ -305,9 +305,8 @@ LRESULT ui_default_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                 st->icons[wp] = reinterpret_cast<void*>(lp);
                 // The view shows the big icon, or the small one when there is no big one.
                 if (QWidget* v = st->widget(); v && v->isWindow()) {
-                    const QImage picture = icon_image(static_cast<HICON>(st->icons[ICON_BIG]
-                                                                             ? st->icons[ICON_BIG]
-                                                                             : st->icons[ICON_SMALL]));
+                    const QImage picture = icon_image(static_cast<HICON>(
+                        st->icons[ICON_BIG] ? st->icons[ICON_BIG] : st->icons[ICON_SMALL]));
                     v->setWindowIcon(picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
                 }
                 return reinterpret_cast<LRESULT>(previous);

@@ -18,8 +18,8 @@ constexpr BYTE VTS_BYREF_FLAG = 0x40;
 #define VTS_I2 "\x02"
 #define VTS_I4 "\x03"
 #define VTS_R8 "\x05"
-#define VTS_BSTR "\x08"   // const OLECHAR*
-#define VTS_BOOL "\x0B"   // BOOL
+#define VTS_BSTR "\x08"    // const OLECHAR*
+#define VTS_BOOL "\x0B"    // BOOL
 #define VTS_VARIANT "\x0C" // const VARIANT*
 #define VTS_UI1 "\x11"
 #define VTS_PI2 "\x42"   // SHORT*

@@ -107,8 +107,9 @@ HRESULT GetErrorInfo(DWORD reserved, IErrorInfo** info);
 namespace com {
 
 // A new error record (one reference, the caller's).
-IErrorInfo* make_error_info(const GUID& interface_id, std::u16string_view source, std::u16string_view description,
-                            std::u16string_view help_file = {}, DWORD help_context = 0);
+IErrorInfo* make_error_info(const GUID& interface_id, std::u16string_view source,
+                            std::u16string_view description, std::u16string_view help_file = {},
+                            DWORD help_context = 0);
 
 // Invoke's EXCEPINFO after a member failed with `failure`: source, description, help file and
 // context from the thread's error information (taken, so it is not reported twice), scode the
