@@ -5,6 +5,7 @@
 
 #include "test_support/temp_folder.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
 #include <QTest>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -276,6 +278,27 @@ TEST_F(desktop, IconsFromFilesAndWmSetIcon) {
     EXPECT_TRUE(DestroyIcon(small));
     EXPECT_FALSE(DestroyIcon(small));
     EXPECT_TRUE(DestroyIcon(natural));
+}
+
+TEST_F(desktop, TheFirstTopLevelWindowShownIsSavedWhereTheEnvironmentSays) {
+    test_support::temp_folder folder("desktop_grab");
+    const std::string file = folder / "first.png";
+    ASSERT_EQ(::setenv(ui::screenshot_variable, file.c_str(), 1), 0);
+    HWND first = CreateWindowEx(0, u"desktop_test", u"first", WS_POPUP, 0, 0, 120, 80, nullptr, nullptr,
+                                nullptr, nullptr);
+    HWND child = CreateWindowEx(0, u"desktop_test", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, first, nullptr,
+                                nullptr, nullptr);
+    HWND second = CreateWindowEx(0, u"desktop_test", u"second", WS_POPUP, 0, 0, 60, 40, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ShowWindow(first, SW_SHOW);
+    ShowWindow(second, SW_SHOW);
+    QCoreApplication::processEvents(); // the grab waits for what the showing queued
+    ::unsetenv(ui::screenshot_variable);
+    const QImage saved(QString::fromStdString(file));
+    EXPECT_EQ(saved.size(), QSize(120, 80)) << "the first window, not a later one";
+    DestroyWindow(second);
+    DestroyWindow(child);
+    DestroyWindow(first);
 }
 
 } // namespace
