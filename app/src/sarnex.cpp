@@ -140,6 +140,14 @@ void write_ok(LONG* sErrMsg) {
         *sErrMsg = dvrERROR_NO;
 }
 
+// A text property's get: a new BSTR the caller frees.
+HRESULT copy_out(BSTR* target, const std::u16string& value) {
+    if (!target)
+        return E_POINTER;
+    *target = SysAllocStringLen(value.data(), static_cast<UINT>(value.size()));
+    return *target ? S_OK : E_OUTOFMEMORY;
+}
+
 std::u16string_view text(BSTR b) {
     return com::bstr_view(b);
 }
@@ -273,10 +281,7 @@ HRESULT sarnex::put_dvrDocking(VARIANT_BOOL) {
 }
 
 HRESULT sarnex::get_dvrApplySuit(BSTR* value) {
-    if (!value)
-        return E_POINTER;
-    *value = SysAllocStringLen(skin_path_.data(), static_cast<UINT>(skin_path_.size()));
-    return *value ? S_OK : E_OUTOFMEMORY;
+    return copy_out(value, skin_path_);
 }
 
 HRESULT sarnex::put_dvrApplySuit(BSTR value) {
@@ -288,10 +293,7 @@ HRESULT sarnex::put_dvrApplySuit(BSTR value) {
 }
 
 HRESULT sarnex::get_dvrApplyOstrel(BSTR* value) {
-    if (!value)
-        return E_POINTER;
-    *value = SysAllocStringLen(mpeg4_player_.data(), static_cast<UINT>(mpeg4_player_.size()));
-    return *value ? S_OK : E_OUTOFMEMORY;
+    return copy_out(value, mpeg4_player_);
 }
 
 HRESULT sarnex::put_dvrApplyOstrel(BSTR value) {

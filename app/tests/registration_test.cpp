@@ -87,7 +87,7 @@ TEST_F(registration, RegisteringTwiceLeavesOneSetOfKeysAndUnregisteringOnlyTheAp
         {key + "\\ToolboxBitmap32", "", path + ", 1"},
         {key + "\\MiscStatus", "", "0"},
         {key + "\\MiscStatus\\1", "", "131473"},
-        {key + "\\AppID", "", app_id},
+        {key, "AppID", app_id},
         {key + "\\TypeLib", "", "{956C99C3-5A88-4A56-B2EE-3BCEB5BC63DB}"},
         {key + "\\Version", "", "1.0"},
     };

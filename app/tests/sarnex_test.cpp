@@ -8,6 +8,7 @@
 
 #include "com/ole.h"
 #include "com/testing/recording_sink.h"
+#include "com/testing/test_site.h"
 #include "ui/testing/driver.h"
 #include "ui/window.h"
 
@@ -393,71 +394,6 @@ TEST_F(control_test, ResizeLeavesFullScreenAndTheContainerPositionMovesPtzOnlyFo
     }
 }
 
-// A client site whose container serves a browser that counts its Quit calls.
-class test_browser final : public IWebBrowser2 {
-public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IWebBrowser2) {
-            *object = static_cast<IWebBrowser2*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT Quit() override {
-        ++quits;
-        return S_OK;
-    }
-    int quits = 0;
-};
-
-class test_site final : public IOleClientSite, public IOleContainer, public IServiceProvider {
-public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (riid == IID_IUnknown || riid == IID_IOleClientSite)
-            *object = static_cast<IOleClientSite*>(this);
-        else if (riid == IID_IOleContainer)
-            *object = static_cast<IOleContainer*>(this);
-        else if (riid == IID_IServiceProvider && serves)
-            *object = static_cast<IServiceProvider*>(this);
-        else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        return S_OK;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT SaveObject() override { return E_NOTIMPL; }
-    HRESULT GetMoniker(DWORD, DWORD, void**) override { return E_NOTIMPL; }
-    HRESULT GetContainer(IOleContainer** c) override {
-        *c = this;
-        return S_OK;
-    }
-    HRESULT ShowObject() override { return S_OK; }
-    HRESULT OnShowWindow(BOOL) override { return S_OK; }
-    HRESULT RequestNewObjectLayout() override { return E_NOTIMPL; }
-    HRESULT ParseDisplayName(void*, LPOLESTR, ULONG*, void**) override { return E_NOTIMPL; }
-    HRESULT EnumObjects(DWORD, void**) override { return E_NOTIMPL; }
-    HRESULT LockContainer(BOOL) override { return S_OK; }
-    HRESULT QueryService(REFGUID service, REFIID riid, void** object) override {
-        if (service == SID_SWebBrowserApp)
-            return browser.QueryInterface(riid, object);
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    test_browser browser;
-    bool serves = true;
-};
-
 TEST_F(control_test, QuitInAWebPageClosesTheBrowserFor33And233) {
     struct row {
         WORD company;
@@ -477,7 +413,7 @@ TEST_F(control_test, QuitInAWebPageClosesTheBrowserFor33And233) {
         set_values(v);
         web_connection_data() = web_connection{};
         test_site site;
-        site.serves = r.serves;
+        site.provider = r.serves;
         IObjectWithSite* with_site = nullptr;
         ASSERT_EQ(dispatch_->QueryInterface(IID_IObjectWithSite, reinterpret_cast<void**>(&with_site)), S_OK);
         ASSERT_EQ(with_site->SetSite(static_cast<IOleClientSite*>(&site)), S_OK);

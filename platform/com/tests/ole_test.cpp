@@ -1,6 +1,7 @@
 // Error information into EXCEPINFO, the client site's service lookup and typed dispatch calls.
 #include "com/invoke_helper.h"
 #include "com/ole.h"
+#include "com/testing/test_site.h"
 
 #include <gtest/gtest.h>
 
@@ -46,50 +47,6 @@ TEST(ErrorInfo, AFailedMembersRecordFillsExcepinfoOnce) {
     EXPECT_EQ(GetErrorInfo(0, &none), S_FALSE);
 }
 
-// A site whose parts can be left out one by one.
-class parts final : public IOleClientSite, public IOleContainer, public IServiceProvider, public IDispatch {
-public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        *object = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IOleClientSite)
-            *object = static_cast<IOleClientSite*>(this);
-        else if (riid == IID_IServiceProvider && provider)
-            *object = static_cast<IServiceProvider*>(this);
-        else if (riid == IID_IDispatch)
-            *object = static_cast<IDispatch*>(this);
-        else
-            return E_NOINTERFACE;
-        return S_OK;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT SaveObject() override { return E_NOTIMPL; }
-    HRESULT GetMoniker(DWORD, DWORD, void**) override { return E_NOTIMPL; }
-    HRESULT GetContainer(IOleContainer** c) override {
-        *c = container ? static_cast<IOleContainer*>(this) : nullptr;
-        return container ? S_OK : E_NOINTERFACE;
-    }
-    HRESULT ShowObject() override { return S_OK; }
-    HRESULT OnShowWindow(BOOL) override { return S_OK; }
-    HRESULT RequestNewObjectLayout() override { return E_NOTIMPL; }
-    HRESULT ParseDisplayName(void*, LPOLESTR, ULONG*, void**) override { return E_NOTIMPL; }
-    HRESULT EnumObjects(DWORD, void**) override { return E_NOTIMPL; }
-    HRESULT LockContainer(BOOL) override { return S_OK; }
-    HRESULT QueryService(REFGUID service, REFIID riid, void** object) override {
-        *object = nullptr;
-        if (service != SID_SWebBrowserApp || !serves)
-            return E_NOINTERFACE;
-        return QueryInterface(riid, object);
-    }
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
-    bool container = true, provider = true, serves = true;
-};
-
 TEST(SiteService, WalksSiteContainerProviderAndService) {
     struct row {
         const char* what;
@@ -104,14 +61,14 @@ TEST(SiteService, WalksSiteContainerProviderAndService) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        parts site;
+        test_site site;
         site.container = r.container;
         site.provider = r.provider;
         site.serves = r.serves;
         void* object = reinterpret_cast<void*>(1);
-        const HRESULT hr = com::query_site_service(&site, SID_SWebBrowserApp, IID_IDispatch, &object);
+        const HRESULT hr = com::query_site_service(&site, SID_SWebBrowserApp, IID_IWebBrowser2, &object);
         EXPECT_EQ(SUCCEEDED(hr), r.found);
-        EXPECT_EQ(object, r.found ? static_cast<void*>(static_cast<IDispatch*>(&site)) : nullptr);
+        EXPECT_EQ(object, r.found ? static_cast<void*>(static_cast<IWebBrowser2*>(&site.browser)) : nullptr);
     }
     void* object = nullptr;
     EXPECT_EQ(com::query_site_service(nullptr, SID_SWebBrowserApp, IID_IDispatch, &object), E_NOINTERFACE);
