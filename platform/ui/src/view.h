@@ -43,6 +43,7 @@ public:
     // The painter of the paint cycle in progress (inside WM_PAINT), if any.
     QPainter* paint_painter = nullptr;
     void* font = nullptr; // HFONT set by WM_SETFONT
+    void* icons[2] = {};  // HICONs set by WM_SETICON, small and big
 
 private:
     QPointer<QWidget> widget_;
