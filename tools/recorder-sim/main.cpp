@@ -2,6 +2,7 @@
 #include "sim/ddns_server.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
+#include "sim/test_clip.h"
 
 #include <csignal>
 #include <cstdio>
@@ -31,6 +32,9 @@ const char usage[] =
     "  --ddns-port PORT        DDNS server port (default 9000; 0 lets the system pick)\n"
     "  --ddns-key KEY          cipher key of the DDNS lookup (the [DDNS] KEY of config.ini)\n"
     "  --ddns-entry MAC=IP     a recorder the DDNS server knows (repeatable)\n"
+    "  --h264-loop CHANNELS    the H.264 recorder loops a 704 x 480 clip (libx264) at 30 pictures\n"
+    "                          a second on channels 0..CHANNELS-1 after each PLAY; the frames sent\n"
+    "                          are printed as loop_frames_sent=N on exit\n"
     "  --help                  this text\n";
 } // namespace
 
@@ -40,6 +44,7 @@ int main(int argc, char** argv) {
     int ddns_port = 9000;
     std::string ddns_key;
     std::vector<std::pair<std::string, std::string>> entries;
+    int loop_channels = 0;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -63,6 +68,12 @@ int main(int argc, char** argv) {
             ddns_port = std::atoi(value.c_str());
         } else if (flag == "--ddns-key") {
             ddns_key = value;
+        } else if (flag == "--h264-loop") {
+            loop_channels = std::atoi(value.c_str());
+            if (loop_channels < 1 || loop_channels > 16) {
+                std::fputs(usage, stderr);
+                return 2;
+            }
         } else if (flag == "--ddns-entry" && value.find('=') != std::string::npos) {
             entries.emplace_back(value.substr(0, value.find('=')), value.substr(value.find('=') + 1));
         } else {
@@ -71,6 +82,26 @@ int main(int argc, char** argv) {
         }
     }
     sim::recorder rec(options);
+    if (loop_channels > 0) {
+        const sim::test_clip& clip = sim::h264_test_clip();
+        if (clip.frames.empty()) {
+            std::fputs("recorder-sim: no H.264 encoder (libx264)\n", stderr);
+            return 1;
+        }
+        sim::media_loop loop;
+        loop.channels = loop_channels;
+        loop.rate = 30;
+        for (std::size_t i = 0; i < clip.frames.size(); ++i) {
+            sim::media_frame f;
+            f.kind = clip.key[i] ? 1 : 0;
+            f.stream_type = 6; // plain Annex B, parameter sets in the key frames
+            f.resolution = 4;  // 704 x 480
+            f.rate = 1;
+            f.payload = clip.frames[i];
+            loop.clip.push_back(std::move(f));
+        }
+        rec.set_media_loop(std::move(loop));
+    }
     sim::mpeg4_recorder mpeg4_rec(mpeg4);
     sim::ddns_server ddns(ddns_key, options.bind_address);
     for (const auto& [mac, address] : entries) {
@@ -91,5 +122,8 @@ int main(int argc, char** argv) {
     ddns.stop();
     mpeg4_rec.stop();
     rec.stop();
+    if (loop_channels > 0) {
+        std::printf("loop_frames_sent=%lld\n", rec.loop_frames_sent());
+    }
     return 0;
 }

@@ -30,6 +30,7 @@
 
 class zuevent_viewer_dlg;
 class zulog_search_dlg;
+class zuInFullScreen;
 
 namespace maindlg {
 
@@ -176,6 +177,8 @@ public:
         return i >= 0 && i < agent_count && in_use_[static_cast<std::size_t>(i)];
     }
     int selected_channel_count(int model);
+    // The full-screen host's window (made hidden at initialisation), null before.
+    HWND full_screen_host() const;
     int current_group() const { return group_; }
     SYSTEMTIME play_time() const { return play_time_; }
 
@@ -226,6 +229,11 @@ private:
     private:
         zumain_dlg& d_;
     };
+
+    // The full-screen host's Remote Setup button runs the dialog's remote setup.
+    class full_screen_link;
+    std::unique_ptr<full_screen_link> full_screen_link_;
+    std::unique_ptr<zuInFullScreen> full_screen_host_;
 
     // DrAudioOwner
     bool audioOwnerReady() const override { return initialised_.load(); }

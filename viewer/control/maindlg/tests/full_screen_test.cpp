@@ -1,0 +1,87 @@
+// The full-screen host of the main dialog: made hidden with the dialog, shown and hidden with full
+// screen in the edition that has it, its Remote Setup button reaching the dialog's remote setup.
+#include "maindlg/standins.h"
+#include "maindlg/zumain_dlg.h"
+
+#include "settings/module_settings.h"
+#include "test_support/pump.h"
+#include "test_support/temp_folder.h"
+#include "ui/dialog.h"
+#include "ui/testing/driver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ui::testing::driver;
+
+constexpr int remote_setup_button = 251;
+
+LRESULT host_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProc(h, m, w, l);
+}
+
+// The window the control would give the dialog.
+HWND make_control_window() {
+    static const bool registered = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = host_proc;
+        wc.lpszClassName = u"full_screen_test_control";
+        return RegisterClass(&wc) != 0;
+    }();
+    if (!registered)
+        return nullptr;
+    return CreateWindowEx(0, u"full_screen_test_control", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640,
+                          480, nullptr, nullptr, nullptr, nullptr);
+}
+
+class full_screen_host : public ::testing::TestWithParam<WORD> {
+protected:
+    void SetUp() override {
+        module_ = viewer::read_module_settings(std::string(DURVEL_BIN_DIR) + "/");
+        module_.module_folder = folder_.path() + "/"; // no setup.bin: the defaults
+        module_.company_code = GetParam();
+        control_ = make_control_window();
+        ASSERT_NE(control_, nullptr);
+        const float placement[4] = {0, 0, 640, 480};
+        dialog_ = std::make_unique<maindlg::zumain_dlg>(placement, control_, module_);
+    }
+    void TearDown() override {
+        dialog_.reset();
+        DestroyWindow(control_);
+    }
+
+    test_support::temp_folder folder_{"fullscreen"};
+    viewer::module_settings module_;
+    HWND control_ = nullptr;
+    std::unique_ptr<maindlg::zumain_dlg> dialog_;
+};
+
+TEST_P(full_screen_host, is_made_hidden_and_follows_full_screen_in_its_edition) {
+    const bool has_host = GetParam() == 29;
+    HWND host = dialog_->full_screen_host();
+    ASSERT_TRUE(IsWindow(host)) << "made at initialisation in every edition";
+    EXPECT_EQ(ui::dialog_template_id(host), 10u);
+    EXPECT_FALSE(IsWindowVisible(host));
+
+    dialog_->set_full_screen(true, control_);
+    EXPECT_EQ(IsWindowVisible(host) != FALSE, has_host);
+    EXPECT_TRUE(dialog_->draw()->isFullScreen());
+    if (has_host) {
+        const int before = maindlg::remote_setup_requests();
+        driver::click(driver::control(host, remote_setup_button));
+        test_support::wait_pumping([&] { return maindlg::remote_setup_requests() > before; });
+        EXPECT_EQ(maindlg::remote_setup_requests(), before + 1)
+            << "the button runs the dialog's remote setup";
+        driver::grab(host, "zuInFullScreen_main");
+    }
+
+    dialog_->set_full_screen(false, control_);
+    EXPECT_FALSE(IsWindowVisible(host));
+    EXPECT_FALSE(dialog_->draw()->isFullScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(editions, full_screen_host, ::testing::Values(WORD{29}, WORD{0}, WORD{71}),
+                         [](const auto& info) { return "company_" + std::to_string(info.param); });
+
+} // namespace
