@@ -14,8 +14,12 @@
 
 namespace {
 volatile std::sig_atomic_t stop_asked = 0;
+volatile std::sig_atomic_t count_asked = 0;
 void on_signal(int) {
     stop_asked = 1;
+}
+void on_count_signal(int) {
+    count_asked = 1;
 }
 
 const char usage[] =
@@ -34,7 +38,7 @@ const char usage[] =
     "  --ddns-entry MAC=IP     a recorder the DDNS server knows (repeatable)\n"
     "  --h264-loop CHANNELS    the H.264 recorder loops a 704 x 480 clip (libx264) at 30 pictures\n"
     "                          a second on channels 0..CHANNELS-1 after each PLAY; the frames sent\n"
-    "                          are printed as loop_frames_sent=N on exit\n"
+    "                          are printed as loop_frames_sent=N on SIGUSR1 and on exit\n"
     "  --help                  this text\n";
 } // namespace
 
@@ -94,7 +98,7 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < clip.frames.size(); ++i) {
             sim::media_frame f;
             f.kind = clip.key[i] ? 1 : 0;
-            f.stream_type = 6; // plain Annex B, parameter sets in the key frames
+            f.stream_type = 4; // Annex B with its parameter sets in the key frames, sent in several packets
             f.resolution = 4;  // 704 x 480
             f.rate = 1;
             f.payload = clip.frames[i];
@@ -113,11 +117,17 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
+    std::signal(SIGUSR1, on_count_signal);
     std::printf("http_port=%u rtsp_port=%u mpeg4_port=%u ddns_port=%u\n", rec.http_port(), rec.rtsp_port(),
                 mpeg4_rec.port(), ddns.port());
     std::fflush(stdout);
     while (!stop_asked) {
         ::pause();
+        if (count_asked) {
+            count_asked = 0;
+            std::printf("loop_frames_sent=%lld\n", rec.loop_frames_sent());
+            std::fflush(stdout);
+        }
     }
     ddns.stop();
     mpeg4_rec.stop();

@@ -141,6 +141,15 @@ struct sim_process {
             return false;
         return std::sscanf(line, "http_port=%d", &http_port) == 1;
     }
+    // Frames sent so far, asked of the running recorder.
+    long long sent_now() {
+        long long sent = -1;
+        char line[256];
+        if (pid > 0 && ::kill(pid, SIGUSR1) == 0 && out != nullptr &&
+            std::fgets(line, sizeof line, out) != nullptr)
+            std::sscanf(line, "loop_frames_sent=%lld", &sent);
+        return sent;
+    }
     long long stop() {
         long long sent = -1;
         if (pid > 0) {
@@ -319,14 +328,22 @@ int main(int argc, char** argv) {
         }
     }
 
+    auto sent_now = [&] {
+        long long n = 0;
+        for (auto& s : sims)
+            n += s.sent_now();
+        return n;
+    };
     present_for(*wall, warm_up);
     const long long shown_before = wall->shown.load();
+    const long long sent_before = sent_now();
     const double cpu0 = cpu_seconds();
     const auto t0 = steady::now();
     present_for(*wall, run_time);
     const double seconds = std::chrono::duration<double>(steady::now() - t0).count();
     const double cores = (cpu_seconds() - cpu0) / seconds;
     const long long shown_in_run = wall->shown.load() - shown_before;
+    const long long sent_in_run = sent_now() - sent_before;
 
     for (auto& a : agents)
         a->stopLiveStream();
@@ -343,17 +360,19 @@ int main(int argc, char** argv) {
 
     std::vector<std::vector<BYTE>> pictures;
     const double per_frame = plain_decode_seconds_per_frame(pictures);
-    const double shown_rate = static_cast<double>(shown_in_run) / seconds;
-    const double plain_cores = per_frame * shown_rate;
+    const double plain_cores = per_frame * static_cast<double>(sent_in_run) / seconds;
     const double wall_cores = pictures.empty() ? 0 : wall_only_cores(window, pictures);
     DestroyWindow(window);
 
     std::printf("recorders %d x channels %d, 704x480 at %d/s, 64-tile DirectDraw wall %dx%d\n", recorders,
                 channels, rate, wall_w, wall_h);
-    std::printf("frames sent             %lld\n", sent);
-    std::printf("frames shown            %lld (%.1f%%)\n", shown,
-                sent > 0 ? 100.0 * static_cast<double>(shown) / static_cast<double>(sent) : 0.0);
-    std::printf("shown per second        %.1f (over %.1f s)\n", shown_rate, seconds);
+    std::printf("measured %.1f s after %d s of warm-up\n", seconds, static_cast<int>(warm_up.count()));
+    std::printf("frames sent             %lld (%.1f a second)\n", sent_in_run,
+                static_cast<double>(sent_in_run) / seconds);
+    std::printf("frames shown            %lld (%.1f%%)\n", shown_in_run,
+                sent_in_run > 0 ? 100.0 * static_cast<double>(shown_in_run) / static_cast<double>(sent_in_run)
+                                : 0.0);
+    std::printf("whole run, start to stop: sent %lld, shown %lld\n", sent, shown);
     std::printf("cores, whole process    %.2f\n", cores);
     std::printf("cores, plain decode     %.2f (%.2f ms a frame, one thread)\n", plain_cores, per_frame * 1e3);
     std::printf("cores, wall alone       %.2f (drawing and presenting the same pictures)\n", wall_cores);
