@@ -528,7 +528,9 @@ TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_tex
     QImage shot;
     const bool drawn = test_support::wait_pumping(
         [&] {
-            const std::string name = GetParam() == 2 ? "zumain_dlg_live16" : "zumain_dlg_live16_ddraw";
+            const std::string name = GetParam() == 2   ? "zumain_dlg_live16"
+                                     : GetParam() == 1 ? "zumain_dlg_live16_ddraw"
+                                                       : "zumain_dlg_live16_overlay";
             shot = wall_shot(name);
             if (shot.isNull())
                 return false;
@@ -550,10 +552,12 @@ TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_tex
     control_->dvrStop(&code);
 }
 
-// The overlay's pictures are composed into the screen's layer, which neither the window's view nor
-// its presented pixels show: its live pictures are left to the overlay's own tests.
-INSTANTIATE_TEST_SUITE_P(back_ends, main_dialog_live, ::testing::Values(LONG{1}, LONG{2}),
-                         [](const auto& info) { return info.param == 1 ? "ddraw" : "gdi"; });
+// The overlay's pictures lie in the overlay surface and show where the primary holds the colour key;
+// the grabbed view carries the screen's layer, which composes the two as the screen shows them.
+INSTANTIATE_TEST_SUITE_P(back_ends, main_dialog_live, ::testing::Values(LONG{0}, LONG{1}, LONG{2}),
+                         [](const auto& info) {
+                             return info.param == 0 ? "overlay" : info.param == 1 ? "ddraw" : "gdi";
+                         });
 
 TEST_F(main_dialog, playback_start_seek_speed_direction_and_end) {
     write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
