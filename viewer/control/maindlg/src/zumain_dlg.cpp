@@ -20,7 +20,6 @@ namespace maindlg {
 namespace {
 
 constexpr UINT_PTR alarm_popup_timer = 100;
-constexpr UINT_PTR sequence_timer = 101;
 constexpr UINT_PTR hdd_timer = 102;
 constexpr UINT_PTR idle_timer = 103;
 // The edition whose full-screen command shows the full-screen host.
@@ -180,6 +179,8 @@ BOOL zumain_dlg::OnEraseBkgnd(CDC*) {
 }
 
 void zumain_dlg::OnTimer(UINT_PTR id) {
+    if (id == sequence_timer)
+        sequence_tick();
     if (id == hdd_timer && draw_) {
         const int selected = draw_->firstSelected();
         if (selected >= 0)
@@ -250,20 +251,8 @@ void zumain_dlg::stop() {
     wall_.resetTiles(0, true);
 }
 
-void zumain_dlg::set_speak(bool on) {
-    speak_ = on;
-}
-
-void zumain_dlg::set_mute(bool on) {
-    mute_ = on;
-}
-
 void zumain_dlg::set_connected(bool on) {
     connected_property_ = on;
-}
-
-void zumain_dlg::set_auto_sequence(bool on) {
-    auto_sequence_ = on;
 }
 
 void zumain_dlg::set_focus_value(SHORT value) {
@@ -330,14 +319,6 @@ void zumain_dlg::note_selection() {
     const int selected = draw_ ? draw_->firstSelected() : -1;
     const nZuLib::nZuDraw::tile_info* info = selected >= 0 ? draw_->getTileInfo(selected) : nullptr;
     selected_source_ = info ? agent_source(info->dvr_key, info->channel) : -1;
-}
-
-void zumain_dlg::send_mic_audio(const BYTE* block, DWORD length) {
-    if (!speak_ || !connected_)
-        return;
-    for (int i = 0; i < agent_count; ++i)
-        if (agents_[static_cast<std::size_t>(i)].isConnected())
-            agents_[static_cast<std::size_t>(i)].sendAudio(block, static_cast<int>(length), 0);
 }
 
 // --- The wall's questions --------------------------------------------------------------------------
@@ -467,14 +448,8 @@ pelsar::dvr_result zumain_dlg::get_indexs(std::u16string_view host, USHORT port,
 
 // --- Commands of other parts of the viewer, not built yet: they leave sErrMsg as it is. ---------------
 
-BYTE zumain_dlg::set_alarm_out(bool) {
-    return 0;
-}
 bool zumain_dlg::login() {
     return true;
-}
-pelsar::dvr_result zumain_dlg::ptz_control(LONG, ULONG, ULONG) {
-    return std::nullopt;
 }
 pelsar::dvr_result zumain_dlg::show_remote_setup() {
     note_remote_setup_request();
@@ -487,15 +462,6 @@ pelsar::dvr_result zumain_dlg::show_archive() {
     return std::nullopt;
 }
 pelsar::dvr_result zumain_dlg::show_live_backup() {
-    return std::nullopt;
-}
-pelsar::dvr_result zumain_dlg::print() {
-    return std::nullopt;
-}
-pelsar::dvr_result zumain_dlg::save_snapshot() {
-    return std::nullopt;
-}
-pelsar::dvr_result zumain_dlg::screen_shift() {
     return std::nullopt;
 }
 pelsar::dvr_result zumain_dlg::show_firmware_upgrade() {

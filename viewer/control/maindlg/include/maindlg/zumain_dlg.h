@@ -42,6 +42,8 @@ constexpr int covert_width = 320;
 constexpr int covert_height = 240;
 constexpr DWORD event_record_bytes = 108;
 constexpr DWORD event_records = 256;
+// The automatic sequence's timer.
+constexpr UINT_PTR sequence_timer = 101;
 
 // Which back end draws the wall.
 enum class back_end { none, overlay, ddraw, gdi };
@@ -239,6 +241,15 @@ private:
     bool audioOwnerReady() const override { return initialised_.load(); }
     void send_mic_audio(const BYTE* block, DWORD length) override;
 
+    // Operator commands (operator_commands.cpp).
+    // The selected tile's record, null when no tile is selected.
+    nZuLib::nZuDraw::tile_info* selected_record();
+    // One step of the sequence and of the shift: in single view the next tile that has a record,
+    // otherwise the next page (sequence) or one tile on (shift).
+    void sequence_tick();
+    void shift_single_view();
+    void print_wall();
+
     void load_covert_pictures();
     // Keeps the selected tile's (agent, channel) where the threads read it.
     void note_selection();
@@ -305,7 +316,7 @@ private:
     std::atomic<LONG> play_mode_{0};
     std::atomic<LONG> search_direction_{1};
     LONG camera_ = -1;
-    bool speak_ = false;
+    std::atomic<bool> speak_{false}; // read by the capture thread
     std::atomic<bool> mute_{false};
     bool connected_property_ = false;
     bool auto_sequence_ = false;
