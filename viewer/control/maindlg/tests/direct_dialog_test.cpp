@@ -1,5 +1,7 @@
-// The full-screen host of the main dialog: made hidden with the dialog, shown and hidden with full
-// screen in the edition that has it, its Remote Setup button reaching the dialog's remote setup.
+// The main dialog made directly in a window, as the control makes it, for what a test reaches only
+// through its parts: the full-screen host of the edition that has it (shown and hidden with full
+// screen, its Remote Setup button reaching the dialog's remote setup), and the automatic sequence
+// stepped by its timer as a test clock.
 #include "maindlg/standins.h"
 #include "maindlg/zumain_dlg.h"
 
@@ -35,7 +37,7 @@ HWND make_control_window() {
                           480, nullptr, nullptr, nullptr, nullptr);
 }
 
-class full_screen_host : public ::testing::TestWithParam<WORD> {
+class direct_dialog : public ::testing::TestWithParam<WORD> {
 protected:
     void SetUp() override {
         module_ = viewer::read_module_settings(std::string(DURVEL_BIN_DIR) + "/");
@@ -51,11 +53,13 @@ protected:
         DestroyWindow(control_);
     }
 
-    test_support::temp_folder folder_{"fullscreen"};
+    test_support::temp_folder folder_{"maindlg_direct"};
     viewer::module_settings module_;
     HWND control_ = nullptr;
     std::unique_ptr<maindlg::zumain_dlg> dialog_;
 };
+
+using full_screen_host = direct_dialog;
 
 TEST_P(full_screen_host, is_made_hidden_and_follows_full_screen_in_its_edition) {
     const bool has_host = GetParam() == 29;
@@ -83,5 +87,53 @@ TEST_P(full_screen_host, is_made_hidden_and_follows_full_screen_in_its_edition) 
 
 INSTANTIATE_TEST_SUITE_P(editions, full_screen_host, ::testing::Values(WORD{29}, WORD{0}, WORD{71}),
                          [](const auto& info) { return "company_" + std::to_string(info.param); });
+
+using sequence = direct_dialog;
+
+// One tick of the sequence timer, as the clock would send it.
+void tick(HWND dialog) {
+    SendMessage(dialog, WM_TIMER, maindlg::sequence_timer, 0);
+}
+
+TEST_P(sequence, steps_through_the_tiles_with_records_in_single_view_and_rests_on_64_tiles) {
+    nZuLib::nZuDraw::zuIDraw* wall = dialog_->draw();
+    ASSERT_NE(wall, nullptr);
+    nZuLib::nZuDraw::tile_info records[3];
+    const int at[3] = {0, 3, 5};
+    for (int i = 0; i < 3; ++i) {
+        records[i].dvr_key = 0;
+        records[i].channel = static_cast<std::int16_t>(i);
+        wall->setTileInfo(at[i], &records[i]);
+    }
+    dialog_->set_auto_sequence(true);
+
+    // The 64-tile division is never paged.
+    wall->setDivision(6, -1, 0, 1);
+    tick(dialog_->m_hWnd);
+    EXPECT_EQ(wall->getDivision(), 6);
+    EXPECT_EQ(wall->getTileInfo(0), &records[0]);
+
+    // A single tile steps to the next tile that has a record, round the wall.
+    wall->setDivision(4, -1, 0, 1);
+    wall->showSingle(0);
+    ASSERT_TRUE(wall->isSingle());
+    for (int expected : {1, 2, 0, 1}) {
+        tick(dialog_->m_hWnd);
+        EXPECT_TRUE(wall->isSingle());
+        EXPECT_EQ(wall->getTileInfo(0), &records[expected]) << "step to record " << expected;
+    }
+
+    // Without a connection the shift moves nothing.
+    nZuLib::nZuDraw::tile_info* before = wall->getTileInfo(0);
+    dialog_->screen_shift();
+    EXPECT_EQ(wall->getTileInfo(0), before);
+
+    dialog_->set_auto_sequence(false);
+    // The records go before the dialog does.
+    for (int i = 0; i < 3; ++i)
+        wall->setTileInfo(at[i], nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(edition, sequence, ::testing::Values(WORD{0}));
 
 } // namespace
