@@ -5,6 +5,7 @@
 // processes), the cores a plain single-thread libavcodec decode of the same frames takes, and the
 // cores of the wall alone fed with decoded pictures at the same rate.
 #include "agent/zuDVRAgent.h"
+#include "bench_window.h"
 #include "sim/test_clip.h"
 #include "tirvan_settings.h"
 #include "wall/zuDDraw.h"
@@ -29,7 +30,6 @@ extern "C" {
 #include <vector>
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,13 +49,6 @@ constexpr auto present_period = std::chrono::milliseconds(28);
 constexpr auto warm_up = std::chrono::seconds(2);
 constexpr auto run_time = std::chrono::seconds(20);
 constexpr auto wall_run_time = std::chrono::seconds(10);
-
-double cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
 
 // The wall, counting the pictures it drew.
 class counting_wall : public zuDDraw {
@@ -95,22 +88,6 @@ public:
     HWND window = nullptr;
     std::u16string no_data = u"No Data";
 };
-
-LRESULT bench_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    return m == WM_ERASEBKGND ? 1 : DefWindowProc(h, m, w, l);
-}
-
-HWND make_window() {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = bench_proc;
-    wc.lpszClassName = u"live_wall_bench";
-    if (RegisterClass(&wc) == 0)
-        return nullptr;
-    HWND h = CreateWindowEx(0, u"live_wall_bench", u"", WS_POPUP | WS_VISIBLE, 0, 0, wall_w, wall_h, nullptr,
-                            nullptr, nullptr, nullptr);
-    QApplication::processEvents();
-    return h;
-}
 
 // One recorder-sim process looping the clip; its HTTP port from its first line.
 struct sim_process {
@@ -233,7 +210,7 @@ double plain_decode_seconds_per_frame(std::vector<std::vector<BYTE>>& pictures) 
 double wall_only_cores(HWND window, const std::vector<std::vector<BYTE>>& pictures) {
     counting_wall wall(window, 4, div_64, 1);
     std::atomic<bool> stop{false};
-    const double cpu0 = cpu_seconds();
+    const double cpu0 = wall_bench::cpu_seconds();
     const auto start = steady::now();
     std::vector<std::thread> threads;
     for (int r = 0; r < recorders; ++r) {
@@ -253,7 +230,7 @@ double wall_only_cores(HWND window, const std::vector<std::vector<BYTE>>& pictur
     for (auto& t : threads)
         t.join();
     const double seconds = std::chrono::duration<double>(steady::now() - start).count();
-    return (cpu_seconds() - cpu0) / seconds;
+    return (wall_bench::cpu_seconds() - cpu0) / seconds;
 }
 
 } // namespace
@@ -278,7 +255,7 @@ int main(int argc, char** argv) {
     tirvan::set_settings(quick);
     tirvan_initialize();
 
-    HWND window = make_window();
+    HWND window = wall_bench::make_window(wall_w, wall_h);
     auto wall = std::make_unique<counting_wall>(window, 4, div_64, 1);
     zuDisplayEx display;
     display.setDraw(wall.get());
@@ -337,11 +314,11 @@ int main(int argc, char** argv) {
     present_for(*wall, warm_up);
     const long long shown_before = wall->shown.load();
     const long long sent_before = sent_now();
-    const double cpu0 = cpu_seconds();
+    const double cpu0 = wall_bench::cpu_seconds();
     const auto t0 = steady::now();
     present_for(*wall, run_time);
     const double seconds = std::chrono::duration<double>(steady::now() - t0).count();
-    const double cores = (cpu_seconds() - cpu0) / seconds;
+    const double cores = (wall_bench::cpu_seconds() - cpu0) / seconds;
     const long long shown_in_run = wall->shown.load() - shown_before;
     const long long sent_in_run = sent_now() - sent_before;
 
