@@ -273,11 +273,14 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
                 round += packetize(f, 1400, seq);
             }
             ++loop_round;
+            {
+                // Counted before the bytes go, so a client that has them sees them counted.
+                std::lock_guard<std::mutex> guard(lock_);
+                loop_frames_ += loop->channels;
+            }
             if (!send_all(fd, round)) {
                 break;
             }
-            std::lock_guard<std::mutex> guard(lock_);
-            loop_frames_ += loop->channels;
         }
         if ((p[0].revents & POLLOUT) != 0 && !pending.empty()) {
             ssize_t n = ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -5,7 +5,11 @@
 #include "maindlg/standins.h"
 #include "maindlg/zumain_dlg.h"
 
+#include "dialogs/connection_dialogs.h"
 #include "settings/module_settings.h"
+#include "settings/setup_file.h"
+#include "sim/mpeg4_recorder.h"
+#include "sound_test_util.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
 #include "ui/dialog.h"
@@ -135,5 +139,68 @@ TEST_P(sequence, steps_through_the_tiles_with_records_in_single_view_and_rests_o
 }
 
 INSTANTIATE_TEST_SUITE_P(edition, sequence, ::testing::Values(WORD{0}));
+
+// Talk: the operator's voice from the sound device reaches the selected tile's recorder while talk is
+// on, and only then.
+TEST(talk, the_microphone_reaches_the_selected_recorder_while_talk_is_on) {
+    scripted_sound_scope sound; // before the dialog, which opens its devices
+    sim::mpeg4_recorder mpeg4;
+    ASSERT_TRUE(mpeg4.start());
+    test_support::temp_folder folder("maindlg_talk");
+    viewer::module_settings module = viewer::read_module_settings(std::string(DURVEL_BIN_DIR) + "/");
+    module.module_folder = folder.path() + "/";
+    client_settings settings{};
+    viewer::set_client_defaults(settings, module.company_code);
+    _GROUP_INFO group;
+    group.name = u"Site";
+    for (auto& slot : group.camera_map)
+        slot = {-1, -1};
+    for (int c = 0; c < 4; ++c)
+        group.camera_map[static_cast<std::size_t>(c)] = {0, static_cast<SHORT>(c + 1)};
+    _DVR_INFO entry;
+    entry.host = u"127.0.0.1";
+    entry.port = mpeg4.port();
+    entry.name = u"South";
+    entry.user_id = u"admin";
+    entry.password = u"1234";
+    entry.retry_count = 1;
+    entry.audio_out = 1;
+    group.dvrs = {entry};
+    std::vector<_GROUP_INFO> groups{group};
+    ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(module.module_folder), settings, &groups));
+
+    HWND control = make_control_window();
+    const float placement[4] = {0, 0, 640, 480};
+    auto dialog = std::make_unique<maindlg::zumain_dlg>(placement, control, module);
+    driver d;
+    d.on_dialog(IDD_CONNECTION_STATUS, [](HWND) {}); // closes itself once connected
+    ASSERT_EQ(dialog->connect_group(0).value_or(0), 4096);
+
+    // Talk on with no tile selected stores the switch only.
+    const std::vector<std::int16_t> voice(800, 1200);
+    const auto pcm = pcm16_bytes(voice);
+    dialog->set_speak(true);
+    EXPECT_EQ(sound.device->open_inputs(), 0u);
+    dialog->set_speak(false);
+
+    // The person selects the recorder's first camera and talks.
+    driver::click_at(dialog->wall().m_hWnd, POINT{20, 20});
+    test_support::pump_messages();
+    dialog->set_speak(true);
+    ASSERT_EQ(sound.device->open_inputs(), 1u);
+    ASSERT_TRUE(test_support::wait_pumping([&] {
+        sound.device->record(pcm.data(), pcm.size());
+        return !mpeg4.talk_bytes().empty();
+    }));
+    dialog->set_speak(false);
+    EXPECT_EQ(sound.device->open_inputs(), 0u);
+    const std::size_t heard = mpeg4.talk_bytes().size();
+    EXPECT_FALSE(sound.device->record(pcm.data(), pcm.size())) << "no input open after talk off";
+    EXPECT_EQ(mpeg4.talk_bytes().size(), heard);
+
+    dialog.reset();
+    DestroyWindow(control);
+    mpeg4.stop();
+}
 
 } // namespace
