@@ -47,7 +47,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 DURVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);
 
@@ -965,51 +964,33 @@ TEST_F(main_dialog, operator_commands_reach_the_selected_recorder) {
     };
 
     constexpr LONG untouched = -1;
+    enum class command { ptz, alarm, mute };
     const struct {
         const char* name;
         int tile; // tiles 0-3: the H.264 recorder's cameras 1-4, 4-7: the MPEG-4 recorder's
-        std::function<LONG(Izumain*)> run;
+        command what;
+        LONG ptz, ptz_param;  // the PTZ command and its first parameter
         bool h264;            // which recorder is asked
         std::string received; // what it received (its last request)
         LONG result;
     } rows[] = {
-        {"pan of the H.264 camera 1", 0,
-         [](Izumain* c) {
-             LONG e = untouched;
-             c->dvrPtzCtrl(1, 2, 0, &e);
-             return e;
-         },
-         true, "channel=0&cmd=0&param1=2&param2=0", 4096},
-        {"zoom of the MPEG-4 camera 2", 5,
-         [](Izumain* c) {
-             LONG e = untouched;
-             c->dvrPtzCtrl(7, 3, 0, &e);
-             return e;
-         },
-         false, "16:1,7,3,0", 4096},
-        {"alarm output of the H.264 camera 2", 1,
-         [](Izumain* c) {
-             c->put_dvrAlarm(-1);
-             return untouched;
-         },
-         true, "channel=1&on=1", untouched},
-        {"alarm output of the MPEG-4 camera 3", 6,
-         [](Izumain* c) {
-             c->put_dvrAlarm(-1);
-             return untouched;
-         },
-         false, "15:4", untouched},
-        {"mute of every recorder", 6,
-         [](Izumain* c) {
-             c->put_dvrMike(-1);
-             return untouched;
-         },
-         false, "23:1", untouched},
+        {"pan of the H.264 camera 1", 0, command::ptz, 1, 2, true, "channel=0&cmd=0&param1=2&param2=0", 4096},
+        {"zoom of the MPEG-4 camera 2", 5, command::ptz, 7, 3, false, "16:1,7,3,0", 4096},
+        {"alarm output of the H.264 camera 2", 1, command::alarm, 0, 0, true, "channel=1&on=1", untouched},
+        {"alarm output of the MPEG-4 camera 3", 6, command::alarm, 0, 0, false, "15:4", untouched},
+        {"mute of every recorder", 6, command::mute, 0, 0, false, "23:1", untouched},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         click_tile(r.tile);
-        EXPECT_EQ(r.run(control_), r.result);
+        LONG result = untouched;
+        if (r.what == command::ptz)
+            control_->dvrPtzCtrl(r.ptz, static_cast<ULONG>(r.ptz_param), 0, &result);
+        else if (r.what == command::alarm)
+            control_->put_dvrAlarm(-1);
+        else
+            control_->put_dvrMike(-1);
+        EXPECT_EQ(result, r.result);
         const std::string got = r.h264 ? last_h264_request(h264_) : last_mpeg4_call(mpeg4_);
         EXPECT_NE(got.find(r.received), std::string::npos) << got;
     }
