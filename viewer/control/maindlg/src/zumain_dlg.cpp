@@ -458,13 +458,7 @@ pelsar::dvr_result zumain_dlg::show_remote_setup() {
 pelsar::dvr_result zumain_dlg::show_local_setup() {
     return std::nullopt;
 }
-pelsar::dvr_result zumain_dlg::show_archive() {
-    return std::nullopt;
-}
 pelsar::dvr_result zumain_dlg::show_live_backup() {
-    return std::nullopt;
-}
-pelsar::dvr_result zumain_dlg::show_firmware_upgrade() {
     return std::nullopt;
 }
 
