@@ -3,6 +3,7 @@
 #include "sim/firmware_listener.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
+#include "sim/test_clip.h"
 
 #include <csignal>
 #include <cstdio>
@@ -14,8 +15,12 @@
 
 namespace {
 volatile std::sig_atomic_t stop_asked = 0;
+volatile std::sig_atomic_t count_asked = 0;
 void on_signal(int) {
     stop_asked = 1;
+}
+void on_count_signal(int) {
+    count_asked = 1;
 }
 
 const char usage[] =
@@ -33,6 +38,9 @@ const char usage[] =
     "  --ddns-port PORT        DDNS server port (default 9000; 0 lets the system pick)\n"
     "  --ddns-key KEY          cipher key of the DDNS lookup (the [DDNS] KEY of config.ini)\n"
     "  --ddns-entry MAC=IP     a recorder the DDNS server knows (repeatable)\n"
+    "  --h264-loop CHANNELS    the H.264 recorder loops a 704 x 480 clip (libx264) at 30 pictures\n"
+    "                          a second on channels 0..CHANNELS-1 after each PLAY; the frames sent\n"
+    "                          are printed as loop_frames_sent=N on SIGUSR1 and on exit\n"
     "  --help                  this text\n";
 } // namespace
 
@@ -42,6 +50,7 @@ int main(int argc, char** argv) {
     int ddns_port = 9000;
     std::string ddns_key;
     std::vector<std::pair<std::string, std::string>> entries;
+    int loop_channels = 0;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -65,6 +74,12 @@ int main(int argc, char** argv) {
             ddns_port = std::atoi(value.c_str());
         } else if (flag == "--ddns-key") {
             ddns_key = value;
+        } else if (flag == "--h264-loop") {
+            loop_channels = std::atoi(value.c_str());
+            if (loop_channels < 1 || loop_channels > 16) {
+                std::fputs(usage, stderr);
+                return 2;
+            }
         } else if (flag == "--ddns-entry" && value.find('=') != std::string::npos) {
             entries.emplace_back(value.substr(0, value.find('=')), value.substr(value.find('=') + 1));
         } else {
@@ -73,6 +88,26 @@ int main(int argc, char** argv) {
         }
     }
     sim::recorder rec(options);
+    if (loop_channels > 0) {
+        const sim::test_clip& clip = sim::h264_test_clip();
+        if (clip.frames.empty()) {
+            std::fputs("recorder-sim: no H.264 encoder (libx264)\n", stderr);
+            return 1;
+        }
+        sim::media_loop loop;
+        loop.channels = loop_channels;
+        loop.rate = 30;
+        for (std::size_t i = 0; i < clip.frames.size(); ++i) {
+            sim::media_frame f;
+            f.kind = clip.key[i] ? 1 : 0;
+            f.stream_type = 4; // Annex B with its parameter sets in the key frames, sent in several packets
+            f.resolution = 4;  // 704 x 480
+            f.rate = 1;
+            f.payload = clip.frames[i];
+            loop.clip.push_back(std::move(f));
+        }
+        rec.set_media_loop(std::move(loop));
+    }
     sim::mpeg4_recorder mpeg4_rec(mpeg4);
     sim::ddns_server ddns(ddns_key, options.bind_address);
     for (const auto& [mac, address] : entries) {
@@ -89,15 +124,24 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
+    std::signal(SIGUSR1, on_count_signal);
     std::printf("http_port=%u rtsp_port=%u mpeg4_port=%u ddns_port=%u firmware_port=%u\n", rec.http_port(),
                 rec.rtsp_port(), mpeg4_rec.port(), ddns.port(), firmware.port());
     std::fflush(stdout);
     while (!stop_asked) {
         ::pause();
+        if (count_asked) {
+            count_asked = 0;
+            std::printf("loop_frames_sent=%lld\n", rec.loop_frames_sent());
+            std::fflush(stdout);
+        }
     }
     firmware.stop();
     ddns.stop();
     mpeg4_rec.stop();
     rec.stop();
+    if (loop_channels > 0) {
+        std::printf("loop_frames_sent=%lld\n", rec.loop_frames_sent());
+    }
     return 0;
 }

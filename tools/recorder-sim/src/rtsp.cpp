@@ -11,9 +11,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace sim {
 
@@ -114,6 +117,20 @@ void recorder::set_media_script(std::string bytes) {
     script_ = std::move(bytes);
 }
 
+void recorder::set_media_loop(media_loop loop) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (loop.clip.empty() || loop.channels < 1 || loop.rate < 1) {
+        loop_.reset();
+    } else {
+        loop_ = std::make_shared<const media_loop>(std::move(loop));
+    }
+}
+
+long long recorder::loop_frames_sent() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return loop_frames_;
+}
+
 void recorder::set_streaming(bool on) {
     std::lock_guard<std::mutex> guard(lock_);
     streaming_on_ = on;
@@ -209,6 +226,13 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
     std::uint16_t seq = 0;
     char buf[4096];
     std::string pending; // scripted media and the replies queued behind it, sent without blocking
+    // The looping clip of this connection, taken at its PLAY: rounds sent and their clock.
+    using clock = std::chrono::steady_clock;
+    std::shared_ptr<const media_loop> loop;
+    clock::time_point loop_start;
+    long long loop_round = 0;
+    std::uint32_t loop_gmt = 0;
+    std::vector<std::uint32_t> loop_sequence;
     while (open) {
         bool media_on;
         bool scripted;
@@ -220,12 +244,43 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
             media_on = streaming_on_ && options_.stream_media;
             scripted = !script_.empty();
         }
-        bool send_media = streaming && media_on && !scripted;
+        const bool looping = streaming && media_on && !scripted && loop != nullptr;
+        bool send_media = streaming && media_on && !scripted && loop == nullptr;
+        int wait_ms = send_media ? options_.media_interval_ms : 20;
+        clock::time_point due{};
+        if (looping) {
+            due = loop_start + std::chrono::microseconds(loop_round * 1000000 / loop->rate);
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(due - clock::now()).count();
+            wait_ms = static_cast<int>(std::clamp<long long>(left, 0, 20));
+        }
         pollfd p[2] = {{fd, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0},
                        {wake_pipe_[0], POLLIN, 0}};
-        int r = ::poll(p, 2, send_media ? options_.media_interval_ms : 20);
+        int r = ::poll(p, 2, wait_ms);
         if (r < 0 || (p[1].revents & POLLIN) != 0) {
             break;
+        }
+        if (looping && clock::now() >= due) {
+            // Every channel's next frame, stamped with the stream clock of this round.
+            const long long ms = loop_round * 1000 / loop->rate;
+            std::string round;
+            for (int ch = 0; ch < loop->channels; ++ch) {
+                media_frame f = loop->clip[static_cast<std::size_t>(loop_round) % loop->clip.size()];
+                f.channel = static_cast<std::uint8_t>(ch);
+                f.gmt_time = loop_gmt + static_cast<std::uint32_t>(ms / 1000);
+                f.count_5ms = static_cast<std::uint8_t>(ms % 1000 / 5);
+                f.sequence = ++loop_sequence[static_cast<std::size_t>(ch)];
+                round += packetize(f, 1400, seq);
+            }
+            ++loop_round;
+            {
+                // Counted before the bytes go, so a client that has them sees them counted.
+                std::lock_guard<std::mutex> guard(lock_);
+                loop_frames_ += loop->channels;
+            }
+            if (!send_all(fd, round)) {
+                break;
+            }
         }
         if ((p[0].revents & POLLOUT) != 0 && !pending.empty()) {
             ssize_t n = ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -364,6 +419,11 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
             if (req.method == "PLAY" && fault == rtsp_fault::none) {
                 std::lock_guard<std::mutex> guard(lock_);
                 pending += script_;
+                loop = loop_;
+                loop_start = clock::now();
+                loop_round = 0;
+                loop_gmt = static_cast<std::uint32_t>(std::time(nullptr));
+                loop_sequence.assign(loop ? static_cast<std::size_t>(loop->channels) : 0u, 0u);
             }
         }
     }

@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 }
 
 #include <cmath>
@@ -13,30 +14,40 @@ namespace sim {
 
 namespace {
 
-constexpr int clip_width = 352;
-constexpr int clip_height = 240;
-constexpr int clip_frames = 20;
-constexpr int clip_gop = 10;
+// How a clip is encoded: the encoder, the picture size, the length and the key-frame interval.
+struct clip_shape {
+    const char* encoder; // libavcodec encoder name
+    int width;
+    int height;
+    int frames;
+    int gop;
+    int rate;
+};
+
+constexpr clip_shape mpeg4_shape{"mpeg4", 352, 240, 20, 10, 10};
+// One second of D1 at 30 pictures a second, one key frame at its start: looped, the stream stays
+// decodable from the loop's first frame on.
+constexpr clip_shape h264_shape{"libx264", 704, 480, 30, 30, 30};
 
 // A diagonal ramp that moves with the frame index and a bright box crossing the picture.
-void paint(AVFrame* f, int index) {
-    for (int y = 0; y < clip_height; ++y) {
-        for (int x = 0; x < clip_width; ++x) {
+void paint(AVFrame* f, int index, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             int v = (x + y + index * 6) & 0xFF;
             bool box = x >= index * 12 && x < index * 12 + 48 && y >= 80 && y < 140;
             f->data[0][y * f->linesize[0] + x] = static_cast<std::uint8_t>(box ? 235 : 16 + v * 200 / 255);
         }
     }
-    for (int y = 0; y < clip_height / 2; ++y) {
-        for (int x = 0; x < clip_width / 2; ++x) {
+    for (int y = 0; y < height / 2; ++y) {
+        for (int x = 0; x < width / 2; ++x) {
             f->data[1][y * f->linesize[1] + x] = static_cast<std::uint8_t>(128 + ((x + index) % 64) - 32);
             f->data[2][y * f->linesize[2] + x] = static_cast<std::uint8_t>(128 + ((y * 2) % 64) - 32);
         }
     }
 }
 
-void encode_video(test_clip& clip) {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+void encode_video(test_clip& clip, const clip_shape& shape) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(shape.encoder);
     if (codec == nullptr) {
         return;
     }
@@ -49,19 +60,27 @@ void encode_video(test_clip& clip) {
         av_packet_free(&packet);
         return;
     }
-    c->width = clip_width;
-    c->height = clip_height;
-    c->time_base = AVRational{1, 10};
-    c->framerate = AVRational{10, 1};
+    c->width = shape.width;
+    c->height = shape.height;
+    c->time_base = AVRational{1, shape.rate};
+    c->framerate = AVRational{shape.rate, 1};
     c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->gop_size = clip_gop;
+    c->gop_size = shape.gop;
     c->max_b_frames = 0;
     c->bit_rate = 400000;
     c->thread_count = 1;
+    if (codec->id == AV_CODEC_ID_H264) {
+        // What the recorders send: baseline, one reference, no B-frames, no frame threads.
+        av_opt_set(c->priv_data, "profile", "baseline", 0);
+        av_opt_set(c->priv_data, "preset", "veryfast", 0);
+        av_opt_set(c->priv_data, "x264-params",
+                   "ref=1:bframes=0:scenecut=0:sliced-threads=0:threads=1:log=-1", 0);
+        c->bit_rate = 1000000;
+    }
     if (avcodec_open2(c, codec, nullptr) == 0) {
         frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = clip_width;
-        frame->height = clip_height;
+        frame->width = shape.width;
+        frame->height = shape.height;
         if (av_frame_get_buffer(frame, 0) == 0) {
             auto drain = [&] {
                 while (avcodec_receive_packet(c, packet) == 0) {
@@ -71,11 +90,11 @@ void encode_video(test_clip& clip) {
                     av_packet_unref(packet);
                 }
             };
-            for (int i = 0; i < clip_frames; ++i) {
+            for (int i = 0; i < shape.frames; ++i) {
                 av_frame_make_writable(frame);
-                paint(frame, i);
+                paint(frame, i, shape.width, shape.height);
                 frame->pts = i;
-                frame->pict_type = i % clip_gop == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+                frame->pict_type = i % shape.gop == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
                 if (avcodec_send_frame(c, frame) == 0) {
                     drain();
                 }
@@ -84,9 +103,9 @@ void encode_video(test_clip& clip) {
             drain();
         }
     }
-    clip.width = clip_width;
-    clip.height = clip_height;
-    clip.key_interval = clip_gop;
+    clip.width = shape.width;
+    clip.height = shape.height;
+    clip.key_interval = shape.gop;
     avcodec_free_context(&c);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -133,9 +152,16 @@ const test_clip& mpeg4_test_clip() {
     static test_clip clip;
     static std::once_flag once;
     std::call_once(once, [] {
-        encode_video(clip);
+        encode_video(clip, mpeg4_shape);
         encode_audio(clip);
     });
+    return clip;
+}
+
+const test_clip& h264_test_clip() {
+    static test_clip clip;
+    static std::once_flag once;
+    std::call_once(once, [] { encode_video(clip, h264_shape); });
     return clip;
 }
 

@@ -2,6 +2,7 @@
 // second per tile, into a 1920 x 1080 wall presented every 28 ms, on both back ends; beside it the
 // floor, a plain libswscale scale of the same pictures to the same tile sizes on the same threads.
 // Each run reports the process's CPU seconds per second of wall time.
+#include "bench_window.h"
 #include "wall/zuDDraw.h"
 #include "wall/zuGdi.h"
 
@@ -37,31 +38,6 @@ constexpr auto picture_period = std::chrono::microseconds(33333);
 constexpr auto present_period = std::chrono::milliseconds(28);
 constexpr auto run_time = std::chrono::seconds(4);
 
-double cpu_seconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-LRESULT bench_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    return m == WM_ERASEBKGND ? 1 : DefWindowProc(h, m, w, l);
-}
-
-HWND make_window() {
-    static const bool reg = [] {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = bench_proc;
-        wc.lpszClassName = u"wall_bench";
-        return RegisterClass(&wc) != 0;
-    }();
-    if (!reg)
-        return nullptr;
-    HWND h = CreateWindowEx(0, u"wall_bench", u"", WS_POPUP | WS_VISIBLE, 0, 0, wall_w, wall_h, nullptr,
-                            nullptr, nullptr, nullptr);
-    QApplication::processEvents();
-    return h;
-}
-
 // A moving gradient picture: I420 for DirectDraw, RGB24 rows for GDI.
 std::vector<BYTE> make_picture(bool yuv, int seed) {
     if (yuv) {
@@ -84,7 +60,7 @@ std::vector<BYTE> make_picture(bool yuv, int seed) {
 template <class Produce> double run(Produce produce, zuIDraw* wall, int64_t& pictures) {
     std::atomic<bool> stop{false};
     std::atomic<int64_t> drawn{0};
-    const double cpu0 = cpu_seconds();
+    const double cpu0 = wall_bench::cpu_seconds();
     const auto start = steady::now();
     std::vector<std::thread> threads;
     for (int t = 0; t < producers; ++t) {
@@ -113,7 +89,7 @@ template <class Produce> double run(Produce produce, zuIDraw* wall, int64_t& pic
         th.join();
     const double wall_seconds = std::chrono::duration<double>(steady::now() - start).count();
     pictures = drawn.load();
-    return (cpu_seconds() - cpu0) / wall_seconds;
+    return (wall_bench::cpu_seconds() - cpu0) / wall_seconds;
 }
 
 void report(benchmark::State& state, double cpu_per_s, int64_t pictures) {
@@ -124,7 +100,7 @@ void report(benchmark::State& state, double cpu_per_s, int64_t pictures) {
 }
 
 void BM_Wall(benchmark::State& state, bool ddraw) {
-    HWND hwnd = make_window();
+    HWND hwnd = wall_bench::make_window(wall_w, wall_h);
     std::unique_ptr<zuDrawCore> wall;
     if (ddraw)
         wall = std::make_unique<zuDDraw>(hwnd, 4, div_64, 1);

@@ -554,7 +554,7 @@ public:
             const DWORD* from = scaled.data() + static_cast<size_t>(y) * pitch;
             for (int x = 0; x < w; ++x) {
                 if (!keyed || keyed_value(row[x], key))
-                    row[x] = from[x] & 0xFFFFFFu;
+                    row[x] = from[x] | 0xFF000000u;
             }
         }
     }

@@ -4,6 +4,7 @@
 // record of every request and plays scripted faults. Further services (the RTSP side) are added as
 // further listeners of the same object. Every thread it starts is stopped and joined by stop().
 
+#include "sim/media.h"
 #include "sim/recorder_state.h"
 
 #include <atomic>
@@ -59,6 +60,15 @@ struct rtsp_request {
     bool digest_ok = false;                     // an Authorization: Digest the recorder accepted
 };
 
+// A clip the recorder loops after each PLAY, at real rate: `rate` times a second every channel
+// 0..channels-1 is sent the clip's next frame, stamped with the stream's own clock (GMT seconds
+// and 5 ms count, `rate` steps a second from the PLAY on) and a sequence number per channel.
+struct media_loop {
+    std::vector<media_frame> clip; // kind, stream type, resolution and payload as sent
+    int channels = 1;
+    int rate = 30;
+};
+
 struct recorder_options {
     std::string user = "admin";
     std::string password = "1234";
@@ -107,6 +117,10 @@ public:
     void push_rtsp_fault(const std::string& method, rtsp_fault f);
     // Bytes sent after each PLAY in place of the synthetic packets (made with sim/media.h).
     void set_media_script(std::string bytes);
+    // A looping clip sent after each PLAY (when no script is set); an empty clip switches it off.
+    void set_media_loop(media_loop loop);
+    // Frames of the looping clip sent so far, over every connection.
+    long long loop_frames_sent() const;
     // Media stops flowing (the connection stays open and silent) / the recorder closes every
     // RTSP connection now.
     void set_streaming(bool on);
@@ -168,6 +182,8 @@ private:
     bool streaming_on_ = true;
     int rtsp_generation_ = 0; // raised by close_rtsp_connections
     std::string script_;
+    std::shared_ptr<const media_loop> loop_;
+    long long loop_frames_ = 0;
 };
 
 } // namespace sim

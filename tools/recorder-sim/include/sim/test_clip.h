@@ -1,6 +1,6 @@
 #pragma once
-// The MPEG-4 recorder's pictures and sound: a moving test picture encoded once per process with
-// libavcodec's MPEG-4 part 2 encoder, and a tone encoded as 8 kHz mu-law.
+// The recorders' pictures and sound: a moving test picture encoded once per process with
+// libavcodec's MPEG-4 part 2 encoder or libx264, and a tone encoded as 8 kHz mu-law.
 
 #include <string>
 #include <vector>
@@ -18,5 +18,7 @@ struct test_clip {
 
 // Encodes at the first call; later calls return the same clip. Empty frames when no encoder.
 const test_clip& mpeg4_test_clip();
+// One second of 704 x 480 H.264 (libx264, baseline, 30 pictures, a key frame first), no sound.
+const test_clip& h264_test_clip();
 
 } // namespace sim

@@ -5,6 +5,7 @@ namespace maindlg {
 namespace {
 
 setup_library_state g_setup;
+int g_remote_setup_requests = 0;
 
 } // namespace
 
@@ -25,6 +26,16 @@ void stpClose() {
 
 const setup_library_state& setup_library() {
     return g_setup;
+}
+
+// --- Remote-setup launch ---------------------------------------------------------------------------
+
+void note_remote_setup_request() {
+    ++g_remote_setup_requests;
+}
+
+int remote_setup_requests() {
+    return g_remote_setup_requests;
 }
 
 } // namespace maindlg

@@ -4,6 +4,7 @@
 #include "maindlg/standins.h"
 
 #include "TIRVANLIB.h"
+#include "dialogs/input_dialogs.h"
 #include "dialogs/zuevent_viewer_dlg.h"
 #include "dialogs/zulog_search_dlg.h"
 #include "fenrix.h"
@@ -19,9 +20,10 @@ namespace maindlg {
 namespace {
 
 constexpr UINT_PTR alarm_popup_timer = 100;
-constexpr UINT_PTR sequence_timer = 101;
 constexpr UINT_PTR hdd_timer = 102;
 constexpr UINT_PTR idle_timer = 103;
+// The edition whose full-screen command shows the full-screen host.
+constexpr WORD company_full_screen_host = 29;
 
 // The dialog fills the control; its one control is the wall.
 const ui::dialog_template_registration main_template{
@@ -50,10 +52,21 @@ ON_MESSAGE(WM_AGENT_PLAY_TIME, &zumain_dlg::OnPlayTime)
 ON_MESSAGE(WM_AGENT_STOP_SEARCH, &zumain_dlg::OnStopSearch)
 END_MESSAGE_MAP()
 
+class zumain_dlg::full_screen_link final : public remote_setup_owner {
+public:
+    explicit full_screen_link(zumain_dlg& d) : d_(d) {}
+    void show_remote_setup() override { d_.show_remote_setup(); }
+
+private:
+    zumain_dlg& d_;
+};
+
 zumain_dlg::zumain_dlg(const float placement[4], HWND parent, const viewer::module_settings& module)
     : CDialog(IDD_MAIN, nullptr), module_(module), parent_(parent) {
     for (int i = 0; i < 4; ++i)
         placement_[i] = placement[i];
+    full_screen_link_ = std::make_unique<full_screen_link>(*this);
+    full_screen_host_ = std::make_unique<zuInFullScreen>(this, full_screen_link_.get());
     connections_.reserve(agent_count);
     for (int i = 0; i < agent_count; ++i)
         connections_.emplace_back(*this, i);
@@ -73,6 +86,8 @@ zumain_dlg::zumain_dlg(const float placement[4], HWND parent, const viewer::modu
 
 zumain_dlg::~zumain_dlg() {
     stpClose();
+    if (full_screen_host_ && full_screen_host_->m_hWnd)
+        full_screen_host_->DestroyWindow();
     if (m_hWnd)
         DestroyWindow();
     // The capture objects stop before the owner they call goes.
@@ -126,6 +141,9 @@ BOOL zumain_dlg::OnInitDialog() {
     event_viewer_ = std::make_unique<zuevent_viewer_dlg>(this, &events_);
     log_search_ = std::make_unique<zulog_search_dlg>(this);
 
+    if (full_screen_host_->Create())
+        full_screen_host_->ShowWindow(SW_HIDE);
+
     SetTimer(hdd_timer, 60000);
     SetTimer(idle_timer, 10000);
     return TRUE;
@@ -161,6 +179,8 @@ BOOL zumain_dlg::OnEraseBkgnd(CDC*) {
 }
 
 void zumain_dlg::OnTimer(UINT_PTR id) {
+    if (id == sequence_timer)
+        sequence_tick();
     if (id == hdd_timer && draw_) {
         const int selected = draw_->firstSelected();
         if (selected >= 0)
@@ -231,20 +251,8 @@ void zumain_dlg::stop() {
     wall_.resetTiles(0, true);
 }
 
-void zumain_dlg::set_speak(bool on) {
-    speak_ = on;
-}
-
-void zumain_dlg::set_mute(bool on) {
-    mute_ = on;
-}
-
 void zumain_dlg::set_connected(bool on) {
     connected_property_ = on;
-}
-
-void zumain_dlg::set_auto_sequence(bool on) {
-    auto_sequence_ = on;
 }
 
 void zumain_dlg::set_focus_value(SHORT value) {
@@ -265,6 +273,8 @@ LONG zumain_dlg::get_play_mode() {
 
 void zumain_dlg::set_full_screen(bool on, HWND window) {
     full_screen_ = on;
+    if (module_.company_code == company_full_screen_host && full_screen_host_ && full_screen_host_->m_hWnd)
+        full_screen_host_->ShowWindow(on ? SW_SHOW : SW_HIDE);
     if (window && IsWindow(window))
         ::ShowWindow(window, on ? SW_SHOWMAXIMIZED : SW_RESTORE);
     wall_.setFullScreen(on, window);
@@ -309,14 +319,6 @@ void zumain_dlg::note_selection() {
     const int selected = draw_ ? draw_->firstSelected() : -1;
     const nZuLib::nZuDraw::tile_info* info = selected >= 0 ? draw_->getTileInfo(selected) : nullptr;
     selected_source_ = info ? agent_source(info->dvr_key, info->channel) : -1;
-}
-
-void zumain_dlg::send_mic_audio(const BYTE* block, DWORD length) {
-    if (!speak_ || !connected_)
-        return;
-    for (int i = 0; i < agent_count; ++i)
-        if (agents_[static_cast<std::size_t>(i)].isConnected())
-            agents_[static_cast<std::size_t>(i)].sendAudio(block, static_cast<int>(length), 0);
 }
 
 // --- The wall's questions --------------------------------------------------------------------------
@@ -446,16 +448,11 @@ pelsar::dvr_result zumain_dlg::get_indexs(std::u16string_view host, USHORT port,
 
 // --- Commands of other parts of the viewer, not built yet: they leave sErrMsg as it is. ---------------
 
-BYTE zumain_dlg::set_alarm_out(bool) {
-    return 0;
-}
 bool zumain_dlg::login() {
     return true;
 }
-pelsar::dvr_result zumain_dlg::ptz_control(LONG, ULONG, ULONG) {
-    return std::nullopt;
-}
 pelsar::dvr_result zumain_dlg::show_remote_setup() {
+    note_remote_setup_request();
     return std::nullopt;
 }
 pelsar::dvr_result zumain_dlg::show_local_setup() {
@@ -464,14 +461,9 @@ pelsar::dvr_result zumain_dlg::show_local_setup() {
 pelsar::dvr_result zumain_dlg::show_live_backup() {
     return std::nullopt;
 }
-pelsar::dvr_result zumain_dlg::print() {
-    return std::nullopt;
-}
-pelsar::dvr_result zumain_dlg::save_snapshot() {
-    return std::nullopt;
-}
-pelsar::dvr_result zumain_dlg::screen_shift() {
-    return std::nullopt;
+
+HWND zumain_dlg::full_screen_host() const {
+    return full_screen_host_ ? full_screen_host_->m_hWnd : nullptr;
 }
 
 // --- The module's factory --------------------------------------------------------------------------

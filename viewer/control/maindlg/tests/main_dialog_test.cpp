@@ -21,6 +21,7 @@
 #include "settings/module_settings.h"
 #include "settings/setup_file.h"
 #include "sim/firmware_listener.h"
+#include "sim/live_status_state.h"
 #include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
@@ -29,6 +30,7 @@
 #include "test_support/temp_folder.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
+#include "win/strconv.h"
 #include "x264_fixture.h"
 #include "xtime/zuXTime.h"
 
@@ -535,7 +537,9 @@ TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_tex
     QImage shot;
     const bool drawn = test_support::wait_pumping(
         [&] {
-            const std::string name = GetParam() == 2 ? "zumain_dlg_live16" : "zumain_dlg_live16_ddraw";
+            const std::string name = GetParam() == 2   ? "zumain_dlg_live16"
+                                     : GetParam() == 1 ? "zumain_dlg_live16_ddraw"
+                                                       : "zumain_dlg_live16_overlay";
             shot = wall_shot(name);
             if (shot.isNull())
                 return false;
@@ -557,10 +561,12 @@ TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_tex
     control_->dvrStop(&code);
 }
 
-// The overlay's pictures are composed into the screen's layer, which neither the window's view nor
-// its presented pixels show: its live pictures are left to the overlay's own tests.
-INSTANTIATE_TEST_SUITE_P(back_ends, main_dialog_live, ::testing::Values(LONG{1}, LONG{2}),
-                         [](const auto& info) { return info.param == 1 ? "ddraw" : "gdi"; });
+// The overlay's pictures lie in the overlay surface and show where the primary holds the colour key;
+// the grabbed view carries the screen's layer, which composes the two as the screen shows them.
+INSTANTIATE_TEST_SUITE_P(back_ends, main_dialog_live, ::testing::Values(LONG{0}, LONG{1}, LONG{2}),
+                         [](const auto& info) {
+                             return info.param == 0 ? "overlay" : info.param == 1 ? "ddraw" : "gdi";
+                         });
 
 TEST_F(main_dialog, playback_start_seek_speed_direction_and_end) {
     write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
@@ -925,6 +931,196 @@ TEST(rgb_to_yuv420, black_and_white_and_the_edges) {
     // Chroma of grey is 128 inside and at the edges, where missing neighbours count as 128.
     for (int i = 16; i < 24; ++i)
         EXPECT_EQ(out[static_cast<std::size_t>(i)], 128) << i;
+}
+
+// --- Operator commands -------------------------------------------------------------------------------
+
+// The last request each simulated recorder received, as "api?form" and "command:arguments".
+std::string last_h264_request(const sim::recorder& h264) {
+    const auto requests = h264.requests();
+    return requests.empty() ? std::string() : requests.back().api + "?" + requests.back().body;
+}
+std::string last_mpeg4_call(const sim::mpeg4_recorder& mpeg4) {
+    const auto calls = mpeg4.calls();
+    if (calls.empty())
+        return {};
+    std::string out = std::to_string(calls.back().command) + ":";
+    for (std::size_t i = 0; i < calls.back().args.size(); ++i)
+        out += (i ? "," : "") + std::to_string(calls.back().args[i]);
+    return out;
+}
+
+TEST_F(main_dialog, operator_commands_reach_the_selected_recorder) {
+    auto north = recorder_entry(u"North", h264_.http_port(), 1);
+    auto south = recorder_entry(u"South", mpeg4_.port(), 0);
+    north.alarm_out = south.alarm_out = 1;
+    sim::live_status rights;
+    rights.values["ptzusr"] = "1";
+    sim::set_live_status(h264_, rights);
+    write_setup({group_of(u"Site", {north, south})});
+    start();
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    RECT wall_rect{};
+    GetClientRect(wall(), &wall_rect);
+    const int tw = wall_rect.right / 4, th = wall_rect.bottom / 4;
+    auto click_tile = [&](int position) {
+        driver::click_at(wall(), POINT{(position % 4) * tw + tw / 2, (position / 4) * th + th / 2});
+        test_support::pump_messages();
+    };
+
+    constexpr LONG untouched = -1;
+    enum class command { ptz, alarm, mute };
+    const struct {
+        const char* name;
+        int tile; // tiles 0-3: the H.264 recorder's cameras 1-4, 4-7: the MPEG-4 recorder's
+        command what;
+        LONG ptz, ptz_param;  // the PTZ command and its first parameter
+        bool h264;            // which recorder is asked
+        std::string received; // what it received (its last request)
+        LONG result;
+    } rows[] = {
+        {"pan of the H.264 camera 1", 0, command::ptz, 1, 2, true, "channel=0&cmd=0&param1=2&param2=0", 4096},
+        {"zoom of the MPEG-4 camera 2", 5, command::ptz, 7, 3, false, "16:1,7,3,0", 4096},
+        {"alarm output of the H.264 camera 2", 1, command::alarm, 0, 0, true, "channel=1&on=1", untouched},
+        {"alarm output of the MPEG-4 camera 3", 6, command::alarm, 0, 0, false, "15:4", untouched},
+        {"mute of every recorder", 6, command::mute, 0, 0, false, "23:1", untouched},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        click_tile(r.tile);
+        LONG result = untouched;
+        if (r.what == command::ptz)
+            control_->dvrPtzCtrl(r.ptz, static_cast<ULONG>(r.ptz_param), 0, &result);
+        else if (r.what == command::alarm)
+            control_->put_dvrAlarm(-1);
+        else
+            control_->put_dvrMike(-1);
+        EXPECT_EQ(result, r.result);
+        const std::string got = r.h264 ? last_h264_request(h264_) : last_mpeg4_call(mpeg4_);
+        EXPECT_NE(got.find(r.received), std::string::npos) << got;
+    }
+    EXPECT_TRUE(d.message_boxes().empty());
+
+    // Search mode (the person plays the MPEG-4 recorder) refuses PTZ; without a connection every
+    // command answers 4100.
+    LONG code = untouched;
+    d.on_dialog(IDD_SELECT_DVR, [](HWND dlg) {
+        click_row(driver::control(dlg, dvr_list), 1);
+        driver::click(driver::control(dlg, IDOK));
+    });
+    control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    control_->dvrPtzCtrl(1, 2, 0, &code);
+    EXPECT_EQ(code, 4103);
+    control_->dvrDisconnect(&code);
+    for (auto run : {&Izumain::dvrShowPrint, &Izumain::dvrShowSnapshot}) {
+        code = untouched;
+        (control_->*run)(&code);
+        EXPECT_EQ(code, 4100);
+    }
+    code = untouched;
+    control_->dvrPtzCtrl(1, 2, 0, &code);
+    EXPECT_EQ(code, 4100);
+}
+
+TEST_F(main_dialog, a_four_channel_recorder_of_family_3_takes_only_the_ptz_stop) {
+    sim::mpeg4_options four;
+    four.model = 3;
+    four.channels = 4;
+    sim::mpeg4_recorder small(four);
+    ASSERT_TRUE(small.start());
+    auto entry = recorder_entry(u"Four", small.port(), 0);
+    entry.alarm_out = 1;
+    write_setup({group_of(u"Small", {entry})});
+    start();
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    RECT wall_rect{};
+    GetClientRect(wall(), &wall_rect);
+    // The third camera's tile.
+    driver::click_at(wall(), POINT{wall_rect.right / 4 * 2 + 20, 20});
+    test_support::pump_messages();
+
+    d.answer_message_boxes({IDOK});
+    LONG code = -1;
+    control_->dvrPtzCtrl(7, 3, 0, &code);
+    EXPECT_EQ(code, 4097);
+    ASSERT_EQ(d.message_boxes().size(), 1u);
+    EXPECT_EQ(d.message_boxes()[0].text, viewer::language_text(30080));
+    EXPECT_EQ(last_mpeg4_call(small).rfind("16:", 0), std::string::npos) << "nothing sent";
+    control_->dvrPtzCtrl(0, 0, 0, &code);
+    EXPECT_EQ(code, 4096);
+    EXPECT_EQ(last_mpeg4_call(small), "16:2,0,0,0");
+
+    // Its alarm output is always output 1, whichever tile is selected.
+    control_->put_dvrAlarm(-1);
+    EXPECT_EQ(small.state().alarm_bits, 1);
+    control_->put_dvrAlarm(-1);
+    EXPECT_EQ(small.state().alarm_bits, 0);
+    control_->dvrStop(&code);
+    small.stop();
+}
+
+// Printing and snapshots of a playback wall of four tiles: the print goes to a PDF file, a snapshot
+// to a picture of the wall's size in each format; both are refused in live mode.
+TEST_F(main_dialog, print_and_snapshots_of_the_playback_wall) {
+    sim::mpeg4_options four;
+    four.model = 4;
+    four.channels = 4;
+    sim::mpeg4_recorder small(four);
+    ASSERT_TRUE(small.start());
+    write_setup({group_of(u"Small", {recorder_entry(u"Four", small.port(), 0)})});
+    create();
+    LONG code = 0;
+    control_->dvrStart(&code);
+    control_->dvrResize(0, 0, 640, 360);
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    control_->dvrShowPrint(&code);
+    EXPECT_EQ(code, 4104);
+    control_->dvrShowSnapshot(&code);
+    EXPECT_EQ(code, 4104);
+
+    control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    control_->dvrSeek(2026, 3, 2, 10, 20, 30, &code);
+    control_->dvrSearchStart(&code);
+    ASSERT_EQ(code, 4096);
+    settle(500);
+    driver::grab(dialog(), "zumain_dlg_print4");
+
+    const std::u16string folder = win::utf8_to_u16(home_.path());
+    const std::u16string pdf = folder + u"/wall.pdf";
+    d.answer_file_dialogs({pdf});
+    code = 0;
+    control_->dvrShowPrint(&code);
+    EXPECT_EQ(code, 4096);
+    std::ifstream printed(win::u16_to_utf8(pdf), std::ios::binary);
+    std::string head(5, '\0');
+    printed.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+    printed.seekg(0, std::ios::end);
+    EXPECT_GT(printed.tellg(), 2000) << "a page with the wall's picture";
+
+    RECT wall_rect{};
+    GetClientRect(wall(), &wall_rect);
+    for (const std::u16string name : {u"shot.bmp", u"shot.jpg", u"SHOT.JPG"}) {
+        SCOPED_TRACE(win::u16_to_utf8(name));
+        d.answer_file_dialogs({folder + u"/" + name});
+        control_->dvrShowSnapshot(&code);
+        EXPECT_EQ(code, 4096);
+        const QImage read(QString::fromStdString(win::u16_to_utf8(folder + u"/" + name)));
+        ASSERT_FALSE(read.isNull());
+        EXPECT_EQ(read.width(), wall_rect.right);
+        EXPECT_EQ(read.height(), wall_rect.bottom);
+    }
+    d.answer_file_dialogs({u""});
+    control_->dvrShowSnapshot(&code);
+    EXPECT_EQ(code, 4097) << "cancelled: nothing saved";
+    control_->dvrStop(&code);
+    small.stop();
 }
 
 } // namespace

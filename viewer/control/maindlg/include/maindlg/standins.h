@@ -1,7 +1,7 @@
 #pragma once
-// The setup library's open and close, which the main dialog calls and which is not built yet. The
-// small form keeps the interface the main dialog relies on, so the full one replaces it without a
-// change to the caller.
+// The setup library's open and close, which the main dialog calls and which is not built yet, and
+// the remote-setup launch that is not built yet. The small forms keep the interface the main dialog
+// relies on, so the full ones replace them without a change to the caller.
 
 #include "ui/afx.h"
 
@@ -20,5 +20,9 @@ struct setup_library_state {
 int stpOpen(const std::string& folder, WORD company, WORD language, HWND window);
 void stpClose();
 const setup_library_state& setup_library();
+
+// The remote-setup launch: counts the requests (the command, the full-screen host's button).
+void note_remote_setup_request();
+int remote_setup_requests();
 
 } // namespace maindlg

@@ -31,6 +31,7 @@
 
 class zuevent_viewer_dlg;
 class zulog_search_dlg;
+class zuInFullScreen;
 
 namespace maindlg {
 
@@ -42,6 +43,8 @@ constexpr int covert_width = 320;
 constexpr int covert_height = 240;
 constexpr DWORD event_record_bytes = 108;
 constexpr DWORD event_records = 256;
+// The automatic sequence's timer.
+constexpr UINT_PTR sequence_timer = 101;
 
 // Which back end draws the wall.
 enum class back_end { none, overlay, ddraw, gdi };
@@ -178,6 +181,8 @@ public:
         return i >= 0 && i < agent_count && in_use_[static_cast<std::size_t>(i)];
     }
     int selected_channel_count(int model);
+    // The full-screen host's window (made hidden at initialisation), null before.
+    HWND full_screen_host() const;
     int current_group() const { return group_; }
     SYSTEMTIME play_time() const { return play_time_; }
 
@@ -240,9 +245,23 @@ private:
         zumain_dlg& d_;
     };
 
+    // The full-screen host's Remote Setup button runs the dialog's remote setup.
+    class full_screen_link;
+    std::unique_ptr<full_screen_link> full_screen_link_;
+    std::unique_ptr<zuInFullScreen> full_screen_host_;
+
     // DrAudioOwner
     bool audioOwnerReady() const override { return initialised_.load(); }
     void send_mic_audio(const BYTE* block, DWORD length) override;
+
+    // Operator commands (operator_commands.cpp).
+    // The selected tile's record, null when no tile is selected.
+    nZuLib::nZuDraw::tile_info* selected_record();
+    // One step of the sequence and of the shift: in single view the next tile that has a record,
+    // otherwise the next page (sequence) or one tile on (shift).
+    void sequence_tick();
+    void shift_single_view();
+    void print_wall();
 
     void load_covert_pictures();
     // Keeps the selected tile's (agent, channel) where the threads read it.
@@ -313,7 +332,7 @@ private:
     std::atomic<LONG> play_mode_{0};
     std::atomic<LONG> search_direction_{1};
     LONG camera_ = -1;
-    bool speak_ = false;
+    std::atomic<bool> speak_{false}; // read by the capture thread
     std::atomic<bool> mute_{false};
     bool connected_property_ = false;
     bool auto_sequence_ = false;

@@ -11,7 +11,7 @@
 
 namespace nZuLib::nZuDraw {
 
-class zuDDraw final : public zuDrawCore {
+class zuDDraw : public zuDrawCore {
 public:
     // Called as (wall window, 4, 4, 1): YV12 picture surfaces, 16 tiles, one picture buffer.
     zuDDraw(HWND window, int pixelFormat, int division, unsigned pictureBuffers);

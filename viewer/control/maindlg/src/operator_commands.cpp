@@ -1,0 +1,254 @@
+// The operator's commands on the selected tile and the connected recorders: pan-tilt-zoom, talk
+// and listen, mute, alarm outputs, the automatic sequence, the one-tile shift, printing the wall
+// and the snapshot.
+#include "maindlg/zumain_dlg.h"
+
+#include "settings/client_settings.h"
+#include "settings/module_settings.h"
+#include "ui/commdlg.h"
+#include "ui/gdi.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace maindlg {
+
+namespace {
+
+using nZuLib::nZuDraw::tile_info;
+
+constexpr int ptz_stop = 0;
+constexpr int family_four_channel_ptz = 3; // 4-channel models of this family take only "stop"
+constexpr int family_talk_switch = 6;      // models that need the talk switched on first
+constexpr WORD company_no_talk_switch = 71;
+constexpr int account_group_no_talk = 3;
+constexpr int alarm_right_refused = 1014;
+constexpr int division_64 = 6;
+constexpr UINT text_no_right = 20131;
+constexpr UINT text_ptz_not_supported = 30080;
+constexpr UINT text_capture_failed = 30004;
+// The printed wall is this much larger than the wall in the printer's units.
+constexpr double print_scale = 1.18;
+
+} // namespace
+
+tile_info* zumain_dlg::selected_record() {
+    return draw_ ? draw_->getSelectedInfo() : nullptr;
+}
+
+// --- Pan-tilt-zoom ---------------------------------------------------------------------------------
+
+pelsar::dvr_result zumain_dlg::ptz_control(LONG command, ULONG param1, ULONG param2) {
+    if (!connected_)
+        return pelsar::dvr_result(4100);
+    if (play_mode_ != 0)
+        return pelsar::dvr_result(4103);
+    const tile_info* record = selected_record();
+    if (record == nullptr)
+        return std::nullopt;
+    if (record->dvr_key < 0 || record->dvr_key >= agent_count || record->channel < 0)
+        return pelsar::dvr_result(4112);
+    if (record->covert != 0)
+        return pelsar::dvr_result(4097);
+    zuDVRAgent& a = agents_[static_cast<std::size_t>(record->dvr_key)];
+    if (!a.isConnected())
+        return pelsar::dvr_result(4112);
+    const int model = a.getModel();
+    if (command != ptz_stop && a.toChannel(model) == 4 && a.toModel(model) == family_four_channel_ptz) {
+        message(text_ptz_not_supported);
+        return pelsar::dvr_result(4097);
+    }
+    if (!a.isH264() || a.canControlPtz()) {
+        const int result =
+            a.controlPtz(record->channel, command, static_cast<int>(param1), static_cast<int>(param2));
+        return pelsar::dvr_result(result == 0 ? 4096 : 4097);
+    }
+    if (command != ptz_stop)
+        message(text_no_right);
+    return std::nullopt;
+}
+
+// --- Talk, listen and mute -------------------------------------------------------------------------
+
+void zumain_dlg::set_speak(bool on) {
+    speak_ = on;
+    const tile_info* record = selected_record();
+    if (record == nullptr || record->dvr_key < 0 || record->dvr_key >= agent_count)
+        return;
+    zuDVRAgent& a = agents_[static_cast<std::size_t>(record->dvr_key)];
+    const int first = first_connected();
+    if (first >= 0 && module_.company_code != company_no_talk_switch) {
+        zuDVRAgent& f = agents_[static_cast<std::size_t>(first)];
+        if (f.compareModel(a.getModel(), family_talk_switch) != 0)
+            a.enableAudioSend(on ? 1 : 0);
+    }
+    if (on) {
+        if (a.getAccountGroup() == account_group_no_talk)
+            message(text_no_right);
+        else if (!capture_[0].start())
+            message(text_capture_failed);
+    } else {
+        capture_[0].stop();
+    }
+    sleep_ms(50);
+}
+
+// The capture thread: the selected tile is read from the atomic the UI thread keeps.
+void zumain_dlg::send_mic_audio(const BYTE* block, DWORD length) {
+    if (play_mode_ != 0 || !speak_)
+        return;
+    const int source = selected_source_.load();
+    if (source < 0)
+        return;
+    const int key = source >> 8;
+    if (key >= agent_count)
+        return;
+    zuDVRAgent& a = agents_[static_cast<std::size_t>(key)];
+    if (a.isConnected() && a.dvrInfo().audio_out != 0)
+        a.sendAudio(block, static_cast<int>(length), 1000);
+}
+
+void zumain_dlg::set_mute(bool on) {
+    mute_ = on;
+    for (int i = 0; i < agent_count; ++i)
+        if (connected_agent(i))
+            agents_[static_cast<std::size_t>(i)].muteAudio(on ? 1 : 0);
+    sleep_ms(50);
+}
+
+// --- Alarm outputs ---------------------------------------------------------------------------------
+
+BYTE zumain_dlg::set_alarm_out(bool) {
+    if (!connected_ || play_mode_ != 0)
+        return 0;
+    const tile_info* record = selected_record();
+    if (record == nullptr || record->dvr_key < 0 || record->dvr_key >= agent_count || record->channel < 0)
+        return 0;
+    zuDVRAgent& a = agents_[static_cast<std::size_t>(record->dvr_key)];
+    if (!connected_agent(record->dvr_key) || a.dvrInfo().alarm_out == 0)
+        return 0;
+    int bits = 0;
+    if (a.getAlarmStatus(&bits) != 0)
+        return 0;
+    if (a.isH264()) {
+        // The network SDK switches one output: the selected channel's, toggled by the agent.
+        if (record->channel >= a.getChannelCount())
+            return 0;
+        bits = 1 << record->channel;
+    } else if (a.toChannel(a.getModel()) == 4) {
+        bits ^= 1;
+    } else if (record->channel < a.getChannelCount()) {
+        bits ^= 1 << record->channel;
+    } else {
+        return 0;
+    }
+    if (a.setAlarmOut(bits) == alarm_right_refused)
+        message(text_no_right);
+    return 0;
+}
+
+// --- Sequence and shift ----------------------------------------------------------------------------
+
+void zumain_dlg::set_auto_sequence(bool on) {
+    auto_sequence_ = on;
+    if (on)
+        SetTimer(sequence_timer, static_cast<UINT>(viewer::sequence_interval_seconds(
+                                                       settings_.sequence_interval, module_.company_code) *
+                                                   1000));
+    else
+        KillTimer(sequence_timer);
+}
+
+void zumain_dlg::shift_single_view() {
+    const int next = draw_->nextTileWithInfo();
+    if (next > 0)
+        draw_->rotate(next, 1, 1);
+}
+
+void zumain_dlg::sequence_tick() {
+    if (!draw_ || draw_->getDivision() == division_64)
+        return;
+    if (draw_->isSingle())
+        shift_single_view();
+    else
+        draw_->setDivision(draw_->getDivision(), -1, 1, 1);
+}
+
+pelsar::dvr_result zumain_dlg::screen_shift() {
+    if (!connected_ || !draw_)
+        return std::nullopt;
+    if (draw_->isSingle())
+        shift_single_view();
+    else
+        draw_->rotate(1, 1, 1);
+    return std::nullopt;
+}
+
+// --- Print and snapshot ----------------------------------------------------------------------------
+
+pelsar::dvr_result zumain_dlg::print() {
+    if (!connected_)
+        return pelsar::dvr_result(4100);
+    if (play_mode_ != 1)
+        return pelsar::dvr_result(4104);
+    print_wall();
+    return pelsar::dvr_result(4096);
+}
+
+void zumain_dlg::print_wall() {
+    PRINTDLG pd{};
+    pd.lStructSize = sizeof pd;
+    pd.hwndOwner = m_hWnd;
+    pd.Flags = PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS;
+    if (!PrintDlg(&pd) || pd.hDC == nullptr)
+        return;
+    HDC printer = pd.hDC;
+    DOCINFO doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = u"Print image";
+    if (StartDoc(printer, &doc) > 0 && StartPage(printer) > 0) {
+        Rectangle(printer, 0, 0, GetDeviceCaps(printer, HORZRES), GetDeviceCaps(printer, VERTRES));
+        RECT client{};
+        wall_.GetClientRect(&client);
+        const int w = std::max<int>(1, client.right - client.left);
+        const int h = std::max<int>(1, client.bottom - client.top);
+        // The capture never writes past the setup library's buffer, whatever the wall's size.
+        std::vector<BYTE> pixels(
+            std::max<std::size_t>(std::size_t(w) * h * 4, nZuLib::nZuDraw::capture_pixel_limit));
+        BYTE header[nZuLib::nZuDraw::capture_header_bytes] = {};
+        if (draw_ && draw_->captureTile(-1, header, pixels.data())) {
+            BITMAPINFO info{};
+            std::memcpy(&info.bmiHeader, header, sizeof info.bmiHeader);
+            void* bits = nullptr;
+            HBITMAP picture = CreateDIBSection(printer, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            const int cw = info.bmiHeader.biWidth;
+            const int ch = std::abs(info.bmiHeader.biHeight);
+            if (picture != nullptr && bits != nullptr && cw > 0 && ch > 0) {
+                std::memcpy(bits, pixels.data(), std::min(pixels.size(), std::size_t(cw) * ch * 4));
+                HDC memory = CreateCompatibleDC(printer);
+                HGDIOBJ old = SelectObject(memory, picture);
+                SetStretchBltMode(printer, HALFTONE);
+                StretchBlt(printer, 0, 0, static_cast<int>(w * print_scale),
+                           static_cast<int>(h * print_scale), memory, 0, 0, cw, ch, SRCCOPY);
+                SelectObject(memory, old);
+                DeleteDC(memory);
+            }
+            if (picture != nullptr)
+                DeleteObject(picture);
+        }
+        EndPage(printer);
+        EndDoc(printer);
+    }
+    DeleteDC(printer);
+}
+
+pelsar::dvr_result zumain_dlg::save_snapshot() {
+    if (!connected_)
+        return pelsar::dvr_result(4100);
+    if (play_mode_ != 1)
+        return pelsar::dvr_result(4104);
+    return pelsar::dvr_result(wall_.saveSnapshot(-1) ? 4096 : 4097);
+}
+
+} // namespace maindlg

@@ -1,0 +1,359 @@
+// The whole live road under load: 4 simulated H.264 recorders (recorder-sim processes looping a
+// D1 clip at 30 pictures a second on 16 channels each), 4 agents fetching, decoding, de-interlacing
+// and drawing into a 64-tile DirectDraw wall presented every 28 ms, for 20 s. Prints frames sent,
+// frames shown, the cores this process used (CPU time / wall time; the recorders run in their own
+// processes), the cores a plain single-thread libavcodec decode of the same frames takes, and the
+// cores of the wall alone fed with decoded pictures at the same rate.
+#include "agent/zuDVRAgent.h"
+#include "bench_window.h"
+#include "sim/test_clip.h"
+#include "tirvan_settings.h"
+#include "wall/zuDDraw.h"
+#include "wall/zuDisplayEx.h"
+
+#include "ui/window.h"
+
+#include <QApplication>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace nZuLib::nZuDraw;
+using steady = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int recorders = 4;
+constexpr int channels = 16;
+constexpr int rate = 30;
+constexpr int wall_w = 1920;
+constexpr int wall_h = 1080;
+constexpr auto present_period = std::chrono::milliseconds(28);
+constexpr auto warm_up = std::chrono::seconds(2);
+constexpr auto run_time = std::chrono::seconds(20);
+constexpr auto wall_run_time = std::chrono::seconds(10);
+
+// The wall, counting the pictures it drew.
+class counting_wall : public zuDDraw {
+public:
+    using zuDDraw::zuDDraw;
+    bool drawPicture(int position, int width, int height, const BYTE* picture, int bpp) override {
+        const bool drawn = zuDDraw::drawPicture(position, width, height, picture, bpp);
+        shown += drawn ? 1 : 0;
+        return drawn;
+    }
+    std::atomic<long long> shown{0};
+};
+
+class bench_owner : public zuAgentOwner {
+public:
+    bool is_initialised() const override { return true; }
+    int get_play_mode() const override { return 0; }
+    bool is_mute() const override { return true; }
+    bool is_search_active() const override { return false; }
+    bool is_busy() const override { return false; }
+    int get_search_state() const override { return 2; }
+    int get_search_direction() const override { return 1; }
+    int get_video_output() const override { return 1; }
+    unsigned get_osd_flags() const override {
+        return osd_name | osd_title | osd_date | osd_time | osd_resolution;
+    }
+    int get_selected_source() const override { return -1; }
+    zuIDraw* get_draw() override { return draw; }
+    zuDisplayEx* get_display() override { return display; }
+    nZuLib::nZuVfw::zuDXSound* get_sound() override { return nullptr; }
+    const BYTE* get_covert_picture(bool) override { return nullptr; }
+    const std::u16string& no_data_text() override { return no_data; }
+    HWND get_window() override { return window; }
+
+    zuIDraw* draw = nullptr;
+    zuDisplayEx* display = nullptr;
+    HWND window = nullptr;
+    std::u16string no_data = u"No Data";
+};
+
+// One recorder-sim process looping the clip; its HTTP port from its first line.
+struct sim_process {
+    pid_t pid = -1;
+    FILE* out = nullptr;
+    int http_port = 0;
+
+    bool start() {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const std::string channels_text = std::to_string(channels);
+        const char* argv[] = {RECORDER_SIM,  "--h264-loop", channels_text.c_str(),
+                              "--ddns-port", "0",           nullptr};
+        const int r =
+            posix_spawn(&pid, RECORDER_SIM, &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        out = ::fdopen(fds[0], "r");
+        if (r != 0 || out == nullptr)
+            return false;
+        char line[256];
+        if (std::fgets(line, sizeof line, out) == nullptr)
+            return false;
+        return std::sscanf(line, "http_port=%d", &http_port) == 1;
+    }
+    // Frames sent so far, asked of the running recorder.
+    long long sent_now() {
+        long long sent = -1;
+        char line[256];
+        if (pid > 0 && ::kill(pid, SIGUSR1) == 0 && out != nullptr &&
+            std::fgets(line, sizeof line, out) != nullptr)
+            std::sscanf(line, "loop_frames_sent=%lld", &sent);
+        return sent;
+    }
+    long long stop() {
+        long long sent = -1;
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            char line[256];
+            while (out != nullptr && std::fgets(line, sizeof line, out) != nullptr)
+                std::sscanf(line, "loop_frames_sent=%lld", &sent);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (out != nullptr)
+            std::fclose(out);
+        return sent;
+    }
+};
+
+// Runs the UI thread's part (presenting) for a time.
+void present_for(zuIDraw& wall, steady::duration time) {
+    const auto start = steady::now();
+    auto next = start;
+    while (steady::now() - start < time) {
+        wall.present();
+        QApplication::processEvents();
+        next += present_period;
+        std::this_thread::sleep_until(next);
+    }
+}
+
+// The clip decoded by plain libavcodec on one thread: CPU seconds per frame. The pictures are kept
+// for the wall-only run.
+double plain_decode_seconds_per_frame(std::vector<std::vector<BYTE>>& pictures) {
+    const sim::test_clip& clip = sim::h264_test_clip();
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    c->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    c->thread_count = 1;
+    avcodec_open2(c, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    std::vector<std::vector<std::uint8_t>> padded;
+    for (const auto& f : clip.frames) {
+        padded.emplace_back(f.begin(), f.end());
+        padded.back().resize(f.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    }
+    constexpr int loops = 40;
+    long long frames = 0;
+    timespec t0{}, t1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+    for (int l = 0; l < loops; ++l) {
+        for (std::size_t i = 0; i < padded.size(); ++i) {
+            packet->data = padded[i].data();
+            packet->size = static_cast<int>(clip.frames[i].size());
+            avcodec_send_packet(c, packet);
+            while (avcodec_receive_frame(c, frame) == 0) {
+                if (l == 0) {
+                    std::vector<BYTE> p;
+                    for (int y = 0; y < frame->height; ++y)
+                        p.insert(p.end(), frame->data[0] + y * frame->linesize[0],
+                                 frame->data[0] + y * frame->linesize[0] + frame->width);
+                    for (int plane = 1; plane <= 2; ++plane)
+                        for (int y = 0; y < frame->height / 2; ++y)
+                            p.insert(p.end(), frame->data[plane] + y * frame->linesize[plane],
+                                     frame->data[plane] + y * frame->linesize[plane] + frame->width / 2);
+                    pictures.push_back(std::move(p));
+                }
+                av_frame_unref(frame);
+                ++frames;
+            }
+        }
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&c);
+    const double seconds =
+        static_cast<double>(t1.tv_sec - t0.tv_sec) + static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-9;
+    return frames > 0 ? seconds / static_cast<double>(frames) : 0;
+}
+
+// The wall alone: 4 threads draw the decoded pictures into their 16 tiles each at the recorders'
+// rate while the wall is presented. Cores used.
+double wall_only_cores(HWND window, const std::vector<std::vector<BYTE>>& pictures) {
+    counting_wall wall(window, 4, div_64, 1);
+    std::atomic<bool> stop{false};
+    const double cpu0 = wall_bench::cpu_seconds();
+    const auto start = steady::now();
+    std::vector<std::thread> threads;
+    for (int r = 0; r < recorders; ++r) {
+        threads.emplace_back([&, r] {
+            auto next = start;
+            for (std::size_t round = 0; !stop.load(); ++round) {
+                const auto& p = pictures[round % pictures.size()];
+                for (int ch = 0; ch < channels; ++ch)
+                    wall.drawPicture(r * channels + ch, 704, 480, p.data(), 24);
+                next += std::chrono::microseconds(1000000 / rate);
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    present_for(wall, wall_run_time);
+    stop = true;
+    for (auto& t : threads)
+        t.join();
+    const double seconds = std::chrono::duration<double>(steady::now() - start).count();
+    return (wall_bench::cpu_seconds() - cpu0) / seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    ui::attach_ui_thread();
+
+    std::vector<sim_process> sims(recorders);
+    for (auto& s : sims) {
+        if (!s.start()) {
+            std::fprintf(stderr, "live_wall_bench: recorder-sim did not start\n");
+            return 1;
+        }
+    }
+    // Live frames are handed out as soon as they are queued, so that frames sent and frames shown
+    // cover the same span; the SDK still paces each channel by its frame times.
+    tirvan::settings quick = tirvan::get_settings();
+    quick.live_buffer_ms = 0;
+    tirvan::set_settings(quick);
+    tirvan_initialize();
+
+    HWND window = wall_bench::make_window(wall_w, wall_h);
+    auto wall = std::make_unique<counting_wall>(window, 4, div_64, 1);
+    zuDisplayEx display;
+    display.setDraw(wall.get());
+    bench_owner owner;
+    owner.draw = wall.get();
+    owner.display = &display;
+    owner.window = window;
+
+    std::vector<tile_info> records(recorders * channels);
+    std::vector<std::unique_ptr<zuDVRAgent>> agents;
+    for (int r = 0; r < recorders; ++r) {
+        auto a = std::make_unique<zuDVRAgent>();
+        a->setIndex(r);
+        a->setOwner(&owner);
+        _DVR_INFO entry;
+        entry.host = u"127.0.0.1";
+        entry.port = sims[static_cast<std::size_t>(r)].http_port;
+        entry.name = u"Recorder " + std::u16string(1, static_cast<char16_t>(u'1' + r));
+        entry.user_id = u"admin";
+        entry.password = u"1234";
+        entry.retry_count = 1;
+        entry.stream_kind = 1;
+        a->setDvrInfo(entry);
+        if (!a->connect(window)) {
+            std::fprintf(stderr, "live_wall_bench: agent %d does not connect\n", r);
+            return 1;
+        }
+        a->waitConnect();
+        if (!a->isConnected()) {
+            std::fprintf(stderr, "live_wall_bench: agent %d not connected (%d)\n", r, a->getLastError());
+            return 1;
+        }
+        for (int ch = 0; ch < channels; ++ch) {
+            tile_info& t = records[static_cast<std::size_t>(r * channels + ch)];
+            t.dvr_key = static_cast<std::int16_t>(r);
+            t.channel = static_cast<std::int16_t>(ch);
+            t.recorder_name = entry.name;
+            t.camera_title = u"Camera " + std::u16string(1, static_cast<char16_t>(u'A' + ch));
+            wall->setTileInfo(r * channels + ch, &t);
+        }
+        agents.push_back(std::move(a));
+    }
+    for (auto& a : agents) {
+        if (a->playLiveStream(0xFFFF, 0, 0) != 0) {
+            std::fprintf(stderr, "live_wall_bench: live start refused\n");
+            return 1;
+        }
+    }
+
+    auto sent_now = [&] {
+        long long n = 0;
+        for (auto& s : sims)
+            n += s.sent_now();
+        return n;
+    };
+    present_for(*wall, warm_up);
+    const long long shown_before = wall->shown.load();
+    const long long sent_before = sent_now();
+    const double cpu0 = wall_bench::cpu_seconds();
+    const auto t0 = steady::now();
+    present_for(*wall, run_time);
+    const double seconds = std::chrono::duration<double>(steady::now() - t0).count();
+    const double cores = (wall_bench::cpu_seconds() - cpu0) / seconds;
+    const long long shown_in_run = wall->shown.load() - shown_before;
+    const long long sent_in_run = sent_now() - sent_before;
+
+    for (auto& a : agents)
+        a->stopLiveStream();
+    present_for(*wall, std::chrono::milliseconds(200));
+    const long long shown = wall->shown.load();
+    long long sent = 0;
+    for (auto& s : sims)
+        sent += s.stop();
+    for (auto& a : agents)
+        a->close();
+    agents.clear();
+    tirvan_uninitialize();
+    wall.reset();
+
+    std::vector<std::vector<BYTE>> pictures;
+    const double per_frame = plain_decode_seconds_per_frame(pictures);
+    const double plain_cores = per_frame * static_cast<double>(sent_in_run) / seconds;
+    const double wall_cores = pictures.empty() ? 0 : wall_only_cores(window, pictures);
+    DestroyWindow(window);
+
+    std::printf("recorders %d x channels %d, 704x480 at %d/s, 64-tile DirectDraw wall %dx%d\n", recorders,
+                channels, rate, wall_w, wall_h);
+    std::printf("measured %.1f s after %d s of warm-up\n", seconds, static_cast<int>(warm_up.count()));
+    std::printf("frames sent             %lld (%.1f a second)\n", sent_in_run,
+                static_cast<double>(sent_in_run) / seconds);
+    std::printf("frames shown            %lld (%.1f%%)\n", shown_in_run,
+                sent_in_run > 0 ? 100.0 * static_cast<double>(shown_in_run) / static_cast<double>(sent_in_run)
+                                : 0.0);
+    std::printf("whole run, start to stop: sent %lld, shown %lld\n", sent, shown);
+    std::printf("cores, whole process    %.2f\n", cores);
+    std::printf("cores, plain decode     %.2f (%.2f ms a frame, one thread)\n", plain_cores, per_frame * 1e3);
+    std::printf("cores, wall alone       %.2f (drawing and presenting the same pictures)\n", wall_cores);
+    std::printf("ratio (process - wall) / plain decode  %.2f\n",
+                plain_cores > 0 ? (cores - wall_cores) / plain_cores : 0.0);
+    return 0;
+}
