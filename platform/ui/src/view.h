@@ -42,6 +42,8 @@ public:
 
     // The painter of the paint cycle in progress (inside WM_PAINT), if any.
     QPainter* paint_painter = nullptr;
+    // Set while the paint cycle draws the window's frame (WM_NCPAINT): GetWindowDC draws there.
+    bool painting_frame = false;
     void* font = nullptr; // HFONT set by WM_SETFONT
 
 private:
@@ -79,6 +81,11 @@ namespace ui::detail {
 
 // Calls a function when a widget gains (true) or loses (false) the keyboard focus.
 void watch_focus(QWidget* w, std::function<void(bool)> fn);
+
+// Routes mouse input to the capture window (and, for views marked with this property, away from a
+// view the pointer has left); the UI thread's attach installs it.
+inline constexpr const char* messages_only_over_self = "durvel_messages_only_over_self";
+void install_capture_router();
 
 // Registers the standard control classes once; the UI thread's attach does it.
 void register_standard_classes();

@@ -227,6 +227,9 @@ public:
     virtual BOOL OnCommand(WPARAM wp, LPARAM lp);
     virtual BOOL OnNotify(WPARAM wp, LPARAM lp, LRESULT* result);
     virtual BOOL PreTranslateMessage(MSG* msg);
+    // A control's own share of what it tells its parent (WM_DRAWITEM, WM_NOTIFY): the parent offers
+    // the message here first; TRUE with a result takes it.
+    virtual BOOL OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
     virtual void PostNcDestroy() {}
     virtual void DoDataExchange(CDataExchange*) {}
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
@@ -340,6 +343,9 @@ public:
     HBITMAP SetBitmap(HBITMAP b) {
         return reinterpret_cast<HBITMAP>(SendMessage(BM_SETIMAGE, 0, reinterpret_cast<LPARAM>(b)));
     }
+    // An owner-drawn button draws itself when its parent passes WM_DRAWITEM on.
+    virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+    BOOL OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
 };
 
 class CStatic : public CWnd {
