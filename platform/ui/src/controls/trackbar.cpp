@@ -58,8 +58,9 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         send(e->button() == Qt::LeftButton ? WM_LBUTTONDOWN : 0, e);
     }
+    // The trackbar's class takes no double clicks: the second press is a press.
     void mouseDoubleClickEvent(QMouseEvent* e) override {
-        send(e->button() == Qt::LeftButton ? WM_LBUTTONDBLCLK : 0, e);
+        send(e->button() == Qt::LeftButton ? WM_LBUTTONDOWN : 0, e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         send(e->button() == Qt::LeftButton ? WM_LBUTTONUP : 0, e);
