@@ -84,7 +84,9 @@ protected:
             st->painting_frame = true;
             SendMessage(hwnd_, WM_NCPAINT, 1, 0);
             st->painting_frame = false;
+            // The background is erased inside the frame only.
             painter.translate(frame_width, frame_width);
+            painter.setClipRect(QRect(0, 0, width() - 2 * frame_width, height() - 2 * frame_width));
             auto dc =
                 gdi::make_painter_dc(&painter, QSize(width() - 2 * frame_width, height() - 2 * frame_width));
             erased = SendMessage(hwnd_, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.get()), 0) != 0;
