@@ -33,6 +33,7 @@ enum : int {
     ID_SLIDER = 1102,
     ID_THUMB = 1103,
     ID_PICKER = 1301,
+    ID_SCREEN = 1401,
 };
 constexpr int pic_w = 240;
 constexpr int pic_h = 120;
@@ -89,6 +90,7 @@ const ui::dialog_template_registration kit_template{
          {ID_PANEL_BTN, WC_BUTTON, od, 0, u"", 0, 0, 10, 10},
          {ID_SLIDER, TRACKBAR_CLASS, WS_CHILD | WS_VISIBLE | TBS_NOTICKS, 0, u"", 0, 0, 10, 10},
          {ID_PICKER, DATETIMEPICK_CLASS, WS_CHILD | WS_VISIBLE | DTS_TIMEFORMAT, 0, u"", 0, 0, 10, 10},
+         {ID_SCREEN, WC_STATIC, WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, u"", 130, 60, 30, 20},
      }}};
 
 // A panel laid out from the skin, recording what its controls tell it.
@@ -115,6 +117,7 @@ public:
         panel_btn.SubclassDlgItem(ID_PANEL_BTN, this);
         slide.SubclassDlgItem(ID_SLIDER, this);
         picker.SubclassDlgItem(ID_PICKER, this);
+        screen.SubclassDlgItem(ID_SCREEN, this);
         skin_layout_record r{};
         for (auto [id, b] :
              {std::pair{ID_TOGGLE, &toggle}, {ID_STACKED, &stacked}, {ID_PANEL_BTN, &panel_btn}}) {
@@ -138,6 +141,10 @@ public:
         if (msg == suit::player_buttons.notify_message || msg == suit::panel_buttons.notify_message) {
             events.push_back(std::string((wp & suit::button_released) ? "release " : "press ") +
                              std::to_string(wp & 0xFFFF));
+            return 0;
+        }
+        if (msg == WM_COMMAND && LOWORD(wp) == ID_SCREEN) {
+            events.push_back(HIWORD(wp) == STN_DBLCLK ? "screen dblclk" : "screen");
             return 0;
         }
         if (msg == WM_COMMAND && (HIWORD(wp) == BN_CLICKED || HIWORD(wp) == BN_DOUBLECLICKED)) {
@@ -166,6 +173,7 @@ public:
     suit::hover_button panel_btn;
     suit::slider slide;
     suit::date_time_picker picker;
+    screen_panel screen;
     std::vector<std::string> events;
     std::vector<int> slider_clicks;
     std::vector<UINT> spin_codes;
@@ -463,6 +471,63 @@ TEST_F(Kit, Screenshot) {
     auto file = driver::grab(dlg.m_hWnd, "panel");
     mouse(WM_MOUSEMOVE, 0);
     EXPECT_TRUE(QImage(QString::fromStdString(file.string())).width() == pic_w);
+}
+
+TEST_F(Kit, PanelKeepsItsPlaceKeysAndChildren) {
+    // Esc and Enter never reach the dialog manager.
+    for (UINT key : {VK_ESCAPE, VK_RETURN}) {
+        MSG m{dlg.m_hWnd, WM_KEYDOWN, key, 0, 0, {0, 0}};
+        EXPECT_TRUE(dlg.PreTranslateMessage(&m));
+    }
+    MSG up{dlg.m_hWnd, WM_KEYUP, VK_ESCAPE, 0, 0, {0, 0}};
+    EXPECT_FALSE(dlg.PreTranslateMessage(&up));
+    EXPECT_TRUE(IsWindow(dlg.m_hWnd));
+
+    dlg.saved_rect = RECT{30, 40, 30 + 200, 40 + 100};
+    SendMessage(dlg.m_hWnd, WM_PANEL_RESTORE, 0, 0);
+    RECT rc;
+    GetWindowRect(dlg.m_hWnd, &rc);
+    EXPECT_EQ(rc.left, 30);
+    EXPECT_EQ(rc.bottom, 140);
+    dlg.move_by(5, -7);
+    GetWindowRect(dlg.m_hWnd, &rc);
+    EXPECT_EQ(rc.left, 35);
+    EXPECT_EQ(rc.top, 33);
+    EXPECT_EQ(rc.right - rc.left, 200);
+
+    struct row {
+        const char* name;
+        int focus_flag;
+        POINT at;
+        int hit;
+    };
+    for (const row& r : {row{"hit without the flag", 0, {40, 40}, 0}, row{"hit", 1, {40, 40}, 1},
+                         row{"miss", 1, {400, 40}, 0}}) {
+        SCOPED_TRACE(r.name);
+        dlg.focus_flag = r.focus_flag;
+        EXPECT_EQ(dlg.focus_if_hit(r.at), r.hit);
+    }
+
+    // Children are kept under the attaching panel's key, once.
+    panel other(IDD_KIT, nullptr);
+    CWnd first, second;
+    dlg.child_key = 3;
+    dlg.attach_child(&first);
+    dlg.attach_child(&second);
+    ASSERT_EQ(dlg.children().size(), 1u);
+    EXPECT_EQ(dlg.children().at(3), &first);
+    other.child_key = 4;
+    dlg.detach_child(&other);
+    EXPECT_EQ(dlg.children().size(), 1u);
+    other.child_key = 3;
+    dlg.detach_child(&other);
+    EXPECT_TRUE(dlg.children().empty());
+}
+
+TEST_F(Kit, ScreenPanelReportsDoubleClicks) {
+    driver::double_click_at(dlg.screen.m_hWnd, POINT{5, 5});
+    ASSERT_FALSE(dlg.events.empty());
+    EXPECT_EQ(dlg.events.back(), "screen dblclk");
 }
 
 TEST(Snap, DocksToTheOtherWindowsEdges) {
