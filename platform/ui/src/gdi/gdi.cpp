@@ -867,7 +867,6 @@ BOOL StretchBlt(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs,
         return TRUE;
     }
     if (rop == PATCOPY) {
-        QColor c;
         if (dst->brush && !dst->brush->hollow)
             p.fillRect(target, qcolor(dst->brush->color));
         return TRUE;

@@ -8,6 +8,7 @@
 
 class CSliderCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
         return CWnd::Create(TRACKBAR_CLASS, u"", style, rc, parent, id);
     }
@@ -30,6 +31,7 @@ public:
 
 class CDateTimeCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
         return CWnd::Create(DATETIMEPICK_CLASS, u"", style, rc, parent, id);
     }
@@ -46,6 +48,7 @@ public:
 
 class CToolTipCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(CWnd* parent, DWORD style = 0) {
         return CWnd::CreateEx(0, TOOLTIPS_CLASS, u"", WS_POPUP | style, RECT{0, 0, 0, 0}, parent, 0);
     }

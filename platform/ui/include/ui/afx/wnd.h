@@ -332,6 +332,7 @@ public:
 
 class CButton : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(LPCWSTR caption, DWORD style, const RECT& rc, CWnd* parent, UINT id) {
         return CWnd::Create(WC_BUTTON, caption, style, rc, parent, id);
     }
@@ -350,6 +351,7 @@ public:
 
 class CStatic : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(LPCWSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id = 0xFFFF) {
         return CWnd::Create(WC_STATIC, text, style, rc, parent, id);
     }
@@ -360,6 +362,7 @@ public:
 
 class CEdit : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
         return CWnd::Create(WC_EDIT, u"", style, rc, parent, id);
     }
@@ -382,6 +385,7 @@ public:
 
 class CComboBox : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
         return CWnd::Create(WC_COMBOBOX, u"", style, rc, parent, id);
     }
@@ -427,6 +431,7 @@ public:
 
 class CDialog : public CWnd {
 public:
+    using CWnd::Create;
     CDialog() = default;
     explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr)
         : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
