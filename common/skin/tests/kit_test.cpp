@@ -318,18 +318,21 @@ TEST_F(Kit, MouseSequencesGiveTheNotificationsAndClicks) {
 // A person's click and a press dragged off the button, through the window layer's own input.
 TEST_F(Kit, PersonsMouseReachesTheButtonsThroughTheLayer) {
     QWidget* top = ui::view_of(dlg.m_hWnd);
-    QPoint on = ui::view_of(dlg.stacked.m_hWnd)->geometry().center();
-    QPoint off(200, 110);
+    QWidget* b = ui::view_of(dlg.stacked.m_hWnd);
+    QPoint on = b->geometry().center();
+    QPoint inside = b->rect().center();
+    QPoint off(230, 50); // a bare spot of the panel
+    // Qt's test presses and releases go to the widget named, moves to the widget under the pointer.
     QTest::mouseMove(top, on);
-    QTest::mousePress(top, Qt::LeftButton, Qt::NoModifier, on);
-    QTest::mouseRelease(top, Qt::LeftButton, Qt::NoModifier, on);
+    QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, inside);
+    QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, inside);
     QTest::mouseMove(top, off);
     EXPECT_EQ(dlg.events, (std::vector<std::string>{"press 1002", "release 1002", "click 1002"}));
     dlg.events.clear();
     QTest::mouseMove(top, on);
-    QTest::mousePress(top, Qt::LeftButton, Qt::NoModifier, on);
+    QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, inside);
     QTest::mouseMove(top, off);
-    QTest::mouseRelease(top, Qt::LeftButton, Qt::NoModifier, off);
+    QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, b->mapFrom(top, off));
     EXPECT_EQ(dlg.events, (std::vector<std::string>{"press 1002", "release 1002"}));
     EXPECT_EQ(GetCapture(), nullptr);
 }

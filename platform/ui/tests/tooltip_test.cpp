@@ -4,6 +4,8 @@
 #include "ui/tooltip.h"
 
 #include <QApplication>
+#include <QTest>
+#include <QWidget>
 
 #include <string>
 
@@ -120,6 +122,21 @@ TEST_F(Tooltip, ShowsTheTextAfterItsWaitAndMovesWithItsRectangle) {
     EXPECT_EQ(tip_.GetToolCount(), 1);
     relay(button_.m_hWnd, WM_MOUSEMOVE, 3, 3);
     EXPECT_EQ(current(), u"");
+}
+
+// A tool over a whole window hears a person's mouse over that window without any relay.
+TEST_F(Tooltip, WholeWindowToolsHearTheMouseThemselves) {
+    QWidget* top = ui::view_of(dlg_);
+    QPoint on = ui::view_of(button_.m_hWnd)->geometry().center();
+    QTest::mouseMove(top, on);
+    EXPECT_EQ(current(), u"Connect");
+    QTest::mouseMove(top, QPoint(on.x() + 150, on.y() + 80));
+    QTest::mouseMove(top, on);
+    // Qt's test presses go to the widget named, where the pointer is.
+    QWidget* b = ui::view_of(button_.m_hWnd);
+    QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+    EXPECT_EQ(current(), u"");
+    QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
 }
 
 } // namespace

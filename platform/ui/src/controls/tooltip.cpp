@@ -1,7 +1,9 @@
 #include "ui/tooltip.h"
 #include "view.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QToolTip>
 
 #include <algorithm>
@@ -105,6 +107,9 @@ void text_out(TOOLINFO* ti, const std::u16string& text) {
     ti->lpszText[text.size()] = 0;
 }
 
+void watch_tools(HWND tip);
+void unwatch_tools(HWND tip);
+
 LRESULT tooltip_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
         make_control<tooltip_state>(h);
@@ -119,6 +124,8 @@ LRESULT tooltip_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             if (!ti || st->find(ti) != st->tools.end())
                 return FALSE;
             st->tools.push_back(tool{ti->uFlags, ti->hwnd, ti->uId, ti->rect, text_of(ti)});
+            if (ti->uFlags & TTF_SUBCLASS)
+                watch_tools(h);
             return TRUE;
         }
         case TTM_DELTOOL:
@@ -175,6 +182,10 @@ LRESULT tooltip_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                 return 0;
             }
             return DefWindowProc(h, msg, wp, lp);
+        case WM_NCDESTROY:
+            unwatch_tools(h);
+            st->pop();
+            return DefWindowProc(h, msg, wp, lp);
         case TTM_RELAYEVENT:
             if (lp)
                 st->relay(*reinterpret_cast<const MSG*>(lp));
@@ -182,6 +193,73 @@ LRESULT tooltip_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         default:
             return DefWindowProc(h, msg, wp, lp);
     }
+}
+
+// Tooltips whose tools ask for TTF_SUBCLASS hear those windows' mouse input without a relay.
+std::vector<HWND>& subclassing_tooltips() {
+    static std::vector<HWND> all; // UI thread only
+    return all;
+}
+
+UINT mouse_message(const QMouseEvent* e) {
+    switch (e->type()) {
+        case QEvent::MouseMove:
+            return WM_MOUSEMOVE;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+        case QEvent::MouseButtonRelease:
+            return e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP;
+        default:
+            return 0;
+    }
+}
+
+class tool_watcher final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(obj);
+        auto* me = dynamic_cast<QMouseEvent*>(e);
+        UINT msg = me ? mouse_message(me) : 0;
+        if (!w || !msg || subclassing_tooltips().empty())
+            return false;
+        HWND h = window_of(w);
+        QWidget* view = h ? view_of(h) : nullptr;
+        if (!view)
+            return false;
+        QPoint p = view->mapFromGlobal(me->globalPosition().toPoint());
+        MSG m{h, msg, key_state(me->buttons(), me->modifiers()), point_lparam(p), 0, {0, 0}};
+        std::vector<HWND> tips = subclassing_tooltips();
+        for (HWND tip : tips) {
+            auto* st = control_of<tooltip_state>(tip);
+            if (!st)
+                continue;
+            bool watched = std::any_of(st->tools.begin(), st->tools.end(), [&](const tool& t) {
+                return (t.flags & TTF_SUBCLASS) &&
+                       ((t.flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(t.id) : t.hwnd) == h;
+            });
+            if (watched)
+                st->relay(m);
+        }
+        return false;
+    }
+};
+
+void watch_tools(HWND tip) {
+    static bool installed = false;
+    if (!installed && qApp) {
+        qApp->installEventFilter(new tool_watcher(qApp)); // owned by the application object
+        installed = true;
+    }
+    auto& all = subclassing_tooltips();
+    if (std::find(all.begin(), all.end(), tip) == all.end())
+        all.push_back(tip);
+}
+
+void unwatch_tools(HWND tip) {
+    auto& all = subclassing_tooltips();
+    all.erase(std::remove(all.begin(), all.end(), tip), all.end());
 }
 
 } // namespace
