@@ -8,22 +8,25 @@
 #include <QPointer>
 
 namespace ui::detail {
-namespace {
 
 UINT mouse_message(const QMouseEvent* e) {
+    // Left, right and middle messages of one kind lie 3 apart.
+    UINT shift = e->button() == Qt::RightButton ? 3 : e->button() == Qt::MiddleButton ? 6 : 0;
     switch (e->type()) {
         case QEvent::MouseMove:
             return WM_MOUSEMOVE;
         case QEvent::MouseButtonPress:
-            return e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+            return WM_LBUTTONDOWN + shift;
         case QEvent::MouseButtonDblClick:
-            return e->button() == Qt::RightButton ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;
+            return WM_LBUTTONDBLCLK + shift;
         case QEvent::MouseButtonRelease:
-            return e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP;
+            return WM_LBUTTONUP + shift;
         default:
             return 0;
     }
 }
+
+namespace {
 
 class capture_router final : public QObject {
 public:

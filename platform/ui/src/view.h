@@ -12,6 +12,7 @@
 #include <string>
 
 class QPainter;
+class QMouseEvent;
 
 namespace ui::detail {
 
@@ -86,6 +87,8 @@ void watch_focus(QWidget* w, std::function<void(bool)> fn);
 // view the pointer has left); the UI thread's attach installs it.
 inline constexpr const char* messages_only_over_self = "durvel_messages_only_over_self";
 void install_capture_router();
+// The window message of a person's mouse event (0 for other events).
+UINT mouse_message(const QMouseEvent* e);
 
 // Registers the standard control classes once; the UI thread's attach does it.
 void register_standard_classes();

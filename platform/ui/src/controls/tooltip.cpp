@@ -201,20 +201,6 @@ std::vector<HWND>& subclassing_tooltips() {
     return all;
 }
 
-UINT mouse_message(const QMouseEvent* e) {
-    switch (e->type()) {
-        case QEvent::MouseMove:
-            return WM_MOUSEMOVE;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            return e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
-        case QEvent::MouseButtonRelease:
-            return e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP;
-        default:
-            return 0;
-    }
-}
-
 class tool_watcher final : public QObject {
 public:
     using QObject::QObject;
