@@ -101,3 +101,25 @@ TEST(SkinGen, BuildFolderHoldsTheSuitesPictures) {
 }
 
 } // namespace
+
+namespace {
+
+// The build's own skin rule: pictures first, the table last.
+TEST(SkinGen, BuildMakesSkinsFromTablesAndPictures) {
+    skin_file skin;
+    auto block = skin.load(SKIN_GEN_SAMPLE);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(skin.entry_count(), 3u);
+    EXPECT_EQ(skin.record_count(), 3u);
+    skin_layout_record r{};
+    ASSERT_EQ(skin.find_control(2001, r), 1);
+    EXPECT_EQ(r.window_x, 300);
+    EXPECT_EQ(r.height, 20);
+    const ui::picture* pic = nullptr;
+    ASSERT_EQ(skin.load_image(0, pic), 1);
+    EXPECT_EQ(pic->width(), 400);
+    ASSERT_EQ(skin.load_image(1, pic), 1);
+    EXPECT_EQ(pic->width(), 160);
+}
+
+} // namespace
