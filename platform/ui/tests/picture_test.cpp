@@ -1,4 +1,5 @@
 #include "ui/picture.h"
+#include "ui_test_util.h"
 
 #include "test_support/temp_folder.h"
 
@@ -43,19 +44,9 @@ std::vector<std::uint8_t> gif(const std::string& folder) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-struct surface {
-    surface() {
-        dc = CreateCompatibleDC(nullptr);
-        bmp = CreateBitmap(100, 60, 1, 32, nullptr);
-        old = SelectObject(dc, bmp);
-        RECT all{0, 0, 100, 60};
-        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~surface() {
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-    }
+// A white 100 x 60 surface and what a pixel of it shows.
+struct surface : ui_test::canvas {
+    surface() : canvas(100, 60) {}
     bool reddish(int x, int y) const {
         COLORREF c = GetPixel(dc, x, y);
         return GetRValue(c) > 200 && GetBValue(c) < 60;
@@ -65,9 +56,6 @@ struct surface {
         return GetBValue(c) > 200 && GetRValue(c) < 60;
     }
     bool white(int x, int y) const { return GetPixel(dc, x, y) == RGB(255, 255, 255); }
-    HDC dc;
-    HBITMAP bmp;
-    HGDIOBJ old;
 };
 
 TEST(Picture, DecodesEveryCodecByContentAndDraws) {
