@@ -11,6 +11,7 @@ void register_datetime_class();
 void register_listview_class();
 void register_treeview_class();
 void register_tooltip_class();
+void register_animate_class();
 
 void register_common_classes() {
     register_tab_class();
@@ -21,6 +22,7 @@ void register_common_classes() {
     register_listview_class();
     register_treeview_class();
     register_tooltip_class();
+    register_animate_class();
 }
 
 } // namespace ui::detail

@@ -461,9 +461,6 @@ pelsar::dvr_result zumain_dlg::show_remote_setup() {
 pelsar::dvr_result zumain_dlg::show_local_setup() {
     return std::nullopt;
 }
-pelsar::dvr_result zumain_dlg::show_archive() {
-    return std::nullopt;
-}
 pelsar::dvr_result zumain_dlg::show_live_backup() {
     return std::nullopt;
 }
@@ -474,9 +471,6 @@ pelsar::dvr_result zumain_dlg::save_snapshot() {
     return std::nullopt;
 }
 pelsar::dvr_result zumain_dlg::screen_shift() {
-    return std::nullopt;
-}
-pelsar::dvr_result zumain_dlg::show_firmware_upgrade() {
     return std::nullopt;
 }
 
