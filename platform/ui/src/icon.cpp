@@ -1,16 +1,22 @@
 #include "ui/icon.h"
 
+#include "ui/desktop.h"
+
 #include "icon_internal.h"
 
 #include "ui/afx/module_state.h"
 #include "win/module.h"
 
 #include <QImage>
+#include <QImageReader>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // An icon handle points at its picture; registered icons live as long as the process.
 struct HICON__ {
@@ -26,6 +32,35 @@ using icon_key = std::pair<UINT, HMODULE>;
 std::map<icon_key, std::unique_ptr<HICON__>>& icons() {
     static std::map<icon_key, std::unique_ptr<HICON__>> m;
     return m;
+}
+
+// Icons loaded from files, until DestroyIcon.
+std::vector<std::unique_ptr<HICON__>>& file_icons() {
+    static std::vector<std::unique_ptr<HICON__>> list;
+    return list;
+}
+
+// The picture of the file nearest to the size asked (the first for 0 x 0).
+QImage read_icon_file(const QString& file, int cx, int cy) {
+    QImageReader reader(file);
+    QImage best;
+    const int count = std::max(reader.imageCount(), 1);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i))
+            break;
+        QImage picture = reader.read();
+        if (picture.isNull())
+            continue;
+        if (best.isNull() || (cx > 0 && cy > 0 &&
+                              std::abs(picture.width() - cx) + std::abs(picture.height() - cy) <
+                                  std::abs(best.width() - cx) + std::abs(best.height() - cy)))
+            best = picture;
+        if (cx <= 0 || cy <= 0)
+            break;
+    }
+    if (!best.isNull() && cx > 0 && cy > 0 && best.size() != QSize(cx, cy))
+        best = best.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return best.convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
@@ -44,6 +79,10 @@ namespace detail {
 QImage icon_image(HICON icon) {
     std::lock_guard lk(g_icons_mutex);
     for (const auto& [id, held] : icons()) {
+        if (held.get() == icon)
+            return held->image;
+    }
+    for (const auto& held : file_icons()) {
         if (held.get() == icon)
             return held->image;
     }
@@ -66,4 +105,28 @@ HICON LoadIcon(HINSTANCE instance, LPCWSTR lpIconName) {
             it = all.end();
     }
     return it == all.end() || it->second->image.isNull() ? nullptr : it->second.get();
+}
+
+void* LoadImage(HINSTANCE, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
+    if (type != IMAGE_ICON || !(flags & LR_LOADFROMFILE) || !name)
+        return nullptr;
+    QImage picture = read_icon_file(QString::fromUtf16(name), cx, cy);
+    if (picture.isNull())
+        return nullptr;
+    auto icon = std::make_unique<HICON__>();
+    icon->image = std::move(picture);
+    std::lock_guard lk(g_icons_mutex);
+    file_icons().push_back(std::move(icon));
+    return file_icons().back().get();
+}
+
+BOOL DestroyIcon(HICON icon) {
+    std::lock_guard lk(g_icons_mutex);
+    auto& list = file_icons();
+    const auto it =
+        std::find_if(list.begin(), list.end(), [icon](const auto& held) { return held.get() == icon; });
+    if (it == list.end())
+        return FALSE; // icons by id are shared and live as long as the process
+    list.erase(it);
+    return TRUE;
 }

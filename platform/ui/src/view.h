@@ -46,6 +46,7 @@ public:
     // Set while the paint cycle draws the window's frame (WM_NCPAINT): GetWindowDC draws there.
     bool painting_frame = false;
     void* font = nullptr; // HFONT set by WM_SETFONT
+    void* icons[2] = {};  // HICONs set by WM_SETICON, small and big
 
 private:
     QPointer<QWidget> widget_;

@@ -1,5 +1,8 @@
 #include "view.h"
 
+#include "desktop_internal.h"
+#include "icon_internal.h"
+
 #include "gdi_internal.h"
 #include "ui/dialog.h"
 #include "ui/gdi.h"
@@ -7,6 +10,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QIcon>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -125,6 +130,7 @@ private:
 
 POINT g_cursor{0, 0};
 bool g_cursor_known = false;
+QPoint g_pointer; // the same in the display's coordinates
 
 // Keys a person presses reach pre-translation (PreTranslateMessage, the dialog manager) before the
 // focused control sees them; where the mouse last was is kept, in the layer's screen coordinates,
@@ -144,10 +150,14 @@ public:
         if (!w)
             return false;
         auto* ke = static_cast<QKeyEvent*>(e);
-        // An ignored key travels up to the parent widgets with the same event; route it once.
-        if (ke == last_ && last_receiver_ && w->isAncestorOf(last_receiver_))
+        // An ignored key travels up to the parent widgets with the same event; route it once. The
+        // event's address alone does not tell: the next event may be made at the same address.
+        if (ke == last_ && e->type() == last_type_ && ke->key() == last_key_ && last_receiver_ &&
+            w->isAncestorOf(last_receiver_))
             return false;
         last_ = ke;
+        last_type_ = e->type();
+        last_key_ = ke->key();
         last_receiver_ = w;
         HWND hwnd = window_of(w);
         if (!hwnd)
@@ -157,6 +167,7 @@ public:
 
 private:
     static void note_cursor(QWidget* w, QMouseEvent* me) {
+        g_pointer = me->globalPosition().toPoint();
         HWND hwnd = w ? window_of(w) : nullptr;
         QWidget* view = hwnd ? view_of(hwnd) : nullptr;
         if (!view)
@@ -169,6 +180,8 @@ private:
     }
 
     const QKeyEvent* last_ = nullptr;
+    QEvent::Type last_type_ = QEvent::None;
+    int last_key_ = 0;
     QPointer<QWidget> last_receiver_;
 };
 
@@ -277,6 +290,31 @@ LRESULT ui_default_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_GETFONT:
             if (auto* st = state_of(h))
                 return reinterpret_cast<LRESULT>(st->font);
+            return 0;
+        case WM_NCLBUTTONDOWN:
+            if (wp == HTCAPTION)
+                SendMessage(h, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lp);
+            return 0;
+        case WM_SYSCOMMAND:
+            if ((wp & 0xFFF0) == SC_MOVE)
+                run_move_loop(h);
+            return 0;
+        case WM_SETICON:
+            if (auto* st = state_of(h); st && (wp == ICON_SMALL || wp == ICON_BIG)) {
+                void* previous = st->icons[wp];
+                st->icons[wp] = reinterpret_cast<void*>(lp);
+                // The view shows the big icon, or the small one when there is no big one.
+                if (QWidget* v = st->widget(); v && v->isWindow()) {
+                    const QImage picture = icon_image(static_cast<HICON>(
+                        st->icons[ICON_BIG] ? st->icons[ICON_BIG] : st->icons[ICON_SMALL]));
+                    v->setWindowIcon(picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
+                }
+                return reinterpret_cast<LRESULT>(previous);
+            }
+            return 0;
+        case WM_GETICON:
+            if (auto* st = state_of(h); st && (wp == ICON_SMALL || wp == ICON_BIG))
+                return reinterpret_cast<LRESULT>(st->icons[wp]);
             return 0;
         case WM_ERASEBKGND: {
             WNDCLASS wc{};
@@ -467,6 +505,10 @@ bool route_key(HWND hwnd, int qt_key, bool down, Qt::KeyboardModifiers) {
     return pretranslate(&m);
 }
 
+QPoint last_pointer() {
+    return g_pointer;
+}
+
 } // namespace ui::detail
 
 using namespace ui::detail;
@@ -573,6 +615,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
         if (!show) {
             w->hide();
         } else if (w->isWindow()) {
+            ui::detail::note_top_level_shown(hWnd);
             if (nCmdShow == SW_SHOWMAXIMIZED)
                 w->showMaximized();
             else if (nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED)
@@ -636,6 +679,14 @@ BOOL IsWindowEnabled(HWND hWnd) {
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
     if (!IsWindow(hWnd))
         return FALSE;
+    WINDOWPOS pos{hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags};
+    ui::detail::send_pos_changing(pos);
+    hWndInsertAfter = pos.hwndInsertAfter;
+    X = pos.x;
+    Y = pos.y;
+    cx = pos.cx;
+    cy = pos.cy;
+    uFlags = pos.flags;
     RECT old = win::window_rect(hWnd);
     RECT rc = old;
     if (!(uFlags & SWP_NOMOVE)) {
@@ -887,14 +938,12 @@ BOOL CheckRadioButton(HWND hDlg, int first, int last, int check) {
 }
 
 int GetSystemMetrics(int nIndex) {
+    if (int value = 0; ui::detail::desktop_metric(nIndex, &value))
+        return value;
     switch (nIndex) {
         case SM_CXVSCROLL:
         case SM_CYHSCROLL:
             return 17;
-        case SM_CXSCREEN:
-            return 1920;
-        case SM_CYSCREEN:
-            return 1080;
         default:
             return 0;
     }

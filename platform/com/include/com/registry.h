@@ -3,6 +3,8 @@
 // user ($XDG_CONFIG_HOME/durvel/registry, else ~/.config/durvel/registry). The environment
 // variable DURVEL_REGISTRY, or set_registry_path, names another file (tests use their own).
 
+#include "com/types.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -58,6 +60,18 @@ void set_registry_path(std::string path);
 // the file cannot be read or written or `change` answers false (nothing is written then).
 template <class F> bool update_registry(F change);
 bool update_registry_with(bool (*change)(registry&, void*), void* context);
+
+// The keys of an in-process ActiveX control class: its versioned and version-independent ProgIDs
+// and its class key (server path, apartment threading, control flags, application id, type library).
+struct control_class_keys {
+    const GUID& clsid;
+    const char* prog_id; // without the version
+    const char* friendly_name;
+    const GUID& app_id;
+    const GUID& lib_id;
+};
+void write_control_class(registry& r, const control_class_keys& c, const std::string& module_path);
+void remove_control_class(registry& r, const control_class_keys& c);
 
 template <class F> bool update_registry(F change) {
     return update_registry_with([](registry& r, void* c) { return (*static_cast<F*>(c))(r); }, &change);

@@ -54,41 +54,18 @@ bool register_all(com::registry& r) {
         return false;
     r.set_value(root_key("AppID\\" + app_id), "", "zuremote");
     r.set_value(root_key("AppID\\zuremote.DLL"), "AppID", app_id);
-    for (const auto& c : coclasses) {
-        const std::string clsid = com::guid_to_string(c.clsid);
-        const std::string versioned = std::string(c.prog_id) + ".1";
-        r.set_value(root_key(versioned), "", c.friendly_name);
-        r.set_value(root_key(versioned + "\\CLSID"), "", clsid);
-        r.set_value(root_key(c.prog_id), "", c.friendly_name);
-        r.set_value(root_key(std::string(c.prog_id) + "\\CLSID"), "", clsid);
-        r.set_value(root_key(std::string(c.prog_id) + "\\CurVer"), "", versioned);
-        // The class key is made fresh, so nothing of an older registration stays.
-        const std::string key = root_key("CLSID\\" + clsid);
-        r.delete_tree(key);
-        r.set_value(key, "", c.friendly_name);
-        r.set_value(key, "AppID", app_id);
-        r.set_value(key + "\\ProgID", "", versioned);
-        r.set_value(key + "\\VersionIndependentProgID", "", c.prog_id);
-        r.set_value(key + "\\InprocServer32", "", path);
-        r.set_value(key + "\\InprocServer32", "ThreadingModel", "apartment");
-        r.create_key(key + "\\Control");
-        r.set_value(key + "\\ToolboxBitmap32", "", path + ", 1");
-        r.set_value(key + "\\MiscStatus", "", "0");
-        r.set_value(key + "\\MiscStatus\\1", "", "131473");
-        r.set_value(key + "\\TypeLib", "", lib_id);
-        r.set_value(key + "\\Version", "", "1.0");
-    }
+    for (const auto& c : coclasses)
+        com::write_control_class(r, {c.clsid, c.prog_id, c.friendly_name, APPID_zuremote, LIBID_zuremoteLib},
+                                 path);
     r.set_value(root_key("TypeLib\\" + lib_id + "\\1.0"), "", "zuremoteLib");
     r.set_value(root_key("TypeLib\\" + lib_id + "\\1.0\\0\\linux"), "", path);
     return true;
 }
 
 bool unregister_all(com::registry& r) {
-    for (const auto& c : coclasses) {
-        r.delete_tree(root_key(std::string(c.prog_id) + ".1"));
-        r.delete_tree(root_key(c.prog_id));
-        r.delete_tree(root_key("CLSID\\" + com::guid_to_string(c.clsid)));
-    }
+    for (const auto& c : coclasses)
+        com::remove_control_class(r,
+                                  {c.clsid, c.prog_id, c.friendly_name, APPID_zuremote, LIBID_zuremoteLib});
     r.delete_tree(root_key("TypeLib\\" + com::guid_to_string(LIBID_zuremoteLib)));
     r.delete_tree(root_key("AppID\\" + com::guid_to_string(APPID_zuremote)));
     r.delete_tree(root_key("AppID\\zuremote.DLL"));

@@ -1,0 +1,76 @@
+#include "container_app.h"
+
+#include "container_dlg.h"
+
+#include "sarnex/ids.h"
+
+#include "com/host.h"
+#include "win/error.h"
+#include "config/module_folder.h"
+#include "win/handle.h"
+#include "win/sync.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// SIGTERM, SIGINT and SIGHUP end the dialog as the control's quit does: the handler only writes to
+// a pipe whose reading end the UI thread watches.
+int g_signal_pipe[2] = {-1, -1};
+
+void on_signal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
+}
+
+bool watch_signals() {
+    if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(s, &action, nullptr);
+    return true;
+}
+
+} // namespace
+
+BOOL CContainerApp::InitInstance() {
+    HANDLE lock = CreateMutex(nullptr, TRUE, container_mutex_name);
+    if (lock && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(lock);
+        return FALSE; // another instance of this user runs: end at once, silently
+    }
+    if (lock)
+        ReleaseMutex(lock); // the handle stays open for the life of the process
+    else
+        std::fprintf(stderr, "Durvel: no single-instance lock could be made; starting anyway\n");
+
+    com::register_control_class(app::CLSID_sarnex);
+    program_folder_ = config::module_folder_of(reinterpret_cast<const void*>(&container_mutex_name));
+
+    CContainerDlg dlg(program_folder_);
+    m_pMainWnd = &dlg;
+    std::unique_ptr<QSocketNotifier> signal_watch;
+    if (watch_signals()) {
+        signal_watch = std::make_unique<QSocketNotifier>(g_signal_pipe[0], QSocketNotifier::Read);
+        QObject::connect(signal_watch.get(), &QSocketNotifier::activated, [&dlg] {
+            char buffer[16];
+            while (::read(g_signal_pipe[0], buffer, sizeof buffer) > 0) {
+            }
+            if (dlg.GetSafeHwnd())
+                dlg.finish();
+        });
+    }
+    const INT_PTR result = dlg.DoModal();
+    m_pMainWnd = nullptr;
+    exit_code_ = result == IDOK ? 0 : 1;
+    return FALSE;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The container program's application object: one instance per user, the control's window class,
+// the program folder, and the dialog run until the control quits or a signal asks to end.
+
+#include "ui/afx/wnd.h"
+
+#include <string>
+
+class CContainerApp : public CWinApp {
+public:
+    BOOL InitInstance() override;
+    // The process's exit status once InitInstance returned.
+    int exit_code() const { return exit_code_; }
+    const std::string& program_folder() const { return program_folder_; }
+
+private:
+    int exit_code_ = 0;
+    std::string program_folder_;
+};
+
+// The name of the per-user lock that keeps a second instance from starting.
+inline constexpr const char* container_mutex_name = "Durvel64U";

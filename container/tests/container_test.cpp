@@ -1,0 +1,203 @@
+#include "container_dlg.h"
+
+#include "sarnex/ids.h"
+#include "test_support/pump.h"
+#include "test_support/temp_folder.h"
+
+#include "com/host.h"
+#include "com/registry.h"
+#include "ui/desktop.h"
+#include "ui/testing/driver.h"
+#include "ui/window.h"
+
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fstream>
+
+namespace {
+
+using log_fn = std::vector<std::string>* (*)();
+using fire_fn = bool (*)(DISPID, const std::vector<LONG>*);
+
+const std::string clsid_key =
+    std::string(com::classes_root) + "\\CLSID\\" + com::guid_to_string(app::CLSID_sarnex);
+
+// The container's dialog over a recording control registered under the application control's CLSID.
+class container_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        com::set_registry_path(folder_.path() + "/registry");
+        ASSERT_TRUE(com::update_registry([](com::registry& r) {
+            r.set_value(clsid_key + "\\InprocServer32", "", RECORDING_CONTROL);
+            return true;
+        }));
+        module_ = ::dlopen(RECORDING_CONTROL, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module_, nullptr) << ::dlerror();
+        log_ = reinterpret_cast<log_fn>(::dlsym(module_, "recording_control_log"))();
+        fire_ = reinterpret_cast<fire_fn>(::dlsym(module_, "recording_control_fire"));
+        log_->clear();
+        ASSERT_TRUE(com::register_control_class(app::CLSID_sarnex));
+        folder_.put("config.ini", "[FILENAME]\nDURV_FILENAME=Night desk\n");
+        QImage icon(32, 32, QImage::Format_ARGB32);
+        icon.fill(Qt::darkBlue);
+        ASSERT_TRUE(icon.save(QString::fromStdString(folder_ / "durv.ico"), "ICO"));
+    }
+    void TearDown() override {
+        ui::set_monitors({});
+        com::set_registry_path({});
+    }
+    void fire(DISPID id, std::vector<LONG> args = {}) { ASSERT_TRUE(fire_(id, &args)); }
+    std::vector<std::string> calls_of(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const auto& line : *log_)
+            if (line.rfind(prefix, 0) == 0)
+                found.push_back(line);
+        return found;
+    }
+    // Runs the dialog modally with `script` inside its loop; answers its result.
+    INT_PTR run(std::function<void(CContainerDlg&, HWND)> script) {
+        CContainerDlg dlg(folder_.path() + "/");
+        driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND h) { script(dlg, h); });
+        return dlg.DoModal();
+    }
+
+    test_support::temp_folder folder_{"durvel_dlg"};
+    ui::testing::driver driver_;
+    void* module_ = nullptr; // stays loaded for the process
+    std::vector<std::string>* log_ = nullptr;
+    fire_fn fire_ = nullptr;
+};
+
+TEST_F(container_test, StartsTheControlInOrderAndEndsOnlyByItsQuit) {
+    const INT_PTR result = run([&](CContainerDlg&, HWND dlg) {
+        char cwd[4096] = {};
+        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+        EXPECT_EQ(*log_, (std::vector<std::string>{
+                             "put 1000 0",
+                             "put 1001 '.\\durv.skn'",
+                             "put 1002 'Ostrel.exe'",
+                             "call 2000 null",
+                             "put 1001 '" + std::string(cwd) + "/durv.skn'",
+                         }));
+        RECT r{};
+        GetWindowRect(dlg, &r);
+        EXPECT_EQ(r.left, 0);
+        EXPECT_EQ(r.top, 0);
+        EXPECT_EQ(r.right, 800);
+        EXPECT_EQ(r.bottom, 600);
+        GetWindowRect(GetDlgItem(dlg, IDC_SARNEX), &r);
+        EXPECT_EQ(r.right - r.left, 800) << "the control fills the window";
+        EXPECT_EQ(ui::testing::driver::text(dlg), u"Night desk");
+        EXPECT_NE(SendMessage(dlg, WM_GETICON, ICON_BIG, 0), 0);
+        EXPECT_EQ(SendMessage(dlg, WM_GETICON, ICON_BIG, 0), SendMessage(dlg, WM_GETICON, ICON_SMALL, 0));
+
+        log_->clear();
+        for (int key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space})
+            ui::testing::driver::press_key(dlg, key);
+        EXPECT_EQ(*log_, (std::vector<std::string>{"call 2003 0 0 13 0", "call 2003 0 0 27 0",
+                                                   "call 2003 0 0 32 0"}));
+        SendMessage(dlg, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(IsWindowVisible(dlg)) << "the close command does nothing";
+        ui::testing::driver::grab(dlg, "CContainerDlg");
+        log_->clear();
+        fire(app::dispid_dvrOnFinish);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(*log_, std::vector<std::string>{"call 2001 &long"}) << "the window's end stops the control";
+}
+
+TEST_F(container_test, SnapsToTheEdgesOfTheMaximisedArea) {
+    // The work area is what a maximised window fills: the panel at the bottom is left out.
+    ui::set_monitors({{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}}});
+    run([&](CContainerDlg& c, HWND dlg) {
+        struct row {
+            int x, y, left, top;
+        };
+        const row rows[] = {
+            {5, 200, 0, 200},       {-10, 200, 0, 200},     {11, 200, 11, 200},     {-11, 200, -11, 200},
+            {1129, 200, 1120, 200}, {1110, 200, 1120, 200}, {1109, 200, 1109, 200}, {1131, 200, 1131, 200},
+            {300, 9, 300, 0},       {300, -10, 300, 0},     {300, 11, 300, 11},     {300, 449, 300, 440},
+            {300, 430, 300, 440},   {300, 429, 300, 429},   {300, 451, 300, 451},   {3, 445, 0, 440},
+        };
+        for (const row& r : rows) {
+            SCOPED_TRACE(testing::Message() << r.x << "," << r.y);
+            SetWindowPos(dlg, nullptr, r.x, r.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            RECT now{};
+            GetWindowRect(dlg, &now);
+            EXPECT_EQ(now.left, r.left);
+            EXPECT_EQ(now.top, r.top);
+            EXPECT_EQ(now.right - now.left, 800);
+        }
+        c.finish();
+    });
+}
+
+TEST_F(container_test, DragsByTheControlsMouseEventsOutsideFullScreen) {
+    run([&](CContainerDlg& c, HWND dlg) {
+        SetWindowPos(dlg, nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        QWindow* window = ui::view_of(dlg)->windowHandle();
+        ASSERT_NE(window, nullptr);
+        const QPoint start = window->mapToGlobal(QPoint(50, 40));
+        auto move_to = [window](QPoint global) { QTest::mouseMove(window, global - window->position()); };
+
+        log_->clear();
+        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(50, 40));
+        fire(app::dispid_dvrOnMouseEvent, {0x0201, 1, 0x00280032});
+        QTimer::singleShot(0, [&] {
+            move_to(start + QPoint(30, 20));
+            move_to(start + QPoint(200, 5));
+            QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(200, 5) - window->position());
+        });
+        test_support::pump_messages(); // the posted caption press runs the move loop
+        RECT r{};
+        GetWindowRect(dlg, &r);
+        EXPECT_EQ(r.left, 300);
+        EXPECT_EQ(r.top, 105);
+        EXPECT_EQ(calls_of("call 2016"),
+                  (std::vector<std::string>{"call 2016 130 930 120 720", "call 2016 300 1100 105 705"}))
+            << "each step reports left, right, top, bottom";
+
+        // In full screen a mouse event starts no drag and size changes get no default processing.
+        fire(app::dispid_dvrOnChangeMode, {1025, 2, 0});
+        EXPECT_TRUE(c.full_screen());
+        log_->clear();
+        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(50, 40));
+        fire(app::dispid_dvrOnMouseEvent, {0x0201, 1, 0});
+        test_support::pump_messages();
+        QTest::mouseMove(window, QPoint(90, 90));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(90, 90));
+        GetWindowRect(dlg, &r);
+        EXPECT_EQ(r.left, 300);
+        EXPECT_TRUE(calls_of("call 2016").empty());
+        fire(app::dispid_dvrOnChangeMode, {1025, 0, 0});
+        EXPECT_FALSE(c.full_screen());
+        c.finish();
+    });
+}
+
+TEST(container_snap, EdgeSnappingAsATable) {
+    struct row {
+        POINT in;
+        POINT out;
+    };
+    const SIZE window{800, 600}, screen{1920, 1080};
+    const row rows[] = {
+        {{10, 10}, {0, 0}},         {{-10, -10}, {0, 0}},       {{11, 11}, {11, 11}},
+        {{1130, 490}, {1120, 480}}, {{1110, 470}, {1120, 480}}, {{1131, 491}, {1131, 491}},
+        {{1109, 469}, {1109, 469}}, {{500, 300}, {500, 300}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.in.x << "," << r.in.y);
+        const POINT p = snap_to_screen(r.in, window, screen);
+        EXPECT_EQ(p.x, r.out.x);
+        EXPECT_EQ(p.y, r.out.y);
+    }
+}
+
+} // namespace

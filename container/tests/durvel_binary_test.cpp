@@ -1,0 +1,103 @@
+// The program itself, offscreen, as a person starts it: one instance per user, ended by a signal
+// exactly as by the control's quit, with a picture of its window.
+#include "test_support/temp_folder.h"
+#include "test_support/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class durvel_program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The registry and the single-instance lock of this test only.
+        ASSERT_EQ(run_and_wait({REGSVR, SARNEX_MODULE}), 0);
+    }
+    void TearDown() override {
+        for (pid_t pid : started_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    std::vector<std::string> environment() const {
+        return {"DURVEL_REGISTRY=" + folder_ / "registry", "XDG_RUNTIME_DIR=" + folder_.path(),
+                "QT_QPA_PLATFORM=offscreen", "DURVEL_TRACE=1"};
+    }
+    pid_t start(std::vector<std::string> argv, std::vector<std::string> extra_env,
+                const std::string& err_file) {
+        std::vector<std::string> env = environment();
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (const auto& e : env)
+                ::putenv(const_cast<char*>(e.c_str()));
+            if (!err_file.empty())
+                std::freopen(err_file.c_str(), "w", stderr);
+            std::freopen("/dev/null", "w", stdout);
+            std::vector<char*> args;
+            for (auto& a : argv)
+                args.push_back(a.data());
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        started_.push_back(pid);
+        return pid;
+    }
+    int wait_for(pid_t pid) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        std::erase(started_, pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    int run_and_wait(std::vector<std::string> argv, std::vector<std::string> extra_env = {},
+                     const std::string& err_file = "") {
+        return wait_for(start(std::move(argv), std::move(extra_env), err_file));
+    }
+    std::string read(const std::string& file) const {
+        std::ifstream in(file);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    test_support::temp_folder folder_{"durvel_run"};
+    std::vector<pid_t> started_;
+};
+
+TEST_F(durvel_program, RunsOncePerUserEndsOnSigtermAndShowsItsWindow) {
+    const std::string picture = folder_ / "durvel.png";
+    const pid_t first = start({DURVEL}, {"DURVEL_SCREENSHOT=" + picture}, folder_ / "first.err");
+    ASSERT_TRUE(test_support::wait_until([&] { return std::filesystem::exists(picture); }))
+        << read(folder_ / "first.err");
+
+    const std::string second_picture = folder_ / "second.png";
+    EXPECT_EQ(run_and_wait({DURVEL}, {"DURVEL_SCREENSHOT=" + second_picture}), 0);
+    EXPECT_FALSE(std::filesystem::exists(second_picture)) << "a second start shows no window";
+
+    ASSERT_EQ(::kill(first, SIGTERM), 0);
+    EXPECT_EQ(wait_for(first), 0);
+    const std::string trace = read(folder_ / "first.err");
+    EXPECT_NE(trace.find("[BEGIN] dvrStop"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("[END] dvrStop"), std::string::npos) << trace;
+
+    std::filesystem::create_directories(SCREENSHOT_DIR);
+    std::filesystem::copy_file(picture, std::string(SCREENSHOT_DIR) + "/Durvel.png",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(durvel_program, WithoutARegisteredControlItSaysSoAndFails) {
+    ASSERT_EQ(run_and_wait({REGSVR, "-u", SARNEX_MODULE}), 0);
+    const std::string err = folder_ / "missing.err";
+    EXPECT_NE(run_and_wait({DURVEL}, {}, err), 0);
+    EXPECT_NE(read(err).find("cannot be made"), std::string::npos) << read(err);
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// The window layer's hooks into the desktop pieces (desktop.cpp).
+
+#include "ui/desktop.h"
+
+#include <QPoint>
+
+namespace ui::detail {
+
+// GetSystemMetrics for the values the desktop decides; false when `index` is not one of them.
+bool desktop_metric(int index, int* value);
+// Sends WM_WINDOWPOSCHANGING for a SetWindowPos call and takes back what the window changed.
+void send_pos_changing(WINDOWPOS& pos);
+// The move loop of a caption press: the window follows the pointer until the left button is up.
+void run_move_loop(HWND hwnd);
+// A top-level window was shown: the first one is grabbed when DURVEL_SCREENSHOT asks for it.
+void note_top_level_shown(HWND hwnd);
+// Where the pointer was at the last mouse event, in the display's coordinates.
+QPoint last_pointer();
+
+} // namespace ui::detail

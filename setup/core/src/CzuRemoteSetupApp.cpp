@@ -1,0 +1,55 @@
+#include "setup/CzuRemoteSetupApp.h"
+
+#include "win/strconv.h"
+
+namespace {
+
+// Constructed when the library is loaded, so it is this module's application object.
+CzuRemoteSetupApp theApp;
+
+} // namespace
+
+CzuRemoteSetupApp& theSetupApp() {
+    return theApp;
+}
+
+CzuRemoteSetupApp::CzuRemoteSetupApp() = default;
+
+CzuRemoteSetupApp::~CzuRemoteSetupApp() = default;
+
+BOOL CzuRemoteSetupApp::InitInstance() {
+    return CWinApp::InitInstance();
+}
+
+bool CzuRemoteSetupApp::LoadLanguageTable(const std::u16string& folder, int /*companyCode*/, int languageCode,
+                                          lang::language_table& table) {
+    lang::load_options options;
+    options.max_line_bytes = 2047;
+    return lang::load_language_table(win::u16_to_utf8(folder), static_cast<WORD>(languageCode), table,
+                                     options);
+}
+
+bool CzuRemoteSetupApp::Open(const std::u16string& languageFolder, int company, int language, HWND notify) {
+    currentDialog = nullptr;
+    notifyWindow = notify;
+    companyCode = company;
+    languageCode = language;
+    folder = languageFolder;
+    opened = true;
+    texts.clear();
+    return LoadLanguageTable(folder, companyCode, languageCode, texts);
+}
+
+bool CzuRemoteSetupApp::SetLanguageCode(int language) {
+    languageCode = language;
+    texts.clear();
+    return LoadLanguageTable(folder, companyCode, languageCode, texts);
+}
+
+CString CzuRemoteSetupApp::GetText(int id) {
+    return CString(texts.text(id));
+}
+
+CString CzuRemoteSetupApp::FormatText(int id, int value) {
+    return CString(lang::format_text(texts.text(id), {value}));
+}

@@ -1,0 +1,604 @@
+// The show calls as a person meets them: which dialog opens, what it was handed and in which order,
+// what its end means for the caller; closing from the caller's timer; the fetch, show and store
+// sequence over a recording SDK double.
+#include "setup/setup_dispatch.h"
+
+#include "morvex.h"
+#include "notify_window.h"
+#include "qx/zuRSetupQXRecordMainDlg.h"
+#include "qx/zuRSetupQXSystemMainDlg.h"
+#include "setup/CzuRemoteSetupApp.h"
+#include "setup/family_main_stand_in.h"
+#include "setup/firmware_flags.h"
+#include "setup/zuRSetupSelectDlg.h"
+#include "ui/testing/driver.h"
+#include "vka/zuRSetupVKAMainDlg.h"
+#include "vka/zuRSetupVKARecordMainDlg.h"
+#include "vkb/zuRSetupVKBMainDlg.h"
+#include "vkd/zuRSetupVKDMainDlg.h"
+#include "zel_orb/zuRSetupZELMainDlg.h"
+#include "win/strconv.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/qnamespace.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using ui::testing::driver;
+using call = family_main_stand_in::call;
+using fenrix_test::notify_window;
+
+namespace {
+
+constexpr INT_PTR PICTURE = 0x5A5A1234;
+constexpr int VERSION = 0x0203;
+
+// A firmware text whose field 4 starts with '1', field 6 with '1' and field 7 with '3'.
+struct firmware {
+    char text[STP_FIRMWARE_TEXT] = {};
+    explicit firmware(const char* s) { std::strncpy(text, s, sizeof(text)); }
+};
+
+INT_PTR ptr(const void* p) {
+    return reinterpret_cast<INT_PTR>(p);
+}
+
+family_main_stand_in* stand_in(HWND h) {
+    return dynamic_cast<family_main_stand_in*>(CWnd::FromHandlePermanent(h));
+}
+
+void pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&m);
+}
+
+// What a family dialog showed and was handed, taken inside its loop.
+struct seen_dialog {
+    UINT id = 0;
+    std::vector<call> calls;
+    std::vector<char> firmware;
+    firmware_flags flags;
+    std::u16string hex;
+    std::u16string caption;
+    CWnd* current = nullptr;
+    CWnd* self = nullptr;
+};
+
+seen_dialog look_at(HWND h, UINT id) {
+    seen_dialog s;
+    s.id = id;
+    family_main_stand_in* d = stand_in(h);
+    EXPECT_NE(d, nullptr);
+    if (d != nullptr) {
+        s.calls = d->calls();
+        s.firmware.assign(d->firmwareText(), d->firmwareText() + STP_FIRMWARE_TEXT);
+        s.flags = d->flags();
+    }
+    s.hex = driver::text(driver::control(h, family_main_stand_in::IDC_RECORD_HEX));
+    s.caption = driver::text(h);
+    s.current = CurrentDialog();
+    s.self = CWnd::FromHandlePermanent(h);
+    return s;
+}
+
+class ShowCalls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(theSetupApp().Open(win::utf8_to_u16(MORVEX_LANG_FOLDER), 0, 2, notify.hwnd()));
+    }
+    void TearDown() override { pump(); }
+
+    // Answers a family dialog: OK or Cancel after noting what it showed and saving its picture.
+    void answer(UINT id, int button, const std::string& picture = {}, const std::u16string& hex = {}) {
+        d.on_dialog(id, [this, id, button, picture, hex](HWND h) {
+            seen = look_at(h, id);
+            if (!hex.empty())
+                driver::replace_text(driver::control(h, family_main_stand_in::IDC_RECORD_HEX), hex);
+            if (!picture.empty())
+                driver::grab(h, picture);
+            driver::click(driver::control(h, button));
+        });
+    }
+    // Chooses in Setup Select.
+    void choose(int button) {
+        d.on_dialog(IDD_SETUP_SELECT, [this, button](HWND h) {
+            select_current = CurrentDialog();
+            select_caption = driver::text(h);
+            driver::grab(h, "zuRSetupSelectDlg");
+            driver::click(driver::control(h, button));
+        });
+    }
+
+    notify_window notify;
+    driver d;
+    seen_dialog seen;
+    CWnd* select_current = nullptr;
+    std::u16string select_caption;
+    firmware fw{"VKB16.2.0.1.1.0.1.3"};
+};
+
+std::vector<BYTE> record_of(std::size_t size) {
+    std::vector<BYTE> r(size);
+    for (std::size_t i = 0; i < size; ++i)
+        r[i] = static_cast<BYTE>(i * 7 + 3);
+    return r;
+}
+
+} // namespace
+
+TEST_F(ShowCalls, NothingShowsBeforeTheLibraryIsOpened) {
+    theSetupApp().opened = false;
+    std::vector<BYTE> r = record_of(STP_RECORD_VKA);
+    for (auto show :
+         {ShowSetupQX, ShowSetupVKA1648, ShowSetupVKD, ShowSetupVKB16, ShowSetupVKB8, ShowSetupZEL4}) {
+        EXPECT_EQ(show(r.data(), 10, 0, fw.text, PICTURE), STP_NOT_OPENED);
+        EXPECT_EQ(show(r.data(), 10, 0, fw.text, PICTURE), STP_NOT_OPENED);
+    }
+    EXPECT_TRUE(ui::modal_stack().empty());
+    EXPECT_EQ(CurrentDialog(), nullptr);
+}
+
+TEST_F(ShowCalls, ANullRecordShowsNothing) {
+    for (auto show :
+         {ShowSetupQX, ShowSetupVKA1648, ShowSetupVKD, ShowSetupVKB16, ShowSetupVKB8, ShowSetupZEL4})
+        EXPECT_EQ(show(nullptr, 10, 0, fw.text, PICTURE), STP_CANCEL);
+}
+
+// The remote-setup families: the setters in their order and with the caller's arguments.
+TEST_F(ShowCalls, RemoteSetupDialogsAreHandedTheCallersValues) {
+    struct family_case {
+        const char* name;
+        int (*show)(BYTE*, int, int, const char*, INT_PTR);
+        UINT id;
+        std::size_t size;
+        int model;
+        const char* record_setter;
+    };
+    const family_case cases[] = {
+        {"zuRSetupVKDMainDlg", ShowSetupVKD, IDD_VKD_MAIN, STP_RECORD_VKD, 23, "setRecord"},
+        {"zuRSetupZELMainDlg", ShowSetupZEL4, IDD_ZEL_MAIN, STP_RECORD_ZEL4, 3, "setRecord"},
+        {"zuRSetupVKBMainDlg", ShowSetupVKB16, IDD_VKB_MAIN, STP_RECORD_VKB16, 5, "setRecord16"},
+        {"zuRSetupVKBMainDlg_8", ShowSetupVKB8, IDD_VKB_MAIN, STP_RECORD_VKB8, 7, "setRecord8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> r = record_of(c.size);
+        const std::vector<BYTE> before = r;
+        answer(c.id, IDCANCEL, c.name);
+        EXPECT_EQ(c.show(r.data(), c.model, VERSION, fw.text, PICTURE), STP_CANCEL);
+        const std::vector<call> expected = {{"setModel", {c.model}},
+                                            {"setVersion", {VERSION}},
+                                            {"setNotifyWnd", {ptr(notify.hwnd())}},
+                                            {"setPictureSource", {PICTURE}},
+                                            {c.record_setter, {ptr(r.data())}},
+                                            {"setFirmwareText", {ptr(fw.text)}}};
+        EXPECT_EQ(seen.calls, expected);
+        EXPECT_EQ(0, std::memcmp(seen.firmware.data(), fw.text, STP_FIRMWARE_TEXT))
+            << "the whole text is copied";
+        EXPECT_TRUE(seen.flags.f6);
+        EXPECT_TRUE(seen.flags.f4);
+        EXPECT_EQ(seen.caption, u"Remote Setup");
+        EXPECT_EQ(seen.hex, u"03 0A 11 18 1F 26 2D 34 3B 42 49 50 57 5E 65 6C");
+        EXPECT_EQ(seen.current, seen.self) << "getWnd answers the family dialog while it runs";
+        EXPECT_EQ(CurrentDialog(), nullptr);
+        EXPECT_EQ(r, before) << "Cancel writes nothing";
+
+        answer(c.id, IDOK, {}, u"00 11 22 33 44 55 66 77 88 99 aa bb cc dd ee ff");
+        EXPECT_EQ(c.show(r.data(), c.model, VERSION, fw.text, PICTURE), STP_OK);
+        const BYTE edited[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+        EXPECT_EQ(0, std::memcmp(r.data(), edited, 16));
+        EXPECT_TRUE(std::equal(r.begin() + 16, r.end(), before.begin() + 16))
+            << "only the shown bytes change";
+    }
+}
+
+TEST_F(ShowCalls, AHexFieldThatIsNotSixteenBytesIsRefused) {
+    std::vector<BYTE> r = record_of(STP_RECORD_VKD);
+    const std::vector<BYTE> before = r;
+    d.answer_message_boxes({IDOK});
+    d.on_dialog(IDD_VKD_MAIN, [](HWND h) {
+        HWND hex = driver::control(h, family_main_stand_in::IDC_RECORD_HEX);
+        driver::replace_text(hex, u"00 11 2");
+        driver::click(driver::control(h, IDOK));
+        EXPECT_TRUE(IsWindowVisible(h)) << "the dialog stays open";
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_EQ(ShowSetupVKD(r.data(), 23, VERSION, fw.text, PICTURE), STP_CANCEL);
+    ASSERT_EQ(d.message_boxes().size(), 1u);
+    EXPECT_EQ(d.message_boxes()[0].caption, theSetupApp().GetText(10058).str());
+    EXPECT_EQ(r, before);
+}
+
+TEST_F(ShowCalls, QxSystemAndRecordDialogs) {
+    std::vector<BYTE> r = record_of(STP_RECORD_QX);
+    choose(IDC_SELECT_SYSTEM);
+    answer(IDD_QX_SYSTEM_MAIN, IDOK, "zuRSetupQXSystemMainDlg");
+    EXPECT_EQ(ShowSetupQX(r.data(), 122, VERSION, fw.text, PICTURE), STP_OK);
+    EXPECT_EQ(select_caption, u"Setup Select");
+    ASSERT_NE(select_current, nullptr) << "getWnd answers Setup Select while it runs";
+    EXPECT_NE(select_current, seen.self);
+    EXPECT_EQ(seen.current, seen.self);
+    EXPECT_EQ(seen.calls, (std::vector<call>{{"setNotifyWindow", {ptr(notify.hwnd())}},
+                                             {"setPictureSource", {PICTURE}},
+                                             {"setRecord", {ptr(r.data())}},
+                                             {"setFirmwareVersion", {ptr(fw.text)}},
+                                             {"setModel", {122}}}));
+    EXPECT_EQ(seen.flags.f7Level, 3);
+    EXPECT_TRUE(seen.flags.f7());
+    EXPECT_EQ(seen.caption, u"System Setup");
+
+    choose(IDC_SELECT_RECORD);
+    answer(IDD_QX_RECORD_MAIN, IDCANCEL, "zuRSetupQXRecordMainDlg");
+    EXPECT_EQ(ShowSetupQX(r.data(), 132, VERSION, fw.text, PICTURE), STP_CANCEL);
+    EXPECT_EQ(seen.calls,
+              (std::vector<call>{{"setNotifyWindow", {ptr(notify.hwnd())}},
+                                 {"setPictureSource", {PICTURE}},
+                                 {"setRecord", {ptr(r.data() + 33256), ptr(r.data() + 5336), ptr(r.data())}},
+                                 {"setModel", {132}}}));
+    EXPECT_EQ(seen.caption, u"Record Setup");
+    EXPECT_EQ(CurrentDialog(), nullptr);
+}
+
+TEST_F(ShowCalls, VkaSystemAndRecordDialogs) {
+    std::vector<BYTE> r = record_of(STP_RECORD_VKA);
+    r[972582] = 1;
+    choose(IDC_SELECT_SYSTEM);
+    answer(IDD_VKA_MAIN, IDOK, "zuRSetupVKAMainDlg");
+    EXPECT_EQ(ShowSetupVKA1648(r.data(), 10, VERSION, fw.text, PICTURE), STP_OK);
+    EXPECT_EQ(seen.calls, (std::vector<call>{{"setNotifyWindow", {ptr(notify.hwnd())}},
+                                             {"setPictureSource", {PICTURE}},
+                                             {"setRecord", {ptr(r.data())}},
+                                             {"setFirmwareVersion", {ptr(fw.text)}},
+                                             {"setModel", {10}},
+                                             {"setVersion", {VERSION}}}));
+    EXPECT_EQ(seen.flags.f7Level, 3);
+
+    choose(IDC_SELECT_RECORD);
+    answer(IDD_VKA_RECORD_MAIN, IDCANCEL, "zuRSetupVKARecordMainDlg");
+    EXPECT_EQ(ShowSetupVKA1648(r.data(), 11, VERSION, fw.text, PICTURE), STP_CANCEL);
+    EXPECT_EQ(seen.calls, (std::vector<call>{{"setNotifyWindow", {ptr(notify.hwnd())}},
+                                             {"setPictureSource", {PICTURE}},
+                                             {"setFirmwareVersion", {ptr(fw.text)}},
+                                             {"setRecord", {ptr(r.data() + 50184)}},
+                                             {"setModel", {11}},
+                                             {"setVersion", {VERSION}}}));
+}
+
+TEST_F(ShowCalls, VkaRecordSetupWithoutTheRecordRightWarnsAndCancels) {
+    std::vector<BYTE> r = record_of(STP_RECORD_VKA);
+    r[972582] = 0;
+    const std::vector<BYTE> before = r;
+    choose(IDC_SELECT_RECORD);
+    bool family_shown = false;
+    d.on_dialog(IDD_VKA_RECORD_MAIN, [&](HWND h) {
+        family_shown = true;
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(ShowSetupVKA1648(r.data(), 10, VERSION, fw.text, PICTURE), STP_CANCEL);
+    EXPECT_FALSE(family_shown);
+    ASSERT_EQ(d.message_boxes().size(), 1u);
+    const auto& box = d.message_boxes()[0];
+    EXPECT_EQ(box.text, theSetupApp().GetText(20131).str());
+    EXPECT_FALSE(box.text.empty());
+    EXPECT_EQ(box.caption, theSetupApp().GetText(10058).str());
+    EXPECT_EQ(box.icon(), static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_EQ(r, before);
+    EXPECT_EQ(CurrentDialog(), nullptr);
+}
+
+TEST_F(ShowCalls, SetupSelectWithoutAChoiceStoresNothing) {
+    std::vector<BYTE> r = record_of(STP_RECORD_QX);
+    struct end_case {
+        const char* name;
+        std::function<void(HWND)> end;
+    };
+    const end_case ends[] = {
+        {"closed", [](HWND h) { SendMessage(h, WM_CLOSE, 0, 0); }},
+        {"escape", [](HWND h) { driver::press_key(h, Qt::Key_Escape); }},
+        {"ended with OK but no choice", [](HWND h) { EndDialog(h, IDOK); }},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.name);
+        for (auto show : {ShowSetupQX, ShowSetupVKA1648}) {
+            d.on_dialog(IDD_SETUP_SELECT, e.end);
+            EXPECT_EQ(show(r.data(), 122, VERSION, fw.text, PICTURE), STP_CANCEL);
+            EXPECT_EQ(CurrentDialog(), nullptr);
+        }
+    }
+}
+
+// The viewer closes the setup from a message of its own while the dialog runs.
+TEST_F(ShowCalls, ClosingFromATimerInsideTheModalLoop) {
+    static bool closed_by_timer = false;
+    auto close_soon = [](HWND h) {
+        closed_by_timer = false;
+        SetTimer(h, 77, 1, [](HWND w, UINT, UINT_PTR id, DWORD) {
+            KillTimer(w, id);
+            closed_by_timer = true;
+            CloseCurrentDialog();
+        });
+    };
+    std::vector<BYTE> r = record_of(STP_RECORD_VKB16);
+    d.on_dialog(IDD_VKB_MAIN, close_soon);
+    EXPECT_EQ(ShowSetupVKB16(r.data(), 5, VERSION, fw.text, PICTURE), STP_CANCEL);
+    EXPECT_TRUE(closed_by_timer);
+
+    d.on_dialog(IDD_SETUP_SELECT, close_soon);
+    EXPECT_EQ(ShowSetupQX(r.data(), 122, VERSION, fw.text, PICTURE), STP_CANCEL);
+    EXPECT_TRUE(closed_by_timer);
+
+    CloseCurrentDialog(); // nothing shown: nothing happens
+    EXPECT_EQ(CurrentDialog(), nullptr);
+}
+
+TEST_F(ShowCalls, ClosingOverANestedModalEndsTheInnermostFirst) {
+    std::vector<BYTE> r = record_of(STP_RECORD_VKD);
+    INT_PTR nested_result = 0;
+    bool nested_gone_first = false;
+    d.on_dialog(IDD_VKD_MAIN, [&](HWND h) {
+        // A page's editor, modal over the family dialog.
+        d.on_dialog(IDD_SETUP_SELECT, [](HWND editor) {
+            SetTimer(editor, 78, 1, [](HWND w, UINT, UINT_PTR id, DWORD) {
+                KillTimer(w, id);
+                CloseCurrentDialog();
+            });
+        });
+        zuRSetupSelectDlg editor;
+        editor.m_pParentWnd = CWnd::FromHandle(h);
+        nested_result = editor.DoModal();
+        nested_gone_first = IsWindow(h);
+    });
+    EXPECT_EQ(ShowSetupVKD(r.data(), 23, VERSION, fw.text, PICTURE), STP_CANCEL);
+    EXPECT_EQ(nested_result, IDCANCEL);
+    EXPECT_TRUE(nested_gone_first);
+    EXPECT_TRUE(ui::modal_stack().empty());
+}
+
+TEST_F(ShowCalls, FirmwareUpgradeRequestsReachTheNotifyWindow) {
+    struct relay_case {
+        const char* name;
+        int (*show)(BYTE*, int, int, const char*, INT_PTR);
+        UINT id;
+        UINT message;
+    };
+    const relay_case cases[] = {{"VKD", ShowSetupVKD, IDD_VKD_MAIN, WM_SETUP_FW_UPGRADE},
+                                {"ZEL", ShowSetupZEL4, IDD_ZEL_MAIN, WM_SETUP_FW_UPGRADE},
+                                {"VKB", ShowSetupVKB16, IDD_VKB_MAIN, WM_SETUP_OPEN_FW_UPGRADE}};
+    std::vector<BYTE> r = record_of(STP_RECORD_VKD);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notify.seen.clear();
+        answer(c.id, family_main_stand_in::IDC_FW_UPGRADE);
+        EXPECT_EQ(c.show(r.data(), 23, VERSION, fw.text, PICTURE), STP_CANCEL);
+        pump();
+        ASSERT_EQ(notify.seen.size(), 1u);
+        EXPECT_EQ(notify.seen[0].message, c.message);
+        EXPECT_EQ(notify.seen[0].wParam, 1u);
+        EXPECT_EQ(notify.seen[0].lParam, 0);
+    }
+}
+
+TEST(FirmwareFlags, OnlyTheFirstCharacterOfAFieldCounts) {
+    struct flag_case {
+        const char* name;
+        const char* text;
+        bool f6, f4;
+        int level;
+    };
+    const flag_case cases[] = {
+        {"field 6 one, field 4 zero", "M.0.0.0.0.0.1.0", true, false, 0},
+        {"ten counts as one", "M.0.0.0.10.0.10.2", true, true, 2},
+        {"five", "M.0.0.0.5.0.5.5", false, false, 0},
+        {"level four", "M.0.0.0.1.0.0.4", false, true, 4},
+        {"empty fields", "M.0.0.0..0..", false, false, 0},
+        {"too few fields", "M.1.1", false, false, 0},
+        {"all zero", "", false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char text[STP_FIRMWARE_TEXT] = {};
+        std::strncpy(text, c.text, sizeof(text));
+        text[200] = 'x'; // bytes after the terminator are copied too
+        char copy[FIRMWARE_TEXT_SIZE];
+        std::memset(copy, 0x55, sizeof(copy));
+        const firmware_flags f = TakeFirmwareText(text, copy);
+        EXPECT_EQ(f.f6, c.f6);
+        EXPECT_EQ(f.f4, c.f4);
+        EXPECT_EQ(f.f7Level, c.level);
+        EXPECT_EQ(f.f7(), c.level != 0);
+        EXPECT_EQ(0, std::memcmp(copy, text, sizeof(copy)));
+    }
+    char copy[FIRMWARE_TEXT_SIZE];
+    const firmware_flags none = TakeFirmwareText(nullptr, copy);
+    EXPECT_FALSE(none.f6 || none.f4 || none.f7());
+}
+
+// --- The fetch, show and store sequence over a recording SDK double ---------------------------------
+
+namespace {
+
+struct sdk_call {
+    std::string name;
+    int family = -1;
+    const void* buffer = nullptr;
+    bool operator==(const sdk_call&) const = default;
+};
+
+struct sdk_double {
+    int model = 5;
+    int version = 0x10203; // only the low 16 bits are the setup version
+    int version_result = 0;
+    int firmware_result = 0;
+    int fetch_result = 0;
+    int store_result = 0;
+    std::vector<sdk_call> calls;
+    std::vector<BYTE> fetched; // what the fetch writes: the whole buffer
+    std::vector<BYTE> stored;
+    const void* fetch_buffer = nullptr;
+};
+sdk_double g_sdk;
+
+std::size_t size_of(setup_family f) {
+    switch (f) {
+        case setup_family::zel4:
+            return 12312;
+        case setup_family::vkb16:
+            return 43464;
+        case setup_family::vkb8:
+            return 22856;
+        case setup_family::vka16:
+            return 972608;
+        case setup_family::vkd:
+            return 56216;
+        case setup_family::qx:
+            return 101232;
+    }
+    return 0;
+}
+
+const setup_sdk recording_sdk{
+    [](int, int* model, int* version) {
+        g_sdk.calls.push_back({"version"});
+        *model = g_sdk.model;
+        *version = g_sdk.version;
+        return g_sdk.version_result;
+    },
+    [](int, char* text) {
+        g_sdk.calls.push_back({"firmware"});
+        std::strcpy(text, "VKB16.2.0.1.1.0.1.3");
+        return g_sdk.firmware_result;
+    },
+    [](setup_family f, int, void* buffer, const char*) {
+        g_sdk.calls.push_back({"get", static_cast<int>(f), buffer});
+        g_sdk.fetch_buffer = buffer;
+        // The SDK fills the family's whole size; a smaller buffer would show under the sanitizers.
+        g_sdk.fetched = record_of(size_of(f));
+        std::memcpy(buffer, g_sdk.fetched.data(), g_sdk.fetched.size());
+        return g_sdk.fetch_result;
+    },
+    [](setup_family f, int, void* buffer, const char*) {
+        g_sdk.calls.push_back({"set", static_cast<int>(f), buffer});
+        g_sdk.stored.assign(static_cast<BYTE*>(buffer), static_cast<BYTE*>(buffer) + size_of(f));
+        return g_sdk.store_result;
+    },
+    [](int) {
+        g_sdk.calls.push_back({"release"});
+        return 0;
+    },
+};
+
+} // namespace
+
+TEST_F(ShowCalls, EveryModelRowFetchesShowsAndStores) {
+    struct row_case {
+        int model;
+        setup_family family;
+        UINT dialog;
+        std::size_t head;
+        bool select;
+    };
+    const row_case rows[] = {
+        {3, setup_family::zel4, IDD_ZEL_MAIN, 12, false},
+        {13, setup_family::zel4, IDD_ZEL_MAIN, 12, false},
+        {5, setup_family::vkb16, IDD_VKB_MAIN, 12, false},
+        {9, setup_family::vkb16, IDD_VKB_MAIN, 12, false},
+        {15, setup_family::vkb16, IDD_VKB_MAIN, 12, false},
+        {19, setup_family::vkb16, IDD_VKB_MAIN, 12, false},
+        {7, setup_family::vkb8, IDD_VKB_MAIN, 12, false},
+        {8, setup_family::vkb8, IDD_VKB_MAIN, 12, false},
+        {17, setup_family::vkb8, IDD_VKB_MAIN, 12, false},
+        {18, setup_family::vkb8, IDD_VKB_MAIN, 12, false},
+        {10, setup_family::vka16, IDD_VKA_MAIN, 0, true},
+        {11, setup_family::vka16, IDD_VKA_MAIN, 0, true},
+        {23, setup_family::vkd, IDD_VKD_MAIN, 12, false},
+        {25, setup_family::vkd, IDD_VKD_MAIN, 12, false},
+        {27, setup_family::vkd, IDD_VKD_MAIN, 12, false},
+        {122, setup_family::qx, IDD_QX_SYSTEM_MAIN, 0, true},
+        {123, setup_family::qx, IDD_QX_SYSTEM_MAIN, 0, true},
+        {132, setup_family::qx, IDD_QX_SYSTEM_MAIN, 0, true},
+        {133, setup_family::qx, IDD_QX_SYSTEM_MAIN, 0, true},
+    };
+    for (const auto& row : rows) {
+        for (int button : {IDOK, IDCANCEL}) {
+            SCOPED_TRACE(testing::Message() << "model " << row.model << (button == IDOK ? " OK" : " Cancel"));
+            g_sdk = {};
+            g_sdk.model = row.model;
+            g_sdk.store_result = 1034;
+            if (row.select)
+                choose(IDC_SELECT_SYSTEM);
+            answer(row.dialog, button, {}, u"01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10");
+            const int r = ShowSetupOfRecorder(recording_sdk, 1, "1234", PICTURE);
+            const void* buffer = g_sdk.fetch_buffer;
+            std::vector<sdk_call> expected = {
+                {"version"}, {"firmware"}, {"get", static_cast<int>(row.family), buffer}};
+            if (button == IDOK)
+                expected.push_back({"set", static_cast<int>(row.family), buffer});
+            expected.push_back({"release"});
+            EXPECT_EQ(g_sdk.calls, expected);
+            ASSERT_FALSE(seen.calls.empty());
+            // The dialog edits the record that starts `head` bytes into the fetched buffer.
+            const auto& record_call = *std::find_if(seen.calls.begin(), seen.calls.end(), [](const call& c) {
+                return c.name.rfind("setRecord", 0) == 0;
+            });
+            EXPECT_EQ(record_call.args[0], ptr(static_cast<const BYTE*>(buffer) + row.head));
+            const auto version_call = std::find_if(seen.calls.begin(), seen.calls.end(),
+                                                   [](const call& c) { return c.name == "setVersion"; });
+            if (version_call != seen.calls.end()) {
+                EXPECT_EQ(version_call->args[0], 0x0203);
+            }
+            if (button == IDOK) {
+                EXPECT_EQ(r, 1034) << "the store's result";
+                std::vector<BYTE> expect = g_sdk.fetched;
+                for (int i = 0; i < 16; ++i)
+                    expect[row.head + static_cast<std::size_t>(i)] = static_cast<BYTE>(i + 1);
+                EXPECT_EQ(g_sdk.stored, expect);
+            } else {
+                EXPECT_EQ(r, 0) << "the fetch's result";
+            }
+        }
+    }
+}
+
+TEST_F(ShowCalls, FailuresOfTheSequence) {
+    // A failed version query: nothing else is asked, nothing released.
+    g_sdk = {};
+    g_sdk.version_result = 1001;
+    EXPECT_EQ(ShowSetupOfRecorder(recording_sdk, 1, "1234", PICTURE), 1001);
+    EXPECT_EQ(g_sdk.calls, (std::vector<sdk_call>{{"version"}}));
+
+    // A model without a setup dialog: released, and the firmware query's answer returned.
+    g_sdk = {};
+    g_sdk.model = 4;
+    g_sdk.firmware_result = 1032;
+    EXPECT_EQ(ShowSetupOfRecorder(recording_sdk, 1, "1234", PICTURE), 1032);
+    EXPECT_EQ(g_sdk.calls, (std::vector<sdk_call>{{"version"}, {"firmware"}, {"release"}}));
+
+    // A failed fetch shows nothing and is returned after the release.
+    g_sdk = {};
+    g_sdk.model = 23;
+    g_sdk.fetch_result = 1006;
+    bool shown = false;
+    d.on_dialog(IDD_VKD_MAIN, [&](HWND h) {
+        shown = true;
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(ShowSetupOfRecorder(recording_sdk, 1, "1234", PICTURE), 1006);
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(g_sdk.calls.size(), 4u);
+    EXPECT_EQ(g_sdk.calls[3].name, "release");
+
+    // A library not opened shows nothing and stores nothing.
+    g_sdk = {};
+    g_sdk.model = 5;
+    theSetupApp().opened = false;
+    EXPECT_EQ(ShowSetupOfRecorder(recording_sdk, 1, "1234", PICTURE), 0);
+    EXPECT_EQ(g_sdk.calls.size(), 4u);
+    EXPECT_EQ(g_sdk.calls.back().name, "release");
+}
