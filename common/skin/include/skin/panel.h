@@ -5,6 +5,7 @@
 #include "skin/memory_dc.h"
 #include "skin/skin_file.h"
 #include "ui/afx/wnd.h"
+#include "ui/desktop.h"
 
 #include <map>
 

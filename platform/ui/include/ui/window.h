@@ -89,18 +89,6 @@ struct MINMAXINFO {
     POINT ptMaxTrackSize;
 };
 
-// WM_WINDOWPOSCHANGING / WM_WINDOWPOSCHANGED: the place a window is about to take or took.
-struct WINDOWPOS {
-    HWND hwnd;
-    HWND hwndInsertAfter;
-    int x;
-    int y;
-    int cx;
-    int cy;
-    UINT flags;
-};
-constexpr UINT SWP_NOSENDCHANGING = 0x0400;
-
 BOOL ShowWindow(HWND hWnd, int nCmdShow);
 BOOL IsWindowVisible(HWND hWnd);
 BOOL EnableWindow(HWND hWnd, BOOL bEnable);
