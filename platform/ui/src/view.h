@@ -12,6 +12,7 @@
 #include <string>
 
 class QPainter;
+class QMouseEvent;
 
 namespace ui::detail {
 
@@ -42,6 +43,8 @@ public:
 
     // The painter of the paint cycle in progress (inside WM_PAINT), if any.
     QPainter* paint_painter = nullptr;
+    // Set while the paint cycle draws the window's frame (WM_NCPAINT): GetWindowDC draws there.
+    bool painting_frame = false;
     void* font = nullptr; // HFONT set by WM_SETFONT
     void* icons[2] = {};  // HICONs set by WM_SETICON, small and big
 
@@ -80,6 +83,13 @@ namespace ui::detail {
 
 // Calls a function when a widget gains (true) or loses (false) the keyboard focus.
 void watch_focus(QWidget* w, std::function<void(bool)> fn);
+
+// Routes mouse input to the capture window (and, for views marked with this property, away from a
+// view the pointer has left); the UI thread's attach installs it.
+inline constexpr const char* messages_only_over_self = "durvel_messages_only_over_self";
+void install_capture_router();
+// The window message of a person's mouse event (0 for other events).
+UINT mouse_message(const QMouseEvent* e);
 
 // Registers the standard control classes once; the UI thread's attach does it.
 void register_standard_classes();

@@ -522,6 +522,7 @@ void attach_ui_thread() {
         return;
     g_pump = new queue_pump(qApp); // owned by the application object
     qApp->installEventFilter(new input_router(g_pump));
+    install_capture_router();
     win::window_hooks hooks;
     hooks.default_proc = ui_default_proc;
     hooks.creating = on_creating;

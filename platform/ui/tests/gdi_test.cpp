@@ -1,4 +1,5 @@
 #include "ui/gdi.h"
+#include "ui_test_util.h"
 
 #include <QFontInfo>
 #include <QImage>
@@ -10,26 +11,12 @@
 
 namespace {
 
+using ui_test::canvas;
+
 constexpr COLORREF white = RGB(255, 255, 255);
 constexpr COLORREF black = RGB(0, 0, 0);
 constexpr COLORREF red = RGB(255, 0, 0);
 constexpr COLORREF blue = RGB(0, 0, 255);
-
-// A white 20x20 bitmap in a memory DC.
-struct canvas {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = CreateCompatibleBitmap(dc, 20, 20);
-    HGDIOBJ old = SelectObject(dc, bmp);
-    canvas() {
-        RECT all{0, 0, 20, 20};
-        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-    }
-};
 
 struct pixel {
     int x, y;

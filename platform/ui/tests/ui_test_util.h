@@ -2,6 +2,7 @@
 // Shared by the ui tests: a dialog procedure that records what reaches it.
 
 #include "ui/dialog.h"
+#include "ui/gdi.h"
 #include "ui/testing/driver.h"
 
 #include <functional>
@@ -87,6 +88,27 @@ struct scoped_record {
     record r;
     scoped_record() { g_record = &r; }
     ~scoped_record() { g_record = nullptr; }
+};
+
+// A white bitmap in a memory DC (20 x 20 unless told).
+struct canvas {
+    explicit canvas(int w = 20, int h = 20) {
+        dc = CreateCompatibleDC(nullptr);
+        bmp = CreateCompatibleBitmap(dc, w, h);
+        old = SelectObject(dc, bmp);
+        RECT all{0, 0, w, h};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~canvas() {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    canvas(const canvas&) = delete;
+    canvas& operator=(const canvas&) = delete;
+    HDC dc;
+    HBITMAP bmp;
+    HGDIOBJ old;
 };
 
 } // namespace ui_test

@@ -66,6 +66,12 @@ constexpr UINT TBM_SETTICFREQ = WM_USER + 20;
 constexpr UINT TBM_SETPAGESIZE = WM_USER + 21;
 constexpr UINT TBM_GETPAGESIZE = WM_USER + 22;
 constexpr UINT TBM_SETLINESIZE = WM_USER + 23;
+constexpr UINT TBM_GETTHUMBRECT = WM_USER + 25;
+constexpr UINT TBM_GETCHANNELRECT = WM_USER + 26;
+// Custom-draw items of a trackbar, in the order it draws them: channel, tics, thumb.
+constexpr DWORD_PTR TBCD_TICS = 1;
+constexpr DWORD_PTR TBCD_THUMB = 2;
+constexpr DWORD_PTR TBCD_CHANNEL = 3;
 constexpr WORD TB_LINEUP = 0;
 constexpr WORD TB_LINEDOWN = 1;
 constexpr WORD TB_PAGEUP = 2;

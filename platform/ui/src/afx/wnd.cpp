@@ -264,6 +264,19 @@ LRESULT CWnd::Default() {
 BOOL CWnd::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
     LRESULT r = 0;
     bool handled = false;
+    // The control that drew or notified gets its own message first.
+    HWND from = nullptr;
+    if (msg == WM_DRAWITEM && lp)
+        from = reinterpret_cast<const DRAWITEMSTRUCT*>(lp)->hwndItem;
+    else if (msg == WM_NOTIFY && lp)
+        from = reinterpret_cast<const NMHDR*>(lp)->hwndFrom;
+    if (from && from != m_hWnd) {
+        if (CWnd* child = FromHandlePermanent(from); child && child->OnChildNotify(msg, wp, lp, &r)) {
+            if (result)
+                *result = r;
+            return TRUE;
+        }
+    }
     if (msg == WM_COMMAND)
         handled = OnCommand(wp, lp) != FALSE;
     else if (msg == WM_NOTIFY)
@@ -290,6 +303,19 @@ BOOL CWnd::OnNotify(WPARAM wp, LPARAM lp, LRESULT* result) {
 
 BOOL CWnd::PreTranslateMessage(MSG*) {
     return FALSE;
+}
+
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) {
+    return FALSE;
+}
+
+BOOL CButton::OnChildNotify(UINT msg, WPARAM, LPARAM lp, LRESULT* result) {
+    if (msg != WM_DRAWITEM || (GetStyle() & BS_TYPEMASK) != BS_OWNERDRAW)
+        return FALSE;
+    DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lp));
+    if (result)
+        *result = TRUE;
+    return TRUE;
 }
 
 BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {

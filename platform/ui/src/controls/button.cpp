@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,12 +12,30 @@
 namespace ui::detail {
 namespace {
 
-// A button its parent draws (WM_DRAWITEM).
+// A button its parent draws (WM_DRAWITEM). Its mouse input reaches its window procedure as messages,
+// so a subclass sees every press, release and move before the button's own handling.
 class owner_draw_button final : public QAbstractButton {
 public:
-    owner_draw_button(HWND h, QWidget* parent) : QAbstractButton(parent), hwnd_(h) {}
+    owner_draw_button(HWND h, QWidget* parent) : QAbstractButton(parent), hwnd_(h) {
+        setMouseTracking(true);
+        setProperty(messages_only_over_self, true);
+    }
 
 protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton)
+            send(WM_LBUTTONDOWN, e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton)
+            send(WM_LBUTTONDBLCLK, e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton)
+            send(WM_LBUTTONUP, e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override { send(WM_MOUSEMOVE, e); }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         auto dc = gdi::make_painter_dc(&p, size());
@@ -34,6 +53,10 @@ protected:
     }
 
 private:
+    void send(UINT msg, QMouseEvent* e) {
+        SendMessage(hwnd_, msg, key_state(e->buttons(), e->modifiers()),
+                    point_lparam(e->position().toPoint()));
+    }
     HWND hwnd_;
 };
 
@@ -145,7 +168,58 @@ struct button_state final : window_state {
         notify_parent(self, BN_CLICKED);
     }
 
+    void set_pushed(bool on) {
+        pushed = on;
+        if (button)
+            button->setDown(on);
+    }
+
+    // A press holds the mouse; the release inside the button clicks it. A double click on an
+    // owner-drawn button is only announced.
+    LRESULT owner_draw_mouse(UINT msg, WPARAM wp, LPARAM lp) {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        bool inside = pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
+        switch (msg) {
+            case WM_LBUTTONDBLCLK:
+                notify_parent(hwnd, BN_DOUBLECLICKED);
+                return 0;
+            case WM_LBUTTONDOWN:
+                tracking = true;
+                SetCapture(hwnd);
+                set_pushed(true);
+                return 0;
+            case WM_MOUSEMOVE:
+                if ((wp & MK_LBUTTON) && tracking && GetCapture() == hwnd)
+                    set_pushed(inside);
+                return 0;
+            case WM_LBUTTONUP: {
+                if (!tracking)
+                    return 0;
+                tracking = false;
+                bool was_pushed = pushed;
+                set_pushed(false);
+                HWND self = hwnd;
+                if (GetCapture() == self)
+                    ReleaseCapture();
+                if (was_pushed && inside && IsWindow(self))
+                    notify_parent(self, BN_CLICKED);
+                return 0;
+            }
+            case WM_CAPTURECHANGED:
+                if (tracking) {
+                    tracking = false;
+                    set_pushed(false);
+                }
+                return 0;
+            default:
+                return 0;
+        }
+    }
+
     QAbstractButton* button = nullptr;
+    bool tracking = false; // a press of this button is in progress
     WPARAM check = BST_UNCHECKED;
     bool pushed = false;
     LPARAM image = 0;
@@ -206,6 +280,14 @@ LRESULT button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                 g->setTitle(t);
             return r;
         }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_LBUTTONUP:
+        case WM_MOUSEMOVE:
+        case WM_CAPTURECHANGED:
+            if (st->type() == BS_OWNERDRAW)
+                return st->owner_draw_mouse(msg, wp, lp);
+            return DefWindowProc(h, msg, wp, lp);
         case WM_GETDLGCODE:
             return 0;
         default:

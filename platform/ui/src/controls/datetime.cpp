@@ -1,7 +1,9 @@
+#include "gdi_internal.h"
 #include "ui/commctrl.h"
 #include "view.h"
 
 #include <QDateTimeEdit>
+#include <QPainter>
 
 namespace ui::detail {
 namespace {
@@ -49,9 +51,67 @@ QString default_format(DWORD style) {
     return QStringLiteral("yyyy-MM-dd");
 }
 
+// Width of the picker's frame, painted by WM_NCPAINT.
+constexpr int frame_width = 2;
+
+// The picker's view. Painting runs the window's frame, erase and paint cycle (a subclass may paint
+// its frame and background itself); a step of its arrows is offered to the window first as the
+// spin child's UDN_DELTAPOS, which may refuse it.
+class picker_view final : public QDateTimeEdit {
+public:
+    picker_view(HWND h, QWidget* parent) : QDateTimeEdit(QDateTime::currentDateTime(), parent), hwnd_(h) {}
+
+    void stepBy(int steps) override {
+        NMUPDOWN nm{};
+        nm.hdr.hwndFrom = hwnd_;
+        nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd_));
+        nm.hdr.code = UDN_DELTAPOS;
+        nm.iDelta = steps;
+        if (SendMessage(hwnd_, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm)) != 0 ||
+            !IsWindow(hwnd_))
+            return;
+        QDateTimeEdit::stepBy(nm.iDelta);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        auto* st = state_of(hwnd_);
+        bool erased = false;
+        if (st) {
+            QPainter painter(this);
+            QPainter* saved = st->paint_painter;
+            st->paint_painter = &painter;
+            st->painting_frame = true;
+            SendMessage(hwnd_, WM_NCPAINT, 1, 0);
+            st->painting_frame = false;
+            // The background is erased inside the frame only.
+            painter.translate(frame_width, frame_width);
+            painter.setClipRect(QRect(0, 0, width() - 2 * frame_width, height() - 2 * frame_width));
+            auto dc =
+                gdi::make_painter_dc(&painter, QSize(width() - 2 * frame_width, height() - 2 * frame_width));
+            erased = SendMessage(hwnd_, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.get()), 0) != 0;
+            dc.reset();
+            st->paint_painter = saved;
+        }
+        if (erased && !see_through_) {
+            // What the window erased stays visible under the text and the arrows.
+            see_through_ = true;
+            QPalette pal = palette();
+            pal.setColor(QPalette::Base, Qt::transparent);
+            setPalette(pal);
+            setFrame(false);
+        }
+        QDateTimeEdit::paintEvent(e);
+    }
+
+private:
+    HWND hwnd_;
+    bool see_through_ = false;
+};
+
 struct datetime_state final : window_state {
     datetime_state(HWND h, DWORD style) : window_state(h) {
-        edit = new QDateTimeEdit(QDateTime::currentDateTime(), parent_view_for(h));
+        edit = new picker_view(h, parent_view_for(h));
         edit->setDisplayFormat(default_format(style));
         edit->setCalendarPopup((style & DTS_UPDOWN) == 0 && (style & DTS_TIMEFORMAT) != DTS_TIMEFORMAT);
         edit->setMinimumDateTime(QDateTime(QDate(1601, 1, 1), QTime(0, 0)));

@@ -1,15 +1,148 @@
+#include "gdi_internal.h"
 #include "ui/commctrl.h"
 #include "view.h"
 
+#include <QMouseEvent>
+#include <QPainter>
 #include <QSlider>
 
 namespace ui::detail {
 namespace {
 
+constexpr int thumb_width = 11;
+
+// The trackbar's view: mouse input reaches the window procedure as messages (the trackbar's own
+// handling is their default processing), and painting runs the custom-draw cycle with the parent.
+class trackbar_view final : public QSlider {
+public:
+    trackbar_view(HWND h, Qt::Orientation o, QWidget* parent) : QSlider(o, parent), hwnd_(h) {}
+
+    // Default processing of a mouse message: what the slider does with the same input.
+    void base_mouse(UINT msg, WPARAM wp, LPARAM lp) {
+        QPointF p(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        Qt::MouseButtons buttons = (wp & MK_LBUTTON) ? Qt::LeftButton : Qt::NoButton;
+        QEvent::Type type = QEvent::MouseMove;
+        Qt::MouseButton button = Qt::NoButton;
+        if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
+            type = QEvent::MouseButtonPress;
+            button = Qt::LeftButton;
+            buttons |= Qt::LeftButton;
+        } else if (msg == WM_LBUTTONUP) {
+            type = QEvent::MouseButtonRelease;
+            button = Qt::LeftButton;
+        }
+        QMouseEvent e(type, p, mapToGlobal(p), button, buttons, Qt::NoModifier);
+        switch (type) {
+            case QEvent::MouseButtonPress:
+                QSlider::mousePressEvent(&e);
+                break;
+            case QEvent::MouseButtonRelease:
+                QSlider::mouseReleaseEvent(&e);
+                break;
+            default:
+                QSlider::mouseMoveEvent(&e);
+                break;
+        }
+    }
+
+    RECT channel_rect() const { return RECT{0, 0, width(), height()}; }
+    RECT thumb_rect() const {
+        int span = maximum() - minimum();
+        int travel = std::max(0, width() - thumb_width);
+        int left =
+            span > 0 ? static_cast<int>(static_cast<long long>(value() - minimum()) * travel / span) : 0;
+        return RECT{left, 0, left + thumb_width, height()};
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        send(e->button() == Qt::LeftButton ? WM_LBUTTONDOWN : 0, e);
+    }
+    // The trackbar's class takes no double clicks: the second press is a press.
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        send(e->button() == Qt::LeftButton ? WM_LBUTTONDOWN : 0, e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        send(e->button() == Qt::LeftButton ? WM_LBUTTONUP : 0, e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override { send(WM_MOUSEMOVE, e); }
+
+    void paintEvent(QPaintEvent* pe) override {
+        if (orientation() == Qt::Vertical) {
+            QSlider::paintEvent(pe);
+            return;
+        }
+        LRESULT r = CDRF_DODEFAULT;
+        {
+            QPainter painter(this);
+            auto dc = gdi::make_painter_dc(&painter, size());
+            NMCUSTOMDRAW nm{};
+            nm.dwDrawStage = CDDS_PREPAINT;
+            nm.hdc = dc.get();
+            nm.rc = RECT{0, 0, width(), height()};
+            r = notify_parent_nm(hwnd_, NM_CUSTOMDRAW, &nm.hdr);
+            if (r & CDRF_NOTIFYITEMDRAW) {
+                for (DWORD_PTR item : {TBCD_CHANNEL, TBCD_TICS, TBCD_THUMB}) {
+                    painter.save();
+                    NMCUSTOMDRAW it{};
+                    it.dwDrawStage = CDDS_ITEMPREPAINT;
+                    it.hdc = dc.get();
+                    it.dwItemSpec = item;
+                    it.rc = item == TBCD_THUMB ? thumb_rect() : channel_rect();
+                    LRESULT ri = notify_parent_nm(hwnd_, NM_CUSTOMDRAW, &it.hdr);
+                    painter.restore();
+                    if (!(ri & CDRF_SKIPDEFAULT))
+                        draw_item(painter, item);
+                }
+                return;
+            }
+        }
+        if (!(r & CDRF_SKIPDEFAULT))
+            QSlider::paintEvent(pe);
+    }
+
+private:
+    // The trackbar's own look of one item, for a parent that draws only some of them.
+    void draw_item(QPainter& p, DWORD_PTR item) {
+        RECT c = channel_rect();
+        int mid = (c.top + c.bottom) / 2;
+        switch (item) {
+            case TBCD_CHANNEL:
+                p.fillRect(QRect(c.left + thumb_width / 2, mid - 2, c.right - c.left - thumb_width, 4),
+                           Qt::gray);
+                break;
+            case TBCD_TICS:
+                if (tickPosition() != QSlider::NoTicks) {
+                    p.setPen(Qt::black);
+                    p.drawLine(thumb_width / 2, height() - 4, thumb_width / 2, height() - 1);
+                    p.drawLine(width() - 1 - thumb_width / 2, height() - 4, width() - 1 - thumb_width / 2,
+                               height() - 1);
+                }
+                break;
+            case TBCD_THUMB: {
+                RECT t = thumb_rect();
+                p.fillRect(QRect(t.left, t.top + 2, t.right - t.left, t.bottom - t.top - 4),
+                           palette().button());
+                p.setPen(Qt::darkGray);
+                p.drawRect(QRect(t.left, t.top + 2, t.right - t.left - 1, t.bottom - t.top - 5));
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    void send(UINT msg, QMouseEvent* e) {
+        if (msg)
+            SendMessage(hwnd_, msg, key_state(e->buttons(), e->modifiers()),
+                        point_lparam(e->position().toPoint()));
+    }
+    HWND hwnd_;
+};
+
 struct trackbar_state final : window_state {
     trackbar_state(HWND h, DWORD style) : window_state(h) {
         vertical = (style & TBS_VERT) != 0;
-        slider = new QSlider(vertical ? Qt::Vertical : Qt::Horizontal, parent_view_for(h));
+        slider = new trackbar_view(h, vertical ? Qt::Vertical : Qt::Horizontal, parent_view_for(h));
         slider->setRange(0, 100);
         slider->setPageStep(20);
         slider->setTickPosition((style & TBS_NOTICKS) ? QSlider::NoTicks : QSlider::TicksBelow);
@@ -68,7 +201,7 @@ struct trackbar_state final : window_state {
                     MAKEWPARAM(code, static_cast<WORD>(pos)), reinterpret_cast<LPARAM>(hwnd));
     }
 
-    QSlider* slider = nullptr;
+    trackbar_view* slider = nullptr;
     bool vertical = false;
     WORD pending = TB_ENDTRACK;
 };
@@ -81,7 +214,7 @@ LRESULT trackbar_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     auto* st = control_of<trackbar_state>(h);
     if (!st || !st->slider)
         return DefWindowProc(h, msg, wp, lp);
-    QSlider* s = st->slider;
+    trackbar_view* s = st->slider;
     QSignalBlocker block(s);
     switch (msg) {
         case TBM_GETPOS:
@@ -113,6 +246,21 @@ LRESULT trackbar_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         }
         case TBM_GETPAGESIZE:
             return s->pageStep();
+        case TBM_GETCHANNELRECT:
+            if (lp)
+                *reinterpret_cast<RECT*>(lp) = st->slider->channel_rect();
+            return 0;
+        case TBM_GETTHUMBRECT:
+            if (lp)
+                *reinterpret_cast<RECT*>(lp) = st->slider->thumb_rect();
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_LBUTTONUP:
+        case WM_MOUSEMOVE:
+            block.unblock();
+            st->slider->base_mouse(msg, wp, lp);
+            return 0;
         case TBM_SETLINESIZE: {
             int old = s->singleStep();
             s->setSingleStep(static_cast<int>(lp));

@@ -321,11 +321,14 @@ HDC GetDC(HWND hWnd) {
 }
 
 int ReleaseDC(HWND hWnd, HDC hDC) {
-    if (!checked(hDC))
+    HDC dc = checked(hDC);
+    if (!dc)
         return 0;
+    bool off_screen = dc->window != nullptr;
     DeleteDC(hDC);
-    // What was drawn is shown by the window's next paint cycle.
-    if (hWnd)
+    // What was drawn off screen is shown by the window's next paint cycle; a context of a paint
+    // cycle in progress drew on the screen already.
+    if (hWnd && off_screen)
         InvalidateRect(hWnd, nullptr, FALSE);
     return 1;
 }
@@ -864,7 +867,6 @@ BOOL StretchBlt(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs,
         return TRUE;
     }
     if (rop == PATCOPY) {
-        QColor c;
         if (dst->brush && !dst->brush->hollow)
             p.fillRect(target, qcolor(dst->brush->color));
         return TRUE;

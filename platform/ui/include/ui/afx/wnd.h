@@ -227,6 +227,9 @@ public:
     virtual BOOL OnCommand(WPARAM wp, LPARAM lp);
     virtual BOOL OnNotify(WPARAM wp, LPARAM lp, LRESULT* result);
     virtual BOOL PreTranslateMessage(MSG* msg);
+    // A control's own share of what it tells its parent (WM_DRAWITEM, WM_NOTIFY): the parent offers
+    // the message here first; TRUE with a result takes it.
+    virtual BOOL OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
     virtual void PostNcDestroy() {}
     virtual void DoDataExchange(CDataExchange*) {}
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
@@ -329,6 +332,7 @@ public:
 
 class CButton : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(LPCWSTR caption, DWORD style, const RECT& rc, CWnd* parent, UINT id) {
         return CWnd::Create(WC_BUTTON, caption, style, rc, parent, id);
     }
@@ -340,10 +344,14 @@ public:
     HBITMAP SetBitmap(HBITMAP b) {
         return reinterpret_cast<HBITMAP>(SendMessage(BM_SETIMAGE, 0, reinterpret_cast<LPARAM>(b)));
     }
+    // An owner-drawn button draws itself when its parent passes WM_DRAWITEM on.
+    virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+    BOOL OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
 };
 
 class CStatic : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(LPCWSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id = 0xFFFF) {
         return CWnd::Create(WC_STATIC, text, style, rc, parent, id);
     }
@@ -354,6 +362,7 @@ public:
 
 class CEdit : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
         return CWnd::Create(WC_EDIT, u"", style, rc, parent, id);
     }
@@ -376,6 +385,7 @@ public:
 
 class CComboBox : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
         return CWnd::Create(WC_COMBOBOX, u"", style, rc, parent, id);
     }
@@ -421,6 +431,7 @@ public:
 
 class CDialog : public CWnd {
 public:
+    using CWnd::Create;
     CDialog() = default;
     explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr)
         : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
