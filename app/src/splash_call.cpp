@@ -1,13 +1,14 @@
 #include "splash_call.h"
 
-#include "win/trace.h"
+#include "skin/splash_wnd.h"
 
 namespace app {
 
-bool show_splash(HWND) {
-    // The splash window comes with the skin kit; until then the control starts without it.
-    win::trace("sarnex: no splash window in this build");
-    return false;
+bool show_splash(HWND control_window) {
+    // The caller has read SPLASH_ENABLE; the splash keeps its own flag for the module's other callers.
+    CSplashWnd::enable(true);
+    CSplashWnd::show(control_window);
+    return CSplashWnd::current() != nullptr;
 }
 
 } // namespace app

@@ -4,7 +4,9 @@
 #include "sarnex.h"
 
 #include "pelsar/ids.h"
+#include "skin/splash_wnd.h"
 #include "test_support/temp_folder.h"
+#include "test_support/pump.h"
 
 #include "com/ole.h"
 #include "com/testing/recording_sink.h"
@@ -515,6 +517,25 @@ TEST_F(control_test, TheControlWindowDrawsItsNameWhereNoPanelCoversIt) {
     UpdateWindow(control_->window());
     const auto file = ui::testing::driver::grab(control_->window(), "sarnex");
     EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(control_test, MakingTheWindowShowsTheSplashOnlyWhenTheModuleEnablesIt) {
+    CSplashWnd::set_display_time(30);
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled);
+        module_values v;
+        v.splash_enabled = enabled;
+        set_values(v);
+        IDispatch* other = nullptr;
+        ASSERT_EQ(sarnex::create(IID_IDispatch, reinterpret_cast<void**>(&other)), S_OK);
+        auto* control = static_cast<sarnex*>(static_cast<Isarnex*>(other));
+        ASSERT_NE(control->create_window(host_, 200, 100), nullptr);
+        EXPECT_EQ(CSplashWnd::current() != nullptr, enabled);
+        test_support::wait_pumping([] { return CSplashWnd::current() == nullptr; });
+        EXPECT_EQ(CSplashWnd::current(), nullptr) << "the splash goes after its time";
+        other->Release();
+    }
+    CSplashWnd::set_display_time(2000);
 }
 
 TEST(module_settings, ReadsItsThreeKeysWithTheirDefaults) {
