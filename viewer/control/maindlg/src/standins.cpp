@@ -27,4 +27,8 @@ const setup_library_state& setup_library() {
     return g_setup;
 }
 
+HWND getWnd() {
+    return nullptr;
+}
+
 } // namespace maindlg

@@ -19,6 +19,18 @@ bool name_is_safe(std::string_view name) {
 
 std::string final_name(int agent, int channel, const _sDVR_DTIME& s, const _sDVR_DTIME& e,
                        std::string_view zone_text, bool incomplete) {
+    // A zone text such as "(GMT+09:00) Seoul/Tokyo" keeps its words but none of its separators.
+    std::string zone(zone_text);
+    for (char& ch : zone) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (ch == '/' || ch == '\\' || u < 0x20 || u == 0x7F) {
+            ch = '_';
+        }
+    }
+    for (std::size_t at = zone.find(".."); at != std::string::npos; at = zone.find("..")) {
+        zone[at + 1] = '_';
+    }
+    zone_text = zone;
     char text[320];
     const int n = std::snprintf(
         text, sizeof text, "LV_D%02d_C%02d_%02d%02d%02d%02d%02d%02d_%02d%02d%02d%02d%02d%02d_(%.*s)%s.avi",

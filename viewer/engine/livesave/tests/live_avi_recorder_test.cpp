@@ -100,7 +100,7 @@ TEST(live_save_names, final_name_and_unsafe_names) {
     EXPECT_EQ(live_save::final_name(2, 5, s, e, "T"), "LV_D02_C05_090301102030_090301102500_(T).avi");
     EXPECT_EQ(live_save::final_name(2, 5, s, e, "T", true),
               "LV_D02_C05_090301102030_090301102500_(T)_incomplete.avi");
-    EXPECT_EQ(live_save::final_name(2, 5, s, e, "../x"), "");
+    EXPECT_EQ(live_save::final_name(2, 5, s, e, "../x"), "LV_D02_C05_090301102030_090301102500_(.__x).avi");
     for (const char* bad : {"", "a/b", "a\\b", "..", "x..y", "a\nb", "tab\there"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(live_save::name_is_safe(bad));
