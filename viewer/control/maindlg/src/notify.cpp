@@ -22,12 +22,12 @@ constexpr UINT_PTR alarm_popup_timer = 100;
 constexpr UINT_PTR sequence_timer = 101;
 
 // Kinds of WM_DVR_NOTIFY.
-constexpr int kind_waiting = 0;        // fenrix: notifications are queued
-constexpr int kind_backup = 2;         // backup progress and end (fenrix also 3, 4 and 5)
+constexpr int kind_waiting = 0; // fenrix: notifications are queued
+constexpr int kind_backup = 2;  // backup progress and end (fenrix also 3, 4 and 5)
 constexpr int kind_backup_last = 5;
-constexpr int kind_check_alive = 7;    // fenrix: test the link
-constexpr int kind_keep_alive = 8;     // the agents' own keep-alive timers
-constexpr int kind_live_status = 19;   // network SDK: a channel's live status changed
+constexpr int kind_check_alive = 7;  // fenrix: test the link
+constexpr int kind_keep_alive = 8;   // the agents' own keep-alive timers
+constexpr int kind_live_status = 19; // network SDK: a channel's live status changed
 
 // Whether a low word of lParam names a fenrix handle (else a network SDK device id).
 bool fenrix_id(int low) {

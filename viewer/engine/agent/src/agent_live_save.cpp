@@ -19,7 +19,7 @@ constexpr WORD edition_own_names = 32;
 constexpr WORD edition_novideo = 71;
 
 std::uint64_t statvfs_free_bytes(const std::string& folder) {
-    struct statvfs s{};
+    struct statvfs s {};
     if (::statvfs(folder.c_str(), &s) != 0) {
         return 0;
     }
@@ -186,6 +186,10 @@ int zuDVRAgent::stopLiveBackup() {
             }
         }
         std::snprintf(m_savedNames[c], sizeof m_savedNames[c], "%s", path.c_str());
+    }
+    // The request is spent: a second stop renames nothing and keeps the names.
+    for (live_backup_item& item : m_liveItems) {
+        item.video_on = 0;
     }
     return result;
 }

@@ -127,7 +127,8 @@ int zuDVRAgent::processNotify(mutex_holder& ring) {
             case FENRIX_NOTE_NOVIDEO: {
                 unsigned char status[16] = {};
                 if (getNoVideoStatus(status) == 0) {
-                    forChannelTiles([&](int c, nZuLib::nZuDraw::tile_info& t) { t.no_video_status = status[c]; });
+                    forChannelTiles(
+                        [&](int c, nZuLib::nZuDraw::tile_info& t) { t.no_video_status = status[c]; });
                 }
                 break;
             }
@@ -335,7 +336,8 @@ bool zuDVRAgent::readCameraInfo(dvr_camera_info& block) {
     }
     const int group = getAccountGroup();
     for (int c = 0; c < block.count; ++c) {
-        block.camera[c].covert = apply_covert_rule(block.camera[c].covert, m_settings.covert_authority, group);
+        block.camera[c].covert =
+            apply_covert_rule(block.camera[c].covert, m_settings.covert_authority, group);
     }
     return true;
 }
@@ -359,7 +361,8 @@ void zuDVRAgent::updateCameraInfo() {
         }
         std::string title(e.title, strnlen(e.title, sizeof e.title));
         if (isH264()) {
-            for (std::size_t at = title.find("%20"); at != std::string::npos; at = title.find("%20", at + 1)) {
+            for (std::size_t at = title.find("%20"); at != std::string::npos;
+                 at = title.find("%20", at + 1)) {
                 title.replace(at, 3, " ");
             }
         }

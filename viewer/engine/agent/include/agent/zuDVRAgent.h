@@ -158,7 +158,8 @@ public:
     void setNotifyOwner(zuAgentNotifyOwner* owner) { m_notifyOwner = owner; }
     int processNotify(mutex_holder& ring);
     int fetchEvents(mutex_holder& ring);
-    int handleLiveStatus(mutex_holder& ring, int channel, int videoLoss, int motion, int alarmIn, int alarmOut);
+    int handleLiveStatus(mutex_holder& ring, int channel, int videoLoss, int motion, int alarmIn,
+                         int alarmOut);
     void updateAlarmStatus();
     static int alarmStatusThread(zuDVRAgent* agent);
     void updateCameraInfo();
@@ -167,7 +168,8 @@ private:
     // The alarm-status worker's outcome, posted to the agent's own window.
     static constexpr UINT WM_AGENT_ALARM_MARKS = WM_USER + 0x2B0;
     enum live_memory { live_alarm_out = 0, live_video_loss = 1, live_motion = 2, live_alarm_in = 3 };
-    void onLiveStatusChange(mutex_holder& ring, int channel, int videoLoss, int motion, int alarmIn, int alarmOut);
+    void onLiveStatusChange(mutex_holder& ring, int channel, int videoLoss, int motion, int alarmIn,
+                            int alarmOut);
     bool eventAccepted(const dvr_log_record& event);
     void writeEvent(mutex_holder& ring, dvr_log_record& event);
     template <class F> void forChannelTiles(F apply);
