@@ -180,6 +180,7 @@ public:
     bool alarm_popup_showing() const { return alarm_popup_; }
     // Losses handled since the dialog was made (each one runs the retry dialog).
     int losses() const { return losses_; }
+    const zuDVRAgent& dvr_agent(int i) const { return agents_[static_cast<std::size_t>(i)]; }
     // The open archive download dialog and live-save box, which take the backup notifications.
     void set_archive_dialog(HWND dialog) { archive_dialog_ = dialog; }
     void set_live_save_box(HWND box) { live_save_box_ = box; }
