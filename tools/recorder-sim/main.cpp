@@ -1,4 +1,6 @@
-// Runs the simulated recorders until interrupted and prints the ports they serve.
+// Runs the simulated recorders until interrupted (or, with --console, until its input ends) and prints
+// the ports they serve.
+#include "sim/console.h"
 #include "sim/ddns_server.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 #include <unistd.h>
@@ -31,6 +34,8 @@ const char usage[] =
     "  --ddns-port PORT        DDNS server port (default 9000; 0 lets the system pick)\n"
     "  --ddns-key KEY          cipher key of the DDNS lookup (the [DDNS] KEY of config.ini)\n"
     "  --ddns-entry MAC=IP     a recorder the DDNS server knows (repeatable)\n"
+    "  --console 1             read scripting commands from standard input (sim/console.h:\n"
+    "                          notify, event, live, silent, resume, drop), one per line\n"
     "  --help                  this text\n";
 } // namespace
 
@@ -40,6 +45,7 @@ int main(int argc, char** argv) {
     int ddns_port = 9000;
     std::string ddns_key;
     std::vector<std::pair<std::string, std::string>> entries;
+    bool console_input = false;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -63,6 +69,8 @@ int main(int argc, char** argv) {
             ddns_port = std::atoi(value.c_str());
         } else if (flag == "--ddns-key") {
             ddns_key = value;
+        } else if (flag == "--console") {
+            console_input = value == "1";
         } else if (flag == "--ddns-entry" && value.find('=') != std::string::npos) {
             entries.emplace_back(value.substr(0, value.find('=')), value.substr(value.find('=') + 1));
         } else {
@@ -85,8 +93,17 @@ int main(int argc, char** argv) {
     std::printf("http_port=%u rtsp_port=%u mpeg4_port=%u ddns_port=%u\n", rec.http_port(), rec.rtsp_port(),
                 mpeg4_rec.port(), ddns.port());
     std::fflush(stdout);
-    while (!stop_asked) {
-        ::pause();
+    if (console_input) {
+        sim::console console(rec, mpeg4_rec);
+        std::string line;
+        while (!stop_asked && std::getline(std::cin, line)) {
+            std::puts(console.run(line) ? "ok" : "?");
+            std::fflush(stdout);
+        }
+    } else {
+        while (!stop_asked) {
+            ::pause();
+        }
     }
     ddns.stop();
     mpeg4_rec.stop();
