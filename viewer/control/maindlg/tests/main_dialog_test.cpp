@@ -868,6 +868,8 @@ TEST_F(main_dialog, a_silent_recorder_is_retried_counted_down_and_restarted) {
     control_->dvrIsConnect(&connected, &code);
     EXPECT_EQ(connected, 1);
     EXPECT_EQ(count_events(dispid_dvrOnGroupDisconnect), 0);
+    control_->dvrLiveStop(&code);
+    control_->dvrDisconnect(&code);
 }
 
 // Cancelling the countdown leaves the recorder dark; when it was the last one, the group is lost.
@@ -956,6 +958,8 @@ TEST_F(main_dialog, notifications_become_viewer_rows_and_an_alarm_pops_up) {
     wall_shot("zumain_dlg_alarm_popup");
     ASSERT_TRUE(test_support::wait_pumping([&] { return !main->alarm_popup_showing(); }));
     EXPECT_NE(main->draw()->getDivision(), 1);
+    control_->dvrLiveStop(&code);
+    control_->dvrDisconnect(&code);
 }
 
 TEST_F(main_dialog, the_log_search_lists_the_recorders_log_in_search_mode_only) {
