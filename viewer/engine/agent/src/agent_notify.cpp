@@ -196,6 +196,8 @@ int zuDVRAgent::fetchEvents(mutex_holder& ring) {
         if (const int r = dvrGetEvent(m_handle, &event); r != 0) {
             return r;
         }
+        // The pop-up and the viewer read the recorder's model code from byte 31.
+        event.detail3 = static_cast<std::uint8_t>(m_model);
         if (m_notifyOwner != nullptr) {
             m_notifyOwner->on_alarm_event(m_index, event);
         }
