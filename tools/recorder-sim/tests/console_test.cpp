@@ -34,14 +34,24 @@ std::string ask_live_status(std::uint16_t port) {
     return reply;
 }
 
-} // namespace
-
-TEST(RecorderSimConsole, AcceptsTheCommandsAndRefusesEverythingElse) {
+class RecorderSimConsole : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(h264.start());
+        ASSERT_TRUE(mpeg4.start());
+    }
+    void TearDown() override {
+        mpeg4.stop();
+        h264.stop();
+    }
     sim::recorder h264;
     sim::mpeg4_recorder mpeg4;
-    ASSERT_TRUE(h264.start());
-    ASSERT_TRUE(mpeg4.start());
-    sim::console console(h264, mpeg4);
+    sim::console console{h264, mpeg4};
+};
+
+} // namespace
+
+TEST_F(RecorderSimConsole, AcceptsTheCommandsAndRefusesEverythingElse) {
     const struct {
         const char* line;
         bool accepted;
@@ -67,22 +77,13 @@ TEST(RecorderSimConsole, AcceptsTheCommandsAndRefusesEverythingElse) {
         SCOPED_TRACE(r.line);
         EXPECT_EQ(console.run(r.line), r.accepted);
     }
-    mpeg4.stop();
-    h264.stop();
 }
 
-TEST(RecorderSimConsole, LiveStatusCommandsAccumulateInTheRecordersAnswer) {
-    sim::recorder h264;
-    sim::mpeg4_recorder mpeg4;
-    ASSERT_TRUE(h264.start());
-    ASSERT_TRUE(mpeg4.start());
-    sim::console console(h264, mpeg4);
+TEST_F(RecorderSimConsole, LiveStatusCommandsAccumulateInTheRecordersAnswer) {
     ASSERT_TRUE(console.run("live motion=0010 out=1000"));
     ASSERT_TRUE(console.run("live vloss=0001"));
     const std::string reply = ask_live_status(h264.http_port());
     EXPECT_NE(reply.find("\r\nact_motion=0010\r\n"), std::string::npos) << reply;
     EXPECT_NE(reply.find("\r\nact_alarm_out=1000\r\n"), std::string::npos) << reply;
     EXPECT_NE(reply.find("\r\nact_vloss=0001\r\n"), std::string::npos) << reply;
-    mpeg4.stop();
-    h264.stop();
 }

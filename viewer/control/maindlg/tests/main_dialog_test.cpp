@@ -796,22 +796,33 @@ TEST_F(main_dialog, the_event_viewer_opens_once_and_shows_new_events_until_disco
     EXPECT_EQ(code, 4100);
 }
 
+// The notification tests: the group connected, live video started, and the main dialog behind the
+// control at hand.
+class main_dialog_notify : public main_dialog {
+protected:
+    maindlg::zumain_dlg* connect_live(driver& d) {
+        close_status_when_settled(d);
+        EXPECT_EQ(connect(0), 4096);
+        auto* main = dynamic_cast<maindlg::zumain_dlg*>(CWnd::FromHandlePermanent(dialog()));
+        LONG code = 0;
+        EXPECT_EQ(control_->dvrLiveStart(&code), S_OK);
+        EXPECT_EQ(code, 4096);
+        return main;
+    }
+};
+
 // A recorder that goes silent is lost once: the retry fails, the recovery dialog counts down (its
 // ticks sent by the test in place of the one-second clock), a second loss report meanwhile is
 // ignored, the other recorder goes on streaming, and when the countdown ends the recorder is back
 // with its tiles.
-TEST_F(main_dialog, a_silent_recorder_is_retried_counted_down_and_restarted) {
+TEST_F(main_dialog_notify, a_silent_recorder_is_retried_counted_down_and_restarted) {
     write_setup({group_of(u"Pair", {recorder_entry(u"North", h264_.http_port(), 1),
                                     recorder_entry(u"South", mpeg4_.port(), 0)})});
     start();
     driver d;
-    close_status_when_settled(d);
-    ASSERT_EQ(connect(0), 4096);
-    auto* main = dynamic_cast<maindlg::zumain_dlg*>(CWnd::FromHandlePermanent(dialog()));
+    maindlg::zumain_dlg* main = connect_live(d);
     ASSERT_NE(main, nullptr);
     LONG code = 0;
-    ASSERT_EQ(control_->dvrLiveStart(&code), S_OK);
-    ASSERT_EQ(code, 4096);
     ASSERT_TRUE(test_support::wait_pumping([&] { return mpeg4_.frames_sent() > 10; }));
 
     int retries = 0, recoveries = 0;
@@ -873,14 +884,12 @@ TEST_F(main_dialog, a_silent_recorder_is_retried_counted_down_and_restarted) {
 }
 
 // Cancelling the countdown leaves the recorder dark; when it was the last one, the group is lost.
-TEST_F(main_dialog, giving_up_the_last_recorder_loses_the_group) {
+TEST_F(main_dialog_notify, giving_up_the_last_recorder_loses_the_group) {
     write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
     start();
     driver d;
-    close_status_when_settled(d);
-    ASSERT_EQ(connect(0), 4096);
+    ASSERT_NE(connect_live(d), nullptr);
     LONG code = 0;
-    ASSERT_EQ(control_->dvrLiveStart(&code), S_OK);
     ASSERT_TRUE(test_support::wait_pumping([&] { return mpeg4_.frames_sent() > 5; }));
     int recoveries = 0;
     d.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
@@ -903,7 +912,7 @@ TEST_F(main_dialog, giving_up_the_last_recorder_loses_the_group) {
 // Events reach the event viewer through the dispatch of the notifications: fenrix's queued events,
 // the network SDK's live status by its device id; a notification for a handle no agent has goes
 // nowhere. An alarm event shows its camera alone for the pop-up time.
-TEST_F(main_dialog, notifications_become_viewer_rows_and_an_alarm_pops_up) {
+TEST_F(main_dialog_notify, notifications_become_viewer_rows_and_an_alarm_pops_up) {
     client_settings settings{};
     viewer::set_client_defaults(settings, viewer::read_module_settings(bin_dir + "/").company_code);
     settings.video_output = 2;
@@ -916,12 +925,9 @@ TEST_F(main_dialog, notifications_become_viewer_rows_and_an_alarm_pops_up) {
     ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(bin_dir + "/"), settings, &groups));
     start();
     driver d;
-    close_status_when_settled(d);
-    ASSERT_EQ(connect(0), 4096);
-    auto* main = dynamic_cast<maindlg::zumain_dlg*>(CWnd::FromHandlePermanent(dialog()));
+    maindlg::zumain_dlg* main = connect_live(d);
     ASSERT_NE(main, nullptr);
     LONG code = 0;
-    ASSERT_EQ(control_->dvrLiveStart(&code), S_OK);
     control_->dvrShowEvent(&code);
     HWND viewer = driver::find_dialog(IDD_EVENT_VIEWER);
     ASSERT_NE(viewer, nullptr);
