@@ -264,6 +264,7 @@ void zumain_dlg::on_alarm_event(int i, const dvr_log_record& event) {
         draw_->showSingle(position);
     }
     alarm_popup_ = true;
+    ++alarm_popups_;
     SetTimer(alarm_popup_timer, static_cast<UINT>(seconds) * 1000u);
     if (module_.company_code == 28 && !full_screen_ && control_)
         control_->fire_dvrOnAlarmPopup();

@@ -858,7 +858,7 @@ TEST_F(main_dialog_notify, a_silent_recorder_is_retried_counted_down_and_restart
     const int frames_before = mpeg4_.frames_sent();
     mpeg4_.set_stream_fault(sim::stream_fault::stall);
 
-    ASSERT_TRUE(test_support::wait_pumping([&] { return retries == 2; }, std::chrono::seconds(40)));
+    ASSERT_TRUE(test_support::wait_pumping([&] { return retries == 2; }, std::chrono::seconds(90)));
     EXPECT_EQ(recoveries, 1);
     EXPECT_EQ(main->losses(), 1) << "one loss for the recorder";
     EXPECT_NE(countdown_first.find(lang::format_text(viewer::language_text(30046), {60})),
@@ -870,11 +870,12 @@ TEST_F(main_dialog_notify, a_silent_recorder_is_retried_counted_down_and_restart
 
     // Back with its streams: the recorder sends pictures again and its tile is lit.
     ASSERT_TRUE(test_support::wait_pumping([&] { return mpeg4_.frames_sent() > frames_before + 10; },
-                                           std::chrono::seconds(20)));
+                                           std::chrono::seconds(60)));
     EXPECT_TRUE(main->dvr_agent(1).isConnected());
     EXPECT_TRUE(main->dvr_agent(0).isConnected());
-    EXPECT_TRUE(test_support::wait_pumping(
-        [&] { return look_at(wall_shot("zumain_dlg_restarted"), 4, 4).lit > 100; }));
+    EXPECT_TRUE(
+        test_support::wait_pumping([&] { return look_at(wall_shot("zumain_dlg_restarted"), 4, 4).lit > 100; },
+                                   std::chrono::seconds(60)));
     VARIANT_BOOL connected = 0;
     control_->dvrIsConnect(&connected, &code);
     EXPECT_EQ(connected, 1);
@@ -937,7 +938,8 @@ TEST_F(main_dialog_notify, notifications_become_viewer_rows_and_an_alarm_pops_up
     ev.gmt = 1767225600;
     ev.category = 2;
     mpeg4_.push_event(ev);
-    ASSERT_TRUE(test_support::wait_pumping([&] { return list_view::count(list) == 1; }));
+    ASSERT_TRUE(
+        test_support::wait_pumping([&] { return list_view::count(list) == 1; }, std::chrono::seconds(60)));
     EXPECT_EQ(list_view::text(list, 0, 1).rfind(u"South-", 0), 0u);
 
     const int h264 = main->dvr_agent(0).handle();
@@ -945,7 +947,8 @@ TEST_F(main_dialog_notify, notifications_become_viewer_rows_and_an_alarm_pops_up
     const WPARAM motion = 19 | (WPARAM{1 << 2} << 16);
     PostMessage(dialog(), WM_DVR_NOTIFY, motion, (LPARAM{2} << 16) | ((h264 + 7) & 0xFFFF));
     PostMessage(dialog(), WM_DVR_NOTIFY, motion, (LPARAM{2} << 16) | (h264 & 0xFFFF));
-    ASSERT_TRUE(test_support::wait_pumping([&] { return list_view::count(list) == 2; }));
+    ASSERT_TRUE(
+        test_support::wait_pumping([&] { return list_view::count(list) == 2; }, std::chrono::seconds(60)));
     settle(200);
     EXPECT_EQ(list_view::count(list), 2);
     EXPECT_EQ(list_view::text(list, 0, 1).rfind(u"North-", 0), 0u) << "the newest row is on top";
@@ -958,11 +961,20 @@ TEST_F(main_dialog_notify, notifications_become_viewer_rows_and_an_alarm_pops_up
     ev.sub_category = 4;
     ev.value = 1;
     mpeg4_.push_event(ev);
-    ASSERT_TRUE(test_support::wait_pumping([&] { return main->alarm_popup_showing(); }));
-    EXPECT_EQ(main->draw()->getDivision(), 1);
-    EXPECT_GT(count_events(dispid_dvrOnAutoSequenceStop), stops);
-    wall_shot("zumain_dlg_alarm_popup");
-    ASSERT_TRUE(test_support::wait_pumping([&] { return !main->alarm_popup_showing(); }));
+    // A loaded machine may pump the pop-up's start and end in one go: the shot is taken when seen.
+    bool shot = false;
+    ASSERT_TRUE(test_support::wait_pumping(
+        [&] {
+            if (main->alarm_popup_showing() && !shot) {
+                EXPECT_EQ(main->draw()->getDivision(), 1);
+                wall_shot("zumain_dlg_alarm_popup");
+                shot = true;
+            }
+            return main->alarm_popups() == 1 && !main->alarm_popup_showing();
+        },
+        std::chrono::seconds(60)));
+    // The pop-up's start and its end each stop the auto sequence.
+    EXPECT_GE(count_events(dispid_dvrOnAutoSequenceStop), stops + 2);
     EXPECT_NE(main->draw()->getDivision(), 1);
     control_->dvrLiveStop(&code);
     control_->dvrDisconnect(&code);

@@ -178,6 +178,8 @@ public:
     int reconnect_dvr(int agent);
     void end_alarm_popup();
     bool alarm_popup_showing() const { return alarm_popup_; }
+    // Pop-ups shown since the dialog was made.
+    int alarm_popups() const { return alarm_popups_; }
     // Losses handled since the dialog was made (each one runs the retry dialog).
     int losses() const { return losses_; }
     const zuDVRAgent& dvr_agent(int i) const { return agents_[static_cast<std::size_t>(i)]; }
@@ -357,6 +359,7 @@ private:
     std::array<bool, agent_count> reconnecting_{};
     int losses_ = 0;
     bool alarm_popup_ = false;
+    int alarm_popups_ = 0;
     HWND archive_dialog_ = nullptr;
     HWND live_save_box_ = nullptr;
     connection_dialog_timing connection_timing_;
