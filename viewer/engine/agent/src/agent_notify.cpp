@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -361,11 +362,15 @@ void zuDVRAgent::updateCameraInfo() {
         if (t == nullptr) {
             continue;
         }
-        std::string title(e.title, strnlen(e.title, sizeof e.title));
-        if (isH264()) {
-            for (std::size_t at = title.find("%20"); at != std::string::npos;
-                 at = title.find("%20", at + 1)) {
-                title.replace(at, 3, " ");
+        const std::string_view raw(e.title, strnlen(e.title, sizeof e.title));
+        std::string title;
+        for (std::size_t at = 0; at < raw.size(); ++at) {
+            // H.264 recorders send a space of a title as "%20".
+            if (isH264() && raw.compare(at, 3, "%20") == 0) {
+                title += ' ';
+                at += 2;
+            } else {
+                title += raw[at];
             }
         }
         t->camera_title = win::peer_text_to_u16(title);
