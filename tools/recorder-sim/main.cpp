@@ -2,6 +2,7 @@
 // the ports they serve.
 #include "sim/console.h"
 #include "sim/ddns_server.h"
+#include "sim/firmware_listener.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
 
@@ -27,6 +28,7 @@ const char usage[] =
     "  MPEG-4 recorder   the framed protocol of the fenrix SDK stand-in: login, streams of\n"
     "                    MPEG-4 part 2 pictures and mu-law sound, logs, time line, setup records\n"
     "  DDNS lookup server  MAC address to IPv4 address lookups (--ddns-entry MAC=ADDRESS)\n"
+    "  firmware listener   the firmware upgrade, on the MPEG-4 recorder's port + 2\n"
     "options:\n"
     "  --user U --password P   account of both recorders (default admin / 1234)\n"
     "  --bind ADDRESS          address to listen on (default 127.0.0.1)\n"
@@ -88,10 +90,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "recorder-sim: cannot listen on %s\n", options.bind_address.c_str());
         return 1;
     }
+    // The firmware upgrade reaches a recorder on its port + 2; a port taken there only loses it.
+    sim::firmware_listener firmware({options.bind_address});
+    if (!firmware.start(static_cast<std::uint16_t>(mpeg4_rec.port() + 2))) {
+        std::fprintf(stderr, "recorder-sim: no firmware listener on port %u\n", mpeg4_rec.port() + 2u);
+    }
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
-    std::printf("http_port=%u rtsp_port=%u mpeg4_port=%u ddns_port=%u\n", rec.http_port(), rec.rtsp_port(),
-                mpeg4_rec.port(), ddns.port());
+    std::printf("http_port=%u rtsp_port=%u mpeg4_port=%u ddns_port=%u firmware_port=%u\n", rec.http_port(),
+                rec.rtsp_port(), mpeg4_rec.port(), ddns.port(), firmware.port());
     std::fflush(stdout);
     if (console_input) {
         sim::console console(rec, mpeg4_rec);
@@ -105,6 +112,7 @@ int main(int argc, char** argv) {
             ::pause();
         }
     }
+    firmware.stop();
     ddns.stop();
     mpeg4_rec.stop();
     rec.stop();

@@ -48,7 +48,12 @@ void fit_sections(QTableWidget* table) {
             a.count > 0 && a.count * a.header->defaultSectionSize() > a.room && a.count * a.compact <= a.room;
         if (squeeze)
             a.header->setMinimumSectionSize(a.compact);
+        const bool was_squeezed = a.count > 0 && a.header->sectionResizeMode(0) == QHeaderView::Stretch;
         a.header->setSectionResizeMode(squeeze ? QHeaderView::Stretch : QHeaderView::Interactive);
+        // Sections shared out while the grid was small go back to their usual size once it has room.
+        if (was_squeezed && !squeeze)
+            for (int i = 0; i < a.count; ++i)
+                a.header->resizeSection(i, a.header->defaultSectionSize());
     }
 }
 

@@ -10,6 +10,7 @@ void register_updown_class();
 void register_datetime_class();
 void register_listview_class();
 void register_treeview_class();
+void register_animate_class();
 
 void register_common_classes() {
     register_tab_class();
@@ -19,6 +20,7 @@ void register_common_classes() {
     register_datetime_class();
     register_listview_class();
     register_treeview_class();
+    register_animate_class();
 }
 
 } // namespace ui::detail

@@ -50,7 +50,7 @@ LRESULT zumain_dlg::on_sdk_notify(WPARAM wparam, LPARAM lparam) {
             if (kind == kind_backup) {
                 forward_backup_notify(i, wparam, lparam);
             } else if (kind == kind_keep_alive) {
-                if (!archive_dialog_)
+                if (!archive_window())
                     check_dvr_alive(i);
             } else if (kind == kind_live_status) {
                 const int s = static_cast<int>((wparam >> 16) & 0xFF);
@@ -66,7 +66,7 @@ LRESULT zumain_dlg::on_sdk_notify(WPARAM wparam, LPARAM lparam) {
             } else if (kind == kind_check_alive) {
                 check_dvr_alive(i);
             } else if (kind == kind_keep_alive) {
-                if (!archive_dialog_)
+                if (!archive_window())
                     check_dvr_alive(i);
             }
         }
@@ -79,9 +79,15 @@ LRESULT zumain_dlg::on_sdk_notify(WPARAM wparam, LPARAM lparam) {
     return 0;
 }
 
+HWND zumain_dlg::archive_window() const {
+    if (archive_progress_ && archive_progress_->m_hWnd && ::IsWindow(archive_progress_->m_hWnd))
+        return archive_progress_->m_hWnd;
+    return archive_dialog_ && ::IsWindow(archive_dialog_) ? archive_dialog_ : nullptr;
+}
+
 void zumain_dlg::forward_backup_notify(int agent, WPARAM wparam, LPARAM lparam) {
-    if (archive_dialog_ && ::IsWindow(archive_dialog_))
-        ::PostMessage(archive_dialog_, WM_DVR_NOTIFY, wparam, lparam);
+    if (HWND archive = archive_window())
+        ::PostMessage(archive, WM_DVR_NOTIFY, wparam, lparam);
     if (live_save_box_ && ::IsWindow(live_save_box_))
         ::PostMessage(live_save_box_, WM_LIVE_SAVE_NOTIFY, static_cast<WPARAM>(agent),
                       static_cast<LPARAM>((static_cast<std::uint64_t>(lparam) >> 16) & 0xFFFF));
@@ -118,9 +124,9 @@ void zumain_dlg::handle_loss(int i) {
         control_->fire_dvrOnAutoSequenceStop(0, 0, 0);
     KillTimer(sequence_timer);
     a.close();
-    if (backup_dvr_ == i && archive_dialog_ && ::IsWindow(archive_dialog_)) {
-        ::SendMessage(archive_dialog_, WM_DVR_NOTIFY, 0, 0);
-        ::EndDialog(archive_dialog_, IDOK);
+    if (HWND archive = backup_dvr_ == i ? archive_window() : nullptr) {
+        ::SendMessage(archive, WM_DVR_NOTIFY, 0, 0);
+        ::EndDialog(archive, IDOK);
     }
     if (setup_dvr_ == i) {
         if (HWND setup = getWnd())
@@ -205,9 +211,9 @@ void zumain_dlg::on_timezone_changed(int i) {
     search_stop();
     if (log_search_ && log_search_->m_hWnd)
         log_search_->DestroyWindow();
-    if (archive_dialog_ && ::IsWindow(archive_dialog_)) {
-        ::SendMessage(archive_dialog_, WM_DVR_NOTIFY, 0, 0);
-        ::EndDialog(archive_dialog_, IDOK);
+    if (HWND archive = archive_window()) {
+        ::SendMessage(archive, WM_DVR_NOTIFY, 0, 0);
+        ::EndDialog(archive, IDOK);
     }
     MessageBox(viewer::language_text(30077).c_str(), u"", MB_ICONWARNING);
     if (control_)

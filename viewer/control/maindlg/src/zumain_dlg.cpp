@@ -469,9 +469,6 @@ pelsar::dvr_result zumain_dlg::show_remote_setup() {
 pelsar::dvr_result zumain_dlg::show_local_setup() {
     return std::nullopt;
 }
-pelsar::dvr_result zumain_dlg::show_archive() {
-    return std::nullopt;
-}
 pelsar::dvr_result zumain_dlg::show_live_backup() {
     return std::nullopt;
 }
@@ -482,9 +479,6 @@ pelsar::dvr_result zumain_dlg::save_snapshot() {
     return std::nullopt;
 }
 pelsar::dvr_result zumain_dlg::screen_shift() {
-    return std::nullopt;
-}
-pelsar::dvr_result zumain_dlg::show_firmware_upgrade() {
     return std::nullopt;
 }
 

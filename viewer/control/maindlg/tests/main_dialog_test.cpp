@@ -4,7 +4,10 @@
 #include "maindlg/standins.h"
 #include "maindlg/zumain_dlg.h"
 
+#include "dialogs/archive_dialogs.h"
 #include "dialogs/connection_dialogs.h"
+#include "dialogs/firmware_dialogs.h"
+#include "dialogs/fw_protocol.h"
 #include "dialogs/resizable_list_dialog.h"
 #include "dialogs/zuevent_viewer_dlg.h"
 #include "dialogs/zulog_search_dlg.h"
@@ -19,6 +22,7 @@
 #include "media/ddraw.h"
 #include "settings/module_settings.h"
 #include "settings/setup_file.h"
+#include "sim/firmware_listener.h"
 #include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
@@ -164,10 +168,13 @@ protected:
         mpeg4_.stop();
     }
 
-    void write_setup(const std::vector<_GROUP_INFO>& groups, LONG video_output = 1) {
+    void write_setup(const std::vector<_GROUP_INFO>& groups, LONG video_output = 1,
+                     const std::u16string& save_folder = {}) {
         client_settings settings{};
         viewer::set_client_defaults(settings, viewer::read_module_settings(bin_dir + "/").company_code);
         settings.video_output = video_output;
+        if (!save_folder.empty())
+            viewer::store_text(settings.save_folder, viewer::save_folder_units, save_folder);
         std::vector<_GROUP_INFO> copy = groups;
         ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(bin_dir + "/"), settings, &copy));
     }
@@ -1104,6 +1111,112 @@ TEST(rgb_to_yuv420, black_and_white_and_the_edges) {
     // Chroma of grey is 128 inside and at the edges, where missing neighbours count as 128.
     for (int i = 16; i < 24; ++i)
         EXPECT_EQ(out[static_cast<std::size_t>(i)], 128) << i;
+}
+
+} // namespace
+
+namespace {
+
+// The firmware upgrade through the control: the recorder's upgrade listener on its port + 2 takes
+// the version and the image, the operator hears that it is done, and the recorder restarts.
+TEST_F(main_dialog, the_firmware_upgrade_sends_the_image_then_reboots_the_recorder) {
+    sim::firmware_listener listener;
+    ASSERT_TRUE(listener.start(static_cast<std::uint16_t>(mpeg4_.port() + 2)));
+    test_support::temp_folder images("maindlg_fw");
+    const std::string command = std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + images.path() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
+    start();
+    LONG code = 0;
+    control_->dvrShowFWUpgrade(&code);
+    EXPECT_EQ(code, 4100) << "not connected";
+
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    d.answer_message_boxes({IDYES, IDOK});
+    d.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+        driver::replace_text(driver::control(h, 1000), CString((images / "upgrade.img").c_str()).str());
+        driver::click(driver::control(h, 1001));
+    });
+    code = 0;
+    control_->dvrShowFWUpgrade(&code);
+    EXPECT_EQ(code, 4096);
+    ASSERT_EQ(d.message_boxes().size(), 2u);
+    EXPECT_NE(d.message_boxes()[0].text.find(u"2.10.3"), std::u16string::npos);
+    EXPECT_EQ(d.message_boxes()[1].text, viewer::language_text(30094));
+    EXPECT_EQ(d.message_boxes()[1].caption, viewer::language_text(10058));
+
+    const auto jobs = listener.jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].command, fw::cmd_version);
+    EXPECT_EQ(jobs[1].command, fw::cmd_image);
+    std::ifstream in(images / "upgrade.img", std::ios::binary);
+    const std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(jobs[1].payload == image);
+    // The recorder was asked to prepare, then to restart.
+    std::vector<int> asked;
+    for (const auto& c : mpeg4_.calls())
+        if (c.command == 20 || c.command == 21)
+            asked.push_back(c.command);
+    EXPECT_EQ(asked, (std::vector<int>{20, 21}));
+}
+
+} // namespace
+
+namespace {
+
+// Archiving from the control: refused without a connection and outside search mode; in search mode
+// the span and channel dialog, then the progress dialog, whose Cancel stops the backup.
+TEST_F(main_dialog, the_archive_runs_its_two_dialogs_in_search_mode_only) {
+    test_support::temp_folder save("maindlg_archive");
+    write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})}, 1,
+                CString(save.path().c_str()).str());
+    start();
+    LONG code = 0;
+    control_->dvrShowBackup(&code);
+    EXPECT_EQ(code, 4100) << "not connected";
+
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    code = 0;
+    control_->dvrShowBackup(&code);
+    EXPECT_EQ(code, 4104) << "live mode";
+
+    control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    d.on_dialog(IDD_ARCHIVING, [](HWND h) { driver::click(driver::control(h, IDCANCEL)); });
+    code = 0;
+    control_->dvrShowBackup(&code);
+    EXPECT_EQ(code, 4097) << "cancelled";
+
+    bool sixteen = false;
+    std::u16string status;
+    d.on_dialog(IDD_ARCHIVING, [&](HWND h) {
+        sixteen = IsWindowEnabled(driver::control(h, 1044)) != FALSE; // channel 16 of a 16-channel recorder
+        driver::click(driver::control(h, 1024));
+        SYSTEMTIME start{}, end{};
+        SendMessage(driver::control(h, 1048), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&start));
+        end = start;
+        end.wHour = static_cast<WORD>((start.wHour + 1) % 24);
+        if (end.wHour == 0) {
+            start.wHour = 22;
+            end.wHour = 23;
+            SendMessage(driver::control(h, 1048), DTM_SETSYSTEMTIME, GDT_VALID,
+                        reinterpret_cast<LPARAM>(&start));
+        }
+        SendMessage(driver::control(h, 1049), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&end));
+        driver::click(driver::control(h, IDOK));
+    });
+    d.on_dialog(IDD_ARCHIVING_PROGRESS, [&](HWND h) {
+        status = driver::text(driver::control(h, 219));
+        driver::click(driver::control(h, IDOK)); // the Cancel button
+    });
+    code = 0;
+    control_->dvrShowBackup(&code);
+    EXPECT_EQ(code, 4096);
+    EXPECT_TRUE(sixteen);
+    EXPECT_NE(status.find(u"NB_D01_C01_"), std::u16string::npos) << "the job's file name is shown";
 }
 
 } // namespace

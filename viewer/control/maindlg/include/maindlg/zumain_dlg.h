@@ -11,6 +11,7 @@
 
 #include "agent/agent_notify_owner.h"
 #include "agent/zuDVRAgent.h"
+#include "dialogs/archive_dialogs.h"
 #include "audio/DrAudioRecorder.h"
 #include "audio/zuDXSound.h"
 #include "dialogs/agent_connection.h"
@@ -66,6 +67,7 @@ class zumain_dlg final : public CDialog,
                          public zuAgentOwner,
                          public viewer_main_link,
                          public zuAgentNotifyOwner,
+                         public archive_main_link,
                          private DrAudioOwner {
 public:
     zumain_dlg(const float placement[4], HWND parent, const viewer::module_settings& module);
@@ -183,7 +185,8 @@ public:
     // Losses handled since the dialog was made (each one runs the retry dialog).
     int losses() const { return losses_; }
     const zuDVRAgent& dvr_agent(int i) const { return agents_[static_cast<std::size_t>(i)]; }
-    // The open archive download dialog and live-save box, which take the backup notifications.
+    // The open live-save box, which takes the backup notifications with the archive download
+    // dialog; an archive dialog run from outside the dialog can be named too.
     void set_archive_dialog(HWND dialog) { archive_dialog_ = dialog; }
     void set_live_save_box(HWND box) { live_save_box_ = box; }
     // The message the live-save box takes: wParam agent index, lParam the notification's value.
@@ -196,7 +199,7 @@ public:
     nZuLib::nZuDraw::zuIDraw* draw() const { return draw_.get(); }
     back_end back_end_kind() const { return back_end_; }
     const client_settings& settings() const { return settings_; }
-    void get_settings(client_settings& out) const { out = settings_; }
+    void get_settings(client_settings& out) const override { out = settings_; }
     // Whether agent i serves a recorder of the group being connected or connected.
     bool agent_in_use(int i) const {
         return i >= 0 && i < agent_count && in_use_[static_cast<std::size_t>(i)];
@@ -204,6 +207,17 @@ public:
     int selected_channel_count(int model);
     int current_group() const { return group_; }
     SYSTEMTIME play_time() const { return play_time_; }
+
+    // archive_main_link: what the archiving progress dialog calls back.
+    bool ask_archive_file_names(_sZRV_SEARCHBACKUP& request) override;
+    bool start_archive_download(_sZRV_SEARCHBACKUP& request) override;
+    bool stop_search_backup(int reserved) override;
+    void set_backup_receiver(HWND window) override;
+    // A backup notification (2024) goes to the archiving progress dialog while it runs: true when it
+    // was passed on there. The notification handler asks this first; while a receiver is set, the
+    // keep-alive check is skipped.
+    bool forward_backup_notify(WPARAM kind, LPARAM lparam);
+    HWND backup_receiver() const { return backup_receiver_; }
 
     // The operations of the commands, public for the dialogs that call back.
     int connected_count();
@@ -263,6 +277,8 @@ private:
     void load_covert_pictures();
     void handle_loss(int agent);
     void forward_backup_notify(int agent, WPARAM wparam, LPARAM lparam);
+    // The running archive download dialog's window, or null.
+    HWND archive_window() const;
     void stop_all_live_saving();
     // Keeps the selected tile's (agent, channel) where the threads read it.
     void note_selection();
@@ -314,6 +330,9 @@ private:
     // Made once with the dialog; their windows come and go with the commands that open them.
     std::unique_ptr<zuevent_viewer_dlg> event_viewer_;
     std::unique_ptr<zulog_search_dlg> log_search_;
+    std::unique_ptr<zuArchivingProgressDlg> archive_progress_; // made by the first archive
+    HWND backup_receiver_ = nullptr;
+    std::u16string archive_name_; // the last name typed for an archive file
     std::array<DrAudioRecorder, 2> capture_;
     std::unique_ptr<nZuLib::nZuVfw::zuDXSound> sound_;
     bool audio_available_ = false;

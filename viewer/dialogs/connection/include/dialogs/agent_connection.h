@@ -21,6 +21,7 @@ public:
     int getChannelCount() override { return m_agent.getChannelCount(); }
     int toChannel(int model) override { return m_agent.toChannel(model); }
     int toModel(int model) override { return m_agent.toModel(model); }
+    int upgradeFirmware() override { return m_agent.upgradeFirmware(); }
 
     int getLog(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int order, log_block* block) override;
     int getLogEx(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int channelMask, int order,

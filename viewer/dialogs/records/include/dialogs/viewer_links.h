@@ -37,6 +37,8 @@ public:
     virtual int getChannelCount() = 0;
     virtual int toChannel(int model) = 0;
     virtual int toModel(int model) = 0;
+    // Puts the recorder into firmware-upgrade mode: 0 when it accepted.
+    virtual int upgradeFirmware() = 0;
 
     // Log fetches: 0 on success with *block set, else the recorder's code.
     virtual int getLog(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int order, log_block* block) = 0;

@@ -70,6 +70,12 @@ public:
     int getChannelCount() override { return channels; }
     int toChannel(int m) override { return h264 ? channels : dvrToChannel(m); }
     int toModel(int m) override { return dvrToModel(m); }
+    int upgrade_answer = 0;
+    int upgrade_calls = 0;
+    int upgradeFirmware() override {
+        ++upgrade_calls;
+        return upgrade_answer;
+    }
 
     int getLog(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int order, log_block* block) override {
         return answer({"getLog", *from, *to, flags, -1, order, {}, {}}, block);

@@ -1,0 +1,257 @@
+#include "dialogs/avi_dialogs.h"
+
+#include "com/server.h"
+#include "grid/grid_ids.h"
+#include "settings/module_settings.h"
+#include "ui/dialog.h"
+
+namespace {
+
+enum : int {
+    IDC_GRID = 1002,
+    IDC_SAVING = 111,
+    IDC_SAVING_NOTE = 112,
+    IDC_RESULT_BOX = 114,
+    IDC_RESULT = 219,
+};
+
+constexpr LONG name_column = 3;
+constexpr DISPID event_other = 24; // received and ignored
+
+constexpr DWORD dialog_style = DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD tab = WS_VISIBLE | WS_TABSTOP;
+
+const ui::dialog_template_registration file_name_template{
+    {IDD_AVI_FILE_NAME,
+     dialog_style,
+     0,
+     0,
+     0,
+     280,
+     170,
+     u"",
+     u"MS Shell Dlg",
+     8,
+     {
+         {IDC_GRID, u"{71146838-020D-4D16-80FD-6ACE384B66DF}", tab, 0, u"67=3;68=0", 7, 7, 266, 134},
+         {IDOK, WC_BUTTON, tab | BS_DEFPUSHBUTTON, 0, u"", 169, 149, 50, 14},
+         {IDCANCEL, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"", 223, 149, 50, 14},
+     }}};
+
+// No close box: only Stop, or the last channel's end, ends it.
+const ui::dialog_template_registration save_template{
+    {IDD_SAVE_AVI,
+     DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION,
+     0,
+     0,
+     0,
+     200,
+     72,
+     u"",
+     u"MS Shell Dlg",
+     8,
+     {
+         {IDC_SAVING, WC_STATIC, WS_VISIBLE | SS_CENTER | SS_NOTIFY, 0, u"", 7, 10, 186, 10},
+         {IDC_SAVING_NOTE, WC_STATIC, SS_CENTER, 0, u"Do not turn the PC off while saving.", 7, 26, 186, 10},
+         {IDOK, WC_BUTTON, tab | BS_DEFPUSHBUTTON, 0, u"", 75, 48, 50, 14},
+     }}};
+
+const ui::dialog_template_registration result_template{
+    {IDD_AVI_RESULT,
+     dialog_style,
+     0,
+     0,
+     0,
+     300,
+     150,
+     u"",
+     u"MS Shell Dlg",
+     8,
+     {
+         {IDC_RESULT_BOX, WC_BUTTON, WS_VISIBLE | BS_GROUPBOX, 0, u"", 7, 4, 286, 118},
+         {IDC_RESULT, WC_EDIT,
+          WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+          WS_EX_CLIENTEDGE, u"", 14, 16, 272, 100},
+         {IDOK, WC_BUTTON, tab | BS_DEFPUSHBUTTON, 0, u"", 125, 129, 50, 14},
+     }}};
+
+CString text_of(lang::text_id id) {
+    return CString(viewer::language_text(id));
+}
+
+bool letters_and_digits(const std::u16string& s) {
+    for (char16_t c : s)
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// --- Grid rows ----------------------------------------------------------------------------------------
+
+LONG zuSpreadEx::property(DISPID id) {
+    IDispatch* g = m_hWnd ? com::control_of(m_hWnd) : nullptr;
+    com::variant v;
+    if (!g || com::get_property(g, id, &v) != S_OK || v.vt != VT_I4)
+        return 0;
+    return v.lVal;
+}
+
+LONG zuSpreadEx::rowCount() {
+    return property(grid::prop_max_rows);
+}
+
+void zuSpreadEx::addRow(LONG row, const std::u16string& text1, const std::u16string& text2) {
+    const LONG rows = rowCount();
+    if (rows >= m_row_limit)
+        return;
+    SetProperty(grid::prop_max_rows, rows + 1);
+    if (IDispatch* g = m_hWnd ? com::control_of(m_hWnd) : nullptr) {
+        VARIANT args[2] = {com::make_i4(1), com::make_i4(row)};
+        com::invoke_method(g, grid::method_row_added, args, 2);
+    }
+    setRowTexts(row, text1, text2);
+}
+
+void zuSpreadEx::setRowTexts(LONG row, const std::u16string& text1, const std::u16string& text2) {
+    SetRow(row);
+    const LONG c = property(grid::prop_first_text_col);
+    SetCol(c);
+    SetText(text1);
+    SetCol(c + 1);
+    SetText(text2);
+}
+
+void zuSpreadEx::setCellText(LONG row, LONG column, const std::u16string& text) {
+    SetRow(row);
+    SetCol(column);
+    SetText(text);
+}
+
+// --- File names ---------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(zuAviFileNameDlg, CDialog)
+END_MESSAGE_MAP()
+
+zuAviFileNameDlg::zuAviFileNameDlg(CWnd* pParent) : CDialog(IDD_AVI_FILE_NAME, pParent) {}
+
+zuAviFileNameDlg::~zuAviFileNameDlg() {
+    m_grid.Detach();
+}
+
+void zuAviFileNameDlg::addEntry(int index, const CString& recorder, const CString& channel) {
+    if (index < 0 || index >= max_entries)
+        return;
+    m_recorders[static_cast<std::size_t>(index)] = recorder;
+    m_channels[static_cast<std::size_t>(index)] = channel;
+    m_count = std::min(m_count + 1, max_entries);
+}
+
+CString zuAviFileNameDlg::getFileName(int index) const {
+    if (index < 0 || index >= max_entries)
+        return {};
+    return m_names[static_cast<std::size_t>(index)];
+}
+
+BOOL zuAviFileNameDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SetWindowText(text_of(20485));
+    SetDlgItemText(IDOK, text_of(10002));
+    SetDlgItemText(IDCANCEL, text_of(10003));
+    m_grid.Attach(::GetDlgItem(m_hWnd, IDC_GRID));
+    const lang::text_id headers[] = {10035, 10011, 20485};
+    for (LONG c = 1; c <= 3; ++c)
+        m_grid.setCellText(0, c, viewer::language_text(headers[c - 1]));
+    for (int i = 0; i < m_count; ++i)
+        m_grid.addRow(i + 1, m_recorders[static_cast<std::size_t>(i)].str(),
+                      m_channels[static_cast<std::size_t>(i)].str());
+    m_sinks.add(IDC_GRID, grid::event_change, [this](const std::vector<VARIANT>& args) {
+        if (args.size() >= 2 && args[0].vt == VT_I4 && args[1].vt == VT_I4)
+            check_cell(args[0].lVal, args[1].lVal);
+    });
+    m_sinks.add(IDC_GRID, event_other, [](const std::vector<VARIANT>&) {});
+    com::set_event_sink_map(m_hWnd, &m_sinks);
+    return TRUE;
+}
+
+void zuAviFileNameDlg::check_cell(LONG column, LONG row) {
+    if (column != name_column || row <= 0)
+        return;
+    const std::u16string text = m_grid.cellText(row, column);
+    // A name holds letters and digits only, and leaves room for ".avi" in the recorder's field.
+    if (!text.empty() && !letters_and_digits(text))
+        m_grid.setCellText(row, column, u"");
+    else if (text.size() > static_cast<std::size_t>(max_name_chars))
+        m_grid.setCellText(row, column, text.substr(0, max_name_chars));
+}
+
+void zuAviFileNameDlg::OnOK() {
+    std::array<std::u16string, max_entries> typed;
+    for (int r = 1; r <= m_count; ++r) {
+        typed[static_cast<std::size_t>(r - 1)] = m_grid.cellText(r, name_column);
+        if (typed[static_cast<std::size_t>(r - 1)].empty()) {
+            MessageBox(text_of(20530), text_of(10058), MB_ICONWARNING);
+            return;
+        }
+    }
+    for (int a = 0; a < m_count; ++a)
+        for (int b = a + 1; b < m_count; ++b)
+            if (typed[static_cast<std::size_t>(a)] == typed[static_cast<std::size_t>(b)]) {
+                MessageBox(text_of(20529), text_of(10058), MB_ICONWARNING);
+                return;
+            }
+    for (int i = 0; i < m_count; ++i)
+        m_names[static_cast<std::size_t>(i)] = CString(typed[static_cast<std::size_t>(i)] + u".avi");
+    com::set_event_sink_map(m_hWnd, nullptr);
+    EndDialog(IDOK);
+}
+
+// --- Live-save box ------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(zuSaveAviDlg, CDialog)
+ON_BN_CLICKED(IDC_SAVING, &zuSaveAviDlg::OnIgnore)
+ON_MESSAGE(WM_AVI_SAVE_ENDED, &zuSaveAviDlg::OnSaveEnded)
+END_MESSAGE_MAP()
+
+zuSaveAviDlg::zuSaveAviDlg(CWnd* pParent) : CDialog(IDD_SAVE_AVI, pParent) {}
+
+void zuSaveAviDlg::setTable(const BYTE (&table)[slots][channels]) {
+    for (int s = 0; s < slots; ++s)
+        for (int c = 0; c < channels; ++c)
+            m_table[s][c] = table[s][c];
+}
+
+BOOL zuSaveAviDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SetWindowText(text_of(30114));
+    SetDlgItemText(IDC_SAVING, text_of(30103));
+    SetDlgItemText(IDOK, text_of(10116));
+    ::ShowWindow(::GetDlgItem(m_hWnd, IDC_SAVING_NOTE), m_company_code == 71 ? SW_SHOW : SW_HIDE);
+    return TRUE;
+}
+
+LRESULT zuSaveAviDlg::OnSaveEnded(WPARAM slot, LPARAM channel) {
+    if (slot >= static_cast<WPARAM>(slots) || channel < 0 || channel >= channels)
+        return 0;
+    m_table[slot][channel] = 0;
+    for (const auto& row : m_table)
+        for (BYTE b : row)
+            if (b)
+                return 0;
+    EndDialog(IDOK);
+    return 0;
+}
+
+// --- Result ---------------------------------------------------------------------------------------------
+
+zuAVIResultDlg::zuAVIResultDlg(CWnd* pParent) : CDialog(IDD_AVI_RESULT, pParent) {}
+
+BOOL zuAVIResultDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SetWindowText(text_of(20484));
+    SetDlgItemText(IDC_RESULT_BOX, text_of(20435));
+    SetDlgItemText(IDOK, text_of(10002));
+    SetDlgItemText(IDC_RESULT, m_text);
+    return TRUE;
+}

@@ -1,0 +1,319 @@
+#include "dialogs/archive_dialogs.h"
+
+#include "archive_test_support.h"
+#include "settings/module_settings.h"
+#include "test_support/pump.h"
+#include "test_support/temp_folder.h"
+#include "ui/animate.h"
+#include "ui/commctrl.h"
+#include "ui/testing/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+using ui::testing::driver;
+
+namespace {
+
+constexpr int london = 13;   // GMT+0 without daylight saving
+constexpr int edmonton = 44; // a zone whose text holds a '/'
+// 2011-08-05 09:30 and 10:45 GMT.
+constexpr std::int32_t start_0930 = 1312536600;
+constexpr std::int32_t end_1045 = 1312541100;
+
+std::u16string text_of(lang::text_id id) {
+    std::u16string t = viewer::language_text(id);
+    EXPECT_FALSE(t.empty()) << "text " << id << " missing from LANG_ENG.ini";
+    return t;
+}
+
+int channel_box(int channel) {
+    return channel < 9 ? 1024 + channel : 1038 + (channel - 9);
+}
+
+class Archiving : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (auto& a : main_.agents) {
+            a.in_use = true;
+            a.state_ = dvr_connection::STATE_CONNECTED;
+            a.clock.setTimezone(london, 0);
+            a.now = start_0930;
+        }
+        viewer::store_text(main_.settings.save_folder, viewer::save_folder_units, u"/home/op/Säve");
+    }
+    scripted_archive_main main_;
+};
+
+TEST_F(Archiving, RequestForChannels2And5EqualsTheGoldenBytes) {
+    const std::vector<archive_job> jobs = {{0, 1, start_0930, end_1045, 1}, {0, 4, start_0930, end_1045, 1}};
+    _sZRV_SEARCHBACKUP request;
+    std::memset(&request, 0xCC, sizeof request);
+    build_search_backup_request(jobs, main_, "/home/op/Säve", 0, request);
+
+    test_support::temp_folder dir("archive_golden");
+    const std::string golden = dir / "request.bin";
+    const std::string command = std::string("python3 '") + GOLDEN_SCRIPT + "' '" + golden +
+                                "' '/home/op/Säve' 'GMT+00.00 Europe_London' " + std::to_string(start_0930) +
+                                " " + std::to_string(end_1045) + " 1 2 5";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(golden, std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(expected.size(), sizeof request);
+    for (std::size_t i = 0; i < sizeof request; ++i) {
+        ASSERT_EQ(static_cast<unsigned char>(expected[i]),
+                  reinterpret_cast<const unsigned char*>(&request)[i])
+            << "entry " << i / 560 << " offset " << i % 560;
+    }
+    static_assert(offsetof(_sZRV_BACKUP_CHANNEL, unused) == 558);
+}
+
+TEST_F(Archiving, FileNamesFollowTheEdition) {
+    struct row {
+        WORD company;
+        int zone;
+        const char* expected;
+    };
+    const row rows[] = {
+        {0, london, "NB_D02_C03_1108050930_1108051045_(GMT+00.00 Europe_London).avi"},
+        {65, london, "NB_D02_C03_110805093000_110805104500_(GMT+00.00 Europe_London).avi"},
+        {0, edmonton, "NB_D02_C03_1108050230_1108050345_(America_Edmonton).avi"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.expected);
+        zuXTime clock;
+        clock.setTimezone(r.zone, 0);
+        EXPECT_EQ(archive_file_name({1, 2, start_0930, end_1045, 0}, clock, r.company), r.expected);
+    }
+    // Edition 32 leaves the names to the operator.
+    _sZRV_SEARCHBACKUP request{};
+    build_search_backup_request({{0, 2, start_0930, end_1045, 0}}, main_, "/x", 32, request);
+    EXPECT_EQ(request.channel[2].video_on, 1);
+    EXPECT_EQ(request.channel[2].file_name[0], '\0');
+}
+
+TEST_F(Archiving, SaveFolderMustFitTheRequest) {
+    client_settings s{};
+    std::string folder;
+    viewer::store_text(s.save_folder, viewer::save_folder_units, std::u16string(255, u'a'));
+    EXPECT_TRUE(archive_folder_bytes(s, folder));
+    EXPECT_EQ(folder.size(), 255u);
+    viewer::store_text(s.save_folder, viewer::save_folder_units, std::u16string(128, u'\u00e4')); // 256 bytes
+    EXPECT_FALSE(archive_folder_bytes(s, folder));
+    const char16_t lone[] = {u'/', u'a', 0xD800, u'b', 0};
+    viewer::store_text(s.save_folder, viewer::save_folder_units, lone);
+    EXPECT_FALSE(archive_folder_bytes(s, folder));
+}
+
+// The boxes a recorder of 4, 8 or 16 channels offers, and what Select All checks.
+TEST_F(Archiving, ChannelBoxesFollowTheRecorder) {
+    for (int channels : {4, 8, 16}) {
+        SCOPED_TRACE(channels);
+        auto& agent = main_.agents[0];
+        agent.h264 = true;
+        agent.channels = channels;
+        driver d;
+        zuarchving_dlg dlg(&agent);
+        std::vector<bool> enabled, checked;
+        bool ok_before = true, ok_after = false, audio = false;
+        d.on_dialog(IDD_ARCHIVING, [&](HWND h) {
+            ok_before = IsWindowEnabled(driver::control(h, IDOK));
+            driver::click(driver::control(h, 1000));
+            for (int ch = 0; ch < 16; ++ch) {
+                enabled.push_back(IsWindowEnabled(driver::control(h, channel_box(ch))));
+                checked.push_back(SendMessage(driver::control(h, channel_box(ch)), BM_GETCHECK, 0, 0) ==
+                                  BST_CHECKED);
+            }
+            audio = SendMessage(driver::control(h, 1235), BM_GETCHECK, 0, 0) == BST_CHECKED;
+            ok_after = IsWindowEnabled(driver::control(h, IDOK));
+            if (channels == 16)
+                driver::grab(h, "zuarchving_dlg");
+            driver::click(driver::control(h, 1001));
+            EXPECT_FALSE(IsWindowEnabled(driver::control(h, IDOK)));
+            driver::click(driver::control(h, IDCANCEL));
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        for (int ch = 0; ch < 16; ++ch) {
+            EXPECT_EQ(enabled[static_cast<std::size_t>(ch)], ch < channels) << ch;
+            EXPECT_EQ(checked[static_cast<std::size_t>(ch)], ch < channels) << ch;
+        }
+        EXPECT_FALSE(ok_before);
+        EXPECT_TRUE(ok_after);
+        EXPECT_TRUE(audio);
+    }
+}
+
+TEST_F(Archiving, OkMakesOneJobPerCheckedChannelOrRefusesAnEmptySpan) {
+    auto& agent = main_.agents[0];
+    driver d;
+    zuarchving_dlg dlg(&agent);
+    dlg.setRecorderIndex(3);
+    std::u16string labels[2];
+    d.on_dialog(IDD_ARCHIVING, [&](HWND h) {
+        labels[0] = driver::text(driver::control(h, channel_box(1)));
+        labels[1] = driver::text(driver::control(h, 1235));
+        driver::click(driver::control(h, channel_box(1)));
+        driver::click(driver::control(h, channel_box(4)));
+        // The pickers all show the recorder's time: an empty span.
+        driver::click(driver::control(h, IDOK));
+        EXPECT_EQ(driver::find_dialog(IDD_ARCHIVING), h);
+        SYSTEMTIME end{2011, 8, 5, 5, 10, 45, 30, 0};
+        SendMessage(driver::control(h, 1049), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&end));
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(d.message_boxes().size(), 1u);
+    EXPECT_EQ(d.message_boxes()[0].text, text_of(30018));
+    EXPECT_EQ(d.message_boxes()[0].caption, text_of(10058));
+    EXPECT_EQ(labels[0], u"CH2");
+    EXPECT_EQ(labels[1], text_of(20461));
+    ASSERT_EQ(dlg.jobs().size(), 2u);
+    EXPECT_EQ(dlg.jobs()[0].channel, 1);
+    EXPECT_EQ(dlg.jobs()[1].channel, 4);
+    for (const archive_job& j : dlg.jobs()) {
+        EXPECT_EQ(j.recorder, 3);
+        EXPECT_EQ(j.start, start_0930);
+        EXPECT_EQ(j.end, end_1045); // the seconds count only for edition 65
+        EXPECT_EQ(j.audio, 0);
+    }
+}
+
+// --- Progress ---------------------------------------------------------------------------------------
+
+class ArchivingProgress : public Archiving {
+protected:
+    struct run {
+        INT_PTR result = 0;
+        std::vector<std::u16string> status; // the status text after each step
+    };
+
+    // Runs the progress dialog over the jobs of an archiving dialog whose OK the operator pressed on
+    // the given channels; `script` acts on the open dialog.
+    run progress(const std::vector<int>& channels, std::function<void(HWND, run&)> script) {
+        driver d;
+        zuarchving_dlg archive(&main_.agents[0]);
+        d.on_dialog(IDD_ARCHIVING, [&](HWND h) {
+            for (int ch : channels)
+                driver::click(driver::control(h, channel_box(ch)));
+            SYSTEMTIME end{2011, 8, 5, 5, 10, 45, 0, 0};
+            SendMessage(driver::control(h, 1049), DTM_SETSYSTEMTIME, GDT_VALID,
+                        reinterpret_cast<LPARAM>(&end));
+            driver::click(driver::control(h, IDOK));
+        });
+        EXPECT_EQ(archive.DoModal(), IDOK);
+        zuArchivingProgressDlg dlg;
+        dlg.setMainDialog(&main_);
+        dlg.setArchiveDialog(&archive);
+        dlg.setAnimationFile(DURVEL_BIN_DIR "/download.avi");
+        run r;
+        d.on_dialog(IDD_ARCHIVING_PROGRESS, [&](HWND h) {
+            r.status.push_back(driver::text(driver::control(h, 219)));
+            script(h, r);
+        });
+        r.result = dlg.DoModal();
+        boxes_ = d.message_boxes();
+        return r;
+    }
+    std::vector<ui::testing::message_box_record> boxes_;
+};
+
+TEST_F(ArchivingProgress, Mpeg4CountsEveryJobThenCloses) {
+    int frames = 0;
+    bool playing = false;
+    const run r = progress({1, 4}, [&](HWND h, run& out) {
+        EXPECT_EQ(main_.receivers.back(), h);
+        frames = ui::animation_frame_count(driver::control(h, 288));
+        playing = SendMessage(driver::control(h, 288), ACM_ISPLAYING, 0, 0) != 0;
+        EXPECT_EQ(driver::text(h), text_of(20483));
+        EXPECT_EQ(driver::text(driver::control(h, IDOK)), text_of(10003));
+        driver::grab(h, "zuArchivingProgressDlg");
+        SendMessage(h, WM_ARCHIVE_NOTIFY, 0, 7); // nothing done yet
+        SendMessage(h, WM_ARCHIVE_NOTIFY, 2, 7);
+        out.status.push_back(driver::text(driver::control(h, 219)));
+        SendMessage(h, WM_ARCHIVE_NOTIFY, 2, 7);
+    });
+    EXPECT_EQ(r.result, IDOK);
+    EXPECT_GT(frames, 1);
+    EXPECT_TRUE(playing);
+    ASSERT_EQ(main_.started.size(), 1u);
+    EXPECT_EQ(main_.started[0].channel[1].video_on, 1);
+    EXPECT_EQ(main_.started[0].channel[4].video_on, 1);
+    EXPECT_EQ(main_.started[0].channel[0].video_on, 0);
+    ASSERT_EQ(r.status.size(), 2u);
+    // The edit control keeps the lines; its text reads back with plain line ends.
+    EXPECT_EQ(r.status[0], u"Job 1 of 2\nDVR 1, CH2: 2011/08/05 09:30:00 - 2011/08/05 10:45:00\n"
+                           u"File: NB_D01_C02_1108050930_1108051045_(GMT+00.00 Europe_London).avi");
+    EXPECT_EQ(r.status[1].substr(0, 10), u"Job 2 of 2");
+    EXPECT_NE(r.status[1].find(u"CH5"), std::u16string::npos);
+    EXPECT_TRUE(main_.stops.empty());
+}
+
+TEST_F(ArchivingProgress, H264ClosesOnTheFirstCompletion) {
+    main_.agents[0].h264 = true;
+    main_.agents[0].channels = 16;
+    const run r = progress({0, 1, 2, 3}, [](HWND h, run&) { SendMessage(h, WM_ARCHIVE_NOTIFY, 2, 1000); });
+    EXPECT_EQ(r.result, IDOK);
+}
+
+TEST_F(ArchivingProgress, AFailureShowsOneBoxAndCloses) {
+    const run r = progress({0, 1}, [&](HWND h, run&) {
+        // A second failure that comes while the first one's box is open is not shown again.
+        int shown = 0;
+        ui::set_message_box_hook([&](HWND, const std::u16string& text, const std::u16string&, UINT) {
+            ++shown;
+            EXPECT_EQ(text, text_of(30079));
+            SendMessage(h, WM_ARCHIVE_NOTIFY, archive_notify_failed, 0);
+            SendMessage(h, WM_ARCHIVE_NOTIFY, 2, 0);
+            return IDOK;
+        });
+        SendMessage(h, WM_ARCHIVE_NOTIFY, archive_notify_failed, 0);
+        ui::set_message_box_hook(nullptr);
+        EXPECT_EQ(shown, 1);
+    });
+    EXPECT_EQ(r.result, IDCANCEL);
+}
+
+TEST_F(ArchivingProgress, CancelStopsTheBackup) {
+    run r = progress({0}, [](HWND h, run&) { driver::click(driver::control(h, IDOK)); });
+    EXPECT_EQ(r.result, IDOK);
+    EXPECT_EQ(main_.stops, std::vector<int>{0});
+    r = progress({0}, [](HWND h, run&) { SendMessage(h, WM_CLOSE, 0, 0); });
+    EXPECT_EQ(r.result, IDCANCEL);
+    EXPECT_EQ(main_.stops, (std::vector<int>{0, 0}));
+}
+
+TEST_F(ArchivingProgress, NothingStartsWhenRefusedOrCancelled) {
+    struct row {
+        const char* name;
+        std::u16string folder;
+        bool ask;
+        bool start;
+        std::size_t started;
+        std::size_t boxes;
+    };
+    const row rows[] = {
+        {"folder too long", std::u16string(256, u'f'), true, true, 0, 1},
+        {"names cancelled", u"/ok", false, true, 0, 0},
+        {"recorder refused", u"/ok", true, false, 1, 0},
+    };
+    for (const row& rw : rows) {
+        SCOPED_TRACE(rw.name);
+        main_.started.clear();
+        viewer::store_text(main_.settings.save_folder, viewer::save_folder_units, rw.folder);
+        main_.ask_answer = rw.ask;
+        main_.start_answer = rw.start;
+        const run r = progress({0}, [](HWND, run&) {});
+        EXPECT_EQ(r.result, IDCANCEL);
+        EXPECT_EQ(main_.started.size(), rw.started);
+        ASSERT_EQ(boxes_.size(), rw.boxes);
+        if (rw.boxes) {
+            EXPECT_EQ(boxes_[0].text, text_of(30062));
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,382 @@
+#include "dialogs/firmware_dialogs.h"
+
+#include "dialogs/fw_protocol.h"
+#include "dialogs_testing/scripted_links.h"
+#include "settings/module_settings.h"
+#include "sim/firmware_listener.h"
+#include "test_support/pump.h"
+#include "test_support/temp_folder.h"
+#include "ui/commctrl.h"
+#include "ui/testing/driver.h"
+#include "win/winsock.h"
+
+#include <QtCore/qnamespace.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using ui::testing::driver;
+
+namespace {
+
+std::u16string text_of(lang::text_id id) {
+    std::u16string t = viewer::language_text(id);
+    EXPECT_FALSE(t.empty()) << "text " << id << " missing from LANG_ENG.ini";
+    return t;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string sha256(const std::string& bytes) {
+    unsigned char d[EVP_MAX_MD_SIZE];
+    unsigned n = 0;
+    EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_sha256(), nullptr);
+    std::string hex;
+    char two[3];
+    for (unsigned i = 0; i < n; ++i) {
+        std::snprintf(two, sizeof two, "%02x", d[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+// Short waits, so that the bar's last run and the stalled transfer end soon.
+fw_transfer_settings quick() {
+    fw_transfer_settings s;
+    s.done_pause_ms = 0;
+    s.fill_step_ms = 0;
+    s.deadline_ms = 60000;
+    return s;
+}
+
+bool refuse_start(GThread&, gthread_callback, void*) {
+    return false;
+}
+
+class FirmwareUpgrade : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new test_support::temp_folder("fw_upgrade");
+        const std::string command =
+            std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + folder_->path() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        // A large image for the stalled reader: more than every buffer on the way can hold.
+        std::ofstream big((*folder_) / "big.img", std::ios::binary);
+        const std::string good = read_file((*folder_) / "good.img");
+        big << good << std::string(24 * 1024 * 1024, '\x55');
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    static std::string path(const std::string& name) { return (*folder_) / name; }
+
+    void TearDown() override { win::set_resolver({}); }
+
+    struct outcome {
+        INT_PTR result = 0;
+        bool upgrade_mode = false;
+        std::vector<ui::testing::message_box_record> boxes;
+    };
+
+    // Types the path and presses OK, as the operator would; the confirmation is answered Yes.
+    outcome upgrade(const std::string& file, sim::firmware_listener& listener,
+                    const std::string& host = "127.0.0.1", fw_transfer_settings settings = quick(),
+                    std::initializer_list<int> answers = {IDYES}) {
+        driver d;
+        d.answer_message_boxes(answers);
+        CEthDownloaderDlg dlg(&agent_);
+        dlg.setAddress(host);
+        dlg.setPort(listener.port());
+        dlg.setSettings(settings);
+        d.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+            driver::replace_text(driver::control(h, 1000), CString(file.c_str()).str());
+            driver::click(driver::control(h, 1001));
+            // A refusal leaves the dialog open: the operator cancels it then.
+            if (IsWindow(h) && driver::find_dialog(IDD_ETH_DOWNLOADER) == h)
+                driver::click(driver::control(h, IDCANCEL));
+        });
+        outcome o;
+        o.result = dlg.DoModal();
+        o.upgrade_mode = dlg.upgradeModeEntered();
+        o.boxes = d.message_boxes();
+        return o;
+    }
+
+    sim::firmware_listener& listener(sim::firmware_options options = {}) {
+        listener_ = std::make_unique<sim::firmware_listener>(options);
+        EXPECT_TRUE(listener_->start());
+        return *listener_;
+    }
+
+    dialogs_testing::scripted_connection agent_;
+    std::unique_ptr<sim::firmware_listener> listener_;
+    static test_support::temp_folder* folder_;
+};
+test_support::temp_folder* FirmwareUpgrade::folder_ = nullptr;
+
+std::string bytes_of(std::initializer_list<int> b) {
+    std::string s;
+    for (int v : b)
+        s += static_cast<char>(v);
+    return s;
+}
+
+TEST_F(FirmwareUpgrade, SendsTheVersionThenTheImageAndEndsWithOk) {
+    auto& l = listener();
+    const outcome o = upgrade(path("upgrade.img"), l);
+    EXPECT_EQ(o.result, IDOK);
+    EXPECT_TRUE(o.upgrade_mode);
+    EXPECT_EQ(agent_.upgrade_calls, 1);
+    ASSERT_EQ(o.boxes.size(), 1u); // the confirmation only
+    const std::string image = read_file(path("upgrade.img"));
+    const std::u16string ask = o.boxes[0].text;
+    EXPECT_NE(ask.find(u"2.10.3"), std::u16string::npos);
+    EXPECT_NE(ask.find(CString(std::to_string(image.size()).c_str()).str()), std::u16string::npos);
+    EXPECT_NE(ask.find(CString(sha256(image).c_str()).str()), std::u16string::npos);
+    EXPECT_EQ(o.boxes[0].caption, text_of(10144));
+    EXPECT_EQ(o.boxes[0].buttons(), static_cast<UINT>(MB_YESNO));
+
+    ASSERT_EQ(l.connections(), 2);
+    const auto jobs = l.jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].command, fw::cmd_version);
+    EXPECT_EQ(jobs[0].length, 4u);
+    EXPECT_EQ(jobs[0].payload, bytes_of({0x00, 3, 10, 2}));
+    EXPECT_EQ(jobs[1].command, fw::cmd_image);
+    EXPECT_EQ(jobs[1].length, image.size());
+    EXPECT_TRUE(jobs[1].payload == image) << "the image arrived altered";
+}
+
+TEST_F(FirmwareUpgrade, AnswersSplitIntoSegmentsStillPass) {
+    auto& l = listener();
+    l.push_fault(sim::fw_fault::split_segments);
+    l.push_fault(sim::fw_fault::split_segments);
+    const outcome o = upgrade(path("upgrade.xbn"), l);
+    EXPECT_EQ(o.result, IDOK);
+    ASSERT_EQ(l.jobs().size(), 2u);
+    EXPECT_EQ(l.jobs()[1].payload, read_file(path("upgrade.xbn")));
+}
+
+TEST_F(FirmwareUpgrade, VersionThreeImagesAnnounceMinorFive) {
+    auto& l = listener();
+    EXPECT_EQ(upgrade(path("upgrade3.img"), l).result, IDOK);
+    ASSERT_FALSE(l.jobs().empty());
+    EXPECT_EQ(l.jobs()[0].payload, bytes_of({0x00, 1, 5, 3}));
+    EXPECT_EQ(fw_announced_version(0x04020100), 0x04020100);
+    EXPECT_EQ(fw_announced_version(0x03020100), 0x03050100);
+}
+
+// Each failure of the recorder's side ends the transfer with its own text; the recorder was put
+// into upgrade mode, so the opener reboots it.
+TEST_F(FirmwareUpgrade, RecorderFaultsEndWithTheirTexts) {
+    struct row {
+        const char* name;
+        std::vector<sim::fw_fault> faults; // per connection
+        lang::text_id text;
+        std::size_t jobs; // connections that got as far as a command word
+    };
+    const row rows[] = {
+        {"wrong handshake", {sim::fw_fault::wrong_handshake}, 30085, 1},
+        {"short handshake", {sim::fw_fault::short_handshake}, 30085, 1},
+        {"wrong length echo", {sim::fw_fault::wrong_length}, 30084, 1},
+        {"version refused", {sim::fw_fault::version_error}, 30091, 1},
+        {"close before answers", {sim::fw_fault::close_before_answers}, 30090, 1},
+        {"image first error", {sim::fw_fault::none, sim::fw_fault::first_error}, 30090, 2},
+        {"image first garbage", {sim::fw_fault::none, sim::fw_fault::first_garbage}, 30090, 2},
+        {"image second error", {sim::fw_fault::none, sim::fw_fault::second_error}, 30090, 2},
+        {"image second garbage", {sim::fw_fault::none, sim::fw_fault::second_garbage}, 30090, 2},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto& l = listener();
+        for (auto f : r.faults)
+            l.push_fault(f);
+        const outcome o = upgrade(path("upgrade.img"), l);
+        EXPECT_EQ(o.result, IDCANCEL);
+        EXPECT_TRUE(o.upgrade_mode);
+        ASSERT_EQ(o.boxes.size(), 2u);
+        EXPECT_EQ(o.boxes[1].text, text_of(r.text));
+        EXPECT_EQ(o.boxes[1].buttons(), static_cast<UINT>(MB_OK));
+        EXPECT_EQ(l.jobs().size(), r.jobs);
+    }
+}
+
+TEST_F(FirmwareUpgrade, ARefusedConnectionIsError2) {
+    auto& l = listener({"127.0.0.1", true});
+    const outcome o = upgrade(path("upgrade.img"), l);
+    EXPECT_EQ(o.result, IDCANCEL);
+    ASSERT_EQ(o.boxes.size(), 2u);
+    EXPECT_EQ(o.boxes[1].text, text_of(30083));
+}
+
+TEST_F(FirmwareUpgrade, AWorkerThatCannotStartIsError1) {
+    auto& l = listener();
+    fw_transfer_settings s = quick();
+    s.start_thread = &refuse_start;
+    const outcome o = upgrade(path("upgrade.img"), l, "127.0.0.1", s);
+    EXPECT_EQ(o.result, IDCANCEL);
+    ASSERT_EQ(o.boxes.size(), 2u);
+    EXPECT_EQ(o.boxes[1].text, text_of(30082));
+    EXPECT_EQ(l.connections(), 0);
+}
+
+TEST_F(FirmwareUpgrade, AStalledReaderEndsAtTheDeadlineWith7) {
+    auto& l = listener();
+    l.push_fault(sim::fw_fault::none);
+    l.push_fault(sim::fw_fault::stop_reading);
+    fw_transfer_settings s = quick();
+    s.deadline_ms = 1500;
+    s.writable_ms = 300;
+    const outcome o = upgrade(path("big.img"), l, "127.0.0.1", s);
+    EXPECT_EQ(o.result, IDCANCEL);
+    ASSERT_EQ(o.boxes.size(), 2u);
+    EXPECT_EQ(o.boxes[1].text, text_of(30087));
+}
+
+TEST_F(FirmwareUpgrade, HostNamesAreResolvedToIPv4First) {
+    win::set_resolver([](const std::string& host) -> std::vector<std::uint32_t> {
+        if (host == "localhost")
+            return {htonl(INADDR_LOOPBACK)};
+        return {};
+    });
+    auto& l = listener();
+    EXPECT_EQ(upgrade(path("upgrade.img"), l, "localhost").result, IDOK);
+    EXPECT_EQ(l.connections(), 2);
+
+    auto& unknown = listener();
+    const int before = agent_.upgrade_calls;
+    const outcome o = upgrade(path("upgrade.img"), unknown, "no-such-recorder");
+    EXPECT_EQ(o.result, IDCANCEL);
+    EXPECT_FALSE(o.upgrade_mode);
+    ASSERT_EQ(o.boxes.size(), 1u);
+    EXPECT_EQ(o.boxes[0].text, text_of(30083));
+    EXPECT_EQ(unknown.connections(), 0);
+    EXPECT_EQ(agent_.upgrade_calls, before);
+}
+
+// The image is checked before the recorder is touched; a refused image leaves the dialog open.
+TEST_F(FirmwareUpgrade, BadImagesLeaveTheRecorderUntouched) {
+    struct row {
+        std::string file;
+        lang::text_id text;
+        UINT icon;
+    };
+    const row rows[] = {
+        {path("upgrade.IMG"), 30116, MB_ICONWARNING},
+        {path("upgrade.im"), 30116, MB_ICONWARNING},
+        {path("missing.img"), 30088, 0},
+        {path("bad.img"), 30102, 0},
+        {path("bad_crc.img"), 30102, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.file);
+        auto& l = listener();
+        const outcome o = upgrade(r.file, l);
+        EXPECT_EQ(o.result, IDCANCEL); // the operator's Cancel after the refusal
+        EXPECT_FALSE(o.upgrade_mode);
+        ASSERT_EQ(o.boxes.size(), 1u);
+        EXPECT_EQ(o.boxes[0].text, text_of(r.text));
+        EXPECT_EQ(o.boxes[0].icon(), r.icon);
+        EXPECT_EQ(l.connections(), 0);
+    }
+    EXPECT_EQ(agent_.upgrade_calls, 0);
+}
+
+TEST_F(FirmwareUpgrade, NoOrARefusedPreparationEndsWithoutUpgradeMode) {
+    auto& l = listener();
+    outcome o = upgrade(path("upgrade.img"), l, "127.0.0.1", quick(), {IDNO});
+    EXPECT_EQ(o.result, IDCANCEL);
+    EXPECT_FALSE(o.upgrade_mode);
+    EXPECT_EQ(agent_.upgrade_calls, 0);
+
+    agent_.upgrade_answer = 1032;
+    o = upgrade(path("upgrade.img"), l);
+    EXPECT_EQ(o.result, IDCANCEL);
+    EXPECT_FALSE(o.upgrade_mode);
+    ASSERT_EQ(o.boxes.size(), 2u);
+    EXPECT_EQ(o.boxes[1].text, text_of(30093));
+    EXPECT_EQ(o.boxes[1].caption, text_of(10058));
+    EXPECT_EQ(l.connections(), 0);
+}
+
+TEST_F(FirmwareUpgrade, BrowseOffersImgFilesAndFillsThePath) {
+    driver d;
+    d.answer_file_dialogs({u"/images/new.img"});
+    CEthDownloaderDlg dlg(&agent_);
+    std::u16string shown;
+    d.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+        EXPECT_EQ(driver::text(h), text_of(20400));
+        EXPECT_EQ(driver::text(driver::control(h, 1270)), text_of(10165));
+        EXPECT_EQ(driver::text(driver::control(h, 1001)), text_of(10002));
+        EXPECT_EQ(driver::text(driver::control(h, IDCANCEL)), text_of(10003));
+        driver::click(driver::control(h, 1007));
+        shown = driver::text(driver::control(h, 1000));
+        driver::grab(h, "CEthDownloaderDlg");
+        // Escape does not end the dialog; Cancel does.
+        driver::press_key(driver::control(h, 1000), Qt::Key_Escape);
+        EXPECT_EQ(driver::find_dialog(IDD_ETH_DOWNLOADER), h);
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(shown, u"/images/new.img");
+    ASSERT_EQ(d.file_dialogs().size(), 1u);
+    EXPECT_EQ(d.file_dialogs()[0].default_ext, u"img");
+    ASSERT_EQ(d.file_dialogs()[0].filters.size(), 1u);
+    EXPECT_EQ(d.file_dialogs()[0].filters[0].second, u"*.img");
+}
+
+// The progress dialog of a transfer whose reader stalled: sending (state 2), then writing (state
+// 4) as the recorder would report it; closing it mid-transfer cancels and joins the worker.
+TEST_F(FirmwareUpgrade, ProgressShowsItsStatesAndClosingJoinsTheWorker) {
+    auto& l = listener();
+    l.push_fault(sim::fw_fault::stop_reading);
+    const std::string image = read_file(path("big.img"));
+    driver d;
+    CDwProgressDlg dlg(fw::cmd_image, "127.0.0.1", l.port(),
+                       reinterpret_cast<const std::uint8_t*>(image.data()),
+                       static_cast<std::uint32_t>(image.size()));
+    dlg.setSettings(quick());
+    std::u16string caption2, caption4, advice4, remaining;
+    int position = -1;
+    d.on_dialog(IDD_DW_PROGRESS, [&](HWND h) {
+        ASSERT_TRUE(
+            test_support::wait_pumping([&] { return dlg.stateText() == CString(u"Downloading..."); }));
+        caption2 = driver::text(h);
+        EXPECT_EQ(driver::text(driver::control(h, 1005)), u"Don't disconnect a network for downloading.");
+        driver::grab(h, "CDwProgressDlg_sending");
+        // A second of the countdown: one step of the bar and the time left.
+        ASSERT_TRUE(test_support::wait_pumping([&] { return !dlg.remainingText().IsEmpty(); }));
+        remaining = driver::text(driver::control(h, 1004));
+        position = static_cast<int>(SendMessage(driver::control(h, 1002), PBM_GETPOS, 0, 0));
+        // Keys cannot end it.
+        driver::press_key(driver::control(h, 1002), Qt::Key_Escape);
+        driver::press_key(driver::control(h, 1002), Qt::Key_Return);
+        EXPECT_EQ(driver::find_dialog(IDD_DW_PROGRESS), h);
+        PostMessage(h, WM_FW_STATE, fw_state_writing, 0);
+        ASSERT_TRUE(
+            test_support::wait_pumping([&] { return dlg.stateText() == CString(u"Now, writing image."); }));
+        caption4 = driver::text(h);
+        advice4 = driver::text(driver::control(h, 1005));
+        driver::grab(h, "CDwProgressDlg_writing");
+        SendMessage(h, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(caption2, u"Downloading ...");
+    EXPECT_EQ(caption4, u"Upgrading ...");
+    EXPECT_EQ(advice4, u"Please wait until writing will have completed.");
+    EXPECT_EQ(remaining, u"[ 09:59 ]");
+    EXPECT_EQ(position, 1);
+    EXPECT_TRUE(d.message_boxes().empty()); // the worker ended within the wait
+    ASSERT_TRUE(test_support::wait_until([&] { return l.jobs().size() == 1; }));
+    EXPECT_EQ(l.jobs()[0].command, fw::cmd_image);
+}
+
+} // namespace
