@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr DWORD fourcc_imm5 = 'I' | ('M' << 8) | ('M' << 16) | ('5' << 24);
-constexpr std::size_t flags_offset = 2;
-constexpr BYTE first_sample = 2;
+constexpr DWORD fourcc_imm5 = avi_backup::fourcc("IMM5");
+using avi_backup::first_sample;
+using avi_backup::flags_offset;
 
 // Text fields of the request are not trusted to be terminated.
 std::size_t bounded_length(const char* text, std::size_t field) {
@@ -35,47 +35,6 @@ dvrBackupWriter::~dvrBackupWriter() {
         finish();
     } catch (...) {
         win::trace("backup: finishing at session end failed\n");
-    }
-}
-
-dvrBackupWriter::picture dvrBackupWriter::pictureOf(int resolution, int shown_width, int shown_height) {
-    switch (resolution) {
-        case 1:
-            return {704, 480, 352, 240, 2997};
-        case 2:
-            return {704, 480, 704, 240, 2997};
-        case 4:
-        case 132:
-            return {704, 480, 704, 480, 2997};
-        case 17:
-            return {704, 576, 352, 288, 2500};
-        case 18:
-            return {704, 576, 704, 288, 2500};
-        case 20:
-        case 148:
-            return {704, 576, 704, 576, 2500};
-        case 133:
-            return {640, 480, 640, 240, 2977};
-        case 134:
-            return {720, 480, 720, 240, 2977};
-        case 135:
-            return {720, 576, 720, 288, 2977};
-        case 136:
-            return {800, 600, 800, 300, 2977};
-        case 137:
-            return {1024, 768, 1024, 768, 2977};
-        case 138:
-            return {1280, 1024, 1280, 1024, 2977};
-        case 139:
-            return {1600, 1200, 1600, 1200, 2977};
-        case 145:
-            return {320, 240, 320, 240, 2977};
-        case 146:
-            return {1280, 720, 1280, 720, 2977};
-        case 147:
-            return {1920, 1080, 1920, 1080, 2977};
-        default:
-            return {0, 0, shown_width, shown_height, 0};
     }
 }
 
@@ -172,13 +131,7 @@ bool dvrBackupWriter::openChannel(int c, const _sZRV_FRAME_HEADER& header) {
     picture p = pictureOf(header.resolution, slot.shown_width, slot.shown_height);
     slot.shown_width = p.shown_width;
     slot.shown_height = p.shown_height;
-    slot.video = {};
-    slot.video.fourcc = fourcc_imm5;
-    slot.video.rate = static_cast<WORD>(p.rate);
-    slot.video.width = static_cast<WORD>(p.width);
-    slot.video.height = static_cast<WORD>(p.height);
-    slot.video.bit_count = 12;
-    slot.video.image_size = static_cast<DWORD>(p.width * p.height * 2);
+    slot.video = avi_backup::video_format(fourcc_imm5, p);
     slot.audio = {};
     if (!slot.builder) {
         slot.builder = std::make_unique<aviBuilder>();
@@ -233,48 +186,25 @@ int dvrBackupWriter::writeFrame(const BYTE* payload, std::size_t length, int pro
     }
     aviBuilder& avi = *slot.builder;
 
-    switch (kind) {
-        case kind_audio:
-            if (length > 0) {
-                if (sendsG726(productCode)) {
-                    std::vector<BYTE> samples(g726::decoder::max_samples(length));
-                    std::size_t n = decoder_.decode(payload, length, samples.data());
-                    avi.writeAudio(samples.data(), n);
-                } else {
-                    avi.writeAudio(sample, length);
-                }
-                avi.writeText(nullptr, 0);
+    if (kind == kind_audio) {
+        if (length > 0) {
+            if (sendsG726(productCode)) {
+                std::vector<BYTE> samples(g726::decoder::max_samples(length));
+                std::size_t n = decoder_.decode(payload, length, samples.data());
+                avi_backup::write_samples(avi, kind, samples.data(), n, nullptr, 0, 0);
+            } else {
+                avi_backup::write_samples(avi, kind, sample, length, nullptr, 0, 0);
             }
-            break;
-        case kind_key:
-            if (length > 0) {
-                avi.writeVideo(sample, sample_length, true);
-                zuXTime t(static_cast<std::int32_t>(header.gmt_time), zone_, dst_);
-                char text[aviBuilder::text_sample_size];
-                int n = std::snprintf(text, sizeof text, "CH%d, %dx%d, %04d-%02d-%02d %02d:%02d:%02d", c + 1,
-                                      slot.shown_width, slot.shown_height, t.getYear(), t.getMonth(),
-                                      t.getDay(), t.getHour(), t.getMinute(), t.getSecond());
-                avi.writeText(text, n > 0 ? static_cast<std::size_t>(n) : 0);
-                for (int i = ratePadding(header.rate); i > 0; --i) {
-                    avi.writeVideo(nullptr, 0, false);
-                    avi.writeText(nullptr, 0);
-                }
-            }
-            break;
-        case kind_inter:
-            avi.writeVideo(sample, sample_length, false);
-            avi.writeText(nullptr, 0);
-            for (int i = ratePadding(header.rate); i > 0; --i) {
-                avi.writeVideo(nullptr, 0, false);
-                avi.writeText(nullptr, 0);
-            }
-            break;
-        case kind_empty:
-            avi.writeVideo(nullptr, 0, false);
-            avi.writeText(nullptr, 0);
-            break;
-        default:
-            break;
+        }
+    } else if (kind == kind_key) {
+        if (length > 0) {
+            zuXTime t(static_cast<std::int32_t>(header.gmt_time), zone_, dst_);
+            char text[aviBuilder::text_sample_size];
+            std::size_t n = avi_backup::overlay_text(text, c + 1, slot.shown_width, slot.shown_height, t);
+            avi_backup::write_samples(avi, kind, sample, sample_length, text, n, ratePadding(header.rate));
+        }
+    } else {
+        avi_backup::write_samples(avi, kind, sample, sample_length, nullptr, 0, ratePadding(header.rate));
     }
     return 0;
 }

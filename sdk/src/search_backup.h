@@ -3,7 +3,7 @@
 // signed AVI file per selected channel, opened at the channel's first key frame.
 
 #include "TIRVANLIB.h"
-#include "avi_backup_writer.h"
+#include "avi_backup/avi_writer.h"
 
 #include "g726/g726.h"
 
@@ -22,13 +22,14 @@ public:
     static constexpr int channel_count = 16;
     static constexpr std::size_t sample_buffer_size = 512000;
     static constexpr std::size_t frame_header_size = sizeof(_sZRV_FRAME_HEADER);
+    static_assert(frame_header_size == avi_backup::frame_header_size);
     static constexpr std::size_t max_joined_path = 259;
 
     // Frame kinds the writer acts on.
-    static constexpr BYTE kind_inter = 0;
-    static constexpr BYTE kind_key = 1;
-    static constexpr BYTE kind_empty = 2;
-    static constexpr BYTE kind_audio = 10;
+    static constexpr BYTE kind_inter = avi_backup::kind_inter;
+    static constexpr BYTE kind_key = avi_backup::kind_key;
+    static constexpr BYTE kind_empty = avi_backup::kind_empty;
+    static constexpr BYTE kind_audio = avi_backup::kind_audio;
 
     struct channelSlot {
         std::unique_ptr<aviBuilder> builder;
@@ -68,10 +69,10 @@ public:
     std::string filePath(int channel) const;
 
     // Picture size, shown size and rate by the frame header's resolution code.
-    struct picture {
-        int width, height, shown_width, shown_height, rate;
-    };
-    static picture pictureOf(int resolution, int shown_width, int shown_height);
+    using picture = avi_backup::picture;
+    static picture pictureOf(int resolution, int shown_width, int shown_height) {
+        return avi_backup::picture_of(resolution, shown_width, shown_height);
+    }
     // Empty sample pairs that pad a frame of this rate code to the recorder's full rate.
     static int ratePadding(int rateCode);
     // Products whose audio arrives as 24 kbit/s G.726.

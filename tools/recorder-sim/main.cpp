@@ -1,4 +1,6 @@
-// Runs the simulated recorders until interrupted and prints the ports they serve.
+// Runs the simulated recorders until interrupted (or, with --console, until its input ends) and prints
+// the ports they serve.
+#include "sim/console.h"
 #include "sim/ddns_server.h"
 #include "sim/firmware_listener.h"
 #include "sim/mpeg4_recorder.h"
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 #include <unistd.h>
@@ -41,6 +44,8 @@ const char usage[] =
     "  --h264-loop CHANNELS    the H.264 recorder loops a 704 x 480 clip (libx264) at 30 pictures\n"
     "                          a second on channels 0..CHANNELS-1 after each PLAY; the frames sent\n"
     "                          are printed as loop_frames_sent=N on SIGUSR1 and on exit\n"
+    "  --console 1             read scripting commands from standard input (sim/console.h:\n"
+    "                          notify, event, live, silent, resume, drop), one per line\n"
     "  --help                  this text\n";
 } // namespace
 
@@ -51,6 +56,7 @@ int main(int argc, char** argv) {
     std::string ddns_key;
     std::vector<std::pair<std::string, std::string>> entries;
     int loop_channels = 0;
+    bool console_input = false;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -80,6 +86,8 @@ int main(int argc, char** argv) {
                 std::fputs(usage, stderr);
                 return 2;
             }
+        } else if (flag == "--console") {
+            console_input = value == "1";
         } else if (flag == "--ddns-entry" && value.find('=') != std::string::npos) {
             entries.emplace_back(value.substr(0, value.find('=')), value.substr(value.find('=') + 1));
         } else {
@@ -128,12 +136,21 @@ int main(int argc, char** argv) {
     std::printf("http_port=%u rtsp_port=%u mpeg4_port=%u ddns_port=%u firmware_port=%u\n", rec.http_port(),
                 rec.rtsp_port(), mpeg4_rec.port(), ddns.port(), firmware.port());
     std::fflush(stdout);
-    while (!stop_asked) {
-        ::pause();
-        if (count_asked) {
-            count_asked = 0;
-            std::printf("loop_frames_sent=%lld\n", rec.loop_frames_sent());
+    if (console_input) {
+        sim::console console(rec, mpeg4_rec);
+        std::string line;
+        while (!stop_asked && std::getline(std::cin, line)) {
+            std::puts(console.run(line) ? "ok" : "?");
             std::fflush(stdout);
+        }
+    } else {
+        while (!stop_asked) {
+            ::pause();
+            if (count_asked) {
+                count_asked = 0;
+                std::printf("loop_frames_sent=%lld\n", rec.loop_frames_sent());
+                std::fflush(stdout);
+            }
         }
     }
     firmware.stop();

@@ -13,6 +13,9 @@
 // Window messages posted to the window given to dvrOpen; the handle is in the low word of lParam.
 constexpr UINT FENRIX_WM_DVR_NOTIFY = 2024;
 constexpr UINT FENRIX_WM_DVR_LINKLOST = 2025;
+// Handles dvrOpen answers: far above the H.264 SDK's device ids, within the low word of lParam.
+constexpr int FENRIX_FIRST_HANDLE = 0x6000;
+constexpr int FENRIX_LAST_HANDLE = 0x7FFF;
 // Kind (wParam) of FENRIX_WM_DVR_NOTIFY: notifications are waiting (dvrGetNotifyCount).
 constexpr WPARAM FENRIX_NOTIFY_WAITING = 0;
 // Backup kinds, with the channel in the high word of lParam: one channel's file of a search

@@ -128,7 +128,7 @@ std::shared_ptr<session> find_session(int handle);
 std::shared_ptr<session> add_session(HWND notify_window, int timeout_ms);
 std::shared_ptr<session> remove_session(int handle);
 
-constexpr int first_handle = 0x6000;
-constexpr int last_handle = 0x7FFF;
+constexpr int first_handle = FENRIX_FIRST_HANDLE;
+constexpr int last_handle = FENRIX_LAST_HANDLE;
 
 } // namespace fenrix

@@ -1,7 +1,7 @@
 #include "backup_gen/backup_gen.h"
 
 #include "av_fixtures.h"
-#include "avi_backup_writer.h"
+#include "avi_backup/avi_writer.h"
 #include "inhouse_encoder.h"
 #include "md5/file_signature.h"
 #include "media/g711.h"

@@ -640,6 +640,8 @@ int zumain_dlg::restart_dvr_streams(int recorder, bool stop_on_failure) {
         restart_streams(stop_on_failure);
     } else if (connected_ && live_running_) {
         stop_dvr_live(recorder);
+        // The start's busy box ends when the dialog is no longer busy: its own flag covers it.
+        busy_ = false;
         result = start_dvr_live(group_, recorder);
     }
     busy_ = false; // also when the live start failed

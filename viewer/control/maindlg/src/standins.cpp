@@ -38,4 +38,8 @@ int remote_setup_requests() {
     return g_remote_setup_requests;
 }
 
+HWND getWnd() {
+    return nullptr;
+}
+
 } // namespace maindlg

@@ -50,6 +50,9 @@ ON_WM_TIMER()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_AGENT_PLAY_TIME, &zumain_dlg::OnPlayTime)
 ON_MESSAGE(WM_AGENT_STOP_SEARCH, &zumain_dlg::OnStopSearch)
+ON_MESSAGE(WM_DVR_NOTIFY, &zumain_dlg::on_sdk_notify)
+ON_MESSAGE(WM_DVR_LINKLOST, &zumain_dlg::on_device_lost)
+ON_MESSAGE(WM_AGENT_SETUP_DROPPED, &zumain_dlg::on_setup_dvr_dropped)
 END_MESSAGE_MAP()
 
 class zumain_dlg::full_screen_link final : public remote_setup_owner {
@@ -129,6 +132,7 @@ BOOL zumain_dlg::OnInitDialog() {
         agents_[static_cast<std::size_t>(i)].setIndex(i);
         agents_[static_cast<std::size_t>(i)].setSettings(agent_values);
         agents_[static_cast<std::size_t>(i)].setOwner(this);
+        agents_[static_cast<std::size_t>(i)].setNotifyOwner(this);
         not_alive_[static_cast<std::size_t>(i)] = true;
     }
     dvrSocketStartUp();
@@ -179,6 +183,10 @@ BOOL zumain_dlg::OnEraseBkgnd(CDC*) {
 }
 
 void zumain_dlg::OnTimer(UINT_PTR id) {
+    if (id == alarm_popup_timer) {
+        end_alarm_popup();
+        return;
+    }
     if (id == sequence_timer)
         sequence_tick();
     if (id == hdd_timer && draw_) {

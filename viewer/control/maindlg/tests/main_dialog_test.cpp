@@ -16,6 +16,8 @@
 #include "pelsar/izumain.h"
 
 #include "com/server.h"
+#include "lang/text_format.h"
+#include "win/strconv.h"
 #include "com/testing/recording_sink.h"
 #include "media/ddraw.h"
 #include "settings/module_settings.h"
@@ -805,6 +807,190 @@ TEST_F(main_dialog, the_event_viewer_opens_once_and_shows_new_events_until_disco
     code = 0;
     control_->dvrShowEvent(&code);
     EXPECT_EQ(code, 4100);
+}
+
+// The notification tests: the group connected, live video started, and the main dialog behind the
+// control at hand.
+class main_dialog_notify : public main_dialog {
+protected:
+    maindlg::zumain_dlg* connect_live(driver& d) {
+        close_status_when_settled(d);
+        EXPECT_EQ(connect(0), 4096);
+        auto* main = dynamic_cast<maindlg::zumain_dlg*>(CWnd::FromHandlePermanent(dialog()));
+        LONG code = 0;
+        EXPECT_EQ(control_->dvrLiveStart(&code), S_OK);
+        EXPECT_EQ(code, 4096);
+        return main;
+    }
+};
+
+// A recorder that goes silent is lost once: the retry fails, the recovery dialog counts down (its
+// ticks sent by the test in place of the one-second clock), a second loss report meanwhile is
+// ignored, the other recorder goes on streaming, and when the countdown ends the recorder is back
+// with its tiles.
+TEST_F(main_dialog_notify, a_silent_recorder_is_retried_counted_down_and_restarted) {
+    write_setup({group_of(u"Pair", {recorder_entry(u"North", h264_.http_port(), 1),
+                                    recorder_entry(u"South", mpeg4_.port(), 0)})});
+    start();
+    driver d;
+    maindlg::zumain_dlg* main = connect_live(d);
+    ASSERT_NE(main, nullptr);
+    LONG code = 0;
+    ASSERT_TRUE(test_support::wait_pumping([&] { return mpeg4_.frames_sent() > 10; }));
+
+    int retries = 0, recoveries = 0;
+    std::u16string countdown_first, countdown_last;
+    int h264_before = 0, h264_during = 0;
+    auto on_retry = [&](HWND dlg) {
+        ++retries;
+        driver::grab(dlg, "zuRetryToConnectDlg_loss");
+    };
+    d.on_dialog(IDD_RETRY_TO_CONNECT, on_retry);
+    d.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
+        ++recoveries;
+        HWND text = GetDlgItem(dlg, 278);
+        countdown_first = driver::text(text);
+        driver::grab(dlg, "zuReconnectionDlg_loss");
+        // The same recorder reported lost again while its countdown runs: nothing new starts.
+        for (int handle = FENRIX_FIRST_HANDLE; handle < FENRIX_FIRST_HANDLE + 16; ++handle)
+            PostMessage(dialog(), WM_DVR_LINKLOST, 0, handle);
+        h264_before = h264_.media_packets_sent();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
+        h264_during = h264_.media_packets_sent();
+        mpeg4_.set_stream_fault(sim::stream_fault::none);
+        // Sixty ticks show 0; the next one ends the countdown by itself.
+        for (int tick = 0; tick < 60 && IsWindow(dlg); ++tick)
+            SendMessage(dlg, WM_TIMER, zuReconnectionDlg::TICK_TIMER, 0);
+        countdown_last = driver::text(text);
+        SendMessage(dlg, WM_TIMER, zuReconnectionDlg::TICK_TIMER, 0);
+    });
+    d.on_dialog(IDD_RETRY_TO_CONNECT, on_retry);
+    // The next login is refused, so the first retry fails.
+    mpeg4_.push_login_result(1007);
+    const int frames_before = mpeg4_.frames_sent();
+    mpeg4_.set_stream_fault(sim::stream_fault::stall);
+
+    ASSERT_TRUE(test_support::wait_pumping([&] { return retries == 2; }, std::chrono::seconds(90)));
+    EXPECT_EQ(recoveries, 1);
+    EXPECT_EQ(main->losses(), 1) << "one loss for the recorder";
+    EXPECT_NE(countdown_first.find(lang::format_text(viewer::language_text(30046), {60})),
+              std::u16string::npos)
+        << win::u16_to_utf8(countdown_first);
+    EXPECT_NE(countdown_last.find(lang::format_text(viewer::language_text(30046), {0})), std::u16string::npos)
+        << win::u16_to_utf8(countdown_last);
+    EXPECT_GT(h264_during, h264_before) << "the other recorder streams on";
+
+    // Back with its streams: the recorder sends pictures again and its tile is lit.
+    ASSERT_TRUE(test_support::wait_pumping([&] { return mpeg4_.frames_sent() > frames_before + 10; },
+                                           std::chrono::seconds(60)));
+    EXPECT_TRUE(main->dvr_agent(1).isConnected());
+    EXPECT_TRUE(main->dvr_agent(0).isConnected());
+    EXPECT_TRUE(
+        test_support::wait_pumping([&] { return look_at(wall_shot("zumain_dlg_restarted"), 4, 4).lit > 100; },
+                                   std::chrono::seconds(60)));
+    VARIANT_BOOL connected = 0;
+    control_->dvrIsConnect(&connected, &code);
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(count_events(dispid_dvrOnGroupDisconnect), 0);
+    control_->dvrLiveStop(&code);
+    control_->dvrDisconnect(&code);
+}
+
+// Cancelling the countdown leaves the recorder dark; when it was the last one, the group is lost.
+TEST_F(main_dialog_notify, giving_up_the_last_recorder_loses_the_group) {
+    write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
+    start();
+    driver d;
+    ASSERT_NE(connect_live(d), nullptr);
+    LONG code = 0;
+    ASSERT_TRUE(test_support::wait_pumping([&] { return mpeg4_.frames_sent() > 5; }));
+    int recoveries = 0;
+    d.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
+        ++recoveries;
+        driver::click(GetDlgItem(dlg, IDCANCEL));
+    });
+    mpeg4_.push_login_result(1007, 1);
+    mpeg4_.set_stream_fault(sim::stream_fault::close);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return recoveries == 1; }, std::chrono::seconds(30)));
+    // The next notification finds every recorder given up.
+    ASSERT_TRUE(test_support::wait_pumping([&] {
+        PostMessage(dialog(), WM_DVR_NOTIFY, 8, 0);
+        return count_events(dispid_dvrOnGroupDisconnect) == 1;
+    }));
+    VARIANT_BOOL connected = 1;
+    control_->dvrIsConnect(&connected, &code);
+    EXPECT_EQ(connected, 0);
+}
+
+// Events reach the event viewer through the dispatch of the notifications: fenrix's queued events,
+// the network SDK's live status by its device id; a notification for a handle no agent has goes
+// nowhere. An alarm event shows its camera alone for the pop-up time.
+TEST_F(main_dialog_notify, notifications_become_viewer_rows_and_an_alarm_pops_up) {
+    client_settings settings{};
+    viewer::set_client_defaults(settings, viewer::read_module_settings(bin_dir + "/").company_code);
+    settings.video_output = 2;
+    settings.alarm_popup = 1; // 2 seconds
+    std::vector<_GROUP_INFO> groups = {group_of(u"Pair", {recorder_entry(u"North", h264_.http_port(), 1),
+                                                          recorder_entry(u"South", mpeg4_.port(), 0)})};
+    groups[0].dvrs[1].event_system = 1;
+    groups[0].dvrs[1].event_alarm = 1;
+    groups[0].dvrs[0].event_video = 1;
+    ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(bin_dir + "/"), settings, &groups));
+    start();
+    driver d;
+    maindlg::zumain_dlg* main = connect_live(d);
+    ASSERT_NE(main, nullptr);
+    LONG code = 0;
+    control_->dvrShowEvent(&code);
+    HWND viewer = driver::find_dialog(IDD_EVENT_VIEWER);
+    ASSERT_NE(viewer, nullptr);
+    HWND list = GetDlgItem(viewer, 1018);
+
+    sim::mpeg4_log ev;
+    ev.gmt = 1767225600;
+    ev.category = 2;
+    mpeg4_.push_event(ev);
+    ASSERT_TRUE(
+        test_support::wait_pumping([&] { return list_view::count(list) == 1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(list_view::text(list, 0, 1).rfind(u"South-", 0), 0u);
+
+    const int h264 = main->dvr_agent(0).handle();
+    // Channel 2's motion of the H.264 recorder; the same for a device id nobody has.
+    const WPARAM motion = 19 | (WPARAM{1 << 2} << 16);
+    PostMessage(dialog(), WM_DVR_NOTIFY, motion, (LPARAM{2} << 16) | ((h264 + 7) & 0xFFFF));
+    PostMessage(dialog(), WM_DVR_NOTIFY, motion, (LPARAM{2} << 16) | (h264 & 0xFFFF));
+    ASSERT_TRUE(
+        test_support::wait_pumping([&] { return list_view::count(list) == 2; }, std::chrono::seconds(60)));
+    settle(200);
+    EXPECT_EQ(list_view::count(list), 2);
+    EXPECT_EQ(list_view::text(list, 0, 1).rfind(u"North-", 0), 0u) << "the newest row is on top";
+    EXPECT_EQ(list_view::text(list, 1, 1).rfind(u"South-", 0), 0u);
+    driver::grab(viewer, "zuevent_viewer_dlg_notify");
+
+    // An alarm input of the MPEG-4 recorder's camera 2: the pop-up shows that tile alone, then ends.
+    const int stops = count_events(dispid_dvrOnAutoSequenceStop);
+    ev.category = 4;
+    ev.sub_category = 4;
+    ev.value = 1;
+    mpeg4_.push_event(ev);
+    // A loaded machine may pump the pop-up's start and end in one go: the shot is taken when seen.
+    bool shot = false;
+    ASSERT_TRUE(test_support::wait_pumping(
+        [&] {
+            if (main->alarm_popup_showing() && !shot) {
+                EXPECT_EQ(main->draw()->getDivision(), 1);
+                wall_shot("zumain_dlg_alarm_popup");
+                shot = true;
+            }
+            return main->alarm_popups() == 1 && !main->alarm_popup_showing();
+        },
+        std::chrono::seconds(60)));
+    // The pop-up's start and its end each stop the auto sequence.
+    EXPECT_GE(count_events(dispid_dvrOnAutoSequenceStop), stops + 2);
+    EXPECT_NE(main->draw()->getDivision(), 1);
+    control_->dvrLiveStop(&code);
+    control_->dvrDisconnect(&code);
 }
 
 TEST_F(main_dialog, the_log_search_lists_the_recorders_log_in_search_mode_only) {

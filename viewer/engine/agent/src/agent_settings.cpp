@@ -9,6 +9,7 @@ agent_settings read_agent_settings(const viewer::module_settings& module, const 
     s.company_code = module.company_code;
     s.novideo_enable = module.novideo_enable;
     s.covert_display = module.covert_display;
+    s.covert_authority = module.covert_authority;
     s.covert_name = module.covert_name;
     s.factory_user_id = win::u16_to_utf8(module.factory_user_id);
     s.factory_password = win::u16_to_utf8(module.factory_password);

@@ -35,6 +35,7 @@ struct credentials {
 } // namespace
 
 zuDVRAgent::zuDVRAgent() {
+    setFreeSpaceProbe(nullptr);
     for (auto& on : m_channelSwitch) {
         on.store(true);
     }
@@ -72,6 +73,9 @@ LRESULT zuDVRAgent::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     if (self != nullptr) {
         if (msg == WM_TIMER && wParam == KEEP_ALIVE_TIMER) {
             self->onKeepAlive();
+        } else if (msg == WM_AGENT_ALARM_MARKS) {
+            self->applyAlarmMarks(wParam);
+            return 0;
         } else if (msg == FENRIX_WM_DVR_NOTIFY) {
             return 0; // the SDKs notify the main dialog, not the agent
         }
@@ -122,6 +126,7 @@ int zuDVRAgent::notifyKey() const {
 }
 
 void zuDVRAgent::stopThreads() {
+    m_alarmThread.stop();
     m_liveThread.stop();
     m_searchThread.stop();
     m_connectThread.stop();

@@ -19,6 +19,8 @@ struct setup_library_state {
 };
 int stpOpen(const std::string& folder, WORD company, WORD language, HWND window);
 void stpClose();
+// The setup window that is open (none until the setup library is built).
+HWND getWnd();
 const setup_library_state& setup_library();
 
 // The remote-setup launch: counts the requests (the command, the full-screen host's button).

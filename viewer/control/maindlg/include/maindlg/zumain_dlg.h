@@ -9,11 +9,13 @@
 
 #include "pelsar/zumain_dialog.h"
 
+#include "agent/agent_notify_owner.h"
 #include "agent/zuDVRAgent.h"
 #include "dialogs/archive_dialogs.h"
 #include "audio/DrAudioRecorder.h"
 #include "audio/zuDXSound.h"
 #include "dialogs/agent_connection.h"
+#include "dialogs/connection_dialogs.h"
 #include "dialogs/log_text_formatter.h"
 #include "dialogs/viewer_links.h"
 #include "gthread/ring_buffer.h"
@@ -67,6 +69,7 @@ class zumain_dlg final : public CDialog,
                          public pelsar::zumain_dialog,
                          public zuAgentOwner,
                          public viewer_main_link,
+                         public zuAgentNotifyOwner,
                          public archive_main_link,
                          private DrAudioOwner {
 public:
@@ -167,6 +170,30 @@ public:
     // One event of the ring, shown while the event viewer is open and visible; dropped otherwise.
     // Called on the dialog's own thread.
     void add_event_to_viewer(const dvr_event_record& item);
+
+    // Notifications and connection loss (notify.cpp).
+    void add_event_to_viewer(int key, const dvr_log_record& event) override;
+    void check_group_disconnected(int flag) override;
+    void on_timezone_changed(int agent) override;
+    void on_alarm_event(int agent, const dvr_log_record& event) override;
+    void show_warning(const std::u16string& text) override;
+    int current_tile_count() override;
+    void check_dvr_alive(int agent);
+    // 1 when the recorder is back and its streams restarted, 0 when the operator gave up.
+    int reconnect_dvr(int agent);
+    void end_alarm_popup();
+    bool alarm_popup_showing() const { return alarm_popup_; }
+    // Pop-ups shown since the dialog was made.
+    int alarm_popups() const { return alarm_popups_; }
+    // Losses handled since the dialog was made (each one runs the retry dialog).
+    int losses() const { return losses_; }
+    const zuDVRAgent& dvr_agent(int i) const { return agents_[static_cast<std::size_t>(i)]; }
+    // The open live-save box, which takes the backup notifications with the archive download
+    // dialog; an archive dialog run from outside the dialog can be named too.
+    void set_archive_dialog(HWND dialog) { archive_dialog_ = dialog; }
+    void set_live_save_box(HWND box) { live_save_box_ = box; }
+    // The message the live-save box takes: wParam agent index, lParam the notification's value.
+    static constexpr UINT WM_LIVE_SAVE_NOTIFY = 11048;
     // The ring the agents write their events to; the event viewer reads it when it opens.
     mutex_holder& event_ring() { return events_; }
 
@@ -214,6 +241,9 @@ protected:
     afx_msg void OnDestroy();
     afx_msg LRESULT OnPlayTime(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT OnStopSearch(WPARAM wparam, LPARAM lparam);
+    afx_msg LRESULT on_sdk_notify(WPARAM wparam, LPARAM lparam);
+    afx_msg LRESULT on_device_lost(WPARAM wparam, LPARAM lparam);
+    afx_msg LRESULT on_setup_dvr_dropped(WPARAM wparam, LPARAM lparam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -264,6 +294,11 @@ private:
     void print_wall();
 
     void load_covert_pictures();
+    void handle_loss(int agent);
+    void forward_backup_notify(int agent, WPARAM wparam, LPARAM lparam);
+    // The running archive download dialog's window, or null.
+    HWND archive_window() const;
+    void stop_all_live_saving();
     // Keeps the selected tile's (agent, channel) where the threads read it.
     void note_selection();
     void start_wall_timers();
@@ -359,6 +394,13 @@ private:
     std::atomic<bool> busy_box_{false};
     std::array<bool, agent_count> not_alive_{};
     std::array<bool, agent_count> in_use_{};
+    std::array<bool, agent_count> reconnecting_{};
+    int losses_ = 0;
+    bool alarm_popup_ = false;
+    int alarm_popups_ = 0;
+    HWND archive_dialog_ = nullptr;
+    HWND live_save_box_ = nullptr;
+    connection_dialog_timing connection_timing_;
     SYSTEMTIME play_time_{2000, 1, 0, 1, 0, 0, 0, 0};
 };
 

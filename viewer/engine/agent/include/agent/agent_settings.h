@@ -4,6 +4,7 @@
 
 #include "win/windef.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -25,6 +26,10 @@ struct agent_settings {
     UINT keep_alive_ms = 40000;
     // Covert tiles: 0 shows the second covert picture with covert_name, otherwise the first one.
     WORD covert_display = 0;
+    // Which account groups see covert cameras (covert_authority of config.ini).
+    WORD covert_authority = 0;
+    // Live saving starts only with at least this much free space in the save folder.
+    std::uint64_t live_save_min_free_bytes = 32ull << 20;
     std::u16string covert_name = u"COVERT";
 };
 

@@ -9,15 +9,20 @@
 #include "audio/g723_decoder.h"
 #include "fenrix.h"
 #include "gthread/GThread.h"
+#include "gthread/ring_buffer.h"
 #include "gthread/socket_helper.h"
+#include "livesave/live_avi_recorder.h"
 #include "settings/dvr_info.h"
 #include "win/message.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+class zuAgentNotifyOwner;
 
 class zuDVRAgent {
 public:
@@ -135,7 +140,61 @@ public:
     // Where live frames go while saving; null stops the hand-off. The sink outlives its use.
     void setLiveSink(agent_live_sink* sink) { m_liveSink.store(sink); }
 
+    // Live saving (agent_live_save.cpp). startLiveBackup: 0 started, -1 refused (the writer, an
+    // unusable folder or too little free space there). stopLiveBackup: 1 without a handle, else the
+    // writer's result (-1 when a file was left incomplete; its name says so).
+    using free_space_probe = std::function<std::uint64_t(const std::string& folder)>;
+    int startLiveBackup(const std::u16string& folder, int channelMask);
+    void setBackupChannelName(int channel, const char* name);
+    int stopLiveBackup();
+    bool liveSaving() const { return m_liveSaving; }
+    // The path a channel's file has after the last stop ("" when none was saved).
+    const char* savedFileName(int channel) const;
+    // Whether the agent's own recorder saves (else fenrix's live backup).
+    bool ownLiveRecorder() const;
+    void setFreeSpaceProbe(free_space_probe probe);
+
+    // Notifications (agent_notify.cpp), on the main dialog's thread.
+    void setNotifyOwner(zuAgentNotifyOwner* owner) { m_notifyOwner = owner; }
+    int processNotify(mutex_holder& ring);
+    int fetchEvents(mutex_holder& ring);
+    int handleLiveStatus(mutex_holder& ring, int channel, int videoLoss, int motion, int alarmIn,
+                         int alarmOut);
+    void updateAlarmStatus();
+    static int alarmStatusThread(zuDVRAgent* agent);
+    void updateCameraInfo();
+
 private:
+    // The alarm-status worker's outcome, posted to the agent's own window.
+    static constexpr UINT WM_AGENT_ALARM_MARKS = WM_USER + 0x2B0;
+    enum live_memory { live_alarm_out = 0, live_video_loss = 1, live_motion = 2, live_alarm_in = 3 };
+    void onLiveStatusChange(mutex_holder& ring, int channel, int videoLoss, int motion, int alarmIn,
+                            int alarmOut);
+    bool eventAccepted(const dvr_log_record& event);
+    void writeEvent(mutex_holder& ring, dvr_log_record& event);
+    template <class F> void forChannelTiles(F apply);
+    void startAlarmStatus();
+    void applyAlarmMarks(WPARAM packed);
+    // The camera block with the covert rule applied for this login; false when the query failed.
+    bool readCameraInfo(dvr_camera_info& block);
+    zuAgentNotifyOwner* m_notifyOwner = nullptr;
+    GThread m_alarmThread;
+
+    struct live_recorder_sink final : agent_live_sink {
+        live_avi_recorder recorder;
+        void write_frame(const dvr_frame_info& info, const BYTE* data, int format, int model) override;
+    };
+    live_recorder_sink m_liveRecorder;
+    live_backup_item m_liveItems[16] = {};
+    std::u16string m_saveFolder;
+    std::int32_t m_liveStartTime = 0;
+    std::int32_t m_liveEndTime = 0;
+    std::int64_t m_liveStartLocal = 0;
+    std::int64_t m_liveEndLocal = 0;
+    char m_savedNames[16][260] = {};
+    bool m_liveSaving = false;
+    free_space_probe m_freeSpace;
+
     static LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void onKeepAlive();
     static int connectThreadEntry(GThread* thread, void* data);

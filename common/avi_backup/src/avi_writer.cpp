@@ -1,7 +1,10 @@
-#include "avi_backup_writer.h"
+#include "avi_backup/avi_writer.h"
 
+#include "win/strconv.h"
 #include "win/trace.h"
+#include "xtime/zuXTime.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -141,6 +144,12 @@ bool aviBuilder::open(const char* path, const backup_video_format& video, const 
     }
     failed_ = false;
     return true;
+}
+
+bool aviBuilder::open(std::u16string_view path, const backup_video_format& video,
+                      const backup_audio_format& audio, std::int32_t zone, std::int32_t dst) {
+    const std::string narrow = win::u16_to_utf8(path);
+    return open(narrow.c_str(), video, audio, zone, dst);
 }
 
 bool aviBuilder::writeChunk(const char* id, DWORD flags, const BYTE* data, std::size_t length,
@@ -330,3 +339,98 @@ bool aviBuilder::close() {
     }
     return ok;
 }
+
+namespace avi_backup {
+
+picture picture_of(int resolution, int shown_width, int shown_height) {
+    switch (resolution) {
+        case 1:
+            return {704, 480, 352, 240, 2997};
+        case 2:
+            return {704, 480, 704, 240, 2997};
+        case 4:
+        case 132:
+            return {704, 480, 704, 480, 2997};
+        case 17:
+            return {704, 576, 352, 288, 2500};
+        case 18:
+            return {704, 576, 704, 288, 2500};
+        case 20:
+        case 148:
+            return {704, 576, 704, 576, 2500};
+        case 133:
+            return {640, 480, 640, 240, 2977};
+        case 134:
+            return {720, 480, 720, 240, 2977};
+        case 135:
+            return {720, 576, 720, 288, 2977};
+        case 136:
+            return {800, 600, 800, 300, 2977};
+        case 137:
+            return {1024, 768, 1024, 768, 2977};
+        case 138:
+            return {1280, 1024, 1280, 1024, 2977};
+        case 139:
+            return {1600, 1200, 1600, 1200, 2977};
+        case 145:
+            return {320, 240, 320, 240, 2977};
+        case 146:
+            return {1280, 720, 1280, 720, 2977};
+        case 147:
+            return {1920, 1080, 1920, 1080, 2977};
+        default:
+            return {0, 0, shown_width, shown_height, 0};
+    }
+}
+
+backup_video_format video_format(DWORD fourcc, const picture& p) {
+    backup_video_format v;
+    v.fourcc = fourcc;
+    v.rate = static_cast<WORD>(p.rate);
+    v.width = static_cast<WORD>(p.width);
+    v.height = static_cast<WORD>(p.height);
+    v.bit_count = 12;
+    v.image_size = static_cast<DWORD>(p.width * p.height * 2);
+    return v;
+}
+
+std::size_t overlay_text(char (&text)[aviBuilder::text_sample_size], int channel, int shown_width,
+                         int shown_height, zuXTime& time) {
+    const int n = std::snprintf(text, sizeof text, "CH%d, %dx%d, %04d-%02d-%02d %02d:%02d:%02d", channel,
+                                shown_width, shown_height, time.getYear(), time.getMonth(), time.getDay(),
+                                time.getHour(), time.getMinute(), time.getSecond());
+    return n > 0 ? std::min(static_cast<std::size_t>(n), sizeof text - 1) : 0;
+}
+
+void write_samples(aviBuilder& avi, BYTE kind, const BYTE* sample, std::size_t length, const char* text,
+                   std::size_t text_length, int padding) {
+    auto pad = [&avi](int pairs) {
+        for (int i = pairs; i > 0; --i) {
+            avi.writeVideo(nullptr, 0, false);
+            avi.writeText(nullptr, 0);
+        }
+    };
+    switch (kind) {
+        case kind_audio:
+            avi.writeAudio(sample, length);
+            avi.writeText(nullptr, 0);
+            break;
+        case kind_key:
+            avi.writeVideo(sample, length, true);
+            avi.writeText(text, text_length);
+            pad(padding);
+            break;
+        case kind_inter:
+            avi.writeVideo(sample, length, false);
+            avi.writeText(nullptr, 0);
+            pad(padding);
+            break;
+        case kind_empty:
+            pad(1);
+            break;
+        default:
+            break;
+    }
+}
+
+} // namespace avi_backup

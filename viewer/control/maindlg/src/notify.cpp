@@ -1,0 +1,309 @@
+// The main dialog's handling of the recorders' notifications: dispatch of WM_DVR_NOTIFY to the
+// right agent, loss of a recorder with the retry and recovery dialogs and the restart of its
+// streams, the group lost, a recorder dropped under an open remote setup, a time-zone change, the
+// events to the event viewer and the alarm pop-up.
+#include "maindlg/zumain_dlg.h"
+
+#include "maindlg/standins.h"
+
+#include "dialogs/connection_dialogs.h"
+#include "dialogs/zuevent_viewer_dlg.h"
+#include "dialogs/zulog_search_dlg.h"
+#include "settings/module_settings.h"
+#include "ui/dialog.h"
+#include "win/strconv.h"
+#include "win/trace.h"
+
+namespace maindlg {
+
+namespace {
+
+constexpr UINT_PTR alarm_popup_timer = 100;
+constexpr UINT_PTR sequence_timer = 101;
+
+// Kinds of WM_DVR_NOTIFY.
+constexpr int kind_waiting = 0; // fenrix: notifications are queued
+constexpr int kind_backup = 2;  // backup progress and end (fenrix also 3, 4 and 5)
+constexpr int kind_backup_last = 5;
+constexpr int kind_check_alive = 7;  // fenrix: test the link
+constexpr int kind_keep_alive = 8;   // the agents' own keep-alive timers
+constexpr int kind_live_status = 19; // network SDK: a channel's live status changed
+
+// Whether a low word of lParam names a fenrix handle (else a network SDK device id).
+bool fenrix_id(int low) {
+    return low >= FENRIX_FIRST_HANDLE && low <= FENRIX_LAST_HANDLE;
+}
+
+} // namespace
+
+LRESULT zumain_dlg::on_sdk_notify(WPARAM wparam, LPARAM lparam) {
+    const int low = static_cast<int>(lparam & 0xFFFF);
+    for (int i = 0; i < agent_count; ++i) {
+        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+        if (!in_use(i) || !a.isConnected() || (a.handle() & 0xFFFF) != low)
+            continue;
+        // A low-word match of the other SDK's numbering is not this agent's.
+        if (a.isH264() == fenrix_id(low))
+            continue;
+        if (a.isH264()) {
+            const int kind = static_cast<int>(wparam & 0xFFFF);
+            if (kind == kind_backup) {
+                forward_backup_notify(i, wparam, lparam);
+            } else if (kind == kind_keep_alive) {
+                if (!archive_window())
+                    check_dvr_alive(i);
+            } else if (kind == kind_live_status) {
+                const int s = static_cast<int>((wparam >> 16) & 0xFF);
+                const int channel = static_cast<int>((static_cast<std::uint64_t>(lparam) >> 16) & 0xFFFF);
+                a.handleLiveStatus(events_, channel, (s >> 1) & 1, (s >> 2) & 1, (s >> 3) & 1, s & 1);
+            }
+        } else {
+            const auto kind = static_cast<int>(wparam);
+            if (kind == kind_waiting) {
+                a.processNotify(events_);
+            } else if (kind >= kind_backup && kind <= kind_backup_last) {
+                forward_backup_notify(i, wparam, lparam);
+            } else if (kind == kind_check_alive) {
+                check_dvr_alive(i);
+            } else if (kind == kind_keep_alive) {
+                if (!archive_window())
+                    check_dvr_alive(i);
+            }
+        }
+    }
+    bool all_lost = true;
+    for (bool lost : not_alive_)
+        all_lost = all_lost && lost;
+    if (all_lost)
+        check_group_disconnected(1);
+    return 0;
+}
+
+HWND zumain_dlg::archive_window() const {
+    if (archive_progress_ && archive_progress_->m_hWnd && ::IsWindow(archive_progress_->m_hWnd))
+        return archive_progress_->m_hWnd;
+    return archive_dialog_ && ::IsWindow(archive_dialog_) ? archive_dialog_ : nullptr;
+}
+
+void zumain_dlg::forward_backup_notify(int agent, WPARAM wparam, LPARAM lparam) {
+    if (HWND archive = archive_window())
+        ::PostMessage(archive, WM_DVR_NOTIFY, wparam, lparam);
+    if (live_save_box_ && ::IsWindow(live_save_box_))
+        ::PostMessage(live_save_box_, WM_LIVE_SAVE_NOTIFY, static_cast<WPARAM>(agent),
+                      static_cast<LPARAM>((static_cast<std::uint64_t>(lparam) >> 16) & 0xFFFF));
+}
+
+LRESULT zumain_dlg::on_device_lost(WPARAM, LPARAM lparam) {
+    const int low = static_cast<int>(lparam & 0xFFFF);
+    for (int i = 0; i < agent_count; ++i) {
+        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+        if (!connected_ || !in_use(i) || a.handle() < 0 || (a.handle() & 0xFFFF) != low ||
+            a.isH264() == fenrix_id(low))
+            continue;
+        handle_loss(i);
+    }
+    return 0;
+}
+
+void zumain_dlg::check_dvr_alive(int i) {
+    if (reconnecting_[static_cast<std::size_t>(i)])
+        return;
+    std::int32_t now = 0;
+    if (agents_[static_cast<std::size_t>(i)].getCurrentTime(&now) == 0)
+        return;
+    handle_loss(i);
+}
+
+void zumain_dlg::handle_loss(int i) {
+    // A loss reported again while the recorder is being brought back is the same loss.
+    if (reconnecting_[static_cast<std::size_t>(i)])
+        return;
+    ++losses_;
+    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+    if (control_)
+        control_->fire_dvrOnAutoSequenceStop(0, 0, 0);
+    KillTimer(sequence_timer);
+    a.close();
+    if (HWND archive = backup_dvr_ == i ? archive_window() : nullptr) {
+        ::SendMessage(archive, WM_DVR_NOTIFY, 0, 0);
+        ::EndDialog(archive, IDOK);
+    }
+    if (setup_dvr_ == i) {
+        if (HWND setup = getWnd())
+            ::SendMessage(setup, WM_CLOSE, 0, 0);
+    }
+    reconnecting_[static_cast<std::size_t>(i)] = true;
+    const int back = reconnect_dvr(i);
+    reconnecting_[static_cast<std::size_t>(i)] = false;
+    if (back == 0) {
+        not_alive_[static_cast<std::size_t>(i)] = true;
+        a.close();
+    }
+}
+
+int zumain_dlg::reconnect_dvr(int i) {
+    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+    a.close();
+    a.connect(m_hWnd);
+    const _DVR_INFO& d = a.dvrInfo();
+    const CString text(win::u16_to_utf8(d.name + u"[" + d.host + u"]").c_str());
+    for (bool first = true;; first = false) {
+        zuRetryToConnectDlg retry(&agent(i), i, text, this);
+        retry.setTiming(connection_timing_);
+        if (retry.DoModal() == IDOK) {
+            const int restarted = restart_dvr_streams(i, false);
+            if (!first || restarted >= 0)
+                return 1;
+        }
+        zuReconnectionDlg recovery(i, text, this);
+        recovery.setTiming(connection_timing_);
+        if (recovery.DoModal() != IDOK) {
+            wall_.resetTiles(2, false);
+            return 0;
+        }
+        a.connect(m_hWnd);
+        sleep_ms(1);
+    }
+}
+
+void zumain_dlg::check_group_disconnected(int flag) {
+    const _GROUP_INFO* g = group();
+    if (!g)
+        return;
+    int live = 0;
+    for (int j = 0; j < static_cast<int>(g->dvrs.size()) && j < agent_count; ++j) {
+        if (connected_agent(j))
+            ++live;
+        else
+            PostMessage(WM_AGENT_SETUP_DROPPED, static_cast<WPARAM>(j), 0);
+    }
+    if (live > 0)
+        return;
+    const int lost_group = group_;
+    if (control_)
+        control_->fire_dvrOnGroupDisconnect(static_cast<ULONG>(lost_group));
+    disconnect();
+    connected_ = false;
+    wall_.resetTiles(0, true);
+    if (flag == 1) {
+        const int selected = draw_ ? draw_->firstSelected() : -1;
+        const nZuLib::nZuDraw::tile_info* info = selected >= 0 ? draw_->getTileInfo(selected) : nullptr;
+        fire_hdd_size(info ? info->dvr_key : -1);
+    }
+}
+
+LRESULT zumain_dlg::on_setup_dvr_dropped(WPARAM wparam, LPARAM) {
+    HWND setup = getWnd();
+    if (static_cast<int>(wparam) != setup_dvr_)
+        return 0;
+    if (setup) {
+        ::SendMessage(setup, WM_CLOSE, 0, 0);
+        setup_dvr_ = -1;
+    }
+    if (module_.company_code != 71)
+        message(30036);
+    return 0;
+}
+
+void zumain_dlg::on_timezone_changed(int i) {
+    if (play_mode_ != 1 || i != selected_dvr_)
+        return;
+    search_stop();
+    if (log_search_ && log_search_->m_hWnd)
+        log_search_->DestroyWindow();
+    if (HWND archive = archive_window()) {
+        ::SendMessage(archive, WM_DVR_NOTIFY, 0, 0);
+        ::EndDialog(archive, IDOK);
+    }
+    MessageBox(viewer::language_text(30077).c_str(), u"", MB_ICONWARNING);
+    if (control_)
+        control_->fire_dvrOnTimezoneChanged();
+}
+
+void zumain_dlg::add_event_to_viewer(int key, const dvr_log_record& event) {
+    dvr_event_record item{};
+    item.key = static_cast<std::uint32_t>(key);
+    item.record = event;
+    add_event_to_viewer(item);
+}
+
+void zumain_dlg::show_warning(const std::u16string& text) {
+    message_text(text);
+}
+
+int zumain_dlg::current_tile_count() {
+    return draw_ ? draw_->tileCount(draw_->getDivision()) : 0;
+}
+
+void zumain_dlg::on_alarm_event(int i, const dvr_log_record& event) {
+    if (play_mode_ != 0)
+        return;
+    const int first = first_connected();
+    const int model = event.detail3;
+    bool family_5_to_8 = false;
+    if (first >= 0) {
+        zuDVRAgent& a = agents_[static_cast<std::size_t>(first)];
+        for (int family : {5, 6, 7, 8})
+            family_5_to_8 = family_5_to_8 || a.compareModel(model, family) != 0;
+    }
+    const bool alarm = family_5_to_8 ? event.category == 14 && event.sub_category == 1
+                                     : event.category == 4 && event.sub_category == 4;
+    if (!alarm)
+        return;
+    if (control_)
+        control_->fire_dvrOnAutoSequenceStop(0, 0, 0);
+    if (settings_.alarm_popup != 0)
+        stop_all_live_saving();
+    if (!IsWindowVisible() || settings_.alarm_popup == 0 || !draw_)
+        return;
+    if (alarm_popup_)
+        end_alarm_popup();
+    const int seconds = viewer::alarm_popup_seconds(settings_.alarm_popup, module_.company_code);
+    const int channel = event.value;
+    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+    for (int c = 0; c < 16; ++c)
+        a.setChannelSwitch(c, c == channel);
+    const int position = wall_.findTile(i, channel, false);
+    if (position >= 0) {
+        if (nZuLib::nZuDraw::tile_info* selected = draw_->getSelectedInfo())
+            selected->alarm_mark = 1;
+        draw_->showSingle(position);
+    }
+    alarm_popup_ = true;
+    ++alarm_popups_;
+    SetTimer(alarm_popup_timer, static_cast<UINT>(seconds) * 1000u);
+    if (module_.company_code == 28 && !full_screen_ && control_)
+        control_->fire_dvrOnAlarmPopup();
+}
+
+void zumain_dlg::end_alarm_popup() {
+    if (control_)
+        control_->fire_dvrOnAutoSequenceStop(0, 0, 0);
+    for (zuDVRAgent& a : agents_)
+        for (int c = 0; c < 16; ++c)
+            a.setChannelSwitch(c, true);
+    if (draw_ && draw_->getDivision() == 1 && draw_->firstSelected() >= 0) {
+        if (nZuLib::nZuDraw::tile_info* selected = draw_->getSelectedInfo())
+            selected->alarm_mark = 0;
+        draw_->restoreDivision(1);
+        alarm_popup_ = false;
+    }
+    if (settings_.alarm_popup != 0)
+        stop_all_live_saving();
+    KillTimer(alarm_popup_timer);
+}
+
+void zumain_dlg::stop_all_live_saving() {
+    bool stopped = false;
+    for (zuDVRAgent& a : agents_) {
+        if (a.liveSaving()) {
+            a.stopLiveBackup();
+            stopped = true;
+        }
+    }
+    // The live-save box ends too, so its own end does not stop a second time.
+    if (stopped && live_save_box_ && ::IsWindow(live_save_box_))
+        ::EndDialog(live_save_box_, IDOK);
+}
+
+} // namespace maindlg

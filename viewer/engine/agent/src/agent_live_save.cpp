@@ -1,0 +1,195 @@
+// The agent's live saving: the request of 16 per-channel items, the start through fenrix's own
+// live backup or the agent's live AVI recorder, and the final names when saving stops.
+#include "agent/zuDVRAgent.h"
+
+#include "livesave/live_save_names.h"
+#include "win/strconv.h"
+#include "win/trace.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <sys/statvfs.h>
+
+namespace {
+
+constexpr std::uint16_t item_last = 2000;
+constexpr WORD edition_own_names = 32;
+constexpr WORD edition_novideo = 71;
+
+std::uint64_t statvfs_free_bytes(const std::string& folder) {
+    struct statvfs s {};
+    if (::statvfs(folder.c_str(), &s) != 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(s.f_bavail) * s.f_frsize;
+}
+
+} // namespace
+
+void zuDVRAgent::live_recorder_sink::write_frame(const dvr_frame_info& info, const BYTE* data, int format,
+                                                 int model) {
+    recorder.write_frame(info, data, format, model);
+}
+
+bool zuDVRAgent::ownLiveRecorder() const {
+    return isH264() || m_model == 132 || m_model == 133;
+}
+
+void zuDVRAgent::setFreeSpaceProbe(free_space_probe probe) {
+    m_freeSpace = probe ? std::move(probe) : free_space_probe(&statvfs_free_bytes);
+}
+
+void zuDVRAgent::setBackupChannelName(int channel, const char* name) {
+    if (channel < 0 || channel >= 16 || name == nullptr) {
+        return;
+    }
+    live_backup_item& item = m_liveItems[channel];
+    std::memset(item.file_name, 0, sizeof item.file_name);
+    std::strncpy(item.file_name, name, sizeof item.file_name - 1);
+}
+
+const char* zuDVRAgent::savedFileName(int channel) const {
+    return channel >= 0 && channel < 16 ? m_savedNames[channel] : "";
+}
+
+int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
+    std::memset(m_savedNames, 0, sizeof m_savedNames);
+    m_saveFolder = folder;
+    m_liveStartLocal = static_cast<std::int64_t>(std::time(nullptr));
+    m_liveStartTime = 0;
+    if (getCurrentTime(&m_liveStartTime) != 0) {
+        m_liveStartTime = 0;
+    }
+
+    std::string narrow = win::u16_to_utf8(folder);
+    if (!narrow.empty() && narrow.back() != '/') {
+        narrow += '/';
+    }
+    if (narrow.size() < 2 || narrow.size() >= sizeof(live_backup_item::folder)) {
+        win::trace("zuDVRAgent %d: live-save folder unusable", m_index);
+        return -1;
+    }
+    // Saving into a full folder would only leave broken files.
+    if (m_freeSpace(narrow) < m_settings.live_save_min_free_bytes) {
+        win::trace("zuDVRAgent %d: not enough free space in the live-save folder", m_index);
+        return -1;
+    }
+
+    // Which channels: the masked ones that are not covert to this login (edition 71: the masked
+    // ones that have video, when the recorder can tell).
+    bool chosen[16] = {};
+    bool decided = false;
+    if (m_settings.company_code == edition_novideo && !isH264() && m_settings.novideo_enable != 0) {
+        unsigned char novideo[16] = {};
+        if (dvrGetCameraNoVideoStatus(m_handle, novideo) == 0) {
+            for (int c = 0; c < 16; ++c) {
+                chosen[c] = ((channelMask >> c) & 1) != 0 && novideo[c] == 0;
+            }
+            decided = true;
+        }
+    }
+    if (!decided) {
+        dvr_camera_info block{};
+        const bool known = readCameraInfo(block); // a failed query means no camera is covert
+        for (int c = 0; c < 16; ++c) {
+            const bool covert = known && c < block.count && block.camera[c].covert != 0;
+            chosen[c] = ((channelMask >> c) & 1) != 0 && !covert;
+        }
+    }
+    for (int c = 0; c < 16; ++c) {
+        live_backup_item& item = m_liveItems[c];
+        const std::string own_name(item.file_name, strnlen(item.file_name, sizeof item.file_name));
+        item = {};
+        if (!chosen[c]) {
+            continue;
+        }
+        item.video_on = 1;
+        std::memcpy(item.folder, narrow.data(), narrow.size());
+        if (m_settings.company_code == edition_own_names) {
+            std::memcpy(item.file_name, own_name.data(), own_name.size());
+        } else {
+            std::snprintf(item.file_name, sizeof item.file_name, "LIVEBACKUP_D%02d_C%02d.avi", m_index, c);
+        }
+        item.last = item_last;
+    }
+
+    int result;
+    if (ownLiveRecorder()) {
+        result = m_liveRecorder.recorder.start(m_handle, m_liveItems);
+        if (result == 0) {
+            setLiveSink(&m_liveRecorder);
+        }
+    } else {
+        live_backup_item copy[16];
+        std::memcpy(copy, m_liveItems, sizeof copy);
+        result = dvrStartLiveBackup(m_handle, copy);
+    }
+    m_liveSaving = result == 0;
+    return result == 0 ? 0 : -1;
+}
+
+int zuDVRAgent::stopLiveBackup() {
+    if (m_handle < 0) {
+        return 1;
+    }
+    int result;
+    const bool own = ownLiveRecorder();
+    if (own) {
+        // The recorder closes every file before anything is renamed.
+        setLiveSink(nullptr);
+        result = m_liveRecorder.recorder.request_stop();
+    } else {
+        result = dvrStopLiveBackup(m_handle);
+    }
+    m_liveSaving = false;
+    m_liveEndLocal = static_cast<std::int64_t>(std::time(nullptr));
+    std::int32_t end = 0;
+    const bool end_known = getCurrentTime(&end) == 0;
+    m_liveEndTime = end_known ? end : 0;
+
+    _sDVR_DTIME start_date{};
+    _sDVR_DTIME end_date{};
+    if (m_liveStartTime != 0) {
+        m_time.toTime(m_liveStartTime, start_date, 0);
+    }
+    if (end_known) {
+        m_time.toTime(m_liveEndTime, end_date, 0);
+    }
+    const WCHAR* zone = m_time.getTimezoneString();
+    const std::string zone_text = zone != nullptr ? win::u16_to_utf8(zone) : std::string();
+
+    for (int c = 0; c < 16; ++c) {
+        const live_backup_item& item = m_liveItems[c];
+        if (item.video_on == 0) {
+            continue;
+        }
+        const std::string folder(item.folder, strnlen(item.folder, sizeof item.folder));
+        const std::string name(item.file_name, strnlen(item.file_name, sizeof item.file_name));
+        if (!live_save::name_is_safe(name)) {
+            continue;
+        }
+        std::string path = folder + name;
+        const bool incomplete =
+            own && m_liveRecorder.recorder.last_outcome(c) == live_avi_recorder::outcome::incomplete;
+        if (m_settings.company_code != edition_own_names || incomplete) {
+            const std::string final_name =
+                live_save::final_name(m_index, c, start_date, end_date, zone_text, incomplete);
+            std::error_code ec;
+            if (!final_name.empty() && std::filesystem::exists(path, ec)) {
+                const std::string target = folder + final_name;
+                std::filesystem::rename(path, target, ec);
+                if (!ec) {
+                    path = target;
+                }
+            }
+        }
+        std::snprintf(m_savedNames[c], sizeof m_savedNames[c], "%s", path.c_str());
+    }
+    // The request is spent: a second stop renames nothing and keeps the names.
+    for (live_backup_item& item : m_liveItems) {
+        item.video_on = 0;
+    }
+    return result;
+}

@@ -1,0 +1,448 @@
+// The agents' notification handlers and live saving against both simulated recorders over the
+// loopback: each notification kind into the event ring, the tiles and the dialog's callbacks; the
+// event filter and the ring's wrap; the H.264 live status; live saving into signed AVI files with
+// their final names.
+#include "agent_fixture.h"
+
+#include "agent/agent_notify_owner.h"
+#include "backup_file.h"
+#include "settings/module_settings.h"
+#include "sim/media.h"
+#include "test_support/pump.h"
+#include "test_support/temp_folder.h"
+#include "tirvan_settings.h"
+#include "wall/zuDisplayEx.h"
+#include "wall_test_util.h"
+#include "x264_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using nZuLib::nZuDraw::tile_info;
+
+// The main dialog as the handlers see it: the wall, and what each callback was given.
+class notify_owner : public zuAgentOwner, public zuAgentNotifyOwner {
+public:
+    bool is_initialised() const override { return true; }
+    int get_play_mode() const override { return play_mode; }
+    bool is_mute() const override { return true; }
+    bool is_search_active() const override { return false; }
+    bool is_busy() const override { return false; }
+    int get_search_state() const override { return 2; }
+    int get_search_direction() const override { return 1; }
+    int get_video_output() const override { return 2; }
+    unsigned get_osd_flags() const override { return 0; }
+    int get_selected_source() const override { return -1; }
+    nZuLib::nZuDraw::zuIDraw* get_draw() override { return draw; }
+    zuDisplayEx* get_display() override { return display; }
+    nZuLib::nZuVfw::zuDXSound* get_sound() override { return nullptr; }
+    const BYTE* get_covert_picture(bool) override { return nullptr; }
+    const std::u16string& no_data_text() override { return no_data; }
+    HWND get_window() override { return nullptr; }
+
+    void check_group_disconnected(int flag) override { group_checks.push_back(flag); }
+    void on_timezone_changed(int agent) override { timezone_changes.push_back(agent); }
+    void on_alarm_event(int, const dvr_log_record& e) override { alarm_events.push_back(e.category); }
+    void add_event_to_viewer(int key, const dvr_log_record& e) override { viewer_lines.push_back({key, e}); }
+    void show_warning(const std::u16string& text) override { warnings.push_back(text); }
+    int current_tile_count() override { return tiles; }
+
+    int play_mode = 0;
+    int tiles = 4;
+    nZuLib::nZuDraw::zuIDraw* draw = nullptr;
+    zuDisplayEx* display = nullptr;
+    std::u16string no_data = u"No Data";
+    std::vector<int> group_checks, timezone_changes, alarm_events;
+    std::vector<std::pair<int, dvr_log_record>> viewer_lines;
+    std::vector<std::u16string> warnings;
+};
+
+class agent_notify : public agent_fixture {
+protected:
+    void SetUp() override {
+        agent_fixture::SetUp();
+        host = wall_test::make_host(704, 480);
+        ASSERT_NE(host, nullptr);
+        wall = wall_test::make_wall(wall_test::kind::gdi, host, nZuLib::nZuDraw::div_16);
+        display.setDraw(wall.get());
+        owner.draw = wall.get();
+        owner.display = &display;
+        ASSERT_TRUE(ring.allocate(108, 256, true));
+    }
+    void TearDown() override {
+        if (agent)
+            agent->close();
+        agent.reset();
+        wall.reset();
+        DestroyWindow(host);
+        agent_fixture::TearDown();
+    }
+    // Agent 2's channels 0..3 on positions 0..3.
+    void show_channels() {
+        for (int c = 0; c < 4; ++c) {
+            records[c].dvr_key = 2;
+            records[c].channel = static_cast<std::int16_t>(c);
+            wall->setTileInfo(c, &records[c]);
+        }
+    }
+    zuDVRAgent& connect_with_owner(int kind, agent_settings settings = {}) {
+        zuDVRAgent& a = connect(kind, settings);
+        a.setOwner(&owner);
+        a.setNotifyOwner(&owner);
+        return a;
+    }
+    // Waits for the SDK's notification and lets the agent handle its queue, as the dialog does.
+    void deliver(zuDVRAgent& a) {
+        window.seen.clear();
+        ASSERT_TRUE(window.wait_for(FENRIX_WM_DVR_NOTIFY));
+        EXPECT_EQ(a.processNotify(ring), 0);
+    }
+    struct dvr_event_record_bytes {
+        BYTE bytes[108];
+        std::uint32_t key() const {
+            return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t(bytes[3]) << 24;
+        }
+        dvr_log_record record() const {
+            dvr_log_record r;
+            std::memcpy(&r, bytes + 4, sizeof r);
+            return r;
+        }
+    };
+
+    std::vector<dvr_event_record_bytes> ring_records() {
+        std::vector<dvr_event_record_bytes> out;
+        ring_buffer* r = ring.ring;
+        for (DWORD n = ring_buffer_count(r); n > 0; --n) {
+            dvr_event_record_bytes b;
+            std::memcpy(b.bytes, r->at(r->read), sizeof b.bytes);
+            out.push_back(b);
+            ring_buffer::read_advance(r, 1);
+        }
+        return out;
+    }
+    HWND host = nullptr;
+    std::unique_ptr<nZuLib::nZuDraw::zuDrawCore> wall;
+    zuDisplayEx display;
+    notify_owner owner;
+    tile_info records[64];
+    mutex_holder ring;
+};
+
+TEST_F(agent_notify, each_mpeg4_notification_kind_reaches_its_place) {
+    sim::mpeg4_state st = mpeg4.state();
+    st.camera_titles = {"Gate", "Yard", "Hall", "Dock"};
+    st.camera_titles.resize(16);
+    st.covert[1] = 1;
+    st.alarm_bits = 0b0101;
+    st.novideo[2] = 1;
+    mpeg4.set_state(st);
+    show_channels();
+    agent_settings settings;
+    settings.novideo_enable = 1;
+    zuDVRAgent& a = connect_with_owner(0, settings);
+
+    struct row {
+        const char* name;
+        int code, value1, value2;
+        std::function<void()> check;
+    };
+    const row rows[] = {
+        {"camera titles and covert", FENRIX_NOTE_CAMERA, 0, 0,
+         [&] {
+             EXPECT_EQ(records[0].camera_title, u"Gate");
+             EXPECT_EQ(records[3].camera_title, u"Dock");
+             EXPECT_EQ(records[1].covert, 1);
+             EXPECT_EQ(records[0].covert, 0);
+         }},
+        {"no-video status", FENRIX_NOTE_NOVIDEO, 0, 0,
+         [&] {
+             EXPECT_EQ(records[2].no_video_status, 1);
+             EXPECT_EQ(records[1].no_video_status, 0);
+         }},
+        {"date format", FENRIX_NOTE_DATE_FORMAT, 0x10002, 0x20003,
+         [&] {
+             EXPECT_EQ(records[0].date_format[1], 2);
+             EXPECT_EQ(records[3].date_format[0], 3);
+         }},
+        {"alarm outputs", FENRIX_NOTE_ALARM, 0, 0,
+         [&] {
+             // The worker queries; the marks are set when its answer reaches the agent's window.
+             EXPECT_TRUE(test_support::wait_pumping([&] { return records[2].relay_mark == 1; }));
+             EXPECT_EQ(records[0].relay_mark, 1);
+             EXPECT_EQ(records[1].relay_mark, 0);
+         }},
+        {"time zone", FENRIX_NOTE_TIMEZONE, 20, 1,
+         [&] {
+             ASSERT_EQ(owner.timezone_changes.size(), 1u);
+             EXPECT_EQ(owner.timezone_changes[0], 2);
+             _sDVR_TIMEZONE tz{};
+             a.time().getTimezone(tz);
+             EXPECT_EQ(tz.timezone, 20);
+             EXPECT_EQ(tz.dst, 1);
+         }},
+        {"setup dropped", FENRIX_NOTE_SETUP_DROPPED, 0, 0,
+         [&] {
+             window.drain();
+             EXPECT_EQ(window.count(WM_AGENT_SETUP_DROPPED), 1);
+         }},
+        {"unknown code", 150, 0, 0, [&] { EXPECT_TRUE(a.isConnected()); }},
+        {"closed by the recorder", FENRIX_NOTE_CLOSED, 0x00010005, 0,
+         [&] {
+             EXPECT_FALSE(a.isConnected());
+             EXPECT_EQ(owner.group_checks, std::vector<int>{1});
+             ASSERT_EQ(owner.warnings.size(), 1u);
+             EXPECT_EQ(owner.warnings[0], viewer::language_text(30076));
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        mpeg4.push_notify(r.code, r.value1, r.value2);
+        deliver(a);
+        r.check();
+    }
+    EXPECT_TRUE(ring_records().empty()); // none of these is an event
+}
+
+TEST_F(agent_notify, closed_reasons_outside_the_table_give_an_empty_text) {
+    zuDVRAgent& a = connect_with_owner(0);
+    mpeg4.push_notify(FENRIX_NOTE_CLOSED, 0x00030001, 0);
+    deliver(a);
+    ASSERT_EQ(owner.warnings.size(), 1u);
+    EXPECT_TRUE(owner.warnings[0].empty());
+    EXPECT_FALSE(a.isConnected());
+}
+
+// A kind-5 recorder without video events: the rejected event is skipped and the events behind it
+// still arrive in the same round; every event is seen by the alarm pop-up.
+TEST_F(agent_notify, rejected_events_are_skipped_and_the_rest_fetched) {
+    sim::mpeg4_options o;
+    o.model = 10; // kind 5
+    sim::mpeg4_recorder kind5(o);
+    ASSERT_TRUE(kind5.start());
+    agent_settings s;
+    zuDVRAgent& a = make(0, s);
+    _DVR_INFO e = a.dvrInfo();
+    e.port = kind5.port();
+    e.event_system = 1;
+    e.event_alarm = 1;
+    e.event_video = 0;
+    e.event_record = 1;
+    a.setDvrInfo(e);
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    a.waitConnect();
+    ASSERT_TRUE(a.isConnected());
+    a.setOwner(&owner);
+    a.setNotifyOwner(&owner);
+
+    for (std::uint16_t category : {1, 16, 2}) {
+        sim::mpeg4_log ev;
+        ev.gmt = 1235902830;
+        ev.category = category;
+        ev.value = category;
+        kind5.push_event(ev);
+    }
+    // Three notifications are on their way; the first round fetches all three events.
+    ASSERT_TRUE(test_support::wait_pumping([&] {
+        int n = 0;
+        dvrGetEventCount(a.handle(), &n);
+        return n == 3;
+    }));
+    EXPECT_EQ(a.fetchEvents(ring), 0);
+    auto got = ring_records();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].record().category, 1);
+    EXPECT_EQ(got[1].record().category, 2);
+    EXPECT_EQ(got[0].key(), static_cast<std::uint32_t>(a.notifyKey()));
+    EXPECT_EQ(got[0].key(), 2u); // an MPEG-4 agent's key is its index
+    EXPECT_EQ(got[0].bytes[4 + 31], 10) << "the model code in byte 31";
+    EXPECT_EQ(owner.alarm_events, (std::vector<int>{1, 16, 2}));
+    EXPECT_EQ(owner.viewer_lines.size(), 2u);
+    a.close();
+    kind5.stop();
+}
+
+TEST_F(agent_notify, the_ring_keeps_the_last_256_events) {
+    zuDVRAgent& a = connect_with_owner(0);
+    // Two rounds of 150 events, no reader of the ring in between.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 150; ++i) {
+            sim::mpeg4_log ev;
+            ev.gmt = 1235902830 + i;
+            ev.category = 2; // always accepted outside kind 5
+            ev.value = round * 150 + i;
+            mpeg4.push_event(ev);
+        }
+        ASSERT_TRUE(test_support::wait_pumping([&] {
+            int n = 0;
+            dvrGetEventCount(a.handle(), &n);
+            return n == 150;
+        }));
+        EXPECT_EQ(a.fetchEvents(ring), 0);
+    }
+    auto got = ring_records();
+    ASSERT_EQ(got.size(), 256u);
+    EXPECT_EQ(got.front().record().value, 44);
+    EXPECT_EQ(got.back().record().value, 299);
+    EXPECT_EQ(owner.viewer_lines.size(), 300u);
+}
+
+// The network SDK's live-status notification, decoded as the main dialog decodes it: changed bits
+// become events keyed by the device id, the alarm output a relay mark.
+TEST_F(agent_notify, h264_live_status_changes_become_events_and_relay_marks) {
+    show_channels();
+    zuDVRAgent& a = connect_with_owner(1);
+    auto status = [&](const char* motion, const char* alarm_out) {
+        live.motion = motion;
+        live.alarm_out = alarm_out;
+        sim::set_live_status(h264, live);
+    };
+    // What the dialog does with each live-status notification that arrived.
+    auto handle_seen = [&] {
+        for (const MSG& m : window.seen) {
+            if (m.message != FENRIX_WM_DVR_NOTIFY || (m.wParam & 0xFFFF) != 19)
+                continue;
+            const int s = static_cast<int>((m.wParam >> 16) & 0xFF);
+            const int channel = static_cast<int>((static_cast<std::uint64_t>(m.lParam) >> 16) & 0xFFFF);
+            EXPECT_EQ(static_cast<int>(m.lParam & 0xFFFF), a.handle() & 0xFFFF);
+            EXPECT_EQ(a.handleLiveStatus(ring, channel, (s >> 1) & 1, (s >> 2) & 1, (s >> 3) & 1, s & 1), 1);
+        }
+        window.seen.clear();
+    };
+    // Motion on channel 3 goes 0 -> 1 -> 1 -> 0: two events; the relay of channel 1 comes on.
+    status("0001", "0100");
+    ASSERT_TRUE(test_support::wait_pumping([&] {
+        handle_seen();
+        return ring_buffer_count(ring.ring) >= 1 && records[1].relay_mark == 1;
+    }));
+    EXPECT_EQ(a.handleLiveStatus(ring, 3, 0, 1, 0, 0), 1); // the same bits again: nothing
+    EXPECT_EQ(a.handleLiveStatus(ring, 3, 0, 0, 0, 0), 1);
+    auto got = ring_records();
+    std::vector<std::pair<int, int>> motion;
+    for (const auto& r : got)
+        if (r.record().category == 15 && r.record().sub_category == 3)
+            motion.push_back({r.record().detail, static_cast<int>(r.key())});
+    ASSERT_EQ(motion.size(), 2u);
+    EXPECT_EQ(motion[0].first, 1);
+    EXPECT_EQ(motion[1].first, 0);
+    EXPECT_EQ(motion[0].second, a.handle()) << "keyed by the device id";
+}
+
+// Camera titles of an H.264 recorder lose their "%20" escapes; the covert rule follows the login.
+TEST_F(agent_notify, h264_camera_information_and_the_covert_rule) {
+    sim::recorder_state st = h264.state();
+    st.cameras[0] = {"Front%20Door", "1"};
+    st.cameras[1] = {"Back", "0"};
+    h264.set_state(st);
+    show_channels();
+    for (WORD authority : {0, 3}) {
+        SCOPED_TRACE(authority);
+        agent_settings s;
+        s.covert_authority = authority;
+        zuDVRAgent& a = connect_with_owner(1, s);
+        a.updateCameraInfo();
+        EXPECT_EQ(records[0].camera_title, u"Front Door");
+        EXPECT_EQ(records[1].camera_title, u"Back");
+        EXPECT_EQ(records[0].covert, authority == 3 ? 0 : 1);
+        a.close();
+    }
+}
+
+// Live saving from each kind of recorder: files with the recorder's FourCC, signed, renamed to
+// their final names, the covert channel left out; stopping again renames nothing.
+class agent_live_save : public agent_notify, public ::testing::WithParamInterface<int> {};
+
+TEST_P(agent_live_save, saves_signed_files_under_their_final_names) {
+    const int kind = GetParam();
+    test_support::temp_folder dir("agent_live");
+    tirvan::settings ts = tirvan::get_settings();
+    const tirvan::settings saved = ts;
+    ts.live_buffer_ms = 0;
+    tirvan::set_settings(ts);
+    sim::mpeg4_options o;
+    o.model = 132;
+    o.channels = 2;
+    o.frame_interval_ms = 40;
+    sim::mpeg4_recorder qx(o);
+    ASSERT_TRUE(qx.start());
+    sim::mpeg4_state st = qx.state();
+    st.covert[1] = 1; // the second camera is covert: not saved
+    qx.set_state(st);
+    if (kind == 1) {
+        sim::recorder_state hs = h264.state();
+        hs.cameras[1].covert = "1";
+        h264.set_state(hs);
+        const auto units = fixture::encode(352, 240, {0, 1, 2});
+        std::string script;
+        std::uint16_t seq = 0;
+        for (int i = 0; i < 30; ++i) {
+            sim::media_frame f;
+            f.channel = static_cast<std::uint8_t>(i % 2);
+            f.stream_type = 4;
+            f.kind = i < 2 ? 1 : 0;
+            f.resolution = 1;
+            f.rate = 30;
+            f.gmt_time = 1767225600 + static_cast<std::uint32_t>(i / 20);
+            f.count_5ms = static_cast<std::uint8_t>((i % 20) * 10);
+            const auto& u = units[i < 2 ? 0 : 1 + i % 2];
+            f.payload.assign(u.annexb.begin(), u.annexb.end());
+            script += sim::packetize(f, 1400, seq);
+        }
+        h264.set_media_script(script);
+    }
+    show_channels();
+    zuDVRAgent& a = make(kind);
+    _DVR_INFO e = a.dvrInfo();
+    if (kind == 0)
+        e.port = qx.port();
+    a.setDvrInfo(e);
+    a.setOwner(&owner);
+    a.setNotifyOwner(&owner);
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    a.waitConnect();
+    ASSERT_TRUE(a.isConnected());
+    EXPECT_TRUE(a.ownLiveRecorder());
+
+    // Too little room refuses to start.
+    a.setFreeSpaceProbe([](const std::string&) { return std::uint64_t{1024}; });
+    EXPECT_EQ(a.startLiveBackup(win::utf8_to_u16(dir.path()), 0x3), -1);
+    a.setFreeSpaceProbe(nullptr);
+
+    ASSERT_EQ(a.startLiveBackup(win::utf8_to_u16(dir.path()), 0x3), 0);
+    ASSERT_EQ(a.playLiveStream(0x3, 0, 0), 0);
+    const std::string first = dir / "LIVEBACKUP_D02_C00.avi";
+    ASSERT_TRUE(test_support::wait_pumping([&] { return std::filesystem::exists(first); }));
+    // A few more frames after the key frame that opened the file.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
+    EXPECT_FALSE(std::filesystem::exists(dir / "LIVEBACKUP_D02_C01.avi")) << "covert channel";
+    EXPECT_EQ(a.stopLiveBackup(), 0);
+    a.stopLiveStream();
+
+    const std::string name = a.savedFileName(0);
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(std::filesystem::path(name).parent_path(), std::filesystem::path(dir.path()));
+    const std::string base = std::filesystem::path(name).filename().string();
+    EXPECT_EQ(base.rfind("LV_D02_C00_", 0), 0u) << base;
+    EXPECT_NE(base.find(")"), std::string::npos) << base;
+    EXPECT_FALSE(std::filesystem::exists(first));
+    const backup_test::bytes f = backup_test::read_file(name);
+    ASSERT_GT(f.size(), 2048u);
+    EXPECT_EQ(backup_test::id(f, 172 + 8 + 16), kind == 1 ? "IMM5" : "IMM4");
+    EXPECT_TRUE(backup_test::player_check(f));
+    EXPECT_STREQ(a.savedFileName(1), "");
+
+    // Stopping again is harmless: nothing is open, the names stay.
+    EXPECT_EQ(a.stopLiveBackup(), 0);
+    EXPECT_TRUE(std::filesystem::exists(name));
+    a.close();
+    qx.stop();
+    tirvan::set_settings(saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, agent_live_save, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "mpeg4_model_132" : "h264"; });
+
+} // namespace

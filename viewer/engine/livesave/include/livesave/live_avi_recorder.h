@@ -1,0 +1,87 @@
+#pragma once
+// Saves the live video, audio and text of a recorder's selected channels into AVI backup files
+// while the operator watches: one file per channel, opened at the channel's first key frame,
+// written with the suite's one AVI backup writer and watermarked when it is closed. The agent's
+// live thread gives it every fetched frame; the agent's start and stop run on the UI thread.
+
+#include "avi_backup/avi_writer.h"
+#include "fenrix.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One channel of a live-save request: the same layout as bytes 40 to 559 of a search-backup entry.
+#pragma pack(push, 1)
+struct live_backup_item {
+    std::uint8_t video_on; // nonzero: save this channel
+    std::uint8_t second;   // always 0
+    char folder[260];      // 8-bit text, NUL-terminated, ends with a separator
+    char file_name[256];   // 8-bit text, NUL-terminated
+    std::uint16_t last;    // 2000
+};
+#pragma pack(pop)
+static_assert(sizeof(live_backup_item) == 520);
+static_assert(offsetof(live_backup_item, folder) == 2 && offsetof(live_backup_item, file_name) == 262);
+static_assert(offsetof(live_backup_item, last) == 518);
+static_assert(sizeof(live_backup_item) == sizeof(dvr_backup_item));
+
+class live_avi_recorder {
+public:
+    static constexpr int channel_count = 16;
+    // Format codes the agent passes with each frame.
+    static constexpr int format_h264 = 1024;
+    static constexpr int format_mpeg4 = 8;
+
+    // How a channel's file ended at the last stop.
+    enum class outcome { none, signed_file, incomplete };
+
+    live_avi_recorder();
+    ~live_avi_recorder();
+    live_avi_recorder(const live_avi_recorder&) = delete;
+    live_avi_recorder& operator=(const live_avi_recorder&) = delete;
+
+    // Takes a copy of the 16 items: a channel is selected when its item is on and its folder and
+    // name make a usable path. Files of an earlier request still open are completed first. 0.
+    int start(int handle, const live_backup_item (&items)[channel_count]);
+    // Ends saving at once: every open file is closed and, when the close succeeded, watermarked;
+    // every slot becomes idle. 0 when every file closed, -1 when a file is left incomplete.
+    // Stopping again is harmless.
+    int request_stop();
+    // One fetched frame: 1 when it is ignored, else 0. Any thread; the live thread is the caller.
+    int write_frame(const dvr_frame_info& info, const BYTE* payload, int format, int model);
+
+    outcome last_outcome(int channel) const;
+    bool is_open(int channel) const;
+    // The joined path of a channel's file as the request names it, "" when it names none.
+    std::string file_path(int channel) const;
+
+    // Frame header fields the recorder builds, exposed for its tests.
+    static int resolution_code(int width, int height, int model, int channel);
+    static std::size_t sample_buffer_size();
+
+private:
+    struct slot {
+        std::unique_ptr<avi_writer> writer;
+        bool selected = false;
+        bool open = false;
+        std::string folder;
+        std::string file_name;
+        int shown_width = 0;
+        int shown_height = 0;
+        std::uint32_t last_frame_ms = 0; // 0: none yet
+        outcome result = outcome::none;
+    };
+    bool open_channel(slot& s, int channel, int resolution, int format);
+    // Closes a slot's file (lock_ held) and watermarks it when the close succeeded.
+    bool close_channel(slot& s);
+    static std::string joined(const slot& s);
+
+    mutable std::mutex lock_; // the slots and the sample buffer: the live thread against start/stop
+    slot slots_[channel_count];
+    int handle_ = -1;
+    std::vector<BYTE> sample_;
+};

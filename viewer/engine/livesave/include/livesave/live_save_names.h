@@ -1,0 +1,24 @@
+#pragma once
+// Names of live-save files: the check every channel and file name passes before it joins the save
+// folder, and the final name a file gets when saving stops.
+
+#include "xtime/dtime.h"
+
+#include <string>
+#include <string_view>
+
+namespace live_save {
+
+// A name that stays inside the folder it joins: not empty, no path separator, no "..", no
+// control characters.
+bool name_is_safe(std::string_view name);
+
+// "LV_D%02d_C%02d_%02d%02d%02d%02d%02d%02d_%02d%02d%02d%02d%02d%02d_(%s).avi" of the agent index,
+// the channel, the start's and the end's year mod 100, month, day, hour, minute and second, and
+// the time-zone text. A file left incomplete ends in "_incomplete.avi" instead, so its name says
+// so. Separators, control characters and ".." of the zone text become '_'. Empty when the name
+// would not fit.
+std::string final_name(int agent, int channel, const _sDVR_DTIME& start, const _sDVR_DTIME& end,
+                       std::string_view zone_text, bool incomplete = false);
+
+} // namespace live_save

@@ -1,0 +1,47 @@
+#include "livesave/live_save_names.h"
+
+#include <cstdio>
+
+namespace live_save {
+
+bool name_is_safe(std::string_view name) {
+    if (name.empty() || name.find("..") != std::string_view::npos) {
+        return false;
+    }
+    for (char ch : name) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (ch == '/' || ch == '\\' || u < 0x20 || u == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string final_name(int agent, int channel, const _sDVR_DTIME& s, const _sDVR_DTIME& e,
+                       std::string_view zone_text, bool incomplete) {
+    // A zone text such as "(GMT+09:00) Seoul/Tokyo" keeps its words but none of its separators.
+    std::string zone(zone_text);
+    for (char& ch : zone) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (ch == '/' || ch == '\\' || u < 0x20 || u == 0x7F) {
+            ch = '_';
+        }
+    }
+    for (std::size_t at = zone.find(".."); at != std::string::npos; at = zone.find("..")) {
+        zone[at + 1] = '_';
+    }
+    zone_text = zone;
+    char text[320];
+    const int n = std::snprintf(
+        text, sizeof text, "LV_D%02d_C%02d_%02d%02d%02d%02d%02d%02d_%02d%02d%02d%02d%02d%02d_(%.*s)%s.avi",
+        agent, channel, s.year % 100, s.month, s.day, s.hour, s.minute, s.second, e.year % 100, e.month,
+        e.day, e.hour, e.minute, e.second, static_cast<int>(zone_text.size()), zone_text.data(),
+        incomplete ? "_incomplete" : "");
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof text) {
+        return {};
+    }
+    std::string name(text, static_cast<std::size_t>(n));
+    return name_is_safe(name) ? name : std::string();
+}
+
+} // namespace live_save

@@ -1,0 +1,343 @@
+// The live recorder against real files: the layout it shares with the network library's backup
+// writer, the header fields it builds, the time padding, the watermark (the same bytes as the
+// library's signer), ffprobe and the backup player's reader on its files, and a full disk.
+#include "livesave/live_avi_recorder.h"
+#include "livesave/live_save_names.h"
+
+#include "avi_backup_reader.h"
+#include "backup_file.h"
+#include "search_backup.h"
+#include "test_support/temp_folder.h"
+#include "win/strconv.h"
+#include "xtime/zuXTime.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using backup_test::bytes;
+
+constexpr std::uint32_t base_gmt = 1235902830; // 2009-03-01 10:20:30 GMT
+
+struct items_t {
+    live_backup_item item[live_avi_recorder::channel_count] = {};
+};
+
+items_t request(const std::string& folder, std::initializer_list<int> channels) {
+    items_t r;
+    for (int c : channels) {
+        live_backup_item& it = r.item[c];
+        it.video_on = 1;
+        std::snprintf(it.folder, sizeof it.folder, "%s/", folder.c_str());
+        std::snprintf(it.file_name, sizeof it.file_name, "LIVEBACKUP_D00_C%02d.avi", c);
+        it.last = 2000;
+    }
+    return r;
+}
+
+// A frame as the agent hands it: H.264 frames carry GMT seconds and 5 ms units; fenrix frames a
+// local date and time with its zone.
+struct frame {
+    dvr_frame_info info{};
+    std::vector<BYTE> payload;
+};
+
+frame video(int channel, BYTE kind, int width, int height, std::uint32_t gmt, BYTE units, std::size_t size,
+            BYTE fill = 0x5A) {
+    frame f;
+    f.info.channel = static_cast<std::uint8_t>(channel);
+    f.info.kind = kind;
+    f.info.rate = 30;
+    f.info.stream_type_again = 1;
+    f.info.width = static_cast<std::uint16_t>(width);
+    f.info.height = static_cast<std::uint16_t>(height);
+    f.info.size = static_cast<std::uint32_t>(size);
+    f.info.gmt = gmt;
+    f.info.subsecond = units;
+    f.info.time_ms_low = 0x01020304;
+    zuXTime t(static_cast<std::int32_t>(gmt), 13, 0);
+    t.toTime(static_cast<std::int32_t>(gmt), f.info.time, 0);
+    f.info.time.timezone = 13;
+    f.info.time.dst = 0;
+    f.info.time.subsecond = units;
+    f.payload.assign(size, fill);
+    return f;
+}
+
+frame audio(int channel, std::size_t size) {
+    frame f;
+    f.info.channel = static_cast<std::uint8_t>(channel);
+    f.info.kind = 10;
+    f.info.size = static_cast<std::uint32_t>(size);
+    f.payload.resize(size);
+    for (std::size_t i = 0; i < size; ++i)
+        f.payload[i] = static_cast<BYTE>(i * 7);
+    return f;
+}
+
+int write(live_avi_recorder& r, const frame& f, int format, int model) {
+    return r.write_frame(f.info, f.payload.empty() ? nullptr : f.payload.data(), format, model);
+}
+
+std::string fourcc_of(const bytes& f) {
+    return backup_test::id(f, 172 + 8 + 16);
+}
+
+} // namespace
+
+TEST(live_save_names, final_name_and_unsafe_names) {
+    _sDVR_DTIME s{2009, 0, 3, 1, 10, 20, 0, 0, 30, {}};
+    _sDVR_DTIME e{2009, 0, 3, 1, 10, 25, 0, 0, 0, {}};
+    EXPECT_EQ(live_save::final_name(2, 5, s, e, "T"), "LV_D02_C05_090301102030_090301102500_(T).avi");
+    EXPECT_EQ(live_save::final_name(2, 5, s, e, "T", true),
+              "LV_D02_C05_090301102030_090301102500_(T)_incomplete.avi");
+    EXPECT_EQ(live_save::final_name(2, 5, s, e, "../x"), "LV_D02_C05_090301102030_090301102500_(.__x).avi");
+    for (const char* bad : {"", "a/b", "a\\b", "..", "x..y", "a\nb", "tab\there"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(live_save::name_is_safe(bad));
+    }
+    EXPECT_TRUE(live_save::name_is_safe("LIVEBACKUP_D00_C01.avi"));
+}
+
+// FourCC, picture size, rate and the header's resolution code by the SDK and the picture.
+struct format_case {
+    const char* name;
+    int format, model, channel, width, height;
+    const char* fourcc;
+    int avi_w, avi_h, rate, code;
+    const char* text_size;
+};
+
+class live_recorder_formats : public ::testing::TestWithParam<format_case> {};
+
+TEST_P(live_recorder_formats, file_takes_the_key_frames_picture) {
+    const format_case& p = GetParam();
+    test_support::temp_folder dir("live_fmt");
+    live_avi_recorder r;
+    items_t req = request(dir.path(), {p.channel});
+    ASSERT_EQ(r.start(7, req.item), 0);
+    frame key = video(p.channel, 1, p.width, p.height, base_gmt, 0, 100);
+    ASSERT_EQ(write(r, key, p.format, p.model), 0);
+    ASSERT_EQ(r.request_stop(), 0);
+
+    bytes f = backup_test::read_file(dir / req.item[p.channel].file_name);
+    ASSERT_GT(f.size(), 2048u);
+    EXPECT_EQ(fourcc_of(f), p.fourcc);
+    EXPECT_EQ(backup_test::u32(f, 180 + 4), static_cast<std::uint32_t>(p.avi_w));
+    EXPECT_EQ(backup_test::u32(f, 180 + 8), static_cast<std::uint32_t>(p.avi_h));
+    EXPECT_EQ(backup_test::u32(f, 108 + 24), static_cast<std::uint32_t>(p.rate)); // video strh rate
+    // Zone and DST of the video format are 0 in live files.
+    EXPECT_EQ(backup_test::u32(f, 180 + 40), 0u);
+    EXPECT_EQ(backup_test::u32(f, 180 + 44), 0u);
+    std::size_t idx1 = 0;
+    auto chunks = backup_test::movi_chunks(f, idx1);
+    ASSERT_GE(chunks.size(), 2u);
+    EXPECT_EQ(chunks[0].id, "00db");
+    EXPECT_EQ(chunks[0].size, 128u); // 24 + 100 rounded up to 8
+    EXPECT_EQ(f[chunks[0].data + 0], p.channel);
+    EXPECT_EQ(f[chunks[0].data + 2], 2);       // the sample that opened the file
+    EXPECT_EQ(f[chunks[0].data + 10], p.code); // resolution code
+    EXPECT_EQ(backup_test::u32(f, chunks[0].data + 4), 100u);
+    EXPECT_EQ(backup_test::u32(f, chunks[0].data + 12), base_gmt);
+    EXPECT_EQ(backup_test::u32(f, chunks[0].data + 16), 0x01020304u);
+    ASSERT_EQ(chunks[1].id, "02dc");
+    const std::string text(reinterpret_cast<const char*>(&f[chunks[1].data]));
+    EXPECT_NE(text.find(std::string("CH") + std::to_string(p.channel + 1) + ", " + p.text_size + ", "),
+              std::string::npos)
+        << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, live_recorder_formats,
+    ::testing::Values(
+        format_case{"h264_ntsc", 1024, 143, 0, 704, 480, "IMM5", 704, 480, 2997, 4, "704x480"},
+        format_case{"fenrix_ntsc", 8, 132, 0, 704, 480, "IMM4", 704, 480, 2997, 4, "704x480"},
+        format_case{"h264_cif", 1024, 143, 3, 352, 240, "IMM5", 704, 480, 2997, 1, "352x240"},
+        format_case{"h264_720", 1024, 143, 1, 720, 480, "IMM6", 720, 480, 2977, 134, "720x480"},
+        format_case{"fenrix_720", 8, 132, 1, 720, 480, "IMM6", 720, 480, 2977, 134, "720x480"},
+        format_case{"fenrix_pal_ch13", 8, 133, 13, 704, 576, "IMM4", 704, 576, 2500, 148, "704x576"},
+        format_case{"fenrix_ntsc_ch12", 8, 133, 12, 704, 480, "IMM4", 704, 480, 2997, 132, "704x480"},
+        format_case{"unknown_size", 1024, 143, 2, 500, 300, "IMM6", 0, 0, 0, 0, "0x0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Sample order: video, text, audio, the time padding, the first-sample flag, empty frames, and the
+// frames that are ignored.
+TEST(live_recorder, samples_padding_and_order) {
+    test_support::temp_folder dir("live_order");
+    live_avi_recorder r;
+    items_t req = request(dir.path(), {0});
+    ASSERT_EQ(r.start(1, req.item), 0);
+
+    EXPECT_EQ(write(r, video(0, 0, 704, 480, base_gmt, 0, 40), 1024, 143), 1) << "no file before a key frame";
+    EXPECT_EQ(write(r, audio(0, 30), 1024, 143), 1) << "nor audio";
+    EXPECT_EQ(write(r, video(5, 1, 704, 480, base_gmt, 0, 40), 1024, 143), 1) << "channel not selected";
+    EXPECT_EQ(write(r, video(16, 1, 704, 480, base_gmt, 0, 40), 1024, 143), 1) << "channel above 15";
+
+    ASSERT_EQ(write(r, video(0, 1, 704, 480, base_gmt, 0, 40), 1024, 143), 0); // key, first: no padding
+    ASSERT_EQ(write(r, video(0, 0, 704, 480, base_gmt, 6, 30), 1024, 143), 0); // 30 ms later: none
+    ASSERT_EQ(write(r, audio(0, 30), 1024, 143), 0);
+    ASSERT_EQ(write(r, video(0, 0, 704, 480, base_gmt, 20, 30), 1024, 143), 0); // 70 ms later: one pair
+    ASSERT_EQ(write(r, video(0, 2, 704, 480, base_gmt, 20, 0), 1024, 143), 0);  // empty frame
+    ASSERT_EQ(write(r, video(0, 0, 704, 480, base_gmt, 20, 0), 1024, 143), 0);  // no payload: nothing
+    ASSERT_EQ(r.request_stop(), 0);
+
+    bytes f = backup_test::read_file(dir / req.item[0].file_name);
+    std::size_t idx1 = 0;
+    auto chunks = backup_test::movi_chunks(f, idx1);
+    std::vector<std::string> ids;
+    for (const auto& c : chunks)
+        ids.push_back(c.id + (c.size == 0 ? "-" : ""));
+    const std::vector<std::string> expected = {"00db", "02dc",  "00dc",  "02dc-", "01wb",  "02dc-",
+                                               "00dc", "02dc-", "00dc-", "02dc-", "00dc-", "02dc-"};
+    EXPECT_EQ(ids, expected);
+    // Only the opening sample carries the flag; audio is stored as received.
+    EXPECT_EQ(f[chunks[0].data + 2], 2);
+    EXPECT_EQ(f[chunks[2].data + 2], 0);
+    EXPECT_EQ(f[chunks[6].data + 2], 0);
+    ASSERT_EQ(chunks[4].size, 30u);
+    EXPECT_EQ(f[chunks[4].data + 1], 7);
+    // The index and the headers count every chunk.
+    auto index = backup_test::index_entries(f, idx1);
+    ASSERT_EQ(index.size(), chunks.size());
+    EXPECT_EQ(backup_test::u32(f, 24 + 8 + 16), chunks.size()); // avih total frames
+    EXPECT_EQ(index[0].flags, 0x10u);
+    EXPECT_EQ(index[2].flags, 0u);
+    EXPECT_EQ(index[4].flags, 0x10u);
+    // Closed as a multiple of 512 and watermarked.
+    EXPECT_EQ(f.size() % 512, 64u);
+    EXPECT_TRUE(backup_test::player_check(f));
+    EXPECT_EQ(r.last_outcome(0), live_avi_recorder::outcome::signed_file);
+}
+
+// The watermark is the network library's signature of the same file, byte for byte; ffprobe and
+// the backup player's reader read the files.
+TEST(live_recorder, files_are_read_by_ffprobe_the_player_and_carry_the_sdk_signature) {
+    test_support::temp_folder dir("live_read");
+    live_avi_recorder r;
+    items_t req = request(dir.path(), {0, 1});
+    ASSERT_EQ(r.start(1, req.item), 0);
+    for (int i = 0; i < 60; ++i) {
+        const std::uint32_t gmt = base_gmt + static_cast<std::uint32_t>(i / 10);
+        const BYTE units = static_cast<BYTE>((i % 10) * 20);
+        ASSERT_EQ(write(r, video(0, i % 10 == 0 ? 1 : 0, 704, 480, gmt, units, 200 + i), 8, 132), 0);
+        ASSERT_EQ(write(r, video(1, i % 10 == 0 ? 1 : 0, 720, 480, gmt, units, 300), 8, 132), 0);
+        if (i % 5 == 0) {
+            ASSERT_EQ(write(r, audio(0, 800), 8, 132), 0);
+        }
+    }
+    ASSERT_EQ(r.request_stop(), 0);
+
+    for (int c : {0, 1}) {
+        SCOPED_TRACE(c);
+        const std::string path = dir / req.item[c].file_name;
+        bytes signed_file = backup_test::read_file(path);
+        ASSERT_GT(signed_file.size(), 64u);
+
+        // The library's signer over the same file without its trailer.
+        const std::string copy = dir / "unsigned.avi";
+        std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::resize_file(copy, signed_file.size() - 64);
+        ASSERT_TRUE(signBackupFile(copy.c_str()));
+        bytes sdk_signed = backup_test::read_file(copy);
+        ASSERT_EQ(sdk_signed.size(), signed_file.size());
+        EXPECT_TRUE(std::equal(signed_file.end() - 48, signed_file.end() - 32, sdk_signed.end() - 48));
+
+        const std::string cmd =
+            "ffprobe -v error -show_entries stream=codec_type,codec_tag_string -of csv=p=0 '" + path +
+            "' 2>&1";
+        std::string out;
+        if (FILE* p = ::popen(cmd.c_str(), "r")) {
+            char buf[256];
+            while (std::fgets(buf, sizeof buf, p))
+                out += buf;
+            EXPECT_EQ(::pclose(p), 0) << out;
+        }
+        EXPECT_NE(out.find(c == 0 ? "video,IMM4" : "video,IMM6"), std::string::npos) << out;
+        EXPECT_NE(out.find("audio"), std::string::npos) << out;
+
+        backup_file_reader reader;
+        const std::u16string wide = win::utf8_to_u16(path);
+        ASSERT_TRUE(reader.open_backup_avi(reinterpret_cast<LPCWSTR>(wide.c_str())));
+        EXPECT_GT(reader.index_count(), 0);
+        std::vector<BYTE> buffer(backup_file_reader::scratch_size);
+        LONG got = 0;
+        ASSERT_TRUE(reader.read_next(buffer.data(), static_cast<LONG>(buffer.size()), &got));
+        EXPECT_GE(got, 24);
+        EXPECT_EQ(backup_test::u32(bytes(buffer.begin(), buffer.begin() + 24), 12), base_gmt);
+    }
+}
+
+// Stopping closes a channel that has had no frame since, and stopping twice is harmless; a new
+// start completes files of the previous request.
+TEST(live_recorder, stop_closes_idle_channels_and_twice_is_harmless) {
+    test_support::temp_folder dir("live_stop");
+    live_avi_recorder r;
+    items_t req = request(dir.path(), {2, 3});
+    ASSERT_EQ(r.start(1, req.item), 0);
+    ASSERT_EQ(write(r, video(2, 1, 704, 480, base_gmt, 0, 64), 1024, 143), 0);
+    EXPECT_TRUE(r.is_open(2));
+    EXPECT_FALSE(r.is_open(3)); // never had a key frame
+    EXPECT_EQ(r.request_stop(), 0);
+    EXPECT_FALSE(r.is_open(2));
+    EXPECT_EQ(r.request_stop(), 0);
+    EXPECT_TRUE(backup_test::player_check(backup_test::read_file(dir / req.item[2].file_name)));
+    EXPECT_FALSE(std::filesystem::exists(dir / req.item[3].file_name));
+    EXPECT_EQ(r.write_frame(video(2, 1, 704, 480, base_gmt, 0, 64).info, nullptr, 1024, 143), 1);
+}
+
+// Names that would leave the folder, and frames too large for the sample buffer, are refused.
+TEST(live_recorder, refuses_unsafe_names_and_oversized_frames) {
+    test_support::temp_folder dir("live_refuse");
+    live_avi_recorder r;
+    items_t req = request(dir.path(), {0, 1});
+    std::snprintf(req.item[1].file_name, sizeof req.item[1].file_name, "../escape.avi");
+    ASSERT_EQ(r.start(1, req.item), 0);
+    EXPECT_EQ(r.file_path(1), "");
+    EXPECT_EQ(write(r, video(1, 1, 704, 480, base_gmt, 0, 64), 1024, 143), 1);
+    frame big = video(0, 1, 704, 480, base_gmt, 0, live_avi_recorder::sample_buffer_size() - 23);
+    EXPECT_EQ(write(r, big, 1024, 143), 1);
+    EXPECT_FALSE(r.is_open(0));
+    frame fits = video(0, 1, 704, 480, base_gmt, 0, live_avi_recorder::sample_buffer_size() - 24);
+    EXPECT_EQ(write(r, fits, 1024, 143), 0);
+    EXPECT_EQ(r.request_stop(), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.path()).parent_path() / "escape.avi"));
+}
+
+// A full disk: the process may not write past a small file size. The file is left incomplete and
+// without a watermark, and the stop says so.
+TEST(live_recorder, full_disk_leaves_an_incomplete_unsigned_file) {
+    test_support::temp_folder dir("live_full");
+    items_t req = request(dir.path(), {0});
+    const std::string path = dir / req.item[0].file_name;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{16384, 16384};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        live_avi_recorder r;
+        r.start(1, req.item);
+        for (int i = 0; i < 40; ++i)
+            write(r, video(0, i == 0 ? 1 : 0, 704, 480, base_gmt, static_cast<BYTE>(i * 7), 1000), 1024, 143);
+        const int stopped = r.request_stop();
+        const bool incomplete = r.last_outcome(0) == live_avi_recorder::outcome::incomplete;
+        ::_exit(stopped == -1 && incomplete ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    bytes f = backup_test::read_file(path);
+    EXPECT_LE(f.size(), 16384u);
+    EXPECT_FALSE(backup_test::player_check(f));
+    EXPECT_NE(backup_test::id(f, 0), "RIFF") << "the header is written only by a complete close";
+}
