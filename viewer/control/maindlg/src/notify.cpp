@@ -19,7 +19,6 @@ namespace maindlg {
 namespace {
 
 constexpr UINT_PTR alarm_popup_timer = 100;
-constexpr UINT_PTR sequence_timer = 101;
 
 // Kinds of WM_DVR_NOTIFY.
 constexpr int kind_waiting = 0; // fenrix: notifications are queued
