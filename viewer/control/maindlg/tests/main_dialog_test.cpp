@@ -545,8 +545,8 @@ TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_tex
             shot = wall_shot(name);
             if (shot.isNull())
                 return false;
-            const tile_look h = look_at(shot, 0, 4), m = look_at(shot, 4, 4);
-            return h.lit > 100 && m.lit > 100 && h.white_text > 10 && m.white_text > 10;
+            const tile_look h = look_at(shot, 0, 4), m = look_at(shot, 4, 4), m2 = look_at(shot, 5, 4);
+            return h.lit > 100 && m.lit > 100 && m2.lit > 100 && h.white_text > 10 && m.white_text > 10;
         },
         std::chrono::seconds(30));
     ASSERT_TRUE(drawn);
@@ -554,7 +554,6 @@ TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_tex
         SCOPED_TRACE(p);
         EXPECT_LT(look_at(shot, p, 4).lit, 20);
     }
-    EXPECT_GT(look_at(shot, 5, 4).lit, 100);
 
     EXPECT_EQ(control_->dvrLiveStart(&code), S_OK);
     EXPECT_EQ(code, 4096) << "already running";
