@@ -47,6 +47,8 @@ std::vector<HWND> g_modal;
 std::map<int, dialog_watcher> g_watchers;
 int g_next_ticket = 1;
 message_box_hook g_box_hook;
+// Message boxes in their loops, outermost first (user-interface thread only).
+std::vector<QMessageBox*> g_running_boxes;
 
 struct dialog_state final : window_state {
     using window_state::window_state;
@@ -274,6 +276,12 @@ void remove_dialog_watcher(int ticket) {
     g_watchers.erase(ticket);
 }
 
+void end_message_boxes() {
+    const std::vector<QMessageBox*> boxes = g_running_boxes;
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it)
+        (*it)->done(0);
+}
+
 void set_message_box_hook(message_box_hook hook) {
     g_box_hook = std::move(hook);
 }
@@ -466,7 +474,10 @@ int MessageBox(HWND hWnd, LPCWSTR text, LPCWSTR caption, UINT type) {
     box.setStandardButtons(all);
     size_t def = std::min<size_t>((type & MB_DEFMASK) >> 8, choices.size() - 1);
     box.setDefaultButton(choices[def].button);
-    auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    ui::g_running_boxes.push_back(&box);
+    const int answer = box.exec();
+    ui::g_running_boxes.erase(std::find(ui::g_running_boxes.begin(), ui::g_running_boxes.end(), &box));
+    auto pressed = static_cast<QMessageBox::StandardButton>(answer);
     for (auto& ch : choices) {
         if (ch.button == pressed)
             return ch.id;

@@ -240,6 +240,7 @@ void CloseCurrentDialog() {
     if (current == nullptr || !::IsWindow(current->m_hWnd))
         return;
     // An editor or message box a page holds open ends first, so the dialog's own loop can end.
+    ui::end_message_boxes();
     const std::vector<HWND> stack = ui::modal_stack();
     auto it = std::find(stack.begin(), stack.end(), current->m_hWnd);
     if (it != stack.end()) {

@@ -361,6 +361,25 @@ TEST_F(ShowCalls, ClosingOverANestedModalEndsTheInnermostFirst) {
     EXPECT_TRUE(ui::modal_stack().empty());
 }
 
+// A message box a page shows is not a dialog of the layer's own; it ends first all the same.
+TEST_F(ShowCalls, ClosingOverAMessageBoxEndsTheBoxFirst) {
+    std::vector<BYTE> r = record_of(STP_RECORD_VKD);
+    int box_result = 0;
+    bool dialog_alive_after_box = false;
+    d.on_dialog(IDD_VKD_MAIN, [&](HWND h) {
+        SetTimer(h, 79, 1, [](HWND w, UINT, UINT_PTR id, DWORD) {
+            KillTimer(w, id);
+            CloseCurrentDialog();
+        });
+        ui::set_message_box_hook(nullptr); // a real box, with its own loop
+        box_result = MessageBox(h, u"Apply?", u"Setup", MB_OKCANCEL);
+        dialog_alive_after_box = IsWindow(h);
+    });
+    EXPECT_EQ(ShowSetupVKD(r.data(), 23, VERSION, fw.text, PICTURE), STP_CANCEL);
+    EXPECT_EQ(box_result, IDCANCEL);
+    EXPECT_TRUE(dialog_alive_after_box) << "the box ends before the family dialog";
+}
+
 TEST_F(ShowCalls, FirmwareUpgradeRequestsReachTheNotifyWindow) {
     struct relay_case {
         const char* name;

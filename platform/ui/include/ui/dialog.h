@@ -110,6 +110,9 @@ INT_PTR run_modal(HWND dlg);
 UINT dialog_template_id(HWND dlg);
 // Modal dialogs, outermost first.
 std::vector<HWND> modal_stack();
+// Ends every message box that is running, innermost first, as if closed without a button (Cancel
+// where it has one); a caller ending a dialog ends the boxes held open over it first.
+void end_message_boxes();
 
 // Watchers told when a dialog is shown (the test driver). Returns a ticket for removal.
 using dialog_watcher = std::function<void(HWND dlg, UINT template_id)>;
