@@ -1,13 +1,14 @@
 // The main dialog's archive and firmware-upgrade commands and what the archiving dialogs call back.
 #include "maindlg/zumain_dlg.h"
 
+#include "command_support.h"
+
 #include "dialogs/avi_dialogs.h"
 #include "dialogs/firmware_dialogs.h"
 #include "lang/text_format.h"
 #include "settings/module_settings.h"
 #include "win/strconv.h"
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -38,10 +39,23 @@ bool save_folder_usable(const client_settings& settings) {
 // --- Firmware upgrade -----------------------------------------------------------------------------
 
 dvr_result zumain_dlg::show_firmware_upgrade() {
-    // The recorder of the remote-setup launch; without one, the first connected recorder.
-    int slot = connected_agent(setup_dvr_) ? setup_dvr_ : first_connected();
-    if (slot < 0 || !connected_agent(slot))
+    if (!connected_)
         return dvr_result(4100);
+    // The recorder of the last remote setup; without one, the selected tile's recorder.
+    int slot = last_setup_dvr_;
+    if (!connected_agent(slot)) {
+        const nZuLib::nZuDraw::tile_info* record = selected_record();
+        slot = record ? record->dvr_key : -1;
+    }
+    if (!connected_agent(slot))
+        return dvr_result(4109);
+    if (!firmware_authority(slot))
+        return dvr_result(4097);
+    firmware_upgrade(slot);
+    return dvr_result(4096);
+}
+
+void zumain_dlg::firmware_upgrade(int slot) {
     zuDVRAgent& a = agents_[static_cast<std::size_t>(slot)];
     const _DVR_INFO& entry = a.dvrInfo();
     CEthDownloaderDlg dlg(&connections_[static_cast<std::size_t>(slot)], this);
@@ -49,11 +63,12 @@ dvr_result zumain_dlg::show_firmware_upgrade() {
     dlg.setPort(static_cast<std::uint16_t>(entry.port + 2));
     const INT_PTR result = dlg.DoModal();
     if (dlg.upgradeModeEntered()) {
+        // The recorder restarts only once the operator has read how the upgrade ended.
         MessageBox(CString(viewer::language_text(result == IDOK ? 30094 : 30111)),
                    CString(viewer::language_text(10058)), MB_OK | MB_ICONWARNING);
-        a.reboot();
+        if (a.isConnected())
+            a.reboot();
     }
-    return dvr_result(4096);
 }
 
 // --- Archive --------------------------------------------------------------------------------------
@@ -103,27 +118,37 @@ dvr_result zumain_dlg::show_archive() {
 bool zumain_dlg::ask_archive_file_names(_sZRV_SEARCHBACKUP& request) {
     if (module_.company_code != 32)
         return true;
-    zuAviFileNameDlg names;
     const CString recorder = connected_agent(selected_dvr_)
                                  ? CString(agents_[static_cast<std::size_t>(selected_dvr_)].dvrInfo().name)
                                  : CString();
-    int rows = 0;
-    for (int ch = 0; ch < 16; ++ch)
-        if (request.channel[ch].video_on)
-            names.addEntry(rows++, recorder,
-                           CString(lang::format_text(viewer::language_text(20103), {ch + 1})));
-    if (names.DoModal() != IDOK)
-        return false;
-    int row = 0;
-    for (int ch = 0; ch < 16; ++ch) {
-        if (!request.channel[ch].video_on)
+    for (;;) {
+        zuAviFileNameDlg names;
+        int rows = 0;
+        for (int ch = 0; ch < 16; ++ch)
+            if (request.channel[ch].video_on)
+                names.addEntry(rows++, recorder,
+                               CString(lang::format_text(viewer::language_text(20103), {ch + 1})));
+        if (names.DoModal() != IDOK)
+            return false;
+        // A name is never cut to fit: the operator chooses another.
+        bool usable = true;
+        for (int row = 0; row < rows; ++row)
+            usable = usable && archive_file_name_usable(names.getFileName(row).str());
+        if (!usable) {
+            message(30150);
             continue;
-        archive_name_ = names.getFileName(row++).str();
-        const std::string name = win::u16_to_utf8(archive_name_);
-        std::snprintf(request.channel[ch].file_name, sizeof request.channel[ch].file_name, "%s",
-                      name.c_str());
+        }
+        int row = 0;
+        for (int ch = 0; ch < 16; ++ch) {
+            if (!request.channel[ch].video_on)
+                continue;
+            archive_name_ = names.getFileName(row++).str();
+            const std::string name = win::u16_to_utf8(archive_name_);
+            std::memset(request.channel[ch].file_name, 0, sizeof request.channel[ch].file_name);
+            std::memcpy(request.channel[ch].file_name, name.data(), name.size());
+        }
+        return true;
     }
-    return true;
 }
 
 bool zumain_dlg::start_archive_download(_sZRV_SEARCHBACKUP& request) {
@@ -134,15 +159,8 @@ bool zumain_dlg::start_archive_download(_sZRV_SEARCHBACKUP& request) {
         backup_dvr_ = selected_dvr_;
         return true;
     }
-    struct known {
-        int code;
-        UINT text;
-    };
-    static const known texts[] = {{1014, 20131}, {1018, 30035}, {1034, 30120}, {1035, 30128},
-                                  {1036, 30129}, {1037, 30126}, {1038, 30127}};
-    for (const known& k : texts)
-        if (k.code == code)
-            message(k.text);
+    if (const UINT text = recorder_error_text(code))
+        message_text(edition_text(text, module_.company_code));
     return false;
 }
 

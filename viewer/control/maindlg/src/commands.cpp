@@ -1,7 +1,7 @@
 // The connect, live and playback commands of the main viewer dialog.
 #include "maindlg/zumain_dlg.h"
 
-#include "maindlg/standins.h"
+#include "command_support.h"
 
 #include "dialogs/connection_dialogs.h"
 #include "dialogs/input_dialogs.h"
@@ -35,12 +35,6 @@ constexpr LONG no_record_info = 4110;
 constexpr int state_playing = 1;
 constexpr int state_stopped = 2;
 constexpr int state_changing = 3;
-
-std::u16string replace_all(std::u16string text, std::u16string_view from, std::u16string_view to) {
-    for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 } // namespace
 
@@ -525,38 +519,8 @@ int zumain_dlg::start_dvr_playback(int, int recorder, int channel_mask) {
         }
         return 0;
     }
-    UINT text = 0;
-    switch (result) {
-        case 1014:
-            text = 20131;
-            break;
-        case 1018:
-            text = 30035;
-            break;
-        case 1034:
-            text = 30120;
-            break;
-        case 1035:
-            text = 30128;
-            break;
-        case 1036:
-            text = 30129;
-            break;
-        case 1037:
-            text = 30126;
-            break;
-        case 1038:
-            text = 30127;
-            break;
-        default:
-            break;
-    }
-    if (text != 0) {
-        std::u16string shown = viewer::language_text(text);
-        if (module_.company_code == 71 && (result == 1034 || result == 1036 || result == 1038))
-            shown = replace_all(shown, u"Durvel", u"Pravix");
-        message_text(shown);
-    }
+    if (const UINT text = recorder_error_text(result))
+        message_text(edition_text(text, module_.company_code));
     return result;
 }
 

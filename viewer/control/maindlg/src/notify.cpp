@@ -4,7 +4,7 @@
 // events to the event viewer and the alarm pop-up.
 #include "maindlg/zumain_dlg.h"
 
-#include "maindlg/standins.h"
+#include "command_support.h"
 
 #include "dialogs/connection_dialogs.h"
 #include "dialogs/zuevent_viewer_dlg.h"
@@ -127,10 +127,8 @@ void zumain_dlg::handle_loss(int i) {
         ::SendMessage(archive, WM_DVR_NOTIFY, 0, 0);
         ::EndDialog(archive, IDOK);
     }
-    if (setup_dvr_ == i) {
-        if (HWND setup = getWnd())
-            ::SendMessage(setup, WM_CLOSE, 0, 0);
-    }
+    if (setup_dvr_ == i)
+        close_setup_window();
     reconnecting_[static_cast<std::size_t>(i)] = true;
     const int back = reconnect_dvr(i);
     reconnecting_[static_cast<std::size_t>(i)] = false;
@@ -192,11 +190,10 @@ void zumain_dlg::check_group_disconnected(int flag) {
 }
 
 LRESULT zumain_dlg::on_setup_dvr_dropped(WPARAM wparam, LPARAM) {
-    HWND setup = getWnd();
     if (static_cast<int>(wparam) != setup_dvr_)
         return 0;
-    if (setup) {
-        ::SendMessage(setup, WM_CLOSE, 0, 0);
+    if (open_setup_window()) {
+        close_setup_window();
         setup_dvr_ = -1;
     }
     if (module_.company_code != 71)

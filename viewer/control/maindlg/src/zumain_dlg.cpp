@@ -1,17 +1,17 @@
 // The main viewer dialog: construction, start-up, the window's behaviour, timers and tear-down.
 #include "maindlg/zumain_dlg.h"
 
-#include "maindlg/standins.h"
-
 #include "TIRVANLIB.h"
 #include "dialogs/input_dialogs.h"
 #include "dialogs/zuevent_viewer_dlg.h"
 #include "dialogs/zulog_search_dlg.h"
 #include "fenrix.h"
+#include "morvex.h"
 #include "settings/address_book.h"
 #include "settings/module_settings.h"
 #include "settings/setup_file.h"
 #include "ui/dialog.h"
+#include "win/strconv.h"
 #include "win/thread.h"
 #include "win/trace.h"
 
@@ -53,6 +53,9 @@ ON_MESSAGE(WM_AGENT_STOP_SEARCH, &zumain_dlg::OnStopSearch)
 ON_MESSAGE(WM_DVR_NOTIFY, &zumain_dlg::on_sdk_notify)
 ON_MESSAGE(WM_DVR_LINKLOST, &zumain_dlg::on_device_lost)
 ON_MESSAGE(WM_AGENT_SETUP_DROPPED, &zumain_dlg::on_setup_dvr_dropped)
+ON_MESSAGE(WM_SETUP_FW_UPGRADE, &zumain_dlg::on_setup_firmware_request)
+ON_MESSAGE(WM_SETUP_OPEN_FW_UPGRADE, &zumain_dlg::on_setup_firmware_request)
+ON_MESSAGE(WM_AGENT_PASSWORD_CHECK, &zumain_dlg::on_password_check)
 END_MESSAGE_MAP()
 
 class zumain_dlg::full_screen_link final : public remote_setup_owner {
@@ -84,7 +87,8 @@ zumain_dlg::zumain_dlg(const float placement[4], HWND parent, const viewer::modu
     } else {
         sound_.reset(); // sound stays off for the dialog's life
     }
-    stpOpen(module_.module_folder, module_.company_code, module_.language_code, m_hWnd);
+    stpOpen(win::utf8_to_u16(module_.module_folder).c_str(), module_.company_code, module_.language_code,
+            m_hWnd);
 }
 
 zumain_dlg::~zumain_dlg() {
@@ -406,7 +410,8 @@ pelsar::dvr_result zumain_dlg::is_connect(bool& connected) {
 pelsar::dvr_result zumain_dlg::add_local_setup(std::u16string_view item, std::u16string_view host,
                                                USHORT port, std::u16string_view id,
                                                std::u16string_view password, USHORT channels) {
-    address_book::instance(&groups_).add(item, host, port, id, password, channels);
+    if (address_book::instance(&groups_).add(item, host, port, id, password, channels) == 1)
+        after_address_book_change();
     return std::nullopt;
 }
 
@@ -452,22 +457,6 @@ pelsar::dvr_result zumain_dlg::get_indexs(std::u16string_view host, USHORT port,
     if (address_book::instance(&groups_).index_by_address(host, port, id, password, channels, &found))
         index = static_cast<SHORT>(found);
     return pelsar::dvr_result(4096);
-}
-
-// --- Commands of other parts of the viewer, not built yet: they leave sErrMsg as it is. ---------------
-
-bool zumain_dlg::login() {
-    return true;
-}
-pelsar::dvr_result zumain_dlg::show_remote_setup() {
-    note_remote_setup_request();
-    return std::nullopt;
-}
-pelsar::dvr_result zumain_dlg::show_local_setup() {
-    return std::nullopt;
-}
-pelsar::dvr_result zumain_dlg::show_live_backup() {
-    return std::nullopt;
 }
 
 HWND zumain_dlg::full_screen_host() const {

@@ -1,8 +1,7 @@
 // The main dialog made directly in a window, as the control makes it, for what a test reaches only
 // through its parts: the full-screen host of the edition that has it (shown and hidden with full
-// screen, its Remote Setup button reaching the dialog's remote setup), and the automatic sequence
+// screen), and the automatic sequence
 // stepped by its timer as a test clock.
-#include "maindlg/standins.h"
 #include "maindlg/zumain_dlg.h"
 
 #include "dialogs/connection_dialogs.h"
@@ -21,7 +20,6 @@ namespace {
 
 using ui::testing::driver;
 
-constexpr int remote_setup_button = 251;
 
 LRESULT host_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefWindowProc(h, m, w, l);
@@ -76,11 +74,6 @@ TEST_P(full_screen_host, is_made_hidden_and_follows_full_screen_in_its_edition) 
     EXPECT_EQ(IsWindowVisible(host) != FALSE, has_host);
     EXPECT_TRUE(dialog_->draw()->isFullScreen());
     if (has_host) {
-        const int before = maindlg::remote_setup_requests();
-        driver::click(driver::control(host, remote_setup_button));
-        test_support::wait_pumping([&] { return maindlg::remote_setup_requests() > before; });
-        EXPECT_EQ(maindlg::remote_setup_requests(), before + 1)
-            << "the button runs the dialog's remote setup";
         driver::grab(host, "zuInFullScreen_main");
     }
 

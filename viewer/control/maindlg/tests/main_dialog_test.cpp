@@ -1,7 +1,6 @@
 // The main viewer dialog driven through the control's dispatch interface only, as the application
 // module drives it, against simulated recorders on the loopback: connecting a group, the layouts,
 // the command results and texts, and tear-down.
-#include "maindlg/standins.h"
 #include "maindlg/zumain_dlg.h"
 
 #include "dialogs/archive_dialogs.h"

@@ -29,6 +29,8 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class zuevent_viewer_dlg;
@@ -61,6 +63,12 @@ void rgb_to_yuv420(const BYTE* source, BYTE* destination, int width, int height)
 // Reads a picture file of any size and depth as 320 x 240 rows of blue, green, red, top row first;
 // false (and the rows left alone) when it cannot be read.
 bool read_covert_picture(const std::string& path, std::vector<BYTE>& rows);
+
+// The address of an H.264 recorder's setup page; empty when the host is not a plain host name, IPv4
+// or IPv6 address, or the port is outside 1..65535.
+std::string recorder_setup_url(std::u16string_view host, int port);
+
+struct setup_family;
 
 // The factory the viewer module installs: the real main dialog, with the module's settings.
 pelsar::main_dialog_factory make_main_dialog_factory(const viewer::module_settings& module);
@@ -228,6 +236,8 @@ public:
     int connected_count();
     int first_connected();
     void fire_hdd_size(int agent);
+    // After the address book changed: saved, and the connected recorders' entries refreshed.
+    void after_address_book_change();
 
 protected:
     BOOL OnInitDialog() override;
@@ -244,6 +254,8 @@ protected:
     afx_msg LRESULT on_sdk_notify(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT on_device_lost(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT on_setup_dvr_dropped(WPARAM wparam, LPARAM lparam);
+    afx_msg LRESULT on_setup_firmware_request(WPARAM wparam, LPARAM lparam);
+    afx_msg LRESULT on_password_check(WPARAM wparam, LPARAM lparam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -292,6 +304,22 @@ private:
     void sequence_tick();
     void shift_single_view();
     void print_wall();
+
+    // Remote setup (remote_setup.cpp).
+    void open_remote_setup(int agent);
+    void remote_setup_family(int agent, const setup_family& family);
+    bool ask_setup_password(int agent, std::string& password);
+    // The family's record fetched with the password; the refusal explained. The SDK's result.
+    int fetch_setup_record(int agent, const setup_family& family, const std::string& password,
+                           std::vector<BYTE>& record);
+    // The firmware upgrade asks for the same authority as remote setup.
+    bool firmware_authority(int agent);
+    void firmware_upgrade(int agent);
+
+    // Live saving, Local Setup and the password-expiry warning (saving_local_setup.cpp).
+    // The viewer password loop of the editions that have it: false when the operator cancelled.
+    bool ask_viewer_password();
+    int check_password_expiry(int agent);
 
     void load_covert_pictures();
     void handle_loss(int agent);
@@ -387,6 +415,7 @@ private:
     int selected_dvr_ = -1;
     int backup_dvr_ = -1;
     int setup_dvr_ = -1;
+    int last_setup_dvr_ = -1; // the recorder last chosen for remote setup
     bool live_running_ = false;
     std::atomic<bool> search_active_{false};
     std::atomic<int> search_state_{2};

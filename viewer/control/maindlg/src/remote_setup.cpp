@@ -1,0 +1,277 @@
+// The remote-setup command: an MPEG-4 recorder's setup record fetched with the operator's password,
+// edited by the setup library's family dialogs and written back on OK; an H.264 recorder's own setup
+// page opened in the desktop's browser. Also the firmware-upgrade requests of the setup dialogs.
+#include "maindlg/zumain_dlg.h"
+
+#include "command_support.h"
+
+#include "dialogs/connection_dialogs.h"
+#include "dialogs/input_dialogs.h"
+#include "morvex.h"
+#include "settings/module_settings.h"
+#include "win/process.h"
+#include "win/strconv.h"
+#include "win/trace.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <algorithm>
+#include <vector>
+
+namespace maindlg {
+
+namespace {
+
+using pelsar::dvr_result;
+
+// Which column of the fetch-error table a family's messages come from.
+enum class error_texts { vka_qx, vkd, vkb_orb };
+
+// The refusal codes every family explains, whichever column.
+UINT fetch_error_text(int code, error_texts column) {
+    switch (code) {
+        case 1006:
+            return 20248;
+        case 1014:
+            return 20131;
+        case 1018:
+            return 30035;
+        case 1034:
+            return 30120;
+        default:
+            break;
+    }
+    switch (column) {
+        case error_texts::vka_qx:
+            return code == 1 ? 30112 : 30113;
+        case error_texts::vkd:
+            return code >= 1035 && code <= 1038 ? recorder_error_text(code) : 0;
+        case error_texts::vkb_orb:
+            return 0;
+    }
+    return 0;
+}
+
+using setup_show = int (*)(BYTE*, int, int, const char*, INT_PTR);
+using agent_setup_call = int (zuDVRAgent::*)(void*, const char*);
+
+} // namespace
+
+// One family of setup records: how big the record is, how it travels and how it is shown.
+struct setup_family {
+    std::size_t size;
+    agent_setup_call get;
+    agent_setup_call set; // null: the record is only fetched
+    setup_show show;      // null: there is no setup dialog for the family
+    std::size_t offset;   // where the part the library edits starts
+    error_texts errors;
+    bool refresh_cameras; // the camera titles may have changed
+};
+
+namespace {
+
+constexpr std::size_t head = STP_SDK_HEAD;
+
+// The families by their operations' names.
+const setup_family remote_setup_ORB4{
+    2596, &zuDVRAgent::getSetupORB4, nullptr, nullptr, 0, error_texts::vkb_orb, false};
+const setup_family remote_setup_VKB0412{STP_RECORD_ZEL4 + head, &zuDVRAgent::getSetupZEL4,
+                                        &zuDVRAgent::setSetupZEL4, &stpShowSetupVKB0412,
+                                        head, error_texts::vkb_orb, true};
+const setup_family remote_setup_VKB0812{STP_RECORD_VKB8 + head, &zuDVRAgent::getSetupVKB8,
+                                        &zuDVRAgent::setSetupVKB8, &stpShowSetupVKB0812,
+                                        head, error_texts::vkb_orb, true};
+const setup_family remote_setup_VKB1612{STP_RECORD_VKB16 + head, &zuDVRAgent::getSetupVKB16,
+                                        &zuDVRAgent::setSetupVKB16, &stpShowSetupVKB1612,
+                                        head, error_texts::vkb_orb, true};
+const setup_family remote_setup_VKA1648{STP_RECORD_VKA, &zuDVRAgent::getSetupVKA16Ex,
+                                        &zuDVRAgent::setSetupVKA16Ex, &stpShowSetupVKA1648,
+                                        0, error_texts::vka_qx, false};
+const setup_family remote_setup_VKD{STP_RECORD_VKD + head, &zuDVRAgent::getSetupVKD, &zuDVRAgent::setSetupVKD,
+                                    &stpShowSetupVKD, head, error_texts::vkd, true};
+const setup_family remote_setup_QX{STP_RECORD_QX, &zuDVRAgent::getSetupQX, &zuDVRAgent::setSetupQX,
+                                   &stpShowSetupQX, 0, error_texts::vka_qx, false};
+
+// The family of an MPEG-4 recorder's model: first by channel count and kind, then by family, which
+// decides when both apply; null for a model without setup.
+const setup_family* family_of(zuDVRAgent& a) {
+    const int model = a.getModel();
+    const int channels = a.toChannel(model);
+    const int kind = a.toModel(model);
+    const setup_family* f = nullptr;
+    if (channels == 4 && kind == 2)
+        f = &remote_setup_ORB4;
+    else if (channels == 4 && (kind == 3 || kind == 4))
+        f = &remote_setup_VKB0412;
+    else if (channels == 8 && (kind == 3 || kind == 4))
+        f = &remote_setup_VKB0812;
+    else if (channels == 16 && (kind == 3 || kind == 4))
+        f = &remote_setup_VKB1612;
+    if (a.compareModel(model, 5))
+        f = &remote_setup_VKA1648;
+    else if (a.compareModel(model, 6))
+        f = &remote_setup_VKD;
+    else if (a.compareModel(model, 7) || a.compareModel(model, 8))
+        f = &remote_setup_QX;
+    return f;
+}
+
+} // namespace
+
+// --- The command ----------------------------------------------------------------------------------
+
+dvr_result zumain_dlg::show_remote_setup() {
+    if (!connected_)
+        return dvr_result(4100);
+    int chosen = -1;
+    if (connected_count() < 2) {
+        chosen = first_connected();
+        if (chosen < 0)
+            return dvr_result(4100);
+    } else {
+        zuSelectDvrDlg list;
+        list.setMainDialog(this);
+        list.setGroup(group());
+        list.setCompanyCode(module_.company_code);
+        if (list.DoModal() != IDOK)
+            return dvr_result(4096);
+        chosen = list.getSelection();
+    }
+    if (!connected_agent(chosen))
+        return dvr_result(4100);
+    last_setup_dvr_ = chosen;
+    setup_dvr_ = chosen;
+    open_remote_setup(chosen);
+    setup_dvr_ = -1;
+    return dvr_result(4096);
+}
+
+void zumain_dlg::open_remote_setup(int i) {
+    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+    if (a.isH264()) {
+        if (!a.canSetup()) {
+            message(20131);
+            return;
+        }
+        const std::string url = recorder_setup_url(a.dvrInfo().host, a.dvrInfo().port);
+        if (url.empty() || !win::shell_open(url))
+            win::trace("zumain_dlg: the setup page of recorder %d cannot be opened", i);
+        return;
+    }
+    if (const setup_family* f = family_of(a))
+        remote_setup_family(i, *f);
+}
+
+bool zumain_dlg::ask_setup_password(int i, std::string& password) {
+    const _DVR_INFO& entry = agents_[static_cast<std::size_t>(i)].dvrInfo();
+    zuCheckAuthorityDlg authority(nullptr);
+    authority.setDvrNames(CString(entry.name), CString(entry.user_id));
+    authority.setCompanyCode(module_.company_code);
+    if (authority.DoModal() != IDOK)
+        return false;
+    password = win::u16_to_utf8(authority.getPassword().str());
+    return true;
+}
+
+int zumain_dlg::fetch_setup_record(int i, const setup_family& f, const std::string& password,
+                                   std::vector<BYTE>& record) {
+    record.assign(f.size, 0);
+    int result;
+    {
+        CWaitCursor wait;
+        result = (agents_[static_cast<std::size_t>(i)].*f.get)(record.data(), password.c_str());
+    }
+    if (result != 0) {
+        if (const UINT text = fetch_error_text(result, f.errors))
+            message_text(edition_text(text, module_.company_code));
+    }
+    return result;
+}
+
+void zumain_dlg::remote_setup_family(int i, const setup_family& f) {
+    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+    std::string password;
+    if (!ask_setup_password(i, password))
+        return;
+    std::vector<BYTE> record;
+    if (fetch_setup_record(i, f, password, record) != 0 || f.show == nullptr)
+        return;
+
+    char firmware[STP_FIRMWARE_TEXT] = {};
+    a.getFirmwareVersion(firmware);
+    firmware[sizeof firmware - 1] = '\0';
+    const auto* picture = static_cast<zuDrawInterface*>(draw_.get());
+    const int answer = f.show(record.data() + f.offset, a.getModel(), a.getVersion(), firmware,
+                              reinterpret_cast<INT_PTR>(picture));
+    if (answer == STP_OK && a.isConnected()) {
+        {
+            CWaitCursor wait;
+            (a.*f.set)(record.data(), password.c_str());
+        }
+        if (f.refresh_cameras)
+            a.updateCameraInfo();
+    }
+    if (a.isConnected())
+        a.releaseSetup();
+}
+
+// --- The setup page of an H.264 recorder ------------------------------------------------------------
+
+std::string recorder_setup_url(std::u16string_view host, int port) {
+    if (host.empty() || host.size() > 253 || port < 1 || port > 65535)
+        return {};
+    // A host name, an IPv4 address or an IPv6 address: nothing else may reach the opener.
+    const bool plain = std::all_of(host.begin(), host.end(), [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+               c == u'.' || c == u':';
+    });
+    if (!plain || host.front() == u'-' || host.front() == u'.')
+        return {};
+    const QString name = QString::fromUtf16(host.data(), static_cast<qsizetype>(host.size()));
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(name, QUrl::StrictMode);
+    url.setPort(port);
+    url.setPath(QStringLiteral("/html/setup_cam_cam.htm"));
+    url.setQuery(QStringLiteral("no_frame"));
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    return url.toString(QUrl::FullyEncoded).toStdString();
+}
+
+// --- Firmware upgrade --------------------------------------------------------------------------------
+
+bool zumain_dlg::firmware_authority(int i) {
+    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+    if (a.isH264()) {
+        if (a.canSetup())
+            return true;
+        message(20131);
+        return false;
+    }
+    // The recorder itself judges the password, as it does before a setup.
+    const setup_family* f = family_of(a);
+    if (f == nullptr) {
+        message(20131);
+        return false;
+    }
+    std::string password;
+    std::vector<BYTE> record;
+    if (!ask_setup_password(i, password) || fetch_setup_record(i, *f, password, record) != 0)
+        return false;
+    if (f->set != nullptr && a.isConnected())
+        a.releaseSetup();
+    return true;
+}
+
+// --- Firmware-upgrade requests of the setup dialogs ---------------------------------------------------
+
+LRESULT zumain_dlg::on_setup_firmware_request(WPARAM, LPARAM) {
+    // The operator's authority was asked when the setup opened.
+    if (connected_agent(last_setup_dvr_))
+        firmware_upgrade(last_setup_dvr_);
+    return 0;
+}
+
+} // namespace maindlg

@@ -1,0 +1,233 @@
+// The main dialog's live saving, Local Setup with its viewer password, the refresh after the address
+// book changed, and the password-expiry warning of the edition that has it.
+#include "maindlg/zumain_dlg.h"
+
+#include "command_support.h"
+
+#include "dialogs/avi_dialogs.h"
+#include "dialogs/input_dialogs.h"
+#include "lang/text_format.h"
+#include "livesave/live_save_names.h"
+#include "localsetup/localsetup.h"
+#include "settings/module_settings.h"
+#include "settings/password_protect.h"
+#include "settings/setup_file.h"
+#include "win/strconv.h"
+#include "win/trace.h"
+
+#include <cstring>
+
+namespace maindlg {
+
+namespace {
+
+using pelsar::dvr_result;
+
+constexpr WORD edition_own_names = 32;
+constexpr UINT text_unusable_name = 30150;
+constexpr int no_password_limit = 0xFFFF;
+
+bool edition_asks_password(WORD company, std::initializer_list<WORD> editions) {
+    for (WORD e : editions)
+        if (e == company)
+            return true;
+    return false;
+}
+
+// The live-save box, which names its window to the main dialog while it runs, so the recorders'
+// notifications reach it.
+class live_save_box final : public zuSaveAviDlg {
+public:
+    live_save_box(zumain_dlg& owner) : zuSaveAviDlg(&owner), owner_(owner) {}
+
+protected:
+    BOOL OnInitDialog() override {
+        const BOOL result = zuSaveAviDlg::OnInitDialog();
+        owner_.set_live_save_box(m_hWnd);
+        return result;
+    }
+
+private:
+    zumain_dlg& owner_;
+};
+
+} // namespace
+
+bool archive_file_name_usable(const std::u16string& name) {
+    const std::string bytes = win::u16_to_utf8(name);
+    // The recorder SDK's field holds 255 bytes and the terminator.
+    return bytes.size() < 256 && live_save::name_is_safe(bytes);
+}
+
+// --- Live saving ----------------------------------------------------------------------------------
+
+dvr_result zumain_dlg::show_live_backup() {
+    if (!connected_)
+        return dvr_result(4100);
+    const _GROUP_INFO* g = group();
+    if (g == nullptr || !draw_)
+        return dvr_result(4100);
+
+    if (module_.company_code == edition_own_names) {
+        struct named_tile {
+            int recorder;
+            int channel;
+        };
+        std::vector<named_tile> tiles;
+        const int count = draw_->tileCount(draw_->getDivision());
+        for (;;) {
+            zuAviFileNameDlg names;
+            tiles.clear();
+            for (int p = 0; p < count; ++p) {
+                const nZuLib::nZuDraw::tile_info* record = draw_->getTileInfo(p);
+                if (record == nullptr || !connected_agent(record->dvr_key) || record->channel < 0 ||
+                    record->channel >= 16)
+                    continue;
+                names.addEntry(static_cast<int>(tiles.size()), CString(record->recorder_name),
+                               CString(record->camera_title));
+                tiles.push_back({record->dvr_key, record->channel});
+            }
+            if (names.DoModal() != IDOK)
+                return std::nullopt;
+            bool usable = true;
+            for (std::size_t row = 0; row < tiles.size(); ++row)
+                usable = usable && archive_file_name_usable(names.getFileName(static_cast<int>(row)).str());
+            if (!usable) {
+                message(text_unusable_name);
+                continue;
+            }
+            for (std::size_t row = 0; row < tiles.size(); ++row)
+                agents_[static_cast<std::size_t>(tiles[row].recorder)].setBackupChannelName(
+                    tiles[row].channel, win::u16_to_utf8(names.getFileName(static_cast<int>(row)).str()).c_str());
+            break;
+        }
+    }
+
+    const std::u16string folder = viewer::field_text(settings_.save_folder, viewer::save_folder_units + 1);
+    BYTE table[zuSaveAviDlg::slots][zuSaveAviDlg::channels] = {};
+    std::array<bool, agent_count> started{};
+    bool any = false;
+    for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i) {
+        if (!connected_agent(i))
+            continue;
+        const std::uint32_t mask = wall_.channelMaskOf(i, true);
+        if (mask == 0)
+            continue;
+        if (agents_[static_cast<std::size_t>(i)].startLiveBackup(folder, static_cast<int>(mask)) != 0)
+            continue;
+        started[static_cast<std::size_t>(i)] = true;
+        any = true;
+        for (int c = 0; c < zuSaveAviDlg::channels; ++c)
+            table[i][c] = static_cast<BYTE>((mask >> c) & 1);
+    }
+    if (!any) {
+        message(30062);
+        return std::nullopt;
+    }
+
+    {
+        live_save_box box(*this);
+        box.setTable(table);
+        box.setCompanyCode(module_.company_code);
+        box.DoModal();
+        set_live_save_box(nullptr);
+    }
+    std::u16string written;
+    for (int i = 0; i < agent_count; ++i) {
+        if (!started[static_cast<std::size_t>(i)])
+            continue;
+        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+        // An alarm may have stopped the saving already; its names are kept.
+        if (a.liveSaving())
+            a.stopLiveBackup();
+        for (int c = 0; c < 16; ++c) {
+            const char* name = a.savedFileName(c);
+            if (name != nullptr && name[0] != '\0')
+                written += win::utf8_to_u16(name) + u"\r\n";
+        }
+    }
+    zuAVIResultDlg result;
+    result.setResultText(CString(written));
+    result.DoModal();
+    return dvr_result(4096);
+}
+
+// --- Local Setup ------------------------------------------------------------------------------------
+
+bool zumain_dlg::ask_viewer_password() {
+    const std::u16string stored = viewer::field_text(settings_.client_password, viewer::client_password_units + 1);
+    if (stored.empty())
+        return true;
+    for (;;) {
+        zuinput_password_dlg prompt;
+        if (prompt.DoModal() != IDOK)
+            return false;
+        if (viewer::verify_client_password(stored, prompt.getPassword().str()))
+            return true;
+    }
+}
+
+bool zumain_dlg::login() {
+    if (!edition_asks_password(module_.company_code, {32, 33, 233}))
+        return true;
+    return ask_viewer_password();
+}
+
+dvr_result zumain_dlg::show_local_setup() {
+    if (edition_asks_password(module_.company_code, {32, 33, 49, 233}) && !ask_viewer_password())
+        return std::nullopt;
+    zusetup_main_dlg setup(this);
+    setup.setWebMode(web_mode_ ? TRUE : FALSE);
+    // The pages edit copies; OK writes them back here, Cancel leaves these untouched.
+    setup.setAddressBook(&groups_, &settings_);
+    setup.setSetupFile(viewer::setup_file_path(module_.module_folder), module_.company_code);
+    if (setup.DoModal() != IDOK)
+        return dvr_result(4097);
+    after_address_book_change();
+    return dvr_result(4096);
+}
+
+void zumain_dlg::after_address_book_change() {
+    if (!viewer::save_setup_file(viewer::setup_file_path(module_.module_folder), settings_, &groups_))
+        win::trace("zumain_dlg: setup.bin could not be saved");
+    const _GROUP_INFO* g = group();
+    if (!connected_ || g == nullptr)
+        return;
+    for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i)
+        if (in_use(i))
+            agents_[static_cast<std::size_t>(i)].setDvrInfo(g->dvrs[static_cast<std::size_t>(i)]);
+    if (play_mode_ != 0)
+        return;
+    busy_ = true;
+    if (live_running_) {
+        stop_all_live();
+        start_group_live(group_);
+    }
+    busy_ = false;
+}
+
+// --- Password expiry ----------------------------------------------------------------------------------
+
+LRESULT zumain_dlg::on_password_check(WPARAM wparam, LPARAM) {
+    check_password_expiry(static_cast<int>(wparam));
+    return 0;
+}
+
+int zumain_dlg::check_password_expiry(int i) {
+    if (i < 0 || i >= agent_count)
+        return -2;
+    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+    int days = 0;
+    const int checked = a.checkPasswordExpiry(&days);
+    if (checked != 0)
+        return checked;
+    if (days == no_password_limit)
+        return 0;
+    if (days != 0)
+        message_text(lang::format_text(viewer::language_text(30121), {a.dvrInfo().user_id, days}));
+    else
+        message(30122);
+    return 0;
+}
+
+} // namespace maindlg
