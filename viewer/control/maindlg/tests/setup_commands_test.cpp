@@ -1,0 +1,663 @@
+// The main dialog's remote setup, firmware upgrade, live saving, Local Setup and password-expiry
+// warning, made directly in a window as the control makes it, against the simulated recorders and
+// the real setup library, its dialogs driven as a person would.
+#include "maindlg/zumain_dlg.h"
+
+#include "dialogs/avi_dialogs.h"
+#include "dialogs/connection_dialogs.h"
+#include "dialogs/firmware_dialogs.h"
+#include "dialogs/input_dialogs.h"
+#include "dialogs/resizable_list_dialog.h"
+#include "fenrix/wire.h"
+#include "com/registry.h"
+#include "com/server.h"
+#include "lang/text_format.h"
+#include "settings/module_settings.h"
+#include "settings/password_protect.h"
+#include "settings/setup_file.h"
+#include "sim/live_status_state.h"
+#include "sim/mpeg4_recorder.h"
+#include "sim/recorder.h"
+#include "test_support/pump.h"
+#include "test_support/temp_folder.h"
+#include "ui/testing/driver.h"
+#include "win/process.h"
+#include "win/strconv.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+using ui::testing::driver;
+namespace w = fenrix_wire;
+
+constexpr UINT IDD_LOCAL_SETUP = 176;
+constexpr UINT IDD_SETUP_SELECT = 309;
+constexpr UINT IDD_VKA_SYSTEM = 102;
+constexpr UINT IDD_QX_SYSTEM = 692;
+constexpr UINT IDD_VKD = 338;
+constexpr UINT IDD_ZEL = 268;
+constexpr UINT IDD_VKB = 271;
+constexpr int IDC_SYSTEM = 298;
+constexpr int IDC_PASSWORD = 290;
+constexpr int IDC_RECORD_HEX = 1005;
+constexpr int IDC_FW_UPGRADE = 1006;
+constexpr int IDC_REMOTE_SETUP = 251;
+
+LRESULT host_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    return DefWindowProc(h, m, wp, lp);
+}
+
+// The window the control would give the dialog.
+HWND make_control_window() {
+    static const bool registered = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = host_proc;
+        wc.lpszClassName = u"setup_commands_test_control";
+        return RegisterClass(&wc) != 0;
+    }();
+    if (!registered)
+        return nullptr;
+    return CreateWindowEx(0, u"setup_commands_test_control", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640,
+                          480, nullptr, nullptr, nullptr, nullptr);
+}
+
+std::u16string hex_of(const std::string& bytes) {
+    std::string out;
+    char pair[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(pair, sizeof pair, i ? " %02X" : "%02X", static_cast<unsigned char>(bytes[i]));
+        out += pair;
+    }
+    return win::utf8_to_u16(out);
+}
+
+int count_calls(const sim::mpeg4_recorder& r, int command) {
+    int n = 0;
+    for (const auto& c : r.calls())
+        n += c.command == command;
+    return n;
+}
+
+const std::u16string edit_hex = u"DE AD BE EF 00 01 02 03 04 05 06 07 08 09 0A 0B";
+const std::string edit_bytes("\xDE\xAD\xBE\xEF\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B", 16);
+
+class setup_commands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
+        module_ = viewer::read_module_settings(std::string(DURVEL_BIN_DIR) + "/");
+        module_.module_folder = folder_.path() + "/";
+        control_ = make_control_window();
+        ASSERT_NE(control_, nullptr);
+    }
+    void TearDown() override {
+        dialog_.reset();
+        DestroyWindow(control_);
+    }
+
+    static _DVR_INFO entry(const std::u16string& name, int port, int kind) {
+        _DVR_INFO d;
+        d.host = u"127.0.0.1";
+        d.port = port;
+        d.name = name;
+        d.user_id = u"admin";
+        d.password = u"1234";
+        d.retry_count = 1;
+        d.stream_kind = kind;
+        return d;
+    }
+
+    // One group of the recorders, cameras 1 to 4 of recorder r on positions 4 r .. 4 r + 3; the
+    // dialog made with the edition and connected to the group.
+    void open(std::vector<_DVR_INFO> dvrs, WORD company = 0,
+              const std::function<void(client_settings&)>& adjust = {}) {
+        _GROUP_INFO g;
+        g.name = u"Site";
+        for (auto& slot : g.camera_map)
+            slot = {-1, -1};
+        for (std::size_t r = 0; r < dvrs.size(); ++r)
+            for (int c = 0; c < 4; ++c)
+                g.camera_map[r * 4 + static_cast<std::size_t>(c)] = {static_cast<SHORT>(r),
+                                                                     static_cast<SHORT>(c + 1)};
+        g.dvrs = std::move(dvrs);
+        std::vector<_GROUP_INFO> groups{g};
+        client_settings settings{};
+        viewer::set_client_defaults(settings, company);
+        viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(saves_.path()));
+        if (adjust)
+            adjust(settings);
+        ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(module_.module_folder), settings, &groups));
+        module_.company_code = company;
+        const float placement[4] = {0, 0, 640, 480};
+        dialog_ = std::make_unique<maindlg::zumain_dlg>(placement, control_, module_);
+    }
+    void connect() {
+        d_.on_dialog(IDD_CONNECTION_STATUS, [](HWND) {}); // closes itself once connected
+        ASSERT_EQ(dialog_->connect_group(0).value_or(0), 4096);
+    }
+    // The authority dialog answered with a password.
+    void answer_authority(const std::u16string& password) {
+        d_.on_dialog(IDD_CHECK_AUTHORITY, [password](HWND h) {
+            driver::replace_text(driver::control(h, IDC_PASSWORD), password);
+            driver::click(driver::control(h, IDOK));
+        });
+    }
+    std::vector<std::u16string> box_texts() const {
+        std::vector<std::u16string> texts;
+        for (const auto& b : d_.message_boxes())
+            texts.push_back(b.text);
+        return texts;
+    }
+
+    test_support::temp_folder folder_{"setup_commands"};
+    test_support::temp_folder saves_{"setup_commands_saves"};
+    viewer::module_settings module_;
+    HWND control_ = nullptr;
+    driver d_;
+    std::unique_ptr<maindlg::zumain_dlg> dialog_;
+};
+
+// --- MPEG-4 families ------------------------------------------------------------------------------
+
+struct family_case {
+    const char* name;
+    int model;
+    int family;             // the record the recorder keeps
+    std::vector<UINT> path; // the dialogs a person goes through, the family's main dialog last
+    std::size_t offset;     // where the part the library shows starts in the record
+};
+
+class setup_family : public setup_commands, public ::testing::WithParamInterface<family_case> {};
+
+// OK writes the edited record back whole; Cancel stores nothing; both release the record.
+TEST_P(setup_family, shows_the_record_and_stores_it_only_on_ok) {
+    const family_case& c = GetParam();
+    sim::mpeg4_options options;
+    options.model = c.model;
+    sim::mpeg4_recorder recorder(options);
+    ASSERT_TRUE(recorder.start());
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    const std::string before = recorder.setup_record(c.family);
+    ASSERT_GT(before.size(), c.offset + 16);
+
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        std::u16string shown;
+        answer_authority(u"1234");
+        for (std::size_t step = 0; step + 1 < c.path.size(); ++step)
+            d_.on_dialog(c.path[step], [](HWND h) { driver::click(driver::control(h, IDC_SYSTEM)); });
+        d_.on_dialog(c.path.back(), [&, ok](HWND h) {
+            shown = driver::text(driver::control(h, IDC_RECORD_HEX));
+            if (ok) {
+                driver::grab(h, std::string("remote_setup_") + c.name);
+                driver::replace_text(driver::control(h, IDC_RECORD_HEX), edit_hex);
+            }
+            driver::click(driver::control(h, ok ? IDOK : IDCANCEL));
+        });
+        const int releases = count_calls(recorder, w::cmd_setup_release);
+        EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+        EXPECT_EQ(shown, hex_of(before.substr(c.offset, 16))) << "the library sees the record from its offset";
+        EXPECT_EQ(count_calls(recorder, w::cmd_setup_release), releases + 1);
+        const std::string after = recorder.setup_record(c.family);
+        ASSERT_EQ(after.size(), before.size());
+        if (ok) {
+            EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 1);
+            EXPECT_EQ(after.substr(c.offset, 16), edit_bytes);
+            EXPECT_EQ(after.substr(0, c.offset), before.substr(0, c.offset));
+            EXPECT_EQ(after.substr(c.offset + 16), before.substr(c.offset + 16));
+        } else {
+            EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 0);
+            EXPECT_EQ(after, before);
+        }
+    }
+    EXPECT_TRUE(d_.message_boxes().empty());
+    dialog_.reset();
+    recorder.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    families, setup_family,
+    ::testing::Values(family_case{"VKB0412", 3, w::family_zel4, {IDD_ZEL}, 12},
+                      family_case{"VKB0812", 7, w::family_vkb8, {IDD_VKB}, 12},
+                      family_case{"VKB1612", 5, w::family_vkb16, {IDD_VKB}, 12},
+                      family_case{"VKA1648", 10, w::family_vka16, {IDD_SETUP_SELECT, IDD_VKA_SYSTEM}, 0},
+                      family_case{"VKD", 23, w::family_vkd, {IDD_VKD}, 12},
+                      family_case{"QX", 122, w::family_qx, {IDD_SETUP_SELECT, IDD_QX_SYSTEM}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The 4-channel ORB recorders: the record is fetched with the password and nothing more.
+TEST_F(setup_commands, an_orb_recorder_is_only_read) {
+    sim::mpeg4_options options;
+    options.model = 4;
+    sim::mpeg4_recorder recorder(options);
+    ASSERT_TRUE(recorder.start());
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    int shown = 0;
+    const int watcher = ui::add_dialog_watcher([&](HWND, UINT id) { shown += id != IDD_CHECK_AUTHORITY; });
+    answer_authority(u"1234");
+    EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+    ui::remove_dialog_watcher(watcher);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(count_calls(recorder, w::cmd_setup_get), 1);
+    EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 0);
+    EXPECT_EQ(count_calls(recorder, w::cmd_setup_release), 0);
+    dialog_.reset();
+    recorder.stop();
+}
+
+struct fetch_error_case {
+    const char* name;
+    int model;
+    int error; // what the recorder answers; 0: the operator types a wrong password
+    WORD company;
+    lang::text_id text; // 0: no message
+    bool own_name;      // the edition's product name in place of ours
+};
+
+class setup_fetch_error : public setup_commands, public ::testing::WithParamInterface<fetch_error_case> {};
+
+TEST_P(setup_fetch_error, is_explained_by_the_family_and_nothing_is_shown_or_stored) {
+    const fetch_error_case& c = GetParam();
+    sim::mpeg4_options options;
+    options.model = c.model;
+    sim::mpeg4_recorder recorder(options);
+    ASSERT_TRUE(recorder.start());
+    sim::mpeg4_state state = recorder.state();
+    state.setup_error = c.error;
+    recorder.set_state(state);
+    open({entry(u"South", recorder.port(), 0)}, c.company);
+    connect();
+    answer_authority(c.error == 0 ? u"wrong" : u"1234");
+    EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+    if (c.text == 0) {
+        EXPECT_TRUE(d_.message_boxes().empty());
+    } else {
+        ASSERT_EQ(d_.message_boxes().size(), 1u);
+        std::u16string expected = viewer::language_text(c.text);
+        if (c.own_name)
+            expected.replace(expected.find(u"Durvel"), 6, u"Pravix");
+        EXPECT_EQ(d_.message_boxes()[0].text, expected);
+        EXPECT_EQ(d_.message_boxes()[0].caption, viewer::language_text(10058));
+        EXPECT_EQ(d_.message_boxes()[0].icon(), static_cast<UINT>(MB_ICONWARNING));
+    }
+    EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 0);
+    EXPECT_EQ(count_calls(recorder, w::cmd_setup_release), 0) << "a failed fetch is not released";
+    dialog_.reset();
+    recorder.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    codes, setup_fetch_error,
+    ::testing::Values(fetch_error_case{"vkd_1036_edition_71", 23, 1036, 71, 30129, true},
+                      fetch_error_case{"vkd_1036", 23, 1036, 0, 30129, false},
+                      fetch_error_case{"vkd_1", 23, 1, 0, 0, false},
+                      fetch_error_case{"vka_1", 10, 1, 0, 30112, false},
+                      fetch_error_case{"vka_1099", 10, 1099, 0, 30113, false},
+                      fetch_error_case{"qx_1038_edition_71", 122, 1038, 71, 30127, true},
+                      fetch_error_case{"vkb_1035", 5, 1035, 0, 0, false},
+                      fetch_error_case{"vkb_1018", 5, 1018, 0, 30035, false},
+                      fetch_error_case{"wrong_password", 5, 0, 0, 20248, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// With two recorders connected the operator chooses one; cancelling the choice opens nothing.
+TEST_F(setup_commands, two_recorders_are_offered_and_the_chosen_one_is_set_up) {
+    sim::mpeg4_options vkd;
+    vkd.model = 23;
+    sim::mpeg4_recorder first, second(vkd);
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(second.start());
+    open({entry(u"North", first.port(), 0), entry(u"South", second.port(), 0)});
+    EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4100) << "not connected";
+    connect();
+
+    std::vector<std::u16string> offered;
+    d_.on_dialog(IDD_SELECT_DVR, [&](HWND h) {
+        HWND list = driver::control(h, 235);
+        const auto n = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i)
+            offered.push_back(list_view::text(list, i, 0));
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+    EXPECT_EQ(offered, (std::vector<std::u16string>{u"North", u"South"}));
+    EXPECT_EQ(count_calls(first, w::cmd_setup_get) + count_calls(second, w::cmd_setup_get), 0);
+
+    d_.on_dialog(IDD_SELECT_DVR, [](HWND h) {
+        HWND list = driver::control(h, 235);
+        RECT rc{};
+        SendMessage(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&rc));
+        driver::click_at(list, POINT{rc.left + 10, (rc.top + rc.bottom) / 2});
+        driver::click(driver::control(h, IDOK));
+    });
+    answer_authority(u"1234");
+    d_.on_dialog(IDD_VKD, [](HWND h) { driver::click(driver::control(h, IDCANCEL)); });
+    EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+    EXPECT_EQ(count_calls(first, w::cmd_setup_get), 0);
+    EXPECT_EQ(count_calls(second, w::cmd_setup_get), 1);
+    dialog_.reset();
+    first.stop();
+    second.stop();
+}
+
+// A setup dialog's firmware-upgrade button opens the upgrade for the recorder being set up, whichever
+// of the two messages the family sends.
+TEST_F(setup_commands, the_setup_dialogs_firmware_button_opens_the_upgrade_of_that_recorder) {
+    for (int model : {23, 5}) {
+        SCOPED_TRACE(model);
+        sim::mpeg4_options options;
+        options.model = model;
+        sim::mpeg4_recorder recorder(options);
+        ASSERT_TRUE(recorder.start());
+        open({entry(u"South", recorder.port(), 0)});
+        connect();
+        answer_authority(u"1234");
+        d_.on_dialog(model == 23 ? IDD_VKD : IDD_VKB,
+                     [](HWND h) { driver::click(driver::control(h, IDC_FW_UPGRADE)); });
+        bool upgrade_opened = false;
+        d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+            upgrade_opened = true;
+            driver::click(driver::control(h, IDCANCEL));
+        });
+        EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+        test_support::wait_pumping([&] { return upgrade_opened; });
+        EXPECT_TRUE(upgrade_opened);
+        EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 0) << "the setup ended as cancelled";
+        dialog_.reset();
+        recorder.stop();
+    }
+}
+
+// The full-screen host's Remote Setup button runs the same command.
+TEST_F(setup_commands, the_full_screen_buttons_remote_setup_asks_for_the_password) {
+    sim::mpeg4_recorder recorder;
+    ASSERT_TRUE(recorder.start());
+    open({entry(u"South", recorder.port(), 0)}, 29);
+    connect();
+    dialog_->set_full_screen(true, control_);
+    bool asked = false;
+    d_.on_dialog(IDD_CHECK_AUTHORITY, [&](HWND h) {
+        asked = true;
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    driver::click(driver::control(dialog_->full_screen_host(), IDC_REMOTE_SETUP));
+    test_support::wait_pumping([&] { return asked; });
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(count_calls(recorder, w::cmd_setup_get), 0);
+    dialog_->set_full_screen(false, control_);
+    dialog_.reset();
+    recorder.stop();
+}
+
+// --- H.264 recorders -------------------------------------------------------------------------------
+
+TEST(recorder_setup_url, is_built_from_a_plain_host_and_a_port_in_range) {
+    struct row {
+        std::u16string host;
+        int port;
+        std::string url;
+    };
+    const row rows[] = {
+        {u"127.0.0.1", 8080, "http://127.0.0.1:8080/html/setup_cam_cam.htm?no_frame"},
+        {u"dvr-2.example", 80, "http://dvr-2.example:80/html/setup_cam_cam.htm?no_frame"},
+        {u"::1", 81, "http://[::1]:81/html/setup_cam_cam.htm?no_frame"},
+        {u"127.0.0.1", 0, ""},
+        {u"127.0.0.1", 65536, ""},
+        {u"", 80, ""},
+        {u"a;touch x", 80, ""},
+        {u"$(reboot)", 80, ""},
+        {u"host name", 80, ""},
+        {u"-option", 80, ""},
+        {u"a/b", 80, ""},
+        {u"a@b", 80, ""},
+        {u"h\u00e9te", 80, ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(win::u16_to_utf8(r.host));
+        EXPECT_EQ(maindlg::recorder_setup_url(r.host, r.port), r.url);
+    }
+}
+
+// The opener receives the address as its one argument; without the setup right the operator is told.
+TEST_F(setup_commands, an_h264_recorders_page_opens_only_with_the_setup_right) {
+    const std::string out = folder_.path() + "/opened.txt";
+    const std::string script = folder_.path() + "/opener.sh";
+    {
+        std::ofstream s(script);
+        s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << out << "'\n";
+    }
+    ::chmod(script.c_str(), 0755);
+    win::set_shell_opener(script);
+
+    sim::recorder h264;
+    ASSERT_TRUE(h264.start());
+    sim::live_status status;
+    status.login_group = "USER";
+    sim::set_live_status(h264, status);
+    open({entry(u"North", h264.http_port(), 1)});
+    connect();
+    EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+    ASSERT_EQ(box_texts(), std::vector<std::u16string>{viewer::language_text(20131)});
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    status.values["setupusr"] = "1";
+    sim::set_live_status(h264, status);
+    EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+    test_support::wait_pumping([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; });
+    std::ifstream in(out);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), "1\nhttp://127.0.0.1:" + std::to_string(h264.http_port()) +
+                             "/html/setup_cam_cam.htm?no_frame\n");
+    EXPECT_EQ(d_.message_boxes().size(), 1u);
+    win::set_shell_opener({});
+    dialog_.reset();
+    h264.stop();
+}
+
+// --- Firmware upgrade -----------------------------------------------------------------------------
+
+TEST_F(setup_commands, the_firmware_command_needs_a_recorder_and_its_password) {
+    sim::mpeg4_options options;
+    options.model = 23;
+    sim::mpeg4_recorder recorder(options);
+    ASSERT_TRUE(recorder.start());
+    open({entry(u"South", recorder.port(), 0)});
+    EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4100);
+    connect();
+    for (int p = 0; p < 64; ++p)
+        dialog_->draw()->selectTile(p, 0, 1, 0);
+    ASSERT_LT(dialog_->draw()->firstSelected(), 0);
+    EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4109) << "no tile selected, no setup recorder";
+
+    driver::click_at(dialog_->wall().m_hWnd, POINT{20, 20});
+    test_support::pump_messages();
+    answer_authority(u"wrong");
+    EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4097);
+    EXPECT_EQ(box_texts(), std::vector<std::u16string>{viewer::language_text(20248)});
+
+    answer_authority(u"1234");
+    bool opened = false;
+    d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+        opened = true;
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4096);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(count_calls(recorder, w::cmd_reboot), 0) << "nothing was upgraded";
+    dialog_.reset();
+    recorder.stop();
+}
+
+// --- Live saving ----------------------------------------------------------------------------------
+
+TEST_F(setup_commands, live_saving_writes_the_visible_channels_until_stop) {
+    sim::mpeg4_recorder recorder;
+    ASSERT_TRUE(recorder.start());
+    open({entry(u"South", recorder.port(), 0)});
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4100);
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+
+    std::u16string result;
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        driver::grab(h, "zuSaveAviDlg_live");
+        // A person watches the recorder send pictures for a while, then stops.
+        const int sent = recorder.frames_sent();
+        test_support::wait_pumping([&] { return recorder.frames_sent() > sent + 20; });
+        driver::click(driver::control(h, IDOK));
+    });
+    d_.on_dialog(IDD_AVI_RESULT, [&](HWND h) {
+        result = driver::text(driver::control(h, 219));
+        driver::grab(h, "zuAVIResultDlg_live");
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    std::vector<std::filesystem::path> files;
+    for (const auto& f : std::filesystem::directory_iterator(saves_.path()))
+        files.push_back(f.path());
+    EXPECT_EQ(files.size(), 4u) << "the four tiles of the recorder";
+    for (const auto& f : files) {
+        EXPECT_NE(result.find(win::utf8_to_u16(f.string()) + u"\r\n"), std::u16string::npos) << f;
+        EXPECT_GT(std::filesystem::file_size(f), 0u);
+    }
+    dialog_.reset();
+    recorder.stop();
+}
+
+TEST_F(setup_commands, live_saving_without_a_tile_tells_the_operator) {
+    sim::mpeg4_recorder recorder;
+    ASSERT_TRUE(recorder.start());
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    dialog_->wall().resetTiles(0, true);
+    for (int p = 0; p < 64; ++p)
+        dialog_->draw()->setTileInfo(p, nullptr);
+    EXPECT_EQ(dialog_->show_live_backup(), std::nullopt);
+    EXPECT_EQ(box_texts(), std::vector<std::u16string>{viewer::language_text(30062)});
+    dialog_.reset();
+    recorder.stop();
+}
+
+// --- Local Setup ----------------------------------------------------------------------------------
+
+class local_setup_command : public setup_commands {
+protected:
+    void SetUp() override {
+        setup_commands::SetUp();
+        ::setenv("DURVEL_REGISTRY", (folder_.path() + "/registry").c_str(), 1);
+        com::set_registry_path(folder_.path() + "/registry");
+        grid_ = ::dlopen(GRID_MODULE, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(grid_, nullptr);
+        using register_fn = HRESULT (*)();
+        ASSERT_EQ(reinterpret_cast<register_fn>(::dlsym(grid_, "DllRegisterServer"))(), S_OK);
+        ASSERT_TRUE(com::register_control_class(grid_clsid));
+    }
+    void TearDown() override {
+        setup_commands::TearDown();
+        if (grid_)
+            ::dlclose(grid_);
+        com::set_registry_path({});
+    }
+    static constexpr CLSID grid_clsid = {
+        0x71146838, 0x020D, 0x4D16, {0x80, 0xFD, 0x6A, 0xCE, 0x38, 0x4B, 0x66, 0xDF}};
+    void* grid_ = nullptr;
+};
+
+// The editions with a viewer password ask until the right one or Cancel; OK saves setup.bin.
+TEST_F(local_setup_command, asks_the_viewer_password_then_edits_and_saves_the_address_book) {
+    open({entry(u"South", 9, 0)}, 32, [](client_settings& s) {
+        viewer::store_text(s.client_password, viewer::client_password_units, viewer::hash_client_password(u"open"));
+    });
+    int prompts = 0;
+    for (const char16_t* typed : {u"no", u"nope", u""}) {
+        d_.on_dialog(IDD_INPUT_PASSWORD, [&prompts, typed](HWND h) {
+            ++prompts;
+            driver::replace_text(driver::control(h, IDC_PASSWORD), typed);
+            driver::click(driver::control(h, *typed ? IDOK : IDCANCEL));
+        });
+    }
+    EXPECT_EQ(dialog_->show_local_setup(), std::nullopt) << "cancelled at the prompt";
+    EXPECT_EQ(prompts, 3);
+    d_.on_dialog(IDD_INPUT_PASSWORD, [](HWND h) { driver::click(driver::control(h, IDCANCEL)); });
+    EXPECT_FALSE(dialog_->login());
+
+    d_.on_dialog(IDD_INPUT_PASSWORD, [](HWND h) {
+        driver::replace_text(driver::control(h, IDC_PASSWORD), u"open");
+        driver::click(driver::control(h, IDOK));
+    });
+    d_.on_dialog(IDD_LOCAL_SETUP, [](HWND h) { driver::click(driver::control(h, IDCANCEL)); });
+    EXPECT_EQ(dialog_->show_local_setup().value_or(0), 4097);
+
+    const std::string path = viewer::setup_file_path(module_.module_folder);
+    std::filesystem::remove(path);
+    d_.on_dialog(IDD_INPUT_PASSWORD, [](HWND h) {
+        driver::replace_text(driver::control(h, IDC_PASSWORD), u"open");
+        driver::click(driver::control(h, IDOK));
+    });
+    d_.on_dialog(IDD_LOCAL_SETUP, [](HWND h) {
+        driver::grab(h, "zusetup_main_dlg_from_viewer");
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dialog_->show_local_setup().value_or(0), 4096);
+    client_settings saved{};
+    std::vector<_GROUP_INFO> groups;
+    viewer::load_setup_file(path, saved, &groups);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].dvrs.at(0).name, u"South");
+}
+
+TEST_F(local_setup_command, editions_without_a_viewer_password_open_at_once) {
+    open({entry(u"South", 9, 0)}, 0, [](client_settings& s) {
+        viewer::store_text(s.client_password, viewer::client_password_units, viewer::hash_client_password(u"open"));
+    });
+    d_.on_dialog(IDD_LOCAL_SETUP, [](HWND h) { driver::click(driver::control(h, IDCANCEL)); });
+    EXPECT_EQ(dialog_->show_local_setup().value_or(0), 4097);
+    EXPECT_TRUE(dialog_->login());
+}
+
+// --- Password expiry --------------------------------------------------------------------------------
+
+TEST_F(setup_commands, edition_32_warns_of_a_password_about_to_expire_after_connecting) {
+    struct row {
+        int model;
+        int days;
+        std::vector<std::u16string> boxes;
+    };
+    const row rows[] = {
+        {23, 3, {lang::format_text(viewer::language_text(30121), {u"admin", 3})}},
+        {23, 0, {viewer::language_text(30122)}},
+        {23, 0xFFFF, {}},
+        {5, 3, {}}, // a recorder that keeps no password age
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.model * 100000 + r.days);
+        sim::mpeg4_options options;
+        options.model = r.model;
+        sim::mpeg4_recorder recorder(options);
+        ASSERT_TRUE(recorder.start());
+        sim::mpeg4_state state = recorder.state();
+        state.expired = r.days;
+        recorder.set_state(state);
+        d_.clear_message_boxes();
+        open({entry(u"South", recorder.port(), 0)}, 32);
+        connect();
+        test_support::wait_pumping([&] { return d_.message_boxes().size() >= r.boxes.size(); });
+        test_support::pump_messages();
+        EXPECT_EQ(box_texts(), r.boxes);
+        dialog_.reset();
+        recorder.stop();
+    }
+}
+
+} // namespace
