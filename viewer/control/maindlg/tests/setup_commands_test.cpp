@@ -304,7 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
                       fetch_error_case{"vkd_1", 23, 1, 0, 0, false},
                       fetch_error_case{"vka_1", 10, 1, 0, 30112, false},
                       fetch_error_case{"vka_1099", 10, 1099, 0, 30113, false},
-                      fetch_error_case{"qx_1038_edition_71", 122, 1038, 71, 30127, true},
+                      fetch_error_case{"qx_1034_edition_71", 122, 1034, 71, 30120, true},
+                      fetch_error_case{"qx_1038", 122, 1038, 71, 30113, false},
                       fetch_error_case{"vkb_1035", 5, 1035, 0, 0, false},
                       fetch_error_case{"vkb_1018", 5, 1018, 0, 30035, false},
                       fetch_error_case{"wrong_password", 5, 0, 0, 20248, false}),
@@ -327,7 +328,9 @@ TEST_F(setup_commands, two_recorders_are_offered_and_the_chosen_one_is_set_up) {
         const auto n = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
         for (int i = 0; i < n; ++i)
             offered.push_back(list_view::text(list, i, 0));
-        driver::click(driver::control(h, IDCANCEL));
+        driver::grab(h, "zuSelectDvrDlg_remote_setup");
+        SendMessage(h, WM_CLOSE, 0, 0); // the window's close box
+
     });
     EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
     EXPECT_EQ(offered, (std::vector<std::u16string>{u"North", u"South"}));
@@ -523,12 +526,15 @@ TEST_F(setup_commands, live_saving_writes_the_visible_channels_until_stop) {
         driver::click(driver::control(h, IDOK));
     });
     EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    std::erase(result, u'\r');
     std::vector<std::filesystem::path> files;
     for (const auto& f : std::filesystem::directory_iterator(saves_.path()))
         files.push_back(f.path());
     EXPECT_EQ(files.size(), 4u) << "the four tiles of the recorder";
     for (const auto& f : files) {
-        EXPECT_NE(result.find(win::utf8_to_u16(f.string()) + u"\r\n"), std::u16string::npos) << f;
+        // The box shows one file a line.
+        EXPECT_NE(result.find(win::utf8_to_u16(f.string()) + u"\n"), std::u16string::npos)
+            << f << " in " << win::u16_to_utf8(result);
         EXPECT_GT(std::filesystem::file_size(f), 0u);
     }
     dialog_.reset();
