@@ -53,7 +53,7 @@ struct mpeg4_state {
     std::int64_t clock = 0; // 0: the real clock
     int account_group = 1;
     int alarm_bits = 0;
-    int expired = 0; // the password-expiry answer
+    int expired = 0;     // the password-expiry answer
     int setup_error = 0; // when not 0, what reading a setup record answers
     std::uint16_t time_format = 0;
     std::uint16_t date_format = 0;

@@ -40,7 +40,8 @@ std::u16string edition_text(UINT text_id, WORD company_code) {
         return text;
     constexpr std::u16string_view ours = u"Durvel";
     constexpr std::u16string_view theirs = u"Pravix";
-    for (std::size_t at = text.find(ours); at != std::u16string::npos; at = text.find(ours, at + theirs.size()))
+    for (std::size_t at = text.find(ours); at != std::u16string::npos;
+         at = text.find(ours, at + theirs.size()))
         text.replace(at, ours.size(), theirs);
     return text;
 }

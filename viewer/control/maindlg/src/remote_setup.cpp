@@ -74,24 +74,46 @@ namespace {
 constexpr std::size_t head = STP_SDK_HEAD;
 
 // The families by their operations' names.
-const setup_family remote_setup_ORB4{
-    2596, &zuDVRAgent::getSetupORB4, nullptr, nullptr, 0, error_texts::vkb_orb, false};
-const setup_family remote_setup_VKB0412{STP_RECORD_ZEL4 + head, &zuDVRAgent::getSetupZEL4,
-                                        &zuDVRAgent::setSetupZEL4, &stpShowSetupVKB0412,
-                                        head, error_texts::vkb_orb, true};
-const setup_family remote_setup_VKB0812{STP_RECORD_VKB8 + head, &zuDVRAgent::getSetupVKB8,
-                                        &zuDVRAgent::setSetupVKB8, &stpShowSetupVKB0812,
-                                        head, error_texts::vkb_orb, true};
-const setup_family remote_setup_VKB1612{STP_RECORD_VKB16 + head, &zuDVRAgent::getSetupVKB16,
-                                        &zuDVRAgent::setSetupVKB16, &stpShowSetupVKB1612,
-                                        head, error_texts::vkb_orb, true};
-const setup_family remote_setup_VKA1648{STP_RECORD_VKA, &zuDVRAgent::getSetupVKA16Ex,
-                                        &zuDVRAgent::setSetupVKA16Ex, &stpShowSetupVKA1648,
-                                        0, error_texts::vka_qx, false};
-const setup_family remote_setup_VKD{STP_RECORD_VKD + head, &zuDVRAgent::getSetupVKD, &zuDVRAgent::setSetupVKD,
-                                    &stpShowSetupVKD, head, error_texts::vkd, true};
-const setup_family remote_setup_QX{STP_RECORD_QX, &zuDVRAgent::getSetupQX, &zuDVRAgent::setSetupQX,
-                                   &stpShowSetupQX, 0, error_texts::vka_qx, false};
+const setup_family remote_setup_ORB4{2596, &zuDVRAgent::getSetupORB4, nullptr, nullptr,
+                                     0,    error_texts::vkb_orb,      false};
+const setup_family remote_setup_VKB0412{STP_RECORD_ZEL4 + head,
+                                        &zuDVRAgent::getSetupZEL4,
+                                        &zuDVRAgent::setSetupZEL4,
+                                        &stpShowSetupVKB0412,
+                                        head,
+                                        error_texts::vkb_orb,
+                                        true};
+const setup_family remote_setup_VKB0812{STP_RECORD_VKB8 + head,
+                                        &zuDVRAgent::getSetupVKB8,
+                                        &zuDVRAgent::setSetupVKB8,
+                                        &stpShowSetupVKB0812,
+                                        head,
+                                        error_texts::vkb_orb,
+                                        true};
+const setup_family remote_setup_VKB1612{STP_RECORD_VKB16 + head,
+                                        &zuDVRAgent::getSetupVKB16,
+                                        &zuDVRAgent::setSetupVKB16,
+                                        &stpShowSetupVKB1612,
+                                        head,
+                                        error_texts::vkb_orb,
+                                        true};
+const setup_family remote_setup_VKA1648{STP_RECORD_VKA,
+                                        &zuDVRAgent::getSetupVKA16Ex,
+                                        &zuDVRAgent::setSetupVKA16Ex,
+                                        &stpShowSetupVKA1648,
+                                        0,
+                                        error_texts::vka_qx,
+                                        false};
+const setup_family remote_setup_VKD{STP_RECORD_VKD + head,
+                                    &zuDVRAgent::getSetupVKD,
+                                    &zuDVRAgent::setSetupVKD,
+                                    &stpShowSetupVKD,
+                                    head,
+                                    error_texts::vkd,
+                                    true};
+const setup_family remote_setup_QX{
+    STP_RECORD_QX, &zuDVRAgent::getSetupQX, &zuDVRAgent::setSetupQX, &stpShowSetupQX, 0, error_texts::vka_qx,
+    false};
 
 // The family of an MPEG-4 recorder's model: first by channel count and kind, then by family, which
 // decides when both apply; null for a model without setup.
@@ -223,8 +245,8 @@ std::string recorder_setup_url(std::u16string_view host, int port) {
         return {};
     // A host name, an IPv4 address or an IPv6 address: nothing else may reach the opener.
     const bool plain = std::all_of(host.begin(), host.end(), [](char16_t c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
-               c == u'.' || c == u':';
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'-' || c == u'.' || c == u':';
     });
     if (!plain || host.front() == u'-' || host.front() == u'.')
         return {};

@@ -98,7 +98,8 @@ dvr_result zumain_dlg::show_live_backup() {
             }
             for (std::size_t row = 0; row < tiles.size(); ++row)
                 agents_[static_cast<std::size_t>(tiles[row].recorder)].setBackupChannelName(
-                    tiles[row].channel, win::u16_to_utf8(names.getFileName(static_cast<int>(row)).str()).c_str());
+                    tiles[row].channel,
+                    win::u16_to_utf8(names.getFileName(static_cast<int>(row)).str()).c_str());
             break;
         }
     }
@@ -155,7 +156,8 @@ dvr_result zumain_dlg::show_live_backup() {
 // --- Local Setup ------------------------------------------------------------------------------------
 
 bool zumain_dlg::ask_viewer_password() {
-    const std::u16string stored = viewer::field_text(settings_.client_password, viewer::client_password_units + 1);
+    const std::u16string stored =
+        viewer::field_text(settings_.client_password, viewer::client_password_units + 1);
     if (stored.empty())
         return true;
     for (;;) {

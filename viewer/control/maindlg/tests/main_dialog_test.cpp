@@ -6,6 +6,7 @@
 #include "dialogs/archive_dialogs.h"
 #include "dialogs/connection_dialogs.h"
 #include "dialogs/firmware_dialogs.h"
+#include "dialogs/input_dialogs.h"
 #include "dialogs/fw_protocol.h"
 #include "dialogs/resizable_list_dialog.h"
 #include "dialogs/zuevent_viewer_dlg.h"
@@ -1329,6 +1330,10 @@ TEST_F(main_dialog, the_firmware_upgrade_sends_the_image_then_reboots_the_record
     close_status_when_settled(d);
     ASSERT_EQ(connect(0), 4096);
     d.answer_message_boxes({IDYES, IDOK});
+    d.on_dialog(IDD_CHECK_AUTHORITY, [](HWND h) { // the recorder's password, as for remote setup
+        driver::replace_text(driver::control(h, 290), u"1234");
+        driver::click(driver::control(h, IDOK));
+    });
     d.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
         driver::replace_text(driver::control(h, 1000), CString((images / "upgrade.img").c_str()).str());
         driver::click(driver::control(h, 1001));

@@ -135,7 +135,8 @@ protected:
         viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(saves_.path()));
         if (adjust)
             adjust(settings);
-        ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(module_.module_folder), settings, &groups));
+        ASSERT_TRUE(
+            viewer::save_setup_file(viewer::setup_file_path(module_.module_folder), settings, &groups));
         module_.company_code = company;
         const float placement[4] = {0, 0, 640, 480};
         dialog_ = std::make_unique<maindlg::zumain_dlg>(placement, control_, module_);
@@ -206,7 +207,8 @@ TEST_P(setup_family, shows_the_record_and_stores_it_only_on_ok) {
         });
         const int releases = count_calls(recorder, w::cmd_setup_release);
         EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
-        EXPECT_EQ(shown, hex_of(before.substr(c.offset, 16))) << "the library sees the record from its offset";
+        EXPECT_EQ(shown, hex_of(before.substr(c.offset, 16)))
+            << "the library sees the record from its offset";
         EXPECT_EQ(count_calls(recorder, w::cmd_setup_release), releases + 1);
         const std::string after = recorder.setup_record(c.family);
         ASSERT_EQ(after.size(), before.size());
@@ -297,19 +299,18 @@ TEST_P(setup_fetch_error, is_explained_by_the_family_and_nothing_is_shown_or_sto
     recorder.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    codes, setup_fetch_error,
-    ::testing::Values(fetch_error_case{"vkd_1036_edition_71", 23, 1036, 71, 30129, true},
-                      fetch_error_case{"vkd_1036", 23, 1036, 0, 30129, false},
-                      fetch_error_case{"vkd_1", 23, 1, 0, 0, false},
-                      fetch_error_case{"vka_1", 10, 1, 0, 30112, false},
-                      fetch_error_case{"vka_1099", 10, 1099, 0, 30113, false},
-                      fetch_error_case{"qx_1034_edition_71", 122, 1034, 71, 30120, true},
-                      fetch_error_case{"qx_1038", 122, 1038, 71, 30113, false},
-                      fetch_error_case{"vkb_1035", 5, 1035, 0, 0, false},
-                      fetch_error_case{"vkb_1018", 5, 1018, 0, 30035, false},
-                      fetch_error_case{"wrong_password", 5, 0, 0, 20248, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(codes, setup_fetch_error,
+                         ::testing::Values(fetch_error_case{"vkd_1036_edition_71", 23, 1036, 71, 30129, true},
+                                           fetch_error_case{"vkd_1036", 23, 1036, 0, 30129, false},
+                                           fetch_error_case{"vkd_1", 23, 1, 0, 0, false},
+                                           fetch_error_case{"vka_1", 10, 1, 0, 30112, false},
+                                           fetch_error_case{"vka_1099", 10, 1099, 0, 30113, false},
+                                           fetch_error_case{"qx_1034_edition_71", 122, 1034, 71, 30120, true},
+                                           fetch_error_case{"qx_1038", 122, 1038, 71, 30113, false},
+                                           fetch_error_case{"vkb_1035", 5, 1035, 0, 0, false},
+                                           fetch_error_case{"vkb_1018", 5, 1018, 0, 30035, false},
+                                           fetch_error_case{"wrong_password", 5, 0, 0, 20248, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // With two recorders connected the operator chooses one; cancelling the choice opens nothing.
 TEST_F(setup_commands, two_recorders_are_offered_and_the_chosen_one_is_set_up) {
@@ -330,7 +331,6 @@ TEST_F(setup_commands, two_recorders_are_offered_and_the_chosen_one_is_set_up) {
             offered.push_back(list_view::text(list, i, 0));
         driver::grab(h, "zuSelectDvrDlg_remote_setup");
         SendMessage(h, WM_CLOSE, 0, 0); // the window's close box
-
     });
     EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
     EXPECT_EQ(offered, (std::vector<std::u16string>{u"North", u"South"}));
@@ -456,7 +456,8 @@ TEST_F(setup_commands, an_h264_recorders_page_opens_only_with_the_setup_right) {
     status.values["setupusr"] = "1";
     sim::set_live_status(h264, status);
     EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
-    test_support::wait_pumping([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; });
+    test_support::wait_pumping(
+        [&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; });
     std::ifstream in(out);
     std::stringstream got;
     got << in.rdbuf();
@@ -583,7 +584,8 @@ protected:
 // The editions with a viewer password ask until the right one or Cancel; OK saves setup.bin.
 TEST_F(local_setup_command, asks_the_viewer_password_then_edits_and_saves_the_address_book) {
     open({entry(u"South", 9, 0)}, 32, [](client_settings& s) {
-        viewer::store_text(s.client_password, viewer::client_password_units, viewer::hash_client_password(u"open"));
+        viewer::store_text(s.client_password, viewer::client_password_units,
+                           viewer::hash_client_password(u"open"));
     });
     int prompts = 0;
     for (const char16_t* typed : {u"no", u"nope", u""}) {
@@ -625,7 +627,8 @@ TEST_F(local_setup_command, asks_the_viewer_password_then_edits_and_saves_the_ad
 
 TEST_F(local_setup_command, editions_without_a_viewer_password_open_at_once) {
     open({entry(u"South", 9, 0)}, 0, [](client_settings& s) {
-        viewer::store_text(s.client_password, viewer::client_password_units, viewer::hash_client_password(u"open"));
+        viewer::store_text(s.client_password, viewer::client_password_units,
+                           viewer::hash_client_password(u"open"));
     });
     d_.on_dialog(IDD_LOCAL_SETUP, [](HWND h) { driver::click(driver::control(h, IDCANCEL)); });
     EXPECT_EQ(dialog_->show_local_setup().value_or(0), 4097);
