@@ -96,6 +96,9 @@ protected:
         ::setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
         module_ = viewer::read_module_settings(std::string(DURVEL_BIN_DIR) + "/");
         module_.module_folder = folder_.path() + "/";
+        // The setup library reads its texts from the module folder.
+        std::filesystem::copy_file(std::string(DURVEL_BIN_DIR) + "/LANG_ENG.ini",
+                                   folder_.path() + "/LANG_ENG.ini");
         control_ = make_control_window();
         ASSERT_NE(control_, nullptr);
     }
