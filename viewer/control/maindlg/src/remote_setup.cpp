@@ -30,18 +30,10 @@ enum class error_texts { vka_qx, vkd, vkb_orb };
 
 // The refusal codes every family explains, whichever column.
 UINT fetch_error_text(int code, error_texts column) {
-    switch (code) {
-        case 1006:
-            return 20248;
-        case 1014:
-            return 20131;
-        case 1018:
-            return 30035;
-        case 1034:
-            return 30120;
-        default:
-            break;
-    }
+    if (code == 1006)
+        return 20248;
+    if (code == 1014 || code == 1018 || code == 1034)
+        return recorder_error_text(code);
     switch (column) {
         case error_texts::vka_qx:
             return code == 1 ? 30112 : 30113;

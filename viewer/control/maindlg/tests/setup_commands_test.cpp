@@ -119,6 +119,26 @@ protected:
         return d;
     }
 
+    // A simulated MPEG-4 recorder of the model, started, its state adjusted.
+    static std::unique_ptr<sim::mpeg4_recorder>
+    mpeg4(int model = 5, const std::function<void(sim::mpeg4_state&)>& adjust = {}) {
+        sim::mpeg4_options options;
+        options.model = model;
+        auto r = std::make_unique<sim::mpeg4_recorder>(options);
+        if (adjust) {
+            sim::mpeg4_state state = r->state();
+            adjust(state);
+            r->set_state(state);
+        }
+        EXPECT_TRUE(r->start());
+        return r;
+    }
+    // The dialog goes, then the recorders it was connected to.
+    void finish(sim::mpeg4_recorder& r) {
+        dialog_.reset();
+        r.stop();
+    }
+
     // One group of the recorders, cameras 1 to 4 of recorder r on positions 4 r .. 4 r + 3; the
     // dialog made with the edition and connected to the group.
     void open(std::vector<_DVR_INFO> dvrs, WORD company = 0,
@@ -185,10 +205,8 @@ class setup_family : public setup_commands, public ::testing::WithParamInterface
 // OK writes the edited record back whole; Cancel stores nothing; both release the record.
 TEST_P(setup_family, shows_the_record_and_stores_it_only_on_ok) {
     const family_case& c = GetParam();
-    sim::mpeg4_options options;
-    options.model = c.model;
-    sim::mpeg4_recorder recorder(options);
-    ASSERT_TRUE(recorder.start());
+    const auto owned = mpeg4(c.model);
+    sim::mpeg4_recorder& recorder = *owned;
     open({entry(u"South", recorder.port(), 0)});
     connect();
     const std::string before = recorder.setup_record(c.family);
@@ -226,8 +244,7 @@ TEST_P(setup_family, shows_the_record_and_stores_it_only_on_ok) {
         }
     }
     EXPECT_TRUE(d_.message_boxes().empty());
-    dialog_.reset();
-    recorder.stop();
+    finish(recorder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -242,10 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The 4-channel ORB recorders: the record is fetched with the password and nothing more.
 TEST_F(setup_commands, an_orb_recorder_is_only_read) {
-    sim::mpeg4_options options;
-    options.model = 4;
-    sim::mpeg4_recorder recorder(options);
-    ASSERT_TRUE(recorder.start());
+    const auto owned = mpeg4(4);
+    sim::mpeg4_recorder& recorder = *owned;
     open({entry(u"South", recorder.port(), 0)});
     connect();
     int shown = 0;
@@ -257,8 +272,7 @@ TEST_F(setup_commands, an_orb_recorder_is_only_read) {
     EXPECT_EQ(count_calls(recorder, w::cmd_setup_get), 1);
     EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 0);
     EXPECT_EQ(count_calls(recorder, w::cmd_setup_release), 0);
-    dialog_.reset();
-    recorder.stop();
+    finish(recorder);
 }
 
 struct fetch_error_case {
@@ -274,10 +288,8 @@ class setup_fetch_error : public setup_commands, public ::testing::WithParamInte
 
 TEST_P(setup_fetch_error, is_explained_by_the_family_and_nothing_is_shown_or_stored) {
     const fetch_error_case& c = GetParam();
-    sim::mpeg4_options options;
-    options.model = c.model;
-    sim::mpeg4_recorder recorder(options);
-    ASSERT_TRUE(recorder.start());
+    const auto owned = mpeg4(c.model);
+    sim::mpeg4_recorder& recorder = *owned;
     sim::mpeg4_state state = recorder.state();
     state.setup_error = c.error;
     recorder.set_state(state);
@@ -298,8 +310,7 @@ TEST_P(setup_fetch_error, is_explained_by_the_family_and_nothing_is_shown_or_sto
     }
     EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 0);
     EXPECT_EQ(count_calls(recorder, w::cmd_setup_release), 0) << "a failed fetch is not released";
-    dialog_.reset();
-    recorder.stop();
+    finish(recorder);
 }
 
 INSTANTIATE_TEST_SUITE_P(codes, setup_fetch_error,
@@ -361,10 +372,8 @@ TEST_F(setup_commands, two_recorders_are_offered_and_the_chosen_one_is_set_up) {
 TEST_F(setup_commands, the_setup_dialogs_firmware_button_opens_the_upgrade_of_that_recorder) {
     for (int model : {23, 5}) {
         SCOPED_TRACE(model);
-        sim::mpeg4_options options;
-        options.model = model;
-        sim::mpeg4_recorder recorder(options);
-        ASSERT_TRUE(recorder.start());
+        const auto owned = mpeg4(model);
+        sim::mpeg4_recorder& recorder = *owned;
         open({entry(u"South", recorder.port(), 0)});
         connect();
         answer_authority(u"1234");
@@ -379,15 +388,14 @@ TEST_F(setup_commands, the_setup_dialogs_firmware_button_opens_the_upgrade_of_th
         test_support::wait_pumping([&] { return upgrade_opened; });
         EXPECT_TRUE(upgrade_opened);
         EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 0) << "the setup ended as cancelled";
-        dialog_.reset();
-        recorder.stop();
+        finish(recorder);
     }
 }
 
 // The full-screen host's Remote Setup button runs the same command.
 TEST_F(setup_commands, the_full_screen_buttons_remote_setup_asks_for_the_password) {
-    sim::mpeg4_recorder recorder;
-    ASSERT_TRUE(recorder.start());
+    const auto owned = mpeg4();
+    sim::mpeg4_recorder& recorder = *owned;
     open({entry(u"South", recorder.port(), 0)}, 29);
     connect();
     dialog_->set_full_screen(true, control_);
@@ -401,8 +409,7 @@ TEST_F(setup_commands, the_full_screen_buttons_remote_setup_asks_for_the_passwor
     EXPECT_TRUE(asked);
     EXPECT_EQ(count_calls(recorder, w::cmd_setup_get), 0);
     dialog_->set_full_screen(false, control_);
-    dialog_.reset();
-    recorder.stop();
+    finish(recorder);
 }
 
 // --- H.264 recorders -------------------------------------------------------------------------------
@@ -475,10 +482,8 @@ TEST_F(setup_commands, an_h264_recorders_page_opens_only_with_the_setup_right) {
 // --- Firmware upgrade -----------------------------------------------------------------------------
 
 TEST_F(setup_commands, the_firmware_command_needs_a_recorder_and_its_password) {
-    sim::mpeg4_options options;
-    options.model = 23;
-    sim::mpeg4_recorder recorder(options);
-    ASSERT_TRUE(recorder.start());
+    const auto owned = mpeg4(23);
+    sim::mpeg4_recorder& recorder = *owned;
     open({entry(u"South", recorder.port(), 0)});
     EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4100);
     connect();
@@ -502,15 +507,14 @@ TEST_F(setup_commands, the_firmware_command_needs_a_recorder_and_its_password) {
     EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4096);
     EXPECT_TRUE(opened);
     EXPECT_EQ(count_calls(recorder, w::cmd_reboot), 0) << "nothing was upgraded";
-    dialog_.reset();
-    recorder.stop();
+    finish(recorder);
 }
 
 // --- Live saving ----------------------------------------------------------------------------------
 
 TEST_F(setup_commands, live_saving_writes_the_visible_channels_until_stop) {
-    sim::mpeg4_recorder recorder;
-    ASSERT_TRUE(recorder.start());
+    const auto owned = mpeg4();
+    sim::mpeg4_recorder& recorder = *owned;
     open({entry(u"South", recorder.port(), 0)});
     EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4100);
     connect();
@@ -541,13 +545,12 @@ TEST_F(setup_commands, live_saving_writes_the_visible_channels_until_stop) {
             << f << " in " << win::u16_to_utf8(result);
         EXPECT_GT(std::filesystem::file_size(f), 0u);
     }
-    dialog_.reset();
-    recorder.stop();
+    finish(recorder);
 }
 
 TEST_F(setup_commands, live_saving_without_a_tile_tells_the_operator) {
-    sim::mpeg4_recorder recorder;
-    ASSERT_TRUE(recorder.start());
+    const auto owned = mpeg4();
+    sim::mpeg4_recorder& recorder = *owned;
     open({entry(u"South", recorder.port(), 0)});
     connect();
     dialog_->wall().resetTiles(0, true);
@@ -555,8 +558,7 @@ TEST_F(setup_commands, live_saving_without_a_tile_tells_the_operator) {
         dialog_->draw()->setTileInfo(p, nullptr);
     EXPECT_EQ(dialog_->show_live_backup(), std::nullopt);
     EXPECT_EQ(box_texts(), std::vector<std::u16string>{viewer::language_text(30062)});
-    dialog_.reset();
-    recorder.stop();
+    finish(recorder);
 }
 
 // --- Local Setup ----------------------------------------------------------------------------------
@@ -654,10 +656,8 @@ TEST_F(setup_commands, edition_32_warns_of_a_password_about_to_expire_after_conn
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.model * 100000 + r.days);
-        sim::mpeg4_options options;
-        options.model = r.model;
-        sim::mpeg4_recorder recorder(options);
-        ASSERT_TRUE(recorder.start());
+        const auto owned = mpeg4(r.model);
+        sim::mpeg4_recorder& recorder = *owned;
         sim::mpeg4_state state = recorder.state();
         state.expired = r.days;
         recorder.set_state(state);
@@ -667,8 +667,7 @@ TEST_F(setup_commands, edition_32_warns_of_a_password_about_to_expire_after_conn
         test_support::wait_pumping([&] { return d_.message_boxes().size() >= r.boxes.size(); });
         test_support::pump_messages();
         EXPECT_EQ(box_texts(), r.boxes);
-        dialog_.reset();
-        recorder.stop();
+        finish(recorder);
     }
 }
 
