@@ -3,6 +3,10 @@
 // the real setup library, its dialogs driven as a person would.
 #include "maindlg/zumain_dlg.h"
 
+#include "command_support.h"
+
+#include "agent/agent_notify_owner.h"
+#include "dialogs/archive_dialogs.h"
 #include "dialogs/avi_dialogs.h"
 #include "dialogs/connection_dialogs.h"
 #include "dialogs/firmware_dialogs.h"
@@ -508,6 +512,82 @@ TEST_F(setup_commands, the_firmware_command_needs_a_recorder_and_its_password) {
     EXPECT_TRUE(opened);
     EXPECT_EQ(count_calls(recorder, w::cmd_reboot), 0) << "nothing was upgraded";
     finish(recorder);
+}
+
+// A recorder that drops while its setup is open closes the setup; nothing is stored.
+TEST_F(setup_commands, a_recorder_dropped_under_its_setup_closes_it_and_nothing_is_stored) {
+    const auto owned = mpeg4(23);
+    sim::mpeg4_recorder& recorder = *owned;
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    const std::string before = recorder.setup_record(w::family_vkd);
+    answer_authority(u"1234");
+    d_.on_dialog(IDD_VKD, [&](HWND h) {
+        driver::replace_text(driver::control(h, IDC_RECORD_HEX), edit_hex);
+        // The loss handler tells the dialog that this recorder went away; the person presses nothing.
+        PostMessage(dialog_->m_hWnd, WM_AGENT_SETUP_DROPPED, 0, 0);
+    });
+    EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096) << "the setup ended without OK";
+    EXPECT_EQ(d_.message_boxes().size(), 1u) << "the operator is told";
+    EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 0);
+    EXPECT_EQ(recorder.setup_record(w::family_vkd), before);
+    finish(recorder);
+}
+
+// --- Archive download -----------------------------------------------------------------------------
+
+// Without room on the save folder's disk, or while the sequence runs, no dialog opens.
+TEST_F(setup_commands, the_archive_needs_a_usable_save_folder_and_no_sequence) {
+    const auto owned = mpeg4();
+    sim::mpeg4_recorder& recorder = *owned;
+    open({entry(u"South", recorder.port(), 0)}, 0, [](client_settings& s) {
+        viewer::store_text(s.save_folder, viewer::save_folder_units, u"/proc/no/such/folder");
+    });
+    connect();
+    dialog_->set_play_mode(1);
+    int shown = 0;
+    const int watcher = ui::add_dialog_watcher([&](HWND, UINT id) { shown += id == IDD_ARCHIVING; });
+    EXPECT_EQ(dialog_->show_archive(), std::nullopt);
+    EXPECT_EQ(box_texts(), std::vector<std::u16string>{viewer::language_text(30062)});
+    ui::remove_dialog_watcher(watcher);
+    EXPECT_EQ(shown, 0);
+    finish(recorder);
+}
+
+TEST_F(setup_commands, the_running_sequence_blocks_the_archive) {
+    const auto owned = mpeg4();
+    sim::mpeg4_recorder& recorder = *owned;
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    dialog_->set_play_mode(1);
+    dialog_->set_auto_sequence(true);
+    EXPECT_EQ(dialog_->show_archive(), std::nullopt);
+    dialog_->set_auto_sequence(false);
+    EXPECT_EQ(box_texts(), std::vector<std::u16string>{viewer::language_text(30062)});
+    finish(recorder);
+}
+
+TEST(archive_file_name, is_refused_rather_than_cut) {
+    struct row {
+        std::u16string name;
+        bool usable;
+    };
+    const row rows[] = {
+        {u"Gate1.avi", true},
+        {std::u16string(251, u'a') + u".avi", true},
+        {std::u16string(252, u'a') + u".avi", false},     // 256 bytes: no room for the terminator
+        {std::u16string(120, u'\u00e9') + u".avi", true}, // two bytes each: 244
+        {std::u16string(126, u'\u00e9') + u".avi", false},
+        {u"", false},
+        {u"a/b.avi", false},
+        {u"../up.avi", false},
+        {u"a\nb.avi", false},
+        {u"a\x7f.avi", false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(win::u16_to_utf8(r.name));
+        EXPECT_EQ(maindlg::archive_file_name_usable(r.name), r.usable);
+    }
 }
 
 // --- Live saving ----------------------------------------------------------------------------------
