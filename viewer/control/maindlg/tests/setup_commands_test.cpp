@@ -538,33 +538,27 @@ TEST_F(setup_commands, a_recorder_dropped_under_its_setup_closes_it_and_nothing_
 
 // Without room on the save folder's disk, or while the sequence runs, no dialog opens.
 TEST_F(setup_commands, the_archive_needs_a_usable_save_folder_and_no_sequence) {
-    const auto owned = mpeg4();
-    sim::mpeg4_recorder& recorder = *owned;
-    open({entry(u"South", recorder.port(), 0)}, 0, [](client_settings& s) {
-        viewer::store_text(s.save_folder, viewer::save_folder_units, u"/proc/no/such/folder");
-    });
-    connect();
-    dialog_->set_play_mode(1);
-    int shown = 0;
-    const int watcher = ui::add_dialog_watcher([&](HWND, UINT id) { shown += id == IDD_ARCHIVING; });
-    EXPECT_EQ(dialog_->show_archive(), std::nullopt);
-    EXPECT_EQ(box_texts(), std::vector<std::u16string>{viewer::language_text(30062)});
-    ui::remove_dialog_watcher(watcher);
-    EXPECT_EQ(shown, 0);
-    finish(recorder);
-}
-
-TEST_F(setup_commands, the_running_sequence_blocks_the_archive) {
-    const auto owned = mpeg4();
-    sim::mpeg4_recorder& recorder = *owned;
-    open({entry(u"South", recorder.port(), 0)});
-    connect();
-    dialog_->set_play_mode(1);
-    dialog_->set_auto_sequence(true);
-    EXPECT_EQ(dialog_->show_archive(), std::nullopt);
-    dialog_->set_auto_sequence(false);
-    EXPECT_EQ(box_texts(), std::vector<std::u16string>{viewer::language_text(30062)});
-    finish(recorder);
+    for (const bool sequence : {false, true}) {
+        SCOPED_TRACE(sequence ? "sequence" : "folder");
+        const auto owned = mpeg4();
+        sim::mpeg4_recorder& recorder = *owned;
+        open({entry(u"South", recorder.port(), 0)}, 0, [sequence](client_settings& s) {
+            if (!sequence)
+                viewer::store_text(s.save_folder, viewer::save_folder_units, u"/proc/no/such/folder");
+        });
+        connect();
+        dialog_->set_play_mode(1);
+        dialog_->set_auto_sequence(sequence);
+        d_.clear_message_boxes();
+        int shown = 0;
+        const int watcher = ui::add_dialog_watcher([&](HWND, UINT id) { shown += id == IDD_ARCHIVING; });
+        EXPECT_EQ(dialog_->show_archive(), std::nullopt);
+        ui::remove_dialog_watcher(watcher);
+        dialog_->set_auto_sequence(false);
+        EXPECT_EQ(box_texts(), std::vector<std::u16string>{viewer::language_text(30062)});
+        EXPECT_EQ(shown, 0);
+        finish(recorder);
+    }
 }
 
 TEST(archive_file_name, is_refused_rather_than_cut) {
