@@ -16,10 +16,12 @@
 #include "com/registry.h"
 #include "com/server.h"
 #include "lang/text_format.h"
+#include "md5/file_signature.h"
 #include "settings/module_settings.h"
 #include "settings/password_protect.h"
 #include "settings/setup_file.h"
 #include "sim/live_status_state.h"
+#include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
 #include "test_support/pump.h"
@@ -27,6 +29,7 @@
 #include "ui/testing/driver.h"
 #include "win/process.h"
 #include "win/strconv.h"
+#include "x264_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -559,6 +562,77 @@ TEST_F(setup_commands, the_archive_needs_a_usable_save_folder_and_no_sequence) {
         EXPECT_EQ(shown, 0);
         finish(recorder);
     }
+}
+
+// Whether a file ends in the trailer of its own digest.
+bool signed_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.size() < 600)
+        return false;
+    md5::digest_bytes digest{};
+    const bool swapped =
+        md5::swapped_input(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    if (!md5::file_digest(path.c_str(), md5::backup_words, swapped, md5::trailer_size, digest))
+        return false;
+    const md5::trailer expected = md5::make_trailer(digest);
+    return bytes.compare(bytes.size() - md5::trailer_size, md5::trailer_size,
+                         reinterpret_cast<const char*>(expected.data()), expected.size()) == 0;
+}
+
+// The archive of an H.264 recorder: span and channel chosen, the pictures saved until the operator
+// stops, and the file signed.
+TEST_F(setup_commands, the_archive_of_an_h264_recorder_writes_a_signed_file) {
+    sim::recorder h264;
+    ASSERT_TRUE(h264.start());
+    const auto units = fixture::encode(352, 240, {0, 1, 1, 1});
+    std::uint16_t seq = 0;
+    std::string script;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        sim::media_frame f;
+        f.stream_type = 4;
+        f.kind = i == 0 ? 1 : 0;
+        f.resolution = 1;
+        f.rate = 3;
+        f.gmt_time = 1767225600 + static_cast<std::uint32_t>(i);
+        f.payload.assign(units[i].annexb.begin(), units[i].annexb.end());
+        script += sim::packetize(f, 1400, seq);
+    }
+    h264.set_media_script(script);
+    sim::set_live_status(h264, sim::live_status{}); // an administrator's login
+    open({entry(u"North", h264.http_port(), 1)});
+    connect();
+    dialog_->set_play_mode(1);
+
+    d_.on_dialog(IDD_ARCHIVING, [](HWND h) {
+        driver::click(driver::control(h, 1024)); // channel 1
+        SYSTEMTIME start{}, end{};
+        SendMessage(driver::control(h, 1048), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&start));
+        start.wHour = 10;
+        end = start;
+        end.wHour = 11;
+        SendMessage(driver::control(h, 1048), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&start));
+        SendMessage(driver::control(h, 1049), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&end));
+        driver::click(driver::control(h, IDOK));
+    });
+    std::vector<std::filesystem::path> files;
+    d_.on_dialog(IDD_ARCHIVING_PROGRESS, [&](HWND h) {
+        driver::grab(h, "zuArchivingProgressDlg_h264");
+        // The person waits until the file holds pictures, then presses the button, which stops.
+        test_support::wait_pumping([&] {
+            files.clear();
+            for (const auto& f : std::filesystem::directory_iterator(saves_.path()))
+                if (std::filesystem::file_size(f.path()) > 4096)
+                    files.push_back(f.path());
+            return !files.empty();
+        });
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dialog_->show_archive().value_or(0), 4096);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(signed_file(files[0])) << files[0];
+    dialog_.reset();
+    h264.stop();
 }
 
 TEST(archive_file_name, is_refused_rather_than_cut) {
