@@ -205,6 +205,54 @@ double plain_decode_seconds_per_frame(std::vector<std::vector<BYTE>>& pictures) 
     return frames > 0 ? seconds / static_cast<double>(frames) : 0;
 }
 
+// The same clip decoded by plain libavcodec as one recorder's thread must: 16 decoders, one per
+// channel, each given its next frame in turn on one thread, so every decoder's pictures have left
+// the cache by its next frame. CPU seconds per frame.
+double plain_decode_16_seconds_per_frame() {
+    const sim::test_clip& clip = sim::h264_test_clip();
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    std::vector<AVCodecContext*> contexts;
+    for (int ch = 0; ch < channels; ++ch) {
+        AVCodecContext* c = avcodec_alloc_context3(codec);
+        c->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        c->thread_count = 1;
+        avcodec_open2(c, codec, nullptr);
+        contexts.push_back(c);
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    std::vector<std::vector<std::uint8_t>> padded;
+    for (const auto& f : clip.frames) {
+        padded.emplace_back(f.begin(), f.end());
+        padded.back().resize(f.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    }
+    constexpr int loops = 10;
+    long long frames = 0;
+    timespec t0{}, t1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+    for (int l = 0; l < loops; ++l) {
+        for (std::size_t i = 0; i < padded.size(); ++i) {
+            for (AVCodecContext* c : contexts) {
+                packet->data = padded[i].data();
+                packet->size = static_cast<int>(clip.frames[i].size());
+                avcodec_send_packet(c, packet);
+                while (avcodec_receive_frame(c, frame) == 0) {
+                    av_frame_unref(frame);
+                    ++frames;
+                }
+            }
+        }
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    for (AVCodecContext* c : contexts)
+        avcodec_free_context(&c);
+    const double seconds =
+        static_cast<double>(t1.tv_sec - t0.tv_sec) + static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-9;
+    return frames > 0 ? seconds / static_cast<double>(frames) : 0;
+}
+
 // The wall alone: 4 threads draw the decoded pictures into their 16 tiles each at the recorders'
 // rate while the wall is presented. Cores used.
 double wall_only_cores(HWND window, const std::vector<std::vector<BYTE>>& pictures) {
@@ -338,6 +386,8 @@ int main(int argc, char** argv) {
     std::vector<std::vector<BYTE>> pictures;
     const double per_frame = plain_decode_seconds_per_frame(pictures);
     const double plain_cores = per_frame * static_cast<double>(sent_in_run) / seconds;
+    const double per_frame_16 = plain_decode_16_seconds_per_frame();
+    const double plain_16_cores = per_frame_16 * static_cast<double>(sent_in_run) / seconds;
     const double wall_cores = pictures.empty() ? 0 : wall_only_cores(window, pictures);
     DestroyWindow(window);
 
@@ -353,7 +403,11 @@ int main(int argc, char** argv) {
     std::printf("cores, whole process    %.2f\n", cores);
     std::printf("cores, plain decode     %.2f (%.2f ms a frame, one thread)\n", plain_cores, per_frame * 1e3);
     std::printf("cores, wall alone       %.2f (drawing and presenting the same pictures)\n", wall_cores);
+    std::printf("cores, plain decode x16 %.2f (%.2f ms a frame, 16 decoders in turn on one thread)\n",
+                plain_16_cores, per_frame_16 * 1e3);
     std::printf("ratio (process - wall) / plain decode  %.2f\n",
                 plain_cores > 0 ? (cores - wall_cores) / plain_cores : 0.0);
+    std::printf("ratio (process - wall) / plain decode x16  %.2f\n",
+                plain_16_cores > 0 ? (cores - wall_cores) / plain_16_cores : 0.0);
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
+#include "sim/test_clip.h"
 #include "test_support/pump.h"
 #include "tirvan_settings.h"
 #include "test_support/temp_folder.h"
@@ -703,6 +704,83 @@ TEST_P(main_dialog_stop, stop_leaves_no_thread) {
 INSTANTIATE_TEST_SUITE_P(streams, main_dialog_stop, ::testing::Values(0, 1, 2), [](const auto& info) {
     return info.param == 0 ? std::string("connected") : info.param == 1 ? "live" : "playback";
 });
+
+// dvrStop while the stream threads are drawing: the H.264 recorder loops a D1 clip on 4 channels at
+// real rate, and the stop comes once its pictures are on the wall (live) or told as play times
+// (playback). The threads end before the tile records they read are cleared and freed.
+class main_dialog_stop_drawing : public main_dialog, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        main_dialog::SetUp();
+        saved_ = tirvan::get_settings();
+        tirvan::settings quick = saved_;
+        quick.live_buffer_ms = 0; // live pictures are drawn as they come
+        tirvan::set_settings(quick);
+        const sim::test_clip& clip = sim::h264_test_clip();
+        ASSERT_FALSE(clip.frames.empty());
+        sim::media_loop loop;
+        loop.channels = 4;
+        for (std::size_t i = 0; i < clip.frames.size(); ++i) {
+            sim::media_frame f;
+            f.kind = clip.key[i] ? 1 : 0;
+            f.stream_type = 4;
+            f.resolution = 4;
+            f.rate = 1;
+            f.payload = clip.frames[i];
+            loop.clip.push_back(std::move(f));
+        }
+        h264_.set_media_loop(std::move(loop));
+    }
+    void TearDown() override {
+        main_dialog::TearDown();
+        tirvan::set_settings(saved_);
+    }
+    tirvan::settings saved_;
+};
+
+TEST_P(main_dialog_stop_drawing, stop_ends_the_drawing_threads_first) {
+    const bool playback = GetParam();
+    write_setup({group_of(u"One", {recorder_entry(u"North", h264_.http_port(), 1)})});
+    create();
+    if (playback)
+        control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    LONG code = 0;
+    control_->dvrStart(&code);
+    control_->dvrStop(&code); // a first cycle starts what the process keeps (toolkit, sound device)
+    const int before = thread_count();
+    control_->dvrStart(&code);
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    if (playback) {
+        control_->dvrSeek(2026, 3, 2, 10, 0, 0, &code);
+        ASSERT_EQ(control_->dvrSearchStart(&code), S_OK);
+        ASSERT_EQ(code, 4096);
+        ASSERT_TRUE(test_support::wait_pumping([&] { return count_events(dispid_dvrOnPlayTime) > 2; },
+                                               std::chrono::seconds(30)));
+    } else {
+        ASSERT_EQ(control_->dvrLiveStart(&code), S_OK);
+        ASSERT_EQ(code, 4096);
+        ASSERT_TRUE(test_support::wait_pumping(
+            [&] {
+                const QImage shot = wall_shot("zumain_dlg_live_stopping");
+                return !shot.isNull() && look_at(shot, 0, 4).lit > 100 && look_at(shot, 3, 4).lit > 100;
+            },
+            std::chrono::seconds(30)));
+    }
+    control_->dvrStop(&code);
+    EXPECT_EQ(count_events(dispid_dvrOnStop), 2);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(test_support::wait_pumping([&] { return thread_count() <= before; }))
+        << thread_count() << " threads, " << before << " before: " << thread_names();
+    // No play time or other event of the stopped threads reaches the sinks afterwards.
+    const std::size_t events = sink_.calls.size();
+    settle(300);
+    EXPECT_EQ(sink_.calls.size(), events);
+}
+
+INSTANTIATE_TEST_SUITE_P(streams, main_dialog_stop_drawing, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "playback" : "live"; });
 
 TEST_F(main_dialog, search_mode_asks_which_recorder_to_play) {
     write_setup(three_recorders());
