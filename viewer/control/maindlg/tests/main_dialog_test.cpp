@@ -302,6 +302,33 @@ protected:
         test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
     }
 
+    // A first dvrStart and dvrStop starts what the process keeps (toolkit, sound device); the threads
+    // are counted then and the dialog started again. The count.
+    int start_after_a_first_cycle(bool search) {
+        create();
+        if (search)
+            control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+        LONG code = 0;
+        control_->dvrStart(&code);
+        control_->dvrStop(&code);
+        const int before = thread_count();
+        control_->dvrStart(&code);
+        return before;
+    }
+    // After the second dvrStop: no thread of the dialog is left and nothing they posted reaches the
+    // sinks afterwards.
+    void expect_stopped_without_threads(int before) {
+        EXPECT_EQ(count_events(dispid_dvrOnStop), 2);
+        // The toolkit's own pool (its image conversions for the pictures) is not the dialog's: its
+        // idle threads are ended before counting.
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(test_support::wait_pumping([&] { return thread_count() <= before; }))
+            << thread_count() << " threads, " << before << " before: " << thread_names();
+        const std::size_t events = sink_.calls.size();
+        settle(200);
+        EXPECT_EQ(sink_.calls.size(), events);
+    }
+
     int count_events(DISPID id) const {
         int n = 0;
         for (const auto& c : sink_.calls)
@@ -664,14 +691,8 @@ class main_dialog_stop : public main_dialog, public ::testing::WithParamInterfac
 TEST_P(main_dialog_stop, stop_leaves_no_thread) {
     const int streams = GetParam(); // 0 none, 1 live, 2 playback
     write_setup(three_recorders());
-    create();
-    if (streams == 2)
-        control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    const int before = start_after_a_first_cycle(streams == 2);
     LONG code = 0;
-    control_->dvrStart(&code);
-    control_->dvrStop(&code); // a first cycle starts what the process keeps (toolkit, sound device)
-    const int before = thread_count();
-    control_->dvrStart(&code);
     driver d;
     close_status_when_settled(d);
     d.on_dialog(IDD_SELECT_DVR, [](HWND dlg) {
@@ -689,16 +710,7 @@ TEST_P(main_dialog_stop, stop_leaves_no_thread) {
     }
     EXPECT_GT(thread_count(), before);
     control_->dvrStop(&code);
-    // The toolkit's own pool (its image conversions for the pictures) is not the dialog's: its idle
-    // threads are ended before counting.
-    QThreadPool::globalInstance()->waitForDone();
-    EXPECT_TRUE(test_support::wait_pumping([&] { return thread_count() <= before; }))
-        << thread_count() << " threads, " << before << " before: " << thread_names();
-    EXPECT_EQ(count_events(dispid_dvrOnStop), 2);
-    // Nothing the stopped dialog's threads posted reaches the sinks afterwards.
-    const std::size_t events = sink_.calls.size();
-    test_support::pump_messages();
-    EXPECT_EQ(sink_.calls.size(), events);
+    expect_stopped_without_threads(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(streams, main_dialog_stop, ::testing::Values(0, 1, 2), [](const auto& info) {
@@ -741,14 +753,8 @@ protected:
 TEST_P(main_dialog_stop_drawing, stop_ends_the_drawing_threads_first) {
     const bool playback = GetParam();
     write_setup({group_of(u"One", {recorder_entry(u"North", h264_.http_port(), 1)})});
-    create();
-    if (playback)
-        control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    const int before = start_after_a_first_cycle(playback);
     LONG code = 0;
-    control_->dvrStart(&code);
-    control_->dvrStop(&code); // a first cycle starts what the process keeps (toolkit, sound device)
-    const int before = thread_count();
-    control_->dvrStart(&code);
     driver d;
     close_status_when_settled(d);
     ASSERT_EQ(connect(0), 4096);
@@ -769,14 +775,7 @@ TEST_P(main_dialog_stop_drawing, stop_ends_the_drawing_threads_first) {
             std::chrono::seconds(30)));
     }
     control_->dvrStop(&code);
-    EXPECT_EQ(count_events(dispid_dvrOnStop), 2);
-    QThreadPool::globalInstance()->waitForDone();
-    EXPECT_TRUE(test_support::wait_pumping([&] { return thread_count() <= before; }))
-        << thread_count() << " threads, " << before << " before: " << thread_names();
-    // No play time or other event of the stopped threads reaches the sinks afterwards.
-    const std::size_t events = sink_.calls.size();
-    settle(300);
-    EXPECT_EQ(sink_.calls.size(), events);
+    expect_stopped_without_threads(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(streams, main_dialog_stop_drawing, ::testing::Bool(),
