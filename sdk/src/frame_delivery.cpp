@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <thread>
 
 namespace tirvan {
@@ -17,8 +18,7 @@ delivery_clock delivery_clock::system() {
             [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }};
 }
 
-frame_delivery::frame_delivery(delivery_clock clock)
-    : clock_(std::move(clock)), frame_buffer_(frame_buffer_size) {
+frame_delivery::frame_delivery(delivery_clock clock) : clock_(std::move(clock)) {
     sequence_.fill(-1);
 }
 
@@ -27,14 +27,21 @@ int frame_delivery::queueFrame(const _sZRV_FRAME_HEADER& header, const BYTE* pay
         (payload == nullptr && header.payload_size > 0)) {
         return 0;
     }
-    _sZRV_FRAME_INFO info = buildFrameInfo(header, zone, dst);
-    std::vector<BYTE> block(frame_info_size + header.payload_size);
-    std::memcpy(block.data(), &info, frame_info_size);
-    if (header.payload_size > 0) {
-        std::memcpy(block.data() + frame_info_size, payload, header.payload_size);
+    const _sZRV_FRAME_INFO info = buildFrameInfo(header, zone, dst);
+    const auto* record = reinterpret_cast<const BYTE*>(&info);
+    try {
+        // Built in a buffer the queue hands back from delivered frames, and moved in.
+        std::vector<BYTE> block = queue_.spare();
+        block.reserve(frame_info_size + header.payload_size);
+        block.assign(record, record + frame_info_size);
+        if (header.payload_size > 0) {
+            block.insert(block.end(), payload, payload + header.payload_size);
+        }
+        queue_long_ = queue_.span() > get_settings().late_drop_ms;
+        return queue_.push(std::move(block));
+    } catch (const std::bad_alloc&) {
+        return 0;
     }
-    queue_long_ = queue_.span() > get_settings().late_drop_ms;
-    return queue_.push(block.data(), block.size());
 }
 
 void frame_delivery::reset() {
@@ -129,9 +136,10 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
     if (live && queue_long_ && rec.frame_kind == kind_inter) {
         return -1;
     }
-    std::memcpy(frame_buffer_.data(), block_.data() + frame_info_size, payload);
+    // The payload is used where the queue's block holds it, until the next pop.
+    const BYTE* data = block_.data() + frame_info_size;
     if (raw != nullptr) {
-        std::memcpy(raw, frame_buffer_.data(), payload);
+        std::memcpy(raw, data, payload);
     }
 
     // Bytes 0 to 48 and the stream type in byte 58: what every delivered record takes from the
@@ -157,7 +165,7 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
     }
     if (rec.frame_kind == kind_audio) {
         if (out != nullptr) {
-            std::memcpy(out, frame_buffer_.data(), payload);
+            std::memcpy(out, data, payload);
         }
         fill_head(frameInfo, kind_audio, rec.payload_size);
         fill_head(rawInfo, kind_audio, rec.payload_size);
@@ -198,7 +206,7 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
     if (out == nullptr || raw == nullptr) {
         return -1;
     }
-    if (decoders_.decode(ch, option, frame_buffer_.data(), reinterpret_cast<unsigned char*>(out),
+    if (decoders_.decode(ch, option, data, reinterpret_cast<unsigned char*>(out),
                          TIRVAN_PICTURE_BUFFER_SIZE) != decode_picture) {
         return -1;
     }

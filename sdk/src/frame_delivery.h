@@ -27,7 +27,6 @@ struct delivery_clock {
 class frame_delivery {
 public:
     static constexpr int channel_count = 16;
-    static constexpr std::size_t frame_buffer_size = 1048576;
 
     explicit frame_delivery(delivery_clock clock = delivery_clock::system());
     frame_delivery(const frame_delivery&) = delete;
@@ -70,9 +69,8 @@ private:
     dvrFrameQueue queue_;
     std::atomic<bool> queue_long_{false};
     std::atomic<bool> stopping_{false};
-    std::mutex delivery_lock_; // held from a pop to the return: frame buffer, pacing, sequence, decoders
+    std::mutex delivery_lock_; // held from a pop to the return: the popped block, pacing, sequence, decoders
     std::vector<BYTE> block_;
-    std::vector<BYTE> frame_buffer_;
     std::array<std::int32_t, channel_count> sequence_;
     std::array<decode_option, channel_count> options_{};
     std::array<pacing, channel_count> pacing_{};

@@ -9,28 +9,44 @@ int dvrFrameQueue::push(const BYTE* block, std::size_t length) {
         return 0;
     }
     try {
-        std::vector<BYTE> copy(block, block + length);
-        std::lock_guard<std::mutex> guard(lock_);
-        if (blocks_.size() > limit_) {
-            return 0;
-        }
-        auto at = blocks_.end();
-        if (block[1] == tirvan::kind_audio) {
-            const std::int64_t t = tirvan::frame_time_ms(block);
-            for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
-                if (tirvan::frame_time_ms(it->data()) >= t) {
-                    if (it != blocks_.begin()) {
-                        at = it;
-                    }
-                    break;
-                }
-            }
-        }
-        blocks_.insert(at, std::move(copy));
-        return 1;
+        std::vector<BYTE> copy = spare();
+        copy.assign(block, block + length);
+        return push(std::move(copy));
     } catch (const std::bad_alloc&) {
         return 0;
     }
+}
+
+int dvrFrameQueue::push(std::vector<BYTE>&& block) {
+    if (block.size() < tirvan::frame_info_size) {
+        return 0;
+    }
+    try {
+        std::lock_guard<std::mutex> guard(lock_);
+        return insertLocked(std::move(block));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+int dvrFrameQueue::insertLocked(std::vector<BYTE>&& block) {
+    if (blocks_.size() > limit_) {
+        return 0;
+    }
+    auto at = blocks_.end();
+    if (block[1] == tirvan::kind_audio) {
+        const std::int64_t t = tirvan::frame_time_ms(block.data());
+        for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+            if (tirvan::frame_time_ms(it->data()) >= t) {
+                if (it != blocks_.begin()) {
+                    at = it;
+                }
+                break;
+            }
+        }
+    }
+    blocks_.insert(at, std::move(block));
+    return 1;
 }
 
 int dvrFrameQueue::pop(std::vector<BYTE>& buffer) {
@@ -39,8 +55,27 @@ int dvrFrameQueue::pop(std::vector<BYTE>& buffer) {
         return 0;
     }
     buffer.swap(blocks_.front());
+    std::vector<BYTE> old = std::move(blocks_.front());
     blocks_.pop_front();
+    if (old.capacity() > 0 && old.capacity() <= spare_capacity && spares_.size() < spare_count) {
+        old.clear();
+        try {
+            spares_.push_back(std::move(old));
+        } catch (const std::bad_alloc&) {
+            // not kept: freed on the way out
+        }
+    }
     return 1;
+}
+
+std::vector<BYTE> dvrFrameQueue::spare() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (spares_.empty()) {
+        return {};
+    }
+    std::vector<BYTE> b = std::move(spares_.back());
+    spares_.pop_back();
+    return b;
 }
 
 int dvrFrameQueue::spanLocked() const {

@@ -18,8 +18,15 @@ public:
     // 1 stored, 0 refused (over the limit, shorter than a record, or no memory). Audio goes before
     // the first later frame unless that is the oldest one; everything else is appended.
     int push(const BYTE* block, std::size_t length);
-    // 1 with the oldest block moved into `buffer`; 0 when empty.
+    // The same for a block built by the caller, taken over without a copy (left as it was when
+    // refused).
+    int push(std::vector<BYTE>&& block);
+    // 1 with the oldest block moved into `buffer`; 0 when empty. What `buffer` held before is kept
+    // as a spare for `spare`.
     int pop(std::vector<BYTE>& buffer);
+    // An empty buffer for the next block: a spare one handed back by pop when there is one, so a
+    // steady stream reuses a few buffers instead of allocating one a frame.
+    std::vector<BYTE> spare();
     // Frame time of the newest block less that of the oldest, in milliseconds.
     int span() const;
     void clear();
@@ -27,8 +34,14 @@ public:
 
 private:
     int spanLocked() const;
+    int insertLocked(std::vector<BYTE>&& block);
+
+    // Spare buffers kept at most, and the largest kept (a rare big key frame's is let go).
+    static constexpr std::size_t spare_count = 4;
+    static constexpr std::size_t spare_capacity = 256 * 1024;
 
     const std::size_t limit_;
-    mutable std::mutex lock_; // guards blocks_
+    mutable std::mutex lock_; // guards blocks_ and spares_
     std::deque<std::vector<BYTE>> blocks_;
+    std::vector<std::vector<BYTE>> spares_;
 };

@@ -40,6 +40,37 @@ void decode_d1(benchmark::State& state) {
 }
 BENCHMARK(decode_d1)->Arg(3)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// What one live thread does: 16 channels of the same D1 stream on host type 1, decoded in turn
+// (frame n of every channel, then frame n + 1), so each decoder's pictures leave the cache
+// before it decodes again. Time per frame.
+void decode_d1_16_channels(benchmark::State& state) {
+    constexpr int channels = 16;
+    std::vector<int> pictures(30);
+    for (int i = 0; i < 30; ++i)
+        pictures[i] = i;
+    const auto frames = fixture::encode(704, 480, pictures);
+    tirvan::session_decoders d;
+    d.allocDecoderSlots();
+    std::vector<std::uint8_t> out(tirvan::max_picture_bytes);
+    auto run = [&](int channel, std::size_t i) {
+        tirvan::decode_option o;
+        o.width = 704;
+        o.height = 480;
+        o.size = static_cast<std::uint32_t>(frames[i].annexb.size());
+        o.frame_type = frames[i].key ? 1 : 0;
+        o.host_type = 1;
+        return d.decode(channel, o, frames[i].annexb.data(), out.data(), out.size());
+    };
+    std::size_t next = 0;
+    for (auto _ : state) {
+        for (int ch = 0; ch < channels; ++ch)
+            benchmark::DoNotOptimize(run(ch, next));
+        next = (next + 1) % frames.size();
+    }
+    state.SetItemsProcessed(state.iterations() * channels);
+}
+BENCHMARK(decode_d1_16_channels)->Unit(benchmark::kMicrosecond);
+
 // The same frames through a bare libavcodec context, for comparison.
 void plain_libavcodec_d1(benchmark::State& state) {
     std::vector<int> pictures(25);

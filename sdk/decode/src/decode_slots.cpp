@@ -55,6 +55,11 @@ struct sub_decoder {
     std::vector<h264::pps> pps;
     std::optional<std::uint32_t> key_frame_num;
     bool rewrite_failure_traced = false;
+    // Working buffers of the inter-frame rewriting, kept from one frame to the next.
+    std::vector<h264::nal_ref> nals;
+    std::vector<std::uint8_t> rbsp;
+    h264::bit_writer writer;
+    std::vector<std::uint8_t> rewritten;
 };
 
 struct norvane_decode_slot {
@@ -152,10 +157,14 @@ std::optional<std::uint32_t> peek_pps_id(std::span<const std::uint8_t> rbsp) {
 // Remembers the parameter sets and the key picture's frame number that a key frame carries.
 void learn_key_frame(sub_decoder& d, std::span<const std::uint8_t> stream) {
     d.key_frame_num.reset();
-    for (const auto& nal : h264::split_annexb(stream)) {
+    h264::split_annexb(stream, d.nals);
+    for (const auto& nal : d.nals) {
         if (nal.size == 0)
             continue;
-        const auto rbsp = h264::remove_emulation_prevention(stream.subspan(nal.offset, nal.size));
+        h264::remove_emulation_prevention(stream.subspan(nal.offset, nal.size), d.rbsp);
+        const std::span<const std::uint8_t> rbsp = d.rbsp;
+        if (rbsp.empty())
+            continue;
         const int type = rbsp[0] & 0x1F;
         const std::span<const std::uint8_t> body(rbsp.data() + 1, rbsp.size() - 1);
         if (type == 7) {
@@ -180,9 +189,9 @@ void learn_key_frame(sub_decoder& d, std::span<const std::uint8_t> stream) {
 
 // Rewrites a reference slice as a non-reference picture that follows the key picture, so the
 // decoder keeps predicting from the key picture alone.
-bool make_non_reference(const sub_decoder& d, std::span<const std::uint8_t> nal,
-                        std::vector<std::uint8_t>& out) {
-    const auto rbsp = h264::remove_emulation_prevention(nal);
+bool make_non_reference(sub_decoder& d, std::span<const std::uint8_t> nal, std::vector<std::uint8_t>& out) {
+    h264::remove_emulation_prevention(nal, d.rbsp);
+    const std::span<const std::uint8_t> rbsp = d.rbsp;
     const auto id = peek_pps_id(rbsp);
     const h264::pps* found_pic = id ? find_set(d.pps, *id) : nullptr;
     const h264::sps* found_seq = found_pic ? find_set(d.sps, found_pic->sps_id) : nullptr;
@@ -196,7 +205,8 @@ bool make_non_reference(const sub_decoder& d, std::span<const std::uint8_t> nal,
         return false;
     header->nal_ref_idc = 0;
     header->frame_num = (*d.key_frame_num + 1) % (1u << seq.log2_max_frame_num);
-    h264::bit_writer w;
+    h264::bit_writer& w = d.writer;
+    w.clear();
     h264::write_slice_header(w, *header, seq, pic);
     if (!h264::copy_slice_data(r, rbsp, w, pic))
         return false;
@@ -208,9 +218,11 @@ bool make_non_reference(const sub_decoder& d, std::span<const std::uint8_t> nal,
 
 // Host types 0, 1 and 4 predict every inter frame from the last key picture.
 void rewrite_inter_frame(sub_decoder& d, std::vector<std::uint8_t>& stream) {
-    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t>& out = d.rewritten;
+    out.clear();
     out.reserve(stream.size() + 64);
-    for (const auto& nal : h264::split_annexb(stream)) {
+    h264::split_annexb(stream, d.nals);
+    for (const auto& nal : d.nals) {
         const std::span<const std::uint8_t> bytes(stream.data() + nal.offset, nal.size);
         if (nal.size == 0)
             continue;
@@ -470,7 +482,7 @@ void session_decoders::allocDecoderSlots() {
     // Those channels show nothing until a slot frees up.
     if (missing > 0)
         win::trace("[norvane_decode_create] no free slot: %d of %d channels have no decoder\n", missing,
-                     channel_count);
+                   channel_count);
 }
 
 int session_decoders::decode(int channel, const decode_option& option, const unsigned char* frame,

@@ -135,15 +135,24 @@ void bit_writer::copy_bits(std::span<const std::uint8_t> data, std::size_t from,
     auto bit_at = [&](std::size_t i) { return ((data[i / 8] >> (7 - i % 8)) & 1u) != 0; };
     for (; from < to && from % 8 != 0; ++from)
         bit(bit_at(from));
-    // Whole bytes, shifted into the writer's bit position.
-    for (; to - from >= 8; from += 8) {
-        const std::uint8_t v = data[from / 8];
+    // Whole bytes, shifted into the writer's bit position: the slice data of every inter frame
+    // passes here, so the bytes are written in place rather than pushed one by one.
+    const std::size_t whole = (to - from) / 8;
+    if (whole > 0) {
+        const std::uint8_t* in = data.data() + from / 8;
         if (used_ == 0) {
-            out_.push_back(v);
+            out_.insert(out_.end(), in, in + whole);
         } else {
-            out_.back() = static_cast<std::uint8_t>(out_.back() | (v >> used_));
-            out_.push_back(static_cast<std::uint8_t>(v << (8 - used_)));
+            const std::size_t at = out_.size();
+            out_.resize(at + whole);
+            std::uint8_t* o = out_.data() + at - 1; // the partly used byte
+            const int left = 8 - used_;
+            for (std::size_t i = 0; i < whole; ++i) {
+                o[i] = static_cast<std::uint8_t>(o[i] | (in[i] >> used_));
+                o[i + 1] = static_cast<std::uint8_t>(in[i] << left);
+            }
         }
+        from += whole * 8;
     }
     for (; from < to; ++from)
         bit(bit_at(from));
@@ -553,19 +562,24 @@ bool copy_slice_data(bit_reader& r, std::span<const std::uint8_t> rbsp, bit_writ
     return !r.failed();
 }
 
-std::vector<std::uint8_t> remove_emulation_prevention(std::span<const std::uint8_t> nal) {
-    std::vector<std::uint8_t> out;
-    out.reserve(nal.size());
+void remove_emulation_prevention(std::span<const std::uint8_t> nal, std::vector<std::uint8_t>& out) {
+    out.resize(nal.size());
+    std::uint8_t* o = out.data();
     int zeros = 0;
-    for (std::size_t i = 0; i < nal.size(); ++i) {
-        const std::uint8_t b = nal[i];
+    for (const std::uint8_t b : nal) {
         if (zeros >= 2 && b == 3) {
             zeros = 0;
             continue;
         }
-        out.push_back(b);
+        *o++ = b;
         zeros = b == 0 ? zeros + 1 : 0;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+std::vector<std::uint8_t> remove_emulation_prevention(std::span<const std::uint8_t> nal) {
+    std::vector<std::uint8_t> out;
+    remove_emulation_prevention(nal, out);
     return out;
 }
 
@@ -577,8 +591,8 @@ void append_emulation_prevention(std::span<const std::uint8_t> rbsp, std::vector
     out.resize(at + written);
 }
 
-std::vector<nal_ref> split_annexb(std::span<const std::uint8_t> s) {
-    std::vector<nal_ref> nals;
+void split_annexb(std::span<const std::uint8_t> s, std::vector<nal_ref>& nals) {
+    nals.clear();
     std::size_t i = 0;
     std::size_t start = s.size(); // start of the current NAL, none yet
     while (i + 3 <= s.size()) {
@@ -597,6 +611,11 @@ std::vector<nal_ref> split_annexb(std::span<const std::uint8_t> s) {
     }
     if (start < s.size())
         nals.push_back({start, s.size() - start});
+}
+
+std::vector<nal_ref> split_annexb(std::span<const std::uint8_t> s) {
+    std::vector<nal_ref> nals;
+    split_annexb(s, nals);
     return nals;
 }
 

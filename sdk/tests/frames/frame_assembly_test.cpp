@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -240,6 +241,52 @@ TEST(FrameQueue, HoldsAtMostOneOverItsLimitAndMeasuresItsSpan) {
     EXPECT_EQ(q.span(), -4500); // backward playback
     BYTE shortBlock[10] = {};
     EXPECT_EQ(q.push(shortBlock, sizeof(shortBlock)), 0);
+}
+
+// Blocks built in spare buffers come out whole and in order; the buffers popped ones leave behind
+// are handed back as spares (a few, none of a very large block), and a refused block stays with
+// the caller.
+TEST(FrameQueue, SpareBuffersAreReusedWithoutMixingBlocks) {
+    dvrFrameQueue q(3);
+    EXPECT_EQ(q.spare().capacity(), 0u); // nothing delivered yet
+    std::vector<BYTE> out;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const std::size_t payload = 100 + static_cast<std::size_t>(round) * 37;
+        std::vector<BYTE> b = q.spare();
+        EXPECT_EQ(b.size(), 0u);
+        if (round >= 2) {
+            EXPECT_GT(b.capacity(), 0u); // the buffer of an earlier block
+        }
+        const auto fresh = block(1, 100, static_cast<BYTE>(round), payload);
+        b.assign(fresh.begin(), fresh.end());
+        b.back() = static_cast<BYTE>(round);
+        ASSERT_EQ(q.push(std::move(b)), 1);
+        ASSERT_EQ(q.pop(out), 1);
+        ASSERT_EQ(out.size(), fresh.size());
+        EXPECT_EQ(out.back(), static_cast<BYTE>(round));
+        EXPECT_EQ(tirvan::frame_time_ms(out.data()), tirvan::frame_time_ms(fresh.data()));
+    }
+    // A block far larger than any frame's buffer is not kept once delivered.
+    auto huge = block(1, 100, 0, 300 * 1024);
+    ASSERT_EQ(q.push(std::move(huge)), 1);
+    ASSERT_EQ(q.pop(out), 1); // the buffer before goes to the spares
+    ASSERT_EQ(q.pop(out), 0);
+    auto small = block(1, 100, 1);
+    ASSERT_EQ(q.push(small.data(), small.size()), 1);
+    ASSERT_EQ(q.pop(out), 1); // the huge one is let go here
+    std::size_t largest = 0;
+    for (int i = 0; i < 8; ++i)
+        largest = std::max(largest, q.spare().capacity());
+    EXPECT_LT(largest, 300u * 1024u);
+    // Over the limit: refused, and the caller keeps its block.
+    for (int i = 0; i < 4; ++i) {
+        auto b = block(1, 100, static_cast<BYTE>(i));
+        ASSERT_EQ(q.push(std::move(b)), 1);
+    }
+    auto refused = block(1, 101, 0, 5);
+    EXPECT_EQ(q.push(std::move(refused)), 0);
+    EXPECT_EQ(refused.size(), sizeof(_sZRV_FRAME_INFO) + 5);
 }
 
 } // namespace

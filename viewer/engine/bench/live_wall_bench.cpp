@@ -154,15 +154,21 @@ void present_for(zuIDraw& wall, steady::duration time) {
     }
 }
 
-// The clip decoded by plain libavcodec on one thread: CPU seconds per frame. The pictures are kept
-// for the wall-only run.
-double plain_decode_seconds_per_frame(std::vector<std::vector<BYTE>>& pictures) {
+// The clip decoded by plain libavcodec on one thread: CPU seconds per frame. With several decoders,
+// as one recorder's thread must decode its channels: each decoder is given its next frame in turn,
+// so every decoder's pictures have left the cache by its next frame. The first decoder's pictures
+// of the first loop are kept when asked for (for the wall-only run).
+double plain_decode_seconds_per_frame(int decoders, int loops, std::vector<std::vector<BYTE>>* pictures) {
     const sim::test_clip& clip = sim::h264_test_clip();
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    c->thread_count = 1;
-    avcodec_open2(c, codec, nullptr);
+    std::vector<AVCodecContext*> contexts;
+    for (int d = 0; d < decoders; ++d) {
+        AVCodecContext* c = avcodec_alloc_context3(codec);
+        c->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        c->thread_count = 1;
+        avcodec_open2(c, codec, nullptr);
+        contexts.push_back(c);
+    }
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     std::vector<std::vector<std::uint8_t>> padded;
@@ -170,36 +176,38 @@ double plain_decode_seconds_per_frame(std::vector<std::vector<BYTE>>& pictures) 
         padded.emplace_back(f.begin(), f.end());
         padded.back().resize(f.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     }
-    constexpr int loops = 40;
     long long frames = 0;
     timespec t0{}, t1{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
     for (int l = 0; l < loops; ++l) {
         for (std::size_t i = 0; i < padded.size(); ++i) {
-            packet->data = padded[i].data();
-            packet->size = static_cast<int>(clip.frames[i].size());
-            avcodec_send_packet(c, packet);
-            while (avcodec_receive_frame(c, frame) == 0) {
-                if (l == 0) {
-                    std::vector<BYTE> p;
-                    for (int y = 0; y < frame->height; ++y)
-                        p.insert(p.end(), frame->data[0] + y * frame->linesize[0],
-                                 frame->data[0] + y * frame->linesize[0] + frame->width);
-                    for (int plane = 1; plane <= 2; ++plane)
-                        for (int y = 0; y < frame->height / 2; ++y)
-                            p.insert(p.end(), frame->data[plane] + y * frame->linesize[plane],
-                                     frame->data[plane] + y * frame->linesize[plane] + frame->width / 2);
-                    pictures.push_back(std::move(p));
+            for (AVCodecContext* c : contexts) {
+                packet->data = padded[i].data();
+                packet->size = static_cast<int>(clip.frames[i].size());
+                avcodec_send_packet(c, packet);
+                while (avcodec_receive_frame(c, frame) == 0) {
+                    if (pictures != nullptr && l == 0 && c == contexts.front()) {
+                        std::vector<BYTE> p;
+                        for (int y = 0; y < frame->height; ++y)
+                            p.insert(p.end(), frame->data[0] + y * frame->linesize[0],
+                                     frame->data[0] + y * frame->linesize[0] + frame->width);
+                        for (int plane = 1; plane <= 2; ++plane)
+                            for (int y = 0; y < frame->height / 2; ++y)
+                                p.insert(p.end(), frame->data[plane] + y * frame->linesize[plane],
+                                         frame->data[plane] + y * frame->linesize[plane] + frame->width / 2);
+                        pictures->push_back(std::move(p));
+                    }
+                    av_frame_unref(frame);
+                    ++frames;
                 }
-                av_frame_unref(frame);
-                ++frames;
             }
         }
     }
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
     av_frame_free(&frame);
     av_packet_free(&packet);
-    avcodec_free_context(&c);
+    for (AVCodecContext* c : contexts)
+        avcodec_free_context(&c);
     const double seconds =
         static_cast<double>(t1.tv_sec - t0.tv_sec) + static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-9;
     return frames > 0 ? seconds / static_cast<double>(frames) : 0;
@@ -336,8 +344,10 @@ int main(int argc, char** argv) {
     wall.reset();
 
     std::vector<std::vector<BYTE>> pictures;
-    const double per_frame = plain_decode_seconds_per_frame(pictures);
+    const double per_frame = plain_decode_seconds_per_frame(1, 40, &pictures);
     const double plain_cores = per_frame * static_cast<double>(sent_in_run) / seconds;
+    const double per_frame_16 = plain_decode_seconds_per_frame(channels, 10, nullptr);
+    const double plain_16_cores = per_frame_16 * static_cast<double>(sent_in_run) / seconds;
     const double wall_cores = pictures.empty() ? 0 : wall_only_cores(window, pictures);
     DestroyWindow(window);
 
@@ -353,7 +363,11 @@ int main(int argc, char** argv) {
     std::printf("cores, whole process    %.2f\n", cores);
     std::printf("cores, plain decode     %.2f (%.2f ms a frame, one thread)\n", plain_cores, per_frame * 1e3);
     std::printf("cores, wall alone       %.2f (drawing and presenting the same pictures)\n", wall_cores);
+    std::printf("cores, plain decode x16 %.2f (%.2f ms a frame, 16 decoders in turn on one thread)\n",
+                plain_16_cores, per_frame_16 * 1e3);
     std::printf("ratio (process - wall) / plain decode  %.2f\n",
                 plain_cores > 0 ? (cores - wall_cores) / plain_cores : 0.0);
+    std::printf("ratio (process - wall) / plain decode x16  %.2f\n",
+                plain_16_cores > 0 ? (cores - wall_cores) / plain_16_cores : 0.0);
     return 0;
 }

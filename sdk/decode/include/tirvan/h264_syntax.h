@@ -43,6 +43,11 @@ public:
     // Appends the bits [from, to) of data.
     void copy_bits(std::span<const std::uint8_t> data, std::size_t from, std::size_t to);
     std::vector<std::uint8_t>& bytes() { return out_; }
+    // Empty again, keeping the buffer for the next slice.
+    void clear() {
+        out_.clear();
+        used_ = 0;
+    }
 
 private:
     std::vector<std::uint8_t> out_;
@@ -154,8 +159,10 @@ void write_slice_header(bit_writer& writer, const slice_header& header, const sp
 bool copy_slice_data(bit_reader& reader, std::span<const std::uint8_t> rbsp, bit_writer& writer,
                      const pps& pic);
 
-// NAL payload <-> RBSP.
+// NAL payload <-> RBSP. The second form writes into `out` (emptied first) so that its buffer is
+// reused from one frame to the next.
 std::vector<std::uint8_t> remove_emulation_prevention(std::span<const std::uint8_t> nal);
+void remove_emulation_prevention(std::span<const std::uint8_t> nal, std::vector<std::uint8_t>& out);
 void append_emulation_prevention(std::span<const std::uint8_t> rbsp, std::vector<std::uint8_t>& out);
 
 // A NAL unit found in an Annex B stream: where its bytes (after the start code) lie.
@@ -164,5 +171,6 @@ struct nal_ref {
     std::size_t size = 0;
 };
 std::vector<nal_ref> split_annexb(std::span<const std::uint8_t> stream);
+void split_annexb(std::span<const std::uint8_t> stream, std::vector<nal_ref>& out);
 
 } // namespace tirvan::h264

@@ -260,6 +260,12 @@ void zumain_dlg::set_control(pelsar::zumain_control* control) {
 
 void zumain_dlg::stop() {
     initialised_ = false;
+    // The live and playback threads read the tile records: every agent's threads are stopped and
+    // joined before the records are cleared (the dialog's destruction then frees them).
+    for (auto& a : agents_)
+        a.stopStreams();
+    live_running_ = false;
+    search_active_ = false;
     wall_.resetTiles(0, true);
 }
 

@@ -27,6 +27,7 @@
 #include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
+#include "sim/test_clip.h"
 #include "test_support/pump.h"
 #include "tirvan_settings.h"
 #include "test_support/temp_folder.h"
@@ -299,6 +300,33 @@ protected:
     static void settle(int ms) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
+    }
+
+    // A first dvrStart and dvrStop starts what the process keeps (toolkit, sound device); the threads
+    // are counted then and the dialog started again. The count.
+    int start_after_a_first_cycle(bool search) {
+        create();
+        if (search)
+            control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+        LONG code = 0;
+        control_->dvrStart(&code);
+        control_->dvrStop(&code);
+        const int before = thread_count();
+        control_->dvrStart(&code);
+        return before;
+    }
+    // After the second dvrStop: no thread of the dialog is left and nothing they posted reaches the
+    // sinks afterwards.
+    void expect_stopped_without_threads(int before) {
+        EXPECT_EQ(count_events(dispid_dvrOnStop), 2);
+        // The toolkit's own pool (its image conversions for the pictures) is not the dialog's: its
+        // idle threads are ended before counting.
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(test_support::wait_pumping([&] { return thread_count() <= before; }))
+            << thread_count() << " threads, " << before << " before: " << thread_names();
+        const std::size_t events = sink_.calls.size();
+        settle(200);
+        EXPECT_EQ(sink_.calls.size(), events);
     }
 
     int count_events(DISPID id) const {
@@ -663,14 +691,8 @@ class main_dialog_stop : public main_dialog, public ::testing::WithParamInterfac
 TEST_P(main_dialog_stop, stop_leaves_no_thread) {
     const int streams = GetParam(); // 0 none, 1 live, 2 playback
     write_setup(three_recorders());
-    create();
-    if (streams == 2)
-        control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    const int before = start_after_a_first_cycle(streams == 2);
     LONG code = 0;
-    control_->dvrStart(&code);
-    control_->dvrStop(&code); // a first cycle starts what the process keeps (toolkit, sound device)
-    const int before = thread_count();
-    control_->dvrStart(&code);
     driver d;
     close_status_when_settled(d);
     d.on_dialog(IDD_SELECT_DVR, [](HWND dlg) {
@@ -688,21 +710,76 @@ TEST_P(main_dialog_stop, stop_leaves_no_thread) {
     }
     EXPECT_GT(thread_count(), before);
     control_->dvrStop(&code);
-    // The toolkit's own pool (its image conversions for the pictures) is not the dialog's: its idle
-    // threads are ended before counting.
-    QThreadPool::globalInstance()->waitForDone();
-    EXPECT_TRUE(test_support::wait_pumping([&] { return thread_count() <= before; }))
-        << thread_count() << " threads, " << before << " before: " << thread_names();
-    EXPECT_EQ(count_events(dispid_dvrOnStop), 2);
-    // Nothing the stopped dialog's threads posted reaches the sinks afterwards.
-    const std::size_t events = sink_.calls.size();
-    test_support::pump_messages();
-    EXPECT_EQ(sink_.calls.size(), events);
+    expect_stopped_without_threads(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(streams, main_dialog_stop, ::testing::Values(0, 1, 2), [](const auto& info) {
     return info.param == 0 ? std::string("connected") : info.param == 1 ? "live" : "playback";
 });
+
+// dvrStop while the stream threads are drawing: the H.264 recorder loops a D1 clip on 4 channels at
+// real rate, and the stop comes once its pictures are on the wall (live) or told as play times
+// (playback). The threads end before the tile records they read are cleared and freed.
+class main_dialog_stop_drawing : public main_dialog, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        main_dialog::SetUp();
+        saved_ = tirvan::get_settings();
+        tirvan::settings quick = saved_;
+        quick.live_buffer_ms = 0; // live pictures are drawn as they come
+        tirvan::set_settings(quick);
+        const sim::test_clip& clip = sim::h264_test_clip();
+        ASSERT_FALSE(clip.frames.empty());
+        sim::media_loop loop;
+        loop.channels = 4;
+        for (std::size_t i = 0; i < clip.frames.size(); ++i) {
+            sim::media_frame f;
+            f.kind = clip.key[i] ? 1 : 0;
+            f.stream_type = 4;
+            f.resolution = 4;
+            f.rate = 1;
+            f.payload = clip.frames[i];
+            loop.clip.push_back(std::move(f));
+        }
+        h264_.set_media_loop(std::move(loop));
+    }
+    void TearDown() override {
+        main_dialog::TearDown();
+        tirvan::set_settings(saved_);
+    }
+    tirvan::settings saved_;
+};
+
+TEST_P(main_dialog_stop_drawing, stop_ends_the_drawing_threads_first) {
+    const bool playback = GetParam();
+    write_setup({group_of(u"One", {recorder_entry(u"North", h264_.http_port(), 1)})});
+    const int before = start_after_a_first_cycle(playback);
+    LONG code = 0;
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    if (playback) {
+        control_->dvrSeek(2026, 3, 2, 10, 0, 0, &code);
+        ASSERT_EQ(control_->dvrSearchStart(&code), S_OK);
+        ASSERT_EQ(code, 4096);
+        ASSERT_TRUE(test_support::wait_pumping([&] { return count_events(dispid_dvrOnPlayTime) > 2; },
+                                               std::chrono::seconds(30)));
+    } else {
+        ASSERT_EQ(control_->dvrLiveStart(&code), S_OK);
+        ASSERT_EQ(code, 4096);
+        ASSERT_TRUE(test_support::wait_pumping(
+            [&] {
+                const QImage shot = wall_shot("zumain_dlg_live_stopping");
+                return !shot.isNull() && look_at(shot, 0, 4).lit > 100 && look_at(shot, 3, 4).lit > 100;
+            },
+            std::chrono::seconds(30)));
+    }
+    control_->dvrStop(&code);
+    expect_stopped_without_threads(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(streams, main_dialog_stop_drawing, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "playback" : "live"; });
 
 TEST_F(main_dialog, search_mode_asks_which_recorder_to_play) {
     write_setup(three_recorders());

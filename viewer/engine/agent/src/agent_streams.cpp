@@ -8,6 +8,7 @@
 #include "wall/zuIDraw.h"
 #include "win/trace.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -67,6 +68,19 @@ void ensure(std::vector<BYTE>& buffer, std::size_t bytes) {
 
 struct zuDVRAgent::text_memory {
     std::int64_t last[wall_positions];
+    // The mark and state lines of the recorder's tiles change with the UI thread's events, not with
+    // the frames: they are set again at most this often instead of for each of the recorder's
+    // hundreds of frames a second (each takes the wall lock 16 times).
+    static constexpr auto marks_period = std::chrono::milliseconds(40);
+    std::chrono::steady_clock::time_point marks_due{};
+    bool marksDue() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < marks_due) {
+            return false;
+        }
+        marks_due = now + marks_period;
+        return true;
+    }
     text_memory() {
         for (auto& k : last) {
             k = -1;
@@ -496,7 +510,9 @@ int zuDVRAgent::liveThread(GThread* thread) {
                 video.width > 720) {
                 continue;
             }
-            updateTileText(*owner);
+            if (memory.marksDue()) {
+                updateTileText(*owner);
+            }
             if (const BYTE* picture = preparePicture(video, m_live.a.data(), m_live.b.data(), output, true)) {
                 drawFrame(*owner, video, picture, true, memory);
             }
@@ -576,7 +592,9 @@ int zuDVRAgent::searchThread(GThread* thread) {
             if (!owner->is_search_active()) {
                 continue;
             }
-            updateTileText(*owner);
+            if (memory.marksDue()) {
+                updateTileText(*owner);
+            }
             if (const BYTE* picture =
                     preparePicture(info, m_search.a.data(), m_search.b.data(), output, false)) {
                 drawFrame(*owner, info, picture, false, memory);
