@@ -20,7 +20,7 @@ void register_class() {
     WNDCLASS wc{};
     if (GetClassInfo(nullptr, clock_class, &wc))
         return;
-    wc.lpfnWndProc = DefWindowProc;
+    wc.lpfnWndProc = ::DefWindowProc;
     wc.lpszClassName = clock_class;
     RegisterClass(&wc);
 }
