@@ -102,14 +102,14 @@ private:
 class recording_parent : public CWnd {
 public:
     bool create(int w = 520, int h = 120) {
-        WNDCLASS wc{};
-        if (!GetClassInfo(nullptr, u"TimelineTestParent", &wc)) {
-            wc.lpfnWndProc = ::DefWindowProc;
-            wc.lpszClassName = u"TimelineTestParent";
-            RegisterClass(&wc);
-        }
+        register_class();
         return CreateEx(0, u"TimelineTestParent", u"parent", WS_POPUP | WS_VISIBLE, RECT{0, 0, w, h}, nullptr,
                         0) != FALSE;
+    }
+    // A child with a control id, as the proxy is the control window's child 9999.
+    bool create_child(CWnd* parent, UINT id) {
+        register_class();
+        return CreateEx(0, u"TimelineTestParent", u"", WS_CHILD, RECT{0, 0, 0, 0}, parent, id) != FALSE;
     }
     ~recording_parent() override {
         if (m_hWnd)
@@ -118,6 +118,14 @@ public:
     std::vector<std::pair<UINT, std::pair<WPARAM, LPARAM>>> messages;
 
 protected:
+    static void register_class() {
+        WNDCLASS wc{};
+        if (GetClassInfo(nullptr, u"TimelineTestParent", &wc))
+            return;
+        wc.lpfnWndProc = ::DefWindowProc;
+        wc.lpszClassName = u"TimelineTestParent";
+        RegisterClass(&wc);
+    }
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
         if (msg > WM_USER && msg < WM_USER + 100) {
             messages.push_back({msg, {wp, lp}});
