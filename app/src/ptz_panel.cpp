@@ -253,8 +253,9 @@ void ptz_panel::on_button(WPARAM wp) {
                 ptz(ptz_swing_stop, 0, 0);
             } else {
                 read_lists();
-                ptz(ptz_swing_run, static_cast<ULONG>(swing_from_index_),
-                    static_cast<ULONG>(swing_to_index_));
+                // Company 46 has no second swing list: its parameter is 0, never the empty list's -1.
+                const ULONG to = company(46) ? 0 : static_cast<ULONG>(swing_to_index_);
+                ptz(ptz_swing_run, static_cast<ULONG>(swing_from_index_), to);
             }
             return;
         }
