@@ -3,6 +3,7 @@
 #include "backup_player.h"
 #include "module_values.h"
 #include "ostrel_select_dlg.h"
+#include "panel_proxy.h"
 #include "vkasvc.h"
 
 #include "ui/commctrl.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr UINT_PTR clock_timer_ms = 1000;
 constexpr LONG ok = 4096;
-constexpr UINT proxy_window_id = 9999;
 constexpr DWORD ff_swiss = 0x20; // the Swiss (sans-serif) font family
 
 std::vector<ui::dialog_item> search_items() {
@@ -94,7 +94,7 @@ vkasvc& search_panel::dvr() const {
 
 HWND search_panel::proxy_window() const {
     // The proxy is the control window's hidden child beside the panels.
-    return ::GetDlgItem(::GetParent(m_hWnd), proxy_window_id);
+    return proxy_ ? proxy_->window() : ::GetDlgItem(::GetParent(m_hWnd), proxy_window_id);
 }
 
 void search_panel::set_player_paths(std::u16string_view mpeg4, std::u16string_view h264) {

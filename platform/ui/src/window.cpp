@@ -8,6 +8,7 @@
 #include "ui/gdi.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QIcon>
@@ -712,8 +713,13 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
     }
     win::set_window_rect(hWnd, rc);
     QWidget* w = ui::view_of(hWnd);
-    if (w)
-        w->setGeometry(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    if (w) {
+        int view_height = rc.bottom - rc.top;
+        // A combo box's height includes its drop-down list; the view shows the closed box.
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            view_height = std::min(view_height, combo->sizeHint().height());
+        w->setGeometry(rc.left, rc.top, rc.right - rc.left, view_height);
+    }
     if (w && !(uFlags & SWP_NOZORDER)) {
         if (hWndInsertAfter == HWND_BOTTOM)
             w->lower();

@@ -133,6 +133,7 @@ constexpr LONG FW_NORMAL = 400;
 constexpr LONG FW_BOLD = 700;
 constexpr BYTE DEFAULT_CHARSET = 1;
 constexpr BYTE ANSI_CHARSET = 0;
+constexpr BYTE FF_SWISS = 0x20;
 
 // Background modes and text alignment.
 constexpr int TRANSPARENT = 1;
