@@ -37,7 +37,7 @@ enum ptz_control : int {
 inline constexpr std::uint16_t ptz_figure_record = 5017;
 
 // The viewer's PTZ commands.
-enum ptz_command : LONG {
+enum ptz_code : LONG {
     ptz_stop = 0,
     ptz_left = 1,
     ptz_right = 2,
