@@ -24,7 +24,7 @@ LPARAM at(int x, int y) {
 class timeclock_test : public ::testing::Test {
 protected:
     void SetUp() override {
-        app::module_language_table().insert(20103, u"Channel %d");
+        app::module_language_table().insert(20103, u"Ch %d");
         ASSERT_TRUE(parent.create());
         load_skin(6);
     }
@@ -63,8 +63,8 @@ TEST_F(timeclock_test, LaysItselfOutFromTheSkinAndAgainOnASecondLoad) {
     EXPECT_EQ(clock.label_width(), label_width);
     EXPECT_EQ(clock.colours().block, RGB(0, 200, 0));
     EXPECT_EQ(clock.colours().frame, RGB(120, 0, 0));
-    EXPECT_EQ(clock.row(0).label, u"Channel 1");
-    EXPECT_EQ(clock.row(5).label, u"Channel 6");
+    EXPECT_EQ(clock.row(0).label, u"Ch 1");
+    EXPECT_EQ(clock.row(5).label, u"Ch 6");
 
     std::vector<std::uint8_t> map(6 * 96, 0);
     map[0] = 1;
