@@ -18,17 +18,6 @@ using ui::testing::driver;
 
 namespace {
 
-std::int32_t utc(int y, int mo, int d, int h, int mi, int s) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    return static_cast<std::int32_t>(timegm(&t));
-}
-
 // The recorder's clock: zone 29 is nine hours east of GMT, so this is 2024-05-10 12:00:00 there,
 // and the day began at 2024-05-09 15:00:00 GMT.
 const std::int32_t recorder_now = utc(2024, 5, 10, 3, 0, 0);

@@ -219,17 +219,6 @@ TEST_F(timeclock_test, CompanyColoursOverTheSkin) {
     EXPECT_EQ(QColor(img.pixel(grid_x + 100, grid_y + row_height + 8)), QColor(255, 255, 255));
 }
 
-std::int32_t utc(int y, int mo, int d, int h, int mi, int s) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    return static_cast<std::int32_t>(timegm(&t));
-}
-
 TEST(timeclock_time, SecondOfTheDayIsTheRecordersWallClock) {
     struct time_case {
         const char* what;

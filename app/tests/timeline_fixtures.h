@@ -15,6 +15,7 @@
 #include <QPainter>
 
 #include <cstdint>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,18 @@ inline std::vector<skin_layout_record> clock_records(int rows, int width = bar_w
             rec(20112, 440, 100, 9, 70),
             rec(20113, 452, 100, 9, 70),
             rec(20114, 0, 0, 500, 180)};
+}
+
+// Seconds since 1970 of a GMT calendar time.
+inline std::int32_t utc(int y, int mo, int d, int h, int mi, int s) {
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = h;
+    t.tm_min = mi;
+    t.tm_sec = s;
+    return static_cast<std::int32_t>(timegm(&t));
 }
 
 // Company code for one test; the previous values come back with the object.
