@@ -221,13 +221,9 @@ protected:
         UINT msg = e->button() == Qt::RightButton    ? WM_RBUTTONUP
                    : e->button() == Qt::MiddleButton ? WM_MBUTTONUP
                                                      : WM_LBUTTONUP;
-        SendMessage(hwnd_, msg, key_state(e->buttons(), e->modifiers()),
-                    point_lparam(e->position().toPoint()));
+        deliver_mouse(msg, e);
     }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        SendMessage(hwnd_, WM_MOUSEMOVE, key_state(e->buttons(), e->modifiers()),
-                    point_lparam(e->position().toPoint()));
-    }
+    void mouseMoveEvent(QMouseEvent* e) override { deliver_mouse(WM_MOUSEMOVE, e); }
     void keyPressEvent(QKeyEvent* e) override {
         UINT vk = vk_from_qt(e->key());
         if (vk)
@@ -266,8 +262,17 @@ private:
                 msg = wants_dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
                 break;
         }
-        SendMessage(hwnd_, msg, key_state(e->buttons(), e->modifiers()),
-                    point_lparam(e->position().toPoint()));
+        deliver_mouse(msg, e);
+    }
+
+    // Mouse input is queued input: pre-translation (PreTranslateMessage, an active control) sees it
+    // first and may take it.
+    void deliver_mouse(UINT msg, QMouseEvent* e) {
+        MSG m{hwnd_, msg,   key_state(e->buttons(), e->modifiers()), point_lparam(e->position().toPoint()),
+              0,     {0, 0}};
+        if (pretranslate(&m))
+            return;
+        SendMessage(hwnd_, m.message, m.wParam, m.lParam);
     }
 
     HWND hwnd_;

@@ -135,6 +135,25 @@ constexpr BYTE DEFAULT_CHARSET = 1;
 constexpr BYTE ANSI_CHARSET = 0;
 constexpr BYTE FF_SWISS = 0x20;
 
+// Regions: unions, intersections and differences of rectangles.
+constexpr int RGN_ERROR = 0; // ERROR of the region functions
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+constexpr int COMPLEXREGION = 3;
+constexpr int RGN_AND = 1;
+constexpr int RGN_OR = 2;
+constexpr int RGN_XOR = 3;
+constexpr int RGN_DIFF = 4;
+constexpr int RGN_COPY = 5;
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
+BOOL PtInRegion(HRGN rgn, int x, int y);
+int GetRgnBox(HRGN rgn, RECT* box);
+// A window's region: only its area is drawn and hit (window coordinates); the window owns the
+// region from the call on. Null removes it. GetWindowRgn copies it into an existing region.
+int SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw);
+int GetWindowRgn(HWND hWnd, HRGN hRgn);
+
 // Background modes and text alignment.
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
