@@ -169,7 +169,7 @@ TEST_F(panels_test, StartShowsTheLivePanelOnItsSkinWithTheViewerRunning) {
     EXPECT_TRUE(::IsWindowEnabled(button(2024)));
     EXPECT_FALSE(::IsWindowEnabled(button(2027)));
     EXPECT_FALSE(::IsWindowEnabled(button(2001)));
-    driver::grab(host_, "live_panel.png");
+    driver::grab(host_, "live_panel");
 }
 
 TEST_F(panels_test, WebConnectHandsTheViewerItsRecorderBeforeStarting) {
@@ -208,7 +208,7 @@ TEST_F(panels_test, ConnectingEnablesTheToolsAndEveryButtonReachesTheViewer) {
         else
             EXPECT_TRUE(script_.calls.empty()); // DV Setup is disabled while connected
     }
-    driver::grab(host_, "live_panel_connected.png");
+    driver::grab(host_, "live_panel_connected");
 }
 
 TEST_F(panels_test, HeldPtzButtonsMoveWhileHeldAndFollowFocusOrZoom) {
@@ -337,7 +337,7 @@ TEST_F(panels_test, FullScreenFillsTheSecondMonitorAndLeavingRestoresTheHostSize
     EXPECT_EQ(r.bottom - r.top, 1080);
     EXPECT_EQ(::GetParent(proxy_->screen().m_hWnd), host_);
     EXPECT_NE(script_.position("full 1"), -1);
-    driver::grab(host_, "live_panel_full_screen.png");
+    driver::grab(host_, "live_panel_full_screen");
     control_->dvrResize(0, 0, 0, 0);
     ::GetWindowRect(control_->window(), &r);
     EXPECT_EQ(r.right - r.left, 800);
