@@ -1,5 +1,7 @@
 #include "ostrel_impl.h"
 
+#include "zuOverlayDDraw.h"
+
 #include "win/thread.h"
 
 #include <cstring>
@@ -20,7 +22,8 @@ void clear_ring(mutex_holder& ring) {
 
 } // namespace
 
-ostrel_impl::ostrel_impl(player_clock& clock) : m_clock(clock), m_engine(clock) {
+ostrel_impl::ostrel_impl(player_clock& clock)
+    : m_clock(clock), m_engine(clock), m_video(std::make_unique<zuOverlayDDraw>()) {
     m_output.allocate(static_cast<DWORD>(playback_engine::output_item_bytes), 1, true);
     m_spare.allocate(spare_item_bytes, spare_items, true);
     m_engine.set_output_ring(&m_output);
@@ -31,8 +34,8 @@ ostrel_impl::~ostrel_impl() {
     m_engine.stop();
     stop_display();
     m_timer.stop();
-    if (m_video_ready && m_video.GetSafeHwnd())
-        m_video.DestroyWindow();
+    if (m_video_ready && m_video->GetSafeHwnd())
+        m_video->DestroyWindow();
     detach();
 }
 
@@ -43,16 +46,16 @@ bool ostrel_impl::create_video_window(HWND static_window) {
                             client.right, client.bottom, static_window,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(zuOverlayDDraw::control_id)),
                             nullptr, nullptr);
-    if (h == nullptr || !m_video.SubclassWindow(h)) {
+    if (h == nullptr || !m_video->SubclassWindow(h)) {
         if (h != nullptr)
             ::DestroyWindow(h);
         return false;
     }
     m_video_ready = true;
     ::ShowWindow(h, SW_SHOW);
-    m_video.set_split_type(1);
-    m_video.create_directdraw(0);
-    m_video.set_tile(0, 0, 1);
+    m_video->set_split_type(1);
+    m_video->create_directdraw(0);
+    m_video->set_tile(0, 0, 1);
     return true;
 }
 
@@ -65,7 +68,7 @@ bool ostrel_impl::attach(HWND window) {
 
 LRESULT ostrel_impl::hookProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_MOVE && m_video_ready)
-        m_video.reposition();
+        m_video->reposition();
     else if (message == WM_PLAYER_DRIFT && hwnd() != nullptr)
         ::PostMessage(hwnd(), WM_PLAYER_DRIFT_NOTICE, wParam, lParam);
     return subclass_window::hookProc(message, wParam, lParam);
@@ -130,7 +133,7 @@ bool ostrel_impl::file_timezone(_sDVR_TIMEZONE& out) {
 void ostrel_impl::set_video_flag(DWORD value) {
     m_video_flag = value;
     if (m_video_ready)
-        m_video.set_video_flag(value);
+        m_video->set_video_flag(value);
 }
 
 void ostrel_impl::set_speed_step(int value) {
@@ -203,7 +206,7 @@ int ostrel_impl::play_from_time(std::int32_t seconds, int direction, int step) {
     start_display();
     m_timer.start(1, 1, &timer_tick, 0);
     if (m_video_ready)
-        m_video.set_pos_display(direction != 0);
+        m_video->set_pos_display(direction != 0);
     m_engine.start_from_time(seconds, direction, step);
     return m_playing.load();
 }
@@ -219,7 +222,7 @@ int ostrel_impl::play_from_dtime(const _sDVR_DTIME& dtime, int direction, int st
     start_display();
     m_timer.start(1, 1, &timer_tick, 0);
     if (m_video_ready)
-        m_video.set_pos_display(direction != 0);
+        m_video->set_pos_display(direction != 0);
     m_engine.start_from_dtime(dtime, direction, step);
     return m_playing.load();
 }
@@ -338,10 +341,10 @@ bool ostrel_impl::show_next_frame() {
     std::memcpy(&d, item, sizeof d);
     if (m_video_ready) {
         const std::string title = "CAM " + std::to_string(d.channel + 1);
-        m_video.set_channel_title(0, d.channel, std::u16string(title.begin(), title.end()));
-        m_video.draw_frame(0, d, item + sizeof d);
-        m_video.present();
-        m_video.update_overlay();
+        m_video->set_channel_title(0, d.channel, std::u16string(title.begin(), title.end()));
+        m_video->draw_frame(0, d, item + sizeof d);
+        m_video->present();
+        m_video->update_overlay();
     }
     post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(d.gmt_seconds));
     ++m_frames_shown;
@@ -350,4 +353,30 @@ bool ostrel_impl::show_next_frame() {
         ring_buffer::read_advance(m_output.ring, 1);
     }
     return true;
+}
+
+HWND ostrel_impl::video_hwnd() const {
+    return m_video_ready ? m_video->m_hWnd : nullptr;
+}
+
+void ostrel_impl::set_pos_manager(CPosLogMgr* manager) {
+    m_video->set_pos_manager(manager);
+}
+
+void ostrel_impl::clear_pos_lines() {
+    if (m_video_ready)
+        m_video->clear_pos_lines();
+}
+
+void ostrel_impl::move_video(int width, int height) {
+    if (m_video_ready)
+        m_video->MoveWindow(0, 0, width, height, TRUE);
+}
+
+bool ostrel_impl::capture_picture(BITMAPINFO& info, std::vector<BYTE>& bits) {
+    if (!m_video_ready)
+        return false;
+    bits.assign(m_video->capture_bytes(), 0);
+    int w = 0, h = 0, bpp = 0;
+    return !bits.empty() && m_video->capture_picture(&info.bmiHeader, bits.data(), bits.size(), w, h, bpp);
 }

@@ -5,7 +5,8 @@
 #include "multimedia_timer.h"
 #include "playback_engine.h"
 #include "skin/subclass_window.h"
-#include "zuOverlayDDraw.h"
+#include "CPosLogMgr.h"
+#include "ui/gdi.h"
 
 #include "gthread/GThread.h"
 #include "gthread/ring_buffer.h"
@@ -16,6 +17,10 @@
 constexpr UINT WM_PLAYER_FRAME_TIME = 1184;
 constexpr UINT WM_PLAYER_PAUSED = 1189;
 constexpr UINT WM_PLAYER_DRIFT_NOTICE = 1199;
+
+// The video window is kept behind a pointer: its DirectDraw declarations and the window layer's
+// monitor declarations do not meet in one file.
+class zuOverlayDDraw;
 
 class ostrel_impl : public subclass_window {
 public:
@@ -29,7 +34,15 @@ public:
 
     // The video window as a visible child filling the static; false when it cannot be made.
     bool create_video_window(HWND static_window);
-    zuOverlayDDraw* video_window() { return m_video_ready ? &m_video : nullptr; }
+    zuOverlayDDraw* video_window() { return m_video_ready ? m_video.get() : nullptr; }
+    HWND video_hwnd() const;
+    // The video window's parts the main window uses (nothing without a video window).
+    void set_pos_manager(CPosLogMgr* manager);
+    void clear_pos_lines();
+    void move_video(int width, int height);
+    // The current picture with its on-screen texts, as bottom-up 24-bit rows sized by the back
+    // surface; false without a picture.
+    bool capture_picture(BITMAPINFO& info, std::vector<BYTE>& bits);
 
     // Subclasses the main window; the controller's notices go to it.
     bool attach(HWND window) override;
@@ -84,7 +97,7 @@ private:
     mutex_holder m_output;
     mutex_holder m_spare;
     playback_engine m_engine;
-    zuOverlayDDraw m_video;
+    std::unique_ptr<zuOverlayDDraw> m_video;
     bool m_video_ready = false;
     GThread m_display;
     multimedia_timer m_timer;
