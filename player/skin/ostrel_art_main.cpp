@@ -33,11 +33,11 @@ struct button_art {
 };
 
 const button_art buttons[] = {
-    {1001, 10, 570, 36, 28, "|<"},     {1002, 50, 570, 36, 28, "<"},     {1003, 90, 570, 36, 28, "||"},
-    {1004, 130, 570, 36, 28, ">"},     {1005, 170, 570, 36, 28, ">|"},   {1006, 220, 570, 36, 28, "<|"},
-    {1007, 260, 570, 36, 28, "|>"},    {1008, 310, 570, 48, 28, "File"}, {1013, 362, 570, 48, 28, "Print"},
-    {1014, 414, 570, 48, 28, "Shot"},  {1012, 466, 570, 48, 28, "WM"},   {1009, 722, 6, 22, 20, "_"},
-    {1010, 748, 6, 22, 20, "[]"},      {1011, 774, 6, 22, 20, "X"},
+    {1001, 10, 570, 36, 28, "|<"},    {1002, 50, 570, 36, 28, "<"},     {1003, 90, 570, 36, 28, "||"},
+    {1004, 130, 570, 36, 28, ">"},    {1005, 170, 570, 36, 28, ">|"},   {1006, 220, 570, 36, 28, "<|"},
+    {1007, 260, 570, 36, 28, "|>"},   {1008, 310, 570, 48, 28, "File"}, {1013, 362, 570, 48, 28, "Print"},
+    {1014, 414, 570, 48, 28, "Shot"}, {1012, 466, 570, 48, 28, "WM"},   {1009, 722, 6, 22, 20, "_"},
+    {1010, 748, 6, 22, 20, "[]"},     {1011, 774, 6, 22, 20, "X"},
 };
 
 struct record_line {
@@ -128,9 +128,10 @@ int main(int argc, char** argv) {
     records.push_back({speed_thumb, 20, sy, 10, slider_h, 0, 0, 0, 0});
 
     // Pickers: a dark well each.
-    for (auto [id, x, w] : {std::tuple{date_record, date_x, date_w}, std::tuple{time_record, time_x, time_w}}) {
+    for (auto [id, x, w] :
+         {std::tuple{date_record, date_x, date_w}, std::tuple{time_record, time_x, time_w}}) {
         p.setPen(QColor(90, 98, 112));
-        p.setBrush(bar);
+        p.setBrush(QColor(208, 212, 220));
         p.drawRoundedRect(QRect(x, picker_y, w, picker_h).adjusted(0, 0, -1, -1), 3, 3);
         records.push_back({id, x, picker_y, w, picker_h, 0, 0, 0, 0});
     }
@@ -146,8 +147,8 @@ int main(int argc, char** argv) {
     std::ofstream table(folder + "/ostrel_layout.txt");
     table << "# id x y width height direction spare window_x window_y\n";
     for (const record_line& r : records)
-        table << r.id << ' ' << r.x << ' ' << r.y << ' ' << r.w << ' ' << r.h << ' ' << r.direction << ' ' << r.spare
-              << ' ' << r.wx << ' ' << r.wy << '\n';
+        table << r.id << ' ' << r.x << ' ' << r.y << ' ' << r.w << ' ' << r.h << ' ' << r.direction << ' '
+              << r.spare << ' ' << r.wx << ' ' << r.wy << '\n';
     if (!table)
         return 1;
 

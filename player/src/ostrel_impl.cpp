@@ -56,6 +56,9 @@ bool ostrel_impl::create_video_window(HWND static_window) {
     m_video->set_split_type(1);
     m_video->create_directdraw(0);
     m_video->set_tile(0, 0, 1);
+    // The first present happens here, on the UI thread: the screen's view of the window is made
+    // there, so the display thread's pictures have somewhere to show.
+    m_video->present();
     return true;
 }
 

@@ -54,10 +54,10 @@ const ui::dialog_template_registration ostrel_template{
          {1014, WC_BUTTON, od, 0, u"Screen Shot", 253, 360, 40, 14},
          {IDC_POSITION_SLIDER, TRACKBAR_CLASS, WS_CHILD | WS_VISIBLE | TBS_NOTICKS, 0, u"", 5, 345, 484, 10},
          {IDC_SPEED_SLIDER, TRACKBAR_CLASS, WS_CHILD | WS_VISIBLE | TBS_NOTICKS, 0, u"", 300, 5, 70, 10},
-         {IDC_DATE_PICKER, DATETIMEPICK_CLASS, WS_CHILD | WS_VISIBLE | DTS_SHORTDATEFORMAT | DTS_RIGHTALIGN, 0, u"",
-          340, 360, 70, 14},
-         {IDC_TIME_PICKER, DATETIMEPICK_CLASS, WS_CHILD | WS_VISIBLE | DTS_TIMEFORMAT | DTS_RIGHTALIGN, 0, u"", 414,
-          360, 70, 14},
+         {IDC_DATE_PICKER, DATETIMEPICK_CLASS, WS_CHILD | WS_VISIBLE | DTS_SHORTDATEFORMAT | DTS_RIGHTALIGN,
+          0, u"", 340, 360, 70, 14},
+         {IDC_TIME_PICKER, DATETIMEPICK_CLASS, WS_CHILD | WS_VISIBLE | DTS_TIMEFORMAT | DTS_RIGHTALIGN, 0,
+          u"", 414, 360, 70, 14},
          {IDC_VIDEO_AREA, WC_STATIC, WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, u"", 5, 20, 484, 320},
      }}};
 
@@ -99,7 +99,8 @@ std::string current_folder() {
 
 int message_box(HWND owner, lang::text_id text, UINT type) {
     const ostrel_settings& program = ostrel_program();
-    return ::MessageBox(owner, program.text(text).c_str(), program.text(lang::warning_caption_id).c_str(), type);
+    return ::MessageBox(owner, program.text(text).c_str(), program.text(lang::warning_caption_id).c_str(),
+                        type);
 }
 
 } // namespace
@@ -472,7 +473,8 @@ void ostrel_panel::on_speed_click(int position) {
 
 void ostrel_panel::on_seek_click(int position) {
     const int state = m_impl.engine_state();
-    const std::int64_t clamped = std::clamp<std::int64_t>(position, m_segments.minimum(), m_segments.maximum());
+    const std::int64_t clamped =
+        std::clamp<std::int64_t>(position, m_segments.minimum(), m_segments.maximum());
     const std::uint32_t t = m_segments.position_to_time(clamped);
     m_impl.seek_to_time(static_cast<std::int32_t>(t));
     SYSTEMTIME st{};
@@ -580,12 +582,13 @@ void ostrel_panel::draw_skin_text(HDC dc, int record, const std::u16string& text
     RECT rc{r.x, r.y, r.x + r.width, r.y + r.height};
     // The clean background first, so a shorter text leaves nothing of the longer one behind.
     BitBlt(dc, rc.left, rc.top, r.width, r.height, background().dc(), rc.left, rc.top, SRCCOPY);
-    HFONT font = CreateFont(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0,
-                            0, 0, 0, u"Microsoft Sans Serif");
+    HFONT font = CreateFont(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0,
+                            u"Microsoft Sans Serif");
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(r.direction, r.spare, r.window_x));
-    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &rc, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &rc,
+             DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
     DeleteObject(font);
 }
@@ -733,7 +736,8 @@ bool ostrel_panel::open_file(const std::u16string& path, bool from_command_line)
         std::snprintf(text, sizeof text, "Total: %02d:%02d:%02d", static_cast<int>(total / 3600),
                       static_cast<int>((total / 60) % 60), static_cast<int>(total % 60));
         m_total = std::u16string(text, text + std::strlen(text));
-        m_position.SetRange(static_cast<int>(m_segments.minimum()), static_cast<int>(m_segments.maximum()), TRUE);
+        m_position.SetRange(static_cast<int>(m_segments.minimum()), static_cast<int>(m_segments.maximum()),
+                            TRUE);
         show_time(static_cast<std::int32_t>(m_segments.position_to_time(0)));
         m_impl.go_first();
         if (!from_command_line) {
