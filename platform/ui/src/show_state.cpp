@@ -6,7 +6,9 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -24,12 +26,22 @@ void set_style(HWND h, DWORD style) {
     SetWindowLongPtr(h, GWL_STYLE, static_cast<LONG_PTR>(style));
 }
 
+// The work area of the monitor the window lies on most (the primary one when it lies on none).
 RECT work_area_of(HWND h) {
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (GetMonitorInfo(MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST), &info))
-        return info.rcWork;
-    return RECT{0, 0, GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
+    RECT w{};
+    GetWindowRect(h, &w);
+    const std::vector<ui::monitor> list = ui::monitors();
+    RECT best = list.front().work;
+    long long best_area = 0;
+    for (const ui::monitor& m : list) {
+        const long long cx = std::min(w.right, m.area.right) - std::max(w.left, m.area.left);
+        const long long cy = std::min(w.bottom, m.area.bottom) - std::max(w.top, m.area.top);
+        if (cx > 0 && cy > 0 && cx * cy > best_area) {
+            best_area = cx * cy;
+            best = m.work;
+        }
+    }
+    return best;
 }
 
 void mark_visible(HWND h) {
