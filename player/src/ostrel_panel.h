@@ -69,6 +69,7 @@ public:
     const std::u16string& pos_file() const { return m_pos_file; }
     const RECT& video_rect() const { return m_video_rect; }
     suit::slider& position_slider() { return m_position; }
+    suit::slider& speed_slider() { return m_speed; }
     suit::date_time_picker& date_picker() { return m_date; }
     suit::date_time_picker& time_picker() { return m_time; }
     CToolTipCtrl& tooltips() { return m_tips; }
