@@ -110,8 +110,6 @@ int main(int argc, char** argv) {
         for (int state = 0; state < 5; ++state)
             draw_frame(p, QRect(sx + state * b.w, sy, b.w, b.h), state, b.glyph);
         records.push_back({b.id, sx, sy, b.w, b.h, 0, 0, b.wx, b.wy});
-        // The button's own place shows its normal frame until the button covers it.
-        draw_frame(p, QRect(b.wx, b.wy, b.w, b.h), 1, b.glyph);
         sx += 5 * b.w + 6;
         row_height = std::max(row_height, b.h);
     }

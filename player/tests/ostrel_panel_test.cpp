@@ -214,6 +214,7 @@ TEST_F(OstrelPanel, CommandLineOpenFlowInOrder) {
     EXPECT_TRUE(IsWindowEnabled(window->button(1004)->m_hWnd));
     EXPECT_EQ(window->controller().engine_state(), playback_engine::forward);
     EXPECT_EQ(window->segments().segments().size(), 1u);
+    EXPECT_FALSE(visible(1012));
     driver::grab(window->m_hWnd, "ostrel_panel_playing");
 }
 

@@ -140,7 +140,10 @@ TEST_F(WatermarkDialog, RunsToItsResultOrStops) {
     };
     for (const way& w :
          {way{"Stop", std::uintmax_t{1} << 31,
-              [](HWND h) { ui::testing::driver::click(ui::testing::driver::control(h, IDOK)); }},
+              [](HWND h) {
+                  ui::testing::driver::grab(h, "zuWatermarkCheckDlg");
+                  ui::testing::driver::click(ui::testing::driver::control(h, IDOK));
+              }},
           way{"Escape", std::uintmax_t{1} << 25,
               [](HWND h) { ui::testing::driver::press_key(h, Qt::Key_Escape); }},
           way{"close box", std::uintmax_t{1} << 25, [](HWND h) { ::SendMessage(h, WM_CLOSE, 0, 0); }}}) {
