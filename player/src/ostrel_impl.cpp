@@ -266,7 +266,7 @@ int ostrel_impl::step_forward() {
         return 0;
     const int state = engine_state();
     if (state == playback_engine::step_forward) {
-        show_next_frame();
+        show_prepared_frame();
         return 1;
     }
     if (state != playback_engine::stopped)
@@ -280,7 +280,7 @@ int ostrel_impl::step_backward() {
         return 0;
     const int state = engine_state();
     if (state == playback_engine::step_backward) {
-        show_next_frame();
+        show_prepared_frame();
         return 1;
     }
     if (state != playback_engine::stopped)
@@ -303,6 +303,12 @@ void ostrel_impl::start_stepping(int direction) {
     set_playing(0);
     m_engine.audio().close();
     m_engine.state = direction != 0 ? playback_engine::step_forward : playback_engine::step_backward;
+    show_prepared_frame();
+}
+
+void ostrel_impl::show_prepared_frame() {
+    // The playback thread paces its pictures: a press waits (briefly) for the one it prepares, so
+    // every press shows exactly one picture while there is one.
     const DWORD start = gthread_tick();
     while (ring_empty(m_output) && m_engine.is_playing() && gthread_tick() - start < step_wait_ms)
         Sleep(1);

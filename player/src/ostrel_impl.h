@@ -89,6 +89,7 @@ private:
     static void CALLBACK timer_tick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
     void render_thread_loop();
     void start_stepping(int direction);
+    void show_prepared_frame();
     void stop_display();
     void start_display();
     void post_to_window(UINT message, WPARAM wParam);
