@@ -281,8 +281,8 @@ int GetDeviceCaps(HDC hdc, int index);
 // Device-independent bitmaps onto a context: a bitmap of the context's kind made from DIB bits
 // (CBM_INIT copies them), and DIB bits stretched straight onto a context.
 constexpr DWORD CBM_INIT = 0x4;
-HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
-                       UINT usage);
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT usage);
 int StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc, int hSrc,
                   const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 

@@ -959,7 +959,8 @@ bool ui::gdi::printer_page(HDC hdc, dc_pixels_view& out, int& pages) {
     HDC dc = checked(hdc);
     if (!dc || !dc->bitmap_printer || dc->page.isNull())
         return false;
-    out = dc_pixels_view{dc->page.bits(), dc->page.width(), dc->page.height(), static_cast<int>(dc->page.bytesPerLine())};
+    out = dc_pixels_view{dc->page.bits(), dc->page.width(), dc->page.height(),
+                         static_cast<int>(dc->page.bytesPerLine())};
     pages = dc->pages;
     return true;
 }
