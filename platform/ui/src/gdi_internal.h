@@ -34,3 +34,9 @@ bool set_region(HRGN handle, const QRegion& region);
 QFont default_gui_font();
 
 } // namespace ui::gdi
+
+namespace ui::detail {
+// What a window shows now, its child windows included, at its client size; `fallback` when it has
+// no view or is being drawn already.
+QImage window_picture(HWND hwnd, const QImage& fallback);
+} // namespace ui::detail

@@ -291,7 +291,20 @@ constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
 constexpr int PHYSICALWIDTH = 110;
 constexpr int PHYSICALHEIGHT = 111;
+constexpr int RASTERCAPS = 38;
+constexpr int RC_BITBLT = 0x1;
+constexpr int RC_DI_BITMAP = 0x80;
+constexpr int RC_STRETCHBLT = 0x800;
+constexpr int RC_STRETCHDIB = 0x2000;
 int GetDeviceCaps(HDC hdc, int index);
+
+// Device-independent bitmaps onto a context: a bitmap of the context's kind made from DIB bits
+// (CBM_INIT copies them), and DIB bits stretched straight onto a context.
+constexpr DWORD CBM_INIT = 0x4;
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT usage);
+int StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc, int hSrc,
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 
 struct DOCINFO {
     int cbSize;
@@ -310,4 +323,9 @@ int AbortDoc(HDC hdc);
 namespace ui::gdi {
 // A printer context that writes pages to a PDF file (A4, 300 dots per inch); freed with DeleteDC.
 HDC create_pdf_dc(const std::u16string& path);
+// A printer context whose page is a bitmap of width x height pixels (tests): it can copy bitmaps
+// (RC_BITBLT) or not, and refuses every document when asked to. Freed with DeleteDC.
+HDC create_bitmap_printer_dc(int width, int height, bool can_blit, bool refuse_docs = false);
+// The last page a bitmap printer printed (valid until DeleteDC) and how many pages it started.
+bool printer_page(HDC dc, dc_pixels_view& out, int& pages);
 } // namespace ui::gdi

@@ -130,6 +130,11 @@ struct HDC__ {
     std::unique_ptr<QPdfWriter> pdf;
     QString pdf_path;
     int pages = 0;
+    // Bitmap printer (tests): each page is drawn on `page`, which stays readable after EndDoc.
+    bool bitmap_printer = false;
+    bool can_blit = true;
+    bool refuse_docs = false;
+    QImage page;
 };
 
 namespace ui::gdi {
@@ -206,6 +211,8 @@ QFont dc_font(HDC dc) {
 
 // The picture a DC shows, in its logical orientation; null for DCs that cannot be read.
 QImage readable_image(HDC dc) {
+    if (dc && !dc->bitmap && dc->window && !dc->scratch.isNull())
+        return ui::detail::window_picture(dc->window, dc->scratch);
     if (!dc || !dc->bitmap)
         return {};
     return dc->bitmap->bottom_up ? dc->bitmap->image.mirrored(false, true) : dc->bitmap->image;
@@ -945,11 +952,33 @@ HDC ui::gdi::create_pdf_dc(const std::u16string& path) {
     return adopt_dc(std::move(dc));
 }
 
+HDC ui::gdi::create_bitmap_printer_dc(int width, int height, bool can_blit, bool refuse_docs) {
+    auto dc = std::make_unique<HDC__>();
+    dc->bitmap_printer = true;
+    dc->can_blit = can_blit;
+    dc->refuse_docs = refuse_docs;
+    dc->size = QSize(std::max(1, width), std::max(1, height));
+    return adopt_dc(std::move(dc));
+}
+
+bool ui::gdi::printer_page(HDC hdc, dc_pixels_view& out, int& pages) {
+    HDC dc = checked(hdc);
+    if (!dc || !dc->bitmap_printer || dc->page.isNull())
+        return false;
+    out = dc_pixels_view{dc->page.bits(), dc->page.width(), dc->page.height(),
+                         static_cast<int>(dc->page.bytesPerLine())};
+    pages = dc->pages;
+    return true;
+}
+
 int GetDeviceCaps(HDC hdc, int index) {
     HDC dc = checked(hdc);
     if (!dc)
         return 0;
-    bool printer = !dc->pdf_path.isEmpty();
+    if (index == RASTERCAPS)
+        return dc->can_blit ? static_cast<int>(RC_BITBLT | RC_STRETCHBLT | RC_STRETCHDIB | RC_DI_BITMAP)
+                            : static_cast<int>(RC_STRETCHDIB | RC_DI_BITMAP);
+    bool printer = !dc->pdf_path.isEmpty() || dc->bitmap_printer;
     int dpi = printer ? pdf_dpi : 96;
     switch (index) {
         case HORZRES:
@@ -974,6 +1003,16 @@ int GetDeviceCaps(HDC hdc, int index) {
 
 int StartDoc(HDC hdc, const DOCINFO* di) {
     HDC dc = checked(hdc);
+    if (dc && dc->bitmap_printer) {
+        if (dc->refuse_docs || dc->own_painter)
+            return SP_ERROR;
+        dc->page = QImage(dc->size, QImage::Format_RGB32);
+        dc->page.fill(Qt::white);
+        dc->own_painter = std::make_unique<QPainter>(&dc->page);
+        dc->painter = dc->own_painter.get();
+        dc->pages = 0;
+        return 1;
+    }
     if (!dc || dc->pdf_path.isEmpty() || dc->pdf)
         return SP_ERROR;
     if (di && di->lpszOutput)
@@ -996,6 +1035,11 @@ int StartDoc(HDC hdc, const DOCINFO* di) {
 
 int StartPage(HDC hdc) {
     HDC dc = checked(hdc);
+    if (dc && dc->bitmap_printer && dc->own_painter) {
+        dc->page.fill(Qt::white); // the page keeps only the last one printed
+        ++dc->pages;
+        return 1;
+    }
     if (!dc || !dc->pdf)
         return SP_ERROR;
     // The writer starts with a page; each later one is a new page.
@@ -1007,11 +1051,16 @@ int StartPage(HDC hdc) {
 
 int EndPage(HDC hdc) {
     HDC dc = checked(hdc);
-    return dc && dc->pdf ? 1 : SP_ERROR;
+    return dc && (dc->pdf || (dc->bitmap_printer && dc->own_painter)) ? 1 : SP_ERROR;
 }
 
 int EndDoc(HDC hdc) {
     HDC dc = checked(hdc);
+    if (dc && dc->bitmap_printer && dc->own_painter) {
+        dc->painter = nullptr;
+        dc->own_painter.reset();
+        return 1;
+    }
     if (!dc || !dc->pdf)
         return SP_ERROR;
     dc->painter = nullptr;
