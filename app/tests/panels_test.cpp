@@ -17,6 +17,8 @@
 #include "ui/window.h"
 #include "win/strconv.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -367,6 +369,46 @@ TEST_F(panels_test, StoppingStopsTheViewerOnce) {
     start();
     stop();
     EXPECT_EQ(script_.count("stop"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The skin the build makes: every record the live panel looks up, and five distinct state frames
+// of each button in picture 0.
+TEST(default_skin, HoldsTheLivePanelsRecordsAndButtonFrames) {
+    skin_file skin;
+    const std::unique_ptr<skin_block> block = skin.load(std::string(DURVEL_BIN_DIR) + "/durv.skn");
+    ASSERT_NE(block, nullptr);
+    const ui::picture* picture = nullptr;
+    ASSERT_TRUE(skin.load_image(0, picture));
+    ASSERT_TRUE(picture && picture->ok());
+    const QImage& image = picture->image();
+    EXPECT_GE(image.width(), 800);
+    EXPECT_GE(image.height(), 600);
+    skin_layout_record r{};
+    for (std::uint16_t id : {2000, 1000, 10000, 2052})
+        EXPECT_TRUE(skin.find_control(id, r)) << id;
+    for (int id = 2001; id <= 2056; ++id) {
+        if (id == 2038 || id == 2049 || id == 2052)
+            continue; // hidden in the template, or the group list
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(skin.find_control(static_cast<std::uint16_t>(id), r));
+        ASSERT_LE(r.x + 5 * r.width, image.width());
+        ASSERT_LE(r.y + r.height, image.height());
+        // Frames side by side: disabled, normal, hover, down, down with hover, each its own face.
+        std::vector<QRgb> edges;
+        for (int frame = 0; frame < 5; ++frame)
+            edges.push_back(image.pixel(r.x + frame * r.width + 3, r.y + r.height / 2));
+        for (int a = 0; a < 5; ++a)
+            for (int b = a + 1; b < 5; ++b)
+                EXPECT_NE(edges[a], edges[b]) << a << " " << b;
+        // The button's place lies inside the panel, right of or below the video.
+        EXPECT_LE(r.window_x + r.width, 800);
+        EXPECT_LE(r.window_y + r.height, 600);
+        EXPECT_TRUE(r.window_x >= 660 || r.window_y >= 495);
+    }
 }
 
 } // namespace

@@ -100,7 +100,8 @@ bool parse_value(const std::string& value, VARIANT& v) {
 }
 
 // "extent=cx,cy;v1;v2..." (the control's extent in HIMETRIC, then its properties in the order it
-// keeps them): loaded as the control's persisted stream. Null when the text has no extent.
+// keeps them): loaded as the control's persisted stream. False when the text has no extent or the
+// control keeps no stream.
 bool load_persisted_stream(IDispatch* control, const std::string& all) {
     constexpr std::string_view tag = "extent=";
     if (all.compare(0, tag.size(), tag) != 0)
@@ -121,8 +122,9 @@ bool load_persisted_stream(IDispatch* control, const std::string& all) {
     std::from_chars(extent.data(), extent.data() + comma, cx);
     std::from_chars(extent.data() + comma + 1, extent.data() + extent.size(), cy);
     IPersistStreamInit* persist = nullptr;
-    if (FAILED(control->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist))) || !persist)
-        return true;
+    if (FAILED(control->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist))) ||
+        !persist)
+        return false; // a control without a stream takes the numbered values one by one
     IStream* stream = nullptr;
     if (SUCCEEDED(create_memory_stream(&stream)) && stream) {
         HRESULT hr = write_bytes(stream, &cx, 4);
