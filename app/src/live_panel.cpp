@@ -675,7 +675,8 @@ void live_panel::OnDestroy() {
 }
 
 BOOL live_panel::PreTranslateMessage(MSG* msg) {
-    if (msg->message >= WM_MOUSEMOVE && msg->message <= WM_LBUTTONDBLCLK && proxy_) {
+    // The host drags its window by the panel's own surface; a press on a button stays the button's.
+    if (msg->message >= WM_MOUSEMOVE && msg->message <= WM_LBUTTONDBLCLK && proxy_ && msg->hwnd == m_hWnd) {
         if (sarnex* control = current_control())
             control->fire(dispid_dvrOnMouseEvent,
                           {static_cast<LONG>(msg->message), static_cast<LONG>(msg->wParam),

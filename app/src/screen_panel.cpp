@@ -57,6 +57,7 @@ LPARAM l(LONG v) {
 BEGIN_MESSAGE_MAP(screen_panel, panel)
 ON_WM_ERASEBKGND()
 ON_WM_DESTROY()
+ON_WM_SIZE()
 ON_MESSAGE(pm_skin_set, &screen_panel::OnSkinSet)
 END_MESSAGE_MAP()
 
@@ -147,6 +148,12 @@ LRESULT screen_panel::OnSkinSet(WPARAM, LPARAM) {
     viewer_control_.MoveWindow(0, 0, client.right, client.bottom, TRUE);
     viewer_control_.dvrResize(0, 0, client.right, client.bottom);
     return 0;
+}
+
+void screen_panel::OnSize(UINT, int cx, int cy) {
+    // The viewer covers the whole panel, in full screen too.
+    if (viewer_control_.m_hWnd)
+        viewer_control_.MoveWindow(0, 0, cx, cy, TRUE);
 }
 
 void screen_panel::leave_full_screen() {

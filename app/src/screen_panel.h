@@ -35,6 +35,7 @@ protected:
 
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnSkinSet(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
