@@ -1,6 +1,6 @@
 #include "module_values.h"
 
-#include "bare_panel_proxy.h"
+#include "panel_proxy.h"
 
 #include "config/config_file.h"
 #include "config/module_folder.h"
@@ -97,7 +97,7 @@ void set_panel_proxy_factory(panel_proxy_factory factory) {
 std::unique_ptr<panel_proxy_interface> make_panel_proxy() {
     if (g_factory)
         return g_factory();
-    return std::make_unique<bare_panel_proxy>();
+    return make_panel_proxy_with_panels();
 }
 
 } // namespace app

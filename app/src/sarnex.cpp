@@ -7,6 +7,7 @@
 
 #include "com/invoke_helper.h"
 #include "ui/gdi.h"
+#include "ui/tooltip.h"
 #include "ui/window.h"
 #include "win/trace.h"
 
@@ -202,7 +203,7 @@ private:
 
 } // namespace
 
-const com::interface_entry<sarnex> sarnex::interfaces[11] = {
+const com::interface_entry<sarnex> sarnex::interfaces[12] = {
     {&IID_IUnknown, com::as<sarnex, Isarnex>},
     {&IID_IDispatch, com::as<sarnex, Isarnex>},
     {&IID_Isarnex, com::as<sarnex, Isarnex>},
@@ -214,11 +215,10 @@ const com::interface_entry<sarnex> sarnex::interfaces[11] = {
     {&IID_IControlWidget, com::as<sarnex, IControlWidget>},
     {&IID_IObjectSafety, com::as<sarnex, IObjectSafety>},
     {&IID_IObjectWithSite, com::as<sarnex, IObjectWithSite>},
+    {&IID_IOleInPlaceActiveObject, com::as<sarnex, IOleInPlaceActiveObject>},
 };
 
 sarnex::sarnex() : object(module_lock()) {
-    extent_cx_ = 12462;
-    extent_cy_ = 8334;
     set_current_control(this);
     module_folder_ = values().module_folder;
     if (!module_folder_.empty())
@@ -235,6 +235,8 @@ sarnex::~sarnex() {
         set_current_control(nullptr);
     if (site_)
         site_->Release();
+    if (tooltip_ && IsWindow(tooltip_))
+        DestroyWindow(tooltip_);
     if (window_ && IsWindow(window_)) {
         SetWindowLongPtr(window_, GWLP_USERDATA, 0);
         DestroyWindow(window_);
@@ -551,9 +553,46 @@ HRESULT sarnex::CreateControlWidget(void* parent_widget, void** widget) {
         const QSize size = parent ? parent->size() : QSize(0, 0);
         if (!create_window(parent ? ui::window_of(parent) : nullptr, size.width(), size.height()))
             return E_FAIL;
+        create_tooltip(); // the control is active in its host from here on
         *widget = view;
         return S_OK;
     });
+}
+
+void sarnex::create_tooltip() {
+    if (tooltip_ || !window_)
+        return;
+    tooltip_ =
+        CreateWindowEx(0, TOOLTIPS_CLASS, u"", WS_POPUP, 0, 0, 0, 0, window_, nullptr, nullptr, nullptr);
+    if (tooltip_)
+        SendMessage(tooltip_, TTM_ACTIVATE, TRUE, 0);
+}
+
+void sarnex::relay_to_tooltip(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (!tooltip_)
+        return;
+    if (message == WM_MOUSEMOVE) {
+        // Tool 1 covers the pixel under the cursor, so its tip follows the pointer.
+        TOOLINFO ti{};
+        ti.cbSize = sizeof ti;
+        ti.hwnd = window_;
+        ti.uId = 1;
+        const int x = static_cast<short>(LOWORD(lparam));
+        const int y = static_cast<short>(HIWORD(lparam));
+        ti.rect = RECT{x, y, x + 1, y + 1};
+        SendMessage(tooltip_, TTM_NEWTOOLRECT, 0, reinterpret_cast<LPARAM>(&ti));
+    }
+    MSG msg{window_, message, wparam, lparam, 0, {0, 0}};
+    SendMessage(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+}
+
+HRESULT sarnex::TranslateAccelerator(MSG* msg) {
+    if (!msg)
+        return E_POINTER;
+    if ((msg->message == WM_MOUSEMOVE || msg->message == 0x020D) && proxy_)
+        proxy_->relay_tooltip(*msg);
+    // The host's loop goes on with the message.
+    return S_FALSE;
 }
 
 void sarnex::paint() {
@@ -578,6 +617,12 @@ LRESULT sarnex::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_PAINT:
             paint();
             return 0;
+        case WM_MOUSEMOVE:
+            relay_to_tooltip(message, wparam, lparam);
+            return 0;
+        case WM_LBUTTONDOWN:
+            relay_to_tooltip(message, wparam, lparam);
+            return DefWindowProc(window_, message, wparam, lparam);
         case WM_SIZE:
         case WM_SETFOCUS:
         case WM_MOVE:

@@ -21,10 +21,10 @@ namespace app {
 class sarnex final
     : public com::object<sarnex, com::no_type_info<Isarnex>, com::event_source<DIID__IsarnexEvents>,
                          com::class_info<DIID__IsarnexEvents>, com::persist_extent<CLSID_sarnex>,
-                         IControlWidget, IObjectSafety, IObjectWithSite> {
+                         IControlWidget, IObjectSafety, IObjectWithSite, IOleInPlaceActiveObject> {
 public:
     static HRESULT create(REFIID riid, void** object);
-    static const com::interface_entry<sarnex> interfaces[11];
+    static const com::interface_entry<sarnex> interfaces[12];
 
     // IDispatch
     HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
@@ -71,6 +71,12 @@ public:
     HRESULT SetSite(IUnknown* site) override;
     HRESULT GetSite(REFIID riid, void** site) override;
 
+    // IOleInPlaceActiveObject: mouse moves reach the shown panels' tooltips; nothing is taken.
+    HRESULT TranslateAccelerator(MSG* msg) override;
+
+    // The control's own tooltip, made when the control is activated in its host.
+    HWND tooltip() const { return tooltip_; }
+
     // The control window as a child of `parent` filling w x h; made once.
     HWND create_window(HWND parent, int width, int height);
     HWND window() const { return window_; }
@@ -95,6 +101,8 @@ private:
     void web_start(bool hook_control_window);
     void quit_hosting_browser();
     void paint();
+    void create_tooltip();
+    void relay_to_tooltip(UINT message, WPARAM wparam, LPARAM lparam);
 
     SHORT started_ = 0;
     std::unique_ptr<panel_proxy_interface> proxy_;
@@ -104,6 +112,7 @@ private:
     std::string module_folder_;
     IOleClientSite* site_ = nullptr; // a reference while set
     HWND window_ = nullptr;
+    HWND tooltip_ = nullptr;
     QPointer<QWidget> view_;
 };
 

@@ -12,6 +12,7 @@
 #include "com/testing/recording_sink.h"
 #include "com/testing/test_site.h"
 #include "ui/testing/driver.h"
+#include "ui/tooltip.h"
 #include "ui/window.h"
 
 #include <gtest/gtest.h>
@@ -517,6 +518,54 @@ TEST_F(control_test, TheControlWindowDrawsItsNameWhereNoPanelCoversIt) {
     UpdateWindow(control_->window());
     const auto file = ui::testing::driver::grab(control_->window(), "sarnex");
     EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(control_test, ActivationMakesATooltipWhoseFirstToolFollowsThePointer) {
+    IDispatch* other = nullptr;
+    ASSERT_EQ(sarnex::create(IID_IDispatch, reinterpret_cast<void**>(&other)), S_OK);
+    auto* control = static_cast<sarnex*>(static_cast<Isarnex*>(other));
+    IControlWidget* source = nullptr;
+    ASSERT_EQ(other->QueryInterface(IID_IControlWidget, reinterpret_cast<void**>(&source)), S_OK);
+    void* view = nullptr;
+    ASSERT_EQ(source->CreateControlWidget(ui::view_of(host_), &view), S_OK);
+    source->Release();
+    HWND tip = control->tooltip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(GetWindow(tip, GW_OWNER), control->window());
+    // A host-side tool 1 with no area: only the control's move puts it under the pointer.
+    TOOLINFO ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = control->window();
+    ti.uId = 1;
+    ti.lpszText = const_cast<LPWSTR>(u"tip");
+    SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessage(control->window(), WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
+    TOOLINFO current{};
+    current.cbSize = sizeof current;
+    ASSERT_TRUE(SendMessage(tip, TTM_GETCURRENTTOOL, 0, reinterpret_cast<LPARAM>(&current)));
+    EXPECT_EQ(current.uId, 1u);
+    EXPECT_EQ(current.rect.left, 30);
+    EXPECT_EQ(current.rect.bottom, 41);
+    other->Release();
+}
+
+TEST_F(control_test, TheHostLoopsMouseMovesReachThePanelsTooltipsAndNothingIsTaken) {
+    start();
+    IOleInPlaceActiveObject* active = nullptr;
+    ASSERT_EQ(dispatch_->QueryInterface(IID_IOleInPlaceActiveObject, reinterpret_cast<void**>(&active)),
+              S_OK);
+    const struct {
+        UINT message;
+        bool relayed;
+    } table[] = {{WM_MOUSEMOVE, true}, {0x020D, true}, {WM_LBUTTONDOWN, false}, {WM_KEYDOWN, false}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.message);
+        log_.calls.clear();
+        MSG m{control_->window(), row.message, 0, 0, 0, {0, 0}};
+        EXPECT_EQ(active->TranslateAccelerator(&m), S_FALSE);
+        EXPECT_EQ(!log_.calls.empty() && log_.calls.back() == "relay", row.relayed);
+    }
+    active->Release();
 }
 
 TEST_F(control_test, MakingTheWindowShowsTheSplashOnlyWhenTheModuleEnablesIt) {

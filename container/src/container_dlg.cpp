@@ -13,7 +13,7 @@
 
 namespace {
 
-// The control carries its skin path as a persisted property (".\durv.skn"); docking is off.
+// The control's persisted stream: its extent, docking off and the skin path ".\durv.skn".
 const ui::dialog_template_registration container_template{
     {IDD_CONTAINER_DIALOG,
      WS_POPUP | WS_VISIBLE | WS_SYSMENU | DS_SETFONT,
@@ -27,7 +27,7 @@ const ui::dialog_template_registration container_template{
      9,
      {
          {IDC_SARNEX, u"{B31D37BE-4CF9-4F28-9BD2-D2BBF8C5A33D}", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0,
-          u"1000=0;1001='.\\durv.skn'", 7, 7, 314, 194},
+          u"extent=12462,8334;1000=0;1001='.\\durv.skn'", 7, 7, 314, 194},
      }}};
 
 constexpr int container_width = 800;
@@ -127,6 +127,9 @@ BOOL CContainerDlg::PreTranslateMessage(MSG* msg) {
         m_ctrl.dvrResize(0, 0, static_cast<LONG>(msg->wParam), 0);
         return TRUE;
     }
+    // The active control sees the loop's messages first, as an in-place object does.
+    if (m_ctrl.m_hWnd && com::translate_accelerator(m_ctrl.m_hWnd, msg) == S_OK)
+        return TRUE;
     return CDialog::PreTranslateMessage(msg);
 }
 

@@ -79,6 +79,7 @@ TEST_F(container_test, StartsTheControlInOrderAndEndsOnlyByItsQuit) {
         char cwd[4096] = {};
         ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
         EXPECT_EQ(*log_, (std::vector<std::string>{
+                             "extent 12462x8334", // the dialog's data is the control's stream
                              "put 1000 0",
                              "put 1001 '.\\durv.skn'",
                              "put 1002 'Ostrel.exe'",

@@ -32,11 +32,12 @@ std::string describe(const VARIANT& v) {
     }
 }
 
-class recording_control final : public com::object<recording_control, com::no_type_info<IDispatch>,
-                                                   com::event_source<app::DIID__IsarnexEvents>,
-                                                   com::class_info<app::DIID__IsarnexEvents>> {
+class recording_control final
+    : public com::object<recording_control, com::no_type_info<IDispatch>,
+                         com::event_source<app::DIID__IsarnexEvents>,
+                         com::class_info<app::DIID__IsarnexEvents>, com::persist_extent<app::CLSID_sarnex>> {
 public:
-    static const com::interface_entry<recording_control> interfaces[5];
+    static const com::interface_entry<recording_control> interfaces[7];
     recording_control() : object(g_lock) { g_last = this; }
     ~recording_control() override {
         if (g_last == this)
@@ -63,14 +64,29 @@ public:
 
 private:
     void final_release() override { events_.disconnect_all(); }
+    // The dialog's stream: the extent, then docking and the skin path, put as a host would.
+    HRESULT load_more(IStream* stream) override {
+        g_log.push_back("extent " + std::to_string(extent_cx_) + "x" + std::to_string(extent_cy_));
+        for (DISPID id : {1000, 1001}) {
+            com::variant value;
+            if (FAILED(com::read_variant(stream, &value)))
+                return E_FAIL;
+            DISPID put = DISPID_PROPERTYPUT;
+            DISPPARAMS params{&value, &put, 1, 1};
+            Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+        }
+        return S_OK;
+    }
 };
 
-const com::interface_entry<recording_control> recording_control::interfaces[5] = {
+const com::interface_entry<recording_control> recording_control::interfaces[7] = {
     {&IID_IUnknown, com::as<recording_control, IDispatch>},
     {&IID_IDispatch, com::as<recording_control, IDispatch>},
     {&IID_IConnectionPointContainer, com::as<recording_control, IConnectionPointContainer>},
     {&IID_IProvideClassInfo, com::as<recording_control, IProvideClassInfo2>},
     {&IID_IProvideClassInfo2, com::as<recording_control, IProvideClassInfo2>},
+    {&IID_IPersist, com::as<recording_control, IPersistStreamInit>},
+    {&IID_IPersistStreamInit, com::as<recording_control, IPersistStreamInit>},
 };
 
 com::class_factory g_factory(&recording_control::create, g_lock);

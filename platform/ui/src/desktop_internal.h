@@ -18,4 +18,12 @@ void note_top_level_shown(HWND hwnd);
 // Where the pointer was at the last mouse event, in the display's coordinates.
 QPoint last_pointer();
 
+// ShowWindow commands that maximise, minimise or restore a top-level window (show_state.cpp).
+bool changes_show_state(HWND hwnd, int cmd);
+BOOL change_show_state(HWND hwnd, int cmd);
+// The WM_SIZE kind of the window's state.
+WPARAM size_kind(HWND hwnd);
+// WM_SYSCOMMAND's minimise, maximise and restore; false for other commands.
+bool show_state_command(HWND hwnd, WPARAM command);
+
 } // namespace ui::detail

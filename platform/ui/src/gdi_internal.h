@@ -5,9 +5,11 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRegion>
 #include <QSize>
 
 #include <memory>
+#include <optional>
 
 class QPainter;
 
@@ -23,7 +25,18 @@ unique_dc make_painter_dc(QPainter* painter, QSize size);
 QFont qfont_of(HFONT font);
 // Draws an image with its transparency onto a DC (image lists).
 bool draw_image(HDC dc, int x, int y, const QImage& image);
+// A region object's area (null for a handle that is no region), a new region object, and a change
+// of an existing one's area.
+std::optional<QRegion> region_of(HRGN region);
+HRGN make_region(const QRegion& region);
+bool set_region(HRGN handle, const QRegion& region);
 // The template font of dialogs, "MS Shell Dlg" 8 points.
 QFont default_gui_font();
 
 } // namespace ui::gdi
+
+namespace ui::detail {
+// What a window shows now, its child windows included, at its client size; `fallback` when it has
+// no view or is being drawn already.
+QImage window_picture(HWND hwnd, const QImage& fallback);
+} // namespace ui::detail

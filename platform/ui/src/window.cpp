@@ -8,6 +8,7 @@
 #include "ui/gdi.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QIcon>
@@ -220,13 +221,9 @@ protected:
         UINT msg = e->button() == Qt::RightButton    ? WM_RBUTTONUP
                    : e->button() == Qt::MiddleButton ? WM_MBUTTONUP
                                                      : WM_LBUTTONUP;
-        SendMessage(hwnd_, msg, key_state(e->buttons(), e->modifiers()),
-                    point_lparam(e->position().toPoint()));
+        deliver_mouse(msg, e);
     }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        SendMessage(hwnd_, WM_MOUSEMOVE, key_state(e->buttons(), e->modifiers()),
-                    point_lparam(e->position().toPoint()));
-    }
+    void mouseMoveEvent(QMouseEvent* e) override { deliver_mouse(WM_MOUSEMOVE, e); }
     void keyPressEvent(QKeyEvent* e) override {
         UINT vk = vk_from_qt(e->key());
         if (vk)
@@ -265,8 +262,17 @@ private:
                 msg = wants_dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
                 break;
         }
-        SendMessage(hwnd_, msg, key_state(e->buttons(), e->modifiers()),
-                    point_lparam(e->position().toPoint()));
+        deliver_mouse(msg, e);
+    }
+
+    // Mouse input is queued input: pre-translation (PreTranslateMessage, an active control) sees it
+    // first and may take it.
+    void deliver_mouse(UINT msg, QMouseEvent* e) {
+        MSG m{hwnd_, msg,   key_state(e->buttons(), e->modifiers()), point_lparam(e->position().toPoint()),
+              0,     {0, 0}};
+        if (pretranslate(&m))
+            return;
+        SendMessage(hwnd_, m.message, m.wParam, m.lParam);
     }
 
     HWND hwnd_;
@@ -298,6 +304,8 @@ LRESULT ui_default_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_SYSCOMMAND:
             if ((wp & 0xFFF0) == SC_MOVE)
                 run_move_loop(h);
+            else
+                show_state_command(h, wp);
             return 0;
         case WM_SETICON:
             if (auto* st = state_of(h); st && (wp == ICON_SMALL || wp == ICON_BIG)) {
@@ -607,6 +615,8 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
     bool show = nCmdShow != SW_HIDE;
     if (!IsWindow(hWnd))
         return FALSE;
+    if (ui::detail::changes_show_state(hWnd, nCmdShow))
+        return ui::detail::change_show_state(hWnd, nCmdShow);
     if (show != was) {
         SetWindowLongPtr(hWnd, GWL_STYLE, show ? (style | WS_VISIBLE) : (style & ~WS_VISIBLE));
         SendMessage(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
@@ -616,12 +626,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
             w->hide();
         } else if (w->isWindow()) {
             ui::detail::note_top_level_shown(hWnd);
-            if (nCmdShow == SW_SHOWMAXIMIZED)
-                w->showMaximized();
-            else if (nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED)
-                w->showMinimized();
-            else
-                w->show();
+            w->show();
             if (nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE) {
                 if (QGuiApplication::platformName() != QLatin1String("offscreen"))
                     w->raise();
@@ -712,8 +717,13 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
     }
     win::set_window_rect(hWnd, rc);
     QWidget* w = ui::view_of(hWnd);
-    if (w)
-        w->setGeometry(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    if (w) {
+        int view_height = rc.bottom - rc.top;
+        // A combo box's height includes its drop-down list; the view shows the closed box.
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            view_height = std::min(view_height, combo->sizeHint().height());
+        w->setGeometry(rc.left, rc.top, rc.right - rc.left, view_height);
+    }
     if (w && !(uFlags & SWP_NOZORDER)) {
         if (hWndInsertAfter == HWND_BOTTOM)
             w->lower();
@@ -725,7 +735,7 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
                     MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(rc.left)),
                                static_cast<WORD>(static_cast<SHORT>(rc.top))));
     if (rc.right - rc.left != old.right - old.left || rc.bottom - rc.top != old.bottom - old.top)
-        SendMessage(hWnd, WM_SIZE, SIZE_RESTORED,
+        SendMessage(hWnd, WM_SIZE, ui::detail::size_kind(hWnd),
                     MAKELPARAM(static_cast<WORD>(rc.right - rc.left), static_cast<WORD>(rc.bottom - rc.top)));
     if (uFlags & SWP_SHOWWINDOW)
         ShowWindow(hWnd, (uFlags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);

@@ -243,6 +243,20 @@ std::vector<HWND> child_windows(HWND hwnd) {
     return w ? w->children : std::vector<HWND>{};
 }
 
+HWND set_parent_record(HWND child, HWND parent) {
+    std::lock_guard lk(reg().m);
+    auto* w = find_locked(child);
+    auto* p = parent ? find_locked(parent) : nullptr;
+    if (!w || (parent && !p) || child == parent)
+        return nullptr;
+    const HWND old = w->parent;
+    unlink_locked(*w);
+    w->parent = parent;
+    if (p)
+        p->children.insert(p->children.begin(), child); // on top of its new siblings
+    return old;
+}
+
 bool is_message_only(HWND hwnd) {
     std::lock_guard lk(reg().m);
     auto* w = find_locked(hwnd);

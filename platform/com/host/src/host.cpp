@@ -2,6 +2,7 @@
 
 #include "win/trace.h"
 
+#include "com/ole.h"
 #include "com/server.h"
 #include "ui/window.h"
 #include "win/strconv.h"
@@ -84,9 +85,80 @@ HRESULT host_sink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VAR
     });
 }
 
+// One value of the persisted text: a text in quotes, else a number; false when it is neither.
+bool parse_value(const std::string& value, VARIANT& v) {
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+        v = make_bstr(win::utf8_to_u16(value.substr(1, value.size() - 2)));
+        return true;
+    }
+    LONG number = 0;
+    const auto [q, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (ec != std::errc() || q != value.data() + value.size())
+        return false;
+    v = make_i4(number);
+    return true;
+}
+
+// "extent=cx,cy;v1;v2..." (the control's extent in HIMETRIC, then its properties in the order it
+// keeps them): loaded as the control's persisted stream. False when the text has no extent or the
+// control keeps no stream.
+bool load_persisted_stream(IDispatch* control, const std::string& all) {
+    constexpr std::string_view tag = "extent=";
+    if (all.compare(0, tag.size(), tag) != 0)
+        return false;
+    std::vector<std::string> parts;
+    for (std::size_t pos = 0; pos <= all.size();) {
+        std::size_t end = all.find(';', pos);
+        if (end == std::string::npos)
+            end = all.size();
+        parts.push_back(all.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    LONG cx = 0, cy = 0;
+    const std::string extent = parts.front().substr(tag.size());
+    const auto comma = extent.find(',');
+    if (comma == std::string::npos)
+        return true;
+    std::from_chars(extent.data(), extent.data() + comma, cx);
+    std::from_chars(extent.data() + comma + 1, extent.data() + extent.size(), cy);
+    IPersistStreamInit* persist = nullptr;
+    if (FAILED(control->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist))) ||
+        !persist)
+        return false; // a control without a stream takes the numbered values one by one
+    IStream* stream = nullptr;
+    if (SUCCEEDED(create_memory_stream(&stream)) && stream) {
+        HRESULT hr = write_bytes(stream, &cx, 4);
+        if (SUCCEEDED(hr))
+            hr = write_bytes(stream, &cy, 4);
+        for (std::size_t i = 1; i < parts.size() && SUCCEEDED(hr); ++i) {
+            // Each value after the extent, numbered or not, in the control's own order.
+            std::string value = parts[i];
+            if (const auto eq = value.find('='); eq != std::string::npos && value.front() != '\'')
+                value = value.substr(eq + 1);
+            VARIANT v;
+            if (!parse_value(value, v))
+                continue;
+            hr = write_variant(stream, v);
+            VariantClear(&v);
+        }
+        if (SUCCEEDED(hr))
+            hr = stream->Seek(0, 0, nullptr);
+        if (SUCCEEDED(hr))
+            hr = persist->Load(stream);
+        if (FAILED(hr))
+            win::trace("host: the persisted properties of a control were refused (0x%08X)",
+                       static_cast<unsigned>(hr));
+        stream->Release();
+    }
+    persist->Release();
+    return true;
+}
+
 // "22=1;-517='Name'": each pair put in order.
 void apply_persisted(IDispatch* control, std::u16string_view text) {
     const std::string all = win::u16_to_utf8(text);
+    if (load_persisted_stream(control, all))
+        return;
     std::size_t pos = 0;
     while (pos < all.size()) {
         std::size_t end = all.find(';', pos);
@@ -101,17 +173,9 @@ void apply_persisted(IDispatch* control, std::u16string_view text) {
         const auto [p, ec] = std::from_chars(pair.data(), pair.data() + eq, id);
         if (ec != std::errc() || p != pair.data() + eq)
             continue;
-        std::string value = pair.substr(eq + 1);
         VARIANT v;
-        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
-            v = make_bstr(win::utf8_to_u16(value.substr(1, value.size() - 2)));
-        } else {
-            LONG number = 0;
-            const auto [q, ec2] = std::from_chars(value.data(), value.data() + value.size(), number);
-            if (ec2 != std::errc() || q != value.data() + value.size())
-                continue;
-            v = make_i4(number);
-        }
+        if (!parse_value(pair.substr(eq + 1), v))
+            continue;
         if (FAILED(put_property(control, id, v)))
             win::trace("host: property %d of a control refused", id);
         VariantClear(&v);
@@ -210,6 +274,19 @@ bool register_control_class(const CLSID& clsid) {
 IDispatch* control_of(HWND control_window) {
     const auto it = controls().find(control_window);
     return it == controls().end() ? nullptr : it->second.control;
+}
+
+HRESULT translate_accelerator(HWND control_window, MSG* msg) {
+    IDispatch* control = control_of(control_window);
+    if (!control || !msg)
+        return S_FALSE;
+    IOleInPlaceActiveObject* active = nullptr;
+    if (FAILED(control->QueryInterface(IID_IOleInPlaceActiveObject, reinterpret_cast<void**>(&active))) ||
+        !active)
+        return S_FALSE;
+    const HRESULT hr = active->TranslateAccelerator(msg);
+    active->Release();
+    return hr == S_OK ? S_OK : S_FALSE;
 }
 
 bool event_sink_map::dispatch(int control_id, DISPID event, const DISPPARAMS& params) const {

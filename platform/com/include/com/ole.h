@@ -4,6 +4,7 @@
 // and service provider, and the hosting browser's Quit.
 
 #include "com/interfaces.h"
+#include "win/message.h"
 
 #include <string>
 
@@ -17,6 +18,7 @@ DURVEL_DECLARE_IID(IID_IOleClientSite);
 DURVEL_DECLARE_IID(IID_IOleContainer);
 DURVEL_DECLARE_IID(IID_IServiceProvider);
 DURVEL_DECLARE_IID(IID_IObjectWithSite);
+DURVEL_DECLARE_IID(IID_IOleInPlaceActiveObject);
 DURVEL_DECLARE_IID(IID_IWebBrowserApp);
 DURVEL_DECLARE_IID(IID_IWebBrowser2);
 // The service under which a browser hands out itself.
@@ -88,6 +90,15 @@ struct IObjectWithSite : IUnknown {
 
 protected:
     ~IObjectWithSite() = default;
+};
+
+// An active control's share of its host's message loop: a message the control takes (S_OK) goes
+// no further. Of the in-place object only this member is called; the declaration stops there.
+struct IOleInPlaceActiveObject : IUnknown {
+    virtual HRESULT TranslateAccelerator(MSG* msg) = 0;
+
+protected:
+    ~IOleInPlaceActiveObject() = default;
 };
 
 // Of the hosting browser only Quit is called; the declaration stops there.

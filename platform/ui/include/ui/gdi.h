@@ -133,6 +133,26 @@ constexpr LONG FW_NORMAL = 400;
 constexpr LONG FW_BOLD = 700;
 constexpr BYTE DEFAULT_CHARSET = 1;
 constexpr BYTE ANSI_CHARSET = 0;
+constexpr BYTE FF_SWISS = 0x20;
+
+// Regions: unions, intersections and differences of rectangles.
+constexpr int RGN_ERROR = 0; // ERROR of the region functions
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+constexpr int COMPLEXREGION = 3;
+constexpr int RGN_AND = 1;
+constexpr int RGN_OR = 2;
+constexpr int RGN_XOR = 3;
+constexpr int RGN_DIFF = 4;
+constexpr int RGN_COPY = 5;
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
+BOOL PtInRegion(HRGN rgn, int x, int y);
+int GetRgnBox(HRGN rgn, RECT* box);
+// A window's region: only its area is drawn and hit (window coordinates); the window owns the
+// region from the call on. Null removes it. GetWindowRgn copies it into an existing region.
+int SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw);
+int GetWindowRgn(HWND hWnd, HRGN hRgn);
 
 // Background modes and text alignment.
 constexpr int TRANSPARENT = 1;
@@ -271,7 +291,20 @@ constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
 constexpr int PHYSICALWIDTH = 110;
 constexpr int PHYSICALHEIGHT = 111;
+constexpr int RASTERCAPS = 38;
+constexpr int RC_BITBLT = 0x1;
+constexpr int RC_DI_BITMAP = 0x80;
+constexpr int RC_STRETCHBLT = 0x800;
+constexpr int RC_STRETCHDIB = 0x2000;
 int GetDeviceCaps(HDC hdc, int index);
+
+// Device-independent bitmaps onto a context: a bitmap of the context's kind made from DIB bits
+// (CBM_INIT copies them), and DIB bits stretched straight onto a context.
+constexpr DWORD CBM_INIT = 0x4;
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT usage);
+int StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc, int hSrc,
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 
 struct DOCINFO {
     int cbSize;
@@ -290,4 +323,9 @@ int AbortDoc(HDC hdc);
 namespace ui::gdi {
 // A printer context that writes pages to a PDF file (A4, 300 dots per inch); freed with DeleteDC.
 HDC create_pdf_dc(const std::u16string& path);
+// A printer context whose page is a bitmap of width x height pixels (tests): it can copy bitmaps
+// (RC_BITBLT) or not, and refuses every document when asked to. Freed with DeleteDC.
+HDC create_bitmap_printer_dc(int width, int height, bool can_blit, bool refuse_docs = false);
+// The last page a bitmap printer printed (valid until DeleteDC) and how many pages it started.
+bool printer_page(HDC dc, dc_pixels_view& out, int& pages);
 } // namespace ui::gdi

@@ -95,6 +95,9 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable);
 BOOL IsWindowEnabled(HWND hWnd);
 BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
+// Moves a window under another parent, keeping its position in parent coordinates; the old parent,
+// or null when either window does not exist.
+HWND SetParent(HWND hWndChild, HWND hWndNewParent);
 BOOL GetWindowRect(HWND hWnd, RECT* lpRect);
 BOOL GetClientRect(HWND hWnd, RECT* lpRect);
 BOOL ClientToScreen(HWND hWnd, POINT* lpPoint);

@@ -456,7 +456,9 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
     if (!t || m_hWnd)
         return FALSE;
     t_pending = this;
-    HWND h = ui::create_dialog(*t, owner_for(pParentWnd), afx_dialog_proc, 0);
+    // A child dialog lives inside the window it is given; a pop-up is owned by a top-level window.
+    HWND parent = (t->style & WS_CHILD) && pParentWnd ? pParentWnd->m_hWnd : owner_for(pParentWnd);
+    HWND h = ui::create_dialog(*t, parent, afx_dialog_proc, 0);
     t_pending = nullptr;
     return h != nullptr;
 }

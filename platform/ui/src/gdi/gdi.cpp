@@ -17,7 +17,7 @@
 namespace ui::gdi {
 namespace {
 
-enum class kind { pen, brush, font, bitmap };
+enum class kind { pen, brush, font, bitmap, region };
 
 struct object {
     explicit object(kind k) : what(k) {}
@@ -41,6 +41,10 @@ struct font_obj final : object {
     font_obj() : object(kind::font) {}
     LOGFONT lf{};
     QFont qf;
+};
+struct region_obj final : object {
+    region_obj() : object(kind::region) {}
+    QRegion region;
 };
 struct bitmap_obj final : object {
     bitmap_obj() : object(kind::bitmap) {}
@@ -126,6 +130,11 @@ struct HDC__ {
     std::unique_ptr<QPdfWriter> pdf;
     QString pdf_path;
     int pages = 0;
+    // Bitmap printer (tests): each page is drawn on `page`, which stays readable after EndDoc.
+    bool bitmap_printer = false;
+    bool can_blit = true;
+    bool refuse_docs = false;
+    QImage page;
 };
 
 namespace ui::gdi {
@@ -202,6 +211,8 @@ QFont dc_font(HDC dc) {
 
 // The picture a DC shows, in its logical orientation; null for DCs that cannot be read.
 QImage readable_image(HDC dc) {
+    if (dc && !dc->bitmap && dc->window && !dc->scratch.isNull())
+        return ui::detail::window_picture(dc->window, dc->scratch);
     if (!dc || !dc->bitmap)
         return {};
     return dc->bitmap->bottom_up ? dc->bitmap->image.mirrored(false, true) : dc->bitmap->image;
@@ -560,6 +571,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
             begin_on_bitmap(dc, b);
             break;
         }
+        case kind::region:
+            return nullptr; // clipping regions are not selected into contexts here
     }
     ++o->selected;
     return old;
@@ -939,11 +952,33 @@ HDC ui::gdi::create_pdf_dc(const std::u16string& path) {
     return adopt_dc(std::move(dc));
 }
 
+HDC ui::gdi::create_bitmap_printer_dc(int width, int height, bool can_blit, bool refuse_docs) {
+    auto dc = std::make_unique<HDC__>();
+    dc->bitmap_printer = true;
+    dc->can_blit = can_blit;
+    dc->refuse_docs = refuse_docs;
+    dc->size = QSize(std::max(1, width), std::max(1, height));
+    return adopt_dc(std::move(dc));
+}
+
+bool ui::gdi::printer_page(HDC hdc, dc_pixels_view& out, int& pages) {
+    HDC dc = checked(hdc);
+    if (!dc || !dc->bitmap_printer || dc->page.isNull())
+        return false;
+    out = dc_pixels_view{dc->page.bits(), dc->page.width(), dc->page.height(),
+                         static_cast<int>(dc->page.bytesPerLine())};
+    pages = dc->pages;
+    return true;
+}
+
 int GetDeviceCaps(HDC hdc, int index) {
     HDC dc = checked(hdc);
     if (!dc)
         return 0;
-    bool printer = !dc->pdf_path.isEmpty();
+    if (index == RASTERCAPS)
+        return dc->can_blit ? static_cast<int>(RC_BITBLT | RC_STRETCHBLT | RC_STRETCHDIB | RC_DI_BITMAP)
+                            : static_cast<int>(RC_STRETCHDIB | RC_DI_BITMAP);
+    bool printer = !dc->pdf_path.isEmpty() || dc->bitmap_printer;
     int dpi = printer ? pdf_dpi : 96;
     switch (index) {
         case HORZRES:
@@ -968,6 +1003,16 @@ int GetDeviceCaps(HDC hdc, int index) {
 
 int StartDoc(HDC hdc, const DOCINFO* di) {
     HDC dc = checked(hdc);
+    if (dc && dc->bitmap_printer) {
+        if (dc->refuse_docs || dc->own_painter)
+            return SP_ERROR;
+        dc->page = QImage(dc->size, QImage::Format_RGB32);
+        dc->page.fill(Qt::white);
+        dc->own_painter = std::make_unique<QPainter>(&dc->page);
+        dc->painter = dc->own_painter.get();
+        dc->pages = 0;
+        return 1;
+    }
     if (!dc || dc->pdf_path.isEmpty() || dc->pdf)
         return SP_ERROR;
     if (di && di->lpszOutput)
@@ -990,6 +1035,11 @@ int StartDoc(HDC hdc, const DOCINFO* di) {
 
 int StartPage(HDC hdc) {
     HDC dc = checked(hdc);
+    if (dc && dc->bitmap_printer && dc->own_painter) {
+        dc->page.fill(Qt::white); // the page keeps only the last one printed
+        ++dc->pages;
+        return 1;
+    }
     if (!dc || !dc->pdf)
         return SP_ERROR;
     // The writer starts with a page; each later one is a new page.
@@ -1001,11 +1051,16 @@ int StartPage(HDC hdc) {
 
 int EndPage(HDC hdc) {
     HDC dc = checked(hdc);
-    return dc && dc->pdf ? 1 : SP_ERROR;
+    return dc && (dc->pdf || (dc->bitmap_printer && dc->own_painter)) ? 1 : SP_ERROR;
 }
 
 int EndDoc(HDC hdc) {
     HDC dc = checked(hdc);
+    if (dc && dc->bitmap_printer && dc->own_painter) {
+        dc->painter = nullptr;
+        dc->own_painter.reset();
+        return 1;
+    }
     if (!dc || !dc->pdf)
         return SP_ERROR;
     dc->painter = nullptr;
@@ -1045,4 +1100,87 @@ BOOL DrawFrameControl(HDC hdc, RECT* rect, UINT type, UINT state) {
     DeleteObject(light);
     DeleteObject(dark);
     return TRUE;
+}
+
+// --- regions ---------------------------------------------------------------------------------------
+
+namespace {
+
+int region_type(const QRegion& r) {
+    if (r.isEmpty())
+        return NULLREGION;
+    return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+} // namespace
+
+namespace ui::gdi {
+
+std::optional<QRegion> region_of(HRGN handle) {
+    if (auto* r = as<region_obj>(handle, kind::region))
+        return r->region;
+    return std::nullopt;
+}
+
+HRGN make_region(const QRegion& region) {
+    auto r = std::make_unique<region_obj>();
+    r->region = region;
+    return reinterpret_cast<HRGN>(adopt(std::move(r)));
+}
+
+bool set_region(HRGN handle, const QRegion& region) {
+    auto* r = as<region_obj>(handle, kind::region);
+    if (r)
+        r->region = region;
+    return r != nullptr;
+}
+
+} // namespace ui::gdi
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+    const QRect rect = right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
+    return ui::gdi::make_region(QRegion(rect));
+}
+
+int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
+    const std::optional<QRegion> a = ui::gdi::region_of(src1);
+    const std::optional<QRegion> b = mode == RGN_COPY ? a : ui::gdi::region_of(src2);
+    if (!a || !b || !ui::gdi::region_of(dest))
+        return RGN_ERROR;
+    QRegion out;
+    switch (mode) {
+        case RGN_AND:
+            out = a->intersected(*b);
+            break;
+        case RGN_OR:
+            out = a->united(*b);
+            break;
+        case RGN_XOR:
+            out = a->xored(*b);
+            break;
+        case RGN_DIFF:
+            out = a->subtracted(*b);
+            break;
+        case RGN_COPY:
+            out = *a;
+            break;
+        default:
+            return RGN_ERROR;
+    }
+    ui::gdi::set_region(dest, out);
+    return region_type(out);
+}
+
+BOOL PtInRegion(HRGN rgn, int x, int y) {
+    const std::optional<QRegion> r = ui::gdi::region_of(rgn);
+    return r && r->contains(QPoint(x, y)) ? TRUE : FALSE;
+}
+
+int GetRgnBox(HRGN rgn, RECT* box) {
+    const std::optional<QRegion> r = ui::gdi::region_of(rgn);
+    if (!r || !box)
+        return RGN_ERROR;
+    const QRect b = r->boundingRect();
+    *box = r->isEmpty() ? RECT{} : RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
+    return region_type(*r);
 }

@@ -174,6 +174,9 @@ void set_window_rect(HWND hwnd, const RECT& rc);
 
 // Children in z order (first is topmost), and the windows a window owns.
 std::vector<HWND> child_windows(HWND hwnd);
+// Moves a window's record under another parent (null: none), on top of its new siblings; the old
+// parent, or null when the window or the new parent is no window.
+HWND set_parent_record(HWND child, HWND parent);
 bool is_message_only(HWND hwnd);
 std::u16string window_text(HWND hwnd);
 std::u16string class_name(HWND hwnd);

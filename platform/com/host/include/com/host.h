@@ -2,10 +2,12 @@
 // Controls in dialog templates by CLSID. A template item whose class is the CLSID text
 // ("{71146838-...}") makes the control through the class registry, gives it the persisted
 // properties written as the item's text ("dispid=value;dispid=value", a value in quotes is a
-// text, else a number), shows its view as the item's child window and sends its events to the
+// text, else a number; a text that starts "extent=cx,cy;" is the control's persisted stream
+// instead: that extent, then the values in the control's own order), shows its view as the item's child window and sends its events to the
 // owning dialog's event sink map by control id.
 
 #include "com/interfaces.h"
+#include "win/message.h"
 #include "win/windef.h"
 
 #include <functional>
@@ -22,6 +24,10 @@ bool register_control_class(const CLSID& clsid);
 // The hosted control's dispatch interface, borrowed (no reference added); null when the window
 // hosts none or the control could not be made.
 IDispatch* control_of(HWND control_window);
+
+// Offers a message of the host's loop to the control of a window (IOleInPlaceActiveObject); S_OK
+// when the control took it, S_FALSE when it did not or the window hosts none.
+HRESULT translate_accelerator(HWND control_window, MSG* msg);
 
 // A page's table of handlers: event `event` of the control with id `control_id`. Handlers get
 // the arguments first parameter first.

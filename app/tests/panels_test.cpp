@@ -1,0 +1,414 @@
+// The operator's panels hosted as the container hosts them: the application control with the real
+// viewer module, whose main dialog is a script.
+#include "scripted_viewer.h"
+
+#include "live_panel.h"
+#include "module_values.h"
+#include "panel_proxy.h"
+#include "sarnex.h"
+
+#include "test_support/pump.h"
+#include "test_support/temp_folder.h"
+
+#include "com/registry.h"
+#include "com/testing/recording_sink.h"
+#include "ui/desktop.h"
+#include "ui/testing/driver.h"
+#include "ui/window.h"
+#include "win/strconv.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+using namespace app;
+using app_test::scripted_viewer;
+using app_test::viewer_script;
+using ui::testing::driver;
+
+using register_fn = HRESULT (*)();
+using factory_setter = void (*)(pelsar::main_dialog_factory*);
+
+LRESULT host_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProc(h, m, w, l);
+}
+
+HWND make_host(int x, int y) {
+    static const bool registered = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = host_proc;
+        wc.lpszClassName = u"panels_test_host";
+        return RegisterClass(&wc) != 0;
+    }();
+    return registered ? CreateWindowEx(0, u"panels_test_host", u"host", WS_POPUP | WS_VISIBLE, x, y, 800, 600,
+                                       nullptr, nullptr, nullptr, nullptr)
+                      : nullptr;
+}
+
+class panels_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        com::set_registry_path(folder_.path() + "/registry");
+        module_ = ::dlopen(PELSAR_MODULE, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module_, nullptr);
+        auto reg = reinterpret_cast<register_fn>(::dlsym(module_, "DllRegisterServer"));
+        set_factory_ = reinterpret_cast<factory_setter>(::dlsym(module_, "pelsar_set_main_dialog_factory"));
+        ASSERT_TRUE(reg && set_factory_);
+        ASSERT_EQ(reg(), S_OK);
+        factory_ = [this](const float*, HWND) { return std::make_unique<scripted_viewer>(script_); };
+        set_factory_(&factory_);
+        module_values v;
+        v.module_folder = std::string(DURVEL_BIN_DIR) + "/";
+        set_values(v);
+        web_connection_data() = web_connection{};
+    }
+    void TearDown() override {
+        stop();
+        if (host_)
+            DestroyWindow(host_);
+        ui::set_monitors({});
+        if (set_factory_)
+            set_factory_(nullptr);
+        set_values(module_values{});
+        web_connection_data() = web_connection{};
+        com::set_registry_path({});
+    }
+
+    // The control in a host window, started with the default skin.
+    void start(int x = 0, int y = 0, bool web = false) {
+        ASSERT_EQ(sarnex::create(IID_IDispatch, reinterpret_cast<void**>(&dispatch_)), S_OK);
+        control_ = static_cast<sarnex*>(static_cast<Isarnex*>(dispatch_));
+        host_ = make_host(x, y);
+        ASSERT_NE(control_->create_window(host_, 800, 600), nullptr);
+        IConnectionPointContainer* container = nullptr;
+        ASSERT_EQ(
+            dispatch_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+            S_OK);
+        ASSERT_EQ(container->FindConnectionPoint(DIID__IsarnexEvents, &point_), S_OK);
+        container->Release();
+        ASSERT_EQ(point_->Advise(&sink_, &cookie_), S_OK);
+        const std::u16string skin = win::utf8_to_u16(std::string(DURVEL_BIN_DIR) + "/durv.skn");
+        BSTR path = SysAllocString(skin.c_str());
+        control_->put_dvrApplySuit(path);
+        SysFreeString(path);
+        if (web) {
+            BSTR a = SysAllocString(u"10.0.0.5"), u = SysAllocString(u"admin"), p = SysAllocString(u"pw");
+            control_->dvrWebConnect(a, 9000, u, p, 16);
+            SysFreeString(a);
+            SysFreeString(u);
+            SysFreeString(p);
+        } else {
+            control_->dvrStart(nullptr);
+            BSTR again = SysAllocString(skin.c_str());
+            control_->put_dvrApplySuit(again);
+            SysFreeString(again);
+        }
+        proxy_ = dynamic_cast<panel_proxy*>(control_->proxy());
+        ASSERT_NE(proxy_, nullptr);
+        test_support::pump_messages();
+        sink_.calls.clear();
+    }
+    void stop() {
+        if (point_) {
+            point_->Unadvise(cookie_);
+            point_->Release();
+            point_ = nullptr;
+        }
+        if (dispatch_) {
+            control_->dvrStop(nullptr);
+            dispatch_->Release();
+            dispatch_ = nullptr;
+        }
+    }
+    live_panel& live() { return proxy_->live(); }
+    HWND button(int id) { return ::GetDlgItem(live().m_hWnd, id); }
+    void connect() {
+        live().fill_groups(); // as the list's drop-down does
+        live().group_list().SetCurSel(0);
+        driver::click(button(2026));
+        test_support::pump_messages();
+    }
+    std::vector<DISPID> events() const {
+        std::vector<DISPID> ids;
+        for (const auto& c : sink_.calls)
+            ids.push_back(c.id);
+        return ids;
+    }
+
+    test_support::temp_folder folder_;
+    void* module_ = nullptr;
+    factory_setter set_factory_ = nullptr;
+    pelsar::main_dialog_factory factory_;
+    viewer_script script_;
+    IDispatch* dispatch_ = nullptr;
+    sarnex* control_ = nullptr;
+    panel_proxy* proxy_ = nullptr;
+    HWND host_ = nullptr;
+    IConnectionPoint* point_ = nullptr;
+    DWORD cookie_ = 0;
+    recording_sink sink_;
+};
+
+TEST_F(panels_test, StartShowsTheLivePanelOnItsSkinWithTheViewerRunning) {
+    start();
+    EXPECT_EQ(script_.count("show"), 1);
+    EXPECT_EQ(proxy_->current(), &proxy_->live());
+    EXPECT_TRUE(live().IsWindowVisible());
+    EXPECT_FALSE(proxy_->search().IsWindowVisible());
+    EXPECT_EQ(::GetParent(proxy_->screen().m_hWnd), live().m_hWnd);
+    // Skin record 1000 places the video; the viewer is told its new size.
+    RECT r{};
+    proxy_->screen().GetWindowRect(&r);
+    EXPECT_EQ(r.right - r.left, 652);
+    EXPECT_EQ(r.bottom - r.top, 487);
+    EXPECT_NE(script_.position("resize 652x487"), -1);
+    // Not connected yet: Connect and DV Setup enabled, Disconnect and the cameras not.
+    EXPECT_TRUE(::IsWindowEnabled(button(2026)));
+    EXPECT_TRUE(::IsWindowEnabled(button(2024)));
+    EXPECT_FALSE(::IsWindowEnabled(button(2027)));
+    EXPECT_FALSE(::IsWindowEnabled(button(2001)));
+    driver::grab(host_, "live_panel");
+}
+
+TEST_F(panels_test, WebConnectHandsTheViewerItsRecorderBeforeStarting) {
+    start(0, 0, true);
+    const int web = script_.position("web 10.0.0.5:9000 admin 16");
+    ASSERT_NE(web, -1);
+    EXPECT_LT(web, script_.position("show"));
+    EXPECT_EQ(live().standalone(), 0);
+    EXPECT_FALSE(::IsWindowEnabled(button(2021)));
+    EXPECT_FALSE(::IsWindowEnabled(button(2022)));
+}
+
+TEST_F(panels_test, ConnectingEnablesTheToolsAndEveryButtonReachesTheViewer) {
+    start();
+    connect();
+    ASSERT_NE(script_.position("connect 0"), -1);
+    EXPECT_NE(script_.position("live_start"), -1);
+    EXPECT_FALSE(::IsWindowEnabled(button(2026)));
+    EXPECT_TRUE(::IsWindowEnabled(button(2027)));
+    EXPECT_TRUE(::IsWindowEnabled(button(2001)));
+    const struct {
+        int id;
+        const char* call;
+    } table[] = {
+        {2003, "camera 2"},    {2017, "alarm 1"},  {2018, "show_status"},  {2024, nullptr},
+        {2025, "show_remote"}, {2030, "screen 3"}, {2035, "screen_shift"}, {2037, "show_record"},
+        {2050, "show_event"},  {2034, "switch 1"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.id);
+        script_.calls.clear();
+        driver::click(button(row.id));
+        test_support::pump_messages();
+        if (row.call)
+            EXPECT_NE(script_.position(row.call), -1);
+        else
+            EXPECT_TRUE(script_.calls.empty()); // DV Setup is disabled while connected
+    }
+    driver::grab(host_, "live_panel_connected");
+}
+
+TEST_F(panels_test, HeldPtzButtonsMoveWhileHeldAndFollowFocusOrZoom) {
+    start();
+    // Not connected: nothing.
+    ::SendMessage(live().m_hWnd, pm_button, 2042, 0);
+    EXPECT_EQ(script_.position("ptz 3 4 0"), -1);
+    connect();
+    const struct {
+        int id;
+        const char* press;
+    } table[] = {{2040, "ptz 1 4 0"},  {2041, "ptz 2 4 0"}, {2042, "ptz 3 4 0"},  {2043, "ptz 4 4 0"},
+                 {2044, "ptz 8 4 0"},  {2045, "ptz 7 4 0"}, {2053, "ptz 20 4 0"}, {2054, "ptz 21 4 0"},
+                 {2055, "ptz 22 4 0"}, {2056, "ptz 23 4 0"}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.id);
+        script_.calls.clear();
+        ::SendMessage(live().m_hWnd, pm_button, static_cast<WPARAM>(row.id), 0);
+        ::SendMessage(live().m_hWnd, pm_button, static_cast<WPARAM>(row.id) | 0x10000, 0);
+        EXPECT_EQ(script_.calls, (std::vector<std::string>{row.press, "ptz 0 0 0"}));
+    }
+    // With Zoom chosen, + and - zoom.
+    driver::click(button(2047));
+    script_.calls.clear();
+    ::SendMessage(live().m_hWnd, pm_button, 2044, 0);
+    ::SendMessage(live().m_hWnd, pm_button, 2045, 0);
+    EXPECT_EQ(script_.calls, (std::vector<std::string>{"ptz 6 4 0", "ptz 5 4 0"}));
+    // Talk runs while the button is held.
+    script_.calls.clear();
+    ::SendMessage(live().m_hWnd, pm_button, 2020, 0);
+    ::SendMessage(live().m_hWnd, pm_button, 2020 | 0x10000, 0);
+    EXPECT_EQ(script_.calls, (std::vector<std::string>{"speak 1", "speak 0"}));
+}
+
+TEST_F(panels_test, DisconnectWhileTheViewerHasNoConnectionLeavesThePanelReadyToConnect) {
+    start();
+    connect();
+    script_.connected = false; // the recorder went away behind the panel's back
+    script_.calls.clear();
+    driver::click(button(2027));
+    test_support::pump_messages();
+    EXPECT_EQ(script_.position("disconnect"), -1);
+    EXPECT_TRUE(::IsWindowEnabled(button(2024)));
+    EXPECT_TRUE(::IsWindowEnabled(button(2026)));
+    EXPECT_FALSE(::IsWindowEnabled(button(2027)));
+    EXPECT_FALSE(::IsWindowEnabled(button(2001)));
+}
+
+TEST_F(panels_test, ConnectAddressAddsAnUnknownRecorderAndAsksForItsPortWhenMissing) {
+    start();
+    proxy_->connect_recorder(u"10.1.1.1", 0, u"admin", u"pw", 16);
+    EXPECT_NE(script_.position("add 10.1.1.1:0 16"), -1);
+    EXPECT_NE(script_.position("show_client"), -1);
+    EXPECT_EQ(script_.position("connect 2"), -1);
+    EXPECT_EQ(live().group_list().GetCurSel(), 2);
+    script_.calls.clear();
+    proxy_->connect_recorder(u"10.1.1.2", 9000, u"admin", u"pw", 16);
+    EXPECT_NE(script_.position("connect 3"), -1);
+    script_.found_index = 1;
+    script_.calls.clear();
+    proxy_->connect_group(u"Yard");
+    EXPECT_NE(script_.position("connect 1"), -1);
+}
+
+TEST_F(panels_test, HddUsageIsRoundedAndReachesTheHolderOfTheVideo) {
+    const struct {
+        ULONG used, total;
+        int percent;
+    } table[] = {{0, 100, 0}, {100, 100, 100}, {1, 3, 33},
+                 {2, 3, 67},  {5, 0, 0},       {0xFFFFFFFF, 0xFFFFFFFF, 100}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.used);
+        EXPECT_EQ(live_panel::hdd_percent(row.used, row.total), row.percent);
+    }
+    start();
+    ASSERT_NE(script_.control, nullptr);
+    script_.control->fire_dvrOnHddSizeEvent(1, 3);
+    EXPECT_TRUE(test_support::wait_pumping([&] { return live().last_hdd_percent() == 33; })); // posted
+}
+
+TEST_F(panels_test, ViewerEventsBecomeMessagesAndMouseEventsStopInFullScreen) {
+    start();
+    ASSERT_NE(script_.control, nullptr);
+    script_.control->fire_dvrOnMouse(WM_LBUTTONDOWN, 1, 0x00050005);
+    EXPECT_EQ(events(), (std::vector<DISPID>{dispid_dvrOnMouseEvent}));
+    script_.control->onTileSelected(2);
+    EXPECT_EQ(live().button(2003)->get_checked(), 1);
+    ::SendMessage(proxy_->window(), pm_full_screen, 2, 1);
+    sink_.calls.clear();
+    script_.control->fire_dvrOnMouse(WM_LBUTTONDOWN, 1, 0);
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(panels_test, SwitchingMovesTheVideoOnlyWhileConnected) {
+    start();
+    ::SendMessage(proxy_->window(), pm_switch_panel, 1, 0);
+    EXPECT_EQ(proxy_->current(), &proxy_->live());
+    connect();
+    ::SendMessage(proxy_->window(), pm_switch_panel, 1, 0);
+    EXPECT_NE(script_.position("play_mode 1"), -1);
+    EXPECT_NE(script_.position("live_stop"), -1);
+    EXPECT_EQ(proxy_->current(), &proxy_->search());
+    EXPECT_EQ(::GetParent(proxy_->screen().m_hWnd), proxy_->search().m_hWnd);
+    EXPECT_FALSE(live().IsWindowVisible());
+    ::SendMessage(proxy_->window(), pm_switch_panel, 0, 0);
+    EXPECT_NE(script_.position("search_stop"), -1);
+    EXPECT_EQ(proxy_->current(), &proxy_->live());
+    EXPECT_EQ(::GetParent(proxy_->screen().m_hWnd), live().m_hWnd);
+    // A mode that does not read back leaves the panels as they were.
+    script_.results["connect"] = pelsar::dvr_result(pelsar::dvrERROR_NO);
+    ::SendMessage(proxy_->window(), pm_switch_panel, 7, 0);
+    EXPECT_EQ(proxy_->current(), &proxy_->live());
+}
+
+TEST_F(panels_test, FullScreenFillsTheSecondMonitorAndLeavingRestoresTheHostSize) {
+    ui::set_monitors({{RECT{0, 0, 1280, 1024}, RECT{0, 0, 1280, 1000}},
+                      {RECT{1280, 0, 3200, 1080}, RECT{1280, 0, 3200, 1040}}});
+    start(1400, 100);
+    // Leaving without entering does nothing.
+    ::SendMessage(proxy_->window(), pm_leave_full_screen, 2, 0);
+    EXPECT_EQ(script_.position("full 0"), -1);
+    ::SendMessage(proxy_->window(), pm_full_screen, 2, 1);
+    RECT r{};
+    ::GetWindowRect(control_->window(), &r);
+    EXPECT_EQ(r.right - r.left, 1920);
+    EXPECT_EQ(r.bottom - r.top, 1080);
+    EXPECT_EQ(::GetParent(proxy_->screen().m_hWnd), host_);
+    EXPECT_NE(script_.position("full 1"), -1);
+    driver::grab(host_, "live_panel_full_screen");
+    control_->dvrResize(0, 0, 0, 0);
+    ::GetWindowRect(control_->window(), &r);
+    EXPECT_EQ(r.right - r.left, 800);
+    EXPECT_EQ(r.bottom - r.top, 600);
+    EXPECT_EQ(::GetParent(proxy_->screen().m_hWnd), live().m_hWnd);
+    EXPECT_NE(script_.position("full 0"), -1);
+}
+
+TEST_F(panels_test, QuitAsksTheViewerThenThePersonAndOnlyYesFinishes) {
+    start();
+    driver d;
+    script_.login_passes = false;
+    driver::click(button(2022));
+    EXPECT_TRUE(d.message_boxes().empty());
+    script_.login_passes = true;
+    d.answer_message_boxes({IDNO});
+    driver::click(button(2022));
+    ASSERT_EQ(d.message_boxes().size(), 1u);
+    EXPECT_EQ(d.message_boxes()[0].icon(), static_cast<UINT>(MB_ICONQUESTION));
+    EXPECT_TRUE(events().empty());
+    d.answer_message_boxes({IDYES});
+    driver::click(button(2022));
+    EXPECT_EQ(events(), (std::vector<DISPID>{dispid_dvrOnFinish}));
+}
+
+TEST_F(panels_test, StoppingStopsTheViewerOnce) {
+    start();
+    stop();
+    EXPECT_EQ(script_.count("stop"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The skin the build makes: every record the live panel looks up, and five distinct state frames
+// of each button in picture 0.
+TEST(default_skin, HoldsTheLivePanelsRecordsAndButtonFrames) {
+    skin_file skin;
+    const std::unique_ptr<skin_block> block = skin.load(std::string(DURVEL_BIN_DIR) + "/durv.skn");
+    ASSERT_NE(block, nullptr);
+    const ui::picture* picture = nullptr;
+    ASSERT_TRUE(skin.load_image(0, picture));
+    ASSERT_TRUE(picture && picture->ok());
+    const QImage& image = picture->image();
+    EXPECT_GE(image.width(), 800);
+    EXPECT_GE(image.height(), 600);
+    skin_layout_record r{};
+    for (std::uint16_t id : {2000, 1000, 10000, 2052})
+        EXPECT_TRUE(skin.find_control(id, r)) << id;
+    for (int id = 2001; id <= 2056; ++id) {
+        if (id == 2038 || id == 2049 || id == 2052)
+            continue; // hidden in the template, or the group list
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(skin.find_control(static_cast<std::uint16_t>(id), r));
+        ASSERT_LE(r.x + 5 * r.width, image.width());
+        ASSERT_LE(r.y + r.height, image.height());
+        // Frames side by side: disabled, normal, hover, down, down with hover, each its own face.
+        std::vector<QRgb> edges;
+        for (int frame = 0; frame < 5; ++frame)
+            edges.push_back(image.pixel(r.x + frame * r.width + 3, r.y + r.height / 2));
+        for (int a = 0; a < 5; ++a)
+            for (int b = a + 1; b < 5; ++b)
+                EXPECT_NE(edges[a], edges[b]) << a << " " << b;
+        // The button's place lies inside the panel, right of or below the video.
+        EXPECT_LE(r.window_x + r.width, 800);
+        EXPECT_LE(r.window_y + r.height, 600);
+        EXPECT_TRUE(r.window_x >= 660 || r.window_y >= 495);
+    }
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+// Conformance of maximising, minimising and restoring top-level windows: the rectangles, the
+// WM_SIZE kinds each change reports, IsZoomed and IsIconic, and the system commands.
+#include "ui/desktop.h"
+#include "ui/show_state.h"
+#include "ui/window.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct size_seen {
+    WPARAM kind;
+    int cx;
+    int cy;
+};
+std::vector<size_seen>* g_sizes = nullptr;
+
+LRESULT sizes_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_SIZE && g_sizes)
+        g_sizes->push_back({w, LOWORD(l), HIWORD(l)});
+    return DefWindowProc(h, m, w, l);
+}
+
+class show_state : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool registered = [] {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = sizes_proc;
+            wc.lpszClassName = u"show_state_test";
+            return RegisterClass(&wc) != 0;
+        }();
+        ASSERT_TRUE(registered);
+        ui::set_monitors({{RECT{0, 0, 1600, 900}, RECT{0, 0, 1600, 860}},
+                          {RECT{1600, 0, 2880, 1024}, RECT{1600, 0, 2880, 1000}}});
+        window_ = CreateWindowEx(0, u"show_state_test", u"t", WS_POPUP | WS_VISIBLE, 100, 80, 300, 200,
+                                 nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+        g_sizes = &sizes_;
+    }
+    void TearDown() override {
+        g_sizes = nullptr;
+        DestroyWindow(window_);
+        ui::set_monitors({});
+    }
+    RECT rect() const {
+        RECT r{};
+        GetWindowRect(window_, &r);
+        return r;
+    }
+    void expect_rect(RECT want) const {
+        const RECT r = rect();
+        EXPECT_EQ(r.left, want.left);
+        EXPECT_EQ(r.top, want.top);
+        EXPECT_EQ(r.right, want.right);
+        EXPECT_EQ(r.bottom, want.bottom);
+    }
+    HWND window_ = nullptr;
+    std::vector<size_seen> sizes_;
+};
+
+TEST_F(show_state, MaximiseFillsTheWorkAreaAndRestoreGoesBack) {
+    EXPECT_EQ(GetSystemMetrics(SM_CXMAXIMIZED), 1600);
+    EXPECT_EQ(GetSystemMetrics(SM_CYMAXIMIZED), 860);
+    struct step {
+        const char* what;
+        int cmd;
+        BOOL zoomed;
+        BOOL iconic;
+        RECT after;
+        bool reports; // a WM_SIZE is sent
+        WPARAM kind;  // the last WM_SIZE
+        int cx;
+        int cy;
+    };
+    const step steps[] = {
+        {"maximise", SW_MAXIMIZE, TRUE, FALSE, {0, 0, 1600, 860}, true, SIZE_MAXIMIZED, 1600, 860},
+        {"maximise again changes nothing", SW_SHOWMAXIMIZED, TRUE, FALSE, {0, 0, 1600, 860}, false, 0, 0, 0},
+        {"minimise the maximised", SW_MINIMIZE, FALSE, TRUE, {0, 0, 1600, 860}, true, SIZE_MINIMIZED, 0, 0},
+        {"restore the minimised: maximised again",
+         SW_RESTORE,
+         TRUE,
+         FALSE,
+         {0, 0, 1600, 860},
+         true,
+         SIZE_MAXIMIZED,
+         1600,
+         860},
+        {"restore the maximised: its own rectangle",
+         SW_RESTORE,
+         FALSE,
+         FALSE,
+         {100, 80, 400, 280},
+         true,
+         SIZE_RESTORED,
+         300,
+         200},
+        {"minimise the normal",
+         SW_SHOWMINIMIZED,
+         FALSE,
+         TRUE,
+         {100, 80, 400, 280},
+         true,
+         SIZE_MINIMIZED,
+         0,
+         0},
+        {"showing normal restores",
+         SW_SHOWNORMAL,
+         FALSE,
+         FALSE,
+         {100, 80, 400, 280},
+         true,
+         SIZE_RESTORED,
+         300,
+         200},
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const size_t before = sizes_.size();
+        ShowWindow(window_, s.cmd);
+        EXPECT_EQ(IsZoomed(window_), s.zoomed);
+        EXPECT_EQ(IsIconic(window_), s.iconic);
+        EXPECT_TRUE(IsWindowVisible(window_));
+        expect_rect(s.after);
+        if (!s.reports) {
+            EXPECT_EQ(sizes_.size(), before) << "no change, no WM_SIZE";
+            continue;
+        }
+        ASSERT_GT(sizes_.size(), before);
+        EXPECT_EQ(sizes_.back().kind, s.kind);
+        EXPECT_EQ(sizes_.back().cx, s.cx);
+        EXPECT_EQ(sizes_.back().cy, s.cy);
+    }
+    // A restore of a normal window leaves it as it is.
+    const size_t before = sizes_.size();
+    ShowWindow(window_, SW_RESTORE);
+    EXPECT_EQ(sizes_.size(), before);
+    expect_rect({100, 80, 400, 280});
+}
+
+TEST_F(show_state, AMaximisedWindowFillsItsOwnMonitorAndReportsMaximisedOnMoves) {
+    MoveWindow(window_, 1700, 100, 300, 200, TRUE);
+    ShowWindow(window_, SW_MAXIMIZE);
+    expect_rect({1600, 0, 2880, 1000});
+    ASSERT_FALSE(sizes_.empty());
+    EXPECT_EQ(sizes_.back().kind, SIZE_MAXIMIZED);
+    QWidget* v = ui::view_of(window_);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->geometry(), QRect(1600, 0, 1280, 1000)) << "the view shows the record's rectangle";
+    ShowWindow(window_, SW_RESTORE);
+    expect_rect({1700, 100, 2000, 300});
+    EXPECT_EQ(v->geometry(), QRect(1700, 100, 300, 200));
+}
+
+TEST_F(show_state, SystemCommandsAndHiddenWindows) {
+    ShowWindow(window_, SW_HIDE);
+    SendMessage(window_, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_TRUE(IsZoomed(window_));
+    EXPECT_TRUE(IsWindowVisible(window_)) << "maximising shows a hidden window";
+    SendMessage(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(IsIconic(window_));
+    EXPECT_FALSE(IsZoomed(window_));
+    SendMessage(window_, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(IsZoomed(window_));
+    SendMessage(window_, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(IsZoomed(window_));
+    EXPECT_FALSE(IsIconic(window_));
+    expect_rect({100, 80, 400, 280});
+
+    // A child window is not maximised: the command only shows it.
+    HWND child = CreateWindowEx(0, u"show_state_test", u"c", WS_CHILD, 5, 5, 20, 20, window_, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    ShowWindow(child, SW_MAXIMIZE);
+    EXPECT_FALSE(IsZoomed(child));
+    EXPECT_TRUE(IsWindowVisible(child));
+    EXPECT_FALSE(IsZoomed(nullptr));
+    EXPECT_FALSE(IsIconic(nullptr));
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#include "ostrel_app.h"
+
+#include "display_setup.h"
+#include "ostrel_panel.h"
+#include "ostrel_settings.h"
+
+#include "ui/desktop.h"
+#include "ui/dialog.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+ostrel_app::ostrel_app(std::string program_folder, std::u16string file)
+    : m_folder(std::move(program_folder)), m_file(strip_quotes(file)) {}
+
+std::u16string ostrel_app::strip_quotes(const std::u16string& text) {
+    if (text.size() >= 2 && text.front() == u'"' && text.back() == u'"')
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
+BOOL ostrel_app::InitInstance() {
+    ostrel_settings& program = ostrel_program();
+    program.load(m_folder); // without a language file every text is empty
+
+    ostrel_panel window;
+    window.set_folder(m_folder);
+    window.set_command_line(m_file);
+    m_pMainWnd = &window;
+
+    int ticket = 0;
+    if (!m_screenshot.empty()) {
+        // The test mode: the open flow's dialogs take their default buttons, and the window is
+        // grabbed once the file has played for a while.
+        ui::set_message_box_hook([](HWND, const std::u16string&, const std::u16string&, UINT type) {
+            return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+        });
+        ticket = ui::add_dialog_watcher([](HWND dlg, UINT template_id) {
+            if (template_id == IDD_DISPLAY_SETUP)
+                ::PostMessage(dlg, WM_COMMAND, IDOK, 0);
+        });
+        QTimer* grab = new QTimer(qApp);
+        grab->setSingleShot(true);
+        QObject::connect(grab, &QTimer::timeout, [this, &window, grab] {
+            if (!window.GetSafeHwnd())
+                return;
+            if (!ui::modal_stack().empty() && ui::modal_stack().back() != window.m_hWnd) {
+                grab->start(100); // a dialog of the open flow still runs
+                return;
+            }
+            if (QWidget* v = ui::view_of(window.m_hWnd))
+                v->grab().save(QString::fromStdString(m_screenshot), "PNG");
+            ::PostMessage(window.m_hWnd, WM_COMMAND, 1011, 0);
+        });
+        grab->start(m_after_ms);
+    }
+
+    window.DoModal();
+    m_exit_code = m_file.empty() || window.opened_once() ? 0 : 1;
+    if (ticket)
+        ui::remove_dialog_watcher(ticket);
+    ui::set_message_box_hook(nullptr);
+    m_pMainWnd = nullptr;
+    return FALSE;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The player's controller: between the main window and the playback engine. It owns the engine,
+// the video window, the one-item output ring the playback thread fills and the display thread that
+// empties it onto the video window, and turns each command of the window into engine calls.
+#include "multimedia_timer.h"
+#include "playback_engine.h"
+#include "skin/subclass_window.h"
+#include "CPosLogMgr.h"
+#include "ui/gdi.h"
+
+#include "gthread/GThread.h"
+#include "gthread/ring_buffer.h"
+
+#include <atomic>
+#include <memory>
+
+constexpr UINT WM_PLAYER_FRAME_TIME = 1184;
+constexpr UINT WM_PLAYER_PAUSED = 1189;
+constexpr UINT WM_PLAYER_DRIFT_NOTICE = 1199;
+
+// The video window is kept behind a pointer: its DirectDraw declarations and the window layer's
+// monitor declarations do not meet in one file.
+class zuOverlayDDraw;
+
+class ostrel_impl : public subclass_window {
+public:
+    static constexpr DWORD spare_item_bytes = 8000;
+    static constexpr DWORD spare_items = 10;
+    // How long a step waits for the playback thread's first picture.
+    static constexpr DWORD step_wait_ms = 1000;
+
+    explicit ostrel_impl(player_clock& clock = system_player_clock());
+    ~ostrel_impl() override;
+
+    // The video window as a visible child filling the static; false when it cannot be made.
+    bool create_video_window(HWND static_window);
+    zuOverlayDDraw* video_window() { return m_video_ready ? m_video.get() : nullptr; }
+    HWND video_hwnd() const;
+    // The video window's parts the main window uses (nothing without a video window).
+    void set_pos_manager(CPosLogMgr* manager);
+    void clear_pos_lines();
+    void move_video(int width, int height);
+    // The current picture with its on-screen texts, as bottom-up 24-bit rows sized by the back
+    // surface; false without a picture.
+    bool capture_picture(BITMAPINFO& info, std::vector<BYTE>& bits);
+
+    // Subclasses the main window; the controller's notices go to it.
+    bool attach(HWND window) override;
+    LRESULT hookProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    bool open_file(LPCWSTR path);
+    void close_file();
+    bool is_open();
+    int engine_state() const { return m_engine.state.load(); }
+    std::int32_t current_seconds();
+    bool current_dtime(_sDVR_DTIME& out);
+    int segment_count();
+    bool segment_at(int n, index_segment& out);
+    bool file_timezone(_sDVR_TIMEZONE& out);
+
+    void set_video_flag(DWORD value);
+    DWORD video_flag() const { return m_video_flag; }
+    void set_speed_step(int value);
+    void set_interlace(int choice) { m_engine.set_interlace(choice); }
+
+    void pause(bool with_message);
+    int play_from_time(std::int32_t seconds, int direction, int step);
+    int play_from_dtime(const _sDVR_DTIME& dtime, int direction, int step);
+    int seek_to_time(std::int32_t seconds);
+    int go_first();
+    int go_last();
+    int step_forward();
+    int step_backward();
+    void flush_rings();
+    void set_playing(int flag);
+
+    bool playing() const { return m_playing.load() != 0; }
+    void set_busy(int on) { m_engine.busy = on; }
+    playback_engine& engine() { return m_engine; }
+    // Shows the picture waiting in the output ring, if any; true when one was shown.
+    bool show_next_frame();
+    // Pictures shown since construction.
+    int frames_shown() const { return m_frames_shown.load(); }
+
+private:
+    static void on_stopped(void* user, bool from_playback_thread);
+    static void on_playing(void* user, bool from_playback_thread);
+    static int render_entry(GThread* thread, void* data);
+    static void CALLBACK timer_tick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
+    void render_thread_loop();
+    void start_stepping(int direction);
+    void show_prepared_frame();
+    void stop_display();
+    void start_display();
+    void post_to_window(UINT message, WPARAM wParam);
+
+    player_clock& m_clock;
+    mutex_holder m_output;
+    mutex_holder m_spare;
+    playback_engine m_engine;
+    std::unique_ptr<zuOverlayDDraw> m_video;
+    bool m_video_ready = false;
+    GThread m_display;
+    multimedia_timer m_timer;
+    DWORD m_video_flag = 0;
+    std::atomic<int> m_playing{0};
+    std::atomic<int> m_frames_shown{0};
+    std::atomic<HWND> m_window{nullptr};
+};

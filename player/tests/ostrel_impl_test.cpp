@@ -1,0 +1,138 @@
+// The controller with the real engine on generated files: one picture per step, the paused notice
+// around stepping backward, seeking outside the span, pause when stopped, and the end of the file
+// reached many times without a deadlock.
+#include "ostrel_impl.h"
+#include "ostrel_rig.h"
+
+#include "test_support/wait.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<MSG>* g_seen = nullptr;
+
+LRESULT recording_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (g_seen && (m == WM_PLAYER_PAUSED || m == WM_PLAYER_FRAME_TIME))
+        g_seen->push_back(MSG{h, m, w, l, 0, {}});
+    return DefWindowProc(h, m, w, l);
+}
+
+class OstrelImpl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool registered = [] {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = recording_proc;
+            wc.lpszClassName = u"ostrel_impl_test";
+            return RegisterClass(&wc) != 0;
+        }();
+        ASSERT_TRUE(registered);
+        window = CreateWindowEx(0, u"ostrel_impl_test", u"w", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
+                                nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        g_seen = &seen;
+        impl = std::make_unique<ostrel_impl>();
+        ASSERT_TRUE(impl->attach(window));
+    }
+    void TearDown() override {
+        impl.reset();
+        g_seen = nullptr;
+        DestroyWindow(window);
+    }
+    void open(int seconds = 3) {
+        const std::string path = folder.backup("f" + std::to_string(files++) + ".avi", seconds);
+        const std::u16string w(path.begin(), path.end());
+        ASSERT_TRUE(impl->open_file(w.c_str()));
+    }
+    void pump() {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    int count(UINT m) const {
+        int n = 0;
+        for (const MSG& x : seen)
+            n += x.message == m;
+        return n;
+    }
+    ostrel_folder folder{company_config(0)};
+    HWND window = nullptr;
+    std::vector<MSG> seen;
+    std::unique_ptr<ostrel_impl> impl;
+    int files = 0;
+};
+
+TEST_F(OstrelImpl, NothingWithoutAFile) {
+    EXPECT_EQ(impl->play_from_time(0, 1, 1), 0);
+    EXPECT_EQ(impl->step_forward(), 0);
+    EXPECT_EQ(impl->seek_to_time(5), 0);
+    EXPECT_EQ(impl->go_first(), 0);
+    EXPECT_EQ(impl->segment_count(), 0);
+    index_segment s{};
+    EXPECT_FALSE(impl->segment_at(0, s));
+}
+
+TEST_F(OstrelImpl, EachStepForwardShowsExactlyOnePicture) {
+    open();
+    for (int press = 1; press <= 4; ++press) {
+        SCOPED_TRACE(press);
+        ASSERT_EQ(impl->step_forward(), 1);
+        EXPECT_EQ(impl->frames_shown(), press);
+        EXPECT_EQ(impl->engine_state(), playback_engine::step_forward);
+        EXPECT_FALSE(impl->playing()) << "the display side stays stopped while stepping";
+    }
+}
+
+TEST_F(OstrelImpl, StepBackwardWhilePlayingPausesFirst) {
+    open();
+    impl->go_first();
+    impl->play_from_time(impl->current_seconds(), 1, 1);
+    ASSERT_TRUE(test_support::wait_until([&] { return impl->frames_shown() > 5; }));
+    seen.clear();
+    ASSERT_EQ(impl->step_backward(), 1);
+    ASSERT_GE(count(WM_PLAYER_PAUSED), 1) << "the pause is told before the backward steps";
+    EXPECT_EQ(seen.front().message, static_cast<UINT>(WM_PLAYER_PAUSED));
+    EXPECT_EQ(impl->engine_state(), playback_engine::step_backward);
+    const std::int32_t paused_at = static_cast<std::int32_t>(seen.front().wParam);
+    EXPECT_LE(impl->current_seconds(), paused_at) << "backward from where it was";
+}
+
+TEST_F(OstrelImpl, SeekOutsideTheSpanPostsNothingAndPauseWhenStopped) {
+    open();
+    index_segment s{};
+    ASSERT_TRUE(impl->segment_at(0, s));
+    seen.clear();
+    EXPECT_EQ(impl->seek_to_time(static_cast<std::int32_t>(s.last_second + 100)), 1);
+    pump();
+    EXPECT_EQ(count(WM_PLAYER_FRAME_TIME), 0);
+    EXPECT_EQ(impl->seek_to_time(static_cast<std::int32_t>(s.first_second + 1)), 1);
+    pump();
+    EXPECT_EQ(count(WM_PLAYER_FRAME_TIME), 1);
+
+    seen.clear();
+    impl->pause(false);
+    EXPECT_EQ(count(WM_PLAYER_PAUSED), 0);
+    impl->pause(true);
+    EXPECT_EQ(count(WM_PLAYER_PAUSED), 1) << "asked for, and the position is above 0";
+}
+
+TEST_F(OstrelImpl, TheEndOfTheFileIsToldWithoutADeadlock) {
+    open(1);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        seen.clear();
+        impl->go_first();
+        impl->set_speed_step(60);
+        impl->play_from_time(impl->current_seconds(), 1, 60);
+        ASSERT_TRUE(test_support::wait_until([&] { return count(WM_PLAYER_PAUSED) > 0; },
+                                             test_support::default_wait_limit,
+                                             [] { QApplication::processEvents(); }));
+        impl->pause(false); // joins the ended playback thread and the display side
+    }
+}
+
+} // namespace

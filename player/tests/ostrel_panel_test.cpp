@@ -1,0 +1,269 @@
+// The player's main window through the test driver: skin layout, buttons by company code, tooltips,
+// speed clicks, snapping and dragging, maximise and restore, a missing skin or config.ini, and the
+// open flow with its questions, dialogs and texts.
+#include "ostrel_panel.h"
+#include "ostrel_rig.h"
+#include "ostrel_skin_ids.h"
+#include "display_setup.h"
+#include "watermark_check.h"
+
+#include "test_support/wait.h"
+#include "ui/show_state.h"
+#include "ui/testing/driver.h"
+#include "ui/tooltip.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ui::testing::driver;
+
+class OstrelPanel : public ::testing::Test {
+protected:
+    void open(const std::string& config, bool with_skin = true) {
+        folder = std::make_unique<ostrel_folder>(config, with_skin);
+        window = std::make_unique<ostrel_panel>();
+        window->set_folder(folder->folder());
+    }
+    void create() {
+        ASSERT_TRUE(window->Create(IDD_OSTREL, nullptr));
+        ::ShowWindow(window->m_hWnd, SW_SHOW);
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        if (window && window->GetSafeHwnd())
+            window->DestroyWindow();
+        window.reset();
+        ui::set_monitors({});
+    }
+    bool visible(int id) { return IsWindowVisible(window->button(id)->m_hWnd) != FALSE; }
+    void pump_until(std::function<bool()> done) {
+        EXPECT_TRUE(test_support::wait_until(done, test_support::default_wait_limit,
+                                             [] { QApplication::processEvents(); }));
+    }
+    std::unique_ptr<ostrel_folder> folder;
+    std::unique_ptr<ostrel_panel> window;
+    driver d;
+};
+
+TEST_F(OstrelPanel, SkinLayoutAndButtonsByCompanyCode) {
+    struct row {
+        int company;
+        bool watermark_button;
+        bool screen_shot_button;
+    };
+    for (const row& r : {row{24, true, true}, row{29, false, false}, row{46, false, false},
+                         row{49, false, false}, row{65, false, false}, row{0, false, true}}) {
+        SCOPED_TRACE(r.company);
+        open(company_config(r.company));
+        create();
+        EXPECT_TRUE(window->skin_loaded());
+        RECT rc{};
+        GetWindowRect(window->m_hWnd, &rc);
+        EXPECT_EQ(rc.right - rc.left, ostrel_skin::window_width);
+        EXPECT_EQ(rc.bottom - rc.top, ostrel_skin::window_height);
+        EXPECT_EQ(visible(1012), r.watermark_button);
+        EXPECT_EQ(visible(1014), r.screen_shot_button);
+        for (int id : {1001, 1004, 1007, 1013, 1014})
+            EXPECT_FALSE(IsWindowEnabled(window->button(id)->m_hWnd)) << id << " waits for a file";
+        EXPECT_TRUE(IsWindowEnabled(window->button(1008)->m_hWnd));
+        EXPECT_FALSE(IsWindowVisible(window->date_picker().m_hWnd));
+        EXPECT_NE(window->controller().video_window(), nullptr);
+        RECT area{};
+        GetWindowRect(window->video_area(), &area);
+        EXPECT_EQ(area.right - area.left, ostrel_skin::video_w);
+        // After a maximise and a restore the company's buttons are as before.
+        driver::click(window->button(1010)->m_hWnd);
+        EXPECT_TRUE(IsZoomed(window->m_hWnd));
+        ::SendMessage(window->m_hWnd, WM_LBUTTONDBLCLK, 0, 0);
+        EXPECT_FALSE(IsZoomed(window->m_hWnd));
+        EXPECT_EQ(visible(1012), r.watermark_button);
+        EXPECT_EQ(visible(1014), r.screen_shot_button);
+        if (r.company == 0)
+            driver::grab(window->m_hWnd, "ostrel_panel");
+        window->DestroyWindow();
+    }
+}
+
+TEST_F(OstrelPanel, TooltipsNameEachButton) {
+    open(company_config(0));
+    create();
+    EXPECT_EQ(window->tooltips().SendMessage(TTM_GETTOOLCOUNT), 14);
+    TOOLINFO ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = window->m_hWnd;
+    ti.uId = reinterpret_cast<UINT_PTR>(window->button(1008)->m_hWnd);
+    ti.uFlags = TTF_IDISHWND;
+    WCHAR text[256] = {};
+    ti.lpszText = text;
+    window->tooltips().SendMessage(TTM_GETTEXT, 256, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_EQ(std::u16string(text), ostrel_program().text(20415));
+    EXPECT_FALSE(std::u16string(text).empty());
+}
+
+TEST_F(OstrelPanel, SpeedClicks) {
+    open(company_config(0));
+    create();
+    struct row {
+        int position;
+        int index;
+        int step;
+        const char16_t* label;
+    };
+    for (const row& r : {row{4, 4, 5, u"x 5"}, row{8, 8, 60, u"x 60"}, row{0, 8, 60, u"x 60"},
+                         row{9, 8, 60, u"x 60"}, row{1, 1, 1, u"x 1"}}) {
+        SCOPED_TRACE(r.position);
+        ::SendMessage(window->m_hWnd, WM_SLIDER_CLICK, static_cast<WPARAM>(r.position),
+                      reinterpret_cast<LPARAM>(&window->speed_slider()));
+        EXPECT_EQ(window->speed_index(), r.index);
+        EXPECT_EQ(window->speed_step(), r.step);
+        EXPECT_EQ(window->speed_label(), r.label);
+    }
+}
+
+TEST_F(OstrelPanel, SnappingAndDraggingOnlyWhenNotMaximised) {
+    ui::set_monitors({{RECT{0, 0, 1600, 900}, RECT{0, 0, 1600, 900}}});
+    open(company_config(0));
+    create();
+    struct row {
+        int x, y;
+        int want_x, want_y;
+    };
+    for (const row& r : {row{7, 50, 0, 50}, row{-9, -4, 0, 0}, row{1600 - 800 - 6, 900 - 620 + 8, 800, 280},
+                         row{300, 200, 300, 200}}) {
+        SCOPED_TRACE(r.x);
+        SetWindowPos(window->m_hWnd, nullptr, r.x, r.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        RECT rc{};
+        GetWindowRect(window->m_hWnd, &rc);
+        EXPECT_EQ(rc.left, r.want_x);
+        EXPECT_EQ(rc.top, r.want_y);
+    }
+    EXPECT_EQ(::SendMessage(window->m_hWnd, WM_NCHITTEST, 0, 0), static_cast<LRESULT>(HTCAPTION));
+    driver::click(window->button(1010)->m_hWnd);
+    EXPECT_TRUE(window->maximized());
+    EXPECT_NE(::SendMessage(window->m_hWnd, WM_NCHITTEST, 0, 0), static_cast<LRESULT>(HTCAPTION));
+    RECT rc{};
+    GetWindowRect(window->m_hWnd, &rc);
+    EXPECT_EQ(rc.right - rc.left, 1600);
+    EXPECT_EQ(rc.bottom - rc.top, 900);
+    RECT area{};
+    GetWindowRect(window->video_area(), &area);
+    EXPECT_EQ(area.right - area.left, 1600) << "the video fills the maximised window";
+    for (int id = first_button; id <= last_button; ++id)
+        EXPECT_FALSE(visible(id));
+    EXPECT_FALSE(IsWindowVisible(window->position_slider().m_hWnd));
+    driver::grab(window->m_hWnd, "ostrel_panel_maximized");
+    ::SendMessage(window->m_hWnd, WM_LBUTTONDBLCLK, 0, 0);
+    EXPECT_FALSE(window->maximized());
+    GetWindowRect(window->video_area(), &area);
+    EXPECT_EQ(area.right - area.left, ostrel_skin::video_w);
+    EXPECT_TRUE(visible(1001));
+    EXPECT_TRUE(IsWindowVisible(window->position_slider().m_hWnd));
+}
+
+TEST_F(OstrelPanel, NoSkinMeansNoVideoWindowAndNoCommandLineOpen) {
+    open(company_config(0), false);
+    const std::string file = folder->backup("A_1_2_3.avi");
+    window->set_command_line(std::u16string(file.begin(), file.end()));
+    create();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(window->skin_loaded());
+    EXPECT_EQ(window->controller().video_window(), nullptr);
+    EXPECT_FALSE(window->opened_once());
+    EXPECT_TRUE(d.message_boxes().empty());
+}
+
+TEST_F(OstrelPanel, NoConfigIniGivesTheDefaults) {
+    open("");
+    EXPECT_EQ(ostrel_program().company_code, 0);
+    EXPECT_EQ(ostrel_program().watermark_switch, 0);
+    create();
+    WCHAR title[64] = {};
+    GetWindowText(window->m_hWnd, title, 64);
+    EXPECT_EQ(std::u16string(title), u"Ostrel");
+    EXPECT_FALSE(visible(1012));
+}
+
+TEST_F(OstrelPanel, CommandLineOpenFlowInOrder) {
+    open(company_config(0, 1));
+    const std::string file = folder->backup("X_AA_BB_CC.avi");
+    window->set_command_line(u"" + std::u16string(file.begin(), file.end()));
+    std::size_t boxes_before_setup = 0;
+    d.answer_message_boxes({IDYES, IDOK});
+    d.on_dialog(IDD_DISPLAY_SETUP, [&](HWND h) {
+        boxes_before_setup = d.message_boxes().size();
+        driver::click(driver::control(h, IDC_DEINTERLACE));
+        driver::click(driver::control(h, IDOK));
+    });
+    create();
+    pump_until([&] { return window->opened_once() && window->controller().frames_shown() > 3; });
+    ASSERT_EQ(d.message_boxes().size(), 2u);
+    EXPECT_EQ(d.message_boxes()[0].text, ostrel_program().text(30101));
+    EXPECT_EQ(d.message_boxes()[0].buttons(), static_cast<UINT>(MB_YESNO));
+    EXPECT_EQ(d.message_boxes()[1].text, ostrel_program().text(30097)) << "an intact file is announced";
+    EXPECT_EQ(boxes_before_setup, 2u) << "the question and the check's result come before Display Setup";
+    EXPECT_EQ(ostrel_program().interlace, 0);
+    EXPECT_EQ(window->file_name(), u"X_AA_BB_CC.avi");
+    EXPECT_EQ(window->total_text(), u"Total: 00:00:02");
+    const std::string where = folder->folder();
+    EXPECT_EQ(window->pos_file(), std::u16string(where.begin(), where.end()) + u"pos_log_AA_BB.txt");
+    EXPECT_TRUE(IsWindowVisible(window->date_picker().m_hWnd));
+    EXPECT_TRUE(IsWindowEnabled(window->button(1004)->m_hWnd));
+    EXPECT_EQ(window->controller().engine_state(), playback_engine::forward);
+    EXPECT_EQ(window->segments().segments().size(), 1u);
+    EXPECT_FALSE(visible(1012));
+    driver::grab(window->m_hWnd, "ostrel_panel_playing");
+}
+
+TEST_F(OstrelPanel, NoWatermarkQuestionForCompany24AndAFailedOpenIsReported) {
+    open(company_config(24, 1));
+    const std::string file = folder->backup("plain.avi");
+    d.on_dialog(IDD_DISPLAY_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
+    create();
+    EXPECT_TRUE(window->open_file(std::u16string(file.begin(), file.end()), false));
+    EXPECT_TRUE(d.message_boxes().empty());
+    const std::string where = folder->folder();
+    EXPECT_EQ(window->pos_file(), std::u16string(where.begin(), where.end()) + u"pos_log__.txt");
+    folder->dir.put("broken.avi", "RIFF not really");
+    const std::string broken = folder->dir / "broken.avi";
+    EXPECT_FALSE(window->open_file(std::u16string(broken.begin(), broken.end()), false));
+    ASSERT_EQ(d.message_boxes().size(), 1u);
+    EXPECT_EQ(d.message_boxes()[0].text, ostrel_program().text(30095));
+    EXPECT_EQ(d.message_boxes()[0].icon(), static_cast<UINT>(MB_ICONERROR));
+    EXPECT_TRUE(IsWindowEnabled(window->button(1004)->m_hWnd)) << "controls stay enabled after a first open";
+}
+
+TEST(OstrelNames, PointOfSaleFieldsAndSetupBinFolder) {
+    struct row {
+        const char16_t* name;
+        const char16_t* a;
+        const char16_t* b;
+    };
+    for (const row& r : {row{u"X_A_B_C.avi", u"A", u"B"}, row{u"plain.avi", u"", u""},
+                         row{u"X_A.avi", u"", u""}, row{u"X_A_B", u"A", u""}}) {
+        std::u16string a, b;
+        ostrel_panel::pos_fields(r.name, a, b);
+        EXPECT_EQ(a, r.a);
+        EXPECT_EQ(b, r.b);
+    }
+    test_support::temp_folder dir("ostrel_setup");
+    for (int n : {0, 7, 300}) {
+        SCOPED_TRACE(n);
+        std::string bytes;
+        bytes.push_back(static_cast<char>(n & 0xFF));
+        bytes.push_back(static_cast<char>(n >> 8));
+        bytes.append(static_cast<std::size_t>(n), 'p'); // the skipped part (a password among it)
+        std::string block(4256, '\0');
+        const std::u16string folder = u"/srv/saves";
+        for (std::size_t i = 0; i < folder.size(); ++i)
+            block[32 + 2 * i] = static_cast<char>(folder[i]);
+        dir.put("setup.bin", bytes + block);
+        EXPECT_EQ(ostrel_panel::setup_bin_folder(dir / "setup.bin"), folder);
+    }
+    EXPECT_EQ(ostrel_panel::setup_bin_folder(dir / "missing.bin"), u"");
+}
+
+} // namespace
