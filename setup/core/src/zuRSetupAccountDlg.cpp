@@ -188,7 +188,8 @@ BOOL zuRSetupAccountDlg::OnInitDialog() {
 }
 
 void zuRSetupAccountDlg::OnUserChanged() {
-    if (loading_)
+    // Only a person's typing counts, and in modify mode the ID cannot be typed.
+    if (loading_ || m_editable == 0)
         return;
     CString text;
     GetDlgItemText(IDC_ACCOUNT_USER, text);
@@ -201,6 +202,8 @@ void zuRSetupAccountDlg::checkPassword(int id, CString& before) {
         return;
     CString text;
     GetDlgItemText(id, text);
+    if (text.str() == before.str())
+        return;
     const int model = m_model;
     const int company = theSetupApp().companyCode;
     if (passwordAllowed(text, model, company)) {

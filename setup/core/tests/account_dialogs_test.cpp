@@ -284,19 +284,18 @@ TEST_F(dialogs_fixture, AccountOkWritesTheEntryOrStaysOpen) {
         driver::replace_text(driver::control(h, IDC_ACCOUNT_EMAIL), u"carol@example.com");
         driver::click(driver::control(h, IDOK));
         open.push_back(driver::find_dialog(IDD_ACCOUNT) == h);
-        driver::replace_text(driver::control(h, IDC_ACCOUNT_USER), u"carolyne"); // 8: the length check complains
+        HWND user = driver::control(h, IDC_ACCOUNT_USER);
+        driver::replace_text(user, u"carolyne"); // the edit holds 7 characters
+        open.push_back(driver::text(user) == u"carolyn");
         driver::replace_text(driver::control(h, IDC_ACCOUNT_CONFIRM), u"5678");
-        driver::click(driver::control(h, IDOK));
-        open.push_back(driver::find_dialog(IDD_ACCOUNT) == h);
-        driver::replace_text(driver::control(h, IDC_ACCOUNT_USER), u"carol");
         driver::click(driver::control(h, IDOK));
     });
     EXPECT_EQ(open, (std::vector<bool>{true, true}));
     EXPECT_EQ(run.result, IDOK);
-    ASSERT_GE(run.boxes.size(), 2u);
+    ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].text, app.GetText(30000).str());
     EXPECT_EQ(run.boxes[0].icon(), MB_ICONWARNING);
-    const AccountEntry expected = account("carol", "5678", "carol@example.com", 0, 1);
+    const AccountEntry expected = account("carolyn", "5678", "carol@example.com", 0, 1);
     EXPECT_EQ(std::memcmp(&run.out, &expected, sizeof(expected)), 0);
 
     // Cancel hands back the entry untouched; a group the list lacks keeps the stored byte.

@@ -85,10 +85,10 @@ TEST_F(ptz_fixture, FamilyBlocksRoundTrip) {
          [](std::vector<BYTE>& b) { b[5] = 6, b[8] = 0; },
          false},
         {"VKD model",
-         3,
+         25,
          vkd,
          [](zuRSetupPtzDlg& d, const BYTE* b) {
-             d.setModel(3);
+             d.setModel(25);
              d.setSettingsVKD(b, 5, u"SAMSUNG");
          },
          [](zuRSetupPtzDlg& d, BYTE* b) { d.getSettingsVKD(b); },
