@@ -41,44 +41,48 @@ const ui::dialog_template_registration motion_template{
      u"Microsoft Sans Serif",
      9,
      {{IDOK, WC_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"OK", 159, 197, 50, 14},
-      {IDCANCEL, WC_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, u"Cancel", 214, 197, 50, 14},
+      {IDCANCEL, WC_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, u"Cancel", 214, 197, 50,
+       14},
       {IDC_STATIC, WC_BUTTON, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, u"", 7, 7, 257, 186}}}};
 
 } // namespace
 
-const motion_area_config MOTION_AREA_QX{22,
-                                        12,
-                                        '0',
-                                        '1',
-                                        '2',
-                                        '3',
-                                        {{{PS_SOLID, 1, WHITE}, {PS_SOLID, 1, MARK}, {PS_SOLID, 3, ON}, {PS_SOLID, 3, MARK}}},
-                                        true,
-                                        false,
-                                        true,
-                                        false};
-const motion_area_config MOTION_AREA_16{16,
-                                        16,
-                                        0,
-                                        1,
-                                        2,
-                                        3,
-                                        {{{PS_DOT, 3, WHITE}, {PS_DOT, 3, MARK}, {PS_SOLID, 2, ON}, {PS_SOLID, 2, MARK}}},
-                                        false,
-                                        true,
-                                        false,
-                                        true};
-const motion_area_config MOTION_AREA_12{12,
-                                        12,
-                                        0,
-                                        1,
-                                        2,
-                                        3,
-                                        {{{PS_SOLID, 1, WHITE}, {PS_SOLID, 1, MARK}, {PS_SOLID, 3, ON}, {PS_SOLID, 3, MARK}}},
-                                        true,
-                                        true,
-                                        false,
-                                        true};
+const motion_area_config MOTION_AREA_QX{
+    22,
+    12,
+    '0',
+    '1',
+    '2',
+    '3',
+    {{{PS_SOLID, 1, WHITE}, {PS_SOLID, 1, MARK}, {PS_SOLID, 3, ON}, {PS_SOLID, 3, MARK}}},
+    true,
+    false,
+    true,
+    false};
+const motion_area_config MOTION_AREA_16{
+    16,
+    16,
+    0,
+    1,
+    2,
+    3,
+    {{{PS_DOT, 3, WHITE}, {PS_DOT, 3, MARK}, {PS_SOLID, 2, ON}, {PS_SOLID, 2, MARK}}},
+    false,
+    true,
+    false,
+    true};
+const motion_area_config MOTION_AREA_12{
+    12,
+    12,
+    0,
+    1,
+    2,
+    3,
+    {{{PS_SOLID, 1, WHITE}, {PS_SOLID, 1, MARK}, {PS_SOLID, 3, ON}, {PS_SOLID, 3, MARK}}},
+    true,
+    true,
+    false,
+    true};
 
 BITMAPINFOHEADER motion_picture::header() const {
     BITMAPINFOHEADER h;
@@ -107,7 +111,8 @@ END_MESSAGE_MAP()
 
 zuRSetupMotionAreaEditor::zuRSetupMotionAreaEditor(const motion_area_config& config, CWnd* parent)
     : CDialog(IDD_MOTION_AREA, parent), config_(config),
-      cells_(static_cast<std::size_t>(config.columns * config.rows), config.off), frame_(MOTION_PICTURE_BYTES) {
+      cells_(static_cast<std::size_t>(config.columns * config.rows), config.off),
+      frame_(MOTION_PICTURE_BYTES) {
     header_.biSize = sizeof(BITMAPINFOHEADER);
     header_.biWidth = MOTION_PICTURE_WIDTH;
     header_.biHeight = MOTION_PICTURE_HEIGHT;
@@ -160,8 +165,8 @@ bool zuRSetupMotionAreaEditor::pictureUsable() const {
 }
 
 bool zuRSetupMotionAreaEditor::inPicture(POINT p) {
-    return p.x >= MOTION_PICTURE_X && p.x <= MOTION_PICTURE_X + MOTION_PICTURE_WIDTH && p.y >= MOTION_PICTURE_Y &&
-           p.y <= MOTION_PICTURE_Y + MOTION_PICTURE_HEIGHT;
+    return p.x >= MOTION_PICTURE_X && p.x <= MOTION_PICTURE_X + MOTION_PICTURE_WIDTH &&
+           p.y >= MOTION_PICTURE_Y && p.y <= MOTION_PICTURE_Y + MOTION_PICTURE_HEIGHT;
 }
 
 template <class F> void zuRSetupMotionAreaEditor::forRect(POINT a, POINT b, F f) {
@@ -181,7 +186,8 @@ void zuRSetupMotionAreaEditor::setRect(POINT a, POINT b, bool on) {
 }
 
 void zuRSetupMotionAreaEditor::toggleRect(POINT a, POINT b) {
-    forRect(a, b, [&](BYTE& v) { v = (v == config_.on || v == config_.markedOn) ? config_.off : config_.on; });
+    forRect(a, b,
+            [&](BYTE& v) { v = (v == config_.on || v == config_.markedOn) ? config_.off : config_.on; });
 }
 
 void zuRSetupMotionAreaEditor::markRect(POINT a, POINT b) {
@@ -286,8 +292,8 @@ void zuRSetupMotionAreaEditor::paintPicture() {
     if (!pictureUsable())
         return;
     HDRAWDIB dib = DrawDibOpen();
-    DrawDibDraw(dib, memory_.GetSafeHdc(), 0, 0, MOTION_PICTURE_WIDTH, MOTION_PICTURE_HEIGHT, &header_, frame_.data(),
-                0, 0, header_.biWidth, header_.biHeight, 0);
+    DrawDibDraw(dib, memory_.GetSafeHdc(), 0, 0, MOTION_PICTURE_WIDTH, MOTION_PICTURE_HEIGHT, &header_,
+                frame_.data(), 0, 0, header_.biWidth, header_.biHeight, 0);
     DrawDibClose(dib);
 }
 
@@ -309,7 +315,8 @@ void zuRSetupMotionAreaEditor::drawCells(CDC& dc, bool onPass) {
                 continue;
             if ((state >= 2) != onPass)
                 continue;
-            const RECT box{c * MOTION_PICTURE_WIDTH / config_.columns, r * MOTION_PICTURE_HEIGHT / config_.rows,
+            const RECT box{c * MOTION_PICTURE_WIDTH / config_.columns,
+                           r * MOTION_PICTURE_HEIGHT / config_.rows,
                            (c + 1) * MOTION_PICTURE_WIDTH / config_.columns,
                            (r + 1) * MOTION_PICTURE_HEIGHT / config_.rows};
             const motion_pen& p = config_.pens[static_cast<std::size_t>(state)];

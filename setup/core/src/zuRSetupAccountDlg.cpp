@@ -144,8 +144,10 @@ BOOL zuRSetupAccountDlg::OnInitDialog() {
     static constexpr struct {
         int id;
         int text;
-    } texts[] = {{29, 20117},  {IDC_ACCOUNT_EMAIL_LABEL, 10032}, {138, 10096},
-                 {405, 10053}, {113, 20049},                     {IDOK, 10002}, {IDCANCEL, 10003}};
+    } texts[] = {{29, 20117},      {IDC_ACCOUNT_EMAIL_LABEL, 10032},
+                 {138, 10096},     {405, 10053},
+                 {113, 20049},     {IDOK, 10002},
+                 {IDCANCEL, 10003}};
     for (const auto& t : texts)
         SetDlgItemText(t.id, app.GetText(t.text));
 
@@ -158,7 +160,8 @@ BOOL zuRSetupAccountDlg::OnInitDialog() {
 
     GetDlgItem(IDC_ACCOUNT_USER)->EnableWindow(m_editable != 0);
     for (int text : {10050, 10049})
-        SendDlgItemMessage(IDC_ACCOUNT_NOTIFY, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(app.GetText(text).GetString()));
+        SendDlgItemMessage(IDC_ACCOUNT_NOTIFY, CB_ADDSTRING, 0,
+                           reinterpret_cast<LPARAM>(app.GetText(text).GetString()));
     const bool admin = m_userId.str() == ADMIN;
     const bool restricted = in(company, {33, 133, 233, 1000, 1031, 1048, 1056}) || m_flags.f4 || m_flags.f6;
     const bool allGroups = admin || !restricted || (company == COMPANY_OWN_TEXTS && m_flags.f6);

@@ -64,8 +64,8 @@ BOOL zuRSetupAuthorityDlg::OnInitDialog() {
     static constexpr struct {
         int id;
         int text;
-    } texts[] = {{IDC_STATIC, 10135}, {146, 10028}, {148, 10059},     {147, 10113},        {150, 10027},
-                 {149, 10138},        {541, 10044}, {IDOK, 10002},    {IDCANCEL, 10003}};
+    } texts[] = {{IDC_STATIC, 10135}, {146, 10028}, {148, 10059},  {147, 10113},     {150, 10027},
+                 {149, 10138},        {541, 10044}, {IDOK, 10002}, {IDCANCEL, 10003}};
     SetWindowText(app.GetText(20431));
     for (const auto& t : texts)
         SetDlgItemText(t.id, app.GetText(t.text));

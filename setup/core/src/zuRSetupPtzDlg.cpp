@@ -77,7 +77,8 @@ ui::dialog_template list_template(UINT id, const WCHAR* caption) {
             {{IDC_STATIC, WC_BUTTON, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, u"", 7, 5, 207, 158},
              {684, WC_STATIC, label, 0, u"Camera No.", 14, 19, 68, 8},
              {IDC_PTZ_LIST_CAMERA, WC_COMBOBOX, list, 0, u"", 86, 17, 60, 80},
-             {IDC_PTZ_LIST_VIEW, WC_LISTVIEW, WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT, 0, u"", 14, 33, 192, 122},
+             {IDC_PTZ_LIST_VIEW, WC_LISTVIEW, WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT, 0, u"", 14, 33,
+              192, 122},
              {IDC_PTZ_LIST_ADD, WC_BUTTON, button, 0, u"ADD", 59, 168, 50, 14},
              {IDOK, WC_BUTTON, button | BS_DEFPUSHBUTTON, 0, u"CLOSE", 112, 168, 50, 14}}};
 }
@@ -125,7 +126,8 @@ END_MESSAGE_MAP()
 
 zuRSetupPtzDlg::zuRSetupPtzDlg(CWnd* parent) : CDialog(IDD_PTZ_PROPERTIES, parent) {}
 
-void zuRSetupPtzDlg::takeTwelve(BYTE (&copy)[PTZ_BLOCK_ZEL], const BYTE* block, int channel, LPCWSTR protocol) {
+void zuRSetupPtzDlg::takeTwelve(BYTE (&copy)[PTZ_BLOCK_ZEL], const BYTE* block, int channel,
+                                LPCWSTR protocol) {
     if (block != nullptr)
         std::memcpy(copy, block, sizeof(copy));
     m_channel = CString(std::to_string(channel).c_str());
@@ -206,7 +208,7 @@ BOOL zuRSetupPtzDlg::OnInitDialog() {
     static constexpr struct {
         int id;
         int text;
-    } texts[] = {{95, 20539},  {206, 20018}, {207, 20052}, {208, 20053}, {209, 20054},
+    } texts[] = {{95, 20539},  {206, 20018}, {207, 20052}, {208, 20053},    {209, 20054},
                  {210, 20055}, {211, 20056}, {212, 20057}, {IDOK, TEXT_OK}, {IDCANCEL, TEXT_CANCEL}};
     SetWindowText(app.GetText(20050));
     for (const auto& t : texts)
@@ -215,7 +217,8 @@ BOOL zuRSetupPtzDlg::OnInitDialog() {
     FillComboFromStrings(this, IDC_PTZ_AUTO_IRIS, {app.GetText(TEXT_OFF), app.GetText(TEXT_ON)});
     for (int id = IDC_PTZ_PT_SPEED; id <= IDC_PTZ_IRIS_SPEED; ++id)
         for (int i = 1; i <= SPEED_ITEMS; ++i)
-            SendDlgItemMessage(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(CString(std::to_string(i).c_str()).GetString()));
+            SendDlgItemMessage(id, CB_ADDSTRING, 0,
+                               reinterpret_cast<LPARAM>(CString(std::to_string(i).c_str()).GetString()));
     const int show = dvrCompareModel(m_model, FAMILY_VKD) != 0 ? SW_HIDE : SW_SHOW;
     for (int id : {IDC_PTZ_ZOOM_LABEL, IDC_PTZ_FOCUS_LABEL, IDC_PTZ_IRIS_LABEL, IDC_PTZ_ZOOM_SPEED,
                    IDC_PTZ_FOCUS_SPEED, IDC_PTZ_IRIS_SPEED})

@@ -119,8 +119,10 @@ TEST_F(dialogs_fixture, AuthorityMasksFromAndToTheBoxes) {
         });
         EXPECT_EQ(dlg.DoModal(), IDOK);
         for (int bit = 0; bit < 5; ++bit) {
-            EXPECT_EQ(shown[static_cast<std::size_t>(2 * bit)], static_cast<UINT>((r.manager >> bit) & 1)) << bit;
-            EXPECT_EQ(shown[static_cast<std::size_t>(2 * bit + 1)], static_cast<UINT>((r.user >> bit) & 1)) << bit;
+            EXPECT_EQ(shown[static_cast<std::size_t>(2 * bit)], static_cast<UINT>((r.manager >> bit) & 1))
+                << bit;
+            EXPECT_EQ(shown[static_cast<std::size_t>(2 * bit + 1)], static_cast<UINT>((r.user >> bit) & 1))
+                << bit;
         }
         EXPECT_EQ(dlg.getManagerRights(), r.managerAfter);
         EXPECT_EQ(dlg.getUserRights(), r.userAfter);
@@ -256,11 +258,12 @@ TEST_F(dialogs_fixture, AccountPasswordRulesByModelAndCompany) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         std::u16string left;
-        account_run run = run_account(r.model, r.company, nullptr, account("bob", "12", "", 0, 0), 0, [&](HWND h) {
-            HWND pw = driver::control(h, IDC_ACCOUNT_PASSWORD);
-            driver::type(pw, r.typed);
-            left = driver::text(pw);
-        });
+        account_run run =
+            run_account(r.model, r.company, nullptr, account("bob", "12", "", 0, 0), 0, [&](HWND h) {
+                HWND pw = driver::control(h, IDC_ACCOUNT_PASSWORD);
+                driver::type(pw, r.typed);
+                left = driver::text(pw);
+            });
         EXPECT_EQ(left, r.refused ? u"12" : u"12" + r.typed);
         ASSERT_EQ(run.boxes.size(), r.refused ? 1u : 0u);
         if (r.refused) {

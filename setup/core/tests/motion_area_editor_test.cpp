@@ -37,7 +37,8 @@ struct app_fixture : ::testing::Test {
 
 // The client point at the middle of a cell.
 POINT centre(const motion_area_config& c, int column, int row) {
-    const int l = column * MOTION_PICTURE_WIDTH / c.columns, r = (column + 1) * MOTION_PICTURE_WIDTH / c.columns;
+    const int l = column * MOTION_PICTURE_WIDTH / c.columns,
+              r = (column + 1) * MOTION_PICTURE_WIDTH / c.columns;
     const int t = row * MOTION_PICTURE_HEIGHT / c.rows, b = (row + 1) * MOTION_PICTURE_HEIGHT / c.rows;
     return POINT{MOTION_PICTURE_X + (l + r) / 2, MOTION_PICTURE_Y + (t + b) / 2};
 }
@@ -65,9 +66,9 @@ struct mouse_case {
     const char* name;
     std::vector<cell_value> before; // committed cells at the start (others off)
     std::vector<step> steps;
-    std::vector<UINT> menu;          // the popup's answers, in order
-    std::vector<cell_value> during;  // the cells right after the steps (others off)
-    std::vector<cell_value> after;   // what getArea hands back (others off)
+    std::vector<UINT> menu;         // the popup's answers, in order
+    std::vector<cell_value> during; // the cells right after the steps (others off)
+    std::vector<cell_value> after;  // what getArea hands back (others off)
     bool menuShown;
 };
 
@@ -93,8 +94,20 @@ std::vector<mouse_case> common_cases(bool clearOnPress) {
     // A press inside marks its cell at once in the 16 x 16 editor only.
     const int pressed = clearOnPress ? 0 : 1;
     std::vector<mouse_case> cases = {
-        {"a click toggles one cell on", {}, {{WM_LBUTTONDOWN, 2, 1}, {WM_LBUTTONUP, 2, 1}}, {}, {{2, 1, 2}}, {{2, 1, 2}}, false},
-        {"a click toggles an on cell off", {{2, 1, 2}}, {{WM_LBUTTONDOWN, 2, 1}, {WM_LBUTTONUP, 2, 1}}, {}, {}, {}, false},
+        {"a click toggles one cell on",
+         {},
+         {{WM_LBUTTONDOWN, 2, 1}, {WM_LBUTTONUP, 2, 1}},
+         {},
+         {{2, 1, 2}},
+         {{2, 1, 2}},
+         false},
+        {"a click toggles an on cell off",
+         {{2, 1, 2}},
+         {{WM_LBUTTONDOWN, 2, 1}, {WM_LBUTTONUP, 2, 1}},
+         {},
+         {},
+         {},
+         false},
         {"dragging marks the rectangle",
          {{1, 1, 2}},
          {{WM_LBUTTONDOWN, 0, 0}, {WM_MOUSEMOVE, 1, 1}},
@@ -146,7 +159,13 @@ std::vector<mouse_case> common_cases(bool clearOnPress) {
          false},
     };
     // A press on a cell marks it at once only in the 16 x 16 editor.
-    cases.push_back({"a press alone", {{0, 0, 2}}, {{WM_LBUTTONDOWN, 0, 0}}, {}, {{0, 0, pressed ? 3 : 2}}, {{0, 0, 2}}, false});
+    cases.push_back({"a press alone",
+                     {{0, 0, 2}},
+                     {{WM_LBUTTONDOWN, 0, 0}},
+                     {},
+                     {{0, 0, pressed ? 3 : 2}},
+                     {{0, 0, 2}},
+                     false});
     return cases;
 }
 
@@ -200,8 +219,8 @@ TEST_F(app_fixture, PointsMapToCellsWithClamps) {
     const struct {
         POINT p;
         POINT cell;
-    } rows[] = {{{-500, -500}, {0, 0}}, {{30, 33}, {0, 0}},     {{446, 345}, {21, 11}}, {{5000, 5000}, {21, 11}},
-                {{48, 58}, {0, 0}},     {{49, 58}, {1, 0}},     {{30, 58}, {0, 0}},     {{30, 59}, {0, 1}}};
+    } rows[] = {{{-500, -500}, {0, 0}}, {{30, 33}, {0, 0}}, {{446, 345}, {21, 11}}, {{5000, 5000}, {21, 11}},
+                {{48, 58}, {0, 0}},     {{49, 58}, {1, 0}}, {{30, 58}, {0, 0}},     {{30, 59}, {0, 1}}};
     for (const auto& r : rows) {
         SCOPED_TRACE(std::to_string(r.p.x) + "," + std::to_string(r.p.y));
         const POINT got = qx.cellAt(r.p);
@@ -321,7 +340,8 @@ TEST_F(app_fixture, PictureFromTheSourceUnderTheCells) {
         COLORREF inside = CLR_INVALID;
         d.on_dialog(IDD_MOTION_AREA, [&](HWND dlg) {
             UpdateWindow(dlg);
-            const QImage img = client_image(dlg, pc.drawn ? "zursetup_motion_area1_dlg" : "zursetup_motion_area1_dlg_black");
+            const QImage img =
+                client_image(dlg, pc.drawn ? "zursetup_motion_area1_dlg" : "zursetup_motion_area1_dlg_black");
             inside = at(img, centre(MOTION_AREA_12, 5, 5));
             driver::click(driver::control(dlg, IDCANCEL));
         });
@@ -387,14 +407,14 @@ TEST_F(app_fixture, CompanyTextsAndInnerBoxesAndPens) {
         bool inner;
         const char* shot;
     } rows[] = {
-        {"QX keeps its texts under 65", 65, [] { return new zuRSetupMotionAreaQXDlg(); }, &MOTION_AREA_QX, 20020,
-         10162, 10181, false, "zursetup_motion_area_qx_dlg"},
-        {"16 x 16 under 65", 65, [] { return new zuRSetupMotionArea2Dlg(); }, &MOTION_AREA_16, 41021, 10041, 10040,
-         false, "zursetup_motion_area2_dlg"},
-        {"12 x 12 under 30", 30, [] { return new zuRSetupMotionArea1Dlg(); }, &MOTION_AREA_12, 20020, 10162, 10181,
-         true, "zursetup_motion_area1_dlg_company30"},
-        {"16 x 16 under 30", 30, [] { return new zuRSetupMotionArea2Dlg(); }, &MOTION_AREA_16, 20020, 10162, 10181,
-         true, "zursetup_motion_area2_dlg_company30"},
+        {"QX keeps its texts under 65", 65, [] { return new zuRSetupMotionAreaQXDlg(); }, &MOTION_AREA_QX,
+         20020, 10162, 10181, false, "zursetup_motion_area_qx_dlg"},
+        {"16 x 16 under 65", 65, [] { return new zuRSetupMotionArea2Dlg(); }, &MOTION_AREA_16, 41021, 10041,
+         10040, false, "zursetup_motion_area2_dlg"},
+        {"12 x 12 under 30", 30, [] { return new zuRSetupMotionArea1Dlg(); }, &MOTION_AREA_12, 20020, 10162,
+         10181, true, "zursetup_motion_area1_dlg_company30"},
+        {"16 x 16 under 30", 30, [] { return new zuRSetupMotionArea2Dlg(); }, &MOTION_AREA_16, 20020, 10162,
+         10181, true, "zursetup_motion_area2_dlg_company30"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

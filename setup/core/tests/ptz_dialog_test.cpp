@@ -70,7 +70,12 @@ TEST_F(ptz_fixture, FamilyBlocksRoundTrip) {
          [](zuRSetupPtzDlg& d, const BYTE* b) { d.setSettingsZEL(b, 3, u"PELCO-D"); },
          [](zuRSetupPtzDlg& d, BYTE* b) { d.getSettingsZEL(b); },
          u"3",
-         {{IDC_PTZ_PT_SPEED, 2}, {IDC_PTZ_ZOOM_SPEED, 3}, {IDC_PTZ_FOCUS_SPEED, 4}, {IDC_PTZ_IRIS_SPEED, 5}, {IDC_PTZ_AUTO_FOCUS, 1}, {IDC_PTZ_AUTO_IRIS, 0}},
+         {{IDC_PTZ_PT_SPEED, 2},
+          {IDC_PTZ_ZOOM_SPEED, 3},
+          {IDC_PTZ_FOCUS_SPEED, 4},
+          {IDC_PTZ_IRIS_SPEED, 5},
+          {IDC_PTZ_AUTO_FOCUS, 1},
+          {IDC_PTZ_AUTO_IRIS, 0}},
          {{IDC_PTZ_PT_SPEED, 9}, {IDC_PTZ_IRIS_SPEED, 0}, {IDC_PTZ_AUTO_IRIS, 1}},
          [](std::vector<BYTE>& b) { b[4] = 9, b[7] = 0, b[9] = 1; },
          false},
@@ -103,7 +108,11 @@ TEST_F(ptz_fixture, FamilyBlocksRoundTrip) {
          [](zuRSetupPtzDlg& d, const BYTE* b) { d.setSettingsQX(b, u"PELCO-D", 0, 4); },
          [](zuRSetupPtzDlg& d, BYTE* b) { d.getSettingsQX(b, u"PELCO-D"); },
          u"1",
-         {{IDC_PTZ_PT_SPEED, -1}, {IDC_PTZ_ZOOM_SPEED, 2}, {IDC_PTZ_FOCUS_SPEED, 3}, {IDC_PTZ_IRIS_SPEED, 4}, {IDC_PTZ_AUTO_FOCUS, 1}},
+         {{IDC_PTZ_PT_SPEED, -1},
+          {IDC_PTZ_ZOOM_SPEED, 2},
+          {IDC_PTZ_FOCUS_SPEED, 3},
+          {IDC_PTZ_IRIS_SPEED, 4},
+          {IDC_PTZ_AUTO_FOCUS, 1}},
          {{IDC_PTZ_ZOOM_SPEED, 9}, {IDC_PTZ_IRIS_SPEED, 0}, {IDC_PTZ_AUTO_IRIS, 1}},
          [](std::vector<BYTE>& b) { put_int(b, 24, 100), put_int(b, 32, 10), put_int(b, 20, 1); },
          false},
@@ -153,8 +162,10 @@ TEST_F(ptz_fixture, ListDialogsShowTheirLabelsAndClose) {
         const char* shot;
     } rows[] = {
         {"tour", IDD_PTZ_TOUR, [] { return new zuRSetupPtzTourDlg(); }, 20492, "zursetup_ptz_tour_dlg"},
-        {"preset", IDD_PTZ_PRESET, [] { return new zuRSetupPtzPresetDlg(); }, 20491, "zursetup_ptz_preset_dlg"},
-        {"pattern", IDD_PTZ_PATTERN, [] { return new zuRSetupPtzPatternDlg(); }, 20490, "zursetup_ptz_pattern_dlg"},
+        {"preset", IDD_PTZ_PRESET, [] { return new zuRSetupPtzPresetDlg(); }, 20491,
+         "zursetup_ptz_preset_dlg"},
+        {"pattern", IDD_PTZ_PATTERN, [] { return new zuRSetupPtzPatternDlg(); }, 20490,
+         "zursetup_ptz_pattern_dlg"},
     };
     CzuRemoteSetupApp& app = theSetupApp();
     for (const auto& r : rows) {

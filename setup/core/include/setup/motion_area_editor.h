@@ -89,7 +89,9 @@ public:
 
     const motion_area_config& config() const { return config_; }
     std::size_t areaBytes() const { return cells_.size(); }
-    BYTE cell(int column, int row) const { return cells_[static_cast<std::size_t>(row * config_.columns + column)]; }
+    BYTE cell(int column, int row) const {
+        return cells_[static_cast<std::size_t>(row * config_.columns + column)];
+    }
     // The cell under a client point, clamped to the grid.
     POINT cellAt(POINT client) const;
     const BITMAPINFOHEADER& pictureHeader() const { return header_; }
@@ -145,7 +147,8 @@ private:
 
 class zuRSetupMotionArea2Dlg : public zuRSetupMotionAreaEditor {
 public:
-    explicit zuRSetupMotionArea2Dlg(CWnd* parent = nullptr) : zuRSetupMotionAreaEditor(MOTION_AREA_16, parent) {}
+    explicit zuRSetupMotionArea2Dlg(CWnd* parent = nullptr)
+        : zuRSetupMotionAreaEditor(MOTION_AREA_16, parent) {}
     void setAuxFlag(int value) { auxFlag_ = value; }
 
 private:
