@@ -134,9 +134,12 @@ void zuRSetupMotionAreaEditor::setPicture(BITMAPINFOHEADER header, const void* p
     setPicture(pixels, header);
 }
 
-void zuRSetupMotionAreaEditor::setPicture(const void* pixels, const BITMAPINFOHEADER* header) {
-    if (header != nullptr)
-        setPicture(pixels, *header);
+void zuRSetupMotionAreaEditor::setPicture(const void* pixels, const void* info) {
+    if (info == nullptr)
+        return;
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, info, sizeof(header));
+    setPicture(pixels, header);
 }
 
 void zuRSetupMotionAreaEditor::setArea(const BYTE* area) {

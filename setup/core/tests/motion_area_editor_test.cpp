@@ -334,7 +334,7 @@ TEST_F(app_fixture, PictureFromTheSourceUnderTheCells) {
         motion_picture pic = CaptureMotionPicture(&src, 3);
         EXPECT_EQ(src.tile, 3);
         zuRSetupMotionArea1Dlg ed;
-        ed.setPicture(pic.pixels.data(), pic.header());
+        ed.setPicture(pic.pixels.data(), pic.info.data()); // the information block by pointer
         EXPECT_EQ(ed.pictureUsable(), pc.drawn);
         driver d;
         COLORREF inside = CLR_INVALID;

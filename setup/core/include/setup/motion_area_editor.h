@@ -81,7 +81,8 @@ public:
     // buffer). Both argument orders and a header by pointer are offered, as the pages call them.
     void setPicture(const void* pixels, BITMAPINFOHEADER header);
     void setPicture(BITMAPINFOHEADER header, const void* pixels);
-    void setPicture(const void* pixels, const BITMAPINFOHEADER* header);
+    // The information block by pointer: its first 40 bytes are the header.
+    void setPicture(const void* pixels, const void* info);
     // The area block of columns x rows bytes, row-major.
     void setArea(const BYTE* area);
     // Turns provisional cells back, then copies the block out.
