@@ -77,6 +77,61 @@ TEST(Gdi, DrawingPrimitivesHitWindowsPixels) {
          },
          {{5, 9, red}, {5, 10, red}, {5, 11, red}, {5, 13, white}}},
         {"SetPixel", [](HDC dc) { SetPixel(dc, 3, 4, blue); }, {{3, 4, blue}, {4, 4, white}}},
+        {"NOTCOPYPEN draws pens and brushes in their inverse colour",
+         [](HDC dc) {
+             EXPECT_EQ(SetROP2(dc, R2_NOTCOPYPEN), R2_COPYPEN);
+             EXPECT_EQ(GetROP2(dc), R2_NOTCOPYPEN);
+             HPEN p = CreatePen(PS_SOLID, 1, RGB(255, 255, 0));
+             HBRUSH b = CreateSolidBrush(red);
+             HGDIOBJ old_pen = SelectObject(dc, p);
+             HGDIOBJ old_brush = SelectObject(dc, b);
+             Rectangle(dc, 2, 2, 8, 8);
+             MoveToEx(dc, 2, 12, nullptr);
+             LineTo(dc, 8, 12);
+             SelectObject(dc, old_pen);
+             SelectObject(dc, old_brush);
+             DeleteObject(p);
+             DeleteObject(b);
+         },
+         {{2, 2, blue}, {7, 7, blue}, {4, 4, RGB(0, 255, 255)}, {4, 12, blue}, {8, 12, white}}},
+        {"NOTCOPYPEN leaves FillRect alone and COPYPEN restores",
+         [](HDC dc) {
+             SetROP2(dc, R2_NOTCOPYPEN);
+             RECT r{0, 0, 3, 3};
+             HBRUSH b = CreateSolidBrush(red);
+             FillRect(dc, &r, b);
+             DeleteObject(b);
+             EXPECT_EQ(SetROP2(dc, R2_COPYPEN), R2_NOTCOPYPEN);
+             EXPECT_EQ(SetROP2(dc, 99), 0); // a mode this layer does not draw is refused
+             HPEN p = CreatePen(PS_SOLID, 1, red);
+             HGDIOBJ old = SelectObject(dc, p);
+             MoveToEx(dc, 0, 6, nullptr);
+             LineTo(dc, 5, 6);
+             SelectObject(dc, old);
+             DeleteObject(p);
+         },
+         {{1, 1, red}, {2, 6, red}}},
+        {"a dotted pen wider than one pixel draws solid at its width",
+         [](HDC dc) {
+             HPEN p = CreatePen(PS_DOT, 3, red);
+             HGDIOBJ old = SelectObject(dc, p);
+             SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
+             MoveToEx(dc, 2, 10, nullptr);
+             LineTo(dc, 14, 10);
+             SelectObject(dc, old);
+             DeleteObject(p);
+         },
+         {{2, 9, red},
+          {3, 10, red},
+          {4, 11, red},
+          {5, 10, red},
+          {6, 9, red},
+          {7, 10, red},
+          {8, 11, red},
+          {9, 10, red},
+          {10, 10, red},
+          {13, 10, red},
+          {5, 13, white}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,6 +142,22 @@ TEST(Gdi, DrawingPrimitivesHitWindowsPixels) {
     }
     canvas cv;
     EXPECT_EQ(GetPixel(cv.dc, 20, 0), CLR_INVALID);
+}
+
+// A one-pixel dotted pen leaves gaps, which its wide form (above) does not.
+TEST(Gdi, OnePixelDottedPenLeavesGaps) {
+    canvas cv;
+    HPEN p = CreatePen(PS_DOT, 1, red);
+    HGDIOBJ old = SelectObject(cv.dc, p);
+    MoveToEx(cv.dc, 0, 5, nullptr);
+    LineTo(cv.dc, 16, 5);
+    SelectObject(cv.dc, old);
+    DeleteObject(p);
+    int on = 0;
+    for (int x = 0; x < 16; ++x)
+        on += GetPixel(cv.dc, x, 5) == red ? 1 : 0;
+    EXPECT_GT(on, 0);
+    EXPECT_LT(on, 16);
 }
 
 TEST(Gdi, BlitsCopyAndStretch) {

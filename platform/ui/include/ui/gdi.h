@@ -194,6 +194,10 @@ constexpr int HALFTONE = 4;
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
+// Mix modes of pens and brushes (SetROP2): drawn as they are, or in the inverse of their colour.
+constexpr int R2_NOTCOPYPEN = 4;
+constexpr int R2_COPYPEN = 13;
+
 struct TEXTMETRIC {
     LONG tmHeight;
     LONG tmAscent;
@@ -214,6 +218,7 @@ int ReleaseDC(HWND hWnd, HDC hDC);
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
 
+// A dashed or dotted pen wider than one pixel draws solid, at its width.
 HPEN CreatePen(int iStyle, int cWidth, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
 HFONT CreateFontIndirect(const LOGFONT* lplf);
@@ -240,6 +245,10 @@ int SetBkMode(HDC hdc, int mode);
 int GetBkMode(HDC hdc);
 UINT SetTextAlign(HDC hdc, UINT align);
 int SetStretchBltMode(HDC hdc, int mode);
+// Only R2_COPYPEN and R2_NOTCOPYPEN; any other mode is refused (0). Lines and shapes follow it; text,
+// FillRect and blits do not.
+int SetROP2(HDC hdc, int mode);
+int GetROP2(HDC hdc);
 
 BOOL TextOut(HDC hdc, int x, int y, LPCWSTR lpString, int c);
 int DrawText(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format);

@@ -125,6 +125,7 @@ struct HDC__ {
     int bk_mode = OPAQUE;
     UINT align = TA_LEFT | TA_TOP;
     int stretch = BLACKONWHITE;
+    int rop2 = R2_COPYPEN;
     POINT pos{0, 0};
     // Printer context: pages go to a PDF file between StartDoc and EndDoc.
     std::unique_ptr<QPdfWriter> pdf;
@@ -165,12 +166,18 @@ void begin_on_bitmap(HDC dc, bitmap_obj* bmp) {
     dc->painter = dc->own_painter.get();
 }
 
-QPen qpen(const pen_obj* p) {
+// The colour a pen or brush leaves under the context's mix mode.
+COLORREF mixed(COLORREF c, int rop2) {
+    return rop2 == R2_NOTCOPYPEN ? (~c & 0x00FFFFFF) : c;
+}
+
+QPen qpen(const pen_obj* p, int rop2) {
     if (!p || p->style == PS_NULL)
         return QPen(Qt::NoPen);
-    QPen pen(qcolor(p->color));
+    QPen pen(qcolor(mixed(p->color, rop2)));
     pen.setWidth(std::max(1, p->width));
-    switch (p->style) {
+    // Styles only pattern one-pixel pens; wider ones draw solid.
+    switch (p->width > 1 ? PS_SOLID : p->style) {
         case PS_DASH:
             pen.setStyle(Qt::DashLine);
             break;
@@ -686,6 +693,16 @@ int SetStretchBltMode(HDC hdc, int mode) {
     HDC dc = checked(hdc);
     return dc ? std::exchange(dc->stretch, mode) : 0;
 }
+int SetROP2(HDC hdc, int mode) {
+    HDC dc = checked(hdc);
+    if (!dc || (mode != R2_COPYPEN && mode != R2_NOTCOPYPEN))
+        return 0;
+    return std::exchange(dc->rop2, mode);
+}
+int GetROP2(HDC hdc) {
+    HDC dc = checked(hdc);
+    return dc ? dc->rop2 : 0;
+}
 
 BOOL TextOut(HDC hdc, int x, int y, LPCWSTR s, int c) {
     HDC dc = checked(hdc);
@@ -804,7 +821,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
     if (!dc || !dc->painter)
         return FALSE;
     QPainter& p = *dc->painter;
-    p.setPen(qpen(dc->pen ? dc->pen : static_cast<pen_obj*>(GetStockObject(BLACK_PEN))));
+    p.setPen(qpen(dc->pen ? dc->pen : static_cast<pen_obj*>(GetStockObject(BLACK_PEN)), dc->rop2));
     // The pen's flat cap leaves the end point out, as LineTo does.
     if (x != dc->pos.x || y != dc->pos.y)
         p.drawLine(QPoint(dc->pos.x, dc->pos.y), QPoint(x, y));
@@ -817,8 +834,8 @@ void shape(HDC dc, int l, int t, int r, int b, bool ellipse) {
     QPainter& p = *dc->painter;
     auto* pen = dc->pen ? dc->pen : static_cast<pen_obj*>(GetStockObject(BLACK_PEN));
     auto* brush = dc->brush ? dc->brush : static_cast<brush_obj*>(GetStockObject(WHITE_BRUSH));
-    p.setPen(qpen(pen));
-    p.setBrush(brush->hollow ? QBrush(Qt::NoBrush) : QBrush(qcolor(brush->color)));
+    p.setPen(qpen(pen, dc->rop2));
+    p.setBrush(brush->hollow ? QBrush(Qt::NoBrush) : QBrush(qcolor(mixed(brush->color, dc->rop2))));
     QRect box(l, t, std::max(0, r - l - 1), std::max(0, b - t - 1));
     if (ellipse)
         p.drawEllipse(box);

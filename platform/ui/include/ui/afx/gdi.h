@@ -174,6 +174,7 @@ public:
     COLORREF SetBkColor(COLORREF c) { return ::SetBkColor(m_hDC, c); }
     int SetBkMode(int m) { return ::SetBkMode(m_hDC, m); }
     int SetStretchBltMode(int m) { return ::SetStretchBltMode(m_hDC, m); }
+    int SetROP2(int m) { return ::SetROP2(m_hDC, m); }
     UINT SetTextAlign(UINT a) { return ::SetTextAlign(m_hDC, a); }
     BOOL TextOut(int x, int y, LPCWSTR s, int c) { return ::TextOut(m_hDC, x, y, s, c); }
     int DrawText(LPCWSTR s, int c, RECT* r, UINT f) { return ::DrawText(m_hDC, s, c, r, f); }

@@ -1,0 +1,15 @@
+#pragma once
+// Texts in a record's fixed 8-bit fields: read no further than the field, written cut to leave room
+// for the terminating zero, never in the middle of a character.
+
+#include "ui/afx.h"
+
+#include <cstddef>
+#include <string>
+
+// The field's text up to its first zero or its end.
+CString ReadRecordText(const char* field, std::size_t size);
+// The 8-bit form of a text, as the fields hold it.
+std::string RecordTextBytes(const CString& text);
+// At most size - 1 bytes of the text, the rest of the field zero.
+void WriteRecordText(char* field, std::size_t size, const CString& text);
