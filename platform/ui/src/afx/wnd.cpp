@@ -461,6 +461,34 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
     return h != nullptr;
 }
 
+INT_PTR CDialog::DoModalFrom(const ui::dialog_template& t) {
+    ensure_afx();
+    if (m_hWnd)
+        return -1;
+    ui::dialog_template modal = t;
+    modal.style &= ~WS_VISIBLE;
+    t_pending = this;
+    HWND h = ui::create_dialog(modal, owner_for(m_pParentWnd), afx_dialog_proc, 0);
+    t_pending = nullptr;
+    if (!h)
+        return -1;
+    INT_PTR r = ui::run_modal(h);
+    if (IsWindow(h))
+        ::DestroyWindow(h);
+    return r;
+}
+
+BOOL CDialog::CreateFrom(const ui::dialog_template& t, CWnd* pParentWnd) {
+    ensure_afx();
+    m_pParentWnd = pParentWnd;
+    if (m_hWnd)
+        return FALSE;
+    t_pending = this;
+    HWND h = ui::create_dialog(t, owner_for(pParentWnd), afx_dialog_proc, 0);
+    t_pending = nullptr;
+    return h != nullptr;
+}
+
 LRESULT CDialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_INITDIALOG) {
         LRESULT r = 0;
