@@ -227,6 +227,18 @@ BOOL CWnd::CreateEx(DWORD exstyle, LPCWSTR cls, LPCWSTR name, DWORD style, const
     ensure_afx();
     if (m_hWnd)
         return FALSE;
+    if (!cls) {
+        // Without a class name a window gets the library's plain class, as its windows drawn
+        // entirely by the program do.
+        static const bool registered = [] {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = ::DefWindowProc;
+            wc.lpszClassName = u"AfxWnd";
+            return RegisterClass(&wc) != 0;
+        }();
+        (void)registered;
+        cls = u"AfxWnd";
+    }
     t_pending = this;
     HMENU menu = (style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)) : nullptr;
     HWND h = ::CreateWindowEx(exstyle, cls, name, style, rc.left, rc.top, rc.right - rc.left,
