@@ -1,6 +1,7 @@
 #include "setup/record_tables.h"
 
 #include "setup/CzuRemoteSetupApp.h"
+#include "ui/menu.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,14 +78,18 @@ void zuRSetupRecordTableBase::buildMenu() {
     menu_ = CreatePopupMenu();
     switch (family_) {
         case family::qx_record:
-            append(menu_, {{ID_GRID_TIMER, 20443}, {ID_GRID_MOTION, 20505}, {ID_GRID_THIRD, 20624}, {ID_GRID_OFF, 20508}});
+            append(menu_, {{ID_GRID_TIMER, 20443},
+                           {ID_GRID_MOTION, 20505},
+                           {ID_GRID_THIRD, 20624},
+                           {ID_GRID_OFF, 20508}});
             break;
         case family::qx_alarm:
             append(menu_, {{ID_GRID_ALARM, 20440}, {ID_GRID_OFF, 20508}});
             break;
         case family::vka:
             if (settings_)
-                append(menu_, {{ID_GRID_SELECT, TEXT_SELECT}, {ID_GRID_DESELECT, 10181}, {ID_GRID_CANCEL, 10003}});
+                append(menu_,
+                       {{ID_GRID_SELECT, TEXT_SELECT}, {ID_GRID_DESELECT, 10181}, {ID_GRID_CANCEL, 10003}});
             else if (page_mode_ == 0 || page_mode_ == 1)
                 append(menu_, {{ID_GRID_TIMER, 20443},
                                {ID_GRID_ALARM, 20440},
@@ -100,7 +105,8 @@ void zuRSetupRecordTableBase::buildMenu() {
                                {ID_GRID_OFF, 20508}});
             break;
         default:
-            append(menu_, {{ID_GRID_SELECT, TEXT_SELECT}, {ID_GRID_DESELECT, 10181}, {ID_GRID_CANCEL, 10003}});
+            append(menu_,
+                   {{ID_GRID_SELECT, TEXT_SELECT}, {ID_GRID_DESELECT, 10181}, {ID_GRID_CANCEL, 10003}});
             break;
     }
 }
@@ -123,7 +129,8 @@ int zuRSetupRecordTableBase::OnCreate(LPCREATESTRUCT) {
 }
 
 bool zuRSetupRecordTableBase::inCells(CPoint p) const {
-    return p.y < grid_height_ - 2 && p.x < cell_rect_.right - 2 && cell_rect_.PtInRect(p) && columnWidth() >= 1;
+    return p.y < grid_height_ - 2 && p.x < cell_rect_.right - 2 && cell_rect_.PtInRect(p) &&
+           columnWidth() >= 1;
 }
 
 bool zuRSetupRecordTableBase::hit(CPoint p, int& column, int& row) const {
@@ -190,15 +197,16 @@ void zuRSetupRecordTableBase::releaseAction(CPoint point) {
 
 void zuRSetupRecordTableBase::notifyParent() {
     if (HWND parent = ::GetParent(m_hWnd))
-        ::PostMessage(parent, WM_SETUP_GRID_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), reinterpret_cast<LPARAM>(this));
+        ::PostMessage(parent, WM_SETUP_GRID_CHANGED, reinterpret_cast<WPARAM>(m_hWnd),
+                      reinterpret_cast<LPARAM>(this));
 }
 
 BOOL zuRSetupRecordTableBase::OnCommand(WPARAM wp, LPARAM lp) {
     const UINT id = LOWORD(wp);
     // The command acts on the drag that opened the menu, even when a repaint came in between.
     int sel[4];
-    std::copy(std::begin(menu_sel_[0] >= 0 ? menu_sel_ : sel_), std::end(menu_sel_[0] >= 0 ? menu_sel_ : sel_),
-              std::begin(sel));
+    std::copy(std::begin(menu_sel_[0] >= 0 ? menu_sel_ : sel_),
+              std::end(menu_sel_[0] >= 0 ? menu_sel_ : sel_), std::begin(sel));
     std::fill(std::begin(menu_sel_), std::end(menu_sel_), -1);
     applyCommand(id, sel);
     Invalidate(FALSE);
@@ -225,7 +233,9 @@ void zuRSetupRecordTableBase::applyCommand(UINT id, const int (&sel)[4]) {
                 v = id == ID_GRID_TIMER ? '1' : id == ID_GRID_MOTION ? '2' : id == ID_GRID_THIRD ? '3' : '0';
             else
                 v = id == ID_GRID_ALARM ? '1' : '0';
-            each([&](int r, int h) { schedule_[QX_SCHEDULE_PLANE + r * 24 + h] = static_cast<std::uint8_t>(v); });
+            each([&](int r, int h) {
+                schedule_[QX_SCHEDULE_PLANE + r * 24 + h] = static_cast<std::uint8_t>(v);
+            });
             notifyParent();
             return;
         }
@@ -236,11 +246,21 @@ void zuRSetupRecordTableBase::applyCommand(UINT id, const int (&sel)[4]) {
                 std::uint8_t* ch = schedule_ + 4 + r * VKA_CHANNEL + h;
                 ch[VKA_TIMER] = ch[VKA_MOTION] = ch[VKA_ALARM] = ch[VKA_USER] = 0;
                 switch (id) {
-                    case ID_GRID_TIMER: ch[VKA_TIMER] = 1; break;
-                    case ID_GRID_ALARM: ch[VKA_ALARM] = 1; break;
-                    case ID_GRID_MOTION: ch[VKA_MOTION] = 1; break;
-                    case ID_GRID_USER_EVENT: ch[VKA_USER] = 1; break;
-                    case ID_GRID_ALARM_OR_MOTION: ch[VKA_ALARM] = ch[VKA_MOTION] = 1; break;
+                    case ID_GRID_TIMER:
+                        ch[VKA_TIMER] = 1;
+                        break;
+                    case ID_GRID_ALARM:
+                        ch[VKA_ALARM] = 1;
+                        break;
+                    case ID_GRID_MOTION:
+                        ch[VKA_MOTION] = 1;
+                        break;
+                    case ID_GRID_USER_EVENT:
+                        ch[VKA_USER] = 1;
+                        break;
+                    case ID_GRID_ALARM_OR_MOTION:
+                        ch[VKA_ALARM] = ch[VKA_MOTION] = 1;
+                        break;
                     case ID_GRID_SELECT: {
                         ch[VKA_TIMER] = 1;
                         if (settings_) {
@@ -251,7 +271,8 @@ void zuRSetupRecordTableBase::applyCommand(UINT id, const int (&sel)[4]) {
                         }
                         break;
                     }
-                    default: break;
+                    default:
+                        break;
                 }
             });
             notifyParent();
@@ -260,7 +281,9 @@ void zuRSetupRecordTableBase::applyCommand(UINT id, const int (&sel)[4]) {
         default:
             if (id != ID_GRID_SELECT && id != ID_GRID_DESELECT)
                 return;
-            each([&](int r, int h) { cells_[static_cast<size_t>(r * 24 + h)] = id == ID_GRID_SELECT ? 1 : 0; });
+            each([&](int r, int h) {
+                cells_[static_cast<size_t>(r * 24 + h)] = id == ID_GRID_SELECT ? 1 : 0;
+            });
             notifyParent();
             return;
     }
@@ -335,7 +358,8 @@ void zuRSetupRecordTableBase::OnPaint() {
     m.SetBkMode(TRANSPARENT);
     m.SetTextColor(grid_colour::on);
     for (int r = 0; r < rows_; ++r) {
-        CRect label(header_rect_.left + 1, rh * r + 1, header_rect_.left + 1 + header_width_, rh * r + 1 + rh);
+        CRect label(header_rect_.left + 1, rh * r + 1, header_rect_.left + 1 + header_width_,
+                    rh * r + 1 + rh);
         m.FillSolidRect(&label, grid_colour::line);
         m.FillSolidRect(header_rect_.left + 2, rh * r + 2, header_width_ - 2, rh - 2, grid_colour::off);
         const CString text = rowLabel(r);
@@ -363,7 +387,8 @@ void zuRSetupRecordTableBase::OnPaint() {
         CPen pen(PS_SOLID, 1, grid_colour::selection);
         HGDIOBJ old_pen = m.SelectObject(static_cast<HGDIOBJ>(pen));
         HGDIOBJ old_brush = m.SelectStockObject(HOLLOW_BRUSH);
-        m.Rectangle(cell_rect_.left + cw * c0 + 1, rh * r0 + 1, cell_rect_.left + cw * (c1 + 1) + 1, rh * (r1 + 1) + 1);
+        m.Rectangle(cell_rect_.left + cw * c0 + 1, rh * r0 + 1, cell_rect_.left + cw * (c1 + 1) + 1,
+                    rh * (r1 + 1) + 1);
         m.Rectangle(cell_rect_.left + cw * c0, rh * r0, cell_rect_.left + cw * c0 + cw * (c1 - c0 + 1) + 2,
                     rh * r0 + rh * (r1 - r0 + 1) + 2);
         m.SelectObject(old_brush);

@@ -88,9 +88,9 @@ protected:
     HGDIOBJ old_bitmap_ = nullptr;
 
     // Where the cells live.
-    std::uint8_t* schedule_ = nullptr;                      // QX, VKA: the caller's
-    const std::uint8_t* settings_ = nullptr;                // VKA after setSettingsTable
-    std::array<std::uint8_t, RECORD_CELLS_SIZE> cells_{};  // VKD, VKDEx, VKB, ZEL: the grid's own
+    std::uint8_t* schedule_ = nullptr;                    // QX, VKA: the caller's
+    const std::uint8_t* settings_ = nullptr;              // VKA after setSettingsTable
+    std::array<std::uint8_t, RECORD_CELLS_SIZE> cells_{}; // VKD, VKDEx, VKB, ZEL: the grid's own
     int first_channel_ = 0;
     int model_ = 0;
     int page_mode_ = 0;
