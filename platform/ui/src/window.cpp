@@ -712,7 +712,10 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
     }
     win::set_window_rect(hWnd, rc);
     QWidget* w = ui::view_of(hWnd);
-    if (w)
+    // An unchanged rectangle leaves the view as its window procedure last shaped it.
+    const bool same =
+        rc.left == old.left && rc.top == old.top && rc.right == old.right && rc.bottom == old.bottom;
+    if (w && !same)
         w->setGeometry(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
     if (w && !(uFlags & SWP_NOZORDER)) {
         if (hWndInsertAfter == HWND_BOTTOM)

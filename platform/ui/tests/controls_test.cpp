@@ -268,6 +268,13 @@ TEST_F(Controls, ComboDroppedRectIsTheTemplateBoxInScreenCoordinates) {
     EXPECT_EQ(dropped.bottom - dropped.top, expected.bottom - expected.top);
     EXPECT_GT(dropped.bottom - dropped.top, ui::view_of(c)->height());
     EXPECT_EQ(SendMessage(c, CB_GETDROPPEDCONTROLRECT, 0, 0), CB_ERR);
+    // Moved with a new list height, the box shown keeps its closed height.
+    const int closed = ui::view_of(c)->height();
+    MoveWindow(c, 10, 10, 90, 200, TRUE);
+    EXPECT_EQ(ui::view_of(c)->height(), closed);
+    EXPECT_EQ(ui::view_of(c)->width(), 90);
+    SendMessage(c, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    EXPECT_EQ(dropped.bottom - dropped.top, 200);
 }
 
 TEST_F(Controls, EditableComboTakesTextAndClearsOnlyItsEdit) {
