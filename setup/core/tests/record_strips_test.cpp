@@ -28,9 +28,9 @@ class RecordStrips : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(host_.Create(IDD_GRID_HOST)); }
     void TearDown() override { host_.DestroyWindow(); }
-    void create(zuRSetupRecordPropertyBase& s, int height = 36) {
-        s.setWidth(242);
-        ASSERT_TRUE(s.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 10 + 250, 10 + height),
+    void create(zuRSetupRecordPropertyBase& s, int height = 36, int width = 242) {
+        s.setWidth(width);
+        ASSERT_TRUE(s.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 10 + width + 8, 10 + height),
                              &host_, STRIP_ID));
         pump();
     }
@@ -189,7 +189,7 @@ TEST_F(RecordStrips, GroupsColourEqualHoursAlike) {
 
 TEST_F(RecordStrips, QxPaintsOneGroupWhateverItsBlocksHold) {
     zuRSetupRecordPropertyQX qx;
-    create(qx, 18);
+    create(qx, 18, 24 * 20 + 2);
     std::vector<std::uint8_t> schedule(QX_SCHEDULE_SIZE);
     for (size_t i = 0; i < schedule.size(); ++i)
         schedule[i] = static_cast<std::uint8_t>(i);
@@ -218,7 +218,7 @@ TEST_F(RecordStrips, QxPaintsOneGroupWhateverItsBlocksHold) {
 
 TEST_F(RecordStrips, VkaComparesOnlyTheBlockSetLast) {
     zuRSetupRecordPropertyVKA vka;
-    create(vka, 18);
+    create(vka, 18, 24 * 20 + 2);
     std::vector<std::uint8_t> e308(24 * 308, 0), e160(24 * 160, 0);
     for (int h = 0; h < 24; ++h) {
         e308[static_cast<size_t>(h * 308)] = static_cast<std::uint8_t>(h); // all differ

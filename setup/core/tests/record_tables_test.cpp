@@ -166,6 +166,8 @@ TEST_F(RecordTables, QxDragAndCommandWriteThePlaneToItsLastByte) {
         const QImage img = picture(g.m_hWnd);
         const POINT p = centre(g, 1, 3);
         EXPECT_EQ(pixel(img, p.x, p.y), s.colour);
+        if (s.command == ID_GRID_MOTION)
+            driver::grab(g.m_hWnd, "zursetuprecordtableqx_cells");
     }
 }
 
@@ -243,6 +245,8 @@ TEST_F(RecordTables, VkaCommandsSetTheFourPlanes) {
         EXPECT_EQ(ch[48], s.alarm);
         EXPECT_EQ(ch[72], s.user);
         EXPECT_EQ(pixel(picture(g.m_hWnd), centre(g, 9, 10).x, centre(g, 9, 10).y), s.colour);
+        if (s.command == ID_GRID_ALARM_OR_MOTION)
+            driver::grab(g.m_hWnd, "zursetuprecordtablevka_cells");
     }
 }
 
@@ -301,18 +305,18 @@ struct own_cells_case {
 
 TEST_F(RecordTables, FourRowGridsFlipOnClickAndSetOnSelect) {
     const own_cells_case cases[] = {
-        {"VKD", [] { return std::make_unique<zuRSetupRecordTableVKD>(); },
+        {"vkd", [] { return std::make_unique<zuRSetupRecordTableVKD>(); },
          [](auto& g, const std::uint8_t* c) { static_cast<zuRSetupRecordTableVKD&>(g).setCells(4, c); },
          [](auto& g, std::uint8_t* c) { static_cast<zuRSetupRecordTableVKD&>(g).getCells(c); }, true, u"CH5"},
-        {"VKDEx", [] { return std::make_unique<zuRSetupRecordTableVKDEx>(); },
+        {"vkdex", [] { return std::make_unique<zuRSetupRecordTableVKDEx>(); },
          [](auto& g, const std::uint8_t* c) { static_cast<zuRSetupRecordTableVKDEx&>(g).setCells(4, c, 3); },
          [](auto& g, std::uint8_t* c) { static_cast<zuRSetupRecordTableVKDEx&>(g).getCells(c, 3); }, true,
          u"CH5"},
-        {"VKB", [] { return std::make_unique<zuRSetupRecordTableVKB>(); },
+        {"vkb", [] { return std::make_unique<zuRSetupRecordTableVKB>(); },
          [](auto& g, const std::uint8_t* c) { static_cast<zuRSetupRecordTableVKB&>(g).setCells(4, c); },
          [](auto& g, std::uint8_t* c) { static_cast<zuRSetupRecordTableVKB&>(g).getCells(c); }, false,
          u"CH5"},
-        {"ZEL", [] { return std::make_unique<zuRSetupRecordTableZEL>(); },
+        {"zel", [] { return std::make_unique<zuRSetupRecordTableZEL>(); },
          [](auto& g, const std::uint8_t* c) { static_cast<zuRSetupRecordTableZEL&>(g).setCells(c); },
          [](auto& g, std::uint8_t* c) { static_cast<zuRSetupRecordTableZEL&>(g).getCells(c); }, false,
          u"CH1"},
@@ -346,6 +350,7 @@ TEST_F(RecordTables, FourRowGridsFlipOnClickAndSetOnSelect) {
             for (int h = 18; h < 24; ++h)
                 EXPECT_EQ(out[static_cast<size_t>(r * 24 + h)], (r >= 2 && h >= 20) ? 1 : 0) << r << "," << h;
         EXPECT_EQ(host_.grid_notes.size(), 2u);
+        driver::grab(g->m_hWnd, std::string("zursetuprecordtable") + c.name + "_cells");
         drag(g->m_hWnd, centre(*g, 3, 23), centre(*g, 3, 22));
         c.get(*g, out.data());
         EXPECT_EQ(out[3 * 24 + 23], 0);
