@@ -445,32 +445,18 @@ END_MESSAGE_MAP()
 INT_PTR CDialog::DoModal() {
     ensure_afx();
     const ui::dialog_template* t = ui::find_dialog_template(m_nIDTemplate);
-    if (!t || m_hWnd)
+    if (!t)
         return -1;
-    ui::dialog_template modal = *t;
-    modal.style &= ~WS_VISIBLE; // the modal loop shows it
-    t_pending = this;
-    HWND h = ui::create_dialog(modal, owner_for(m_pParentWnd), afx_dialog_proc, 0);
-    t_pending = nullptr;
-    if (!h)
-        return -1;
-    INT_PTR r = ui::run_modal(h);
-    if (IsWindow(h))
-        ::DestroyWindow(h);
-    return r;
+    return DoModalFrom(*t);
 }
 
 BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
     ensure_afx();
     m_nIDTemplate = nIDTemplate;
-    m_pParentWnd = pParentWnd;
     const ui::dialog_template* t = ui::find_dialog_template(nIDTemplate);
-    if (!t || m_hWnd)
+    if (!t)
         return FALSE;
-    t_pending = this;
-    HWND h = ui::create_dialog(*t, owner_for(pParentWnd), afx_dialog_proc, 0);
-    t_pending = nullptr;
-    return h != nullptr;
+    return CreateFrom(*t, pParentWnd);
 }
 
 INT_PTR CDialog::DoModalFrom(const ui::dialog_template& t) {
