@@ -92,11 +92,15 @@ const std::uint8_t* zuRSetupRecordDlg::vkdEntry(int row) const {
     return const_cast<zuRSetupRecordDlg*>(this)->vkdEntry(row);
 }
 
-void zuRSetupRecordDlg::setEntryVKD(int firstChannel, int row, int day, int hour, const std::uint8_t* entry,
-                                    int videoSystem, std::uint8_t callerFlag) {
+void zuRSetupRecordDlg::keepGroup(int firstChannel, int videoSystem, std::uint8_t callerFlag) {
     m_firstChannel = firstChannel;
     m_videoSystem = videoSystem;
     m_callerFlag = callerFlag;
+}
+
+void zuRSetupRecordDlg::setEntryVKD(int firstChannel, int row, int day, int hour, const std::uint8_t* entry,
+                                    int videoSystem, std::uint8_t callerFlag) {
+    keepGroup(firstChannel, videoSystem, callerFlag);
     if (valid_slot(day, hour))
         std::memcpy(m_vkdWeekly[row_of(row)][day][hour], entry, VKD_ENTRY_SIZE);
     m_vkdGiven = 1;
@@ -107,9 +111,7 @@ void zuRSetupRecordDlg::getEntryVKD(int row, int day, int hour, std::uint8_t* ou
 }
 void zuRSetupRecordDlg::setChannelEntry8(int firstChannel, int row, const std::uint8_t* entry,
                                          int videoSystem, std::uint8_t callerFlag) {
-    m_firstChannel = firstChannel;
-    m_videoSystem = videoSystem;
-    m_callerFlag = callerFlag;
+    keepGroup(firstChannel, videoSystem, callerFlag);
     std::memcpy(m_vkdChannel[row_of(row)], entry, VKD_ENTRY_SIZE);
     m_vkdGiven = 1;
 }
@@ -118,9 +120,7 @@ void zuRSetupRecordDlg::getChannelEntry8(int row, std::uint8_t* out) const {
 }
 void zuRSetupRecordDlg::setChannelEntry4(int firstChannel, int row, const std::uint8_t* entry,
                                          int videoSystem, std::uint8_t callerFlag) {
-    m_firstChannel = firstChannel;
-    m_videoSystem = videoSystem;
-    m_callerFlag = callerFlag;
+    keepGroup(firstChannel, videoSystem, callerFlag);
     std::memcpy(m_vkb[row_of(row)], entry, ENTRY4_SIZE);
     m_vkbGiven = 1;
 }

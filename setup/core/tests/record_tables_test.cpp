@@ -47,6 +47,14 @@ protected:
     grid_host host_;
 };
 
+// The commands of the n-th popup shown.
+std::vector<UINT> menu_ids(const driver& d, size_t n) {
+    std::vector<UINT> ids;
+    for (const auto& e : d.menus_shown().at(n))
+        ids.push_back(e.id);
+    return ids;
+}
+
 struct geometry_case {
     const char* name;
     std::function<std::unique_ptr<zuRSetupRecordTableBase>()> make;
@@ -118,10 +126,7 @@ TEST_F(RecordTables, QxDragAndCommandWriteThePlaneToItsLastByte) {
     d.choose_menu_commands({ID_GRID_THIRD});
     drag(g.m_hWnd, centre(g, 13, 20), centre(g, 15, 23));
     ASSERT_EQ(d.menus_shown().size(), 1u);
-    std::vector<UINT> ids;
-    for (const auto& e : d.menus_shown()[0])
-        ids.push_back(e.id);
-    EXPECT_EQ(ids, (std::vector<UINT>{ID_GRID_TIMER, ID_GRID_MOTION, ID_GRID_THIRD, ID_GRID_OFF}));
+    EXPECT_EQ(menu_ids(d, 0), (std::vector<UINT>{ID_GRID_TIMER, ID_GRID_MOTION, ID_GRID_THIRD, ID_GRID_OFF}));
     EXPECT_EQ(d.menus_shown()[0][0].text, u"Timer Record");
     for (int r = 0; r < 16; ++r)
         for (int h = 0; h < 24; ++h)
@@ -260,11 +265,8 @@ TEST_F(RecordTables, VkaPageModeAndSettingsTableChooseTheMenu) {
     d.choose_menu_commands({0});
     click(g.m_hWnd, centre(g, 0, 0));
     ASSERT_EQ(d.menus_shown().size(), 1u);
-    std::vector<UINT> ids;
-    for (const auto& e : d.menus_shown()[0])
-        ids.push_back(e.id);
-    EXPECT_EQ(ids, (std::vector<UINT>{ID_GRID_TIMER, ID_GRID_ALARM, ID_GRID_MOTION, ID_GRID_ALARM_OR_MOTION,
-                                      ID_GRID_OFF}));
+    EXPECT_EQ(menu_ids(d, 0), (std::vector<UINT>{ID_GRID_TIMER, ID_GRID_ALARM, ID_GRID_MOTION,
+                                                 ID_GRID_ALARM_OR_MOTION, ID_GRID_OFF}));
 
     // With the settings table: Select takes alarm, motion and user event from the hour's entry.
     std::vector<std::uint8_t> table(24 * 160, 0);

@@ -68,6 +68,7 @@ protected:
 private:
     enum class kind { none, vkd, vkb, zel };
     kind given() const;
+    void keepGroup(int firstChannel, int videoSystem, std::uint8_t callerFlag);
     void fillLists();
     void entriesToSelections();
     void computeRemaining();
