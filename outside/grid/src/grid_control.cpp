@@ -244,6 +244,8 @@ const com::dispatch_table<grid_control>& grid_control::members() {
                                   }),
         com::method<grid_control>(nullptr, method_refresh, {},
                                   [](grid_control&, V, VARIANT*) { return S_OK; }),
+        com::method<grid_control>(nullptr, method_stock_refresh, {},
+                                  [](grid_control&, V, VARIANT*) { return S_OK; }),
     });
     return table;
 }

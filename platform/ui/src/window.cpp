@@ -717,7 +717,10 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
     }
     win::set_window_rect(hWnd, rc);
     QWidget* w = ui::view_of(hWnd);
-    if (w) {
+    // An unchanged rectangle leaves the view as its window procedure last shaped it.
+    const bool same =
+        rc.left == old.left && rc.top == old.top && rc.right == old.right && rc.bottom == old.bottom;
+    if (w && !same) {
         int view_height = rc.bottom - rc.top;
         // A combo box's height includes its drop-down list; the view shows the closed box.
         if (auto* combo = qobject_cast<QComboBox*>(w))

@@ -252,6 +252,31 @@ TEST_F(Controls, ComboSelChangeOnlyWhenAPersonChooses) {
     EXPECT_EQ(with_focus.back(), CBN_KILLFOCUS);
 }
 
+TEST_F(Controls, ComboDroppedRectIsTheTemplateBoxInScreenCoordinates) {
+    // Layout code scales a combo by its dropped rectangle: the box with its list, as the template
+    // sized it (80 units high), not the closed box that is shown.
+    HWND c = ctl(C_LIST);
+    RECT expected{80, 20, 140, 100};
+    MapDialogRect(dlg_, &expected);
+    POINT origin{0, 0};
+    ClientToScreen(dlg_, &origin);
+    RECT dropped{};
+    EXPECT_EQ(SendMessage(c, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped)), CB_OKAY);
+    EXPECT_EQ(dropped.left, expected.left + origin.x);
+    EXPECT_EQ(dropped.top, expected.top + origin.y);
+    EXPECT_EQ(dropped.right - dropped.left, expected.right - expected.left);
+    EXPECT_EQ(dropped.bottom - dropped.top, expected.bottom - expected.top);
+    EXPECT_GT(dropped.bottom - dropped.top, ui::view_of(c)->height());
+    EXPECT_EQ(SendMessage(c, CB_GETDROPPEDCONTROLRECT, 0, 0), CB_ERR);
+    // Moved with a new list height, the box shown keeps its closed height.
+    const int closed = ui::view_of(c)->height();
+    MoveWindow(c, 10, 10, 90, 200, TRUE);
+    EXPECT_EQ(ui::view_of(c)->height(), closed);
+    EXPECT_EQ(ui::view_of(c)->width(), 90);
+    SendMessage(c, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    EXPECT_EQ(dropped.bottom - dropped.top, 200);
+}
+
 TEST_F(Controls, EditableComboTakesTextAndClearsOnlyItsEdit) {
     HWND c = ctl(C_EDITABLE);
     SendMessage(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"kept"));

@@ -44,6 +44,8 @@ enum method : DISPID {
     method_selection_block = 474,
     method_select_block = 482,
     method_refresh = 488,
+    // The stock Refresh method.
+    method_stock_refresh = -550,
 };
 
 enum event : DISPID {

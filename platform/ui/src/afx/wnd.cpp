@@ -227,6 +227,18 @@ BOOL CWnd::CreateEx(DWORD exstyle, LPCWSTR cls, LPCWSTR name, DWORD style, const
     ensure_afx();
     if (m_hWnd)
         return FALSE;
+    if (!cls) {
+        // Without a class name a window gets the library's plain class, as its windows drawn
+        // entirely by the program do.
+        static const bool registered = [] {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = ::DefWindowProc;
+            wc.lpszClassName = u"AfxWnd";
+            return RegisterClass(&wc) != 0;
+        }();
+        (void)registered;
+        cls = u"AfxWnd";
+    }
     t_pending = this;
     HMENU menu = (style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)) : nullptr;
     HWND h = ::CreateWindowEx(exstyle, cls, name, style, rc.left, rc.top, rc.right - rc.left,
@@ -433,10 +445,26 @@ END_MESSAGE_MAP()
 INT_PTR CDialog::DoModal() {
     ensure_afx();
     const ui::dialog_template* t = ui::find_dialog_template(m_nIDTemplate);
-    if (!t || m_hWnd)
+    if (!t)
         return -1;
-    ui::dialog_template modal = *t;
-    modal.style &= ~WS_VISIBLE; // the modal loop shows it
+    return DoModalFrom(*t);
+}
+
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
+    ensure_afx();
+    m_nIDTemplate = nIDTemplate;
+    const ui::dialog_template* t = ui::find_dialog_template(nIDTemplate);
+    if (!t)
+        return FALSE;
+    return CreateFrom(*t, pParentWnd);
+}
+
+INT_PTR CDialog::DoModalFrom(const ui::dialog_template& t) {
+    ensure_afx();
+    if (m_hWnd)
+        return -1;
+    ui::dialog_template modal = t;
+    modal.style &= ~WS_VISIBLE;
     t_pending = this;
     HWND h = ui::create_dialog(modal, owner_for(m_pParentWnd), afx_dialog_proc, 0);
     t_pending = nullptr;
@@ -448,17 +476,15 @@ INT_PTR CDialog::DoModal() {
     return r;
 }
 
-BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
+BOOL CDialog::CreateFrom(const ui::dialog_template& t, CWnd* pParentWnd) {
     ensure_afx();
-    m_nIDTemplate = nIDTemplate;
     m_pParentWnd = pParentWnd;
-    const ui::dialog_template* t = ui::find_dialog_template(nIDTemplate);
-    if (!t || m_hWnd)
+    if (m_hWnd)
         return FALSE;
     t_pending = this;
     // A child dialog lives inside the window it is given; a pop-up is owned by a top-level window.
-    HWND parent = (t->style & WS_CHILD) && pParentWnd ? pParentWnd->m_hWnd : owner_for(pParentWnd);
-    HWND h = ui::create_dialog(*t, parent, afx_dialog_proc, 0);
+    HWND parent = (t.style & WS_CHILD) && pParentWnd ? pParentWnd->m_hWnd : owner_for(pParentWnd);
+    HWND h = ui::create_dialog(t, parent, afx_dialog_proc, 0);
     t_pending = nullptr;
     return h != nullptr;
 }

@@ -156,6 +156,22 @@ LRESULT combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             else
                 c->hidePopup();
             return TRUE;
+        case WM_SIZE:
+        case WM_MOVE: {
+            // The window's height includes the list; the view stays the closed box.
+            const RECT rc = win::window_rect(h);
+            c->resize(rc.right - rc.left, std::min<int>(rc.bottom - rc.top, c->sizeHint().height()));
+            return 0;
+        }
+        case CB_GETDROPPEDCONTROLRECT: {
+            // The box with its list as the template sized it, in screen coordinates; the window's
+            // own rectangle keeps the template height while the view shows only the closed box.
+            auto* r = reinterpret_cast<RECT*>(lp);
+            if (!r)
+                return CB_ERR;
+            GetWindowRect(h, r);
+            return CB_OKAY;
+        }
         case CB_GETDROPPEDSTATE:
             return c->view() && c->view()->isVisible();
         case CB_LIMITTEXT:

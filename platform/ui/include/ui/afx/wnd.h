@@ -452,6 +452,11 @@ public:
     UINT m_nIDTemplate = 0;
     CWnd* m_pParentWnd = nullptr;
 
+protected:
+    // Modal and modeless creation from a template made at run time (property sheets).
+    INT_PTR DoModalFrom(const ui::dialog_template& t);
+    BOOL CreateFrom(const ui::dialog_template& t, CWnd* pParentWnd);
+
     DECLARE_MESSAGE_MAP()
 };
 
