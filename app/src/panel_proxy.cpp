@@ -76,6 +76,8 @@ bool panel_proxy::create(HWND control_window, bool standalone) {
         const std::u16string text = language_text(10060);
         const std::u16string caption = language_text(10058);
         ::MessageBox(control_window, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+        live_.EnableWindow(FALSE);
+        search_.EnableWindow(FALSE);
     }
     screen_.set_proxy(this);
     vkasvc* viewer = &screen_.viewer_wrapper();
@@ -242,52 +244,42 @@ LRESULT panel_proxy::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void panel_proxy::switch_panels(WPARAM direction, LPARAM value) {
+    if (direction > 1)
+        return;
+    const bool to_search = direction == 1;
+    panel& from = to_search ? static_cast<panel&>(live_) : static_cast<panel&>(search_);
+    panel& to = to_search ? static_cast<panel&>(search_) : static_cast<panel&>(live_);
     vkasvc& viewer = screen_.viewer_wrapper();
+    // The setup button of the panel switched to: enabled while nothing is connected.
+    CWnd* setup_button = to.GetDlgItem(to_search ? 3004 : 2024);
     VARIANT_BOOL connected = VARIANT_FALSE;
-    if (direction == 1) {
-        viewer.dvrIsConnect(&connected, nullptr);
-        CWnd* live_button = search_.GetDlgItem(3004);
-        if (!connected) {
-            if (live_button)
-                live_button->EnableWindow(TRUE);
-            return;
-        }
-        viewer.put_dvrPLAYMODE(1);
-        const LONG mode = viewer.get_dvrPLAYMODE();
-        if (mode == 1) {
+    viewer.dvrIsConnect(&connected, nullptr);
+    if (!connected) {
+        if (setup_button)
+            setup_button->EnableWindow(TRUE);
+        return;
+    }
+    const LONG mode = to_search ? 1 : 0;
+    viewer.put_dvrPLAYMODE(mode);
+    if (viewer.get_dvrPLAYMODE() == mode) {
+        if (to_search) {
             viewer.dvrLiveStop(nullptr);
             live_.KillTimer(live_clock_timer);
             search_.enter(static_cast<int>(value));
-            live_.show(SW_HIDE);
-            ::SetParent(screen_.m_hWnd, search_.m_hWnd);
-            search_.show(SW_SHOW);
-            current_ = &search_;
-            show_ptz(false);
-        }
-        if (live_button)
-            live_button->EnableWindow(FALSE);
-    } else if (direction == 0) {
-        viewer.dvrIsConnect(&connected, nullptr);
-        CWnd* setup_button = live_.GetDlgItem(2024);
-        if (!connected) {
-            if (setup_button)
-                setup_button->EnableWindow(TRUE);
-            return;
-        }
-        viewer.put_dvrPLAYMODE(0);
-        const LONG mode = viewer.get_dvrPLAYMODE();
-        if (mode == 0) {
+        } else {
             viewer.dvrSearchStop(nullptr);
             search_.KillTimer(search_clock_timer);
             live_.take_over(value);
-            search_.show(SW_HIDE);
-            ::SetParent(screen_.m_hWnd, live_.m_hWnd);
-            live_.show(SW_SHOW);
-            current_ = &live_;
         }
-        if (setup_button)
-            setup_button->EnableWindow(FALSE);
+        from.show(SW_HIDE);
+        ::SetParent(screen_.m_hWnd, to.m_hWnd);
+        to.show(SW_SHOW);
+        current_ = &to;
+        if (to_search)
+            show_ptz(false);
     }
+    if (setup_button)
+        setup_button->EnableWindow(FALSE);
 }
 
 void panel_proxy::quit(WPARAM wp, LPARAM lp) {

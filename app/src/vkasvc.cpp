@@ -42,59 +42,49 @@ void vkasvc::method(DISPID id, LONG* err) {
 // --- properties ------------------------------------------------------------------------------------
 
 LONG vkasvc::get_dvrSCREEN() {
-    LONG v = 0;
-    call(dispid_dvrScreen, DISPATCH_PROPERTYGET, VT_I4, &v, nullptr, VTS_NONE);
-    return v;
+    return get<LONG>(dispid_dvrScreen, VT_I4);
 }
 void vkasvc::put_dvrSCREEN(LONG value) {
-    call(dispid_dvrScreen, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, nullptr, VTS_I4, value);
+    put(dispid_dvrScreen, VTS_I4, value);
 }
 LONG vkasvc::get_dvrCAMERA() {
-    LONG v = 0;
-    call(dispid_dvrCamera, DISPATCH_PROPERTYGET, VT_I4, &v, nullptr, VTS_NONE);
-    return v;
+    return get<LONG>(dispid_dvrCamera, VT_I4);
 }
 void vkasvc::put_dvrCAMERA(LONG value) {
-    call(dispid_dvrCamera, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, nullptr, VTS_I4, value);
+    put(dispid_dvrCamera, VTS_I4, value);
 }
 void vkasvc::put_dvrSpeek(BOOL value) {
-    call(dispid_dvrSpeek, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, nullptr, VTS_BOOL, value);
+    put(dispid_dvrSpeek, VTS_BOOL, value);
 }
 BOOL vkasvc::get_dvrMike() {
-    BOOL v = FALSE;
-    call(dispid_dvrMike, DISPATCH_PROPERTYGET, VT_BOOL, &v, nullptr, VTS_NONE);
-    return v;
+    return get<BOOL>(dispid_dvrMike, VT_BOOL);
 }
 void vkasvc::put_dvrMike(BOOL value) {
-    call(dispid_dvrMike, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, nullptr, VTS_BOOL, value);
+    put(dispid_dvrMike, VTS_BOOL, value);
 }
 void vkasvc::put_dvrSwitch(BOOL value) {
-    call(dispid_dvrSwitch, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, nullptr, VTS_BOOL, value);
+    put(dispid_dvrSwitch, VTS_BOOL, value);
 }
 void vkasvc::put_dvrFull(BOOL value) {
-    call(dispid_dvrFull, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, nullptr, VTS_BOOL, value);
+    put(dispid_dvrFull, VTS_BOOL, value);
 }
 SHORT vkasvc::get_dvrZoom() {
-    SHORT v = 0;
-    call(dispid_dvrZoom, DISPATCH_PROPERTYGET, VT_I2, &v, nullptr, VTS_NONE);
-    return v;
+    return get<SHORT>(dispid_dvrZoom, VT_I2);
 }
 void vkasvc::put_dvrSpeed(SHORT value) {
-    call(dispid_dvrSpeed, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, nullptr, VTS_I2, value);
+    put(dispid_dvrSpeed, VTS_I2, static_cast<int>(value));
 }
 LONG vkasvc::get_dvrPLAYMODE() {
-    LONG v = 0;
-    call(dispid_dvrPlayMode, DISPATCH_PROPERTYGET, VT_I4, &v, nullptr, VTS_NONE);
-    return v;
+    return get<LONG>(dispid_dvrPlayMode, VT_I4);
 }
 void vkasvc::put_dvrPLAYMODE(LONG value) {
-    call(dispid_dvrPlayMode, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, nullptr, VTS_I4, value);
+    put(dispid_dvrPlayMode, VTS_I4, value);
 }
 void vkasvc::put_dvrSEARCH(LONG value) {
-    call(dispid_dvrSearch, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, nullptr, VTS_I4, value);
+    put(dispid_dvrSearch, VTS_I4, value);
 }
 void vkasvc::put_dvrAlarm(BOOL value) {
-    call(dispid_dvrAlarm, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, nullptr, VTS_BOOL, value);
+    put(dispid_dvrAlarm, VTS_BOOL, value);
 }
 
 // --- methods ---------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "ui/afx/wnd.h"
 
 #include "com/interfaces.h"
+#include "com/invoke_helper.h"
 
 #include <cstddef>
 #include <string>
@@ -79,6 +80,15 @@ private:
     // One call; false (with 4098 in `err`) when there is no control.
     bool call(DISPID id, WORD flags, VARTYPE result_type, void* result, LONG* err, const char* types, ...);
     void method(DISPID id, LONG* err);
+    // A property's value (0 without a control) and a property put of one argument of `type`.
+    template <class T> T get(DISPID id, VARTYPE vt) {
+        T v{};
+        call(id, DISPATCH_PROPERTYGET, vt, &v, nullptr, VTS_NONE);
+        return v;
+    }
+    template <class T> void put(DISPID id, const char* type, T value) {
+        call(id, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, nullptr, type, value);
+    }
 };
 
 } // namespace app

@@ -365,6 +365,24 @@ TEST_F(panels_test, QuitAsksTheViewerThenThePersonAndOnlyYesFinishes) {
     EXPECT_EQ(events(), (std::vector<DISPID>{dispid_dvrOnFinish}));
 }
 
+TEST_F(panels_test, WithoutAViewerOneWarningAndThePanelsStayDisabled) {
+    test_support::temp_folder empty("panels_noreg");
+    com::set_registry_path(empty.path() + "/registry"); // the viewer is registered nowhere
+    driver d;
+    d.answer_message_boxes({IDOK});
+    start();
+    ASSERT_EQ(d.message_boxes().size(), 1u);
+    EXPECT_EQ(d.message_boxes()[0].caption, language_text(10058));
+    EXPECT_FALSE(live().IsWindowEnabled());
+    LONG code = 0;
+    VARIANT_BOOL connected = VARIANT_TRUE;
+    proxy_->screen().viewer_wrapper().dvrIsConnect(&connected, &code);
+    EXPECT_EQ(code, vkasvc::not_started);
+    EXPECT_EQ(connected, VARIANT_TRUE) << "nothing is written but the code";
+    EXPECT_EQ(proxy_->viewer(), nullptr);
+    EXPECT_TRUE(script_.calls.empty());
+}
+
 TEST_F(panels_test, StoppingStopsTheViewerOnce) {
     start();
     stop();
@@ -400,7 +418,7 @@ TEST(default_skin, HoldsTheLivePanelsRecordsAndButtonFrames) {
         // Frames side by side: disabled, normal, hover, down, down with hover, each its own face.
         std::vector<QRgb> edges;
         for (int frame = 0; frame < 5; ++frame)
-            edges.push_back(image.pixel(r.x + frame * r.width + 3, r.y + r.height / 2));
+            edges.push_back(image.pixel(r.x + frame * r.width, r.y + r.height / 2)); // the face's border
         for (int a = 0; a < 5; ++a)
             for (int b = a + 1; b < 5; ++b)
                 EXPECT_NE(edges[a], edges[b]) << a << " " << b;

@@ -109,7 +109,17 @@ TEST(PrintingAndDibs, DibBitsBecomeBitmapsAndStretchOntoContexts) {
     EXPECT_EQ(StretchDIBits(m.dc, 0, 0, 4, 4, 0, 0, 2, 2, nullptr, &bmi, DIB_RGB_COLORS, SRCCOPY), 0);
 }
 
+// Parent blue, child red; the brush lives only for the erase, so nothing outlives the test.
 LRESULT plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_ERASEBKGND) {
+        const bool is_child = (GetWindowLong(h, GWL_STYLE) & WS_CHILD) != 0;
+        HBRUSH brush = CreateSolidBrush(is_child ? RGB(255, 0, 0) : RGB(0, 0, 255));
+        RECT rc{};
+        GetClientRect(h, &rc);
+        FillRect(reinterpret_cast<HDC>(w), &rc, brush);
+        DeleteObject(brush);
+        return 1;
+    }
     return DefWindowProc(h, m, w, l);
 }
 
@@ -118,10 +128,8 @@ TEST(PrintingAndDibs, BlitsFromAClientContextShowTheChildren) {
         WNDCLASS parent{};
         parent.lpfnWndProc = plain_proc;
         parent.lpszClassName = u"blit_parent";
-        parent.hbrBackground = CreateSolidBrush(RGB(0, 0, 255));
         WNDCLASS child = parent;
         child.lpszClassName = u"blit_child";
-        child.hbrBackground = CreateSolidBrush(RGB(255, 0, 0));
         return RegisterClass(&parent) && RegisterClass(&child);
     }();
     ASSERT_TRUE(registered);
