@@ -4,6 +4,7 @@
 #include "win/process.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace app {
 
@@ -46,11 +47,10 @@ bool start_backup_player(const std::string& module_folder, std::u16string_view c
     const std::string program = backup_player_program(command_line);
     if (program.empty())
         return false;
-    std::string folder = module_folder;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    if (folder.empty())
-        folder = ".";
+    std::string_view trimmed = module_folder;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.remove_suffix(1);
+    const std::string folder = trimmed.empty() ? std::string(".") : std::string(trimmed);
     HANDLE process = win::create_process(folder + "/" + program, {}, folder);
     if (!process)
         return false;
