@@ -240,21 +240,21 @@ int ostrel_impl::seek_to_time(std::int32_t seconds) {
 }
 
 int ostrel_impl::go_first() {
-    if (!is_open())
-        return 0;
-    const std::int32_t seconds = m_engine.with_reader([](backup_file_reader& r) {
-        r.go_first();
-        return r.current_seconds();
-    });
-    post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(seconds));
-    return 1;
+    return go_to_end(false);
 }
 
 int ostrel_impl::go_last() {
+    return go_to_end(true);
+}
+
+int ostrel_impl::go_to_end(bool last) {
     if (!is_open())
         return 0;
-    const std::int32_t seconds = m_engine.with_reader([](backup_file_reader& r) {
-        r.go_last();
+    const std::int32_t seconds = m_engine.with_reader([last](backup_file_reader& r) {
+        if (last)
+            r.go_last();
+        else
+            r.go_first();
         return r.current_seconds();
     });
     post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(seconds));

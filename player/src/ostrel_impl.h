@@ -83,6 +83,8 @@ public:
     int frames_shown() const { return m_frames_shown.load(); }
 
 private:
+    // Moves the reader to its first or last picture and reports that time.
+    int go_to_end(bool last);
     static void on_stopped(void* user, bool from_playback_thread);
     static void on_playing(void* user, bool from_playback_thread);
     static int render_entry(GThread* thread, void* data);
