@@ -38,7 +38,7 @@ int frame_delivery::queueFrame(const _sZRV_FRAME_HEADER& header, const BYTE* pay
             block.insert(block.end(), payload, payload + header.payload_size);
         }
         queue_long_ = queue_.span() > get_settings().late_drop_ms;
-        return queue_.push(std::move(block));
+        return queue_.push(std::move(block), clock_.now());
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -79,6 +79,10 @@ decode_option frame_delivery::lastOption(int channel) const {
 }
 
 bool frame_delivery::paceFrame(int channel, std::int64_t ts, bool forward, int speed) {
+    return paceFrame(channel, ts, forward, speed, clock_.now());
+}
+
+bool frame_delivery::paceFrame(int channel, std::int64_t ts, bool forward, int speed, std::uint32_t arrival) {
     if (channel < 0 || channel >= channel_count) {
         return true;
     }
@@ -86,7 +90,8 @@ bool frame_delivery::paceFrame(int channel, std::int64_t ts, bool forward, int s
     const std::uint32_t now = clock_.now();
     if (p.first) {
         p.first_timestamp = p.last_timestamp = ts;
-        p.base_clock = now;
+        // An arrival after now (a clock that went back) starts the base now.
+        p.base_clock = static_cast<std::int32_t>(now - arrival) >= 0 ? arrival : now;
         p.last_release = now;
         p.first = false;
         return true;
@@ -124,7 +129,8 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
         return -1;
     }
     std::lock_guard<std::mutex> guard(delivery_lock_);
-    if (!queue_.pop(block_) || block_.size() < frame_info_size) {
+    std::uint32_t arrival = 0;
+    if (!queue_.pop(block_, &arrival) || block_.size() < frame_info_size) {
         return -1;
     }
     _sZRV_FRAME_INFO rec;
@@ -177,8 +183,10 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
         return -1;
     }
     if (rec.stream_type == 1 || rec.stream_type == 6) {
+        // After a gap, 0 or a key frame starts the count again: a key frame needs none of the lost
+        // frames, and waiting for the byte to wrap would throw away up to 255 good frames.
         const int s = static_cast<int>(rec.sequence & 0xFF);
-        if (s != 0 && s != sequence_[ch] + 1) {
+        if (s != 0 && s != sequence_[ch] + 1 && rec.frame_kind != kind_key) {
             return -1;
         }
         sequence_[ch] = s;
@@ -197,7 +205,7 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
     option.codec_type = 0;
 
     const std::int64_t ts = (static_cast<std::int64_t>(rec.gmt_time) * 200 + rec.count_5ms) * 5;
-    while (!paceFrame(ch, ts, forward, speed)) {
+    while (!paceFrame(ch, ts, forward, speed, arrival)) {
         if (stopping_) {
             return -1;
         }

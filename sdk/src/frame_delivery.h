@@ -50,7 +50,12 @@ public:
     // TIRVAN_PICTURE_BUFFER_SIZE into out.
     int getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _sZRV_FRAME_INFO* frameInfo, bool live,
                  bool forward, int speed);
+    // True when the frame is due now. A channel's time base starts at the clock its first frame
+    // came in (`arrival`), so frames that waited in the queue before that frame was delivered are
+    // behind and go at once instead of keeping the wait as a lasting delay. Without an arrival the
+    // frame counts as having come in now.
     bool paceFrame(int channel, std::int64_t timestamp, bool forward, int speed);
+    bool paceFrame(int channel, std::int64_t timestamp, bool forward, int speed, std::uint32_t arrival);
     void resetPacing(int channel);
     // The decode options the channel's last accepted video frame set.
     decode_option lastOption(int channel) const;

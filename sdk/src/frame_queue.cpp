@@ -17,27 +17,32 @@ int dvrFrameQueue::push(const BYTE* block, std::size_t length) {
     }
 }
 
-int dvrFrameQueue::push(std::vector<BYTE>&& block) {
+int dvrFrameQueue::push(std::vector<BYTE>&& block, std::uint32_t arrival) {
     if (block.size() < tirvan::frame_info_size) {
         return 0;
     }
     try {
         std::lock_guard<std::mutex> guard(lock_);
-        return insertLocked(std::move(block));
+        entry e{std::move(block), arrival};
+        const int stored = insertLocked(std::move(e));
+        if (stored == 0) {
+            block = std::move(e.block); // a refused block stays with the caller
+        }
+        return stored;
     } catch (const std::bad_alloc&) {
         return 0;
     }
 }
 
-int dvrFrameQueue::insertLocked(std::vector<BYTE>&& block) {
+int dvrFrameQueue::insertLocked(entry&& e) {
     if (blocks_.size() > limit_) {
         return 0;
     }
     auto at = blocks_.end();
-    if (block[1] == tirvan::kind_audio) {
-        const std::int64_t t = tirvan::frame_time_ms(block.data());
+    if (e.block[1] == tirvan::kind_audio) {
+        const std::int64_t t = tirvan::frame_time_ms(e.block.data());
         for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
-            if (tirvan::frame_time_ms(it->data()) >= t) {
+            if (tirvan::frame_time_ms(it->block.data()) >= t) {
                 if (it != blocks_.begin()) {
                     at = it;
                 }
@@ -45,17 +50,20 @@ int dvrFrameQueue::insertLocked(std::vector<BYTE>&& block) {
             }
         }
     }
-    blocks_.insert(at, std::move(block));
+    blocks_.insert(at, std::move(e));
     return 1;
 }
 
-int dvrFrameQueue::pop(std::vector<BYTE>& buffer) {
+int dvrFrameQueue::pop(std::vector<BYTE>& buffer, std::uint32_t* arrival) {
     std::lock_guard<std::mutex> guard(lock_);
     if (blocks_.empty()) {
         return 0;
     }
-    buffer.swap(blocks_.front());
-    std::vector<BYTE> old = std::move(blocks_.front());
+    if (arrival != nullptr) {
+        *arrival = blocks_.front().arrival;
+    }
+    buffer.swap(blocks_.front().block);
+    std::vector<BYTE> old = std::move(blocks_.front().block);
     blocks_.pop_front();
     if (old.capacity() > 0 && old.capacity() <= spare_capacity && spares_.size() < spare_count) {
         old.clear();
@@ -82,8 +90,8 @@ int dvrFrameQueue::spanLocked() const {
     if (blocks_.size() < 2) {
         return 0;
     }
-    return static_cast<int>(tirvan::frame_time_ms(blocks_.back().data()) -
-                            tirvan::frame_time_ms(blocks_.front().data()));
+    return static_cast<int>(tirvan::frame_time_ms(blocks_.back().block.data()) -
+                            tirvan::frame_time_ms(blocks_.front().block.data()));
 }
 
 int dvrFrameQueue::span() const {

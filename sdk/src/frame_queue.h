@@ -5,6 +5,7 @@
 #include "win/windef.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -19,11 +20,11 @@ public:
     // the first later frame unless that is the oldest one; everything else is appended.
     int push(const BYTE* block, std::size_t length);
     // The same for a block built by the caller, taken over without a copy (left as it was when
-    // refused).
-    int push(std::vector<BYTE>&& block);
-    // 1 with the oldest block moved into `buffer`; 0 when empty. What `buffer` held before is kept
-    // as a spare for `spare`.
-    int pop(std::vector<BYTE>& buffer);
+    // refused), with the clock reading at which it came in.
+    int push(std::vector<BYTE>&& block, std::uint32_t arrival = 0);
+    // 1 with the oldest block moved into `buffer` (and its arrival clock into `arrival` when
+    // given); 0 when empty. What `buffer` held before is kept as a spare for `spare`.
+    int pop(std::vector<BYTE>& buffer, std::uint32_t* arrival = nullptr);
     // An empty buffer for the next block: a spare one handed back by pop when there is one, so a
     // steady stream reuses a few buffers instead of allocating one a frame.
     std::vector<BYTE> spare();
@@ -33,8 +34,12 @@ public:
     std::size_t size() const;
 
 private:
+    struct entry {
+        std::vector<BYTE> block;
+        std::uint32_t arrival = 0;
+    };
     int spanLocked() const;
-    int insertLocked(std::vector<BYTE>&& block);
+    int insertLocked(entry&& e);
 
     // Spare buffers kept at most, and the largest kept (a rare big key frame's is let go).
     static constexpr std::size_t spare_count = 4;
@@ -42,6 +47,6 @@ private:
 
     const std::size_t limit_;
     mutable std::mutex lock_; // guards blocks_ and spares_
-    std::deque<std::vector<BYTE>> blocks_;
+    std::deque<entry> blocks_;
     std::vector<std::vector<BYTE>> spares_;
 };

@@ -99,14 +99,19 @@ TEST_F(Delivery, SequenceChecksOfStreamTypesOneAndSix) {
         BYTE stream_type;
         std::uint32_t sequence;
         bool accepted;
+        BYTE kind;
     };
-    // A first frame with 7 is dropped; 4 after 2 is a gap; 0 always restarts; type 0 is unchecked.
-    const step steps[] = {{1, 7, false}, {1, 0, true},     {1, 1, true},     {1, 2, true}, {1, 4, false},
-                          {1, 5, false}, {6, 0x100, true}, {6, 0x301, true}, {0, 9, true}, {1, 0xFF, false}};
+    // A first inter frame with 7 is dropped; 4 after 2 is a gap; 0 always restarts; a key frame
+    // restarts after a gap too; type 0 is unchecked.
+    const step steps[] = {
+        {1, 7, false, 0},      {1, 0, true, 0},       {1, 1, true, 0},      {1, 2, true, 0},
+        {1, 4, false, 0},      {1, 5, false, 0},      {6, 0x100, true, 0},  {6, 0x301, true, 0},
+        {0, 9, true, 0},       {1, 0xFF, false, 0},   {1, 0x40, true, 1},   {1, 0x41, true, 0},
+        {6, 0x1043, false, 0}, {6, 0x1044, false, 0}, {6, 0x2045, true, 1}, {6, 0x2046, true, 0}};
     std::size_t size = 10;
     for (const step& s : steps) {
         ++size;
-        queue(0, static_cast<std::int64_t>(size), size, 'x', s.stream_type, s.sequence);
+        queue(s.kind, static_cast<std::int64_t>(size), size, 'x', s.stream_type, s.sequence);
         get(false);
         EXPECT_EQ(copy(d.lastOption(0).size) == size, s.accepted) << "sequence " << s.sequence;
     }
@@ -154,6 +159,31 @@ TEST_F(Delivery, ControlFramesAreReturnedWithTheirRecord) {
     queue(3, 0, 0);
     EXPECT_EQ(get(false), 0);
     EXPECT_TRUE(d.paceFrame(0, 60000, true, 1));
+}
+
+// Frames that came in at their own rate but were first delivered late (a slow start) are behind:
+// they go at once, and the channel then keeps the pace of its arrivals instead of that delay.
+TEST_F(Delivery, ALateFirstDeliveryIsNotKeptAsDelay) {
+    for (int i = 0; i < 10; ++i) {
+        queue(i == 0 ? 1 : 0, i * 100, 8, static_cast<char>('a' + i));
+        now += 100;
+    }
+    now += 900; // the first frame is taken 900 ms after it came in
+    const std::uint32_t start = now;
+    for (int i = 0; i < 10; ++i) {
+        get(false);
+        EXPECT_EQ(raw[0], 'a' + i);
+    }
+    EXPECT_EQ(now, start); // the backlog did not wait
+    // Late frames go at once; a frame ahead of the arrival clock still waits for its time.
+    queue(0, 1000, 8, 'k');
+    get(false);
+    EXPECT_EQ(raw[0], 'k');
+    EXPECT_EQ(now, start);
+    queue(0, 2500, 8, 'l');
+    get(false);
+    EXPECT_EQ(raw[0], 'l');
+    EXPECT_EQ(now - start, 600u); // due 2,500 ms after the first frame came in
 }
 
 // Frames 100 ms apart, released at each speed once the stream is ahead of its clock.
