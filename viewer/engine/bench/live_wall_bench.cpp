@@ -154,10 +154,12 @@ void present_for(zuIDraw& wall, steady::duration time) {
     }
 }
 
-// The clip decoded by plain libavcodec on one thread: CPU seconds per frame. With several decoders,
-// as one recorder's thread must decode its channels: each decoder is given its next frame in turn,
-// so every decoder's pictures have left the cache by its next frame. The first decoder's pictures
-// of the first loop are kept when asked for (for the wall-only run).
+// The clip decoded by plain libavcodec on one thread: CPU seconds per frame, with the decoder options
+// the SDK's decoders use (low delay, one thread). With several decoders, as one recorder's thread
+// must decode its channels: each decoder is given its next frame in turn, so every decoder's
+// pictures have left the cache by its next frame. The first decoder's pictures of the first loop
+// are kept when asked for (for the wall-only run); that loop is then not timed, so the copies do
+// not count as decoding.
 double plain_decode_seconds_per_frame(int decoders, int loops, std::vector<std::vector<BYTE>>* pictures) {
     const sim::test_clip& clip = sim::h264_test_clip();
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
@@ -178,8 +180,12 @@ double plain_decode_seconds_per_frame(int decoders, int loops, std::vector<std::
     }
     long long frames = 0;
     timespec t0{}, t1{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-    for (int l = 0; l < loops; ++l) {
+    const int first_timed = pictures != nullptr ? 1 : 0;
+    for (int l = 0; l < loops + first_timed; ++l) {
+        if (l == first_timed) {
+            frames = 0;
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+        }
         for (std::size_t i = 0; i < padded.size(); ++i) {
             for (AVCodecContext* c : contexts) {
                 packet->data = padded[i].data();

@@ -193,6 +193,10 @@ public:
     // An unscaled copy to (x, y), optionally leaving out the source's colour-keyed pixels.
     virtual HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, RECT* sourceRect, DWORD trans) = 0;
     virtual HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) = 0;
+    // Points an off-screen system-memory surface at the caller's memory: DDSD_LPSURFACE, with
+    // DDSD_WIDTH, DDSD_HEIGHT, DDSD_PITCH and DDSD_PIXELFORMAT when they change; flags must be 0. The
+    // caller keeps the memory as long as the surface is used, and it is never cleared by the surface.
+    virtual HRESULT SetSurfaceDesc(DDSURFACEDESC2* desc, DWORD flags) = 0;
     // Shows, moves or hides an overlay surface over the primary surface dest.
     virtual HRESULT UpdateOverlay(RECT* sourceRect, IDirectDrawSurface7* dest, RECT* destRect, DWORD flags,
                                   DDOVERLAYFX* fx) = 0;

@@ -389,7 +389,42 @@ public:
 
     HRESULT IsLost() override { return lost_.load() ? DDERR_SURFACELOST : DD_OK; }
 
+    HRESULT SetSurfaceDesc(DDSURFACEDESC2* desc, DWORD flags) override {
+        if (!desc || flags != 0 || !(desc->dwFlags & DDSD_LPSURFACE) || !desc->lpSurface)
+            return DDERR_INVALIDPARAMS;
+        if (primary_ || overlay_ || dc_ || locked_.load())
+            return DDERR_SURFACEBUSY;
+        const int w = (desc->dwFlags & DDSD_WIDTH) ? static_cast<int>(desc->dwWidth) : width_;
+        const int h = (desc->dwFlags & DDSD_HEIGHT) ? static_cast<int>(desc->dwHeight) : height_;
+        const pixel_kind k = (desc->dwFlags & DDSD_PIXELFORMAT) ? kind_of(desc->ddpfPixelFormat) : kind_;
+        const int pitch = (desc->dwFlags & DDSD_PITCH) ? static_cast<int>(desc->lPitch) : pitch_;
+        if (k == pixel_kind::unknown)
+            return DDERR_INVALIDPIXELFORMAT;
+        // Planar pictures keep their chroma planes at half the pitch below the luminance.
+        const int row = is_planar_yuv(k) ? w : w * bits_per_pixel(k) / 8;
+        if (w <= 0 || h <= 0 || w > 8192 || h > 8192 || pitch < row ||
+            (is_planar_yuv(k) && (pitch % 2 != 0 || w % 2 != 0 || h % 2 != 0)))
+            return DDERR_INVALIDPARAMS;
+        std::lock_guard lk(blit_mutex_);
+        if (dib_) {
+            DeleteObject(dib_);
+            dib_ = nullptr;
+        }
+        memory_ = {};
+        client_ = true;
+        width_ = w;
+        height_ = h;
+        pitch_ = pitch;
+        kind_ = k;
+        bits_ = static_cast<BYTE*>(desc->lpSurface);
+        return DD_OK;
+    }
+
     HRESULT Restore() override {
+        if (client_) {
+            lost_.store(false); // the caller's memory is the caller's to clear
+            return DD_OK;
+        }
         if (lost_.exchange(false) && !memory_.empty())
             std::fill(memory_.begin(), memory_.end(), 0);
         else if (bits_ && dib_)
@@ -652,6 +687,7 @@ private:
     scaler scaler_;
     bool overlay_ = false;
     std::mutex content_mutex_; // an overlay's pixels, between the blits into it and the screen
+    bool client_ = false;      // bits_ is the caller's memory (SetSurfaceDesc)
     bool has_src_key_ = false;
     DDCOLORKEY src_key_{};
 };

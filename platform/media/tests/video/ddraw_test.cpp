@@ -137,6 +137,79 @@ TEST_F(DirectDraw, BltConvertsAndStretchesIntoRgb) {
     EXPECT_EQ(comp->Blt(&part, pic.get(), &outside_source, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
 }
 
+// A surface pointed at the caller's I420 picture is scaled from it as it lies, follows later
+// changes of that memory, and leaves it alone when restored; what it cannot point at is refused.
+TEST_F(DirectDraw, SetSurfaceDescPointsAtTheCallersPicture) {
+    auto dd = make_device();
+    DDPIXELFORMAT yv12 = fourcc(MAKEFOURCC('Y', 'V', '1', '2'));
+    auto pic = make_surface(dd.get(), 16, 16, &yv12);
+    auto comp = make_surface(dd.get(), 100, 60, nullptr);
+    ASSERT_TRUE(pic && comp);
+    constexpr int w = 64, h = 48;
+    std::vector<BYTE> i420(w * h * 3 / 2);
+    auto paint = [&](BYTE y, BYTE u, BYTE v) {
+        std::memset(i420.data(), y, w * h);
+        std::memset(i420.data() + w * h, u, w * h / 4);
+        std::memset(i420.data() + w * h * 5 / 4, v, w * h / 4);
+    };
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_LPSURFACE | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+    d.dwWidth = w;
+    d.dwHeight = h;
+    d.lPitch = w;
+    d.ddpfPixelFormat = fourcc(MAKEFOURCC('I', '4', '2', '0'));
+    d.lpSurface = i420.data();
+    ASSERT_EQ(pic->SetSurfaceDesc(&d, 0), DD_OK);
+    DDSURFACEDESC2 got{};
+    got.dwSize = sizeof got;
+    ASSERT_EQ(pic->GetSurfaceDesc(&got), DD_OK);
+    EXPECT_EQ(got.dwWidth, DWORD{w});
+    EXPECT_EQ(got.dwHeight, DWORD{h});
+    EXPECT_EQ(got.lPitch, w);
+
+    paint(81, 90, 240); // red: U before V
+    RECT dst{10, 5, 90, 55};
+    ASSERT_EQ(comp->Blt(&dst, pic.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_TRUE(near(pixel(comp.get(), 50, 30), 0xFF0000)) << std::hex << pixel(comp.get(), 50, 30);
+    paint(41, 240, 110); // blue, in the same memory
+    ASSERT_EQ(comp->Blt(&dst, pic.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_TRUE(near(pixel(comp.get(), 50, 30), 0x0000FF)) << std::hex << pixel(comp.get(), 50, 30);
+
+    media::testing::lose_all_surfaces();
+    EXPECT_EQ(pic->Restore(), DD_OK);
+    EXPECT_EQ(i420[0], 41); // the caller's picture is not cleared
+
+    struct refusal {
+        const char* name;
+        DWORD flags;
+        DWORD call_flags;
+        int width;
+        HRESULT result;
+    };
+    const refusal refusals[] = {
+        {"no memory flag", DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH, 0, w, DDERR_INVALIDPARAMS},
+        {"flags not 0", d.dwFlags, 1, w, DDERR_INVALIDPARAMS},
+        {"odd planar width", d.dwFlags, 0, w - 1, DDERR_INVALIDPARAMS},
+        {"pitch below the width", d.dwFlags, 0, w + 2, DDERR_INVALIDPARAMS},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        DDSURFACEDESC2 bad = d;
+        bad.dwFlags = r.flags;
+        bad.dwWidth = static_cast<DWORD>(r.width);
+        EXPECT_EQ(pic->SetSurfaceDesc(&bad, r.call_flags), r.result);
+    }
+    DDSURFACEDESC2 primary_desc{};
+    primary_desc.dwSize = sizeof primary_desc;
+    primary_desc.dwFlags = DDSD_CAPS;
+    primary_desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface7* primary = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&primary_desc, &primary, nullptr), DD_OK);
+    ref<IDirectDrawSurface7> held(primary);
+    EXPECT_EQ(primary->SetSurfaceDesc(&d, 0), DDERR_SURFACEBUSY);
+}
+
 TEST_F(DirectDraw, GetDcDrawsOnTheSurfacePixels) {
     auto dd = make_device();
     auto comp = make_surface(dd.get(), 100, 50, nullptr);

@@ -195,6 +195,31 @@ bool dd_fit_picture(IDirectDraw7* dd, const DDPIXELFORMAT& format, dd_picture& p
                              std::max(p.height, (height + 1) & ~1));
 }
 
+bool dd_point_picture(dd_picture& p, int format_index, int width, int height, const BYTE* picture) {
+    if (!p.surface || !picture || width <= 0 || height <= 0)
+        return false;
+    DDPIXELFORMAT format = dd_pixel_format(format_index);
+    const bool planar = (format.dwFlags & DDPF_FOURCC) != 0 && format.dwRGBBitCount == 12;
+    if (planar) {
+        // The pictures come in I420 order whatever the surfaces keep.
+        format.dwFourCC = MAKEFOURCC('I', '4', '2', '0');
+    }
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_LPSURFACE | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+    desc.dwWidth = static_cast<DWORD>(width);
+    desc.dwHeight = static_cast<DWORD>(height);
+    desc.lPitch = planar ? width : width * static_cast<LONG>(format.dwRGBBitCount / 8);
+    desc.ddpfPixelFormat = format;
+    // Only read from: the surface is the source of the blit that follows.
+    desc.lpSurface = const_cast<BYTE*>(picture);
+    if (p.surface->SetSurfaceDesc(&desc, 0) != DD_OK)
+        return false;
+    p.width = 0;
+    p.height = 0;
+    return true;
+}
+
 bool dd_upload(dd_picture& p, int width, int height, const BYTE* picture) {
     if (!p.surface)
         return false;

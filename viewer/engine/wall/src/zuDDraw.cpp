@@ -144,9 +144,11 @@ bool zuDDraw::drawPicture(int position, int width, int height, const BYTE* pictu
     // Not drawn is told by the last error only: the answer stays true.
     draw_in_slot(position, width, height, picture, [&](int index, const RECT& dst, const RECT& src) {
         auto& ps = pictures_[static_cast<size_t>(index)];
-        // A picture larger than its surface grows the surface to the picture's size.
-        if (!dd_fit_picture(dd_, dd_pixel_format(pixel_format_), ps, width, height) ||
-            !dd_upload(ps, width, height, picture))
+        // Scaled straight from the caller's picture; a picture the surface cannot point at is
+        // copied in, the surface grown to the picture's size when it is larger.
+        if (!dd_point_picture(ps, pixel_format_, width, height, picture) &&
+            (!dd_fit_picture(dd_, dd_pixel_format(pixel_format_), ps, width, height) ||
+             !dd_upload(ps, width, height, picture)))
             return false;
         RECT d = dst;
         RECT s = src;

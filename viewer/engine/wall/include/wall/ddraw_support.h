@@ -6,7 +6,9 @@
 
 namespace nZuLib::nZuDraw {
 
-// A picture surface: 704 x 576 at first, grown for larger pictures.
+// A picture surface: 704 x 576 at first, grown for larger pictures. Width and height 0 with a
+// surface: the surface points at the caller's last picture (dd_point_picture) and is only read
+// while that picture is drawn.
 struct dd_picture {
     IDirectDrawSurface7* surface = nullptr;
     int width = 0;
@@ -46,6 +48,11 @@ bool dd_fit_picture(IDirectDraw7* dd, const DDPIXELFORMAT& format, dd_picture& p
 // Copies an I420 picture (or packed rows for RGB surfaces) into the surface; false when it does not
 // fit or the surface cannot be locked.
 bool dd_upload(dd_picture& p, int width, int height, const BYTE* picture);
+
+// Points the surface at the picture itself (I420, or packed rows of the format for the others), so
+// that it is scaled from where it lies instead of being copied first; false when the surface
+// cannot take it (odd sizes of a planar picture), and then dd_fit_picture and dd_upload serve.
+bool dd_point_picture(dd_picture& p, int format_index, int width, int height, const BYTE* picture);
 
 void dd_release(dd_picture& p);
 
