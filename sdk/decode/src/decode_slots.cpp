@@ -44,6 +44,24 @@ struct packet_free {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 
+// The memory of the completed frame, handed to libavcodec as a reference-counted packet so that
+// the decoder takes it without a copy. The slot reuses it for the next frame; should the decoder
+// still hold the packet once its pictures are out, the memory is left to the decoder, which frees
+// it with its last reference, and the slot starts a new one.
+struct packet_memory {
+    std::vector<std::uint8_t> bytes;
+    bool left_to_decoder = false;
+};
+struct packet_memory_free {
+    void operator()(packet_memory* m) const { delete m; }
+};
+
+void release_packet_memory(void* opaque, std::uint8_t*) {
+    auto* m = static_cast<packet_memory*>(opaque);
+    if (m->left_to_decoder)
+        delete m;
+}
+
 // One libavcodec decoder for one picture size, with what its last key frame told us about the
 // stream so that inter frames can be made non-reference pictures.
 struct sub_decoder {
@@ -70,7 +88,7 @@ struct norvane_decode_slot {
     std::uint8_t codec_type = 0;
     bool initialised = false;
     std::array<sub_decoder, picture_size_count> decoders;
-    std::vector<std::uint8_t> stream; // the completed frame, reused between calls
+    std::unique_ptr<packet_memory, packet_memory_free> stream; // the completed frame, reused between calls
 };
 
 struct slot_table {
@@ -291,7 +309,9 @@ int process(norvane_decode_slot& slot, const decode_option& option, const unsign
     sub_decoder& d = slot.decoders[index];
     const bool key = option.frame_type == 1;
     const std::span<const std::uint8_t> payload(in, option.size);
-    auto& stream = slot.stream;
+    if (!slot.stream)
+        slot.stream.reset(new packet_memory);
+    auto& stream = slot.stream->bytes;
     stream.clear();
     if (key) {
         const bool with_parameter_sets = !d.parameter_sets_sent || !d.context;
@@ -319,24 +339,37 @@ int process(norvane_decode_slot& slot, const decode_option& option, const unsign
 
     const std::size_t length = stream.size();
     stream.resize(length + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    AVBufferRef* memory =
+        av_buffer_create(stream.data(), stream.size(), release_packet_memory, slot.stream.get(), 0);
+    if (memory == nullptr)
+        return decode_no_picture;
     AVPacket& packet = *d.packet;
+    packet.buf = memory;
     packet.data = stream.data();
     packet.size = static_cast<int>(length);
     const int sent = avcodec_send_packet(d.context.get(), &packet);
+    packet.buf = nullptr;
     packet.data = nullptr;
     packet.size = 0;
+    bool have_picture = false;
+    if (sent >= 0 || sent == AVERROR(EAGAIN)) {
+        for (;;) {
+            // Keep only the newest picture should the decoder hand out more than one.
+            const int received = avcodec_receive_frame(d.context.get(), d.picture.get());
+            if (received < 0)
+                break;
+            have_picture = write_picture(*d.picture, option, out, out_size);
+            av_frame_unref(d.picture.get());
+        }
+    }
+    if (av_buffer_get_ref_count(memory) > 1) {
+        slot.stream->left_to_decoder = true;
+        static_cast<void>(slot.stream.release());
+    }
+    av_buffer_unref(&memory);
     if (sent < 0 && sent != AVERROR(EAGAIN)) {
         win::trace("[rovan] Error while decoding frame \n");
         return decode_no_picture;
-    }
-    bool have_picture = false;
-    for (;;) {
-        // Keep only the newest picture should the decoder hand out more than one.
-        const int received = avcodec_receive_frame(d.context.get(), d.picture.get());
-        if (received < 0)
-            break;
-        have_picture = write_picture(*d.picture, option, out, out_size);
-        av_frame_unref(d.picture.get());
     }
     return have_picture ? decode_picture : decode_no_picture;
 }
