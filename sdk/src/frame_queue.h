@@ -41,8 +41,10 @@ private:
     int spanLocked() const;
     int insertLocked(entry&& e);
 
-    // Spare buffers kept at most, and the largest kept (a rare big key frame's is let go).
-    static constexpr std::size_t spare_count = 4;
+    // Spare buffers kept at most, and the largest kept (a rare big key frame's is let go): enough to
+    // ride out the queue's swings over a round of 16 channels without freeing buffers and
+    // allocating them again.
+    static constexpr std::size_t spare_count = 32;
     static constexpr std::size_t spare_capacity = 256 * 1024;
 
     const std::size_t limit_;
