@@ -200,13 +200,8 @@ TEST_F(DirectDraw, SetSurfaceDescPointsAtTheCallersPicture) {
         bad.dwWidth = static_cast<DWORD>(r.width);
         EXPECT_EQ(pic->SetSurfaceDesc(&bad, r.call_flags), r.result);
     }
-    DDSURFACEDESC2 primary_desc{};
-    primary_desc.dwSize = sizeof primary_desc;
-    primary_desc.dwFlags = DDSD_CAPS;
-    primary_desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    IDirectDrawSurface7* primary = nullptr;
-    ASSERT_EQ(dd->CreateSurface(&primary_desc, &primary, nullptr), DD_OK);
-    ref<IDirectDrawSurface7> held(primary);
+    auto primary = make_primary(dd.get());
+    ASSERT_TRUE(primary);
     EXPECT_EQ(primary->SetSurfaceDesc(&d, 0), DDERR_SURFACEBUSY);
 }
 
@@ -259,13 +254,10 @@ TEST_F(DirectDraw, ThePrimaryShowsThroughTheClippersWindow) {
     HWND hwnd = make_window(100, 50, 200, 150);
     auto dd = make_device();
     ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
+    auto primary = make_primary(dd.get());
+    ASSERT_TRUE(primary);
     DDSURFACEDESC2 d{};
     d.dwSize = sizeof d;
-    d.dwFlags = DDSD_CAPS;
-    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    IDirectDrawSurface7* raw = nullptr;
-    ASSERT_EQ(dd->CreateSurface(&d, &raw, nullptr), DD_OK);
-    ref<IDirectDrawSurface7> primary(raw);
     ASSERT_EQ(primary->GetSurfaceDesc(&d), DD_OK);
     EXPECT_EQ(d.dwWidth, 1024u);
     EXPECT_EQ(d.dwHeight, 768u);

@@ -44,6 +44,18 @@ inline ref<IDirectDrawSurface7> make_surface(IDirectDraw7* dd, int w, int h, con
     return ref<IDirectDrawSurface7>(s);
 }
 
+// The primary surface of the device; null when it cannot be made.
+inline ref<IDirectDrawSurface7> make_primary(IDirectDraw7* dd) {
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface7* s = nullptr;
+    if (dd->CreateSurface(&d, &s, nullptr) != DD_OK)
+        return nullptr;
+    return ref<IDirectDrawSurface7>(s);
+}
+
 inline DDPIXELFORMAT fourcc(DWORD code) {
     DDPIXELFORMAT pf{};
     pf.dwSize = sizeof pf;

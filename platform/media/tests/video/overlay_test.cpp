@@ -47,13 +47,8 @@ protected:
     void open(int x, int y, int w, int h) {
         hwnd_ = make_window(x, y, w, h);
         ASSERT_TRUE(hwnd_);
-        DDSURFACEDESC2 d{};
-        d.dwSize = sizeof d;
-        d.dwFlags = DDSD_CAPS;
-        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-        IDirectDrawSurface7* raw = nullptr;
-        ASSERT_EQ(dd_->CreateSurface(&d, &raw, nullptr), DD_OK);
-        primary_.reset(raw);
+        primary_ = make_primary(dd_.get());
+        ASSERT_TRUE(primary_);
         IDirectDrawClipper* c = nullptr;
         ASSERT_EQ(dd_->CreateClipper(0, &c, nullptr), DD_OK);
         clipper_.reset(c);
