@@ -213,6 +213,34 @@ TEST_F(panels_test, ConnectingEnablesTheToolsAndEveryButtonReachesTheViewer) {
     driver::grab(host_, "live_panel_connected");
 }
 
+// The division buttons are a radio group whose checked button is drawn pressed, also when the
+// division in use is clicked again.
+TEST_F(panels_test, TheDivisionInUseIsTheOnlyOneShownChecked) {
+    start();
+    connect();
+    for (int clicked : {2029, 2029, 2031, 2028}) {
+        SCOPED_TRACE(clicked);
+        script_.calls.clear();
+        driver::click(button(clicked));
+        test_support::pump_messages();
+        EXPECT_EQ(script_.calls, (std::vector<std::string>{"screen " + std::to_string(clicked - 2027)}));
+        for (int id = 2028; id <= 2033; ++id) {
+            SCOPED_TRACE(id);
+            const hover_button* b = live().button(id);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->get_checked(), id == clicked ? 1 : 0);
+            if (id == clicked)
+                EXPECT_TRUE(b->state_index() == suit::frame_down ||
+                            b->state_index() == suit::frame_down_hover);
+            else
+                EXPECT_TRUE(b->state_index() == suit::frame_normal || b->state_index() == suit::frame_hover);
+        }
+    }
+    driver::click(button(2030));
+    test_support::pump_messages();
+    driver::grab(host_, "live_panel_division");
+}
+
 TEST_F(panels_test, HeldPtzButtonsMoveWhileHeldAndFollowFocusOrZoom) {
     start();
     // Not connected: nothing.
