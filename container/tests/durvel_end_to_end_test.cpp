@@ -8,6 +8,7 @@
 #include "sarnex/ids.h"
 #include "settings/setup_file.h"
 #include "sim/mpeg4_recorder.h"
+#include "test_support/folder_lock.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
 #include "xtime/zuXTime.h"
@@ -26,9 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -44,26 +42,6 @@ constexpr int group_list = 2052, connect_button = 2026, search_button = 2023, fu
 constexpr int search_exit = 3039;
 
 const std::string module_folder = std::filesystem::path(PELSAR_MODULE).parent_path().string() + "/";
-
-// The viewer reads setup.bin of its module folder: the viewer's own tests write it there too.
-class module_folder_lock {
-public:
-    module_folder_lock()
-        : fd_(::open((module_folder + "main_dialog_test.lock").c_str(), O_CREAT | O_RDWR, 0600)) {
-        if (fd_ >= 0)
-            ::flock(fd_, LOCK_EX);
-    }
-    ~module_folder_lock() {
-        std::remove(viewer::setup_file_path(module_folder).c_str());
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    module_folder_lock(const module_folder_lock&) = delete;
-    module_folder_lock& operator=(const module_folder_lock&) = delete;
-
-private:
-    int fd_;
-};
 
 // The first shown window below `root` made from a dialog template.
 HWND find_template(HWND root, UINT id) {
@@ -172,7 +150,9 @@ protected:
     }
 
     static constexpr int sim_zone = 13;
-    module_folder_lock lock_;
+    // The viewer reads setup.bin of its module folder: the viewer's own tests write it there too.
+    test_support::folder_lock lock_{module_folder + "main_dialog_test.lock",
+                                    {viewer::setup_file_path(module_folder)}};
     test_support::temp_folder home_{"durvel_e2e"};
     sim::mpeg4_recorder recorder_;
     driver driver_;
