@@ -1,7 +1,7 @@
 // The operator's window end to end: the container's dialog hosting the real application control,
 // which hosts the real viewer control and its main dialog, on the default skin, against the
 // simulated MPEG-4 recorder. A person picks the group and connects, watches the live tiles, goes full
-// screen and back, then goes to search, where the group connects again on the recorder's day, and quits.
+// screen and back, then searches the recorder's day on the time-line clock and quits.
 #include "address_entry.h"
 #include "container_dlg.h"
 
@@ -67,6 +67,28 @@ int lit_in_tile(const QImage& wall, int position, int columns) {
         for (int x = x0 + 4; x < x0 + tw - 4; x += 2)
             lit += qGray(wall.pixel(x, y)) > 40;
     return lit;
+}
+
+// The default skin's block colour of the time-line clock, and its grid: bars from x 4, 552 wide,
+// rows 18 high from y 18.
+constexpr QRgb block_colour = 0xff28aa5a;
+constexpr int bar_left = 4, bar_width = 552, row_top = 18, row_height = 18;
+
+int bar_x(int second) {
+    return static_cast<int>(static_cast<double>(bar_width) / 86400.0 * second) + bar_left;
+}
+
+// The x range of the block colour across a row of the clock; {-1, -1} when the row has none.
+std::pair<int, int> block_span(const QImage& clock, int row) {
+    std::pair<int, int> span{-1, -1};
+    const int y = row_top + row * row_height + row_height / 2;
+    for (int x = 0; x < clock.width() && y < clock.height(); ++x)
+        if (clock.pixel(x, y) == block_colour) {
+            if (span.first < 0)
+                span.first = x;
+            span.second = x;
+        }
+    return span;
 }
 
 using register_fn = HRESULT (*)();
@@ -154,12 +176,17 @@ protected:
     test_support::folder_lock lock_{module_folder + "main_dialog_test.lock",
                                     {viewer::setup_file_path(module_folder)}};
     test_support::temp_folder home_{"durvel_e2e"};
-    sim::mpeg4_recorder recorder_;
+    // A recorder of the family that keeps a time line (16 cameras).
+    sim::mpeg4_recorder recorder_{[] {
+        sim::mpeg4_options o;
+        o.model = 10;
+        return o;
+    }()};
     driver driver_;
     int status_polls_ = 0;
 };
 
-TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndReconnectsInSearch) {
+TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
     close_connection_windows(2);
     driver_.answer_message_boxes({IDYES}); // the quit question
     bool ran = false;
@@ -229,9 +256,17 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndReconnectsInSearch
         EXPECT_TRUE(
             test_support::wait_pumping([&] { return IsWindowEnabled(driver::control(search, 3007)) != 0; }));
         EXPECT_FALSE(IsWindowEnabled(driver::control(search, 3006)));
-        ASSERT_NE(driver::control(search, clock_id), nullptr);
-        test_support::wait_pumping([&] { return false; }, std::chrono::milliseconds(500));
-        grab(driver::control(search, clock_id), "timeclock_end_to_end");
+        // The day's map: camera 1's and camera 2's recordings as blocks on their quarter hours.
+        HWND clock = driver::control(search, clock_id);
+        ASSERT_NE(clock, nullptr);
+        QImage face;
+        EXPECT_TRUE(test_support::wait_pumping([&] {
+            face = grab(clock, "timeclock_end_to_end");
+            return block_span(face, 0).first >= 0 && block_span(face, 1).first >= 0;
+        }));
+        EXPECT_EQ(block_span(face, 0), std::make_pair(bar_x(9 * 3600), bar_x(11 * 3600 + 30 * 60 - 1) - 1));
+        EXPECT_EQ(block_span(face, 1), std::make_pair(bar_x(14 * 3600), bar_x(15 * 3600 - 1) - 1));
+        EXPECT_EQ(block_span(face, 2).first, -1) << "camera 3 recorded nothing";
         grab(window, "search_panel_end_to_end");
 
         driver::click(driver::control(search, search_exit));
