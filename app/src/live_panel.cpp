@@ -14,7 +14,6 @@
 #include <QDate>
 #include <QLocale>
 
-
 namespace app {
 
 namespace {
@@ -207,8 +206,10 @@ BOOL live_panel::OnInitDialog() {
     }
     if (proxy_)
         proxy_->show_ptz(false);
+    // The division buttons toggle so that the group's checked one is drawn pressed: the operator
+    // sees the division in use. The click handler makes the clicked one the only checked one.
     for (int id = 2028; id <= 2033; ++id) {
-        buttons_[id].set_toggle_mode(0);
+        buttons_[id].set_toggle_mode(1);
         buttons_[id].set_checked(0);
     }
     for (int id = 2001; id <= 2016; ++id) {
@@ -471,12 +472,12 @@ void live_panel::click(int id) {
         return;
     }
     if (id >= 2028 && id <= 2033) {
+        // Selected before checking: the group clears its previous button, which may be this one.
+        divisions_.select(&buttons_[id], false);
         for (int d = 2028; d <= 2033; ++d)
-            buttons_[d].set_checked(0);
-        buttons_[id].set_checked(1);
+            buttons_[d].set_checked(d == id ? 1 : 0);
         if (company() == 28 || company() == 71)
             check_only_camera(-1);
-        divisions_.select(&buttons_[id], false);
         if (viewer_)
             viewer_->put_dvrSCREEN(id - 2027);
         return;
@@ -711,9 +712,8 @@ LRESULT live_panel::OnSkinSet(WPARAM, LPARAM) {
         groups_.ShowWindow(SW_SHOW);
     }
     if (viewer_) {
-        const LONG screen = viewer_->get_dvrSCREEN();
-        if (screen >= 1 && screen <= 6)
-            buttons_[2027 + screen].set_checked(1);
+        // The one division in use shows checked, also when a later skin load follows a change.
+        check_only_division(static_cast<int>(viewer_->get_dvrSCREEN()));
         const LONG camera = viewer_->get_dvrCAMERA();
         if (camera >= 0 && camera < 16)
             buttons_[2001 + camera].set_checked(1);

@@ -1,6 +1,6 @@
 // The operator's panels hosted as the container hosts them: the application control with the real
 // viewer module, whose main dialog is a script.
-#include "scripted_viewer.h"
+#include "pelsar_testing/scripted_dialog.h"
 
 #include "live_panel.h"
 #include "module_values.h"
@@ -26,8 +26,8 @@
 namespace {
 
 using namespace app;
-using app_test::scripted_viewer;
-using app_test::viewer_script;
+using pelsar_testing::dialog_script;
+using pelsar_testing::scripted_dialog;
 using ui::testing::driver;
 
 using register_fn = HRESULT (*)();
@@ -59,7 +59,7 @@ protected:
         set_factory_ = reinterpret_cast<factory_setter>(::dlsym(module_, "pelsar_set_main_dialog_factory"));
         ASSERT_TRUE(reg && set_factory_);
         ASSERT_EQ(reg(), S_OK);
-        factory_ = [this](const float*, HWND) { return std::make_unique<scripted_viewer>(script_); };
+        factory_ = [this](const float*, HWND) { return std::make_unique<scripted_dialog>(script_); };
         set_factory_(&factory_);
         module_values v;
         v.module_folder = std::string(DURVEL_BIN_DIR) + "/";
@@ -143,7 +143,7 @@ protected:
     void* module_ = nullptr;
     factory_setter set_factory_ = nullptr;
     pelsar::main_dialog_factory factory_;
-    viewer_script script_;
+    dialog_script script_;
     IDispatch* dispatch_ = nullptr;
     sarnex* control_ = nullptr;
     panel_proxy* proxy_ = nullptr;
@@ -165,7 +165,7 @@ TEST_F(panels_test, StartShowsTheLivePanelOnItsSkinWithTheViewerRunning) {
     proxy_->screen().GetWindowRect(&r);
     EXPECT_EQ(r.right - r.left, 652);
     EXPECT_EQ(r.bottom - r.top, 487);
-    EXPECT_NE(script_.position("resize 652x487"), -1);
+    EXPECT_NE(script_.position("resize 0,0,652,487"), -1);
     // Not connected yet: Connect and DV Setup enabled, Disconnect and the cameras not.
     EXPECT_TRUE(::IsWindowEnabled(button(2026)));
     EXPECT_TRUE(::IsWindowEnabled(button(2024)));
@@ -176,7 +176,7 @@ TEST_F(panels_test, StartShowsTheLivePanelOnItsSkinWithTheViewerRunning) {
 
 TEST_F(panels_test, WebConnectHandsTheViewerItsRecorderBeforeStarting) {
     start(0, 0, true);
-    const int web = script_.position("web 10.0.0.5:9000 admin 16");
+    const int web = script_.position("set_web_connect_info 10.0.0.5:9000 admin 16");
     ASSERT_NE(web, -1);
     EXPECT_LT(web, script_.position("show"));
     EXPECT_EQ(live().standalone(), 0);
@@ -187,7 +187,7 @@ TEST_F(panels_test, WebConnectHandsTheViewerItsRecorderBeforeStarting) {
 TEST_F(panels_test, ConnectingEnablesTheToolsAndEveryButtonReachesTheViewer) {
     start();
     connect();
-    ASSERT_NE(script_.position("connect 0"), -1);
+    ASSERT_NE(script_.position("connect_group 0"), -1);
     EXPECT_NE(script_.position("live_start"), -1);
     EXPECT_FALSE(::IsWindowEnabled(button(2026)));
     EXPECT_TRUE(::IsWindowEnabled(button(2027)));
@@ -196,9 +196,11 @@ TEST_F(panels_test, ConnectingEnablesTheToolsAndEveryButtonReachesTheViewer) {
         int id;
         const char* call;
     } table[] = {
-        {2003, "camera 2"},    {2017, "alarm 1"},  {2018, "show_status"},  {2024, nullptr},
-        {2025, "show_remote"}, {2030, "screen 3"}, {2035, "screen_shift"}, {2037, "show_record"},
-        {2050, "show_event"},  {2034, "switch 1"},
+        {2003, "set_camera 2"},           {2017, "set_alarm_out 1"},
+        {2018, "show_connection_status"}, {2024, nullptr},
+        {2025, "show_remote_setup"},      {2030, "set_screen_division 3"},
+        {2035, "screen_shift"},           {2037, "show_live_backup"},
+        {2050, "show_event_viewer"},      {2034, "set_auto_sequence 1"},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.id);
@@ -213,36 +215,66 @@ TEST_F(panels_test, ConnectingEnablesTheToolsAndEveryButtonReachesTheViewer) {
     driver::grab(host_, "live_panel_connected");
 }
 
+// The division buttons are a radio group whose checked button is drawn pressed, also when the
+// division in use is clicked again.
+TEST_F(panels_test, TheDivisionInUseIsTheOnlyOneShownChecked) {
+    start();
+    connect();
+    for (int clicked : {2029, 2029, 2031, 2028}) {
+        SCOPED_TRACE(clicked);
+        script_.calls.clear();
+        driver::click(button(clicked));
+        test_support::pump_messages();
+        EXPECT_EQ(script_.calls,
+                  (std::vector<std::string>{"set_screen_division " + std::to_string(clicked - 2027)}));
+        for (int id = 2028; id <= 2033; ++id) {
+            SCOPED_TRACE(id);
+            const hover_button* b = live().button(id);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->get_checked(), id == clicked ? 1 : 0);
+            if (id == clicked)
+                EXPECT_TRUE(b->state_index() == suit::frame_down ||
+                            b->state_index() == suit::frame_down_hover);
+            else
+                EXPECT_TRUE(b->state_index() == suit::frame_normal || b->state_index() == suit::frame_hover);
+        }
+    }
+    driver::click(button(2030));
+    test_support::pump_messages();
+    driver::grab(host_, "live_panel_division");
+}
+
 TEST_F(panels_test, HeldPtzButtonsMoveWhileHeldAndFollowFocusOrZoom) {
     start();
     // Not connected: nothing.
     ::SendMessage(live().m_hWnd, pm_button, 2042, 0);
-    EXPECT_EQ(script_.position("ptz 3 4 0"), -1);
+    EXPECT_EQ(script_.position("ptz_control 3 4 0"), -1);
     connect();
     const struct {
         int id;
         const char* press;
-    } table[] = {{2040, "ptz 1 4 0"},  {2041, "ptz 2 4 0"}, {2042, "ptz 3 4 0"},  {2043, "ptz 4 4 0"},
-                 {2044, "ptz 8 4 0"},  {2045, "ptz 7 4 0"}, {2053, "ptz 20 4 0"}, {2054, "ptz 21 4 0"},
-                 {2055, "ptz 22 4 0"}, {2056, "ptz 23 4 0"}};
+    } table[] = {{2040, "ptz_control 1 4 0"},  {2041, "ptz_control 2 4 0"},  {2042, "ptz_control 3 4 0"},
+                 {2043, "ptz_control 4 4 0"},  {2044, "ptz_control 8 4 0"},  {2045, "ptz_control 7 4 0"},
+                 {2053, "ptz_control 20 4 0"}, {2054, "ptz_control 21 4 0"}, {2055, "ptz_control 22 4 0"},
+                 {2056, "ptz_control 23 4 0"}};
     for (const auto& row : table) {
         SCOPED_TRACE(row.id);
         script_.calls.clear();
         ::SendMessage(live().m_hWnd, pm_button, static_cast<WPARAM>(row.id), 0);
         ::SendMessage(live().m_hWnd, pm_button, static_cast<WPARAM>(row.id) | 0x10000, 0);
-        EXPECT_EQ(script_.calls, (std::vector<std::string>{row.press, "ptz 0 0 0"}));
+        EXPECT_EQ(script_.calls, (std::vector<std::string>{row.press, "ptz_control 0 0 0"}));
     }
     // With Zoom chosen, + and - zoom.
     driver::click(button(2047));
     script_.calls.clear();
     ::SendMessage(live().m_hWnd, pm_button, 2044, 0);
     ::SendMessage(live().m_hWnd, pm_button, 2045, 0);
-    EXPECT_EQ(script_.calls, (std::vector<std::string>{"ptz 6 4 0", "ptz 5 4 0"}));
+    EXPECT_EQ(script_.calls, (std::vector<std::string>{"ptz_control 6 4 0", "ptz_control 5 4 0"}));
     // Talk runs while the button is held.
     script_.calls.clear();
     ::SendMessage(live().m_hWnd, pm_button, 2020, 0);
     ::SendMessage(live().m_hWnd, pm_button, 2020 | 0x10000, 0);
-    EXPECT_EQ(script_.calls, (std::vector<std::string>{"speak 1", "speak 0"}));
+    EXPECT_EQ(script_.calls, (std::vector<std::string>{"set_speak 1", "set_speak 0"}));
 }
 
 TEST_F(panels_test, DisconnectWhileTheViewerHasNoConnectionLeavesThePanelReadyToConnect) {
@@ -262,17 +294,17 @@ TEST_F(panels_test, DisconnectWhileTheViewerHasNoConnectionLeavesThePanelReadyTo
 TEST_F(panels_test, ConnectAddressAddsAnUnknownRecorderAndAsksForItsPortWhenMissing) {
     start();
     proxy_->connect_recorder(u"10.1.1.1", 0, u"admin", u"pw", 16);
-    EXPECT_NE(script_.position("add 10.1.1.1:0 16"), -1);
-    EXPECT_NE(script_.position("show_client"), -1);
-    EXPECT_EQ(script_.position("connect 2"), -1);
+    EXPECT_NE(script_.position("add_local_setup  10.1.1.1:0 admin 16"), -1);
+    EXPECT_NE(script_.position("show_local_setup"), -1);
+    EXPECT_EQ(script_.position("connect_group 2"), -1);
     EXPECT_EQ(live().group_list().GetCurSel(), 2);
     script_.calls.clear();
     proxy_->connect_recorder(u"10.1.1.2", 9000, u"admin", u"pw", 16);
-    EXPECT_NE(script_.position("connect 3"), -1);
+    EXPECT_NE(script_.position("connect_group 3"), -1);
     script_.found_index = 1;
     script_.calls.clear();
     proxy_->connect_group(u"Yard");
-    EXPECT_NE(script_.position("connect 1"), -1);
+    EXPECT_NE(script_.position("connect_group 1"), -1);
 }
 
 TEST_F(panels_test, HddUsageIsRoundedAndReachesTheHolderOfTheVideo) {
@@ -310,7 +342,7 @@ TEST_F(panels_test, SwitchingMovesTheVideoOnlyWhileConnected) {
     EXPECT_EQ(proxy_->current(), &proxy_->live());
     connect();
     ::SendMessage(proxy_->window(), pm_switch_panel, 1, 0);
-    EXPECT_NE(script_.position("play_mode 1"), -1);
+    EXPECT_NE(script_.position("set_play_mode 1"), -1);
     EXPECT_NE(script_.position("live_stop"), -1);
     EXPECT_EQ(proxy_->current(), &proxy_->search());
     EXPECT_EQ(::GetParent(proxy_->screen().m_hWnd), proxy_->search().m_hWnd);
@@ -320,7 +352,7 @@ TEST_F(panels_test, SwitchingMovesTheVideoOnlyWhileConnected) {
     EXPECT_EQ(proxy_->current(), &proxy_->live());
     EXPECT_EQ(::GetParent(proxy_->screen().m_hWnd), live().m_hWnd);
     // A mode that does not read back leaves the panels as they were.
-    script_.results["connect"] = pelsar::dvr_result(pelsar::dvrERROR_NO);
+    script_.results["connect_group"] = pelsar::dvr_result(pelsar::dvrERROR_NO);
     ::SendMessage(proxy_->window(), pm_switch_panel, 7, 0);
     EXPECT_EQ(proxy_->current(), &proxy_->live());
 }
@@ -331,21 +363,21 @@ TEST_F(panels_test, FullScreenFillsTheSecondMonitorAndLeavingRestoresTheHostSize
     start(1400, 100);
     // Leaving without entering does nothing.
     ::SendMessage(proxy_->window(), pm_leave_full_screen, 2, 0);
-    EXPECT_EQ(script_.position("full 0"), -1);
+    EXPECT_EQ(script_.position("set_full_screen 0"), -1);
     ::SendMessage(proxy_->window(), pm_full_screen, 2, 1);
     RECT r{};
     ::GetWindowRect(control_->window(), &r);
     EXPECT_EQ(r.right - r.left, 1920);
     EXPECT_EQ(r.bottom - r.top, 1080);
     EXPECT_EQ(::GetParent(proxy_->screen().m_hWnd), host_);
-    EXPECT_NE(script_.position("full 1"), -1);
+    EXPECT_NE(script_.position("set_full_screen 1"), -1);
     driver::grab(host_, "live_panel_full_screen");
     control_->dvrResize(0, 0, 0, 0);
     ::GetWindowRect(control_->window(), &r);
     EXPECT_EQ(r.right - r.left, 800);
     EXPECT_EQ(r.bottom - r.top, 600);
     EXPECT_EQ(::GetParent(proxy_->screen().m_hWnd), live().m_hWnd);
-    EXPECT_NE(script_.position("full 0"), -1);
+    EXPECT_NE(script_.position("set_full_screen 0"), -1);
 }
 
 TEST_F(panels_test, QuitAsksTheViewerThenThePersonAndOnlyYesFinishes) {

@@ -61,7 +61,7 @@ protected:
         release(id);
         test_support::pump_messages();
     }
-    calls ptz() const { return script.only({"ptz"}); }
+    calls ptz() const { return script.only({"ptz_control"}); }
 
     company_scope company{GetParam()};
     viewer_test::script script;
@@ -76,18 +76,19 @@ TEST_P(ptz_panel_test, HeldButtonsMoveAtTheSpeedAndStopOnRelease) {
         int id;
         std::string command;
     };
-    const hold holds[] = {{IDC_PTZ_UP, "ptz 3 4 0"},        {IDC_PTZ_DOWN, "ptz 4 4 0"},
-                          {IDC_PTZ_LEFT, "ptz 1 4 0"},      {IDC_PTZ_RIGHT, "ptz 2 4 0"},
-                          {IDC_PTZ_LEFT_UP, "ptz 20 4 0"},  {IDC_PTZ_LEFT_DOWN, "ptz 21 4 0"},
-                          {IDC_PTZ_RIGHT_UP, "ptz 22 4 0"}, {IDC_PTZ_RIGHT_DOWN, "ptz 23 4 0"},
-                          {IDC_PTZ_PLUS, "ptz 8 4 0"},      {IDC_PTZ_MINUS, "ptz 7 4 0"}};
+    const hold holds[] = {
+        {IDC_PTZ_UP, "ptz_control 3 4 0"},        {IDC_PTZ_DOWN, "ptz_control 4 4 0"},
+        {IDC_PTZ_LEFT, "ptz_control 1 4 0"},      {IDC_PTZ_RIGHT, "ptz_control 2 4 0"},
+        {IDC_PTZ_LEFT_UP, "ptz_control 20 4 0"},  {IDC_PTZ_LEFT_DOWN, "ptz_control 21 4 0"},
+        {IDC_PTZ_RIGHT_UP, "ptz_control 22 4 0"}, {IDC_PTZ_RIGHT_DOWN, "ptz_control 23 4 0"},
+        {IDC_PTZ_PLUS, "ptz_control 8 4 0"},      {IDC_PTZ_MINUS, "ptz_control 7 4 0"}};
     for (const hold& h : holds) {
         SCOPED_TRACE(h.id);
         script.calls.clear();
         press(h.id);
         EXPECT_EQ(ptz(), calls{h.command});
         release(h.id);
-        EXPECT_EQ(ptz(), (calls{h.command, "ptz 0 0 0"}));
+        EXPECT_EQ(ptz(), (calls{h.command, "ptz_control 0 0 0"}));
     }
     // Zoom chosen: + and - zoom.
     click(IDC_PTZ_ZOOM);
@@ -96,7 +97,8 @@ TEST_P(ptz_panel_test, HeldButtonsMoveAtTheSpeedAndStopOnRelease) {
     script.calls.clear();
     click(IDC_PTZ_PLUS);
     click(IDC_PTZ_MINUS);
-    EXPECT_EQ(ptz(), (calls{"ptz 6 4 0", "ptz 0 0 0", "ptz 5 4 0", "ptz 0 0 0"}));
+    EXPECT_EQ(ptz(),
+              (calls{"ptz_control 6 4 0", "ptz_control 0 0 0", "ptz_control 5 4 0", "ptz_control 0 0 0"}));
 
     // A new speed from the trackbar, whatever the scroll code.
     HWND bar = item(IDC_PTZ_SPEED);
@@ -107,7 +109,7 @@ TEST_P(ptz_panel_test, HeldButtonsMoveAtTheSpeedAndStopOnRelease) {
     }
     script.calls.clear();
     click(IDC_PTZ_UP);
-    EXPECT_EQ(ptz(), (calls{"ptz 3 7 0", "ptz 0 0 0"}));
+    EXPECT_EQ(ptz(), (calls{"ptz_control 3 7 0", "ptz_control 0 0 0"}));
 
     // Without a connection nothing is held.
     script.connected = false;
@@ -138,15 +140,18 @@ TEST_P(ptz_panel_test, SwingAndPresetsFollowTheCompany) {
     calls expected;
     switch (company_code) {
         case 65: // no swing button; the pen and sequence buttons instead
-            expected = {"ptz 10 3 0", "ptz 9 3 0", "ptz 10 3 0"};
+            expected = {"ptz_control 10 3 0", "ptz_control 9 3 0", "ptz_control 10 3 0"};
             break;
         case 46: // one swing parameter, always 0 in the second place; the click ends the swing it started
-            expected = {"ptz 11 2 0", "ptz 11 2 0", "ptz 11 2 0", "ptz 11 2 0", "ptz 10 3 0",
-                        "ptz 9 3 0",  "ptz 11 2 0", "ptz 11 2 0", "ptz 10 3 0"};
+            expected = {"ptz_control 11 2 0", "ptz_control 11 2 0", "ptz_control 11 2 0",
+                        "ptz_control 11 2 0", "ptz_control 10 3 0", "ptz_control 9 3 0",
+                        "ptz_control 11 2 0", "ptz_control 11 2 0", "ptz_control 10 3 0"};
             break;
         default:
-            expected = {"ptz 11 2 1", "ptz 11 2 1", "ptz 12 0 0", "ptz 12 0 0", "ptz 10 3 0",
-                        "ptz 9 3 0",  "ptz 11 2 1", "ptz 11 2 1", "ptz 12 0 0", "ptz 10 3 0"};
+            expected = {"ptz_control 11 2 1", "ptz_control 11 2 1", "ptz_control 12 0 0",
+                        "ptz_control 12 0 0", "ptz_control 10 3 0", "ptz_control 9 3 0",
+                        "ptz_control 11 2 1", "ptz_control 11 2 1", "ptz_control 12 0 0",
+                        "ptz_control 10 3 0"};
             break;
     }
     EXPECT_EQ(ptz(), expected);
@@ -155,8 +160,8 @@ TEST_P(ptz_panel_test, SwingAndPresetsFollowTheCompany) {
         script.calls.clear();
         click(IDC_PTZ_AUTO_PEN);
         click(IDC_PTZ_SEQUENCE);
-        EXPECT_EQ(ptz(),
-                  (calls{"ptz 18 4 0", "ptz 0 0 0", "ptz 18 3 0", "ptz 19 4 0", "ptz 0 0 0", "ptz 19 3 0"}));
+        EXPECT_EQ(ptz(), (calls{"ptz_control 18 4 0", "ptz_control 0 0 0", "ptz_control 18 3 0",
+                                "ptz_control 19 4 0", "ptz_control 0 0 0", "ptz_control 19 3 0"}));
     }
 
     // Hide stops a running swing, connected or not.
@@ -166,7 +171,7 @@ TEST_P(ptz_panel_test, SwingAndPresetsFollowTheCompany) {
         script.calls.clear();
         ::SendMessage(panel->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PTZ_HIDE, BN_CLICKED),
                       reinterpret_cast<LPARAM>(item(IDC_PTZ_HIDE)));
-        EXPECT_EQ(ptz(), calls{"ptz 12 0 0"});
+        EXPECT_EQ(ptz(), calls{"ptz_control 12 0 0"});
         EXPECT_FALSE(::IsWindowVisible(panel->m_hWnd));
     }
 }

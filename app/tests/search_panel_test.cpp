@@ -115,7 +115,7 @@ TEST_F(search_panel_test, PlayStatesDriveTheViewer) {
     const std::string seek = "seek 2024-05-10 12:00:00";
 
     click(IDC_S_PLAY);
-    EXPECT_EQ(script.calls, (calls{"search 1", seek, "speed 1", "search_start"}));
+    EXPECT_EQ(script.calls, (calls{"set_search_direction 1", seek, "set_speed 1", "search_start"}));
     EXPECT_EQ(panel.play_state(), play_forward);
     EXPECT_FALSE(::IsWindowEnabled(item(IDC_S_DATE)));
     EXPECT_EQ(panel.button(IDC_S_PLAY)->get_checked(), 1);
@@ -123,12 +123,12 @@ TEST_F(search_panel_test, PlayStatesDriveTheViewer) {
 
     script.calls.clear();
     click(IDC_S_BACKWARD);
-    EXPECT_EQ(script.calls, (calls{"search 0", "search_start"})) << "no seek while playing";
+    EXPECT_EQ(script.calls, (calls{"set_search_direction 0", "search_start"})) << "no seek while playing";
     EXPECT_EQ(panel.play_state(), play_backward);
 
     script.calls.clear();
     click(IDC_S_STOP);
-    EXPECT_EQ(script.calls, (calls{"search 2", "search_stop", "speed 1"}));
+    EXPECT_EQ(script.calls, (calls{"set_search_direction 2", "search_stop", "set_speed 1"}));
     EXPECT_EQ(panel.play_state(), play_stopped);
     EXPECT_TRUE(::IsWindowEnabled(item(IDC_S_TIME)));
 
@@ -137,8 +137,12 @@ TEST_F(search_panel_test, PlayStatesDriveTheViewer) {
         calls expected;
     };
     const failure failures[] = {
-        {"seek", {"search 1", seek, "speed 1", "search 2", "search_stop", "speed 1"}},
-        {"search_start", {"search 1", seek, "speed 1", "search_start", "search 2", "search_stop", "speed 1"}},
+        {"seek",
+         {"set_search_direction 1", seek, "set_speed 1", "set_search_direction 2", "search_stop",
+          "set_speed 1"}},
+        {"search_start",
+         {"set_search_direction 1", seek, "set_speed 1", "search_start", "set_search_direction 2",
+          "search_stop", "set_speed 1"}},
     };
     for (const failure& f : failures) {
         SCOPED_TRACE(f.operation);
@@ -155,7 +159,7 @@ TEST_F(search_panel_test, PlayStatesDriveTheViewer) {
     click(IDC_S_PLAY);
     script.calls.clear();
     panel.SendMessage(pm_search_stopped);
-    EXPECT_EQ(script.calls, (calls{"search 2", "speed 1"}));
+    EXPECT_EQ(script.calls, (calls{"set_search_direction 2", "set_speed 1"}));
     EXPECT_EQ(panel.play_state(), play_stopped);
 }
 
@@ -173,14 +177,15 @@ TEST_F(search_panel_test, PlayDuringAStopIsIgnored) {
     };
     click(IDC_S_STOP);
     script.on_call = nullptr;
-    EXPECT_EQ(script.calls, (calls{"search 2", "search_stop", "speed 1"}));
+    EXPECT_EQ(script.calls, (calls{"set_search_direction 2", "search_stop", "set_speed 1"}));
     EXPECT_EQ(panel.play_state(), play_stopped);
 
     // The viewer's event from the log search runs Stop, then Play.
     script.calls.clear();
     panel.SendMessage(pm_viewer_event);
-    EXPECT_EQ(script.calls, (calls{"search 2", "search_stop", "speed 1", "search 1",
-                                   "seek 2024-05-10 12:00:00", "speed 1", "search_start"}));
+    EXPECT_EQ(script.calls,
+              (calls{"set_search_direction 2", "search_stop", "set_speed 1", "set_search_direction 1",
+                     "seek 2024-05-10 12:00:00", "set_speed 1", "search_start"}));
     EXPECT_EQ(panel.play_state(), play_forward);
 }
 
@@ -191,8 +196,13 @@ TEST_F(search_panel_test, SpeedStaysWithinItsTable) {
         int top;
     };
     const speed_case cases[] = {
-        {0, {"speed 2", "speed 4", "speed 8", "speed 16", "speed 32", "speed 64"}, 64},
-        {28, {"speed 2", "speed 4", "speed 8", "speed 16", "speed 32", "speed 64", "speed 128"}, 128},
+        {0,
+         {"set_speed 2", "set_speed 4", "set_speed 8", "set_speed 16", "set_speed 32", "set_speed 64"},
+         64},
+        {28,
+         {"set_speed 2", "set_speed 4", "set_speed 8", "set_speed 16", "set_speed 32", "set_speed 64",
+          "set_speed 128"},
+         128},
     };
     connect();
     for (const speed_case& c : cases) {
@@ -208,7 +218,7 @@ TEST_F(search_panel_test, SpeedStaysWithinItsTable) {
         EXPECT_EQ(panel.speed(), c.top);
         script.calls.clear();
         click(IDC_S_SLOWER);
-        EXPECT_EQ(script.calls, calls{"speed " + std::to_string(c.top / 2)});
+        EXPECT_EQ(script.calls, calls{"set_speed " + std::to_string(c.top / 2)});
     }
 }
 
@@ -286,8 +296,8 @@ TEST_F(search_panel_test, ButtonsCallTheViewerAndTheProxy) {
         std::vector<UINT> to_proxy;
     };
     const button_case cases[] = {
-        {IDC_S_DIV1 + 2, {"screen 3"}, {}},
-        {IDC_S_CAM1 + 5, {"camera 5"}, {}},
+        {IDC_S_DIV1 + 2, {"set_screen_division 3"}, {}},
+        {IDC_S_CAM1 + 5, {"set_camera 5"}, {}},
         {IDC_S_BACKUP, {"show_archive"}, {}},
         {IDC_S_SNAPSHOT, {"save_snapshot"}, {}},
         {IDC_S_PRINT, {"print"}, {}},
@@ -302,7 +312,7 @@ TEST_F(search_panel_test, ButtonsCallTheViewerAndTheProxy) {
         SCOPED_TRACE(c.id);
         script.calls.clear();
         click(c.id);
-        EXPECT_EQ(script.only({"screen", "camera", "show", "save", "print"}), c.expected);
+        EXPECT_EQ(script.only({"set_screen_division", "set_camera", "show_", "save", "print"}), c.expected);
         EXPECT_EQ(proxy_messages(), c.to_proxy);
     }
     EXPECT_EQ(panel.button(IDC_S_CAM1 + 5)->get_checked(), 1);

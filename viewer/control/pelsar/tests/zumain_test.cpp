@@ -1,6 +1,7 @@
 #include "pelsar/ids.h"
 #include "pelsar/izumain.h"
 #include "pelsar/zumain_dialog.h"
+#include "pelsar_testing/scripted_dialog.h"
 
 #include "com/server.h"
 #include "com/testing/recording_sink.h"
@@ -18,165 +19,31 @@ namespace {
 
 using namespace pelsar;
 
-// The main dialog's double: records each call and answers from a script.
-struct dialog_script {
-    std::vector<std::string> calls;
-    std::map<std::string, dvr_result> results; // by operation; absent = nothing written
-    LONG play_mode = dvrPLAYMODE_SEARCH;
-    bool login_passes = true;
-    LONG channels = 4, time_slots = 96;
-    LONG timezone_result = dvrERROR_NO;
-    int created = 0, destroyed = 0;
-    zumain_control* control = nullptr;
-};
+using pelsar_testing::dialog_script;
+using pelsar_testing::scripted_dialog;
 
-class fake_dialog final : public zumain_dialog {
-public:
-    explicit fake_dialog(dialog_script& s) : s_(s) { ++s_.created; }
-    ~fake_dialog() override { ++s_.destroyed; }
-
-    void set_web_connect_info(const web_connect_info& i) override {
-        log("set_web_connect_info " + i.host + ":" + std::to_string(i.port) + " " + i.user + " " +
-            std::to_string(i.channels));
-    }
-    void show() override { log("show"); }
-    void set_control(zumain_control* control) override {
-        s_.control = control;
-        log("set_control");
-    }
-    void stop() override { log("stop"); }
-    void set_screen_division(LONG v) override { log("set_screen_division", v); }
-    void set_camera(LONG v) override { log("set_camera", v); }
-    void set_speak(bool v) override { log("set_speak", v); }
-    void set_mute(bool v) override { log("set_mute", v); }
-    void set_connected(bool v) override { log("set_connected", v); }
-    void set_auto_sequence(bool v) override { log("set_auto_sequence", v); }
-    void set_full_screen(bool v, HWND) override { log("set_full_screen", v); }
-    void set_focus_value(SHORT v) override { log("set_focus_value", v); }
-    void set_zoom_value(SHORT v) override { log("set_zoom_value", v); }
-    void set_speed(SHORT v) override { log("set_speed", v); }
-    void set_play_mode(LONG v) override { log("set_play_mode", v); }
-    void set_search_direction(LONG v) override { log("set_search_direction", v); }
-    BYTE set_alarm_out(bool v) override {
-        log("set_alarm_out", v);
-        return 0; // the recorder refused
-    }
-    bool login() override {
-        log("login");
-        return s_.login_passes;
-    }
-    LONG get_play_mode() override { return s_.play_mode; }
-    dvr_result ptz_control(LONG c, ULONG p1, ULONG p2) override {
-        return answer("ptz_control " + std::to_string(c) + " " + std::to_string(p1) + " " +
-                      std::to_string(p2));
-    }
-    dvr_result seek(SHORT y, SHORT mo, SHORT d, SHORT h, SHORT mi, SHORT s) override {
-        return answer("seek " + std::to_string(y) + "-" + std::to_string(mo) + "-" + std::to_string(d) + " " +
-                      std::to_string(h) + ":" + std::to_string(mi) + ":" + std::to_string(s));
-    }
-    dvr_result add_local_setup(std::u16string_view item, std::u16string_view host, USHORT port,
-                               std::u16string_view id, std::u16string_view, USHORT channels) override {
-        return answer("add_local_setup " + narrow(item) + " " + narrow(host) + ":" + std::to_string(port) +
-                      " " + narrow(id) + " " + std::to_string(channels));
-    }
-    dvr_result exist_local_setup(std::u16string_view item, bool& exists) override {
-        exists = item == u"known";
-        return answer("exist_local_setup");
-    }
-    dvr_result exist_local_setups(std::u16string_view, USHORT, std::u16string_view, std::u16string_view,
-                                  USHORT, bool& exists) override {
-        exists = true;
-        return answer("exist_local_setups");
-    }
-    dvr_result remove_local_setup(std::u16string_view) override { return answer("remove_local_setup"); }
-    dvr_result remove_local_setups(std::u16string_view, USHORT, std::u16string_view, std::u16string_view,
-                                   USHORT) override {
-        return answer("remove_local_setups");
-    }
-    dvr_result remove_all() override { return answer("remove_all"); }
-    dvr_result get_index(std::u16string_view, SHORT& index) override {
-        index = 3;
-        return answer("get_index");
-    }
-    dvr_result get_indexs(std::u16string_view, USHORT, std::u16string_view, std::u16string_view, USHORT,
-                          SHORT& index) override {
-        index = 4;
-        return answer("get_indexs");
-    }
-    dvr_result show_remote_setup() override { return answer("show_remote_setup"); }
-    dvr_result show_local_setup() override { return answer("show_local_setup"); }
-    dvr_result show_event_viewer() override { return answer("show_event_viewer"); }
-    dvr_result show_archive() override { return answer("show_archive"); }
-    dvr_result show_log_search() override { return answer("show_log_search"); }
-    dvr_result show_live_backup() override { return answer("show_live_backup"); }
-    dvr_result get_group_count(SHORT& count) override {
-        count = 2;
-        return answer("get_group_count");
-    }
-    dvr_result get_group_name(SHORT index, std::u16string& name) override {
-        name = u"Lobby";
-        return answer("get_group_name " + std::to_string(index));
-    }
-    dvr_result connect_group(SHORT index) override {
-        return answer("connect_group " + std::to_string(index));
-    }
-    dvr_result is_connect(bool& connected) override {
-        connected = true;
-        return answer("is_connect");
-    }
-    dvr_result live_start() override { return answer("live_start"); }
-    dvr_result live_stop() override { return answer("live_stop"); }
-    dvr_result show_connection_status() override { return answer("show_connection_status"); }
-    dvr_result search_start() override { return answer("search_start"); }
-    dvr_result search_stop() override { return answer("search_stop"); }
-    dvr_result print() override { return answer("print"); }
-    dvr_result disconnect() override { return answer("disconnect"); }
-    dvr_result save_snapshot() override { return answer("save_snapshot"); }
-    dvr_result get_rec_info(BYTE* buffer, std::size_t capacity, LONG day) override {
-        // A map larger than the caller may hold: the capacity must bound the copy.
-        for (std::size_t i = 0; i < capacity; ++i)
-            buffer[i] = static_cast<BYTE>(i + 1);
-        return answer("get_rec_info " + std::to_string(capacity) + " " + std::to_string(day));
-    }
-    dvr_result screen_shift() override { return answer("screen_shift"); }
-    dvr_result get_selected_dvr_time(ULONG& time) override {
-        time = 0x12345678;
-        return answer("get_selected_dvr_time");
-    }
-    void resize(const RECT& r) override {
-        log("resize " + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-            "," + std::to_string(r.bottom));
-    }
-    LONG get_timezone(LONG& timezone, LONG& dst) override {
-        timezone = 9;
-        dst = 1;
-        log("get_timezone");
-        return s_.timezone_result;
-    }
-    dvr_result get_rec_info_size(LONG& channels, LONG& time_slots) override {
-        channels = s_.channels;
-        time_slots = s_.time_slots;
-        return answer("get_rec_info_size");
-    }
-    dvr_result show_firmware_upgrade() override { return answer("show_firmware_upgrade"); }
-
-private:
-    static std::string narrow(std::u16string_view t) { return std::string(t.begin(), t.end()); }
-    void log(const std::string& call) { s_.calls.push_back(call); }
-    void log(const std::string& call, long value) { s_.calls.push_back(call + " " + std::to_string(value)); }
-    dvr_result answer(const std::string& call) {
-        log(call);
-        const auto space = call.find(' ');
-        const auto it = s_.results.find(call.substr(0, space));
-        return it == s_.results.end() ? dvr_result(dvrERROR_NO) : it->second;
-    }
-    dialog_script& s_;
-};
+// What the script answers here: a connected search-mode dialog whose recorder refuses the alarm
+// output, knows every address, and gives a map larger than any buffer.
+dialog_script control_script() {
+    dialog_script s;
+    s.connected = true;
+    s.play_mode = dvrPLAYMODE_SEARCH;
+    s.keeps_play_mode = false;
+    s.alarm_answer = 0;
+    s.address_known = true;
+    s.found_index = 3;
+    s.found_address_index = 4;
+    s.now = 0x12345678;
+    s.zone = 9;
+    s.dst = 1;
+    s.map_fills_capacity = true;
+    return s;
+}
 
 class control_test : public ::testing::Test {
 protected:
     void SetUp() override {
-        factory_ = [this](const float*, HWND) { return std::make_unique<fake_dialog>(script); };
+        factory_ = [this](const float*, HWND) { return std::make_unique<scripted_dialog>(script); };
         pelsar_set_main_dialog_factory(&factory_);
         IClassFactory* cf = nullptr;
         ASSERT_EQ(DllGetClassObject(CLSID_zumain, IID_IClassFactory, reinterpret_cast<void**>(&cf)), S_OK);
@@ -240,7 +107,7 @@ protected:
         EXPECT_EQ(code, 77) << "dvrStart leaves sErrMsg as the caller set it";
     }
 
-    dialog_script script;
+    dialog_script script = control_script();
     main_dialog_factory factory_;
     Izumain* control = nullptr;
 };
@@ -470,7 +337,7 @@ TEST_F(control_test, MethodsNeedAStartedControlAndWriteOnlyWhatTheCallerGave) {
     ASSERT_EQ(call(2004, {com::make_i2(2024), com::make_i2(5), com::make_i2(6), com::make_i2(7),
                           com::make_i2(8), com::make_i2(9), ref(&code)}),
               S_OK);
-    EXPECT_EQ(script.calls.back(), "seek 2024-5-6 7:8:9");
+    EXPECT_EQ(script.calls.back(), "seek 2024-05-06 07:08:09");
 
     VARIANT_BOOL exists = 0;
     ASSERT_EQ(call(2006, {com::make_bstr(u"known"), bref(&exists), ref(&code)}), S_OK);
@@ -480,7 +347,7 @@ TEST_F(control_test, MethodsNeedAStartedControlAndWriteOnlyWhatTheCallerGave) {
     EXPECT_EQ(index, 3);
     SHORT groups = 0;
     ASSERT_EQ(call(2107, {sref(&groups), ref(&code)}), S_OK);
-    EXPECT_EQ(groups, 2);
+    EXPECT_EQ(groups, 3) << "the two groups and the one just added";
 
     VARIANT name;
     VariantInit(&name);
@@ -488,7 +355,7 @@ TEST_F(control_test, MethodsNeedAStartedControlAndWriteOnlyWhatTheCallerGave) {
     name.vt = VT_BYREF | VT_BSTR;
     name.pbstrVal = &text;
     ASSERT_EQ(call(2108, {com::make_i2(1), name, ref(&code)}), S_OK);
-    EXPECT_EQ(com::bstr_view(text), u"Lobby");
+    EXPECT_EQ(com::bstr_view(text), u"Yard");
     SysFreeString(text);
 
     // The time zone: a failure gives -1 in both outputs and the code; success leaves sErrMsg.

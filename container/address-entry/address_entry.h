@@ -1,0 +1,34 @@
+#pragma once
+// The viewer's address book entry of one recorder, made when the book has none: what a start
+// against a recorder whose ports change from run to run needs before the operator can connect.
+
+#include "win/windef.h"
+
+#include <string>
+
+namespace container {
+
+struct recorder_entry {
+    std::string module_folder; // the viewer module's folder, ending with a separator
+    std::u16string name;       // group and recorder name
+    std::u16string host;
+    LONG port = 0;
+    std::u16string user;
+    std::u16string password;
+    int cameras = 16;
+    LONG stream_kind = 0; // 0: MPEG-4 recorder, 1: H.264 recorder
+};
+
+enum class entry_outcome {
+    present, // a recorder at that address was already in the book
+    updated, // the group of that name now points at the address
+    added,
+    failed,
+};
+
+// Reads setup.bin of the module folder (a missing file starts from the viewer's defaults), gives
+// the book the entry and writes the file back. A file of another version is left alone. `error`
+// says why on failure.
+entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& error);
+
+} // namespace container

@@ -1,0 +1,70 @@
+// durvel-address-entry: gives the viewer's address book an entry for a recorder when it has none.
+// The password is read from the standard input's first line, so it shows in no process list.
+#include "address_entry.h"
+
+#include "win/strconv.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+const char usage[] =
+    "usage: durvel-address-entry --folder MODULE_FOLDER --name NAME --host HOST --port PORT\n"
+    "                            [--user USER] [--cameras N] [--kind mpeg4|h264]\n"
+    "The recorder's password is read from the first line of the standard input.\n";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    container::recorder_entry entry;
+    entry.user = u"admin";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i], value = argv[i + 1];
+        if (flag == "--folder")
+            entry.module_folder = value.empty() || value.back() == '/' ? value : value + "/";
+        else if (flag == "--name")
+            entry.name = win::utf8_to_u16(value);
+        else if (flag == "--host")
+            entry.host = win::utf8_to_u16(value);
+        else if (flag == "--port")
+            entry.port = std::atoi(value.c_str());
+        else if (flag == "--user")
+            entry.user = win::utf8_to_u16(value);
+        else if (flag == "--cameras")
+            entry.cameras = std::atoi(value.c_str());
+        else if (flag == "--kind" && (value == "mpeg4" || value == "h264"))
+            entry.stream_kind = value == "h264" ? 1 : 0;
+        else {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+    }
+    if (argc % 2 == 0 || entry.module_folder.empty() || entry.name.empty() || entry.host.empty() ||
+        entry.port <= 0 || entry.port > 65535) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    std::string password;
+    std::getline(std::cin, password);
+    entry.password = win::utf8_to_u16(password);
+
+    std::string error;
+    switch (container::ensure_recorder_entry(entry, error)) {
+        case container::entry_outcome::present:
+            std::puts("The address book already holds the recorder.");
+            return 0;
+        case container::entry_outcome::updated:
+            std::puts("The recorder's entry in the address book now holds its current port.");
+            return 0;
+        case container::entry_outcome::added:
+            std::puts("The recorder was added to the address book.");
+            return 0;
+        case container::entry_outcome::failed:
+            break;
+    }
+    std::fprintf(stderr, "durvel-address-entry: %s\n", error.c_str());
+    return 1;
+}

@@ -1,0 +1,287 @@
+// The operator's window end to end: the container's dialog hosting the real application control,
+// which hosts the real viewer control and its main dialog, on the default skin, against the
+// simulated MPEG-4 recorder. A person picks the group and connects, watches the live tiles, goes full
+// screen and back, then searches the recorder's day on the time-line clock and quits.
+#include "address_entry.h"
+#include "container_dlg.h"
+
+#include "sarnex/ids.h"
+#include "settings/setup_file.h"
+#include "sim/mpeg4_recorder.h"
+#include "test_support/folder_lock.h"
+#include "test_support/pump.h"
+#include "test_support/temp_folder.h"
+#include "xtime/zuXTime.h"
+
+#include "com/host.h"
+#include "com/registry.h"
+#include "ui/commctrl.h"
+#include "ui/dialog.h"
+#include "ui/testing/driver.h"
+#include "ui/window.h"
+#include "win/strconv.h"
+#include "win/window.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+
+namespace {
+
+using ui::testing::driver;
+
+// Templates and controls a person finds on the screen.
+constexpr UINT live_template = 2000, search_template = 3000, screen_template = 1000;
+constexpr UINT connection_status_template = 217;
+constexpr int status_list = 275, status_close = 253, clock_id = 9998;
+constexpr int group_list = 2052, connect_button = 2026, search_button = 2023, full_button = 2036;
+constexpr int search_exit = 3039;
+
+const std::string module_folder = std::filesystem::path(PELSAR_MODULE).parent_path().string() + "/";
+
+// The first shown window below `root` made from a dialog template.
+HWND find_template(HWND root, UINT id) {
+    for (HWND child = GetWindow(root, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ui::dialog_template_id(child) == id && IsWindowVisible(child))
+            return child;
+        if (HWND found = find_template(child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+QImage grab(HWND window, const std::string& name) {
+    return QImage(QString::fromStdString(driver::grab(window, name).string()));
+}
+
+// Lit pixels inside tile `position` of a wall of columns x columns tiles.
+int lit_in_tile(const QImage& wall, int position, int columns) {
+    const int tw = wall.width() / columns, th = wall.height() / columns;
+    const int x0 = (position % columns) * tw, y0 = (position / columns) * th;
+    int lit = 0;
+    for (int y = y0 + th / 4; y < y0 + th - 4; y += 2)
+        for (int x = x0 + 4; x < x0 + tw - 4; x += 2)
+            lit += qGray(wall.pixel(x, y)) > 40;
+    return lit;
+}
+
+// The default skin's block colour of the time-line clock, and its grid: bars from x 4, 552 wide,
+// rows 18 high from y 18.
+constexpr QRgb block_colour = 0xff28aa5a;
+constexpr int bar_left = 4, bar_width = 552, row_top = 18, row_height = 18;
+
+int bar_x(int second) {
+    return static_cast<int>(static_cast<double>(bar_width) / 86400.0 * second) + bar_left;
+}
+
+// The x range of the block colour across a row of the clock; {-1, -1} when the row has none.
+std::pair<int, int> block_span(const QImage& clock, int row) {
+    std::pair<int, int> span{-1, -1};
+    const int y = row_top + row * row_height + row_height / 2;
+    for (int x = 0; x < clock.width() && y < clock.height(); ++x)
+        if (clock.pixel(x, y) == block_colour) {
+            if (span.first < 0)
+                span.first = x;
+            span.second = x;
+        }
+    return span;
+}
+
+using register_fn = HRESULT (*)();
+
+class durvel_end_to_end : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
+        com::set_registry_path(home_.path() + "/registry");
+        for (const char* module : {SARNEX_MODULE, PELSAR_MODULE}) {
+            void* handle = ::dlopen(module, RTLD_NOW | RTLD_LOCAL); // stays loaded for the process
+            ASSERT_NE(handle, nullptr) << ::dlerror();
+            auto reg = reinterpret_cast<register_fn>(::dlsym(handle, "DllRegisterServer"));
+            ASSERT_TRUE(reg);
+            ASSERT_EQ(reg(), S_OK) << module;
+        }
+        ASSERT_TRUE(com::register_control_class(app::CLSID_sarnex));
+
+        // The recorder's day: its clock stands at 12:00 of 2 March 2026 in its zone; camera 1
+        // recorded 09:00 to 11:30 of that day, camera 2 14:00 to 15:00.
+        sim::mpeg4_state state = recorder_.state();
+        state.timezone = sim_zone;
+        state.dst = 0;
+        state.clock = local_gmt(12, 0);
+        state.recordings = {{0, local_gmt(9, 0), local_gmt(11, 30), 1},
+                            {1, local_gmt(14, 0), local_gmt(15, 0), 1}};
+        recorder_.set_state(state);
+        ASSERT_TRUE(recorder_.start());
+
+        std::remove(viewer::setup_file_path(module_folder).c_str()); // one a stopped run left
+        container::recorder_entry entry;
+        entry.module_folder = module_folder;
+        entry.name = u"Simulated recorder";
+        entry.host = u"127.0.0.1";
+        entry.port = recorder_.port();
+        entry.user = u"admin";
+        entry.password = u"1234";
+        entry.cameras = 16;
+        std::string error;
+        ASSERT_EQ(container::ensure_recorder_entry(entry, error), container::entry_outcome::added) << error;
+        // The wall draws through the window system, so a grab holds its pictures.
+        client_settings settings{};
+        std::vector<_GROUP_INFO> groups;
+        ASSERT_EQ(viewer::load_setup_file(viewer::setup_file_path(module_folder), settings, &groups),
+                  viewer::setup_read::whole);
+        settings.video_output = 2;
+        ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(module_folder), settings, &groups));
+    }
+    void TearDown() override {
+        recorder_.stop();
+        com::set_registry_path({});
+    }
+
+    std::int32_t local_gmt(int hour, int minute) {
+        zuXTime zone(0, sim_zone, 0);
+        const SYSTEMTIME at{2026, 3, 0, 2, static_cast<WORD>(hour), static_cast<WORD>(minute), 0, 0};
+        return zone.toTime(at, zuXTime::TIME_EXACT);
+    }
+
+    // Every connection-state window is watched until the recorder's row reads "Connected", then
+    // closed as a person does.
+    void close_connection_windows(int count) {
+        for (int i = 0; i < count; ++i)
+            driver_.on_dialog(connection_status_template, [](HWND dlg) {
+                HWND list = driver::control(dlg, status_list);
+                const bool connected = test_support::wait_pumping([&] {
+                    if (!IsWindow(list))
+                        return true; // it closed itself
+                    WCHAR state[64] = {};
+                    LVITEM item{};
+                    item.iSubItem = 2;
+                    item.pszText = state;
+                    item.cchTextMax = 64;
+                    SendMessage(list, LVM_GETITEMTEXT, 0, reinterpret_cast<LPARAM>(&item));
+                    return std::u16string_view(state) == u"Connected";
+                });
+                EXPECT_TRUE(connected);
+                if (IsWindow(dlg))
+                    driver::click(driver::control(dlg, status_close));
+            });
+    }
+
+    static constexpr int sim_zone = 13;
+    // The viewer reads setup.bin of its module folder: the viewer's own tests write it there too.
+    test_support::folder_lock lock_{module_folder + "main_dialog_test.lock",
+                                    {viewer::setup_file_path(module_folder)}};
+    test_support::temp_folder home_{"durvel_e2e"};
+    // A recorder of the family that keeps a time line (16 cameras).
+    sim::mpeg4_recorder recorder_{[] {
+        sim::mpeg4_options o;
+        o.model = 10;
+        return o;
+    }()};
+    driver driver_;
+    int status_polls_ = 0;
+};
+
+TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
+    close_connection_windows(2);
+    driver_.answer_message_boxes({IDYES}); // the quit question
+    bool ran = false;
+    CContainerDlg dlg(module_folder);
+    driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
+        ran = true;
+        // A failed step ends the window, as the operator's quit would.
+        struct ender {
+            CContainerDlg& dlg;
+            ~ender() {
+                if (dlg.GetSafeHwnd())
+                    dlg.finish();
+            }
+        } end_anyway{dlg};
+        HWND live = find_template(window, live_template);
+        ASSERT_NE(live, nullptr) << "the live panel shows first";
+
+        // The group list fills when it opens; the person picks the recorder's group and connects.
+        HWND groups = driver::control(live, group_list);
+        SendMessage(live, WM_COMMAND, MAKEWPARAM(group_list, CBN_DROPDOWN), reinterpret_cast<LPARAM>(groups));
+        ASSERT_EQ(SendMessage(groups, CB_GETCOUNT, 0, 0), 1);
+        driver::pick(groups, 0);
+        driver::click(driver::control(live, connect_button));
+        EXPECT_FALSE(IsWindowEnabled(driver::control(live, connect_button)));
+        EXPECT_TRUE(IsWindowEnabled(driver::control(live, 2027)));
+
+        // The recorder's moving picture reaches every tile of its cameras.
+        // The screen panel holds the viewer control, whose wall fills it.
+        HWND wall = find_template(window, screen_template);
+        ASSERT_NE(wall, nullptr);
+        QImage shot;
+        const bool drawn = test_support::wait_pumping(
+            [&] {
+                shot = grab(wall, "panel_proxy_end_to_end_live_wall");
+                // The four-camera division the viewer starts with.
+                for (int tile = 0; tile < 4; ++tile)
+                    if (shot.isNull() || lit_in_tile(shot, tile, 2) < 100)
+                        return false;
+                return true;
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(drawn);
+        grab(window, "panel_proxy_end_to_end_live");
+
+        // Full screen: the video fills the screen; Escape brings the 800 x 600 window back.
+        const auto width_of = [](HWND h) {
+            RECT r{};
+            GetWindowRect(h, &r);
+            return r.right - r.left;
+        };
+        const int video_width = width_of(wall);
+        driver::click(driver::control(live, full_button));
+        test_support::wait_pumping([&] { return false; }, std::chrono::milliseconds(500)); // a few pictures
+        grab(window, "panel_proxy_end_to_end_full_screen");
+        driver::press_key(window, Qt::Key_Escape);
+        EXPECT_TRUE(test_support::wait_pumping([&] { return width_of(wall) == video_width; }));
+        RECT r{};
+        GetWindowRect(GetDlgItem(window, IDC_SARNEX), &r);
+        EXPECT_EQ(r.right - r.left, 800);
+        EXPECT_EQ(r.bottom - r.top, 600);
+
+        // Search: the group follows and is connected again in search mode, on the recorder's day.
+        driver::click(driver::control(live, search_button));
+        HWND search = nullptr;
+        ASSERT_TRUE(
+            test_support::wait_pumping([&] { return (search = find_template(window, search_template)); }));
+        EXPECT_TRUE(
+            test_support::wait_pumping([&] { return IsWindowEnabled(driver::control(search, 3007)) != 0; }));
+        EXPECT_FALSE(IsWindowEnabled(driver::control(search, 3006)));
+        // The day's map: camera 1's and camera 2's recordings as blocks on their quarter hours.
+        HWND clock = driver::control(search, clock_id);
+        ASSERT_NE(clock, nullptr);
+        QImage face;
+        EXPECT_TRUE(test_support::wait_pumping([&] {
+            face = grab(clock, "timeclock_end_to_end");
+            return block_span(face, 0).first >= 0 && block_span(face, 1).first >= 0;
+        }));
+        // A block starts on its first second's pixel, or one further where an hour mark lies there.
+        const struct {
+            int row, from, to;
+        } blocks[] = {{0, 9 * 3600, 11 * 3600 + 30 * 60}, {1, 14 * 3600, 15 * 3600}};
+        for (const auto& b : blocks) {
+            SCOPED_TRACE(b.row);
+            const auto span = block_span(face, b.row);
+            EXPECT_GE(span.first, bar_x(b.from));
+            EXPECT_LE(span.first, bar_x(b.from) + 1);
+            EXPECT_EQ(span.second, bar_x(b.to - 1) - 1);
+        }
+        EXPECT_EQ(block_span(face, 2).first, -1) << "camera 3 recorded nothing";
+        grab(window, "search_panel_end_to_end");
+
+        driver::click(driver::control(search, search_exit));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(ran);
+}
+
+} // namespace
