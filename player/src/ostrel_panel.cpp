@@ -7,6 +7,7 @@
 #include "watermark_check.h"
 
 #include "config/config_file.h"
+#include "settings/client_settings.h"
 #include "ui/commdlg.h"
 #include "ui/desktop.h"
 #include "ui/dialog.h"
@@ -617,12 +618,8 @@ void ostrel_panel::pos_fields(const std::u16string& name, std::u16string& a, std
 }
 
 std::u16string ostrel_panel::setup_bin_folder(const std::string& path) {
-    // A 16-bit length n, n bytes skipped whatever n is, then the viewer's 4256-byte settings block
-    // whose UTF-16 text at byte 32 is the save folder. Nothing else of the file is kept: it also
-    // holds the local password.
-    constexpr std::size_t block_bytes = 4256;
-    constexpr std::size_t folder_offset = 32;
-    constexpr std::size_t folder_units = 260;
+    // A 16-bit length n, n bytes skipped whatever n is, then the viewer's settings block. Only its
+    // save folder is read: the block also holds the local password.
     std::ifstream f(path, std::ios::binary);
     if (!f)
         return {};
@@ -630,20 +627,11 @@ std::u16string ostrel_panel::setup_bin_folder(const std::string& path) {
     if (!f.read(reinterpret_cast<char*>(length), 2))
         return {};
     const std::streamoff skip = length[0] | (length[1] << 8);
-    f.seekg(skip + folder_offset, std::ios::cur);
-    std::vector<char> raw(folder_units * 2, 0);
-    static_assert(folder_offset + folder_units * 2 <= block_bytes);
-    if (!f.read(raw.data(), static_cast<std::streamsize>(raw.size())))
+    f.seekg(skip + static_cast<std::streamoff>(offsetof(client_settings, save_folder)), std::ios::cur);
+    WCHAR folder[std::size(client_settings{}.save_folder)] = {};
+    if (!f.read(reinterpret_cast<char*>(folder), sizeof folder))
         return {};
-    std::u16string folder;
-    for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
-        const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(raw[i]) |
-                                                 (static_cast<unsigned char>(raw[i + 1]) << 8));
-        if (c == 0)
-            break;
-        folder.push_back(c);
-    }
-    return folder;
+    return viewer::field_text(folder, std::size(folder));
 }
 
 DWORD ostrel_panel::read_video_flag(const std::u16string& path) {

@@ -250,18 +250,25 @@ TEST(OstrelNames, PointOfSaleFieldsAndSetupBinFolder) {
         EXPECT_EQ(b, r.b);
     }
     test_support::temp_folder dir("ostrel_setup");
+    std::u16string deep = u"/srv";
+    while (deep.size() < 1500)
+        deep += u"/s\u00e9ance_\u4f1a\u8bae";
     for (int n : {0, 7, 300}) {
-        SCOPED_TRACE(n);
-        std::string bytes;
-        bytes.push_back(static_cast<char>(n & 0xFF));
-        bytes.push_back(static_cast<char>(n >> 8));
-        bytes.append(static_cast<std::size_t>(n), 'p'); // the skipped part (a password among it)
-        std::string block(4256, '\0');
-        const std::u16string folder = u"/srv/saves";
-        for (std::size_t i = 0; i < folder.size(); ++i)
-            block[32 + 2 * i] = static_cast<char>(folder[i]);
-        dir.put("setup.bin", bytes + block);
-        EXPECT_EQ(ostrel_panel::setup_bin_folder(dir / "setup.bin"), folder);
+        // A folder as long as the field holds comes whole, characters outside ASCII too.
+        for (const std::u16string& folder : {std::u16string(u"/srv/saves"), deep}) {
+            SCOPED_TRACE(testing::Message() << n << " " << folder.size());
+            std::string bytes;
+            bytes.push_back(static_cast<char>(n & 0xFF));
+            bytes.push_back(static_cast<char>(n >> 8));
+            bytes.append(static_cast<std::size_t>(n), 'p'); // the skipped part (a password among it)
+            std::string block(4256, '\0');
+            for (std::size_t i = 0; i < folder.size(); ++i) {
+                block[32 + 2 * i] = static_cast<char>(folder[i] & 0xFF);
+                block[33 + 2 * i] = static_cast<char>(folder[i] >> 8);
+            }
+            dir.put("setup.bin", bytes + block);
+            EXPECT_EQ(ostrel_panel::setup_bin_folder(dir / "setup.bin"), folder);
+        }
     }
     EXPECT_EQ(ostrel_panel::setup_bin_folder(dir / "missing.bin"), u"");
 }
