@@ -198,6 +198,11 @@ TEST_F(OstrelPrint, ThePrintButtonWritesAOnePagePdf) {
          at = text.find("/Type /Page", at + 1))
         pages += text.compare(at, 12, "/Type /Pages") != 0;
     EXPECT_EQ(pages, 1u);
+    // The document's name is the file's title, in UTF-16 big-endian.
+    std::string title = "\xFE\xFF";
+    for (char c : std::string("Durvel Print"))
+        title += std::string(1, '\0') + c;
+    EXPECT_NE(text.find("/Title (" + title + ")"), std::string::npos);
     EXPECT_TRUE(d.message_boxes().empty());
 }
 
