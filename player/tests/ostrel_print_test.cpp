@@ -159,6 +159,22 @@ TEST_F(OstrelPrint, TheWindowsPictureAreaIsPrinted) {
     DeleteDC(printer);
 }
 
+// A window too small for a picture area has nothing to print: no dialog is shown.
+TEST_F(OstrelPrint, NoPictureAreaNoPrint) {
+    for (SIZE size : {SIZE{20, 300}, SIZE{300, 113}, SIZE{15, 90}}) {
+        SCOPED_TRACE(size.cx);
+        ::MoveWindow(window->m_hWnd, 0, 0, size.cx, size.cy, TRUE);
+        RECT client{};
+        GetClientRect(window->m_hWnd, &client);
+        ASSERT_TRUE(client.right <= 20 || client.bottom <= 113);
+        BITMAPINFO info{};
+        std::vector<BYTE> bits;
+        EXPECT_FALSE(window->capture_print_area(info, bits));
+        window->on_print();
+        EXPECT_TRUE(d.file_dialogs().empty());
+    }
+}
+
 TEST_F(OstrelPrint, ARefusedDocumentShows30124AndPrintsNothing) {
     const DWORD colours[4] = {0, 0, 0, 0};
     const dib picture = quadrant_dib(64, 48, colours);
