@@ -2,6 +2,7 @@
 // speed clicks, snapping and dragging, maximise and restore, a missing skin or config.ini, and the
 // open flow with its questions, dialogs and texts.
 #include "ostrel_panel.h"
+#include "ostrel_panel_fixture.h"
 #include "ostrel_rig.h"
 #include "ostrel_skin_ids.h"
 #include "display_setup.h"
@@ -20,33 +21,7 @@ namespace {
 
 using ui::testing::driver;
 
-class OstrelPanel : public ::testing::Test {
-protected:
-    void open(const std::string& config, bool with_skin = true) {
-        folder = std::make_unique<ostrel_folder>(config, with_skin);
-        window = std::make_unique<ostrel_panel>();
-        window->set_folder(folder->folder());
-    }
-    void create() {
-        ASSERT_TRUE(window->Create(IDD_OSTREL, nullptr));
-        ::ShowWindow(window->m_hWnd, SW_SHOW);
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        if (window && window->GetSafeHwnd())
-            window->DestroyWindow();
-        window.reset();
-        ui::set_monitors({});
-    }
-    bool visible(int id) { return IsWindowVisible(window->button(id)->m_hWnd) != FALSE; }
-    void pump_until(std::function<bool()> done) {
-        EXPECT_TRUE(test_support::wait_until(done, test_support::default_wait_limit,
-                                             [] { QApplication::processEvents(); }));
-    }
-    std::unique_ptr<ostrel_folder> folder;
-    std::unique_ptr<ostrel_panel> window;
-    driver d;
-};
+class OstrelPanel : public ostrel_panel_fixture {};
 
 TEST_F(OstrelPanel, SkinLayoutAndButtonsByCompanyCode) {
     struct row {

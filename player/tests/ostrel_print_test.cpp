@@ -2,10 +2,8 @@
 // in its own proportions, on printers that copy bitmaps and on those that do not; a refused
 // document shows 30124; the Print button through the print dialog writes a one-page PDF.
 #include "display_setup.h"
-#include "ostrel_panel.h"
-#include "ostrel_rig.h"
+#include "ostrel_panel_fixture.h"
 
-#include "test_support/wait.h"
 #include "ui/commdlg.h"
 #include "ui/testing/driver.h"
 
@@ -63,32 +61,18 @@ struct page {
     }
 };
 
-class OstrelPrint : public ::testing::Test {
+class OstrelPrint : public ostrel_panel_fixture {
 protected:
     void SetUp() override {
-        folder = std::make_unique<ostrel_folder>(company_config(0));
-        window = std::make_unique<ostrel_panel>();
-        window->set_folder(folder->folder());
-        ASSERT_TRUE(window->Create(IDD_OSTREL, nullptr));
-        ::ShowWindow(window->m_hWnd, SW_SHOW);
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        if (window && window->GetSafeHwnd())
-            window->DestroyWindow();
-        window.reset();
+        open(company_config(0));
+        create();
     }
     void open_playing() {
         const std::string file = folder->backup("print.avi");
         d.on_dialog(IDD_DISPLAY_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
         ASSERT_TRUE(window->open_file(std::u16string(file.begin(), file.end()), false));
-        EXPECT_TRUE(test_support::wait_until([&] { return window->controller().frames_shown() > 3; },
-                                             test_support::default_wait_limit,
-                                             [] { QApplication::processEvents(); }));
+        pump_until([&] { return window->controller().frames_shown() > 3; });
     }
-    std::unique_ptr<ostrel_folder> folder;
-    std::unique_ptr<ostrel_panel> window;
-    driver d;
 };
 
 // 640 pixels across a 4,800-pixel page: 7.5 times in both directions, with and without bitmap
