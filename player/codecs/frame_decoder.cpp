@@ -116,8 +116,15 @@ void copy_plane(std::uint8_t* dst, int dst_width, const std::uint8_t* src, int s
                     src + static_cast<std::ptrdiff_t>(r) * src_stride, static_cast<std::size_t>(width));
 }
 
+// Full-range samples (JPEG pictures, H.264 streams that flag it): the display reads every picture
+// as limited-range BT.601, so these are converted first.
+bool full_range(const AVFrame* frame) {
+    return frame->format == AV_PIX_FMT_YUVJ420P || frame->format == AV_PIX_FMT_YUVJ422P ||
+           frame->format == AV_PIX_FMT_YUVJ444P || frame->color_range == AVCOL_RANGE_JPEG;
+}
+
 // Writes a decoded frame into `out` in the picture layout, converting it first when it is not
-// planar 4:2:0. The frame must have exactly width x height.
+// limited-range planar 4:2:0. The frame must have exactly width x height.
 bool copy_picture_planes(const AVFrame* frame, std::uint8_t* out, int width, int height) {
     if (frame->width != width || frame->height != height || !fits_buffer(width, height))
         return false;
@@ -125,8 +132,8 @@ bool copy_picture_planes(const AVFrame* frame, std::uint8_t* out, int width, int
     const int cw = width / 2;
     const int ch = height / 2;
     const auto format = static_cast<AVPixelFormat>(frame->format);
-    // The full-range variant has the same layout; its samples are kept as coded.
-    if (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) {
+    const bool full = full_range(frame);
+    if (format == AV_PIX_FMT_YUV420P && !full) {
         copy_plane(out, width, frame->data[0], frame->linesize[0], width, height);
         copy_plane(out + luma, cw, frame->data[1], frame->linesize[1], cw, ch);
         copy_plane(out + luma + luma / 4, cw, frame->data[2], frame->linesize[2], cw, ch);
@@ -136,12 +143,17 @@ bool copy_picture_planes(const AVFrame* frame, std::uint8_t* out, int width, int
                                      nullptr, nullptr, nullptr);
     if (sws == nullptr)
         return false;
+    // The source range as the frame gives it, the display's limited range out; the matrix stays
+    // BT.601 both sides.
+    const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
+    sws_setColorspaceDetails(sws, bt601, full ? 1 : 0, bt601, 0, 0, 1 << 16, 1 << 16);
     AVFrame* planar = av_frame_alloc();
     bool ok = false;
     if (planar != nullptr) {
         planar->format = AV_PIX_FMT_YUV420P;
         planar->width = width;
         planar->height = height;
+        planar->color_range = AVCOL_RANGE_MPEG;
         if (av_frame_get_buffer(planar, 0) >= 0 &&
             sws_scale(sws, frame->data, frame->linesize, 0, height, planar->data, planar->linesize) == height)
             ok = copy_picture_planes(planar, out, width, height);

@@ -211,8 +211,9 @@ bool backup_file_reader::read_forward(BYTE* buffer, LONG size, LONG* bytes) {
         return false;
     const LONG end = video_end();
     LONG p = m_video_pos;
-    // A step over the end still shows the last picture.
-    if (p >= end && static_cast<std::int64_t>(p) - m_step < end)
+    // A step over the end still shows the last picture, unless the step before was that picture:
+    // read again, a delta frame would be decoded twice onto itself.
+    if (p >= end && static_cast<std::int64_t>(p) - m_step < end - 1)
         p = end - 1;
     bool has_header = false;
     if (!read_video(p, buffer, size, bytes, &has_header)) {
@@ -254,7 +255,7 @@ bool backup_file_reader::read_backward(BYTE* buffer, LONG size, LONG* bytes) {
         return false;
     const LONG first = AVIStreamStart(m_video);
     LONG p = m_video_pos;
-    if (p < first && static_cast<std::int64_t>(p) + m_step >= first)
+    if (p<first&& static_cast<std::int64_t>(p) + m_step> first)
         p = first;
     bool has_header = false;
     if (!read_video(p, buffer, size, bytes, &has_header)) {

@@ -20,7 +20,11 @@ struct index_segment {
 
 class backup_file_reader {
 public:
-    static constexpr std::size_t scratch_size = 1048576;
+    // The largest video sample the player handles: a frame header and a picture as large as an
+    // output ring item. Indexing and seeking read into a scratch buffer of the same size, so every
+    // sample that plays can also be found.
+    static constexpr std::size_t largest_sample = 1216532;
+    static constexpr std::size_t scratch_size = largest_sample;
     static constexpr LONG audio_read_size = 8000; // one second of 8 kHz mu-law
     // Fields of the 24-byte frame header that starts every video sample.
     static constexpr std::size_t frame_header_size = 24;

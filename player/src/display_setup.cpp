@@ -23,6 +23,10 @@ const ui::dialog_template_registration display_setup_template{
          {IDOK, u"BUTTON", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"OK", 50, 48, 50, 14},
      }}};
 
+// The dialog's own caption text: the shared table's 20203 names a kind of setup change in the
+// recorder's log.
+constexpr lang::text_id caption_text = 30100;
+
 void set_text(HWND dlg, int id, lang::text_id text) {
     const std::u16string t = ostrel_program().text(text);
     if (!t.empty())
@@ -33,7 +37,7 @@ void set_text(HWND dlg, int id, lang::text_id text) {
 
 BOOL DisplaySetup::OnInitDialog() {
     CDialog::OnInitDialog();
-    const std::u16string caption = ostrel_program().text(20203);
+    const std::u16string caption = ostrel_program().text(caption_text);
     if (!caption.empty())
         SetWindowText(reinterpret_cast<LPCWSTR>(caption.c_str()));
     set_text(m_hWnd, IDC_INTERLACE, 10217);

@@ -7,6 +7,7 @@
 #include "watermark_check.h"
 
 #include "config/config_file.h"
+#include "settings/client_settings.h"
 #include "ui/commdlg.h"
 #include "ui/desktop.h"
 #include "ui/dialog.h"
@@ -16,6 +17,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -616,12 +618,8 @@ void ostrel_panel::pos_fields(const std::u16string& name, std::u16string& a, std
 }
 
 std::u16string ostrel_panel::setup_bin_folder(const std::string& path) {
-    // A 16-bit length n, n bytes skipped whatever n is, then the viewer's 4256-byte settings block
-    // whose UTF-16 text at byte 32 is the save folder. Nothing else of the file is kept: it also
-    // holds the local password.
-    constexpr std::size_t block_bytes = 4256;
-    constexpr std::size_t folder_offset = 32;
-    constexpr std::size_t folder_units = 260;
+    // A 16-bit length n, n bytes skipped whatever n is, then the viewer's settings block. Only its
+    // save folder is read: the block also holds the local password.
     std::ifstream f(path, std::ios::binary);
     if (!f)
         return {};
@@ -629,20 +627,11 @@ std::u16string ostrel_panel::setup_bin_folder(const std::string& path) {
     if (!f.read(reinterpret_cast<char*>(length), 2))
         return {};
     const std::streamoff skip = length[0] | (length[1] << 8);
-    f.seekg(skip + folder_offset, std::ios::cur);
-    std::vector<char> raw(folder_units * 2, 0);
-    static_assert(folder_offset + folder_units * 2 <= block_bytes);
-    if (!f.read(raw.data(), static_cast<std::streamsize>(raw.size())))
+    f.seekg(skip + static_cast<std::streamoff>(offsetof(client_settings, save_folder)), std::ios::cur);
+    WCHAR folder[std::size(client_settings{}.save_folder)] = {};
+    if (!f.read(reinterpret_cast<char*>(folder), sizeof folder))
         return {};
-    std::u16string folder;
-    for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
-        const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(raw[i]) |
-                                                 (static_cast<unsigned char>(raw[i + 1]) << 8));
-        if (c == 0)
-            break;
-        folder.push_back(c);
-    }
-    return folder;
+    return viewer::field_text(folder, std::size(folder));
 }
 
 DWORD ostrel_panel::read_video_flag(const std::u16string& path) {
@@ -779,6 +768,88 @@ void ostrel_panel::on_screen_shot() {
     SetCurrentDirectory(saved.c_str());
 }
 
+bool ostrel_panel::capture_print_area(BITMAPINFO& info, std::vector<BYTE>& bits) {
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    const int width = client.right - client.left - 20;
+    const int height = client.bottom - client.top - 113;
+    if (width <= 0 || height <= 0)
+        return false;
+    HDC dc = ::GetDC(m_hWnd);
+    zuBitmap capture;
+    const bool captured = capture.capture(dc, client.left + 10, client.top + 32, width, height);
+    ::ReleaseDC(m_hWnd, dc);
+    if (!captured)
+        return false;
+    BYTE header[44] = {};
+    capture.get_info(header);
+    info = BITMAPINFO{};
+    std::memcpy(&info.bmiHeader, header, sizeof info.bmiHeader);
+    if (info.bmiHeader.biBitCount != 24 && info.bmiHeader.biBitCount != 32)
+        return false; // a palette picture would need its whole colour table
+    // The buffer is sized from the capture. A 32-bit capture is handed out as 24-bit rows, so the
+    // header says 24 bits: the printer must read the rows as they are.
+    bits.assign(capture.bits_size(), 0);
+    if (bits.empty() || !capture.get_bits(bits.data(), bits.size()))
+        return false;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biSizeImage = static_cast<DWORD>(bits.size());
+    return true;
+}
+
+bool ostrel_panel::print_picture(HDC printer, const BITMAPINFO& info, const BYTE* bits) {
+    const int width = info.bmiHeader.biWidth;
+    const int height = std::abs(info.bmiHeader.biHeight);
+    if (printer == nullptr || bits == nullptr || width <= 0 || height <= 0)
+        return false;
+    DOCINFO doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = reinterpret_cast<LPCWSTR>(u"Durvel Print");
+    if (StartDoc(printer, &doc) <= 0) {
+        message_box(m_hWnd, 30124, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    if (StartPage(printer) <= 0) {
+        AbortDoc(printer);
+        return false;
+    }
+    // As wide as the page, below a 250-pixel margin, in the picture's own proportions.
+    const int page_width = GetDeviceCaps(printer, HORZRES);
+    const auto page_height =
+        static_cast<int>(static_cast<std::int64_t>(height) * page_width / static_cast<std::int64_t>(width));
+    if (GetDeviceCaps(printer, RASTERCAPS) & RC_BITBLT) {
+        HBITMAP picture = CreateDIBitmap(printer, &info.bmiHeader, CBM_INIT, bits, &info, DIB_RGB_COLORS);
+        HDC memory = picture != nullptr ? CreateCompatibleDC(printer) : nullptr;
+        if (memory != nullptr) {
+            HGDIOBJ old = SelectObject(memory, picture);
+            StretchBlt(printer, 0, 250, page_width, page_height, memory, 0, 0, width, height, SRCCOPY);
+            SelectObject(memory, old);
+            DeleteDC(memory);
+        }
+        if (picture != nullptr)
+            DeleteObject(picture);
+    } else {
+        // A printer that cannot copy bitmaps still takes the bits stretched straight onto its page.
+        StretchDIBits(printer, 0, 250, page_width, page_height, 0, 0, width, height, bits, &info,
+                      DIB_RGB_COLORS, SRCCOPY);
+    }
+    EndPage(printer);
+    EndDoc(printer);
+    return true;
+}
+
 void ostrel_panel::on_print() {
-    // Printing needs the printer context of the window layer, which this build does not have yet.
+    BITMAPINFO info{};
+    std::vector<BYTE> bits;
+    if (!capture_print_area(info, bits))
+        return;
+    PRINTDLG pd{};
+    pd.lStructSize = sizeof pd;
+    pd.hwndOwner = m_hWnd;
+    pd.Flags =
+        PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE | PD_HIDEPRINTTOFILE;
+    if (!PrintDlg(&pd) || pd.hDC == nullptr)
+        return;
+    print_picture(pd.hDC, info, bits.data());
+    DeleteDC(pd.hDC);
 }

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 constexpr UINT IDD_OSTREL = 1000;
 constexpr int IDC_POSITION_SLIDER = 1101;
@@ -53,6 +54,12 @@ public:
     void on_date_changed();
     void on_time_changed();
     void on_screen_shot();
+    void on_print();
+    // Print's picture: the window's picture area as a bottom-up 24-bit picture; false when the area
+    // is empty or cannot be copied.
+    bool capture_print_area(BITMAPINFO& info, std::vector<BYTE>& bits);
+    // Prints the picture on one page of `printer`; a document the printer refuses shows 30124.
+    bool print_picture(HDC printer, const BITMAPINFO& info, const BYTE* bits);
 
     ostrel_impl& controller() { return m_impl; }
     suit::hover_button* button(int id);
@@ -99,7 +106,6 @@ private:
     void select(int id);
     void on_button(int id);
     void on_close();
-    void on_print();
     void snap(WINDOWPOS* pos);
     DWORD read_video_flag(const std::u16string& path);
 

@@ -57,7 +57,7 @@ public:
 
     static constexpr std::size_t max_picture_bytes = 704 * 576 * 3;
     static constexpr std::size_t output_item_bytes = sizeof(frame_descriptor) + max_picture_bytes;
-    static constexpr std::size_t sample_buffer_bytes = 1216532;
+    static constexpr std::size_t sample_buffer_bytes = backup_file_reader::largest_sample;
     static constexpr DWORD audio_block = 8000;
     static constexpr int audio_blocks = 10;
     static constexpr int drift_limit_ms = 35;

@@ -162,7 +162,7 @@ TEST_F(Reader, ForwardEntersEachGroupThroughItsKeyFrame) {
             want.push_back({i, true}); // decode only, then the same sample for showing
         want.push_back({i, false});
     }
-    want.push_back({17, false}); // the first step past the end repeats the last picture
+    // Every sample once: the last one, already shown, is not read a second time.
     EXPECT_EQ(got, want);
     EXPECT_EQ(reader.current_seconds(), static_cast<std::int32_t>(t0 + 1));
     _sDVR_DTIME d{};
@@ -188,6 +188,40 @@ TEST_F(Reader, StepFiveFromTheThirdLastSample) {
     EXPECT_EQ(reader.current_video_sample(), 17);
 }
 
+// Whatever the step, reading to either end shows every sample it lands on once and the end sample
+// once: a step over the end still shows it, the step after the end sample reads nothing more.
+TEST_F(Reader, EachEndSampleComesOnceAtEveryStep) {
+    ASSERT_TRUE(open(standard_file()));
+    struct end_case {
+        int direction;
+        int step;
+        std::vector<int> shown;
+    };
+    const end_case cases[] = {
+        {1, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
+        {1, 2, {0, 2, 4, 6, 8, 10, 12, 14, 16, 17}},
+        {1, 5, {0, 5, 10, 15, 17}},
+        {1, 17, {0, 17}},
+        {1, 20, {0, 17}},
+        {0, 1, {17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+        {0, 5, {17, 12, 7, 2, 0}},
+        {0, 17, {17, 0}},
+    };
+    for (const end_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "direction " << c.direction << " step " << c.step);
+        reader.set_direction(c.direction);
+        reader.set_step(c.step);
+        ASSERT_TRUE(c.direction == 1 ? reader.go_first() : reader.go_last());
+        std::vector<int> shown;
+        for (read_result r = next(); r.ok; r = next()) {
+            if (!r.decode_only)
+                shown.push_back(r.mark);
+            ASSERT_LT(shown.size(), 40u);
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
 TEST_F(Reader, BackwardReadsAndNoAudio) {
     ASSERT_TRUE(open(standard_file()));
     ASSERT_TRUE(reader.go_last());
@@ -205,12 +239,39 @@ TEST_F(Reader, BackwardReadsAndNoAudio) {
     EXPECT_EQ(got[1], std::make_pair(17, false));
     EXPECT_EQ(got[2], std::make_pair(16, false));
     EXPECT_EQ(got.back(), std::make_pair(0, false));
+    EXPECT_NE(got[got.size() - 2], got.back()) << "the first sample comes once";
     EXPECT_EQ(reader.current_video_sample(), 0);
 
     LONG audio_before = reader.current_audio_sample(), bytes = -1;
     EXPECT_TRUE(reader.read_audio(buf.data(), 8000, &bytes));
     EXPECT_EQ(bytes, 0);
     EXPECT_EQ(reader.current_audio_sample(), audio_before);
+}
+
+// Key frames above a mebibyte but within the largest sample the playback thread reads: the
+// file opens, plays them and seeks onto them; one byte more is too large for every reader.
+TEST_F(Reader, KeyFramesUpToTheLargestSampleIndexPlayAndSeek) {
+    const auto largest = static_cast<std::uint32_t>(backup_file_reader::largest_sample - 24);
+    backup_writer w;
+    for (int i = 0; i < 6; ++i)
+        w.video({i % 3 == 0, t0 + static_cast<std::uint32_t>(i), 0, i % 3 == 0 ? largest - 4 : 40,
+                 static_cast<BYTE>(i)});
+    ASSERT_TRUE(open(w));
+    index_segment seg{};
+    ASSERT_TRUE(reader.index_entry(0, seg));
+    EXPECT_EQ(seg.first_sample, 0u);
+    EXPECT_EQ(seg.last_second, t0 + 5);
+    ASSERT_TRUE(reader.go_first());
+    read_result r = next();
+    EXPECT_TRUE(r.ok && r.mark == 0);
+    EXPECT_EQ(r.bytes, static_cast<LONG>(24 + largest - 4)); // the chunk, padded to 8 bytes
+    ASSERT_TRUE(reader.seek_to_time(static_cast<std::int32_t>(t0 + 4)));
+    EXPECT_EQ(reader.current_video_sample(), 3);
+
+    backup_writer too_large;
+    too_large.video({true, t0, 0, largest + 1, 0});
+    too_large.video({false, t0 + 1, 0, 40, 1});
+    EXPECT_FALSE(open(too_large, "too_large.avi"));
 }
 
 TEST_F(Reader, SampleLargerThanTheBufferEndsReading) {

@@ -24,6 +24,7 @@ TEST(DisplaySetupDialog, AnswersAndTheWaysItEnds) {
     const row rows[] = {
         {"OK as it opens: Interlace",
          [](HWND h) {
+             EXPECT_EQ(driver::text(h), u"Display Setup");
              driver::grab(h, "DisplaySetup");
              driver::click(driver::control(h, IDOK));
          },

@@ -2,6 +2,7 @@
 // speed clicks, snapping and dragging, maximise and restore, a missing skin or config.ini, and the
 // open flow with its questions, dialogs and texts.
 #include "ostrel_panel.h"
+#include "ostrel_panel_fixture.h"
 #include "ostrel_rig.h"
 #include "ostrel_skin_ids.h"
 #include "display_setup.h"
@@ -20,33 +21,7 @@ namespace {
 
 using ui::testing::driver;
 
-class OstrelPanel : public ::testing::Test {
-protected:
-    void open(const std::string& config, bool with_skin = true) {
-        folder = std::make_unique<ostrel_folder>(config, with_skin);
-        window = std::make_unique<ostrel_panel>();
-        window->set_folder(folder->folder());
-    }
-    void create() {
-        ASSERT_TRUE(window->Create(IDD_OSTREL, nullptr));
-        ::ShowWindow(window->m_hWnd, SW_SHOW);
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        if (window && window->GetSafeHwnd())
-            window->DestroyWindow();
-        window.reset();
-        ui::set_monitors({});
-    }
-    bool visible(int id) { return IsWindowVisible(window->button(id)->m_hWnd) != FALSE; }
-    void pump_until(std::function<bool()> done) {
-        EXPECT_TRUE(test_support::wait_until(done, test_support::default_wait_limit,
-                                             [] { QApplication::processEvents(); }));
-    }
-    std::unique_ptr<ostrel_folder> folder;
-    std::unique_ptr<ostrel_panel> window;
-    driver d;
-};
+class OstrelPanel : public ostrel_panel_fixture {};
 
 TEST_F(OstrelPanel, SkinLayoutAndButtonsByCompanyCode) {
     struct row {
@@ -250,18 +225,25 @@ TEST(OstrelNames, PointOfSaleFieldsAndSetupBinFolder) {
         EXPECT_EQ(b, r.b);
     }
     test_support::temp_folder dir("ostrel_setup");
+    std::u16string deep = u"/srv";
+    while (deep.size() < 1500)
+        deep += u"/s\u00e9ance_\u4f1a\u8bae";
     for (int n : {0, 7, 300}) {
-        SCOPED_TRACE(n);
-        std::string bytes;
-        bytes.push_back(static_cast<char>(n & 0xFF));
-        bytes.push_back(static_cast<char>(n >> 8));
-        bytes.append(static_cast<std::size_t>(n), 'p'); // the skipped part (a password among it)
-        std::string block(4256, '\0');
-        const std::u16string folder = u"/srv/saves";
-        for (std::size_t i = 0; i < folder.size(); ++i)
-            block[32 + 2 * i] = static_cast<char>(folder[i]);
-        dir.put("setup.bin", bytes + block);
-        EXPECT_EQ(ostrel_panel::setup_bin_folder(dir / "setup.bin"), folder);
+        // A folder as long as the field holds comes whole, characters outside ASCII too.
+        for (const std::u16string& folder : {std::u16string(u"/srv/saves"), deep}) {
+            SCOPED_TRACE(testing::Message() << n << " " << folder.size());
+            std::string bytes;
+            bytes.push_back(static_cast<char>(n & 0xFF));
+            bytes.push_back(static_cast<char>(n >> 8));
+            bytes.append(static_cast<std::size_t>(n), 'p'); // the skipped part (a password among it)
+            std::string block(4256, '\0');
+            for (std::size_t i = 0; i < folder.size(); ++i) {
+                block[32 + 2 * i] = static_cast<char>(folder[i] & 0xFF);
+                block[33 + 2 * i] = static_cast<char>(folder[i] >> 8);
+            }
+            dir.put("setup.bin", bytes + block);
+            EXPECT_EQ(ostrel_panel::setup_bin_folder(dir / "setup.bin"), folder);
+        }
     }
     EXPECT_EQ(ostrel_panel::setup_bin_folder(dir / "missing.bin"), u"");
 }

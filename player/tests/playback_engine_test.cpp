@@ -45,14 +45,14 @@ TEST_P(EngineDescriptor, every_field_of_every_picture) {
     ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 1));
     EXPECT_EQ(rig.engine->state, playback_engine::forward);
     const auto pictures = rig.take();
-    // The reader shows the last picture once more at the end.
-    ASSERT_EQ(pictures.size(), samples.size() + 1);
+    // Every sample once, the last one too.
+    ASSERT_EQ(pictures.size(), samples.size());
     zuXTime zone(0, o.zone, o.dst);
     const video_type_info t = video_type_lookup(c.video_type);
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         SCOPED_TRACE(i);
         const frame_descriptor& d = pictures[i].d;
-        const _sZRV_FRAME_HEADER& h = samples[std::min(i, samples.size() - 1)].header;
+        const _sZRV_FRAME_HEADER& h = samples[i].header;
         EXPECT_EQ(+d.channel, 3);
         EXPECT_EQ(+d.frame_kind, h.frame_kind);
         EXPECT_EQ(+d.rate_code, 7);
@@ -278,7 +278,7 @@ TEST(EngineSamples, decode_only_keys_and_undecodable_types_are_never_shown) {
     // not shown, so every picture comes once.
     ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 1));
     const auto p = rig.take();
-    ASSERT_EQ(p.size(), samples.size() + 1);
+    ASSERT_EQ(p.size(), samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(+p[i].d.flags & 1, 0);
@@ -360,7 +360,7 @@ TEST(EngineThreads, seeks_during_playback_and_repeated_ends) {
     rig.load(o, samples);
     for (int i = 0; i < 200; ++i) {
         ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 1));
-        EXPECT_EQ(rig.take().size(), 4u);
+        EXPECT_EQ(rig.take().size(), 3u);
         EXPECT_EQ(rig.ended_by_thread, i + 1);
         // The thread ended on its own: the state stays until this stop or the next start.
         EXPECT_EQ(rig.engine->state, playback_engine::forward);

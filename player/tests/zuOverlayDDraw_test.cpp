@@ -2,6 +2,7 @@
 // their outlines, point-of-sale lines, moves across monitors, resizing and capture; pictures of
 // the window go to the screenshots folder.
 #include "multimedia_timer.h"
+#include "picture_colours.h"
 #include "test_support/temp_folder.h"
 #include "ui/testing/driver.h"
 #include "zuOverlayDDraw.h"
@@ -35,37 +36,6 @@ HWND make_host(int x, int y, int w, int h) {
                                nullptr, nullptr, nullptr, nullptr);
     QApplication::processEvents();
     return hwnd;
-}
-
-struct yuv {
-    BYTE y, u, v;
-};
-
-// A 4:2:0 picture of four flat quadrants.
-std::vector<BYTE> quadrants(int w, int h, const yuv (&q)[4]) {
-    std::vector<BYTE> p(static_cast<std::size_t>(w * h * 3 / 2));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            p[static_cast<std::size_t>(y * w + x)] = q[(y >= h / 2) * 2 + (x >= w / 2)].y;
-    BYTE* u = p.data() + w * h;
-    BYTE* v = u + w * h / 4;
-    for (int y = 0; y < h / 2; ++y)
-        for (int x = 0; x < w / 2; ++x) {
-            const yuv& c = q[(y >= h / 4) * 2 + (x >= w / 4)];
-            u[y * w / 2 + x] = c.u;
-            v[y * w / 2 + x] = c.v;
-        }
-    return p;
-}
-
-// BT.601 limited range, as both converters use.
-DWORD rgb_of(const yuv& c) {
-    const double y = 1.164 * (c.y - 16);
-    auto clamp = [](double v) { return static_cast<DWORD>(std::lround(std::min(255.0, std::max(0.0, v)))); };
-    const DWORD r = clamp(y + 1.596 * (c.v - 128));
-    const DWORD g = clamp(y - 0.813 * (c.v - 128) - 0.391 * (c.u - 128));
-    const DWORD b = clamp(y + 2.018 * (c.u - 128));
-    return r << 16 | g << 8 | b;
 }
 
 frame_descriptor descriptor(int w, int h) {

@@ -25,6 +25,14 @@ bytes test_picture(int width, int height, int index, unsigned seed) {
 
 std::vector<bytes> encode(const std::string& encoder, int width, int height, int count, unsigned seed,
                           const std::string& pix_fmt, int gop) {
+    std::vector<bytes> pictures;
+    for (int i = 0; i < count; ++i)
+        pictures.push_back(test_picture(width, height, i, seed));
+    return encode_pictures(encoder, width, height, pictures, pix_fmt, gop);
+}
+
+std::vector<bytes> encode_pictures(const std::string& encoder, int width, int height,
+                                   const std::vector<bytes>& pictures, const std::string& pix_fmt, int gop) {
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder.c_str());
     if (codec == nullptr)
         throw std::runtime_error("no encoder " + encoder);
@@ -54,8 +62,11 @@ std::vector<bytes> encode(const std::string& encoder, int width, int height, int
             av_packet_unref(packet);
         }
     };
-    for (int i = 0; i < count; ++i) {
-        const bytes pic = test_picture(width, height, i, seed);
+    const std::size_t picture_bytes = static_cast<std::size_t>(width * height * 3 / 2);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const bytes& pic = pictures[i];
+        if (pic.size() < picture_bytes)
+            throw std::runtime_error("a picture smaller than its size");
         av_frame_make_writable(frame);
         const std::size_t luma = static_cast<std::size_t>(width * height);
         for (int y = 0; y < height; ++y)
@@ -68,7 +79,7 @@ std::vector<bytes> encode(const std::string& encoder, int width, int height, int
                 std::copy_n(&pic[luma + static_cast<std::size_t>((p - 1) * luma / 4 + src_row * (width / 2))],
                             width / 2, frame->data[p] + y * frame->linesize[p]);
             }
-        frame->pts = i;
+        frame->pts = static_cast<std::int64_t>(i);
         if (avcodec_send_frame(ctx, frame) < 0)
             throw std::runtime_error("encode failed");
         drain();

@@ -18,6 +18,10 @@ bytes test_picture(int width, int height, int index, unsigned seed);
 std::vector<bytes> encode(const std::string& encoder, int width, int height, int count, unsigned seed,
                           const std::string& pix_fmt, int gop);
 
+// The same for the given planar 4:2:0 pictures.
+std::vector<bytes> encode_pictures(const std::string& encoder, int width, int height,
+                                   const std::vector<bytes>& pictures, const std::string& pix_fmt, int gop);
+
 // Decodes one packet with a fresh decoder of the named codec; returns the planes of the picture,
 // tightly packed, in the decoder's own pixel format, or nothing.
 bytes decode_direct(const std::string& decoder, const bytes& packet);

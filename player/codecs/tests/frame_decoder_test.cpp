@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -226,15 +228,26 @@ TEST(frame_decoder, mpeg4_channel_recovers_after_a_stream_too_large_to_show) {
     EXPECT_EQ(decode(lib, large, ch, 0, 0), -1);
 }
 
-TEST(frame_decoder, jpeg_decodes_to_the_planes_of_a_direct_decode) {
+// JPEG samples are full range; pictures leave the decoder in the limited range every other
+// decoder gives, so the planes are those of a direct decode scaled into 16..235 and 16..240.
+TEST(frame_decoder, jpeg_decodes_to_the_planes_of_a_direct_decode_in_limited_range) {
     for (auto [w, h] : {std::pair{352, 240}, std::pair{704, 576}}) {
+        SCOPED_TRACE(w);
         const bytes packet = jpeg_packet(w, h);
         const bytes direct = av_test::decode_direct("mjpeg", packet);
         ASSERT_EQ(direct.size(), static_cast<std::size_t>(w * h * 3 / 2));
         codecs::frame_decoder_library lib;
         channel_buffers ch;
         ASSERT_EQ(decode(lib, packet, ch, w, h), 0);
-        EXPECT_EQ(ch.picture(w, h), direct);
+        const bytes got = ch.picture(w, h);
+        const std::size_t luma = static_cast<std::size_t>(w * h);
+        int worst = 0;
+        for (std::size_t i = 0; i < direct.size(); ++i) {
+            const double want =
+                i < luma ? 16 + direct[i] * 219.0 / 255.0 : 128 + (direct[i] - 128) * 224.0 / 255.0;
+            worst = std::max(worst, static_cast<int>(std::lround(std::abs(got[i] - want))));
+        }
+        EXPECT_LE(worst, 1);
     }
 }
 
