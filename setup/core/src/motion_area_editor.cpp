@@ -45,16 +45,6 @@ const ui::dialog_template_registration motion_template{
        14},
       {IDC_MOTION_BOX, WC_BUTTON, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, u"", 7, 7, 257, 186}}}};
 
-// Client rectangle of a child window.
-RECT child_rect(HWND dlg, HWND child) {
-    RECT r{};
-    ::GetWindowRect(child, &r);
-    POINT tl{r.left, r.top}, br{r.right, r.bottom};
-    ::ScreenToClient(dlg, &tl);
-    ::ScreenToClient(dlg, &br);
-    return RECT{tl.x, tl.y, br.x, br.y};
-}
-
 } // namespace
 
 const motion_area_config MOTION_AREA_QX{
@@ -237,6 +227,12 @@ void zuRSetupMotionAreaEditor::fitAroundPicture() {
     HWND cancel = ::GetDlgItem(m_hWnd, IDCANCEL);
     if (box == nullptr || ok == nullptr || cancel == nullptr)
         return;
+    const auto child_rect = [this](HWND child) {
+        RECT r{};
+        ::GetWindowRect(child, &r);
+        ScreenToClient(&r);
+        return r;
+    };
     // The template's gap above the buttons (4 units) and its margins beside and below them (7).
     RECT units{0, 4, 7, 7};
     ::MapDialogRect(m_hWnd, &units);
@@ -244,7 +240,7 @@ void zuRSetupMotionAreaEditor::fitAroundPicture() {
     const int margin_x = units.right;
     const int margin_y = units.bottom;
 
-    RECT b = child_rect(m_hWnd, box);
+    RECT b = child_rect(box);
     const int inset = PICTURE_FRAME.left - b.left;
     const int grow_x = std::max(0, PICTURE_FRAME.right + inset - b.right);
     const int grow_y = std::max(0, PICTURE_FRAME.bottom + inset - b.bottom);
@@ -254,13 +250,13 @@ void zuRSetupMotionAreaEditor::fitAroundPicture() {
     b.right += grow_x;
     b.bottom += grow_y;
 
-    RECT k = child_rect(m_hWnd, ok);
+    RECT k = child_rect(ok);
     const int dy = std::max(0, b.bottom + gap - k.top);
     for (HWND button : {ok, cancel}) {
-        const RECT r = child_rect(m_hWnd, button);
+        const RECT r = child_rect(button);
         ::MoveWindow(button, r.left + grow_x, r.top + dy, r.right - r.left, r.bottom - r.top, TRUE);
     }
-    k = child_rect(m_hWnd, cancel);
+    k = child_rect(cancel);
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     const int more_x = std::max(0, k.right + margin_x - client.right);
