@@ -5,6 +5,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -171,6 +176,43 @@ TEST_F(Controls, EditStylesShapeWhatAPersonTypes) {
     SendMessage(ctl(E_READONLY), EM_SETREADONLY, FALSE, 0);
     driver::type(ctl(E_READONLY), u"ok");
     EXPECT_EQ(driver::text(ctl(E_READONLY)), u"ok");
+}
+
+// A multi-line edit keeps Windows' line ends ("\r\n" in, "\r\n" out, one line each); it wraps at its
+// width unless it scrolls sideways and shows the scroll bars its style asks for.
+TEST_F(Controls, MultiLineEditKeepsLineEndsAndWrapsAsItsStyleSays) {
+    const struct {
+        const char* name;
+        DWORD style;
+        bool wraps;
+        bool bars;
+    } rows[] = {
+        {"plain", ES_MULTILINE | ES_AUTOVSCROLL, true, false},
+        {"scrolling sideways", ES_MULTILINE | ES_AUTOHSCROLL, false, false},
+        {"with scroll bars", ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_HSCROLL | WS_VSCROLL, false,
+         true},
+    };
+    const std::u16string text = u"/home/op/a file name far wider than the box.avi\r\n/home/op/b.avi";
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        HWND e =
+            CreateWindowEx(WS_EX_CLIENTEDGE, WC_EDIT, u"", WS_CHILD | WS_VISIBLE | r.style, 5, 120, 120, 60,
+                           dlg_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(900)), nullptr, nullptr);
+        ASSERT_TRUE(e);
+        SetWindowText(e, text.c_str());
+        QApplication::processEvents();
+        EXPECT_EQ(driver::text(e), text);
+        EXPECT_EQ(GetWindowTextLength(e), static_cast<int>(text.size()));
+        auto* view = qobject_cast<QPlainTextEdit*>(ui::view_of(e));
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->document()->blockCount(), 2) << "one line per line end";
+        const QTextLayout* first = view->document()->firstBlock().layout();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->lineCount() > 1, r.wraps);
+        EXPECT_EQ(view->horizontalScrollBar()->isVisible(), r.bars);
+        EXPECT_EQ(view->verticalScrollBar()->isVisible(), r.bars);
+        DestroyWindow(e);
+    }
 }
 
 // --- Combo box -------------------------------------------------------------------------------------

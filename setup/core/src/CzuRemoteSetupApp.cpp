@@ -17,10 +17,6 @@ CzuRemoteSetupApp::CzuRemoteSetupApp() = default;
 
 CzuRemoteSetupApp::~CzuRemoteSetupApp() = default;
 
-BOOL CzuRemoteSetupApp::InitInstance() {
-    return CWinApp::InitInstance();
-}
-
 bool CzuRemoteSetupApp::LoadLanguageTable(const std::u16string& folder, int /*companyCode*/, int languageCode,
                                           lang::language_table& table) {
     lang::load_options options;

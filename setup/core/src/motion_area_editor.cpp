@@ -43,7 +43,7 @@ const ui::dialog_template_registration motion_template{
      {{IDOK, WC_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"OK", 159, 197, 50, 14},
       {IDCANCEL, WC_BUTTON, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, u"Cancel", 214, 197, 50,
        14},
-      {IDC_STATIC, WC_BUTTON, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, u"", 7, 7, 257, 186}}}};
+      {IDC_MOTION_BOX, WC_BUTTON, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, u"", 7, 7, 257, 186}}}};
 
 } // namespace
 
@@ -213,7 +213,60 @@ BOOL zuRSetupMotionAreaEditor::OnInitDialog() {
     memory_.CreateCompatibleDC(&dc);
     bitmap_.CreateCompatibleBitmap(&dc, MOTION_PICTURE_WIDTH, MOTION_PICTURE_HEIGHT);
     oldBitmap_ = memory_.SelectObject(bitmap_.m_hObject);
+    fitAroundPicture();
     return TRUE;
+}
+
+// The picture keeps its pixel place while the template is laid out in dialog units, so a dialog font
+// whose units come out smaller than the picture needs leaves the picture across the group box's edge
+// and over the buttons. The box then grows to hold the frame with the margin it has on the left, the
+// buttons move below it by the template's gap, and the dialog grows to keep its bottom margin.
+void zuRSetupMotionAreaEditor::fitAroundPicture() {
+    HWND box = ::GetDlgItem(m_hWnd, IDC_MOTION_BOX);
+    HWND ok = ::GetDlgItem(m_hWnd, IDOK);
+    HWND cancel = ::GetDlgItem(m_hWnd, IDCANCEL);
+    if (box == nullptr || ok == nullptr || cancel == nullptr)
+        return;
+    const auto child_rect = [this](HWND child) {
+        RECT r{};
+        ::GetWindowRect(child, &r);
+        ScreenToClient(&r);
+        return r;
+    };
+    // The template's gap above the buttons (4 units) and its margins beside and below them (7).
+    RECT units{0, 4, 7, 7};
+    ::MapDialogRect(m_hWnd, &units);
+    const int gap = units.top;
+    const int margin_x = units.right;
+    const int margin_y = units.bottom;
+
+    RECT b = child_rect(box);
+    const int inset = PICTURE_FRAME.left - b.left;
+    const int grow_x = std::max(0, PICTURE_FRAME.right + inset - b.right);
+    const int grow_y = std::max(0, PICTURE_FRAME.bottom + inset - b.bottom);
+    if (grow_x == 0 && grow_y == 0)
+        return;
+    ::MoveWindow(box, b.left, b.top, b.right - b.left + grow_x, b.bottom - b.top + grow_y, TRUE);
+    b.right += grow_x;
+    b.bottom += grow_y;
+
+    RECT k = child_rect(ok);
+    const int dy = std::max(0, b.bottom + gap - k.top);
+    for (HWND button : {ok, cancel}) {
+        const RECT r = child_rect(button);
+        ::MoveWindow(button, r.left + grow_x, r.top + dy, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+    k = child_rect(cancel);
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    const int more_x = std::max(0, k.right + margin_x - client.right);
+    const int more_y = std::max(0, k.bottom + margin_y - client.bottom);
+    if (more_x != 0 || more_y != 0) {
+        RECT w{};
+        ::GetWindowRect(m_hWnd, &w);
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, w.right - w.left + more_x, w.bottom - w.top + more_y,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void zuRSetupMotionAreaEditor::OnDestroy() {

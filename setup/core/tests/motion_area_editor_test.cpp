@@ -460,4 +460,51 @@ TEST_F(app_fixture, CompanyTextsAndInnerBoxesAndPens) {
     }
 }
 
+// The picture is placed in pixels and the template in dialog units: whatever the font's units, the
+// picture's frame lies inside the group box and the buttons lie below it, inside the dialog.
+TEST_F(app_fixture, PictureStaysInsideItsBoxAboveTheButtons) {
+    const struct {
+        const char* name;
+        std::function<zuRSetupMotionAreaEditor*()> make;
+    } rows[] = {
+        {"QX 22 x 12", [] { return new zuRSetupMotionAreaQXDlg(); }},
+        {"16 x 16", [] { return new zuRSetupMotionArea2Dlg(); }},
+        {"12 x 12", [] { return new zuRSetupMotionArea1Dlg(); }},
+    };
+    const RECT frame{MOTION_PICTURE_X - 1, MOTION_PICTURE_Y - 1, MOTION_PICTURE_X + MOTION_PICTURE_WIDTH + 1,
+                     MOTION_PICTURE_Y + MOTION_PICTURE_HEIGHT + 1};
+    const auto child = [](HWND dlg, int id) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(dlg, id), &r);
+        POINT tl{r.left, r.top}, br{r.right, r.bottom};
+        ScreenToClient(dlg, &tl);
+        ScreenToClient(dlg, &br);
+        return RECT{tl.x, tl.y, br.x, br.y};
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::unique_ptr<zuRSetupMotionAreaEditor> ed(r.make());
+        driver d;
+        RECT box{}, ok{}, cancel{}, client{};
+        d.on_dialog(IDD_MOTION_AREA, [&](HWND dlg) {
+            box = child(dlg, IDC_MOTION_BOX);
+            ok = child(dlg, IDOK);
+            cancel = child(dlg, IDCANCEL);
+            GetClientRect(dlg, &client);
+            driver::click(driver::control(dlg, IDCANCEL));
+        });
+        EXPECT_EQ(ed->DoModal(), IDCANCEL);
+        EXPECT_LT(box.left, frame.left);
+        EXPECT_LT(box.top, frame.top);
+        EXPECT_GT(box.right, frame.right);
+        EXPECT_GT(box.bottom, frame.bottom);
+        for (const RECT& b : {ok, cancel}) {
+            EXPECT_GE(b.top, box.bottom) << "a button overlaps the picture's box";
+            EXPECT_LE(b.right, client.right);
+            EXPECT_LE(b.bottom, client.bottom);
+        }
+        EXPECT_LE(ok.right, cancel.left);
+    }
+}
+
 } // namespace

@@ -44,6 +44,14 @@ struct edit_state final : window_state {
         if (style & ES_MULTILINE) {
             multi = new QPlainTextEdit(text, parent);
             multi->setReadOnly(style & ES_READONLY);
+            // Lines wrap at the edit's width unless it scrolls sideways; the scroll bars are the
+            // ones the style asks for.
+            multi->setLineWrapMode((style & (WS_HSCROLL | ES_AUTOHSCROLL)) ? QPlainTextEdit::NoWrap
+                                                                           : QPlainTextEdit::WidgetWidth);
+            multi->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                                     : Qt::ScrollBarAlwaysOff);
+            multi->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                                   : Qt::ScrollBarAlwaysOff);
             QObject::connect(multi, &QPlainTextEdit::textChanged, multi, [this] {
                 if (!setting)
                     notify_parent(hwnd, EN_CHANGE);
@@ -71,7 +79,14 @@ struct edit_state final : window_state {
         watch_focus(widget(), [this](bool in) { notify_parent(hwnd, in ? EN_SETFOCUS : EN_KILLFOCUS); });
     }
 
-    QString text() const { return line ? line->text() : multi->toPlainText(); }
+    // A multi-line edit hands its lines out separated by "\r\n", as it takes them.
+    QString text() const {
+        if (line)
+            return line->text();
+        QString t = multi->toPlainText();
+        t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        return t;
+    }
 
     // A change by the program: no EN_UPDATE from Qt's signals, one EN_CHANGE as Windows sends.
     void set_text(const QString& t) {

@@ -12,7 +12,8 @@ class CzuRemoteSetupApp : public CWinApp {
 public:
     CzuRemoteSetupApp();
     ~CzuRemoteSetupApp() override;
-    BOOL InitInstance() override;
+    // No start-up of its own: the grid host registers its control class when it makes the grid
+    // (zuSpread::Create), so nothing has to be switched on when the library loads.
 
     // Fills `table` from the language file of `languageCode` in `folder` (0: the system language,
     // English when the chosen file is missing); false when no file was read. The company code is

@@ -18,6 +18,8 @@ constexpr UINT IDD_MOTION_AREA = 228;
 constexpr UINT ID_MOTION_SELECT = 32772;
 constexpr UINT ID_MOTION_DESELECT = 32774;
 constexpr UINT ID_MOTION_CANCEL = 32776;
+// The group box around the picture.
+constexpr int IDC_MOTION_BOX = 1000;
 
 // The camera picture the pages hand over: a 44-byte information block (a bitmap header and one colour
 // entry) and a 704 x 576 x 4-byte pixel buffer, both zeroed before the capture.
@@ -35,7 +37,7 @@ struct motion_picture {
 // source, or zeros when there is none or it captures nothing.
 motion_picture CaptureMotionPicture(zuDrawInterface* source, int tile);
 
-// Where the picture lies in the editor's client area, and its size.
+// Where the picture lies in the editor's client area, and its size; a one-pixel frame surrounds it.
 constexpr int MOTION_PICTURE_X = 30;
 constexpr int MOTION_PICTURE_Y = 33;
 constexpr int MOTION_PICTURE_WIDTH = 416;
@@ -120,6 +122,7 @@ private:
     void repaint();
     void paintPicture();
     void drawCells(CDC& dc, bool onPass);
+    void fitAroundPicture();
 
     const motion_area_config config_;
     std::vector<BYTE> cells_;

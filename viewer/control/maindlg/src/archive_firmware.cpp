@@ -60,7 +60,8 @@ void zumain_dlg::firmware_upgrade(int slot) {
     const _DVR_INFO& entry = a.dvrInfo();
     CEthDownloaderDlg dlg(&connections_[static_cast<std::size_t>(slot)], this);
     dlg.setAddress(win::u16_to_utf8(entry.host));
-    dlg.setPort(static_cast<std::uint16_t>(entry.port + 2));
+    if (const auto port = fw_upgrade_port(entry.port))
+        dlg.setPort(*port);
     const INT_PTR result = dlg.DoModal();
     if (dlg.upgradeModeEntered()) {
         // The recorder restarts only once the operator has read how the upgrade ended.

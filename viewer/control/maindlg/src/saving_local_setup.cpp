@@ -185,8 +185,31 @@ dvr_result zumain_dlg::show_local_setup() {
     setup.setSetupFile(viewer::setup_file_path(module_.module_folder), module_.company_code);
     if (setup.DoModal() != IDOK)
         return dvr_result(4097);
+    apply_display_settings();
     after_address_book_change();
     return dvr_result(4096);
+}
+
+// The agents read the text switches at every new second of a tile, so a change shows at once; the
+// drawing back end changes only at the next start. A line the agents no longer write would keep its
+// last text, so a line whose every switch went off is cleared on every tile.
+void zumain_dlg::apply_display_settings() {
+    const unsigned now = (settings_.osd_name ? osd_name : 0u) | (settings_.osd_title ? osd_title : 0u) |
+                         (settings_.osd_date ? osd_date : 0u) | (settings_.osd_time ? osd_time : 0u) |
+                         (settings_.osd_resolution ? osd_resolution : 0u);
+    const unsigned before = osd_flags_.exchange(now);
+    if (!draw_)
+        return;
+    const struct {
+        unsigned switches;
+        int line;
+    } lines[] = {{osd_name | osd_title, 0}, {osd_date | osd_time, 1}, {osd_resolution, 3}};
+    for (const auto& l : lines) {
+        if ((before & l.switches) == 0 || (now & l.switches) != 0)
+            continue;
+        for (int p = 0; p < nZuLib::nZuDraw::wall_positions; ++p)
+            draw_->setText(p, l.line, u"", 0xFFFFFF);
+    }
 }
 
 void zumain_dlg::after_address_book_change() {

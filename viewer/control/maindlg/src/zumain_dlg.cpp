@@ -114,9 +114,7 @@ BOOL zumain_dlg::OnInitDialog() {
     viewer::create_save_folder(settings_);
     viewer::load_setup_file(viewer::setup_file_path(module_.module_folder), settings_, &groups_);
     video_output_ = settings_.video_output;
-    osd_flags_ = (settings_.osd_name ? osd_name : 0u) | (settings_.osd_title ? osd_title : 0u) |
-                 (settings_.osd_date ? osd_date : 0u) | (settings_.osd_time ? osd_time : 0u) |
-                 (settings_.osd_resolution ? osd_resolution : 0u);
+    apply_display_settings();
     no_data_text_ = viewer::language_text(20264);
 
     // The wall fills the dialog; its back end by the settings, with the fallback.

@@ -788,6 +788,69 @@ TEST_F(local_setup_command, editions_without_a_viewer_password_open_at_once) {
     EXPECT_TRUE(dialog_->login());
 }
 
+// The Local Setup page of a dialog, found among the tab control's children by its template.
+HWND local_setup_page(HWND setup, UINT template_id) {
+    constexpr int IDC_TAB = 285;
+    for (HWND c = GetWindow(driver::control(setup, IDC_TAB), GW_CHILD); c != nullptr;
+         c = GetWindow(c, GW_HWNDNEXT))
+        if (ui::dialog_template_id(c) == template_id)
+            return c;
+    return nullptr;
+}
+
+// The on-screen text switches take effect when Local Setup is closed with OK: the agents draw by the
+// new switches, and a wall line whose switches all went off loses its old text; Cancel changes nothing.
+TEST_F(local_setup_command, ok_applies_the_on_screen_text_switches_at_once) {
+    constexpr UINT IDD_DISPLAY_PAGE = 179;
+    constexpr int IDC_TAB = 285, IDC_OSD_TITLE = 1038, IDC_OSD_NAME = 1039, IDC_OSD_RESOLUTION = 227;
+    constexpr unsigned all = osd_name | osd_title | osd_date | osd_time | osd_resolution;
+    open({entry(u"South", 9, 0)});
+    ASSERT_EQ(dialog_->get_osd_flags(), all);
+    nZuLib::nZuDraw::zuIDraw* draw = dialog_->draw();
+    ASSERT_NE(draw, nullptr);
+    for (int p : {0, 5, 63})
+        for (int line : {0, 1, 3})
+            draw->setText(p, line, u"old", 0xFFFFFF);
+    const auto line_text = [draw](int p, int line) {
+        const nZuLib::nZuDraw::tile_table* t = draw->getTileTable();
+        return std::u16string(t->tiles[t->positions[p].tile].text[line]);
+    };
+
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        bool clicked = false;
+        d_.on_dialog(IDD_LOCAL_SETUP, [&clicked, ok](HWND h) {
+            HWND tabs = driver::control(h, IDC_TAB);
+            RECT r{};
+            SendMessage(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+            driver::click_at(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            HWND page = local_setup_page(h, IDD_DISPLAY_PAGE);
+            if (page != nullptr && IsWindowVisible(page)) {
+                for (int id : {IDC_OSD_TITLE, IDC_OSD_NAME, IDC_OSD_RESOLUTION})
+                    driver::click(driver::control(page, id));
+                clicked = true;
+            }
+            driver::click(driver::control(h, ok ? IDOK : IDCANCEL));
+        });
+        EXPECT_EQ(dialog_->show_local_setup().value_or(0), ok ? 4096 : 4097);
+        EXPECT_TRUE(clicked) << "the display page was not shown";
+        EXPECT_EQ(dialog_->get_osd_flags(), ok ? (osd_date | osd_time) : all);
+        for (int p : {0, 5, 63}) {
+            SCOPED_TRACE(p);
+            EXPECT_EQ(line_text(p, 0), ok ? u"" : u"old") << "name and title";
+            EXPECT_EQ(line_text(p, 1), u"old") << "date and time stay on";
+            EXPECT_EQ(line_text(p, 3), ok ? u"" : u"old") << "resolution";
+        }
+    }
+    client_settings saved{};
+    std::vector<_GROUP_INFO> groups;
+    viewer::load_setup_file(viewer::setup_file_path(module_.module_folder), saved, &groups);
+    EXPECT_EQ(saved.osd_title, 0);
+    EXPECT_EQ(saved.osd_name, 0);
+    EXPECT_EQ(saved.osd_date, 1);
+    EXPECT_EQ(saved.osd_resolution, 0);
+}
+
 // --- Password expiry --------------------------------------------------------------------------------
 
 TEST_F(setup_commands, edition_32_warns_of_a_password_about_to_expire_after_connecting) {

@@ -244,8 +244,8 @@ TEST_F(ArchivingProgress, Mpeg4CountsEveryJobThenCloses) {
     EXPECT_EQ(main_.started[0].channel[4].video_on, 1);
     EXPECT_EQ(main_.started[0].channel[0].video_on, 0);
     ASSERT_EQ(r.status.size(), 2u);
-    // The edit control keeps the lines; its text reads back with plain line ends.
-    EXPECT_EQ(r.status[0], u"Job 1 of 2\nDVR 1, CH2: 2011/08/05 09:30:00 - 2011/08/05 10:45:00\n"
+    // The edit control keeps the lines and reads them back as it took them.
+    EXPECT_EQ(r.status[0], u"Job 1 of 2\r\nDVR 1, CH2: 2011/08/05 09:30:00 - 2011/08/05 10:45:00\r\n"
                            u"File: NB_D01_C02_1108050930_1108051045_(GMT+00.00 Europe_London).avi");
     EXPECT_EQ(r.status[1].substr(0, 10), u"Job 2 of 2");
     EXPECT_NE(r.status[1].find(u"CH5"), std::u16string::npos);

@@ -201,7 +201,7 @@ TEST(AviResult, ShowsTheFilesWritten) {
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(box, text_of(20435));
-    EXPECT_EQ(shown, u"/home/op/a.avi\n/home/op/b.avi"); // the edit reads back plain line ends
+    EXPECT_EQ(shown, u"/home/op/a.avi\r\n/home/op/b.avi");
 }
 
 } // namespace

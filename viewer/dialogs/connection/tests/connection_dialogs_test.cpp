@@ -7,7 +7,10 @@
 #include "settings/module_settings.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
+#include "ui/window.h"
 
+#include <QFontMetrics>
+#include <QWidget>
 #include <QtCore/qnamespace.h>
 #include <gtest/gtest.h>
 
@@ -60,6 +63,36 @@ bool shown_and_enabled(HWND dlg, int id) {
 } // namespace
 
 // --- Connection state ----------------------------------------------------------------------------
+
+// The description column is the widest: the usual connect errors show whole, not cut short.
+TEST(ConnectionStatus, DescriptionColumnHoldsTheConnectErrors) {
+    driver d;
+    scripted_main m;
+    const int errors[] = {1002, 1005, 1006, 1007, 1009, 1040};
+    for (int slot = 0; slot < 6; ++slot)
+        use_slot(m, slot, u"Gate", u"192.168.100.200", dvr_connection::STATE_IDLE, errors[slot]);
+    zuconnection_status_dlg dlg;
+    dlg.setMainDialog(&m);
+    dlg.setTiming(manual_timing());
+    d.on_dialog(IDD_CONNECTION_STATUS, [&](HWND h) {
+        tick(h);
+        HWND list = driver::control(h, 275);
+        const QFontMetrics metrics(ui::view_of(list)->font());
+        // A cell keeps a few pixels of margin on each side.
+        constexpr int margins = 12;
+        for (int row = 0; row < 6; ++row) {
+            const std::u16string shown = cell(h, 275, row, 3);
+            SCOPED_TRACE(std::string(QString::fromStdU16String(shown).toUtf8()));
+            EXPECT_FALSE(shown.empty());
+            EXPECT_LE(metrics.horizontalAdvance(QString::fromStdU16String(shown)) + margins,
+                      SendMessage(list, LVM_GETCOLUMNWIDTH, 3, 0));
+            EXPECT_LE(metrics.horizontalAdvance(QString::fromStdU16String(cell(h, 275, row, 0))) + margins,
+                      SendMessage(list, LVM_GETCOLUMNWIDTH, 0, 0));
+        }
+        driver::click(driver::control(h, 253));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+}
 
 TEST(ConnectionStatus, StateAndErrorTextsPerSlot) {
     struct error_case {

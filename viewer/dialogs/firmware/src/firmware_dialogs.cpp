@@ -149,6 +149,13 @@ std::int32_t fw_announced_version(std::int32_t version) {
     return version;
 }
 
+std::optional<std::uint16_t> fw_upgrade_port(int recorder_port) {
+    constexpr int offset = 2;
+    if (recorder_port < 1 || recorder_port > 0xFFFF - offset)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(recorder_port + offset);
+}
+
 // --- Progress dialog --------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDwProgressDlg, CDialog)
@@ -360,7 +367,7 @@ void CEthDownloaderDlg::OnBrowse() {
 
 bool CEthDownloaderDlg::run_job(std::uint32_t command, const char* address, const std::uint8_t* payload,
                                 std::uint32_t length) {
-    CDwProgressDlg progress(command, address, m_port, payload, length, nullptr);
+    CDwProgressDlg progress(command, address, m_port.value_or(0), payload, length, nullptr);
     progress.setSettings(m_settings);
     return progress.DoModal() == IDOK;
 }
@@ -394,10 +401,10 @@ void CEthDownloaderDlg::OnUpgrade() {
     }
     const std::uint32_t version = static_cast<std::uint32_t>(fw_announced_version(read));
 
-    // The recorder's address as IPv4: a name that does not resolve to one is never connected.
+    // The recorder's address as IPv4 and its upgrade port: without both it is never connected.
     const std::vector<std::uint32_t> addresses = win::resolve_ipv4(m_address);
     char dotted[INET_ADDRSTRLEN] = {};
-    if (addresses.empty() || !inet_ntop(AF_INET, &addresses.front(), dotted, sizeof dotted)) {
+    if (!m_port || addresses.empty() || !inet_ntop(AF_INET, &addresses.front(), dotted, sizeof dotted)) {
         MessageBox(text_of(30083), nullptr, MB_OK);
         EndDialog(IDCANCEL);
         return;

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <string>
 
 using ui::testing::driver;
@@ -127,6 +129,53 @@ std::string bytes_of(std::initializer_list<int> b) {
     for (int v : b)
         s += static_cast<char>(v);
     return s;
+}
+
+// The upgrade port is the recorder's port plus 2 while that stays a TCP port.
+TEST(FirmwareUpgradePort, IsTwoAboveTheRecordersPortWithinTheRange) {
+    const struct {
+        int recorder;
+        std::optional<std::uint16_t> upgrade;
+    } rows[] = {{8000, 8002},
+                {9000, 9002},
+                {1, 3},
+                {65533, 65535},
+                {65534, std::nullopt},
+                {65535, std::nullopt},
+                {0, std::nullopt},
+                {-2, std::nullopt},
+                {70000, std::nullopt},
+                {std::numeric_limits<int>::max(), std::nullopt}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.recorder);
+        EXPECT_EQ(fw_upgrade_port(r.recorder), r.upgrade);
+    }
+}
+
+// A recorder whose port has no upgrade port is refused like an unknown address: the recorder is not
+// put into upgrade mode, so it is not rebooted afterwards.
+TEST_F(FirmwareUpgrade, ARecorderPortWithoutAnUpgradePortIsRefusedBeforeTheRecorderIsTouched) {
+    auto& l = listener();
+    for (int recorder_port : {65534, 65535}) {
+        SCOPED_TRACE(recorder_port);
+        driver d;
+        d.answer_message_boxes({IDYES});
+        CEthDownloaderDlg dlg(&agent_);
+        dlg.setAddress("127.0.0.1");
+        if (const auto port = fw_upgrade_port(recorder_port))
+            dlg.setPort(*port);
+        dlg.setSettings(quick());
+        d.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+            driver::replace_text(driver::control(h, 1000), CString(path("upgrade.img").c_str()).str());
+            driver::click(driver::control(h, 1001));
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_FALSE(dlg.upgradeModeEntered());
+        ASSERT_EQ(d.message_boxes().size(), 1u);
+        EXPECT_EQ(d.message_boxes()[0].text, text_of(30083));
+    }
+    EXPECT_EQ(agent_.upgrade_calls, 0);
+    EXPECT_EQ(l.connections(), 0);
 }
 
 TEST_F(FirmwareUpgrade, SendsTheVersionThenTheImageAndEndsWithOk) {

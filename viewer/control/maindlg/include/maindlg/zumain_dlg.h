@@ -320,6 +320,8 @@ private:
     // The viewer password loop of the editions that have it: false when the operator cancelled.
     bool ask_viewer_password();
     int check_password_expiry(int agent);
+    // Makes the on-screen text switches of the settings the ones the agents draw by.
+    void apply_display_settings();
 
     void load_covert_pictures();
     void handle_loss(int agent);

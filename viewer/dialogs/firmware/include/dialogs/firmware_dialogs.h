@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 constexpr UINT IDD_ETH_DOWNLOADER = 173;
@@ -64,6 +65,7 @@ public:
     CEthDownloaderDlg(dvr_connection* agent, CWnd* pParent = nullptr);
 
     void setAddress(const std::string& host) { m_address = host; }
+    // The upgrade port (fw_upgrade_port); a dialog given none refuses before the recorder is touched.
     void setPort(std::uint16_t port) { m_port = port; }
     void setSettings(const fw_transfer_settings& settings) { m_settings = settings; }
     // Set once the recorder accepted the upgrade preparation; it then needs a reboot.
@@ -85,10 +87,14 @@ private:
     dvr_connection* m_agent;
     CString m_path;
     std::string m_address;
-    std::uint16_t m_port = 0;
+    std::optional<std::uint16_t> m_port;
     fw_transfer_settings m_settings;
     bool m_upgrade_mode = false;
 };
 
 // The image's version as announced to the recorder: version-3 images announce minor 5.
 std::int32_t fw_announced_version(std::int32_t version);
+
+// The recorder takes its firmware two ports above its address-book port; a port whose upgrade port
+// would leave the TCP range (or that is not a port at all) has none.
+std::optional<std::uint16_t> fw_upgrade_port(int recorder_port);
