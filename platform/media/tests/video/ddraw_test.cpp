@@ -36,13 +36,14 @@ BOOL collect(GUID* g, LPSTR, LPSTR, LPVOID ctx, HMONITOR m) {
 
 class DirectDraw : public ::testing::Test {
 protected:
-    void TearDown() override { media::testing::set_monitors({}); }
+    void TearDown() override { ui::set_monitors({}); }
 };
 
 } // namespace
 
 TEST_F(DirectDraw, DevicesAndMonitors) {
-    media::testing::set_monitors({RECT{0, 0, 800, 600}, RECT{800, 0, 1824, 768}});
+    ui::set_monitors(
+        {{RECT{0, 0, 800, 600}, RECT{0, 0, 800, 600}}, {RECT{800, 0, 1824, 768}, RECT{800, 0, 1824, 768}}});
     std::vector<enumerated> devices;
     ASSERT_EQ(DirectDrawEnumerateExA(collect, &devices, DDENUM_ATTACHEDSECONDARYDEVICES), DD_OK);
     ASSERT_EQ(devices.size(), 3u);
@@ -182,7 +183,7 @@ TEST_F(DirectDraw, LostSurfacesRefuseUntilRestored) {
 
 // The primary surface covers the monitor; a blit to it shows inside the clipper's window only.
 TEST_F(DirectDraw, ThePrimaryShowsThroughTheClippersWindow) {
-    media::testing::set_monitors({RECT{0, 0, 1024, 768}});
+    ui::set_monitors({{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}}});
     HWND hwnd = make_window(100, 50, 200, 150);
     auto dd = make_device();
     ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
