@@ -287,17 +287,21 @@ int ostrel_impl::step_backward() {
 }
 
 void ostrel_impl::start_stepping(int direction) {
+    // Playback starts as play_from_time or play_from_dtime would start it, but with the display
+    // side left stopped: started and stopped again, the display thread would show pictures of its
+    // own in between. The playback thread decodes one picture ahead and waits on the full ring, so
+    // each press shows exactly one new picture.
     flush_rings();
+    set_playing(0);
+    if (m_video_ready)
+        m_video.set_pos_display(direction != 0);
     if (direction != 0) {
-        play_from_time(current_seconds(), 1, 1);
+        m_engine.start_from_time(current_seconds(), 1, 1);
     } else {
         _sDVR_DTIME now{};
         current_dtime(now);
-        play_from_dtime(now, 0, 1);
+        m_engine.start_from_dtime(now, 0, 1);
     }
-    // The display side stops again at once; the playback thread decodes one picture ahead and
-    // waits on the full ring, so each press shows exactly one new picture.
-    set_playing(0);
     m_engine.audio().close();
     m_engine.state = direction != 0 ? playback_engine::step_forward : playback_engine::step_backward;
     show_prepared_frame();

@@ -1,6 +1,7 @@
 // Software DirectDraw as the wall relies on it: devices per monitor, surfaces with their pitch and
 // plane layout, colour fill, converting and stretching blits, GetDC, lost surfaces, the primary
-// surface shown in its clipper's window; DrawDib; image files by extension.
+// surface shown in its clipper's window, also drawn from another thread; DrawDib; image files by
+// extension.
 #include "media/ddraw.h"
 #include "media/drawdib.h"
 #include "media/image_encoder.h"
@@ -9,12 +10,16 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "ddraw_test_util.h"
@@ -221,6 +226,76 @@ TEST_F(DirectDraw, ThePrimaryShowsThroughTheClippersWindow) {
     EXPECT_EQ(h, 150);
     EXPECT_EQ(rows[60 * 200 + 60] & 0xFFFFFF, 0xFF8000u);
     EXPECT_NE(rows[10 * 200 + 10] & 0xFFFFFF, 0xFF8000u);
+    DestroyWindow(hwnd);
+}
+
+// A drawing thread blits to the primary and draws through the GDI path while the window paints:
+// every paint shows one whole picture, never the top of one and the bottom of another.
+TEST_F(DirectDraw, ADrawingThreadAndTheWindowsPaintsShareTheScreen) {
+    ui::set_monitors({{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}}});
+    constexpr int w = 160;
+    constexpr int h = 120;
+    HWND hwnd = make_window(100, 50, w, h);
+    auto dd = make_device();
+    ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface7* raw = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&d, &raw, nullptr), DD_OK);
+    ref<IDirectDrawSurface7> primary(raw);
+    IDirectDrawClipper* clip_raw = nullptr;
+    ASSERT_EQ(dd->CreateClipper(0, &clip_raw, nullptr), DD_OK);
+    ref<IDirectDrawClipper> clip(clip_raw);
+    clip->SetHWnd(0, hwnd);
+    primary->SetClipper(clip.get());
+    auto picture = make_surface(dd.get(), w, h, nullptr);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    RECT dest{origin.x, origin.y, origin.x + w, origin.y + h};
+    // Two pictures, as surface pixels and as GDI colours.
+    constexpr DWORD pixels[] = {0x2040FF, 0xFF8000};
+    constexpr COLORREF colours[] = {RGB(0x20, 0x40, 0xFF), RGB(0xFF, 0x80, 0x00)};
+    auto blit = [&](int k) {
+        DDBLTFX fx{};
+        fx.dwSize = sizeof fx;
+        fx.dwFillColor = pixels[k];
+        picture->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx);
+        return primary->Blt(&dest, picture.get(), nullptr, DDBLT_WAIT, nullptr);
+    };
+    // The first blit, on the window's thread, makes the window's screen.
+    ASSERT_EQ(blit(0), DD_OK);
+    QWidget* view = ui::view_of(hwnd);
+    ASSERT_NE(view, nullptr);
+
+    constexpr int rounds = 300;
+    std::atomic<bool> done{false};
+    std::thread drawer([&] {
+        for (int i = 0; i < rounds; ++i) {
+            if (i % 3 != 2) {
+                blit(i % 2);
+                continue;
+            }
+            HDC dc = media::window_screen_dc(hwnd);
+            RECT all{0, 0, w, h};
+            HBRUSH brush = CreateSolidBrush(colours[i % 2]);
+            FillRect(dc, &all, brush);
+            DeleteObject(brush);
+            media::release_window_screen_dc(hwnd, dc);
+        }
+        done = true;
+    });
+    int torn = 0;
+    while (!done) {
+        const QImage shot = view->grab().toImage();
+        torn += shot.pixel(0, 0) != shot.pixel(w - 1, h - 1);
+        QApplication::processEvents();
+    }
+    drawer.join();
+    EXPECT_EQ(torn, 0) << "one picture per paint";
+    const QRgb last = view->grab().toImage().pixel(w / 2, h / 2);
+    EXPECT_EQ(last & 0xFFFFFFu, pixels[(rounds - 1) % 2]);
     DestroyWindow(hwnd);
 }
 
