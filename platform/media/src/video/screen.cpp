@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
-#include <QPointer>
 #include <QThread>
 #include <QWidget>
 
@@ -31,6 +30,7 @@ public:
         raise();
         show();
     }
+    ~screen_view() override;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -45,7 +45,9 @@ private:
 };
 
 struct layer {
-    QPointer<screen_view> view; // made, used and cleared on the user-interface thread only
+    // Made on the user-interface thread; other threads only post it repaints, under g_mutex, and
+    // its destructor clears it under g_mutex, so no post reaches it once it goes.
+    screen_view* view = nullptr;
     screen_target target;
 };
 
@@ -62,23 +64,27 @@ void free_target(screen_target& t) {
     t = screen_target{};
 }
 
-// On the user-interface thread: asks the views of these windows (all when empty) to repaint.
-void update_views(HWND only) {
+// Asks the views of these windows (all when null) to repaint: at once on the user-interface
+// thread, by a queued call from any other.
+void show_again(HWND only) {
+    const bool here = on_ui_thread();
     std::lock_guard lk(g_mutex);
     for (auto& [hwnd, l] : g_layers) {
-        if (l.view && (only == nullptr || hwnd == only))
+        if (!l.view || (only != nullptr && hwnd != only))
+            continue;
+        if (here)
             l.view->update();
+        else
+            QMetaObject::invokeMethod(l.view, "update", Qt::QueuedConnection);
     }
 }
 
-void show_again(HWND only) {
-    if (!qApp)
-        return;
-    if (on_ui_thread())
-        update_views(only);
-    else // the views belong to the user-interface thread: the repaint is handed to it
-        QMetaObject::invokeMethod(
-            qApp, [only] { update_views(only); }, Qt::QueuedConnection);
+screen_view::~screen_view() {
+    std::lock_guard lk(g_mutex);
+    for (auto& [hwnd, l] : g_layers) {
+        if (l.view == this)
+            l.view = nullptr;
+    }
 }
 
 void screen_view::paintEvent(QPaintEvent*) {
