@@ -44,6 +44,22 @@ inline ref<IDirectDrawSurface7> make_surface(IDirectDraw7* dd, int w, int h, con
     return ref<IDirectDrawSurface7>(s);
 }
 
+// A primary surface shown through the window (the surface keeps the clipper); null on failure.
+inline ref<IDirectDrawSurface7> make_primary(IDirectDraw7* dd, HWND hwnd) {
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface7* s = nullptr;
+    IDirectDrawClipper* c = nullptr;
+    if (dd->CreateSurface(&d, &s, nullptr) != DD_OK || dd->CreateClipper(0, &c, nullptr) != DD_OK)
+        return ref<IDirectDrawSurface7>(s);
+    c->SetHWnd(0, hwnd);
+    s->SetClipper(c);
+    c->Release();
+    return ref<IDirectDrawSurface7>(s);
+}
+
 inline DDPIXELFORMAT fourcc(DWORD code) {
     DDPIXELFORMAT pf{};
     pf.dwSize = sizeof pf;
