@@ -1,7 +1,5 @@
 #include "ostrel_impl.h"
 
-#include "zuOverlayDDraw.h"
-
 #include "win/thread.h"
 
 #include <cstring>
@@ -22,8 +20,7 @@ void clear_ring(mutex_holder& ring) {
 
 } // namespace
 
-ostrel_impl::ostrel_impl(player_clock& clock)
-    : m_clock(clock), m_engine(clock), m_video(std::make_unique<zuOverlayDDraw>()) {
+ostrel_impl::ostrel_impl(player_clock& clock) : m_clock(clock), m_engine(clock) {
     m_output.allocate(static_cast<DWORD>(playback_engine::output_item_bytes), 1, true);
     m_spare.allocate(spare_item_bytes, spare_items, true);
     m_engine.set_output_ring(&m_output);
@@ -34,8 +31,8 @@ ostrel_impl::~ostrel_impl() {
     m_engine.stop();
     stop_display();
     m_timer.stop();
-    if (m_video_ready && m_video->GetSafeHwnd())
-        m_video->DestroyWindow();
+    if (m_video_ready && m_video.GetSafeHwnd())
+        m_video.DestroyWindow();
     detach();
 }
 
@@ -46,19 +43,19 @@ bool ostrel_impl::create_video_window(HWND static_window) {
                             client.right, client.bottom, static_window,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(zuOverlayDDraw::control_id)),
                             nullptr, nullptr);
-    if (h == nullptr || !m_video->SubclassWindow(h)) {
+    if (h == nullptr || !m_video.SubclassWindow(h)) {
         if (h != nullptr)
             ::DestroyWindow(h);
         return false;
     }
     m_video_ready = true;
     ::ShowWindow(h, SW_SHOW);
-    m_video->set_split_type(1);
-    m_video->create_directdraw(0);
-    m_video->set_tile(0, 0, 1);
+    m_video.set_split_type(1);
+    m_video.create_directdraw(0);
+    m_video.set_tile(0, 0, 1);
     // The first present happens here, on the UI thread: the screen's view of the window is made
     // there, so the display thread's pictures have somewhere to show.
-    m_video->present();
+    m_video.present();
     return true;
 }
 
@@ -71,7 +68,7 @@ bool ostrel_impl::attach(HWND window) {
 
 LRESULT ostrel_impl::hookProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_MOVE && m_video_ready)
-        m_video->reposition();
+        m_video.reposition();
     else if (message == WM_PLAYER_DRIFT && hwnd() != nullptr)
         ::PostMessage(hwnd(), WM_PLAYER_DRIFT_NOTICE, wParam, lParam);
     return subclass_window::hookProc(message, wParam, lParam);
@@ -136,7 +133,7 @@ bool ostrel_impl::file_timezone(_sDVR_TIMEZONE& out) {
 void ostrel_impl::set_video_flag(DWORD value) {
     m_video_flag = value;
     if (m_video_ready)
-        m_video->set_video_flag(value);
+        m_video.set_video_flag(value);
 }
 
 void ostrel_impl::set_speed_step(int value) {
@@ -209,7 +206,7 @@ int ostrel_impl::play_from_time(std::int32_t seconds, int direction, int step) {
     start_display();
     m_timer.start(1, 1, &timer_tick, 0);
     if (m_video_ready)
-        m_video->set_pos_display(direction != 0);
+        m_video.set_pos_display(direction != 0);
     m_engine.start_from_time(seconds, direction, step);
     return m_playing.load();
 }
@@ -225,7 +222,7 @@ int ostrel_impl::play_from_dtime(const _sDVR_DTIME& dtime, int direction, int st
     start_display();
     m_timer.start(1, 1, &timer_tick, 0);
     if (m_video_ready)
-        m_video->set_pos_display(direction != 0);
+        m_video.set_pos_display(direction != 0);
     m_engine.start_from_dtime(dtime, direction, step);
     return m_playing.load();
 }
@@ -290,17 +287,21 @@ int ostrel_impl::step_backward() {
 }
 
 void ostrel_impl::start_stepping(int direction) {
+    // Playback starts as play_from_time or play_from_dtime would start it, but with the display
+    // side left stopped: started and stopped again, the display thread would show pictures of its
+    // own in between. The playback thread decodes one picture ahead and waits on the full ring, so
+    // each press shows exactly one new picture.
     flush_rings();
+    set_playing(0);
+    if (m_video_ready)
+        m_video.set_pos_display(direction != 0);
     if (direction != 0) {
-        play_from_time(current_seconds(), 1, 1);
+        m_engine.start_from_time(current_seconds(), 1, 1);
     } else {
         _sDVR_DTIME now{};
         current_dtime(now);
-        play_from_dtime(now, 0, 1);
+        m_engine.start_from_dtime(now, 0, 1);
     }
-    // The display side stops again at once; the playback thread decodes one picture ahead and
-    // waits on the full ring, so each press shows exactly one new picture.
-    set_playing(0);
     m_engine.audio().close();
     m_engine.state = direction != 0 ? playback_engine::step_forward : playback_engine::step_backward;
     show_prepared_frame();
@@ -338,54 +339,50 @@ void ostrel_impl::render_thread_loop() {
 }
 
 bool ostrel_impl::show_next_frame() {
-    const BYTE* item = nullptr;
-    {
-        ring_lock lock(m_output);
-        if (m_output.ring == nullptr || ring_buffer_count(m_output.ring) == 0)
-            return false;
-        item = m_output.ring->at(m_output.ring->read);
-    }
-    // The one item stays put while it is read: the playback thread waits while the ring is full.
+    // The reader keeps the ring's lock until the item is drawn and released: a flush meanwhile (the
+    // window's seek, the engine's start or stop) waits, instead of letting the playback thread
+    // write the next picture over the one being drawn. The writer only ever waits for a free item.
+    ring_lock lock(m_output);
+    if (m_output.ring == nullptr || ring_buffer_count(m_output.ring) == 0)
+        return false;
+    const BYTE* item = m_output.ring->at(m_output.ring->read);
     frame_descriptor d{};
     std::memcpy(&d, item, sizeof d);
     if (m_video_ready) {
         const std::string title = "CAM " + std::to_string(d.channel + 1);
-        m_video->set_channel_title(0, d.channel, std::u16string(title.begin(), title.end()));
-        m_video->draw_frame(0, d, item + sizeof d);
-        m_video->present();
-        m_video->update_overlay();
+        m_video.set_channel_title(0, d.channel, std::u16string(title.begin(), title.end()));
+        m_video.draw_frame(0, d, item + sizeof d);
+        m_video.present();
+        m_video.update_overlay();
     }
     post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(d.gmt_seconds));
     ++m_frames_shown;
-    {
-        ring_lock lock(m_output);
-        ring_buffer::read_advance(m_output.ring, 1);
-    }
+    ring_buffer::read_advance(m_output.ring, 1);
     return true;
 }
 
 HWND ostrel_impl::video_hwnd() const {
-    return m_video_ready ? m_video->m_hWnd : nullptr;
+    return m_video_ready ? m_video.m_hWnd : nullptr;
 }
 
 void ostrel_impl::set_pos_manager(CPosLogMgr* manager) {
-    m_video->set_pos_manager(manager);
+    m_video.set_pos_manager(manager);
 }
 
 void ostrel_impl::clear_pos_lines() {
     if (m_video_ready)
-        m_video->clear_pos_lines();
+        m_video.clear_pos_lines();
 }
 
 void ostrel_impl::move_video(int width, int height) {
     if (m_video_ready)
-        m_video->MoveWindow(0, 0, width, height, TRUE);
+        m_video.MoveWindow(0, 0, width, height, TRUE);
 }
 
 bool ostrel_impl::capture_picture(BITMAPINFO& info, std::vector<BYTE>& bits) {
     if (!m_video_ready)
         return false;
-    bits.assign(m_video->capture_bytes(), 0);
+    bits.assign(m_video.capture_bytes(), 0);
     int w = 0, h = 0, bpp = 0;
-    return !bits.empty() && m_video->capture_picture(&info.bmiHeader, bits.data(), bits.size(), w, h, bpp);
+    return !bits.empty() && m_video.capture_picture(&info.bmiHeader, bits.data(), bits.size(), w, h, bpp);
 }

@@ -7,20 +7,16 @@
 #include "skin/subclass_window.h"
 #include "CPosLogMgr.h"
 #include "ui/gdi.h"
+#include "zuOverlayDDraw.h"
 
 #include "gthread/GThread.h"
 #include "gthread/ring_buffer.h"
 
 #include <atomic>
-#include <memory>
 
 constexpr UINT WM_PLAYER_FRAME_TIME = 1184;
 constexpr UINT WM_PLAYER_PAUSED = 1189;
 constexpr UINT WM_PLAYER_DRIFT_NOTICE = 1199;
-
-// The video window is kept behind a pointer: its DirectDraw declarations and the window layer's
-// monitor declarations do not meet in one file.
-class zuOverlayDDraw;
 
 class ostrel_impl : public subclass_window {
 public:
@@ -34,7 +30,7 @@ public:
 
     // The video window as a visible child filling the static; false when it cannot be made.
     bool create_video_window(HWND static_window);
-    zuOverlayDDraw* video_window() { return m_video_ready ? m_video.get() : nullptr; }
+    zuOverlayDDraw* video_window() { return m_video_ready ? &m_video : nullptr; }
     HWND video_hwnd() const;
     // The video window's parts the main window uses (nothing without a video window).
     void set_pos_manager(CPosLogMgr* manager);
@@ -100,7 +96,7 @@ private:
     mutex_holder m_output;
     mutex_holder m_spare;
     playback_engine m_engine;
-    std::unique_ptr<zuOverlayDDraw> m_video;
+    zuOverlayDDraw m_video;
     bool m_video_ready = false;
     GThread m_display;
     multimedia_timer m_timer;

@@ -136,6 +136,46 @@ std::size_t zuOverlayDDraw::pos_lines_shown() const {
     return m_pos_lines.size();
 }
 
+bool zuOverlayDDraw::ready() const {
+    std::lock_guard lock(m_draw_lock);
+    return m_ready;
+}
+
+bool zuOverlayDDraw::uses_gdi() const {
+    std::lock_guard lock(m_draw_lock);
+    return m_gdi;
+}
+
+zuOverlayDDraw::picture_mode zuOverlayDDraw::mode() const {
+    std::lock_guard lock(m_draw_lock);
+    return m_mode;
+}
+
+SIZE zuOverlayDDraw::back_size() const {
+    std::lock_guard lock(m_draw_lock);
+    return m_back_size;
+}
+
+int zuOverlayDDraw::setups() const {
+    std::lock_guard lock(m_draw_lock);
+    return m_setups;
+}
+
+void zuOverlayDDraw::set_video_flag(DWORD value) {
+    std::lock_guard lock(m_draw_lock);
+    m_video_flag = value;
+}
+
+void zuOverlayDDraw::set_pos_manager(CPosLogMgr* manager) {
+    std::lock_guard lock(m_draw_lock);
+    m_pos = manager;
+}
+
+void zuOverlayDDraw::set_pos_display(bool on) {
+    std::lock_guard lock(m_draw_lock);
+    m_pos_display = on;
+}
+
 void zuOverlayDDraw::clear_tiles(bool keys_too) {
     for (overlay_tile& t : m_tiles) {
         const int key = t.key;
@@ -179,7 +219,7 @@ void zuOverlayDDraw::update_destination() {
                   origin.y - mon.top + client.bottom};
 }
 
-bool zuOverlayDDraw::setup_directdraw() {
+zuOverlayDDraw::setup_result zuOverlayDDraw::setup_directdraw() {
     release_directdraw();
     m_monitor = MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST);
     RECT client{0, 0, 0, 0};
@@ -193,18 +233,18 @@ bool zuOverlayDDraw::setup_directdraw() {
             device = &e.guid;
     void* object = nullptr;
     if (DirectDrawCreateEx(device, &object, IID_IDirectDraw7, nullptr) != DD_OK || object == nullptr)
-        return false;
+        return setup_result::failed;
     m_dd = static_cast<IDirectDraw7*>(object);
     DDCAPS caps{};
     caps.dwSize = sizeof caps;
     if (m_dd->SetCooperativeLevel(m_hWnd, DDSCL_NORMAL) != DD_OK || m_dd->GetCaps(&caps, nullptr) != DD_OK)
-        return false;
+        return setup_result::failed;
     DDSURFACEDESC2 desc{};
     desc.dwSize = sizeof desc;
     desc.dwFlags = DDSD_CAPS;
     desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
     if (m_dd->CreateSurface(&desc, &m_primary, nullptr) != DD_OK)
-        return false;
+        return setup_result::failed;
     desc = DDSURFACEDESC2{};
     desc.dwSize = sizeof desc;
     desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
@@ -212,7 +252,7 @@ bool zuOverlayDDraw::setup_directdraw() {
     desc.dwWidth = static_cast<DWORD>(m_back_size.cx);
     desc.dwHeight = static_cast<DWORD>(m_back_size.cy);
     if (m_dd->CreateSurface(&desc, &m_back, nullptr) != DD_OK)
-        return false;
+        return setup_result::failed;
     fill_back_black();
 
     // The picture surface, once at the largest picture size: YV12, 5-6-5, 5-5-5, the display's own.
@@ -248,11 +288,8 @@ bool zuOverlayDDraw::setup_directdraw() {
         }
         made = m_dd->CreateSurface(&desc, &m_picture, nullptr);
     }
-    if (made != DD_OK) {
-        ::MessageBox(m_hWnd, reinterpret_cast<LPCWSTR>(u"DirectDraw Decoded Create Fail"),
-                     reinterpret_cast<LPCWSTR>(u""), MB_OK);
-        return false;
-    }
+    if (made != DD_OK)
+        return setup_result::no_picture_surface;
     DDSURFACEDESC2 got{};
     got.dwSize = sizeof got;
     m_picture->GetSurfaceDesc(&got);
@@ -280,17 +317,30 @@ bool zuOverlayDDraw::setup_directdraw() {
     }
     IDirectDrawClipper* clipper = nullptr;
     if (m_dd->CreateClipper(0, &clipper, nullptr) != DD_OK)
-        return false;
+        return setup_result::failed;
     clipper->SetHWnd(0, m_hWnd);
     const HRESULT attached = m_primary->SetClipper(clipper);
     clipper->Release(); // the primary keeps it
-    return attached == DD_OK;
+    return attached == DD_OK ? setup_result::done : setup_result::failed;
+}
+
+void zuOverlayDDraw::report_no_picture_surface() {
+    ::MessageBox(m_hWnd, reinterpret_cast<LPCWSTR>(u"DirectDraw Decoded Create Fail"),
+                 reinterpret_cast<LPCWSTR>(u""), MB_OK);
 }
 
 int zuOverlayDDraw::create_directdraw(int) {
-    std::lock_guard lock(m_draw_lock);
-    ++m_setups;
-    if (!setup_directdraw()) {
+    setup_result result = setup_result::failed;
+    {
+        std::lock_guard lock(m_draw_lock);
+        ++m_setups;
+        result = setup_directdraw();
+        if (result == setup_result::done) {
+            m_gdi = false;
+            clear_tiles(true);
+            m_ready = true;
+            return 1;
+        }
         release_directdraw();
         // Pictures then go through GDI onto a back picture of the window's size.
         RECT client{0, 0, 0, 0};
@@ -299,12 +349,10 @@ int zuOverlayDDraw::create_directdraw(int) {
         m_gdi_back = media::create_top_down_dib(m_back_size.cx, m_back_size.cy, 32, &m_gdi_bits);
         m_gdi = m_gdi_back != nullptr;
         m_mode = mode_rgb32;
-        return 0;
     }
-    m_gdi = false;
-    clear_tiles(true);
-    m_ready = true;
-    return 1;
+    if (result == setup_result::no_picture_surface)
+        report_no_picture_surface();
+    return 0;
 }
 
 void zuOverlayDDraw::fill_back_black() {
@@ -342,8 +390,14 @@ void zuOverlayDDraw::set_channel_title(int key, int channel, const std::u16strin
 }
 
 void zuOverlayDDraw::clear_pos_lines() {
-    if (m_pos != nullptr)
-        m_pos->reset_cursor();
+    CPosLogMgr* manager = nullptr;
+    {
+        std::lock_guard lock(m_draw_lock);
+        manager = m_pos;
+    }
+    // The manager's own lock, not within the draw lock.
+    if (manager != nullptr)
+        manager->reset_cursor();
     std::lock_guard lock(m_draw_lock);
     m_pos_lines.clear();
 }
@@ -582,20 +636,26 @@ bool zuOverlayDDraw::capture_picture(BITMAPINFOHEADER* info, BYTE* bits, std::si
 }
 
 void zuOverlayDDraw::reposition() {
-    std::lock_guard lock(m_draw_lock);
-    const HMONITOR now = MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST);
-    if (now != m_monitor && !m_gdi) {
-        m_ready = false;
-        ++m_setups;
-        if (setup_directdraw())
-            m_ready = true;
-        else
-            release_directdraw();
-        clear_tiles(false);
-        fill_back_black();
+    setup_result result = setup_result::done;
+    {
+        std::lock_guard lock(m_draw_lock);
+        const HMONITOR now = MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST);
+        if (now != m_monitor && !m_gdi) {
+            m_ready = false;
+            ++m_setups;
+            result = setup_directdraw();
+            if (result == setup_result::done)
+                m_ready = true;
+            else
+                release_directdraw();
+            clear_tiles(false);
+            fill_back_black();
+        }
+        update_destination();
+        present_locked();
     }
-    update_destination();
-    present_locked();
+    if (result == setup_result::no_picture_surface)
+        report_no_picture_surface();
 }
 
 void zuOverlayDDraw::OnPaint() {

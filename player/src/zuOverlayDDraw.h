@@ -53,9 +53,10 @@ public:
     int create_directdraw(int use_overlay);
     void set_split_type(int type);
     void set_tile(int index, int key, int channel_plus_1);
-    void set_video_flag(DWORD value) { m_video_flag = value; }
-    void set_pos_manager(CPosLogMgr* manager) { m_pos = manager; }
-    void set_pos_display(bool on) { m_pos_display = on; }
+    // These three also while the display thread draws: they take the draw lock.
+    void set_video_flag(DWORD value);
+    void set_pos_manager(CPosLogMgr* manager);
+    void set_pos_display(bool on);
     void clear_pos_lines();
     void reposition();
 
@@ -75,11 +76,11 @@ public:
     // The picture-size label and its x offset from the right edge.
     static std::u16string size_label(DWORD video_flag, int width, int height, int& from_right);
 
-    bool ready() const { return m_ready; }
-    bool uses_gdi() const { return m_gdi; }
-    picture_mode mode() const { return m_mode; }
-    SIZE back_size() const { return m_back_size; }
-    int setups() const { return m_setups; }
+    bool ready() const;
+    bool uses_gdi() const;
+    picture_mode mode() const;
+    SIZE back_size() const;
+    int setups() const;
     overlay_tile tile(int index) const;
     std::size_t pos_lines_shown() const;
     static const std::vector<ddraw_device_entry>& device_table();
@@ -97,7 +98,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    bool setup_directdraw();
+    enum class setup_result { done, failed, no_picture_surface };
+    setup_result setup_directdraw();
+    // Tells that no picture surface could be made; outside the draw lock, since the box waits.
+    void report_no_picture_surface();
     void release_directdraw();
     void clear_tiles(bool keys_too);
     void fill_back_black();

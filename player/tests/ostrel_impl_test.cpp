@@ -121,17 +121,32 @@ TEST_F(OstrelImpl, SeekOutsideTheSpanPostsNothingAndPauseWhenStopped) {
 }
 
 TEST_F(OstrelImpl, TheEndOfTheFileIsToldWithoutADeadlock) {
-    open(1);
-    for (int round = 0; round < 20; ++round) {
+    // One MPEG-4 picture without sound: each round is little more than starting and joining the
+    // threads, so the end of the file is met many times over.
+    backup_gen::options o;
+    o.payload = backup_gen::payload_kind::mpeg4;
+    o.seconds = 1;
+    o.fps = 1;
+    o.audio = false;
+    const std::string path = folder.backup("one_picture.avi", o);
+    const std::u16string w(path.begin(), path.end());
+    ASSERT_TRUE(impl->open_file(w.c_str()));
+    for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
         seen.clear();
+        const int shown = impl->frames_shown();
         impl->go_first();
-        impl->set_speed_step(60);
-        impl->play_from_time(impl->current_seconds(), 1, 60);
+        ASSERT_EQ(impl->play_from_time(impl->current_seconds(), 1, 1), 1);
+        // The playback thread ends by itself while this thread handles no message: its notice
+        // does not wait for this thread.
+        const bool ended_alone = test_support::wait_until([&] { return !impl->engine().is_playing(); });
         ASSERT_TRUE(test_support::wait_until([&] { return count(WM_PLAYER_PAUSED) > 0; },
                                              test_support::default_wait_limit,
                                              [] { QApplication::processEvents(); }));
+        ASSERT_TRUE(ended_alone) << "the playback thread waited for the window at the end";
+        EXPECT_GT(impl->frames_shown(), shown) << "the display thread showed the picture first";
         impl->pause(false); // joins the ended playback thread and the display side
+        EXPECT_FALSE(impl->playing());
     }
 }
 

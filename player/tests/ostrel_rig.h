@@ -28,6 +28,9 @@ struct ostrel_folder {
     std::string backup(const std::string& name, int seconds = 3) const {
         backup_gen::options o;
         o.seconds = seconds;
+        return backup(name, o);
+    }
+    std::string backup(const std::string& name, const backup_gen::options& o) const {
         std::string error;
         const std::string path = dir / name;
         EXPECT_TRUE(backup_gen::write(path, o, backup_gen::plan(o), error)) << error;

@@ -54,11 +54,14 @@ frame_descriptor descriptor(int w, int h) {
 
 class VideoWindow : public testing::Test {
 protected:
-    void SetUp() override { media::testing::set_monitors({{0, 0, 640, 480}, {640, 0, 1280, 480}}); }
+    void SetUp() override {
+        ui::set_monitors({{RECT{0, 0, 640, 480}, RECT{0, 0, 640, 480}},
+                          {RECT{640, 0, 1280, 480}, RECT{640, 0, 1280, 480}}});
+    }
     void TearDown() override {
         close();
         media::testing::set_display_format(0, false);
-        media::testing::set_monitors({});
+        ui::set_monitors({});
     }
     void open(int w = 320, int h = 240) {
         host = make_host(10, 10, w, h);

@@ -15,13 +15,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <mutex>
 #include <optional>
+#include <string>
 
 namespace ui {
 
 namespace {
 
-std::optional<std::vector<monitor>> g_set_monitors; // UI thread only
+std::mutex g_set_monitors_mutex;
+std::optional<std::vector<monitor>> g_set_monitors; // guarded by g_set_monitors_mutex
 
 RECT rect_of(const QRect& r) {
     return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -75,8 +79,11 @@ HMONITOR pick(const std::vector<monitor>& list, const RECT& r, DWORD flags) {
 } // namespace
 
 std::vector<monitor> monitors() {
-    if (g_set_monitors)
-        return *g_set_monitors;
+    {
+        std::lock_guard lock(g_set_monitors_mutex);
+        if (g_set_monitors)
+            return *g_set_monitors;
+    }
     std::vector<monitor> list;
     if (!QGuiApplication::instance() || offscreen()) {
         const RECT whole{0, 0, 1920, 1080};
@@ -97,6 +104,7 @@ std::vector<monitor> monitors() {
 }
 
 void set_monitors(std::vector<monitor> list) {
+    std::lock_guard lock(g_set_monitors_mutex);
     if (list.empty())
         g_set_monitors.reset();
     else
@@ -248,5 +256,11 @@ BOOL GetMonitorInfoW(HMONITOR handle, MONITORINFO* info) {
     info->rcMonitor = list[index - 1].area;
     info->rcWork = list[index - 1].work;
     info->dwFlags = index == 1 ? MONITORINFOF_PRIMARY : 0;
+    if (info->cbSize >= sizeof(MONITORINFOEXW)) {
+        auto* ex = static_cast<MONITORINFOEXW*>(info);
+        const std::string name = "\\\\.\\DISPLAY" + std::to_string(index);
+        std::fill(std::begin(ex->szDevice), std::end(ex->szDevice), u'\0');
+        std::copy_n(name.begin(), std::min<std::size_t>(name.size(), CCHDEVICENAME - 1), ex->szDevice);
+    }
     return TRUE;
 }

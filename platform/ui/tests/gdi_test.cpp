@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -297,4 +298,25 @@ TEST(Gdi, SizeGripDrawsItsRidgesInTheCorner) {
     EXPECT_EQ(GetPixel(c.dc, 2, 19), white);
     // Other frame controls are not drawn.
     EXPECT_FALSE(DrawFrameControl(c.dc, &grip, 1, 0));
+}
+
+// A font and the stock objects are selected into contexts of several threads at once (a drawing
+// thread's off-screen context, the window's paint); each keeps its count of contexts exact, so
+// the font can be deleted once every context let it go.
+TEST(Gdi, ObjectsSharedByTheContextsOfSeveralThreadsCountThemExactly) {
+    HFONT font = CreateFont(24, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, u"Microsoft Sans Serif");
+    ASSERT_NE(font, nullptr);
+    auto select_and_restore = [font] {
+        for (int i = 0; i < 2000; ++i) {
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, font);
+            SelectObject(dc, old); // the stock font, shared by every context
+            SelectObject(dc, font);
+            DeleteDC(dc);
+        }
+    };
+    std::thread other(select_and_restore);
+    select_and_restore();
+    other.join();
+    EXPECT_TRUE(DeleteObject(font)) << "no context holds the font any more";
 }

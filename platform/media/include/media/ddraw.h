@@ -7,34 +7,11 @@
 // they are composed into the windows' views in software.
 
 #include "com/types.h"
+#include "ui/desktop.h"
 #include "ui/gdi.h"
 
 #include <string>
 #include <vector>
-
-struct HMONITOR__;
-using HMONITOR = HMONITOR__*;
-
-// Monitors.
-constexpr DWORD MONITOR_DEFAULTTONULL = 0;
-constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
-constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
-constexpr DWORD MONITORINFOF_PRIMARY = 1;
-constexpr int CCHDEVICENAME = 32;
-
-struct MONITORINFO {
-    DWORD cbSize;
-    RECT rcMonitor;
-    RECT rcWork;
-    DWORD dwFlags;
-};
-struct MONITORINFOEXW : MONITORINFO {
-    WCHAR szDevice[CCHDEVICENAME];
-};
-
-HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
-// Fills a MONITORINFO, or a MONITORINFOEXW when cbSize says so.
-BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
 
 // Results.
 constexpr HRESULT DD_OK = 0;
@@ -238,13 +215,12 @@ HBITMAP create_top_down_dib(int width, int height, int bits_per_pixel, BYTE** bi
 bool presented_pixels(HWND hwnd, std::vector<DWORD>& rows, int& width, int& height);
 
 // A context drawing on what the screen shows inside a window (the GDI path to the screen); freed
-// with release_window_screen_dc, which shows the result.
+// with release_window_screen_dc on the same thread, which shows the result. Until then the window's
+// screen is locked against the other threads: draw, then release.
 HDC window_screen_dc(HWND hwnd);
 void release_window_screen_dc(HWND hwnd, HDC dc);
 
 namespace testing {
-// Replaces the screens by these monitor rectangles (the first is the primary); empty: the real ones.
-void set_monitors(const std::vector<RECT>& monitors);
 // Marks every surface that exists now as lost, as a mode change or a locked desktop would.
 void lose_all_surfaces();
 

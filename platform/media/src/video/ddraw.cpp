@@ -6,12 +6,8 @@
 
 #include "ui/window.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <iterator>
 #include <cstring>
 #include <mutex>
@@ -26,48 +22,17 @@ namespace {
 
 // --- monitors ---
 
-struct monitor {
-    RECT rect;
-    std::u16string name;
-};
-
-std::mutex g_monitor_mutex;
-std::vector<RECT> g_test_monitors;
-
-std::vector<monitor> monitors() {
-    std::vector<RECT> rects;
-    {
-        std::lock_guard lk(g_monitor_mutex);
-        rects = g_test_monitors;
-    }
-    if (rects.empty()) {
-        if (qApp) {
-            for (QScreen* s : QGuiApplication::screens()) {
-                QRect g = s->geometry();
-                rects.push_back(RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
-            }
-        }
-        if (rects.empty())
-            rects.push_back(RECT{0, 0, 1920, 1080});
-    }
-    std::vector<monitor> out;
-    for (size_t i = 0; i < rects.size(); ++i) {
-        std::string n = "\\\\.\\DISPLAY" + std::to_string(i + 1);
-        out.push_back(monitor{rects[i], std::u16string(n.begin(), n.end())});
-    }
+// The monitors' rectangles as the window layer sees them, the primary first; a device's index is
+// its monitor's place in this list.
+std::vector<RECT> monitors() {
+    std::vector<RECT> out;
+    for (const ui::monitor& m : ui::monitors())
+        out.push_back(m.area);
     return out;
 }
 
-HMONITOR handle_of(size_t index) {
-    return reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(index + 1));
-}
-
-bool index_of(HMONITOR h, size_t& index) {
-    auto v = reinterpret_cast<std::uintptr_t>(h);
-    if (v == 0 || v > monitors().size())
-        return false;
-    index = v - 1;
-    return true;
+HMONITOR monitor_handle(const RECT& area) {
+    return MonitorFromPoint(POINT{area.left, area.top}, MONITOR_DEFAULTTONULL);
 }
 
 // Device GUIDs: one per monitor, numbered.
@@ -289,19 +254,21 @@ public:
         picture_view target;
         RECT dr;
         HWND shown = nullptr;
+        std::unique_lock<std::recursive_mutex> screens; // a window's layer, while it is written
         if (primary_) {
             // The primary shows only inside the clipper's window: the rectangle is in monitor
             // coordinates, the window's layer in its client coordinates.
             HWND hwnd = nullptr;
             if (!clipper_ || clipper_->GetHWnd(&hwnd) != DD_OK)
                 return DD_OK;
+            screens = lock_screens();
             screen_target st;
             if (!screen_of(hwnd, st))
                 return DD_OK;
             POINT origin{0, 0};
             ClientToScreen(hwnd, &origin);
             const auto mons = monitors();
-            const RECT mon = monitor_ < mons.size() ? mons[monitor_].rect : RECT{0, 0, 0, 0};
+            const RECT mon = monitor_ < mons.size() ? mons[monitor_] : RECT{0, 0, 0, 0};
             dr = dest ? *dest : RECT{0, 0, mon.right - mon.left, mon.bottom - mon.top};
             const LONG ox = mon.left - origin.x;
             const LONG oy = mon.top - origin.y;
@@ -329,6 +296,8 @@ public:
             if (!src->scaler_.scale(src->view(), sr, target, dr))
                 return DDERR_UNSUPPORTED;
         }
+        if (screens.owns_lock())
+            screens.unlock();
         if (shown)
             screen_changed(shown);
         if (overlay_ && is_shown())
@@ -511,7 +480,7 @@ public:
         const auto mons = monitors();
         if (target->monitor_ >= mons.size())
             return DDERR_GENERIC;
-        const RECT& mon = mons[target->monitor_].rect;
+        const RECT& mon = mons[target->monitor_];
         // The overlay hardware scans out inside its monitor only.
         if (!inside(sr, width_, height_) || !inside(dr, mon.right - mon.left, mon.bottom - mon.top))
             return DDERR_INVALIDRECT;
@@ -751,7 +720,7 @@ public:
             if (monitor_ >= mons.size())
                 return DDERR_GENERIC;
             auto* s = new surface(monitor_, true);
-            s->make_primary_size(mons[monitor_].rect);
+            s->make_primary_size(mons[monitor_]);
             *out = s;
             return DD_OK;
         }
@@ -816,7 +785,7 @@ void compose_overlays(HWND hwnd, BYTE* bits, int width, int height, int stride) 
     for (const auto& o : g_overlays) {
         if (o.monitor >= mons.size())
             continue;
-        const RECT& mon = mons[o.monitor].rect;
+        const RECT& mon = mons[o.monitor];
         const LONG dx = mon.left - origin.x;
         const LONG dy = mon.top - origin.y;
         const RECT dr{o.dest.left + dx, o.dest.top + dy, o.dest.right + dx, o.dest.bottom + dy};
@@ -827,47 +796,6 @@ void compose_overlays(HWND hwnd, BYTE* bits, int width, int height, int stride) 
 } // namespace media::detail
 
 using namespace media::detail;
-
-HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
-    const auto mons = monitors();
-    RECT wr{0, 0, 0, 0};
-    if (!hwnd || !GetWindowRect(hwnd, &wr))
-        return flags == MONITOR_DEFAULTTONULL ? nullptr : handle_of(0);
-    POINT c{(wr.left + wr.right) / 2, (wr.top + wr.bottom) / 2};
-    long best = LONG_MAX;
-    size_t nearest = 0;
-    for (size_t i = 0; i < mons.size(); ++i) {
-        const RECT& m = mons[i].rect;
-        if (c.x >= m.left && c.x < m.right && c.y >= m.top && c.y < m.bottom)
-            return handle_of(i);
-        const long dx = c.x < m.left ? m.left - c.x : (c.x >= m.right ? c.x - m.right + 1 : 0);
-        const long dy = c.y < m.top ? m.top - c.y : (c.y >= m.bottom ? c.y - m.bottom + 1 : 0);
-        if (dx + dy < best) {
-            best = dx + dy;
-            nearest = i;
-        }
-    }
-    if (flags == MONITOR_DEFAULTTONEAREST)
-        return handle_of(nearest);
-    return flags == MONITOR_DEFAULTTOPRIMARY ? handle_of(0) : nullptr;
-}
-
-BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
-    size_t i = 0;
-    if (!info || !index_of(monitor, i))
-        return FALSE;
-    const auto mons = monitors();
-    info->rcMonitor = mons[i].rect;
-    info->rcWork = mons[i].rect;
-    info->dwFlags = i == 0 ? MONITORINFOF_PRIMARY : 0;
-    if (info->cbSize >= sizeof(MONITORINFOEXW)) {
-        auto* ex = static_cast<MONITORINFOEXW*>(info);
-        std::fill(std::begin(ex->szDevice), std::end(ex->szDevice), u'\0');
-        std::copy_n(mons[i].name.begin(), std::min<size_t>(mons[i].name.size(), CCHDEVICENAME - 1),
-                    ex->szDevice);
-    }
-    return TRUE;
-}
 
 HRESULT DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID context, DWORD flags) {
     if (!callback)
@@ -882,8 +810,13 @@ HRESULT DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID context, DWO
     for (size_t i = 0; i < mons.size(); ++i) {
         GUID g = device_guid(i);
         std::string desc = "Software display " + std::to_string(i + 1);
-        std::string name(mons[i].name.begin(), mons[i].name.end());
-        if (!callback(&g, desc.data(), name.data(), context, handle_of(i)))
+        const HMONITOR monitor = monitor_handle(mons[i]);
+        MONITORINFOEXW info{};
+        info.cbSize = sizeof info;
+        GetMonitorInfoW(monitor, &info);
+        std::string name(std::begin(info.szDevice),
+                         std::find(std::begin(info.szDevice), std::end(info.szDevice), u'\0'));
+        if (!callback(&g, desc.data(), name.data(), context, monitor))
             break;
     }
     return DD_OK;
@@ -925,11 +858,6 @@ HBITMAP media::create_top_down_dib(int width, int height, int bits_per_pixel, BY
 }
 
 namespace media::testing {
-
-void set_monitors(const std::vector<RECT>& rects) {
-    std::lock_guard lk(g_monitor_mutex);
-    g_test_monitors = rects;
-}
 
 void lose_all_surfaces() {
     std::lock_guard lk(g_surfaces_mutex);

@@ -7,13 +7,14 @@
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
-#include <QPointer>
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace media::detail {
 namespace {
@@ -29,7 +30,7 @@ public:
         raise();
         show();
     }
-    screen_target target;
+    ~screen_view() override;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -37,32 +38,21 @@ protected:
             setGeometry(parentWidget()->rect());
         return false;
     }
-    void paintEvent(QPaintEvent*) override {
-        if (!target.bits)
-            return;
-        QImage shown(target.bits, target.width, target.height, target.stride, QImage::Format_RGB32);
-        if (any_overlay_shown()) {
-            // Overlays go over a copy: the layer keeps the primary's own pixels for the next composition.
-            shown = shown.copy();
-            compose_overlays(hwnd_, shown.bits(), shown.width(), shown.height(),
-                             static_cast<int>(shown.bytesPerLine()));
-        }
-        QPainter p(this);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QPoint(0, 0), shown);
-    }
+    void paintEvent(QPaintEvent*) override;
 
 private:
     HWND hwnd_;
 };
 
 struct layer {
-    QPointer<screen_view> view;
+    // Made on the user-interface thread; other threads only post it repaints, under g_mutex, and
+    // its destructor clears it under g_mutex, so no post reaches it once it goes.
+    screen_view* view = nullptr;
     screen_target target;
 };
 
-std::mutex g_mutex;
-std::map<HWND, layer> g_layers;
+std::recursive_mutex g_mutex;
+std::map<HWND, layer> g_layers; // guarded by g_mutex
 
 bool on_ui_thread() {
     return qApp && QThread::currentThread() == qApp->thread();
@@ -74,7 +64,54 @@ void free_target(screen_target& t) {
     t = screen_target{};
 }
 
+// Asks the views of these windows (all when null) to repaint: at once on the user-interface
+// thread, by a queued call from any other.
+void show_again(HWND only) {
+    const bool here = on_ui_thread();
+    std::lock_guard lk(g_mutex);
+    for (auto& [hwnd, l] : g_layers) {
+        if (!l.view || (only != nullptr && hwnd != only))
+            continue;
+        if (here)
+            l.view->update();
+        else
+            QMetaObject::invokeMethod(l.view, "update", Qt::QueuedConnection);
+    }
+}
+
+screen_view::~screen_view() {
+    std::lock_guard lk(g_mutex);
+    for (auto& [hwnd, l] : g_layers) {
+        if (l.view == this)
+            l.view = nullptr;
+    }
+}
+
+void screen_view::paintEvent(QPaintEvent*) {
+    // A copy taken under the lock: drawing threads write the layer meanwhile.
+    QImage shown;
+    {
+        std::lock_guard lk(g_mutex);
+        auto it = g_layers.find(hwnd_);
+        if (it == g_layers.end() || !it->second.target.bits)
+            return;
+        const screen_target& t = it->second.target;
+        shown = QImage(t.bits, t.width, t.height, t.stride, QImage::Format_RGB32).copy();
+    }
+    // Overlays go over the copy: the layer keeps the primary's own pixels for the next composition.
+    if (any_overlay_shown())
+        compose_overlays(hwnd_, shown.bits(), shown.width(), shown.height(),
+                         static_cast<int>(shown.bytesPerLine()));
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(0, 0), shown);
+}
+
 } // namespace
+
+std::unique_lock<std::recursive_mutex> lock_screens() {
+    return std::unique_lock(g_mutex);
+}
 
 bool screen_of(HWND hwnd, screen_target& out) {
     if (!IsWindow(hwnd))
@@ -85,7 +122,7 @@ bool screen_of(HWND hwnd, screen_target& out) {
     const int h = std::max<LONG>(1, rc.bottom - rc.top);
     std::lock_guard lk(g_mutex);
     layer& l = g_layers[hwnd];
-    if (!l.view && on_ui_thread()) {
+    if (on_ui_thread() && !l.view) {
         if (QWidget* v = ui::view_of(hwnd)) {
             l.view = new screen_view(v, hwnd); // owned by the window's view, goes with it
             QObject::connect(v, &QObject::destroyed, [hwnd] {
@@ -107,33 +144,17 @@ bool screen_of(HWND hwnd, screen_target& out) {
         l.target.height = h;
         l.target.stride = w * 4;
     }
-    if (l.view)
-        l.view->target = l.target;
     out = l.target;
     return true;
 }
 
 void screen_changed(HWND hwnd) {
-    std::lock_guard lk(g_mutex);
-    auto it = g_layers.find(hwnd);
-    if (it == g_layers.end() || !it->second.view)
-        return;
-    if (on_ui_thread())
-        it->second.view->update();
-    else
-        QMetaObject::invokeMethod(it->second.view.data(), "update", Qt::QueuedConnection);
+    if (hwnd)
+        show_again(hwnd);
 }
 
 void all_screens_changed() {
-    std::lock_guard lk(g_mutex);
-    for (auto& [hwnd, l] : g_layers) {
-        if (!l.view)
-            continue;
-        if (on_ui_thread())
-            l.view->update();
-        else
-            QMetaObject::invokeMethod(l.view.data(), "update", Qt::QueuedConnection);
-    }
+    show_again(nullptr);
 }
 
 } // namespace media::detail
@@ -142,7 +163,7 @@ namespace media {
 
 bool presented_pixels(HWND hwnd, std::vector<DWORD>& rows, int& width, int& height) {
     {
-        std::lock_guard lk(detail::g_mutex);
+        auto lk = detail::lock_screens();
         auto it = detail::g_layers.find(hwnd);
         if (it == detail::g_layers.end() || !it->second.target.bits)
             return false;
@@ -159,7 +180,13 @@ bool presented_pixels(HWND hwnd, std::vector<DWORD>& rows, int& width, int& heig
     return true;
 }
 
+namespace {
+// The contexts window_screen_dc gave this thread; each keeps the screens' lock until released.
+thread_local std::vector<HDC> t_screen_dcs;
+} // namespace
+
 HDC window_screen_dc(HWND hwnd) {
+    auto lk = detail::lock_screens();
     detail::screen_target t;
     if (!detail::screen_of(hwnd, t))
         return nullptr;
@@ -168,12 +195,20 @@ HDC window_screen_dc(HWND hwnd) {
         DeleteDC(dc);
         return nullptr;
     }
+    if (dc) {
+        t_screen_dcs.push_back(dc);
+        lk.release(); // the layer stays locked while the caller draws on it
+    }
     return dc;
 }
 
 void release_window_screen_dc(HWND hwnd, HDC dc) {
-    if (dc)
-        DeleteDC(dc);
+    const auto held = std::find(t_screen_dcs.begin(), t_screen_dcs.end(), dc);
+    if (dc == nullptr || held == t_screen_dcs.end())
+        return;
+    DeleteDC(dc);
+    t_screen_dcs.erase(held);
+    detail::g_mutex.unlock(); // taken in window_screen_dc
     detail::screen_changed(hwnd);
 }
 

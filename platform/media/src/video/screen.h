@@ -1,8 +1,11 @@
 #pragma once
 // What the screen shows inside a window: a 32-bit layer over the window's view, written by blits to
-// the primary surface and by the GDI path, shown at the view's next paint.
+// the primary surface and by the GDI path, shown at the view's next paint. Drawing threads write a
+// layer and the user-interface thread paints it: both only while they hold the screens' lock.
 
 #include "ui/gdi.h"
+
+#include <mutex>
 
 namespace media::detail {
 
@@ -14,9 +17,14 @@ struct screen_target {
     HBITMAP dib = nullptr;
 };
 
-// The window's layer at its client size (made or resized on demand); false for a window without view.
+// The lock every layer is written and read under. Recursive: a context on a layer keeps it from
+// window_screen_dc to release_window_screen_dc, and its thread may blit to a primary meanwhile.
+std::unique_lock<std::recursive_mutex> lock_screens();
+
+// The window's layer at its client size (made or resized on demand); false for a window without
+// view. The caller holds lock_screens() for as long as it uses the layer's pixels.
 bool screen_of(HWND hwnd, screen_target& out);
-// Shows what was written.
+// Shows what was written: the view repaints on the user-interface thread (posted from others).
 void screen_changed(HWND hwnd);
 // Shows every window's layer again (an overlay moved, came or went).
 void all_screens_changed();

@@ -1,6 +1,7 @@
 // Software DirectDraw as the wall relies on it: devices per monitor, surfaces with their pitch and
 // plane layout, colour fill, converting and stretching blits, GetDC, lost surfaces, the primary
-// surface shown in its clipper's window; DrawDib; image files by extension.
+// surface shown in its clipper's window, also drawn from another thread; DrawDib; image files by
+// extension.
 #include "media/ddraw.h"
 #include "media/drawdib.h"
 #include "media/image_encoder.h"
@@ -9,12 +10,16 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "ddraw_test_util.h"
@@ -36,13 +41,14 @@ BOOL collect(GUID* g, LPSTR, LPSTR, LPVOID ctx, HMONITOR m) {
 
 class DirectDraw : public ::testing::Test {
 protected:
-    void TearDown() override { media::testing::set_monitors({}); }
+    void TearDown() override { ui::set_monitors({}); }
 };
 
 } // namespace
 
 TEST_F(DirectDraw, DevicesAndMonitors) {
-    media::testing::set_monitors({RECT{0, 0, 800, 600}, RECT{800, 0, 1824, 768}});
+    ui::set_monitors(
+        {{RECT{0, 0, 800, 600}, RECT{0, 0, 800, 600}}, {RECT{800, 0, 1824, 768}, RECT{800, 0, 1824, 768}}});
     std::vector<enumerated> devices;
     ASSERT_EQ(DirectDrawEnumerateExA(collect, &devices, DDENUM_ATTACHEDSECONDARYDEVICES), DD_OK);
     ASSERT_EQ(devices.size(), 3u);
@@ -250,7 +256,7 @@ TEST_F(DirectDraw, LostSurfacesRefuseUntilRestored) {
 
 // The primary surface covers the monitor; a blit to it shows inside the clipper's window only.
 TEST_F(DirectDraw, ThePrimaryShowsThroughTheClippersWindow) {
-    media::testing::set_monitors({RECT{0, 0, 1024, 768}});
+    ui::set_monitors({{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}}});
     HWND hwnd = make_window(100, 50, 200, 150);
     auto dd = make_device();
     ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
@@ -285,6 +291,66 @@ TEST_F(DirectDraw, ThePrimaryShowsThroughTheClippersWindow) {
     EXPECT_EQ(h, 150);
     EXPECT_EQ(rows[60 * 200 + 60] & 0xFFFFFF, 0xFF8000u);
     EXPECT_NE(rows[10 * 200 + 10] & 0xFFFFFF, 0xFF8000u);
+    DestroyWindow(hwnd);
+}
+
+// A drawing thread blits to the primary and draws through the GDI path while the window paints:
+// every paint shows one whole picture, never the top of one and the bottom of another.
+TEST_F(DirectDraw, ADrawingThreadAndTheWindowsPaintsShareTheScreen) {
+    ui::set_monitors({{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}}});
+    constexpr int w = 160;
+    constexpr int h = 120;
+    HWND hwnd = make_window(100, 50, w, h);
+    auto dd = make_device();
+    ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
+    auto primary = make_primary(dd.get(), hwnd);
+    ASSERT_NE(primary, nullptr);
+    auto picture = make_surface(dd.get(), w, h, nullptr);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    RECT dest{origin.x, origin.y, origin.x + w, origin.y + h};
+    // Two pictures, as surface pixels and as GDI colours.
+    constexpr DWORD pixels[] = {0x2040FF, 0xFF8000};
+    constexpr COLORREF colours[] = {RGB(0x20, 0x40, 0xFF), RGB(0xFF, 0x80, 0x00)};
+    auto blit = [&](int k) {
+        DDBLTFX fx{};
+        fx.dwSize = sizeof fx;
+        fx.dwFillColor = pixels[k];
+        picture->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx);
+        return primary->Blt(&dest, picture.get(), nullptr, DDBLT_WAIT, nullptr);
+    };
+    // The first blit, on the window's thread, makes the window's screen.
+    ASSERT_EQ(blit(0), DD_OK);
+    QWidget* view = ui::view_of(hwnd);
+    ASSERT_NE(view, nullptr);
+
+    constexpr int rounds = 300;
+    std::atomic<bool> done{false};
+    std::thread drawer([&] {
+        for (int i = 0; i < rounds; ++i) {
+            if (i % 3 != 2) {
+                blit(i % 2);
+                continue;
+            }
+            HDC dc = media::window_screen_dc(hwnd);
+            RECT all{0, 0, w, h};
+            HBRUSH brush = CreateSolidBrush(colours[i % 2]);
+            FillRect(dc, &all, brush);
+            DeleteObject(brush);
+            media::release_window_screen_dc(hwnd, dc);
+        }
+        done = true;
+    });
+    int torn = 0;
+    while (!done) {
+        const QImage shot = view->grab().toImage();
+        torn += shot.pixel(0, 0) != shot.pixel(w - 1, h - 1);
+        QApplication::processEvents();
+    }
+    drawer.join();
+    EXPECT_EQ(torn, 0) << "one picture per paint";
+    const QRgb last = view->grab().toImage().pixel(w / 2, h / 2);
+    EXPECT_EQ(last & 0xFFFFFFu, pixels[(rounds - 1) % 2]);
     DestroyWindow(hwnd);
 }
 

@@ -56,6 +56,18 @@ inline ref<IDirectDrawSurface7> make_primary(IDirectDraw7* dd) {
     return ref<IDirectDrawSurface7>(s);
 }
 
+// A primary surface shown through the window (the surface keeps the clipper); null on failure.
+inline ref<IDirectDrawSurface7> make_primary(IDirectDraw7* dd, HWND hwnd) {
+    ref<IDirectDrawSurface7> s = make_primary(dd);
+    IDirectDrawClipper* c = nullptr;
+    if (!s || dd->CreateClipper(0, &c, nullptr) != DD_OK)
+        return s;
+    c->SetHWnd(0, hwnd);
+    s->SetClipper(c);
+    c->Release();
+    return s;
+}
+
 inline DDPIXELFORMAT fourcc(DWORD code) {
     DDPIXELFORMAT pf{};
     pf.dwSize = sizeof pf;

@@ -15,7 +15,7 @@ constexpr DWORD key_value = 0x0A0001; // COLORREF 0x1000A on a 32-bit surface
 class Overlay : public ::testing::Test {
 protected:
     void SetUp() override {
-        media::testing::set_monitors({RECT{0, 0, 800, 600}});
+        ui::set_monitors({{RECT{0, 0, 800, 600}, RECT{0, 0, 800, 600}}});
         media::testing::reset_overlay_caps();
         dd_ = make_device();
         ASSERT_TRUE(dd_);
@@ -27,7 +27,7 @@ protected:
         if (hwnd_)
             DestroyWindow(hwnd_);
         media::testing::reset_overlay_caps();
-        media::testing::set_monitors({});
+        ui::set_monitors({});
     }
 
     ref<IDirectDrawSurface7> make_overlay(int w, int h) {

@@ -46,14 +46,20 @@ struct MONITORINFO {
     RECT rcWork;
     DWORD dwFlags;
 };
+constexpr int CCHDEVICENAME = 32;
+struct MONITORINFOEXW : MONITORINFO {
+    WCHAR szDevice[CCHDEVICENAME];
+};
 constexpr DWORD MONITORINFOF_PRIMARY = 0x1;
 constexpr DWORD MONITOR_DEFAULTTONULL = 0;
 constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
 constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
 
-// The monitor a window lies on most (or, when it lies on none, as the flag says).
+// The monitor a window lies on most (or, when it lies on none, as the flag says). Any thread.
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 HMONITOR MonitorFromPoint(POINT point, DWORD flags);
+// Fills a MONITORINFO, or a MONITORINFOEXW when cbSize says so: its device name is "\\.\DISPLAYn",
+// n counting the monitors from 1, the primary first.
 BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
 inline BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
     return GetMonitorInfoW(monitor, info);
@@ -83,7 +89,7 @@ struct monitor {
 };
 
 // The desktop's monitors, the primary first: those set by set_monitors, else the screens of the
-// display; the offscreen platform has one 1920 x 1080 monitor.
+// display; the offscreen platform has one 1920 x 1080 monitor. Any thread: drawing threads ask too.
 std::vector<monitor> monitors();
 // Replaces the monitors the layer sees (tests); an empty list goes back to the display's.
 void set_monitors(std::vector<monitor> list);

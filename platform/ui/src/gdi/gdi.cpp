@@ -10,6 +10,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -24,7 +25,9 @@ struct object {
     virtual ~object() = default;
     const kind what;
     bool stock = false;
-    int selected = 0; // DCs holding it
+    // DCs holding it. Stock objects and objects a program shares are selected into DCs of several
+    // threads at once (a drawing thread's off-screen DC, the UI thread's paint).
+    std::atomic<int> selected{0};
 };
 struct pen_obj final : object {
     pen_obj() : object(kind::pen) {}

@@ -63,7 +63,7 @@ protected:
     void TearDown() override {
         wall_.reset();
         DestroyWindow(hwnd_);
-        media::testing::set_monitors({});
+        ui::set_monitors({});
     }
     RECT rect_of(int position) {
         RECT r{};
@@ -202,7 +202,7 @@ TEST_P(WallPixels, CaptureOfATileAndOfTheWall) {
 
 // A full-screen single view is larger than the setup library's buffer: it is scaled down to fit.
 TEST_P(WallPixels, CaptureOfAFullScreenSingleViewFitsTheBuffer) {
-    media::testing::set_monitors({RECT{0, 0, 1920, 1080}});
+    ui::set_monitors({{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1080}}});
     wall_->setFullScreen(true, nullptr);
     EXPECT_TRUE(wall_->isFullScreen());
     wall_->setDivision(div_single, 0, 1, 1);
@@ -305,7 +305,8 @@ TEST_P(WallDirectDraw, LostSurfacesComeBackBlankAndDrawAgain) {
 
 TEST_P(WallDirectDraw, AMonitorChangeRebuildsOnTheOtherDevice) {
     const kind k = GetParam();
-    media::testing::set_monitors({RECT{0, 0, 800, 600}, RECT{800, 0, 1600, 600}});
+    ui::set_monitors(
+        {{RECT{0, 0, 800, 600}, RECT{0, 0, 800, 600}}, {RECT{800, 0, 1600, 600}, RECT{800, 0, 1600, 600}}});
     HWND hwnd = wall_test::make_host(400, 300, 100, 100);
     {
         auto wall = wall_test::make_wall(k, hwnd, div_4);
@@ -327,7 +328,7 @@ TEST_P(WallDirectDraw, AMonitorChangeRebuildsOnTheOtherDevice) {
         EXPECT_EQ(r.bottom, 600);
     }
     DestroyWindow(hwnd);
-    media::testing::set_monitors({});
+    ui::set_monitors({});
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDirectDrawBackEnds, WallDirectDraw,

@@ -23,7 +23,7 @@ constexpr DWORD shown_key = 0x0A0001; // the key COLORREF 0x1000A as the screen 
 class WallOverlay : public ::testing::Test {
 protected:
     void SetUp() override {
-        media::testing::set_monitors({RECT{0, 0, 1024, 768}});
+        ui::set_monitors({{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}}});
         media::testing::reset_overlay_caps();
     }
     void TearDown() override {
@@ -31,7 +31,7 @@ protected:
         if (hwnd_)
             DestroyWindow(hwnd_);
         media::testing::reset_overlay_caps();
-        media::testing::set_monitors({});
+        ui::set_monitors({});
     }
     void open(int w, int h, int x = 0, int y = 0, int division = div_16) {
         hwnd_ = wall_test::make_host(w, h, x, y);
