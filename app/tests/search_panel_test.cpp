@@ -390,9 +390,13 @@ TEST_F(backup_player_test, Company32ChoosesBetweenThePlayers) {
     put_player("Ostrel");
     put_player("OstrelH264");
     panel.set_player_paths(u"Ostrel.exe", u"OstrelH264.exe");
+    module_language_table().insert(10002, u"OK");
+    module_language_table().insert(10003, u"Cancel");
 
     person.on_dialog(IDD_OSTREL_SELECT, [](HWND dlg) {
         EXPECT_EQ(driver::text(dlg), u"Select Ostrel");
+        EXPECT_EQ(driver::text(driver::control(dlg, IDOK)), u"OK") << "captions from the language file";
+        EXPECT_EQ(driver::text(driver::control(dlg, IDCANCEL)), u"Cancel");
         EXPECT_EQ(::IsDlgButtonChecked(dlg, IDC_OSTREL_MPEG4), BST_CHECKED);
         driver::grab(dlg, "ostrel_select_dlg");
         driver::click(driver::control(dlg, IDCANCEL));
