@@ -28,6 +28,7 @@
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
 #include "sim/test_clip.h"
+#include "test_support/folder_lock.h"
 #include "test_support/pump.h"
 #include "tirvan_settings.h"
 #include "test_support/temp_folder.h"
@@ -65,23 +66,9 @@ using ui::testing::driver;
 const std::string bin_dir = DURVEL_BIN_DIR;
 
 // The viewer reads setup.bin and covert.jpg from its module folder: one test at a time writes them.
-class module_folder_lock {
-public:
-    module_folder_lock() : fd_(::open((bin_dir + "/main_dialog_test.lock").c_str(), O_CREAT | O_RDWR, 0600)) {
-        if (fd_ >= 0)
-            ::flock(fd_, LOCK_EX);
-    }
-    ~module_folder_lock() {
-        std::remove((bin_dir + "/setup.bin").c_str());
-        std::remove((bin_dir + "/covert.jpg").c_str());
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    module_folder_lock(const module_folder_lock&) = delete;
-    module_folder_lock& operator=(const module_folder_lock&) = delete;
-
-private:
-    int fd_;
+struct module_folder_lock : test_support::folder_lock {
+    module_folder_lock()
+        : folder_lock(bin_dir + "/main_dialog_test.lock", {bin_dir + "/setup.bin", bin_dir + "/covert.jpg"}) {}
 };
 
 // A loopback port that nobody listens on.
