@@ -7,10 +7,11 @@
 
 namespace test_support {
 
-// Dispatches every message waiting in the calling thread's queue.
+// Dispatches the messages waiting in the calling thread's queue, at most a bounded number, so a
+// timer whose handling outlasts its period cannot keep the caller from checking its deadline.
 inline void pump_messages() {
     MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+    for (int n = 0; n < 256 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++n)
         DispatchMessage(&m);
 }
 
