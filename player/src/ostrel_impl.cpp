@@ -259,30 +259,26 @@ int ostrel_impl::go_to_end(bool last) {
 }
 
 int ostrel_impl::step_forward() {
-    if (!is_open())
-        return 0;
-    const int state = engine_state();
-    if (state == playback_engine::step_forward) {
-        show_prepared_frame();
-        return 1;
-    }
-    if (state != playback_engine::stopped)
-        pause(false);
-    start_stepping(1);
-    return 1;
+    return step(false);
 }
 
 int ostrel_impl::step_backward() {
+    return step(true);
+}
+
+// A press while already stepping that way shows the picture prepared for it; otherwise whatever
+// plays is paused and stepping starts.
+int ostrel_impl::step(bool backward) {
     if (!is_open())
         return 0;
     const int state = engine_state();
-    if (state == playback_engine::step_backward) {
+    if (state == (backward ? playback_engine::step_backward : playback_engine::step_forward)) {
         show_prepared_frame();
         return 1;
     }
     if (state != playback_engine::stopped)
-        pause(true);
-    start_stepping(0);
+        pause(backward);
+    start_stepping(backward ? 0 : 1);
     return 1;
 }
 

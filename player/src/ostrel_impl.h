@@ -86,6 +86,7 @@ private:
     static int render_entry(GThread* thread, void* data);
     static void CALLBACK timer_tick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
     void render_thread_loop();
+    int step(bool backward);
     void start_stepping(int direction);
     void show_prepared_frame();
     void stop_display();
