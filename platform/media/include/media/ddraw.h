@@ -210,8 +210,8 @@ namespace media {
 // A DIB section whose first row in memory is the top one (surfaces, composed walls, screens).
 HBITMAP create_top_down_dib(int width, int height, int bits_per_pixel, BYTE** bits);
 
-// Copies the window's presented pixels as 32-bit rows (top-down) of its client size; empty when
-// nothing was presented. For tests and the wall's own checks.
+// Copies the window's presented pixels as 32-bit rows (top-down, 0xFFRRGGBB: opaque, as the window
+// shows them) of its client size; empty when nothing was presented. For tests and the wall's own checks.
 bool presented_pixels(HWND hwnd, std::vector<DWORD>& rows, int& width, int& height);
 
 // A context drawing on what the screen shows inside a window (the GDI path to the screen); freed

@@ -54,6 +54,14 @@ struct layer {
 std::recursive_mutex g_mutex;
 std::map<HWND, layer> g_layers; // guarded by g_mutex
 
+// The layer's pixels are X8R8G8B8, as the surfaces blitted to it: the top byte means nothing there
+// (a colour fill of 0 leaves it 0), while the toolkit's RGB32 wants it 0xFF, else a picture of the
+// window shows those pixels transparent.
+void copy_opaque(DWORD* to, const DWORD* from, int n) {
+    for (int x = 0; x < n; ++x)
+        to[x] = from[x] | 0xFF000000u;
+}
+
 bool on_ui_thread() {
     return qApp && QThread::currentThread() == qApp->thread();
 }
@@ -96,7 +104,11 @@ void screen_view::paintEvent(QPaintEvent*) {
         if (it == g_layers.end() || !it->second.target.bits)
             return;
         const screen_target& t = it->second.target;
-        shown = QImage(t.bits, t.width, t.height, t.stride, QImage::Format_RGB32).copy();
+        shown = QImage(t.width, t.height, QImage::Format_RGB32);
+        for (int y = 0; y < t.height; ++y)
+            copy_opaque(reinterpret_cast<DWORD*>(shown.scanLine(y)),
+                        reinterpret_cast<const DWORD*>(t.bits + static_cast<ptrdiff_t>(y) * t.stride),
+                        t.width);
     }
     // Overlays go over the copy: the layer keeps the primary's own pixels for the next composition.
     if (any_overlay_shown())
@@ -172,8 +184,9 @@ bool presented_pixels(HWND hwnd, std::vector<DWORD>& rows, int& width, int& heig
         height = t.height;
         rows.resize(static_cast<size_t>(t.width) * t.height);
         for (int y = 0; y < t.height; ++y)
-            std::memcpy(&rows[static_cast<size_t>(y) * t.width], t.bits + static_cast<size_t>(y) * t.stride,
-                        static_cast<size_t>(t.width) * 4);
+            detail::copy_opaque(&rows[static_cast<size_t>(y) * t.width],
+                                reinterpret_cast<const DWORD*>(t.bits + static_cast<size_t>(y) * t.stride),
+                                t.width);
     }
     // What the screen shows: the overlays over the primary's pixels.
     detail::compose_overlays(hwnd, reinterpret_cast<BYTE*>(rows.data()), width, height, width * 4);

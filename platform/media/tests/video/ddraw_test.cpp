@@ -294,6 +294,41 @@ TEST_F(DirectDraw, ThePrimaryShowsThroughTheClippersWindow) {
     DestroyWindow(hwnd);
 }
 
+// A colour fill leaves the unused top byte of 32-bit pixels as the fill value has it (0 here); the
+// window still shows those pixels opaque, in its own picture as in the pixels presented to it.
+TEST_F(DirectDraw, FilledPixelsShowOpaqueWhateverTheirTopByte) {
+    ui::set_monitors({{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}}});
+    HWND hwnd = make_window(100, 50, 120, 90);
+    auto dd = make_device();
+    ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
+    auto primary = make_primary(dd.get(), hwnd);
+    ASSERT_NE(primary, nullptr);
+    auto comp = make_surface(dd.get(), 120, 90, nullptr);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    RECT dest{origin.x, origin.y, origin.x + 120, origin.y + 90};
+    QWidget* view = nullptr;
+    for (DWORD fill : {0x000000u, 0xFF8000u, 0x00000Au}) {
+        SCOPED_TRACE(fill);
+        DDBLTFX fx{};
+        fx.dwSize = sizeof fx;
+        fx.dwFillColor = fill;
+        ASSERT_EQ(comp->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+        EXPECT_EQ(pixel(comp.get(), 5, 5), fill) << "the surface holds the fill colour";
+        ASSERT_EQ(primary->Blt(&dest, comp.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        std::vector<DWORD> rows;
+        int w = 0;
+        int h = 0;
+        ASSERT_TRUE(media::presented_pixels(hwnd, rows, w, h));
+        EXPECT_EQ(rows[45 * 120 + 60], 0xFF000000u | fill);
+        view = ui::view_of(hwnd);
+        ASSERT_NE(view, nullptr);
+        const QImage shot = view->grab().toImage();
+        EXPECT_EQ(shot.pixel(60, 45), 0xFF000000u | fill);
+    }
+    DestroyWindow(hwnd);
+}
+
 // A drawing thread blits to the primary and draws through the GDI path while the window paints:
 // every paint shows one whole picture, never the top of one and the bottom of another.
 TEST_F(DirectDraw, ADrawingThreadAndTheWindowsPaintsShareTheScreen) {

@@ -268,19 +268,17 @@ protected:
         return code;
     }
 
-    // The wall as presented, written as the named picture: DirectDraw and the overlay present
-    // through their surfaces, GDI into the window's view.
+    // The wall as a person sees it: the window's picture, written as the named PNG.
     static QImage wall_shot(const std::string& name) {
-        const std::filesystem::path file = driver::grab(dialog(), name);
+        return QImage(QString::fromStdString(driver::grab(dialog(), name).string()));
+    }
+    // The pixels the back end presented inside the wall window (the layer the window shows).
+    static QImage presented_wall() {
         std::vector<DWORD> rows;
         int w = 0, h = 0;
-        if (media::presented_pixels(wall(), rows, w, h) && w > 0 && h > 0) {
-            const QImage shot =
-                QImage(reinterpret_cast<const uchar*>(rows.data()), w, h, w * 4, QImage::Format_RGB32).copy();
-            shot.save(QString::fromStdString(file.string()), "PNG");
-            return shot;
-        }
-        return QImage(QString::fromStdString(file.string()));
+        if (!media::presented_pixels(wall(), rows, w, h) || w <= 0 || h <= 0)
+            return {};
+        return QImage(reinterpret_cast<const uchar*>(rows.data()), w, h, w * 4, QImage::Format_RGB32).copy();
     }
 
     // Lets the wall's timers present a few times.
@@ -512,6 +510,34 @@ tile_look look_at(const QImage& shot, int position, int columns) {
     return l;
 }
 
+// The marks of the wall that do not depend on the pictures, in a tile of a wall of columns x columns.
+struct tile_marks {
+    int not_black = 0;       // pixels of an empty tile's inner part that are not opaque black
+    QRgb left_line = 0;      // the middle pixel of the tile's left edge, where the grid line runs
+    int resolution_text = 0; // white text strokes beside their dark shadow in the bottom-right corner
+};
+tile_marks marks_of(const QImage& shot, int position, int columns) {
+    const int tw = shot.width() / columns, th = shot.height() / columns;
+    const int x0 = (position % columns) * tw, y0 = (position / columns) * th;
+    tile_marks m;
+    // Between the number or title on top and the notices in the middle.
+    for (int y = y0 + 20; y < y0 + th / 2 - 12; ++y)
+        for (int x = x0 + 4; x < x0 + tw - 4; ++x) {
+            const QRgb p = shot.pixel(x, y);
+            m.not_black += qAlpha(p) != 255 || qRed(p) > 8 || qGreen(p) > 8 || qBlue(p) > 8;
+        }
+    m.left_line = shot.pixel(x0, y0 + th / 2);
+    auto white = [](QRgb p) { return qRed(p) >= 235 && qGreen(p) >= 235 && qBlue(p) >= 235; };
+    auto dark = [](QRgb p) { return qRed(p) <= 24 && qGreen(p) <= 24 && qBlue(p) <= 24; };
+    // Line 3 ends 3 pixels left of the tile's right edge and 2 above its bottom.
+    for (int y = y0 + th - 20; y < y0 + th - 2; ++y)
+        for (int x = x0 + tw - 70; x < x0 + tw - 3; ++x)
+            if (white(shot.pixel(x, y)) && (dark(shot.pixel(x - 1, y)) || dark(shot.pixel(x + 1, y)) ||
+                                            dark(shot.pixel(x, y - 1)) || dark(shot.pixel(x, y + 1))))
+                ++m.resolution_text;
+    return m;
+}
+
 class main_dialog_live : public main_dialog, public ::testing::WithParamInterface<LONG> {
 protected:
     void SetUp() override {
@@ -565,10 +591,52 @@ TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_tex
         },
         std::chrono::seconds(30));
     ASSERT_TRUE(drawn);
-    for (int p : {1, 8, 9, 12}) {
-        SCOPED_TRACE(p);
-        EXPECT_LT(look_at(shot, p, 4).lit, 20);
+    // The same wall in the window's picture and in the pixels presented to it: empty tiles opaque
+    // black, white grid lines over empty tiles and between pictures, and the resolution line. Every
+    // back end draws it at 16 tiles but DirectDraw, which keeps line 3 for full screen there.
+    const bool ddraw = GetParam() == 1;
+    const QImage presented = presented_wall();
+    ASSERT_FALSE(presented.isNull());
+    for (const QImage* picture : {static_cast<const QImage*>(&shot), &presented}) {
+        SCOPED_TRACE(picture == &shot ? "window" : "presented");
+        for (int p : {1, 8, 9, 12, 13, 15}) {
+            SCOPED_TRACE(p);
+            EXPECT_EQ(marks_of(*picture, p, 4).not_black, 0);
+        }
+        for (int p : {5, 9, 13, 14}) {
+            SCOPED_TRACE(p);
+            EXPECT_EQ(marks_of(*picture, p, 4).left_line, qRgb(255, 255, 255))
+                << std::hex << marks_of(*picture, p, 4).left_line;
+        }
+        const int resolution = marks_of(*picture, 4, 4).resolution_text;
+        if (ddraw)
+            EXPECT_EQ(resolution, 0);
+        else
+            EXPECT_GT(resolution, 10);
+        EXPECT_EQ(marks_of(*picture, 12, 4).resolution_text, 0) << "an empty tile has no resolution";
     }
+
+    // Four tiles, chosen twice: the second choice pages to tiles 4-7, the MPEG-4 recorder's cameras.
+    // At four tiles every back end shows the resolution line.
+    control_->put_dvrSCREEN(2);
+    control_->put_dvrSCREEN(2);
+    const bool paged = test_support::wait_pumping(
+        [&] {
+            shot = wall_shot(GetParam() == 2   ? "zumain_dlg_live4"
+                             : GetParam() == 1 ? "zumain_dlg_live4_ddraw"
+                                               : "zumain_dlg_live4_overlay");
+            if (shot.isNull())
+                return false;
+            for (int p = 0; p < 4; ++p)
+                if (look_at(shot, p, 2).lit < 100 || look_at(shot, p, 2).white_text < 10 ||
+                    marks_of(shot, p, 2).resolution_text < 10)
+                    return false;
+            return true;
+        },
+        std::chrono::seconds(30));
+    EXPECT_TRUE(paged);
+    EXPECT_EQ(marks_of(shot, 1, 2).left_line, qRgb(255, 255, 255));
+    EXPECT_EQ(marks_of(shot, 3, 2).left_line, qRgb(255, 255, 255));
 
     EXPECT_EQ(control_->dvrLiveStart(&code), S_OK);
     EXPECT_EQ(code, 4096) << "already running";
