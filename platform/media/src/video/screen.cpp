@@ -53,6 +53,9 @@ struct layer {
 
 std::recursive_mutex g_mutex;
 std::map<HWND, layer> g_layers; // guarded by g_mutex
+// Pictures replaced (a resize) or dropped (the view went) while a context from window_screen_dc
+// still had them selected: they stay until that context is released. Guarded by g_mutex.
+std::vector<HBITMAP> g_retired;
 
 // The layer's pixels are X8R8G8B8, as the surfaces blitted to it: the top byte means nothing there
 // (a colour fill of 0 leaves it 0), while the toolkit's RGB32 wants it 0xFF, else a picture of the
@@ -66,10 +69,16 @@ bool on_ui_thread() {
     return qApp && QThread::currentThread() == qApp->thread();
 }
 
+// Called with g_mutex held. The window layer refuses to delete a bitmap selected into a context.
 void free_target(screen_target& t) {
-    if (t.dib)
-        DeleteObject(t.dib);
+    if (t.dib && !DeleteObject(t.dib))
+        g_retired.push_back(t.dib);
     t = screen_target{};
+}
+
+// Frees the retired pictures no context holds any more. Called with g_mutex held.
+void free_retired() {
+    std::erase_if(g_retired, [](HBITMAP b) { return DeleteObject(b) != FALSE; });
 }
 
 // Asks the views of these windows (all when null) to repaint: at once on the user-interface
@@ -221,6 +230,7 @@ void release_window_screen_dc(HWND hwnd, HDC dc) {
         return;
     DeleteDC(dc);
     t_screen_dcs.erase(held);
+    detail::free_retired();   // the picture this context drew on, if the window was resized meanwhile
     detail::g_mutex.unlock(); // taken in window_screen_dc
     detail::screen_changed(hwnd);
 }

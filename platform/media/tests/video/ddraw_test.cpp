@@ -460,3 +460,58 @@ TEST(ImageEncoder, TheExtensionChoosesTheEncoderInAnyCase) {
     EXPECT_FALSE(media::save_dib_image((dir / "short.bmp").u16string(), h, px, sizeof px - 4));
     std::filesystem::remove_all(dir);
 }
+
+// The window's picture a context from window_screen_dc draws on, as the context's own selection shows.
+HBITMAP selected_picture(HDC dc) {
+    HBITMAP probe = CreateCompatibleBitmap(dc, 1, 1);
+    auto picture = static_cast<HBITMAP>(SelectObject(dc, probe));
+    SelectObject(dc, picture);
+    DeleteObject(probe);
+    return picture;
+}
+
+// A window resized, or gone, while a context draws on what its screen shows: the picture under the
+// context stays valid until the context is released, and is freed then.
+TEST_F(DirectDraw, AScreenPictureOutlivesTheWindowsChangeUntilItsContextIsReleased) {
+    ui::set_monitors({{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}}});
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "resized");
+        HWND hwnd = make_window(100, 50, 100, 80);
+        HDC dc = media::window_screen_dc(hwnd);
+        ASSERT_NE(dc, nullptr);
+        const HBITMAP first = selected_picture(dc);
+        ASSERT_NE(first, nullptr);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+        const RECT all{0, 0, 100, 80};
+        if (destroyed) {
+            DestroyWindow(hwnd);
+            QApplication::processEvents();
+        } else {
+            MoveWindow(hwnd, 100, 50, 300, 200, TRUE);
+            QApplication::processEvents();
+            // A nested draw on the same thread meets the new size and makes the screen's new picture.
+            HDC inner = media::window_screen_dc(hwnd);
+            ASSERT_NE(inner, nullptr);
+            EXPECT_NE(selected_picture(inner), first);
+            FillRect(inner, &all, blue);
+            media::release_window_screen_dc(hwnd, inner);
+        }
+        // The first context still draws on its own picture.
+        EXPECT_NE(FillRect(dc, &all, red), 0);
+        media::release_window_screen_dc(hwnd, dc);
+        EXPECT_FALSE(DeleteObject(first)) << "the old picture is freed with its context, not left behind";
+        if (!destroyed) {
+            std::vector<DWORD> rows;
+            int w = 0;
+            int h = 0;
+            ASSERT_TRUE(media::presented_pixels(hwnd, rows, w, h));
+            EXPECT_EQ(w, 300);
+            EXPECT_EQ(h, 200);
+            EXPECT_EQ(rows[40 * 300 + 50], 0xFF0000FFu);
+            DestroyWindow(hwnd);
+        }
+        DeleteObject(red);
+        DeleteObject(blue);
+    }
+}
