@@ -105,7 +105,6 @@ TEST_F(container_test, StartsTheControlInOrderAndEndsOnlyByItsQuit) {
                                                    "call 2003 0 0 32 0"}));
         SendMessage(dlg, WM_CLOSE, 0, 0);
         EXPECT_TRUE(IsWindowVisible(dlg)) << "the close command does nothing";
-        ui::testing::driver::grab(dlg, "CContainerDlg");
         log_->clear();
         fire(app::dispid_dvrOnFinish);
     });

@@ -22,7 +22,9 @@
 #include "win/strconv.h"
 #include "win/window.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,27 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
         } end_anyway{dlg};
         HWND live = find_template(window, live_template);
         ASSERT_NE(live, nullptr) << "the live panel shows first";
+        // The window as the operator first sees it: the application control's panels cover all of it,
+        // none of the bare dialog shows through.
+        const QImage first = grab(window, "CContainerDlg");
+        ASSERT_EQ(first.size(), QSize(800, 600));
+        const QRgb bare = QApplication::palette().color(QPalette::Window).rgb();
+        int bare_pixels = 0;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x)
+                bare_pixels += first.pixel(x, y) == bare;
+        EXPECT_LT(bare_pixels, first.width() * first.height() / 100);
+        // The viewer's wall in its four tiles, outlined in white.
+        HWND screen = find_template(window, screen_template);
+        ASSERT_NE(screen, nullptr);
+        RECT wall_rect{};
+        GetWindowRect(screen, &wall_rect);
+        RECT dialog_rect{};
+        GetWindowRect(window, &dialog_rect);
+        const int mid_x = (wall_rect.left + wall_rect.right) / 2 - dialog_rect.left;
+        const int mid_y = (wall_rect.top + wall_rect.bottom) / 2 - dialog_rect.top;
+        EXPECT_EQ(first.pixel(mid_x, mid_y + 40), qRgb(255, 255, 255)) << "the line between tiles 3 and 4";
+        EXPECT_EQ(first.pixel(mid_x - 40, mid_y - 40), qRgb(0, 0, 0)) << "an empty tile";
 
         // The group list fills when it opens; the person picks the recorder's group and connects.
         HWND groups = driver::control(live, group_list);
