@@ -298,7 +298,12 @@ TEST_F(DirectDraw, ThePrimaryShowsThroughTheClippersWindow) {
 // window still shows those pixels opaque, in its own picture as in the pixels presented to it.
 TEST_F(DirectDraw, FilledPixelsShowOpaqueWhateverTheirTopByte) {
     ui::set_monitors({{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}}});
-    HWND hwnd = make_window(100, 50, 120, 90);
+    // A window inside another, as the wall sits in the viewer's dialog: a picture of it keeps alpha.
+    HWND top = make_window(100, 50, 140, 110);
+    HWND hwnd = CreateWindowEx(0, u"ddraw_test_window", u"", WS_CHILD | WS_VISIBLE, 10, 10, 120, 90, top,
+                               nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    QApplication::processEvents();
     auto dd = make_device();
     ASSERT_EQ(dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL), DD_OK);
     auto primary = make_primary(dd.get(), hwnd);
@@ -326,7 +331,7 @@ TEST_F(DirectDraw, FilledPixelsShowOpaqueWhateverTheirTopByte) {
         const QImage shot = view->grab().toImage();
         EXPECT_EQ(shot.pixel(60, 45), 0xFF000000u | fill);
     }
-    DestroyWindow(hwnd);
+    DestroyWindow(top);
 }
 
 // A drawing thread blits to the primary and draws through the GDI path while the window paints:
