@@ -162,13 +162,15 @@ protected:
     HWND window_;
     RECT wall_{0, 0, 0, 0};
     RECT saved_wall_{0, 0, 0, 0};
-    int division_;
+    // Read by the agents' stream threads without the wall lock (the tile lookups, the text rules):
+    // written under it.
+    std::atomic<int> division_;
     int previous_division_;
     int single_position_ = 0;
     int pixel_format_;
     int first_position_ = 0;
     int last_position_ = 0;
-    bool full_screen_ = false;
+    std::atomic<bool> full_screen_{false};
     BYTE font_size_ = 14;
     HFONT font_ = nullptr;
     COLORREF grid_colour_ = 0xFFFFFF;
