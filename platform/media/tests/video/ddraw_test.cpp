@@ -283,14 +283,12 @@ TEST_F(DirectDraw, ThePrimaryShowsThroughTheClippersWindow) {
     ClientToScreen(hwnd, &origin);
     RECT dest{origin.x + 50, origin.y + 50, origin.x + 250, origin.y + 200};
     ASSERT_EQ(primary->Blt(&dest, comp.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
-    std::vector<DWORD> rows;
-    int w = 0;
-    int h = 0;
-    ASSERT_TRUE(media::presented_pixels(hwnd, rows, w, h));
-    EXPECT_EQ(w, 200);
-    EXPECT_EQ(h, 150);
-    EXPECT_EQ(rows[60 * 200 + 60] & 0xFFFFFF, 0xFF8000u);
-    EXPECT_NE(rows[10 * 200 + 10] & 0xFFFFFF, 0xFF8000u);
+    const shown_rows shown = presented(hwnd);
+    ASSERT_FALSE(shown.rows.empty());
+    EXPECT_EQ(shown.width, 200);
+    EXPECT_EQ(shown.height, 150);
+    EXPECT_EQ(shown.at(60, 60) & 0xFFFFFF, 0xFF8000u);
+    EXPECT_NE(shown.at(10, 10) & 0xFFFFFF, 0xFF8000u);
     DestroyWindow(hwnd);
 }
 
@@ -321,11 +319,9 @@ TEST_F(DirectDraw, FilledPixelsShowOpaqueWhateverTheirTopByte) {
         ASSERT_EQ(comp->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
         EXPECT_EQ(pixel(comp.get(), 5, 5), fill) << "the surface holds the fill colour";
         ASSERT_EQ(primary->Blt(&dest, comp.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
-        std::vector<DWORD> rows;
-        int w = 0;
-        int h = 0;
-        ASSERT_TRUE(media::presented_pixels(hwnd, rows, w, h));
-        EXPECT_EQ(rows[45 * 120 + 60], 0xFF000000u | fill);
+        const shown_rows shown = presented(hwnd);
+        ASSERT_FALSE(shown.rows.empty());
+        EXPECT_EQ(shown.at(60, 45), 0xFF000000u | fill);
         view = ui::view_of(hwnd);
         ASSERT_NE(view, nullptr);
         const QImage shot = view->grab().toImage();
@@ -507,13 +503,11 @@ TEST_F(DirectDraw, AScreenPictureOutlivesTheWindowsChangeUntilItsContextIsReleas
         media::release_window_screen_dc(hwnd, dc);
         EXPECT_FALSE(DeleteObject(first)) << "the old picture is freed with its context, not left behind";
         if (!destroyed) {
-            std::vector<DWORD> rows;
-            int w = 0;
-            int h = 0;
-            ASSERT_TRUE(media::presented_pixels(hwnd, rows, w, h));
-            EXPECT_EQ(w, 300);
-            EXPECT_EQ(h, 200);
-            EXPECT_EQ(rows[40 * 300 + 50], 0xFF0000FFu);
+            const shown_rows shown = presented(hwnd);
+            ASSERT_FALSE(shown.rows.empty());
+            EXPECT_EQ(shown.width, 300);
+            EXPECT_EQ(shown.height, 200);
+            EXPECT_EQ(shown.at(50, 40), 0xFF0000FFu);
             DestroyWindow(hwnd);
         }
         DeleteObject(red);

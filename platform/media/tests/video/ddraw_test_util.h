@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace ddraw_test {
 
@@ -85,6 +86,20 @@ inline DWORD pixel(IDirectDrawSurface7* s, int x, int y) {
     std::memcpy(&v, static_cast<BYTE*>(d.lpSurface) + y * d.lPitch + x * 4, 4);
     s->Unlock(nullptr);
     return v & 0xFFFFFF;
+}
+
+// What a window shows: its presented rows (0xFFRRGGBB, top-down); no rows when nothing was presented.
+struct shown_rows {
+    std::vector<DWORD> rows;
+    int width = 0;
+    int height = 0;
+    DWORD at(int x, int y) const { return rows[static_cast<size_t>(y) * width + x]; }
+};
+inline shown_rows presented(HWND hwnd) {
+    shown_rows s;
+    if (!media::presented_pixels(hwnd, s.rows, s.width, s.height))
+        s.rows.clear();
+    return s;
 }
 
 // A YV12 surface filled with one colour (Y, then V, then U planes).
