@@ -150,6 +150,16 @@ int mismatch_per_mille(const QImage& shot, const QRect& tile, const std::vector<
     return best;
 }
 
+// The worst of the four tiles of a two-by-two wall filling the shot.
+int worst_tile_per_mille(const QImage& shot, const std::vector<QImage>& clean) {
+    int worst = 0;
+    const int tw = shot.width() / 2, th = shot.height() / 2;
+    for (int tile = 0; tile < 4; ++tile)
+        worst =
+            std::max(worst, mismatch_per_mille(shot, QRect((tile % 2) * tw, (tile / 2) * th, tw, th), clean));
+    return worst;
+}
+
 // The default skin's block colour of the time-line clock, and its grid: bars from x 4, 552 wide,
 // rows 18 high from y 18.
 constexpr QRgb block_colour = 0xff28aa5a;
@@ -313,11 +323,7 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
         grab(window, "panel_proxy_end_to_end_live");
         const std::vector<QImage> clean = clean_clip_pictures();
         ASSERT_FALSE(clean.empty());
-        for (int tile = 0; tile < 4; ++tile) {
-            SCOPED_TRACE(tile);
-            const int tw = shot.width() / 2, th = shot.height() / 2;
-            EXPECT_LT(mismatch_per_mille(shot, QRect((tile % 2) * tw, (tile / 2) * th, tw, th), clean), 20);
-        }
+        EXPECT_LT(worst_tile_per_mille(shot, clean), 20) << "the live tiles show the clip cleanly";
 
         // Full screen: the operator's window covers the monitor and the four tiles share it, each
         // as clean as the recorder's clip; Escape brings the 800 x 600 window back.
@@ -343,12 +349,7 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
                 shot = grab(window, "panel_proxy_end_to_end_full_screen");
                 if (shot.width() != r.right - r.left || shot.height() != r.bottom - r.top)
                     return false;
-                worst = 0;
-                const int tw = shot.width() / 2, th = shot.height() / 2;
-                for (int tile = 0; tile < 4; ++tile)
-                    worst = std::max(
-                        worst,
-                        mismatch_per_mille(shot, QRect((tile % 2) * tw, (tile / 2) * th, tw, th), clean));
+                worst = worst_tile_per_mille(shot, clean);
                 return worst < 20;
             },
             std::chrono::seconds(30));
@@ -358,6 +359,18 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
         GetWindowRect(GetDlgItem(window, IDC_SARNEX), &r);
         EXPECT_EQ(r.right - r.left, 800);
         EXPECT_EQ(r.bottom - r.top, 600);
+        GetWindowRect(window, &r);
+        EXPECT_EQ(r.right - r.left, 800);
+        EXPECT_EQ(r.bottom - r.top, 600);
+        // Back in the live panel, the four tiles share the video area again, clean.
+        const bool back = test_support::wait_pumping(
+            [&] {
+                shot = grab(wall, "panel_proxy_end_to_end_back");
+                worst = worst_tile_per_mille(shot, clean);
+                return worst < 20;
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(back) << "the worst tile differs from every clean picture in " << worst << " per mille";
 
         // Search: the group follows and is connected again in search mode, on the recorder's day.
         driver::click(driver::control(live, search_button));
