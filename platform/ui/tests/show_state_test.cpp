@@ -48,17 +48,26 @@ protected:
         DestroyWindow(window_);
         ui::set_monitors({});
     }
-    RECT rect() const {
+    // The window's rectangle on the screen, or with `in_parent` in its parent's client area.
+    static void expect_rect(HWND h, RECT want, bool in_parent = false) {
         RECT r{};
-        GetWindowRect(window_, &r);
-        return r;
-    }
-    void expect_rect(RECT want) const {
-        const RECT r = rect();
+        GetWindowRect(h, &r);
+        if (in_parent) {
+            POINT origin{r.left, r.top};
+            ScreenToClient(GetParent(h), &origin);
+            r = RECT{origin.x, origin.y, origin.x + r.right - r.left, origin.y + r.bottom - r.top};
+        }
         EXPECT_EQ(r.left, want.left);
         EXPECT_EQ(r.top, want.top);
         EXPECT_EQ(r.right, want.right);
         EXPECT_EQ(r.bottom, want.bottom);
+    }
+    void expect_rect(RECT want) const { expect_rect(window_, want); }
+    void expect_last_size(WPARAM kind, int cx, int cy) const {
+        ASSERT_FALSE(sizes_.empty());
+        EXPECT_EQ(sizes_.back().kind, kind);
+        EXPECT_EQ(sizes_.back().cx, cx);
+        EXPECT_EQ(sizes_.back().cy, cy);
     }
     HWND window_ = nullptr;
     std::vector<size_seen> sizes_;
@@ -132,9 +141,7 @@ TEST_F(show_state, MaximiseFillsTheWorkAreaAndRestoreGoesBack) {
             continue;
         }
         ASSERT_GT(sizes_.size(), before);
-        EXPECT_EQ(sizes_.back().kind, s.kind);
-        EXPECT_EQ(sizes_.back().cx, s.cx);
-        EXPECT_EQ(sizes_.back().cy, s.cy);
+        expect_last_size(s.kind, s.cx, s.cy);
     }
     // A restore of a normal window leaves it as it is.
     const size_t before = sizes_.size();
@@ -205,16 +212,9 @@ TEST_F(show_state, WhatAMaximisedTopLevelWindowCovers) {
                                 nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(w, nullptr);
         ShowWindow(w, SW_SHOWMAXIMIZED);
-        RECT r{};
-        GetWindowRect(w, &r);
-        EXPECT_EQ(r.left, row.after.left);
-        EXPECT_EQ(r.top, row.after.top);
-        EXPECT_EQ(r.right, row.after.right);
-        EXPECT_EQ(r.bottom, row.after.bottom);
+        expect_rect(w, row.after);
         ShowWindow(w, SW_RESTORE);
-        GetWindowRect(w, &r);
-        EXPECT_EQ(r.left, 1700);
-        EXPECT_EQ(r.right, 2000);
+        expect_rect(w, {1700, 100, 2000, 300});
         DestroyWindow(w);
     }
 }
@@ -226,28 +226,12 @@ TEST_F(show_state, AMaximisedChildFillsItsParentAndRestoreGoesBack) {
     HWND grandchild = CreateWindowEx(0, u"show_state_test", u"g", WS_CHILD | WS_VISIBLE, 3, 4, 30, 40, child,
                                      nullptr, nullptr, nullptr);
     ASSERT_NE(grandchild, nullptr);
-    const auto placed = [](HWND h) {
-        RECT r{};
-        GetWindowRect(h, &r);
-        POINT origin{r.left, r.top};
-        ScreenToClient(GetParent(h), &origin);
-        return RECT{origin.x, origin.y, origin.x + r.right - r.left, origin.y + r.bottom - r.top};
-    };
-    const auto expect_placed = [&](HWND h, RECT want) {
-        const RECT r = placed(h);
-        EXPECT_EQ(r.left, want.left);
-        EXPECT_EQ(r.top, want.top);
-        EXPECT_EQ(r.right, want.right);
-        EXPECT_EQ(r.bottom, want.bottom);
-    };
+    const auto expect_placed = [](HWND h, RECT want) { expect_rect(h, want, true); };
     sizes_.clear();
     EXPECT_TRUE(ShowWindow(child, SW_SHOWMAXIMIZED)) << "it was visible";
     EXPECT_TRUE(IsZoomed(child));
     expect_placed(child, {0, 0, 300, 200});
-    ASSERT_FALSE(sizes_.empty());
-    EXPECT_EQ(sizes_.back().kind, SIZE_MAXIMIZED);
-    EXPECT_EQ(sizes_.back().cx, 300);
-    EXPECT_EQ(sizes_.back().cy, 200);
+    expect_last_size(SIZE_MAXIMIZED, 300, 200);
     QWidget* v = ui::view_of(child);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->geometry(), QRect(0, 0, 300, 200)) << "the view follows the record";
@@ -267,10 +251,7 @@ TEST_F(show_state, AMaximisedChildFillsItsParentAndRestoreGoesBack) {
     ShowWindow(child, SW_RESTORE);
     EXPECT_FALSE(IsZoomed(child));
     expect_placed(child, {10, 20, 130, 110});
-    ASSERT_FALSE(sizes_.empty());
-    EXPECT_EQ(sizes_.back().kind, SIZE_RESTORED);
-    EXPECT_EQ(sizes_.back().cx, 120);
-    EXPECT_EQ(sizes_.back().cy, 90);
+    expect_last_size(SIZE_RESTORED, 120, 90);
     ShowWindow(grandchild, SW_SHOWNORMAL);
     EXPECT_FALSE(IsZoomed(grandchild));
     expect_placed(grandchild, {3, 4, 33, 44});
