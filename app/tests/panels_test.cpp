@@ -2,6 +2,7 @@
 // viewer module, whose main dialog is a script.
 #include "pelsar_testing/scripted_dialog.h"
 
+#include "button_checks.h"
 #include "live_panel.h"
 #include "module_values.h"
 #include "panel_proxy.h"
@@ -236,17 +237,7 @@ TEST_F(panels_test, TheDivisionInUseIsTheOnlyOneShownChecked) {
         test_support::pump_messages();
         EXPECT_EQ(script_.calls,
                   (std::vector<std::string>{"set_screen_division " + std::to_string(clicked - 2027)}));
-        for (int id = 2028; id <= 2033; ++id) {
-            SCOPED_TRACE(id);
-            const hover_button* b = live().button(id);
-            ASSERT_NE(b, nullptr);
-            EXPECT_EQ(b->get_checked(), id == clicked ? 1 : 0);
-            if (id == clicked)
-                EXPECT_TRUE(b->state_index() == suit::frame_down ||
-                            b->state_index() == suit::frame_down_hover);
-            else
-                EXPECT_TRUE(b->state_index() == suit::frame_normal || b->state_index() == suit::frame_hover);
-        }
+        app_test::expect_only_checked([&](int id) { return live().button(id); }, 2028, 2033, clicked);
     }
     driver::click(button(2030));
     test_support::pump_messages();

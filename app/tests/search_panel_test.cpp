@@ -1,4 +1,5 @@
 #include "search_panel.h"
+#include "button_checks.h"
 #include "timeline_fixtures.h"
 #include "viewer_fixture.h"
 
@@ -116,17 +117,8 @@ TEST_F(search_panel_test, TheDivisionInUseIsTheOnlyOneShownChecked) {
     ASSERT_GE(start_division, 1);
     ASSERT_LE(start_division, 4);
     const auto expect_only = [&](int checked) {
-        for (int id = IDC_S_DIV1; id <= IDC_S_DIV16; ++id) {
-            SCOPED_TRACE(id);
-            const hover_button* b = panel.button(id);
-            ASSERT_NE(b, nullptr);
-            EXPECT_EQ(b->get_checked(), id == checked ? 1 : 0);
-            if (id == checked)
-                EXPECT_TRUE(b->state_index() == suit::frame_down ||
-                            b->state_index() == suit::frame_down_hover);
-            else
-                EXPECT_TRUE(b->state_index() == suit::frame_normal || b->state_index() == suit::frame_hover);
-        }
+        app_test::expect_only_checked([&](int id) { return panel.button(id); }, IDC_S_DIV1, IDC_S_DIV16,
+                                      checked);
     };
     expect_only(IDC_S_DIV1 + static_cast<int>(start_division) - 1);
     // Each click, also on the division in use, leaves the clicked one the only one checked.
