@@ -73,6 +73,13 @@ std::u16string language_text(lang::text_id id) {
     return std::as_const(module_language_table()).text(id);
 }
 
+HWND host_window_of(HWND window) {
+    HWND h = window;
+    while (h && (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) && GetParent(h))
+        h = GetParent(h);
+    return h;
+}
+
 sarnex* current_control() {
     return g_current;
 }

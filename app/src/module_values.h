@@ -34,6 +34,10 @@ com::module_lock& module_lock();
 lang::language_table& module_language_table();
 std::u16string language_text(lang::text_id id);
 
+// The host's top-level window above `window` (itself when it is top-level): the container's
+// dialog or the browser's window, whatever windows the host puts between it and the control.
+HWND host_window_of(HWND window);
+
 // The most recently constructed control; the panels reach the control window through it.
 sarnex* current_control();
 void set_current_control(sarnex* control);

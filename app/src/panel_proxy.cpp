@@ -53,7 +53,7 @@ panel_proxy::~panel_proxy() {
 }
 
 HWND panel_proxy::host_window() const {
-    return control_ ? ::GetParent(control_) : nullptr;
+    return control_ ? host_window_of(::GetParent(control_)) : nullptr;
 }
 
 bool panel_proxy::create(HWND control_window, bool standalone) {

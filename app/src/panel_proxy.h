@@ -51,7 +51,8 @@ public:
     // The live or the search panel; null until a skin load after the viewer started.
     panel* current() const { return current_; }
     HWND control_window() const { return control_; }
-    // The control window's parent: the host's top-level window.
+    // The host's top-level window above the control window (the host may put a site window
+    // between them).
     HWND host_window() const;
     const skin_file& skin() const { return skin_; }
 

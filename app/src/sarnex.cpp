@@ -153,14 +153,6 @@ std::u16string_view text(BSTR b) {
     return com::bstr_view(b);
 }
 
-// The host's top-level window: the container's dialog or the browser's window.
-HWND host_window_of(HWND window) {
-    HWND h = window;
-    while (h && (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) && GetParent(h))
-        h = GetParent(h);
-    return h;
-}
-
 LRESULT control_window_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_CREATE) {
         const auto* cs = reinterpret_cast<const CREATESTRUCT*>(l);

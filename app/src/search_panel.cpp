@@ -131,6 +131,12 @@ BOOL search_panel::OnInitDialog() {
     }
     buttons_[IDC_S_VOLUME].set_toggle_mode(1);
     buttons_[IDC_S_STOP].set_checked(1);
+    // The division buttons toggle so that the checked one is drawn pressed: the operator sees the
+    // division in use. The click handler keeps the clicked one the only checked one.
+    for (int id = IDC_S_DIV1; id <= IDC_S_DIV16; ++id) {
+        buttons_[id].set_toggle_mode(1);
+        buttons_[id].set_checked(0);
+    }
 
     picker_font_ =
         CreateFont(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Microsoft Sans Serif");
@@ -172,6 +178,15 @@ void search_panel::check_camera(int camera) {
     buttons_[IDC_S_CAM1 + camera].set_checked(1);
 }
 
+void search_panel::check_only_division(int code) {
+    if (code < 1 || code > 4)
+        return;
+    const int chosen = IDC_S_DIV1 + code - 1;
+    divisions_.select(&buttons_[chosen], false);
+    for (int id = IDC_S_DIV1; id <= IDC_S_DIV16; ++id)
+        buttons_[id].set_checked(id == chosen ? 1 : 0);
+}
+
 void search_panel::apply_state(bool connected, bool enabled) {
     if (connected) {
         enable(IDC_S_CONNECT, false);
@@ -193,9 +208,7 @@ void search_panel::apply_state(bool connected, bool enabled) {
     for (int id : {IDC_S_TL_UP, IDC_S_TL_DOWN, IDC_S_REFRESH, IDC_S_VOLUME, IDC_S_DATE, IDC_S_TIME})
         enable(id, enabled);
     if (connected) {
-        const LONG division = dvr().get_dvrSCREEN();
-        if (division >= 1 && division <= 4)
-            divisions_.select(&buttons_[IDC_S_DIV1 + division - 1], true);
+        check_only_division(static_cast<int>(dvr().get_dvrSCREEN()));
         check_camera(dvr().get_dvrCAMERA());
         enable(IDC_S_BACKWARD, backward_enabled_ != 0);
     } else {
@@ -347,7 +360,8 @@ void search_panel::on_division(int id) {
     if (values().company_code == 28)
         for (int cam = IDC_S_CAM1; cam <= IDC_S_CAM16; ++cam)
             buttons_[cam].set_checked(0);
-    divisions_.select(&buttons_[id], false);
+    // A click on the division in use keeps it checked.
+    check_only_division(id - IDC_S_DIV1 + 1);
     dvr().put_dvrSCREEN(id - IDC_S_DIV1 + 1);
 }
 

@@ -128,6 +128,8 @@ private:
     void draw_clock_text(HDC dc);
     BOOL erase(HDC dc);
     void check_camera(int camera);
+    // Division code 1..4 becomes the group's selection and the only division button checked.
+    void check_only_division(int code);
 
     button_map buttons_;
     button_group divisions_{0};

@@ -2,6 +2,7 @@
 // viewer module, whose main dialog is a script.
 #include "pelsar_testing/scripted_dialog.h"
 
+#include "button_checks.h"
 #include "live_panel.h"
 #include "module_values.h"
 #include "panel_proxy.h"
@@ -13,6 +14,7 @@
 #include "com/registry.h"
 #include "com/testing/recording_sink.h"
 #include "ui/desktop.h"
+#include "ui/show_state.h"
 #include "ui/testing/driver.h"
 #include "ui/window.h"
 #include "win/strconv.h"
@@ -79,11 +81,19 @@ protected:
     }
 
     // The control in a host window, started with the default skin.
-    void start(int x = 0, int y = 0, bool web = false) {
+    // `in_site`: the control's window lies in a child window of the host, as a container's control
+    // site holds it.
+    void start(int x = 0, int y = 0, bool web = false, bool in_site = false) {
         ASSERT_EQ(sarnex::create(IID_IDispatch, reinterpret_cast<void**>(&dispatch_)), S_OK);
         control_ = static_cast<sarnex*>(static_cast<Isarnex*>(dispatch_));
         host_ = make_host(x, y);
-        ASSERT_NE(control_->create_window(host_, 800, 600), nullptr);
+        HWND parent = host_;
+        if (in_site) {
+            parent = CreateWindowEx(0, u"panels_test_host", u"", WS_CHILD | WS_VISIBLE, 0, 0, 800, 600, host_,
+                                    nullptr, nullptr, nullptr);
+            ASSERT_NE(parent, nullptr);
+        }
+        ASSERT_NE(control_->create_window(parent, 800, 600), nullptr);
         IConnectionPointContainer* container = nullptr;
         ASSERT_EQ(
             dispatch_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
@@ -227,17 +237,7 @@ TEST_F(panels_test, TheDivisionInUseIsTheOnlyOneShownChecked) {
         test_support::pump_messages();
         EXPECT_EQ(script_.calls,
                   (std::vector<std::string>{"set_screen_division " + std::to_string(clicked - 2027)}));
-        for (int id = 2028; id <= 2033; ++id) {
-            SCOPED_TRACE(id);
-            const hover_button* b = live().button(id);
-            ASSERT_NE(b, nullptr);
-            EXPECT_EQ(b->get_checked(), id == clicked ? 1 : 0);
-            if (id == clicked)
-                EXPECT_TRUE(b->state_index() == suit::frame_down ||
-                            b->state_index() == suit::frame_down_hover);
-            else
-                EXPECT_TRUE(b->state_index() == suit::frame_normal || b->state_index() == suit::frame_hover);
-        }
+        app_test::expect_only_checked([&](int id) { return live().button(id); }, 2028, 2033, clicked);
     }
     driver::click(button(2030));
     test_support::pump_messages();
@@ -357,28 +357,51 @@ TEST_F(panels_test, SwitchingMovesTheVideoOnlyWhileConnected) {
     EXPECT_EQ(proxy_->current(), &proxy_->live());
 }
 
-TEST_F(panels_test, FullScreenFillsTheSecondMonitorAndLeavingRestoresTheHostSize) {
+class panels_full_screen : public panels_test, public ::testing::WithParamInterface<bool> {};
+
+// The host is the top-level window whether the control's window is its child or lies in a site.
+TEST_P(panels_full_screen, FillsTheSecondMonitorAndLeavingRestoresTheHostSize) {
     ui::set_monitors({{RECT{0, 0, 1280, 1024}, RECT{0, 0, 1280, 1000}},
                       {RECT{1280, 0, 3200, 1080}, RECT{1280, 0, 3200, 1040}}});
-    start(1400, 100);
+    start(1400, 100, false, GetParam());
+    const auto expect_rect = [](HWND h, RECT want) {
+        RECT r{};
+        ::GetWindowRect(h, &r);
+        EXPECT_EQ(r.left, want.left);
+        EXPECT_EQ(r.top, want.top);
+        EXPECT_EQ(r.right, want.right);
+        EXPECT_EQ(r.bottom, want.bottom);
+    };
     // Leaving without entering does nothing.
     ::SendMessage(proxy_->window(), pm_leave_full_screen, 2, 0);
     EXPECT_EQ(script_.position("set_full_screen 0"), -1);
     ::SendMessage(proxy_->window(), pm_full_screen, 2, 1);
+    // The caption-less host covers the whole monitor, and the video all of it.
+    EXPECT_TRUE(IsZoomed(host_));
+    expect_rect(host_, {1280, 0, 3200, 1080});
     RECT r{};
     ::GetWindowRect(control_->window(), &r);
     EXPECT_EQ(r.right - r.left, 1920);
     EXPECT_EQ(r.bottom - r.top, 1080);
     EXPECT_EQ(::GetParent(proxy_->screen().m_hWnd), host_);
+    expect_rect(proxy_->screen().m_hWnd, {1280, 0, 3200, 1080});
+    EXPECT_FALSE(live().IsWindowVisible());
     EXPECT_NE(script_.position("set_full_screen 1"), -1);
-    driver::grab(host_, "live_panel_full_screen");
+    if (!GetParam())
+        driver::grab(host_, "live_panel_full_screen");
     control_->dvrResize(0, 0, 0, 0);
+    EXPECT_FALSE(IsZoomed(host_));
+    expect_rect(host_, {1400, 100, 2200, 700});
     ::GetWindowRect(control_->window(), &r);
     EXPECT_EQ(r.right - r.left, 800);
     EXPECT_EQ(r.bottom - r.top, 600);
     EXPECT_EQ(::GetParent(proxy_->screen().m_hWnd), live().m_hWnd);
+    EXPECT_TRUE(live().IsWindowVisible());
     EXPECT_NE(script_.position("set_full_screen 0"), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(hosts, panels_full_screen, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "in_a_site" : "in_the_host"; });
 
 TEST_F(panels_test, QuitAsksTheViewerThenThePersonAndOnlyYesFinishes) {
     start();

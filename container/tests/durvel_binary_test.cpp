@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -76,7 +77,10 @@ protected:
 TEST_F(durvel_program, RunsOncePerUserEndsOnSigtermAndShowsItsWindow) {
     const std::string picture = folder_ / "durvel.png";
     const pid_t first = start({DURVEL}, {"DURVEL_SCREENSHOT=" + picture}, folder_ / "first.err");
-    ASSERT_TRUE(test_support::wait_until([&] { return std::filesystem::exists(picture); }))
+    // A started program loads both controls, the skin and the viewer before its window shows: on a
+    // busy two-core machine under the sanitizers that took 41 s, so the bound leaves room for it.
+    ASSERT_TRUE(
+        test_support::wait_until([&] { return std::filesystem::exists(picture); }, std::chrono::minutes(3)))
         << read(folder_ / "first.err");
 
     const std::string second_picture = folder_ / "second.png";

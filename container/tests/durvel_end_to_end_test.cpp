@@ -1,13 +1,15 @@
 // The operator's window end to end: the container's dialog hosting the real application control,
 // which hosts the real viewer control and its main dialog, on the default skin, against the
 // simulated MPEG-4 recorder. A person picks the group and connects, watches the live tiles, goes full
-// screen and back, then searches the recorder's day on the time-line clock and quits.
+// screen (the pictures fill the monitor, as clean as the recorder's clip) and back, then searches the
+// recorder's day on the time-line clock and quits.
 #include "address_entry.h"
 #include "container_dlg.h"
 
 #include "sarnex/ids.h"
 #include "settings/setup_file.h"
 #include "sim/mpeg4_recorder.h"
+#include "sim/test_clip.h"
 #include "test_support/folder_lock.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
@@ -16,11 +18,16 @@
 #include "com/host.h"
 #include "com/registry.h"
 #include "ui/commctrl.h"
+#include "ui/desktop.h"
 #include "ui/dialog.h"
 #include "ui/testing/driver.h"
 #include "ui/window.h"
 #include "win/strconv.h"
 #include "win/window.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 #include <QApplication>
 #include <QImage>
@@ -30,6 +37,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -69,6 +79,87 @@ int lit_in_tile(const QImage& wall, int position, int columns) {
         for (int x = x0 + 4; x < x0 + tw - 4; x += 2)
             lit += qGray(wall.pixel(x, y)) > 40;
     return lit;
+}
+
+// The recorder's clip as a clean decode in order shows it, one RGB picture per frame (BT.601 studio
+// range): whatever moment a tile caught, it shows one of these, scaled.
+std::vector<QImage> clean_clip_pictures() {
+    std::vector<QImage> out;
+    const sim::test_clip& clip = sim::mpeg4_test_clip();
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
+    AVCodecContext* ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    if (ctx && frame && packet && avcodec_open2(ctx, codec, nullptr) == 0) {
+        for (const std::string& f : clip.frames) {
+            if (av_new_packet(packet, static_cast<int>(f.size())) < 0)
+                break;
+            std::memcpy(packet->data, f.data(), f.size());
+            avcodec_send_packet(ctx, packet);
+            av_packet_unref(packet);
+            if (avcodec_receive_frame(ctx, frame) != 0)
+                continue;
+            QImage picture(frame->width, frame->height, QImage::Format_RGB32);
+            for (int y = 0; y < frame->height; ++y)
+                for (int x = 0; x < frame->width; ++x) {
+                    const double l = 1.164 * (frame->data[0][y * frame->linesize[0] + x] - 16);
+                    const double u = frame->data[1][(y / 2) * frame->linesize[1] + x / 2] - 128;
+                    const double v = frame->data[2][(y / 2) * frame->linesize[2] + x / 2] - 128;
+                    const auto c = [](double value) {
+                        return std::clamp(static_cast<int>(value + 0.5), 0, 255);
+                    };
+                    picture.setPixel(x, y,
+                                     qRgb(c(l + 1.596 * v), c(l - 0.813 * v - 0.391 * u), c(l + 2.018 * u)));
+                }
+            out.push_back(picture);
+        }
+    }
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&ctx);
+    return out;
+}
+
+int colour_distance(QRgb a, QRgb b) {
+    return std::max(
+        {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// How much of `tile` in the shot differs from the nearest clean picture, in per mille of the points
+// sampled. The points lie where the clean picture is even around them (so the wall's scaling cannot
+// move an edge onto them), away from the tile's text lines at its top and bottom.
+int mismatch_per_mille(const QImage& shot, const QRect& tile, const std::vector<QImage>& clean) {
+    int best = 1000;
+    for (const QImage& p : clean) {
+        int off = 0, sampled = 0;
+        for (int sy = 24; sy < p.height() - 24; sy += 5)
+            for (int sx = 6; sx < p.width() - 6; sx += 5) {
+                const QRgb want = p.pixel(sx, sy);
+                bool even = true;
+                for (int d = -3; d <= 3 && even; ++d)
+                    even = colour_distance(p.pixel(sx + d, sy), want) < 24 &&
+                           colour_distance(p.pixel(sx, sy + d), want) < 24;
+                if (!even)
+                    continue;
+                const int x = tile.x() + (2 * sx + 1) * tile.width() / (2 * p.width());
+                const int y = tile.y() + (2 * sy + 1) * tile.height() / (2 * p.height());
+                ++sampled;
+                off += colour_distance(shot.pixel(x, y), want) > 40;
+            }
+        if (sampled > 0)
+            best = std::min(best, off * 1000 / sampled);
+    }
+    return best;
+}
+
+// The worst of the four tiles of a two-by-two wall filling the shot.
+int worst_tile_per_mille(const QImage& shot, const std::vector<QImage>& clean) {
+    int worst = 0;
+    const int tw = shot.width() / 2, th = shot.height() / 2;
+    for (int tile = 0; tile < 4; ++tile)
+        worst =
+            std::max(worst, mismatch_per_mille(shot, QRect((tile % 2) * tw, (tile / 2) * th, tw, th), clean));
+    return worst;
 }
 
 // The default skin's block colour of the time-line clock, and its grid: bars from x 4, 552 wide,
@@ -253,8 +344,12 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
             std::chrono::seconds(30));
         EXPECT_TRUE(drawn);
         grab(window, "panel_proxy_end_to_end_live");
+        const std::vector<QImage> clean = clean_clip_pictures();
+        ASSERT_FALSE(clean.empty());
+        EXPECT_LT(worst_tile_per_mille(shot, clean), 20) << "the live tiles show the clip cleanly";
 
-        // Full screen: the video fills the screen; Escape brings the 800 x 600 window back.
+        // Full screen: the operator's window covers the monitor and the four tiles share it, each
+        // as clean as the recorder's clip; Escape brings the 800 x 600 window back.
         const auto width_of = [](HWND h) {
             RECT r{};
             GetWindowRect(h, &r);
@@ -262,14 +357,43 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
         };
         const int video_width = width_of(wall);
         driver::click(driver::control(live, full_button));
-        test_support::wait_pumping([&] { return false; }, std::chrono::milliseconds(500)); // a few pictures
-        grab(window, "panel_proxy_end_to_end_full_screen");
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfo(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+        RECT r{};
+        GetWindowRect(window, &r);
+        EXPECT_EQ(r.left, monitor.rcMonitor.left);
+        EXPECT_EQ(r.top, monitor.rcMonitor.top);
+        EXPECT_EQ(r.right, monitor.rcMonitor.right);
+        EXPECT_EQ(r.bottom, monitor.rcMonitor.bottom);
+        int worst = 1000;
+        const bool filled = test_support::wait_pumping(
+            [&] {
+                shot = grab(window, "panel_proxy_end_to_end_full_screen");
+                if (shot.width() != r.right - r.left || shot.height() != r.bottom - r.top)
+                    return false;
+                worst = worst_tile_per_mille(shot, clean);
+                return worst < 20;
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(filled) << "the worst tile differs from every clean picture in " << worst << " per mille";
         driver::press_key(window, Qt::Key_Escape);
         EXPECT_TRUE(test_support::wait_pumping([&] { return width_of(wall) == video_width; }));
-        RECT r{};
         GetWindowRect(GetDlgItem(window, IDC_SARNEX), &r);
         EXPECT_EQ(r.right - r.left, 800);
         EXPECT_EQ(r.bottom - r.top, 600);
+        GetWindowRect(window, &r);
+        EXPECT_EQ(r.right - r.left, 800);
+        EXPECT_EQ(r.bottom - r.top, 600);
+        // Back in the live panel, the four tiles share the video area again, clean.
+        const bool back = test_support::wait_pumping(
+            [&] {
+                shot = grab(wall, "panel_proxy_end_to_end_back");
+                worst = worst_tile_per_mille(shot, clean);
+                return worst < 20;
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(back) << "the worst tile differs from every clean picture in " << worst << " per mille";
 
         // Search: the group follows and is connected again in search mode, on the recorder's day.
         driver::click(driver::control(live, search_button));

@@ -285,6 +285,12 @@ void session::deliver(fenrix_wire::message&& m) {
             }
             std::lock_guard<std::mutex> hold(lock_);
             if (frames_.size() >= max_frames) {
+                // The channel's next pictures are predicted from the one dropped: decoded, they
+                // would smear. The channel waits for its next key frame instead.
+                const pushed_frame& oldest = frames_.front();
+                if (oldest.kind == FENRIX_KIND_KEY || oldest.kind == FENRIX_KIND_INTER) {
+                    awaiting_key_[oldest.channel] = true;
+                }
                 frames_.pop_front();
             }
             if (f.kind == FENRIX_KIND_END) {
@@ -351,18 +357,24 @@ std::optional<pushed_frame> session::next_frame(int wait_ms) {
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait_for(hold, std::chrono::milliseconds(wait_ms > 0 ? wait_ms : 0),
                       [&] { return !frames_.empty() || lost_ || closing_; });
-    if (frames_.empty()) {
-        return std::nullopt;
+    while (!frames_.empty()) {
+        pushed_frame f = std::move(frames_.front());
+        frames_.pop_front();
+        if (f.kind == FENRIX_KIND_KEY) {
+            awaiting_key_[f.channel] = false;
+        } else if (f.kind == FENRIX_KIND_INTER && awaiting_key_[f.channel]) {
+            continue; // its reference was dropped
+        }
+        return f;
     }
-    pushed_frame f = std::move(frames_.front());
-    frames_.pop_front();
-    return f;
+    return std::nullopt;
 }
 
 void session::clear_stream() {
     {
         std::lock_guard<std::mutex> hold(lock_);
         frames_.clear();
+        awaiting_key_.fill(false);
     }
     std::lock_guard<std::mutex> hold(decode_lock_);
     decoders_.clear();

@@ -6,6 +6,7 @@
 #include "fenrix.h"
 #include "fenrix/wire.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -51,7 +52,8 @@ public:
     // Returns the result, or the transport's code with no payload.
     int request(std::uint16_t command, const std::string& payload, std::string* reply = nullptr);
 
-    // Frame path: waits up to wait_ms for the next pushed frame.
+    // Frame path: waits up to wait_ms for the next pushed frame (skipping the delta pictures of a
+    // channel that lost a picture to a full queue, until its next key picture).
     std::optional<pushed_frame> next_frame(int wait_ms);
     void clear_stream(); // drops queued frames and decoders, at every stream start and stop
     void set_streaming(bool on);
@@ -113,6 +115,9 @@ private:
     std::uint32_t next_sequence_ = 1;
     std::map<std::uint32_t, std::optional<std::string>> waiting_; // sequence -> reply once there
     std::deque<pushed_frame> frames_;
+    // Channels whose queued picture was dropped for room: their delta pictures are skipped until
+    // the next key picture, which the decoder can start from.
+    std::array<bool, 256> awaiting_key_{};
     std::deque<dvr_notify> notes_;
     std::deque<dvr_log_record> events_;
     _sDVR_TIMEZONE zone_{-1, -1};

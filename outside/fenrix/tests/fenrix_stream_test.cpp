@@ -258,6 +258,85 @@ TEST_F(fenrix_stream, playback_brings_markers_pictures_and_the_end) {
     EXPECT_EQ(kinds.size(), 2u + 2u * 12u + 1u) << "two markers, 12 pictures per channel, the end";
 }
 
+// A reader that falls behind the recorder: the queue drops its oldest frames, and a channel that
+// lost one shows nothing until its next key picture, so no picture is decoded against a missing one.
+TEST(fenrix_full_queue, a_channel_that_lost_a_picture_waits_for_its_next_key_picture) {
+    constexpr int per_channel = 600, channels = 2; // far more than the queue holds
+    sim::mpeg4_recorder rec{[] {
+        sim::mpeg4_options o;
+        o.frame_interval_ms = 2;
+        o.playback_frames = per_channel;
+        return o;
+    }()};
+    ASSERT_TRUE(rec.start());
+    notify_window window;
+    const int handle = dvrOpen("127.0.0.1", rec.port(), "admin", "1234", window.hwnd(), 2000);
+    ASSERT_GE(handle, 0);
+
+    // The clip decoded in order from its first key picture: what every picture must show.
+    const auto& clip = sim::mpeg4_test_clip();
+    std::vector<std::vector<unsigned char>> clean;
+    direct_decoder direct;
+    for (const std::string& f : clip.frames)
+        clean.push_back(direct.decode(reinterpret_cast<const unsigned char*>(f.data()), f.size()));
+
+    _sDVR_DTIME start{}, end{};
+    constexpr std::int32_t from = 1700000000;
+    zuXTime t(from, 13, 0);
+    t.toTime(from, start, 0);
+    t.toTime(from + 3600, end, 0);
+    ASSERT_EQ(dvrPlaySearchStream(handle, &start, &end, 0x3, 1, 1, 0), 0);
+
+    struct seen {
+        std::size_t sent;
+        int kind;
+    };
+    std::vector<seen> shown[channels];
+    std::vector<unsigned char> picture(picture_size);
+    bool ended = false;
+    // Reads one frame; a picture is checked against the clean decode of the clip frame it carries.
+    const auto read_one = [&] {
+        dvr_frame_info info{};
+        if (dvrGetFrame(handle, picture.data(), &info, FENRIX_COLOUR_YUV420, 1, 100) != 0)
+            return;
+        ended = ended || info.kind == FENRIX_KIND_END;
+        if (info.kind != FENRIX_KIND_KEY && info.kind != FENRIX_KIND_INTER)
+            return;
+        ASSERT_LT(info.channel, channels);
+        const std::uint64_t ms = info.time_ms_low | (static_cast<std::uint64_t>(info.time_ms_high) << 32);
+        const std::size_t sent = static_cast<std::size_t>((ms - from * 1000ULL) / 100); // 10 a second
+        SCOPED_TRACE(sent);
+        const std::vector<unsigned char>& want = clean[sent % clip.frames.size()];
+        ASSERT_EQ(info.size, want.size());
+        EXPECT_EQ(std::memcmp(picture.data(), want.data(), want.size()), 0)
+            << "channel " << int{info.channel};
+        shown[info.channel].push_back({sent, info.kind});
+    };
+    // The reader keeps up at first, so both decoders have pictures to predict from...
+    for (int round = 0; round < 100 && (shown[0].size() < 3 || shown[1].size() < 3); ++round)
+        read_one();
+    // ...then falls behind while the rest is sent.
+    ASSERT_TRUE(test_support::wait_until([&] { return rec.frames_sent() >= per_channel + 2; }));
+    for (int round = 0; round < 4 * per_channel && !ended; ++round)
+        read_one();
+    EXPECT_TRUE(ended);
+
+    for (int ch = 0; ch < channels; ++ch) {
+        SCOPED_TRACE(ch);
+        ASSERT_GE(shown[ch].size(), 4u);
+        EXPECT_EQ(shown[ch].front().kind, FENRIX_KIND_KEY);
+        int gaps = 0;
+        for (std::size_t i = 1; i < shown[ch].size(); ++i) {
+            if (shown[ch][i].sent == shown[ch][i - 1].sent + 1)
+                continue;
+            ++gaps;
+            EXPECT_EQ(shown[ch][i].kind, FENRIX_KIND_KEY) << "after the gap at " << shown[ch][i - 1].sent;
+        }
+        EXPECT_GE(gaps, 1) << "the queue dropped pictures";
+    }
+    EXPECT_EQ(dvrClose(handle), 0);
+}
+
 TEST_F(fenrix_stream, a_recorder_that_closes_or_stalls_gives_one_loss_notice) {
     for (auto fault : {sim::stream_fault::close, sim::stream_fault::stall}) {
         SCOPED_TRACE(fault == sim::stream_fault::close ? "close" : "stall");

@@ -1,5 +1,6 @@
-// Conformance of maximising, minimising and restoring top-level windows: the rectangles, the
-// WM_SIZE kinds each change reports, IsZoomed and IsIconic, and the system commands.
+// Conformance of maximising, minimising and restoring windows: the rectangles of top-level windows
+// (with and without a caption) and of child windows, the WM_SIZE kinds each change reports,
+// IsZoomed and IsIconic, and the system commands.
 #include "ui/desktop.h"
 #include "ui/show_state.h"
 #include "ui/window.h"
@@ -37,8 +38,8 @@ protected:
         ASSERT_TRUE(registered);
         ui::set_monitors({{RECT{0, 0, 1600, 900}, RECT{0, 0, 1600, 860}},
                           {RECT{1600, 0, 2880, 1024}, RECT{1600, 0, 2880, 1000}}});
-        window_ = CreateWindowEx(0, u"show_state_test", u"t", WS_POPUP | WS_VISIBLE, 100, 80, 300, 200,
-                                 nullptr, nullptr, nullptr, nullptr);
+        window_ = CreateWindowEx(0, u"show_state_test", u"t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80, 300,
+                                 200, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
         g_sizes = &sizes_;
     }
@@ -47,17 +48,26 @@ protected:
         DestroyWindow(window_);
         ui::set_monitors({});
     }
-    RECT rect() const {
+    // The window's rectangle on the screen, or with `in_parent` in its parent's client area.
+    static void expect_rect(HWND h, RECT want, bool in_parent = false) {
         RECT r{};
-        GetWindowRect(window_, &r);
-        return r;
-    }
-    void expect_rect(RECT want) const {
-        const RECT r = rect();
+        GetWindowRect(h, &r);
+        if (in_parent) {
+            POINT origin{r.left, r.top};
+            ScreenToClient(GetParent(h), &origin);
+            r = RECT{origin.x, origin.y, origin.x + r.right - r.left, origin.y + r.bottom - r.top};
+        }
         EXPECT_EQ(r.left, want.left);
         EXPECT_EQ(r.top, want.top);
         EXPECT_EQ(r.right, want.right);
         EXPECT_EQ(r.bottom, want.bottom);
+    }
+    void expect_rect(RECT want) const { expect_rect(window_, want); }
+    void expect_last_size(WPARAM kind, int cx, int cy) const {
+        ASSERT_FALSE(sizes_.empty());
+        EXPECT_EQ(sizes_.back().kind, kind);
+        EXPECT_EQ(sizes_.back().cx, cx);
+        EXPECT_EQ(sizes_.back().cy, cy);
     }
     HWND window_ = nullptr;
     std::vector<size_seen> sizes_;
@@ -131,9 +141,7 @@ TEST_F(show_state, MaximiseFillsTheWorkAreaAndRestoreGoesBack) {
             continue;
         }
         ASSERT_GT(sizes_.size(), before);
-        EXPECT_EQ(sizes_.back().kind, s.kind);
-        EXPECT_EQ(sizes_.back().cx, s.cx);
-        EXPECT_EQ(sizes_.back().cy, s.cy);
+        expect_last_size(s.kind, s.cx, s.cy);
     }
     // A restore of a normal window leaves it as it is.
     const size_t before = sizes_.size();
@@ -171,15 +179,94 @@ TEST_F(show_state, SystemCommandsAndHiddenWindows) {
     EXPECT_FALSE(IsIconic(window_));
     expect_rect({100, 80, 400, 280});
 
-    // A child window is not maximised: the command only shows it.
+    // A child window is not minimised: the command only shows it.
     HWND child = CreateWindowEx(0, u"show_state_test", u"c", WS_CHILD, 5, 5, 20, 20, window_, nullptr,
                                 nullptr, nullptr);
     ASSERT_NE(child, nullptr);
-    ShowWindow(child, SW_MAXIMIZE);
-    EXPECT_FALSE(IsZoomed(child));
+    ShowWindow(child, SW_MINIMIZE);
+    EXPECT_FALSE(IsIconic(child));
     EXPECT_TRUE(IsWindowVisible(child));
     EXPECT_FALSE(IsZoomed(nullptr));
     EXPECT_FALSE(IsIconic(nullptr));
+}
+
+TEST_F(show_state, WhatAMaximisedTopLevelWindowCovers) {
+    // A caption and a maximise box leave the desktop's panels free; a caption-less pop-up, as the
+    // operator's window is, covers the whole monitor.
+    const struct {
+        const char* what;
+        DWORD style;
+        RECT after;
+    } rows[] = {
+        {"overlapped window", WS_OVERLAPPEDWINDOW, {1600, 0, 2880, 1000}},
+        {"pop-up with caption and maximise box",
+         WS_POPUP | WS_CAPTION | WS_MAXIMIZEBOX,
+         {1600, 0, 2880, 1000}},
+        {"pop-up with caption, no maximise box", WS_POPUP | WS_CAPTION, {1600, 0, 2880, 1024}},
+        {"caption-less pop-up", WS_POPUP | WS_SYSMENU, {1600, 0, 2880, 1024}},
+        {"caption-less pop-up with maximise box", WS_POPUP | WS_MAXIMIZEBOX, {1600, 0, 2880, 1024}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        HWND w = CreateWindowEx(0, u"show_state_test", u"m", row.style | WS_VISIBLE, 1700, 100, 300, 200,
+                                nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(w, nullptr);
+        ShowWindow(w, SW_SHOWMAXIMIZED);
+        expect_rect(w, row.after);
+        ShowWindow(w, SW_RESTORE);
+        expect_rect(w, {1700, 100, 2000, 300});
+        DestroyWindow(w);
+    }
+}
+
+TEST_F(show_state, AMaximisedChildFillsItsParentAndRestoreGoesBack) {
+    HWND child = CreateWindowEx(0, u"show_state_test", u"c", WS_CHILD | WS_VISIBLE, 10, 20, 120, 90, window_,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    HWND grandchild = CreateWindowEx(0, u"show_state_test", u"g", WS_CHILD | WS_VISIBLE, 3, 4, 30, 40, child,
+                                     nullptr, nullptr, nullptr);
+    ASSERT_NE(grandchild, nullptr);
+    const auto expect_placed = [](HWND h, RECT want) { expect_rect(h, want, true); };
+    sizes_.clear();
+    EXPECT_TRUE(ShowWindow(child, SW_SHOWMAXIMIZED)) << "it was visible";
+    EXPECT_TRUE(IsZoomed(child));
+    expect_placed(child, {0, 0, 300, 200});
+    expect_last_size(SIZE_MAXIMIZED, 300, 200);
+    QWidget* v = ui::view_of(child);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->geometry(), QRect(0, 0, 300, 200)) << "the view follows the record";
+
+    // A maximised grandchild fills its own parent, which now fills the window.
+    ShowWindow(grandchild, SW_MAXIMIZE);
+    expect_placed(grandchild, {0, 0, 300, 200});
+
+    // Maximising again after the parent grew fills the parent as it is now.
+    MoveWindow(window_, 100, 80, 500, 400, TRUE);
+    ShowWindow(child, SW_SHOWMAXIMIZED);
+    expect_placed(child, {0, 0, 500, 400});
+    EXPECT_TRUE(IsZoomed(child));
+
+    // Restoring puts each back where it was before it was maximised, in its parent's coordinates.
+    sizes_.clear();
+    ShowWindow(child, SW_RESTORE);
+    EXPECT_FALSE(IsZoomed(child));
+    expect_placed(child, {10, 20, 130, 110});
+    expect_last_size(SIZE_RESTORED, 120, 90);
+    ShowWindow(grandchild, SW_SHOWNORMAL);
+    EXPECT_FALSE(IsZoomed(grandchild));
+    expect_placed(grandchild, {3, 4, 33, 44});
+
+    // A restore of a child that is not maximised only shows it.
+    ShowWindow(child, SW_HIDE);
+    ShowWindow(child, SW_RESTORE);
+    EXPECT_TRUE(IsWindowVisible(child));
+    expect_placed(child, {10, 20, 130, 110});
+
+    // A hidden child that is maximised is shown filling its parent.
+    ShowWindow(child, SW_HIDE);
+    EXPECT_FALSE(ShowWindow(child, SW_SHOWMAXIMIZED)) << "it was hidden";
+    EXPECT_TRUE(IsWindowVisible(child));
+    expect_placed(child, {0, 0, 500, 400});
 }
 
 } // namespace

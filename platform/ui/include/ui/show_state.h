@@ -1,9 +1,10 @@
 #pragma once
-// Minimised, maximised and normal top-level windows: ShowWindow's SW_MAXIMIZE, SW_MINIMIZE and
-// SW_RESTORE (and the system commands that ask for them), what IsZoomed and IsIconic answer, and
-// the WM_SIZE kind each change reports. A maximised window fills the work area of its monitor
-// (the primary one's is SM_CXMAXIMIZED x SM_CYMAXIMIZED) and goes back to its own rectangle when
-// restored.
+// Minimised, maximised and normal windows: ShowWindow's SW_MAXIMIZE, SW_MINIMIZE and SW_RESTORE
+// (and the system commands that ask for them), what IsZoomed and IsIconic answer, and the WM_SIZE
+// kind each change reports. A maximised top-level window with a caption and a maximise box fills
+// the work area of its monitor (the primary one's is SM_CXMAXIMIZED x SM_CYMAXIMIZED), any other
+// top-level window the whole monitor; a maximised child fills its parent's client area (children
+// are not minimised). Restoring puts a maximised window back at its own earlier rectangle.
 
 #include "ui/window.h"
 

@@ -293,6 +293,10 @@ void zumain_dlg::set_full_screen(bool on, HWND window) {
         full_screen_host_->ShowWindow(on ? SW_SHOW : SW_HIDE);
     if (window && IsWindow(window))
         ::ShowWindow(window, on ? SW_SHOWMAXIMIZED : SW_RESTORE);
+    // The dialog holds the wall: it fills the control's window in full screen, or the wall would be
+    // cut at the dialog's windowed size, and goes back to that size after.
+    if (m_hWnd)
+        ShowWindow(on ? SW_SHOWMAXIMIZED : SW_RESTORE);
     wall_.setFullScreen(on, window);
 }
 

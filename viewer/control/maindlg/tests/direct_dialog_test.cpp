@@ -11,6 +11,7 @@
 #include "sound_test_util.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
+#include "ui/desktop.h"
 #include "ui/dialog.h"
 #include "ui/testing/driver.h"
 
@@ -19,7 +20,6 @@
 namespace {
 
 using ui::testing::driver;
-
 
 LRESULT host_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefWindowProc(h, m, w, l);
@@ -63,16 +63,30 @@ protected:
 
 using full_screen_host = direct_dialog;
 
+SIZE size_of(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
 TEST_P(full_screen_host, is_made_hidden_and_follows_full_screen_in_its_edition) {
     const bool has_host = GetParam() == 29;
     HWND host = dialog_->full_screen_host();
     ASSERT_TRUE(IsWindow(host)) << "made at initialisation in every edition";
     EXPECT_EQ(ui::dialog_template_id(host), 10u);
     EXPECT_FALSE(IsWindowVisible(host));
+    HWND wall = dialog_->wall().m_hWnd;
+    const SIZE windowed = size_of(dialog_->m_hWnd), wall_windowed = size_of(wall);
 
+    // The control's window, the dialog and the wall all take the screen, so none cuts the picture.
     dialog_->set_full_screen(true, control_);
     EXPECT_EQ(IsWindowVisible(host) != FALSE, has_host);
     EXPECT_TRUE(dialog_->draw()->isFullScreen());
+    const SIZE screen{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
+    for (HWND w : {control_, dialog_->m_hWnd, wall}) {
+        EXPECT_EQ(size_of(w).cx, screen.cx);
+        EXPECT_EQ(size_of(w).cy, screen.cy);
+    }
     if (has_host) {
         driver::grab(host, "zuInFullScreen_main");
     }
@@ -80,6 +94,12 @@ TEST_P(full_screen_host, is_made_hidden_and_follows_full_screen_in_its_edition) 
     dialog_->set_full_screen(false, control_);
     EXPECT_FALSE(IsWindowVisible(host));
     EXPECT_FALSE(dialog_->draw()->isFullScreen());
+    EXPECT_EQ(size_of(control_).cx, 640);
+    EXPECT_EQ(size_of(control_).cy, 480);
+    EXPECT_EQ(size_of(dialog_->m_hWnd).cx, windowed.cx);
+    EXPECT_EQ(size_of(dialog_->m_hWnd).cy, windowed.cy);
+    EXPECT_EQ(size_of(wall).cx, wall_windowed.cx);
+    EXPECT_EQ(size_of(wall).cy, wall_windowed.cy);
 }
 
 INSTANTIATE_TEST_SUITE_P(editions, full_screen_host, ::testing::Values(WORD{29}, WORD{0}, WORD{71}),
