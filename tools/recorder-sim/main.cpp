@@ -14,6 +14,8 @@
 #include <iostream>
 #include <string>
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +52,15 @@ const char usage[] =
 } // namespace
 
 int main(int argc, char** argv) {
+    // The stop and count signals are blocked in every thread (the servers' threads inherit the
+    // mask) and taken by the main thread alone, so none is lost to a server thread or to the
+    // moment between checking a flag and waiting.
+    sigset_t handled, unblocked;
+    sigemptyset(&handled);
+    sigaddset(&handled, SIGINT);
+    sigaddset(&handled, SIGTERM);
+    sigaddset(&handled, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &handled, &unblocked);
     sim::recorder_options options;
     sim::mpeg4_options mpeg4;
     int ddns_port = 9000;
@@ -137,6 +148,7 @@ int main(int argc, char** argv) {
                 rec.rtsp_port(), mpeg4_rec.port(), ddns.port(), firmware.port());
     std::fflush(stdout);
     if (console_input) {
+        pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
         sim::console console(rec, mpeg4_rec);
         std::string line;
         while (!stop_asked && std::getline(std::cin, line)) {
@@ -145,7 +157,8 @@ int main(int argc, char** argv) {
         }
     } else {
         while (!stop_asked) {
-            ::pause();
+            if (!count_asked)
+                sigsuspend(&unblocked);
             if (count_asked) {
                 count_asked = 0;
                 std::printf("loop_frames_sent=%lld\n", rec.loop_frames_sent());

@@ -95,7 +95,9 @@ thread_local std::vector<tls_cell> t_cells;
 } // namespace
 
 DWORD current_thread_id() {
-    return static_cast<DWORD>(::gettid());
+    // Asked on every lock, message and drawing call: one system call per thread, not per ask.
+    static thread_local const DWORD id = static_cast<DWORD>(::gettid());
+    return id;
 }
 
 } // namespace win

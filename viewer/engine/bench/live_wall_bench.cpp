@@ -2,8 +2,9 @@
 // D1 clip at 30 pictures a second on 16 channels each), 4 agents fetching, decoding, de-interlacing
 // and drawing into a 64-tile DirectDraw wall presented every 28 ms, for 20 s. Prints frames sent,
 // frames shown, the cores this process used (CPU time / wall time; the recorders run in their own
-// processes), the cores a plain single-thread libavcodec decode of the same frames takes, and the
-// cores of the wall alone fed with decoded pictures at the same rate.
+// processes), the cores a plain single-thread libavcodec decode of the same frames takes (alone, and
+// on one thread per recorder at once), and the cores of the wall alone fed with decoded pictures at
+// the same rate.
 #include "agent/zuDVRAgent.h"
 #include "bench_window.h"
 #include "sim/test_clip.h"
@@ -160,7 +161,13 @@ void present_for(zuIDraw& wall, steady::duration time) {
 // pictures have left the cache by its next frame. The first decoder's pictures of the first loop
 // are kept when asked for (for the wall-only run); that loop is then not timed, so the copies do
 // not count as decoding.
-double plain_decode_seconds_per_frame(int decoders, int loops, std::vector<std::vector<BYTE>>* pictures) {
+struct decode_time {
+    double cpu_seconds = 0;
+    long long frames = 0;
+    double per_frame() const { return frames > 0 ? cpu_seconds / static_cast<double>(frames) : 0; }
+};
+
+decode_time plain_decode(int decoders, int loops, std::vector<std::vector<BYTE>>* pictures) {
     const sim::test_clip& clip = sim::h264_test_clip();
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     std::vector<AVCodecContext*> contexts;
@@ -214,9 +221,31 @@ double plain_decode_seconds_per_frame(int decoders, int loops, std::vector<std::
     av_packet_free(&packet);
     for (AVCodecContext* c : contexts)
         avcodec_free_context(&c);
-    const double seconds =
-        static_cast<double>(t1.tv_sec - t0.tv_sec) + static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-9;
-    return frames > 0 ? seconds / static_cast<double>(frames) : 0;
+    return {static_cast<double>(t1.tv_sec - t0.tv_sec) + static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-9,
+            frames};
+}
+
+double plain_decode_seconds_per_frame(int decoders, int loops, std::vector<std::vector<BYTE>>* pictures) {
+    return plain_decode(decoders, loops, pictures).per_frame();
+}
+
+// The same plain decode on one thread per recorder at once, as the live road runs it: the threads
+// then share the cores (and their sibling hyperthreads and caches) the way the agents' threads do,
+// which a lone thread on an idle machine does not.
+double plain_decode_concurrent_seconds_per_frame(int threads, int decoders, int loops) {
+    std::vector<decode_time> times(static_cast<std::size_t>(threads));
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back(
+            [&, t] { times[static_cast<std::size_t>(t)] = plain_decode(decoders, loops, nullptr); });
+    for (auto& w : workers)
+        w.join();
+    decode_time all;
+    for (const auto& t : times) {
+        all.cpu_seconds += t.cpu_seconds;
+        all.frames += t.frames;
+    }
+    return all.per_frame();
 }
 
 // The wall alone: 4 threads draw the decoded pictures into their 16 tiles each at the recorders'
@@ -254,6 +283,9 @@ int main(int argc, char** argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     ui::attach_ui_thread();
+
+    // Measured before and after the live run; the mean is used, the two are printed.
+    const double per_frame_4x16_before = plain_decode_concurrent_seconds_per_frame(recorders, channels, 4);
 
     std::vector<sim_process> sims(recorders);
     for (auto& s : sims) {
@@ -354,6 +386,9 @@ int main(int argc, char** argv) {
     const double plain_cores = per_frame * static_cast<double>(sent_in_run) / seconds;
     const double per_frame_16 = plain_decode_seconds_per_frame(channels, 10, nullptr);
     const double plain_16_cores = per_frame_16 * static_cast<double>(sent_in_run) / seconds;
+    const double per_frame_4x16_after = plain_decode_concurrent_seconds_per_frame(recorders, channels, 4);
+    const double per_frame_4x16 = (per_frame_4x16_before + per_frame_4x16_after) / 2;
+    const double plain_4x16_cores = per_frame_4x16 * static_cast<double>(sent_in_run) / seconds;
     const double wall_cores = pictures.empty() ? 0 : wall_only_cores(window, pictures);
     DestroyWindow(window);
 
@@ -371,9 +406,15 @@ int main(int argc, char** argv) {
     std::printf("cores, wall alone       %.2f (drawing and presenting the same pictures)\n", wall_cores);
     std::printf("cores, plain decode x16 %.2f (%.2f ms a frame, 16 decoders in turn on one thread)\n",
                 plain_16_cores, per_frame_16 * 1e3);
+    std::printf("cores, plain decode 4 x16 %.2f (%.2f ms a frame: 4 threads at once, one per recorder, each "
+                "16 decoders in turn; %.2f ms before the live run, %.2f after)\n",
+                plain_4x16_cores, per_frame_4x16 * 1e3, per_frame_4x16_before * 1e3,
+                per_frame_4x16_after * 1e3);
     std::printf("ratio (process - wall) / plain decode  %.2f\n",
                 plain_cores > 0 ? (cores - wall_cores) / plain_cores : 0.0);
     std::printf("ratio (process - wall) / plain decode x16  %.2f\n",
                 plain_16_cores > 0 ? (cores - wall_cores) / plain_16_cores : 0.0);
+    std::printf("ratio (process - wall) / plain decode 4 x16  %.2f\n",
+                plain_4x16_cores > 0 ? (cores - wall_cores) / plain_4x16_cores : 0.0);
     return 0;
 }

@@ -11,6 +11,8 @@
 #include "settings/module_settings.h"
 #include "win/thread.h"
 
+#include <limits>
+
 namespace maindlg {
 
 using nZuLib::nZuDraw::tile_info;
@@ -755,11 +757,13 @@ dvr_result zumain_dlg::get_rec_info(BYTE* buffer, std::size_t capacity, LONG day
     zuDVRAgent& a = agents_[static_cast<std::size_t>(selected_dvr_)];
     LONG channels = 0, slots = 0;
     get_rec_info_size(channels, slots);
+    // The recorder's present time bounds the instant the day's clock change is read at; without
+    // it the day's own end is used.
     std::int32_t now = 0;
-    a.getCurrentTime(&now);
+    if (a.getCurrentTime(&now) != 0 || now <= 0)
+        now = std::numeric_limits<std::int32_t>::max();
     const int family = a.toModel(a.getModel());
-    const unsigned char* map =
-        family >= 5 && family <= 8 ? a.getTimeline(day) : a.getRecordInfo(day, channels);
+    const unsigned char* map = family >= 5 && family <= 8 ? a.getTimeline(day) : a.getRecordInfo(day, now);
     if (!map)
         return no_record_info;
     const std::size_t bytes = std::min<std::size_t>(capacity, static_cast<std::size_t>(channels) * 96);

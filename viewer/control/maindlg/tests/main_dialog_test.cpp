@@ -68,7 +68,8 @@ const std::string bin_dir = DURVEL_BIN_DIR;
 // The viewer reads setup.bin and covert.jpg from its module folder: one test at a time writes them.
 struct module_folder_lock : test_support::folder_lock {
     module_folder_lock()
-        : folder_lock(bin_dir + "/main_dialog_test.lock", {bin_dir + "/setup.bin", bin_dir + "/covert.jpg"}) {}
+        : folder_lock(bin_dir + "/main_dialog_test.lock", {bin_dir + "/setup.bin", bin_dir + "/covert.jpg"}) {
+    }
 };
 
 // A loopback port that nobody listens on.
@@ -1054,6 +1055,50 @@ TEST_F(main_dialog_notify, notifications_become_viewer_rows_and_an_alarm_pops_up
     EXPECT_NE(main->draw()->getDivision(), 1);
     control_->dvrLiveStop(&code);
     control_->dvrDisconnect(&code);
+}
+
+// The record map of a day the clock goes forward on, from an MPEG-4 recorder's log: the quarter
+// hours are the day's wall-clock ones, which needs the day's kind read at its end (or the
+// recorder's present time when that is earlier), not at some early date.
+TEST_F(main_dialog, the_record_map_of_a_clock_change_day_counts_wall_clock_quarter_hours) {
+    constexpr int zone = 13;
+    auto local = [](int y, int mo, int d, int h, int mi) {
+        return zuXTime(y, mo, d, h, mi, 0, zone, 1).getTime();
+    };
+    zuXTime probe(0, zone, 1);
+    std::int32_t begin_day = 0;
+    for (int d = 0; d < 366 && begin_day == 0; ++d) {
+        const std::int32_t noon = local(2024, 1, 1, 12, 0) + d * 86400;
+        if (probe.getDstPos(noon) == zuXTime::DST_POS_BEGIN)
+            begin_day = noon;
+    }
+    if (begin_day == 0)
+        GTEST_SKIP() << "zone " << zone << " keeps no daylight saving";
+    _sDVR_DTIME d{};
+    zuXTime(begin_day, zone, 1).toTime(begin_day, d, 0);
+    sim::mpeg4_state state = mpeg4_.state();
+    state.timezone = zone;
+    state.dst = 1;
+    for (auto [h, m] : {std::pair{10, 0}, std::pair{20, 15}})
+        state.logs.push_back({local(d.year, d.month, d.day, h, m), 16, 0, 0, 3, "rec"});
+    mpeg4_.set_state(state);
+    write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
+    start_in_search_mode();
+    driver dr;
+    close_status_when_settled(dr);
+    ASSERT_EQ(connect(0), 4096);
+    LONG channels = 0, time_slots = 0, code = 0;
+    control_->dvrGetRecInfoSize(&channels, &time_slots, &code);
+    ASSERT_EQ(channels, 16);
+    std::vector<BYTE> map(static_cast<std::size_t>(channels * time_slots), 0xEE);
+    control_->dvrGetRecInfo(map.data(), begin_day, &code);
+    EXPECT_EQ(code, 4096);
+    std::vector<int> marked;
+    for (std::size_t i = 0; i < map.size(); ++i)
+        if (map[i] != 0)
+            marked.push_back(static_cast<int>(i));
+    EXPECT_EQ(marked, (std::vector<int>{3 * 96 + 40, 3 * 96 + 81}));
+    control_->dvrStop(&code);
 }
 
 TEST_F(main_dialog, the_log_search_lists_the_recorders_log_in_search_mode_only) {
