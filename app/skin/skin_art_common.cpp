@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QTextStream>
 
@@ -57,7 +58,37 @@ const face faces[5] = {
     {QColor(226, 160, 56), QColor(252, 204, 100), QColor(20, 20, 20), QColor(255, 255, 255)},
 };
 
+bool fits(const QFont& font, const std::vector<layout_entry>& table, const layout_entry& button) {
+    const QFontMetrics metrics(font);
+    for (const layout_entry& e : table)
+        if (!e.caption.isEmpty() && e.width == button.width && e.height == button.height &&
+            metrics.horizontalAdvance(e.caption) > e.width - caption_margin)
+            return false;
+    return true;
+}
+
+QFont bold_face(const char* family, int pixels) {
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    return font;
+}
+
 } // namespace
+
+QFont caption_font(const std::vector<layout_entry>& table, const layout_entry& button) {
+    // Below 9 pixels a caption is hard to read on a skin's face: a narrower face comes first.
+    constexpr int smallest_readable = 9;
+    const int largest = button.height >= 20 ? 10 : smallest_readable;
+    for (const char* family : {"DejaVu Sans", "Liberation Sans Narrow"})
+        for (int pixels = largest; pixels >= smallest_readable; --pixels)
+            if (QFont font = bold_face(family, pixels); fits(font, table, button))
+                return font;
+    QFont font = bold_face("Liberation Sans Narrow", smallest_readable - 1);
+    while (font.pixelSize() > 6 && !fits(font, table, button))
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
 
 QImage make_picture(const std::vector<layout_entry>& table, int first, int last, int w, int h, QColor fill) {
     for (const layout_entry& e : table) {
@@ -79,16 +110,7 @@ void draw_button_frames(QPainter& p, const std::vector<layout_entry>& table, int
     for (const layout_entry& e : table) {
         if (!is_button(e, first, last))
             continue;
-        // Smaller captions for the narrow buttons, so every caption fits its face.
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(e.height >= 20 ? 10 : 9);
-        font.setBold(true);
-        QFontMetrics metrics(font);
-        while (font.pixelSize() > 7 && metrics.horizontalAdvance(e.caption) > e.width - 4) {
-            font.setPixelSize(font.pixelSize() - 1);
-            metrics = QFontMetrics(font);
-        }
-        p.setFont(font);
+        p.setFont(caption_font(table, e));
         for (int i = 0; i < 5; ++i) {
             const int x = e.direction ? e.x : e.x + i * e.width;
             const int y = e.direction ? e.y + i * e.height : e.y;

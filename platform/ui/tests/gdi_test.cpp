@@ -282,6 +282,32 @@ TEST(Gdi, WindowsFacesMapToInstalledMetricCompatibleFaces) {
     }
 }
 
+TEST(Gdi, DigitsAdvanceByWholePixelsSoDatesKeepEvenSpacing) {
+    // A date is as wide as its characters one by one, at every size the dialogs use: with
+    // fractional advances the glyphs round apart and "01" shows as "0 1".
+    HDC dc = CreateCompatibleDC(nullptr);
+    const auto width = [dc](const std::u16string& s) {
+        SIZE size{};
+        GetTextExtentPoint32(dc, s.c_str(), static_cast<int>(s.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    const std::u16string date = u"2024-05-01 10:01:11";
+    for (int pixels = 8; pixels <= 16; ++pixels) {
+        SCOPED_TRACE(pixels);
+        HFONT f =
+            CreateFont(-pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Shell Dlg");
+        HGDIOBJ old = SelectObject(dc, f);
+        int sum = 0;
+        for (char16_t c : date)
+            sum += width(std::u16string(1, c));
+        EXPECT_EQ(width(date), sum);
+        EXPECT_EQ(width(u"0000000000"), 10 * width(u"0"));
+        SelectObject(dc, old);
+        DeleteObject(f);
+    }
+    DeleteDC(dc);
+}
+
 } // namespace
 
 TEST(Gdi, SizeGripDrawsItsRidgesInTheCorner) {

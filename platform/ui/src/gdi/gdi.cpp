@@ -94,6 +94,9 @@ QFont font_from_logfont(const LOGFONT& lf) {
     f.setUnderline(lf.lfUnderline != 0);
     f.setStrikeOut(lf.lfStrikeOut != 0);
     f.setStyleStrategy(QFont::NoAntialias);
+    // Whole-pixel advances, as the system's own text has: fractional ones round each glyph apart
+    // and leave gaps such as "0 1" inside a date.
+    f.setHintingPreference(QFont::PreferFullHinting);
     return f;
 }
 

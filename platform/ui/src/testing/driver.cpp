@@ -1,5 +1,6 @@
 #include "ui/testing/driver.h"
 
+#include "ui/gdi.h"
 #include "view.h"
 
 #include <QApplication>
@@ -143,6 +144,16 @@ std::u16string driver::text(HWND hwnd) {
     GetWindowText(hwnd, s.data(), n + 1);
     s.resize(static_cast<size_t>(n));
     return s;
+}
+
+int driver::text_width(HWND hwnd, const std::u16string& text) {
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(hwnd, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return size.cx;
 }
 
 void driver::focus(HWND control) {

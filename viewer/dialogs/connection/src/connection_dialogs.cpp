@@ -155,9 +155,10 @@ BOOL zuconnection_status_dlg::OnInitDialog() {
     HWND list = ::GetDlgItem(m_hWnd, IDC_STATUS_LIST);
     ::SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     // The border takes its share so that the four columns fill the list without a scroll bar. The
-    // description gets the widest share: its error texts are the longest.
+    // description gets the widest share: its error texts are the longest, up to "The DVR firmware is
+    // not supported by Durvel.".
     const int width = client_width(list) - 4;
-    const int percent[] = {28, 17, 17, 38};
+    const int percent[] = {25, 13, 16, 46};
     const lang::text_id titles[] = {10035, 10046, 10123, 20155};
     for (int i = 0; i < 4; ++i)
         list_view::add_column(list, i, text_of(titles[i]), width * percent[i] / 100, LVCFMT_CENTER);

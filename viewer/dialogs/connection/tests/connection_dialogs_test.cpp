@@ -68,8 +68,8 @@ bool shown_and_enabled(HWND dlg, int id) {
 TEST(ConnectionStatus, DescriptionColumnHoldsTheConnectErrors) {
     driver d;
     scripted_main m;
-    const int errors[] = {1002, 1005, 1006, 1007, 1009, 1040};
-    for (int slot = 0; slot < 6; ++slot)
+    const int errors[] = {1002, 1005, 1006, 1007, 1009, 1033, 1040};
+    for (int slot = 0; slot < 7; ++slot)
         use_slot(m, slot, u"Gate", u"192.168.100.200", dvr_connection::STATE_IDLE, errors[slot]);
     zuconnection_status_dlg dlg;
     dlg.setMainDialog(&m);
@@ -80,15 +80,16 @@ TEST(ConnectionStatus, DescriptionColumnHoldsTheConnectErrors) {
         const QFontMetrics metrics(ui::view_of(list)->font());
         // A cell keeps a few pixels of margin on each side.
         constexpr int margins = 12;
-        for (int row = 0; row < 6; ++row) {
-            const std::u16string shown = cell(h, 275, row, 3);
-            SCOPED_TRACE(std::string(QString::fromStdU16String(shown).toUtf8()));
-            EXPECT_FALSE(shown.empty());
-            EXPECT_LE(metrics.horizontalAdvance(QString::fromStdU16String(shown)) + margins,
-                      SendMessage(list, LVM_GETCOLUMNWIDTH, 3, 0));
-            EXPECT_LE(metrics.horizontalAdvance(QString::fromStdU16String(cell(h, 275, row, 0))) + margins,
-                      SendMessage(list, LVM_GETCOLUMNWIDTH, 0, 0));
+        for (int row = 0; row < 7; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                const std::u16string shown = cell(h, 275, row, column);
+                SCOPED_TRACE(std::string(QString::fromStdU16String(shown).toUtf8()));
+                EXPECT_FALSE(shown.empty());
+                EXPECT_LE(metrics.horizontalAdvance(QString::fromStdU16String(shown)) + margins,
+                          SendMessage(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+            }
         }
+        EXPECT_FALSE(driver::grab(h, "zuconnection_status_dlg_errors").empty());
         driver::click(driver::control(h, 253));
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);

@@ -26,6 +26,22 @@ void resizable_list_dialog::fit_description_column() {
                        MAKELPARAM(description_width(), 0));
 }
 
+void resizable_list_dialog::fit_fixed_column(int column, int at_least) {
+    const auto width = [this, column] {
+        return static_cast<int>(
+            SendDlgItemMessage(m_listId, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+    };
+    const int before = width();
+    SendDlgItemMessage(m_listId, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
+                       MAKELPARAM(LVSCW_AUTOSIZE, 0));
+    const int after = std::max(at_least, width());
+    SendDlgItemMessage(m_listId, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(after, 0));
+    if (after != before) {
+        m_fixedColumnsWidth += after - before;
+        fit_description_column();
+    }
+}
+
 void resizable_list_dialog::remember_size() {
     RECT rc{};
     GetClientRect(&rc);

@@ -95,7 +95,6 @@ zuevent_viewer_dlg::zuevent_viewer_dlg(CWnd* pParent, mutex_holder* ring)
     m_listId = IDC_EVENT_LIST;
     m_followers = {IDC_GO_TO_TIMELANE, IDOK};
     m_minTrack = {537, 260};
-    m_fixedColumnsWidth = 38 + 48 + 38 + 150;
     m_lastColumn = 4;
 }
 
@@ -108,6 +107,7 @@ BOOL zuevent_viewer_dlg::OnInitDialog() {
 
     HWND list = ::GetDlgItem(m_hWnd, IDC_EVENT_LIST);
     ::SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    m_fixedColumnsWidth = column_widths[0] + column_widths[1] + column_widths[2] + column_widths[3];
     const std::u16string recorder = m_companyCode == 65 ? text_of(41020) : std::u16string(u"DVR");
     list_view::add_column(list, 0, text_of(10194), column_widths[0]);
     list_view::add_column(list, 1, recorder, column_widths[1]);
@@ -151,6 +151,8 @@ void zuevent_viewer_dlg::addEvent(const dvr_log_record& record, std::uint32_t ke
     const std::int32_t seconds = agent->time().toTime(t, 0);
     const int row = list_view::insert_row(list, 0, u"1", pack_row(key, seconds));
     list_view::set_text(list, row, 1, lang::format_text(u"%s-%u", {agent->dvrInfo().name, key}));
+    // A recorder name and a long key would not fit the column's first width.
+    fit_fixed_column(1, column_widths[1]);
     list_view::set_text(list, row, 2, channel);
     list_view::set_text(list, row, 3, date_time_column(record.time, m_dateLayout));
     list_view::set_text(list, row, 4, description);

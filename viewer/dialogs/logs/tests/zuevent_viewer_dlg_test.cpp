@@ -220,6 +220,18 @@ TEST_F(EventViewer, ResizesWithinItsMinimumAndShowsItsRows) {
     }
     // "Go to timelane" is there for Esc only.
     EXPECT_FALSE(IsWindowVisible(driver::control(dlg_.m_hWnd, IDCANCEL)));
+    // "Lobby-1042" is wider than the recorder column's first 48 pixels: the column grows to show it.
+    const auto column_width = [this](int column) {
+        return static_cast<int>(
+            SendMessage(list_of(dlg_), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+    };
+    EXPECT_GT(column_width(1), 48);
+    for (int row = 0; row < rows(dlg_); ++row) {
+        SCOPED_TRACE(row);
+        for (int column = 0; column < 4; ++column)
+            EXPECT_LT(driver::text_width(list_of(dlg_), cell(dlg_, row, column)), column_width(column) - 4)
+                << column;
+    }
     EXPECT_FALSE(driver::grab(dlg_.m_hWnd, "zuevent_viewer_dlg").empty());
     RECT before{}, list_before{}, ok_before{};
     GetWindowRect(dlg_.m_hWnd, &before);
@@ -237,8 +249,8 @@ TEST_F(EventViewer, ResizesWithinItsMinimumAndShowsItsRows) {
     EXPECT_EQ(ok_after.top - ok_before.top, 60);
     RECT client{};
     GetClientRect(list_of(dlg_), &client);
-    EXPECT_EQ(SendMessage(list_of(dlg_), LVM_GETCOLUMNWIDTH, 4, 0),
-              client.right - 4 - GetSystemMetrics(SM_CXVSCROLL) - (38 + 48 + 38 + 150));
+    EXPECT_EQ(column_width(4), client.right - 4 - GetSystemMetrics(SM_CXVSCROLL) -
+                                   (column_width(0) + column_width(1) + column_width(2) + column_width(3)));
     EXPECT_FALSE(driver::grab(dlg_.m_hWnd, "zuevent_viewer_dlg_wide").empty());
     // Never smaller than 537 x 260.
     SetWindowPos(dlg_.m_hWnd, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
@@ -251,10 +263,14 @@ TEST_F(EventViewer, ResizesWithinItsMinimumAndShowsItsRows) {
 TEST_F(EventViewer, OkClosesTheWindowAndTheObjectOpensAgain) {
     open();
     dlg_.addEvent(login_event(1, 23), 0);
+    EXPECT_EQ(SendMessage(list_of(dlg_), LVM_GETCOLUMNWIDTH, 1, 0), 48); // "Gate-0" fits
+    dlg_.addEvent(login_event(2, 23), 1042);
+    EXPECT_GT(SendMessage(list_of(dlg_), LVM_GETCOLUMNWIDTH, 1, 0), 48);
     driver::click(driver::control(dlg_.m_hWnd, IDOK));
     pump();
     EXPECT_EQ(dlg_.m_hWnd, nullptr);
-    // Reopening rebuilds from the ring, which is empty here.
+    // Reopening rebuilds from the ring, which is empty here, with the columns' first widths.
     open();
     EXPECT_EQ(rows(dlg_), 0);
+    EXPECT_EQ(SendMessage(list_of(dlg_), LVM_GETCOLUMNWIDTH, 1, 0), 48);
 }

@@ -55,6 +55,10 @@ public:
     static HWND find_dialog(UINT template_id);
     static HWND control(HWND dlg, int id);
     static std::u16string text(HWND hwnd);
+    // The width in pixels of a text drawn in a window's font (the window's own text when none is
+    // given), to check that a label or cell shows all of it.
+    static int text_width(HWND hwnd, const std::u16string& text);
+    static int text_width(HWND hwnd) { return text_width(hwnd, driver::text(hwnd)); }
 
     // A person's actions.
     static void focus(HWND control);

@@ -23,6 +23,9 @@ protected:
     // The list's client width less the fixed columns.
     int description_width() const;
     void fit_description_column();
+    // Widens a fixed column to its widest text, never below `at_least`; the last column gives up
+    // the room.
+    void fit_fixed_column(int column, int at_least);
     // Takes the window's size at initialisation as the base of later size changes.
     void remember_size();
 
