@@ -3,6 +3,7 @@
 #include "ui/gdi.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -40,6 +41,7 @@ enum : int {
     B_DISABLED,
     B_OWNER,
     S_TEXT,
+    G_BOX,
 };
 
 const DWORD vt = WS_VISIBLE | WS_TABSTOP;
@@ -74,6 +76,7 @@ const ui::dialog_template_registration controls_dialog{
          {B_DISABLED, WC_BUTTON, vt | WS_DISABLED | BS_PUSHBUTTON, 0, u"Off", 160, 100, 50, 14},
          {B_OWNER, WC_BUTTON, vt | BS_OWNERDRAW, 0, u"", 230, 5, 40, 20},
          {S_TEXT, WC_STATIC, WS_VISIBLE | SS_LEFT, 0, u"Label", 230, 40, 60, 20},
+         {G_BOX, WC_BUTTON, WS_VISIBLE | BS_GROUPBOX, 0, u"Group", 230, 70, 60, 40},
      }}};
 
 class Controls : public ::testing::Test {
@@ -393,6 +396,25 @@ TEST_F(Controls, ButtonsClickCheckAndNotify) {
         for (auto [id, check] : c.expected_checks)
             EXPECT_EQ(SendMessage(ctl(id), BM_GETCHECK, 0, 0), check) << "control " << id;
     }
+}
+
+// A group box's frame runs through the middle of its title, so the first row of controls, one line
+// below the box's top, sits inside the frame rather than on it.
+TEST_F(Controls, GroupBoxFrameRunsThroughTheTitle) {
+    QWidget* box = ui::view_of(ctl(G_BOX));
+    ASSERT_NE(box, nullptr);
+    const QImage shot = box->grab().toImage();
+    const int line = QFontMetrics(box->font()).height();
+    // Down the box's right side, away from the title: the first pixel unlike the top row's.
+    const int x = shot.width() - 4 - static_cast<int>(shot.devicePixelRatio());
+    const QColor above = shot.pixelColor(x, 0);
+    int top = -1;
+    for (int y = 1; y < shot.height() && top < 0; ++y)
+        if (shot.pixelColor(x, y) != above)
+            top = y;
+    ASSERT_GE(top, 0) << "no frame found";
+    EXPECT_GE(top, line / 4);
+    EXPECT_LE(top, line * 3 / 4) << "frame top below the title's middle (line height " << line << ")";
 }
 
 TEST_F(Controls, OwnerDrawnButtonAndStaticAskTheirParent) {

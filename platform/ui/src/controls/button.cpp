@@ -86,6 +86,12 @@ struct button_state final : window_state {
                 break;
             case BS_GROUPBOX: {
                 auto* g = new QGroupBox(text, parent);
+                // The frame runs through the middle of the title, as dialog layouts expect: the
+                // first row of controls sits one line below the box's top, not on its frame.
+                g->setStyleSheet(QStringLiteral(
+                    "QGroupBox { border: 1px solid #a0a0a0; margin-top: 0.5em; }"
+                    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                    " left: 6px; padding: 0px 2px; }"));
                 init_view(h, g);
                 set_widget(g);
                 return;
