@@ -225,10 +225,6 @@ decode_time plain_decode(int decoders, int loops, std::vector<std::vector<BYTE>>
             frames};
 }
 
-double plain_decode_seconds_per_frame(int decoders, int loops, std::vector<std::vector<BYTE>>* pictures) {
-    return plain_decode(decoders, loops, pictures).per_frame();
-}
-
 // The same plain decode on one thread per recorder at once, as the live road runs it: the threads
 // then share the cores (and their sibling hyperthreads and caches) the way the agents' threads do,
 // which a lone thread on an idle machine does not.
@@ -382,9 +378,9 @@ int main(int argc, char** argv) {
     wall.reset();
 
     std::vector<std::vector<BYTE>> pictures;
-    const double per_frame = plain_decode_seconds_per_frame(1, 40, &pictures);
+    const double per_frame = plain_decode(1, 40, &pictures).per_frame();
     const double plain_cores = per_frame * static_cast<double>(sent_in_run) / seconds;
-    const double per_frame_16 = plain_decode_seconds_per_frame(channels, 10, nullptr);
+    const double per_frame_16 = plain_decode(channels, 10, nullptr).per_frame();
     const double plain_16_cores = per_frame_16 * static_cast<double>(sent_in_run) / seconds;
     const double per_frame_4x16_after = plain_decode_concurrent_seconds_per_frame(recorders, channels, 4);
     const double per_frame_4x16 = (per_frame_4x16_before + per_frame_4x16_after) / 2;
