@@ -2,6 +2,7 @@
 
 #include "ui/afx/module_state.h"
 #include "win/module.h"
+#include "win/trace.h"
 
 #include "gdi_internal.h"
 #include "view.h"
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -40,6 +42,30 @@ const dialog_template* find_template_locked(UINT id, HMODULE preferred) {
 const dialog_template* find_dialog_template_in(HINSTANCE module, UINT id) {
     std::lock_guard lk(g_templates_mutex);
     return find_template_locked(id, module ? module : current_resource_module());
+}
+
+std::atomic<control_container> g_container{nullptr};
+
+// A template item's class given as a CLSID text, "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}".
+bool names_a_control(const WCHAR* cls) {
+    if (!cls || reinterpret_cast<std::uintptr_t>(cls) <= 0xFFFF)
+        return false;
+    const std::u16string_view text(cls);
+    return text.size() == 38 && text.front() == u'{' && text.back() == u'}';
+}
+
+// Makes one item's window; on first use of a control's class the container registers it.
+HWND create_item(const dialog_item& item, HWND dlg, int x, int y, int cx, int cy) {
+    WNDCLASS wc{};
+    if (names_a_control(item.cls) && !GetClassInfo(nullptr, item.cls, &wc)) {
+        const control_container container = g_container.load();
+        if (!container)
+            win::trace("dialog: no control container is loaded to make control %d", item.id);
+        else if (!container(item.cls))
+            win::trace("dialog: the control container refused the class of control %d", item.id);
+    }
+    return CreateWindowEx(item.exstyle, item.cls, item.text, item.style | WS_CHILD, x, y, cx, cy, dlg,
+                          reinterpret_cast<HMENU>(static_cast<std::intptr_t>(item.id)), nullptr, nullptr);
 }
 
 std::vector<HWND> g_modal;
@@ -224,12 +250,16 @@ HWND create_dialog(const dialog_template& t, HWND owner, DLGPROC proc, LPARAM pa
     }
     HWND first_tab = nullptr;
     for (const auto& item : t.items) {
-        HWND ctl =
-            CreateWindowEx(item.exstyle, item.cls, item.text, item.style | WS_CHILD, px(item.x, true),
-                           px(item.y, false), px(item.cx, true), px(item.cy, false), dlg,
-                           reinterpret_cast<HMENU>(static_cast<std::intptr_t>(item.id)), nullptr, nullptr);
-        if (!ctl)
-            continue;
+        HWND ctl = create_item(item, dlg, px(item.x, true), px(item.y, false), px(item.cx, true),
+                               px(item.cy, false));
+        if (!ctl) {
+            // A dialog without one of its controls would drop whatever the control holds.
+            win::trace("dialog %u: control %d could not be made", t.id, item.id);
+            if (t.style & DS_NOFAILCREATE)
+                continue;
+            DestroyWindow(dlg);
+            return nullptr;
+        }
         if (st)
             SendMessage(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(st->hfont), FALSE);
         if (win::class_name(ctl) == std::u16string(WC_COMBOBOX)) {
@@ -277,6 +307,10 @@ INT_PTR run_modal(HWND dlg) {
     }
     auto* s = dialog_of(dlg);
     return s && s->ended ? s->result : -1;
+}
+
+void set_control_container(control_container container) {
+    g_container.store(container);
 }
 
 UINT dialog_template_id(HWND dlg) {

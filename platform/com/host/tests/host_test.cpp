@@ -5,6 +5,7 @@
 
 #include "ui/dialog.h"
 #include "ui/window.h"
+#include "win/trace.h"
 #include "win/window.h"
 
 #include <QApplication>
@@ -13,19 +14,22 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <algorithm>
 #include <filesystem>
 
 namespace {
 
 constexpr CLSID clsid_grid = {0x71146838, 0x020D, 0x4D16, {0x80, 0xFD, 0x6A, 0xCE, 0x38, 0x4B, 0x66, 0xDF}};
 constexpr UINT IDD_PAGE = 9101;
+constexpr UINT IDD_STRICT_PAGE = 9102;
 constexpr int IDC_GRID = 237;
 constexpr int IDC_MISSING = 238;
 constexpr DISPID col = 22, row = 102, text = -517, cell_kind = 10001;
 
+// A control that cannot be made is left out only where the template says so.
 const ui::dialog_template_registration page{
     {IDD_PAGE,
-     WS_POPUP | WS_CAPTION,
+     WS_POPUP | WS_CAPTION | DS_NOFAILCREATE,
      0,
      0,
      0,
@@ -36,6 +40,22 @@ const ui::dialog_template_registration page{
      8,
      {
          {IDC_GRID, u"{71146838-020D-4D16-80FD-6ACE384B66DF}", WS_VISIBLE | WS_TABSTOP, 0, u"67=2;68=3;11=1",
+          7, 7, 200, 80},
+         {IDC_MISSING, u"{00000000-0000-0000-0000-0000000000AA}", WS_VISIBLE, 0, u"", 7, 90, 20, 20},
+     }}};
+const ui::dialog_template_registration strict_page{
+    {IDD_STRICT_PAGE,
+     WS_POPUP | WS_CAPTION,
+     0,
+     0,
+     0,
+     240,
+     120,
+     u"Strict page",
+     u"MS Shell Dlg",
+     8,
+     {
+         {IDC_GRID, u"{71146838-020D-4D16-80FD-6ACE384B66DF}", WS_VISIBLE | WS_TABSTOP, 0, u"67=2;68=3",
           7, 7, 200, 80},
          {IDC_MISSING, u"{00000000-0000-0000-0000-0000000000AA}", WS_VISIBLE, 0, u"", 7, 90, 20, 20},
      }}};
@@ -52,9 +72,6 @@ protected:
         ASSERT_NE(module_, nullptr);
         auto register_server = reinterpret_cast<DllRegisterServer_fn>(::dlsym(module_, "DllRegisterServer"));
         ASSERT_EQ(register_server(), S_OK);
-        ASSERT_TRUE(com::register_control_class(clsid_grid));
-        ASSERT_TRUE(
-            com::register_control_class(*com::guid_from_string("{00000000-0000-0000-0000-0000000000AA}")));
     }
     void TearDown() override {
         ::dlclose(module_);
@@ -65,15 +82,22 @@ protected:
     void* module_ = nullptr;
 };
 
+// Nothing registers the grid's window class first: the dialog makes it on the template's first use.
 TEST_F(hosting, MakesTheControlOfATemplateShowsItAndRoutesItsEvents) {
+    std::vector<std::string> traces;
+    const auto old_hook =
+        win::set_trace_hook([&](std::string_view text) { traces.emplace_back(text); });
     HWND dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(IDD_PAGE), nullptr, page_proc, 0);
+    win::set_trace_hook(old_hook);
     ASSERT_NE(dlg, nullptr);
     HWND grid_window = GetDlgItem(dlg, IDC_GRID);
     ASSERT_NE(grid_window, nullptr);
     IDispatch* grid = com::control_of(grid_window);
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(com::control_of(GetDlgItem(dlg, IDC_MISSING)), nullptr)
-        << "an unregistered class leaves an empty window";
+    EXPECT_EQ(GetDlgItem(dlg, IDC_MISSING), nullptr) << "a class nobody serves makes no window";
+    EXPECT_TRUE(std::any_of(traces.begin(), traces.end(), [](const std::string& t) {
+        return t.find("control 238 could not be made") != std::string::npos;
+    })) << "and says so";
 
     // The persisted properties came first.
     com::variant rows;
@@ -121,6 +145,22 @@ TEST_F(hosting, MakesTheControlOfATemplateShowsItAndRoutesItsEvents) {
     EXPECT_EQ(com::control_of(grid_window), nullptr);
     auto can_unload = reinterpret_cast<DllCanUnloadNow_fn>(::dlsym(module_, "DllCanUnloadNow"));
     EXPECT_EQ(can_unload(), S_OK) << "the control is released with its window";
+}
+
+// A template that does not allow for a missing control is not made without it.
+TEST_F(hosting, AControlThatCannotBeMadeFailsTheDialog) {
+    std::vector<std::string> traces;
+    const auto old_hook =
+        win::set_trace_hook([&](std::string_view text) { traces.emplace_back(text); });
+    HWND dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(IDD_STRICT_PAGE), nullptr, page_proc, 0);
+    win::set_trace_hook(old_hook);
+    EXPECT_EQ(dlg, nullptr);
+    EXPECT_TRUE(std::any_of(traces.begin(), traces.end(), [](const std::string& t) {
+        return t.find("dialog 9102: control 238 could not be made") != std::string::npos;
+    }));
+    EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_STRICT_PAGE), nullptr, page_proc, 0), -1);
+    auto can_unload = reinterpret_cast<DllCanUnloadNow_fn>(::dlsym(module_, "DllCanUnloadNow"));
+    EXPECT_EQ(can_unload(), S_OK) << "the grid made before the failure is released with the dialog";
 }
 
 } // namespace
