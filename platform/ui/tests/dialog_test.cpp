@@ -1,6 +1,7 @@
 #include "ui_test_util.h"
 
 #include "ui/gdi.h"
+#include "win/trace.h"
 
 #include <QApplication>
 #include <QRawFont>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -311,6 +313,53 @@ TEST(Dialog, TemplatesConvertDialogUnitsAndKeepTheirStates) {
     EXPECT_TRUE(std::filesystem::exists(driver::grab(dlg, "dialog_layout")));
     DestroyWindow(dlg);
     EXPECT_FALSE(IsWindow(dlg));
+}
+
+// A template item that cannot be made fails the dialog, with a trace naming it, unless the template
+// has DS_NOFAILCREATE; then the dialog comes up without it. A control's CLSID with no control
+// container loaded (this test program links no control host) is such an item.
+TEST(Dialog, AnItemThatCannotBeMadeFailsTheDialogUnlessTheTemplateAllowsIt) {
+    const struct {
+        const char* name;
+        const WCHAR* cls;
+        const char* trace;
+    } items[] = {
+        {"an unknown window class", u"no_such_class", "control 1001 could not be made"},
+        {"a control by CLSID without a container", u"{00000000-0000-0000-0000-0000000000AB}",
+         "no control container is loaded to make control 1001"},
+    };
+    for (const auto& item : items) {
+        for (bool allowed : {false, true}) {
+            SCOPED_TRACE(std::string(item.name) + (allowed ? ", allowed" : ""));
+            const ui::dialog_template t{9005,
+                                        WS_POPUP | WS_CAPTION | (allowed ? DS_NOFAILCREATE : 0u),
+                                        0,
+                                        0,
+                                        0,
+                                        100,
+                                        50,
+                                        u"Missing",
+                                        u"MS Shell Dlg",
+                                        8,
+                                        {{IDC_EDIT, WC_EDIT, WS_VISIBLE, 0, u"", 7, 7, 50, 14},
+                                         {IDC_OTHER, item.cls, WS_VISIBLE, 0, u"", 7, 25, 50, 14}}};
+            std::vector<std::string> traces;
+            const auto old = win::set_trace_hook([&](std::string_view text) { traces.emplace_back(text); });
+            HWND dlg = ui::create_dialog(t, nullptr, recording_proc, 0);
+            win::set_trace_hook(old);
+            EXPECT_TRUE(std::any_of(traces.begin(), traces.end(), [&](const std::string& line) {
+                return line.find(item.trace) != std::string::npos;
+            }));
+            if (!allowed) {
+                EXPECT_EQ(dlg, nullptr);
+                continue;
+            }
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_NE(GetDlgItem(dlg, IDC_EDIT), nullptr);
+            EXPECT_EQ(GetDlgItem(dlg, IDC_OTHER), nullptr);
+            DestroyWindow(dlg);
+        }
+    }
 }
 
 // --- The UI thread's queue under Qt's loop --------------------------------------------------------
