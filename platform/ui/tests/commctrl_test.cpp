@@ -341,6 +341,27 @@ TEST_F(CommonControls, ListViewColumnFormatAlignsTheCells) {
     EXPECT_GT(left2, width / 2);
 }
 
+// A picture is taken after the layout the last changes asked for: a list filled just before the grab
+// shows its scroll bar, as it does once the loop has run.
+TEST_F(CommonControls, GrabLetsPendingLayoutFinish) {
+    HWND lv = ctl(LIST);
+    ShowWindow(dlg_, SW_SHOW);
+    QApplication::processEvents();
+    LVCOLUMN c0{LVCF_TEXT | LVCF_WIDTH, 0, 120, const_cast<LPWSTR>(u"Row"), 0, 0, 0, 0};
+    SendMessage(lv, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&c0));
+    for (int i = 0; i < 100; ++i) {
+        const std::u16string text = u"row " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
+        LVITEM it{LVIF_TEXT, i, 0, 0, 0, const_cast<LPWSTR>(text.c_str()), 0, 0, 0, 0};
+        SendMessage(lv, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&it));
+    }
+    const QImage at_once(QString::fromStdString(driver::grab(lv, "listview_grab_at_once").string()));
+    QApplication::processEvents();
+    const QImage settled(QString::fromStdString(driver::grab(lv, "listview_grab_settled").string()));
+    ASSERT_FALSE(at_once.isNull());
+    EXPECT_EQ(at_once.size(), settled.size());
+    EXPECT_TRUE(at_once == settled) << "the first picture missed the layout the rows asked for";
+}
+
 TEST_F(CommonControls, ListViewCustomDrawRecoloursItems) {
     HWND lv = ctl(LIST);
     LVCOLUMN c0{LVCF_TEXT | LVCF_WIDTH, 0, 150, const_cast<LPWSTR>(u"Name"), 0, 0, 0, 0};

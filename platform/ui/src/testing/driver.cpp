@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QLayout>
 #include <QComboBox>
 #include <QToolButton>
 #include <QRadioButton>
@@ -255,13 +257,42 @@ void driver::spin(HWND updown, int direction) {
         QTest::mouseClick(b, Qt::LeftButton);
 }
 
+namespace {
+
+// Runs the layout that changes asked for but the event loop has not reached yet: widget layouts,
+// and item views' delayed layouts with their scroll bars. No window message is dispatched: only
+// layout requests and the scroll areas' own queued calls are delivered.
+void finish_pending_layout(QWidget* w) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout* layout = w->layout())
+        layout->activate();
+    std::vector<QAbstractItemView*> views = {qobject_cast<QAbstractItemView*>(w)};
+    for (QAbstractItemView* v : w->findChildren<QAbstractItemView*>())
+        views.push_back(v);
+    for (QAbstractItemView* v : views)
+        if (v)
+            v->doItemsLayout();
+    // A scroll area shows or hides its scroll bars in a queued call after their ranges changed.
+    std::vector<QAbstractScrollArea*> areas = {qobject_cast<QAbstractScrollArea*>(w)};
+    for (QAbstractScrollArea* a : w->findChildren<QAbstractScrollArea*>())
+        areas.push_back(a);
+    for (QAbstractScrollArea* a : areas)
+        if (a)
+            QCoreApplication::sendPostedEvents(a, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+} // namespace
+
 std::filesystem::path driver::grab(HWND hwnd, const std::string& name) {
     const std::filesystem::path dir = DURVEL_SCREENSHOT_DIR;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     std::filesystem::path file = dir / (name + ".png");
-    if (QWidget* w = view_of(hwnd))
+    if (QWidget* w = view_of(hwnd)) {
+        finish_pending_layout(w);
         w->grab().save(QString::fromStdString(file.string()), "PNG");
+    }
     return file;
 }
 
