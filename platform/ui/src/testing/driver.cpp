@@ -1,6 +1,7 @@
 #include "ui/testing/driver.h"
 
 #include "ui/gdi.h"
+#include "ui/tooltip.h"
 #include "common_views.h"
 #include "view.h"
 
@@ -375,9 +376,26 @@ void driver::spin(HWND updown, int direction) {
         QTest::mouseClick(b, Qt::LeftButton);
 }
 
+namespace {
+
+// A tooltip control shows its text in the toolkit's own tip window, not in the control's view.
+QWidget* shown_tip(HWND tooltip) {
+    if (ui::tooltip_shown_text(tooltip).empty())
+        return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QTipLabel"))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
 std::filesystem::path driver::grab(HWND hwnd, const std::string& name) {
     const std::filesystem::path file = screenshot_file(name);
-    if (QWidget* w = view_of(hwnd)) {
+    QWidget* w = shown_tip(hwnd);
+    if (!w)
+        w = view_of(hwnd);
+    if (w) {
         finish_pending_layout(w);
         save_picture(w->grab(), file);
     }

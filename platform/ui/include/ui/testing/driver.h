@@ -73,7 +73,8 @@ public:
     // A click on a spin button's up (+1) or down (-1) arrow.
     static void spin(HWND updown, int direction);
 
-    // Grabs a window to <build>/screenshots/<name>.png; returns the file.
+    // Grabs a window to <build>/screenshots/<name>.png; returns the file. A tooltip control is grabbed
+    // as the tip it shows.
     static std::filesystem::path grab(HWND hwnd, const std::string& name);
 
 private:
