@@ -113,16 +113,18 @@ std::string picture_name(const char* kind, const std::u16string& title, const st
 
 // The picture of a window the driver answers in a person's place: the layer's own view of it, laid
 // out as it would be shown, but never put on screen or activated. Only the UI thread draws.
-void take_picture(QWidget* view, const std::string& name) {
+std::filesystem::path take_picture(QWidget* view, const std::string& name) {
     if (!view || QThread::currentThread() != QCoreApplication::instance()->thread())
-        return;
+        return {};
     view->setWindowModality(Qt::NonModal);
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->setAttribute(Qt::WA_ShowWithoutActivating);
     view->show();
     finish_pending_layout(view);
-    save_picture(view->grab(), screenshot_file(name));
+    const std::filesystem::path file = screenshot_file(name);
+    save_picture(view->grab(), file);
     view->hide();
+    return file;
 }
 
 std::u16string joined(const std::vector<std::pair<std::u16string, std::u16string>>& filters) {
@@ -138,11 +140,12 @@ driver::driver() {
     attach_ui_thread();
     set_message_box_hook(
         [this](HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) {
-            boxes_.push_back({owner, text, caption, type});
+            boxes_.push_back({owner, text, caption, type, {}});
             if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
                 ui::detail::message_box_view box = ui::detail::make_message_box(owner, text, caption, type);
-                take_picture(box.box.get(),
-                             picture_name("MessageBox", caption, text + std::u16string(1, char16_t(type))));
+                boxes_.back().picture =
+                    take_picture(box.box.get(), picture_name("MessageBox", caption,
+                                                             text + std::u16string(1, char16_t(type))));
             }
             if (!answers_.empty()) {
                 int a = answers_.front();

@@ -1514,6 +1514,8 @@ TEST_F(main_dialog, the_firmware_upgrade_sends_the_image_then_reboots_the_record
     ASSERT_EQ(d.message_boxes().size(), 2u);
     EXPECT_NE(d.message_boxes()[0].text.find(u"2.10.3"), std::u16string::npos);
     EXPECT_EQ(d.message_boxes()[1].text, viewer::language_text(30094));
+    EXPECT_TRUE(std::filesystem::exists(d.message_boxes()[1].picture))
+        << "the completion box has its picture";
     EXPECT_EQ(d.message_boxes()[1].caption, viewer::language_text(10058));
 
     const auto jobs = listener.jobs();

@@ -21,6 +21,7 @@ struct message_box_record {
     std::u16string text;
     std::u16string caption;
     UINT type;
+    std::filesystem::path picture; // the box as a person saw it; empty off the UI thread
     UINT icon() const { return type & MB_ICONMASK; }
     UINT buttons() const { return type & MB_TYPEMASK; }
 };
