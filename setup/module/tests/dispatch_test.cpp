@@ -1,7 +1,7 @@
 // The show calls as a person meets them: which dialog opens, what it was handed and in which order,
 // what its end means for the caller; closing from the caller's timer; the fetch, show and store
 // sequence over a recording SDK double.
-#include "setup/setup_dispatch.h"
+#include "setup_module/setup_dispatch.h"
 
 #include "morvex.h"
 #include "notify_window.h"
@@ -10,7 +10,7 @@
 #include "setup/CzuRemoteSetupApp.h"
 #include "setup/family_main_stand_in.h"
 #include "setup/firmware_flags.h"
-#include "setup/zuRSetupSelectDlg.h"
+#include "setup_module/zuRSetupSelectDlg.h"
 #include "ui/testing/driver.h"
 #include "vka/zuRSetupVKAMainDlg.h"
 #include "vka/zuRSetupVKARecordMainDlg.h"
