@@ -1,7 +1,8 @@
 #pragma once
 // Exported interface of the setup library: modal setup dialogs that edit a recorder's setup record
-// in place, on the caller's user-interface thread. Show calls answer 0 (OK), 1 (cancelled or
-// closed) or 3 (the library was not opened with stpOpen).
+// in place, on the caller's user-interface thread. Show calls answer 0 (OK, or the QX and VKA calls'
+// Setup Select ended without a choice: the record is unchanged), 1 (the dialog cancelled or closed) or 3
+// (the library was not opened with stpOpen).
 
 #include "win/windef.h"
 

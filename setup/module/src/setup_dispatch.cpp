@@ -91,7 +91,8 @@ int ShowRemoteSetup(const show_args& a, hand_fn<SystemDialog> handSystem,
             case choice::none:
                 break;
         }
-        return STP_CANCEL;
+        // Nothing chosen: the record is as it came, so the caller may store it.
+        return STP_OK;
     }
 }
 
