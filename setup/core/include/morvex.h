@@ -44,7 +44,8 @@ MORVEX_API int toChannel(int model);
 MORVEX_API bool compareModel(int model, int family);
 
 // record: the family's record; version: the recorder's setup version word; fwText: 256 bytes;
-// pictureSource: the caller's draw object (zuDrawInterface*) for the motion-area editors.
+// pictureSource: the caller's picture source (a zuDrawInterface*, zuDrawInterface.h) for the motion-area
+// editors.
 MORVEX_API int stpShowSetupQX(BYTE* record, int model, int version, const char* fwText,
                               INT_PTR pictureSource);
 MORVEX_API int stpShowSetupVKA1648(BYTE* record, int model, int version, const char* fwText,
