@@ -442,6 +442,61 @@ TEST_P(agent_live_save, saves_signed_files_under_their_final_names) {
     tirvan::set_settings(saved);
 }
 
+// Only the files that were written are named after a stop: a channel of the request that never sent
+// a picture opened no file, and listing a name for it would show a failure as a saved file.
+TEST_P(agent_live_save, names_only_the_files_that_were_written) {
+    const int kind = GetParam();
+    test_support::temp_folder dir("agent_live_unwritten");
+    tirvan::settings ts = tirvan::get_settings();
+    const tirvan::settings saved = ts;
+    ts.live_buffer_ms = 0;
+    tirvan::set_settings(ts);
+    sim::mpeg4_options o;
+    o.model = 132;
+    o.channels = 1; // pictures on channel 0 only
+    o.frame_interval_ms = 40;
+    sim::mpeg4_recorder qx(o);
+    ASSERT_TRUE(qx.start());
+    if (kind == 1) {
+        const auto units = fixture::encode(352, 240, {0});
+        std::uint16_t seq = 0;
+        sim::media_frame f;
+        f.stream_type = 4;
+        f.kind = 1;
+        f.resolution = 1;
+        f.rate = 30;
+        f.gmt_time = 1767225600;
+        f.payload.assign(units[0].annexb.begin(), units[0].annexb.end());
+        h264.set_media_script(sim::packetize(f, 1400, seq));
+    }
+    show_channels();
+    zuDVRAgent& a = make(kind);
+    _DVR_INFO e = a.dvrInfo();
+    if (kind == 0)
+        e.port = qx.port();
+    a.setDvrInfo(e);
+    a.setOwner(&owner);
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    a.waitConnect();
+    ASSERT_TRUE(a.isConnected());
+
+    ASSERT_EQ(a.startLiveBackup(win::utf8_to_u16(dir.path()), 0x5), 0); // channels 0 and 2
+    ASSERT_EQ(a.playLiveStream(0x5, 0, 0), 0);
+    ASSERT_TRUE(test_support::wait_pumping(
+        [&] { return std::filesystem::exists(dir / "LIVEBACKUP_D02_C00.avi"); }));
+    a.stopLiveBackup();
+    a.stopLiveStream();
+
+    const std::string written = a.savedFileName(0);
+    ASSERT_FALSE(written.empty());
+    EXPECT_TRUE(std::filesystem::exists(written));
+    EXPECT_STREQ(a.savedFileName(2), "") << "channel 2 never sent a picture";
+    EXPECT_FALSE(std::filesystem::exists(dir / "LIVEBACKUP_D02_C02.avi"));
+    a.close();
+    qx.stop();
+    tirvan::set_settings(saved);
+}
+
 INSTANTIATE_TEST_SUITE_P(kinds, agent_live_save, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "mpeg4_model_132" : "h264"; });
 

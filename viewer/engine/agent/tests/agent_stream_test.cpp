@@ -494,6 +494,47 @@ TEST_P(agent_streams, a_silent_or_closed_recorder_does_not_hold_up_the_others) {
     }
 }
 
+// The camera titles and the recorder names change on this thread (a title notification, a setup
+// saved) while the live thread builds the tiles' lines from them: each line is built from a whole
+// text, never from one being replaced.
+TEST_P(agent_streams, titles_change_while_live_pictures_draw) {
+    const auto units = fixture::encode(352, 240, {0});
+    sim::media_frame picture;
+    picture.stream_type = 4;
+    picture.kind = 1;
+    picture.resolution = 1;
+    picture.payload.assign(units[0].annexb.begin(), units[0].annexb.end());
+    sim::media_loop loop;
+    loop.clip = {picture};
+    loop.channels = 2;
+    h264.set_media_loop(loop);
+    show(0, 1, 0, u"H264", u"");
+    show(1, 1, 1, u"H264", u"");
+    zuDVRAgent& h = add(1, 1, h264.http_port());
+    ASSERT_EQ(h.playLiveStream(0x3, 0, 0), 0);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return !wall->tileText(1, 0).empty(); }));
+
+    const long long from = h264.loop_frames_sent();
+    const std::u16string long_name(300, u'N');
+    sim::recorder_state st = h264.state();
+    for (int round = 0; h264.loop_frames_sent() < from + 40 && round < 2000; ++round) {
+        const bool odd = round % 2 != 0;
+        st.cameras[0].title = odd ? "Gate" : "Loading%20Bay";
+        h264.set_state(st);
+        h.updateCameraInfo();
+        records[1].recorder_name = odd ? long_name : u"H264";
+        test_support::pump_messages();
+    }
+    st.cameras[0].title = "Final";
+    h264.set_state(st);
+    h.updateCameraInfo();
+    records[1].recorder_name = u"Last";
+    EXPECT_TRUE(test_support::wait_pumping([&] {
+        return wall->tileText(0, 0) == u"H264 [ Final ]" && wall->tileText(1, 0) == u"Last [  ]";
+    })) << std::string(wall->tileText(0, 0).begin(), wall->tileText(0, 0).end());
+    h.stopLiveStream();
+}
+
 INSTANTIATE_TEST_SUITE_P(back_ends, agent_streams, wall_test::all_back_ends,
                          [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
 
