@@ -154,11 +154,12 @@ protected:
         d_.on_dialog(IDD_CONNECTION_STATUS, [](HWND dlg) {
             HWND list = driver::control(dlg, 275);
             const std::u16string connecting = viewer::language_text(10127);
+            const std::u16string unused = viewer::language_text(10140);
             test_support::wait_pumping([&] {
-                if (!IsWindow(list))
-                    return true; // everything connected: it closed itself
                 const auto n = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
                 for (int i = 0; i < n; ++i) {
+                    if (list_view::text(list, i, 0) == unused)
+                        continue;
                     const std::u16string state = list_view::text(list, i, 2);
                     if (state.empty() || state == connecting)
                         return false;
