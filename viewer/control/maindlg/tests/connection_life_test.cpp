@@ -10,6 +10,7 @@
 #include "dialogs/zulog_search_dlg.h"
 #include "settings/module_settings.h"
 #include "settings/setup_file.h"
+#include "site_group.h"
 #include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
@@ -115,30 +116,9 @@ protected:
         tirvan::set_settings(saved_);
     }
 
-    static _DVR_INFO entry(const std::u16string& name, int port, int kind) {
-        _DVR_INFO d;
-        d.host = u"127.0.0.1";
-        d.port = port;
-        d.name = name;
-        d.user_id = u"admin";
-        d.password = u"1234";
-        d.retry_count = 1;
-        d.stream_kind = kind;
-        return d;
-    }
-    // One group, cameras 1 to 4 of recorder r on positions 4 r .. 4 r + 3; the dialog made with the
-    // edition, as the control makes it.
+    // The dialog made with the edition, as the control makes it, for one group of the recorders.
     void open(std::vector<_DVR_INFO> dvrs, WORD company = 0) {
-        _GROUP_INFO g;
-        g.name = u"Site";
-        for (auto& slot : g.camera_map)
-            slot = {-1, -1};
-        for (std::size_t r = 0; r < dvrs.size(); ++r)
-            for (int c = 0; c < 4; ++c)
-                g.camera_map[r * 4 + static_cast<std::size_t>(c)] = {static_cast<SHORT>(r),
-                                                                     static_cast<SHORT>(c + 1)};
-        g.dvrs = std::move(dvrs);
-        std::vector<_GROUP_INFO> groups{g};
+        std::vector<_GROUP_INFO> groups{site_group::of(std::move(dvrs))};
         client_settings settings{};
         viewer::set_client_defaults(settings, company);
         settings.video_output = 2;
@@ -186,14 +166,8 @@ protected:
 // Key pictures of the x264 fixture on the first two channels of an H.264 recorder, looped.
 void loop_h264_pictures(sim::recorder& r) {
     const auto units = fixture::encode(352, 240, {0});
-    sim::media_frame f;
-    f.stream_type = 4;
-    f.kind = 1;
-    f.resolution = 1;
-    f.rate = 5;
-    f.payload.assign(units[0].annexb.begin(), units[0].annexb.end());
     sim::media_loop loop;
-    loop.clip = {f};
+    loop.clip = {sim::h264_key_picture(std::string(units[0].annexb.begin(), units[0].annexb.end()))};
     loop.channels = 2;
     loop.rate = 5;
     r.set_media_loop(loop);
@@ -205,7 +179,7 @@ TEST_F(connection_life, a_failed_connect_leaves_the_other_recorder_live) {
     sim::recorder first, second;
     ASSERT_TRUE(first.start());
     ASSERT_TRUE(second.start());
-    open({entry(u"First", first.http_port(), 1), entry(u"Second", second.http_port(), 1)});
+    open({site_group::recorder(u"First", first.http_port(), 1), site_group::recorder(u"Second", second.http_port(), 1)});
     ASSERT_EQ(connect(), 4096);
     EXPECT_EQ(dialog_->disconnect().value_or(0), 4096);
     EXPECT_EQ(dialog_->dvr_agent(0).handle(), -1) << "a closed agent holds no id";
@@ -231,7 +205,7 @@ TEST_F(connection_life, giving_up_the_last_recorder_of_a_later_session_loses_the
     sim::recorder h264;
     ASSERT_TRUE(mpeg4.start());
     ASSERT_TRUE(h264.start());
-    open({entry(u"South", mpeg4.port(), 0), entry(u"North", h264.http_port(), 1)});
+    open({site_group::recorder(u"South", mpeg4.port(), 0), site_group::recorder(u"North", h264.http_port(), 1)});
     ASSERT_EQ(connect(), 4096);
     ASSERT_TRUE(dialog_->dvr_agent(1).isConnected());
     EXPECT_EQ(dialog_->disconnect().value_or(0), 4096);
@@ -274,7 +248,7 @@ TEST_F(connection_life, live_start_reads_the_camera_information) {
     h264.set_state(st);
     loop_h264_pictures(h264);
     ASSERT_TRUE(h264.start());
-    open({entry(u"North", h264.http_port(), 1)});
+    open({site_group::recorder(u"North", h264.http_port(), 1)});
     ASSERT_EQ(connect(), 4096);
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
 
@@ -302,7 +276,7 @@ TEST_F(connection_life, a_loss_reported_during_a_start_is_handled_after_it) {
     sim::recorder h264;
     loop_h264_pictures(h264);
     ASSERT_TRUE(h264.start());
-    open({entry(u"North", h264.http_port(), 1)});
+    open({site_group::recorder(u"North", h264.http_port(), 1)});
     ASSERT_EQ(connect(), 4096);
     const int handle = dialog_->dvr_agent(0).handle();
     h264.push_rtsp_fault("DESCRIBE", sim::rtsp_fault::stall);
@@ -330,7 +304,7 @@ TEST_F(connection_life, a_loss_reported_during_a_start_is_handled_after_it) {
 TEST_F(connection_life, a_disconnect_ends_the_saving_the_log_search_and_the_archive) {
     sim::mpeg4_recorder mpeg4;
     ASSERT_TRUE(mpeg4.start());
-    open({entry(u"South", mpeg4.port(), 0)});
+    open({site_group::recorder(u"South", mpeg4.port(), 0)});
     ASSERT_EQ(connect(), 4096);
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
 
@@ -393,7 +367,7 @@ TEST_F(connection_life, a_disconnect_ends_the_saving_the_log_search_and_the_arch
 TEST_F(connection_life, an_alarm_output_switched_marks_its_tile) {
     sim::mpeg4_recorder mpeg4;
     ASSERT_TRUE(mpeg4.start());
-    _DVR_INFO south = entry(u"South", mpeg4.port(), 0);
+    _DVR_INFO south = site_group::recorder(u"South", mpeg4.port(), 0);
     south.alarm_out = 1;
     open({south});
     ASSERT_EQ(connect(), 4096);
@@ -417,7 +391,7 @@ TEST_F(connection_life, an_alarm_output_switched_marks_its_tile) {
 TEST_F(connection_life, search_stop_speed_cursor_and_index_results) {
     sim::mpeg4_recorder mpeg4;
     ASSERT_TRUE(mpeg4.start());
-    open({entry(u"South", mpeg4.port(), 0)}, 71);
+    open({site_group::recorder(u"South", mpeg4.port(), 0)}, 71);
     SHORT index = -5;
     EXPECT_EQ(dialog_->get_index(u"Site", index), std::nullopt);
     EXPECT_EQ(index, 0);

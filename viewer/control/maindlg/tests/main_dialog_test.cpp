@@ -27,6 +27,7 @@
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
 #include "sim/test_clip.h"
+#include "site_group.h"
 #include "test_support/folder_lock.h"
 #include "test_support/pump.h"
 #include "tirvan_settings.h"
@@ -112,29 +113,12 @@ std::string thread_names() {
 }
 
 _DVR_INFO recorder_entry(const std::u16string& name, int port, int kind) {
-    _DVR_INFO d;
-    d.host = u"127.0.0.1";
-    d.port = port;
-    d.name = name;
-    d.user_id = u"admin";
-    d.password = u"1234";
-    d.retry_count = 1;
-    d.stream_kind = kind;
-    return d;
+    return site_group::recorder(name, port, kind);
 }
 
 // Positions 4 r .. 4 r + 3 show cameras 1 to 4 of recorder r.
 _GROUP_INFO group_of(const std::u16string& name, std::vector<_DVR_INFO> dvrs) {
-    _GROUP_INFO g;
-    g.name = name;
-    for (auto& slot : g.camera_map)
-        slot = {-1, -1};
-    for (std::size_t r = 0; r < dvrs.size(); ++r)
-        for (int c = 0; c < 4; ++c)
-            g.camera_map[r * 4 + static_cast<std::size_t>(c)] = {static_cast<SHORT>(r),
-                                                                 static_cast<SHORT>(c + 1)};
-    g.dvrs = std::move(dvrs);
-    return g;
+    return site_group::of(std::move(dvrs), name);
 }
 
 class main_dialog : public ::testing::Test {

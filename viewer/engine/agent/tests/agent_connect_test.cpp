@@ -324,14 +324,7 @@ TEST_F(agent_fixture, a_closed_agent_holds_no_device_id) {
     auto agent_for = [&](int index, std::uint16_t port) {
         auto a = std::make_unique<zuDVRAgent>();
         a->setIndex(index);
-        _DVR_INFO entry;
-        entry.host = u"127.0.0.1";
-        entry.port = port;
-        entry.user_id = u"admin";
-        entry.password = u"1234";
-        entry.retry_count = 1;
-        entry.stream_kind = 1;
-        a->setDvrInfo(entry);
+        a->setDvrInfo(loopback_entry(1, port));
         return a;
     };
     auto connect_now = [&](zuDVRAgent& a) {

@@ -142,14 +142,7 @@ protected:
         zuDVRAgent& a = *agents.back();
         a.setIndex(index);
         a.setOwner(&owner);
-        _DVR_INFO entry;
-        entry.host = u"127.0.0.1";
-        entry.port = port;
-        entry.user_id = u"admin";
-        entry.password = u"1234";
-        entry.retry_count = 1;
-        entry.stream_kind = kind;
-        a.setDvrInfo(entry);
+        a.setDvrInfo(loopback_entry(kind, port));
         EXPECT_TRUE(a.connect(window.hwnd()));
         a.waitConnect();
         EXPECT_TRUE(a.isConnected()) << a.getLastError();
@@ -499,13 +492,8 @@ TEST_P(agent_streams, a_silent_or_closed_recorder_does_not_hold_up_the_others) {
 // text, never from one being replaced.
 TEST_P(agent_streams, titles_change_while_live_pictures_draw) {
     const auto units = fixture::encode(352, 240, {0});
-    sim::media_frame picture;
-    picture.stream_type = 4;
-    picture.kind = 1;
-    picture.resolution = 1;
-    picture.payload.assign(units[0].annexb.begin(), units[0].annexb.end());
     sim::media_loop loop;
-    loop.clip = {picture};
+    loop.clip = {sim::h264_key_picture(std::string(units[0].annexb.begin(), units[0].annexb.end()))};
     loop.channels = 2;
     h264.set_media_loop(loop);
     show(0, 1, 0, u"H264", u"");
