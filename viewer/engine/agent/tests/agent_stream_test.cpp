@@ -502,16 +502,22 @@ TEST_P(agent_streams, titles_change_while_live_pictures_draw) {
     ASSERT_EQ(h.playLiveStream(0x3, 0, 0), 0);
     ASSERT_TRUE(test_support::wait_pumping([&] { return !wall->tileText(1, 0).empty(); }));
 
+    // Two seconds of pictures, so that each tile's lines are built again from the texts while this
+    // thread rewrites them without touching the wall (whose lock would order the two threads).
     const long long from = h264.loop_frames_sent();
     const std::u16string long_name(300, u'N');
     sim::recorder_state st = h264.state();
-    for (int round = 0; h264.loop_frames_sent() < from + 40 && round < 2000; ++round) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (long round = 0; h264.loop_frames_sent() < from + 60 && std::chrono::steady_clock::now() < limit;
+         ++round) {
         const bool odd = round % 2 != 0;
-        st.cameras[0].title = odd ? "Gate" : "Loading%20Bay";
-        h264.set_state(st);
-        h.updateCameraInfo();
+        if (round % 4096 == 0) {
+            st.cameras[0].title = (round / 4096) % 2 != 0 ? "Gate" : "Loading%20Bay";
+            h264.set_state(st);
+            h.updateCameraInfo();
+        }
+        records[0].camera_title = odd ? long_name : u"Gate";
         records[1].recorder_name = odd ? long_name : u"H264";
-        test_support::pump_messages();
     }
     st.cameras[0].title = "Final";
     h264.set_state(st);
