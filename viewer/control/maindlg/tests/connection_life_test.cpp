@@ -257,6 +257,7 @@ TEST_F(connection_life, live_start_reads_the_camera_information) {
     })) << win::u16_to_utf8(wall().tileText(0, 0));
     EXPECT_EQ(wall().tileText(1, 0), u"") << "a covert tile shows no names";
     EXPECT_EQ(dialog_->draw()->getTileInfo(1)->covert, 1);
+    settle_ms(300); // the wall's timers present the lines
     driver::grab(dialog_->m_hWnd, "zumain_dlg_covert");
 
     dialog_->set_camera(1);
