@@ -131,7 +131,8 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
 }
 
 int zuDVRAgent::stopLiveBackup() {
-    if (m_handle < 0) {
+    // A saving that outlived its connection (the recorder was lost) is still completed and named.
+    if (m_handle < 0 && !m_liveSaving) {
         return 1;
     }
     int result;

@@ -465,7 +465,9 @@ TEST_P(agent_live_save, saves_signed_files_under_their_final_names) {
 }
 
 // Only the files that were written are named after a stop: a channel of the request that never sent
-// a picture opened no file, and listing a name for it would show a failure as a saved file.
+// a picture opened no file, and listing a name for it would show a failure as a saved file. The
+// recorder is lost (its agent closed) before the operator stops: the file written is still
+// completed and named.
 TEST_P(agent_live_save, names_only_the_files_that_were_written) {
     test_support::temp_folder dir("agent_live_unwritten");
     start_qx(1); // pictures on channel 0 only
@@ -483,12 +485,15 @@ TEST_P(agent_live_save, names_only_the_files_that_were_written) {
     ASSERT_EQ(a.playLiveStream(0x5, 0, 0), 0);
     ASSERT_TRUE(test_support::wait_pumping(
         [&] { return std::filesystem::exists(dir / "LIVEBACKUP_D02_C00.avi"); }));
+    a.close();
+    EXPECT_TRUE(a.liveSaving());
     a.stopLiveBackup();
-    a.stopLiveStream();
+    EXPECT_FALSE(a.liveSaving());
 
     const std::string written = a.savedFileName(0);
     ASSERT_FALSE(written.empty());
-    EXPECT_TRUE(std::filesystem::exists(written));
+    EXPECT_EQ(std::filesystem::path(written).filename().string().rfind("LV_D02_C00_", 0), 0u) << written;
+    EXPECT_TRUE(backup_test::player_check(backup_test::read_file(written)));
     EXPECT_STREQ(a.savedFileName(2), "") << "channel 2 never sent a picture";
     EXPECT_FALSE(std::filesystem::exists(dir / "LIVEBACKUP_D02_C02.avi"));
     a.close();
