@@ -11,6 +11,7 @@
 #include "settings/module_settings.h"
 #include "settings/setup_file.h"
 #include "site_group.h"
+#include "sim/live_status_state.h"
 #include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
@@ -248,6 +249,7 @@ TEST_F(connection_life, live_start_reads_the_camera_information) {
     h264.set_state(st);
     loop_h264_pictures(h264);
     ASSERT_TRUE(h264.start());
+    sim::set_live_status(h264, sim::live_status{}); // the login may search
     open({site_group::recorder(u"North", h264.http_port(), 1)});
     ASSERT_EQ(connect(), 4096);
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
@@ -264,6 +266,17 @@ TEST_F(connection_life, live_start_reads_the_camera_information) {
     EXPECT_EQ(dialog_->ptz_control(1, 0, 0).value_or(0), 4097) << "a covert camera is not steered";
     dialog_->set_camera(0);
     EXPECT_NE(dialog_->ptz_control(1, 0, 0).value_or(0), 4097) << "the title's camera is not covert";
+
+    // Each change of the play mode reads them again.
+    st.cameras[0].title = "Dock";
+    h264.set_state(st);
+    dialog_->set_play_mode(1);
+    ASSERT_EQ(dialog_->get_play_mode(), 1);
+    EXPECT_EQ(dialog_->draw()->getTileInfo(0)->camera_title.get(), u"Dock");
+    st.cameras[0].title = "Pier";
+    h264.set_state(st);
+    dialog_->set_play_mode(0);
+    EXPECT_EQ(dialog_->draw()->getTileInfo(0)->camera_title.get(), u"Pier");
     dialog_.reset();
     h264.stop();
 }
