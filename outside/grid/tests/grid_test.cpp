@@ -88,6 +88,21 @@ protected:
         cell_text(1, 1, u"Gate");
         put(prop_redraw, 1);
     }
+    // The grid's view inside a shown host, as a container makes it.
+    QTableWidget* shown_view(QWidget& host, int width, int height) {
+        IControlWidget* widget_source = nullptr;
+        EXPECT_EQ(grid->QueryInterface(IID_IControlWidget, reinterpret_cast<void**>(&widget_source)), S_OK);
+        if (!widget_source)
+            return nullptr;
+        void* view = nullptr;
+        EXPECT_EQ(widget_source->CreateControlWidget(&host, &view), S_OK);
+        widget_source->Release();
+        auto* table = static_cast<QTableWidget*>(view);
+        if (table)
+            table->resize(width, height);
+        host.show();
+        return table;
+    }
     IDispatch* grid = nullptr;
 };
 
@@ -151,15 +166,9 @@ TEST_F(grid_test, KeepsCellsAsThePagesSetThem) {
 
 TEST_F(grid_test, ShowsTheCellsAndTellsThePageWhatAPersonDid) {
     build();
-    IControlWidget* widget_source = nullptr;
-    ASSERT_EQ(grid->QueryInterface(IID_IControlWidget, reinterpret_cast<void**>(&widget_source)), S_OK);
     QWidget host;
-    void* view = nullptr;
-    ASSERT_EQ(widget_source->CreateControlWidget(&host, &view), S_OK);
-    widget_source->Release();
-    auto* table = static_cast<QTableWidget*>(view);
-    table->resize(400, 200);
-    host.show();
+    QTableWidget* table = shown_view(host, 400, 200);
+    ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Name");
     EXPECT_EQ(table->item(0, 0)->text(), "Gate");
     auto* combo = qobject_cast<QComboBox*>(table->cellWidget(0, 2));
@@ -221,15 +230,9 @@ TEST_F(grid_test, HeadersShowTheirTextsAndRowNumbersHaveRoom) {
     put(prop_max_rows, 12);
     cell_text(1, 0, u"Name");
     cell_text(0, 3, u"Third");
-    IControlWidget* widget_source = nullptr;
-    ASSERT_EQ(grid->QueryInterface(IID_IControlWidget, reinterpret_cast<void**>(&widget_source)), S_OK);
     QWidget host;
-    void* view = nullptr;
-    ASSERT_EQ(widget_source->CreateControlWidget(&host, &view), S_OK);
-    widget_source->Release();
-    auto* table = static_cast<QTableWidget*>(view);
-    table->resize(300, 200);
-    host.show();
+    QTableWidget* table = shown_view(host, 300, 200);
+    ASSERT_NE(table, nullptr);
     const struct {
         int column;
         const char* text;

@@ -46,23 +46,25 @@ void run_pending(HWND, UINT, UINT_PTR id, DWORD) {
 // Runs the layout that changes asked for but the event loop has not reached yet: widget layouts,
 // and item views' delayed layouts with their scroll bars. No window message is dispatched: only
 // layout requests and the scroll areas' own queued calls are delivered.
+// The widget itself when it is a T, and every T inside it.
+template <class T> std::vector<T*> self_and_children(QWidget* w) {
+    std::vector<T*> found;
+    if (auto* self = qobject_cast<T*>(w))
+        found.push_back(self);
+    for (T* child : w->findChildren<T*>())
+        found.push_back(child);
+    return found;
+}
+
 void finish_pending_layout(QWidget* w) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (QLayout* layout = w->layout())
         layout->activate();
-    std::vector<QAbstractItemView*> views = {qobject_cast<QAbstractItemView*>(w)};
-    for (QAbstractItemView* v : w->findChildren<QAbstractItemView*>())
-        views.push_back(v);
-    for (QAbstractItemView* v : views)
-        if (v)
-            v->doItemsLayout();
+    for (QAbstractItemView* v : self_and_children<QAbstractItemView>(w))
+        v->doItemsLayout();
     // A scroll area shows or hides its scroll bars in a queued call after their ranges changed.
-    std::vector<QAbstractScrollArea*> areas = {qobject_cast<QAbstractScrollArea*>(w)};
-    for (QAbstractScrollArea* a : w->findChildren<QAbstractScrollArea*>())
-        areas.push_back(a);
-    for (QAbstractScrollArea* a : areas)
-        if (a)
-            QCoreApplication::sendPostedEvents(a, QEvent::MetaCall);
+    for (QAbstractScrollArea* a : self_and_children<QAbstractScrollArea>(w))
+        QCoreApplication::sendPostedEvents(a, QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
