@@ -1,7 +1,10 @@
 #include "gdi_objects.h"
 #include "view.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace ui::gdi;
@@ -49,6 +52,12 @@ LOGFONT gui_logfont() {
 
 QFont default_gui_font() {
     return font_from_logfont(gui_logfont());
+}
+
+cell_metrics cell_of(const QFont& font) {
+    const QFontMetricsF fm(font);
+    return cell_metrics{static_cast<int>(std::ceil(fm.ascent() - 1e-3)),
+                        static_cast<int>(std::ceil(fm.descent() - 1e-3))};
 }
 
 QFont qfont_of(HFONT font) {
