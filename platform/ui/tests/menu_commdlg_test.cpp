@@ -218,12 +218,12 @@ TEST(DriverPictures, EveryAnsweredWindowLeavesItsPicture) {
     EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 5, 5, 0, owner, nullptr), 0);
     DestroyMenu(menu);
     WCHAR file[MAX_PATH] = u"";
-    OPENFILENAME ofn{.lStructSize = sizeof(OPENFILENAME),
-                     .hwndOwner = owner,
-                     .lpstrFilter = u"Clips\0*.avi\0",
-                     .lpstrFile = file,
-                     .nMaxFile = MAX_PATH,
-                     .lpstrTitle = u"Driver picture open"};
+    OPENFILENAME ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrTitle = u"Driver picture open";
     EXPECT_FALSE(GetOpenFileName(&ofn));
     WCHAR name[MAX_PATH] = u"";
     BROWSEINFO bi{owner, nullptr, name, u"Driver picture folder", BIF_RETURNONLYFSDIRS, nullptr, 0, 0};
