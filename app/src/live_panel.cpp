@@ -7,6 +7,7 @@
 
 #include "config/config_file.h"
 #include "lang/text_format.h"
+#include "pelsar/ids.h"
 #include "ui/dialog.h"
 #include "win/clock.h"
 #include "win/strconv.h"
@@ -359,7 +360,7 @@ void live_panel::connect() {
         return;
     LONG result = 0;
     viewer_->dvrConnection(static_cast<SHORT>(index), &result);
-    if (result == 4096) {
+    if (result == pelsar::dvrERROR_NO) {
         update_buttons(true, true);
         enable(2024, false);
         enable(2026, false);
@@ -644,7 +645,7 @@ void live_panel::OnShowWindow(BOOL show, UINT) {
     LONG result = 0;
     VARIANT_BOOL connected = VARIANT_FALSE;
     viewer_->dvrIsConnect(&connected, &result);
-    if (result != 4096)
+    if (result != pelsar::dvrERROR_NO)
         return;
     if (connected) {
         const LONG camera = viewer_->get_dvrCAMERA();

@@ -6,6 +6,7 @@
 
 #include "com/interfaces.h"
 #include "com/invoke_helper.h"
+#include "sarnex/ids.h"
 
 #include <cstddef>
 #include <string>
@@ -14,7 +15,7 @@ namespace app {
 
 class vkasvc : public CWnd {
 public:
-    static constexpr LONG not_started = 4098;
+    static constexpr LONG not_started = dvrERROR_NOT_STARTED;
 
     // The control's dispatch interface (borrowed); null when there is none.
     IDispatch* dispatch() const;

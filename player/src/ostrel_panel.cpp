@@ -7,11 +7,11 @@
 #include "watermark_check.h"
 
 #include "config/config_file.h"
-#include "settings/client_settings.h"
 #include "ui/commdlg.h"
 #include "ui/desktop.h"
 #include "ui/dialog.h"
 #include "ui/show_state.h"
+#include "viewer_settings/setup_file.h"
 #include "win/file.h"
 
 #include <QString>
@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -618,20 +617,7 @@ void ostrel_panel::pos_fields(const std::u16string& name, std::u16string& a, std
 }
 
 std::u16string ostrel_panel::setup_bin_folder(const std::string& path) {
-    // A 16-bit length n, n bytes skipped whatever n is, then the viewer's settings block. Only its
-    // save folder is read: the block also holds the local password.
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        return {};
-    unsigned char length[2] = {};
-    if (!f.read(reinterpret_cast<char*>(length), 2))
-        return {};
-    const std::streamoff skip = length[0] | (length[1] << 8);
-    f.seekg(skip + static_cast<std::streamoff>(offsetof(client_settings, save_folder)), std::ios::cur);
-    WCHAR folder[std::size(client_settings{}.save_folder)] = {};
-    if (!f.read(reinterpret_cast<char*>(folder), sizeof folder))
-        return {};
-    return viewer::field_text(folder, std::size(folder));
+    return viewer::read_save_folder(path);
 }
 
 DWORD ostrel_panel::read_video_flag(const std::u16string& path) {

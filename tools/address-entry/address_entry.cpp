@@ -1,9 +1,9 @@
 #include "address_entry.h"
 
-#include "settings/address_book.h"
-#include "settings/client_settings.h"
-#include "settings/module_settings.h"
-#include "settings/setup_file.h"
+#include "viewer_settings/address_book.h"
+#include "viewer_settings/client_settings.h"
+#include "viewer_settings/module_settings.h"
+#include "viewer_settings/setup_file.h"
 
 namespace container {
 

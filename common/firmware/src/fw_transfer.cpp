@@ -1,6 +1,6 @@
-#include "dialogs/fw_transfer.h"
+#include "firmware/fw_transfer.h"
 
-#include "dialogs/fw_protocol.h"
+#include "firmware/fw_protocol.h"
 #include "win/sync.h"
 #include "win/trace.h"
 

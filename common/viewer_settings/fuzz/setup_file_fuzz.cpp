@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the setup.bin reader, in normal and in web mode.
-#include "settings/setup_file.h"
+#include "viewer_settings/setup_file.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "settings/address_book.h"
+#include "viewer_settings/address_book.h"
 
-#include "settings/password_protect.h"
+#include "viewer_settings/password_protect.h"
 
 #include <mutex>
 #include <optional>

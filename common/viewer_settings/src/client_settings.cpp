@@ -1,4 +1,4 @@
-#include "settings/client_settings.h"
+#include "viewer_settings/client_settings.h"
 
 #include "config/company.h"
 #include "win/strconv.h"

@@ -1,4 +1,4 @@
-#include "settings/module_settings.h"
+#include "viewer_settings/module_settings.h"
 
 #include "config/config_file.h"
 #include "config/module_folder.h"

@@ -1,6 +1,6 @@
-#include "settings/password_protect.h"
+#include "viewer_settings/password_protect.h"
 
-#include "settings/setup_file.h"
+#include "viewer_settings/setup_file.h"
 #include "win/trace.h"
 #include "win/strconv.h"
 

@@ -1,6 +1,6 @@
-#include "settings/setup_file.h"
+#include "viewer_settings/setup_file.h"
 
-#include "settings/password_protect.h"
+#include "viewer_settings/password_protect.h"
 #include "win/trace.h"
 #include "win/atomic_file.h"
 
@@ -256,6 +256,21 @@ setup_read parse_setup(std::string_view bytes, client_settings& settings, std::v
     if (groups == nullptr)
         return setup_read::whole;
     return read_groups(r, *groups, nullptr);
+}
+
+std::u16string read_save_folder(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return {};
+    unsigned char length[2] = {};
+    if (!f.read(reinterpret_cast<char*>(length), 2))
+        return {};
+    const std::streamoff skip = length[0] | (length[1] << 8);
+    f.seekg(skip + static_cast<std::streamoff>(offsetof(client_settings, save_folder)), std::ios::cur);
+    WCHAR folder[std::size(client_settings{}.save_folder)] = {};
+    if (!f.read(reinterpret_cast<char*>(folder), sizeof folder))
+        return {};
+    return field_text(folder, std::size(folder));
 }
 
 setup_read load_setup_file(const std::string& path, client_settings& settings,

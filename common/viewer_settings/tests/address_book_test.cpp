@@ -1,4 +1,4 @@
-#include "settings/address_book.h"
+#include "viewer_settings/address_book.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "settings/module_settings.h"
+#include "viewer_settings/module_settings.h"
 
 #include "test_folder.h"
 

@@ -1,4 +1,4 @@
-#include "settings/password_protect.h"
+#include "viewer_settings/password_protect.h"
 
 #include "test_folder.h"
 

@@ -1,5 +1,5 @@
-#include "settings/password_protect.h"
-#include "settings/setup_file.h"
+#include "viewer_settings/password_protect.h"
+#include "viewer_settings/setup_file.h"
 
 #include "test_folder.h"
 
@@ -156,6 +156,28 @@ TEST_F(SetupFileTest, OtherVersionIsIgnoredWhole) {
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].name, u"kept");
     EXPECT_EQ(viewer::load_setup_file(folder_ + "none.bin", settings, &groups), viewer::setup_read::missing);
+}
+
+// The backup player's read: the save folder of what the viewer wrote, of another version's file
+// too, and nothing from a file too short to hold the field.
+TEST_F(SetupFileTest, SaveFolderReadsTheSettingsBlockOfAnyVersion) {
+    client_settings settings = sample_settings();
+    viewer::store_text(settings.client_password, viewer::client_password_units, u"secret");
+    ASSERT_TRUE(viewer::save_setup_file(folder_ + "saved.bin", settings, nullptr));
+    EXPECT_EQ(viewer::read_save_folder(folder_ + "saved.bin"), u"/srv/video/");
+
+    std::string other = hand_built().bytes;
+    other[4] = '6'; // "2.6": parse_setup would ignore it, the player still takes the folder
+    put("other.bin", other);
+    EXPECT_EQ(viewer::read_save_folder(folder_ + "other.bin"), u"/srv/video/");
+
+    std::string const whole = hand_built().bytes;
+    std::size_t const folder_end = 2 + 6 + offsetof(client_settings, save_folder) + sizeof settings.save_folder;
+    put("short.bin", whole.substr(0, folder_end - 1));
+    EXPECT_EQ(viewer::read_save_folder(folder_ + "short.bin"), u"");
+    put("exact.bin", whole.substr(0, folder_end));
+    EXPECT_EQ(viewer::read_save_folder(folder_ + "exact.bin"), u"/srv/video/");
+    EXPECT_EQ(viewer::read_save_folder(folder_ + "none.bin"), u"");
 }
 
 TEST_F(SetupFileTest, ZeroGroupsEmptiesTheBookAndAppliesSettings) {

@@ -2,8 +2,8 @@
 // is there, moved to the port of a later run, and never written over a file it cannot read.
 #include "address_entry.h"
 
-#include "settings/setup_file.h"
 #include "test_support/temp_folder.h"
+#include "viewer_settings/setup_file.h"
 
 #include <gtest/gtest.h>
 

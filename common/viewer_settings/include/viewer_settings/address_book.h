@@ -2,7 +2,7 @@
 // The address book operations that a hosting page reaches through the control: a small
 // process-wide object over the main dialog's group array.
 
-#include "settings/dvr_info.h"
+#include "viewer_settings/dvr_info.h"
 
 #include <string>
 #include <string_view>

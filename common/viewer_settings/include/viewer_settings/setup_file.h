@@ -1,8 +1,9 @@
 #pragma once
 // setup.bin: the version text, the viewer settings block and the address book.
 
-#include "settings/client_settings.h"
-#include "settings/dvr_info.h"
+#include "viewer_settings/client_settings.h"
+#include "viewer_settings/dvr_info.h"
+#include "viewer_settings/web_connect_info.h"
 
 #include <string>
 #include <string_view>
@@ -36,21 +37,17 @@ setup_read parse_setup(std::string_view bytes, client_settings& settings, std::v
 setup_read load_setup_file(const std::string& path, client_settings& settings,
                            std::vector<_GROUP_INFO>* groups);
 
+// The save folder stored in the file at `path`, for the backup player: the version text is skipped
+// whatever it holds, and of the settings block only the save folder is read (the block also holds
+// the Local Setup password). Empty when the file or the field cannot be read.
+std::u16string read_save_folder(const std::string& path);
+
 // Writes the file in one step (mode 0600; a failed write leaves the old file whole). Recorder
 // passwords are written protected and a plain Local Setup password is replaced by its hash in
 // `settings` before it is written. Without `groups` (web mode) the groups already in the file are
 // kept. False, and nothing written, also when a recorder password cannot be protected (no key).
 bool save_setup_file(const std::string& path, client_settings& settings,
                      const std::vector<_GROUP_INFO>* groups);
-
-// The data that a hosting page gives for web mode.
-struct web_connect_info {
-    std::u16string host;
-    WORD port = 0;
-    std::u16string user_id;
-    std::u16string password;
-    WORD camera_count = 0;
-};
 
 // Makes the group array the one web group "Web" with its recorder "WebDVR". A group and recorder
 // already there keep what the web data does not set (`spare`, `stream_kind`).

@@ -1,13 +1,13 @@
-#include "dialogs/firmware_dialogs.h"
+#include "dialogs_firmware/firmware_dialogs.h"
 
-#include "dialogs/fw_image.h"
-#include "dialogs/fw_protocol.h"
+#include "dialogs_firmware/fw_image.h"
+#include "firmware/fw_protocol.h"
 #include "gthread/mapped_file.h"
 #include "lang/text_format.h"
-#include "settings/module_settings.h"
 #include "ui/commctrl.h"
 #include "ui/commdlg.h"
 #include "ui/dialog.h"
+#include "viewer_settings/module_settings.h"
 #include "win/sync.h"
 #include "win/winsock.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/fw_image.h"
+#include "dialogs_firmware/fw_image.h"
 
 #include "win/trace.h"
 

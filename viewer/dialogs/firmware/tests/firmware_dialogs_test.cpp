@@ -1,13 +1,13 @@
-#include "dialogs/firmware_dialogs.h"
+#include "dialogs_firmware/firmware_dialogs.h"
 
-#include "dialogs/fw_protocol.h"
 #include "dialogs_testing/scripted_links.h"
-#include "settings/module_settings.h"
+#include "firmware/fw_protocol.h"
 #include "sim/firmware_listener.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
+#include "viewer_settings/module_settings.h"
 #include "win/winsock.h"
 
 #include <QtCore/qnamespace.h>

@@ -4,9 +4,9 @@
 // follows the recorder SDK's notifications.
 
 #include "TIRVANLIB.h"
-#include "dialogs/viewer_links.h"
-#include "settings/client_settings.h"
+#include "dialogs_records/viewer_links.h"
 #include "ui/afx.h"
+#include "viewer_settings/client_settings.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // The viewer dialogs' view of a real recorder agent.
 
 #include "agent/zuDVRAgent.h"
-#include "dialogs/viewer_links.h"
+#include "dialogs_records/viewer_links.h"
 
 class agent_connection : public dvr_connection {
 public:

@@ -3,7 +3,7 @@
 // wait for one recorder's reconnection, the countdown before the next attempt, the choice of one
 // connected recorder, and the wait box shown while live video starts.
 
-#include "dialogs/viewer_links.h"
+#include "dialogs_records/viewer_links.h"
 #include "ui/afx/wnd.h"
 
 #include <chrono>

@@ -3,8 +3,8 @@
 // the recorder into upgrade mode and runs two transfers (the version word, then the image), each in
 // a modal progress dialog whose worker thread does the network work.
 
-#include "dialogs/fw_transfer.h"
-#include "dialogs/viewer_links.h"
+#include "dialogs_records/viewer_links.h"
+#include "firmware/fw_transfer.h"
 #include "gthread/GThread.h"
 #include "ui/afx.h"
 

@@ -3,8 +3,8 @@
 // login, the password of a recorder entry that has none stored, a new group's name, and the button
 // window shown over the full-screen wall.
 
-#include "settings/dvr_info.h"
 #include "ui/afx/wnd.h"
+#include "viewer_settings/dvr_info.h"
 
 constexpr UINT IDD_CHECK_AUTHORITY = 227;
 constexpr UINT IDD_INPUT_PASSWORD = 325;

@@ -2,9 +2,9 @@
 // The viewer's modeless "Event Viewer": the events the connected recorders report, newest on
 // top, at most 256 rows. Opening shows what the main dialog's event ring still holds.
 
-#include "dialogs/log_text_formatter.h"
-#include "dialogs/resizable_list_dialog.h"
-#include "dialogs/viewer_links.h"
+#include "dialogs_logs/resizable_list_dialog.h"
+#include "dialogs_records/log_text_formatter.h"
+#include "dialogs_records/viewer_links.h"
 #include "gthread/ring_buffer.h"
 
 constexpr UINT IDD_EVENT_VIEWER = 114;

@@ -2,9 +2,9 @@
 // The viewer's modeless "Search Log" window: a recorder's log for a time range, 100 records a page,
 // with a page selector and "<<" / ">>"; a row's time moves the viewer's time line.
 
-#include "dialogs/log_text_formatter.h"
-#include "dialogs/resizable_list_dialog.h"
-#include "dialogs/viewer_links.h"
+#include "dialogs_logs/resizable_list_dialog.h"
+#include "dialogs_records/log_text_formatter.h"
+#include "dialogs_records/viewer_links.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 // by scripted ones.
 
 #include "fenrix.h"
-#include "settings/dvr_info.h"
+#include "viewer_settings/dvr_info.h"
 #include "xtime/zuXTime.h"
 
 #include <cstdint>
