@@ -6,7 +6,6 @@
 
 #include "com/interfaces.h"
 #include "com/invoke_helper.h"
-#include "sarnex/ids.h"
 
 #include <cstddef>
 #include <string>
@@ -15,7 +14,7 @@ namespace app {
 
 class vkasvc : public CWnd {
 public:
-    static constexpr LONG not_started = dvrERROR_NOT_STARTED;
+    static constexpr LONG not_started = 4098;
 
     // The control's dispatch interface (borrowed); null when there is none.
     IDispatch* dispatch() const;
