@@ -24,6 +24,7 @@
 #include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
+#include "site_group.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
 #include "ui/testing/driver.h"
@@ -115,15 +116,7 @@ protected:
     }
 
     static _DVR_INFO entry(const std::u16string& name, int port, int kind) {
-        _DVR_INFO d;
-        d.host = u"127.0.0.1";
-        d.port = port;
-        d.name = name;
-        d.user_id = u"admin";
-        d.password = u"1234";
-        d.retry_count = 1;
-        d.stream_kind = kind;
-        return d;
+        return site_group::recorder(name, port, kind);
     }
 
     // A simulated MPEG-4 recorder of the model, started, its state adjusted.
@@ -150,16 +143,7 @@ protected:
     // dialog made with the edition and connected to the group.
     void open(std::vector<_DVR_INFO> dvrs, WORD company = 0,
               const std::function<void(client_settings&)>& adjust = {}) {
-        _GROUP_INFO g;
-        g.name = u"Site";
-        for (auto& slot : g.camera_map)
-            slot = {-1, -1};
-        for (std::size_t r = 0; r < dvrs.size(); ++r)
-            for (int c = 0; c < 4; ++c)
-                g.camera_map[r * 4 + static_cast<std::size_t>(c)] = {static_cast<SHORT>(r),
-                                                                     static_cast<SHORT>(c + 1)};
-        g.dvrs = std::move(dvrs);
-        std::vector<_GROUP_INFO> groups{g};
+        std::vector<_GROUP_INFO> groups{site_group::of(std::move(dvrs))};
         client_settings settings{};
         viewer::set_client_defaults(settings, company);
         viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(saves_.path()));
