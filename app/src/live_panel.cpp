@@ -572,7 +572,8 @@ LRESULT live_panel::OnButton(WPARAM wp, LPARAM) {
     const LONG command = ptz_command(id, buttons_[2046].get_checked() != 0);
     if (command < 0)
         return 0;
-    viewer_->dvrPtzCtrl(released ? 0 : command, released ? 0 : 4, 0, nullptr);
+    // A release stops the move with the same speed argument the press gave.
+    viewer_->dvrPtzCtrl(released ? 0 : command, 4, 0, nullptr);
     return 0;
 }
 

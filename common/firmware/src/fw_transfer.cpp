@@ -4,6 +4,9 @@
 #include "win/sync.h"
 #include "win/trace.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -31,7 +34,7 @@ enum class io_result { done, closed, timeout, failed, cancelled };
 
 class upload {
 public:
-    explicit upload(fw_upgrade_job& job) : job_(job), start_(gthread_tick()) {}
+    explicit upload(fw_upgrade_job& job) : job_(job), silence_(job.settings.silence_ms) {}
     ~upload() { close(); }
 
     void run() {
@@ -54,6 +57,7 @@ private:
         u_long on = 1;
         if (ioctlsocket(socket_, FIONBIO, &on) != 0)
             return static_cast<int>(fw_error_socket);
+        keep_alive();
 
         sockaddr_in to{};
         to.sin_family = AF_INET;
@@ -99,10 +103,10 @@ private:
         const std::uint32_t chunk = std::min<std::uint32_t>(static_cast<std::uint32_t>(buffer), job_.length);
         for (std::uint32_t sent = 0; sent < job_.length;) {
             const std::uint32_t size = std::min(chunk, job_.length - sent);
-            // A chunk that is not writable in time waits again, up to the job's deadline.
+            // A chunk that is not writable in time waits again, while the connection's silence lasts.
             wait_result w = wait_result::timeout;
-            while (w == wait_result::timeout && remaining() > 0)
-                w = wait(false, true, std::min(job_.settings.writable_ms, remaining()));
+            while (w == wait_result::timeout && quiet_left() > 0)
+                w = wait(false, true, std::min(job_.settings.writable_ms, quiet_left()));
             if (w == wait_result::failed)
                 return static_cast<int>(fw_error_socket);
             if (w != wait_result::ready || send_all(job_.payload + sent, size) != io_result::done)
@@ -119,6 +123,8 @@ private:
             if (first != fw::ack)
                 return job_.cancel ? 0 : static_cast<int>(fw_error_ack);
             post(WM_FW_STATE, fw_state_writing);
+            // The recorder writes its flash: however long that takes, only the socket ends the wait.
+            silence_ = INFINITE;
             if (read_word() != fw::ack)
                 return job_.cancel ? 0 : static_cast<int>(fw_error_ack);
         } else if (first == fw::error) {
@@ -133,9 +139,25 @@ private:
 
     void post(UINT message, WPARAM value) { PostMessage(job_.dialog, message, value, 0); }
 
-    DWORD remaining() const {
-        const DWORD spent = gthread_tick() - start_;
-        return spent >= job_.settings.deadline_ms ? 0 : job_.settings.deadline_ms - spent;
+    // A peer that vanishes without a word is found by the system's keep-alive probes.
+    void keep_alive() {
+        const int on = 1;
+        const fw_transfer_settings& s = job_.settings;
+        ::setsockopt(socket_, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
+        ::setsockopt(socket_, IPPROTO_TCP, TCP_KEEPIDLE, reinterpret_cast<const char*>(&s.keepalive_idle_s),
+                     sizeof s.keepalive_idle_s);
+        ::setsockopt(socket_, IPPROTO_TCP, TCP_KEEPINTVL,
+                     reinterpret_cast<const char*>(&s.keepalive_interval_s), sizeof s.keepalive_interval_s);
+        ::setsockopt(socket_, IPPROTO_TCP, TCP_KEEPCNT, reinterpret_cast<const char*>(&s.keepalive_count),
+                     sizeof s.keepalive_count);
+    }
+
+    // What is left of the silence the current phase allows since a byte last moved.
+    DWORD quiet_left() const {
+        if (silence_ == INFINITE)
+            return INFINITE;
+        const DWORD quiet = gthread_tick() - moved_;
+        return quiet >= silence_ ? 0 : silence_ - quiet;
     }
 
     wait_result wait(bool readable, bool writable, DWORD ms) {
@@ -144,9 +166,9 @@ private:
             if (job_.cancel)
                 return wait_result::cancelled;
             const DWORD spent = gthread_tick() - begin;
-            if (spent >= ms)
+            if (ms != INFINITE && spent >= ms)
                 return wait_result::timeout;
-            const DWORD slice = std::min(ms - spent, wait_slice_ms);
+            const DWORD slice = ms == INFINITE ? wait_slice_ms : std::min(ms - spent, wait_slice_ms);
             fd_set r, w, e;
             FD_ZERO(&r);
             FD_ZERO(&w);
@@ -165,18 +187,19 @@ private:
         }
     }
 
-    // Sends every byte, continuing after partial sends, within the job's deadline.
+    // Sends every byte, continuing after partial sends, while the silence allows.
     io_result send_all(const std::uint8_t* data, std::uint32_t size) {
         for (std::uint32_t done = 0; done < size;) {
             const int n = ::send(socket_, reinterpret_cast<const char*>(data + done),
                                  static_cast<int>(std::min<std::uint32_t>(size - done, 1u << 30)), 0);
             if (n > 0) {
                 done += static_cast<std::uint32_t>(n);
+                moved_ = gthread_tick();
                 continue;
             }
             if (WSAGetLastError() != WSAEWOULDBLOCK)
                 return io_result::failed;
-            const DWORD left = remaining();
+            const DWORD left = quiet_left();
             if (left == 0)
                 return io_result::timeout;
             const wait_result w = wait(false, true, left);
@@ -186,20 +209,21 @@ private:
         return io_result::done;
     }
 
-    // Reads exactly size bytes, however the peer splits them, within the job's deadline.
+    // Reads exactly size bytes, however the peer splits them, while the silence allows.
     io_result read_all(std::uint8_t* data, std::uint32_t size) {
         for (std::uint32_t done = 0; done < size;) {
             const int n =
                 ::recv(socket_, reinterpret_cast<char*>(data + done), static_cast<int>(size - done), 0);
             if (n > 0) {
                 done += static_cast<std::uint32_t>(n);
+                moved_ = gthread_tick();
                 continue;
             }
             if (n == 0)
                 return io_result::closed;
             if (WSAGetLastError() != WSAEWOULDBLOCK)
                 return io_result::failed;
-            const DWORD left = remaining();
+            const DWORD left = quiet_left();
             if (left == 0)
                 return io_result::timeout;
             const wait_result w = wait(true, false, left);
@@ -231,7 +255,8 @@ private:
     }
 
     fw_upgrade_job& job_;
-    const DWORD start_;
+    DWORD silence_;                // INFINITE once the recorder writes its flash
+    DWORD moved_ = gthread_tick(); // when a byte last went out or came in
     SOCKET socket_ = INVALID_SOCKET;
 };
 

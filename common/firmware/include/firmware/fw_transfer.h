@@ -34,11 +34,17 @@ constexpr WPARAM fw_error_refused = 9; // the recorder answered the version with
 
 // The waits of a transfer, in milliseconds.
 struct fw_transfer_settings {
-    DWORD writable_ms = 7000;   // the connection, and each chunk, must become writable within this
-    DWORD done_pause_ms = 500;  // the worker's pause after reporting the end
-    DWORD join_ms = 5000;       // the progress dialog waits this long for its worker when closing
-    DWORD deadline_ms = 600000; // the whole job, from the connect to the last answer
-    DWORD fill_step_ms = 10;    // the bar's step when the job is done
+    DWORD writable_ms = 7000;  // the connection, and each chunk, must become writable within this
+    DWORD done_pause_ms = 500; // the worker's pause after reporting the end
+    DWORD join_ms = 5000;      // the progress dialog waits this long for its worker when closing
+    // Until the recorder's first acknowledgement, a phase (the handshake, a chunk, the wait for that
+    // acknowledgement) in which no byte moves for this long fails. Once the recorder writes its
+    // flash nothing but the socket ends the job: a dead peer is found by the keep-alive below.
+    DWORD silence_ms = 600000;
+    int keepalive_idle_s = 30;     // quiet seconds before the first keep-alive probe
+    int keepalive_interval_s = 10; // seconds between unanswered probes
+    int keepalive_count = 6;       // unanswered probes that end the connection
+    DWORD fill_step_ms = 10;       // the bar's step when the job is done
     // Starts the worker; replaced by tests that need a start to fail.
     bool (*start_thread)(GThread& thread, gthread_callback body, void* data) = nullptr;
 };

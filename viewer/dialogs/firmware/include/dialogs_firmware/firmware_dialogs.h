@@ -53,6 +53,7 @@ private:
     GThread m_worker;
     bool m_worker_started = false;
     bool m_finished = false; // an error or the end has been handled
+    bool m_writing = false;  // the recorder writes its flash: the close box no longer ends the job
     int m_fill_from = 0;     // where the bar's last run started, and when
     DWORD m_fill_start = 0;
     CString m_state_text;
