@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QTest>
 #include <QThread>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -140,25 +141,24 @@ std::u16string joined(const std::vector<std::pair<std::u16string, std::u16string
 
 driver::driver() {
     attach_ui_thread();
-    set_message_box_hook(
-        [this](HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) {
-            boxes_.push_back({owner, text, caption, type, {}});
-            if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-                ui::detail::message_box_view box = ui::detail::make_message_box(owner, text, caption, type);
-                boxes_.back().picture =
-                    take_picture(box.box.get(), picture_name("MessageBox", caption,
-                                                             text + std::u16string(1, char16_t(type))));
-            }
-            if (!answers_.empty()) {
-                int a = answers_.front();
-                answers_.pop_front();
-                return a;
-            }
-            static const int first_button[] = {IDOK, IDOK, IDABORT, IDYES, IDYES, IDRETRY};
-            static const int second_button[] = {IDOK, IDCANCEL, IDRETRY, IDNO, IDNO, IDCANCEL};
-            UINT kind = std::min<UINT>(type & MB_TYPEMASK, MB_RETRYCANCEL);
-            return (type & MB_DEFMASK) == MB_DEFBUTTON2 ? second_button[kind] : first_button[kind];
-        });
+    set_message_box_hook([this](HWND owner, const std::u16string& text, const std::u16string& caption,
+                                UINT type) {
+        boxes_.push_back({owner, text, caption, type, {}});
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            ui::detail::message_box_view box = ui::detail::make_message_box(owner, text, caption, type);
+            boxes_.back().picture = take_picture(
+                box.box.get(), picture_name("MessageBox", caption, text + std::u16string(1, char16_t(type))));
+        }
+        if (!answers_.empty()) {
+            int a = answers_.front();
+            answers_.pop_front();
+            return a;
+        }
+        static const int first_button[] = {IDOK, IDOK, IDABORT, IDYES, IDYES, IDRETRY};
+        static const int second_button[] = {IDOK, IDCANCEL, IDRETRY, IDNO, IDNO, IDCANCEL};
+        UINT kind = std::min<UINT>(type & MB_TYPEMASK, MB_RETRYCANCEL);
+        return (type & MB_DEFMASK) == MB_DEFBUTTON2 ? second_button[kind] : first_button[kind];
+    });
     set_popup_menu_hook([this](HMENU menu, POINT at, HWND owner) -> UINT {
         menus_.push_back(menu_entries(menu));
         if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
@@ -210,6 +210,13 @@ driver::driver() {
         if (timer == 0)
             return;
         g_pending[timer] = {this, [dlg, script = std::move(script)] {
+                                if (!IsWindow(dlg))
+                                    return;
+                                // A person acts on a dialog the screen shows: until its window is
+                                // exposed, the toolkit drops the paints a script asks for.
+                                if (QWidget* w = view_of(dlg); w && w->window()->windowHandle() &&
+                                                               !w->window()->windowHandle()->isExposed())
+                                    (void)QTest::qWaitForWindowExposed(w->window(), 5000);
                                 if (IsWindow(dlg))
                                     script(dlg);
                             }};

@@ -562,7 +562,11 @@ TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_tex
             if (shot.isNull())
                 return false;
             const tile_look h = look_at(shot, 0, 4), m = look_at(shot, 4, 4), m2 = look_at(shot, 5, 4);
-            return h.lit > 100 && m.lit > 100 && m2.lit > 100 && h.white_text > 10 && m.white_text > 10;
+            // The resolution line follows the first decoded picture, so a busy machine can show a
+            // picture before it.
+            const bool resolution = GetParam() == 1 || marks_of(shot, 4, 4).resolution_text > 10;
+            return h.lit > 100 && m.lit > 100 && m2.lit > 100 && h.white_text > 10 && m.white_text > 10 &&
+                   resolution;
         },
         std::chrono::seconds(30));
     ASSERT_TRUE(drawn);
