@@ -28,6 +28,7 @@
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
 #include "sim/test_clip.h"
+#include "site_group.h"
 #include "test_support/folder_lock.h"
 #include "test_support/pump.h"
 #include "tirvan_settings.h"
@@ -113,29 +114,12 @@ std::string thread_names() {
 }
 
 _DVR_INFO recorder_entry(const std::u16string& name, int port, int kind) {
-    _DVR_INFO d;
-    d.host = u"127.0.0.1";
-    d.port = port;
-    d.name = name;
-    d.user_id = u"admin";
-    d.password = u"1234";
-    d.retry_count = 1;
-    d.stream_kind = kind;
-    return d;
+    return site_group::recorder(name, port, kind);
 }
 
 // Positions 4 r .. 4 r + 3 show cameras 1 to 4 of recorder r.
 _GROUP_INFO group_of(const std::u16string& name, std::vector<_DVR_INFO> dvrs) {
-    _GROUP_INFO g;
-    g.name = name;
-    for (auto& slot : g.camera_map)
-        slot = {-1, -1};
-    for (std::size_t r = 0; r < dvrs.size(); ++r)
-        for (int c = 0; c < 4; ++c)
-            g.camera_map[r * 4 + static_cast<std::size_t>(c)] = {static_cast<SHORT>(r),
-                                                                 static_cast<SHORT>(c + 1)};
-    g.dvrs = std::move(dvrs);
-    return g;
+    return site_group::of(std::move(dvrs), name);
 }
 
 class main_dialog : public ::testing::Test {
@@ -1298,17 +1282,22 @@ TEST(rgb_to_yuv420, black_and_white_and_the_edges) {
 // --- Operator commands -------------------------------------------------------------------------------
 
 // The last request each simulated recorder received, as "api?form" and "command:arguments".
-std::string last_h264_request(const sim::recorder& h264) {
+// The last request, or the one `back` requests before it.
+std::string last_h264_request(const sim::recorder& h264, std::size_t back = 0) {
     const auto requests = h264.requests();
-    return requests.empty() ? std::string() : requests.back().api + "?" + requests.back().body;
-}
-std::string last_mpeg4_call(const sim::mpeg4_recorder& mpeg4) {
-    const auto calls = mpeg4.calls();
-    if (calls.empty())
+    if (requests.size() <= back)
         return {};
-    std::string out = std::to_string(calls.back().command) + ":";
-    for (std::size_t i = 0; i < calls.back().args.size(); ++i)
-        out += (i ? "," : "") + std::to_string(calls.back().args[i]);
+    const auto& r = requests[requests.size() - 1 - back];
+    return r.api + "?" + r.body;
+}
+std::string last_mpeg4_call(const sim::mpeg4_recorder& mpeg4, std::size_t back = 0) {
+    const auto calls = mpeg4.calls();
+    if (calls.size() <= back)
+        return {};
+    const auto& c = calls[calls.size() - 1 - back];
+    std::string out = std::to_string(c.command) + ":";
+    for (std::size_t i = 0; i < c.args.size(); ++i)
+        out += (i ? "," : "") + std::to_string(c.args[i]);
     return out;
 }
 
@@ -1360,7 +1349,9 @@ TEST_F(main_dialog, operator_commands_reach_the_selected_recorder) {
         else
             control_->put_dvrMike(-1);
         EXPECT_EQ(result, r.result);
-        const std::string got = r.h264 ? last_h264_request(h264_) : last_mpeg4_call(mpeg4_);
+        // A switched alarm output is read back for the tiles' marks after the switch.
+        const std::size_t back = r.what == command::alarm ? 1 : 0;
+        const std::string got = r.h264 ? last_h264_request(h264_, back) : last_mpeg4_call(mpeg4_, back);
         EXPECT_NE(got.find(r.received), std::string::npos) << got;
     }
     EXPECT_TRUE(d.message_boxes().empty());

@@ -24,6 +24,7 @@
 #include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
+#include "site_group.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
 #include "ui/testing/driver.h"
@@ -115,15 +116,7 @@ protected:
     }
 
     static _DVR_INFO entry(const std::u16string& name, int port, int kind) {
-        _DVR_INFO d;
-        d.host = u"127.0.0.1";
-        d.port = port;
-        d.name = name;
-        d.user_id = u"admin";
-        d.password = u"1234";
-        d.retry_count = 1;
-        d.stream_kind = kind;
-        return d;
+        return site_group::recorder(name, port, kind);
     }
 
     // A simulated MPEG-4 recorder of the model, started, its state adjusted.
@@ -150,16 +143,7 @@ protected:
     // dialog made with the edition and connected to the group.
     void open(std::vector<_DVR_INFO> dvrs, WORD company = 0,
               const std::function<void(client_settings&)>& adjust = {}) {
-        _GROUP_INFO g;
-        g.name = u"Site";
-        for (auto& slot : g.camera_map)
-            slot = {-1, -1};
-        for (std::size_t r = 0; r < dvrs.size(); ++r)
-            for (int c = 0; c < 4; ++c)
-                g.camera_map[r * 4 + static_cast<std::size_t>(c)] = {static_cast<SHORT>(r),
-                                                                     static_cast<SHORT>(c + 1)};
-        g.dvrs = std::move(dvrs);
-        std::vector<_GROUP_INFO> groups{g};
+        std::vector<_GROUP_INFO> groups{site_group::of(std::move(dvrs))};
         client_settings settings{};
         viewer::set_client_defaults(settings, company);
         viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(saves_.path()));
@@ -263,6 +247,31 @@ INSTANTIATE_TEST_SUITE_P(
                       family_case{"VKD", 23, w::family_vkd, {IDD_VKD}, 12},
                       family_case{"QX", 122, w::family_qx, {IDD_SETUP_SELECT, IDD_QX_SYSTEM}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Setup Select closed without a choice: the library answers 0 and the record goes back as it was.
+TEST_F(setup_commands, setup_select_closed_stores_the_record_unchanged) {
+    struct select_case {
+        const char* name;
+        int model;
+        int family;
+    };
+    for (const select_case& c :
+         {select_case{"QX", 122, w::family_qx}, select_case{"VKA1648", 10, w::family_vka16}}) {
+        SCOPED_TRACE(c.name);
+        const auto owned = mpeg4(c.model);
+        sim::mpeg4_recorder& recorder = *owned;
+        open({entry(u"South", recorder.port(), 0)});
+        connect();
+        const std::string before = recorder.setup_record(c.family);
+        answer_authority(u"1234");
+        d_.on_dialog(IDD_SETUP_SELECT, [](HWND h) { SendMessage(h, WM_CLOSE, 0, 0); });
+        EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+        EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 1);
+        EXPECT_EQ(recorder.setup_record(c.family), before);
+        EXPECT_TRUE(d_.message_boxes().empty());
+        finish(recorder);
+    }
+}
 
 // The 4-channel ORB recorders: the record is fetched with the password and nothing more.
 TEST_F(setup_commands, an_orb_recorder_is_only_read) {

@@ -33,19 +33,23 @@ protected:
         tirvan_uninitialize();
     }
 
+    // The entry of a simulated recorder on the loopback, kind 0 MPEG-4, 1 H.264.
+    static _DVR_INFO loopback_entry(int kind, int port, int retries = 1) {
+        _DVR_INFO entry;
+        entry.host = u"127.0.0.1";
+        entry.port = port;
+        entry.user_id = u"admin";
+        entry.password = u"1234";
+        entry.retry_count = retries;
+        entry.stream_kind = kind;
+        return entry;
+    }
     // An agent for one of the recorders, kind 0 MPEG-4, 1 H.264.
     zuDVRAgent& make(int kind, agent_settings settings = {}, int retries = 1) {
         agent = std::make_unique<zuDVRAgent>();
         agent->setIndex(2);
         agent->setSettings(settings);
-        _DVR_INFO entry;
-        entry.host = u"127.0.0.1";
-        entry.port = kind == 0 ? mpeg4.port() : h264.http_port();
-        entry.user_id = u"admin";
-        entry.password = u"1234";
-        entry.retry_count = retries;
-        entry.stream_kind = kind;
-        agent->setDvrInfo(entry);
+        agent->setDvrInfo(loopback_entry(kind, kind == 0 ? mpeg4.port() : h264.http_port(), retries));
         return *agent;
     }
     zuDVRAgent& connect(int kind, agent_settings settings = {}) {
