@@ -2,7 +2,7 @@
 // Address-book records of simulated recorders on the loopback, for the tests that make the main
 // dialog directly.
 
-#include "settings/dvr_info.h"
+#include "viewer_settings/dvr_info.h"
 
 #include <string>
 #include <vector>
