@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the AVI reader and walks every stream through the AVI file functions.
 
 #include "media/avi_file.h"
-#include "media/avi_riff.h"
+#include "riff/avi_riff.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "media/avi_file.h"
 
-#include "media/avi_riff.h"
+#include "riff/avi_riff.h"
 #include "win/trace.h"
 
 #include <fcntl.h>

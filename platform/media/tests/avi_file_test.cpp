@@ -1,6 +1,6 @@
 #include "avi_test_util.h"
 #include "media/avi_file.h"
-#include "media/avi_riff.h"
+#include "riff/avi_riff.h"
 
 #include <gtest/gtest.h>
 

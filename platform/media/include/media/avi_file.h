@@ -3,23 +3,13 @@
 // its streams, read formats and samples, find key frames and convert between samples and time.
 // Only reading is supported.
 
+#include "riff/avi_riff.h" // FOURCC, the stream types and the index flags
 #include "win/windef.h"
 
 #include <cstdint>
+#include <memory>
 
 using HRESULT = LONG;
-using FOURCC = DWORD;
-
-constexpr FOURCC mmioFOURCC(char a, char b, char c, char d) {
-    return static_cast<FOURCC>(static_cast<BYTE>(a)) | (static_cast<FOURCC>(static_cast<BYTE>(b)) << 8) |
-           (static_cast<FOURCC>(static_cast<BYTE>(c)) << 16) |
-           (static_cast<FOURCC>(static_cast<BYTE>(d)) << 24);
-}
-
-constexpr FOURCC streamtypeVIDEO = mmioFOURCC('v', 'i', 'd', 's');
-constexpr FOURCC streamtypeAUDIO = mmioFOURCC('a', 'u', 'd', 's');
-constexpr FOURCC streamtypeMIDI = mmioFOURCC('m', 'i', 'd', 's');
-constexpr FOURCC streamtypeTEXT = mmioFOURCC('t', 'x', 't', 's');
 
 constexpr UINT OF_READ = 0x0000;
 constexpr UINT OF_WRITE = 0x0001;
@@ -47,7 +37,6 @@ constexpr LONG AVISTREAMREAD_CONVENIENT = -1;
 constexpr DWORD AVIFILECAPS_CANREAD = 0x00000001;
 constexpr DWORD AVIFILEINFO_HASINDEX = 0x00000010;
 constexpr DWORD AVIFILEINFO_ISINTERLEAVED = 0x00000100;
-constexpr DWORD AVIIF_KEYFRAME = 0x00000010;
 
 constexpr HRESULT AVIERR_OK = 0;
 constexpr HRESULT make_avierr(int code) {
@@ -106,6 +95,8 @@ struct AVISTREAMINFOW {
 namespace media {
 class avi_file;
 class avi_stream;
+// AVIFileOpenW on bytes from any source (an HRESULT of the AVI file functions).
+LONG open_avi_source(std::unique_ptr<byte_source> source, avi_file** file);
 } // namespace media
 using PAVIFILE = media::avi_file*;
 using PAVISTREAM = media::avi_stream*;

@@ -1,8 +1,7 @@
 #include "ui/animate.h"
 
-#include "media/avi_file.h"
+#include "riff/avi_riff.h"
 #include "ui/gdi.h"
-#include "media/avi_riff.h"
 #include "view.h"
 #include "win/strconv.h"
 

@@ -19,6 +19,7 @@
 #include "lang/text_format.h"
 #include "win/strconv.h"
 #include "com/testing/recording_sink.h"
+#include "media/ddraw.h"
 #include "viewer_settings/module_settings.h"
 #include "viewer_settings/setup_file.h"
 #include "sim/firmware_listener.h"
@@ -256,6 +257,15 @@ protected:
     static QImage wall_shot(const std::string& name) {
         return QImage(QString::fromStdString(driver::grab(dialog(), name).string()));
     }
+    // The pixels the back end presented inside the wall window (the layer the window shows).
+    static QImage presented_wall() {
+        std::vector<DWORD> rows;
+        int w = 0, h = 0;
+        if (!media::presented_pixels(wall(), rows, w, h) || w <= 0 || h <= 0)
+            return {};
+        return QImage(reinterpret_cast<const uchar*>(rows.data()), w, h, w * 4, QImage::Format_RGB32).copy();
+    }
+
     // Lets the wall's timers present a few times.
     static void settle(int ms) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -570,23 +580,30 @@ TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_tex
         },
         std::chrono::seconds(30));
     ASSERT_TRUE(drawn);
-    // Empty tiles opaque black, white grid lines over empty tiles and between pictures, and the
-    // resolution line where the back end's text rules draw it: every back end at 16 tiles but
-    // DirectDraw, which keeps line 3 for full screen there.
-    for (int p : {1, 8, 9, 12, 13, 15}) {
-        SCOPED_TRACE(p);
-        EXPECT_EQ(marks_of(shot, p, 4).not_black, 0);
+    // The same wall in the window's picture and in the pixels presented to it: empty tiles opaque
+    // black, white grid lines over empty tiles and between pictures, and the resolution line. Every
+    // back end draws it at 16 tiles but DirectDraw, which keeps line 3 for full screen there.
+    const bool ddraw = GetParam() == 1;
+    const QImage presented = presented_wall();
+    ASSERT_FALSE(presented.isNull());
+    for (const QImage* picture : {static_cast<const QImage*>(&shot), &presented}) {
+        SCOPED_TRACE(picture == &shot ? "window" : "presented");
+        for (int p : {1, 8, 9, 12, 13, 15}) {
+            SCOPED_TRACE(p);
+            EXPECT_EQ(marks_of(*picture, p, 4).not_black, 0);
+        }
+        for (int p : {5, 9, 13, 14}) {
+            SCOPED_TRACE(p);
+            EXPECT_EQ(marks_of(*picture, p, 4).left_line, qRgb(255, 255, 255))
+                << std::hex << marks_of(*picture, p, 4).left_line;
+        }
+        const int resolution = marks_of(*picture, 4, 4).resolution_text;
+        if (ddraw)
+            EXPECT_EQ(resolution, 0);
+        else
+            EXPECT_GT(resolution, 10);
+        EXPECT_EQ(marks_of(*picture, 12, 4).resolution_text, 0) << "an empty tile has no resolution";
     }
-    for (int p : {5, 9, 13, 14}) {
-        SCOPED_TRACE(p);
-        EXPECT_EQ(marks_of(shot, p, 4).left_line, qRgb(255, 255, 255))
-            << std::hex << marks_of(shot, p, 4).left_line;
-    }
-    if (GetParam() == 1)
-        EXPECT_EQ(marks_of(shot, 4, 4).resolution_text, 0);
-    else
-        EXPECT_GT(marks_of(shot, 4, 4).resolution_text, 10);
-    EXPECT_EQ(marks_of(shot, 12, 4).resolution_text, 0) << "an empty tile has no resolution";
 
     // Four tiles, chosen twice: the second choice pages to tiles 4-7, the MPEG-4 recorder's cameras.
     // At four tiles every back end shows the resolution line.

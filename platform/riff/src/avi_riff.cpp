@@ -1,6 +1,5 @@
-#include "media/avi_riff.h"
+#include "riff/avi_riff.h"
 
-#include "media/avi_file.h"
 #include "win/trace.h"
 
 #include <algorithm>

@@ -1,14 +1,30 @@
 #pragma once
-// The RIFF reader beneath the AVI file functions: headers, formats and the sample index of a
-// file, every size and offset checked against the bytes there are.
+// The RIFF reader beneath the media layer's AVI file functions and the window layer's animation
+// control: headers, formats and the sample index of a file, every size and offset checked against the
+// bytes there are. It needs only the kernel layer, so the window layer reads AVI files without the
+// media layer; its names stay the media layer's.
 
 #include "win/windef.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
+
+using FOURCC = DWORD;
+
+constexpr FOURCC mmioFOURCC(char a, char b, char c, char d) {
+    return static_cast<FOURCC>(static_cast<BYTE>(a)) | (static_cast<FOURCC>(static_cast<BYTE>(b)) << 8) |
+           (static_cast<FOURCC>(static_cast<BYTE>(c)) << 16) |
+           (static_cast<FOURCC>(static_cast<BYTE>(d)) << 24);
+}
+
+constexpr FOURCC streamtypeVIDEO = mmioFOURCC('v', 'i', 'd', 's');
+constexpr FOURCC streamtypeAUDIO = mmioFOURCC('a', 'u', 'd', 's');
+constexpr FOURCC streamtypeMIDI = mmioFOURCC('m', 'i', 'd', 's');
+constexpr FOURCC streamtypeTEXT = mmioFOURCC('t', 'x', 't', 's');
+
+constexpr DWORD AVIIF_KEYFRAME = 0x00000010;
 
 namespace media {
 
@@ -91,9 +107,5 @@ constexpr std::size_t avi_max_format = 65536;
 
 // Reads the structure of an AVI file; false when it is not one or has no usable header.
 bool parse_avi(const byte_source& source, avi_contents& out);
-
-class avi_file;
-// AVIFileOpenW on bytes from any source (an HRESULT of the AVI file functions).
-LONG open_avi_source(std::unique_ptr<byte_source> source, avi_file** file);
 
 } // namespace media
