@@ -8,6 +8,7 @@
 #include "panel_proxy.h"
 #include "sarnex.h"
 
+#include "test_support/host_window.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
 
@@ -35,20 +36,10 @@ using ui::testing::driver;
 using register_fn = HRESULT (*)();
 using factory_setter = void (*)(pelsar::main_dialog_factory*);
 
-LRESULT host_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    return DefWindowProc(h, m, w, l);
-}
-
 HWND make_host(int x, int y) {
-    static const bool registered = [] {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = host_proc;
-        wc.lpszClassName = u"panels_test_host";
-        return RegisterClass(&wc) != 0;
-    }();
-    return registered ? CreateWindowEx(0, u"panels_test_host", u"host", WS_POPUP | WS_VISIBLE, x, y, 800, 600,
-                                       nullptr, nullptr, nullptr, nullptr)
-                      : nullptr;
+    test_support::host_options o;
+    o.title = u"host";
+    return test_support::host_window(x, y, 800, 600, o);
 }
 
 class panels_test : public ::testing::Test {

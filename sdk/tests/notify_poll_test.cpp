@@ -1,7 +1,7 @@
 #include "TIRVANLIB.h"
 #include "device_table.h"
 #include "dvrsession.h"
-#include "notify_window.h"
+#include "test_support/notify_window.h"
 #include "sim_fixture.h"
 
 #include "sim/live_status_state.h"
@@ -15,6 +15,8 @@
 #include <string>
 
 namespace {
+
+using test_support::notify_window;
 
 const auto product = static_cast<ZRV_PRODUCT_CODE>(171);
 constexpr UINT live_message = WM_DVR_NOTIFY;
@@ -65,10 +67,10 @@ protected:
         sim_fixture::TearDown();
     }
 
-    std::vector<notify_window::message> event_messages() const {
-        std::vector<notify_window::message> out;
+    std::vector<MSG> event_messages() const {
+        std::vector<MSG> out;
         for (const auto& m : window.received) {
-            if (m.msg == WM_DVR_NOTIFY && (m.wparam >> 16) == 0) {
+            if (m.message == WM_DVR_NOTIFY && (m.wParam >> 16) == 0) {
                 out.push_back(m);
             }
         }
@@ -113,9 +115,9 @@ TEST_F(NotifyPoll, LiveStatusPostsOneMessagePerChannelWithPackedParameters) {
     for (std::size_t n = 0; n < 8; ++n) {
         const auto& m = window.received[n];
         const std::uint32_t channel = static_cast<std::uint32_t>(n % 4);
-        EXPECT_EQ(m.msg, live_message) << n;
-        EXPECT_EQ(m.wparam, static_cast<WPARAM>((bits[channel] << 16) | 0x13)) << n;
-        EXPECT_EQ(m.lparam, static_cast<LPARAM>((channel << 16) | (static_cast<std::uint32_t>(id) & 0xFFFF)))
+        EXPECT_EQ(m.message, live_message) << n;
+        EXPECT_EQ(m.wParam, static_cast<WPARAM>((bits[channel] << 16) | 0x13)) << n;
+        EXPECT_EQ(m.lParam, static_cast<LPARAM>((channel << 16) | (static_cast<std::uint32_t>(id) & 0xFFFF)))
             << n;
     }
     EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
@@ -131,9 +133,9 @@ TEST_F(NotifyPoll, LiveStatusUsesTheGivenMessageAndTheChannelCountOfTheReply) {
     ASSERT_TRUE(window.pump_until([&] { return window.received.size() >= 4; }));
     ASSERT_EQ(tirvan_deviceDisconnect(id), 0);
     for (std::size_t n = 0; n < window.received.size(); ++n) {
-        EXPECT_EQ(window.received[n].msg, chosen);
-        EXPECT_EQ(static_cast<std::uint32_t>(window.received[n].lparam) >> 16, n % 2) << n;
-        EXPECT_EQ(window.received[n].wparam, static_cast<WPARAM>((12u << 16) | 0x13)) << n;
+        EXPECT_EQ(window.received[n].message, chosen);
+        EXPECT_EQ(static_cast<std::uint32_t>(window.received[n].lParam) >> 16, n % 2) << n;
+        EXPECT_EQ(window.received[n].wParam, static_cast<WPARAM>((12u << 16) | 0x13)) << n;
     }
 }
 
@@ -173,8 +175,8 @@ TEST_P(EventLog, BatchesAreQueuedOnceAndDrainedInOrder) {
     EXPECT_EQ(tirvan_StartEventLogNotify(id, 5), 1);
     ASSERT_TRUE(window.pump_until([&] { return !event_messages().empty(); }));
     ASSERT_EQ(event_messages().size(), 1u);
-    EXPECT_EQ(event_messages()[0].wparam, WM_DVR_NOTIFY_EVENTLOG);
-    EXPECT_EQ(event_messages()[0].lparam, static_cast<LPARAM>(id & 0xFFFF));
+    EXPECT_EQ(event_messages()[0].wParam, WM_DVR_NOTIFY_EVENTLOG);
+    EXPECT_EQ(event_messages()[0].lParam, static_cast<LPARAM>(id & 0xFFFF));
 
     // Newest first, as the recorder sorts them.
     auto units = drain();

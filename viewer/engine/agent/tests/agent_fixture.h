@@ -2,7 +2,8 @@
 // An agent, the two simulated recorders and a notify window on the test's thread.
 
 #include "agent/zuDVRAgent.h"
-#include "notify_window.h"
+#include "test_support/notify_window.h"
+#include "test_support/recorder_entry.h"
 #include "sim/live_status_state.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
@@ -38,13 +39,8 @@ protected:
         agent = std::make_unique<zuDVRAgent>();
         agent->setIndex(2);
         agent->setSettings(settings);
-        _DVR_INFO entry;
-        entry.host = u"127.0.0.1";
-        entry.port = kind == 0 ? mpeg4.port() : h264.http_port();
-        entry.user_id = u"admin";
-        entry.password = u"1234";
+        _DVR_INFO entry = test_support::recorder_entry(u"", kind == 0 ? mpeg4.port() : h264.http_port(), kind);
         entry.retry_count = retries;
-        entry.stream_kind = kind;
         agent->setDvrInfo(entry);
         return *agent;
     }
@@ -71,7 +67,7 @@ protected:
     sim::mpeg4_recorder mpeg4;
     sim::recorder h264;
     sim::live_status live;
-    fenrix_test::notify_window window;
+    test_support::notify_window window;
     std::unique_ptr<zuDVRAgent> agent;
     std::mutex trace_lock;
     std::vector<std::string> traces;

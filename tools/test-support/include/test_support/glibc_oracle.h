@@ -3,7 +3,7 @@
 // C library as TZ with the same meaning, and the engine's conversions both ways must agree with
 // localtime and mktime around every change of DST and on a grid of times between.
 
-#include "tz_env.h"
+#include "test_support/tz_env.h"
 #include "xtime/zone_engine.h"
 
 #include <gtest/gtest.h>
