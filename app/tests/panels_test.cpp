@@ -80,8 +80,10 @@ protected:
         host_ = make_host(x, y);
         HWND parent = host_;
         if (in_site) {
-            parent = CreateWindowEx(0, u"panels_test_host", u"", WS_CHILD | WS_VISIBLE, 0, 0, 800, 600, host_,
-                                    nullptr, nullptr, nullptr);
+            test_support::host_options site;
+            site.style = WS_CHILD | WS_VISIBLE;
+            site.parent = host_;
+            parent = test_support::host_window(0, 0, 800, 600, site);
             ASSERT_NE(parent, nullptr);
         }
         ASSERT_NE(control_->create_window(parent, 800, 600), nullptr);

@@ -2,6 +2,7 @@
 #include "device_table.h"
 #include "dvrsession.h"
 #include "test_support/notify_window.h"
+#include "test_support/sequence.h"
 #include "sim_fixture.h"
 
 #include "sim/live_status_state.h"
@@ -111,15 +112,13 @@ TEST_F(NotifyPoll, LiveStatusPostsOneMessagePerChannelWithPackedParameters) {
     EXPECT_EQ(tirvan_StartLiveStatusNotify(id, static_cast<int>(live_message)), 1);
     ASSERT_TRUE(window.pump_until([&] { return window.received.size() >= 8; }));
 
-    const std::uint32_t bits[4] = {8, 6, 2, 1};
-    for (std::size_t n = 0; n < 8; ++n) {
-        const auto& m = window.received[n];
-        const std::uint32_t channel = static_cast<std::uint32_t>(n % 4);
-        EXPECT_EQ(m.message, live_message) << n;
-        EXPECT_EQ(m.wParam, static_cast<WPARAM>((bits[channel] << 16) | 0x13)) << n;
-        EXPECT_EQ(m.lParam, static_cast<LPARAM>((channel << 16) | (static_cast<std::uint32_t>(id) & 0xFFFF)))
-            << n;
-    }
+    // Two rounds of the four channels: the channel's status bits, the channel and the device.
+    const std::int64_t bits[4] = {8, 6, 2, 1};
+    std::vector<test_support::step> expected;
+    for (std::int64_t n = 0; n < 8; ++n)
+        expected.push_back({live_message, {(bits[n % 4] << 16) | 0x13, ((n % 4) << 16) | (id & 0xFFFF)}});
+    const std::vector<MSG> first_eight(window.received.begin(), window.received.begin() + 8);
+    EXPECT_TRUE(test_support::same_steps(test_support::message_steps(first_eight), expected));
     EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
 }
 
@@ -132,11 +131,11 @@ TEST_F(NotifyPoll, LiveStatusUsesTheGivenMessageAndTheChannelCountOfTheReply) {
     ASSERT_EQ(tirvan_StartLiveStatusNotify(id, static_cast<int>(chosen)), 0);
     ASSERT_TRUE(window.pump_until([&] { return window.received.size() >= 4; }));
     ASSERT_EQ(tirvan_deviceDisconnect(id), 0);
-    for (std::size_t n = 0; n < window.received.size(); ++n) {
-        EXPECT_EQ(window.received[n].message, chosen);
-        EXPECT_EQ(static_cast<std::uint32_t>(window.received[n].lParam) >> 16, n % 2) << n;
-        EXPECT_EQ(window.received[n].wParam, static_cast<WPARAM>((12u << 16) | 0x13)) << n;
-    }
+    // Channels 0 and 1 in turn, each with its motion and alarm bits.
+    std::vector<test_support::step> expected;
+    for (std::int64_t n = 0; n < static_cast<std::int64_t>(window.received.size()); ++n)
+        expected.push_back({chosen, {(12 << 16) | 0x13, ((n % 2) << 16) | (id & 0xFFFF)}});
+    EXPECT_TRUE(test_support::same_steps(test_support::message_steps(window.received), expected));
 }
 
 TEST_F(NotifyPoll, StartsWithoutAWindowAnswer1) {

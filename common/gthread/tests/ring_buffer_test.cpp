@@ -151,7 +151,8 @@ TEST(RingBuffer, StopEndsAWorkerWaitingForTheLock) {
             return 0;
         },
         &s));
-    ASSERT_TRUE(test_support::wait_until([&] { return s.state.load() == 1; })) << "the worker waits on the lock";
+    ASSERT_TRUE(test_support::wait_until([&] { return s.state.load() == 1; }))
+        << "the worker waits on the lock";
     EXPECT_TRUE(worker.stop());
     EXPECT_EQ(s.state.load(), 1);
     s.holder.unlock();

@@ -329,7 +329,8 @@ TEST(Timers, PostedMessagesComeBeforeADueTimer) {
     HWND hwnd = make_window(nullptr);
     ASSERT_TRUE(hwnd);
     SetTimer(hwnd, 9, USER_TIMER_MINIMUM, nullptr);
-    ASSERT_TRUE(test_support::wait_until([] { return win::milliseconds_to_next_timer() == 0; })) << "timer due";
+    ASSERT_TRUE(test_support::wait_until([] { return win::milliseconds_to_next_timer() == 0; }))
+        << "timer due";
     PostMessage(hwnd, WM_USER, 0, 0);
     MSG m;
     ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));

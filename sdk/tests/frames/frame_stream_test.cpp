@@ -278,8 +278,8 @@ TEST_F(FrameStream, LiveStreamQueuesAChannelFromItsFirstKeyFrame) {
         });
         if (!taken)
             break; // the stream stalled: the comparison below shows what came
-        firsts.push_back(info.frame_kind == 8 || info.frame_kind == 4 ? static_cast<char>('0' + info.frame_kind)
-                                                                       : raw[0]);
+        firsts.push_back(
+            info.frame_kind == 8 || info.frame_kind == 4 ? static_cast<char>('0' + info.frame_kind) : raw[0]);
     }
     // The key frame and the inter frame after it are taken (their payload is no picture).
     EXPECT_EQ(std::string(firsts.begin(), firsts.end()), "8CDF4");
@@ -469,8 +469,9 @@ TEST_F(FrameStream, FrameHookGetsEveryFrameAsRecordAndPayload) {
     ASSERT_EQ(session.queryNetworkSetup("127.0.0.1", rec.http_port(), "admin", "1234"), 0);
     session.setRecordHook(true);
     ASSERT_EQ(session.startLive(0x80, 0), 0);
-    EXPECT_TRUE(test_support::wait_until([&] { return session.count() >= 2 && session.delivery().queued() >= 1; }))
-        << "both blocks reached the hook and the control frame the queue";
+    EXPECT_TRUE(test_support::wait_until([&] {
+        return session.count() >= 2 && session.delivery().queued() >= 1;
+    })) << "both blocks reached the hook and the control frame the queue";
     EXPECT_EQ(session.delivery().queued(), 1u); // only the control frame was queued
     session.teardown();
     ASSERT_EQ(session.blocks.size(), 2u);

@@ -5,6 +5,7 @@
 
 #include "morvex.h"
 #include "test_support/notify_window.h"
+#include "test_support/sequence.h"
 #include "qx/zuRSetupQXRecordMainDlg.h"
 #include "qx/zuRSetupQXSystemMainDlg.h"
 #include "setup/CzuRemoteSetupApp.h"
@@ -397,10 +398,8 @@ TEST_F(ShowCalls, FirmwareUpgradeRequestsReachTheNotifyWindow) {
         answer(c.id, family_main_stand_in::IDC_FW_UPGRADE);
         EXPECT_EQ(c.show(r.data(), 23, VERSION, fw.text, PICTURE), STP_CANCEL);
         pump();
-        ASSERT_EQ(notify.received.size(), 1u);
-        EXPECT_EQ(notify.received[0].message, c.message);
-        EXPECT_EQ(notify.received[0].wParam, 1u);
-        EXPECT_EQ(notify.received[0].lParam, 0);
+        EXPECT_TRUE(
+            test_support::same_steps(test_support::message_steps(notify.received), {{c.message, {1, 0}}}));
     }
 }
 

@@ -6,7 +6,8 @@
 
 namespace test_support {
 
-template <class DTime> DTime dtime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+template <class DTime>
+DTime dtime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
     DTime d{};
     d.year = static_cast<std::uint16_t>(year);
     d.month = static_cast<std::uint8_t>(month);

@@ -11,6 +11,7 @@ namespace test_support {
 
 struct host_options {
     DWORD style = WS_POPUP | WS_VISIBLE;
+    HWND parent = nullptr; // for WS_CHILD
     const char16_t* title = u"";
     // Answers WM_ERASEBKGND itself, so what is presented on the window is not painted over.
     bool keep_background = false;
@@ -46,12 +47,13 @@ inline const char16_t* host_class(bool keep_background, bool double_clicks) {
 }
 } // namespace detail
 
-// A top-level window at (x, y) of w x h; nullptr when it could not be made.
+// A window at (x, y) of w x h, top-level unless the options give a parent; nullptr when it could not
+// be made.
 inline HWND host_window(int x, int y, int w, int h, const host_options& o = {}) {
     const char16_t* cls = detail::host_class(o.keep_background, o.double_clicks);
     if (cls == nullptr)
         return nullptr;
-    HWND hwnd = CreateWindowEx(0, cls, o.title, o.style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowEx(0, cls, o.title, o.style, x, y, w, h, o.parent, nullptr, nullptr, nullptr);
     if (o.show_now)
         QApplication::processEvents();
     return hwnd;

@@ -22,8 +22,8 @@ public:
             return RegisterClass(&wc) != 0;
         }();
         if (registered)
-            hwnd_ = CreateWindowEx(0, u"test_support_notify", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                                   this);
+            hwnd_ = CreateWindowEx(0, u"test_support_notify", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                   nullptr, this);
     }
     ~notify_window() {
         if (hwnd_ != nullptr)
@@ -38,13 +38,14 @@ public:
     // received.back() is that message; false when none came within `limit`.
     bool wait_for(UINT message, std::chrono::milliseconds limit = default_wait_limit) {
         bool got = false;
-        return wait_until([&] { return got; }, limit, [&] {
+        const auto dispatch_one_by_one = [&] {
             MSG m;
             for (int n = 0; n < 256 && !got && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++n) {
                 DispatchMessage(&m);
                 got = m.hwnd == hwnd_ && m.message == message;
             }
-        });
+        };
+        return wait_until([&] { return got; }, limit, dispatch_one_by_one);
     }
     // Dispatches the thread's messages until done() holds; false when it still does not after `limit`.
     bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = default_wait_limit) {

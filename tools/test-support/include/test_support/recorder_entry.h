@@ -32,7 +32,8 @@ inline _GROUP_INFO group_of(const std::u16string& name, std::vector<_DVR_INFO> d
         slot = {-1, -1};
     for (std::size_t r = 0; r < dvrs.size(); ++r)
         for (int c = 0; c < 4; ++c)
-            g.camera_map[r * 4 + static_cast<std::size_t>(c)] = {static_cast<SHORT>(r), static_cast<SHORT>(c + 1)};
+            g.camera_map[r * 4 + static_cast<std::size_t>(c)] = {static_cast<SHORT>(r),
+                                                                 static_cast<SHORT>(c + 1)};
     g.dvrs = std::move(dvrs);
     return g;
 }

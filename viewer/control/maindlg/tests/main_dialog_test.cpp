@@ -388,12 +388,15 @@ TEST_F(main_dialog, commands_answer_by_connection_and_mode) {
     write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
     start();
     const command_row rows[] = {
-        {"event viewer", &plain<&Izumain::dvrShowEvent>, dvrERROR_NOT_CONNECTED, goes_on, goes_on, IDD_EVENT_VIEWER},
-        {"log search", &plain<&Izumain::dvrShowLog>, dvrERROR_NOT_CONNECTED, dvrERROR_NOT_SEARCH_MODE, goes_on,
-         IDD_LOG_SEARCH},
+        {"event viewer", &plain<&Izumain::dvrShowEvent>, dvrERROR_NOT_CONNECTED, goes_on, goes_on,
+         IDD_EVENT_VIEWER},
+        {"log search", &plain<&Izumain::dvrShowLog>, dvrERROR_NOT_CONNECTED, dvrERROR_NOT_SEARCH_MODE,
+         goes_on, IDD_LOG_SEARCH},
         {"print", &plain<&Izumain::dvrShowPrint>, dvrERROR_NOT_CONNECTED, dvrERROR_NOT_SEARCH_MODE, goes_on},
-        {"snapshot", &plain<&Izumain::dvrShowSnapshot>, dvrERROR_NOT_CONNECTED, dvrERROR_NOT_SEARCH_MODE, goes_on},
-        {"archive", &plain<&Izumain::dvrShowBackup>, dvrERROR_NOT_CONNECTED, dvrERROR_NOT_SEARCH_MODE, goes_on},
+        {"snapshot", &plain<&Izumain::dvrShowSnapshot>, dvrERROR_NOT_CONNECTED, dvrERROR_NOT_SEARCH_MODE,
+         goes_on},
+        {"archive", &plain<&Izumain::dvrShowBackup>, dvrERROR_NOT_CONNECTED, dvrERROR_NOT_SEARCH_MODE,
+         goes_on},
         {"firmware upgrade", &plain<&Izumain::dvrShowFWUpgrade>, dvrERROR_NOT_CONNECTED, goes_on, goes_on},
         {"remote setup", &plain<&Izumain::dvrShowRemote>, dvrERROR_NOT_CONNECTED, goes_on, goes_on},
         {"live saving", &plain<&Izumain::dvrShowRecord>, dvrERROR_NOT_CONNECTED, goes_on, goes_on},
@@ -406,7 +409,8 @@ TEST_F(main_dialog, commands_answer_by_connection_and_mode) {
              return e;
          },
          dvrERROR_NOT_CONNECTED, dvrERROR_NO, dvrERROR_NOT_LIVE_MODE},
-        {"live stop", &plain<&Izumain::dvrLiveStop>, dvrERROR_NOT_CONNECTED, dvrERROR_NO, dvrERROR_NOT_LIVE_MODE},
+        {"live stop", &plain<&Izumain::dvrLiveStop>, dvrERROR_NOT_CONNECTED, dvrERROR_NO,
+         dvrERROR_NOT_LIVE_MODE},
         {"search stop", &plain<&Izumain::dvrSearchStop>, dvrERROR_NOT_CONNECTED, dvrERROR_NOT_SEARCH_MODE,
          dvrERROR_NO},
         {"record size",

@@ -39,7 +39,8 @@ protected:
         agent = std::make_unique<zuDVRAgent>();
         agent->setIndex(2);
         agent->setSettings(settings);
-        _DVR_INFO entry = test_support::recorder_entry(u"", kind == 0 ? mpeg4.port() : h264.http_port(), kind);
+        _DVR_INFO entry =
+            test_support::recorder_entry(u"", kind == 0 ? mpeg4.port() : h264.http_port(), kind);
         entry.retry_count = retries;
         agent->setDvrInfo(entry);
         return *agent;
