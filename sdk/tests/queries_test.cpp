@@ -16,14 +16,7 @@
 namespace {
 
 std::int64_t gmt(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return timegm(&t);
+    return test_support::utc_seconds(year, month, day, hour, minute, second);
 }
 
 _sZRV_DTIME dtime(int year, int month, int day, int hour, int minute, int second, int zone, int dst) {

@@ -1,10 +1,23 @@
 #pragma once
-// Calendar time records (_sDVR_DTIME of the time class, _sZRV_DTIME of the network library) from
-// their fields, for tests of both.
+// Calendar times for tests: seconds since 1970 of a UTC time, and the time records (_sDVR_DTIME of the
+// time class, _sZRV_DTIME of the network library) from their fields.
 
 #include <cstdint>
+#include <ctime>
 
 namespace test_support {
+
+// Seconds since 1970 of a UTC calendar time, as the C library counts them.
+inline std::int64_t utc_seconds(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return timegm(&t);
+}
 
 template <class DTime>
 DTime dtime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
