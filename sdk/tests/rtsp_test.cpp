@@ -280,7 +280,11 @@ TEST_F(Rtsp, SecondStopFormTearsDownAndCloses) {
     int id = connect(rec);
     ASSERT_EQ(tirvan_playLiveStream(id, 0x1, 0x0), 0);
     EXPECT_EQ(tirvan_playStop(id, 0), 0);
-    EXPECT_EQ(rec.rtsp_requests().back().method, "TEARDOWN");
+    // The stop does not wait for the recorder beyond its grace, so the recorder may log it later.
+    EXPECT_TRUE(test_support::wait_until([&] {
+        auto reqs = rec.rtsp_requests();
+        return !reqs.empty() && reqs.back().method == "TEARDOWN";
+    }));
     char byte = 1;
     EXPECT_EQ(tirvan_sendAudio(id, &byte, 1), -1); // no socket any more
     // A new start connects afresh from OPTIONS.
