@@ -490,7 +490,7 @@ TEST_F(RtspReceive, ExceptionEndingTheReceiveThreadIsTraced) {
     // The first frame reaches the hook and ends the thread.
     const bool ended = test_support::wait_until([&] { return !session.isRunning(); });
     session.teardown();
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(ended) << "the receive thread still ran at the end of the wait";
     EXPECT_NE(trace.find("receive thread of device 1000 ended by an exception: frame hook failed"),
               std::string::npos)
         << trace;

@@ -228,7 +228,7 @@ TEST_F(FrameStream, SixteenChannelsWithAudioArriveWholeAndDecodeAsLibavcodecDoes
         EXPECT_EQ(copy(info.time.subsecond), sent.count_5ms * 5);
         EXPECT_EQ(copy(info.time.timezone), 13);
     }
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(ended) << "no end-of-stream frame came within the wait";
     for (int ch = 0; ch < 16; ++ch) {
         EXPECT_EQ(video_seen[ch], frames) << "channel " << ch;
         EXPECT_EQ(audio_seen[ch], frames) << "channel " << ch;
