@@ -139,4 +139,31 @@ TEST_F(registration, TheRegistrationProgramWritesAndRemovesTheKeys) {
     EXPECT_EQ(run(env + "'" REGSVR "' 2>/dev/null"), 2);
 }
 
+// The installation's step: every control module the suite hosts, the setup grid's under both its
+// classes, registered from the program's folder, and all of them removed again.
+TEST_F(registration, TheRegistrationProgramRegistersEveryControlTheSuiteHosts) {
+    const std::string env = "DURVEL_REGISTRY='" + folder_ + "/registry' ";
+    const std::string bin = std::filesystem::path(SARNEX_MODULE).parent_path().string();
+    const struct {
+        const char* clsid;
+        const char* module;
+    } controls[] = {
+        {"{B31D37BE-4CF9-4F28-9BD2-D2BBF8C5A33D}", "libsarnex.so"},
+        {"{D6780A99-DAD7-4960-9259-61933A67E6AD}", "libpelsar.so"},
+        {"{71146838-020D-4D16-80FD-6ACE384B66DF}", "libspread_grid.so"},
+        {"{23DAA619-A6C3-4136-8E77-45ED49B2A252}", "libspread_grid.so"},
+    };
+    EXPECT_EQ(run(env + "'" REGSVR "' --suite >/dev/null"), 0);
+    const com::registry r = read();
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.clsid);
+        EXPECT_EQ(r.value(root + "CLSID\\" + c.clsid + "\\InprocServer32").value_or(""), bin + "/" + c.module);
+    }
+    EXPECT_EQ(run(env + "'" REGSVR "' -u --suite >/dev/null"), 0);
+    const com::registry after = read();
+    for (const auto& c : controls)
+        EXPECT_FALSE(after.has_key(root + "CLSID\\" + c.clsid)) << c.clsid;
+    EXPECT_EQ(run(env + "'" REGSVR "' --suite '" + folder_ + "' >/dev/null 2>&1"), 1) << "a folder without them";
+}
+
 } // namespace

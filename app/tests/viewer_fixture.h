@@ -47,7 +47,6 @@ public:
         set_factory_ = set_factory;
         factory_ = [this](const float*, HWND) { return std::make_unique<scripted_dialog>(script_); };
         set_factory_(&factory_);
-        com::register_control_class(pelsar::CLSID_zumain);
         const std::string clsid = com::guid_to_string(pelsar::CLSID_zumain);
         class_name_.assign(clsid.begin(), clsid.end());
         ui::register_dialog_template(

@@ -2,9 +2,7 @@
 
 #include "container_dlg.h"
 
-#include "sarnex/ids.h"
 
-#include "com/host.h"
 #include "win/error.h"
 #include "config/module_folder.h"
 #include "win/handle.h"
@@ -53,7 +51,6 @@ BOOL CContainerApp::InitInstance() {
     else
         std::fprintf(stderr, "Durvel: no single-instance lock could be made; starting anyway\n");
 
-    com::register_control_class(app::CLSID_sarnex);
     program_folder_ = config::module_folder_of(reinterpret_cast<const void*>(&container_mutex_name));
 
     CContainerDlg dlg(program_folder_);
@@ -71,6 +68,9 @@ BOOL CContainerApp::InitInstance() {
     }
     const INT_PTR result = dlg.DoModal();
     m_pMainWnd = nullptr;
+    if (result == -1)
+        std::fprintf(stderr, "Durvel: the window cannot be made without its controls; are the suite's "
+                             "controls registered (durvel-regsvr --suite)?\n");
     exit_code_ = result == IDOK ? 0 : 1;
     return FALSE;
 }

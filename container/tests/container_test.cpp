@@ -42,7 +42,6 @@ protected:
         log_ = reinterpret_cast<log_fn>(::dlsym(module_, "recording_control_log"))();
         fire_ = reinterpret_cast<fire_fn>(::dlsym(module_, "recording_control_fire"));
         log_->clear();
-        ASSERT_TRUE(com::register_control_class(app::CLSID_sarnex));
         folder_.put("config.ini", "[FILENAME]\nDURV_FILENAME=Night desk\n");
         QImage icon(32, 32, QImage::Format_ARGB32);
         icon.fill(Qt::darkBlue);

@@ -19,8 +19,7 @@ class durvel_program : public ::testing::Test {
 protected:
     void SetUp() override {
         // The registry and the single-instance lock of this test only.
-        ASSERT_EQ(run_and_wait({REGSVR, SARNEX_MODULE}), 0);
-        ASSERT_EQ(run_and_wait({REGSVR, PELSAR_MODULE}), 0); // the screen panel's viewer
+        ASSERT_EQ(run_and_wait({REGSVR, "--suite"}), 0); // as the installation registers them
     }
     void TearDown() override {
         for (pid_t pid : started_) {

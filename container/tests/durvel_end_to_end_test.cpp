@@ -35,7 +35,9 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include <QTableWidget>
+
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -184,21 +186,16 @@ std::pair<int, int> block_span(const QImage& clock, int row) {
     return span;
 }
 
-using register_fn = HRESULT (*)();
-
 class durvel_end_to_end : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
-        com::set_registry_path(home_.path() + "/registry");
-        for (const char* module : {SARNEX_MODULE, PELSAR_MODULE}) {
-            void* handle = ::dlopen(module, RTLD_NOW | RTLD_LOCAL); // stays loaded for the process
-            ASSERT_NE(handle, nullptr) << ::dlerror();
-            auto reg = reinterpret_cast<register_fn>(::dlsym(handle, "DllRegisterServer"));
-            ASSERT_TRUE(reg);
-            ASSERT_EQ(reg(), S_OK) << module;
-        }
-        ASSERT_TRUE(com::register_control_class(app::CLSID_sarnex));
+        // The suite's controls are registered as the installation registers them, by its program.
+        const std::string registry = home_.path() + "/registry";
+        const int status =
+            std::system(("DURVEL_REGISTRY='" + registry + "' '" REGSVR "' --suite >/dev/null").c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        com::set_registry_path(registry);
 
         // The recorder's day: its clock stands at 12:00 of 2 March 2026 in its zone; camera 1
         // recorded 09:00 to 11:30 of that day, camera 2 14:00 to 15:00.
@@ -429,6 +426,56 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(ran);
+}
+
+// Local Setup as the operator opens it from the live panel of the program's own window: both camera
+// grids of its connection page are there, made from the page's template, with a cell per wall
+// position.
+TEST_F(durvel_end_to_end, LocalSetupFromTheLivePanelShowsBothGridsWithTheirCells) {
+    constexpr UINT local_setup_template = 176, connection_page = 178;
+    constexpr int setup_button = 2024, client_grid = 228, dvr_grid = 237, tab_control = 285;
+    bool ran = false, shown = false;
+    CContainerDlg dlg(module_folder);
+    driver_.on_dialog(local_setup_template, [&](HWND setup) {
+        shown = true;
+        HWND page = nullptr;
+        for (HWND c = GetWindow(driver::control(setup, tab_control), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (ui::dialog_template_id(c) == connection_page)
+                page = c;
+        ASSERT_NE(page, nullptr);
+        for (int id : {client_grid, dvr_grid}) {
+            SCOPED_TRACE(id);
+            HWND grid = GetDlgItem(page, id);
+            ASSERT_NE(grid, nullptr);
+            EXPECT_NE(com::control_of(grid), nullptr);
+            EXPECT_TRUE(IsWindowVisible(grid));
+            QWidget* view = ui::view_of(grid);
+            ASSERT_NE(view, nullptr);
+            auto* table = qobject_cast<QTableWidget*>(view);
+            if (!table)
+                table = view->findChild<QTableWidget*>();
+            ASSERT_NE(table, nullptr);
+            EXPECT_EQ(table->rowCount(), 8);
+            EXPECT_EQ(table->columnCount(), 8);
+            int filled = 0;
+            for (int r = 0; r < table->rowCount(); ++r)
+                for (int c = 0; c < table->columnCount(); ++c)
+                    filled += table->item(r, c) && !table->item(r, c)->text().isEmpty();
+            EXPECT_EQ(filled, 64) << "every wall position shows in its cell";
+        }
+        grab(setup, "zusetup_main_dlg_from_durvel");
+        driver::click(driver::control(setup, IDCANCEL));
+    });
+    driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
+        ran = true;
+        HWND live = find_template(window, live_template);
+        ASSERT_NE(live, nullptr);
+        driver::click(driver::control(live, setup_button));
+        dlg.finish();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(shown);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
-// Registers or unregisters the COM classes of one of the suite's modules in the user's registry
-// file (DURVEL_REGISTRY, else $XDG_CONFIG_HOME/durvel/registry):
+// Registers or unregisters the COM classes of the suite's modules in the user's registry file
+// (DURVEL_REGISTRY, else $XDG_CONFIG_HOME/durvel/registry):
 //     durvel-regsvr [-u] MODULE.so
+//     durvel-regsvr [-u] --suite [FOLDER]
+// --suite takes every control module the suite hosts, from FOLDER (by default this program's own
+// folder, where the build and the installation put them).
 #include "com/interfaces.h"
 #include "com/registry.h"
 
@@ -12,26 +15,16 @@
 
 namespace {
 
+// The modules whose controls the suite's windows host: the viewer and application controls, and the
+// grid the setup dialogs show.
+constexpr const char* suite_modules[] = {"libpelsar.so", "libsarnex.so", "libspread_grid.so"};
+
 int usage() {
-    std::fprintf(stderr, "usage: durvel-regsvr [-u] MODULE.so\n");
+    std::fprintf(stderr, "usage: durvel-regsvr [-u] MODULE.so\n       durvel-regsvr [-u] --suite [FOLDER]\n");
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    bool unregister = false;
-    const char* module = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-u") == 0)
-            unregister = true;
-        else if (!module)
-            module = argv[i];
-        else
-            return usage();
-    }
-    if (!module)
-        return usage();
+int register_module(const char* module, bool unregister) {
     // The registry keeps the module's full path: the module is loaded by it, so it knows that path.
     std::error_code error;
     const std::string path = std::filesystem::absolute(module, error).lexically_normal().string();
@@ -61,4 +54,43 @@ int main(int argc, char** argv) {
     std::printf("%s: %s in %s\n", module, unregister ? "unregistered" : "registered",
                 com::registry_path().c_str());
     return 0;
+}
+
+int register_suite(const char* folder, bool unregister) {
+    std::error_code error;
+    const std::filesystem::path from =
+        folder ? std::filesystem::path(folder)
+               : std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    if (error) {
+        std::fprintf(stderr, "durvel-regsvr: cannot find this program's folder\n");
+        return 1;
+    }
+    int result = 0;
+    for (const char* module : suite_modules)
+        if (register_module((from / module).c_str(), unregister) != 0)
+            result = 1;
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool unregister = false;
+    bool suite = false;
+    const char* name = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-u") == 0)
+            unregister = true;
+        else if (std::strcmp(argv[i], "--suite") == 0)
+            suite = true;
+        else if (!name)
+            name = argv[i];
+        else
+            return usage();
+    }
+    if (suite)
+        return register_suite(name, unregister);
+    if (!name)
+        return usage();
+    return register_module(name, unregister);
 }

@@ -2,16 +2,17 @@
 
 #include "ui/afx/module_state.h"
 #include "win/module.h"
+#include "win/trace.h"
 
 #include "gdi_internal.h"
 #include "view.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -41,6 +42,30 @@ const dialog_template* find_template_locked(UINT id, HMODULE preferred) {
 const dialog_template* find_dialog_template_in(HINSTANCE module, UINT id) {
     std::lock_guard lk(g_templates_mutex);
     return find_template_locked(id, module ? module : current_resource_module());
+}
+
+std::atomic<control_container> g_container{nullptr};
+
+// A template item's class given as a CLSID text, "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}".
+bool names_a_control(const WCHAR* cls) {
+    if (!cls || reinterpret_cast<std::uintptr_t>(cls) <= 0xFFFF)
+        return false;
+    const std::u16string_view text(cls);
+    return text.size() == 38 && text.front() == u'{' && text.back() == u'}';
+}
+
+// Makes one item's window; on first use of a control's class the container registers it.
+HWND create_item(const dialog_item& item, HWND dlg, int x, int y, int cx, int cy) {
+    WNDCLASS wc{};
+    if (names_a_control(item.cls) && !GetClassInfo(nullptr, item.cls, &wc)) {
+        const control_container container = g_container.load();
+        if (!container)
+            win::trace("dialog: no control container is loaded to make control %d", item.id);
+        else if (!container(item.cls))
+            win::trace("dialog: the control container refused the class of control %d", item.id);
+    }
+    return CreateWindowEx(item.exstyle, item.cls, item.text, item.style | WS_CHILD, x, y, cx, cy, dlg,
+                          reinterpret_cast<HMENU>(static_cast<std::intptr_t>(item.id)), nullptr, nullptr);
 }
 
 std::vector<HWND> g_modal;
@@ -125,6 +150,27 @@ bool is_push_button(HWND h) {
     return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
 }
 
+// The font a template names, made as the dialog's own font.
+HFONT template_font(const WCHAR* face, WORD points) {
+    return CreateFont(-pixels_of_points(points ? points : 8), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0,
+                      0, 0, 0, face ? face : u"MS Shell Dlg");
+}
+
+// Dialog base units of a font, from its own metrics as the dialog manager takes them: the average
+// width of the alphabet, rounded, and the character cell's height.
+SIZE units_of(HFONT font) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    SIZE alphabet{};
+    const std::u16string letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    GetTextExtentPoint32(dc, letters.c_str(), static_cast<int>(letters.size()), &alphabet);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return SIZE{(alphabet.cx / 26 + 1) / 2, tm.tmHeight};
+}
+
 void notify_watchers(HWND dlg) {
     auto copy = g_watchers;
     for (auto& [ticket, w] : copy) {
@@ -154,18 +200,17 @@ const dialog_template* find_dialog_template(UINT id) {
 }
 
 SIZE base_units(const WCHAR* face, WORD points) {
-    QFont f(to_qt(gdi::map_face(face ? std::u16string(face) : std::u16string(u"MS Shell Dlg"))));
-    f.setPixelSize(pixels_of_points(points ? points : 8));
-    QFontMetrics fm(f);
-    // The average width of the alphabet, rounded as the dialog manager does.
-    int w = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return SIZE{(w / 26 + 1) / 2, fm.height()};
+    HFONT font = template_font(face, points);
+    const SIZE units = units_of(font);
+    DeleteObject(font);
+    return units;
 }
 
 HWND create_dialog(const dialog_template& t, HWND owner, DLGPROC proc, LPARAM param) {
     attach_ui_thread();
     register_dialog_class();
-    SIZE u = base_units(t.font_face, t.font_points);
+    HFONT font = template_font(t.font_face, t.font_points);
+    const SIZE u = units_of(font);
     auto px = [&](int v, bool horizontal) { return horizontal ? (v * u.cx) / 4 : (v * u.cy) / 8; };
     int w = px(t.cx, true), h = px(t.cy, false);
     int x = px(t.x, true), y = px(t.y, false);
@@ -189,25 +234,32 @@ HWND create_dialog(const dialog_template& t, HWND owner, DLGPROC proc, LPARAM pa
         style |= WS_POPUP;
     HWND dlg =
         CreateWindowEx(t.exstyle, WC_DIALOG, t.caption, style, x, y, w, h, owner, nullptr, nullptr, &c);
-    if (!dlg)
+    if (!dlg) {
+        DeleteObject(font);
         return nullptr;
+    }
     // The dialog procedure starts with WM_SETFONT; creation messages are the window's own.
     SetWindowLongPtr(dlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
     auto* st = dialog_of(dlg);
     if (st) {
         st->units = u;
-        st->hfont = CreateFont(-pixels_of_points(t.font_points ? t.font_points : 8), 0, 0, 0, FW_NORMAL, 0, 0,
-                               0, DEFAULT_CHARSET, 0, 0, 0, 0, t.font_face ? t.font_face : u"MS Shell Dlg");
+        st->hfont = font;
         SendMessage(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(st->hfont), FALSE);
+    } else {
+        DeleteObject(font);
     }
     HWND first_tab = nullptr;
     for (const auto& item : t.items) {
-        HWND ctl =
-            CreateWindowEx(item.exstyle, item.cls, item.text, item.style | WS_CHILD, px(item.x, true),
-                           px(item.y, false), px(item.cx, true), px(item.cy, false), dlg,
-                           reinterpret_cast<HMENU>(static_cast<std::intptr_t>(item.id)), nullptr, nullptr);
-        if (!ctl)
-            continue;
+        HWND ctl = create_item(item, dlg, px(item.x, true), px(item.y, false), px(item.cx, true),
+                               px(item.cy, false));
+        if (!ctl) {
+            // A dialog without one of its controls would drop whatever the control holds.
+            win::trace("dialog %u: control %d could not be made", t.id, item.id);
+            if (t.style & DS_NOFAILCREATE)
+                continue;
+            DestroyWindow(dlg);
+            return nullptr;
+        }
         if (st)
             SendMessage(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(st->hfont), FALSE);
         if (win::class_name(ctl) == std::u16string(WC_COMBOBOX)) {
@@ -255,6 +307,10 @@ INT_PTR run_modal(HWND dlg) {
     }
     auto* s = dialog_of(dlg);
     return s && s->ended ? s->result : -1;
+}
+
+void set_control_container(control_container container) {
+    g_container.store(container);
 }
 
 UINT dialog_template_id(HWND dlg) {

@@ -32,6 +32,14 @@ HRGN make_region(const QRegion& region);
 bool set_region(HRGN handle, const QRegion& region);
 // The template font of dialogs, "MS Shell Dlg" 8 points.
 QFont default_gui_font();
+// A font's character cell in whole pixels, as the text metrics give it: the ascent and the descent
+// each rounded up, so the cell holds every glyph's extent.
+struct cell_metrics {
+    int ascent;
+    int descent;
+    int height() const { return ascent + descent; }
+};
+cell_metrics cell_of(const QFont& font);
 
 } // namespace ui::gdi
 

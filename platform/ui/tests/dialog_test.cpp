@@ -1,14 +1,19 @@
 #include "ui_test_util.h"
 
 #include "ui/gdi.h"
+#include "win/trace.h"
 
 #include <QApplication>
+#include <QRawFont>
+#include <QtEndian>
 #include <QEventLoop>
 #include <QWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 using namespace ui_test;
@@ -214,6 +219,63 @@ TEST(Dialog, NestedModalLoopsKeepAStackAndDisableTheirOwners) {
     EXPECT_TRUE(ui::modal_stack().empty());
 }
 
+// The height a font's file gives for a pixel size: its Windows ascent and descent scaled from font
+// units, each rounded up to whole pixels (read from the font's own tables, not through the layer).
+int cell_height_from_font_file(const char16_t* face, int pixels) {
+    const QRawFont raw = QRawFont::fromFont(QFont(QString::fromUtf16(face)));
+    const QByteArray os2 = raw.fontTable("OS/2"), head = raw.fontTable("head");
+    if (os2.size() < 78 || head.size() < 20)
+        return -1;
+    const double em = qFromBigEndian<quint16>(head.constData() + 18);
+    const double ascent = qFromBigEndian<quint16>(os2.constData() + 74) * pixels / em;
+    const double descent = qFromBigEndian<quint16>(os2.constData() + 76) * pixels / em;
+    return static_cast<int>(std::ceil(ascent)) + static_cast<int>(std::ceil(descent));
+}
+
+// Base units follow the template font's own metrics: the alphabet's average width, rounded, and the
+// character cell's height, as the system takes them. "MS Shell Dlg" 8 is 6 x 13, as on the system;
+// the Windows faces stand for the metric-compatible faces beside them.
+TEST(Dialog, BaseUnitsComeFromTheTemplateFontsMetrics) {
+    const struct {
+        const char16_t* face;
+        const char16_t* file_face;
+        WORD points;
+        LONG cx, cy;
+    } cases[] = {
+        {u"MS Shell Dlg", u"Liberation Sans", 8, 6, 13},
+        {u"Microsoft Sans Serif", u"Liberation Sans", 9, 7, 14},
+        {u"Tahoma", u"Liberation Sans", 10, 7, 15},
+        {u"Arial", u"Liberation Sans", 12, 9, 19},
+        {u"Arial", u"Liberation Sans", 14, 11, 23},
+        {u"Times New Roman", u"Liberation Serif", 8, 6, 13},
+        {u"Times New Roman", u"Liberation Serif", 10, 7, 15},
+        {u"Courier New", u"Liberation Mono", 8, 7, 14},
+        {u"Courier New", u"Liberation Mono", 10, 8, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.face).toStdString() + " " + std::to_string(c.points));
+        const SIZE u = ui::base_units(c.face, c.points);
+        EXPECT_EQ(u.cx, c.cx);
+        EXPECT_EQ(u.cy, c.cy);
+        EXPECT_EQ(u.cy, cell_height_from_font_file(c.file_face, (c.points * 96 + 36) / 72));
+        // The dialog's own font measures the same: one line of its text is one vertical unit of 8.
+        HFONT font = CreateFont(-((c.points * 96 + 36) / 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                                0, 0, c.face);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, font);
+        TEXTMETRIC tm{};
+        ASSERT_TRUE(GetTextMetrics(dc, &tm));
+        EXPECT_EQ(tm.tmHeight, c.cy);
+        EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
+        SIZE line{};
+        ASSERT_TRUE(GetTextExtentPoint32(dc, u"Ag", 2, &line));
+        EXPECT_EQ(line.cy, c.cy);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(font);
+    }
+}
+
 TEST(Dialog, TemplatesConvertDialogUnitsAndKeepTheirStates) {
     scoped_record rec;
     HWND dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(IDD_LAYOUT), nullptr, recording_proc, 0);
@@ -251,6 +313,53 @@ TEST(Dialog, TemplatesConvertDialogUnitsAndKeepTheirStates) {
     EXPECT_TRUE(std::filesystem::exists(driver::grab(dlg, "dialog_layout")));
     DestroyWindow(dlg);
     EXPECT_FALSE(IsWindow(dlg));
+}
+
+// A template item that cannot be made fails the dialog, with a trace naming it, unless the template
+// has DS_NOFAILCREATE; then the dialog comes up without it. A control's CLSID with no control
+// container loaded (this test program links no control host) is such an item.
+TEST(Dialog, AnItemThatCannotBeMadeFailsTheDialogUnlessTheTemplateAllowsIt) {
+    const struct {
+        const char* name;
+        const WCHAR* cls;
+        const char* trace;
+    } items[] = {
+        {"an unknown window class", u"no_such_class", "control 1001 could not be made"},
+        {"a control by CLSID without a container", u"{00000000-0000-0000-0000-0000000000AB}",
+         "no control container is loaded to make control 1001"},
+    };
+    for (const auto& item : items) {
+        for (bool allowed : {false, true}) {
+            SCOPED_TRACE(std::string(item.name) + (allowed ? ", allowed" : ""));
+            const ui::dialog_template t{9005,
+                                        WS_POPUP | WS_CAPTION | (allowed ? DS_NOFAILCREATE : 0u),
+                                        0,
+                                        0,
+                                        0,
+                                        100,
+                                        50,
+                                        u"Missing",
+                                        u"MS Shell Dlg",
+                                        8,
+                                        {{IDC_EDIT, WC_EDIT, WS_VISIBLE, 0, u"", 7, 7, 50, 14},
+                                         {IDC_OTHER, item.cls, WS_VISIBLE, 0, u"", 7, 25, 50, 14}}};
+            std::vector<std::string> traces;
+            const auto old = win::set_trace_hook([&](std::string_view text) { traces.emplace_back(text); });
+            HWND dlg = ui::create_dialog(t, nullptr, recording_proc, 0);
+            win::set_trace_hook(old);
+            EXPECT_TRUE(std::any_of(traces.begin(), traces.end(), [&](const std::string& line) {
+                return line.find(item.trace) != std::string::npos;
+            }));
+            if (!allowed) {
+                EXPECT_EQ(dlg, nullptr);
+                continue;
+            }
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_NE(GetDlgItem(dlg, IDC_EDIT), nullptr);
+            EXPECT_EQ(GetDlgItem(dlg, IDC_OTHER), nullptr);
+            DestroyWindow(dlg);
+        }
+    }
 }
 
 // --- The UI thread's queue under Qt's loop --------------------------------------------------------

@@ -92,9 +92,9 @@ BITMAPINFOHEADER motion_picture::header() const {
 
 motion_picture CaptureMotionPicture(zuDrawInterface* source, int tile) {
     motion_picture picture;
-    // The result is not looked at: a source that captured nothing left both buffers zero.
-    if (source != nullptr)
-        source->captureTile(tile, picture.info.data(), picture.pixels.data());
+    // A capture that fails part way may have written some rows or a header: none of it is a picture.
+    if (source != nullptr && !source->captureTile(tile, picture.info.data(), picture.pixels.data()))
+        return motion_picture{};
     return picture;
 }
 

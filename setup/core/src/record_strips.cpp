@@ -32,6 +32,20 @@ bool valid_day(int day) {
     return day >= 0 && day < 7;
 }
 
+// The QX and VKA strips' hour labels: 13-pixel cells, at least 2 pixels apart.
+constexpr int LABEL_HEIGHT = 13;
+constexpr int LABEL_GAP = 2;
+
+HFONT label_font() {
+    return CreateFont(LABEL_HEIGHT, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, FACE);
+}
+
+CString hour_text(int hour) {
+    CString text;
+    text.Format(u"%d", hour);
+    return text;
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(zuRSetupRecordPropertyBase, CWnd)
@@ -141,6 +155,42 @@ COLORREF zuRSetupRecordPropertyBase::groupColour(int g) const {
     }
 }
 
+std::vector<zuRSetupRecordPropertyBase::hour_label> zuRSetupRecordPropertyBase::hourLabels() const {
+    std::vector<hour_label> labels;
+    const int cw = columnWidth();
+    if ((family_ != family::qx && family_ != family::vka) || cw < 1)
+        return labels;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = label_font();
+    HGDIOBJ old_font = SelectObject(dc, font);
+    std::vector<SIZE> sizes(HOURS);
+    for (int h = 0; h < HOURS; ++h) {
+        const CString text = hour_text(h);
+        GetTextExtentPoint32(dc, text, text.GetLength(), &sizes[static_cast<size_t>(h)]);
+    }
+    SelectObject(dc, old_font);
+    DeleteObject(font);
+    DeleteDC(dc);
+    // The fewest hours left out: every step-th hour from 0, with 24 leaving hour 0 alone.
+    const int right = rect_.left + cw * HOURS + 2;
+    for (int step : {1, 2, 3, 4, 6, 12, 24}) {
+        labels.clear();
+        bool apart = true;
+        for (int h = 0; h < HOURS; h += step) {
+            const SIZE size = sizes[static_cast<size_t>(h)];
+            const int x = std::clamp(rect_.left + cw * h + 1 + (cw - static_cast<int>(size.cx)) / 2,
+                                     static_cast<int>(rect_.left), right - static_cast<int>(size.cx));
+            const CRect r(x, rect_.top + 2, x + size.cx, rect_.top + 2 + size.cy);
+            if (!labels.empty() && r.left < labels.back().rect.right + LABEL_GAP)
+                apart = false;
+            labels.push_back({h, r});
+        }
+        if (apart)
+            break;
+    }
+    return labels;
+}
+
 void zuRSetupRecordPropertyBase::OnPaint() {
     CPaintDC dc(this);
     if (!mem_dc_.GetSafeHdc())
@@ -177,15 +227,14 @@ void zuRSetupRecordPropertyBase::OnPaint() {
     // Hour labels, straight on the screen.
     dc.SetBkMode(TRANSPARENT);
     if (family_ == family::qx || family_ == family::vka) {
-        CFont font;
-        font.CreateFont(13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, FACE);
-        HGDIOBJ old_font = dc.SelectObject(static_cast<HGDIOBJ>(font));
-        for (int h = 0; h < HOURS; ++h) {
-            CString text;
-            text.Format(u"%2d", h);
-            dc.TextOut(h * cw + rect_.left + cw / 2 - 4, rect_.top + 2, text, text.GetLength());
+        HFONT font = label_font();
+        HGDIOBJ old_font = dc.SelectObject(font);
+        for (const hour_label& label : hourLabels()) {
+            const CString text = hour_text(label.hour);
+            dc.TextOut(label.rect.left, label.rect.top, text, text.GetLength());
         }
         dc.SelectObject(old_font);
+        DeleteObject(font);
     } else {
         const struct {
             int hour;

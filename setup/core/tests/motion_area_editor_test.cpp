@@ -258,6 +258,8 @@ struct fake_source : zuDrawInterface {
     BYTE blue = 0, green = 0, red = 0;
     int tile = -99;
     bool ready = true;
+    // Writes the picture, then reports a failure (a capture that broke off part way).
+    bool fails_after_writing = false;
     bool captureTile(int position, void* info, void* pixels) override {
         tile = position;
         if (!ready)
@@ -270,7 +272,7 @@ struct fake_source : zuDrawInterface {
             px[i + 1] = green;
             px[i + 2] = red;
         }
-        return true;
+        return !fails_after_writing;
     }
 };
 
@@ -350,13 +352,20 @@ TEST_F(app_fixture, PictureFromTheSourceUnderTheCells) {
     }
 }
 
-TEST_F(app_fixture, CaptureWithoutSourceOrReadyBackEndIsZero) {
+TEST_F(app_fixture, CaptureWithoutSourceReadyBackEndOrSuccessIsZero) {
     motion_picture none = CaptureMotionPicture(nullptr, 0);
     fake_source busy;
     busy.ready = false;
     busy.header = dib(64, 48, 24, 64 * 48 * 3);
     motion_picture not_ready = CaptureMotionPicture(&busy, 1);
-    for (const motion_picture* p : {&none, &not_ready}) {
+    fake_source broken;
+    broken.fails_after_writing = true;
+    broken.header = dib(64, 48, 24, 64 * 48 * 3);
+    broken.green = 0xC0;
+    motion_picture failed = CaptureMotionPicture(&broken, 2);
+    EXPECT_EQ(broken.tile, 2);
+    for (const motion_picture* p : {&none, &not_ready, &failed}) {
+        SCOPED_TRACE(p == &none ? "no source" : p == &not_ready ? "not ready" : "failed part way");
         EXPECT_EQ(p->info.size(), 44u);
         EXPECT_EQ(p->pixels.size(), 1622016u);
         EXPECT_TRUE(std::all_of(p->info.begin(), p->info.end(), [](BYTE b) { return b == 0; }));

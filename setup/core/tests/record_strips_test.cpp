@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -320,4 +321,67 @@ TEST_F(RecordStrips, WeeklyStripKeepsEveryAccessInsideItsBlock) {
     weekly.getEntry(4, back, 1);
     EXPECT_EQ(std::vector<std::uint8_t>(back, back + 8), std::vector<std::uint8_t>(entry, entry + 8));
     driver::grab(weekly.m_hWnd, "zursetuprecordpropertyvkdweekly_days");
+}
+
+// The QX and VKA strips label their hours over the cells: at the default width and narrower or wider
+// ones no two labels touch, each stays on the strip, and every hour is labelled where the cells are
+// wide enough. The painted labels are where the strip says.
+TEST_F(RecordStrips, HourLabelsNeverOverlapAtAnyWidth) {
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<zuRSetupRecordPropertyBase>()> make;
+    } families[] = {
+        {"QX", [] { return std::make_unique<zuRSetupRecordPropertyQX>(); }},
+        {"VKA", [] { return std::make_unique<zuRSetupRecordPropertyVKA>(); }},
+    };
+    const struct {
+        int width;
+        bool every_hour;
+    } widths[] = {{242, false}, {24 * 6 + 2, false}, {24 * 14 + 2, false}, {24 * 20 + 2, true}, {24 * 30 + 2, true}};
+    for (const auto& f : families) {
+        for (const auto& w : widths) {
+            SCOPED_TRACE(std::string(f.name) + " " + std::to_string(w.width));
+            auto strip = f.make();
+            create(*strip, 18, w.width);
+            const std::vector<zuRSetupRecordPropertyBase::hour_label> labels = strip->hourLabels();
+            ASSERT_FALSE(labels.empty());
+            EXPECT_EQ(labels.front().hour, 0);
+            if (w.every_hour)
+                EXPECT_EQ(labels.size(), 24u);
+            else
+                EXPECT_GE(labels.size(), 4u) << "the day stays readable";
+            const CRect band = strip->stripRect();
+            const int right = band.left + strip->columnWidth() * 24 + 2;
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                const CRect& r = labels[i].rect;
+                SCOPED_TRACE(labels[i].hour);
+                EXPECT_GE(r.left, band.left);
+                EXPECT_LE(r.right, right);
+                EXPECT_GE(r.top, band.top);
+                EXPECT_LE(r.bottom, band.bottom);
+                EXPECT_GT(r.Width(), 0);
+                if (i == 0)
+                    continue;
+                const CRect& before = labels[i - 1].rect;
+                EXPECT_GT(labels[i].hour, labels[i - 1].hour);
+                EXPECT_GE(r.left, before.right + 2) << "label " << labels[i - 1].hour << " touches it";
+            }
+            // Label ink lies inside the rectangles the strip gives, nowhere else on the band's top row
+            // of text.
+            const QImage shot = picture(strip->m_hWnd);
+            for (int x = band.left; x < right && x < shot.width(); ++x) {
+                bool dark = false;
+                for (int y = band.top + 4; y < band.top + 12; ++y)
+                    dark = dark || pixel(shot, x, y) == RGB(0, 0, 0);
+                if (!dark)
+                    continue;
+                const bool inside = std::any_of(labels.begin(), labels.end(),
+                                                [&](const auto& l) { return x >= l.rect.left && x < l.rect.right; });
+                EXPECT_TRUE(inside) << "text at x " << x;
+            }
+            if (w.width == 242)
+                driver::grab(strip->m_hWnd, lower("zuRSetupRecordProperty") + lower(f.name) + "_labels");
+            strip->DestroyWindow();
+        }
+    }
 }

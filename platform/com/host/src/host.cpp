@@ -4,6 +4,7 @@
 
 #include "com/ole.h"
 #include "com/server.h"
+#include "ui/dialog.h"
 #include "ui/window.h"
 #include "win/strconv.h"
 #include "win/window.h"
@@ -182,15 +183,16 @@ void apply_persisted(IDispatch* control, std::u16string_view text) {
     }
 }
 
-void create_control(HWND hwnd, const CREATESTRUCT& cs) {
+// False when the control could not be made: its window is then not made either.
+bool create_control(HWND hwnd, const CREATESTRUCT& cs) {
     const auto cls = classes().find(std::u16string(cs.lpszClass ? cs.lpszClass : u""));
     if (cls == classes().end())
-        return;
+        return false;
     hosted h;
     if (FAILED(CoCreateInstance(cls->second, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                 reinterpret_cast<void**>(&h.control)))) {
         win::trace("host: control %s could not be made", guid_to_string(cls->second).c_str());
-        return;
+        return false;
     }
     if (cs.lpszName)
         apply_persisted(h.control, cs.lpszName);
@@ -224,6 +226,7 @@ void create_control(HWND hwnd, const CREATESTRUCT& cs) {
         container->Release();
     }
     controls()[hwnd] = std::move(h);
+    return true;
 }
 
 void destroy_control(HWND hwnd) {
@@ -244,8 +247,7 @@ void destroy_control(HWND hwnd) {
 LRESULT host_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     switch (msg) {
         case WM_CREATE:
-            create_control(hwnd, *reinterpret_cast<const CREATESTRUCT*>(lparam));
-            return 0;
+            return create_control(hwnd, *reinterpret_cast<const CREATESTRUCT*>(lparam)) ? 0 : -1;
         case WM_SIZE:
             if (const auto it = controls().find(hwnd); it != controls().end() && it->second.view)
                 it->second.view->resize(LOWORD(lparam), HIWORD(lparam));
@@ -257,6 +259,18 @@ LRESULT host_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
             return DefWindowProc(hwnd, msg, wparam, lparam);
     }
 }
+
+// Dialogs make a template's control class on its first use, as a control container does.
+bool register_class_of(const WCHAR* cls) {
+    const auto clsid = guid_from_string(win::u16_to_utf8(cls));
+    return clsid && register_control_class(*clsid);
+}
+
+// Installed once the hosting library is loaded: every module whose templates hold controls links it.
+const bool container_installed = [] {
+    ui::set_control_container(&register_class_of);
+    return true;
+}();
 
 } // namespace
 

@@ -124,6 +124,12 @@ using message_box_hook =
     std::function<int(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type)>;
 void set_message_box_hook(message_box_hook hook);
 
+// The control container: makes the window class of a template item whose class is a control's CLSID
+// text ("{71146838-...}") on the item's first use, and answers whether the class can now be created.
+// The control-hosting library installs it when it is loaded; without one such items cannot be made.
+using control_container = bool (*)(const WCHAR* cls);
+void set_control_container(control_container container);
+
 // Dialog base units of a template font, in pixels (horizontal per 4 units, vertical per 8).
 SIZE base_units(const WCHAR* face, WORD points);
 

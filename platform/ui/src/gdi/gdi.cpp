@@ -10,6 +10,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -262,6 +263,12 @@ bool draw_image(HDC hdc, int x, int y, const QImage& image) {
 
 QFont default_gui_font() {
     return font_from_logfont(gui_logfont());
+}
+
+cell_metrics cell_of(const QFont& font) {
+    const QFontMetricsF fm(font);
+    return cell_metrics{static_cast<int>(std::ceil(fm.ascent() - 1e-3)),
+                        static_cast<int>(std::ceil(fm.descent() - 1e-3))};
 }
 
 QFont qfont_of(HFONT font) {
@@ -717,21 +724,22 @@ BOOL TextOut(HDC hdc, int x, int y, LPCWSTR s, int c) {
     QString text = text_arg(s, c);
     QFont f = dc_font(dc);
     QFontMetrics fm(f);
+    const cell_metrics cell = cell_of(f);
     int w = fm.horizontalAdvance(text);
     if ((dc->align & TA_CENTER) == TA_CENTER)
         x -= w / 2;
     else if (dc->align & TA_RIGHT)
         x -= w;
     if ((dc->align & TA_BASELINE) == TA_BASELINE)
-        y -= fm.ascent();
+        y -= cell.ascent;
     else if (dc->align & TA_BOTTOM)
-        y -= fm.height();
+        y -= cell.height();
     QPainter& p = *dc->painter;
     if (dc->bk_mode == OPAQUE)
-        p.fillRect(QRect(x, y, w, fm.height()), qcolor(dc->bk));
+        p.fillRect(QRect(x, y, w, cell.height()), qcolor(dc->bk));
     p.setFont(f);
     p.setPen(qcolor(dc->text));
-    p.drawText(QPoint(x, y + fm.ascent()), text);
+    p.drawText(QPoint(x, y + cell.ascent), text);
     return TRUE;
 }
 
@@ -764,7 +772,7 @@ int DrawText(HDC hdc, LPCWSTR s, int c, RECT* r, UINT format) {
     QRect bound = fm.boundingRect(box, flags, text);
     if (format & DT_SINGLELINE) // one line is one line height, as GetTextMetrics gives it
         bound = QStyle::alignedRect(Qt::LeftToRight, Qt::Alignment(flags & 0xFF),
-                                    QSize(fm.horizontalAdvance(text), fm.height()), box);
+                                    QSize(fm.horizontalAdvance(text), cell_of(f).height()), box);
     if (format & DT_CALCRECT) {
         r->right = r->left + bound.width();
         r->bottom = r->top + bound.height();
@@ -789,9 +797,9 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCWSTR s, int c, SIZE* sz) {
     HDC dc = checked(hdc);
     if (!dc || !sz)
         return FALSE;
-    QFontMetrics fm(dc_font(dc));
-    sz->cx = fm.horizontalAdvance(text_arg(s, c));
-    sz->cy = fm.height();
+    const QFont f = dc_font(dc);
+    sz->cx = QFontMetrics(f).horizontalAdvance(text_arg(s, c));
+    sz->cy = cell_of(f).height();
     return TRUE;
 }
 
@@ -801,10 +809,11 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
         return FALSE;
     QFont f = dc_font(dc);
     QFontMetrics fm(f);
-    tm->tmHeight = fm.height();
-    tm->tmAscent = fm.ascent();
-    tm->tmDescent = fm.descent();
-    tm->tmInternalLeading = fm.height() - f.pixelSize();
+    const cell_metrics cell = cell_of(f);
+    tm->tmHeight = cell.height();
+    tm->tmAscent = cell.ascent;
+    tm->tmDescent = cell.descent;
+    tm->tmInternalLeading = cell.height() - f.pixelSize();
     tm->tmExternalLeading = fm.leading();
     tm->tmAveCharWidth = fm.averageCharWidth();
     tm->tmMaxCharWidth = fm.maxWidth();

@@ -31,6 +31,14 @@ public:
     int groupCount() const { return group_count_; }
     // The colour of a group (-1 black).
     COLORREF groupColour(int g) const;
+    // The hour labels the QX and VKA strips draw over their cells, where they draw them: each centred
+    // on its hour, every hour where they fit side by side, else every second, third... hour so that
+    // no two touch.
+    struct hour_label {
+        int hour;
+        CRect rect;
+    };
+    std::vector<hour_label> hourLabels() const;
 
 protected:
     explicit zuRSetupRecordPropertyBase(family f);

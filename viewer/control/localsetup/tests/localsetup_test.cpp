@@ -29,7 +29,6 @@ namespace {
 
 using ui::testing::driver;
 
-constexpr CLSID clsid_grid = {0x71146838, 0x020D, 0x4D16, {0x80, 0xFD, 0x6A, 0xCE, 0x38, 0x4B, 0x66, 0xDF}};
 constexpr UINT IDD_MAIN = 176;
 constexpr int IDC_TREE = 215, IDC_DVR_GRID = 237, IDC_CLIENT_GRID = 228, IDC_NAME = 219, IDC_HOST = 233,
               IDC_PORT = 282, IDC_USER = 235, IDC_PASSWORD = 290, IDC_ADD = 203, IDC_MODIFY = 204,
@@ -72,7 +71,6 @@ protected:
         ASSERT_NE(module_, nullptr);
         auto register_server = reinterpret_cast<DllRegisterServer_fn>(::dlsym(module_, "DllRegisterServer"));
         ASSERT_EQ(register_server(), S_OK);
-        ASSERT_TRUE(com::register_control_class(clsid_grid));
         ASSERT_TRUE(lang::load_language_table(LANG_FOLDER, 0, viewer::module_language_table(),
                                               lang::load_options{2047, WORD{1033}}));
         setup_path_ = folder_ + "/setup.bin";

@@ -692,7 +692,6 @@ protected:
         ASSERT_NE(grid_, nullptr);
         using register_fn = HRESULT (*)();
         ASSERT_EQ(reinterpret_cast<register_fn>(::dlsym(grid_, "DllRegisterServer"))(), S_OK);
-        ASSERT_TRUE(com::register_control_class(grid_clsid));
     }
     void TearDown() override {
         setup_commands::TearDown();
@@ -700,8 +699,6 @@ protected:
             ::dlclose(grid_);
         com::set_registry_path({});
     }
-    static constexpr CLSID grid_clsid = {
-        0x71146838, 0x020D, 0x4D16, {0x80, 0xFD, 0x6A, 0xCE, 0x38, 0x4B, 0x66, 0xDF}};
     void* grid_ = nullptr;
 };
 

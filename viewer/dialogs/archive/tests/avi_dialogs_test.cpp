@@ -55,7 +55,6 @@ protected:
         ASSERT_NE(module_, nullptr);
         auto register_server = reinterpret_cast<DllRegisterServer_fn>(::dlsym(module_, "DllRegisterServer"));
         ASSERT_EQ(register_server(), S_OK);
-        ASSERT_TRUE(com::register_control_class(grid::CLSID_grid));
     }
     void TearDown() override {
         ::dlclose(module_);
