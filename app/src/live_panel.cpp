@@ -1,7 +1,6 @@
 #include "live_panel.h"
 
 #include "module_values.h"
-#include "panel_proxy.h"
 #include "sarnex.h"
 #include "vkasvc.h"
 

@@ -48,9 +48,3 @@ DURVEL_COM_EXPORT HRESULT DllUnregisterServer() {
     return com::guarded(
         [] { return com::update_registry(app::unregister_module) ? S_OK : REGDB_E_WRITEREGDB; });
 }
-
-// Tests install a proxy of their own; without one each start builds the panels.
-extern "C" __attribute__((visibility("default"))) void
-sarnex_set_panel_proxy_factory(app::panel_proxy_factory* factory) {
-    app::set_panel_proxy_factory(factory ? *factory : app::panel_proxy_factory{});
-}

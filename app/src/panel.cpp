@@ -37,7 +37,7 @@ void panel::set_skin(const skin_block* skin) {
         SendMessage(pm_skin_set);
 }
 
-void panel::set_links(panel_proxy* proxy, vkasvc* viewer) {
+void panel::set_links(proxy_link* proxy, vkasvc* viewer) {
     proxy_ = proxy;
     viewer_ = viewer;
 }

@@ -3,6 +3,8 @@
 // follows the cursor, the background surface its buttons take their frames from, a view of the skin
 // the proxy owns, and whether the panels were built standalone or for a web page.
 
+#include "proxy_link.h"
+
 #include "skin/memory_dc.h"
 #include "skin/skin_file.h"
 #include "ui/afx/common_controls.h"
@@ -10,7 +12,6 @@
 
 namespace app {
 
-class panel_proxy;
 class vkasvc;
 
 // Private messages (WM_USER + n) between the panels, the proxy and the control window.
@@ -54,7 +55,7 @@ public:
     // Points the panel's skin view at the proxy's skin bytes, then lets the panel lay itself out.
     void set_skin(const skin_block* skin);
     // The proxy and the viewer wrapper the panel calls; both borrowed.
-    virtual void set_links(panel_proxy* proxy, vkasvc* viewer);
+    virtual void set_links(proxy_link* proxy, vkasvc* viewer);
 
     UINT template_id() const { return template_id_; }
     CToolTipCtrl& tooltip() { return tooltip_; }
@@ -62,7 +63,7 @@ public:
     skin_file& skin() { return skin_; }
     int standalone() const { return standalone_; }
     void set_standalone(int on) { standalone_ = on; }
-    panel_proxy* proxy() const { return proxy_; }
+    proxy_link* proxy() const { return proxy_; }
     vkasvc* viewer() const { return viewer_; }
 
 protected:
@@ -75,7 +76,7 @@ protected:
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
-    panel_proxy* proxy_ = nullptr;
+    proxy_link* proxy_ = nullptr;
     vkasvc* viewer_ = nullptr;
 
 private:

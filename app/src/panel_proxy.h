@@ -18,14 +18,15 @@
 
 namespace app {
 
-inline constexpr int proxy_window_id = 9999;
-
-class panel_proxy final : public CWnd, public subclass_window, public panel_proxy_interface {
+class panel_proxy final : public CWnd,
+                          public subclass_window,
+                          public panel_proxy_interface,
+                          public proxy_link {
 public:
     panel_proxy();
     ~panel_proxy() override;
 
-    // panel_proxy_interface
+    // panel_proxy_interface, and proxy_link (window, show_ptz) for the panels
     bool create(HWND control_window, bool standalone) override;
     bool attach_host(HWND window) override;
     void close_all() override;

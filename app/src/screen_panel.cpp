@@ -1,7 +1,6 @@
 #include "screen_panel.h"
 
 #include "module_values.h"
-#include "panel_proxy.h"
 #include "sarnex.h"
 
 #include "pelsar/ids.h"

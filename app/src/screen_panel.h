@@ -19,7 +19,7 @@ public:
 
     screen_panel();
 
-    void set_proxy(panel_proxy* proxy) { proxy_ = proxy; }
+    void set_proxy(proxy_link* proxy) { proxy_ = proxy; }
     vkasvc& viewer_wrapper() { return viewer_control_; }
     // Back on its skin rectangle, the wall out of full-screen mode.
     void leave_full_screen();

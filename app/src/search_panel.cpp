@@ -3,7 +3,6 @@
 #include "backup_player.h"
 #include "module_values.h"
 #include "ostrel_select_dlg.h"
-#include "panel_proxy.h"
 #include "vkasvc.h"
 
 #include "ui/commctrl.h"

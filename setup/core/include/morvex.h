@@ -1,7 +1,8 @@
 #pragma once
 // Exported interface of the setup library: modal setup dialogs that edit a recorder's setup record
-// in place, on the caller's user-interface thread. Show calls answer 0 (OK), 1 (cancelled or
-// closed) or 3 (the library was not opened with stpOpen).
+// in place, on the caller's user-interface thread. Show calls answer 0 (OK, or the QX and VKA calls'
+// Setup Select ended without a choice: the record is unchanged), 1 (the dialog cancelled or closed) or 3
+// (the library was not opened with stpOpen).
 
 #include "win/windef.h"
 
@@ -43,7 +44,8 @@ MORVEX_API int toChannel(int model);
 MORVEX_API bool compareModel(int model, int family);
 
 // record: the family's record; version: the recorder's setup version word; fwText: 256 bytes;
-// pictureSource: the caller's draw object (zuDrawInterface*) for the motion-area editors.
+// pictureSource: the caller's picture source (a zuDrawInterface*, zuDrawInterface.h) for the motion-area
+// editors.
 MORVEX_API int stpShowSetupQX(BYTE* record, int model, int version, const char* fwText,
                               INT_PTR pictureSource);
 MORVEX_API int stpShowSetupVKA1648(BYTE* record, int model, int version, const char* fwText,

@@ -2,7 +2,7 @@
 
 #include "media/drawdib.h"
 #include "setup/CzuRemoteSetupApp.h"
-#include "wall/zuDrawInterface.h"
+#include "zuDrawInterface.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 #include "setup/CzuRemoteSetupApp.h"
 #include "ui/testing/driver.h"
-#include "wall/zuDrawInterface.h"
+#include "zuDrawInterface.h"
 #include "win/strconv.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "com/registry.h"
 #include "com/server.h"
 #include "grid/grid_ids.h"
+#include "grid/zuSpread.h"
 #include "setup/limysheet.h"
-#include "setup/zuSpread.h"
 #include "test_support/temp_folder.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
@@ -61,8 +61,8 @@ protected:
     void size(int cols, int rows) {
         grid_.setMaxCols(cols);
         grid_.setMaxRows(rows);
-        grid_.setProp11(1);
-        grid_.invoke488();
+        grid_.setRedraw(1);
+        grid_.refreshGrid();
     }
     void write(int col, int row, const std::u16string& text) {
         grid_.setCol(col);
@@ -79,21 +79,21 @@ protected:
         const int n = grid_.getMaxRows();
         grid_.setMaxRows(n + 1);
         write(1, n + 1, text);
-        grid_.invoke482(1, n + 1, 1, n + 1);
+        grid_.selectBlock(1, n + 1, 1, n + 1);
         grid_.refresh();
     }
     // The pages' delete row: only a selected row, and never the last one left.
     void delete_row() {
-        (void)grid_.getProp489();
+        (void)grid_.getInt489();
         const int n = grid_.getMaxRows();
         com::variant c1, r1, c2, r2;
-        grid_.invoke474(0, &c1, &r1, &c2, &r2);
+        grid_.getSelectionBlock(0, &c1, &r1, &c2, &r2);
         const int row = r1.vt == VT_I4 ? static_cast<int>(r1.lVal) : 0;
         if (row < 1 || n <= 1)
             return;
-        grid_.invoke471(row, 1);
+        grid_.deleteRows(row, 1);
         grid_.setMaxRows(n - 1);
-        grid_.invoke482(1, n - 1, 1, n - 1);
+        grid_.selectBlock(1, n - 1, 1, n - 1);
     }
     void set_kind(int col, LONG kind) {
         grid_.setCol(col);
@@ -122,15 +122,15 @@ TEST_F(Spread, SizingAndCellWritesReachTheGrid) {
     set_kind(1, grid::kind_check);
     EXPECT_TRUE(grid_.setCellValue(1, 2, 1));
     int v = -7;
-    EXPECT_TRUE(grid_.getCellText(1, 2, &v));
+    EXPECT_TRUE(grid_.getCellValue(1, 2, &v));
     EXPECT_EQ(v, 1);
     write(3, 1, u"text");
     v = 42;
     grid_.getCellValue(3, 1, &v);
     EXPECT_EQ(v, 42);
     // Stored properties.
-    grid_.setProp64(true);
-    grid_.setProp157(5);
+    grid_.setBool64(true);
+    grid_.setInt157(5);
     IDispatch* g = com::control_of(grid_.m_hWnd);
     com::variant p64, p157;
     com::get_property(g, grid::prop_bool64, &p64);
@@ -139,7 +139,7 @@ TEST_F(Spread, SizingAndCellWritesReachTheGrid) {
     EXPECT_EQ(p157.lVal, 5);
     grid_.setCol(2);
     grid_.setRow(1);
-    grid_.setProp275(8);
+    grid_.setCellShort275(8);
     driver::grab(host_.m_hWnd, "zuspread");
 }
 
@@ -149,31 +149,31 @@ TEST_F(Spread, AddAndDeleteRowsAsThePagesDo) {
         add_row(name);
     EXPECT_EQ(grid_.getMaxRows(), 4);
     com::variant c1, r1, c2, r2;
-    grid_.invoke474(0, &c1, &r1, &c2, &r2);
+    grid_.getSelectionBlock(0, &c1, &r1, &c2, &r2);
     EXPECT_EQ(r1.lVal, 4) << "the new row is selected";
 
     // Nothing selected: nothing deleted.
-    grid_.invoke482(0, 0, 0, 0);
+    grid_.selectBlock(0, 0, 0, 0);
     delete_row();
     EXPECT_EQ(grid_.getMaxRows(), 4);
-    grid_.invoke482(-1, -1, -1, -1);
+    grid_.selectBlock(-1, -1, -1, -1);
     delete_row();
     EXPECT_EQ(grid_.getMaxRows(), 4);
 
     // Row 2 selected: the rows below move up.
-    grid_.invoke482(1, 2, 1, 2);
+    grid_.selectBlock(1, 2, 1, 2);
     delete_row();
     EXPECT_EQ(grid_.getMaxRows(), 3);
     EXPECT_EQ(read(1, 2), u"three");
     EXPECT_EQ(read(1, 3), u"four");
 
     // The last row left stays.
-    grid_.invoke482(1, 1, 1, 1);
+    grid_.selectBlock(1, 1, 1, 1);
     delete_row();
-    grid_.invoke482(1, 1, 1, 1);
+    grid_.selectBlock(1, 1, 1, 1);
     delete_row();
     EXPECT_EQ(grid_.getMaxRows(), 1);
-    grid_.invoke482(1, 1, 1, 1);
+    grid_.selectBlock(1, 1, 1, 1);
     delete_row();
     EXPECT_EQ(grid_.getMaxRows(), 1);
     EXPECT_EQ(read(1, 1), u"four");

@@ -206,60 +206,6 @@ bool backup_setup_file(const std::string& source, const std::string& destination
 
 } // namespace viewer
 
-// ---- zuSpread
-
-IDispatch* zuSpread::grid() const {
-    return m_hWnd ? com::control_of(m_hWnd) : nullptr;
-}
-
-void zuSpread::SetProperty(DISPID id, LONG value) {
-    if (IDispatch* g = grid())
-        com::put_property(g, id, com::make_i4(value));
-}
-void zuSpread::SetCol(LONG c) {
-    SetProperty(grid::prop_col, c);
-}
-void zuSpread::SetRow(LONG r) {
-    SetProperty(grid::prop_row, r);
-}
-void zuSpread::SetText(const std::u16string& t) {
-    if (IDispatch* g = grid()) {
-        VARIANT v = com::make_bstr(t);
-        com::put_property(g, grid::prop_text, v);
-        VariantClear(&v);
-    }
-}
-LONG zuSpread::GetInteger(LONG c, LONG r) {
-    LONG value = 0;
-    if (IDispatch* g = grid()) {
-        VARIANT args[3];
-        args[2] = com::make_i4(c);
-        args[1] = com::make_i4(r);
-        VariantInit(&args[0]);
-        args[0].vt = VT_I4 | VT_BYREF;
-        args[0].plVal = &value;
-        com::invoke_method(g, grid::method_get_integer, args, 3);
-    }
-    return value;
-}
-void zuSpread::SetInteger(LONG c, LONG r, LONG value) {
-    if (IDispatch* g = grid()) {
-        VARIANT args[3] = {com::make_i4(value), com::make_i4(r), com::make_i4(c)};
-        com::invoke_method(g, grid::method_set_integer, args, 3);
-    }
-}
-std::u16string zuSpread::CellText(LONG c, LONG r) {
-    IDispatch* g = grid();
-    if (!g)
-        return {};
-    SetCol(c);
-    SetRow(r);
-    com::variant v;
-    if (com::get_property(g, grid::prop_text, &v) != S_OK || v.vt != VT_BSTR || !v.bstrVal)
-        return {};
-    return std::u16string(v.bstrVal, SysStringLen(v.bstrVal));
-}
-
 // ---- zusetup_connection
 
 BEGIN_MESSAGE_MAP(zusetup_connection, CDialog)
@@ -358,10 +304,10 @@ BOOL zusetup_connection::OnInitDialog() {
     ready_ = true;
     for (LONG r = 1; r <= grid_size; ++r)
         for (LONG c = 1; c <= grid_size; ++c) {
-            dvr_grid_.SetCol(c);
-            dvr_grid_.SetRow(r);
-            dvr_grid_.SetProperty(grid::prop_type_integer, 2);
-            dvr_grid_.SetProperty(grid::prop_lock, 1);
+            dvr_grid_.setCol(c);
+            dvr_grid_.setRow(r);
+            dvr_grid_.setTypeInteger(2);
+            dvr_grid_.setLock(true);
         }
     SendDlgItemMessage(IDC_NAME, EM_LIMITTEXT, name_units);
     return TRUE;
@@ -475,12 +421,12 @@ void zusetup_connection::show_client_grid() {
                                ? &m_groups[sel_group_]
                                : nullptr;
     for (int p = 0; p < wall_positions; ++p) {
-        client_grid_.SetCol(p % grid_size + 1);
-        client_grid_.SetRow(p / grid_size + 1);
+        client_grid_.setCol(p % grid_size + 1);
+        client_grid_.setRow(p / grid_size + 1);
         if (g && g->camera_map[p].dvr != -1)
-            client_grid_.SetText(number_text(g->camera_map[p].camera));
+            client_grid_.setText(number_text(g->camera_map[p].camera));
         else
-            client_grid_.SetText(u"x");
+            client_grid_.setText(u"x");
     }
 }
 
@@ -489,7 +435,7 @@ void zusetup_connection::show_defaults() {
         SetDlgItemText(id, u"");
     show_client_grid();
     for (int p = 0; p < wall_positions; ++p)
-        dvr_grid_.SetInteger(p % grid_size + 1, p / grid_size + 1, 0);
+        dvr_grid_.setCellValue(p % grid_size + 1, p / grid_size + 1, 0);
     for (int id : {IDC_SYSTEM, IDC_ALARM, IDC_VIDEO, IDC_RECORD, IDC_AUDIO_OUT, IDC_ALARM_OUT})
         CheckDlgButton(id, BST_CHECKED);
     SendDlgItemMessage(IDC_MONITOR_AUDIO, CB_SETCURSEL, 0);
@@ -497,8 +443,8 @@ void zusetup_connection::show_defaults() {
     if ((m_company_code == config::company_33 || m_company_code == config::company_233) && sel_group_ >= 0 &&
         static_cast<std::size_t>(sel_group_) < m_groups.size() && m_groups[sel_group_].dvrs.empty())
         for (LONG c = 1; c <= 4; ++c) {
-            dvr_grid_.SetInteger(c, 1, c);
-            client_grid_.SetInteger(c, 1, c);
+            dvr_grid_.setCellValue(c, 1, c);
+            client_grid_.setCellValue(c, 1, c);
         }
 }
 
@@ -512,7 +458,7 @@ void zusetup_connection::show_dvr(const _DVR_INFO& d) {
     SetDlgItemText(IDC_PASSWORD, d.password.c_str());
     show_client_grid();
     for (int p = 0; p < wall_positions; ++p)
-        dvr_grid_.SetInteger(p % grid_size + 1, p / grid_size + 1, d.cameras[p]);
+        dvr_grid_.setCellValue(p % grid_size + 1, p / grid_size + 1, d.cameras[p]);
     CheckDlgButton(IDC_SYSTEM, d.event_system ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_ALARM, d.event_alarm ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_VIDEO, d.event_video ? BST_CHECKED : BST_UNCHECKED);
@@ -549,7 +495,7 @@ bool zusetup_connection::validate() {
 
 bool zusetup_connection::recorder_grid_has_camera() {
     for (int p = 0; p < wall_positions; ++p)
-        if (dvr_grid_.GetInteger(p % grid_size + 1, p / grid_size + 1) > 0)
+        if (dvr_grid_.cellValue(p % grid_size + 1, p / grid_size + 1) > 0)
             return true;
     warn(30071);
     ::SetFocus(dvr_grid_.m_hWnd);
@@ -567,7 +513,7 @@ void zusetup_connection::store_dvr(int e) {
     d.user_id = user_id_.str().substr(0, account_units);
     d.password = password_.str().substr(0, account_units);
     for (int p = 0; p < wall_positions; ++p) {
-        const LONG v = dvr_grid_.GetInteger(p % grid_size + 1, p / grid_size + 1);
+        const LONG v = dvr_grid_.cellValue(p % grid_size + 1, p / grid_size + 1);
         d.cameras[p] = static_cast<BYTE>(v & 0xFF);
         camera_slot& slot = g.camera_map[p];
         const bool other =
@@ -647,13 +593,13 @@ void zusetup_connection::OnCellChange(LONG c, LONG r) {
     if (sel_group_ < 0 || static_cast<std::size_t>(sel_group_) >= m_groups.size() || c < 1 || c > grid_size ||
         r < 1 || r > grid_size)
         return;
-    const LONG v = dvr_grid_.GetInteger(c, r);
+    const LONG v = dvr_grid_.cellValue(c, r);
     if (v != 0)
         for (LONG rr = 1; rr <= grid_size; ++rr)
             for (LONG cc = 1; cc <= grid_size; ++cc)
-                if ((cc != c || rr != r) && dvr_grid_.GetInteger(cc, rr) == v) {
+                if ((cc != c || rr != r) && dvr_grid_.cellValue(cc, rr) == v) {
                     warn(20303);
-                    dvr_grid_.SetInteger(c, r, 0);
+                    dvr_grid_.setCellValue(c, r, 0);
                     return;
                 }
     const int p = (r - 1) * grid_size + (c - 1);
@@ -661,12 +607,12 @@ void zusetup_connection::OnCellChange(LONG c, LONG r) {
     // Clearing a cell is checked too: the position stays with the recorder that holds it.
     if (slot.dvr >= 0 && slot.dvr != sel_dvr_) {
         warn(20304);
-        dvr_grid_.SetInteger(c, r, 0);
+        dvr_grid_.setCellValue(c, r, 0);
         return;
     }
-    client_grid_.SetCol(c);
-    client_grid_.SetRow(r);
-    client_grid_.SetText(v == 0 ? std::u16string(u"x") : number_text(v));
+    client_grid_.setCol(c);
+    client_grid_.setRow(r);
+    client_grid_.setText(v == 0 ? std::u16string(u"x") : number_text(v));
 }
 
 void zusetup_connection::OnAddGroup() {

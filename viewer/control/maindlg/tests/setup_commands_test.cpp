@@ -238,6 +238,31 @@ INSTANTIATE_TEST_SUITE_P(
                       family_case{"QX", 122, w::family_qx, {IDD_SETUP_SELECT, IDD_QX_SYSTEM}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Setup Select closed without a choice: the library answers 0 and the record goes back as it was.
+TEST_F(setup_commands, setup_select_closed_stores_the_record_unchanged) {
+    struct select_case {
+        const char* name;
+        int model;
+        int family;
+    };
+    for (const select_case& c :
+         {select_case{"QX", 122, w::family_qx}, select_case{"VKA1648", 10, w::family_vka16}}) {
+        SCOPED_TRACE(c.name);
+        const auto owned = mpeg4(c.model);
+        sim::mpeg4_recorder& recorder = *owned;
+        open({entry(u"South", recorder.port(), 0)});
+        connect();
+        const std::string before = recorder.setup_record(c.family);
+        answer_authority(u"1234");
+        d_.on_dialog(IDD_SETUP_SELECT, [](HWND h) { SendMessage(h, WM_CLOSE, 0, 0); });
+        EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+        EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 1);
+        EXPECT_EQ(recorder.setup_record(c.family), before);
+        EXPECT_TRUE(d_.message_boxes().empty());
+        finish(recorder);
+    }
+}
+
 // The 4-channel ORB recorders: the record is fetched with the password and nothing more.
 TEST_F(setup_commands, an_orb_recorder_is_only_read) {
     const auto owned = mpeg4(4);

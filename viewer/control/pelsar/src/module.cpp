@@ -1,4 +1,5 @@
-// The module's exports: class objects, the unload rule and registration.
+// The module's state and the work behind its exports: class objects, the unload rule, registration and
+// the main-dialog factory.
 #include "module.h"
 
 #include "pelsar/ids.h"
@@ -86,34 +87,31 @@ const main_dialog_factory& dialog_factory() {
     return factory_value;
 }
 
-} // namespace pelsar
-
-void pelsar_set_main_dialog_factory(pelsar::main_dialog_factory* factory) {
-    pelsar::factory_value =
-        factory ? *factory : maindlg::make_main_dialog_factory(pelsar::module_settings_value);
+void set_main_dialog_factory(const main_dialog_factory* factory) {
+    factory_value = factory ? *factory : maindlg::make_main_dialog_factory(module_settings_value);
 }
 
-DURVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
+HRESULT get_class_object(REFCLSID clsid, REFIID riid, void** object) {
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    if (clsid == pelsar::CLSID_zumain)
-        return pelsar::zumain_factory.QueryInterface(riid, object);
-    if (clsid == pelsar::CLSID_zuplayer)
-        return pelsar::zuplayer_factory.QueryInterface(riid, object);
+    if (clsid == CLSID_zumain)
+        return zumain_factory.QueryInterface(riid, object);
+    if (clsid == CLSID_zuplayer)
+        return zuplayer_factory.QueryInterface(riid, object);
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-DURVEL_COM_EXPORT HRESULT DllCanUnloadNow() {
-    return pelsar::module_lock().count() == 0 ? S_OK : S_FALSE;
+HRESULT can_unload_now() {
+    return module_lock().count() == 0 ? S_OK : S_FALSE;
 }
 
-DURVEL_COM_EXPORT HRESULT DllRegisterServer() {
-    return com::guarded(
-        [] { return com::update_registry(pelsar::register_all) ? S_OK : REGDB_E_WRITEREGDB; });
+HRESULT register_server() {
+    return com::guarded([] { return com::update_registry(register_all) ? S_OK : REGDB_E_WRITEREGDB; });
 }
 
-DURVEL_COM_EXPORT HRESULT DllUnregisterServer() {
-    return com::guarded(
-        [] { return com::update_registry(pelsar::unregister_all) ? S_OK : REGDB_E_WRITEREGDB; });
+HRESULT unregister_server() {
+    return com::guarded([] { return com::update_registry(unregister_all) ? S_OK : REGDB_E_WRITEREGDB; });
 }
+
+} // namespace pelsar

@@ -13,5 +13,13 @@ com::module_lock& module_lock();
 const viewer::module_settings& settings();
 // The installed main-dialog factory; empty when none.
 const main_dialog_factory& dialog_factory();
+// Installs a factory (a host's or a test's); null installs the module's own main dialog again.
+void set_main_dialog_factory(const main_dialog_factory* factory);
+
+// The work of the server's entry points.
+HRESULT get_class_object(REFCLSID clsid, REFIID riid, void** object);
+HRESULT can_unload_now();
+HRESULT register_server();
+HRESULT unregister_server();
 
 } // namespace pelsar

@@ -1,3 +1,4 @@
+#include "module.h"
 #include "pelsar/ids.h"
 #include "pelsar/izumain.h"
 #include "pelsar/zumain_dialog.h"
@@ -13,8 +14,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-DURVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);
 
 namespace {
 
@@ -45,16 +44,16 @@ class control_test : public ::testing::Test {
 protected:
     void SetUp() override {
         factory_ = [this](const float*, HWND) { return std::make_unique<scripted_dialog>(script); };
-        pelsar_set_main_dialog_factory(&factory_);
+        set_main_dialog_factory(&factory_);
         IClassFactory* cf = nullptr;
-        ASSERT_EQ(DllGetClassObject(CLSID_zumain, IID_IClassFactory, reinterpret_cast<void**>(&cf)), S_OK);
+        ASSERT_EQ(get_class_object(CLSID_zumain, IID_IClassFactory, reinterpret_cast<void**>(&cf)), S_OK);
         ASSERT_EQ(cf->CreateInstance(nullptr, IID_Izumain, reinterpret_cast<void**>(&control)), S_OK);
         cf->Release();
     }
     void TearDown() override {
         if (control)
             control->Release();
-        pelsar_set_main_dialog_factory(nullptr);
+        set_main_dialog_factory(nullptr);
     }
 
     HRESULT call(DISPID id, std::vector<VARIANT> params, UINT* arg_err = nullptr,
@@ -568,7 +567,7 @@ TEST_F(control_test, PersistenceRoundTripsTheStoredProperties) {
 
     // A second control loads it before its start.
     IClassFactory* cf = nullptr;
-    ASSERT_EQ(DllGetClassObject(CLSID_zumain, IID_IClassFactory, reinterpret_cast<void**>(&cf)), S_OK);
+    ASSERT_EQ(get_class_object(CLSID_zumain, IID_IClassFactory, reinterpret_cast<void**>(&cf)), S_OK);
     IPersistStreamInit* other = nullptr;
     ASSERT_EQ(cf->CreateInstance(nullptr, IID_IPersistStreamInit, reinterpret_cast<void**>(&other)), S_OK);
     cf->Release();

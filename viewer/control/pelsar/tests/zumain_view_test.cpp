@@ -1,3 +1,4 @@
+#include "module.h"
 #include "pelsar/ids.h"
 #include "pelsar/izumain.h"
 #include "pelsar/zumain_dialog.h"
@@ -13,8 +14,6 @@
 #include <QTest>
 #include <QWidget>
 
-DURVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);
-
 namespace {
 
 using namespace pelsar;
@@ -23,7 +22,7 @@ class view_test : public ::testing::Test {
 protected:
     void SetUp() override {
         IClassFactory* cf = nullptr;
-        ASSERT_EQ(DllGetClassObject(CLSID_zumain, IID_IClassFactory, reinterpret_cast<void**>(&cf)), S_OK);
+        ASSERT_EQ(get_class_object(CLSID_zumain, IID_IClassFactory, reinterpret_cast<void**>(&cf)), S_OK);
         ASSERT_EQ(cf->CreateInstance(nullptr, IID_Izumain, reinterpret_cast<void**>(&control)), S_OK);
         cf->Release();
     }
@@ -82,10 +81,10 @@ TEST_F(view_test, MouseReachesTheContainerKeysAreSwallowedAndTheSizeIsThePlaceme
         std::copy(p, p + 4, placement);
         return nullptr;
     };
-    pelsar_set_main_dialog_factory(&factory);
+    set_main_dialog_factory(&factory);
     LONG code = 0;
     ASSERT_EQ(control->dvrStart(&code), S_OK);
-    pelsar_set_main_dialog_factory(nullptr);
+    set_main_dialog_factory(nullptr);
     EXPECT_EQ(placement[2], 300.0f);
     EXPECT_EQ(placement[3], 200.0f);
 

@@ -90,43 +90,34 @@ bool letters_and_digits(const std::u16string& s) {
 
 // --- Grid rows ----------------------------------------------------------------------------------------
 
-LONG zuSpreadEx::property(DISPID id) {
-    IDispatch* g = m_hWnd ? com::control_of(m_hWnd) : nullptr;
-    com::variant v;
-    if (!g || com::get_property(g, id, &v) != S_OK || v.vt != VT_I4)
-        return 0;
-    return v.lVal;
-}
-
-LONG zuSpreadEx::rowCount() {
-    return property(grid::prop_max_rows);
-}
-
 void zuSpreadEx::addRow(LONG row, const std::u16string& text1, const std::u16string& text2) {
     const LONG rows = rowCount();
     if (rows >= m_row_limit)
         return;
-    SetProperty(grid::prop_max_rows, rows + 1);
-    if (IDispatch* g = m_hWnd ? com::control_of(m_hWnd) : nullptr) {
-        VARIANT args[2] = {com::make_i4(1), com::make_i4(row)};
-        com::invoke_method(g, grid::method_row_added, args, 2);
-    }
+    setMaxRows(rows + 1);
+    rowAdded(row, 1);
     setRowTexts(row, text1, text2);
 }
 
 void zuSpreadEx::setRowTexts(LONG row, const std::u16string& text1, const std::u16string& text2) {
-    SetRow(row);
-    const LONG c = property(grid::prop_first_text_col);
-    SetCol(c);
-    SetText(text1);
-    SetCol(c + 1);
-    SetText(text2);
+    setRow(row);
+    const LONG c = getFirstTextCol();
+    setCol(c);
+    setText(text1);
+    setCol(c + 1);
+    setText(text2);
+}
+
+std::u16string zuSpreadEx::cellText(LONG row, LONG column) {
+    setRow(row);
+    setCol(column);
+    return getText();
 }
 
 void zuSpreadEx::setCellText(LONG row, LONG column, const std::u16string& text) {
-    SetRow(row);
-    SetCol(column);
-    SetText(text);
+    setRow(row);
+    setCol(column);
+    setText(text);
 }
 
 // --- File names ---------------------------------------------------------------------------------------

@@ -136,6 +136,47 @@ TEST_F(AviFileNames, OkNeedsEveryNameOnceAndAddsTheExtension) {
     EXPECT_EQ(dlg.getFileName(64).str(), u"");
 }
 
+namespace {
+
+constexpr UINT IDD_GRID_PARENT = 9650;
+const ui::dialog_template_registration grid_parent{{IDD_GRID_PARENT,
+                                                    WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                                    0,
+                                                    0,
+                                                    0,
+                                                    280,
+                                                    150,
+                                                    u"Grid made from code",
+                                                    u"MS Shell Dlg",
+                                                    8,
+                                                    {}}};
+
+} // namespace
+
+// The viewer's grid wrapper made from code creates the second grid: with only that class in the
+// registry it hosts a live grid that takes rows and texts.
+TEST_F(AviFileNames, GridWrapperMadeFromCodeHostsTheSecondGrid) {
+    ASSERT_TRUE(com::update_registry([](com::registry& r) {
+        r.delete_tree(std::string(com::classes_root) + "\\CLSID\\" + com::guid_to_string(grid::CLSID_grid));
+        return true;
+    }));
+    CDialog parent(IDD_GRID_PARENT);
+    ASSERT_TRUE(parent.Create(IDD_GRID_PARENT));
+    zuSpreadEx grid;
+    ASSERT_TRUE(grid.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 400, 200), &parent, 1002));
+    ASSERT_NE(com::control_of(grid.m_hWnd), nullptr) << "a live grid";
+    grid.setMaxCols(3);
+    grid.setMaxRows(0);
+    grid.addRow(1, u"Gate", u"Channel 1");
+    grid.addRow(2, u"Yard", u"Channel 2");
+    EXPECT_EQ(grid.rowCount(), 2);
+    EXPECT_EQ(grid.cellText(2, 1), u"Yard");
+    EXPECT_EQ(cell(grid.m_hWnd, 2, 1), u"Channel 1");
+    driver::grab(parent.m_hWnd, "zuspreadex");
+    grid.DestroyWindow();
+    parent.DestroyWindow();
+}
+
 TEST(LiveSaveBox, ClosesWhenTheLastSavingChannelEnds) {
     driver d;
     zuSaveAviDlg dlg;

@@ -1,8 +1,8 @@
 #pragma once
-// The Local Setup dialog: a frame with two tab pages (the address book and the display settings),
-// and the host window class of the outside grid.
+// The Local Setup dialog: a frame with two tab pages (the address book and the display settings).
 
 #include "com/host.h"
+#include "grid/zuSpread.h"
 #include "lang/language_table.h"
 #include "settings/client_settings.h"
 #include "setup_display/zusetup_config.h"
@@ -12,24 +12,6 @@
 
 #include <string>
 #include <vector>
-
-// The window that hosts the outside grid control; the control itself comes from the template by
-// its CLSID. The page reaches the grid only through these dispatch calls.
-class zuSpread : public CWnd {
-public:
-    void SetCol(LONG c);
-    void SetRow(LONG r);
-    void SetText(const std::u16string& t);
-    void SetProperty(DISPID id, LONG value);
-    // Method 298: a cell's integer (0 when the cell holds none).
-    LONG GetInteger(LONG c, LONG r);
-    // Method 299.
-    void SetInteger(LONG c, LONG r, LONG value);
-    std::u16string CellText(LONG c, LONG r);
-
-private:
-    IDispatch* grid() const;
-};
 
 class zusetup_connection : public CDialog {
 public:
@@ -77,8 +59,9 @@ private:
     void store_dvr(int index);
     int warn(lang::text_id id, UINT icon = MB_ICONWARNING);
 
-    zuSpread dvr_grid_;
-    zuSpread client_grid_;
+    // The viewer's grid hosts; the grids themselves come from the template by their CLSID.
+    zuSpread dvr_grid_{grid::CLSID_grid2};
+    zuSpread client_grid_{grid::CLSID_grid2};
     com::event_sink_map sinks_;
     CString user_id_;
     CString password_;

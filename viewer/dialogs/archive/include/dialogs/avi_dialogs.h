@@ -3,7 +3,7 @@
 // (edition 32), the Stop box shown while live video is saved, and the list of files written.
 
 #include "com/host.h"
-#include "localsetup/localsetup.h"
+#include "grid/zuSpread.h"
 #include "ui/afx.h"
 
 #include <array>
@@ -15,19 +15,19 @@ constexpr UINT IDD_AVI_RESULT = 223;
 // To the live-save box: wParam recorder slot (0-7), lParam channel (0-15): that channel's saving ended.
 constexpr UINT WM_AVI_SAVE_ENDED = 11048;
 
-// The grid wrapper with the row operations of the file-name dialog.
+// The viewer's grid wrapper (made from code it creates the second grid) with the row operations of
+// the file-name dialog.
 class zuSpreadEx : public zuSpread {
 public:
-    explicit zuSpreadEx(LONG row_limit = 100) : m_row_limit(row_limit) {}
+    explicit zuSpreadEx(LONG row_limit = 100) : zuSpread(grid::CLSID_grid2), m_row_limit(row_limit) {}
     // Appends a row with two texts, below the row limit only.
     void addRow(LONG row, const std::u16string& text1, const std::u16string& text2);
     void setRowTexts(LONG row, const std::u16string& text1, const std::u16string& text2);
-    std::u16string cellText(LONG row, LONG column) { return CellText(column, row); }
+    std::u16string cellText(LONG row, LONG column);
     void setCellText(LONG row, LONG column, const std::u16string& text);
-    LONG rowCount();
+    LONG rowCount() { return getMaxRows(); }
 
 private:
-    LONG property(DISPID id);
     LONG m_row_limit;
 };
 

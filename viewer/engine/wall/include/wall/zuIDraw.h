@@ -5,7 +5,7 @@
 
 #include "wall/tile_info.h"
 #include "wall/wall_layout.h"
-#include "wall/zuDrawInterface.h"
+#include "zuDrawInterface.h"
 
 #include "ui/gdi.h"
 

@@ -4,7 +4,7 @@
 
 #include "fenrix.h"
 #include "setup/CzuRemoteSetupApp.h"
-#include "setup/setup_dispatch.h"
+#include "setup_module/setup_dispatch.h"
 #include "ui/afx/module_state.h"
 
 MORVEX_API bool stpOpen(const WCHAR* folder, int companyCode, int languageCode, HWND notifyWindow) {

@@ -1,4 +1,4 @@
-#include "setup/zuRSetupSelectDlg.h"
+#include "setup_module/zuRSetupSelectDlg.h"
 
 #include "setup/CzuRemoteSetupApp.h"
 

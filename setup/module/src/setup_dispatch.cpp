@@ -1,11 +1,11 @@
-#include "setup/setup_dispatch.h"
+#include "setup_module/setup_dispatch.h"
 
 #include "fenrix.h"
 #include "morvex.h"
 #include "qx/zuRSetupQXRecordMainDlg.h"
 #include "qx/zuRSetupQXSystemMainDlg.h"
 #include "setup/CzuRemoteSetupApp.h"
-#include "setup/zuRSetupSelectDlg.h"
+#include "setup_module/zuRSetupSelectDlg.h"
 #include "ui/dialog.h"
 #include "vka/zuRSetupVKAMainDlg.h"
 #include "vka/zuRSetupVKARecordMainDlg.h"
@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -38,33 +39,117 @@ int ResultOf(INT_PTR r) {
     return r == IDOK ? STP_OK : STP_CANCEL;
 }
 
-// The VKD, ZEL and VKB dialogs are handed the same things in the same order.
-template <class Dialog, class SetRecord>
-int ShowRemoteSetup(BYTE* record, SetRecord setRecord, int model, int version, const char* fwText,
-                    INT_PTR pictureSource) {
-    CzuRemoteSetupApp& app = theSetupApp();
-    if (!app.opened)
-        return STP_NOT_OPENED;
-    if (record == nullptr)
-        return STP_CANCEL;
+// What a show call was given.
+struct show_args {
+    BYTE* record;
+    int model;
+    int version;
+    const char* fwText;
+    INT_PTR pictureSource;
+};
+
+// Hands a family dialog what it needs, in the order it expects; false refuses to show it.
+template <class Dialog> using hand_fn = bool (*)(Dialog&, const show_args&);
+
+template <class Dialog> int RunFamilyDialog(const show_args& a, hand_fn<Dialog> hand) {
     Dialog dlg;
-    dlg.setModel(model);
-    dlg.setVersion(version);
-    dlg.setNotifyWnd(app.notifyWindow);
-    dlg.setPictureSource(pictureSource);
-    setRecord(dlg);
-    dlg.setFirmwareText(fwText);
+    if (!hand(dlg, a))
+        return STP_CANCEL;
     return ResultOf(RunAsCurrent(dlg));
 }
 
+// A family whose show call opens one dialog without Setup Select.
+struct no_record_dialog {};
+
 enum class choice { none, system, record };
 
-// Setup Select; `none` when it was cancelled or ended without a choice.
+// Setup Select; `none` when it was cancelled, closed or ended without a choice.
 choice ChooseSetup() {
     zuRSetupSelectDlg select;
     if (RunAsCurrent(select) != IDOK)
         return choice::none;
     return select.systemChosen() ? choice::system : select.recordChosen() ? choice::record : choice::none;
+}
+
+// The one chooser behind every show call: nothing before stpOpen or without a record; a family with a
+// record dialog asks Setup Select which of its two dialogs to open.
+template <class SystemDialog, class RecordDialog = no_record_dialog>
+int ShowRemoteSetup(const show_args& a, hand_fn<SystemDialog> handSystem,
+                    [[maybe_unused]] hand_fn<RecordDialog> handRecord = nullptr) {
+    if (!theSetupApp().opened)
+        return STP_NOT_OPENED;
+    if (a.record == nullptr)
+        return STP_CANCEL;
+    if constexpr (std::is_same_v<RecordDialog, no_record_dialog>) {
+        return RunFamilyDialog(a, handSystem);
+    } else {
+        switch (ChooseSetup()) {
+            case choice::system:
+                return RunFamilyDialog(a, handSystem);
+            case choice::record:
+                return RunFamilyDialog(a, handRecord);
+            case choice::none:
+                break;
+        }
+        // Nothing chosen: the record is as it came, so the caller may store it.
+        return STP_OK;
+    }
+}
+
+// The VKD, ZEL and VKB dialogs are handed the same things in the same order, the record by `SetRecord`.
+template <class Dialog, void (Dialog::*SetRecord)(BYTE*)> bool HandRemote(Dialog& d, const show_args& a) {
+    const CzuRemoteSetupApp& app = theSetupApp();
+    d.setModel(a.model);
+    d.setVersion(a.version);
+    d.setNotifyWnd(app.notifyWindow);
+    d.setPictureSource(a.pictureSource);
+    (d.*SetRecord)(a.record);
+    d.setFirmwareText(a.fwText);
+    return true;
+}
+
+bool HandQXSystem(zuRSetupQXSystemMainDlg& d, const show_args& a) {
+    d.setNotifyWindow(theSetupApp().notifyWindow);
+    d.setPictureSource(a.pictureSource);
+    d.setRecord(a.record);
+    d.setFirmwareVersion(a.fwText);
+    d.setModel(a.model);
+    return true;
+}
+
+bool HandQXRecord(zuRSetupQXRecordMainDlg& d, const show_args& a) {
+    d.setNotifyWindow(theSetupApp().notifyWindow);
+    d.setPictureSource(a.pictureSource);
+    d.setRecord(a.record + QX_RECORD_BLOCK, a.record + QX_CAMERA_BLOCK, a.record);
+    d.setModel(a.model);
+    return true;
+}
+
+bool HandVKASystem(zuRSetupVKAMainDlg& d, const show_args& a) {
+    d.setNotifyWindow(theSetupApp().notifyWindow);
+    d.setPictureSource(a.pictureSource);
+    d.setRecord(a.record);
+    d.setFirmwareVersion(a.fwText);
+    d.setModel(a.model);
+    d.setVersion(a.version);
+    return true;
+}
+
+// Only with the record right: without it a warning, and the record dialog is not shown.
+bool HandVKARecord(zuRSetupVKARecordMainDlg& d, const show_args& a) {
+    CzuRemoteSetupApp& app = theSetupApp();
+    if (a.record[VKA_RECORD_RIGHT] == 0) {
+        ::MessageBox(nullptr, app.GetText(TEXT_NO_RECORD_RIGHT), app.GetText(lang::warning_caption_id),
+                     MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    d.setNotifyWindow(app.notifyWindow);
+    d.setPictureSource(a.pictureSource);
+    d.setFirmwareVersion(a.fwText);
+    d.setRecord(a.record + VKA_RECORD_BLOCK);
+    d.setModel(a.model);
+    d.setVersion(a.version);
+    return true;
 }
 
 // The SDK's fetch and store of each family; the VKA and QX calls take a reserved 0 first.
@@ -144,91 +229,37 @@ static_assert(FENRIX_SETUP_ZEL4 == STP_RECORD_ZEL4 + STP_SDK_HEAD &&
 
 int ShowSetupVKD(BYTE* record, int model, int version, const char* fwText, INT_PTR pictureSource) {
     return ShowRemoteSetup<zuRSetupVKDMainDlg>(
-        record, [&](zuRSetupVKDMainDlg& d) { d.setRecord(record); }, model, version, fwText, pictureSource);
+        {record, model, version, fwText, pictureSource},
+        &HandRemote<zuRSetupVKDMainDlg, &zuRSetupVKDMainDlg::setRecord>);
 }
 
 int ShowSetupZEL4(BYTE* record, int model, int version, const char* fwText, INT_PTR pictureSource) {
     return ShowRemoteSetup<zuRSetupZELMainDlg>(
-        record, [&](zuRSetupZELMainDlg& d) { d.setRecord(record); }, model, version, fwText, pictureSource);
+        {record, model, version, fwText, pictureSource},
+        &HandRemote<zuRSetupZELMainDlg, &zuRSetupZELMainDlg::setRecord>);
 }
 
 int ShowSetupVKB16(BYTE* record, int model, int version, const char* fwText, INT_PTR pictureSource) {
     return ShowRemoteSetup<zuRSetupVKBMainDlg>(
-        record, [&](zuRSetupVKBMainDlg& d) { d.setRecord16(record); }, model, version, fwText, pictureSource);
+        {record, model, version, fwText, pictureSource},
+        &HandRemote<zuRSetupVKBMainDlg, &zuRSetupVKBMainDlg::setRecord16>);
 }
 
 int ShowSetupVKB8(BYTE* record, int model, int version, const char* fwText, INT_PTR pictureSource) {
     return ShowRemoteSetup<zuRSetupVKBMainDlg>(
-        record, [&](zuRSetupVKBMainDlg& d) { d.setRecord8(record); }, model, version, fwText, pictureSource);
+        {record, model, version, fwText, pictureSource},
+        &HandRemote<zuRSetupVKBMainDlg, &zuRSetupVKBMainDlg::setRecord8>);
 }
 
-int ShowSetupQX(BYTE* record, int model, int /*version*/, const char* fwText, INT_PTR pictureSource) {
-    CzuRemoteSetupApp& app = theSetupApp();
-    if (!app.opened)
-        return STP_NOT_OPENED;
-    if (record == nullptr)
-        return STP_CANCEL;
-    switch (ChooseSetup()) {
-        case choice::system: {
-            zuRSetupQXSystemMainDlg dlg;
-            dlg.setNotifyWindow(app.notifyWindow);
-            dlg.setPictureSource(pictureSource);
-            dlg.setRecord(record);
-            dlg.setFirmwareVersion(fwText);
-            dlg.setModel(model);
-            return ResultOf(RunAsCurrent(dlg));
-        }
-        case choice::record: {
-            zuRSetupQXRecordMainDlg dlg;
-            dlg.setNotifyWindow(app.notifyWindow);
-            dlg.setPictureSource(pictureSource);
-            dlg.setRecord(record + QX_RECORD_BLOCK, record + QX_CAMERA_BLOCK, record);
-            dlg.setModel(model);
-            return ResultOf(RunAsCurrent(dlg));
-        }
-        case choice::none:
-            break;
-    }
-    // Nothing chosen: the caller stores nothing.
-    return STP_CANCEL;
+// The QX setup version is not handed on.
+int ShowSetupQX(BYTE* record, int model, int version, const char* fwText, INT_PTR pictureSource) {
+    return ShowRemoteSetup<zuRSetupQXSystemMainDlg, zuRSetupQXRecordMainDlg>(
+        {record, model, version, fwText, pictureSource}, &HandQXSystem, &HandQXRecord);
 }
 
 int ShowSetupVKA1648(BYTE* record, int model, int version, const char* fwText, INT_PTR pictureSource) {
-    CzuRemoteSetupApp& app = theSetupApp();
-    if (!app.opened)
-        return STP_NOT_OPENED;
-    if (record == nullptr)
-        return STP_CANCEL;
-    switch (ChooseSetup()) {
-        case choice::system: {
-            zuRSetupVKAMainDlg dlg;
-            dlg.setNotifyWindow(app.notifyWindow);
-            dlg.setPictureSource(pictureSource);
-            dlg.setRecord(record);
-            dlg.setFirmwareVersion(fwText);
-            dlg.setModel(model);
-            dlg.setVersion(version);
-            return ResultOf(RunAsCurrent(dlg));
-        }
-        case choice::record: {
-            if (record[VKA_RECORD_RIGHT] == 0) {
-                ::MessageBox(nullptr, app.GetText(TEXT_NO_RECORD_RIGHT),
-                             app.GetText(lang::warning_caption_id), MB_OK | MB_ICONWARNING);
-                return STP_CANCEL;
-            }
-            zuRSetupVKARecordMainDlg dlg;
-            dlg.setNotifyWindow(app.notifyWindow);
-            dlg.setPictureSource(pictureSource);
-            dlg.setFirmwareVersion(fwText);
-            dlg.setRecord(record + VKA_RECORD_BLOCK);
-            dlg.setModel(model);
-            dlg.setVersion(version);
-            return ResultOf(RunAsCurrent(dlg));
-        }
-        case choice::none:
-            break;
-    }
-    return STP_CANCEL;
+    return ShowRemoteSetup<zuRSetupVKAMainDlg, zuRSetupVKARecordMainDlg>(
+        {record, model, version, fwText, pictureSource}, &HandVKASystem, &HandVKARecord);
 }
 
 CWnd* CurrentDialog() {

@@ -198,7 +198,7 @@ TEST_F(Morvex, VkcCallsBehaveExactlyAsVkbCalls) {
     }
 }
 
-TEST_F(Morvex, SetupSelectLeadsToTheChosenDialogAndCancellingItStoresNothing) {
+TEST_F(Morvex, SetupSelectLeadsToTheChosenDialogAndClosingItKeepsTheRecord) {
     ASSERT_TRUE(open());
     std::vector<BYTE> r = record_of(STP_RECORD_QX);
     const std::vector<BYTE> before = r;
@@ -216,8 +216,9 @@ TEST_F(Morvex, SetupSelectLeadsToTheChosenDialogAndCancellingItStoresNothing) {
     EXPECT_NE(during_select, nullptr);
     EXPECT_EQ(api().getWnd(), nullptr);
 
+    // Setup Select closed without a choice: 0, so the caller stores its record as it was.
     d.on_dialog(IDD_SELECT, [](HWND h) { SendMessage(h, WM_CLOSE, 0, 0); });
-    EXPECT_EQ(api().vka(r.data(), 10, 0, fw, PICTURE), STP_CANCEL);
+    EXPECT_EQ(api().vka(r.data(), 10, 0, fw, PICTURE), STP_OK);
     EXPECT_EQ(r, before);
 }
 
@@ -268,7 +269,7 @@ TEST_F(Morvex, LanguageCodeReloadsTheTextsTheDialogsShow) {
     test_support::temp_folder empty("morvex_module_nolang");
     EXPECT_FALSE(api().stpOpen(win::utf8_to_u16(empty.path()).c_str(), 0, 2, notify.hwnd()));
     d.on_dialog(IDD_SELECT, note_caption);
-    EXPECT_EQ(api().qx(r.data(), 122, 0, fw, PICTURE), STP_CANCEL);
+    EXPECT_EQ(api().qx(r.data(), 122, 0, fw, PICTURE), STP_OK);
     EXPECT_EQ(caption, u"");
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The picture source handed to the setup library: it only ever captures a tile.
+// The picture source a caller of the setup library hands to the show exports (as their pictureSource
+// argument): the motion-area editors only ever capture a tile through it. The caller's video wall
+// implements it.
 
-// Not in a namespace: the setup library names it as it is.
+// Not in a namespace: the setup library and its callers name it as it is.
 class zuDrawInterface {
 public:
     virtual ~zuDrawInterface() = default;

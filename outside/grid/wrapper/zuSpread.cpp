@@ -1,19 +1,15 @@
-#include "setup/zuSpread.h"
+#include "grid/zuSpread.h"
 
 #include "com/host.h"
 #include "com/server.h"
-#include "grid/grid_ids.h"
-
-namespace {
-
-constexpr const WCHAR* GRID_CLASS = u"{71146838-020D-4D16-80FD-6ACE384B66DF}";
-
-} // namespace
+#include "win/strconv.h"
 
 BOOL zuSpread::Create(LPCWSTR, LPCWSTR name, DWORD style, const RECT& rc, CWnd* parent, UINT id, void*) {
-    if (!com::register_control_class(grid::CLSID_grid))
+    // The control's window class is named by its CLSID text, as in a dialog template.
+    if (!com::register_control_class(m_createdAs))
         return FALSE;
-    return CWnd::Create(GRID_CLASS, name, style, rc, parent, id);
+    const std::u16string cls = win::utf8_to_u16(com::guid_to_string(m_createdAs));
+    return CWnd::Create(cls.c_str(), name, style, rc, parent, id);
 }
 
 IDispatch* zuSpread::grid() const {
@@ -54,6 +50,12 @@ bool zuSpread::getCellValue(int col, int row, int* value) {
         return false;
     *value = static_cast<int>(v);
     return result.vt == VT_BOOL && result.boolVal != VARIANT_FALSE;
+}
+
+int zuSpread::cellValue(int col, int row) {
+    int value = 0;
+    getCellValue(col, row, &value);
+    return value;
 }
 
 bool zuSpread::setCellValue(int col, int row, int value) {
@@ -109,30 +111,46 @@ void zuSpread::SetCellState(short index) {
 void zuSpread::SetButtonText(const std::u16string& text) {
     put(grid::prop_button_text, com::make_bstr(text));
 }
-void zuSpread::setProp11(int value) {
+void zuSpread::setTypeInteger(int value) {
+    put(grid::prop_type_integer, com::make_i4(value));
+}
+void zuSpread::setLock(bool locked) {
+    put(grid::prop_lock, com::make_i4(locked ? 1 : 0));
+}
+int zuSpread::getFirstTextCol() {
+    return static_cast<int>(get_long(grid::prop_first_text_col));
+}
+void zuSpread::setRedraw(int value) {
     put(grid::prop_redraw, com::make_i4(value));
 }
-void zuSpread::setProp64(bool value) {
+void zuSpread::setBool64(bool value) {
     put(grid::prop_bool64, com::make_bool(value));
 }
-void zuSpread::setProp157(int value) {
+void zuSpread::setInt157(int value) {
     put(grid::prop_int157, com::make_i4(value));
 }
-void zuSpread::setProp275(short value) {
+void zuSpread::setCellShort275(short value) {
     put(grid::prop_cell_short275, com::make_i2(value));
 }
-int zuSpread::getProp489() {
+int zuSpread::getInt489() {
     return static_cast<int>(get_long(grid::prop_int489));
 }
 
-void zuSpread::invoke471(int row, int count) {
+void zuSpread::deleteRows(int row, int count) {
     if (IDispatch* g = grid()) {
         VARIANT args[2] = {com::make_i4(count), com::make_i4(row)};
         com::invoke_method(g, grid::method_delete_rows, args, 2);
     }
 }
 
-void zuSpread::invoke474(int index, VARIANT* col1, VARIANT* row1, VARIANT* col2, VARIANT* row2) {
+void zuSpread::rowAdded(int row, int count) {
+    if (IDispatch* g = grid()) {
+        VARIANT args[2] = {com::make_i4(count), com::make_i4(row)};
+        com::invoke_method(g, grid::method_row_added, args, 2);
+    }
+}
+
+void zuSpread::getSelectionBlock(int index, VARIANT* col1, VARIANT* row1, VARIANT* col2, VARIANT* row2) {
     IDispatch* g = grid();
     if (!g || !col1 || !row1 || !col2 || !row2)
         return;
@@ -147,14 +165,14 @@ void zuSpread::invoke474(int index, VARIANT* col1, VARIANT* row1, VARIANT* col2,
     com::invoke_method(g, grid::method_selection_block, args, 5);
 }
 
-void zuSpread::invoke482(int col1, int row1, int col2, int row2) {
+void zuSpread::selectBlock(int col1, int row1, int col2, int row2) {
     if (IDispatch* g = grid()) {
         VARIANT args[4] = {com::make_i4(row2), com::make_i4(col2), com::make_i4(row1), com::make_i4(col1)};
         com::invoke_method(g, grid::method_select_block, args, 4);
     }
 }
 
-void zuSpread::invoke488() {
+void zuSpread::refreshGrid() {
     if (IDispatch* g = grid())
         com::invoke_method(g, grid::method_refresh, nullptr, 0);
 }

@@ -1,7 +1,7 @@
 // The show calls as a person meets them: which dialog opens, what it was handed and in which order,
 // what its end means for the caller; closing from the caller's timer; the fetch, show and store
 // sequence over a recording SDK double.
-#include "setup/setup_dispatch.h"
+#include "setup_module/setup_dispatch.h"
 
 #include "morvex.h"
 #include "test_support/notify_window.h"
@@ -11,7 +11,7 @@
 #include "setup/CzuRemoteSetupApp.h"
 #include "setup/family_main_stand_in.h"
 #include "setup/firmware_flags.h"
-#include "setup/zuRSetupSelectDlg.h"
+#include "setup_module/zuRSetupSelectDlg.h"
 #include "ui/testing/driver.h"
 #include "vka/zuRSetupVKAMainDlg.h"
 #include "vka/zuRSetupVKARecordMainDlg.h"
@@ -294,8 +294,10 @@ TEST_F(ShowCalls, VkaRecordSetupWithoutTheRecordRightWarnsAndCancels) {
     EXPECT_EQ(CurrentDialog(), nullptr);
 }
 
-TEST_F(ShowCalls, SetupSelectWithoutAChoiceStoresNothing) {
+// Setup Select ended without a choice answers 0: the caller stores the record, which nothing changed.
+TEST_F(ShowCalls, SetupSelectWithoutAChoiceKeepsTheRecord) {
     std::vector<BYTE> r = record_of(STP_RECORD_QX);
+    const std::vector<BYTE> before = r;
     struct end_case {
         const char* name;
         std::function<void(HWND)> end;
@@ -309,8 +311,9 @@ TEST_F(ShowCalls, SetupSelectWithoutAChoiceStoresNothing) {
         SCOPED_TRACE(e.name);
         for (auto show : {ShowSetupQX, ShowSetupVKA1648}) {
             d.on_dialog(IDD_SETUP_SELECT, e.end);
-            EXPECT_EQ(show(r.data(), 122, VERSION, fw.text, PICTURE), STP_CANCEL);
+            EXPECT_EQ(show(r.data(), 122, VERSION, fw.text, PICTURE), STP_OK);
             EXPECT_EQ(CurrentDialog(), nullptr);
+            EXPECT_EQ(r, before);
         }
     }
 }
@@ -331,8 +334,9 @@ TEST_F(ShowCalls, ClosingFromATimerInsideTheModalLoop) {
     EXPECT_EQ(ShowSetupVKB16(r.data(), 5, VERSION, fw.text, PICTURE), STP_CANCEL);
     EXPECT_TRUE(closed_by_timer);
 
+    // Setup Select closed is Setup Select without a choice.
     d.on_dialog(IDD_SETUP_SELECT, close_soon);
-    EXPECT_EQ(ShowSetupQX(r.data(), 122, VERSION, fw.text, PICTURE), STP_CANCEL);
+    EXPECT_EQ(ShowSetupQX(r.data(), 122, VERSION, fw.text, PICTURE), STP_OK);
     EXPECT_TRUE(closed_by_timer);
 
     CloseCurrentDialog(); // nothing shown: nothing happens
@@ -581,6 +585,20 @@ TEST_F(ShowCalls, EveryModelRowFetchesShowsAndStores) {
                 EXPECT_EQ(r, 0) << "the fetch's result";
             }
         }
+    }
+}
+
+// The QX and VKA rows with Setup Select closed: the fetched record goes back as it came.
+TEST_F(ShowCalls, SetupSelectWithoutAChoiceStoresTheFetchedRecordUnchanged) {
+    for (int model : {10, 122}) {
+        SCOPED_TRACE(model);
+        g_sdk = {};
+        g_sdk.model = model;
+        d.on_dialog(IDD_SETUP_SELECT, [](HWND h) { SendMessage(h, WM_CLOSE, 0, 0); });
+        EXPECT_EQ(ShowSetupOfRecorder(recording_sdk, 1, "1234", PICTURE), 0);
+        ASSERT_EQ(g_sdk.calls.size(), 5u);
+        EXPECT_EQ(g_sdk.calls[3].name, "set");
+        EXPECT_EQ(g_sdk.stored, g_sdk.fetched);
     }
 }
 
