@@ -14,6 +14,15 @@ void put32(std::string& out, std::uint32_t v) {
 
 } // namespace
 
+media_frame h264_key_picture(std::string payload) {
+    media_frame f;
+    f.stream_type = 4;
+    f.kind = 1;
+    f.resolution = 1;
+    f.payload = std::move(payload);
+    return f;
+}
+
 std::string frame_header(const media_frame& f) {
     std::string h;
     h += static_cast<char>(f.channel);

@@ -24,6 +24,9 @@ struct media_frame {
     std::optional<std::uint32_t> declared_size; // a header that lies about the payload size
 };
 
+// A key picture of an H.264 stream (stream type 4, resolution code 1) carrying the coded unit.
+media_frame h264_key_picture(std::string payload);
+
 // The 24-byte frame header of a frame.
 std::string frame_header(const media_frame& frame);
 // One interleaved message: "$", channel, 16-bit length, body.

@@ -176,6 +176,8 @@ dvr_result zumain_dlg::connect_group(SHORT index) {
     }
     const _GROUP_INFO& g = groups_[static_cast<std::size_t>(index)];
     in_use_.fill(false);
+    // Only the recorders this connect brings up count as live.
+    not_alive_.fill(true);
     const int count = std::min<int>(static_cast<int>(g.dvrs.size()), agent_count);
     for (int i = 0; i < count; ++i) {
         zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
@@ -297,15 +299,23 @@ dvr_result zumain_dlg::show_connection_status() {
 dvr_result zumain_dlg::disconnect() {
     if (!connected_)
         return not_connected;
+    // The files are completed while the recorders are still there.
+    stop_all_live_saving();
     for (int i = 0; i < agent_count; ++i)
         if (connected_agent(i))
             agents_[static_cast<std::size_t>(i)].close();
+    not_alive_.fill(true);
     if (events_.ring) {
         events_.ring->read = events_.ring->write;
     }
     // The viewer's rows belong to the recorders just left; opening it again starts empty.
     if (event_viewer_ && event_viewer_->m_hWnd)
         event_viewer_->DestroyWindow();
+    if (log_search_ && log_search_->m_hWnd)
+        log_search_->DestroyWindow();
+    end_archive_download();
+    if (live_save_box_ && ::IsWindow(live_save_box_))
+        ::EndDialog(live_save_box_, IDOK);
     connected_ = false;
     group_ = -1;
     selected_dvr_ = -1;
@@ -364,6 +374,12 @@ dvr_result zumain_dlg::show_log_search() {
 
 // --- Live ------------------------------------------------------------------------------------------
 
+void zumain_dlg::update_all_camera_info() {
+    for (int i = 0; i < agent_count; ++i)
+        if (connected_agent(i))
+            agents_[static_cast<std::size_t>(i)].updateCameraInfo();
+}
+
 dvr_result zumain_dlg::live_start() {
     if (!connected_)
         return not_connected;
@@ -371,6 +387,7 @@ dvr_result zumain_dlg::live_start() {
         return not_live_mode;
     if (live_running_)
         return ok;
+    update_all_camera_info();
     start_group_live(group_);
     if (draw_) {
         const int selected = draw_->firstSelected();
@@ -419,6 +436,7 @@ void zumain_dlg::start_group_live(int group_index) {
     });
     for (const start& s : starts)
         apply_live_start(s.recorder, s.result, s.format, s.novideo);
+    handle_deferred_losses();
 }
 
 void zumain_dlg::apply_live_start(int recorder, int result, const dvr_datetime_format& format,
@@ -460,6 +478,7 @@ int zumain_dlg::start_dvr_live(int group_index, int recorder) {
         }
     });
     apply_live_start(recorder, result, format, novideo);
+    handle_deferred_losses();
     return result == 0 ? 0 : -1;
 }
 
@@ -536,6 +555,7 @@ dvr_result zumain_dlg::search_start() {
             search_active_ = false;
             return search_not_started;
         }
+        agents_[static_cast<std::size_t>(selected_dvr_)].updateCameraInfo();
         search_active_ = true;
         search_state_ = state_playing;
     } else if (search_state_ != state_stopped) {
@@ -564,6 +584,8 @@ void zumain_dlg::do_stop_search(bool fire) {
     search_state_ = state_stopped;
     search_active_ = false;
     stop_all_search();
+    if (module_.company_code == 71 && control_)
+        control_->put_dvrSpeed(0);
 }
 
 dvr_result zumain_dlg::search_stop() {
@@ -656,6 +678,7 @@ void zumain_dlg::set_play_mode(LONG mode) {
         stop_all_search();
         if (connected_) {
             assign_group_tiles();
+            update_all_camera_info();
             start_group_live(group_);
             live_running_ = true;
         }
@@ -673,6 +696,7 @@ void zumain_dlg::set_play_mode(LONG mode) {
         if (connected_) {
             selected_dvr_ = chosen;
             assign_single_dvr_tiles(chosen);
+            update_all_camera_info();
         }
         live_running_ = false;
         if (control_)

@@ -84,6 +84,13 @@ HWND zumain_dlg::archive_window() const {
     return archive_dialog_ && ::IsWindow(archive_dialog_) ? archive_dialog_ : nullptr;
 }
 
+void zumain_dlg::end_archive_download() {
+    if (HWND archive = archive_window()) {
+        ::SendMessage(archive, WM_DVR_NOTIFY, 0, 0);
+        ::EndDialog(archive, IDOK);
+    }
+}
+
 void zumain_dlg::forward_backup_notify(int agent, WPARAM wparam, LPARAM lparam) {
     if (HWND archive = archive_window())
         ::PostMessage(archive, WM_DVR_NOTIFY, wparam, lparam);
@@ -117,16 +124,20 @@ void zumain_dlg::handle_loss(int i) {
     // A loss reported again while the recorder is being brought back is the same loss.
     if (reconnecting_[static_cast<std::size_t>(i)])
         return;
+    // Streams are being started on the busy box's worker: the recorder is closed and brought back
+    // once they are done, never under a start.
+    if (busy_box_) {
+        loss_pending_[static_cast<std::size_t>(i)] = true;
+        return;
+    }
     ++losses_;
     zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
     if (control_)
         control_->fire_dvrOnAutoSequenceStop(0, 0, 0);
     KillTimer(sequence_timer);
     a.close();
-    if (HWND archive = backup_dvr_ == i ? archive_window() : nullptr) {
-        ::SendMessage(archive, WM_DVR_NOTIFY, 0, 0);
-        ::EndDialog(archive, IDOK);
-    }
+    if (backup_dvr_ == i)
+        end_archive_download();
     if (setup_dvr_ == i)
         close_setup_window();
     reconnecting_[static_cast<std::size_t>(i)] = true;
@@ -135,6 +146,16 @@ void zumain_dlg::handle_loss(int i) {
     if (back == 0) {
         not_alive_[static_cast<std::size_t>(i)] = true;
         a.close();
+    }
+}
+
+void zumain_dlg::handle_deferred_losses() {
+    for (int i = 0; i < agent_count; ++i) {
+        if (!loss_pending_[static_cast<std::size_t>(i)])
+            continue;
+        loss_pending_[static_cast<std::size_t>(i)] = false;
+        if (connected_ && in_use(i))
+            handle_loss(i);
     }
 }
 
@@ -207,10 +228,7 @@ void zumain_dlg::on_timezone_changed(int i) {
     search_stop();
     if (log_search_ && log_search_->m_hWnd)
         log_search_->DestroyWindow();
-    if (HWND archive = archive_window()) {
-        ::SendMessage(archive, WM_DVR_NOTIFY, 0, 0);
-        ::EndDialog(archive, IDOK);
-    }
+    end_archive_download();
     MessageBox(viewer::language_text(30077).c_str(), u"", MB_ICONWARNING);
     if (control_)
         control_->fire_dvrOnTimezoneChanged();

@@ -143,7 +143,10 @@ BYTE zumain_dlg::set_alarm_out(bool) {
     } else {
         return 0;
     }
-    if (a.setAlarmOut(bits) == alarm_right_refused)
+    const int result = a.setAlarmOut(bits);
+    if (result == 0)
+        a.updateAlarmStatus(); // the tiles' relay marks follow the outputs
+    else if (result == alarm_right_refused)
         message(text_no_right);
     return 0;
 }

@@ -83,8 +83,8 @@ dvr_result zumain_dlg::show_live_backup() {
                 if (record == nullptr || !connected_agent(record->dvr_key) || record->channel < 0 ||
                     record->channel >= 16)
                     continue;
-                names.addEntry(static_cast<int>(tiles.size()), CString(record->recorder_name),
-                               CString(record->camera_title));
+                names.addEntry(static_cast<int>(tiles.size()), CString(record->recorder_name.get()),
+                               CString(record->camera_title.get()));
                 tiles.push_back({record->dvr_key, record->channel});
             }
             if (names.DoModal() != IDOK)

@@ -377,7 +377,7 @@ dvr_connection* zumain_dlg::search_agent() {
 }
 
 void zumain_dlg::fire_move_tl_cursor(std::int32_t time, int flag) {
-    if (control_)
+    if (control_ && play_mode_ == 1 && !busy_)
         control_->fire_dvrOnMoveTlCursor(time, flag);
 }
 
@@ -456,7 +456,7 @@ pelsar::dvr_result zumain_dlg::get_index(std::u16string_view item, SHORT& index)
     WORD found = 0;
     if (address_book::instance(&groups_).index_by_id(item, &found))
         index = static_cast<SHORT>(found);
-    return pelsar::dvr_result(4096);
+    return std::nullopt;
 }
 
 pelsar::dvr_result zumain_dlg::get_indexs(std::u16string_view host, USHORT port, std::u16string_view id,

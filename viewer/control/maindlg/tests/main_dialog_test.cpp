@@ -1270,17 +1270,22 @@ TEST(rgb_to_yuv420, black_and_white_and_the_edges) {
 // --- Operator commands -------------------------------------------------------------------------------
 
 // The last request each simulated recorder received, as "api?form" and "command:arguments".
-std::string last_h264_request(const sim::recorder& h264) {
+// The last request, or the one `back` requests before it.
+std::string last_h264_request(const sim::recorder& h264, std::size_t back = 0) {
     const auto requests = h264.requests();
-    return requests.empty() ? std::string() : requests.back().api + "?" + requests.back().body;
-}
-std::string last_mpeg4_call(const sim::mpeg4_recorder& mpeg4) {
-    const auto calls = mpeg4.calls();
-    if (calls.empty())
+    if (requests.size() <= back)
         return {};
-    std::string out = std::to_string(calls.back().command) + ":";
-    for (std::size_t i = 0; i < calls.back().args.size(); ++i)
-        out += (i ? "," : "") + std::to_string(calls.back().args[i]);
+    const auto& r = requests[requests.size() - 1 - back];
+    return r.api + "?" + r.body;
+}
+std::string last_mpeg4_call(const sim::mpeg4_recorder& mpeg4, std::size_t back = 0) {
+    const auto calls = mpeg4.calls();
+    if (calls.size() <= back)
+        return {};
+    const auto& c = calls[calls.size() - 1 - back];
+    std::string out = std::to_string(c.command) + ":";
+    for (std::size_t i = 0; i < c.args.size(); ++i)
+        out += (i ? "," : "") + std::to_string(c.args[i]);
     return out;
 }
 
@@ -1332,7 +1337,9 @@ TEST_F(main_dialog, operator_commands_reach_the_selected_recorder) {
         else
             control_->put_dvrMike(-1);
         EXPECT_EQ(result, r.result);
-        const std::string got = r.h264 ? last_h264_request(h264_) : last_mpeg4_call(mpeg4_);
+        // A switched alarm output is read back for the tiles' marks after the switch.
+        const std::size_t back = r.what == command::alarm ? 1 : 0;
+        const std::string got = r.h264 ? last_h264_request(h264_, back) : last_mpeg4_call(mpeg4_, back);
         EXPECT_NE(got.find(r.received), std::string::npos) << got;
     }
     EXPECT_TRUE(d.message_boxes().empty());

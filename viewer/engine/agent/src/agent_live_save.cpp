@@ -131,7 +131,8 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
 }
 
 int zuDVRAgent::stopLiveBackup() {
-    if (m_handle < 0) {
+    // A saving that outlived its connection (the recorder was lost) is still completed and named.
+    if (m_handle < 0 && !m_liveSaving) {
         return 1;
     }
     int result;
@@ -171,12 +172,17 @@ int zuDVRAgent::stopLiveBackup() {
             continue;
         }
         std::string path = folder + name;
+        // A channel whose file never started (no picture came) has nothing to show for it.
+        std::error_code ec;
+        if (own ? m_liveRecorder.recorder.last_outcome(c) == live_avi_recorder::outcome::none
+                : !std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0) {
+            continue;
+        }
         const bool incomplete =
             own && m_liveRecorder.recorder.last_outcome(c) == live_avi_recorder::outcome::incomplete;
         if (m_settings.company_code != edition_own_names || incomplete) {
             const std::string final_name =
                 live_save::final_name(m_index, c, start_date, end_date, zone_text, incomplete);
-            std::error_code ec;
             if (!final_name.empty() && std::filesystem::exists(path, ec)) {
                 const std::string target = folder + final_name;
                 std::filesystem::rename(path, target, ec);

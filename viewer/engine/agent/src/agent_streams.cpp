@@ -91,6 +91,7 @@ struct zuDVRAgent::text_memory {
 // --- starting and stopping ---
 
 int zuDVRAgent::playLiveStream(int videoMask, int audioChoice, int flag) {
+    std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     if (videoMask == -1) {
         videoMask = m_lastLiveMask;
     } else {
@@ -116,6 +117,7 @@ int zuDVRAgent::playLiveStream(int videoMask, int audioChoice, int flag) {
 
 int zuDVRAgent::playSearchStream(const _sDVR_DTIME& startIn, const _sDVR_DTIME& endIn, int mask, int,
                                  int direction, int speed, int extra) {
+    std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     if (mask == -1) {
         mask = m_lastSearchMask;
     } else if (m_owner == nullptr || m_owner->get_draw() == nullptr || !m_owner->get_draw()->isSingle()) {
@@ -161,6 +163,7 @@ int zuDVRAgent::playSearchStream(const _sDVR_DTIME& startIn, const _sDVR_DTIME& 
 }
 
 int zuDVRAgent::stopLiveStream() {
+    std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     m_stopRequest = true;
     const int result = isH264() ? tirvan_playStop(m_handle, 1) : dvrStopStream(m_handle);
     m_liveThread.stop();
@@ -168,6 +171,7 @@ int zuDVRAgent::stopLiveStream() {
 }
 
 int zuDVRAgent::stopSearchStream() {
+    std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     m_stopRequest = true;
     const int result = isH264() ? tirvan_playStop(m_handle) : dvrStopStream(m_handle);
     m_searchThread.stop();
@@ -332,9 +336,9 @@ void zuDVRAgent::drawFrame(zuAgentOwner& owner, const dvr_frame_info& info, cons
         if ((osd & (osd_name | osd_title)) != 0) {
             std::u16string text;
             if (!covert && record != nullptr) {
-                text = (osd & osd_name) != 0 ? record->recorder_name : u"";
+                text = (osd & osd_name) != 0 ? record->recorder_name.get() : u"";
                 text += u" [ ";
-                text += (osd & osd_title) != 0 ? record->camera_title : u"";
+                text += (osd & osd_title) != 0 ? record->camera_title.get() : u"";
                 text += u" ]";
             }
             set_line(*draw, tile, 0, text, white);

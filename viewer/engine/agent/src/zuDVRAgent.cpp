@@ -61,7 +61,19 @@ zuDVRAgent::~zuDVRAgent() {
 
 void zuDVRAgent::setDvrInfo(const _DVR_INFO& entry) {
     m_entry = entry;
+    m_kind = entry.stream_kind;
     m_inUse = true;
+}
+
+void zuDVRAgent::applyFixedHost() {
+    std::u16string fixed;
+    {
+        std::lock_guard<std::mutex> hold(m_fixedHostLock);
+        fixed.swap(m_fixedHost);
+    }
+    if (!fixed.empty()) {
+        m_entry.host = std::move(fixed);
+    }
 }
 
 LRESULT zuDVRAgent::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -75,6 +87,9 @@ LRESULT zuDVRAgent::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             self->onKeepAlive();
         } else if (msg == WM_AGENT_ALARM_MARKS) {
             self->applyAlarmMarks(wParam);
+            return 0;
+        } else if (msg == WM_AGENT_HOST_FIXED) {
+            self->applyFixedHost();
             return 0;
         } else if (msg == FENRIX_WM_DVR_NOTIFY) {
             return 0; // the SDKs notify the main dialog, not the agent
@@ -91,23 +106,28 @@ void zuDVRAgent::onKeepAlive() {
 }
 
 bool zuDVRAgent::connect(HWND notifyWindow) {
+    std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     if (m_state != STATE_IDLE) {
         return false;
     }
     m_notifyWindow = notifyWindow;
     m_connectRequest = 1;
+    m_connectThread.join(); // a finished earlier attempt
+    // The thread works on its own copy: the entry is the user-interface thread's to read and set.
+    applyFixedHost();
+    m_connectEntry = m_entry;
     if (m_settings.company_code == 30 && !m_settings.ddns_host.empty()) {
         if (m_lookup.open(1, true)) {
             connect_socket_by_name(m_lookup.socket, m_settings.ddns_host.c_str(), m_settings.ddns_port);
         }
     }
     SetTimer(m_hwnd, KEEP_ALIVE_TIMER, m_settings.keep_alive_ms, nullptr);
-    m_connectThread.join(); // a finished earlier attempt
     return m_connectThread.start(&zuDVRAgent::connectThreadEntry, this);
 }
 
 void zuDVRAgent::waitConnect() {
     m_connectThread.join();
+    applyFixedHost();
 }
 
 int zuDVRAgent::getLastError() const {
@@ -133,6 +153,7 @@ void zuDVRAgent::stopThreads() {
 }
 
 int zuDVRAgent::stopStreams() {
+    std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     m_stopRequest = true;
     int result = 1;
     if (isConnected()) {
@@ -143,6 +164,7 @@ int zuDVRAgent::stopStreams() {
 }
 
 int zuDVRAgent::close() {
+    std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     KillTimer(m_hwnd, KEEP_ALIVE_TIMER);
     stopStreams();
     m_inUse = true;
@@ -150,19 +172,23 @@ int zuDVRAgent::close() {
     if (m_settings.company_code == 30) {
         m_lookup.close();
     }
+    // A closed agent holds no id: the SDKs hand freed ids to the next session opened.
+    const int handle = m_handle.exchange(-1);
     if (isH264()) {
-        return tirvan_deviceDisconnect(m_handle) != 0 ? 1 : 0;
+        return tirvan_deviceDisconnect(handle) != 0 ? 1 : 0;
     }
-    return dvrClose(m_handle);
+    return dvrClose(handle);
 }
 
 int zuDVRAgent::disconnect() {
+    std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     m_stopRequest = true;
     stopThreads();
+    const int handle = m_handle.exchange(-1);
     if (isH264()) {
-        tirvan_deviceDisconnect(m_handle);
+        tirvan_deviceDisconnect(handle);
     } else {
-        dvrClose(m_handle);
+        dvrClose(handle);
     }
     m_state = STATE_IDLE;
     m_inUse = true;
@@ -174,7 +200,7 @@ int zuDVRAgent::connectThreadEntry(GThread* thread, void* data) {
 }
 
 void zuDVRAgent::fixHost(GThread* thread) {
-    std::string host = win::u16_to_utf8(m_entry.host);
+    std::string host = win::u16_to_utf8(m_connectEntry.host);
     if (host.find('.') != std::string::npos) {
         return;
     }
@@ -182,7 +208,7 @@ void zuDVRAgent::fixHost(GThread* thread) {
     if (company == 33 || company == 133 || company == 233) {
         auto it = m_settings.ddns_domains.find(company);
         if (it != m_settings.ddns_domains.end()) {
-            m_entry.host = win::utf8_to_u16(host + it->second);
+            publishFixedHost(win::utf8_to_u16(host + it->second));
         }
         return;
     }
@@ -201,11 +227,22 @@ void zuDVRAgent::fixHost(GThread* thread) {
         gthread_sleep(lookup_pause_ms);
         if (resolveMacAddress(address)) {
             win::trace("zuDVRAgent %d: %s found at %s", m_index, host.c_str(), address.c_str());
-            m_entry.host = win::utf8_to_u16(address);
+            publishFixedHost(win::utf8_to_u16(address));
             return;
         }
     }
     win::trace("zuDVRAgent %d: %s not found by the lookup", m_index, host.c_str());
+}
+
+void zuDVRAgent::publishFixedHost(const std::u16string& host) {
+    // This attempt uses it at once; the entry takes it on the user-interface thread, so later
+    // connects skip the fix-up.
+    m_connectEntry.host = host;
+    {
+        std::lock_guard<std::mutex> hold(m_fixedHostLock);
+        m_fixedHost = host;
+    }
+    PostMessage(m_hwnd, WM_AGENT_HOST_FIXED, 0, 0);
 }
 
 bool zuDVRAgent::sendMacLookup(const std::string& mac) {
@@ -236,15 +273,16 @@ int zuDVRAgent::connectThread(GThread* thread) {
         m_connectRequest = 0;
         return 0;
     }
-    int retries = m_entry.retry_count;
+    int retries = m_connectEntry.retry_count;
+    m_handle = -1; // until an attempt succeeds, whatever an earlier connection held
     m_state = STATE_CONNECTING;
     fixHost(thread);
 
-    const std::string host = win::u16_to_utf8(m_entry.host);
-    m_userId = win::u16_to_utf8(m_entry.user_id);
+    const std::string host = win::u16_to_utf8(m_connectEntry.host);
+    m_userId = win::u16_to_utf8(m_connectEntry.user_id);
     credentials c;
     {
-        std::string password = win::u16_to_utf8(m_entry.password);
+        std::string password = win::u16_to_utf8(m_connectEntry.password);
         if (m_userId.size() >= credential_size || password.size() >= credential_size) {
             // Longer texts never reach a recorder cut short.
             m_lastError = m_userId.size() >= credential_size ? FENRIX_ERR_USER : FENRIX_ERR_PASSWORD;
@@ -265,11 +303,11 @@ int zuDVRAgent::connectThread(GThread* thread) {
         if (factory_account) {
             m_lastError = ERR_FACTORY_ACCOUNT;
         } else if (!isH264()) {
-            handle = dvrOpen(host.c_str(), static_cast<unsigned short>(m_entry.port & 0xFFFF), c.user,
+            handle = dvrOpen(host.c_str(), static_cast<unsigned short>(m_connectEntry.port & 0xFFFF), c.user,
                              c.password, m_notifyWindow, connect_timeout_ms);
             m_lastError = dvrGetLastError(handle);
         } else {
-            handle = tirvan_deviceConnect(m_notifyWindow, host.c_str(), m_entry.port, 1, c.user, c.password,
+            handle = tirvan_deviceConnect(m_notifyWindow, host.c_str(), m_connectEntry.port, 1, c.user, c.password,
                                           h264_product, connect_timeout_ms);
             if (handle != -1) {
                 m_handle = handle;

@@ -312,3 +312,57 @@ TEST_F(agent_ddns, no_server_configured_means_no_lookup) {
 }
 
 } // namespace
+
+namespace {
+
+// The network SDK hands a freed device id to the next session it opens. An agent that kept the id
+// of its closed session would, on a failed connect and the disconnect that follows it, close the
+// session that now holds the id: another recorder's.
+TEST_F(agent_fixture, a_closed_agent_holds_no_device_id) {
+    sim::recorder second;
+    ASSERT_TRUE(second.start());
+    auto agent_for = [&](int index, std::uint16_t port) {
+        auto a = std::make_unique<zuDVRAgent>();
+        a->setIndex(index);
+        a->setDvrInfo(test_support::recorder_entry(u"", port, 1));
+        return a;
+    };
+    auto connect_now = [&](zuDVRAgent& a) {
+        EXPECT_TRUE(a.connect(window.hwnd()));
+        a.waitConnect();
+        return a.isConnected();
+    };
+    auto first = agent_for(0, h264.http_port());
+    auto other = agent_for(1, second.http_port());
+    ASSERT_TRUE(connect_now(*first));
+    const int first_id = first->handle();
+    first->close();
+    EXPECT_EQ(first->handle(), -1);
+
+    // The other recorder's session is given the id the first agent had (the SDK's free ids are
+    // handed out in turn: at most one round of them).
+    bool reused = false;
+    for (int round = 0; round < 256 && !reused; ++round) {
+        ASSERT_TRUE(connect_now(*other));
+        reused = other->handle() == first_id;
+        if (!reused)
+            other->close();
+    }
+    ASSERT_TRUE(reused);
+
+    // The first recorder is gone now: its connect fails and the agent is disconnected, as the main
+    // dialog does with every recorder that did not connect.
+    h264.set_refusing(true);
+    EXPECT_FALSE(connect_now(*first));
+    EXPECT_EQ(first->handle(), -1);
+    first->disconnect();
+    first->close();
+
+    std::int32_t now = 0;
+    EXPECT_EQ(other->getCurrentTime(&now), 0) << "the other recorder's session is still open";
+    EXPECT_TRUE(other->isConnected());
+    other->close();
+    second.stop();
+}
+
+} // namespace

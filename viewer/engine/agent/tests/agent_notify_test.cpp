@@ -352,21 +352,53 @@ TEST_F(agent_notify, h264_camera_information_and_the_covert_rule) {
 
 // Live saving from each kind of recorder: files with the recorder's FourCC, signed, renamed to
 // their final names, the covert channel left out; stopping again renames nothing.
-class agent_live_save : public agent_notify, public ::testing::WithParamInterface<int> {};
+// Live saving of an H.264 recorder (1) or an MPEG-4 recorder of a model the agent's own recorder
+// saves (0), with live frames handed out as soon as they arrive.
+class agent_live_save : public agent_notify, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        agent_notify::SetUp();
+        saved_ = tirvan::get_settings();
+        tirvan::settings quick = saved_;
+        quick.live_buffer_ms = 0;
+        tirvan::set_settings(quick);
+    }
+    void TearDown() override {
+        agent_notify::TearDown();
+        tirvan::set_settings(saved_);
+    }
+    // The model-132 recorder with pictures on its first `channels` channels, started.
+    sim::mpeg4_recorder& start_qx(int channels) {
+        sim::mpeg4_options o;
+        o.model = 132;
+        o.channels = channels;
+        o.frame_interval_ms = 40;
+        qx_ = std::make_unique<sim::mpeg4_recorder>(o);
+        EXPECT_TRUE(qx_->start());
+        return *qx_;
+    }
+    // The agent of the parameter's kind, connected with the test's owner.
+    zuDVRAgent& connect_saver() {
+        zuDVRAgent& a = make(GetParam());
+        _DVR_INFO e = a.dvrInfo();
+        if (GetParam() == 0)
+            e.port = qx_->port();
+        a.setDvrInfo(e);
+        a.setOwner(&owner);
+        a.setNotifyOwner(&owner);
+        EXPECT_TRUE(a.connect(window.hwnd()));
+        a.waitConnect();
+        EXPECT_TRUE(a.isConnected());
+        return a;
+    }
+    tirvan::settings saved_;
+    std::unique_ptr<sim::mpeg4_recorder> qx_;
+};
 
 TEST_P(agent_live_save, saves_signed_files_under_their_final_names) {
     const int kind = GetParam();
     test_support::temp_folder dir("agent_live");
-    tirvan::settings ts = tirvan::get_settings();
-    const tirvan::settings saved = ts;
-    ts.live_buffer_ms = 0;
-    tirvan::set_settings(ts);
-    sim::mpeg4_options o;
-    o.model = 132;
-    o.channels = 2;
-    o.frame_interval_ms = 40;
-    sim::mpeg4_recorder qx(o);
-    ASSERT_TRUE(qx.start());
+    sim::mpeg4_recorder& qx = start_qx(2);
     sim::mpeg4_state st = qx.state();
     st.covert[1] = 1; // the second camera is covert: not saved
     qx.set_state(st);
@@ -393,15 +425,7 @@ TEST_P(agent_live_save, saves_signed_files_under_their_final_names) {
         h264.set_media_script(script);
     }
     show_channels();
-    zuDVRAgent& a = make(kind);
-    _DVR_INFO e = a.dvrInfo();
-    if (kind == 0)
-        e.port = qx.port();
-    a.setDvrInfo(e);
-    a.setOwner(&owner);
-    a.setNotifyOwner(&owner);
-    ASSERT_TRUE(a.connect(window.hwnd()));
-    a.waitConnect();
+    zuDVRAgent& a = connect_saver();
     ASSERT_TRUE(a.isConnected());
     EXPECT_TRUE(a.ownLiveRecorder());
 
@@ -438,8 +462,41 @@ TEST_P(agent_live_save, saves_signed_files_under_their_final_names) {
     EXPECT_EQ(a.stopLiveBackup(), 0);
     EXPECT_TRUE(std::filesystem::exists(name));
     a.close();
-    qx.stop();
-    tirvan::set_settings(saved);
+}
+
+// Only the files that were written are named after a stop: a channel of the request that never sent
+// a picture opened no file, and listing a name for it would show a failure as a saved file. The
+// recorder is lost (its agent closed) before the operator stops: the file written is still
+// completed and named.
+TEST_P(agent_live_save, names_only_the_files_that_were_written) {
+    test_support::temp_folder dir("agent_live_unwritten");
+    start_qx(1); // pictures on channel 0 only
+    if (GetParam() == 1) {
+        const auto units = fixture::encode(352, 240, {0});
+        std::uint16_t seq = 0;
+        h264.set_media_script(sim::packetize(
+            sim::h264_key_picture(std::string(units[0].annexb.begin(), units[0].annexb.end())), 1400, seq));
+    }
+    show_channels();
+    zuDVRAgent& a = connect_saver();
+    ASSERT_TRUE(a.isConnected());
+
+    ASSERT_EQ(a.startLiveBackup(win::utf8_to_u16(dir.path()), 0x5), 0); // channels 0 and 2
+    ASSERT_EQ(a.playLiveStream(0x5, 0, 0), 0);
+    ASSERT_TRUE(test_support::wait_pumping(
+        [&] { return std::filesystem::exists(dir / "LIVEBACKUP_D02_C00.avi"); }));
+    a.close();
+    EXPECT_TRUE(a.liveSaving());
+    a.stopLiveBackup();
+    EXPECT_FALSE(a.liveSaving());
+
+    const std::string written = a.savedFileName(0);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(std::filesystem::path(written).filename().string().rfind("LV_D02_C00_", 0), 0u) << written;
+    EXPECT_TRUE(backup_test::player_check(backup_test::read_file(written)));
+    EXPECT_STREQ(a.savedFileName(2), "") << "channel 2 never sent a picture";
+    EXPECT_FALSE(std::filesystem::exists(dir / "LIVEBACKUP_D02_C02.avi"));
+    a.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(kinds, agent_live_save, ::testing::Values(0, 1),

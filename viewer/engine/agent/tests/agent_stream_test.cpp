@@ -488,6 +488,48 @@ TEST_P(agent_streams, a_silent_or_closed_recorder_does_not_hold_up_the_others) {
     }
 }
 
+// The camera titles and the recorder names change on this thread (a title notification, a setup
+// saved) while the live thread builds the tiles' lines from them: each line is built from a whole
+// text, never from one being replaced.
+TEST_P(agent_streams, titles_change_while_live_pictures_draw) {
+    const auto units = fixture::encode(352, 240, {0});
+    sim::media_loop loop;
+    loop.clip = {sim::h264_key_picture(std::string(units[0].annexb.begin(), units[0].annexb.end()))};
+    loop.channels = 2;
+    h264.set_media_loop(loop);
+    show(0, 1, 0, u"H264", u"");
+    show(1, 1, 1, u"H264", u"");
+    zuDVRAgent& h = add(1, 1, h264.http_port());
+    ASSERT_EQ(h.playLiveStream(0x3, 0, 0), 0);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return !wall->tileText(1, 0).empty(); }));
+
+    // Two seconds of pictures, so that each tile's lines are built again from the texts while this
+    // thread rewrites them without touching the wall (whose lock would order the two threads).
+    const long long from = h264.loop_frames_sent();
+    const std::u16string long_name(300, u'N');
+    sim::recorder_state st = h264.state();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (long round = 0; h264.loop_frames_sent() < from + 60 && std::chrono::steady_clock::now() < limit;
+         ++round) {
+        const bool odd = round % 2 != 0;
+        if (round % 4096 == 0) {
+            st.cameras[0].title = (round / 4096) % 2 != 0 ? "Gate" : "Loading%20Bay";
+            h264.set_state(st);
+            h.updateCameraInfo();
+        }
+        records[0].camera_title = odd ? long_name : u"Gate";
+        records[1].recorder_name = odd ? long_name : u"H264";
+    }
+    st.cameras[0].title = "Final";
+    h264.set_state(st);
+    h.updateCameraInfo();
+    records[1].recorder_name = u"Last";
+    EXPECT_TRUE(test_support::wait_pumping([&] {
+        return wall->tileText(0, 0) == u"H264 [ Final ]" && wall->tileText(1, 0) == u"Last [  ]";
+    })) << std::string(wall->tileText(0, 0).begin(), wall->tileText(0, 0).end());
+    h.stopLiveStream();
+}
+
 INSTANTIATE_TEST_SUITE_P(back_ends, agent_streams, wall_test::all_back_ends,
                          [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
 

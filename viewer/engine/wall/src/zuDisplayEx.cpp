@@ -154,12 +154,15 @@ void zuDisplayEx::resetTiles(int kind, bool clearRecords) {
             if (!r)
                 continue;
             // Everything but the recorder, the channel and the two names.
-            tile_info cleared;
-            cleared.dvr_key = r->dvr_key;
-            cleared.channel = r->channel;
-            cleared.recorder_name = std::move(r->recorder_name);
-            cleared.camera_title = std::move(r->camera_title);
-            *r = std::move(cleared);
+            r->date_format[0] = 0;
+            r->date_format[1] = 0;
+            r->covert = 0;
+            r->no_data = 0;
+            r->video_end = 0;
+            r->no_data_count = 0;
+            r->alarm_mark = 0;
+            r->relay_mark = 0;
+            r->no_video_status = 0;
         }
     }
     draw_->resetTiles(kind, 0xFFFFFF);

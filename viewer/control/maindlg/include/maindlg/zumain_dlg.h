@@ -325,9 +325,13 @@ private:
 
     void load_covert_pictures();
     void handle_loss(int agent);
+    // The losses reported while the busy box's starts ran, handled now.
+    void handle_deferred_losses();
     void forward_backup_notify(int agent, WPARAM wparam, LPARAM lparam);
     // The running archive download dialog's window, or null.
     HWND archive_window() const;
+    // Tells the running archive download dialog that its recorder went (2024 (0, 0)) and ends it.
+    void end_archive_download();
     void stop_all_live_saving();
     // Keeps the selected tile's (agent, channel) where the threads read it.
     void note_selection();
@@ -347,6 +351,8 @@ private:
     nZuLib::nZuDraw::tile_info* new_record(int position, int recorder, int channel);
 
     // Streams.
+    // Camera titles and covert marks of every connected recorder, read again onto their tiles.
+    void update_all_camera_info();
     void start_group_live(int group);
     int start_dvr_live(int group, int recorder);
     int start_dvr_playback(int group, int recorder, int channel_mask);
@@ -426,6 +432,7 @@ private:
     std::array<bool, agent_count> not_alive_{};
     std::array<bool, agent_count> in_use_{};
     std::array<bool, agent_count> reconnecting_{};
+    std::array<bool, agent_count> loss_pending_{};
     int losses_ = 0;
     bool alarm_popup_ = false;
     int alarm_popups_ = 0;

@@ -31,6 +31,8 @@ public:
     virtual HRESULT fire_dvrOnEvent(LONG msg, LONG wparam, LONG lparam) = 0;
     virtual HRESULT fire_dvrOnLogViewerEnable(LONG enable, LONG l1, LONG l2) = 0;
     virtual HRESULT fire_dvrOnAutoSequenceStop(LONG enable, LONG l1, LONG l2) = 0;
+    // The control's dvrSpeed property, put through the control's own interface.
+    virtual HRESULT put_dvrSpeed(SHORT value) = 0;
     // The video wall's entry points.
     virtual void onDisplayMouse(UINT message, WPARAM wparam, LPARAM lparam) = 0;
     virtual void onTileSelected(LONG position) = 0;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ public:
     int disconnect();
 
     // State read by the main dialog and the viewer dialogs.
-    bool isH264() const { return m_entry.stream_kind == 1; }
+    bool isH264() const { return m_kind == 1; }
     bool inUse() const { return m_inUse; }
     int state() const { return m_state; }
     int handle() const { return m_handle; }
@@ -167,6 +168,8 @@ public:
 private:
     // The alarm-status worker's outcome, posted to the agent's own window.
     static constexpr UINT WM_AGENT_ALARM_MARKS = WM_USER + 0x2B0;
+    // The connect thread found the recorder under another host name (the entry takes it).
+    static constexpr UINT WM_AGENT_HOST_FIXED = WM_USER + 0x2B1;
     enum live_memory { live_alarm_out = 0, live_video_loss = 1, live_motion = 2, live_alarm_in = 3 };
     void onLiveStatusChange(mutex_holder& ring, int channel, int videoLoss, int motion, int alarmIn,
                             int alarmOut);
@@ -200,6 +203,8 @@ private:
     static int connectThreadEntry(GThread* thread, void* data);
     int connectThread(GThread* thread);
     void fixHost(GThread* thread);
+    void publishFixedHost(const std::u16string& host);
+    void applyFixedHost();
     bool lookupMac(const std::string& mac, std::string& address);
     bool sendMacLookup(const std::string& mac);
     bool resolveMacAddress(std::string& address);
@@ -218,7 +223,11 @@ private:
     int m_version = 0;
     std::atomic<int> m_handle{-1};
     std::atomic<int> m_state{STATE_IDLE};
-    _DVR_INFO m_entry;
+    _DVR_INFO m_entry;              // the user-interface thread's
+    _DVR_INFO m_connectEntry;       // the connect thread's copy, taken when it starts
+    std::atomic<int> m_kind{0};     // the entry's stream kind, read by every thread
+    std::mutex m_fixedHostLock;     // guards m_fixedHost
+    std::u16string m_fixedHost;     // a fixed-up host the entry has not taken yet
     bool m_inUse = false;
     GThread m_connectThread;
     std::atomic<int> m_connectRequest{0};
@@ -251,6 +260,10 @@ private:
                    text_memory& memory);
     void updateTileText(zuAgentOwner& owner);
     void showEndVideo(zuAgentOwner& owner);
+    // A stream start (which the main dialog runs on a worker while its busy box shows) and the
+    // connect, stops and closes of the user-interface thread take turns. The stream threads never
+    // take it: the stops join them while holding it.
+    std::recursive_mutex m_lifeLock;
     GThread m_liveThread;
     GThread m_searchThread;
     std::atomic<agent_live_sink*> m_liveSink{nullptr};

@@ -1,0 +1,433 @@
+// The main dialog's connections over their whole life, made directly in a window with a recording
+// control as the viewer control makes it, against simulated recorders on the loopback: connecting
+// again after a recorder went, the camera information read at each start, a loss reported while a
+// start runs, what a disconnect ends, the alarm outputs' marks and what edition 71 resets.
+#include "maindlg/zumain_dlg.h"
+
+#include "dialogs/archive_dialogs.h"
+#include "dialogs/avi_dialogs.h"
+#include "dialogs/connection_dialogs.h"
+#include "dialogs/zulog_search_dlg.h"
+#include "settings/module_settings.h"
+#include "settings/setup_file.h"
+#include "sim/live_status_state.h"
+#include "sim/media.h"
+#include "sim/mpeg4_recorder.h"
+#include "sim/recorder.h"
+#include "test_support/pump.h"
+#include "test_support/recorder_entry.h"
+#include "test_support/temp_folder.h"
+#include "tirvan_settings.h"
+#include "ui/commctrl.h"
+#include "ui/testing/driver.h"
+#include "win/strconv.h"
+#include "test_support/x264_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace {
+
+using test_support::recorder_entry;
+
+using nZuLib::nZuDraw::tile_info;
+using ui::testing::driver;
+
+// The viewer control as the dialog sees it: what was fired and what was put, counted by name.
+class recording_control final : public pelsar::zumain_control {
+public:
+    explicit recording_control(HWND window) : window_(window) {}
+    HWND getWindow() override { return window_; }
+    HRESULT fire_dvrOnMouse(LONG, LONG, LONG) override { return note("mouse"); }
+    HRESULT fire_dvrOnMoveTlCursor(LONG, LONG) override { return note("move_tl_cursor"); }
+    HRESULT fire_dvrOnPlayTime(LONG, LONG) override { return note("play_time"); }
+    HRESULT fire_dvrOnGroupDisconnect(ULONG) override { return note("group_disconnect"); }
+    HRESULT fire_dvrOnSearchStop() override { return note("search_stop"); }
+    HRESULT fire_dvrOnHddSizeEvent(ULONG, ULONG) override { return note("hdd_size"); }
+    HRESULT fire_dvrOnBackwardEnable(BYTE) override { return note("backward_enable"); }
+    HRESULT fire_dvrOnTimezoneChanged() override { return note("timezone_changed"); }
+    HRESULT fire_dvrOnAlarmPopup() override { return note("alarm_popup"); }
+    HRESULT fire_dvrOnEvent(LONG, LONG, LONG) override { return note("event"); }
+    HRESULT fire_dvrOnLogViewerEnable(LONG, LONG, LONG) override { return note("log_viewer_enable"); }
+    HRESULT fire_dvrOnAutoSequenceStop(LONG, LONG, LONG) override { return note("auto_sequence_stop"); }
+    HRESULT put_dvrSpeed(SHORT value) override {
+        speeds.push_back(value);
+        return S_OK;
+    }
+    void onDisplayMouse(UINT, WPARAM, LPARAM) override {}
+    void onTileSelected(LONG) override {}
+
+    int count(const std::string& name) const {
+        auto it = fired.find(name);
+        return it == fired.end() ? 0 : it->second;
+    }
+    std::vector<SHORT> speeds;
+
+private:
+    HRESULT note(const std::string& name) {
+        ++fired[name];
+        return S_OK;
+    }
+    HWND window_;
+    std::map<std::string, int> fired;
+};
+
+LRESULT host_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProc(h, m, w, l);
+}
+
+// Lets the dialog's timers and posted messages run for a while.
+void settle_ms(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
+}
+
+// A window standing in for an archive download dialog run from outside: the notifications it got.
+std::vector<std::pair<WPARAM, LPARAM>> archive_notes;
+LRESULT archive_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_DVR_NOTIFY)
+        archive_notes.emplace_back(w, l);
+    return DefWindowProc(h, m, w, l);
+}
+
+class connection_life : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
+        module_ = viewer::read_module_settings(std::string(DURVEL_BIN_DIR) + "/");
+        module_.module_folder = folder_.path() + "/";
+        static const bool registered = [] {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = host_proc;
+            wc.lpszClassName = u"connection_life_control";
+            return RegisterClass(&wc) != 0;
+        }();
+        ASSERT_TRUE(registered);
+        window_ = CreateWindowEx(0, u"connection_life_control", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                 640, 480, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+        saved_ = tirvan::get_settings();
+        tirvan::settings quick = saved_;
+        quick.live_buffer_ms = 0; // a live picture is drawn as soon as it arrives
+        tirvan::set_settings(quick);
+    }
+    void TearDown() override {
+        dialog_.reset();
+        DestroyWindow(window_);
+        tirvan::set_settings(saved_);
+    }
+
+    // The dialog made with the edition, as the control makes it, for one group of the recorders.
+    void open(std::vector<_DVR_INFO> dvrs, WORD company = 0) {
+        std::vector<_GROUP_INFO> groups{test_support::group_of(u"Site", std::move(dvrs))};
+        client_settings settings{};
+        viewer::set_client_defaults(settings, company);
+        settings.video_output = 2;
+        viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(saves_.path()));
+        ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(module_.module_folder), settings, &groups));
+        module_.company_code = company;
+        const float placement[4] = {0, 0, 640, 480};
+        dialog_ = std::make_unique<maindlg::zumain_dlg>(placement, window_, module_);
+        dialog_->set_control(&control_);
+    }
+    // Connects the group; a person closes the connection dialog once every row has settled.
+    LONG connect() {
+        d_.on_dialog(IDD_CONNECTION_STATUS, [](HWND dlg) {
+            HWND list = driver::control(dlg, 275);
+            const std::u16string connecting = viewer::language_text(10127);
+            const std::u16string unused = viewer::language_text(10140);
+            test_support::wait_pumping([&] {
+                const auto n = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+                for (int i = 0; i < n; ++i) {
+                    if (list_view::text(list, i, 0) == unused)
+                        continue;
+                    const std::u16string state = list_view::text(list, i, 2);
+                    if (state.empty() || state == connecting)
+                        return false;
+                }
+                return true;
+            });
+            if (IsWindow(dlg))
+                driver::click(driver::control(dlg, 253));
+        });
+        return dialog_->connect_group(0).value_or(0);
+    }
+    nZuLib::nZuDraw::zuDrawCore& wall() { return *dynamic_cast<nZuLib::nZuDraw::zuDrawCore*>(dialog_->draw()); }
+
+    test_support::temp_folder folder_{"connection_life"};
+    test_support::temp_folder saves_{"connection_life_saves"};
+    viewer::module_settings module_;
+    HWND window_ = nullptr;
+    recording_control control_{nullptr};
+    tirvan::settings saved_;
+    driver d_;
+    std::unique_ptr<maindlg::zumain_dlg> dialog_;
+};
+
+// Key pictures of the x264 fixture on the first two channels of an H.264 recorder, looped.
+void loop_h264_pictures(sim::recorder& r) {
+    const auto units = fixture::encode(352, 240, {0});
+    sim::media_loop loop;
+    loop.clip = {sim::h264_key_picture(std::string(units[0].annexb.begin(), units[0].annexb.end()))};
+    loop.channels = 2;
+    loop.rate = 5;
+    r.set_media_loop(loop);
+}
+
+// Connecting again after the first recorder went: its failed connect must not close the session
+// the network SDK has meanwhile given the id the first one had.
+TEST_F(connection_life, a_failed_connect_leaves_the_other_recorder_live) {
+    sim::recorder first, second;
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(second.start());
+    open({recorder_entry(u"First", first.http_port(), 1), recorder_entry(u"Second", second.http_port(), 1)});
+    ASSERT_EQ(connect(), 4096);
+    EXPECT_EQ(dialog_->disconnect().value_or(0), 4096);
+    EXPECT_EQ(dialog_->dvr_agent(0).handle(), -1) << "a closed agent holds no id";
+
+    first.set_refusing(true);
+    ASSERT_EQ(connect(), 4096);
+    EXPECT_FALSE(dialog_->dvr_agent(0).isConnected());
+    ASSERT_TRUE(dialog_->dvr_agent(1).isConnected());
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    const int sent = second.media_packets_sent();
+    EXPECT_TRUE(test_support::wait_pumping([&] { return second.media_packets_sent() > sent + 20; }))
+        << "the second recorder streams";
+    EXPECT_TRUE(dialog_->dvr_agent(1).isConnected());
+    dialog_.reset();
+    first.stop();
+    second.stop();
+}
+
+// A later session with fewer recorders than the one before: giving up its last live recorder loses
+// the group, whatever the earlier session left in the per-recorder flags.
+TEST_F(connection_life, giving_up_the_last_recorder_of_a_later_session_loses_the_group) {
+    sim::mpeg4_recorder mpeg4;
+    sim::recorder h264;
+    ASSERT_TRUE(mpeg4.start());
+    ASSERT_TRUE(h264.start());
+    open({recorder_entry(u"South", mpeg4.port(), 0), recorder_entry(u"North", h264.http_port(), 1)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_TRUE(dialog_->dvr_agent(1).isConnected());
+    EXPECT_EQ(dialog_->disconnect().value_or(0), 4096);
+
+    // The second session: the H.264 recorder is gone.
+    h264.set_refusing(true);
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_FALSE(dialog_->dvr_agent(1).isConnected());
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return mpeg4.frames_sent() > 5; }));
+    int recoveries = 0;
+    d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
+        ++recoveries;
+        driver::click(GetDlgItem(dlg, IDCANCEL));
+    });
+    mpeg4.push_login_result(1007, 1);
+    mpeg4.set_stream_fault(sim::stream_fault::close);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return recoveries == 1; }, std::chrono::seconds(30)));
+    // The next notification finds every recorder given up.
+    EXPECT_TRUE(test_support::wait_pumping([&] {
+        PostMessage(dialog_->m_hWnd, WM_DVR_NOTIFY, 8, 0);
+        return control_.count("group_disconnect") == 1;
+    }));
+    bool connected = true;
+    dialog_->is_connect(connected);
+    EXPECT_FALSE(connected);
+    dialog_.reset();
+    mpeg4.stop();
+    h264.stop();
+}
+
+// The camera titles and covert marks are read at live start for every recorder, H.264 ones too: a
+// covert camera is drawn covert and refuses pan-tilt-zoom, a title shows on its tile.
+TEST_F(connection_life, live_start_reads_the_camera_information) {
+    sim::recorder h264;
+    sim::recorder_state st = h264.state();
+    st.cameras[0].title = "Gate%20A";
+    st.cameras[1].title = "Vault";
+    st.cameras[1].covert = "1";
+    h264.set_state(st);
+    loop_h264_pictures(h264);
+    ASSERT_TRUE(h264.start());
+    sim::set_live_status(h264, sim::live_status{}); // the login may search
+    open({recorder_entry(u"North", h264.http_port(), 1)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+
+    ASSERT_TRUE(test_support::wait_pumping([&] {
+        return wall().tileText(0, 0) == u"North [ Gate A ]" && wall().tileText(1, 4) == module_.covert_name;
+    })) << win::u16_to_utf8(wall().tileText(0, 0));
+    EXPECT_EQ(wall().tileText(1, 0), u"") << "a covert tile shows no names";
+    EXPECT_EQ(dialog_->draw()->getTileInfo(1)->covert, 1);
+    settle_ms(300); // the wall's timers present the lines
+    driver::grab(dialog_->m_hWnd, "zumain_dlg_covert");
+
+    dialog_->set_camera(1);
+    EXPECT_EQ(dialog_->ptz_control(1, 0, 0).value_or(0), 4097) << "a covert camera is not steered";
+    dialog_->set_camera(0);
+    EXPECT_NE(dialog_->ptz_control(1, 0, 0).value_or(0), 4097) << "the title's camera is not covert";
+
+    // Each change of the play mode reads them again.
+    st.cameras[0].title = "Dock";
+    h264.set_state(st);
+    dialog_->set_play_mode(1);
+    ASSERT_EQ(dialog_->get_play_mode(), 1);
+    EXPECT_EQ(dialog_->draw()->getTileInfo(0)->camera_title.get(), u"Dock");
+    st.cameras[0].title = "Pier";
+    h264.set_state(st);
+    dialog_->set_play_mode(0);
+    EXPECT_EQ(dialog_->draw()->getTileInfo(0)->camera_title.get(), u"Pier");
+    dialog_.reset();
+    h264.stop();
+}
+
+// A loss reported while the busy box waits for an RTSP handshake is handled once the start is done:
+// the recorder is closed and brought back, and the start's failure does not close it again.
+TEST_F(connection_life, a_loss_reported_during_a_start_is_handled_after_it) {
+    tirvan::settings quick = tirvan::get_settings();
+    quick.rtsp_reply_timeout_ms = 1500;
+    tirvan::set_settings(quick);
+    sim::recorder h264;
+    loop_h264_pictures(h264);
+    ASSERT_TRUE(h264.start());
+    open({recorder_entry(u"North", h264.http_port(), 1)});
+    ASSERT_EQ(connect(), 4096);
+    const int handle = dialog_->dvr_agent(0).handle();
+    h264.push_rtsp_fault("DESCRIBE", sim::rtsp_fault::stall);
+    bool posted = false;
+    d_.on_dialog(IDD_MESSAGE, [&](HWND) {
+        // The handshake hangs on the worker; the loss arrives in the box's loop.
+        test_support::wait_pumping([&] { return !h264.rtsp_requests().empty(); });
+        PostMessage(dialog_->m_hWnd, WM_DVR_LINKLOST, 0, static_cast<LPARAM>(handle & 0xFFFF));
+        posted = true;
+    });
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    ASSERT_TRUE(posted);
+    EXPECT_TRUE(test_support::wait_pumping([&] { return dialog_->losses() == 1; }));
+    EXPECT_TRUE(test_support::wait_pumping([&] { return dialog_->dvr_agent(0).isConnected(); }))
+        << "brought back after the start";
+    settle_ms(300);
+    EXPECT_TRUE(dialog_->dvr_agent(0).isConnected());
+    EXPECT_EQ(dialog_->losses(), 1);
+    dialog_.reset();
+    h264.stop();
+}
+
+// Disconnecting ends what belongs to the connection: live saving (its files completed first) and
+// its box, the log search window and the archive download dialog, which is told its recorder went.
+TEST_F(connection_life, a_disconnect_ends_the_saving_the_log_search_and_the_archive) {
+    sim::mpeg4_recorder mpeg4;
+    ASSERT_TRUE(mpeg4.start());
+    open({recorder_entry(u"South", mpeg4.port(), 0)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+
+    bool box_ended = false, saving_after = true;
+    std::u16string result;
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND box) {
+        const int sent = mpeg4.frames_sent();
+        test_support::wait_pumping([&] { return mpeg4.frames_sent() > sent + 20; });
+        EXPECT_EQ(dialog_->disconnect().value_or(0), 4096);
+        saving_after = dialog_->dvr_agent(0).liveSaving();
+        box_ended = !IsWindowVisible(box); // ended: it goes when this script returns to its loop
+        if (!box_ended)
+            driver::click(driver::control(box, IDOK));
+    });
+    d_.on_dialog(IDD_AVI_RESULT, [&](HWND h) {
+        result = driver::text(driver::control(h, 219));
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    EXPECT_TRUE(box_ended) << "the live-save box ends with the connection";
+    EXPECT_FALSE(saving_after) << "saving stops with the connection";
+    int files = 0;
+    for (const auto& f : std::filesystem::directory_iterator(saves_.path())) {
+        ++files;
+        EXPECT_GT(std::filesystem::file_size(f.path()), 0u);
+        EXPECT_NE(result.find(win::utf8_to_u16(f.path().string())), std::u16string::npos);
+    }
+    EXPECT_EQ(files, 4);
+
+    // Search mode with the log search open and an archive download dialog running.
+    ASSERT_EQ(connect(), 4096);
+    dialog_->set_play_mode(1);
+    ASSERT_EQ(dialog_->show_log_search().value_or(0), 4096);
+    auto log_search = [] {
+        for (UINT id : {IDD_LOG_SEARCH, IDD_LOG_SEARCH_VKA, IDD_LOG_SEARCH_H264})
+            if (HWND h = driver::find_dialog(id))
+                return h;
+        return HWND{};
+    };
+    ASSERT_NE(log_search(), nullptr);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = archive_proc;
+    wc.lpszClassName = u"connection_life_archive";
+    RegisterClass(&wc);
+    HWND archive = CreateWindowEx(0, u"connection_life_archive", u"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                  nullptr, nullptr, nullptr);
+    dialog_->set_archive_dialog(archive);
+    archive_notes.clear();
+    EXPECT_EQ(dialog_->disconnect().value_or(0), 4096);
+    EXPECT_EQ(log_search(), nullptr) << "the log search window is closed";
+    ASSERT_EQ(archive_notes.size(), 1u);
+    EXPECT_EQ(archive_notes[0], (std::pair<WPARAM, LPARAM>{0, 0}));
+    dialog_->set_archive_dialog(nullptr);
+    DestroyWindow(archive);
+    dialog_.reset();
+    mpeg4.stop();
+}
+
+// Switching an alarm output marks the relay on the tiles of the outputs that are on.
+TEST_F(connection_life, an_alarm_output_switched_marks_its_tile) {
+    sim::mpeg4_recorder mpeg4;
+    ASSERT_TRUE(mpeg4.start());
+    _DVR_INFO south = recorder_entry(u"South", mpeg4.port(), 0);
+    south.alarm_out = 1;
+    open({south});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    dialog_->set_camera(2);
+    const tile_info* tile = dialog_->draw()->getTileInfo(2);
+    ASSERT_NE(tile, nullptr);
+    dialog_->set_alarm_out(true);
+    EXPECT_EQ(mpeg4.state().alarm_bits, 1 << 2);
+    EXPECT_TRUE(test_support::wait_pumping([&] { return tile->relay_mark == 1; }));
+    EXPECT_EQ(dialog_->draw()->getTileInfo(1)->relay_mark, 0);
+    dialog_->set_alarm_out(true);
+    EXPECT_EQ(mpeg4.state().alarm_bits, 0);
+    EXPECT_TRUE(test_support::wait_pumping([&] { return tile->relay_mark == 0; }));
+    dialog_.reset();
+    mpeg4.stop();
+}
+
+// Edition 71 puts the control's speed back to 0 when search stops; the time-line cursor moves only
+// in search mode; an address-book index found leaves the result code alone.
+TEST_F(connection_life, search_stop_speed_cursor_and_index_results) {
+    sim::mpeg4_recorder mpeg4;
+    ASSERT_TRUE(mpeg4.start());
+    open({recorder_entry(u"South", mpeg4.port(), 0)}, 71);
+    SHORT index = -5;
+    EXPECT_EQ(dialog_->get_index(u"Site", index), std::nullopt);
+    EXPECT_EQ(index, 0);
+    index = -5;
+    EXPECT_EQ(dialog_->get_index(u"Nowhere", index), std::nullopt);
+    EXPECT_EQ(index, -5);
+
+    ASSERT_EQ(connect(), 4096);
+    dialog_->fire_move_tl_cursor(100, 1);
+    EXPECT_EQ(control_.count("move_tl_cursor"), 0) << "live mode";
+    dialog_->set_play_mode(1);
+    dialog_->fire_move_tl_cursor(100, 1);
+    EXPECT_EQ(control_.count("move_tl_cursor"), 1);
+
+    ASSERT_EQ(dialog_->search_start().value_or(0), 4096);
+    EXPECT_TRUE(control_.speeds.empty());
+    ASSERT_EQ(dialog_->search_stop().value_or(0), 4096);
+    EXPECT_EQ(control_.speeds, std::vector<SHORT>{0});
+    dialog_.reset();
+    mpeg4.stop();
+}
+
+} // namespace
