@@ -35,15 +35,6 @@ const ui::dialog_template_registration screen_template{
 constexpr int initial_width = 660;
 constexpr int initial_height = 495;
 
-LONG arg(const std::vector<VARIANT>& args, std::size_t i) {
-    if (i >= args.size())
-        return 0;
-    com::variant v;
-    if (FAILED(VariantChangeType(&v, &args[i], 0, VT_I4)))
-        return 0;
-    return v.lVal;
-}
-
 WPARAM w(LONG v) {
     return static_cast<WPARAM>(static_cast<ULONG>(v));
 }
@@ -79,38 +70,42 @@ void screen_panel::add_events() {
     };
     events_.add(IDC_VIEWER, dispid_dvrOnStart, [](args) {});
     events_.add(IDC_VIEWER, dispid_dvrOnStop, [](args) {});
-    events_.add(IDC_VIEWER, dispid_dvrOnError, [=](args a) { send_proxy(pm_viewer_error, w(arg(a, 0)), 0); });
+    events_.add(IDC_VIEWER, dispid_dvrOnError,
+                [=](args a) { send_proxy(pm_viewer_error, w(com::arg_i4(a, 0)), 0); });
     events_.add(IDC_VIEWER, dispid_dvrOnMouse, [this](args a) {
         if (full_screen_)
             return;
         if (sarnex* control = current_control())
-            control->fire(dispid_dvrOnMouseEvent, {arg(a, 0), arg(a, 1), arg(a, 2)});
+            control->fire(dispid_dvrOnMouseEvent, {com::arg_i4(a, 0), com::arg_i4(a, 1), com::arg_i4(a, 2)});
     });
     events_.add(IDC_VIEWER, dispid_dvrOnMoveTlCursor,
-                [=](args a) { post_holder(pm_cursor_moved, w(arg(a, 0)), l(arg(a, 1))); });
+                [=](args a) { post_holder(pm_cursor_moved, w(com::arg_i4(a, 0)), l(com::arg_i4(a, 1))); });
     events_.add(IDC_VIEWER, dispid_dvrOnPlayTime,
-                [=](args a) { post_holder(pm_play_time, w(arg(a, 0)), l(arg(a, 1))); });
+                [=](args a) { post_holder(pm_play_time, w(com::arg_i4(a, 0)), l(com::arg_i4(a, 1))); });
     events_.add(IDC_VIEWER, dispid_dvrOnScreenSelect,
-                [=](args a) { send_holder(pm_tile_selected, w(arg(a, 0)), 0); });
-    events_.add(IDC_VIEWER, dispid_dvrOnScreenDivisionChange,
-                [=](args a) { post_holder(pm_division_changed, w(arg(a, 0)), l(arg(a, 1))); });
+                [=](args a) { send_holder(pm_tile_selected, w(com::arg_i4(a, 0)), 0); });
+    events_.add(IDC_VIEWER, dispid_dvrOnScreenDivisionChange, [=](args a) {
+        post_holder(pm_division_changed, w(com::arg_i4(a, 0)), l(com::arg_i4(a, 1)));
+    });
     events_.add(IDC_VIEWER, dispid_dvrOnGroupDisconnect,
-                [=](args a) { send_proxy(pm_group_disconnected, w(arg(a, 0)), 0); });
+                [=](args a) { send_proxy(pm_group_disconnected, w(com::arg_i4(a, 0)), 0); });
     events_.add(IDC_VIEWER, dispid_dvrOnSearchStop, [=](args) { post_holder(pm_search_stopped, 0, 0); });
     events_.add(IDC_VIEWER, dispid_dvrOnHddSizeEvent,
-                [=](args a) { post_holder(pm_hdd_usage, w(arg(a, 0)), l(arg(a, 1))); });
+                [=](args a) { post_holder(pm_hdd_usage, w(com::arg_i4(a, 0)), l(com::arg_i4(a, 1))); });
     events_.add(IDC_VIEWER, dispid_dvrOnBackwardEnable,
-                [=](args a) { send_proxy(pm_backward_enable, w(arg(a, 0) & 0xFF), 0); });
+                [=](args a) { send_proxy(pm_backward_enable, w(com::arg_i4(a, 0) & 0xFF), 0); });
     // Whatever the viewer sends, the holder hears the change with both values zero.
     events_.add(IDC_VIEWER, dispid_dvrOnTimezoneChanged,
                 [=](args) { post_holder(pm_timezone_changed, 0, 0); });
     events_.add(IDC_VIEWER, dispid_dvrOnAlarmPopup, [=](args) { send_proxy(pm_alarm_popup, 0, 0); });
     events_.add(IDC_VIEWER, dispid_dvrOnEvent,
-                [=](args a) { post_holder(pm_viewer_event, w(arg(a, 1)), l(arg(a, 2))); });
-    events_.add(IDC_VIEWER, dispid_dvrOnLogViewerEnable,
-                [=](args a) { send_holder(pm_log_viewer_enable, w(arg(a, 0)), l(arg(a, 1))); });
-    events_.add(IDC_VIEWER, dispid_dvrOnAutoSequenceStop,
-                [=](args a) { send_proxy(pm_auto_sequence_stop, w(arg(a, 0)), l(arg(a, 1))); });
+                [=](args a) { post_holder(pm_viewer_event, w(com::arg_i4(a, 1)), l(com::arg_i4(a, 2))); });
+    events_.add(IDC_VIEWER, dispid_dvrOnLogViewerEnable, [=](args a) {
+        send_holder(pm_log_viewer_enable, w(com::arg_i4(a, 0)), l(com::arg_i4(a, 1)));
+    });
+    events_.add(IDC_VIEWER, dispid_dvrOnAutoSequenceStop, [=](args a) {
+        send_proxy(pm_auto_sequence_stop, w(com::arg_i4(a, 0)), l(com::arg_i4(a, 1)));
+    });
 }
 
 void screen_panel::DoDataExchange(CDataExchange* dx) {

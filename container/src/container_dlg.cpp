@@ -33,15 +33,6 @@ const ui::dialog_template_registration container_template{
 constexpr int container_width = 800;
 constexpr int container_height = 600;
 
-LONG arg_long(const std::vector<VARIANT>& args, std::size_t i) {
-    if (i >= args.size())
-        return 0;
-    com::variant v;
-    if (FAILED(VariantChangeType(&v, &args[i], 0, VT_I4)))
-        return 0;
-    return v.lVal;
-}
-
 } // namespace
 
 POINT snap_to_screen(POINT p, SIZE window, SIZE screen, int margin) {
@@ -72,11 +63,12 @@ CContainerDlg::CContainerDlg(std::string program_folder)
         LoadImage(nullptr, icon_file.c_str(), IMAGE_ICON, 16, 16,
                   LR_LOADFROMFILE | LR_LOADTRANSPARENT | LR_DEFAULTSIZE | LR_VGACOLOR | LR_DEFAULTCOLOR));
     events_.add(IDC_SARNEX, app::dispid_dvrOnMouseEvent, [this](const std::vector<VARIANT>& args) {
-        on_mouse_event(arg_long(args, 0), arg_long(args, 1), arg_long(args, 2));
+        on_mouse_event(com::arg_i4(args, 0), com::arg_i4(args, 1), com::arg_i4(args, 2));
     });
     events_.add(IDC_SARNEX, app::dispid_dvrOnFinish, [this](const std::vector<VARIANT>&) { finish(); });
-    events_.add(IDC_SARNEX, app::dispid_dvrOnChangeMode,
-                [this](const std::vector<VARIANT>& args) { m_full_screen = arg_long(args, 1) == 2 ? 1 : 0; });
+    events_.add(IDC_SARNEX, app::dispid_dvrOnChangeMode, [this](const std::vector<VARIANT>& args) {
+        m_full_screen = com::arg_i4(args, 1) == 2 ? 1 : 0;
+    });
     events_.add(IDC_SARNEX, app::dispid_dvrOnStart, [](const std::vector<VARIANT>&) {});
 }
 

@@ -205,19 +205,30 @@ bool backup_file_reader::read_next(BYTE* buffer, LONG size, LONG* bytes) {
 }
 
 bool backup_file_reader::read_forward(BYTE* buffer, LONG size, LONG* bytes) {
+    return read_video_step(true, buffer, size, bytes);
+}
+
+bool backup_file_reader::read_backward(BYTE* buffer, LONG size, LONG* bytes) {
+    return read_video_step(false, buffer, size, bytes);
+}
+
+bool backup_file_reader::read_video_step(bool forward, BYTE* buffer, LONG size, LONG* bytes) {
     if (bytes != nullptr)
         *bytes = 0;
     if (buffer == nullptr || bytes == nullptr || m_video == nullptr)
         return false;
-    const LONG end = video_end();
+    // The sample the reads stop at: the last one forward, the first one backward.
+    const LONG edge = forward ? video_end() - 1 : AVIStreamStart(m_video);
     LONG p = m_video_pos;
-    // A step over the end still shows the last picture, unless the step before was that picture:
-    // read again, a delta frame would be decoded twice onto itself.
-    if (p >= end && static_cast<std::int64_t>(p) - m_step < end - 1)
-        p = end - 1;
+    // A step over the edge still shows the edge's picture, unless the step before was that
+    // picture: read again, a delta frame would be decoded twice onto itself.
+    if (forward ? p > edge && static_cast<std::int64_t>(p) - m_step < edge
+                : p<edge&& static_cast<std::int64_t>(p) + m_step>
+                      edge)
+        p = edge;
     bool has_header = false;
     if (!read_video(p, buffer, size, bytes, &has_header)) {
-        m_video_pos = end - 1;
+        m_video_pos = edge;
         return false;
     }
     LONG key = AVIStreamFindSample(m_video, p, FIND_PREV | FIND_KEY);
@@ -226,8 +237,8 @@ bool backup_file_reader::read_forward(BYTE* buffer, LONG size, LONG* bytes) {
         return false;
     }
     if (key == m_last_key) {
-        m_video_pos = static_cast<LONG>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(m_video_pos) + m_step, 0x7FFFFFFF));
+        const std::int64_t next = static_cast<std::int64_t>(m_video_pos) + (forward ? m_step : -m_step);
+        m_video_pos = static_cast<LONG>(std::clamp<std::int64_t>(next, -0x7FFFFFFF, 0x7FFFFFFF));
         if (has_header) {
             buffer[header_flags] &= static_cast<BYTE>(~flag_decode_only);
             header_fields h = header_of(buffer);
@@ -238,47 +249,6 @@ bool backup_file_reader::read_forward(BYTE* buffer, LONG size, LONG* bytes) {
         return true;
     }
     // Entering another group: its key frame first, to be decoded but not shown.
-    if (!read_video(key, buffer, size, bytes, &has_header))
-        return false;
-    if (has_header)
-        buffer[header_flags] |= flag_decode_only;
-    else
-        *bytes = 0;
-    m_last_key = key;
-    return true;
-}
-
-bool backup_file_reader::read_backward(BYTE* buffer, LONG size, LONG* bytes) {
-    if (bytes != nullptr)
-        *bytes = 0;
-    if (buffer == nullptr || bytes == nullptr || m_video == nullptr)
-        return false;
-    const LONG first = AVIStreamStart(m_video);
-    LONG p = m_video_pos;
-    if (p<first&& static_cast<std::int64_t>(p) + m_step> first)
-        p = first;
-    bool has_header = false;
-    if (!read_video(p, buffer, size, bytes, &has_header)) {
-        m_video_pos = first;
-        return false;
-    }
-    LONG key = AVIStreamFindSample(m_video, p, FIND_PREV | FIND_KEY);
-    if (key < 0) {
-        *bytes = 0;
-        return false;
-    }
-    if (key == m_last_key) {
-        m_video_pos = static_cast<LONG>(
-            std::max<std::int64_t>(static_cast<std::int64_t>(m_video_pos) - m_step, -0x7FFFFFFF));
-        if (has_header) {
-            buffer[header_flags] &= static_cast<BYTE>(~flag_decode_only);
-            header_fields h = header_of(buffer);
-            set_position_time(h.seconds, h.subsecond);
-        } else {
-            *bytes = 0;
-        }
-        return true;
-    }
     if (!read_video(key, buffer, size, bytes, &has_header))
         return false;
     if (has_header)

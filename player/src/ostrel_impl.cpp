@@ -198,15 +198,7 @@ void ostrel_impl::set_playing(int flag) {
 int ostrel_impl::play_from_time(std::int32_t seconds, int direction, int step) {
     if (!is_open())
         return 0;
-    flush_rings();
-    stop_display();
-    if (m_timer.id() > 0)
-        m_timer.stop();
-    m_playing = 1;
-    start_display();
-    m_timer.start(1, 1, &timer_tick, 0);
-    if (m_video_ready)
-        m_video.set_pos_display(direction != 0);
+    prepare_play(direction);
     m_engine.start_from_time(seconds, direction, step);
     return m_playing.load();
 }
@@ -214,6 +206,12 @@ int ostrel_impl::play_from_time(std::int32_t seconds, int direction, int step) {
 int ostrel_impl::play_from_dtime(const _sDVR_DTIME& dtime, int direction, int step) {
     if (!is_open())
         return 0;
+    prepare_play(direction);
+    m_engine.start_from_dtime(dtime, direction, step);
+    return m_playing.load();
+}
+
+void ostrel_impl::prepare_play(int direction) {
     flush_rings();
     stop_display();
     if (m_timer.id() > 0)
@@ -223,8 +221,6 @@ int ostrel_impl::play_from_dtime(const _sDVR_DTIME& dtime, int direction, int st
     m_timer.start(1, 1, &timer_tick, 0);
     if (m_video_ready)
         m_video.set_pos_display(direction != 0);
-    m_engine.start_from_dtime(dtime, direction, step);
-    return m_playing.load();
 }
 
 int ostrel_impl::seek_to_time(std::int32_t seconds) {
@@ -234,14 +230,6 @@ int ostrel_impl::seek_to_time(std::int32_t seconds) {
         post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(seconds));
     flush_rings();
     return 1;
-}
-
-int ostrel_impl::go_first() {
-    return go_to_end(false);
-}
-
-int ostrel_impl::go_last() {
-    return go_to_end(true);
 }
 
 int ostrel_impl::go_to_end(bool last) {
@@ -256,14 +244,6 @@ int ostrel_impl::go_to_end(bool last) {
     });
     post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(seconds));
     return 1;
-}
-
-int ostrel_impl::step_forward() {
-    return step(false);
-}
-
-int ostrel_impl::step_backward() {
-    return step(true);
 }
 
 // A press while already stepping that way shows the picture prepared for it; otherwise whatever

@@ -63,10 +63,10 @@ public:
     int play_from_time(std::int32_t seconds, int direction, int step);
     int play_from_dtime(const _sDVR_DTIME& dtime, int direction, int step);
     int seek_to_time(std::int32_t seconds);
-    int go_first();
-    int go_last();
-    int step_forward();
-    int step_backward();
+    int go_first() { return go_to_end(false); }
+    int go_last() { return go_to_end(true); }
+    int step_forward() { return step(false); }
+    int step_backward() { return step(true); }
     void flush_rings();
     void set_playing(int flag);
 
@@ -87,6 +87,9 @@ private:
     static void CALLBACK timer_tick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
     void render_thread_loop();
     int step(bool backward);
+    // What both starts of playback do first: the rings emptied, the display and its timer
+    // restarted, the position display set for the direction.
+    void prepare_play(int direction);
     void start_stepping(int direction);
     void show_prepared_frame();
     void stop_display();

@@ -13,14 +13,7 @@ zuAudio::~zuAudio() {
 }
 
 void zuAudio::set_format(int block_bytes) {
-    m_format = WAVEFORMATEX{};
-    m_format.wFormatTag = WAVE_FORMAT_MULAW;
-    m_format.nChannels = 1;
-    m_format.nSamplesPerSec = 8000;
-    m_format.nAvgBytesPerSec = 8000;
-    m_format.nBlockAlign = 1;
-    m_format.wBitsPerSample = 8;
-    m_format.cbSize = 0;
+    m_format = media::wave_format_8khz();
     m_block_bytes = block_bytes > 0 ? static_cast<std::size_t>(block_bytes) : 0;
     for (auto& b : m_buffers)
         b.assign(m_block_bytes, 0x7F);

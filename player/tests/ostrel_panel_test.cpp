@@ -14,8 +14,11 @@
 #include "ui/tooltip.h"
 
 #include <QApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -136,6 +139,42 @@ TEST_F(OstrelPanel, SnappingAndDraggingOnlyWhenNotMaximised) {
     EXPECT_EQ(area.right - area.left, ostrel_skin::video_w);
     EXPECT_TRUE(visible(1001));
     EXPECT_TRUE(IsWindowVisible(window->position_slider().m_hWnd));
+}
+
+TEST_F(OstrelPanel, MaximisedWithNoFileShowsTheVideoAreaAcrossTheWindow) {
+    ui::set_monitors({{RECT{0, 0, 1600, 900}, RECT{0, 0, 1600, 900}}});
+    open(company_config(0));
+    create();
+    driver::click(window->button(1010)->m_hWnd);
+    ASSERT_TRUE(window->maximized());
+    QApplication::processEvents();
+    const QImage shot(
+        QString::fromStdString(driver::grab(window->m_hWnd, "ostrel_panel_maximised").string()));
+    ASSERT_EQ(shot.width(), 1600);
+    ASSERT_EQ(shot.height(), 900);
+    // Before a first picture the video window shows its dark background everywhere: none of the
+    // skin's button strips below its window part and no unpainted window colour around it.
+    struct spot {
+        int x, y;
+        const char* where;
+    };
+    for (const spot& s : {spot{5, 5, "title bar's place"}, spot{30, 600, "button strips"},
+                          spot{400, 700, "button strips"}, spot{790, 755, "below the skin"},
+                          spot{1200, 450, "right of the skin"}, spot{1599, 899, "far corner"}}) {
+        SCOPED_TRACE(s.where);
+        const QRgb c = shot.pixel(s.x, s.y);
+        EXPECT_LE(std::max({qRed(c), qGreen(c), qBlue(c)}), 20) << std::hex << c;
+    }
+    int bright = 0;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4)
+            bright +=
+                std::max({qRed(shot.pixel(x, y)), qGreen(shot.pixel(x, y)), qBlue(shot.pixel(x, y))}) > 20;
+    EXPECT_EQ(bright, 0) << "pixels other than the video area's background";
+    // Restored, the skin's layout is back.
+    ::SendMessage(window->m_hWnd, WM_LBUTTONDBLCLK, 0, 0);
+    EXPECT_FALSE(window->maximized());
+    EXPECT_TRUE(visible(1001));
 }
 
 TEST_F(OstrelPanel, NoSkinMeansNoVideoWindowAndNoCommandLineOpen) {

@@ -30,10 +30,13 @@ file_handle open_write(const std::string& path) {
     return file_handle(::open(path.c_str(), O_RDWR | O_CLOEXEC));
 }
 
-bool read_at(int fd, void* data, std::size_t size, std::int64_t offset) {
-    auto* p = static_cast<char*>(data);
+namespace {
+
+// The whole range or false: short transfers continue where they stopped, interrupted ones again.
+template <class Byte, class Transfer>
+bool transfer_all(Byte* p, std::size_t size, std::int64_t offset, Transfer io) {
     while (size > 0) {
-        ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
+        ssize_t n = io(p, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -47,21 +50,16 @@ bool read_at(int fd, void* data, std::size_t size, std::int64_t offset) {
     return true;
 }
 
+} // namespace
+
+bool read_at(int fd, void* data, std::size_t size, std::int64_t offset) {
+    return transfer_all(static_cast<char*>(data), size, offset,
+                        [fd](char* p, std::size_t n, off_t at) { return ::pread(fd, p, n, at); });
+}
+
 bool write_at(int fd, const void* data, std::size_t size, std::int64_t offset) {
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
+    return transfer_all(static_cast<const char*>(data), size, offset,
+                        [fd](const char* p, std::size_t n, off_t at) { return ::pwrite(fd, p, n, at); });
 }
 
 std::string data_file_path(const std::string& master, int n) {

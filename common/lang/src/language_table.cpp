@@ -1,12 +1,11 @@
 #include "lang/language_table.h"
 
+#include "win/atomic_file.h"
 #include "win/profile.h"
 #include "win/strconv.h"
 
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace lang {
@@ -182,12 +181,9 @@ bool load_language_table(const std::string& folder, WORD language_code, language
     std::string const path = language_file_path(folder, language_code, options);
     if (path.empty())
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string content;
+    if (!win::read_file_contents(path, content))
         return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string const content = ss.str();
     // The texts are the LANG section's values as the profile reader sees the same file.
     win::profile const profile = win::profile::parse(content);
     constexpr std::size_t max_text_units = 259;

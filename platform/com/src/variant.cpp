@@ -424,6 +424,15 @@ VARIANT make_bool(bool value) {
     v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
     return v;
 }
+
+LONG arg_i4(const std::vector<VARIANT>& args, std::size_t index) {
+    if (index >= args.size())
+        return 0;
+    variant v;
+    if (FAILED(VariantChangeType(&v, &args[index], 0, VT_I4)))
+        return 0;
+    return v.lVal;
+}
 VARIANT make_bstr(std::u16string_view text) {
     VARIANT v;
     VariantInit(&v);

@@ -1,16 +1,10 @@
-#include "media/g711.h"
-#include "media/mmsystem.h"
-#include "media/sound_device.h"
-#include "wave_format.h"
-
-#include "win/trace.h"
+#include "wave_device.h"
 
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -42,12 +36,10 @@ struct HWAVEIN__ {
 
 namespace {
 
-std::mutex g_handles_mutex; // guards g_handles
-std::set<HWAVEIN> g_handles;
+media::detail::wave_handles<HWAVEIN__> g_handles;
 
 bool known(HWAVEIN h) {
-    std::lock_guard lock(g_handles_mutex);
-    return h != nullptr && g_handles.count(h) != 0;
+    return g_handles.known(h);
 }
 
 } // namespace
@@ -75,19 +67,8 @@ void HWAVEIN__::convert_into(WAVEHDR* h, const std::int16_t* pcm, std::size_t fr
     const std::size_t channels = format.nChannels;
     while (used < frames_in && h->dwBytesRecorded + format.nBlockAlign <= h->dwBufferLength) {
         for (std::size_t c = 0; c < channels; ++c) {
-            const int s = pcm[used * channels + c];
-            std::uint8_t* at = out + h->dwBytesRecorded;
-            if (format.wFormatTag == WAVE_FORMAT_MULAW) {
-                *at = media::linear_to_ulaw(s);
-                h->dwBytesRecorded += 1;
-            } else if (format.wBitsPerSample == 8) {
-                *at = static_cast<std::uint8_t>((s >> 8) + 128);
-                h->dwBytesRecorded += 1;
-            } else {
-                at[0] = static_cast<std::uint8_t>(s & 0xFF);
-                at[1] = static_cast<std::uint8_t>((s >> 8) & 0xFF);
-                h->dwBytesRecorded += 2;
-            }
+            h->dwBytesRecorded += static_cast<DWORD>(
+                media::detail::write_wave_sample(format, out + h->dwBytesRecorded, pcm[used * channels + c]));
         }
         ++used;
     }
@@ -96,7 +77,7 @@ void HWAVEIN__::convert_into(WAVEHDR* h, const std::int16_t* pcm, std::size_t fr
 void HWAVEIN__::return_front_locked() {
     WAVEHDR* h = queued.front();
     queued.pop_front();
-    h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    media::detail::mark_wave_header_done(h);
     returned.push_back(h);
     changed.notify_all();
 }
@@ -131,37 +112,18 @@ void HWAVEIN__::run() {
 
 MMRESULT waveInOpen(LPHWAVEIN input, UINT device, LPCWAVEFORMATEX format, DWORD_PTR callback,
                     DWORD_PTR instance, DWORD flags) {
-    DWORD kind = 0;
-    if (const MMRESULT r = media::detail::check_wave_open(device, format, flags, kind); r != MMSYSERR_NOERROR)
-        return r;
-    if ((flags & WAVE_FORMAT_QUERY) != 0)
-        return MMSYSERR_NOERROR;
-    if (input == nullptr)
-        return MMSYSERR_INVALPARAM;
-    *input = nullptr;
-    auto d = media::sound_device_in_use();
-    if (!d)
-        return MMSYSERR_NODRIVER;
-    auto h = std::make_unique<HWAVEIN__>();
-    h->format = *format;
-    h->callback = kind == CALLBACK_FUNCTION ? reinterpret_cast<LPDRVCALLBACK>(callback) : nullptr;
-    h->instance = instance;
-    HWAVEIN__* self = h.get();
-    h->stream =
-        d->open_input(media::sound_format{static_cast<int>(format->nSamplesPerSec), format->nChannels, 16},
-                      [self](const std::uint8_t* data, std::size_t bytes) { self->take(data, bytes); });
-    if (!h->stream) {
-        win::trace("media: the sound device '%s' refuses to record", d->name());
-        return MMSYSERR_ALLOCATED;
-    }
-    h->messages.push_back(WIM_OPEN);
-    h->driver = std::thread([self] { self->run(); });
-    {
-        std::lock_guard lock(g_handles_mutex);
-        g_handles.insert(self);
-    }
-    *input = h.release();
-    return MMSYSERR_NOERROR;
+    return media::detail::open_wave<HWAVEIN__, LPDRVCALLBACK>(
+        input, device, format, callback, instance, flags, g_handles, "record",
+        [](media::sound_device& d, const media::sound_format& f, HWAVEIN__* self) {
+            auto stream = d.open_input(
+                f, [self](const std::uint8_t* data, std::size_t bytes) { self->take(data, bytes); });
+            if (stream) {
+                self->messages.push_back(WIM_OPEN);
+                self->driver = std::thread([self] { self->run(); });
+            }
+            return stream;
+        },
+        [](HWAVEIN__*) {});
 }
 
 MMRESULT waveInPrepareHeader(HWAVEIN input, LPWAVEHDR header, UINT header_size) {
@@ -179,17 +141,13 @@ MMRESULT waveInUnprepareHeader(HWAVEIN input, LPWAVEHDR header, UINT header_size
 MMRESULT waveInAddBuffer(HWAVEIN input, LPWAVEHDR header, UINT header_size) {
     if (!known(input))
         return MMSYSERR_INVALHANDLE;
-    if (header == nullptr || header_size < sizeof(WAVEHDR) || header->lpData == nullptr)
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard lock(input->mutex);
-    if (MMRESULT r = media::detail::check_queued_header(header); r != MMSYSERR_NOERROR)
-        return r;
-    if (header->dwBufferLength < input->format.nBlockAlign)
-        return MMSYSERR_INVALPARAM;
-    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-    header->dwBytesRecorded = 0;
-    input->queued.push_back(header);
-    return MMSYSERR_NOERROR;
+    return media::detail::queue_wave_header(input->mutex, header, header_size, [input](LPWAVEHDR h) {
+        if (h->dwBufferLength < input->format.nBlockAlign)
+            return MMSYSERR_INVALPARAM;
+        h->dwBytesRecorded = 0;
+        input->queued.push_back(h);
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT waveInStart(HWAVEIN input) {
@@ -234,10 +192,7 @@ MMRESULT waveInClose(HWAVEIN input) {
             return WAVERR_STILLPLAYING;
         input->started = false;
     }
-    {
-        std::lock_guard lock(g_handles_mutex);
-        g_handles.erase(input);
-    }
+    g_handles.remove(input);
     input->stream.reset(); // no more recorded bytes from here on
     {
         std::lock_guard lock(input->mutex);

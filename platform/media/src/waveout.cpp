@@ -1,18 +1,12 @@
 #include "media/waveout.h"
 
-#include "media/g711.h"
-#include "media/sound_device.h"
-#include "wave_format.h"
-
-#include "win/trace.h"
+#include "wave_device.h"
 
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <set>
-#include <thread>
 #include <vector>
 
 // One open waveform output. The device pulls 16-bit PCM; queued blocks are converted from the
@@ -32,7 +26,6 @@ struct HWAVEOUT__ {
     int delivering = 0; // callbacks running on the device's thread
 
     void pull(std::uint8_t* out, std::size_t bytes);
-    int sample_at(const std::uint8_t* p) const;
     void finish_front_locked(std::vector<WAVEHDR*>& done);
     void deliver(UINT message, WAVEHDR* h) {
         if (callback != nullptr)
@@ -42,29 +35,19 @@ struct HWAVEOUT__ {
 
 namespace {
 
-std::mutex g_handles_mutex; // guards g_handles
-std::set<HWAVEOUT> g_handles;
+media::detail::wave_handles<HWAVEOUT__> g_handles;
 
 bool known(HWAVEOUT h) {
-    std::lock_guard lock(g_handles_mutex);
-    return h != nullptr && g_handles.count(h) != 0;
+    return g_handles.known(h);
 }
 
 } // namespace
-
-int HWAVEOUT__::sample_at(const std::uint8_t* p) const {
-    if (format.wFormatTag == WAVE_FORMAT_MULAW)
-        return media::ulaw_to_linear(*p);
-    if (format.wBitsPerSample == 8)
-        return (static_cast<int>(*p) - 128) * 256;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-}
 
 void HWAVEOUT__::finish_front_locked(std::vector<WAVEHDR*>& done) {
     WAVEHDR* h = queued.front();
     queued.pop_front();
     played = 0;
-    h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    media::detail::mark_wave_header_done(h);
     done.push_back(h);
 }
 
@@ -83,7 +66,7 @@ void HWAVEOUT__::pull(std::uint8_t* out, std::size_t bytes) {
                 break;
             const auto* src = reinterpret_cast<const std::uint8_t*>(queued.front()->lpData) + played;
             for (std::size_t c = 0; c < channels; ++c) {
-                const int s = sample_at(src + c * step);
+                const int s = media::detail::read_wave_sample(format, src + c * step);
                 out[(f * channels + c) * 2] = static_cast<std::uint8_t>(s & 0xFF);
                 out[(f * channels + c) * 2 + 1] = static_cast<std::uint8_t>((s >> 8) & 0xFF);
             }
@@ -105,36 +88,12 @@ void HWAVEOUT__::pull(std::uint8_t* out, std::size_t bytes) {
 
 MMRESULT waveOutOpen(LPHWAVEOUT output, UINT device, LPCWAVEFORMATEX format, DWORD_PTR callback,
                      DWORD_PTR instance, DWORD flags) {
-    DWORD kind = 0;
-    if (const MMRESULT r = media::detail::check_wave_open(device, format, flags, kind); r != MMSYSERR_NOERROR)
-        return r;
-    if ((flags & WAVE_FORMAT_QUERY) != 0)
-        return MMSYSERR_NOERROR;
-    if (output == nullptr)
-        return MMSYSERR_INVALPARAM;
-    *output = nullptr;
-    auto d = media::sound_device_in_use();
-    if (!d)
-        return MMSYSERR_NODRIVER;
-    auto h = std::make_unique<HWAVEOUT__>();
-    h->format = *format;
-    h->callback = kind == CALLBACK_FUNCTION ? reinterpret_cast<LPWAVEOUTCALLBACK>(callback) : nullptr;
-    h->instance = instance;
-    HWAVEOUT__* self = h.get();
-    h->stream =
-        d->open_output(media::sound_format{static_cast<int>(format->nSamplesPerSec), format->nChannels, 16},
-                       [self](std::uint8_t* out, std::size_t bytes) { self->pull(out, bytes); });
-    if (!h->stream) {
-        win::trace("media: the sound device '%s' refuses to play", d->name());
-        return MMSYSERR_ALLOCATED;
-    }
-    {
-        std::lock_guard lock(g_handles_mutex);
-        g_handles.insert(self);
-    }
-    *output = h.release();
-    self->deliver(WOM_OPEN, nullptr);
-    return MMSYSERR_NOERROR;
+    return media::detail::open_wave<HWAVEOUT__, LPWAVEOUTCALLBACK>(
+        output, device, format, callback, instance, flags, g_handles, "play",
+        [](media::sound_device& d, const media::sound_format& f, HWAVEOUT__* self) {
+            return d.open_output(f, [self](std::uint8_t* out, std::size_t bytes) { self->pull(out, bytes); });
+        },
+        [](HWAVEOUT__* self) { self->deliver(WOM_OPEN, nullptr); });
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT output, LPWAVEHDR header, UINT header_size) {
@@ -152,14 +111,10 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT output, LPWAVEHDR header, UINT header_s
 MMRESULT waveOutWrite(HWAVEOUT output, LPWAVEHDR header, UINT header_size) {
     if (!known(output))
         return MMSYSERR_INVALHANDLE;
-    if (header == nullptr || header_size < sizeof(WAVEHDR) || header->lpData == nullptr)
-        return MMSYSERR_INVALPARAM;
-    std::lock_guard lock(output->mutex);
-    if (MMRESULT r = media::detail::check_queued_header(header); r != MMSYSERR_NOERROR)
-        return r;
-    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-    output->queued.push_back(header);
-    return MMSYSERR_NOERROR;
+    return media::detail::queue_wave_header(output->mutex, header, header_size, [output](LPWAVEHDR h) {
+        output->queued.push_back(h);
+        return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT waveOutPause(HWAVEOUT output) {
@@ -203,10 +158,7 @@ MMRESULT waveOutClose(HWAVEOUT output) {
         if (!output->queued.empty())
             return WAVERR_STILLPLAYING;
     }
-    {
-        std::lock_guard lock(g_handles_mutex);
-        g_handles.erase(output);
-    }
+    g_handles.remove(output);
     output->stream.reset(); // no device callback from here on
     output->deliver(WOM_CLOSE, nullptr);
     delete output;

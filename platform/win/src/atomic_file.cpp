@@ -2,10 +2,22 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace win {
+
+bool read_file_contents(const std::string& path, std::string& content) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    content = ss.str();
+    return !in.bad();
+}
 
 bool replace_file_contents(const std::string& path, std::string_view data, int mode) {
     std::string tmp = path + ".XXXXXX";

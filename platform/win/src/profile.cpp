@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -106,16 +104,6 @@ line_kind classify(std::string_view text, std::string& name, std::optional<std::
     return line_kind::key;
 }
 
-bool read_file(const std::string& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    content = ss.str();
-    return !in.bad();
-}
-
 bool has_line_break(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -132,7 +120,7 @@ bool write_profile(const char* section, const char* key, const char* value, cons
         return false;
 
     std::string content;
-    if (!read_file(file, content))
+    if (!win::read_file_contents(file, content))
         content.clear();
     std::vector<raw_line> lines = split_lines(content);
     std::string eol = "\n";
@@ -323,7 +311,7 @@ profile profile::parse(std::string_view text) {
 
 std::optional<profile> profile::load(const std::string& path) {
     std::string content;
-    if (!read_file(path, content))
+    if (!win::read_file_contents(path, content))
         return std::nullopt;
     return parse(content);
 }

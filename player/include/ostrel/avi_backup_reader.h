@@ -74,6 +74,9 @@ private:
     // Reads a video sample and trims its header's payload size to the bytes there are; false on a
     // read error. A sample shorter than its header gives *has_header false.
     bool read_video(LONG sample, BYTE* buffer, LONG size, LONG* bytes, bool* has_header);
+    // One step of the pictures either way: the next picture to show, or the key frame of the group
+    // it belongs to, marked decode-only, when the step enters another group.
+    bool read_video_step(bool forward, BYTE* buffer, LONG size, LONG* bytes);
     static header_fields header_of(const BYTE* sample);
     void set_position_time(std::uint32_t seconds, BYTE subsecond);
     bool seek(std::int32_t t, int subsecond, bool with_subsecond);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The layer is one shared library; what this header declares is its exported interface.
 #pragma GCC visibility push(default)
@@ -297,6 +298,9 @@ VARIANT make_i4(LONG value);
 VARIANT make_i2(SHORT value);
 VARIANT make_ui1(BYTE value);
 VARIANT make_bool(bool value);
+// Argument `index` of an event's or a call's arguments as a 32-bit integer; 0 when it is missing
+// or does not convert.
+LONG arg_i4(const std::vector<VARIANT>& args, std::size_t index);
 // The caller owns the BSTR inside.
 VARIANT make_bstr(std::u16string_view text);
 

@@ -38,6 +38,13 @@ struct WAVEFORMATEX {
     WORD cbSize;
 };
 #pragma pack(pop)
+
+namespace media {
+// The recorders' sound: 8 kHz mono, one byte a sample, mu-law unless `tag` says 8-bit PCM.
+constexpr WAVEFORMATEX wave_format_8khz(WORD tag = WAVE_FORMAT_MULAW) {
+    return WAVEFORMATEX{tag, 1, 8000, 8000, 1, 8, 0};
+}
+} // namespace media
 static_assert(sizeof(WAVEFORMATEX) == 18);
 static_assert(offsetof(WAVEFORMATEX, nSamplesPerSec) == 4);
 static_assert(offsetof(WAVEFORMATEX, nBlockAlign) == 12);

@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace ui::detail {
 namespace {
 
@@ -16,8 +18,20 @@ public:
     HBITMAP bitmap = nullptr;
 
 protected:
+    // The paint goes through the control's procedure, so a subclass that paints by itself (a video
+    // window made over a static) draws instead; the static's own drawing is the procedure's answer.
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
+        window_state* st = state_of(hwnd_);
+        if (!st)
+            return;
+        QPainter* saved = std::exchange(st->paint_painter, &p);
+        SendMessage(hwnd_, WM_PAINT, 0, 0);
+        st->paint_painter = saved;
+    }
+
+public:
+    void paint_default(QPainter& p) {
         auto style = static_cast<DWORD>(GetWindowLongPtr(hwnd_, GWL_STYLE));
         DWORD type = style & SS_TYPEMASK;
         RECT rc{0, 0, width(), height()};
@@ -88,6 +102,8 @@ protected:
         std::u16string text = win::window_text(hwnd_);
         DrawText(hdc, text.c_str(), -1, &rc, fmt);
     }
+
+protected:
     // The mouse reaches the control's procedure, so a subclass sees it; the procedure notifies.
     void mousePressEvent(QMouseEvent* e) override {
         mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN);
@@ -148,6 +164,10 @@ LRESULT static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_LBUTTONDBLCLK:
             if (GetWindowLongPtr(h, GWL_STYLE) & SS_NOTIFY)
                 notify_parent(h, STN_DBLCLK);
+            return 0;
+        case WM_PAINT:
+            if (st->paint_painter)
+                st->view->paint_default(*st->paint_painter);
             return 0;
         case STM_GETIMAGE:
             return wp == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(st->view->bitmap) : 0;

@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace viewer {
 
@@ -150,20 +148,10 @@ setup_read read_head(reader& r, client_settings& settings) {
     return setup_read::whole;
 }
 
-bool read_file(const std::string& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    content = ss.str();
-    return true;
-}
-
 // The groups of the file at `path` with their passwords as stored; nullopt when the file has none.
 std::optional<std::vector<_GROUP_INFO>> stored_groups(const std::string& path, stored_passwords& kept) {
     std::string content;
-    if (!read_file(path, content))
+    if (!win::read_file_contents(path, content))
         return std::nullopt;
     reader r(content);
     client_settings ignored{};
@@ -261,7 +249,7 @@ setup_read parse_setup(std::string_view bytes, client_settings& settings, std::v
 setup_read load_setup_file(const std::string& path, client_settings& settings,
                            std::vector<_GROUP_INFO>* groups) {
     std::string content;
-    if (!read_file(path, content))
+    if (!win::read_file_contents(path, content))
         return setup_read::missing;
     return parse_setup(content, settings, groups);
 }

@@ -38,13 +38,7 @@ DrAudioRecorder::~DrAudioRecorder() {
 }
 
 void DrAudioRecorder::setFormat(WORD tag) {
-    m_format.wFormatTag = tag;
-    m_format.nChannels = 1;
-    m_format.nSamplesPerSec = 8000;
-    m_format.nAvgBytesPerSec = 8000;
-    m_format.nBlockAlign = 1;
-    m_format.wBitsPerSample = 8;
-    m_format.cbSize = 0;
+    m_format = media::wave_format_8khz(tag);
 }
 
 void DrAudioRecorder::setOwner(DrAudioOwner* owner) {

@@ -13,12 +13,8 @@ constexpr COLORREF ddraw_shadow = 0x0A0000;
 } // namespace
 
 zuDDraw::zuDDraw(HWND window, int pixelFormat, int division, unsigned pictureBuffers)
-    : zuDrawCore(window, pixelFormat, division, pictureBuffers,
+    : dd_backend(window, pixelFormat, division, pictureBuffers,
                  traits{draw_ddraw_not_ready, false, true, true, true}) {
-    dd_paint_background(window_, wall_);
-    pictures_.resize(picture_buffers());
-    monitor_ = MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST);
-    monitor_rect_ = dd_monitor_rect(monitor_);
     if (initialise())
         set_ready(true);
     else
@@ -168,20 +164,15 @@ void zuDDraw::present_wall() {
     lock_t lk(wall_lock_);
     POINT origin{0, 0};
     ClientToScreen(window_, &origin);
-    HMONITOR now = MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST);
-    if (now != monitor_) {
-        // The window went to another monitor: everything is made again on that monitor's device.
-        monitor_ = now;
-        monitor_rect_ = dd_monitor_rect(monitor_);
-        release_all();
-        set_ready(false);
-        pictures_.assign(picture_buffers(), dd_picture{});
-        if (!initialise()) {
+    switch (follow_monitor()) {
+        case monitor_move::failed:
             set_error(draw_ddraw_not_ready);
             return;
-        }
-        set_ready(true);
-        dd_clear(composition_);
+        case monitor_move::moved:
+            dd_clear(composition_);
+            break;
+        case monitor_move::same:
+            break;
     }
     RECT dest{wall_.left + origin.x - monitor_rect_.left, wall_.top + origin.y - monitor_rect_.top,
               wall_.right + origin.x - monitor_rect_.left, wall_.bottom + origin.y - monitor_rect_.top};

@@ -24,13 +24,9 @@ BYTE clamp_byte(double v) {
 } // namespace
 
 zuOverlay::zuOverlay(HWND window, int pixelFormat, int division, COLORREF colourKey, unsigned pictureBuffers)
-    : zuDrawCore(window, pixelFormat, division, pictureBuffers,
+    : dd_backend(window, pixelFormat, division, pictureBuffers,
                  traits{draw_overlay_not_ready, true, false, true, true}),
       colour_key_(colourKey) {
-    dd_paint_background(window_, wall_);
-    pictures_.resize(picture_buffers());
-    monitor_ = MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST);
-    monitor_rect_ = dd_monitor_rect(monitor_);
     {
         lock_t lk(wall_lock_);
         if (initialise()) {
@@ -301,20 +297,13 @@ bool zuOverlay::compute_rectangles() {
     };
     ratios();
 
-    HMONITOR now = MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST);
-    if (now != monitor_) {
-        // Another monitor: everything is made again on its device.
-        monitor_ = now;
-        monitor_rect_ = dd_monitor_rect(monitor_);
+    const monitor_move move = follow_monitor();
+    if (move == monitor_move::failed) {
         release_all();
-        set_ready(false);
-        pictures_.assign(picture_buffers(), dd_picture{});
-        if (!initialise()) {
-            release_all();
-            mark_not_ready();
-            return false;
-        }
-        set_ready(true);
+        mark_not_ready();
+        return false;
+    }
+    if (move == monitor_move::moved) {
         clear_overlay();
         redraw_all_texts();
         source_ = RECT{0, 0, overlay_w_, overlay_h_};

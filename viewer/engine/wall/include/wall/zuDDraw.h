@@ -3,15 +3,13 @@
 // YUV picture converted and scaled into it by one blit, the composition shown on the primary surface
 // of the monitor the wall window is on.
 
-#include "wall/zuDrawCore.h"
-
-#include "wall/ddraw_support.h"
+#include "wall/dd_backend.h"
 
 #include <vector>
 
 namespace nZuLib::nZuDraw {
 
-class zuDDraw : public zuDrawCore {
+class zuDDraw : public dd_backend {
 public:
     // Called as (wall window, 4, 4, 1): YV12 picture surfaces, 16 tiles, one picture buffer.
     zuDDraw(HWND window, int pixelFormat, int division, unsigned pictureBuffers);
@@ -34,8 +32,8 @@ protected:
     void after_flag_change(int which, bool on) override;
 
 private:
-    bool initialise();
-    void release_all();
+    bool initialise() override;
+    void release_all() override;
     // The lines drawn at the current tile count, and line 0's cut.
     void texts_onto(IDirectDrawSurface7* s);
 
@@ -43,9 +41,6 @@ private:
     IDirectDrawSurface7* primary_ = nullptr;
     IDirectDrawClipper* clipper_ = nullptr;
     IDirectDrawSurface7* composition_ = nullptr;
-    std::vector<dd_picture> pictures_;
-    HMONITOR monitor_ = nullptr;
-    RECT monitor_rect_{0, 0, 0, 0};
 };
 
 } // namespace nZuLib::nZuDraw

@@ -4,14 +4,13 @@
 // colour key. Grid lines, selection frames and texts are drawn with GDI into RGB surfaces and copied
 // onto the primary, so they lie over and around the video.
 
-#include "wall/ddraw_support.h"
-#include "wall/zuDrawCore.h"
+#include "wall/dd_backend.h"
 
 #include <vector>
 
 namespace nZuLib::nZuDraw {
 
-class zuOverlay final : public zuDrawCore {
+class zuOverlay final : public dd_backend {
 public:
     // Called as (wall window, 4, 4, 0x1000A, 1): YV12, 16 tiles, key red 10 green 0 blue 1, one
     // picture buffer.
@@ -54,8 +53,8 @@ protected:
     void after_font_change() override;
 
 private:
-    bool initialise();
-    void release_all();
+    bool initialise() override;
+    void release_all() override;
     bool create_wall_surfaces();
     void release_wall_surfaces();
     bool create_overlay();
@@ -81,13 +80,10 @@ private:
     IDirectDrawSurface7* text_ = nullptr;
     IDirectDrawSurface7* scratch_ = nullptr;
     IDirectDrawSurface7* overlay_ = nullptr;
-    std::vector<dd_picture> pictures_;
     DDSURFACEDESC2 overlay_desc_{};
     DDCAPS caps_{};
     DDOVERLAYFX fx_{};
     DWORD overlay_flags_ = 0;
-    HMONITOR monitor_ = nullptr;
-    RECT monitor_rect_{0, 0, 0, 0};
     RECT source_{0, 0, 0, 0};
     RECT dest_{0, 0, 0, 0};
     RECT primary_dest_{0, 0, 0, 0};

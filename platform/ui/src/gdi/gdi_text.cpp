@@ -1,0 +1,124 @@
+#include "gdi_objects.h"
+
+#include <QFontMetrics>
+#include <QStyle>
+
+using namespace ui::gdi;
+
+namespace {
+
+QFont dc_font(HDC dc) {
+    return dc->font ? dc->font->qf : default_gui_font();
+}
+
+QString text_arg(LPCWSTR s, int c) {
+    if (!s)
+        return {};
+    return c < 0 ? QString::fromUtf16(s) : QString::fromUtf16(s, c);
+}
+
+} // namespace
+
+BOOL TextOut(HDC hdc, int x, int y, LPCWSTR s, int c) {
+    HDC dc = checked(hdc);
+    if (!dc || !dc->painter)
+        return FALSE;
+    QString text = text_arg(s, c);
+    QFont f = dc_font(dc);
+    QFontMetrics fm(f);
+    const cell_metrics cell = cell_of(f);
+    int w = fm.horizontalAdvance(text);
+    if ((dc->align & TA_CENTER) == TA_CENTER)
+        x -= w / 2;
+    else if (dc->align & TA_RIGHT)
+        x -= w;
+    if ((dc->align & TA_BASELINE) == TA_BASELINE)
+        y -= cell.ascent;
+    else if (dc->align & TA_BOTTOM)
+        y -= cell.height();
+    QPainter& p = *dc->painter;
+    if (dc->bk_mode == OPAQUE)
+        p.fillRect(QRect(x, y, w, cell.height()), qcolor(dc->bk));
+    p.setFont(f);
+    p.setPen(qcolor(dc->text));
+    p.drawText(QPoint(x, y + cell.ascent), text);
+    return TRUE;
+}
+
+int DrawText(HDC hdc, LPCWSTR s, int c, RECT* r, UINT format) {
+    HDC dc = checked(hdc);
+    if (!dc || !r)
+        return 0;
+    QString text = text_arg(s, c);
+    QFont f = dc_font(dc);
+    QFontMetrics fm(f);
+    int flags = 0;
+    flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+    if (format & DT_SINGLELINE)
+        flags |= (format & DT_VCENTER)  ? Qt::AlignVCenter
+                 : (format & DT_BOTTOM) ? Qt::AlignBottom
+                                        : Qt::AlignTop;
+    else
+        flags |= Qt::AlignTop;
+    if (format & DT_WORDBREAK)
+        flags |= Qt::TextWordWrap;
+    if (format & DT_EXPANDTABS)
+        flags |= Qt::TextExpandTabs;
+    if (!(format & DT_NOPREFIX))
+        flags |= Qt::TextShowMnemonic;
+    if (format & DT_SINGLELINE)
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QRect box(r->left, r->top, r->right - r->left, r->bottom - r->top);
+    if ((format & DT_END_ELLIPSIS) && (format & DT_SINGLELINE))
+        text = fm.elidedText(text, Qt::ElideRight, box.width());
+    QRect bound = fm.boundingRect(box, flags, text);
+    if (format & DT_SINGLELINE) // one line is one line height, as GetTextMetrics gives it
+        bound = QStyle::alignedRect(Qt::LeftToRight, Qt::Alignment(flags & 0xFF),
+                                    QSize(fm.horizontalAdvance(text), cell_of(f).height()), box);
+    if (format & DT_CALCRECT) {
+        r->right = r->left + bound.width();
+        r->bottom = r->top + bound.height();
+        return bound.height();
+    }
+    if (!dc->painter)
+        return 0;
+    QPainter& p = *dc->painter;
+    p.save();
+    if (!(format & DT_NOCLIP))
+        p.setClipRect(box, Qt::IntersectClip);
+    if (dc->bk_mode == OPAQUE)
+        p.fillRect(bound, qcolor(dc->bk));
+    p.setFont(f);
+    p.setPen(qcolor(dc->text));
+    p.drawText(box, flags, text);
+    p.restore();
+    return bound.height();
+}
+
+BOOL GetTextExtentPoint32(HDC hdc, LPCWSTR s, int c, SIZE* sz) {
+    HDC dc = checked(hdc);
+    if (!dc || !sz)
+        return FALSE;
+    const QFont f = dc_font(dc);
+    sz->cx = QFontMetrics(f).horizontalAdvance(text_arg(s, c));
+    sz->cy = cell_of(f).height();
+    return TRUE;
+}
+
+BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
+    HDC dc = checked(hdc);
+    if (!dc || !tm)
+        return FALSE;
+    QFont f = dc_font(dc);
+    QFontMetrics fm(f);
+    const cell_metrics cell = cell_of(f);
+    tm->tmHeight = cell.height();
+    tm->tmAscent = cell.ascent;
+    tm->tmDescent = cell.descent;
+    tm->tmInternalLeading = cell.height() - f.pixelSize();
+    tm->tmExternalLeading = fm.leading();
+    tm->tmAveCharWidth = fm.averageCharWidth();
+    tm->tmMaxCharWidth = fm.maxWidth();
+    tm->tmWeight = f.weight();
+    return TRUE;
+}

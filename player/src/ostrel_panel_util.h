@@ -1,0 +1,17 @@
+#pragma once
+// Helpers the player window's files share (its construction, open, snapshot and print flows).
+#include "ostrel_panel.h"
+
+#include "lang/language_table.h"
+
+#include <string>
+
+namespace ostrel_panel_util {
+
+std::string to_local(const std::u16string& s);
+std::u16string after_last_separator(const std::u16string& path);
+std::string current_folder();
+// A warning box with the program's caption and one of its texts.
+int message_box(HWND owner, lang::text_id text, UINT type);
+
+} // namespace ostrel_panel_util
