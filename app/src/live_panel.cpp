@@ -6,6 +6,7 @@
 
 #include "config/config_file.h"
 #include "lang/text_format.h"
+#include "pelsar/ids.h"
 #include "ui/dialog.h"
 #include "win/clock.h"
 #include "win/strconv.h"
@@ -358,7 +359,7 @@ void live_panel::connect() {
         return;
     LONG result = 0;
     viewer_->dvrConnection(static_cast<SHORT>(index), &result);
-    if (result == 4096) {
+    if (result == pelsar::dvrERROR_NO) {
         update_buttons(true, true);
         enable(2024, false);
         enable(2026, false);
@@ -571,7 +572,8 @@ LRESULT live_panel::OnButton(WPARAM wp, LPARAM) {
     const LONG command = ptz_command(id, buttons_[2046].get_checked() != 0);
     if (command < 0)
         return 0;
-    viewer_->dvrPtzCtrl(released ? 0 : command, released ? 0 : 4, 0, nullptr);
+    // A release stops the move with the same speed argument the press gave.
+    viewer_->dvrPtzCtrl(released ? 0 : command, 4, 0, nullptr);
     return 0;
 }
 
@@ -643,7 +645,7 @@ void live_panel::OnShowWindow(BOOL show, UINT) {
     LONG result = 0;
     VARIANT_BOOL connected = VARIANT_FALSE;
     viewer_->dvrIsConnect(&connected, &result);
-    if (result != 4096)
+    if (result != pelsar::dvrERROR_NO)
         return;
     if (connected) {
         const LONG camera = viewer_->get_dvrCAMERA();

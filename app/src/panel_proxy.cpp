@@ -109,18 +109,24 @@ void panel_proxy::free_skin() {
 }
 
 int panel_proxy::load_skin(std::u16string_view path) {
-    if (skin_block_)
-        free_skin();
+    // The panels draw from the skin bytes until they are given new ones, so the old bytes go only
+    // once a new skin has been read whole; a reload that fails keeps the skin in use.
     const std::string file = file_path(path);
     const long long size = skin_file::file_size(file);
     if (size < 0)
         return 0;
+    skin_file reader;
     auto block = std::make_unique<skin_block>(static_cast<std::size_t>(size));
-    if (skin_.read_into(file, *block)) {
+    if (reader.read_into(file, *block)) {
+        if (skin_block_)
+            free_skin();
         skin_block_ = std::move(block);
+        skin_.index(skin_block_.get());
         screen_.set_skin(skin_block_.get());
         live_.set_skin(skin_block_.get());
         search_.set_skin(skin_block_.get());
+        if (ptz_.m_hWnd)
+            ptz_.set_skin(skin_block_.get());
     }
     vkasvc& viewer = screen_.viewer_wrapper();
     VARIANT_BOOL started = VARIANT_FALSE;

@@ -5,6 +5,7 @@
 #include "ostrel_select_dlg.h"
 #include "vkasvc.h"
 
+#include "pelsar/ids.h"
 #include "ui/commctrl.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -25,7 +26,6 @@ namespace app {
 namespace {
 
 constexpr UINT_PTR clock_timer_ms = 1000;
-constexpr LONG ok = 4096;
 constexpr DWORD ff_swiss = 0x20; // the Swiss (sans-serif) font family
 
 std::vector<ui::dialog_item> search_items() {
@@ -316,7 +316,7 @@ void search_panel::on_connect() {
         return;
     LONG err = 0;
     dvr().dvrConnection(static_cast<SHORT>(index), &err);
-    if (err != ok) {
+    if (err != pelsar::dvrERROR_NO) {
         enable(IDC_S_DV_SETUP, true);
         return;
     }
@@ -383,18 +383,18 @@ void search_panel::on_play(int id) {
     const SYSTEMTIME time = picker_value(time_);
     const bool forward = id == IDC_S_PLAY;
     dvr().put_dvrSEARCH(forward ? 1 : 0);
-    LONG err = ok;
+    LONG err = pelsar::dvrERROR_NO;
     if (play_state_ == play_stopped) {
         dvr().dvrSeek(static_cast<SHORT>(date.wYear), static_cast<SHORT>(date.wMonth),
                       static_cast<SHORT>(date.wDay), static_cast<SHORT>(time.wHour),
                       static_cast<SHORT>(time.wMinute), static_cast<SHORT>(time.wSecond), &err);
         dvr().put_dvrSpeed(static_cast<SHORT>(speed()));
     }
-    if (err == ok) {
+    if (err == pelsar::dvrERROR_NO) {
         err = 0;
         dvr().dvrSearchStart(&err);
     }
-    if (err != ok) {
+    if (err != pelsar::dvrERROR_NO) {
         on_stop(true);
         return;
     }
@@ -539,7 +539,7 @@ void search_panel::on_show(bool shown) {
     VARIANT_BOOL connected = VARIANT_FALSE;
     LONG err = 0;
     dvr().dvrIsConnect(&connected, &err);
-    if (err != ok)
+    if (err != pelsar::dvrERROR_NO)
         return;
     if (connected != VARIANT_FALSE) {
         const LONG camera = dvr().get_dvrCAMERA();

@@ -22,6 +22,8 @@
 
 #include <QImage>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -255,7 +257,7 @@ TEST_F(panels_test, HeldPtzButtonsMoveWhileHeldAndFollowFocusOrZoom) {
         script_.calls.clear();
         ::SendMessage(live().m_hWnd, pm_button, static_cast<WPARAM>(row.id), 0);
         ::SendMessage(live().m_hWnd, pm_button, static_cast<WPARAM>(row.id) | 0x10000, 0);
-        EXPECT_EQ(script_.calls, (std::vector<std::string>{row.press, "ptz_control 0 0 0"}));
+        EXPECT_EQ(script_.calls, (std::vector<std::string>{row.press, "ptz_control 0 4 0"}));
     }
     // With Zoom chosen, + and - zoom.
     driver::click(button(2047));
@@ -268,6 +270,47 @@ TEST_F(panels_test, HeldPtzButtonsMoveWhileHeldAndFollowFocusOrZoom) {
     ::SendMessage(live().m_hWnd, pm_button, 2020, 0);
     ::SendMessage(live().m_hWnd, pm_button, 2020 | 0x10000, 0);
     EXPECT_EQ(script_.calls, (std::vector<std::string>{"set_speak 1", "set_speak 0"}));
+}
+
+// A reload that fails keeps the skin the panels draw from; a reload that works reaches the PTZ panel
+// too once it exists. Each step ends with the panels' clock timer and a lookup in every panel's skin.
+TEST_F(panels_test, AFailedSkinReloadKeepsTheSkinThePanelsDrawFrom) {
+    start();
+    proxy_->show_ptz(true);
+    ASSERT_NE(proxy_->ptz().m_hWnd, nullptr);
+    const std::string good = std::string(DURVEL_BIN_DIR) + "/durv.skn";
+    const std::string not_a_skin = folder_.path() + "/not_a_skin.skn";
+    {
+        std::ofstream out(not_a_skin, std::ios::binary);
+        out << "these bytes are no skin file";
+    }
+    const struct {
+        const char* name;
+        std::string path;
+        int result;
+    } table[] = {
+        {"a path that does not open", folder_.path() + "/missing.skn", 0},
+        {"a file that is no skin", not_a_skin, 1},
+        {"the skin again", good, 1},
+        {"a path that does not open after a reload", folder_.path() + "/missing.skn", 0},
+    };
+    skin_layout_record before{};
+    ASSERT_TRUE(live().skin().find_control(10000, before));
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(proxy_->load_skin(win::utf8_to_u16(row.path)), row.result);
+        ::SendMessage(live().m_hWnd, WM_TIMER, live_clock_timer, 0);
+        test_support::pump_messages();
+        for (panel* p : {static_cast<panel*>(&live()), static_cast<panel*>(&proxy_->search()),
+                         static_cast<panel*>(&proxy_->screen()), static_cast<panel*>(&proxy_->ptz())}) {
+            skin_layout_record r{};
+            ASSERT_TRUE(p->skin().find_control(10000, r));
+            EXPECT_EQ(r.x, before.x);
+            EXPECT_EQ(r.y, before.y);
+        }
+        EXPECT_TRUE(proxy_->skin().loaded());
+    }
+    driver::grab(host_, "live_panel_after_failed_skin_reload");
 }
 
 TEST_F(panels_test, DisconnectWhileTheViewerHasNoConnectionLeavesThePanelReadyToConnect) {

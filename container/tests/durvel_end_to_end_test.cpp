@@ -7,12 +7,12 @@
 #include "container_dlg.h"
 
 #include "sarnex/ids.h"
-#include "settings/setup_file.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/test_clip.h"
 #include "test_support/folder_lock.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
+#include "viewer_settings/setup_file.h"
 #include "xtime/zuXTime.h"
 
 #include "com/host.h"

@@ -80,15 +80,19 @@ void ostrel_impl::post_to_window(UINT message, WPARAM wParam) {
 }
 
 bool ostrel_impl::open_file(LPCWSTR path) {
-    m_engine.set_drift_window(hwnd());
+    // The playback thread reads the drift window: it is stopped before the window is given.
     if (is_open()) {
         m_engine.stop();
         close_file();
     }
+    m_engine.set_drift_window(hwnd());
     if (!m_engine.open(path))
         return false;
     _sDVR_TIMEZONE tz{};
     file_timezone(tz);
+    m_time.setTimezone(tz);
+    if (m_video_ready)
+        m_video.set_timezone(tz);
     return true;
 }
 
@@ -290,6 +294,10 @@ void ostrel_impl::show_prepared_frame() {
     while (ring_empty(m_output) && m_engine.is_playing() && gthread_tick() - start < step_wait_ms)
         Sleep(1);
     show_next_frame();
+}
+
+bool ostrel_impl::picture_waiting() {
+    return !ring_empty(m_output);
 }
 
 void ostrel_impl::flush_rings() {

@@ -53,6 +53,8 @@ public:
     int segment_count();
     bool segment_at(int n, index_segment& out);
     bool file_timezone(_sDVR_TIMEZONE& out);
+    // The controller's time object: it takes the open file's time zone.
+    const zuXTime& time() const { return m_time; }
 
     void set_video_flag(DWORD value);
     DWORD video_flag() const { return m_video_flag; }
@@ -77,6 +79,8 @@ public:
     bool show_next_frame();
     // Pictures shown since construction.
     int frames_shown() const { return m_frames_shown.load(); }
+    // Whether the output ring holds a picture not yet shown.
+    bool picture_waiting();
 
 private:
     // Moves the reader to its first or last picture and reports that time.
@@ -103,6 +107,7 @@ private:
     zuOverlayDDraw m_video;
     bool m_video_ready = false;
     GThread m_display;
+    zuXTime m_time{0, -1, -1};
     multimedia_timer m_timer;
     DWORD m_video_flag = 0;
     std::atomic<int> m_playing{0};

@@ -176,6 +176,23 @@ void zuOverlayDDraw::set_pos_display(bool on) {
     m_pos_display = on;
 }
 
+void zuOverlayDDraw::set_timezone(const _sDVR_TIMEZONE& tz) {
+    std::lock_guard lock(m_draw_lock);
+    m_clock.setTimezone(tz);
+}
+
+_sDVR_TIMEZONE zuOverlayDDraw::clock_timezone() const {
+    std::lock_guard lock(m_draw_lock);
+    _sDVR_TIMEZONE tz{};
+    m_clock.getTimezone(tz);
+    return tz;
+}
+
+std::int32_t zuOverlayDDraw::clock_time() const {
+    std::lock_guard lock(m_draw_lock);
+    return m_clock.getTime();
+}
+
 void zuOverlayDDraw::clear_tiles(bool keys_too) {
     for (overlay_tile& t : m_tiles) {
         const int key = t.key;
@@ -480,6 +497,7 @@ int zuOverlayDDraw::draw_frame(int, const frame_descriptor& d, const BYTE* pictu
     t0.minute = d.time.minute;
     t0.second = d.time.second;
     t0.has_frame = true;
+    m_clock.assignDTime(d.time);
     if (!fill_picture_surface(width, height, picture))
         return -1;
     if (m_gdi) {

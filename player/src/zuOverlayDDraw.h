@@ -9,6 +9,7 @@
 #include "media/ddraw.h"
 #include "playback_engine.h"
 #include "ui/afx.h"
+#include "xtime/zuXTime.h"
 
 #include <array>
 #include <cstdint>
@@ -57,6 +58,8 @@ public:
     void set_video_flag(DWORD value);
     void set_pos_manager(CPosLogMgr* manager);
     void set_pos_display(bool on);
+    // The open file's time zone, for the window's clock.
+    void set_timezone(const _sDVR_TIMEZONE& tz);
     void clear_pos_lines();
     void reposition();
 
@@ -83,6 +86,9 @@ public:
     int setups() const;
     overlay_tile tile(int index) const;
     std::size_t pos_lines_shown() const;
+    // The window's clock: its time zone, and the GMT time of the last picture drawn.
+    _sDVR_TIMEZONE clock_timezone() const;
+    std::int32_t clock_time() const;
     static const std::vector<ddraw_device_entry>& device_table();
 
 protected:
@@ -133,5 +139,6 @@ private:
     bool m_pos_display = false;
     CPosLogMgr* m_pos = nullptr;
     pos_list m_pos_lines;
+    zuXTime m_clock{0, -1, -1}; // the run-time's local time until a file gives its zone
     int m_setups = 0;
 };

@@ -2,9 +2,12 @@
 // around stepping backward, seeking outside the span, pause when stopped, and the end of the file
 // reached many times without a deadlock.
 #include "ostrel_impl.h"
+#include "manual_clock.h"
+#include "media/sound_device.h"
 #include "ostrel_rig.h"
 
 #include "test_support/wait.h"
+#include "win/thread.h"
 
 #include <QApplication>
 
@@ -120,6 +123,65 @@ TEST_F(OstrelImpl, SeekOutsideTheSpanPostsNothingAndPauseWhenStopped) {
     EXPECT_EQ(count(WM_PLAYER_PAUSED), 1) << "asked for, and the position is above 0";
 }
 
+// A second file opened while the first plays forward: the playback thread, which reads the window
+// its drift notices go to, has stopped before that window is given again (a race under
+// ThreadSanitizer otherwise); the new file's time zone reaches the controller's time object and
+// the video window's clock, which then takes the new file's pictures. The playback thread's clock
+// moves only with its own sleeps and no sound is heard, so it notices a drift every second.
+TEST_F(OstrelImpl, ASecondFileOpensDuringForwardPlayWithItsTimeZone) {
+    const auto device = std::make_shared<media::scripted_sound_device>();
+    device->refuse_opens(true);
+    const auto previous = media::use_sound_device(device);
+    manual_clock clock;
+    clock.now = 1000000;
+    impl = std::make_unique<ostrel_impl>(clock);
+    ostrel_impl* const controller = impl.get();
+    clock.drives = [controller] { return GetCurrentThreadId() == controller->engine().playback_thread_id(); };
+    clock.hold = [controller] { return controller->picture_waiting(); }; // time runs while a picture shows
+    ASSERT_TRUE(impl->attach(window));
+    HWND area = CreateWindowEx(0, WC_STATIC, u"", WS_CHILD | WS_VISIBLE, 0, 0, 352, 240, window, nullptr,
+                               nullptr, nullptr);
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(impl->create_video_window(area));
+    struct file {
+        std::int32_t zone, dst;
+    };
+    const file files[] = {{29, 0}, {8, 1}};
+    for (const file& f : files) {
+        SCOPED_TRACE(f.zone);
+        backup_gen::options o;
+        o.seconds = 30;
+        o.zone = f.zone;
+        o.dst = f.dst;
+        const std::string path = folder.backup("zone" + std::to_string(f.zone) + ".avi", o);
+        const std::u16string w(path.begin(), path.end());
+        const int drift_before = impl->engine().drift_notices();
+        ASSERT_TRUE(impl->open_file(w.c_str()));
+        _sDVR_TIMEZONE tz{};
+        impl->time().getTimezone(tz);
+        EXPECT_EQ(tz.timezone, f.zone);
+        EXPECT_EQ(tz.dst, f.dst);
+        const _sDVR_TIMEZONE shown = impl->video_window()->clock_timezone();
+        EXPECT_EQ(shown.timezone, f.zone);
+        EXPECT_EQ(shown.dst, f.dst);
+
+        impl->go_first();
+        const int frames = impl->frames_shown();
+        ASSERT_EQ(impl->play_from_time(impl->current_seconds(), 1, 1), 1);
+        ASSERT_TRUE(test_support::wait_until([&] {
+            return impl->frames_shown() > frames + 3 && impl->engine().drift_notices() > drift_before;
+        })) << "the playback thread looked at its drift window: "
+            << impl->frames_shown() - frames << " " << impl->engine().drift_notices() - drift_before;
+        index_segment s{};
+        ASSERT_TRUE(impl->segment_at(0, s));
+        const std::int32_t drawn = impl->video_window()->clock_time();
+        EXPECT_GE(drawn, static_cast<std::int32_t>(s.first_second));
+        EXPECT_LE(drawn, static_cast<std::int32_t>(s.last_second));
+    }
+    impl.reset();
+    media::use_sound_device(previous);
+}
+
 TEST_F(OstrelImpl, TheEndOfTheFileIsToldWithoutADeadlock) {
     // One MPEG-4 picture without sound: each round is little more than starting and joining the
     // threads, so the end of the file is met many times over.
@@ -136,7 +198,8 @@ TEST_F(OstrelImpl, TheEndOfTheFileIsToldWithoutADeadlock) {
         seen.clear();
         const int shown = impl->frames_shown();
         impl->go_first();
-        ASSERT_EQ(impl->play_from_time(impl->current_seconds(), 1, 1), 1);
+        // Ten samples a picture: the pictures' times run ahead of the clock and wait for it.
+        ASSERT_EQ(impl->play_from_time(impl->current_seconds(), 1, 10), 1);
         // The playback thread ends by itself while this thread handles no message: its notice
         // does not wait for this thread.
         const bool ended_alone = test_support::wait_until([&] { return !impl->engine().is_playing(); });

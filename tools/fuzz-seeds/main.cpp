@@ -5,8 +5,8 @@
 #include "record_set.h"
 #include "record_writer.h"
 #include "search_backup.h"
-#include "settings/setup_file.h"
 #include "sim/media.h"
+#include "viewer_settings/setup_file.h"
 
 #include <algorithm>
 #include <cstdint>

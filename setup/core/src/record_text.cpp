@@ -17,13 +17,37 @@ std::string RecordTextBytes(const CString& text) {
     return win::u16_to_utf8(text.str());
 }
 
+namespace {
+
+bool continues_character(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The bytes of the text a field of `size` bytes keeps before its zero: never part of a character.
+std::size_t kept_bytes(const std::string& bytes, std::size_t size) {
+    std::size_t n = std::min(bytes.size(), size - 1);
+    while (n > 0 && n < bytes.size() && continues_character(bytes[n]))
+        --n;
+    return n;
+}
+
+} // namespace
+
 void WriteRecordText(char* field, std::size_t size, const CString& text) {
     if (field == nullptr || size == 0)
         return;
     const std::string bytes = RecordTextBytes(text);
-    std::size_t n = std::min(bytes.size(), size - 1);
-    while (n > 0 && n < bytes.size() && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80)
-        --n;
+    const std::size_t n = kept_bytes(bytes, size);
     std::memcpy(field, bytes.data(), n);
     std::memset(field + n, 0, size - n);
+}
+
+std::size_t RecordTextFit(const CString& text, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const std::string bytes = RecordTextBytes(text);
+    const std::size_t n = kept_bytes(bytes, size);
+    return static_cast<std::size_t>(std::count_if(bytes.begin(),
+                                                  bytes.begin() + static_cast<std::ptrdiff_t>(n),
+                                                  [](char b) { return !continues_character(b); }));
 }

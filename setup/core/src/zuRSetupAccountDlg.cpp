@@ -240,6 +240,10 @@ void zuRSetupAccountDlg::OnOK() {
                 {m_email, sizeof(m_entry.email), IDC_ACCOUNT_EMAIL}};
     for (const auto& f : fits) {
         if (RecordTextBytes(f.text).size() > f.field - 1) {
+            // Says how much of this text the recorder's field takes, then leads to it.
+            CString prompt(ui::afx::prompt_max_chars);
+            prompt.Replace(u"%1", CString(std::to_string(RecordTextFit(f.text, f.field)).c_str()));
+            MessageBox(prompt, theSetupApp().GetText(TEXT_WARNING), MB_ICONWARNING);
             GetDlgItem(f.id)->SetFocus();
             return;
         }

@@ -5,8 +5,14 @@
 #include "setup/zuRSetupFtpInfoDlg.h"
 
 #include "setup/CzuRemoteSetupApp.h"
+#include "setup/record_text.h"
 #include "ui/testing/driver.h"
+#include "ui/window.h"
 #include "win/strconv.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +306,36 @@ TEST_F(dialogs_fixture, AccountOkWritesTheEntryOrStaysOpen) {
     EXPECT_EQ(run.boxes[0].icon(), MB_ICONWARNING);
     const AccountEntry expected = account("carolyn", "5678", "carol@example.com", 0, 1);
     EXPECT_EQ(std::memcmp(&run.out, &expected, sizeof(expected)), 0);
+
+    // An e-mail within the 63 characters but not within the field's 63 bytes is refused with a
+    // box that says how many of its characters fit, and the edit gets the focus.
+    std::u16string wide = u"ab";
+    wide.append(40, u'\u00e9'); // two bytes each in the record
+    bool stayed = false, focused = false;
+    // Accented letters come through the input method, as a person's keyboard layout sends them.
+    const auto enter = [](HWND edit, const std::u16string& text) {
+        driver::replace_text(edit, u"");
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromStdU16String(text));
+        QApplication::sendEvent(ui::view_of(edit), &commit);
+    };
+    account_run tooLong = run_account(5, 0, nullptr, in, 0, [&](HWND h) {
+        HWND email = driver::control(h, IDC_ACCOUNT_EMAIL);
+        enter(email, wide);
+        driver::click(driver::control(h, IDOK));
+        stayed = driver::find_dialog(IDD_ACCOUNT) == h;
+        focused = GetFocus() == email;
+        enter(email, wide.substr(0, 32));
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(focused);
+    ASSERT_EQ(tooLong.boxes.size(), 1u);
+    EXPECT_EQ(tooLong.boxes[0].text, u"Please enter no more than 32 characters.");
+    EXPECT_EQ(tooLong.boxes[0].caption, app.GetText(10058).str());
+    EXPECT_EQ(tooLong.boxes[0].icon(), MB_ICONWARNING);
+    EXPECT_EQ(tooLong.result, IDOK);
+    EXPECT_EQ(ReadRecordText(tooLong.out.email, sizeof(tooLong.out.email)).str(), wide.substr(0, 32));
 
     // Cancel hands back the entry untouched; a group the list lacks keeps the stored byte.
     account_run cancel = run_account(5, 1031, nullptr, account("bob", "1", "", 2, 1), 0, [](HWND h) {

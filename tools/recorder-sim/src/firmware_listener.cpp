@@ -1,6 +1,6 @@
 #include "sim/firmware_listener.h"
 
-#include "dialogs/fw_protocol.h"
+#include "firmware/fw_protocol.h"
 #include "sim/listener.h"
 
 #include <arpa/inet.h>

@@ -13,3 +13,5 @@ CString ReadRecordText(const char* field, std::size_t size);
 std::string RecordTextBytes(const CString& text);
 // At most size - 1 bytes of the text, the rest of the field zero.
 void WriteRecordText(char* field, std::size_t size, const CString& text);
+// How many of the text's characters a field of `size` bytes holds whole.
+std::size_t RecordTextFit(const CString& text, std::size_t size);

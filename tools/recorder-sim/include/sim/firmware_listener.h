@@ -1,6 +1,6 @@
 #pragma once
 // The recorder's firmware-upgrade listener: one job per connection (the version word or the
-// image), spoken with the suite's own protocol words (dialogs/fw_protocol.h). It keeps what every
+// image), spoken with the suite's own protocol words (firmware/fw_protocol.h). It keeps what every
 // job sent and can be told to answer wrongly, in pieces, or not at all.
 
 #include <cstdint>

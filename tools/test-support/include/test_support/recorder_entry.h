@@ -2,7 +2,7 @@
 // Address-book entries for the simulated recorders of tools/recorder-sim, for the tests of the
 // viewer's agents, dialogs and control. Header only: for programs that link the viewer's settings.
 
-#include "settings/dvr_info.h"
+#include "viewer_settings/dvr_info.h"
 
 #include <string>
 #include <utility>

@@ -6,13 +6,13 @@
 
 #include "com/server.h"
 #include "config/company.h"
-#include "dialogs/input_dialogs.h"
+#include "dialogs_input/input_dialogs.h"
 #include "grid/grid_ids.h"
-#include "settings/module_settings.h"
-#include "settings/password_protect.h"
-#include "settings/setup_file.h"
 #include "ui/commdlg.h"
 #include "ui/menu.h"
+#include "viewer_settings/module_settings.h"
+#include "viewer_settings/password_protect.h"
+#include "viewer_settings/setup_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,12 +3,12 @@
 
 #include "com/registry.h"
 #include "com/server.h"
-#include "dialogs/input_dialogs.h"
+#include "dialogs_input/input_dialogs.h"
 #include "lang/language_table.h"
-#include "settings/module_settings.h"
-#include "settings/setup_file.h"
 #include "ui/testing/driver.h"
 #include "ui/window.h"
+#include "viewer_settings/module_settings.h"
+#include "viewer_settings/setup_file.h"
 
 #include <QApplication>
 #include <QScrollBar>

@@ -3,10 +3,10 @@
 
 #include "command_support.h"
 
-#include "dialogs/avi_dialogs.h"
-#include "dialogs/firmware_dialogs.h"
+#include "dialogs_archive/avi_dialogs.h"
+#include "dialogs_firmware/firmware_dialogs.h"
 #include "lang/text_format.h"
-#include "settings/module_settings.h"
+#include "viewer_settings/module_settings.h"
 #include "win/strconv.h"
 
 #include <cstring>
@@ -40,7 +40,7 @@ bool save_folder_usable(const client_settings& settings) {
 
 dvr_result zumain_dlg::show_firmware_upgrade() {
     if (!connected_)
-        return dvr_result(4100);
+        return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     // The recorder of the last remote setup; without one, the selected tile's recorder.
     int slot = last_setup_dvr_;
     if (!connected_agent(slot)) {
@@ -48,11 +48,11 @@ dvr_result zumain_dlg::show_firmware_upgrade() {
         slot = record ? record->dvr_key : -1;
     }
     if (!connected_agent(slot))
-        return dvr_result(4109);
+        return dvr_result(pelsar::dvrERROR_NOT_DVR_SELECT);
     if (!firmware_authority(slot))
-        return dvr_result(4097);
+        return dvr_result(pelsar::dvrERROR_CANCEL);
     firmware_upgrade(slot);
-    return dvr_result(4096);
+    return dvr_result(pelsar::dvrERROR_NO);
 }
 
 void zumain_dlg::firmware_upgrade(int slot) {
@@ -76,15 +76,15 @@ void zumain_dlg::firmware_upgrade(int slot) {
 
 dvr_result zumain_dlg::show_archive() {
     if (connected_count() == 0)
-        return dvr_result(4100);
+        return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     if (play_mode_ != 1)
-        return dvr_result(4104);
+        return dvr_result(pelsar::dvrERROR_NOT_SEARCH_MODE);
     if (auto_sequence_ || !save_folder_usable(settings_)) {
         message(30062);
         return std::nullopt;
     }
     if (!connected_agent(selected_dvr_))
-        return dvr_result(4100);
+        return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     zuDVRAgent& a = agents_[static_cast<std::size_t>(selected_dvr_)];
     if (a.isH264() && !a.canBackup()) {
         message(20131);
@@ -95,7 +95,7 @@ dvr_result zumain_dlg::show_archive() {
     archive.setModelCode(a.getModel());
     archive.setCompanyCode(module_.company_code);
     if (archive.DoModal() != IDOK)
-        return dvr_result(4097);
+        return dvr_result(pelsar::dvrERROR_CANCEL);
 
     if (search_active_)
         search_stop();
@@ -113,7 +113,7 @@ dvr_result zumain_dlg::show_archive() {
     archive_progress_->setAnimationFile(module_.module_folder + "download.avi");
     archive_progress_->DoModal();
     set_backup_receiver(nullptr);
-    return dvr_result(4096);
+    return dvr_result(pelsar::dvrERROR_NO);
 }
 
 bool zumain_dlg::ask_archive_file_names(_sZRV_SEARCHBACKUP& request) {

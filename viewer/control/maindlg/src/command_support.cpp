@@ -1,8 +1,8 @@
 #include "command_support.h"
 
 #include "morvex.h"
-#include "settings/module_settings.h"
 #include "ui/afx.h"
+#include "viewer_settings/module_settings.h"
 
 namespace maindlg {
 

@@ -3,12 +3,12 @@
 
 #include "command_support.h"
 
-#include "dialogs/connection_dialogs.h"
-#include "dialogs/input_dialogs.h"
-#include "dialogs/zuevent_viewer_dlg.h"
-#include "dialogs/zulog_search_dlg.h"
+#include "dialogs_connection/connection_dialogs.h"
+#include "dialogs_input/input_dialogs.h"
+#include "dialogs_logs/zuevent_viewer_dlg.h"
+#include "dialogs_logs/zulog_search_dlg.h"
 #include "gthread/GThread.h"
-#include "settings/module_settings.h"
+#include "viewer_settings/module_settings.h"
 #include "win/thread.h"
 
 #include <limits>
@@ -20,19 +20,6 @@ using nZuLib::nZuDraw::wall_positions;
 using pelsar::dvr_result;
 
 namespace {
-
-constexpr LONG ok = 4096;
-constexpr LONG cancelled_code = 4097;
-constexpr LONG already_open = 4097;
-constexpr LONG not_connected = 4100;
-constexpr LONG not_disconnected = 4101;
-constexpr LONG not_live_mode = 4103;
-constexpr LONG not_search_mode = 4104;
-constexpr LONG unknown_mode = 4105;
-constexpr LONG search_not_started = 4107;
-constexpr LONG bad_group = 4108;
-constexpr LONG no_dvr_selected = 4109;
-constexpr LONG no_record_info = 4110;
 
 constexpr int state_playing = 1;
 constexpr int state_stopped = 2;
@@ -167,12 +154,12 @@ void zumain_dlg::assign_single_dvr_tiles(int recorder) {
 
 dvr_result zumain_dlg::connect_group(SHORT index) {
     if (connected_)
-        return not_disconnected;
+        return pelsar::dvrERROR_NOT_DISCONNECTED;
     start_wall_timers();
     // A negative index is refused before the agents are touched.
     if (index < 0 || static_cast<std::size_t>(index) >= groups_.size()) {
         message(20308);
-        return bad_group;
+        return pelsar::dvrERROR_NOT_GROUP_INDEX;
     }
     const _GROUP_INFO& g = groups_[static_cast<std::size_t>(index)];
     in_use_.fill(false);
@@ -191,7 +178,7 @@ dvr_result zumain_dlg::connect_group(SHORT index) {
             ask.setCompanyCode(module_.company_code);
             ask.setDvrInfo(&copy);
             if (ask.DoModal() == IDCANCEL)
-                return not_disconnected;
+                return pelsar::dvrERROR_NOT_DISCONNECTED;
             a.setDvrInfo(copy);
         }
     }
@@ -222,14 +209,14 @@ dvr_result zumain_dlg::connect_group(SHORT index) {
     if (!connected_) {
         for (int i = 0; i < count; ++i)
             agents_[static_cast<std::size_t>(i)].disconnect();
-        return not_connected;
+        return pelsar::dvrERROR_NOT_CONNECTED;
     }
     if (play_mode_ == 1) {
         bool cancelled = false;
         const int chosen = choose_search_recorder(true, cancelled);
         if (cancelled) {
             disconnect();
-            return no_dvr_selected;
+            return pelsar::dvrERROR_NOT_DVR_SELECT;
         }
         selected_dvr_ = chosen;
         if (control_)
@@ -241,7 +228,7 @@ dvr_result zumain_dlg::connect_group(SHORT index) {
     for (int i = 0; i < agent_count; ++i)
         if (connected_agent(i))
             not_alive_[static_cast<std::size_t>(i)] = false;
-    return ok;
+    return pelsar::dvrERROR_NO;
 }
 
 int zumain_dlg::choose_search_recorder(bool repeat_on_refusal, bool& cancelled) {
@@ -287,18 +274,18 @@ int zumain_dlg::choose_search_recorder(bool repeat_on_refusal, bool& cancelled) 
 
 dvr_result zumain_dlg::show_connection_status() {
     if (!connected_)
-        return not_connected;
+        return pelsar::dvrERROR_NOT_CONNECTED;
     zuconnection_status_dlg status;
     status.setMainDialog(this);
     status.setCompanyCode(module_.company_code);
     status.setFactoryAccount(module_.factory_user_id, module_.factory_password);
     status.DoModal();
-    return ok;
+    return pelsar::dvrERROR_NO;
 }
 
 dvr_result zumain_dlg::disconnect() {
     if (!connected_)
-        return not_connected;
+        return pelsar::dvrERROR_NOT_CONNECTED;
     // The files are completed while the recorders are still there.
     stop_all_live_saving();
     for (int i = 0; i < agent_count; ++i)
@@ -323,22 +310,22 @@ dvr_result zumain_dlg::disconnect() {
     search_active_ = false;
     search_state_ = state_stopped;
     wall_.resetTiles(0, true);
-    return ok;
+    return pelsar::dvrERROR_NO;
 }
 
 // --- Event viewer and log search -------------------------------------------------------------------
 
 dvr_result zumain_dlg::show_event_viewer() {
     if (!connected_)
-        return not_connected;
+        return pelsar::dvrERROR_NOT_CONNECTED;
     if (!event_viewer_ || event_viewer_->m_hWnd)
-        return already_open;
+        return pelsar::dvrERROR_CANCEL;
     event_viewer_->setMainDialog(this);
     event_viewer_->setCompanyCode(module_.company_code);
     if (!event_viewer_->Create())
-        return already_open;
+        return pelsar::dvrERROR_CANCEL;
     event_viewer_->ShowWindow(SW_SHOW);
-    return ok;
+    return pelsar::dvrERROR_NO;
 }
 
 void zumain_dlg::add_event_to_viewer(const dvr_event_record& item) {
@@ -348,18 +335,18 @@ void zumain_dlg::add_event_to_viewer(const dvr_event_record& item) {
 
 dvr_result zumain_dlg::show_log_search() {
     if (!connected_)
-        return not_connected;
+        return pelsar::dvrERROR_NOT_CONNECTED;
     if (play_mode_ != 1)
-        return not_search_mode;
+        return pelsar::dvrERROR_NOT_SEARCH_MODE;
     if (!log_search_ || log_search_->m_hWnd)
-        return already_open;
+        return pelsar::dvrERROR_CANCEL;
     // The dialog fetches from the recorder chosen for search, so its form and model follow that
     // recorder; the first connected one stands in while none is chosen.
     dvr_connection* chosen = search_agent();
     if (!chosen) {
         const int first = first_connected();
         if (first < 0)
-            return not_connected;
+            return pelsar::dvrERROR_NOT_CONNECTED;
         chosen = &agent(first);
     }
     log_search_->setMainDialog(this);
@@ -367,9 +354,9 @@ dvr_result zumain_dlg::show_log_search() {
     log_search_->setModelFlag(chosen->isH264() ? 1 : 0);
     log_search_->setCompanyCode(module_.company_code);
     if (!log_search_->Create(zulog_search_dlg::templateFor(*chosen)))
-        return already_open;
+        return pelsar::dvrERROR_CANCEL;
     log_search_->ShowWindow(SW_SHOW);
-    return ok;
+    return pelsar::dvrERROR_NO;
 }
 
 // --- Live ------------------------------------------------------------------------------------------
@@ -382,11 +369,11 @@ void zumain_dlg::update_all_camera_info() {
 
 dvr_result zumain_dlg::live_start() {
     if (!connected_)
-        return not_connected;
+        return pelsar::dvrERROR_NOT_CONNECTED;
     if (play_mode_ != 0)
-        return not_live_mode;
+        return pelsar::dvrERROR_NOT_LIVE_MODE;
     if (live_running_)
-        return ok;
+        return pelsar::dvrERROR_NO;
     update_all_camera_info();
     start_group_live(group_);
     if (draw_) {
@@ -395,7 +382,7 @@ dvr_result zumain_dlg::live_start() {
         fire_hdd_size(info ? info->dvr_key : -1);
     }
     live_running_ = true;
-    return ok;
+    return pelsar::dvrERROR_NO;
 }
 
 void zumain_dlg::start_group_live(int group_index) {
@@ -497,9 +484,9 @@ void zumain_dlg::stop_all_live() {
 
 dvr_result zumain_dlg::live_stop() {
     if (!connected_)
-        return not_connected;
+        return pelsar::dvrERROR_NOT_CONNECTED;
     if (play_mode_ != 0)
-        return not_live_mode;
+        return pelsar::dvrERROR_NOT_LIVE_MODE;
     stop_all_live();
     live_running_ = false;
     if (draw_) {
@@ -508,7 +495,7 @@ dvr_result zumain_dlg::live_stop() {
         fire_hdd_size(info ? info->dvr_key : -1);
     }
     wall_.resetTiles(0, true);
-    return ok;
+    return pelsar::dvrERROR_NO;
 }
 
 // --- Playback --------------------------------------------------------------------------------------
@@ -547,13 +534,13 @@ int zumain_dlg::start_dvr_playback(int, int recorder, int channel_mask) {
 
 dvr_result zumain_dlg::search_start() {
     if (!connected_)
-        return not_connected;
+        return pelsar::dvrERROR_NOT_CONNECTED;
     if (play_mode_ != 1)
-        return not_search_mode;
+        return pelsar::dvrERROR_NOT_SEARCH_MODE;
     if (!search_active_) {
         if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) != 0) {
             search_active_ = false;
-            return search_not_started;
+            return pelsar::dvrERROR_NOT_SEARCH_START;
         }
         agents_[static_cast<std::size_t>(selected_dvr_)].updateCameraInfo();
         search_active_ = true;
@@ -561,7 +548,7 @@ dvr_result zumain_dlg::search_start() {
     } else if (search_state_ != state_stopped) {
         restart_streams(true);
     }
-    return ok;
+    return pelsar::dvrERROR_NO;
 }
 
 void zumain_dlg::stop_all_search() {
@@ -590,11 +577,11 @@ void zumain_dlg::do_stop_search(bool fire) {
 
 dvr_result zumain_dlg::search_stop() {
     if (!connected_)
-        return not_connected;
+        return pelsar::dvrERROR_NOT_CONNECTED;
     if (play_mode_ != 1)
-        return not_search_mode;
+        return pelsar::dvrERROR_NOT_SEARCH_MODE;
     do_stop_search(false);
-    return ok;
+    return pelsar::dvrERROR_NO;
 }
 
 void zumain_dlg::restart_streams(bool stop_on_failure) {
@@ -668,7 +655,7 @@ dvr_result zumain_dlg::seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHOR
                             static_cast<WORD>(second),
                             0};
     restart_streams(true);
-    return ok;
+    return pelsar::dvrERROR_NO;
 }
 
 // --- Modes and layout properties -------------------------------------------------------------------
@@ -744,40 +731,40 @@ void zumain_dlg::set_camera(LONG position) {
 
 LONG zumain_dlg::get_timezone(LONG& timezone, LONG& dst) {
     if (!connected_)
-        return not_connected;
+        return pelsar::dvrERROR_NOT_CONNECTED;
     if (play_mode_ != 1)
-        return not_search_mode;
+        return pelsar::dvrERROR_NOT_SEARCH_MODE;
     if (!connected_agent(selected_dvr_))
-        return cancelled_code;
+        return pelsar::dvrERROR_CANCEL;
     _sDVR_TIMEZONE tz{};
     agents_[static_cast<std::size_t>(selected_dvr_)].time().getTimezone(tz);
     timezone = tz.timezone;
     dst = tz.dst;
-    return ok;
+    return pelsar::dvrERROR_NO;
 }
 
 dvr_result zumain_dlg::get_rec_info_size(LONG& channels, LONG& time_slots) {
     channels = 0;
     time_slots = 0;
     if (!connected_)
-        return not_connected;
+        return pelsar::dvrERROR_NOT_CONNECTED;
     if (play_mode_ != 1)
-        return not_search_mode;
+        return pelsar::dvrERROR_NOT_SEARCH_MODE;
     const int n = connected_agent(selected_dvr_)
                       ? agents_[static_cast<std::size_t>(selected_dvr_)].getChannelCount()
                       : 0;
     channels = n <= 4 ? 4 : n <= 8 ? 8 : 16;
     time_slots = 96;
-    return ok;
+    return pelsar::dvrERROR_NO;
 }
 
 dvr_result zumain_dlg::get_rec_info(BYTE* buffer, std::size_t capacity, LONG day) {
     if (!connected_)
-        return not_connected;
+        return pelsar::dvrERROR_NOT_CONNECTED;
     if (play_mode_ != 1)
-        return not_search_mode;
+        return pelsar::dvrERROR_NOT_SEARCH_MODE;
     if (day < 0 || !connected_agent(selected_dvr_))
-        return cancelled_code;
+        return pelsar::dvrERROR_CANCEL;
     zuDVRAgent& a = agents_[static_cast<std::size_t>(selected_dvr_)];
     LONG channels = 0, slots = 0;
     get_rec_info_size(channels, slots);
@@ -789,16 +776,16 @@ dvr_result zumain_dlg::get_rec_info(BYTE* buffer, std::size_t capacity, LONG day
     const int family = a.toModel(a.getModel());
     const unsigned char* map = family >= 5 && family <= 8 ? a.getTimeline(day) : a.getRecordInfo(day, now);
     if (!map)
-        return no_record_info;
+        return pelsar::dvrERROR_NOT_DVR_RECORD_INFO;
     const std::size_t bytes = std::min<std::size_t>(capacity, static_cast<std::size_t>(channels) * 96);
     if (buffer)
         std::copy(map, map + bytes, buffer);
-    return ok;
+    return pelsar::dvrERROR_NO;
 }
 
 dvr_result zumain_dlg::get_selected_dvr_time(ULONG& time) {
     if (!connected_)
-        return not_connected;
+        return pelsar::dvrERROR_NOT_CONNECTED;
     int recorder = -1;
     if (play_mode_ == 0) {
         const tile_info* info = draw_ ? draw_->getSelectedInfo() : nullptr;
@@ -806,14 +793,14 @@ dvr_result zumain_dlg::get_selected_dvr_time(ULONG& time) {
     } else if (play_mode_ == 1) {
         recorder = selected_dvr_;
     } else {
-        return unknown_mode;
+        return pelsar::dvrERROR_NOT_UNKNOWN_MODE;
     }
     if (!connected_agent(recorder))
-        return no_dvr_selected;
+        return pelsar::dvrERROR_NOT_DVR_SELECT;
     std::int32_t seconds = 0;
     agents_[static_cast<std::size_t>(recorder)].getCurrentTime(&seconds);
     time = static_cast<ULONG>(seconds);
-    return ok;
+    return pelsar::dvrERROR_NO;
 }
 
 } // namespace maindlg

@@ -6,11 +6,11 @@
 
 #include "command_support.h"
 
-#include "dialogs/connection_dialogs.h"
-#include "dialogs/zuevent_viewer_dlg.h"
-#include "dialogs/zulog_search_dlg.h"
-#include "settings/module_settings.h"
+#include "dialogs_connection/connection_dialogs.h"
+#include "dialogs_logs/zuevent_viewer_dlg.h"
+#include "dialogs_logs/zulog_search_dlg.h"
 #include "ui/dialog.h"
+#include "viewer_settings/module_settings.h"
 #include "win/strconv.h"
 #include "win/trace.h"
 

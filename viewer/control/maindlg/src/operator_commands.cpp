@@ -3,10 +3,10 @@
 // and the snapshot.
 #include "maindlg/zumain_dlg.h"
 
-#include "settings/client_settings.h"
-#include "settings/module_settings.h"
 #include "ui/commdlg.h"
 #include "ui/gdi.h"
+#include "viewer_settings/client_settings.h"
+#include "viewer_settings/module_settings.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,28 +41,28 @@ tile_info* zumain_dlg::selected_record() {
 
 pelsar::dvr_result zumain_dlg::ptz_control(LONG command, ULONG param1, ULONG param2) {
     if (!connected_)
-        return pelsar::dvr_result(4100);
+        return pelsar::dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     if (play_mode_ != 0)
-        return pelsar::dvr_result(4103);
+        return pelsar::dvr_result(pelsar::dvrERROR_NOT_LIVE_MODE);
     const tile_info* record = selected_record();
     if (record == nullptr)
         return std::nullopt;
     if (record->dvr_key < 0 || record->dvr_key >= agent_count || record->channel < 0)
-        return pelsar::dvr_result(4112);
+        return pelsar::dvr_result(pelsar::dvrERROR_NOT_SCREEN_SELECT);
     if (record->covert != 0)
-        return pelsar::dvr_result(4097);
+        return pelsar::dvr_result(pelsar::dvrERROR_CANCEL);
     zuDVRAgent& a = agents_[static_cast<std::size_t>(record->dvr_key)];
     if (!a.isConnected())
-        return pelsar::dvr_result(4112);
+        return pelsar::dvr_result(pelsar::dvrERROR_NOT_SCREEN_SELECT);
     const int model = a.getModel();
     if (command != ptz_stop && a.toChannel(model) == 4 && a.toModel(model) == family_four_channel_ptz) {
         message(text_ptz_not_supported);
-        return pelsar::dvr_result(4097);
+        return pelsar::dvr_result(pelsar::dvrERROR_CANCEL);
     }
     if (!a.isH264() || a.canControlPtz()) {
         const int result =
             a.controlPtz(record->channel, command, static_cast<int>(param1), static_cast<int>(param2));
-        return pelsar::dvr_result(result == 0 ? 4096 : 4097);
+        return pelsar::dvr_result(result == 0 ? pelsar::dvrERROR_NO : pelsar::dvrERROR_CANCEL);
     }
     if (command != ptz_stop)
         message(text_no_right);
@@ -192,11 +192,11 @@ pelsar::dvr_result zumain_dlg::screen_shift() {
 
 pelsar::dvr_result zumain_dlg::print() {
     if (!connected_)
-        return pelsar::dvr_result(4100);
+        return pelsar::dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     if (play_mode_ != 1)
-        return pelsar::dvr_result(4104);
+        return pelsar::dvr_result(pelsar::dvrERROR_NOT_SEARCH_MODE);
     print_wall();
-    return pelsar::dvr_result(4096);
+    return pelsar::dvr_result(pelsar::dvrERROR_NO);
 }
 
 void zumain_dlg::print_wall() {
@@ -248,10 +248,10 @@ void zumain_dlg::print_wall() {
 
 pelsar::dvr_result zumain_dlg::save_snapshot() {
     if (!connected_)
-        return pelsar::dvr_result(4100);
+        return pelsar::dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     if (play_mode_ != 1)
-        return pelsar::dvr_result(4104);
-    return pelsar::dvr_result(wall_.saveSnapshot(-1) ? 4096 : 4097);
+        return pelsar::dvr_result(pelsar::dvrERROR_NOT_SEARCH_MODE);
+    return pelsar::dvr_result(wall_.saveSnapshot(-1) ? pelsar::dvrERROR_NO : pelsar::dvrERROR_CANCEL);
 }
 
 } // namespace maindlg

@@ -5,10 +5,10 @@
 
 #include "command_support.h"
 
-#include "dialogs/connection_dialogs.h"
-#include "dialogs/input_dialogs.h"
+#include "dialogs_connection/connection_dialogs.h"
+#include "dialogs_input/input_dialogs.h"
 #include "morvex.h"
-#include "settings/module_settings.h"
+#include "viewer_settings/module_settings.h"
 #include "win/process.h"
 #include "win/strconv.h"
 #include "win/trace.h"
@@ -137,28 +137,28 @@ const setup_family* family_of(zuDVRAgent& a) {
 
 dvr_result zumain_dlg::show_remote_setup() {
     if (!connected_)
-        return dvr_result(4100);
+        return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     int chosen = -1;
     if (connected_count() < 2) {
         chosen = first_connected();
         if (chosen < 0)
-            return dvr_result(4100);
+            return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     } else {
         zuSelectDvrDlg list;
         list.setMainDialog(this);
         list.setGroup(group());
         list.setCompanyCode(module_.company_code);
         if (list.DoModal() != IDOK)
-            return dvr_result(4096);
+            return dvr_result(pelsar::dvrERROR_NO);
         chosen = list.getSelection();
     }
     if (!connected_agent(chosen))
-        return dvr_result(4100);
+        return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     last_setup_dvr_ = chosen;
     setup_dvr_ = chosen;
     open_remote_setup(chosen);
     setup_dvr_ = -1;
-    return dvr_result(4096);
+    return dvr_result(pelsar::dvrERROR_NO);
 }
 
 void zumain_dlg::open_remote_setup(int i) {

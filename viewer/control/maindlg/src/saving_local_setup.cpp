@@ -4,14 +4,14 @@
 
 #include "command_support.h"
 
-#include "dialogs/avi_dialogs.h"
-#include "dialogs/input_dialogs.h"
+#include "dialogs_archive/avi_dialogs.h"
+#include "dialogs_input/input_dialogs.h"
 #include "lang/text_format.h"
 #include "livesave/live_save_names.h"
 #include "localsetup/localsetup.h"
-#include "settings/module_settings.h"
-#include "settings/password_protect.h"
-#include "settings/setup_file.h"
+#include "viewer_settings/module_settings.h"
+#include "viewer_settings/password_protect.h"
+#include "viewer_settings/setup_file.h"
 #include "win/strconv.h"
 #include "win/trace.h"
 
@@ -63,10 +63,10 @@ bool archive_file_name_usable(const std::u16string& name) {
 
 dvr_result zumain_dlg::show_live_backup() {
     if (!connected_)
-        return dvr_result(4100);
+        return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     const _GROUP_INFO* g = group();
     if (g == nullptr || !draw_)
-        return dvr_result(4100);
+        return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
 
     if (module_.company_code == edition_own_names) {
         struct named_tile {
@@ -150,7 +150,7 @@ dvr_result zumain_dlg::show_live_backup() {
     zuAVIResultDlg result;
     result.setResultText(CString(written));
     result.DoModal();
-    return dvr_result(4096);
+    return dvr_result(pelsar::dvrERROR_NO);
 }
 
 // --- Local Setup ------------------------------------------------------------------------------------
@@ -184,10 +184,10 @@ dvr_result zumain_dlg::show_local_setup() {
     setup.setAddressBook(&groups_, &settings_);
     setup.setSetupFile(viewer::setup_file_path(module_.module_folder), module_.company_code);
     if (setup.DoModal() != IDOK)
-        return dvr_result(4097);
+        return dvr_result(pelsar::dvrERROR_CANCEL);
     apply_display_settings();
     after_address_book_change();
-    return dvr_result(4096);
+    return dvr_result(pelsar::dvrERROR_NO);
 }
 
 // The agents read the text switches at every new second of a tile, so a change shows at once; the

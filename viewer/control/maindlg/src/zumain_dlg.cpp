@@ -2,15 +2,15 @@
 #include "maindlg/zumain_dlg.h"
 
 #include "TIRVANLIB.h"
-#include "dialogs/input_dialogs.h"
-#include "dialogs/zuevent_viewer_dlg.h"
-#include "dialogs/zulog_search_dlg.h"
+#include "dialogs_input/input_dialogs.h"
+#include "dialogs_logs/zuevent_viewer_dlg.h"
+#include "dialogs_logs/zulog_search_dlg.h"
 #include "fenrix.h"
 #include "morvex.h"
-#include "settings/address_book.h"
-#include "settings/module_settings.h"
-#include "settings/setup_file.h"
 #include "ui/dialog.h"
+#include "viewer_settings/address_book.h"
+#include "viewer_settings/module_settings.h"
+#include "viewer_settings/setup_file.h"
 #include "win/strconv.h"
 #include "win/thread.h"
 #include "win/trace.h"
@@ -236,16 +236,10 @@ void zumain_dlg::OnDestroy() {
 
 // --- Properties ------------------------------------------------------------------------------------
 
-void zumain_dlg::set_web_connect_info(const pelsar::web_connect_info& info) {
+void zumain_dlg::set_web_connect_info(const viewer::web_connect_info& info) {
     web_ = info;
     web_mode_ = true;
-    viewer::web_connect_info web;
-    web.host = CString(info.host.c_str()).GetString();
-    web.port = info.port;
-    web.user_id = CString(info.user.c_str()).GetString();
-    web.password = CString(info.password.c_str()).GetString();
-    web.camera_count = info.channels;
-    viewer::build_web_group(groups_, web);
+    viewer::build_web_group(groups_, info);
 }
 
 void zumain_dlg::show() {
@@ -400,19 +394,19 @@ int zumain_dlg::selected_channel_count(int model) {
 
 pelsar::dvr_result zumain_dlg::get_group_count(SHORT& count) {
     count = static_cast<SHORT>(groups_.size());
-    return pelsar::dvr_result(4096);
+    return pelsar::dvr_result(pelsar::dvrERROR_NO);
 }
 
 pelsar::dvr_result zumain_dlg::get_group_name(SHORT index, std::u16string& name) {
     if (index < 0 || static_cast<std::size_t>(index) >= groups_.size())
-        return pelsar::dvr_result(4108);
+        return pelsar::dvr_result(pelsar::dvrERROR_NOT_GROUP_INDEX);
     name = groups_[static_cast<std::size_t>(index)].name;
-    return pelsar::dvr_result(4096);
+    return pelsar::dvr_result(pelsar::dvrERROR_NO);
 }
 
 pelsar::dvr_result zumain_dlg::is_connect(bool& connected) {
     connected = connected_;
-    return pelsar::dvr_result(4096);
+    return pelsar::dvr_result(pelsar::dvrERROR_NO);
 }
 
 pelsar::dvr_result zumain_dlg::add_local_setup(std::u16string_view item, std::u16string_view host,
@@ -425,31 +419,31 @@ pelsar::dvr_result zumain_dlg::add_local_setup(std::u16string_view item, std::u1
 
 pelsar::dvr_result zumain_dlg::exist_local_setup(std::u16string_view item, bool& exists) {
     exists = address_book::instance(&groups_).exists_by_id(item);
-    return pelsar::dvr_result(4096);
+    return pelsar::dvr_result(pelsar::dvrERROR_NO);
 }
 
 pelsar::dvr_result zumain_dlg::exist_local_setups(std::u16string_view host, USHORT port,
                                                   std::u16string_view id, std::u16string_view password,
                                                   USHORT channels, bool& exists) {
     exists = address_book::instance(&groups_).exists_by_address(host, port, id, password, channels);
-    return pelsar::dvr_result(4096);
+    return pelsar::dvr_result(pelsar::dvrERROR_NO);
 }
 
 pelsar::dvr_result zumain_dlg::remove_local_setup(std::u16string_view item) {
     address_book::instance(&groups_).remove_by_id(item);
-    return pelsar::dvr_result(4096);
+    return pelsar::dvr_result(pelsar::dvrERROR_NO);
 }
 
 pelsar::dvr_result zumain_dlg::remove_local_setups(std::u16string_view host, USHORT port,
                                                    std::u16string_view id, std::u16string_view password,
                                                    USHORT channels) {
     address_book::instance(&groups_).remove_by_address(host, port, id, password, channels);
-    return pelsar::dvr_result(4096);
+    return pelsar::dvr_result(pelsar::dvrERROR_NO);
 }
 
 pelsar::dvr_result zumain_dlg::remove_all() {
     address_book::instance(&groups_).remove_all();
-    return pelsar::dvr_result(4096);
+    return pelsar::dvr_result(pelsar::dvrERROR_NO);
 }
 
 pelsar::dvr_result zumain_dlg::get_index(std::u16string_view item, SHORT& index) {
@@ -464,7 +458,7 @@ pelsar::dvr_result zumain_dlg::get_indexs(std::u16string_view host, USHORT port,
     WORD found = 0;
     if (address_book::instance(&groups_).index_by_address(host, port, id, password, channels, &found))
         index = static_cast<SHORT>(found);
-    return pelsar::dvr_result(4096);
+    return pelsar::dvr_result(pelsar::dvrERROR_NO);
 }
 
 HWND zumain_dlg::full_screen_host() const {

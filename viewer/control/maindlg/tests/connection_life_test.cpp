@@ -4,12 +4,10 @@
 // start runs, what a disconnect ends, the alarm outputs' marks and what edition 71 resets.
 #include "maindlg/zumain_dlg.h"
 
-#include "dialogs/archive_dialogs.h"
-#include "dialogs/avi_dialogs.h"
-#include "dialogs/connection_dialogs.h"
-#include "dialogs/zulog_search_dlg.h"
-#include "settings/module_settings.h"
-#include "settings/setup_file.h"
+#include "dialogs_archive/archive_dialogs.h"
+#include "dialogs_archive/avi_dialogs.h"
+#include "dialogs_connection/connection_dialogs.h"
+#include "dialogs_logs/zulog_search_dlg.h"
 #include "sim/live_status_state.h"
 #include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
@@ -20,6 +18,8 @@
 #include "tirvan_settings.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
+#include "viewer_settings/module_settings.h"
+#include "viewer_settings/setup_file.h"
 #include "win/strconv.h"
 #include "test_support/x264_fixture.h"
 

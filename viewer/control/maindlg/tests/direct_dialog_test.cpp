@@ -4,9 +4,7 @@
 // stepped by its timer as a test clock.
 #include "maindlg/zumain_dlg.h"
 
-#include "dialogs/connection_dialogs.h"
-#include "settings/module_settings.h"
-#include "settings/setup_file.h"
+#include "dialogs_connection/connection_dialogs.h"
 #include "sim/mpeg4_recorder.h"
 #include "test_support/sound_test_util.h"
 #include "test_support/host_window.h"
@@ -16,6 +14,8 @@
 #include "ui/desktop.h"
 #include "ui/dialog.h"
 #include "ui/testing/driver.h"
+#include "viewer_settings/module_settings.h"
+#include "viewer_settings/setup_file.h"
 
 #include <gtest/gtest.h>
 

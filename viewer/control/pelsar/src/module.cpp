@@ -10,7 +10,7 @@
 
 #include "com/registry.h"
 #include "win/module.h"
-#include "settings/module_settings.h"
+#include "viewer_settings/module_settings.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "pelsar/zumain_dialog.h"
 
 #include "com/server.h"
-#include "settings/module_settings.h"
+#include "viewer_settings/module_settings.h"
 
 namespace pelsar {
 

@@ -5,10 +5,9 @@
 #include "module.h"
 #include "zumain_view.h"
 
-#include "settings/address_book.h"
-#include "settings/module_settings.h"
 #include "ui/window.h"
-#include "win/strconv.h"
+#include "viewer_settings/address_book.h"
+#include "viewer_settings/module_settings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -830,11 +829,11 @@ HRESULT zumain::dvrGetRecInfoSize(LONG* recived_channel, LONG* recived_time, LON
 }
 
 HRESULT zumain::dvrSetWebConnectInfo(BSTR ipdomain, USHORT port, BSTR id, BSTR pw, USHORT maxch) {
-    web_.host = win::u16_to_utf8(text(ipdomain));
-    web_.user = win::u16_to_utf8(text(id));
-    web_.password = win::u16_to_utf8(text(pw));
+    web_.host = text(ipdomain);
+    web_.user_id = text(id);
+    web_.password = text(pw);
     web_.port = port;
-    web_.channels = maxch;
+    web_.camera_count = maxch;
     web_info_set_ = 1;
     return S_OK;
 }

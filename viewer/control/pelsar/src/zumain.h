@@ -159,7 +159,7 @@ private:
     LONG search_ = dvrSEARCH_FORWARD;
     BYTE started_ = 0;
     std::unique_ptr<zumain_dialog> dialog_;
-    web_connect_info web_;
+    viewer::web_connect_info web_;
     BYTE web_info_set_ = 0;
     std::u16string background_image_;
     float placement_[4] = {0, 0, 0, 0};

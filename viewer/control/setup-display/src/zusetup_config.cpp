@@ -1,9 +1,9 @@
 #include "setup_display/zusetup_config.h"
 
 #include "config/company.h"
-#include "settings/module_settings.h"
 #include "ui/commdlg.h"
 #include "ui/dialog.h"
+#include "viewer_settings/module_settings.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 #include "setup_display/zusetup_config.h"
 
-#include "settings/module_settings.h"
-#include "settings/password_protect.h"
 #include "ui/dialog.h"
 #include "ui/testing/driver.h"
+#include "viewer_settings/module_settings.h"
+#include "viewer_settings/password_protect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "dialogs/archive_dialogs.h"
+#include "dialogs_archive/archive_dialogs.h"
 
 #include "lang/text_format.h"
-#include "settings/module_settings.h"
 #include "ui/animate.h"
 #include "ui/commctrl.h"
 #include "ui/dialog.h"
+#include "viewer_settings/module_settings.h"
 #include "win/strconv.h"
 
 #include <algorithm>

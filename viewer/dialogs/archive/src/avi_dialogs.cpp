@@ -1,9 +1,9 @@
-#include "dialogs/avi_dialogs.h"
+#include "dialogs_archive/avi_dialogs.h"
 
 #include "com/server.h"
 #include "grid/grid_ids.h"
-#include "settings/module_settings.h"
 #include "ui/dialog.h"
+#include "viewer_settings/module_settings.h"
 
 namespace {
 

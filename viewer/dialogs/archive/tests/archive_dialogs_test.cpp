@@ -1,12 +1,12 @@
-#include "dialogs/archive_dialogs.h"
+#include "dialogs_archive/archive_dialogs.h"
 
 #include "archive_test_support.h"
-#include "settings/module_settings.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
 #include "ui/animate.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
+#include "viewer_settings/module_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // A scripted main dialog for the archiving dialogs' tests: its answers are set by the test and its
 // calls recorded.
 
-#include "dialogs/archive_dialogs.h"
+#include "dialogs_archive/archive_dialogs.h"
 #include "dialogs_testing/scripted_links.h"
 
 #include <vector>

@@ -1,12 +1,12 @@
-#include "dialogs/avi_dialogs.h"
+#include "dialogs_archive/avi_dialogs.h"
 
 #include "com/registry.h"
 #include "com/server.h"
 #include "grid/grid_ids.h"
-#include "settings/module_settings.h"
 #include "test_support/temp_folder.h"
 #include "ui/testing/driver.h"
 #include "ui/window.h"
+#include "viewer_settings/module_settings.h"
 
 #include <QTableWidget>
 

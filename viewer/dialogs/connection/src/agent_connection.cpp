@@ -1,4 +1,4 @@
-#include "dialogs/agent_connection.h"
+#include "dialogs_connection/agent_connection.h"
 
 namespace {
 

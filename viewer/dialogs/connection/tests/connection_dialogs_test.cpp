@@ -1,13 +1,13 @@
-#include "dialogs/connection_dialogs.h"
+#include "dialogs_connection/connection_dialogs.h"
 
-#include "dialogs/resizable_list_dialog.h"
+#include "dialogs_logs/resizable_list_dialog.h"
 
 #include "dialogs_testing/scripted_links.h"
 #include "lang/text_format.h"
-#include "settings/module_settings.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
 #include "ui/window.h"
+#include "viewer_settings/module_settings.h"
 
 #include <QFontMetrics>
 #include <QWidget>

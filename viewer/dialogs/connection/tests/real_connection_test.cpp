@@ -1,16 +1,16 @@
 // One connect through the real recorder agent to a simulated recorder that refuses connections:
 // the connection-state dialog shows the agent's error.
-#include "dialogs/agent_connection.h"
-#include "dialogs/connection_dialogs.h"
-#include "dialogs/resizable_list_dialog.h"
+#include "dialogs_connection/agent_connection.h"
+#include "dialogs_connection/connection_dialogs.h"
+#include "dialogs_logs/resizable_list_dialog.h"
 
 #include "dialogs_testing/scripted_links.h"
 #include "test_support/notify_window.h"
 #include "test_support/recorder_entry.h"
-#include "settings/module_settings.h"
 #include "sim/mpeg4_recorder.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
+#include "viewer_settings/module_settings.h"
 
 #include <gtest/gtest.h>
 

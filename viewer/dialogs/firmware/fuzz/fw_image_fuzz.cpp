@@ -1,6 +1,6 @@
 // Firmware images from outside: the reader must stay inside the bytes it is given and the buffer
 // it inflates into, whatever the header length, gzip header fields or deflate stream say.
-#include "dialogs/fw_image.h"
+#include "dialogs_firmware/fw_image.h"
 
 #include <cstddef>
 #include <cstdint>

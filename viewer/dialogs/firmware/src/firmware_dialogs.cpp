@@ -1,13 +1,13 @@
-#include "dialogs/firmware_dialogs.h"
+#include "dialogs_firmware/firmware_dialogs.h"
 
-#include "dialogs/fw_image.h"
-#include "dialogs/fw_protocol.h"
+#include "dialogs_firmware/fw_image.h"
+#include "firmware/fw_protocol.h"
 #include "gthread/mapped_file.h"
 #include "lang/text_format.h"
-#include "settings/module_settings.h"
 #include "ui/commctrl.h"
 #include "ui/commdlg.h"
 #include "ui/dialog.h"
+#include "viewer_settings/module_settings.h"
 #include "win/sync.h"
 #include "win/winsock.h"
 
@@ -238,6 +238,7 @@ LRESULT CDwProgressDlg::OnState(WPARAM state, LPARAM) {
             m_state_text = CString(u"Ready for downloading...");
             break;
         case fw_state_writing:
+            m_writing = true;
             SetWindowText(CString(u"Upgrading ..."));
             m_state_text = CString(u"Now, writing image.");
             m_advice_text = CString(u"Please wait until writing will have completed.");
@@ -293,7 +294,10 @@ LRESULT CDwProgressDlg::OnError(WPARAM code, LPARAM) {
 }
 
 void CDwProgressDlg::OnClose() {
-    // Closing the window ends the transfer: the worker is cancelled and joined as the dialog goes.
+    // Closing the window ends the transfer while it is sent: the worker is cancelled and joined as
+    // the dialog goes. Once the recorder writes its flash, ending here would have it rebooted mid-write.
+    if (m_writing)
+        return;
     m_finished = true;
     m_job->abort();
     EndDialog(IDCANCEL);

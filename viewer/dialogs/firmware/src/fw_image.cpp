@@ -1,4 +1,4 @@
-#include "dialogs/fw_image.h"
+#include "dialogs_firmware/fw_image.h"
 
 #include "win/trace.h"
 
@@ -46,7 +46,6 @@ int fail(const char* message) {
 
 // The member header up to the deflate data.
 int read_header(memory_stream& in) {
-    const std::uint8_t* begin = in.current;
     if (in.left() < 2 || in.current[0] != gzip_id1 || in.current[1] != gzip_id2)
         return fail("Invalid gzip magic\n");
     if (in.left() < fixed_header)
@@ -69,17 +68,10 @@ int read_header(memory_stream& in) {
         return fail("invalid compressed data--format violated\n");
     if ((flags & flag_comment) && !skip_string(in))
         return fail("invalid compressed data--format violated\n");
-    if (flags & flag_hcrc) {
-        // The low half of the CRC-32 of every header byte before it.
-        if (in.left() < 2)
-            return fail("invalid compressed data--format violated\n");
-        const uLong crc = crc32(0L, begin, static_cast<uInt>(in.current - begin));
-        const unsigned stored =
-            static_cast<unsigned>(in.current[0]) | (static_cast<unsigned>(in.current[1]) << 8);
-        if ((crc & 0xFFFFu) != stored)
-            return fail("invalid compressed data--header crc error\n");
-        in.current += 2;
-    }
+    // A header CRC is not part of the images this reader takes: its two bytes would be read as
+    // deflate data, so such a member does not decode and the image is never sent.
+    if (flags & flag_hcrc)
+        return fail("invalid compressed data--format violated\n");
     return 0;
 }
 

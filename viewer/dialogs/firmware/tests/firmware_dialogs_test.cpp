@@ -1,13 +1,13 @@
-#include "dialogs/firmware_dialogs.h"
+#include "dialogs_firmware/firmware_dialogs.h"
 
-#include "dialogs/fw_protocol.h"
 #include "dialogs_testing/scripted_links.h"
-#include "settings/module_settings.h"
+#include "firmware/fw_protocol.h"
 #include "sim/firmware_listener.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
+#include "viewer_settings/module_settings.h"
 #include "win/winsock.h"
 
 #include <QtCore/qnamespace.h>
@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -54,7 +55,7 @@ fw_transfer_settings quick() {
     fw_transfer_settings s;
     s.done_pause_ms = 0;
     s.fill_step_ms = 0;
-    s.deadline_ms = 60000;
+    s.silence_ms = 60000;
     return s;
 }
 
@@ -89,11 +90,16 @@ protected:
     };
 
     // Types the path and presses OK, as the operator would; the confirmation is answered Yes.
+    // `progress` runs on each of the two progress dialogs (version, image) as it opens.
     outcome upgrade(const std::string& file, sim::firmware_listener& listener,
                     const std::string& host = "127.0.0.1", fw_transfer_settings settings = quick(),
-                    std::initializer_list<int> answers = {IDYES}) {
+                    std::initializer_list<int> answers = {IDYES}, std::function<void(HWND)> progress = {}) {
         driver d;
         d.answer_message_boxes(answers);
+        if (progress) {
+            d.on_dialog(IDD_DW_PROGRESS, progress);
+            d.on_dialog(IDD_DW_PROGRESS, progress);
+        }
         CEthDownloaderDlg dlg(&agent_);
         dlg.setAddress(host);
         dlg.setPort(listener.port());
@@ -277,17 +283,55 @@ TEST_F(FirmwareUpgrade, AWorkerThatCannotStartIsError1) {
     EXPECT_EQ(l.connections(), 0);
 }
 
-TEST_F(FirmwareUpgrade, AStalledReaderEndsAtTheDeadlineWith7) {
+TEST_F(FirmwareUpgrade, AStalledReaderEndsAfterTheSilenceLimitWith7) {
     auto& l = listener();
     l.push_fault(sim::fw_fault::none);
     l.push_fault(sim::fw_fault::stop_reading);
     fw_transfer_settings s = quick();
-    s.deadline_ms = 1500;
+    s.silence_ms = 1500;
     s.writable_ms = 300;
     const outcome o = upgrade(path("big.img"), l, "127.0.0.1", s);
     EXPECT_EQ(o.result, IDCANCEL);
     ASSERT_EQ(o.boxes.size(), 2u);
     EXPECT_EQ(o.boxes[1].text, text_of(30087));
+}
+
+// A recorder whose flash write outlasts every limit of the transfer is still waited for: the job
+// ends with OK and no box, and neither the close box nor a key ends the writing meanwhile.
+TEST_F(FirmwareUpgrade, ASlowFlashWriteIsWaitedForToItsEnd) {
+    sim::firmware_options options;
+    options.write_delay_ms = 3000;
+    auto& l = listener(options);
+    fw_transfer_settings s = quick();
+    s.silence_ms = 1000;
+    s.writable_ms = 300;
+    std::u16string caption, advice;
+    int writing_seen = 0;
+    const outcome o = upgrade(path("upgrade.img"), l, "127.0.0.1", s, {IDYES}, [&](HWND h) {
+        // The version job's box ends by itself; the image job's reaches the writing state.
+        ASSERT_TRUE(test_support::wait_pumping([&] {
+            return driver::find_dialog(IDD_DW_PROGRESS) != h ||
+                   driver::text(driver::control(h, 1003)) == u"Now, writing image.";
+        }));
+        if (driver::find_dialog(IDD_DW_PROGRESS) != h)
+            return;
+        ++writing_seen;
+        caption = driver::text(h);
+        advice = driver::text(driver::control(h, 1005));
+        driver::grab(h, "CDwProgressDlg_writing");
+        SendMessage(h, WM_CLOSE, 0, 0);
+        driver::press_key(driver::control(h, 1002), Qt::Key_Escape);
+        EXPECT_EQ(driver::find_dialog(IDD_DW_PROGRESS), h) << "the writing state ended early";
+    });
+    EXPECT_EQ(writing_seen, 1);
+    EXPECT_EQ(caption, u"Upgrading ...");
+    EXPECT_EQ(advice, u"Please wait until writing will have completed.");
+    EXPECT_EQ(o.result, IDOK);
+    EXPECT_TRUE(o.upgrade_mode);
+    ASSERT_EQ(o.boxes.size(), 1u) << "only the confirmation";
+    EXPECT_EQ(o.boxes[0].caption, text_of(10144));
+    ASSERT_EQ(l.jobs().size(), 2u);
+    EXPECT_EQ(l.jobs()[1].payload, read_file(path("upgrade.img")));
 }
 
 TEST_F(FirmwareUpgrade, HostNamesAreResolvedToIPv4First) {
@@ -324,6 +368,7 @@ TEST_F(FirmwareUpgrade, BadImagesLeaveTheRecorderUntouched) {
         {path("missing.img"), 30088, 0},
         {path("bad.img"), 30102, 0},
         {path("bad_crc.img"), 30102, 0},
+        {path("fhcrc.img"), 30102, 0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.file);
@@ -382,8 +427,8 @@ TEST_F(FirmwareUpgrade, BrowseOffersImgFilesAndFillsThePath) {
     EXPECT_EQ(d.file_dialogs()[0].filters[0].second, u"*.img");
 }
 
-// The progress dialog of a transfer whose reader stalled: sending (state 2), then writing (state
-// 4) as the recorder would report it; closing it mid-transfer cancels and joins the worker.
+// The progress dialog of a transfer whose reader stalled: sending (state 2); closing it while it
+// sends cancels and joins the worker.
 TEST_F(FirmwareUpgrade, ProgressShowsItsStatesAndClosingJoinsTheWorker) {
     auto& l = listener();
     l.push_fault(sim::fw_fault::stop_reading);
@@ -393,7 +438,7 @@ TEST_F(FirmwareUpgrade, ProgressShowsItsStatesAndClosingJoinsTheWorker) {
                        reinterpret_cast<const std::uint8_t*>(image.data()),
                        static_cast<std::uint32_t>(image.size()));
     dlg.setSettings(quick());
-    std::u16string caption2, caption4, advice4, remaining;
+    std::u16string caption2, remaining;
     int position = -1;
     d.on_dialog(IDD_DW_PROGRESS, [&](HWND h) {
         ASSERT_TRUE(
@@ -409,18 +454,10 @@ TEST_F(FirmwareUpgrade, ProgressShowsItsStatesAndClosingJoinsTheWorker) {
         driver::press_key(driver::control(h, 1002), Qt::Key_Escape);
         driver::press_key(driver::control(h, 1002), Qt::Key_Return);
         EXPECT_EQ(driver::find_dialog(IDD_DW_PROGRESS), h);
-        PostMessage(h, WM_FW_STATE, fw_state_writing, 0);
-        ASSERT_TRUE(
-            test_support::wait_pumping([&] { return dlg.stateText() == CString(u"Now, writing image."); }));
-        caption4 = driver::text(h);
-        advice4 = driver::text(driver::control(h, 1005));
-        driver::grab(h, "CDwProgressDlg_writing");
         SendMessage(h, WM_CLOSE, 0, 0);
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(caption2, u"Downloading ...");
-    EXPECT_EQ(caption4, u"Upgrading ...");
-    EXPECT_EQ(advice4, u"Please wait until writing will have completed.");
     EXPECT_EQ(remaining, u"[ 09:59 ]");
     EXPECT_EQ(position, 1);
     EXPECT_TRUE(d.message_boxes().empty()); // the worker ended within the wait

@@ -1,4 +1,4 @@
-#include "dialogs/fw_image.h"
+#include "dialogs_firmware/fw_image.h"
 
 #include "test_support/temp_folder.h"
 #include "win/trace.h"
@@ -52,7 +52,7 @@ TEST_F(FirmwareImage, ReadsTheVersionOrRefusesTheImage) {
         {"fname.img", 1, 0x020A0300},
         {"fextra.img", 1, 0x020A0300},
         {"fcomment.img", 1, 0x020A0300},
-        {"fhcrc.img", 1, 0x020A0300},
+        {"fhcrc.img", 1, fw_invalid}, // a member with a header CRC is refused, right or wrong
         {"bad_hcrc.img", 1, fw_invalid},
         {"bad_magic.img", 1, fw_invalid},
         {"bad_method.img", 1, fw_invalid},

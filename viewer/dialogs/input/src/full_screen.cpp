@@ -1,7 +1,7 @@
-#include "dialogs/input_dialogs.h"
+#include "dialogs_input/input_dialogs.h"
 
-#include "settings/module_settings.h"
 #include "ui/dialog.h"
+#include "viewer_settings/module_settings.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "dialogs/input_dialogs.h"
+#include "dialogs_input/input_dialogs.h"
 
 #include "config/company.h"
-#include "settings/client_settings.h"
-#include "settings/module_settings.h"
 #include "ui/dialog.h"
+#include "viewer_settings/client_settings.h"
+#include "viewer_settings/module_settings.h"
 
 #include <string>
 

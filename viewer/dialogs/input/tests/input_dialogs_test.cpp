@@ -1,8 +1,8 @@
-#include "dialogs/input_dialogs.h"
+#include "dialogs_input/input_dialogs.h"
 
-#include "settings/module_settings.h"
 #include "ui/dialog.h"
 #include "ui/testing/driver.h"
+#include "viewer_settings/module_settings.h"
 
 #include <gtest/gtest.h>
 

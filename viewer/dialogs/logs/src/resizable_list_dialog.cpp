@@ -1,4 +1,4 @@
-#include "dialogs/resizable_list_dialog.h"
+#include "dialogs_logs/resizable_list_dialog.h"
 
 #include "ui/commctrl.h"
 #include "ui/gdi.h"

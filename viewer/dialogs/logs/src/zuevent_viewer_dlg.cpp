@@ -1,8 +1,8 @@
-#include "dialogs/zuevent_viewer_dlg.h"
+#include "dialogs_logs/zuevent_viewer_dlg.h"
 
 #include "lang/text_format.h"
-#include "settings/module_settings.h"
 #include "ui/commctrl.h"
+#include "viewer_settings/module_settings.h"
 #include "win/sync.h"
 
 #include <cstring>

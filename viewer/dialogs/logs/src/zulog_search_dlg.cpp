@@ -1,8 +1,8 @@
-#include "dialogs/zulog_search_dlg.h"
+#include "dialogs_logs/zulog_search_dlg.h"
 
 #include "lang/text_format.h"
-#include "settings/module_settings.h"
 #include "ui/commctrl.h"
+#include "viewer_settings/module_settings.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "dialogs/zuevent_viewer_dlg.h"
+#include "dialogs_logs/zuevent_viewer_dlg.h"
 
 #include "dialogs_testing/scripted_links.h"
 #include "lang/text_format.h"
-#include "settings/module_settings.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
+#include "viewer_settings/module_settings.h"
 #include "win/sync.h"
 
 #include <QtCore/qnamespace.h>

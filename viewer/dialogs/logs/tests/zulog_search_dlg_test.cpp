@@ -1,10 +1,10 @@
-#include "dialogs/zulog_search_dlg.h"
+#include "dialogs_logs/zulog_search_dlg.h"
 
 #include "dialogs_testing/scripted_links.h"
 #include "lang/text_format.h"
-#include "settings/module_settings.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
+#include "viewer_settings/module_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dialogs/log_text_formatter.h"
+#include "dialogs_records/log_text_formatter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "agent/zuDVRAgent.h"
 
 #include "agent/agent_notify_owner.h"
-#include "settings/module_settings.h"
+#include "viewer_settings/module_settings.h"
 #include "wall/zuDisplayEx.h"
 #include "wall/zuIDraw.h"
 #include "win/strconv.h"

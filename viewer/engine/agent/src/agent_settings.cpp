@@ -1,7 +1,7 @@
 #include "agent/agent_settings.h"
 
 #include "config/config_file.h"
-#include "settings/module_settings.h"
+#include "viewer_settings/module_settings.h"
 #include "win/strconv.h"
 
 agent_settings read_agent_settings(const viewer::module_settings& module, const std::string& folder) {

@@ -6,11 +6,11 @@
 
 #include "agent/agent_notify_owner.h"
 #include "test_support/backup_file.h"
-#include "settings/module_settings.h"
 #include "sim/media.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
 #include "tirvan_settings.h"
+#include "viewer_settings/module_settings.h"
 #include "wall/zuDisplayEx.h"
 #include "test_support/wall_test_util.h"
 #include "test_support/x264_fixture.h"

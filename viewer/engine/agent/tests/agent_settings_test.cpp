@@ -1,5 +1,5 @@
 #include "agent/agent_settings.h"
-#include "settings/module_settings.h"
+#include "viewer_settings/module_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 
 #include "pelsar/ids.h"
 #include "pelsar/zumain_dialog.h"
+#include "win/strconv.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -77,9 +78,9 @@ public:
     scripted_dialog(const scripted_dialog&) = delete;
     scripted_dialog& operator=(const scripted_dialog&) = delete;
 
-    void set_web_connect_info(const pelsar::web_connect_info& i) override {
-        log("set_web_connect_info " + i.host + ":" + std::to_string(i.port) + " " + i.user + " " +
-            std::to_string(i.channels));
+    void set_web_connect_info(const viewer::web_connect_info& i) override {
+        log("set_web_connect_info " + win::u16_to_utf8(i.host) + ":" + std::to_string(i.port) + " " +
+            win::u16_to_utf8(i.user_id) + " " + std::to_string(i.camera_count));
     }
     void show() override { log("show"); }
     void set_control(pelsar::zumain_control* control) override {

@@ -2,7 +2,7 @@
 // Scripted recorder connections and main dialog for the viewer dialogs' tests: states and errors
 // are set by the test (from any thread), log fetches answer from a queue and are recorded.
 
-#include "dialogs/viewer_links.h"
+#include "dialogs_records/viewer_links.h"
 
 #include <array>
 #include <atomic>

@@ -4,9 +4,9 @@
 #include "com/host.h"
 #include "grid/zuSpread.h"
 #include "lang/language_table.h"
-#include "settings/client_settings.h"
+#include "viewer_settings/client_settings.h"
 #include "setup_display/zusetup_config.h"
-#include "settings/dvr_info.h"
+#include "viewer_settings/dvr_info.h"
 #include "ui/afx.h"
 #include "ui/commctrl.h"
 

@@ -7,21 +7,22 @@
 // marked "any thread": they read atomics or post a message to the dialog's window, so that events
 // reach the control's sinks from the UI thread only.
 
+#include "pelsar/ids.h"
 #include "pelsar/zumain_dialog.h"
 
 #include "agent/agent_notify_owner.h"
 #include "agent/zuDVRAgent.h"
-#include "dialogs/archive_dialogs.h"
+#include "dialogs_archive/archive_dialogs.h"
 #include "audio/DrAudioRecorder.h"
 #include "audio/zuDXSound.h"
-#include "dialogs/agent_connection.h"
-#include "dialogs/connection_dialogs.h"
-#include "dialogs/log_text_formatter.h"
-#include "dialogs/viewer_links.h"
+#include "dialogs_connection/agent_connection.h"
+#include "dialogs_connection/connection_dialogs.h"
+#include "dialogs_records/log_text_formatter.h"
+#include "dialogs_records/viewer_links.h"
 #include "gthread/ring_buffer.h"
-#include "settings/client_settings.h"
-#include "settings/dvr_info.h"
-#include "settings/module_settings.h"
+#include "viewer_settings/client_settings.h"
+#include "viewer_settings/dvr_info.h"
+#include "viewer_settings/module_settings.h"
 #include "wall/zuDisplayEx.h"
 
 #include "ui/afx.h"
@@ -87,7 +88,7 @@ public:
     zumain_dlg& operator=(const zumain_dlg&) = delete;
 
     // pelsar::zumain_dialog
-    void set_web_connect_info(const pelsar::web_connect_info& info) override;
+    void set_web_connect_info(const viewer::web_connect_info& info) override;
     void show() override;
     void set_control(pelsar::zumain_control* control) override;
     void stop() override;
@@ -394,7 +395,7 @@ private:
     std::array<std::vector<BYTE>, 4> covert_;
     std::array<std::unique_ptr<nZuLib::nZuDraw::tile_info>, nZuLib::nZuDraw::wall_positions> records_;
     pelsar::zumain_control* control_ = nullptr;
-    pelsar::web_connect_info web_;
+    viewer::web_connect_info web_;
     bool web_mode_ = false;
 
     // Stored properties.

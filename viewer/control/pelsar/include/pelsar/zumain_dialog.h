@@ -3,6 +3,7 @@
 // the dialog, and what the dialog may ask of the control (firing events, its window).
 
 #include "com/types.h"
+#include "viewer_settings/web_connect_info.h"
 
 #include <functional>
 #include <memory>
@@ -41,19 +42,13 @@ protected:
     ~zumain_control() = default;
 };
 
-struct web_connect_info {
-    std::string host, user, password; // 8-bit texts
-    USHORT port = 0;
-    USHORT channels = 0;
-};
-
 // The main viewer dialog, as the control drives it.
 class zumain_dialog {
 public:
     virtual ~zumain_dialog() = default;
 
     // Start and stop.
-    virtual void set_web_connect_info(const web_connect_info& info) = 0;
+    virtual void set_web_connect_info(const viewer::web_connect_info& info) = 0;
     virtual void show() = 0;
     virtual void set_control(zumain_control* control) = 0;
     // Clears the initialised flag and stops the agents; the dialog is destroyed afterwards.

@@ -3,8 +3,8 @@
 // drawing back end, sequence and alarm pop-up times, quality, save folder and the Local Setup
 // password). Every change goes into the copy at once; the Local Setup dialog copies it back on OK.
 
-#include "settings/client_settings.h"
 #include "ui/afx/wnd.h"
+#include "viewer_settings/client_settings.h"
 
 #include <string>
 #include <vector>

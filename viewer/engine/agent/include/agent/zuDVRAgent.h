@@ -12,7 +12,7 @@
 #include "gthread/ring_buffer.h"
 #include "gthread/socket_helper.h"
 #include "livesave/live_avi_recorder.h"
-#include "settings/dvr_info.h"
+#include "viewer_settings/dvr_info.h"
 #include "win/message.h"
 
 #include <atomic>

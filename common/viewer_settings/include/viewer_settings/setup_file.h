@@ -1,0 +1,56 @@
+#pragma once
+// setup.bin: the version text, the viewer settings block and the address book.
+
+#include "viewer_settings/client_settings.h"
+#include "viewer_settings/dvr_info.h"
+#include "viewer_settings/web_connect_info.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace viewer {
+
+inline constexpr char16_t setup_version_text[] = u"2.7";
+// Every text field of the file holds at most this many UTF-16 units.
+constexpr std::size_t setup_text_units = 99;
+
+// The text of a stored text field: its UTF-16 units (little-endian) up to the first NUL, at most
+// setup_text_units of them.
+std::u16string stored_field_text(std::string_view bytes);
+
+// The module folder followed by "setup.bin".
+std::string setup_file_path(const std::string& module_folder);
+
+enum class setup_read {
+    missing,       // the file could not be opened
+    other_version, // not ours or another version: nothing applied
+    cut_short,     // what was whole was applied, the record cut short and the rest dropped
+    whole,
+};
+
+// Reads `bytes` as setup.bin. The settings block is applied only when the version matches and
+// the block is whole. With `groups`, they are replaced by the groups read (a group whose header
+// is cut is dropped; a recorder cut short is dropped and its group keeps the recorders before it).
+// Without `groups` (web mode) only the version and the settings block are read.
+setup_read parse_setup(std::string_view bytes, client_settings& settings, std::vector<_GROUP_INFO>* groups);
+setup_read load_setup_file(const std::string& path, client_settings& settings,
+                           std::vector<_GROUP_INFO>* groups);
+
+// The save folder stored in the file at `path`, for the backup player: the version text is skipped
+// whatever it holds, and of the settings block only the save folder is read (the block also holds
+// the Local Setup password). Empty when the file or the field cannot be read.
+std::u16string read_save_folder(const std::string& path);
+
+// Writes the file in one step (mode 0600; a failed write leaves the old file whole). Recorder
+// passwords are written protected and a plain Local Setup password is replaced by its hash in
+// `settings` before it is written. Without `groups` (web mode) the groups already in the file are
+// kept. False, and nothing written, also when a recorder password cannot be protected (no key).
+bool save_setup_file(const std::string& path, client_settings& settings,
+                     const std::vector<_GROUP_INFO>* groups);
+
+// Makes the group array the one web group "Web" with its recorder "WebDVR". A group and recorder
+// already there keep what the web data does not set (`spare`, `stream_kind`).
+void build_web_group(std::vector<_GROUP_INFO>& groups, const web_connect_info& info);
+
+} // namespace viewer

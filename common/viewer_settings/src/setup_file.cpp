@@ -1,0 +1,323 @@
+#include "viewer_settings/setup_file.h"
+
+#include "viewer_settings/password_protect.h"
+#include "win/trace.h"
+#include "win/atomic_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <optional>
+
+namespace viewer {
+
+namespace {
+
+// Reads little-endian values and length-prefixed texts; every read checks what is left.
+class reader {
+public:
+    explicit reader(std::string_view data) : data_(data) {}
+
+    bool bytes(void* out, std::size_t n) {
+        if (n > data_.size() - pos_)
+            return false;
+        std::memcpy(out, data_.data() + pos_, n);
+        pos_ += n;
+        return true;
+    }
+    template <typename T> bool value(T& out) {
+        unsigned char raw[sizeof(T)];
+        if (!bytes(raw, sizeof raw))
+            return false;
+        std::make_unsigned_t<T> v = 0;
+        for (std::size_t i = sizeof(T); i-- > 0;)
+            v = static_cast<std::make_unsigned_t<T>>((v << 8) | raw[i]);
+        out = static_cast<T>(v);
+        return true;
+    }
+    // A text keeps its units up to the first NUL and at most what the field holds.
+    bool text(std::u16string& out) {
+        WORD n = 0;
+        if (!value(n) || n > data_.size() - pos_)
+            return false;
+        out = stored_field_text(data_.substr(pos_, n));
+        pos_ += n;
+        return true;
+    }
+    // A field's bytes as stored, at most what the field holds.
+    bool field(std::string& out) {
+        WORD n = 0;
+        if (!value(n) || n > data_.size() - pos_)
+            return false;
+        out.assign(data_.substr(pos_, std::min<std::size_t>(n, setup_text_units * 2)));
+        pos_ += n;
+        return true;
+    }
+    bool at_end() const { return pos_ == data_.size(); }
+
+private:
+    std::string_view data_;
+    std::size_t pos_ = 0;
+};
+
+class writer {
+public:
+    template <typename T> void value(T v) {
+        auto u = static_cast<std::make_unsigned_t<T>>(v);
+        for (std::size_t i = 0; i < sizeof(T); ++i, u = static_cast<std::make_unsigned_t<T>>(u >> 8))
+            out_.push_back(static_cast<char>(u & 0xFF));
+    }
+    void bytes(const void* p, std::size_t n) { out_.append(static_cast<const char*>(p), n); }
+    void text(std::u16string_view t) {
+        if (t.size() > setup_text_units)
+            t = t.substr(0, setup_text_units);
+        value(static_cast<WORD>(t.size() * 2));
+        for (char16_t c : t)
+            value(static_cast<WORD>(c));
+    }
+    void field(std::string_view bytes) {
+        value(static_cast<WORD>(bytes.size()));
+        out_.append(bytes);
+    }
+    const std::string& data() const { return out_; }
+
+private:
+    std::string out_;
+};
+
+// The recorder passwords of the file as stored, recorder by recorder, when they are kept rather
+// than opened.
+using stored_passwords = std::vector<std::string>;
+
+bool read_dvr(reader& r, _DVR_INFO& d, stored_passwords* kept) {
+    std::string password;
+    bool ok = r.text(d.host) && r.value(d.port) && r.text(d.name) && r.text(d.user_id) && r.field(password) &&
+              r.bytes(d.cameras.data(), d.cameras.size());
+    for (LONG* v : {&d.spare, &d.event_system, &d.event_alarm, &d.event_video, &d.event_record, &d.alarm_out,
+                    &d.audio_out, &d.monitor_audio, &d.retry_count, &d.stream_kind})
+        ok = ok && r.value(*v);
+    if (!ok)
+        return false;
+    if (kept != nullptr) {
+        kept->push_back(std::move(password));
+    } else if (auto plain = unprotect_password(password)) {
+        d.password = std::move(*plain);
+    } else {
+        // Without the key the operator is asked for the password when connecting.
+        win::trace("settings: a stored password of %zu bytes cannot be opened", password.size());
+        d.password.clear();
+    }
+    return true;
+}
+
+setup_read read_groups(reader& r, std::vector<_GROUP_INFO>& groups, stored_passwords* kept) {
+    groups.clear();
+    WORD count = 0;
+    if (!r.value(count))
+        return r.at_end() ? setup_read::whole : setup_read::cut_short;
+    for (WORD g = 0; g < count; ++g) {
+        _GROUP_INFO group;
+        WORD dvrs = 0;
+        bool ok = r.text(group.name);
+        for (auto& slot : group.camera_map)
+            ok = ok && r.value(slot.dvr) && r.value(slot.camera);
+        ok = ok && r.value(dvrs);
+        if (!ok)
+            return setup_read::cut_short;
+        for (WORD i = 0; i < dvrs; ++i) {
+            _DVR_INFO d;
+            if (!read_dvr(r, d, kept)) {
+                groups.push_back(std::move(group));
+                return setup_read::cut_short;
+            }
+            group.dvrs.push_back(std::move(d));
+        }
+        groups.push_back(std::move(group));
+    }
+    return setup_read::whole;
+}
+
+// Reads the version and the settings block; false when they are not whole and ours.
+setup_read read_head(reader& r, client_settings& settings) {
+    std::u16string version;
+    if (!r.text(version) || version != setup_version_text)
+        return setup_read::other_version;
+    client_settings block;
+    if (!r.bytes(&block, sizeof block))
+        return setup_read::cut_short;
+    settings = block;
+    return setup_read::whole;
+}
+
+// The groups of the file at `path` with their passwords as stored; nullopt when the file has none.
+std::optional<std::vector<_GROUP_INFO>> stored_groups(const std::string& path, stored_passwords& kept) {
+    std::string content;
+    if (!win::read_file_contents(path, content))
+        return std::nullopt;
+    reader r(content);
+    client_settings ignored{};
+    if (read_head(r, ignored) != setup_read::whole || r.at_end())
+        return std::nullopt;
+    std::vector<_GROUP_INFO> groups;
+    read_groups(r, groups, &kept);
+    return groups;
+}
+
+// The stored form of a recorder's password: a kept protected form as it is, anything else
+// protected now. nullopt when it cannot be protected.
+std::optional<std::string> password_field(const _DVR_INFO& d, const std::string* kept) {
+    if (kept == nullptr)
+        return protect_password(d.password);
+    if (is_protected_password(*kept))
+        return *kept;
+    // An earlier form or an old plain entry is written in the current form; one that cannot be
+    // opened here (another key) stays as it is.
+    auto plain = unprotect_password(*kept);
+    if (!plain)
+        return *kept;
+    return protect_password(*plain);
+}
+
+// False when a password cannot be protected: nothing is to be written then.
+bool write_groups(writer& w, const std::vector<_GROUP_INFO>& groups, const stored_passwords* kept) {
+    w.value(static_cast<WORD>(groups.size() > 0xFFFF ? 0xFFFF : groups.size()));
+    std::size_t k = 0;
+    for (std::size_t g = 0; g < groups.size() && g < 0xFFFF; ++g) {
+        auto const& group = groups[g];
+        w.text(group.name);
+        for (auto const& slot : group.camera_map) {
+            w.value(slot.dvr);
+            w.value(slot.camera);
+        }
+        std::size_t const n = group.dvrs.size() > 0xFFFF ? 0xFFFF : group.dvrs.size();
+        w.value(static_cast<WORD>(n));
+        for (std::size_t i = 0; i < n; ++i, ++k) {
+            auto const& d = group.dvrs[i];
+            w.text(d.host);
+            w.value(d.port);
+            w.text(d.name);
+            w.text(d.user_id);
+            auto const stored =
+                password_field(d, kept != nullptr && k < kept->size() ? &(*kept)[k] : nullptr);
+            if (!stored) {
+                // Never written in the clear, and never dropped without a word.
+                win::trace("settings: the password of a recorder cannot be protected");
+                return false;
+            }
+            w.field(*stored);
+            w.bytes(d.cameras.data(), d.cameras.size());
+            for (LONG v : {d.spare, d.event_system, d.event_alarm, d.event_video, d.event_record, d.alarm_out,
+                           d.audio_out, d.monitor_audio, d.retry_count, d.stream_kind})
+                w.value(v);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::u16string stored_field_text(std::string_view bytes) {
+    std::u16string t;
+    for (std::size_t i = 0; i + 1 < bytes.size() && t.size() < setup_text_units; i += 2) {
+        auto const unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        if (unit == 0)
+            break;
+        t.push_back(unit);
+    }
+    return t;
+}
+
+std::string setup_file_path(const std::string& module_folder) {
+    if (!module_folder.empty() && module_folder.back() != '/')
+        return module_folder + "/setup.bin";
+    return module_folder + "setup.bin";
+}
+
+setup_read parse_setup(std::string_view bytes, client_settings& settings, std::vector<_GROUP_INFO>* groups) {
+    reader r(bytes);
+    setup_read const head = read_head(r, settings);
+    if (head != setup_read::whole) {
+        if (head == setup_read::cut_short && groups != nullptr)
+            groups->clear();
+        return head;
+    }
+    if (groups == nullptr)
+        return setup_read::whole;
+    return read_groups(r, *groups, nullptr);
+}
+
+std::u16string read_save_folder(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return {};
+    unsigned char length[2] = {};
+    if (!f.read(reinterpret_cast<char*>(length), 2))
+        return {};
+    const std::streamoff skip = length[0] | (length[1] << 8);
+    f.seekg(skip + static_cast<std::streamoff>(offsetof(client_settings, save_folder)), std::ios::cur);
+    WCHAR folder[std::size(client_settings{}.save_folder)] = {};
+    if (!f.read(reinterpret_cast<char*>(folder), sizeof folder))
+        return {};
+    return field_text(folder, std::size(folder));
+}
+
+setup_read load_setup_file(const std::string& path, client_settings& settings,
+                           std::vector<_GROUP_INFO>* groups) {
+    std::string content;
+    if (!win::read_file_contents(path, content))
+        return setup_read::missing;
+    return parse_setup(content, settings, groups);
+}
+
+bool save_setup_file(const std::string& path, client_settings& settings,
+                     const std::vector<_GROUP_INFO>* groups) {
+    std::u16string const password = field_text(settings.client_password, client_password_units + 1);
+    if (!password.empty() && !is_hashed_client_password(password))
+        store_text(settings.client_password, client_password_units, hash_client_password(password));
+
+    writer w;
+    w.text(setup_version_text);
+    w.bytes(&settings, sizeof settings);
+    stored_passwords kept_passwords;
+    if (groups != nullptr) {
+        if (!write_groups(w, *groups, nullptr))
+            return false;
+    } else if (auto kept = stored_groups(path, kept_passwords)) {
+        // Web mode never drops the operator's address book.
+        if (!write_groups(w, *kept, &kept_passwords))
+            return false;
+    }
+    if (!win::replace_file_contents(path, w.data(), 0600)) {
+        win::trace("settings: cannot write %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+void build_web_group(std::vector<_GROUP_INFO>& groups, const web_connect_info& info) {
+    groups.resize(1);
+    _GROUP_INFO& group = groups.front();
+    group.name = u"Web";
+    for (auto& slot : group.camera_map)
+        slot = camera_slot{-1, -1};
+    group.dvrs.resize(1);
+    _DVR_INFO& d = group.dvrs.front();
+    d.name = u"WebDVR";
+    d.host = info.host;
+    d.port = info.port;
+    d.user_id = info.user_id;
+    d.password = info.password;
+    d.cameras.fill(0);
+    int const count = info.camera_count > wall_positions ? wall_positions : info.camera_count;
+    for (int p = 0; p < count; ++p) {
+        d.cameras[static_cast<std::size_t>(p)] = static_cast<BYTE>(p + 1);
+        group.camera_map[static_cast<std::size_t>(p)] = camera_slot{0, static_cast<SHORT>(p + 1)};
+    }
+    d.event_system = d.event_alarm = d.event_video = d.event_record = 1;
+    d.alarm_out = d.audio_out = 1;
+    d.monitor_audio = 0;
+    d.retry_count = 3;
+}
+
+} // namespace viewer

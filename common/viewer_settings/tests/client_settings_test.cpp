@@ -1,0 +1,62 @@
+#include "viewer_settings/client_settings.h"
+
+#include "test_folder.h"
+
+#include "win/strconv.h"
+
+#include <cstring>
+
+namespace {
+
+using ClientSettingsTest = TempFolderTest;
+
+TEST_F(ClientSettingsTest, DefaultsAndSaveFolderPerEdition) {
+    setenv("HOME", dir_.c_str(), 1);
+    client_settings s;
+    std::memset(&s, 0x5A, sizeof s);
+    viewer::set_client_defaults(s, 0);
+    EXPECT_EQ(s.osd_title + s.osd_name + s.osd_date + s.osd_time + s.osd_resolution, 5);
+    EXPECT_EQ(s.video_output, 1);
+    EXPECT_EQ(s.sequence_interval, 2);
+    EXPECT_EQ(s.alarm_popup, 0);
+    EXPECT_EQ(s.quality_improve, 0);
+    EXPECT_EQ(viewer::field_text(s.save_folder, 2048), win::utf8_to_u16(folder_ + "SaveFolder/"));
+    EXPECT_EQ(s.client_password[0], 0);
+    EXPECT_EQ(s.client_password[63], 0);
+
+    viewer::create_save_folder(s);
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "SaveFolder"));
+
+    // Edition 30's folder lies deeper; only its last level is created, so nothing is made here.
+    viewer::set_client_defaults(s, 30);
+    EXPECT_EQ(viewer::field_text(s.save_folder, 2048), win::utf8_to_u16(folder_ + "Durvel/VKA1648/video/"));
+    viewer::create_save_folder(s);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Durvel"));
+}
+
+TEST(ClientSettings, StoredTextsAreCutAndTerminated) {
+    client_settings s{};
+    viewer::store_text(s.client_password, viewer::client_password_units, std::u16string(80, u'p'));
+    EXPECT_EQ(viewer::field_text(s.client_password, 64), std::u16string(63, u'p'));
+    viewer::store_text(s.client_password, viewer::client_password_units, u"ab");
+    EXPECT_EQ(viewer::field_text(s.client_password, 64), u"ab");
+    EXPECT_EQ(s.client_password[2], 0);
+    EXPECT_EQ(s.client_password[3], 0);
+}
+
+TEST(ClientSettings, ChoiceTables) {
+    int const sequence[] = {2, 3, 5, 10, 30, 60, 300, 5, 5, 5};
+    int const sequence_71[] = {5, 7, 10, 15, 20, 30, 40, 60, 10, 10};
+    int const popup[] = {0, 2, 3, 5, 10, 15, 20, 30, 60, 2};
+    int const popup_71[] = {0, 5, 7, 10, 15, 20, 30, 40, 60, 7};
+    for (WORD i = 0; i < 10; ++i) {
+        EXPECT_EQ(viewer::sequence_interval_seconds(i, 0), sequence[i]) << i;
+        EXPECT_EQ(viewer::sequence_interval_seconds(i, 71), sequence_71[i]) << i;
+        EXPECT_EQ(viewer::alarm_popup_seconds(i, 28), popup[i]) << i;
+        EXPECT_EQ(viewer::alarm_popup_seconds(i, 71), popup_71[i]) << i;
+    }
+    EXPECT_EQ(viewer::sequence_interval_seconds(0xFFFF, 0), 5);
+    EXPECT_EQ(viewer::alarm_popup_seconds(0xFFFF, 71), 7);
+}
+
+} // namespace

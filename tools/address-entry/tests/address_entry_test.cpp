@@ -1,0 +1,79 @@
+// The address book entry that scripts/run gives the simulated recorder: added once, kept while it
+// is there, moved to the port of a later run, and never written over a file it cannot read.
+#include "address_entry.h"
+
+#include "test_support/temp_folder.h"
+#include "viewer_settings/setup_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class address_entry_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1); // the password key's folder
+        entry_.module_folder = home_.path() + "/";
+        entry_.name = u"Simulated recorder";
+        entry_.host = u"127.0.0.1";
+        entry_.port = 40001;
+        entry_.user = u"admin";
+        entry_.password = u"1234";
+        entry_.cameras = 16;
+    }
+    std::vector<_GROUP_INFO> groups() const {
+        client_settings settings{};
+        std::vector<_GROUP_INFO> read;
+        EXPECT_EQ(viewer::load_setup_file(viewer::setup_file_path(entry_.module_folder), settings, &read),
+                  viewer::setup_read::whole);
+        return read;
+    }
+    container::entry_outcome ensure() {
+        error_.clear();
+        return container::ensure_recorder_entry(entry_, error_);
+    }
+
+    test_support::temp_folder home_{"address_entry"};
+    container::recorder_entry entry_;
+    std::string error_;
+};
+
+TEST_F(address_entry_test, AddsOnceKeepsItAndFollowsANewPort) {
+    ASSERT_EQ(ensure(), container::entry_outcome::added) << error_;
+    auto book = groups();
+    ASSERT_EQ(book.size(), 1u);
+    ASSERT_EQ(book[0].dvrs.size(), 1u);
+    EXPECT_EQ(book[0].name, u"Simulated recorder");
+    EXPECT_EQ(book[0].dvrs[0].port, 40001);
+    EXPECT_EQ(book[0].dvrs[0].password, u"1234") << "stored protected, read back whole";
+    EXPECT_EQ(book[0].camera_map[15].camera, 16);
+
+    EXPECT_EQ(ensure(), container::entry_outcome::present);
+    EXPECT_EQ(groups().size(), 1u);
+
+    entry_.port = 40002; // the next run's port
+    EXPECT_EQ(ensure(), container::entry_outcome::updated) << error_;
+    book = groups();
+    ASSERT_EQ(book.size(), 1u);
+    EXPECT_EQ(book[0].dvrs[0].port, 40002);
+}
+
+TEST_F(address_entry_test, LeavesAFileItCannotReadAndRefusesAnEntryWithoutPassword) {
+    home_.put("setup.bin", "not a setup file");
+    EXPECT_EQ(ensure(), container::entry_outcome::failed);
+    EXPECT_NE(error_.find("left as it is"), std::string::npos) << error_;
+    std::ifstream in(home_ / "setup.bin");
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), "not a setup file");
+
+    std::remove((home_ / "setup.bin").c_str());
+    entry_.password.clear();
+    EXPECT_EQ(ensure(), container::entry_outcome::failed);
+}
+
+} // namespace

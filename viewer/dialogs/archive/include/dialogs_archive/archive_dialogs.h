@@ -1,0 +1,120 @@
+#pragma once
+// Archiving recorded video to AVI files, one per channel: the choice of span and channels, and the
+// progress dialog that builds the search-backup request, starts it through the main dialog and
+// follows the recorder SDK's notifications.
+
+#include "TIRVANLIB.h"
+#include "dialogs_records/viewer_links.h"
+#include "ui/afx.h"
+#include "viewer_settings/client_settings.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr UINT IDD_ARCHIVING = 216;
+constexpr UINT IDD_ARCHIVING_PROGRESS = 226;
+// The recorder SDKs' notification, re-posted to the progress dialog by the main dialog.
+constexpr UINT WM_ARCHIVE_NOTIFY = 2024;
+constexpr WPARAM archive_notify_failed = 4;
+
+// One channel to archive.
+struct archive_job {
+    std::int32_t recorder = 0; // the main dialog's slot, 0-7
+    std::int32_t channel = 0;  // 0-15
+    std::int32_t start = 0;    // GMT seconds
+    std::int32_t end = 0;
+    std::int32_t audio = 0; // low byte 1: with sound
+};
+
+// What the archiving dialogs need of the main viewer dialog.
+class archive_main_link {
+public:
+    virtual ~archive_main_link() = default;
+    virtual dvr_connection& agent(int slot) = 0;
+    virtual void get_settings(client_settings& out) const = 0;
+    // Edition 32 asks for one file name per channel and writes them into the request; false when
+    // the operator cancels.
+    virtual bool ask_archive_file_names(_sZRV_SEARCHBACKUP& request) = 0;
+    // Starts the recorder's search backup; false (the reason shown) when it refused.
+    virtual bool start_archive_download(_sZRV_SEARCHBACKUP& request) = 0;
+    virtual bool stop_search_backup(int reserved) = 0;
+    // The window the backup notifications go to while the progress dialog runs; null clears it.
+    virtual void set_backup_receiver(HWND window) = 0;
+};
+
+// The save folder as the request's folder field takes it: UTF-8 of at most 255 bytes. False when it
+// is longer or not valid text.
+bool archive_folder_bytes(const client_settings& settings, std::string& folder);
+
+// The file name of a job: "NB_D%02d_C%02d_%s_%s_(%s).avi" with the recorder and channel numbers,
+// the local start and end (seconds added for edition 65) and the recorder's zone text, whose path
+// separators and control characters become '_'. At most 255 bytes.
+std::string archive_file_name(const archive_job& job, zuXTime& clock, WORD company_code);
+
+// The request of a job list: entry [channel] of each job filled, the rest zero. The names are taken
+// from the jobs (edition 32 leaves them for the operator).
+void build_search_backup_request(const std::vector<archive_job>& jobs, archive_main_link& main,
+                                 const std::string& folder, WORD company_code, _sZRV_SEARCHBACKUP& request);
+
+class zuarchving_dlg : public CDialog {
+public:
+    zuarchving_dlg(dvr_connection* agent, CWnd* pParent = nullptr);
+
+    void setRecorderIndex(int index) { m_recorder = index; }
+    void setModelCode(int model) { m_model = model; }
+    void setCompanyCode(WORD code) { m_company_code = code; }
+    const std::vector<archive_job>& jobs() const { return m_jobs; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    afx_msg void OnSelectAll();
+    afx_msg void OnDeselectAll();
+    afx_msg void OnChannel(UINT id);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void update_ok();
+    void set_channels(int from, int to, bool on);
+
+    dvr_connection* m_agent;
+    int m_recorder = 0;
+    int m_model = 0;
+    WORD m_company_code = 0;
+    std::vector<archive_job> m_jobs;
+};
+
+class zuArchivingProgressDlg : public CDialog {
+public:
+    explicit zuArchivingProgressDlg(CWnd* pParent = nullptr);
+
+    void setMainDialog(archive_main_link* main) { m_main = main; }
+    void setArchiveDialog(const zuarchving_dlg* archive) { m_archive = archive; }
+    void setCompanyCode(WORD code) { m_company_code = code; }
+    // The animation played while the files are written (the module folder's download.avi).
+    void setAnimationFile(const std::string& path) { m_animation = path; }
+    const _sZRV_SEARCHBACKUP& request() const { return m_request; }
+    int jobIndex() const { return m_job; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override {}
+    afx_msg void OnClose();
+    afx_msg LRESULT OnNotify2024(WPARAM kind, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void show_status();
+    void finish(int result);
+
+    archive_main_link* m_main = nullptr;
+    const zuarchving_dlg* m_archive = nullptr;
+    WORD m_company_code = 0;
+    std::string m_animation = "download.avi";
+    std::vector<archive_job> m_jobs;
+    int m_job = 0;
+    std::string m_folder;
+    _sZRV_SEARCHBACKUP m_request{};
+};

@@ -1,0 +1,101 @@
+#pragma once
+// The firmware upgrade of an MPEG-4 recorder: the upgrade dialog chooses and checks an image, puts
+// the recorder into upgrade mode and runs two transfers (the version word, then the image), each in
+// a modal progress dialog whose worker thread does the network work.
+
+#include "dialogs_records/viewer_links.h"
+#include "firmware/fw_transfer.h"
+#include "gthread/GThread.h"
+#include "ui/afx.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+constexpr UINT IDD_ETH_DOWNLOADER = 173;
+constexpr UINT IDD_DW_PROGRESS = 174;
+
+class CDwProgressDlg : public CDialog {
+public:
+    CDwProgressDlg(std::uint32_t command, const char* address, std::uint16_t port,
+                   const std::uint8_t* payload, std::uint32_t length, CWnd* pParent = nullptr);
+    ~CDwProgressDlg() override;
+
+    void setSettings(const fw_transfer_settings& settings) { m_job->settings = settings; }
+    // For tests: the texts and the bar as they stand.
+    const CString& stateText() const { return m_state_text; }
+    const CString& remainingText() const { return m_remaining_text; }
+    const CString& adviceText() const { return m_advice_text; }
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnClose();
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnError(WPARAM code, LPARAM);
+    afx_msg LRESULT OnState(WPARAM state, LPARAM);
+    afx_msg LRESULT OnSending(WPARAM, LPARAM) { return 0; }
+    afx_msg LRESULT OnProgress(WPARAM, LPARAM) { return 0; }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void show_texts();
+    int position() const;
+    void set_position(int value);
+    // Cancels the worker and waits for it; a worker that outlives the wait is reported.
+    void end_worker();
+
+    std::shared_ptr<fw_upgrade_job> m_job;
+    GThread m_worker;
+    bool m_worker_started = false;
+    bool m_finished = false; // an error or the end has been handled
+    bool m_writing = false;  // the recorder writes its flash: the close box no longer ends the job
+    int m_fill_from = 0;     // where the bar's last run started, and when
+    DWORD m_fill_start = 0;
+    CString m_state_text;
+    CString m_remaining_text;
+    CString m_advice_text;
+};
+
+class CEthDownloaderDlg : public CDialog {
+public:
+    CEthDownloaderDlg(dvr_connection* agent, CWnd* pParent = nullptr);
+
+    void setAddress(const std::string& host) { m_address = host; }
+    // The upgrade port (fw_upgrade_port); a dialog given none refuses before the recorder is touched.
+    void setPort(std::uint16_t port) { m_port = port; }
+    void setSettings(const fw_transfer_settings& settings) { m_settings = settings; }
+    // Set once the recorder accepted the upgrade preparation; it then needs a reboot.
+    bool upgradeModeEntered() const { return m_upgrade_mode; }
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    void OnOK() override;
+    afx_msg void OnBrowse();
+    afx_msg void OnUpgrade();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // One transfer in its progress dialog; true when it ended with OK.
+    bool run_job(std::uint32_t command, const char* address, const std::uint8_t* payload,
+                 std::uint32_t length);
+
+    dvr_connection* m_agent;
+    CString m_path;
+    std::string m_address;
+    std::optional<std::uint16_t> m_port;
+    fw_transfer_settings m_settings;
+    bool m_upgrade_mode = false;
+};
+
+// The image's version as announced to the recorder: version-3 images announce minor 5.
+std::int32_t fw_announced_version(std::int32_t version);
+
+// The recorder takes its firmware two ports above its address-book port; a port whose upgrade port
+// would leave the TCP range (or that is not a port at all) has none.
+std::optional<std::uint16_t> fw_upgrade_port(int recorder_port);
