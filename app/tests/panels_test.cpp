@@ -8,6 +8,7 @@
 #include "panel_proxy.h"
 #include "sarnex.h"
 
+#include "test_support/host_window.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
 
@@ -37,20 +38,10 @@ using ui::testing::driver;
 using register_fn = HRESULT (*)();
 using factory_setter = void (*)(pelsar::main_dialog_factory*);
 
-LRESULT host_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    return DefWindowProc(h, m, w, l);
-}
-
 HWND make_host(int x, int y) {
-    static const bool registered = [] {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = host_proc;
-        wc.lpszClassName = u"panels_test_host";
-        return RegisterClass(&wc) != 0;
-    }();
-    return registered ? CreateWindowEx(0, u"panels_test_host", u"host", WS_POPUP | WS_VISIBLE, x, y, 800, 600,
-                                       nullptr, nullptr, nullptr, nullptr)
-                      : nullptr;
+    test_support::host_options o;
+    o.title = u"host";
+    return test_support::host_window(x, y, 800, 600, o);
 }
 
 class panels_test : public ::testing::Test {
@@ -91,8 +82,10 @@ protected:
         host_ = make_host(x, y);
         HWND parent = host_;
         if (in_site) {
-            parent = CreateWindowEx(0, u"panels_test_host", u"", WS_CHILD | WS_VISIBLE, 0, 0, 800, 600, host_,
-                                    nullptr, nullptr, nullptr);
+            test_support::host_options site;
+            site.style = WS_CHILD | WS_VISIBLE;
+            site.parent = host_;
+            parent = test_support::host_window(0, 0, 800, 600, site);
             ASSERT_NE(parent, nullptr);
         }
         ASSERT_NE(control_->create_window(parent, 800, 600), nullptr);

@@ -7,6 +7,7 @@
 #include "skin/splash_wnd.h"
 #include "test_support/temp_folder.h"
 #include "test_support/pump.h"
+#include "test_support/sequence.h"
 
 #include "com/ole.h"
 #include "com/testing/recording_sink.h"
@@ -289,15 +290,11 @@ TEST_F(control_test, PrivateMessagesBecomeEventsForEverySink) {
     ASSERT_EQ(start(), dvrERROR_NO);
     SendMessage(w, control_finish, 0, 0);
     for (const recording_sink* s : {&first_, &second_}) {
-        ASSERT_EQ(s->calls.size(), 4u);
-        EXPECT_EQ(s->calls[0].id, dispid_dvrOnChangeMode);
-        EXPECT_EQ(s->calls[0].values, (std::vector<LONG>{1025, 2, 1}));
-        EXPECT_EQ(s->calls[0].types, (std::vector<VARTYPE>{VT_I4, VT_I4, VT_I4}));
-        EXPECT_EQ(s->calls[1].id, dispid_dvrOnMouseEvent);
-        EXPECT_EQ(s->calls[1].values, (std::vector<LONG>{1040, 0x0201, 0x00050007}));
-        EXPECT_EQ(s->calls[2].id, dispid_dvrOnStart);
-        EXPECT_EQ(s->calls[3].id, dispid_dvrOnFinish);
-        EXPECT_TRUE(s->calls[3].values.empty());
+        EXPECT_TRUE(test_support::same_steps(test_support::call_steps(s->calls),
+                                             {{dispid_dvrOnChangeMode, {1025, 2, 1}, {VT_I4, VT_I4, VT_I4}},
+                                              {dispid_dvrOnMouseEvent, {1040, 0x0201, 0x00050007}},
+                                              {dispid_dvrOnStart},
+                                              {dispid_dvrOnFinish, {}}}));
     }
 
     log_.calls.clear();
@@ -382,9 +379,8 @@ TEST_F(control_test, ResizeLeavesFullScreenAndTheContainerPositionMovesPtzOnlyFo
     EXPECT_EQ(invoke(dispid_dvrResize, DISPATCH_METHOD,
                      {com::make_i4(1), com::make_i4(2), com::make_i4(3), com::make_i4(4)}),
               S_OK);
-    ASSERT_EQ(log_.messages.size(), 1u);
-    EXPECT_EQ(log_.messages[0].message, proxy_leave_full_screen);
-    EXPECT_EQ(log_.messages[0].wParam, 2u);
+    EXPECT_TRUE(test_support::same_steps(test_support::message_steps(log_.messages),
+                                         {{proxy_leave_full_screen, {2, 0}}}));
 
     for (WORD company : {WORD{0}, WORD{46}}) {
         SCOPED_TRACE(company);

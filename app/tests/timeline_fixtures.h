@@ -6,6 +6,7 @@
 
 #include "skin/skin_file.h"
 #include "skin_gen/skin_writer.h"
+#include "test_support/dtime.h"
 #include "test_support/pump.h"
 #include "ui/afx/wnd.h"
 #include "ui/dialog.h"
@@ -85,14 +86,7 @@ inline std::vector<skin_layout_record> clock_records(int rows, int width = bar_w
 
 // Seconds since 1970 of a GMT calendar time.
 inline std::int32_t utc(int y, int mo, int d, int h, int mi, int s) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    return static_cast<std::int32_t>(timegm(&t));
+    return static_cast<std::int32_t>(test_support::utc_seconds(y, mo, d, h, mi, s));
 }
 
 // Company code for one test; the previous values come back with the object.

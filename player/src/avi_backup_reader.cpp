@@ -1,4 +1,4 @@
-#include "avi_backup_reader.h"
+#include "ostrel/avi_backup_reader.h"
 
 #include <algorithm>
 #include <cstring>

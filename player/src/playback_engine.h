@@ -4,7 +4,7 @@
 // decoder slot, puts it with its frame_descriptor into the controller's one-item output ring and
 // waits until the picture is due.
 
-#include "avi_backup_reader.h"
+#include "ostrel/avi_backup_reader.h"
 #include "channel_decoder_set.h"
 #include "gthread/GThread.h"
 #include "gthread/ring_buffer.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The recorded time of the open backup file as a list of spans, and the mapping between GMT
 // seconds and positions of the position slider (0 .. the total recorded seconds).
-#include "avi_backup_reader.h"
+#include "ostrel/avi_backup_reader.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "avi_backup_reader.h"
+#include "ostrel/avi_backup_reader.h"
 #include "backup_writer.h"
 #include "test_support/temp_folder.h"
 

@@ -1,6 +1,6 @@
 // Bitmap information blocks, area copies handed out as 24-bit rows, and image files by extension
 // read back by real decoders.
-#include "av_fixtures.h"
+#include "test_support/av_fixtures.h"
 #include "bitmap_helpers.h"
 #include "test_support/temp_folder.h"
 

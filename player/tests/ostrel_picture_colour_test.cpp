@@ -2,7 +2,7 @@
 // encoder, written into a backup file by the suite's writer, played by the program and read back
 // from its window. Each decoder road (whole H.264 frames, MPEG-4, JPEG) must show the colours the
 // encoder was given.
-#include "av_fixtures.h"
+#include "test_support/av_fixtures.h"
 #include "backup_gen/backup_gen.h"
 #include "picture_colours.h"
 #include "test_support/temp_folder.h"

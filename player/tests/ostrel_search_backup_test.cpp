@@ -1,7 +1,7 @@
 // A search backup as the recorder SDK writes it from the simulated H.264 recorder: an IMM5 file of
 // H.264 frames for the other player. The player's open flow refuses it with text 30095, while its
 // watermark check finds the file as its writer signed it.
-#include "avi_backup_reader.h"
+#include "ostrel/avi_backup_reader.h"
 #include "display_setup.h"
 #include "ostrel_panel.h"
 #include "ostrel_rig.h"

@@ -3,7 +3,9 @@
 // the window go to the screenshots folder.
 #include "multimedia_timer.h"
 #include "picture_colours.h"
+#include "test_support/host_window.h"
 #include "test_support/temp_folder.h"
+#include "test_support/wait.h"
 #include "ui/testing/driver.h"
 #include "zuOverlayDDraw.h"
 
@@ -16,26 +18,12 @@
 
 namespace {
 
-LRESULT host_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_ERASEBKGND)
-        return 1;
-    return DefWindowProc(h, m, w, l);
-}
-
 HWND make_host(int x, int y, int w, int h) {
-    static const bool registered = [] {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = host_proc;
-        wc.lpszClassName = reinterpret_cast<LPCWSTR>(u"player_video_host");
-        return RegisterClass(&wc) != 0;
-    }();
-    if (!registered)
-        return nullptr;
-    HWND hwnd = CreateWindowEx(0, reinterpret_cast<LPCWSTR>(u"player_video_host"),
-                               reinterpret_cast<LPCWSTR>(u"Ostrel"), WS_POPUP | WS_VISIBLE, x, y, w, h,
-                               nullptr, nullptr, nullptr, nullptr);
-    QApplication::processEvents();
-    return hwnd;
+    test_support::host_options o;
+    o.title = u"Ostrel";
+    o.keep_background = true;
+    o.show_now = true;
+    return test_support::host_window(x, y, w, h, o);
 }
 
 frame_descriptor descriptor(int w, int h) {
@@ -283,8 +271,9 @@ TEST(MultimediaTimerClass, starts_periodic_and_stops_the_kept_timer) {
         },
         reinterpret_cast<DWORD_PTR>(&fired));
     ASSERT_GT(id, 0);
-    while (fired < 2)
-        QApplication::processEvents();
+    ASSERT_TRUE(test_support::wait_until([&] { return fired >= 2; }, test_support::default_wait_limit,
+                                         [] { QApplication::processEvents(); }))
+        << "the periodic timer fires twice";
     EXPECT_EQ(timer.stop(), TIMERR_NOERROR);
     EXPECT_EQ(timer.id(), -1);
     EXPECT_EQ(timer.stop(id), MMSYSERR_INVALPARAM);

@@ -3,7 +3,7 @@
 
 #include "frame_assembly.h"
 #include "frame_delivery.h"
-#include "x264_fixture.h"
+#include "test_support/x264_fixture.h"
 
 #include "sim/media.h"
 

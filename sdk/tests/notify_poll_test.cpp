@@ -1,7 +1,8 @@
 #include "TIRVANLIB.h"
 #include "device_table.h"
 #include "dvrsession.h"
-#include "notify_window.h"
+#include "test_support/notify_window.h"
+#include "test_support/sequence.h"
 #include "sim_fixture.h"
 
 #include "sim/live_status_state.h"
@@ -15,6 +16,8 @@
 #include <string>
 
 namespace {
+
+using test_support::notify_window;
 
 const auto product = static_cast<ZRV_PRODUCT_CODE>(171);
 constexpr UINT live_message = WM_DVR_NOTIFY;
@@ -65,10 +68,10 @@ protected:
         sim_fixture::TearDown();
     }
 
-    std::vector<notify_window::message> event_messages() const {
-        std::vector<notify_window::message> out;
+    std::vector<MSG> event_messages() const {
+        std::vector<MSG> out;
         for (const auto& m : window.received) {
-            if (m.msg == WM_DVR_NOTIFY && (m.wparam >> 16) == 0) {
+            if (m.message == WM_DVR_NOTIFY && (m.wParam >> 16) == 0) {
                 out.push_back(m);
             }
         }
@@ -109,15 +112,13 @@ TEST_F(NotifyPoll, LiveStatusPostsOneMessagePerChannelWithPackedParameters) {
     EXPECT_EQ(tirvan_StartLiveStatusNotify(id, static_cast<int>(live_message)), 1);
     ASSERT_TRUE(window.pump_until([&] { return window.received.size() >= 8; }));
 
-    const std::uint32_t bits[4] = {8, 6, 2, 1};
-    for (std::size_t n = 0; n < 8; ++n) {
-        const auto& m = window.received[n];
-        const std::uint32_t channel = static_cast<std::uint32_t>(n % 4);
-        EXPECT_EQ(m.msg, live_message) << n;
-        EXPECT_EQ(m.wparam, static_cast<WPARAM>((bits[channel] << 16) | 0x13)) << n;
-        EXPECT_EQ(m.lparam, static_cast<LPARAM>((channel << 16) | (static_cast<std::uint32_t>(id) & 0xFFFF)))
-            << n;
-    }
+    // Two rounds of the four channels: the channel's status bits, the channel and the device.
+    const std::int64_t bits[4] = {8, 6, 2, 1};
+    std::vector<test_support::step> expected;
+    for (std::int64_t n = 0; n < 8; ++n)
+        expected.push_back({live_message, {(bits[n % 4] << 16) | 0x13, ((n % 4) << 16) | (id & 0xFFFF)}});
+    const std::vector<MSG> first_eight(window.received.begin(), window.received.begin() + 8);
+    EXPECT_TRUE(test_support::same_steps(test_support::message_steps(first_eight), expected));
     EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
 }
 
@@ -130,11 +131,11 @@ TEST_F(NotifyPoll, LiveStatusUsesTheGivenMessageAndTheChannelCountOfTheReply) {
     ASSERT_EQ(tirvan_StartLiveStatusNotify(id, static_cast<int>(chosen)), 0);
     ASSERT_TRUE(window.pump_until([&] { return window.received.size() >= 4; }));
     ASSERT_EQ(tirvan_deviceDisconnect(id), 0);
-    for (std::size_t n = 0; n < window.received.size(); ++n) {
-        EXPECT_EQ(window.received[n].msg, chosen);
-        EXPECT_EQ(static_cast<std::uint32_t>(window.received[n].lparam) >> 16, n % 2) << n;
-        EXPECT_EQ(window.received[n].wparam, static_cast<WPARAM>((12u << 16) | 0x13)) << n;
-    }
+    // Channels 0 and 1 in turn, each with its motion and alarm bits.
+    std::vector<test_support::step> expected;
+    for (std::int64_t n = 0; n < static_cast<std::int64_t>(window.received.size()); ++n)
+        expected.push_back({chosen, {(12 << 16) | 0x13, ((n % 2) << 16) | (id & 0xFFFF)}});
+    EXPECT_TRUE(test_support::same_steps(test_support::message_steps(window.received), expected));
 }
 
 TEST_F(NotifyPoll, StartsWithoutAWindowAnswer1) {
@@ -173,8 +174,8 @@ TEST_P(EventLog, BatchesAreQueuedOnceAndDrainedInOrder) {
     EXPECT_EQ(tirvan_StartEventLogNotify(id, 5), 1);
     ASSERT_TRUE(window.pump_until([&] { return !event_messages().empty(); }));
     ASSERT_EQ(event_messages().size(), 1u);
-    EXPECT_EQ(event_messages()[0].wparam, WM_DVR_NOTIFY_EVENTLOG);
-    EXPECT_EQ(event_messages()[0].lparam, static_cast<LPARAM>(id & 0xFFFF));
+    EXPECT_EQ(event_messages()[0].wParam, WM_DVR_NOTIFY_EVENTLOG);
+    EXPECT_EQ(event_messages()[0].lParam, static_cast<LPARAM>(id & 0xFFFF));
 
     // Newest first, as the recorder sorts them.
     auto units = drain();

@@ -4,6 +4,7 @@
 #include "device_table.h"
 #include "dvrsession.h"
 #include "sim_fixture.h"
+#include "test_support/dtime.h"
 
 #include <gtest/gtest.h>
 
@@ -15,27 +16,11 @@
 namespace {
 
 std::int64_t gmt(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return timegm(&t);
+    return test_support::utc_seconds(year, month, day, hour, minute, second);
 }
 
 _sZRV_DTIME dtime(int year, int month, int day, int hour, int minute, int second, int zone, int dst) {
-    _sZRV_DTIME d{};
-    d.year = static_cast<std::uint16_t>(year);
-    d.month = static_cast<std::uint8_t>(month);
-    d.day = static_cast<std::uint8_t>(day);
-    d.hour = static_cast<std::uint8_t>(hour);
-    d.minute = static_cast<std::uint8_t>(minute);
-    d.second = static_cast<std::uint8_t>(second);
-    d.timezone = zone;
-    d.dst = dst;
-    return d;
+    return test_support::dtime<_sZRV_DTIME>(year, month, day, hour, minute, second, zone, dst);
 }
 
 struct block_deleter {

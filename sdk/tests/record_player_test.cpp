@@ -3,6 +3,7 @@
 #include "local_player.h"
 #include "record_fixture.h"
 #include "record_writer.h"
+#include "test_support/wait.h"
 #include "zuXTimeEx.h"
 
 #include <thread>
@@ -160,9 +161,7 @@ TEST_F(record_player, the_backward_reader_ends_at_a_link_loop) {
     local_player p;
     ASSERT_TRUE(p.open(master, 1));
     ASSERT_EQ(p.set_play_time(0, local(5)), 0);
-    while (p.reader_running()) {
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(test_support::wait_until([&] { return !p.reader_running(); })) << "the reader ends its walk";
     EXPECT_EQ(p.queued(), 2u); // channel 0's key frame and record 3, then the walk stops
     p.stop_reader();
     EXPECT_EQ(p.queued(), 0u);

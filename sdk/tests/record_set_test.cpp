@@ -4,7 +4,8 @@
 #include "frame_info.h"
 #include "record_writer.h"
 
-#include "notify_window.h"
+#include "test_support/notify_window.h"
+#include "test_support/sequence.h"
 
 #include "TIRVANLIB.h"
 
@@ -15,6 +16,8 @@
 using namespace tirvan::recset;
 
 namespace {
+
+using test_support::notify_window;
 
 using record_create = record_dir;
 
@@ -28,12 +31,9 @@ TEST_F(record_create, one_gigabyte_gives_four_data_files_and_a_progress_message_
     }
     EXPECT_FALSE(fs::exists(dir / "store04.dat"));
     // Sent, not posted: every message has been handled when creation returns.
-    ASSERT_EQ(window.received.size(), 4u);
-    for (const auto& m : window.received) {
-        EXPECT_EQ(m.msg, WM_DVR_NOTIFY);
-        EXPECT_EQ(m.wparam, WPARAM(WM_DVR_RECORD_PROGRESS));
-        EXPECT_EQ(m.lparam, 0);
-    }
+    const test_support::step progress(WM_DVR_NOTIFY, {WM_DVR_RECORD_PROGRESS, 0});
+    EXPECT_TRUE(test_support::same_steps(test_support::message_steps(window.received),
+                                         {progress, progress, progress, progress}));
     auto header = read_master<_sZRV_REC_HEADER>(0);
     EXPECT_EQ(header.user_value, 77);
     EXPECT_EQ(header.file_count, 4);

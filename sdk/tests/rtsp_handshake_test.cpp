@@ -4,6 +4,7 @@
 #include "dvrsession.h"
 #include "rtsp_handshake.h"
 #include "sim_fixture.h"
+#include "test_support/wait.h"
 #include "win/trace.h"
 
 #include <gtest/gtest.h>
@@ -486,13 +487,10 @@ TEST_F(RtspReceive, ExceptionEndingTheReceiveThreadIsTraced) {
         trace.append(text);
     })};
     ASSERT_EQ(session.connectLive("127.0.0.1", rec.rtsp_port(), 1, 0x1, 0x0), 0);
-    // The first frame reaches the hook and ends the thread; bounded in case it never comes.
-    for (int i = 0; i < 5000 && session.isRunning(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const bool ended = !session.isRunning();
+    // The first frame reaches the hook and ends the thread.
+    const bool ended = test_support::wait_until([&] { return !session.isRunning(); });
     session.teardown();
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(ended) << "the receive thread still ran at the end of the wait";
     EXPECT_NE(trace.find("receive thread of device 1000 ended by an exception: frame hook failed"),
               std::string::npos)
         << trace;

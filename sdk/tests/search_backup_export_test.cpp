@@ -2,9 +2,10 @@
 #include "device_table.h"
 #include "dvrsession.h"
 #include "sim_fixture.h"
+#include "test_support/dtime.h"
 #include "test_support/temp_folder.h"
 
-#include "backup/backup_file.h"
+#include "test_support/backup_file.h"
 
 #include "win/message.h"
 #include "win/window.h"
@@ -38,12 +39,7 @@ LRESULT backup_notify_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 _sZRV_DTIME dtime(int hour) {
-    _sZRV_DTIME t{};
-    t.year = 2021;
-    t.month = 3;
-    t.day = 9;
-    t.hour = static_cast<decltype(t.hour)>(hour);
-    return t;
+    return test_support::dtime<_sZRV_DTIME>(2021, 3, 9, hour);
 }
 
 _sZRV_FRAME_HEADER header(int channel, BYTE kind, std::size_t size) {

@@ -1,5 +1,6 @@
 // The zone engine against the C library's POSIX TZ conversion (the oracle), and its own corner cases.
-#include "glibc_oracle.h"
+#include "test_support/dtime.h"
+#include "test_support/glibc_oracle.h"
 #include "zuXTimeEx.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,7 @@ namespace {
 using xtime_oracle::utc;
 
 _sZRV_DTIME dtime(int year, int month, int day, int hour, int minute, int second, int zone, int dst) {
-    _sZRV_DTIME d{};
-    d.year = static_cast<std::uint16_t>(year);
-    d.month = static_cast<std::uint8_t>(month);
-    d.day = static_cast<std::uint8_t>(day);
-    d.hour = static_cast<std::uint8_t>(hour);
-    d.minute = static_cast<std::uint8_t>(minute);
-    d.second = static_cast<std::uint8_t>(second);
-    d.timezone = zone;
-    d.dst = dst;
-    return d;
+    return test_support::dtime<_sZRV_DTIME>(year, month, day, hour, minute, second, zone, dst);
 }
 
 const char* set_name(int set) {

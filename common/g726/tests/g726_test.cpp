@@ -1,5 +1,5 @@
 #include "g726/g726.h"
-#include "g726_fixture.h"
+#include "test_support/g726_fixture.h"
 #include "media/g711.h"
 
 #include <gtest/gtest.h>

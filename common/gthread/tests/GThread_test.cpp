@@ -1,4 +1,5 @@
 #include "gthread/GThread.h"
+#include "test_support/wait.h"
 
 #include "win/clock.h"
 #include "win/sync.h"
@@ -86,8 +87,7 @@ TEST(GThread, SecondStartIsRefusedWhileRunningAndRestartWorksAfter) {
     EXPECT_EQ(p.current, &t);
     EXPECT_EQ(p.id_inside, id) << "the id is known from the callback's first instruction";
     SetEvent(p.go);
-    while (t.threadId() != 0)
-        Sleep(1);
+    ASSERT_TRUE(test_support::wait_until([&] { return t.threadId() == 0; })) << "the thread ends by itself";
     EXPECT_FALSE(t.join()) << "a thread that ended by itself is no longer running";
     probe q;
     EXPECT_TRUE(t.start(&loop_with_sleep, &q)) << "an idle GThread starts again";
@@ -127,8 +127,7 @@ TEST_P(GThreadCancel, StopEndsTheLoopUnwindingItsLocals) {
     WaitForSingleObject(p.running, INFINITE);
     EXPECT_TRUE(t.signalStop());
     EXPECT_NO_THROW(t.checkCancel()) << "from another thread it never ends that thread";
-    while (t.threadId() != 0)
-        Sleep(1);
+    ASSERT_TRUE(test_support::wait_until([&] { return t.threadId() == 0; })) << "the signalled thread ends";
     EXPECT_TRUE(p.unwound);
 }
 
@@ -157,8 +156,7 @@ TEST(GThread, StopOnItsOwnThreadEndsIt) {
     probe p;
     GThread t;
     ASSERT_TRUE(t.start(&stop_itself, &p));
-    while (t.threadId() != 0)
-        Sleep(1);
+    ASSERT_TRUE(test_support::wait_until([&] { return t.threadId() == 0; })) << "the thread stops itself";
     EXPECT_TRUE(p.unwound);
     EXPECT_FALSE(p.past_cancel);
 }

@@ -1,6 +1,7 @@
 #include "gthread/ring_buffer.h"
 
 #include "gthread/GThread.h"
+#include "test_support/wait.h"
 
 #include "win/sync.h"
 
@@ -150,8 +151,8 @@ TEST(RingBuffer, StopEndsAWorkerWaitingForTheLock) {
             return 0;
         },
         &s));
-    while (s.state.load() != 1)
-        std::this_thread::yield();
+    ASSERT_TRUE(test_support::wait_until([&] { return s.state.load() == 1; }))
+        << "the worker waits on the lock";
     EXPECT_TRUE(worker.stop());
     EXPECT_EQ(s.state.load(), 1);
     s.holder.unlock();

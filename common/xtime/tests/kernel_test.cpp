@@ -1,5 +1,5 @@
-#include "glibc_oracle.h"
-#include "tz_env.h"
+#include "test_support/glibc_oracle.h"
+#include "test_support/tz_env.h"
 #include "xtime/zone_tables.h"
 #include "xtime/zuXTime.h"
 

@@ -1,5 +1,6 @@
-#include "glibc_oracle.h"
-#include "tz_env.h"
+#include "test_support/glibc_oracle.h"
+#include "test_support/dtime.h"
+#include "test_support/tz_env.h"
 #include "xtime/zuXTime.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,7 @@ std::int32_t utc(int y, int mo, int d, int h, int mi, int s) {
 }
 
 _sDVR_DTIME dtime(int y, int mo, int d, int h, int mi, int s) {
-    _sDVR_DTIME r{};
-    r.year = static_cast<std::uint16_t>(y);
-    r.month = static_cast<std::uint8_t>(mo);
-    r.day = static_cast<std::uint8_t>(d);
-    r.hour = static_cast<std::uint8_t>(h);
-    r.minute = static_cast<std::uint8_t>(mi);
-    r.second = static_cast<std::uint8_t>(s);
-    return r;
+    return test_support::dtime<_sDVR_DTIME>(y, mo, d, h, mi, s);
 }
 
 TEST(zuXTime, TimezoneLimits) {

@@ -1,5 +1,5 @@
 #include "fenrix.h"
-#include "notify_window.h"
+#include "test_support/notify_window.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/test_clip.h"
 
@@ -21,7 +21,7 @@ extern "C" {
 
 namespace {
 
-using fenrix_test::notify_window;
+using test_support::notify_window;
 
 constexpr std::size_t picture_size = 1920000;
 
@@ -347,7 +347,7 @@ TEST_F(fenrix_stream, a_recorder_that_closes_or_stalls_gives_one_loss_notice) {
         rec.set_stream_fault(fault, 4);
         ASSERT_EQ(dvrPlayLiveStream(handle, 0x1, 0, 0), 0);
         ASSERT_TRUE(window.wait_for(FENRIX_WM_DVR_LINKLOST));
-        EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(window.seen.back().lParam)), handle);
+        EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(window.received.back().lParam)), handle);
         dvr_frame_info info{};
         EXPECT_EQ(dvrGetFrame(handle, picture.data(), &info, 4, 1, 0), FENRIX_ERR_LINK);
         EXPECT_EQ(dvrPlayLiveStream(handle, 0x1, 0, 0), FENRIX_ERR_LINK);
@@ -355,7 +355,7 @@ TEST_F(fenrix_stream, a_recorder_that_closes_or_stalls_gives_one_loss_notice) {
         handle = -1;
         window.drain();
         EXPECT_EQ(window.count(FENRIX_WM_DVR_LINKLOST), 1);
-        window.seen.clear();
+        window.received.clear();
         rec.set_stream_fault(sim::stream_fault::none);
     }
 }
@@ -373,7 +373,7 @@ TEST_F(fenrix_stream, search_backup_writes_one_file_per_channel_and_tells_each_e
     ASSERT_EQ(dvrStartSearchBackup(handle, request.data()), 0);
     for (int ch : {0, 2}) {
         ASSERT_TRUE(window.wait_for(FENRIX_WM_DVR_NOTIFY));
-        const MSG& m = window.seen.back();
+        const MSG& m = window.received.back();
         EXPECT_EQ(m.wParam, FENRIX_NOTIFY_BACKUP_DONE);
         EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(m.lParam)), handle);
         EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(m.lParam)), ch);
@@ -434,8 +434,8 @@ TEST_F(fenrix_stream, backup_requests_that_cannot_run) {
     auto missing = backup_request<dvr_backup_item>(0x1, "/nonexistent/folder");
     ASSERT_EQ(dvrStartLiveBackup(handle, missing.data()), 0);
     ASSERT_TRUE(window.wait_for(FENRIX_WM_DVR_NOTIFY));
-    EXPECT_EQ(window.seen.back().wParam, FENRIX_NOTIFY_BACKUP_FAILED);
-    EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(window.seen.back().lParam)), 0);
+    EXPECT_EQ(window.received.back().wParam, FENRIX_NOTIFY_BACKUP_FAILED);
+    EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(window.received.back().lParam)), 0);
     EXPECT_EQ(dvrStopLiveBackup(handle), 0);
 }
 

@@ -1,5 +1,5 @@
 #include "fenrix.h"
-#include "notify_window.h"
+#include "test_support/notify_window.h"
 #include "sim/mpeg4_recorder.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 namespace {
 
-using fenrix_test::notify_window;
+using test_support::notify_window;
 
 class fenrix_open : public ::testing::Test {
 protected:
@@ -237,7 +237,7 @@ TEST_F(fenrix_open, notifications_reach_the_window_with_the_handle_in_the_low_wo
     ASSERT_GE(open(), 0);
     rec.push_notify(FENRIX_NOTE_TIMEZONE, 7, 1);
     ASSERT_TRUE(window.wait_for(FENRIX_WM_DVR_NOTIFY));
-    const MSG& m = window.seen.back();
+    const MSG& m = window.received.back();
     EXPECT_EQ(m.wParam, FENRIX_NOTIFY_WAITING);
     EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(m.lParam)), handle);
     int count = 0;

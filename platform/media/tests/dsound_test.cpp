@@ -1,5 +1,6 @@
 #include "media/dsound.h"
-#include "sound_test_util.h"
+#include "test_support/sound_test_util.h"
+#include "test_support/wait.h"
 
 #include "win/trace.h"
 
@@ -234,14 +235,13 @@ TEST(NullSoundDevice, PlaysThroughAOneShotBuffer) {
     ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
     bool moved = false;
     DWORD s = DSBSTATUS_PLAYING;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((s & DSBSTATUS_PLAYING) != 0 && std::chrono::steady_clock::now() < give_up) {
+    EXPECT_TRUE(test_support::wait_until([&] {
         DWORD play = 0, write = 0;
         b->GetCurrentPosition(&play, &write);
         moved = moved || write != 0;
         b->GetStatus(&s);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return (s & DSBSTATUS_PLAYING) == 0;
+    })) << "the one-shot buffer stops at its end";
     EXPECT_EQ(s & DSBSTATUS_PLAYING, 0u);
     EXPECT_TRUE(moved);
     b->Release();

@@ -1,6 +1,6 @@
 #include "media/g711.h"
 #include "media/mmsystem.h"
-#include "sound_test_util.h"
+#include "test_support/sound_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "media/g711.h"
 #include "media/mmtimer.h"
 #include "media/waveout.h"
-#include "sound_test_util.h"
+#include "test_support/sound_test_util.h"
 #include "test_support/wait.h"
 
 #include <gtest/gtest.h>

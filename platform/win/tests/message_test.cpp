@@ -1,5 +1,6 @@
 #include "win/message.h"
 #include "win/window.h"
+#include "test_support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -227,17 +228,30 @@ struct window_thread {
 TEST(SendMessage, CrossThreadBlocksAndReturnsTheHandlersResult) {
     std::atomic<bool> handled{false};
     std::atomic<DWORD> handler_thread{0};
+    std::atomic<bool> entered{false};
+    std::atomic<bool> released{false};
+    std::atomic<bool> returned{false};
     window_thread worker([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_USER + 1) {
             handler_thread = win::message_thread_id();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            entered = true;
+            // The handler runs on until a third thread has seen the sender still waiting.
+            EXPECT_TRUE(test_support::wait_until([&] { return released.load(); }));
             handled = true;
             return static_cast<LRESULT>(w) + l;
         }
         return DefWindowProc(h, m, w, l);
     });
     ASSERT_TRUE(worker.hwnd);
+    bool waiting_while_handled = false;
+    std::thread releaser([&] {
+        waiting_while_handled = test_support::wait_until([&] { return entered.load(); }) && !returned;
+        released = true;
+    });
     EXPECT_EQ(SendMessage(worker.hwnd, WM_USER + 1, 20, 22), 42);
+    returned = true;
+    releaser.join();
+    EXPECT_TRUE(waiting_while_handled) << "the sender waits while the handler runs";
     EXPECT_TRUE(handled.load()); // the sender waited for the handler to finish
     EXPECT_EQ(handler_thread.load(), worker.tid);
     EXPECT_NE(worker.tid, win::message_thread_id());
@@ -315,7 +329,8 @@ TEST(Timers, PostedMessagesComeBeforeADueTimer) {
     HWND hwnd = make_window(nullptr);
     ASSERT_TRUE(hwnd);
     SetTimer(hwnd, 9, USER_TIMER_MINIMUM, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3 * USER_TIMER_MINIMUM));
+    ASSERT_TRUE(test_support::wait_until([] { return win::milliseconds_to_next_timer() == 0; }))
+        << "timer due";
     PostMessage(hwnd, WM_USER, 0, 0);
     MSG m;
     ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
@@ -347,7 +362,14 @@ TEST(Timers, CallbackFormIsCalledByDispatchAndKillStopsIt) {
     DispatchMessage(&m);
     EXPECT_EQ(g_callback_ids, std::vector<UINT_PTR>{id});
     EXPECT_TRUE(KillTimer(nullptr, id));
-    std::this_thread::sleep_for(std::chrono::milliseconds(3 * USER_TIMER_MINIMUM));
+    // A witness timer of the same period, set later: were the killed one still there, it would be
+    // due first and come first.
+    const UINT_PTR witness = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, nullptr);
+    ASSERT_NE(witness, 0u);
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_EQ(m.wParam, witness);
+    EXPECT_TRUE(KillTimer(nullptr, witness));
     EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
     // A forged WM_TIMER carrying a callback no timer has is not called.
     MSG forged{nullptr, WM_TIMER, 77, reinterpret_cast<LPARAM>(&record_timer), 0, {0, 0}};

@@ -2,6 +2,7 @@
 #include "win/sync.h"
 #include "win/thread.h"
 #include "test_support/temp_folder.h"
+#include "test_support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -92,12 +93,11 @@ TEST(ShellOpen, PassesTheTargetAsOneArgumentAndRefusesOptionLikeText) {
     EXPECT_TRUE(win::shell_open(url));
     // The opener is not waited for; its output appears when it has run.
     std::string seen;
-    for (int i = 0; i < 2000 && seen.empty(); ++i) {
+    EXPECT_TRUE(test_support::wait_until([&] {
         std::ifstream in(out);
         std::getline(in, seen);
-        if (seen.empty())
-            Sleep(10);
-    }
+        return !seen.empty();
+    })) << "the opener ran";
     EXPECT_EQ(seen, "1|" + url);
     for (const char* bad : {"", "-x", "--help", "http://a\nb"})
         EXPECT_FALSE(win::shell_open(bad)) << bad;

@@ -1,6 +1,7 @@
 #include "win/process.h"
 #include "win/sync.h"
 #include "win/thread.h"
+#include "test_support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -102,22 +103,24 @@ TEST_P(EventWake, OneSetWakesOneWaiterOrAll) {
             },
             &c, 0, nullptr));
     ASSERT_TRUE(SetEvent(ev));
-    while (woken == 0)
-        Sleep(1);
+    ASSERT_TRUE(test_support::wait_until([&] { return woken > 0; })) << "a waiter wakes";
     if (GetParam().expected_woken < waiters) {
-        // The others stay asleep: this wait can only end by its time-out.
-        EXPECT_EQ(WaitForMultipleObjects(waiters, threads.data(), TRUE, 200), WAIT_TIMEOUT);
+        // The others stay asleep: not all threads have ended.
+        EXPECT_EQ(WaitForMultipleObjects(waiters, threads.data(), TRUE, 0), WAIT_TIMEOUT);
         EXPECT_EQ(woken, GetParam().expected_woken);
         EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_TIMEOUT) << "the wake consumed the event";
-        // Setting a set auto-reset event again does nothing: one set per wake.
+        // One set per wake: each further set wakes the next waiter, and had any set woken two, the
+        // last set would find no waiter and stay set.
         for (int i = GetParam().expected_woken; i < waiters; ++i) {
             SetEvent(ev);
-            while (woken == i)
-                Sleep(1);
+            ASSERT_TRUE(test_support::wait_until([&] { return woken > i; })) << "set " << i << " wakes one";
         }
     }
     EXPECT_EQ(WaitForMultipleObjects(waiters, threads.data(), TRUE, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(woken, waiters);
+    if (!GetParam().manual_reset) {
+        EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_TIMEOUT) << "every set was taken by exactly one waiter";
+    }
     for (HANDLE t : threads) {
         DWORD code = 1;
         GetExitCodeThread(t, &code);

@@ -1,4 +1,5 @@
 #include "win/winsock.h"
+#include "test_support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -197,9 +198,10 @@ TEST(Winsock, SendToClosedPeerFailsWithoutSigpipe) {
     const char block[1024] = {};
     int result = 0;
     // The first sends may still be accepted; once the peer's reset arrives the send fails.
-    for (int i = 0; i < 1000 && result != SOCKET_ERROR; ++i) {
+    EXPECT_TRUE(test_support::wait_until([&] {
         result = send(c.client, block, static_cast<int>(sizeof(block)), 0);
-    }
+        return result == SOCKET_ERROR;
+    })) << "the peer's reset arrives";
     ASSERT_EQ(result, SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
     EXPECT_EQ(send(c.client, block, -1, 0), SOCKET_ERROR);

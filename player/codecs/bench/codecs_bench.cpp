@@ -3,7 +3,7 @@
 
 #include "frame_decoder.h"
 #include "inhouse_codec.h"
-#include "inhouse_encoder.h"
+#include "test_support/inhouse_encoder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
-#include "av_fixtures.h"
+#include "test_support/av_fixtures.h"
 #include "frame_decoder.h"
 #include "h264/emulation_prevention.h"
 #include "h264_slices.h"
 #include "inhouse_codec.h"
-#include "inhouse_encoder.h"
+#include "test_support/inhouse_encoder.h"
 #include "inhouse_model.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "inhouse_codec.h"
-#include "inhouse_encoder.h"
+#include "test_support/inhouse_encoder.h"
 #include "inhouse_model.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // coefficients, block placement, skip and residual macroblocks) around the golden-tested
 // transform; the decoder's bit reading, tables and bookkeeping are not used.
 
-#include "inhouse_encoder.h"
+#include "test_support/inhouse_encoder.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
 #include "tirvan/decode_slots.h"
-#include "x264_fixture.h"
+#include "test_support/x264_fixture.h"
 
 #include <benchmark/benchmark.h>
 

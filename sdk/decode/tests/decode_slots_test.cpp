@@ -1,6 +1,6 @@
 #include "tirvan/annexb.h"
 #include "tirvan/decode_slots.h"
-#include "x264_fixture.h"
+#include "test_support/x264_fixture.h"
 
 #include "win/trace.h"
 

@@ -1,7 +1,7 @@
 #include "search_backup.h"
 #include "test_support/temp_folder.h"
 
-#include "backup_file.h"
+#include "test_support/backup_file.h"
 
 #include "media/avi_file.h"
 #include "g726/g726.h"

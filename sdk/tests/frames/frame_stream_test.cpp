@@ -3,14 +3,14 @@
 // plain libavcodec decode gives; a search backup announces its key frames and its end.
 
 #include "../sim_fixture.h"
-#include "backup_file.h"
+#include "test_support/backup_file.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
 
 #include "TIRVANLIB.h"
 #include "device_table.h"
 #include "dvrsession.h"
-#include "x264_fixture.h"
+#include "test_support/x264_fixture.h"
 
 #include "sim/media.h"
 #include "win/message.h"
@@ -169,13 +169,12 @@ TEST_F(FrameStream, SixteenChannelsWithAudioArriveWholeAndDecodeAsLibavcodecDoes
     std::map<int, int> video_seen;
     std::map<int, int> audio_seen;
     bool ended = false;
-    for (int tries = 0; tries < 20000 && !ended; ++tries) {
+    while (!ended) {
         _sZRV_FRAME_INFO rawInfo{};
         _sZRV_FRAME_INFO info{};
-        if (tirvan_getFrame(id, &rawInfo, raw.data(), &info, out.data(), 0) != 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
+        if (!test_support::wait_until(
+                [&] { return tirvan_getFrame(id, &rawInfo, raw.data(), &info, out.data(), 0) == 0; }))
+            break; // no next frame: the stream stalled before its end
         if (info.frame_kind == 4) {
             ended = true;
             continue;
@@ -229,7 +228,7 @@ TEST_F(FrameStream, SixteenChannelsWithAudioArriveWholeAndDecodeAsLibavcodecDoes
         EXPECT_EQ(copy(info.time.subsecond), sent.count_5ms * 5);
         EXPECT_EQ(copy(info.time.timezone), 13);
     }
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(ended) << "no end-of-stream frame came within the wait";
     for (int ch = 0; ch < 16; ++ch) {
         EXPECT_EQ(video_seen[ch], frames) << "channel " << ch;
         EXPECT_EQ(audio_seen[ch], frames) << "channel " << ch;
@@ -267,18 +266,20 @@ TEST_F(FrameStream, LiveStreamQueuesAChannelFromItsFirstKeyFrame) {
     std::vector<char> raw(TIRVAN_RAW_BUFFER_SIZE, 0);
     std::vector<char> out(TIRVAN_PICTURE_BUFFER_SIZE);
     std::vector<char> firsts;
-    for (int tries = 0; tries < 5000 && firsts.size() < 5; ++tries) {
+    while (firsts.size() < 5) {
         _sZRV_FRAME_INFO rawInfo{};
         _sZRV_FRAME_INFO info{};
-        raw[0] = 0;
-        tirvan_getFrame(id, &rawInfo, raw.data(), &info, out.data(), 0);
-        if (raw[0] != 0 || info.frame_kind == 8 || info.frame_kind == 4) {
-            firsts.push_back(info.frame_kind == 8 || info.frame_kind == 4
-                                 ? static_cast<char>('0' + info.frame_kind)
-                                 : raw[0]);
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        const bool taken = test_support::wait_until([&] {
+            rawInfo = {};
+            info = {};
+            raw[0] = 0;
+            tirvan_getFrame(id, &rawInfo, raw.data(), &info, out.data(), 0);
+            return raw[0] != 0 || info.frame_kind == 8 || info.frame_kind == 4;
+        });
+        if (!taken)
+            break; // the stream stalled: the comparison below shows what came
+        firsts.push_back(
+            info.frame_kind == 8 || info.frame_kind == 4 ? static_cast<char>('0' + info.frame_kind) : raw[0]);
     }
     // The key frame and the inter frame after it are taken (their payload is no picture).
     EXPECT_EQ(std::string(firsts.begin(), firsts.end()), "8CDF4");
@@ -468,9 +469,9 @@ TEST_F(FrameStream, FrameHookGetsEveryFrameAsRecordAndPayload) {
     ASSERT_EQ(session.queryNetworkSetup("127.0.0.1", rec.http_port(), "admin", "1234"), 0);
     session.setRecordHook(true);
     ASSERT_EQ(session.startLive(0x80, 0), 0);
-    for (int i = 0; i < 3000 && (session.count() < 2 || session.delivery().queued() < 1); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(test_support::wait_until([&] {
+        return session.count() >= 2 && session.delivery().queued() >= 1;
+    })) << "both blocks reached the hook and the control frame the queue";
     EXPECT_EQ(session.delivery().queued(), 1u); // only the control frame was queued
     session.teardown();
     ASSERT_EQ(session.blocks.size(), 2u);

@@ -4,7 +4,8 @@
 #include "local_player.h"
 #include "record_fixture.h"
 #include "record_writer.h"
-#include "x264_fixture.h"
+#include "test_support/wait.h"
+#include "test_support/x264_fixture.h"
 
 #include "TIRVANLIB.h"
 
@@ -111,9 +112,7 @@ TEST_F(record_decode, backward_play_gives_frames_in_reverse_order) {
     from.second = 4;
     from.timezone = 0;
     ASSERT_EQ(p.set_play_time(0, from), 0);
-    while (p.reader_running()) {
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(test_support::wait_until([&] { return !p.reader_running(); })) << "the reader ends its walk";
     ASSERT_EQ(p.queued(), 4u);
     std::vector<char> picture(704 * 576 * 3 / 2);
     std::vector<int> sequence;

@@ -4,7 +4,8 @@
 #include "setup_module/setup_dispatch.h"
 
 #include "morvex.h"
-#include "notify_window.h"
+#include "test_support/notify_window.h"
+#include "test_support/sequence.h"
 #include "qx/zuRSetupQXRecordMainDlg.h"
 #include "qx/zuRSetupQXSystemMainDlg.h"
 #include "setup/CzuRemoteSetupApp.h"
@@ -31,7 +32,7 @@
 
 using ui::testing::driver;
 using call = family_main_stand_in::call;
-using fenrix_test::notify_window;
+using test_support::notify_window;
 
 namespace {
 
@@ -397,14 +398,12 @@ TEST_F(ShowCalls, FirmwareUpgradeRequestsReachTheNotifyWindow) {
     std::vector<BYTE> r = record_of(STP_RECORD_VKD);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        notify.seen.clear();
+        notify.received.clear();
         answer(c.id, family_main_stand_in::IDC_FW_UPGRADE);
         EXPECT_EQ(c.show(r.data(), 23, VERSION, fw.text, PICTURE), STP_CANCEL);
         pump();
-        ASSERT_EQ(notify.seen.size(), 1u);
-        EXPECT_EQ(notify.seen[0].message, c.message);
-        EXPECT_EQ(notify.seen[0].wParam, 1u);
-        EXPECT_EQ(notify.seen[0].lParam, 0);
+        EXPECT_TRUE(
+            test_support::same_steps(test_support::message_steps(notify.received), {{c.message, {1, 0}}}));
     }
 }
 

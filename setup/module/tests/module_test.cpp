@@ -4,7 +4,7 @@
 #include "morvex.h"
 
 #include "fenrix.h"
-#include "notify_window.h"
+#include "test_support/notify_window.h"
 #include "sim/mpeg4_recorder.h"
 #include "test_support/temp_folder.h"
 #include "ui/afx.h"
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-using fenrix_test::notify_window;
+using test_support::notify_window;
 using ui::testing::driver;
 namespace w = fenrix_wire;
 
@@ -242,8 +242,8 @@ TEST_F(Morvex, FirmwareUpgradeRequestReachesTheViewerWindow) {
     EXPECT_EQ(api().vkb16(r.data(), 5, 0, fw, PICTURE), STP_CANCEL);
     ASSERT_TRUE(notify.wait_for(WM_SETUP_OPEN_FW_UPGRADE));
     EXPECT_EQ(notify.count(WM_SETUP_OPEN_FW_UPGRADE), 1);
-    EXPECT_EQ(notify.seen.back().wParam, 1u);
-    EXPECT_EQ(notify.seen.back().lParam, 0);
+    EXPECT_EQ(notify.received.back().wParam, 1u);
+    EXPECT_EQ(notify.received.back().lParam, 0);
 }
 
 TEST_F(Morvex, LanguageCodeReloadsTheTextsTheDialogsShow) {

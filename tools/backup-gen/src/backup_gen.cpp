@@ -1,8 +1,8 @@
 #include "backup_gen/backup_gen.h"
 
-#include "av_fixtures.h"
+#include "test_support/av_fixtures.h"
 #include "avi_backup/avi_writer.h"
-#include "inhouse_encoder.h"
+#include "test_support/inhouse_encoder.h"
 #include "md5/file_signature.h"
 #include "media/g711.h"
 #include "video_types.h"

@@ -1,6 +1,6 @@
 // Files from the generator read back through the player's reader: every sample's header and
 // payload, the decoders accept the payloads, the audio, the gaps in the index, the signature.
-#include "avi_backup_reader.h"
+#include "ostrel/avi_backup_reader.h"
 #include "backup_gen/backup_gen.h"
 #include "frame_decoder.h"
 #include "md5/file_signature.h"

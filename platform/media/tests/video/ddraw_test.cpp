@@ -298,8 +298,10 @@ TEST_F(DirectDraw, FilledPixelsShowOpaqueWhateverTheirTopByte) {
     ui::set_monitors({{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}}});
     // A window inside another, as the wall sits in the viewer's dialog: a picture of it keeps alpha.
     HWND top = make_window(100, 50, 140, 110);
-    HWND hwnd = CreateWindowEx(0, u"ddraw_test_window", u"", WS_CHILD | WS_VISIBLE, 10, 10, 120, 90, top,
-                               nullptr, nullptr, nullptr);
+    test_support::host_options inside;
+    inside.style = WS_CHILD | WS_VISIBLE;
+    inside.parent = top;
+    HWND hwnd = test_support::host_window(10, 10, 120, 90, inside);
     ASSERT_NE(hwnd, nullptr);
     QApplication::processEvents();
     auto dd = make_device();

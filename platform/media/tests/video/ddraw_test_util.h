@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the software DirectDraw tests: devices, surfaces, windows and pixel checks.
 #include "media/ddraw.h"
+#include "test_support/host_window.h"
 
 #include "ui/window.h"
 
@@ -124,23 +125,10 @@ inline bool near(DWORD got, DWORD want, int tol = 6) {
     return true;
 }
 
-inline LRESULT plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    return DefWindowProc(h, m, w, l);
-}
-
 inline HWND make_window(int x, int y, int w, int h) {
-    static const bool reg = [] {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = plain_proc;
-        wc.lpszClassName = u"ddraw_test_window";
-        return RegisterClass(&wc) != 0;
-    }();
-    if (!reg)
-        return nullptr;
-    HWND hwnd = CreateWindowEx(0, u"ddraw_test_window", u"", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr,
-                               nullptr, nullptr, nullptr);
-    QApplication::processEvents();
-    return hwnd;
+    test_support::host_options o;
+    o.show_now = true;
+    return test_support::host_window(x, y, w, h, o);
 }
 
 } // namespace ddraw_test

@@ -8,12 +8,12 @@
 #include "dialogs_archive/avi_dialogs.h"
 #include "dialogs_connection/connection_dialogs.h"
 #include "dialogs_logs/zulog_search_dlg.h"
-#include "site_group.h"
 #include "sim/live_status_state.h"
 #include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
 #include "test_support/pump.h"
+#include "test_support/recorder_entry.h"
 #include "test_support/temp_folder.h"
 #include "tirvan_settings.h"
 #include "ui/commctrl.h"
@@ -21,7 +21,7 @@
 #include "viewer_settings/module_settings.h"
 #include "viewer_settings/setup_file.h"
 #include "win/strconv.h"
-#include "x264_fixture.h"
+#include "test_support/x264_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,8 @@
 #include <map>
 
 namespace {
+
+using test_support::recorder_entry;
 
 using nZuLib::nZuDraw::tile_info;
 using ui::testing::driver;
@@ -119,7 +121,7 @@ protected:
 
     // The dialog made with the edition, as the control makes it, for one group of the recorders.
     void open(std::vector<_DVR_INFO> dvrs, WORD company = 0) {
-        std::vector<_GROUP_INFO> groups{site_group::of(std::move(dvrs))};
+        std::vector<_GROUP_INFO> groups{test_support::group_of(u"Site", std::move(dvrs))};
         client_settings settings{};
         viewer::set_client_defaults(settings, company);
         settings.video_output = 2;
@@ -180,7 +182,7 @@ TEST_F(connection_life, a_failed_connect_leaves_the_other_recorder_live) {
     sim::recorder first, second;
     ASSERT_TRUE(first.start());
     ASSERT_TRUE(second.start());
-    open({site_group::recorder(u"First", first.http_port(), 1), site_group::recorder(u"Second", second.http_port(), 1)});
+    open({recorder_entry(u"First", first.http_port(), 1), recorder_entry(u"Second", second.http_port(), 1)});
     ASSERT_EQ(connect(), 4096);
     EXPECT_EQ(dialog_->disconnect().value_or(0), 4096);
     EXPECT_EQ(dialog_->dvr_agent(0).handle(), -1) << "a closed agent holds no id";
@@ -206,7 +208,7 @@ TEST_F(connection_life, giving_up_the_last_recorder_of_a_later_session_loses_the
     sim::recorder h264;
     ASSERT_TRUE(mpeg4.start());
     ASSERT_TRUE(h264.start());
-    open({site_group::recorder(u"South", mpeg4.port(), 0), site_group::recorder(u"North", h264.http_port(), 1)});
+    open({recorder_entry(u"South", mpeg4.port(), 0), recorder_entry(u"North", h264.http_port(), 1)});
     ASSERT_EQ(connect(), 4096);
     ASSERT_TRUE(dialog_->dvr_agent(1).isConnected());
     EXPECT_EQ(dialog_->disconnect().value_or(0), 4096);
@@ -250,7 +252,7 @@ TEST_F(connection_life, live_start_reads_the_camera_information) {
     loop_h264_pictures(h264);
     ASSERT_TRUE(h264.start());
     sim::set_live_status(h264, sim::live_status{}); // the login may search
-    open({site_group::recorder(u"North", h264.http_port(), 1)});
+    open({recorder_entry(u"North", h264.http_port(), 1)});
     ASSERT_EQ(connect(), 4096);
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
 
@@ -290,7 +292,7 @@ TEST_F(connection_life, a_loss_reported_during_a_start_is_handled_after_it) {
     sim::recorder h264;
     loop_h264_pictures(h264);
     ASSERT_TRUE(h264.start());
-    open({site_group::recorder(u"North", h264.http_port(), 1)});
+    open({recorder_entry(u"North", h264.http_port(), 1)});
     ASSERT_EQ(connect(), 4096);
     const int handle = dialog_->dvr_agent(0).handle();
     h264.push_rtsp_fault("DESCRIBE", sim::rtsp_fault::stall);
@@ -318,7 +320,7 @@ TEST_F(connection_life, a_loss_reported_during_a_start_is_handled_after_it) {
 TEST_F(connection_life, a_disconnect_ends_the_saving_the_log_search_and_the_archive) {
     sim::mpeg4_recorder mpeg4;
     ASSERT_TRUE(mpeg4.start());
-    open({site_group::recorder(u"South", mpeg4.port(), 0)});
+    open({recorder_entry(u"South", mpeg4.port(), 0)});
     ASSERT_EQ(connect(), 4096);
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
 
@@ -381,7 +383,7 @@ TEST_F(connection_life, a_disconnect_ends_the_saving_the_log_search_and_the_arch
 TEST_F(connection_life, an_alarm_output_switched_marks_its_tile) {
     sim::mpeg4_recorder mpeg4;
     ASSERT_TRUE(mpeg4.start());
-    _DVR_INFO south = site_group::recorder(u"South", mpeg4.port(), 0);
+    _DVR_INFO south = recorder_entry(u"South", mpeg4.port(), 0);
     south.alarm_out = 1;
     open({south});
     ASSERT_EQ(connect(), 4096);
@@ -405,7 +407,7 @@ TEST_F(connection_life, an_alarm_output_switched_marks_its_tile) {
 TEST_F(connection_life, search_stop_speed_cursor_and_index_results) {
     sim::mpeg4_recorder mpeg4;
     ASSERT_TRUE(mpeg4.start());
-    open({site_group::recorder(u"South", mpeg4.port(), 0)}, 71);
+    open({recorder_entry(u"South", mpeg4.port(), 0)}, 71);
     SHORT index = -5;
     EXPECT_EQ(dialog_->get_index(u"Site", index), std::nullopt);
     EXPECT_EQ(index, 0);

@@ -6,8 +6,10 @@
 
 #include "dialogs_connection/connection_dialogs.h"
 #include "sim/mpeg4_recorder.h"
-#include "sound_test_util.h"
+#include "test_support/sound_test_util.h"
+#include "test_support/host_window.h"
 #include "test_support/pump.h"
+#include "test_support/recorder_entry.h"
 #include "test_support/temp_folder.h"
 #include "ui/desktop.h"
 #include "ui/dialog.h"
@@ -21,22 +23,11 @@ namespace {
 
 using ui::testing::driver;
 
-LRESULT host_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    return DefWindowProc(h, m, w, l);
-}
-
 // The window the control would give the dialog.
 HWND make_control_window() {
-    static const bool registered = [] {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = host_proc;
-        wc.lpszClassName = u"full_screen_test_control";
-        return RegisterClass(&wc) != 0;
-    }();
-    if (!registered)
-        return nullptr;
-    return CreateWindowEx(0, u"full_screen_test_control", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640,
-                          480, nullptr, nullptr, nullptr, nullptr);
+    test_support::host_options o;
+    o.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    return test_support::host_window(0, 0, 640, 480, o);
 }
 
 class direct_dialog : public ::testing::TestWithParam<WORD> {
@@ -164,22 +155,9 @@ TEST(talk, the_microphone_reaches_the_selected_recorder_while_talk_is_on) {
     module.module_folder = folder.path() + "/";
     client_settings settings{};
     viewer::set_client_defaults(settings, module.company_code);
-    _GROUP_INFO group;
-    group.name = u"Site";
-    for (auto& slot : group.camera_map)
-        slot = {-1, -1};
-    for (int c = 0; c < 4; ++c)
-        group.camera_map[static_cast<std::size_t>(c)] = {0, static_cast<SHORT>(c + 1)};
-    _DVR_INFO entry;
-    entry.host = u"127.0.0.1";
-    entry.port = mpeg4.port();
-    entry.name = u"South";
-    entry.user_id = u"admin";
-    entry.password = u"1234";
-    entry.retry_count = 1;
+    _DVR_INFO entry = test_support::recorder_entry(u"South", mpeg4.port(), 0);
     entry.audio_out = 1;
-    group.dvrs = {entry};
-    std::vector<_GROUP_INFO> groups{group};
+    std::vector<_GROUP_INFO> groups{test_support::group_of(u"Site", {entry})};
     ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(module.module_folder), settings, &groups));
 
     HWND control = make_control_window();

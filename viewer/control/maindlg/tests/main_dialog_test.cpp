@@ -28,15 +28,15 @@
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
 #include "sim/test_clip.h"
-#include "site_group.h"
 #include "test_support/folder_lock.h"
 #include "test_support/pump.h"
+#include "test_support/recorder_entry.h"
 #include "tirvan_settings.h"
 #include "test_support/temp_folder.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
 #include "win/strconv.h"
-#include "x264_fixture.h"
+#include "test_support/x264_fixture.h"
 #include "xtime/zuXTime.h"
 
 #include <gtest/gtest.h>
@@ -113,14 +113,8 @@ std::string thread_names() {
     return out;
 }
 
-_DVR_INFO recorder_entry(const std::u16string& name, int port, int kind) {
-    return site_group::recorder(name, port, kind);
-}
-
-// Positions 4 r .. 4 r + 3 show cameras 1 to 4 of recorder r.
-_GROUP_INFO group_of(const std::u16string& name, std::vector<_DVR_INFO> dvrs) {
-    return site_group::of(std::move(dvrs), name);
-}
+using test_support::group_of;
+using test_support::recorder_entry;
 
 class main_dialog : public ::testing::Test {
 protected:
@@ -382,7 +376,10 @@ TEST_F(main_dialog, bad_group_indexes_touch_no_recorder) {
     SysFreeString(name);
 }
 
-// Each command in each state: its result code.
+// Each command in each state (not connected, connected in live mode, in search mode): its result
+// code, or goes_on where the command goes on to what its own test drives.
+constexpr LONG goes_on = 0;
+
 // A member that only writes its result code: the code.
 template <HRESULT (Izumain::*Member)(LONG*)> LONG plain(Izumain* c) {
     LONG e = 0;
@@ -390,15 +387,29 @@ template <HRESULT (Izumain::*Member)(LONG*)> LONG plain(Izumain* c) {
     return e;
 }
 
+struct command_row {
+    const char* name;
+    LONG (*run)(Izumain*);
+    LONG disconnected, live, search;
+    UINT shows = 0; // the modeless dialog the command shows when it goes on: none after a refusal
+};
+
 TEST_F(main_dialog, commands_answer_by_connection_and_mode) {
     write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
     start();
-    using command = LONG (*)(Izumain*);
-    const struct {
-        const char* name;
-        command run;
-        LONG disconnected, live, search;
-    } rows[] = {
+    const command_row rows[] = {
+        {"event viewer", &plain<&Izumain::dvrShowEvent>, dvrERROR_NOT_CONNECTED, goes_on, goes_on,
+         IDD_EVENT_VIEWER},
+        {"log search", &plain<&Izumain::dvrShowLog>, dvrERROR_NOT_CONNECTED, dvrERROR_NOT_SEARCH_MODE,
+         goes_on, IDD_LOG_SEARCH},
+        {"print", &plain<&Izumain::dvrShowPrint>, dvrERROR_NOT_CONNECTED, dvrERROR_NOT_SEARCH_MODE, goes_on},
+        {"snapshot", &plain<&Izumain::dvrShowSnapshot>, dvrERROR_NOT_CONNECTED, dvrERROR_NOT_SEARCH_MODE,
+         goes_on},
+        {"archive", &plain<&Izumain::dvrShowBackup>, dvrERROR_NOT_CONNECTED, dvrERROR_NOT_SEARCH_MODE,
+         goes_on},
+        {"firmware upgrade", &plain<&Izumain::dvrShowFWUpgrade>, dvrERROR_NOT_CONNECTED, goes_on, goes_on},
+        {"remote setup", &plain<&Izumain::dvrShowRemote>, dvrERROR_NOT_CONNECTED, goes_on, goes_on},
+        {"live saving", &plain<&Izumain::dvrShowRecord>, dvrERROR_NOT_CONNECTED, goes_on, goes_on},
         {"live start",
          [](Izumain* c) {
              LONG e = 0;
@@ -407,58 +418,64 @@ TEST_F(main_dialog, commands_answer_by_connection_and_mode) {
              c->dvrLiveStart(&e);
              return e;
          },
-         4100, 4096, 4103},
-        {"live stop", &plain<&Izumain::dvrLiveStop>, 4100, 4096, 4103},
-        {"search stop", &plain<&Izumain::dvrSearchStop>, 4100, 4104, 4096},
+         dvrERROR_NOT_CONNECTED, dvrERROR_NO, dvrERROR_NOT_LIVE_MODE},
+        {"live stop", &plain<&Izumain::dvrLiveStop>, dvrERROR_NOT_CONNECTED, dvrERROR_NO,
+         dvrERROR_NOT_LIVE_MODE},
+        {"search stop", &plain<&Izumain::dvrSearchStop>, dvrERROR_NOT_CONNECTED, dvrERROR_NOT_SEARCH_MODE,
+         dvrERROR_NO},
         {"record size",
          [](Izumain* c) {
              LONG e = 0, ch = 0, time_slots = 0;
              c->dvrGetRecInfoSize(&ch, &time_slots, &e);
              return e;
          },
-         4100, 4104, 4096},
+         dvrERROR_NOT_CONNECTED, dvrERROR_NOT_SEARCH_MODE, dvrERROR_NO},
         {"time zone",
          [](Izumain* c) {
              LONG e = 0, z = 0, dst = 0;
              c->dvrGetTimezone(&z, &dst, &e);
-             return e == 0 ? 4096 : e;
+             return e == 0 ? LONG{dvrERROR_NO} : e;
          },
-         4100, 4104, 4096},
+         dvrERROR_NOT_CONNECTED, dvrERROR_NOT_SEARCH_MODE, dvrERROR_NO},
         {"seek",
          [](Izumain* c) {
              LONG e = 0;
              c->dvrSeek(2026, 12, 13, 10, 0, 0, &e);
              return e;
          },
-         4096, 4096, 4096},
-        {"connection status", &plain<&Izumain::dvrShowConnectionStatus>, 4100, 4096, 4096},
+         dvrERROR_NO, dvrERROR_NO, dvrERROR_NO},
+        {"connection status", &plain<&Izumain::dvrShowConnectionStatus>, dvrERROR_NOT_CONNECTED, dvrERROR_NO,
+         dvrERROR_NO},
+    };
+    const auto check = [&](const char* state, LONG command_row::*column) {
+        SCOPED_TRACE(state);
+        for (const auto& r : rows) {
+            if (r.*column == goes_on)
+                continue;
+            SCOPED_TRACE(r.name);
+            EXPECT_EQ(r.run(control_), r.*column);
+            if (r.shows != 0 && r.*column != dvrERROR_NO) {
+                EXPECT_EQ(driver::find_dialog(r.shows), nullptr);
+            }
+        }
     };
     driver d;
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.name);
-        EXPECT_EQ(r.run(control_), r.disconnected);
-    }
+    check("not connected", &command_row::disconnected);
     // The connection-state dialog: self-closing at connect, closed by the person otherwise.
     d.on_dialog(IDD_CONNECTION_STATUS, [](HWND) {});
     for (int i = 0; i < 3; ++i)
         d.on_dialog(IDD_CONNECTION_STATUS,
                     [](HWND dlg) { driver::click(driver::control(dlg, status_close)); });
-    ASSERT_EQ(connect(0), 4096);
+    ASSERT_EQ(connect(0), dvrERROR_NO);
     control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
     LONG mode = 0;
     control_->get_dvrPLAYMODE(&mode);
     EXPECT_EQ(mode, dvrPLAYMODE_SEARCH);
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.name);
-        EXPECT_EQ(r.run(control_), r.search);
-    }
+    check("search mode", &command_row::search);
     control_->put_dvrPLAYMODE(dvrPLAYMODE_LIVE);
     control_->get_dvrPLAYMODE(&mode);
     EXPECT_EQ(mode, dvrPLAYMODE_LIVE);
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.name);
-        EXPECT_EQ(r.run(control_), r.live);
-    }
+    check("live mode", &command_row::live);
 }
 
 // The H.264 recorder sends one key picture of the encoder fixture on its channel 0 after each PLAY.
@@ -885,10 +902,6 @@ TEST_F(main_dialog, the_event_viewer_opens_once_and_shows_new_events_until_disco
     write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
     start();
     LONG code = 0;
-    control_->dvrShowEvent(&code);
-    EXPECT_EQ(code, 4100) << "not connected";
-    EXPECT_EQ(driver::find_dialog(IDD_EVENT_VIEWER), nullptr);
-
     driver d;
     close_status_when_settled(d);
     ASSERT_EQ(connect(0), 4096);
@@ -1175,17 +1188,9 @@ TEST_F(main_dialog, the_log_search_lists_the_recorders_log_in_search_mode_only) 
     write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
     start();
     LONG code = 0;
-    control_->dvrShowLog(&code);
-    EXPECT_EQ(code, 4100) << "not connected";
-
     driver d;
     close_status_when_settled(d);
     ASSERT_EQ(connect(0), 4096);
-    code = 0;
-    control_->dvrShowLog(&code);
-    EXPECT_EQ(code, 4104) << "live mode";
-    EXPECT_EQ(driver::find_dialog(334), nullptr);
-
     control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
     code = 0;
     control_->dvrShowLog(&code);
@@ -1446,11 +1451,6 @@ TEST_F(main_dialog, print_and_snapshots_of_the_playback_wall) {
     driver d;
     close_status_when_settled(d);
     ASSERT_EQ(connect(0), 4096);
-    control_->dvrShowPrint(&code);
-    EXPECT_EQ(code, 4104);
-    control_->dvrShowSnapshot(&code);
-    EXPECT_EQ(code, 4104);
-
     control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
     control_->dvrSeek(2026, 3, 2, 10, 20, 30, &code);
     control_->dvrSearchStart(&code);
@@ -1505,9 +1505,6 @@ TEST_F(main_dialog, the_firmware_upgrade_sends_the_image_then_reboots_the_record
     write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})});
     start();
     LONG code = 0;
-    control_->dvrShowFWUpgrade(&code);
-    EXPECT_EQ(code, 4100) << "not connected";
-
     driver d;
     close_status_when_settled(d);
     ASSERT_EQ(connect(0), 4096);
@@ -1557,16 +1554,9 @@ TEST_F(main_dialog, the_archive_runs_its_two_dialogs_in_search_mode_only) {
                 CString(save.path().c_str()).str());
     start();
     LONG code = 0;
-    control_->dvrShowBackup(&code);
-    EXPECT_EQ(code, 4100) << "not connected";
-
     driver d;
     close_status_when_settled(d);
     ASSERT_EQ(connect(0), 4096);
-    code = 0;
-    control_->dvrShowBackup(&code);
-    EXPECT_EQ(code, 4104) << "live mode";
-
     control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
     d.on_dialog(IDD_ARCHIVING, [](HWND h) { driver::click(driver::control(h, IDCANCEL)); });
     code = 0;

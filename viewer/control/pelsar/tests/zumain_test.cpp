@@ -6,6 +6,7 @@
 
 #include "com/server.h"
 #include "com/testing/recording_sink.h"
+#include "test_support/sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -445,24 +446,21 @@ TEST_F(control_test, EventsReachEverySinkWithTheirTypes) {
     fire.onTileSelected(-1);
     fire.fire_dvrOnSearchStop();
 
-    const std::vector<recorded_call> expected = {
-        {3000, DISPATCH_METHOD, {}, {}},
-        {3003, DISPATCH_METHOD, {VT_I4, VT_I4, VT_I4}, {0x201, 1, 0x00100020}},
-        {3011, DISPATCH_METHOD, {VT_UI1}, {1}},
-        {3016, DISPATCH_METHOD, {VT_UI1, VT_I4, VT_I4}, {1, 2, 3}},
-        {3010, DISPATCH_METHOD, {VT_I4, VT_I4}, {-1, 10}},
-        {3012, DISPATCH_METHOD, {VT_I4, VT_I4}, {0, 0}},
-        {3006, DISPATCH_METHOD, {VT_I4}, {-1}},
-        {3009, DISPATCH_METHOD, {}, {}},
+    // Each event: its DISPID, its arguments and their types.
+    const std::vector<test_support::step> expected = {
+        {3000, {}, {}},
+        {3003, {0x201, 1, 0x00100020}, {VT_I4, VT_I4, VT_I4}},
+        {3011, {1}, {VT_UI1}},
+        {3016, {1, 2, 3}, {VT_UI1, VT_I4, VT_I4}},
+        {3010, {-1, 10}, {VT_I4, VT_I4}},
+        {3012, {0, 0}, {VT_I4, VT_I4}},
+        {3006, {-1}, {VT_I4}},
+        {3009, {}, {}},
     };
     for (recording_sink* sink : {&first, &second}) {
-        ASSERT_EQ(sink->calls.size(), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            SCOPED_TRACE(expected[i].id);
-            EXPECT_EQ(sink->calls[i].id, expected[i].id);
-            EXPECT_EQ(sink->calls[i].types, expected[i].types);
-            EXPECT_EQ(sink->calls[i].values, expected[i].values);
-        }
+        EXPECT_TRUE(test_support::same_steps(test_support::call_steps(sink->calls), expected));
+        for (const recorded_call& c : sink->calls)
+            EXPECT_EQ(c.flags, DISPATCH_METHOD) << c.id;
     }
     EXPECT_EQ(get_long(1003), -1) << "the selected position is the camera";
 

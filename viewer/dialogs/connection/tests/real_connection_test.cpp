@@ -5,7 +5,8 @@
 #include "dialogs_logs/resizable_list_dialog.h"
 
 #include "dialogs_testing/scripted_links.h"
-#include "notify_window.h"
+#include "test_support/notify_window.h"
+#include "test_support/recorder_entry.h"
 #include "sim/mpeg4_recorder.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
@@ -38,18 +39,10 @@ TEST(RealConnection, ARefusedConnectShowsItsErrorText) {
     const std::uint16_t port = recorder.port();
     recorder.stop();
     ASSERT_EQ(tirvan_initialize(), 0);
-    fenrix_test::notify_window window;
+    test_support::notify_window window;
     {
         zuDVRAgent agent;
-        _DVR_INFO entry;
-        entry.name = u"Gate";
-        entry.host = u"127.0.0.1";
-        entry.port = port;
-        entry.user_id = u"admin";
-        entry.password = u"1234";
-        entry.retry_count = 1;
-        entry.stream_kind = 0;
-        agent.setDvrInfo(entry);
+        agent.setDvrInfo(test_support::recorder_entry(u"Gate", port, 0));
         ASSERT_TRUE(agent.connect(window.hwnd()));
         agent.waitConnect();
         ASSERT_EQ(agent.state(), zuDVRAgent::STATE_IDLE);

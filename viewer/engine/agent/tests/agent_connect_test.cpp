@@ -84,8 +84,8 @@ TEST_F(agent_fixture, keep_alive_posts_kind_8_with_the_handle_until_close) {
     }
     window.drain();
     ASSERT_EQ(window.count(FENRIX_WM_DVR_NOTIFY), 3);
-    EXPECT_EQ(window.seen.back().wParam, zuDVRAgent::NOTIFY_KEEP_ALIVE);
-    EXPECT_EQ(window.seen.back().lParam, a.handle());
+    EXPECT_EQ(window.received.back().wParam, zuDVRAgent::NOTIFY_KEEP_ALIVE);
+    EXPECT_EQ(window.received.back().lParam, a.handle());
     a.close();
     EXPECT_EQ(win::milliseconds_to_next_timer(), -1) << "the timer is gone";
     SendMessage(a.window(), WM_TIMER, zuDVRAgent::KEEP_ALIVE_TIMER, 0);
@@ -152,7 +152,7 @@ TEST_F(agent_fixture, company_32_asks_the_main_dialog_for_the_expiry_check) {
     s.company_code = 32;
     connect(0, s);
     ASSERT_TRUE(window.wait_for(WM_AGENT_PASSWORD_CHECK));
-    EXPECT_EQ(window.seen.back().wParam, 2u);
+    EXPECT_EQ(window.received.back().wParam, 2u);
 }
 
 TEST_F(agent_fixture, password_expiry_asks_only_the_recorders_that_keep_a_password_age) {
@@ -324,7 +324,7 @@ TEST_F(agent_fixture, a_closed_agent_holds_no_device_id) {
     auto agent_for = [&](int index, std::uint16_t port) {
         auto a = std::make_unique<zuDVRAgent>();
         a->setIndex(index);
-        a->setDvrInfo(loopback_entry(1, port));
+        a->setDvrInfo(test_support::recorder_entry(u"", port, 1));
         return a;
     };
     auto connect_now = [&](zuDVRAgent& a) {

@@ -2,7 +2,8 @@
 // An agent, the two simulated recorders and a notify window on the test's thread.
 
 #include "agent/zuDVRAgent.h"
-#include "notify_window.h"
+#include "test_support/notify_window.h"
+#include "test_support/recorder_entry.h"
 #include "sim/live_status_state.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
@@ -33,23 +34,15 @@ protected:
         tirvan_uninitialize();
     }
 
-    // The entry of a simulated recorder on the loopback, kind 0 MPEG-4, 1 H.264.
-    static _DVR_INFO loopback_entry(int kind, int port, int retries = 1) {
-        _DVR_INFO entry;
-        entry.host = u"127.0.0.1";
-        entry.port = port;
-        entry.user_id = u"admin";
-        entry.password = u"1234";
-        entry.retry_count = retries;
-        entry.stream_kind = kind;
-        return entry;
-    }
     // An agent for one of the recorders, kind 0 MPEG-4, 1 H.264.
     zuDVRAgent& make(int kind, agent_settings settings = {}, int retries = 1) {
         agent = std::make_unique<zuDVRAgent>();
         agent->setIndex(2);
         agent->setSettings(settings);
-        agent->setDvrInfo(loopback_entry(kind, kind == 0 ? mpeg4.port() : h264.http_port(), retries));
+        _DVR_INFO entry =
+            test_support::recorder_entry(u"", kind == 0 ? mpeg4.port() : h264.http_port(), kind);
+        entry.retry_count = retries;
+        agent->setDvrInfo(entry);
         return *agent;
     }
     zuDVRAgent& connect(int kind, agent_settings settings = {}) {
@@ -75,7 +68,7 @@ protected:
     sim::mpeg4_recorder mpeg4;
     sim::recorder h264;
     sim::live_status live;
-    fenrix_test::notify_window window;
+    test_support::notify_window window;
     std::unique_ptr<zuDVRAgent> agent;
     std::mutex trace_lock;
     std::vector<std::string> traces;

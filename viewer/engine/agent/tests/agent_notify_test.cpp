@@ -5,15 +5,15 @@
 #include "agent_fixture.h"
 
 #include "agent/agent_notify_owner.h"
-#include "backup_file.h"
+#include "test_support/backup_file.h"
 #include "sim/media.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
 #include "tirvan_settings.h"
 #include "viewer_settings/module_settings.h"
 #include "wall/zuDisplayEx.h"
-#include "wall_test_util.h"
-#include "x264_fixture.h"
+#include "test_support/wall_test_util.h"
+#include "test_support/x264_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ protected:
     }
     // Waits for the SDK's notification and lets the agent handle its queue, as the dialog does.
     void deliver(zuDVRAgent& a) {
-        window.seen.clear();
+        window.received.clear();
         ASSERT_TRUE(window.wait_for(FENRIX_WM_DVR_NOTIFY));
         EXPECT_EQ(a.processNotify(ring), 0);
     }
@@ -301,7 +301,7 @@ TEST_F(agent_notify, h264_live_status_changes_become_events_and_relay_marks) {
     };
     // What the dialog does with each live-status notification that arrived.
     auto handle_seen = [&] {
-        for (const MSG& m : window.seen) {
+        for (const MSG& m : window.received) {
             if (m.message != FENRIX_WM_DVR_NOTIFY || (m.wParam & 0xFFFF) != 19)
                 continue;
             const int s = static_cast<int>((m.wParam >> 16) & 0xFF);
@@ -309,7 +309,7 @@ TEST_F(agent_notify, h264_live_status_changes_become_events_and_relay_marks) {
             EXPECT_EQ(static_cast<int>(m.lParam & 0xFFFF), a.handle() & 0xFFFF);
             EXPECT_EQ(a.handleLiveStatus(ring, channel, (s >> 1) & 1, (s >> 2) & 1, (s >> 3) & 1, s & 1), 1);
         }
-        window.seen.clear();
+        window.received.clear();
     };
     // Motion on channel 3 goes 0 -> 1 -> 1 -> 0: two events; the relay of channel 1 comes on.
     status("0001", "0100");

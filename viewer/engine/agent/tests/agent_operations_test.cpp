@@ -334,9 +334,9 @@ TEST_F(agent_fixture, mpeg4_archive_download_reaches_fenrix_and_reports_each_cha
     ASSERT_EQ(a.startSearchBackup(&request), 0);
     for (int ch : {1, 3}) {
         ASSERT_TRUE(window.wait_for(FENRIX_WM_DVR_NOTIFY));
-        EXPECT_EQ(window.seen.back().wParam, FENRIX_NOTIFY_BACKUP_DONE);
-        EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(window.seen.back().lParam)), ch);
-        EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(window.seen.back().lParam)), a.handle());
+        EXPECT_EQ(window.received.back().wParam, FENRIX_NOTIFY_BACKUP_DONE);
+        EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(window.received.back().lParam)), ch);
+        EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(window.received.back().lParam)), a.handle());
         EXPECT_FALSE(folder.contents("C" + std::to_string(ch) + ".avi").empty());
     }
     EXPECT_EQ(a.stopSearchBackup(), 0);

@@ -3,13 +3,14 @@
 #include "agent_fixture.h"
 #include "audio/zuDXSound.h"
 #include "sim/media.h"
-#include "sound_test_util.h"
+#include "test_support/sound_test_util.h"
 #include "test_support/pump.h"
+#include "test_support/recorder_entry.h"
 #include "tirvan_settings.h"
 #include "ui/testing/driver.h"
 #include "wall/zuDisplayEx.h"
-#include "wall_test_util.h"
-#include "x264_fixture.h"
+#include "test_support/wall_test_util.h"
+#include "test_support/x264_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ protected:
         zuDVRAgent& a = *agents.back();
         a.setIndex(index);
         a.setOwner(&owner);
-        a.setDvrInfo(loopback_entry(kind, port));
+        a.setDvrInfo(test_support::recorder_entry(u"", port, kind));
         EXPECT_TRUE(a.connect(window.hwnd()));
         a.waitConnect();
         EXPECT_TRUE(a.isConnected()) << a.getLastError();
@@ -373,7 +374,7 @@ TEST_P(agent_streams, playback_marks_channels_without_data_and_ends_with_end_vid
     m.time().toTime(static_cast<std::int32_t>(base_time + 3600), end, zuXTime::TIME_EXACT);
     ASSERT_EQ(m.playSearchStream(start, end, 1, 0, 1, 1, 0), 0);
     ASSERT_TRUE(window.wait_for(WM_AGENT_STOP_SEARCH));
-    EXPECT_EQ(window.seen.back().wParam, 0u);
+    EXPECT_EQ(window.received.back().wParam, 0u);
     m.stopSearchStream();
     EXPECT_FALSE(m.searchRunning());
     EXPECT_EQ(window.count(WM_AGENT_STOP_SEARCH), 1);
@@ -383,7 +384,7 @@ TEST_P(agent_streams, playback_marks_channels_without_data_and_ends_with_end_vid
     EXPECT_EQ(records[0].no_data, 0);
     // One play time for each second of pictures: the recorder's local date of the frames.
     std::vector<agent_play_time> times;
-    for (const MSG& msg : window.seen) {
+    for (const MSG& msg : window.received) {
         if (msg.message == WM_AGENT_PLAY_TIME) {
             times.push_back(unpack_play_time(msg.wParam));
             EXPECT_GE(static_cast<std::uint32_t>(msg.lParam), base_time);
@@ -430,7 +431,7 @@ TEST_P(agent_streams, h264_playback_draws_and_ends_with_end_video) {
     h.time().toTime(static_cast<std::int32_t>(base_time + 60), stop, zuXTime::TIME_EXACT);
     ASSERT_EQ(h.playSearchStream(start, stop, 1, 0, 1, 1, 0), 0);
     ASSERT_TRUE(window.wait_for(WM_AGENT_STOP_SEARCH));
-    EXPECT_EQ(window.seen.back().wParam, 1u);
+    EXPECT_EQ(window.received.back().wParam, 1u);
     h.stopSearchStream();
     EXPECT_FALSE(h.searchRunning());
     EXPECT_EQ(wall->tileText(0, 4), u"End Video");

@@ -1,6 +1,8 @@
 #include "audio/DrAudioRecorder.h"
 #include "media/g711.h"
-#include "sound_test_util.h"
+#include "test_support/sound_test_util.h"
+#include "test_support/thread_state.h"
+#include "test_support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +64,8 @@ struct fast_timing {
 };
 
 void wait_until_queued(LONG n) {
-    while (DrAudioRecorder::queuedBuffers() != n)
-        std::this_thread::yield();
+    ASSERT_TRUE(test_support::wait_until([n] { return DrAudioRecorder::queuedBuffers() == n; }))
+        << n << " buffers in the driver";
 }
 
 std::vector<std::int16_t> voice(std::size_t n, int seed) {
@@ -160,14 +162,18 @@ TEST_F(Talk, StopWaitsForARunningCallback) {
         me.changed.wait(lock, [this] { return me.inside; });
     }
     std::atomic<bool> stopped{false};
+    std::atomic<pid_t> stopper_tid{0};
     int finished_when_stopped = -1;
     std::thread stopper([&] {
+        stopper_tid = test_support::this_thread_tid();
         EXPECT_TRUE(recorder.stop());
         std::lock_guard lock(me.mutex);
         finished_when_stopped = me.finished;
         stopped = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // give stop the chance to run ahead
+    // Stop has gone as far as it can: its thread sleeps inside it while the callback is held.
+    EXPECT_TRUE(test_support::wait_until(
+        [&] { return stopper_tid != 0 && test_support::thread_asleep(stopper_tid); }));
     EXPECT_FALSE(stopped.load());
     me.release();
     stopper.join();

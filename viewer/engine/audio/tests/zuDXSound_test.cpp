@@ -1,8 +1,8 @@
 #include "audio/g723_decoder.h"
 #include "audio/zuDXSound.h"
-#include "g726_fixture.h"
+#include "test_support/g726_fixture.h"
 #include "media/g711.h"
-#include "sound_test_util.h"
+#include "test_support/sound_test_util.h"
 
 #include "win/trace.h"
 

@@ -4,9 +4,9 @@
 #include "livesave/live_avi_recorder.h"
 #include "livesave/live_save_names.h"
 
-#include "avi_backup_reader.h"
-#include "backup_file.h"
-#include "search_backup.h"
+#include "md5/file_signature.h"
+#include "ostrel/avi_backup_reader.h"
+#include "test_support/backup_file.h"
 #include "test_support/temp_folder.h"
 #include "win/strconv.h"
 #include "xtime/zuXTime.h"
@@ -246,7 +246,7 @@ TEST(live_recorder, files_are_read_by_ffprobe_the_player_and_carry_the_sdk_signa
         const std::string copy = dir / "unsigned.avi";
         std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::resize_file(copy, signed_file.size() - 64);
-        ASSERT_TRUE(signBackupFile(copy.c_str()));
+        ASSERT_TRUE(md5::sign_file(copy.c_str())); // what the network library signs its backups with
         bytes sdk_signed = backup_test::read_file(copy);
         ASSERT_EQ(sdk_signed.size(), signed_file.size());
         EXPECT_TRUE(std::equal(signed_file.end() - 48, signed_file.end() - 32, sdk_signed.end() - 48));

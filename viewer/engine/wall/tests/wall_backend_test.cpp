@@ -1,7 +1,7 @@
 // The back ends' pixels: known pictures land in their tiles on the presented wall, the text rules by
 // tile count, composed sizes, lost surfaces, monitor changes, large pictures, captures, snapshots,
 // and pictures of whole walls.
-#include "wall_test_util.h"
+#include "test_support/wall_test_util.h"
 
 #include "ui/testing/driver.h"
 

@@ -1,6 +1,6 @@
 // The tile model shared by the back ends: slot order, paging, single view, rotation, swapping, hit
 // tests, selection, zoom, texts and the last error, run on both back ends.
-#include "wall_test_util.h"
+#include "test_support/wall_test_util.h"
 
 #include <cstring>
 

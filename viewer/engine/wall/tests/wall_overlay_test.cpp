@@ -2,7 +2,7 @@
 // the overlay's rectangles follow the stretch limits, the alignment and the monitor's edges, a wall
 // without height hides the overlay, and the grabbed window shows the video through the colour key
 // under the grid lines, frames and texts.
-#include "wall_test_util.h"
+#include "test_support/wall_test_util.h"
 
 #include "wall/zuDisplayEx.h"
 

@@ -1,6 +1,6 @@
 // Two stream threads draw pictures and texts while the wall window's timer presents the wall on
 // the user-interface thread, as live video does; run under ThreadSanitizer too.
-#include "wall_test_util.h"
+#include "test_support/wall_test_util.h"
 
 #include "wall/zuDisplayEx.h"
 

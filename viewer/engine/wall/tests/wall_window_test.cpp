@@ -1,6 +1,6 @@
 // The wall window driven as a person would: clicks, Ctrl-drags, right-drags and double clicks on
 // the wall, the timers, the lookups by recorder and channel, and pictures of whole walls.
-#include "wall_test_util.h"
+#include "test_support/wall_test_util.h"
 
 #include "wall/zuDisplayEx.h"
 

@@ -3,7 +3,8 @@
 // C library as TZ with the same meaning, and the engine's conversions both ways must agree with
 // localtime and mktime around every change of DST and on a grid of times between.
 
-#include "tz_env.h"
+#include "test_support/dtime.h"
+#include "test_support/tz_env.h"
 #include "xtime/zone_engine.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,7 @@
 namespace xtime_oracle {
 
 inline std::int64_t utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    return timegm(&t);
+    return test_support::utc_seconds(y, mo, d, h, mi, s);
 }
 
 inline std::string fields(const std::tm& t) {

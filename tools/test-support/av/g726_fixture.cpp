@@ -1,4 +1,4 @@
-#include "g726_fixture.h"
+#include "test_support/g726_fixture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "inhouse_encoder.h"
+#include "test_support/inhouse_encoder.h"
 
 #include "inhouse_codec.h"
 #include "inhouse_tables.h"

@@ -7,6 +7,7 @@
 #include "wall/zuOverlay.h"
 
 #include "media/ddraw.h"
+#include "test_support/host_window.h"
 #include "ui/window.h"
 
 #include <QApplication>
@@ -18,27 +19,14 @@
 
 namespace wall_test {
 
-inline LRESULT host_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_ERASEBKGND)
-        return 1;
-    return DefWindowProc(h, m, w, l);
-}
-
 // A top-level window of the given client size, at a screen position.
 inline HWND make_host(int w, int h, int x = 0, int y = 0) {
-    static const bool reg = [] {
-        WNDCLASS wc{};
-        wc.style = 0x0008; // double clicks
-        wc.lpfnWndProc = host_proc;
-        wc.lpszClassName = u"wall_test_host";
-        return RegisterClass(&wc) != 0;
-    }();
-    if (!reg)
-        return nullptr;
-    HWND hwnd = CreateWindowEx(0, u"wall_test_host", u"Wall", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr,
-                               nullptr, nullptr, nullptr);
-    QApplication::processEvents();
-    return hwnd;
+    test_support::host_options o;
+    o.title = u"Wall";
+    o.keep_background = true;
+    o.double_clicks = true;
+    o.show_now = true;
+    return test_support::host_window(x, y, w, h, o);
 }
 
 enum class kind { ddraw, gdi, overlay };

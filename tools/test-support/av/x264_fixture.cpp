@@ -1,4 +1,4 @@
-#include "x264_fixture.h"
+#include "test_support/x264_fixture.h"
 
 #include "tirvan/annexb.h"
 #include "tirvan/h264_syntax.h"

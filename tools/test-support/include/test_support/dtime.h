@@ -1,0 +1,43 @@
+#pragma once
+// Calendar times for tests: seconds since 1970 of a UTC time, and the time records (_sDVR_DTIME of the
+// time class, _sZRV_DTIME of the network library) from their fields.
+
+#include <cstdint>
+#include <ctime>
+
+namespace test_support {
+
+// Seconds since 1970 of a UTC calendar time, as the C library counts them.
+inline std::int64_t utc_seconds(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return timegm(&t);
+}
+
+template <class DTime>
+DTime dtime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    DTime d{};
+    d.year = static_cast<std::uint16_t>(year);
+    d.month = static_cast<std::uint8_t>(month);
+    d.day = static_cast<std::uint8_t>(day);
+    d.hour = static_cast<std::uint8_t>(hour);
+    d.minute = static_cast<std::uint8_t>(minute);
+    d.second = static_cast<std::uint8_t>(second);
+    return d;
+}
+
+// With the zone index and daylight-saving flag the network library's record carries.
+template <class DTime>
+DTime dtime(int year, int month, int day, int hour, int minute, int second, int zone, int dst) {
+    DTime d = dtime<DTime>(year, month, day, hour, minute, second);
+    d.timezone = zone;
+    d.dst = dst;
+    return d;
+}
+
+} // namespace test_support
