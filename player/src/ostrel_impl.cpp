@@ -221,6 +221,7 @@ void ostrel_impl::prepare_play(int direction) {
     if (m_timer.id() > 0)
         m_timer.stop();
     m_playing = 1;
+    m_drawn_since_move = false;
     start_display();
     m_timer.start(1, 1, &timer_tick, 0);
     if (m_video_ready)
@@ -233,6 +234,7 @@ int ostrel_impl::seek_to_time(std::int32_t seconds) {
     if (m_engine.seek_seconds(seconds))
         post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(seconds));
     flush_rings();
+    m_drawn_since_move = false;
     return 1;
 }
 
@@ -246,6 +248,7 @@ int ostrel_impl::go_to_end(bool last) {
             r.go_first();
         return r.current_seconds();
     });
+    m_drawn_since_move = false;
     post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(seconds));
     return 1;
 }
@@ -273,6 +276,7 @@ void ostrel_impl::start_stepping(int direction) {
     // each press shows exactly one new picture.
     flush_rings();
     set_playing(0);
+    m_drawn_since_move = false;
     if (m_video_ready)
         m_video.set_pos_display(direction != 0);
     if (direction != 0) {
@@ -335,13 +339,21 @@ bool ostrel_impl::show_next_frame() {
     if (m_video_ready) {
         const std::string title = "CAM " + std::to_string(d.channel + 1);
         m_video.set_channel_title(0, d.channel, std::u16string(title.begin(), title.end()));
-        m_video.draw_frame(0, d, item + sizeof d);
+        if (m_video.draw_frame(0, d, item + sizeof d) == 0)
+            m_drawn_since_move = true;
         m_video.present();
         m_video.update_overlay();
     }
     post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(d.gmt_seconds));
     ++m_frames_shown;
     ring_buffer::read_advance(m_output.ring, 1);
+    return true;
+}
+
+bool ostrel_impl::shown_picture_time(std::int32_t& seconds) const {
+    if (!m_video_ready || !playing() || !m_drawn_since_move.load())
+        return false;
+    seconds = m_video.clock_time();
     return true;
 }
 

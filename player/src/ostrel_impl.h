@@ -81,6 +81,10 @@ public:
     int frames_shown() const { return m_frames_shown.load(); }
     // Whether the output ring holds a picture not yet shown.
     bool picture_waiting();
+    // While the display thread plays: the time the video window's picture carries, once a picture
+    // was drawn since play started or the position moved. The window's repaint shows that picture,
+    // so controls set from it agree with the picture however many time notices still wait.
+    bool shown_picture_time(std::int32_t& seconds) const;
 
 private:
     // Moves the reader to its first or last picture and reports that time.
@@ -112,5 +116,6 @@ private:
     DWORD m_video_flag = 0;
     std::atomic<int> m_playing{0};
     std::atomic<int> m_frames_shown{0};
+    std::atomic<bool> m_drawn_since_move{false};
     std::atomic<HWND> m_window{nullptr};
 };

@@ -289,6 +289,11 @@ LRESULT ostrel_panel::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
             return 1;
         }
         case WM_PAINT: {
+            // The video window repaints with the newest picture drawn, which can be ahead of the
+            // time notices still queued: the controls follow that picture.
+            std::int32_t shown = 0;
+            if (m_impl.shown_picture_time(shown))
+                show_time(shown);
             PAINTSTRUCT ps;
             BeginPaint(m_hWnd, &ps);
             EndPaint(m_hWnd, &ps);

@@ -7,6 +7,7 @@
 #include "ostrel_rig.h"
 #include "display_setup.h"
 
+#include "test_support/wait.h"
 #include "ui/testing/driver.h"
 #include "xtime/zuXTime.h"
 
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -147,6 +149,35 @@ TEST_F(OstrelTimeControls, EachControlMovesPlaybackAsItShould) {
             EXPECT_EQ(window->button(id)->get_checked() != 0, id == r.selected) << id;
         EXPECT_EQ(IsWindowEnabled(time) != FALSE, r.state < 0) << "the time picker waits for a pause";
     }
+}
+
+TEST_F(OstrelTimeControls, AGrabWhileTheUserInterfaceWasHeldShowsTheControlsAtThePicturesTime) {
+    // The user-interface thread handles no message while the display thread draws on, so the
+    // per-picture time notices queue up; a grab then repaints the window, the video window with
+    // the newest picture. The controls show the time that picture carries (and prints).
+    zuOverlayDDraw* video = controller().video_window();
+    ASSERT_NE(video, nullptr);
+    ASSERT_EQ(controller().engine_state(), playback_engine::forward);
+    bool compared = false;
+    for (int attempt = 0; attempt < 5 && !compared; ++attempt) {
+        pump_until([&] { return picker_time() == video->clock_time(); });
+        const std::int32_t told = picker_time();
+        ASSERT_TRUE(test_support::wait_until([&] { return video->clock_time() >= told + 2; }))
+            << "the display thread draws on while the user-interface thread is held";
+        // Forward play: a picture time equal before and after the grab is the one grabbed.
+        const std::int32_t before = video->clock_time();
+        driver::grab(window->m_hWnd, "ostrel_panel_playing_held");
+        if (video->clock_time() != before)
+            continue;
+        compared = true;
+        EXPECT_EQ(picker_time(), before);
+        EXPECT_EQ(window->position_slider().GetPos(), window->segments().time_to_position(before));
+        SYSTEMTIME shown{}, date{};
+        xtime.toTime(before, shown, zuXTime::TIME_EXACT);
+        window->date_picker().GetTime(&date);
+        EXPECT_EQ(std::tuple(date.wYear, date.wMonth, date.wDay), std::tuple(shown.wYear, shown.wMonth, shown.wDay));
+    }
+    EXPECT_TRUE(compared) << "every grab straddled a change of the picture's second";
 }
 
 } // namespace
