@@ -177,6 +177,7 @@ void ostrel_impl::pause(bool with_message) {
 void ostrel_impl::stop_display() {
     if (m_display.threadId() != 0)
         m_display.stop();
+    m_held = false; // a repaint's hold ends with the thread it held
 }
 
 void ostrel_impl::start_display() {
@@ -331,7 +332,7 @@ bool ostrel_impl::show_next_frame() {
     // window's seek, the engine's start or stop) waits, instead of letting the playback thread
     // write the next picture over the one being drawn. The writer only ever waits for a free item.
     ring_lock lock(m_output);
-    if (m_output.ring == nullptr || ring_buffer_count(m_output.ring) == 0)
+    if (m_held || m_output.ring == nullptr || ring_buffer_count(m_output.ring) == 0)
         return false;
     const BYTE* item = m_output.ring->at(m_output.ring->read);
     frame_descriptor d{};
@@ -350,9 +351,12 @@ bool ostrel_impl::show_next_frame() {
     return true;
 }
 
-bool ostrel_impl::shown_picture_time(std::int32_t& seconds) const {
+bool ostrel_impl::hold_pictures(std::int32_t& seconds) {
+    // Under the ring's lock: a picture being drawn is finished first, and the next waits.
+    ring_lock lock(m_output);
     if (!m_video_ready || !playing() || !m_drawn_since_move.load())
         return false;
+    m_held = true;
     seconds = m_video.clock_time();
     return true;
 }

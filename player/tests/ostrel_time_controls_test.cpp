@@ -152,32 +152,37 @@ TEST_F(OstrelTimeControls, EachControlMovesPlaybackAsItShould) {
 }
 
 TEST_F(OstrelTimeControls, AGrabWhileTheUserInterfaceWasHeldShowsTheControlsAtThePicturesTime) {
-    // The user-interface thread handles no message while the display thread draws on, so the
-    // per-picture time notices queue up; a grab then repaints the window, the video window with
-    // the newest picture. The controls show the time that picture carries (and prints).
+    // The user-interface thread handles no time notice while the display thread draws on, so the
+    // notices queue up; a grab then repaints the window, the video window with the picture shown
+    // last. The controls show the time that picture carries (and prints).
     zuOverlayDDraw* video = controller().video_window();
     ASSERT_NE(video, nullptr);
     ASSERT_EQ(controller().engine_state(), playback_engine::forward);
-    bool compared = false;
-    for (int attempt = 0; attempt < 5 && !compared; ++attempt) {
-        pump_until([&] { return picker_time() == video->clock_time(); });
-        const std::int32_t told = picker_time();
-        ASSERT_TRUE(test_support::wait_until([&] { return video->clock_time() >= told + 2; }))
-            << "the display thread draws on while the user-interface thread is held";
-        // Forward play: a picture time equal before and after the grab is the one grabbed.
-        const std::int32_t before = video->clock_time();
-        driver::grab(window->m_hWnd, "ostrel_panel_playing_held");
-        if (video->clock_time() != before)
-            continue;
-        compared = true;
-        EXPECT_EQ(picker_time(), before);
-        EXPECT_EQ(window->position_slider().GetPos(), window->segments().time_to_position(before));
-        SYSTEMTIME shown{}, date{};
-        xtime.toTime(before, shown, zuXTime::TIME_EXACT);
-        window->date_picker().GetTime(&date);
-        EXPECT_EQ(std::tuple(date.wYear, date.wMonth, date.wDay), std::tuple(shown.wYear, shown.wMonth, shown.wDay));
-    }
-    EXPECT_TRUE(compared) << "every grab straddled a change of the picture's second";
+    // Only the repaint's own release is handled: it lets the display thread go on.
+    const auto release_only = [&] {
+        MSG msg{};
+        while (PeekMessage(&msg, window->m_hWnd, WM_RELEASE_PICTURES, WM_RELEASE_PICTURES, PM_REMOVE))
+            DispatchMessage(&msg);
+    };
+    pump_until([&] { return picker_time() == video->clock_time(); });
+    const std::int32_t told = picker_time();
+    ASSERT_TRUE(test_support::wait_until([&] { return video->clock_time() >= told + 2; },
+                                         test_support::default_wait_limit, release_only))
+        << "the display thread draws on while the user-interface thread is held";
+    driver::grab(window->m_hWnd, "ostrel_panel_playing_held");
+    // The picture stays until the repaint is over: the time it carries is the one grabbed.
+    const std::int32_t shown = video->clock_time();
+    EXPECT_GE(shown, told + 2);
+    EXPECT_EQ(picker_time(), shown);
+    EXPECT_EQ(window->position_slider().GetPos(), window->segments().time_to_position(shown));
+    SYSTEMTIME printed{}, date{};
+    xtime.toTime(shown, printed, zuXTime::TIME_EXACT);
+    window->date_picker().GetTime(&date);
+    EXPECT_EQ(std::tuple(date.wYear, date.wMonth, date.wDay),
+              std::tuple(printed.wYear, printed.wMonth, printed.wDay));
+    // Handling the release lets the display thread go on.
+    const std::int32_t held = controller().frames_shown();
+    pump_until([&] { return controller().frames_shown() > held + 3; });
 }
 
 } // namespace
