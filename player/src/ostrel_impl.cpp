@@ -177,6 +177,7 @@ void ostrel_impl::pause(bool with_message) {
 void ostrel_impl::stop_display() {
     if (m_display.threadId() != 0)
         m_display.stop();
+    m_held = false; // a repaint's hold ends with the thread it held
 }
 
 void ostrel_impl::start_display() {
@@ -221,6 +222,7 @@ void ostrel_impl::prepare_play(int direction) {
     if (m_timer.id() > 0)
         m_timer.stop();
     m_playing = 1;
+    m_drawn_since_move = false;
     start_display();
     m_timer.start(1, 1, &timer_tick, 0);
     if (m_video_ready)
@@ -233,6 +235,7 @@ int ostrel_impl::seek_to_time(std::int32_t seconds) {
     if (m_engine.seek_seconds(seconds))
         post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(seconds));
     flush_rings();
+    m_drawn_since_move = false;
     return 1;
 }
 
@@ -246,6 +249,7 @@ int ostrel_impl::go_to_end(bool last) {
             r.go_first();
         return r.current_seconds();
     });
+    m_drawn_since_move = false;
     post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(seconds));
     return 1;
 }
@@ -273,6 +277,7 @@ void ostrel_impl::start_stepping(int direction) {
     // each press shows exactly one new picture.
     flush_rings();
     set_playing(0);
+    m_drawn_since_move = false;
     if (m_video_ready)
         m_video.set_pos_display(direction != 0);
     if (direction != 0) {
@@ -327,7 +332,7 @@ bool ostrel_impl::show_next_frame() {
     // window's seek, the engine's start or stop) waits, instead of letting the playback thread
     // write the next picture over the one being drawn. The writer only ever waits for a free item.
     ring_lock lock(m_output);
-    if (m_output.ring == nullptr || ring_buffer_count(m_output.ring) == 0)
+    if (m_held || m_output.ring == nullptr || ring_buffer_count(m_output.ring) == 0)
         return false;
     const BYTE* item = m_output.ring->at(m_output.ring->read);
     frame_descriptor d{};
@@ -335,13 +340,24 @@ bool ostrel_impl::show_next_frame() {
     if (m_video_ready) {
         const std::string title = "CAM " + std::to_string(d.channel + 1);
         m_video.set_channel_title(0, d.channel, std::u16string(title.begin(), title.end()));
-        m_video.draw_frame(0, d, item + sizeof d);
+        if (m_video.draw_frame(0, d, item + sizeof d) == 0)
+            m_drawn_since_move = true;
         m_video.present();
         m_video.update_overlay();
     }
     post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(d.gmt_seconds));
     ++m_frames_shown;
     ring_buffer::read_advance(m_output.ring, 1);
+    return true;
+}
+
+bool ostrel_impl::hold_pictures(std::int32_t& seconds) {
+    // Under the ring's lock: a picture being drawn is finished first, and the next waits.
+    ring_lock lock(m_output);
+    if (!m_video_ready || !playing() || !m_drawn_since_move.load())
+        return false;
+    m_held = true;
+    seconds = m_video.clock_time();
     return true;
 }
 

@@ -81,6 +81,12 @@ public:
     int frames_shown() const { return m_frames_shown.load(); }
     // Whether the output ring holds a picture not yet shown.
     bool picture_waiting();
+    // For a repaint of the main window while the display thread plays: once a picture was drawn
+    // since play started or the position moved, the display thread shows no further picture until
+    // release_pictures, and `seconds` is the time the shown one carries. The video window repaints
+    // that picture, so controls set from it agree with it however many time notices still wait.
+    bool hold_pictures(std::int32_t& seconds);
+    void release_pictures() { m_held = false; }
 
 private:
     // Moves the reader to its first or last picture and reports that time.
@@ -112,5 +118,7 @@ private:
     DWORD m_video_flag = 0;
     std::atomic<int> m_playing{0};
     std::atomic<int> m_frames_shown{0};
+    std::atomic<bool> m_drawn_since_move{false};
+    std::atomic<bool> m_held{false};
     std::atomic<HWND> m_window{nullptr};
 };

@@ -242,6 +242,9 @@ LRESULT ostrel_panel::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_PLAYER_DRIFT_NOTICE:
             return 0;
+        case WM_RELEASE_PICTURES:
+            m_impl.release_pictures();
+            return 0;
         case WM_OPEN_COMMAND_LINE:
             if (m_command_line)
                 open_file(m_path, true);
@@ -289,6 +292,14 @@ LRESULT ostrel_panel::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
             return 1;
         }
         case WM_PAINT: {
+            // The video window repaints with the newest picture drawn, which can be ahead of the
+            // time notices still queued: the controls follow that picture, and it stays until the
+            // repaint (this window's and its children's) is over.
+            std::int32_t shown = 0;
+            if (m_impl.hold_pictures(shown)) {
+                show_time(shown);
+                ::PostMessage(m_hWnd, WM_RELEASE_PICTURES, 0, 0);
+            }
             PAINTSTRUCT ps;
             BeginPaint(m_hWnd, &ps);
             EndPaint(m_hWnd, &ps);

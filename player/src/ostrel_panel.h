@@ -28,6 +28,8 @@ constexpr int IDC_TIME_PICKER = 1302;
 constexpr int IDC_VIDEO_AREA = 1401;
 constexpr int first_button = 1001;
 constexpr int last_button = 1014;
+// Posted by the window's repaint to itself: the display thread shows pictures again.
+constexpr UINT WM_RELEASE_PICTURES = WM_USER + 302;
 
 class ostrel_panel : public panel {
 public:

@@ -7,6 +7,7 @@
 #include "ostrel_rig.h"
 #include "display_setup.h"
 
+#include "test_support/wait.h"
 #include "ui/testing/driver.h"
 #include "xtime/zuXTime.h"
 
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -147,6 +149,40 @@ TEST_F(OstrelTimeControls, EachControlMovesPlaybackAsItShould) {
             EXPECT_EQ(window->button(id)->get_checked() != 0, id == r.selected) << id;
         EXPECT_EQ(IsWindowEnabled(time) != FALSE, r.state < 0) << "the time picker waits for a pause";
     }
+}
+
+TEST_F(OstrelTimeControls, AGrabWhileTheUserInterfaceWasHeldShowsTheControlsAtThePicturesTime) {
+    // The user-interface thread handles no time notice while the display thread draws on, so the
+    // notices queue up; a grab then repaints the window, the video window with the picture shown
+    // last. The controls show the time that picture carries (and prints).
+    zuOverlayDDraw* video = controller().video_window();
+    ASSERT_NE(video, nullptr);
+    ASSERT_EQ(controller().engine_state(), playback_engine::forward);
+    // Only the repaint's own release is handled: it lets the display thread go on.
+    const auto release_only = [&] {
+        MSG msg{};
+        while (PeekMessage(&msg, window->m_hWnd, WM_RELEASE_PICTURES, WM_RELEASE_PICTURES, PM_REMOVE))
+            DispatchMessage(&msg);
+    };
+    pump_until([&] { return picker_time() == video->clock_time(); });
+    const std::int32_t told = picker_time();
+    ASSERT_TRUE(test_support::wait_until([&] { return video->clock_time() >= told + 2; },
+                                         test_support::default_wait_limit, release_only))
+        << "the display thread draws on while the user-interface thread is held";
+    driver::grab(window->m_hWnd, "ostrel_panel_playing_held");
+    // The picture stays until the repaint is over: the time it carries is the one grabbed.
+    const std::int32_t shown = video->clock_time();
+    EXPECT_GE(shown, told + 2);
+    EXPECT_EQ(picker_time(), shown);
+    EXPECT_EQ(window->position_slider().GetPos(), window->segments().time_to_position(shown));
+    SYSTEMTIME printed{}, date{};
+    xtime.toTime(shown, printed, zuXTime::TIME_EXACT);
+    window->date_picker().GetTime(&date);
+    EXPECT_EQ(std::tuple(date.wYear, date.wMonth, date.wDay),
+              std::tuple(printed.wYear, printed.wMonth, printed.wDay));
+    // Handling the release lets the display thread go on.
+    const std::int32_t held = controller().frames_shown();
+    pump_until([&] { return controller().frames_shown() > held + 3; });
 }
 
 } // namespace
