@@ -1,14 +1,13 @@
 // The live recorder against real files: the layout it shares with the network library's backup
 // writer, the header fields it builds, the time padding, the watermark (the same bytes as the
-// library's signer), ffprobe and the backup player's reader on its files, and a full disk.
+// library's signer), ffprobe on its files, and a full disk.
 #include "livesave/live_avi_recorder.h"
 #include "livesave/live_save_names.h"
 
 #include "md5/file_signature.h"
-#include "ostrel/avi_backup_reader.h"
 #include "test_support/backup_file.h"
+#include "test_support/live_frames.h"
 #include "test_support/temp_folder.h"
-#include "win/strconv.h"
 #include "xtime/zuXTime.h"
 
 #include <gtest/gtest.h>
@@ -26,67 +25,7 @@ namespace {
 
 using backup_test::bytes;
 
-constexpr std::uint32_t base_gmt = 1235902830; // 2009-03-01 10:20:30 GMT
-
-struct items_t {
-    live_backup_item item[live_avi_recorder::channel_count] = {};
-};
-
-items_t request(const std::string& folder, std::initializer_list<int> channels) {
-    items_t r;
-    for (int c : channels) {
-        live_backup_item& it = r.item[c];
-        it.video_on = 1;
-        std::snprintf(it.folder, sizeof it.folder, "%s/", folder.c_str());
-        std::snprintf(it.file_name, sizeof it.file_name, "LIVEBACKUP_D00_C%02d.avi", c);
-        it.last = 2000;
-    }
-    return r;
-}
-
-// A frame as the agent hands it: H.264 frames carry GMT seconds and 5 ms units; fenrix frames a
-// local date and time with its zone.
-struct frame {
-    dvr_frame_info info{};
-    std::vector<BYTE> payload;
-};
-
-frame video(int channel, BYTE kind, int width, int height, std::uint32_t gmt, BYTE units, std::size_t size,
-            BYTE fill = 0x5A) {
-    frame f;
-    f.info.channel = static_cast<std::uint8_t>(channel);
-    f.info.kind = kind;
-    f.info.rate = 30;
-    f.info.stream_type_again = 1;
-    f.info.width = static_cast<std::uint16_t>(width);
-    f.info.height = static_cast<std::uint16_t>(height);
-    f.info.size = static_cast<std::uint32_t>(size);
-    f.info.gmt = gmt;
-    f.info.subsecond = units;
-    f.info.time_ms_low = 0x01020304;
-    zuXTime t(static_cast<std::int32_t>(gmt), 13, 0);
-    t.toTime(static_cast<std::int32_t>(gmt), f.info.time, 0);
-    f.info.time.timezone = 13;
-    f.info.time.dst = 0;
-    f.info.time.subsecond = units;
-    f.payload.assign(size, fill);
-    return f;
-}
-
-frame audio(int channel, std::size_t size) {
-    frame f;
-    f.info.channel = static_cast<std::uint8_t>(channel);
-    f.info.kind = 10;
-    f.info.size = static_cast<std::uint32_t>(size);
-    f.payload.resize(size);
-    for (std::size_t i = 0; i < size; ++i)
-        f.payload[i] = static_cast<BYTE>(i * 7);
-    return f;
-}
-
-int write(live_avi_recorder& r, const frame& f, int format, int model) {
-    return r.write_frame(f.info, f.payload.empty() ? nullptr : f.payload.data(), format, model);
-}
+using namespace live_frames;
 
 std::string fourcc_of(const bytes& f) {
     return backup_test::id(f, 172 + 8 + 16);
@@ -218,9 +157,9 @@ TEST(live_recorder, samples_padding_and_order) {
     EXPECT_EQ(r.last_outcome(0), live_avi_recorder::outcome::signed_file);
 }
 
-// The watermark is the network library's signature of the same file, byte for byte; ffprobe and
-// the backup player's reader read the files.
-TEST(live_recorder, files_are_read_by_ffprobe_the_player_and_carry_the_sdk_signature) {
+// The watermark is the network library's signature of the same file, byte for byte; ffprobe reads
+// the files (the player's reader reads them in the player's tests).
+TEST(live_recorder, files_are_read_by_ffprobe_and_carry_the_sdk_signature) {
     test_support::temp_folder dir("live_read");
     live_avi_recorder r;
     items_t req = request(dir.path(), {0, 1});
@@ -264,15 +203,6 @@ TEST(live_recorder, files_are_read_by_ffprobe_the_player_and_carry_the_sdk_signa
         EXPECT_NE(out.find(c == 0 ? "video,IMM4" : "video,IMM6"), std::string::npos) << out;
         EXPECT_NE(out.find("audio"), std::string::npos) << out;
 
-        backup_file_reader reader;
-        const std::u16string wide = win::utf8_to_u16(path);
-        ASSERT_TRUE(reader.open_backup_avi(reinterpret_cast<LPCWSTR>(wide.c_str())));
-        EXPECT_GT(reader.index_count(), 0);
-        std::vector<BYTE> buffer(backup_file_reader::scratch_size);
-        LONG got = 0;
-        ASSERT_TRUE(reader.read_next(buffer.data(), static_cast<LONG>(buffer.size()), &got));
-        EXPECT_GE(got, 24);
-        EXPECT_EQ(backup_test::u32(bytes(buffer.begin(), buffer.begin() + 24), 12), base_gmt);
     }
 }
 
