@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -570,6 +574,10 @@ TEST_F(control_test, TheHostLoopsMouseMovesReachThePanelsTooltipsAndNothingIsTak
 
 TEST_F(control_test, MakingTheWindowShowsTheSplashOnlyWhenTheModuleEnablesIt) {
     CSplashWnd::set_display_time(30);
+    // The module's folder is the program's current folder, where ".\splash.JPG" is found.
+    const std::string splash_picture =
+        (std::filesystem::path(SARNEX_MODULE).parent_path() / "splash.JPG").string();
+    CSplashWnd::set_picture_path(splash_picture);
     for (const bool enabled : {false, true}) {
         SCOPED_TRACE(enabled);
         module_values v;
@@ -580,11 +588,22 @@ TEST_F(control_test, MakingTheWindowShowsTheSplashOnlyWhenTheModuleEnablesIt) {
         auto* control = static_cast<sarnex*>(static_cast<Isarnex*>(other));
         ASSERT_NE(control->create_window(host_, 200, 100), nullptr);
         EXPECT_EQ(CSplashWnd::current() != nullptr, enabled);
+        if (enabled && CSplashWnd::current()) {
+            // The picture the build puts beside the module, as a person sees it at start.
+            const QImage shot(QString::fromStdString(
+                ui::testing::driver::grab(CSplashWnd::current()->m_hWnd, "CSplashWnd_build").string()));
+            const QImage picture(QString::fromStdString(splash_picture));
+            ASSERT_FALSE(picture.isNull());
+            EXPECT_EQ(shot.size(), picture.size());
+            const QPoint middle(picture.width() / 2, picture.height() / 2);
+            EXPECT_EQ(QColor(shot.pixel(middle)), QColor(picture.pixel(middle)));
+        }
         test_support::wait_pumping([] { return CSplashWnd::current() == nullptr; });
         EXPECT_EQ(CSplashWnd::current(), nullptr) << "the splash goes after its time";
         other->Release();
     }
     CSplashWnd::set_display_time(2000);
+    CSplashWnd::set_picture_path("./splash.JPG");
 }
 
 TEST(module_settings, ReadsItsThreeKeysWithTheirDefaults) {

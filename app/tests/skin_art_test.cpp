@@ -96,3 +96,20 @@ TEST(default_skin_art, ButtonsOfAPanelStayInsideItAndNeverOverlap) {
         }
     }
 }
+
+// The live panel and the PTZ panel name the same diagonal moves with the same words, and the PTZ
+// panel's auto pan button says what it does.
+TEST(default_skin_art, CaptionsNameTheMovesTheyMake) {
+    const auto table = default_layout();
+    const struct {
+        int id;
+        const char* caption;
+    } captions[] = {{2053, "LU"}, {2054, "LD"}, {2055, "RU"}, {2056, "RD"},
+                    {5020, "LU"}, {5021, "LD"}, {5022, "RU"}, {5023, "RD"}, {5018, "Auto pan"}};
+    for (const auto& c : captions) {
+        SCOPED_TRACE(c.id);
+        const durv_art::layout_entry* e = durv_art::find(table, c.id);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->caption.toStdString(), c.caption);
+    }
+}

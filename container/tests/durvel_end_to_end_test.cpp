@@ -53,7 +53,7 @@ constexpr UINT live_template = 2000, search_template = 3000, screen_template = 1
 constexpr UINT connection_status_template = 217;
 constexpr int status_list = 275, status_close = 253, clock_id = 9998;
 constexpr int group_list = 2052, connect_button = 2026, search_button = 2023, full_button = 2036;
-constexpr int search_exit = 3039;
+constexpr int search_exit = 3039, play_button = 3036, stop_button = 3035;
 
 const std::string module_folder = std::filesystem::path(PELSAR_MODULE).parent_path().string() + "/";
 
@@ -421,6 +421,21 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
         }
         EXPECT_EQ(block_span(face, 2).first, -1) << "camera 3 recorded nothing";
         grab(window, "search_panel_end_to_end");
+
+        // Playing the morning's recording: a press on the clock at 10:00 seeks there, Play runs it,
+        // and camera 1's pictures reach its tile of the sixteen.
+        driver::click_at(clock, POINT{bar_x(10 * 3600) + 1, row_top + row_height / 2});
+        driver::click(driver::control(search, play_button));
+        QImage playing;
+        EXPECT_TRUE(test_support::wait_pumping(
+            [&] {
+                playing = grab(wall, "search_panel_playing_wall");
+                return !playing.isNull() && lit_in_tile(playing, 0, 4) >= 100;
+            },
+            std::chrono::seconds(30)))
+            << "camera 1's recording is drawn while playing";
+        grab(window, "search_panel_playing");
+        driver::click(driver::control(search, stop_button));
 
         driver::click(driver::control(search, search_exit));
     });

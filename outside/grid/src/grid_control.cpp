@@ -27,6 +27,25 @@ std::u16string own_text(const QString& text) {
                           static_cast<std::size_t>(text.size()));
 }
 
+// A column without a header text is named by letters, as spreadsheets do: A to Z, then AA, AB, ...
+QString column_letters(LONG column) {
+    QString name;
+    for (LONG n = column; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar(u'A' + static_cast<char16_t>((n - 1) % 26)));
+    return name;
+}
+
+// Row numbers sit centred with some room on both sides of the widest one.
+void fit_row_header(QTableWidget* table) {
+    QHeaderView* rows = table->verticalHeader();
+    rows->setDefaultAlignment(Qt::AlignCenter);
+    int widest = 0;
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (const QTableWidgetItem* head = table->verticalHeaderItem(r))
+            widest = std::max(widest, rows->fontMetrics().horizontalAdvance(head->text()));
+    rows->setMinimumWidth(widest + 2 * rows->fontMetrics().horizontalAdvance(QChar(u'0')) + 4);
+}
+
 // A small grid shows all its cells: where rows or columns at their usual size would need scrolling
 // but fit at the size of a line of text, they share the room. Sections never grow past their usual
 // size this way.
@@ -325,8 +344,11 @@ void grid_control::refresh_view() {
     table->clear();
     table->setColumnCount(model_.max_cols);
     table->setRowCount(model_.max_rows);
-    for (LONG c = 1; c <= model_.max_cols; ++c)
-        table->setHorizontalHeaderItem(c - 1, new QTableWidgetItem(qt_text(model_.text(c, 0))));
+    for (LONG c = 1; c <= model_.max_cols; ++c) {
+        const std::u16string head = model_.text(c, 0);
+        table->setHorizontalHeaderItem(
+            c - 1, new QTableWidgetItem(head.empty() ? column_letters(c) : qt_text(head)));
+    }
     for (LONG r = 1; r <= model_.max_rows; ++r) {
         const std::u16string head = model_.text(0, r);
         table->setVerticalHeaderItem(r - 1,
@@ -363,6 +385,7 @@ void grid_control::refresh_view() {
             }
         }
     }
+    fit_row_header(table);
     fit_sections(table);
 }
 

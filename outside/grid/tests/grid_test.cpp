@@ -88,6 +88,21 @@ protected:
         cell_text(1, 1, u"Gate");
         put(prop_redraw, 1);
     }
+    // The grid's view inside a shown host, as a container makes it.
+    QTableWidget* shown_view(QWidget& host, int width, int height) {
+        IControlWidget* widget_source = nullptr;
+        EXPECT_EQ(grid->QueryInterface(IID_IControlWidget, reinterpret_cast<void**>(&widget_source)), S_OK);
+        if (!widget_source)
+            return nullptr;
+        void* view = nullptr;
+        EXPECT_EQ(widget_source->CreateControlWidget(&host, &view), S_OK);
+        widget_source->Release();
+        auto* table = static_cast<QTableWidget*>(view);
+        if (table)
+            table->resize(width, height);
+        host.show();
+        return table;
+    }
     IDispatch* grid = nullptr;
 };
 
@@ -151,15 +166,9 @@ TEST_F(grid_test, KeepsCellsAsThePagesSetThem) {
 
 TEST_F(grid_test, ShowsTheCellsAndTellsThePageWhatAPersonDid) {
     build();
-    IControlWidget* widget_source = nullptr;
-    ASSERT_EQ(grid->QueryInterface(IID_IControlWidget, reinterpret_cast<void**>(&widget_source)), S_OK);
     QWidget host;
-    void* view = nullptr;
-    ASSERT_EQ(widget_source->CreateControlWidget(&host, &view), S_OK);
-    widget_source->Release();
-    auto* table = static_cast<QTableWidget*>(view);
-    table->resize(400, 200);
-    host.show();
+    QTableWidget* table = shown_view(host, 400, 200);
+    ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Name");
     EXPECT_EQ(table->item(0, 0)->text(), "Gate");
     auto* combo = qobject_cast<QComboBox*>(table->cellWidget(0, 2));
@@ -212,6 +221,37 @@ TEST_F(grid_test, ShowsTheCellsAndTellsThePageWhatAPersonDid) {
     container->Release();
     grid->Release();
     grid = nullptr;
+}
+
+// Headers a page never named show column letters and row numbers; row numbers have room beside the
+// lines on both sides.
+TEST_F(grid_test, HeadersShowTheirTextsAndRowNumbersHaveRoom) {
+    put(prop_max_cols, 28);
+    put(prop_max_rows, 12);
+    cell_text(1, 0, u"Name");
+    cell_text(0, 3, u"Third");
+    QWidget host;
+    QTableWidget* table = shown_view(host, 300, 200);
+    ASSERT_NE(table, nullptr);
+    const struct {
+        int column;
+        const char* text;
+    } columns[] = {{0, "Name"}, {1, "B"}, {25, "Z"}, {26, "AA"}, {27, "AB"}};
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.column);
+        ASSERT_NE(table->horizontalHeaderItem(c.column), nullptr);
+        EXPECT_EQ(table->horizontalHeaderItem(c.column)->text(), c.text);
+    }
+    EXPECT_EQ(table->verticalHeaderItem(2)->text(), "Third");
+    EXPECT_EQ(table->verticalHeaderItem(11)->text(), "12");
+    QHeaderView* rows = table->verticalHeader();
+    const QFontMetrics metrics = rows->fontMetrics();
+    const int digit = metrics.horizontalAdvance(QChar(u'0'));
+    EXPECT_GE(rows->width(), metrics.horizontalAdvance("Third") + 2 * digit);
+    // A grid of numbered rows only: the numbers still get a digit's room on each side.
+    put(prop_max_rows, 2);
+    EXPECT_GE(rows->width(), metrics.horizontalAdvance("2") + 2 * digit);
+    EXPECT_TRUE(rows->defaultAlignment() & Qt::AlignHCenter);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/commdlg.h"
 
 #include "ui/dialog.h"
+#include "common_views.h"
 #include "view.h"
 
 #include <QFileDialog>
@@ -41,6 +42,17 @@ QString qt_filters(const std::vector<std::pair<std::u16string, std::u16string>>&
     return parts.join(QStringLiteral(";;"));
 }
 
+// The hook's answer, or the path a person chose in the shown dialog (empty for Cancel).
+std::u16string ask(const ui::file_dialog_request& req) {
+    if (g_hook)
+        return g_hook(req);
+    ui::attach_ui_thread();
+    std::unique_ptr<QFileDialog> dialog = ui::detail::make_file_dialog(req);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return {};
+    return dialog->selectedFiles().first().toStdU16String();
+}
+
 BOOL run_file_dialog(OPENFILENAME* ofn, bool save) {
     t_last_error = 0;
     if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0)
@@ -57,26 +69,7 @@ BOOL run_file_dialog(OPENFILENAME* ofn, bool save) {
     req.default_ext = ofn->lpstrDefExt ? ofn->lpstrDefExt : u"";
     req.flags = ofn->Flags;
 
-    std::u16string chosen;
-    if (g_hook) {
-        chosen = g_hook(req);
-    } else {
-        ui::attach_ui_thread();
-        QString dir = ui::detail::to_qt(req.initial_dir);
-        if (!req.initial_file.empty())
-            dir = QDir(dir).filePath(ui::detail::to_qt(req.initial_file));
-        QString filters = qt_filters(req.filters);
-        QStringList list = filters.split(QStringLiteral(";;"));
-        QString selected = req.filter_index < list.size() ? list[req.filter_index] : QString();
-        // The overwrite question is asked below, the way the program's own prompts are.
-        QFileDialog::Options opts = QFileDialog::DontConfirmOverwrite;
-        QString path =
-            save ? QFileDialog::getSaveFileName(ui::view_of(req.owner), ui::detail::to_qt(req.title), dir,
-                                                filters, &selected, opts)
-                 : QFileDialog::getOpenFileName(ui::view_of(req.owner), ui::detail::to_qt(req.title), dir,
-                                                filters, &selected, opts);
-        chosen = path.toStdU16String();
-    }
+    std::u16string chosen = ask(req);
     if (chosen.empty())
         return FALSE;
     std::filesystem::path p(chosen);
@@ -124,6 +117,38 @@ namespace ui {
 void set_file_dialog_hook(file_dialog_hook hook) {
     g_hook = std::move(hook);
 }
+
+std::unique_ptr<QFileDialog> detail::make_file_dialog(const file_dialog_request& req) {
+    auto dialog = std::make_unique<QFileDialog>(ui::view_of(req.owner), ui::detail::to_qt(req.title));
+    switch (req.kind) {
+        case file_dialog_request::folder:
+            dialog->setFileMode(QFileDialog::Directory);
+            dialog->setOption(QFileDialog::ShowDirsOnly);
+            return dialog;
+        case file_dialog_request::open:
+            dialog->setFileMode(QFileDialog::ExistingFile);
+            break;
+        case file_dialog_request::save:
+        case file_dialog_request::print:
+            dialog->setAcceptMode(QFileDialog::AcceptSave);
+            break;
+    }
+    // The overwrite question is asked by the caller, the way the program's own prompts are.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    QString dir = ui::detail::to_qt(req.initial_dir);
+    if (!dir.isEmpty())
+        dialog->setDirectory(dir);
+    if (!req.initial_file.empty())
+        dialog->selectFile(ui::detail::to_qt(req.initial_file));
+    const QString filters = qt_filters(req.filters);
+    if (!filters.isEmpty()) {
+        const QStringList list = filters.split(QStringLiteral(";;"));
+        dialog->setNameFilters(list);
+        if (req.filter_index >= 0 && req.filter_index < list.size())
+            dialog->selectNameFilter(list[req.filter_index]);
+    }
+    return dialog;
+}
 } // namespace ui
 
 BOOL GetOpenFileName(OPENFILENAME* ofn) {
@@ -144,14 +169,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolder(BROWSEINFO* bi) {
     req.owner = bi->hwndOwner;
     req.title = bi->lpszTitle ? bi->lpszTitle : u"";
     req.flags = bi->ulFlags;
-    std::u16string chosen;
-    if (g_hook) {
-        chosen = g_hook(req);
-    } else {
-        ui::attach_ui_thread();
-        chosen = QFileDialog::getExistingDirectory(ui::view_of(bi->hwndOwner), ui::detail::to_qt(req.title))
-                     .toStdU16String();
-    }
+    const std::u16string chosen = ask(req);
     if (chosen.empty())
         return nullptr;
     if (bi->pszDisplayName) {
@@ -193,15 +211,7 @@ BOOL PrintDlg(PRINTDLG* pd) {
     req.filters = {{u"PDF", u"*.pdf"}};
     req.default_ext = u"pdf";
     req.flags = pd->Flags;
-    std::u16string chosen;
-    if (g_hook) {
-        chosen = g_hook(req);
-    } else {
-        ui::attach_ui_thread();
-        chosen = QFileDialog::getSaveFileName(ui::view_of(pd->hwndOwner), QStringLiteral("Print"), QString(),
-                                              QStringLiteral("PDF (*.pdf)"))
-                     .toStdU16String();
-    }
+    std::u16string chosen = ask(req);
     if (chosen.empty())
         return FALSE;
     if (!std::filesystem::path(chosen).has_extension())

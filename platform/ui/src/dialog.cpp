@@ -4,6 +4,7 @@
 #include "win/module.h"
 #include "win/trace.h"
 
+#include "common_views.h"
 #include "gdi_internal.h"
 #include "view.h"
 
@@ -472,15 +473,15 @@ HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
     return (it + 1 == tabs.end()) ? tabs.front() : *(it + 1);
 }
 
-int MessageBox(HWND hWnd, LPCWSTR text, LPCWSTR caption, UINT type) {
-    std::u16string t = text ? text : u"";
-    std::u16string c = caption ? caption : u"Error";
-    if (ui::g_box_hook)
-        return ui::g_box_hook(hWnd, t, c, type);
-    ui::attach_ui_thread();
-    QMessageBox box(ui::view_of(hWnd));
-    box.setText(to_qt(t));
-    box.setWindowTitle(to_qt(c));
+namespace ui::detail {
+
+message_box_view make_message_box(HWND owner, const std::u16string& text, const std::u16string& caption,
+                                  UINT type) {
+    message_box_view view;
+    view.box = std::make_unique<QMessageBox>(ui::view_of(owner));
+    QMessageBox& box = *view.box;
+    box.setText(to_qt(text));
+    box.setWindowTitle(to_qt(caption));
     switch (type & MB_ICONMASK) {
         case MB_ICONHAND:
             box.setIcon(QMessageBox::Critical);
@@ -497,11 +498,7 @@ int MessageBox(HWND hWnd, LPCWSTR text, LPCWSTR caption, UINT type) {
         default:
             break;
     }
-    struct choice {
-        QMessageBox::StandardButton button;
-        int id;
-    };
-    std::vector<choice> choices;
+    auto& choices = view.choices;
     switch (type & MB_TYPEMASK) {
         case MB_OKCANCEL:
             choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
@@ -526,22 +523,36 @@ int MessageBox(HWND hWnd, LPCWSTR text, LPCWSTR caption, UINT type) {
     }
     QMessageBox::StandardButtons all;
     for (auto& ch : choices)
-        all |= ch.button;
+        all |= ch.first;
     box.setStandardButtons(all);
     size_t def = std::min<size_t>((type & MB_DEFMASK) >> 8, choices.size() - 1);
-    box.setDefaultButton(choices[def].button);
+    box.setDefaultButton(choices[def].first);
+    return view;
+}
+
+} // namespace ui::detail
+
+int MessageBox(HWND hWnd, LPCWSTR text, LPCWSTR caption, UINT type) {
+    std::u16string t = text ? text : u"";
+    std::u16string c = caption ? caption : u"Error";
+    if (ui::g_box_hook)
+        return ui::g_box_hook(hWnd, t, c, type);
+    ui::attach_ui_thread();
+    ui::detail::message_box_view view = ui::detail::make_message_box(hWnd, t, c, type);
+    QMessageBox& box = *view.box;
+    const auto& choices = view.choices;
     ui::g_running_boxes.push_back(&box);
     const int answer = box.exec();
     ui::g_running_boxes.erase(std::find(ui::g_running_boxes.begin(), ui::g_running_boxes.end(), &box));
     auto pressed = static_cast<QMessageBox::StandardButton>(answer);
     for (auto& ch : choices) {
-        if (ch.button == pressed)
-            return ch.id;
+        if (ch.first == pressed)
+            return ch.second;
     }
     // Closed without a button: Cancel where there is one, else the only button.
     for (auto& ch : choices) {
-        if (ch.id == IDCANCEL)
+        if (ch.second == IDCANCEL)
             return IDCANCEL;
     }
-    return choices.size() == 1 ? choices[0].id : IDCANCEL;
+    return choices.size() == 1 ? choices[0].second : IDCANCEL;
 }

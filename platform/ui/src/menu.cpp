@@ -1,5 +1,6 @@
 #include "ui/menu.h"
 
+#include "common_views.h"
 #include "view.h"
 
 #include <QAction>
@@ -110,6 +111,13 @@ std::vector<menu_entry> menu_entries(HMENU menu) {
 
 void set_popup_menu_hook(popup_menu_hook hook) {
     g_hook = std::move(hook);
+}
+
+std::unique_ptr<QMenu> detail::make_popup_menu(HMENU menu, HWND owner) {
+    auto q = std::make_unique<QMenu>(ui::view_of(owner));
+    if (HMENU m = checked(menu))
+        fill(q.get(), m);
+    return q;
 }
 
 } // namespace ui
@@ -242,9 +250,8 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int, HWND hWnd, cons
             chosen = 0;
     } else {
         ui::attach_ui_thread();
-        QMenu q(ui::view_of(hWnd));
-        fill(&q, m);
-        QAction* a = q.exec(QPoint(x, y));
+        std::unique_ptr<QMenu> q = ui::detail::make_popup_menu(hMenu, hWnd);
+        QAction* a = q->exec(QPoint(x, y));
         chosen = a ? a->data().toUInt() : 0;
     }
     if (uFlags & TPM_RETURNCMD)

@@ -279,6 +279,89 @@ TEST_F(CommonControls, ListViewItemsSubItemsSelectionAndNotifications) {
     EXPECT_NE(std::find(got.begin(), got.end(), LVN_DELETEITEM), got.end());
 }
 
+// A column's format places its cells' texts as it places its header's, except in the leftmost
+// column, which is always left-aligned; a deleted column takes its format with it.
+TEST_F(CommonControls, ListViewColumnFormatAlignsTheCells) {
+    HWND lv = ctl(LIST);
+    constexpr int width = 80;
+    const struct {
+        int fmt;
+        const WCHAR* title;
+    } columns[] = {{LVCFMT_CENTER, u"First"}, {LVCFMT_CENTER, u"Mid"}, {LVCFMT_RIGHT, u"End"}};
+    for (int i = 0; i < 3; ++i) {
+        LVCOLUMN c{LVCF_TEXT | LVCF_WIDTH | LVCF_FMT,
+                   columns[i].fmt,
+                   width,
+                   const_cast<LPWSTR>(columns[i].title),
+                   0,
+                   i,
+                   0,
+                   0};
+        SendMessage(lv, LVM_INSERTCOLUMN, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&c));
+    }
+    // A left-aligned column put between them and taken out again.
+    LVCOLUMN extra{
+        LVCF_TEXT | LVCF_WIDTH | LVCF_FMT, LVCFMT_LEFT, width, const_cast<LPWSTR>(u"Gone"), 0, 1, 0, 0};
+    SendMessage(lv, LVM_INSERTCOLUMN, 1, reinterpret_cast<LPARAM>(&extra));
+    ASSERT_TRUE(SendMessage(lv, LVM_DELETECOLUMN, 1, 0));
+    LVITEM it{LVIF_TEXT, 0, 0, 0, 0, const_cast<LPWSTR>(u"WW"), 0, 0, 0, 0};
+    SendMessage(lv, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&it));
+    for (int sub = 1; sub < 3; ++sub) {
+        LVITEM text{LVIF_TEXT, 0, sub, 0, 0, const_cast<LPWSTR>(u"WW"), 0, 0, 0, 0};
+        SendMessage(lv, LVM_SETITEMTEXT, 0, reinterpret_cast<LPARAM>(&text));
+    }
+    const QImage shot = ui::view_of(lv)->grab().toImage();
+    RECT row{};
+    ASSERT_TRUE(SendMessage(lv, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)));
+    const qreal dpr = shot.devicePixelRatio();
+    // The dark span of a column's cell, in control pixels from the column's left edge.
+    const auto ink = [&](int column) {
+        int first = -1, last = -1;
+        for (int x = 0; x < width; ++x)
+            for (int y = row.top + 1; y < row.bottom - 1; ++y) {
+                const QPoint at(static_cast<int>((row.left + column * width + x) * dpr),
+                                static_cast<int>(y * dpr));
+                if (!shot.rect().contains(at) || qGray(shot.pixel(at)) >= 128)
+                    continue;
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        return std::pair{first, last};
+    };
+    const auto [left0, right0] = ink(0);
+    const auto [left1, right1] = ink(1);
+    const auto [left2, right2] = ink(2);
+    ASSERT_GE(left0, 0);
+    ASSERT_GE(left1, 0);
+    ASSERT_GE(left2, 0);
+    EXPECT_LT(left0, 10) << "the leftmost column stays left-aligned";
+    EXPECT_LE(std::abs((left1 + right1) - width), 6) << "centred: " << left1 << ".." << right1;
+    EXPECT_GT(right2, width - 10) << "right-aligned: " << left2 << ".." << right2;
+    EXPECT_GT(left2, width / 2);
+}
+
+// A picture is taken after the layout the last changes asked for: a list filled just before the grab
+// shows its scroll bar, as it does once the loop has run.
+TEST_F(CommonControls, GrabLetsPendingLayoutFinish) {
+    HWND lv = ctl(LIST);
+    ShowWindow(dlg_, SW_SHOW);
+    QApplication::processEvents();
+    LVCOLUMN c0{LVCF_TEXT | LVCF_WIDTH, 0, 120, const_cast<LPWSTR>(u"Row"), 0, 0, 0, 0};
+    SendMessage(lv, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&c0));
+    for (int i = 0; i < 100; ++i) {
+        const std::u16string text = u"row " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
+        LVITEM it{LVIF_TEXT, i, 0, 0, 0, const_cast<LPWSTR>(text.c_str()), 0, 0, 0, 0};
+        SendMessage(lv, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&it));
+    }
+    const QImage at_once(QString::fromStdString(driver::grab(lv, "listview_grab_at_once").string()));
+    QApplication::processEvents();
+    const QImage settled(QString::fromStdString(driver::grab(lv, "listview_grab_settled").string()));
+    ASSERT_FALSE(at_once.isNull());
+    EXPECT_EQ(at_once.size(), settled.size());
+    EXPECT_TRUE(at_once == settled) << "the first picture missed the layout the rows asked for";
+}
+
 TEST_F(CommonControls, ListViewCustomDrawRecoloursItems) {
     HWND lv = ctl(LIST);
     LVCOLUMN c0{LVCF_TEXT | LVCF_WIDTH, 0, 150, const_cast<LPWSTR>(u"Name"), 0, 0, 0, 0};

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 using ui::testing::driver;
 
@@ -179,3 +182,71 @@ TEST(PrintDialog, PrintsPagesToTheChosenPdf) {
 }
 
 } // namespace
+
+namespace {
+
+// The pictures in the screenshots folder whose names start with a prefix.
+std::vector<std::filesystem::path> pictures_starting(const std::filesystem::path& dir, const std::string& prefix) {
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".png" && entry.path().filename().string().rfind(prefix, 0) == 0)
+            found.push_back(entry.path());
+    return found;
+}
+
+} // namespace
+
+// Every window the driver answers in a person's place leaves a picture named after its kind: the box,
+// menu or dialog a person would have met, drawn whole.
+TEST(DriverPictures, EveryAnsweredWindowLeavesItsPicture) {
+    driver d;
+    HWND owner = make_owner();
+    const std::filesystem::path dir = driver::grab(owner, "menu_owner").parent_path();
+    const std::string prefixes[] = {"MessageBox_Driver_picture_check_", "PopupMenu_Driver_picture_item_",
+                                    "GetOpenFileName_Driver_picture_open_",
+                                    "SHBrowseForFolder_Driver_picture_folder_", "PrintDlg_Print_"};
+    for (const std::string& p : prefixes)
+        for (const auto& old : pictures_starting(dir, p))
+            std::filesystem::remove(old);
+
+    EXPECT_EQ(MessageBox(owner, u"Keep the new settings?", u"Driver picture check", MB_YESNO | MB_ICONQUESTION),
+              IDYES);
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 10, u"Driver picture item");
+    AppendMenu(menu, MF_STRING, 11, u"Second");
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 5, 5, 0, owner, nullptr), 0);
+    DestroyMenu(menu);
+    WCHAR file[MAX_PATH] = u"";
+    OPENFILENAME ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrTitle = u"Driver picture open";
+    EXPECT_FALSE(GetOpenFileName(&ofn));
+    WCHAR name[MAX_PATH] = u"";
+    BROWSEINFO bi{owner, nullptr, name, u"Driver picture folder", BIF_RETURNONLYFSDIRS, nullptr, 0, 0};
+    EXPECT_EQ(SHBrowseForFolder(&bi), nullptr);
+    PRINTDLG pd{};
+    pd.lStructSize = sizeof pd;
+    pd.hwndOwner = owner;
+    EXPECT_FALSE(PrintDlg(&pd));
+
+    for (const std::string& p : prefixes) {
+        SCOPED_TRACE(p);
+        const auto found = pictures_starting(dir, p);
+        ASSERT_FALSE(found.empty());
+        const QImage picture(QString::fromStdString(found.front().string()));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_GT(picture.width(), 60);
+        EXPECT_GT(picture.height(), 20);
+        // Something is drawn on it: more than a plain face.
+        std::set<QRgb> colours;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2)
+                colours.insert(picture.pixel(x, y));
+        EXPECT_GT(colours.size(), 3u);
+    }
+    DestroyWindow(owner);
+}

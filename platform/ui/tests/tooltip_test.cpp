@@ -1,9 +1,13 @@
 #include "test_support/pump.h"
 #include "ui/afx/common_controls.h"
 #include "ui/dialog.h"
+#include "ui/testing/driver.h"
 #include "ui/tooltip.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QToolTip>
 #include <QTest>
 #include <QWidget>
 
@@ -103,6 +107,10 @@ TEST_F(Tooltip, RelayedMessagesPickTheTool) {
 TEST_F(Tooltip, ShowsTheTextAfterItsWaitAndMovesWithItsRectangle) {
     relay(dlg_, WM_MOUSEMOVE, 120, 20);
     EXPECT_TRUE(test_support::wait_pumping([&] { return ui::tooltip_shown_text(tip_.m_hWnd) == u"Area"; }));
+    // The tip a person reads: its text on the tip's own face.
+    const QImage tip(QString::fromStdString(ui::testing::driver::grab(tip_.m_hWnd, "CToolTipCtrl").string()));
+    ASSERT_FALSE(tip.isNull());
+    EXPECT_GT(tip.width(), QFontMetrics(QToolTip::font()).horizontalAdvance("Area"));
     tip_.UpdateTipText(u"Area two", &owner_, 1);
     EXPECT_EQ(current(), u"Area two");
     // The panels move their tool to the pointer.

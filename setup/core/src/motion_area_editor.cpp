@@ -353,7 +353,7 @@ void zuRSetupMotionAreaEditor::paintPicture() {
     DrawDibClose(dib);
 }
 
-void zuRSetupMotionAreaEditor::drawCells(CDC& dc, bool onPass) {
+void zuRSetupMotionAreaEditor::drawCells(CDC& dc, bool onPass, bool overPicture) {
     const bool inner = config_.innerBoxes && theSetupApp().companyCode == COMPANY_INNER_BOXES;
     for (int r = 0; r < config_.rows; ++r) {
         for (int c = 0; c < config_.columns; ++c) {
@@ -379,7 +379,11 @@ void zuRSetupMotionAreaEditor::drawCells(CDC& dc, bool onPass) {
             CPen pen(p.style, p.width, p.colour);
             HGDIOBJ oldPen = dc.SelectObject(pen.m_hObject);
             HGDIOBJ oldBrush = dc.SelectStockObject(HOLLOW_BRUSH);
+            // An off cell's white pen lands black: over a black stand-in it is drawn white instead,
+            // so the grid stays visible.
+            const int mode = dc.SetROP2(state == 0 && !overPicture ? R2_COPYPEN : R2_NOTCOPYPEN);
             dc.Rectangle(&box);
+            dc.SetROP2(mode);
             if (inner && state < 2) {
                 dc.SelectStockObject(BLACK_PEN);
                 dc.SelectStockObject(WHITE_BRUSH);
@@ -399,8 +403,9 @@ void zuRSetupMotionAreaEditor::OnPaint() {
     // Every pen and brush colour lands inverted on the picture.
     memory_.SetROP2(R2_NOTCOPYPEN);
     paintPicture();
-    drawCells(memory_, false);
-    drawCells(memory_, true);
+    const bool overPicture = pictureUsable();
+    drawCells(memory_, false, overPicture);
+    drawCells(memory_, true, overPicture);
     dc.BitBlt(MOTION_PICTURE_X, MOTION_PICTURE_Y, MOTION_PICTURE_WIDTH, MOTION_PICTURE_HEIGHT, &memory_, 0, 0,
               SRCCOPY);
     HGDIOBJ oldBrush = dc.SelectStockObject(HOLLOW_BRUSH);

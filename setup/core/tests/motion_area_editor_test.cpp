@@ -339,16 +339,20 @@ TEST_F(app_fixture, PictureFromTheSourceUnderTheCells) {
         ed.setPicture(pic.pixels.data(), pic.info.data()); // the information block by pointer
         EXPECT_EQ(ed.pictureUsable(), pc.drawn);
         driver d;
-        COLORREF inside = CLR_INVALID;
+        COLORREF inside = CLR_INVALID, line = CLR_INVALID;
         d.on_dialog(IDD_MOTION_AREA, [&](HWND dlg) {
             UpdateWindow(dlg);
             const QImage img =
                 client_image(dlg, pc.drawn ? "zursetup_motion_area1_dlg" : "zursetup_motion_area1_dlg_black");
             inside = at(img, centre(MOTION_AREA_12, 5, 5));
+            // The left edge of an off cell: black on a picture, white on the black stand-in.
+            line = at(
+                img, POINT{MOTION_PICTURE_X + 5 * MOTION_PICTURE_WIDTH / 12, centre(MOTION_AREA_12, 5, 5).y});
             driver::click(driver::control(dlg, IDCANCEL));
         });
         EXPECT_EQ(ed.DoModal(), IDCANCEL);
         EXPECT_TRUE(near(inside, pc.drawn ? RGB(0x20, 0xC0, 0) : RGB(0, 0, 0)));
+        EXPECT_TRUE(near(line, pc.drawn ? RGB(0, 0, 0) : RGB(0xFF, 0xFF, 0xFF)));
     }
 }
 

@@ -22,6 +22,9 @@ public:
     custom_draw_delegate(QObject* parent, listview_state* st) : QStyledItemDelegate(parent), st_(st) {}
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
 private:
     listview_state* st_;
 };
@@ -129,12 +132,24 @@ struct listview_state final : window_state {
         it->setText(sub, to_qt(text));
     }
 
+    // A column's format aligns its cells as well as its header.
+    Qt::Alignment column_alignment(int column) const {
+        const auto c = static_cast<std::size_t>(column);
+        return c < alignments.size() ? alignments[c] : Qt::AlignLeft;
+    }
+
     QTreeWidget* tree = nullptr;
+    std::vector<Qt::Alignment> alignments; // one per column
     std::vector<UINT> announced;
     bool item_draw = false;
     HIMAGELIST images = nullptr;
     DWORD ex_style = 0;
 };
+
+void custom_draw_delegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->displayAlignment = st_->column_alignment(index.column()) | Qt::AlignVCenter;
+}
 
 void custom_draw_delegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
@@ -200,12 +215,15 @@ LRESULT listview_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             t->setHeaderLabels(labels);
             if (col->mask & LVCF_WIDTH)
                 t->setColumnWidth(at, col->cx);
-            if (col->mask & LVCF_FMT) {
-                Qt::Alignment a = col->fmt == LVCFMT_RIGHT    ? Qt::AlignRight
-                                  : col->fmt == LVCFMT_CENTER ? Qt::AlignHCenter
-                                                              : Qt::AlignLeft;
-                t->headerItem()->setTextAlignment(at, a | Qt::AlignVCenter);
-            }
+            // The leftmost column is always left-aligned, whatever format it asks for.
+            Qt::Alignment a = Qt::AlignLeft;
+            if ((col->mask & LVCF_FMT) && at > 0)
+                a = col->fmt == LVCFMT_RIGHT    ? Qt::AlignRight
+                    : col->fmt == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                : a;
+            st->alignments.insert(
+                st->alignments.begin() + std::min<std::ptrdiff_t>(at, std::ssize(st->alignments)), a);
+            t->headerItem()->setTextAlignment(at, a | Qt::AlignVCenter);
             return at;
         }
         case LVM_DELETECOLUMN: {
@@ -225,6 +243,10 @@ LRESULT listview_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             }
             t->setColumnCount(n - 1);
             t->setHeaderLabels(labels);
+            if (static_cast<std::size_t>(c) < st->alignments.size())
+                st->alignments.erase(st->alignments.begin() + c);
+            for (int i = 0; i < n - 1; ++i)
+                t->headerItem()->setTextAlignment(i, st->column_alignment(i) | Qt::AlignVCenter);
             return TRUE;
         }
         case LVM_GETCOLUMNWIDTH:

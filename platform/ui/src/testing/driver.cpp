@@ -1,17 +1,25 @@
 #include "ui/testing/driver.h"
 
 #include "ui/gdi.h"
+#include "ui/tooltip.h"
+#include "common_views.h"
 #include "view.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QLayout>
 #include <QComboBox>
 #include <QToolButton>
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTest>
+#include <QThread>
+#include <QWindow>
+
+#include <unistd.h>
 
 #include <map>
 
@@ -36,25 +44,137 @@ void run_pending(HWND, UINT, UINT_PTR id, DWORD) {
     run();
 }
 
+// Runs the layout that changes asked for but the event loop has not reached yet: widget layouts,
+// and item views' delayed layouts with their scroll bars. No window message is dispatched: only
+// layout requests and the scroll areas' own queued calls are delivered.
+// The widget itself when it is a T, and every T inside it.
+template <class T> std::vector<T*> self_and_children(QWidget* w) {
+    std::vector<T*> found;
+    if (auto* self = qobject_cast<T*>(w))
+        found.push_back(self);
+    for (T* child : w->findChildren<T*>())
+        found.push_back(child);
+    return found;
+}
+
+void finish_pending_layout(QWidget* w) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout* layout = w->layout())
+        layout->activate();
+    for (QAbstractItemView* v : self_and_children<QAbstractItemView>(w))
+        v->doItemsLayout();
+    // A scroll area shows or hides its scroll bars in a queued call after their ranges changed.
+    for (QAbstractScrollArea* a : self_and_children<QAbstractScrollArea>(w))
+        QCoreApplication::sendPostedEvents(a, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+std::filesystem::path screenshot_file(const std::string& name) {
+    const std::filesystem::path dir = DURVEL_SCREENSHOT_DIR;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir / (name + ".png");
+}
+
+// Tests run side by side may take the same window's picture: each writes its own file, then renames.
+void save_picture(const QPixmap& picture, const std::filesystem::path& file) {
+    std::filesystem::path part = file;
+    part += "." + std::to_string(getpid()) + ".part";
+    if (!picture.save(QString::fromStdString(part.string()), "PNG"))
+        return;
+    std::error_code ec;
+    std::filesystem::rename(part, file, ec);
+    if (ec)
+        std::filesystem::remove(part, ec);
+}
+
+// A picture's name: the window's kind, the first words a person reads on it, and a short digest of
+// everything it shows, so that different boxes of one caption keep pictures of their own.
+std::string picture_name(const char* kind, const std::u16string& title, const std::u16string& content) {
+    std::string name = kind;
+    std::string words;
+    for (char16_t ch : title) {
+        if (words.size() >= 32)
+            break;
+        if ((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9'))
+            words += static_cast<char>(ch);
+        else if (!words.empty() && words.back() != '_')
+            words += '_';
+    }
+    while (!words.empty() && words.back() == '_')
+        words.pop_back();
+    if (!words.empty())
+        name += "_" + words;
+    std::uint32_t digest = 2166136261u; // FNV-1a
+    for (char16_t ch : title + u'\n' + content) {
+        digest = (digest ^ static_cast<std::uint32_t>(ch)) * 16777619u;
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "_%06x", digest & 0xFFFFFFu);
+    return name + hex;
+}
+
+// The picture of a window the driver answers in a person's place: the layer's own view of it, laid
+// out as it would be shown, but never put on screen or activated. Only the UI thread draws.
+std::filesystem::path take_picture(QWidget* view, const std::string& name) {
+    if (!view || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return {};
+    view->setWindowModality(Qt::NonModal);
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->setAttribute(Qt::WA_ShowWithoutActivating);
+    view->show();
+    finish_pending_layout(view);
+    const std::filesystem::path file = screenshot_file(name);
+    save_picture(view->grab(), file);
+    view->hide();
+    return file;
+}
+
+std::u16string joined(const std::vector<std::pair<std::u16string, std::u16string>>& filters) {
+    std::u16string out;
+    for (const auto& [label, pattern] : filters)
+        out += label + u'|' + pattern + u'|';
+    return out;
+}
+
 } // namespace
 
 driver::driver() {
     attach_ui_thread();
-    set_message_box_hook(
-        [this](HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) {
-            boxes_.push_back({owner, text, caption, type});
-            if (!answers_.empty()) {
-                int a = answers_.front();
-                answers_.pop_front();
-                return a;
-            }
-            static const int first_button[] = {IDOK, IDOK, IDABORT, IDYES, IDYES, IDRETRY};
-            static const int second_button[] = {IDOK, IDCANCEL, IDRETRY, IDNO, IDNO, IDCANCEL};
-            UINT kind = std::min<UINT>(type & MB_TYPEMASK, MB_RETRYCANCEL);
-            return (type & MB_DEFMASK) == MB_DEFBUTTON2 ? second_button[kind] : first_button[kind];
-        });
-    set_popup_menu_hook([this](HMENU menu, POINT at, HWND) -> UINT {
+    set_message_box_hook([this](HWND owner, const std::u16string& text, const std::u16string& caption,
+                                UINT type) {
+        boxes_.push_back({owner, text, caption, type, {}});
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            ui::detail::message_box_view box = ui::detail::make_message_box(owner, text, caption, type);
+            boxes_.back().picture = take_picture(
+                box.box.get(), picture_name("MessageBox", caption, text + std::u16string(1, char16_t(type))));
+        }
+        if (!answers_.empty()) {
+            int a = answers_.front();
+            answers_.pop_front();
+            return a;
+        }
+        static const int first_button[] = {IDOK, IDOK, IDABORT, IDYES, IDYES, IDRETRY};
+        static const int second_button[] = {IDOK, IDCANCEL, IDRETRY, IDNO, IDNO, IDCANCEL};
+        UINT kind = std::min<UINT>(type & MB_TYPEMASK, MB_RETRYCANCEL);
+        return (type & MB_DEFMASK) == MB_DEFBUTTON2 ? second_button[kind] : first_button[kind];
+    });
+    set_popup_menu_hook([this](HMENU menu, POINT at, HWND owner) -> UINT {
         menus_.push_back(menu_entries(menu));
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            std::u16string first, all;
+            for (const menu_entry& e : menus_.back()) {
+                if (first.empty())
+                    first = e.text;
+                all += e.text + u'|';
+            }
+            // A pop-up menu is drawn where it stands, without opening it: opening one takes the
+            // mouse and keyboard.
+            std::unique_ptr<QMenu> view = ui::detail::make_popup_menu(menu, owner);
+            view->ensurePolished();
+            view->resize(view->sizeHint());
+            save_picture(view->grab(), screenshot_file(picture_name("PopupMenu", first, all)));
+        }
         menu_points_.push_back(at);
         if (menu_answers_.empty())
             return 0;
@@ -64,6 +184,12 @@ driver::driver() {
     });
     set_file_dialog_hook([this](const file_dialog_request& req) -> std::u16string {
         file_requests_.push_back(req);
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            static const char* const kinds[] = {"GetOpenFileName", "GetSaveFileName", "SHBrowseForFolder",
+                                                "PrintDlg"};
+            std::unique_ptr<QFileDialog> view = ui::detail::make_file_dialog(req);
+            take_picture(view.get(), picture_name(kinds[req.kind], req.title, joined(req.filters)));
+        }
         if (file_answers_.empty())
             return {};
         std::u16string p = file_answers_.front();
@@ -84,6 +210,13 @@ driver::driver() {
         if (timer == 0)
             return;
         g_pending[timer] = {this, [dlg, script = std::move(script)] {
+                                if (!IsWindow(dlg))
+                                    return;
+                                // A person acts on a dialog the screen shows: until its window is
+                                // exposed, the toolkit drops the paints a script asks for.
+                                if (QWidget* w = view_of(dlg); w && w->window()->windowHandle() &&
+                                                               !w->window()->windowHandle()->isExposed())
+                                    (void)QTest::qWaitForWindowExposed(w->window(), 5000);
                                 if (IsWindow(dlg))
                                     script(dlg);
                             }};
@@ -255,13 +388,29 @@ void driver::spin(HWND updown, int direction) {
         QTest::mouseClick(b, Qt::LeftButton);
 }
 
+namespace {
+
+// A tooltip control shows its text in the toolkit's own tip window, not in the control's view.
+QWidget* shown_tip(HWND tooltip) {
+    if (ui::tooltip_shown_text(tooltip).empty())
+        return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QTipLabel"))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
 std::filesystem::path driver::grab(HWND hwnd, const std::string& name) {
-    const std::filesystem::path dir = DURVEL_SCREENSHOT_DIR;
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    std::filesystem::path file = dir / (name + ".png");
-    if (QWidget* w = view_of(hwnd))
-        w->grab().save(QString::fromStdString(file.string()), "PNG");
+    const std::filesystem::path file = screenshot_file(name);
+    QWidget* w = shown_tip(hwnd);
+    if (!w)
+        w = view_of(hwnd);
+    if (w) {
+        finish_pending_layout(w);
+        save_picture(w->grab(), file);
+    }
     return file;
 }
 

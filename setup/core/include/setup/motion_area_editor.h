@@ -121,7 +121,8 @@ private:
     template <class F> void forRect(POINT a, POINT b, F f);
     void repaint();
     void paintPicture();
-    void drawCells(CDC& dc, bool onPass);
+    // overPicture false: the black stand-in of a missing picture lies under the cells.
+    void drawCells(CDC& dc, bool onPass, bool overPicture);
     void fitAroundPicture();
 
     const motion_area_config config_;

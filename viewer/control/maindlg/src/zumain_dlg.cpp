@@ -281,6 +281,10 @@ LONG zumain_dlg::get_play_mode() {
     return play_mode_.load();
 }
 
+LONG zumain_dlg::get_screen_division() {
+    return play_mode_ == 1 ? search_division_ : live_division_;
+}
+
 void zumain_dlg::set_full_screen(bool on, HWND window) {
     full_screen_ = on;
     if (module_.company_code == company_full_screen_host && full_screen_host_ && full_screen_host_->m_hWnd)

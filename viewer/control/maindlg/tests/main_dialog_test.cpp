@@ -562,7 +562,11 @@ TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_tex
             if (shot.isNull())
                 return false;
             const tile_look h = look_at(shot, 0, 4), m = look_at(shot, 4, 4), m2 = look_at(shot, 5, 4);
-            return h.lit > 100 && m.lit > 100 && m2.lit > 100 && h.white_text > 10 && m.white_text > 10;
+            // The resolution line follows the first decoded picture, so a busy machine can show a
+            // picture before it.
+            const bool resolution = GetParam() == 1 || marks_of(shot, 4, 4).resolution_text > 10;
+            return h.lit > 100 && m.lit > 100 && m2.lit > 100 && h.white_text > 10 && m.white_text > 10 &&
+                   resolution;
         },
         std::chrono::seconds(30));
     ASSERT_TRUE(drawn);
@@ -691,6 +695,10 @@ TEST_F(main_dialog, search_mode_lays_an_eight_channel_recorder_on_nine_tiles) {
     EXPECT_EQ(code, 4096);
     EXPECT_EQ(channels, 8);
     EXPECT_EQ(time_slots, 96);
+    // The panels light the division they read: the one the wall shows, not the one last put.
+    LONG screen = 0;
+    control_->get_dvrSCREEN(&screen);
+    EXPECT_EQ(screen, 3);
 
     ASSERT_NE(control_window(), nullptr);
     ASSERT_NE(dialog(), nullptr);
@@ -1046,9 +1054,11 @@ TEST_F(main_dialog_notify, notifications_become_viewer_rows_and_an_alarm_pops_up
     ASSERT_NE(viewer, nullptr);
     HWND list = GetDlgItem(viewer, 1018);
 
+    // A failed login on the MPEG-4 recorder: the system log's type 2, sub-code 2.
     sim::mpeg4_log ev;
     ev.gmt = 1767225600;
     ev.category = 2;
+    ev.sub_category = 2;
     mpeg4_.push_event(ev);
     ASSERT_TRUE(
         test_support::wait_pumping([&] { return list_view::count(list) == 1; }, std::chrono::seconds(60)));
@@ -1065,6 +1075,10 @@ TEST_F(main_dialog_notify, notifications_become_viewer_rows_and_an_alarm_pops_up
     EXPECT_EQ(list_view::count(list), 2);
     EXPECT_EQ(list_view::text(list, 0, 1).rfind(u"North-", 0), 0u) << "the newest row is on top";
     EXPECT_EQ(list_view::text(list, 1, 1).rfind(u"South-", 0), 0u);
+    // The motion start reads as one, on the channel it happened on; every row says what happened.
+    EXPECT_EQ(list_view::text(list, 0, 2), u"3");
+    EXPECT_EQ(list_view::text(list, 0, 4), u"Motion started on CH3");
+    EXPECT_EQ(list_view::text(list, 1, 4), u"Login failed: USER");
     driver::grab(viewer, "zuevent_viewer_dlg_notify");
 
     // An alarm input of the MPEG-4 recorder's camera 2: the pop-up shows that tile alone, then ends.
@@ -1495,6 +1509,8 @@ TEST_F(main_dialog, the_firmware_upgrade_sends_the_image_then_reboots_the_record
     ASSERT_EQ(d.message_boxes().size(), 2u);
     EXPECT_NE(d.message_boxes()[0].text.find(u"2.10.3"), std::u16string::npos);
     EXPECT_EQ(d.message_boxes()[1].text, viewer::language_text(30094));
+    EXPECT_TRUE(std::filesystem::exists(d.message_boxes()[1].picture))
+        << "the completion box has its picture";
     EXPECT_EQ(d.message_boxes()[1].caption, viewer::language_text(10058));
 
     const auto jobs = listener.jobs();

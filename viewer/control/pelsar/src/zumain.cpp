@@ -349,7 +349,11 @@ HRESULT zumain::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, 
 HRESULT zumain::get_dvrSCREEN(LONG* value) {
     if (!value)
         return E_POINTER;
-    *value = screen_;
+    // While started, the wall's own division: a panel lights the division the operator sees.
+    if (auto* d = getMainDialog())
+        *value = d->get_screen_division();
+    else
+        *value = screen_;
     return S_OK;
 }
 HRESULT zumain::put_dvrSCREEN(LONG value) {

@@ -274,3 +274,40 @@ TEST_F(EventViewer, OkClosesTheWindowAndTheObjectOpensAgain) {
     EXPECT_EQ(rows(dlg_), 0);
     EXPECT_EQ(SendMessage(list_of(dlg_), LVM_GETCOLUMNWIDTH, 1, 0), 48);
 }
+
+// What an operator reads for each kind of recorder and event: the network recorders' live status
+// writes the new state bit as the code (1: the state began), so a start never reads as an end.
+TEST_F(EventViewer, DescriptionsByRecorderKindCategoryAndCode) {
+    open();
+    struct description_case {
+        const char* kind;
+        int model;
+        std::uint16_t category, sub_category, code;
+        std::int32_t number;
+        std::u16string expected;
+    };
+    constexpr int network = 0, event_reading = 23, system_reading = 4;
+    const description_case cases[] = {
+        {"H.264 motion start", network, 15, 2, 1, 2, u"Motion started on CH3"},
+        {"H.264 motion end", network, 15, 2, 0, 2, u"Motion ended on CH3"},
+        {"H.264 alarm input on", network, 14, 0, 1, 0, u"Alarm in CH1 on"},
+        {"H.264 alarm input off", network, 14, 0, 0, 0, u"Alarm in CH1 off"},
+        {"H.264 video loss", network, 17, 4, 1, 4, u"Video loss on CH5"},
+        {"H.264 video back", network, 17, 4, 0, 4, u"Video restored on CH5"},
+        {"event reading motion start", event_reading, 15, 1, 1, 0, u"Motion started on CH2"},
+        {"event reading motion, any code", event_reading, 16, 1, 7, 0, u"Motion on CH2"},
+        {"system reading video loss", system_reading, 4, 2, 0, 6, u"Video loss on CH7"},
+        {"system reading login failure", system_reading, 2, 2, 0, 0, u"Login failed: USER"},
+        {"system reading clock change", system_reading, 1, 16, 0, 0, u"Clock changed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        dvr_log_record r = login_event(0, c.model);
+        r.category = c.category;
+        r.sub_category = c.sub_category;
+        r.detail = c.code;
+        r.value = c.number;
+        dlg_.addEvent(r, 0);
+        EXPECT_EQ(cell(dlg_, 0, 4), c.expected);
+    }
+}

@@ -21,6 +21,7 @@ struct message_box_record {
     std::u16string text;
     std::u16string caption;
     UINT type;
+    std::filesystem::path picture; // the box as a person saw it; empty off the UI thread
     UINT icon() const { return type & MB_ICONMASK; }
     UINT buttons() const { return type & MB_TYPEMASK; }
 };
@@ -73,7 +74,8 @@ public:
     // A click on a spin button's up (+1) or down (-1) arrow.
     static void spin(HWND updown, int direction);
 
-    // Grabs a window to <build>/screenshots/<name>.png; returns the file.
+    // Grabs a window to <build>/screenshots/<name>.png; returns the file. A tooltip control is grabbed
+    // as the tip it shows.
     static std::filesystem::path grab(HWND hwnd, const std::string& name);
 
 private:

@@ -107,6 +107,7 @@ public:
     BYTE set_alarm_out(bool on) override;
     bool login() override;
     LONG get_play_mode() override;
+    LONG get_screen_division() override;
     pelsar::dvr_result ptz_control(LONG command, ULONG param1, ULONG param2) override;
     pelsar::dvr_result seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHORT minute,
                             SHORT second) override;

@@ -71,6 +71,8 @@ public:
     // The Local Setup login: true when it passes.
     virtual bool login() = 0;
     virtual LONG get_play_mode() = 0;
+    // The division the wall shows now: the search layout sets its own by the recorder's channels.
+    virtual LONG get_screen_division() = 0;
 
     // Methods.
     virtual dvr_result ptz_control(LONG command, ULONG param1, ULONG param2) = 0;
