@@ -2,6 +2,7 @@
 
 #include "h264/emulation_prevention.h"
 #include "inhouse_codec.h"
+#include "mpeg4_header.h"
 #include "win/trace.h"
 
 extern "C" {
@@ -310,6 +311,13 @@ int frame_decoder_library::decode(const std::uint8_t* payload, std::uint8_t* out
 
 int frame_decoder_library::decode_mpeg4(channel_decoders& ch, const std::uint8_t* payload, std::size_t length,
                                         std::uint8_t* out, int width, int height) {
+    // A layer header claiming a picture no buffer holds is refused before the decoder sizes
+    // itself for it; the next header that fits starts a new instance.
+    for (const auto& claimed : mpeg4_claimed_sizes(payload, length))
+        if (!fits_buffer(claimed.width, claimed.height)) {
+            ch.close_xvid();
+            return -1;
+        }
     if (ch.xvid == nullptr) {
         if (!xvid_ready())
             return -1;

@@ -38,6 +38,13 @@ void put(const std::string& path, std::int64_t length, std::int64_t offset, cons
     ::close(fd);
 }
 
+// The master is cut short after the first 4,096 index entries (one batch of the reader's index
+// scan). A full-size master holds 1.6 million entries, and a header claiming that many made every
+// input scan 59 MB of empty index twice (about 94 ms an input); the reader stops at the end of the
+// file instead, as it does for any short master.
+constexpr std::int64_t fuzz_master_size =
+    tirvan::recset::index_offset + 4096 * std::int64_t{sizeof(_sZRV_REC_INDEX)};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -58,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         const std::uint8_t* h = head;
         std::size_t hl = sizeof(head);
-        put(master, master_size, 0, h, hl, sizeof(head));
+        put(master, fuzz_master_size, 0, h, hl, sizeof(head));
         int fd = ::open(master.c_str(), O_RDWR);
         if (fd >= 0) {
             std::size_t e = left < 36 * 16 ? left : 36 * 16;
@@ -71,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     put(data_file_path(master, 0), 8192, 0, p, left, 8192);
     put(data_file_path(master, 1), 8192, 0, p, left, 8192);
 
-    local_player player;
+    // One player for every input, as the application keeps one for every file it opens: open()
+    // starts afresh, and a new player would allocate and clear its 3 MB frame buffer each time.
+    static local_player player;
     if (player.open(master, 1)) {
         _sZRV_DTIME t{};
         player.start_time(&t);

@@ -1,11 +1,17 @@
 // Writes seed inputs for the fuzz targets from real H.264 access units, through the suite's own
 // writers: a record-file set, a search backup, the recorder's RTSP stream and setup.bin.
 // Usage: fuzz-seeds OUT_FOLDER UNIT... (units in stream order, the first a key frame).
+#include "agent/ddns_lookup.h"
+#include "cobrix.h"
+#include "fenrix/wire.h"
 #include "frame_info.h"
 #include "record_set.h"
 #include "record_writer.h"
 #include "search_backup.h"
+#include "sim/ddns_server.h"
 #include "sim/media.h"
+#include "sim/mpeg4_recorder.h"
+#include "setup_fuzz_key.h"
 #include "viewer_settings/setup_file.h"
 
 #include <algorithm>
@@ -19,6 +25,10 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -158,8 +168,10 @@ std::string record_set_input(const std::vector<frame>& frames, const fs::path& w
 
 // setup.bin with two recorders in one group, and one without groups.
 bool setup_files(const fs::path& out, const fs::path& work) {
-    // Protected passwords need a key; keep it in the work folder.
+    // Protected passwords are sealed with the fuzz target's key, so that the target opens them.
     setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
+    if (!setup_fuzz::write_key(work / "config"))
+        return false;
     client_settings settings{};
     std::vector<_GROUP_INFO> groups(1);
     groups[0].name = u"Lobby";
@@ -190,6 +202,103 @@ bool setup_files(const fs::path& out, const fs::path& work) {
            write_file(out / "setup_empty.bin", read_file(none));
 }
 
+// Sends `request` to a loopback port and collects what comes back until `enough` says so, the
+// peer closes, or two seconds pass without a byte.
+template <typename Enough>
+std::string exchange(std::uint16_t port, const std::string& request, Enough&& enough) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return {};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string received;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[16384];
+        pollfd p{fd, POLLIN, 0};
+        while (!enough(received) && ::poll(&p, 1, 2000) > 0) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return received;
+}
+
+// The lookup server's answers to a lookup, right and with each fault it can make. The key is the
+// one the fuzz target deciphers with.
+bool ddns_answers(const fs::path& out) {
+    static constexpr unsigned char key[] = {'f', 'u', 'z', 'z'};
+    sim::ddns_server server(std::string(std::begin(key), std::end(key)));
+    if (!server.start() || setCryptKey(key, sizeof key) != 0)
+        return false;
+    server.add("0011223344AA", "192.168.1.20");
+    const std::string request = ddns::build_request("0011223344AA");
+    const std::pair<const char*, sim::ddns_fault> cases[] = {
+        {"answer", sim::ddns_fault::none},
+        {"bad_check", sim::ddns_fault::bad_check},
+        {"bad_status", sim::ddns_fault::bad_status},
+        {"length_small", sim::ddns_fault::length_small},
+        {"second_place", sim::ddns_fault::select_second},
+    };
+    bool ok = !request.empty();
+    for (const auto& [name, fault] : cases) {
+        if (fault != sim::ddns_fault::none)
+            server.push_fault(fault);
+        const std::string answer = exchange(server.port(), request, [](const std::string&) { return false; });
+        ok = ok && !answer.empty() && write_file(out / name, answer);
+    }
+    server.stop();
+    return ok;
+}
+
+// What the MPEG-4 recorder sends a client: replies to a login and to the usual queries, then
+// a live stream's pushed pictures.
+bool fenrix_streams(const fs::path& out) {
+    namespace w = fenrix_wire;
+    sim::mpeg4_options options;
+    options.channels = 2;
+    options.frame_interval_ms = 20;
+    sim::mpeg4_recorder recorder(options);
+    if (!recorder.start())
+        return false;
+    std::uint32_t sequence = 0;
+    auto message = [&](std::uint16_t command, const std::string& payload) {
+        return w::encode({command, ++sequence, payload});
+    };
+    std::string queries = message(w::cmd_login, w::writer()
+                                                    .u32(w::protocol_version)
+                                                    .text(options.user.c_str(), 32)
+                                                    .text(options.password.c_str(), 32)
+                                                    .take());
+    for (const auto command : {w::cmd_version, w::cmd_timezone, w::cmd_clock, w::cmd_camera, w::cmd_hdd,
+                               w::cmd_firmware, w::cmd_date_format})
+        queries += message(command, {});
+    const std::size_t replies = 8;
+    // Splits what came so far into messages and counts them; `pictures` counts pushed frames.
+    auto count = [](std::string bytes, std::uint16_t command_bits) {
+        std::size_t n = 0;
+        bool bad = false;
+        while (auto m = w::take(bytes, bad))
+            if ((m->command & command_bits) == command_bits)
+                ++n;
+        return n;
+    };
+    const std::string session = exchange(recorder.port(), queries,
+                                         [&](const std::string& r) { return count(r, w::reply_bit) >= replies; });
+    const std::string live_request =
+        queries.substr(0, w::header_size + 4 + 64) + message(w::cmd_live, w::writer().i32(3).i32(0).i32(0).take());
+    const std::string live = exchange(recorder.port(), live_request,
+                                      [&](const std::string& r) { return count(r, w::push_frame) >= 6; });
+    recorder.stop();
+    return count(session, w::reply_bit) >= replies && count(live, w::push_frame) >= 6 &&
+           write_file(out / "session", session) && write_file(out / "live", live);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -214,6 +323,14 @@ int main(int argc, char** argv) {
     ok = ok && !avi.empty() && write_file(out / "avi_riff_fuzz" / "backup.avi", avi);
     ok = ok && !set.empty() && write_file(out / "tirvan_record_fuzz" / "set", set);
     ok = ok && setup_files(out / "setup_file_fuzz", work);
+    if (ok && !ddns_answers(out / "ddns_answer_fuzz")) {
+        std::fprintf(stderr, "fuzz-seeds: the DDNS lookup server gave no answers\n");
+        ok = false;
+    }
+    if (ok && !fenrix_streams(out / "fenrix_wire_fuzz")) {
+        std::fprintf(stderr, "fuzz-seeds: the MPEG-4 recorder sent no session or stream\n");
+        ok = false;
+    }
     fs::remove_all(work);
     if (!ok) {
         std::fprintf(stderr, "fuzz-seeds: a seed could not be written\n");

@@ -1,4 +1,5 @@
 // Feeds arbitrary bytes to the setup.bin reader, in normal and in web mode.
+#include "setup_fuzz_key.h"
 #include "viewer_settings/setup_file.h"
 
 #include <cstdint>
@@ -6,10 +7,12 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Protected passwords look for a key; keep that away from the user's own.
+    // Protected passwords look for a key; keep that away from the user's own, and give it the
+    // key the seeds were sealed with so that their passwords are opened.
     static const bool env = [] {
         std::string tmpl = "/tmp/setup_fuzz_XXXXXX";
-        return setenv("XDG_CONFIG_HOME", mkdtemp(tmpl.data()), 1) == 0;
+        const char* home = mkdtemp(tmpl.data());
+        return home != nullptr && setenv("XDG_CONFIG_HOME", home, 1) == 0 && setup_fuzz::write_key(home);
     }();
     (void)env;
     std::string_view const bytes(reinterpret_cast<const char*>(data), size);

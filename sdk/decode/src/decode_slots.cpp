@@ -4,6 +4,7 @@
 #include "win/trace.h"
 #include "tirvan/h264_syntax.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -113,6 +114,13 @@ std::shared_ptr<norvane_decode_slot> find_slot(decode_owner owner, int slot) {
     return t.slots[slot];
 }
 
+std::int64_t largest_picture_pixels() {
+    std::int64_t largest = 0;
+    for (const auto& size : picture_sizes)
+        largest = std::max<std::int64_t>(largest, std::int64_t{size.width} * size.height);
+    return largest;
+}
+
 bool open_decoder(sub_decoder& d) {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     if (codec == nullptr) {
@@ -133,6 +141,9 @@ bool open_decoder(sub_decoder& d) {
         // One frame in, its picture out: no reordering delay and no frame threads.
         context->flags |= AV_CODEC_FLAG_LOW_DELAY;
         context->thread_count = 1;
+        // A stream's own parameter sets may claim any size: the decoder refuses pictures larger
+        // than the largest resolution code before it allocates for them.
+        context->max_pixels = largest_picture_pixels();
         if (avcodec_open2(context.get(), codec, nullptr) < 0) {
             guard.unlock();
             win::trace("[rovan] could not open codec 2\n");

@@ -215,6 +215,25 @@ TEST_F(DecoderSlots, RefusalsLeaveOrReplaceTheSlotAsDesigned) {
               tirvan::decode_no_picture);
 }
 
+// A stream that carries its own parameter sets (host 3) claims its picture size there; a size
+// above the largest resolution code is refused before the decoder allocates for it, even when the
+// caller's option names a size that exists.
+TEST(DecoderSlotsClaimedSize, SizesAboveTheLargestCodeAreRefused) {
+    struct claim {
+        int width;
+        int height;
+        bool decoded;
+    };
+    for (const claim c : {claim{704, 576, true}, claim{720, 576, false}, claim{704, 592, false},
+                          claim{1920, 1088, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const auto frames = fixture::encode(c.width, c.height, {0});
+        tirvan::session_decoders d;
+        d.allocDecoderSlots();
+        EXPECT_EQ(decode_on(d, 0, 704, 576, true, 3, frames[0].annexb).has_value(), c.decoded);
+    }
+}
+
 TEST_F(DecoderSlots, ExportWorkersKeepSlotsToTheirOwner) {
     const int before = tirvan::norvane_decode_in_use();
     const int slot = tirvan::decode_create(1000);

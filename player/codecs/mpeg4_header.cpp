@@ -1,0 +1,93 @@
+#include "mpeg4_header.h"
+
+namespace codecs {
+
+namespace {
+
+// Most significant bit first; reads zeros past the end.
+class header_bits {
+public:
+    header_bits(const std::uint8_t* data, std::size_t length) : data_(data), length_(length) {}
+
+    std::uint32_t read(int count) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < count; ++i, ++position_) {
+            const std::size_t byte = position_ / 8;
+            const std::uint32_t bit =
+                byte < length_ ? (data_[byte] >> (7 - static_cast<int>(position_ % 8))) & 1u : 0u;
+            value = (value << 1) | bit;
+        }
+        return value;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t length_;
+    std::size_t position_ = 0;
+};
+
+// Bits the decoder reads for a time increment: enough for resolution - 1, at least one.
+int time_increment_bits(std::uint32_t resolution) {
+    int bits = 0;
+    for (std::uint32_t v = resolution > 0 ? resolution - 1 : 0; v != 0; v >>= 1)
+        ++bits;
+    return bits < 1 ? 1 : bits;
+}
+
+constexpr std::uint32_t shape_rectangular = 0;
+constexpr std::uint32_t shape_grayscale = 3;
+constexpr std::uint32_t aspect_extended = 15;
+
+// `bits` starts behind the layer's start code.
+bool read_layer_size(header_bits& bits, mpeg4_picture_size& size) {
+    bits.read(1); // random accessible layer
+    bits.read(8); // object type
+    std::uint32_t version = 1;
+    if (bits.read(1) != 0) { // object layer identifier
+        version = bits.read(4);
+        bits.read(3); // priority
+    }
+    if (bits.read(4) == aspect_extended)
+        bits.read(16); // pixel aspect width and height
+    if (bits.read(1) != 0) { // layer control parameters
+        bits.read(2);        // chroma format
+        bits.read(1);        // low delay
+        if (bits.read(1) != 0)
+            bits.read(15 + 1 + 15 + 1 + 15 + 1 + 3 + 11 + 1 + 15 + 1); // buffer verifier parameters
+    }
+    const std::uint32_t shape = bits.read(2);
+    if (shape == shape_grayscale && version != 1)
+        bits.read(4); // shape extension
+    bits.read(1);     // marker
+    const std::uint32_t resolution = bits.read(16);
+    bits.read(1); // marker
+    if (bits.read(1) != 0) // fixed rate
+        bits.read(time_increment_bits(resolution));
+    if (shape != shape_rectangular)
+        return false; // binary-only and arbitrary shapes carry no picture size here
+    bits.read(1); // marker
+    size.width = static_cast<int>(bits.read(13));
+    bits.read(1); // marker
+    size.height = static_cast<int>(bits.read(13));
+    return true;
+}
+
+} // namespace
+
+std::vector<mpeg4_picture_size> mpeg4_claimed_sizes(const std::uint8_t* data, std::size_t length) {
+    std::vector<mpeg4_picture_size> sizes;
+    if (data == nullptr)
+        return sizes;
+    // Layer start codes are 00 00 01 20 .. 00 00 01 2F, byte aligned, anywhere in the payload.
+    for (std::size_t i = 0; i + 4 <= length; ++i) {
+        if (data[i] != 0x00 || data[i + 1] != 0x00 || data[i + 2] != 0x01 || (data[i + 3] & 0xF0) != 0x20)
+            continue;
+        header_bits bits(data + i + 4, length - i - 4);
+        mpeg4_picture_size size;
+        if (read_layer_size(bits, size))
+            sizes.push_back(size);
+    }
+    return sizes;
+}
+
+} // namespace codecs
