@@ -1,4 +1,4 @@
-#include "av_fixtures.h"
+#include "test_support/av_fixtures.h"
 #include "frame_decoder.h"
 #include "mpeg4_header.h"
 
