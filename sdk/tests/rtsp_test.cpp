@@ -35,6 +35,15 @@ std::vector<std::string> methods_of(const std::vector<sim::rtsp_request>& reqs, 
     return out;
 }
 
+// The last request of a method: a torn-down session's TEARDOWN comes on its own connection and can be
+// logged after the next session's requests.
+sim::rtsp_request last_of(const std::vector<sim::rtsp_request>& reqs, const std::string& method) {
+    for (auto it = reqs.rbegin(); it != reqs.rend(); ++it)
+        if (it->method == method)
+            return *it;
+    return {};
+}
+
 // Counts WM_DVR_LINKLOST messages reaching a message-only window of the test thread.
 std::atomic<int> link_lost{0};
 LRESULT notify_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -142,12 +151,13 @@ TEST_F(Rtsp, PlaybackHandshakeWithoutChallengeSendsExactBytes) {
                   agent + "\r\n");
     // Speed below 1 plays at 1; a live start on a playback session tears it down first.
     ASSERT_EQ(tirvan_playSearchStream(id, 0x1L, 0x0L, 1700000000L, 1700003600L, 1, -3), 0);
-    EXPECT_EQ(open.rtsp_requests().back().query["Pb_speed"], "1");
+    EXPECT_EQ(last_of(open.rtsp_requests(), "PLAY").query["Pb_speed"], "1");
     ASSERT_EQ(tirvan_playLiveStream(id, 0x1, 0), 0);
-    auto all = methods_of(open.rtsp_requests());
-    auto teardown = std::find(all.begin(), all.end(), "TEARDOWN");
-    EXPECT_NE(teardown, all.end());
-    EXPECT_EQ(open.rtsp_requests().back().uri,
+    EXPECT_TRUE(test_support::wait_until([&] {
+        auto all = methods_of(open.rtsp_requests());
+        return std::find(all.begin(), all.end(), "TEARDOWN") != all.end();
+    }));
+    EXPECT_EQ(last_of(open.rtsp_requests(), "PLAY").uri,
               "rtsp://127.0.0.1/live?Live_video_channel_mask=0x00000001&Live_audio_channel_mask=0x00000000/");
     open.stop();
 }
