@@ -157,13 +157,26 @@ TEST_F(registration, TheRegistrationProgramRegistersEveryControlTheSuiteHosts) {
     const com::registry r = read();
     for (const auto& c : controls) {
         SCOPED_TRACE(c.clsid);
-        EXPECT_EQ(r.value(root + "CLSID\\" + c.clsid + "\\InprocServer32").value_or(""), bin + "/" + c.module);
+        EXPECT_EQ(r.value(root + "CLSID\\" + c.clsid + "\\InprocServer32").value_or(""),
+                  bin + "/" + c.module);
     }
     EXPECT_EQ(run(env + "'" REGSVR "' -u --suite >/dev/null"), 0);
     const com::registry after = read();
     for (const auto& c : controls)
         EXPECT_FALSE(after.has_key(root + "CLSID\\" + c.clsid)) << c.clsid;
-    EXPECT_EQ(run(env + "'" REGSVR "' --suite '" + folder_ + "' >/dev/null 2>&1"), 1) << "a folder without them";
+    // A folder named relative to where the program starts, as scripts/run names it.
+    const std::filesystem::path bin_path(bin);
+    EXPECT_EQ(run("cd '" + bin_path.parent_path().string() + "' && " + env + "'" REGSVR "' --suite '" +
+                  bin_path.filename().string() + "' >/dev/null"),
+              0);
+    const com::registry relative = read();
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.clsid);
+        EXPECT_EQ(relative.value(root + "CLSID\\" + c.clsid + "\\InprocServer32").value_or(""),
+                  bin + "/" + c.module);
+    }
+    EXPECT_EQ(run(env + "'" REGSVR "' --suite '" + folder_ + "' >/dev/null 2>&1"), 1)
+        << "a folder without them";
 }
 
 } // namespace

@@ -65,9 +65,15 @@ int register_suite(const char* folder, bool unregister) {
         std::fprintf(stderr, "durvel-regsvr: cannot find this program's folder\n");
         return 1;
     }
+    // Made absolute first: a module's registration may enter its own folder.
+    const std::filesystem::path folder_path = std::filesystem::absolute(from, error);
+    if (error) {
+        std::fprintf(stderr, "durvel-regsvr: no such folder %s\n", from.c_str());
+        return 1;
+    }
     int result = 0;
     for (const char* module : suite_modules)
-        if (register_module((from / module).c_str(), unregister) != 0)
+        if (register_module((folder_path / module).c_str(), unregister) != 0)
             result = 1;
     return result;
 }
