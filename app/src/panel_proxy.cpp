@@ -2,9 +2,6 @@
 
 #include "module_values.h"
 
-#include "pelsar/ids.h"
-
-#include "com/host.h"
 #include "ui/desktop.h"
 #include "ui/dialog.h"
 #include "win/strconv.h"
@@ -63,7 +60,6 @@ bool panel_proxy::create(HWND control_window, bool standalone) {
     const RECT empty{0, 0, 0, 0};
     if (!CreateEx(0, proxy_class, u"", WS_CHILD, empty, CWnd::FromHandle(control_window), proxy_window_id))
         return false;
-    com::register_control_class(pelsar::CLSID_zumain);
     for (panel* p : {static_cast<panel*>(&live_), static_cast<panel*>(&search_),
                      static_cast<panel*>(&screen_), static_cast<panel*>(&ptz_)})
         p->set_standalone(standalone ? 1 : 0);
