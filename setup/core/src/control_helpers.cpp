@@ -107,6 +107,22 @@ bool StoreComboSelection(CWnd* parent, int id, std::uint8_t& field) {
     return store_selection(parent, id, field, nullptr, 0);
 }
 
+bool StoreComboSelection(CWnd* parent, int id, setup::record_view record, std::size_t offset,
+                         int (*indexToValue)(int, int), int kind) {
+    std::uint8_t value = 0;
+    if (!record.contains(offset, 1) || !store_selection(parent, id, value, indexToValue, kind))
+        return false;
+    return record.set_u8(offset, value);
+}
+
+bool StoreComboSelection32(CWnd* parent, int id, setup::record_view record, std::size_t offset,
+                           int (*indexToValue)(int, int), int kind) {
+    std::int32_t value = 0;
+    if (!record.contains(offset, 4) || !store_selection(parent, id, value, indexToValue, kind))
+        return false;
+    return record.set_le32(offset, static_cast<std::uint32_t>(value));
+}
+
 BOOL CreateDialogFont(CFont* font, int height) {
     if (font == nullptr)
         return FALSE;
