@@ -33,6 +33,10 @@ bool StoreComboSelection(CWnd* parent, int id, setup::record_view record, std::s
 bool StoreComboSelection32(CWnd* parent, int id, setup::record_view record, std::size_t offset,
                            int (*indexToValue)(int kind, int index) = nullptr, int kind = 0);
 
+// Ends every message box and every modal dialog above `dialog`, innermost first, as Cancel: what a
+// frame does before it ends itself on WM_CLOSE, and what closing the library's current dialog does.
+void EndModalsAbove(CWnd* dialog);
+
 // The font of the setup pages: "Microsoft Sans Serif", default character set, this height.
 BOOL CreateDialogFont(CFont* font, int height);
 
