@@ -1,6 +1,7 @@
 #include "vka/vka_camera_page.h"
 
 #include "setup/CzuRemoteSetupApp.h"
+#include "setup/setup_looks.h"
 #include "vka/vka_frame_messages.h"
 
 namespace {
@@ -11,6 +12,8 @@ constexpr int TEXT_COLOR = 10012;
 constexpr int TEXT_PTZ = 10016;
 constexpr int TEXT_COVER = 20154;
 constexpr int ROWS_8 = 8;
+constexpr int SUB_MENU_IDS[] = {vka_camera_page::IDC_SUB_TITLE, vka_camera_page::IDC_SUB_COLOR,
+                                vka_camera_page::IDC_SUB_PTZ, vka_camera_page::IDC_SUB_COVER};
 
 } // namespace
 
@@ -31,6 +34,11 @@ vka_camera_page::~vka_camera_page() {
 
 BOOL vka_camera_page::OnInitDialog() {
     vka_page::OnInitDialog();
+    not_an_edit({IDC_SUB_TITLE, IDC_SUB_COLOR, IDC_SUB_PTZ, IDC_SUB_COVER});
+    for (std::size_t i = 0; i < m_subMenu.size(); ++i) {
+        m_subMenu[i].SubclassDlgItem(SUB_MENU_IDS[i], this);
+        SetSubMenuButtonLook(m_subMenu[i]);
+    }
     m_grid.Attach(::GetDlgItem(m_hWnd, m_gridId));
     const auto cell = [](const std::vector<VARIANT>& args, LONG& c, LONG& r) {
         if (args.size() < 2 || args[0].vt != VT_I4 || args[1].vt != VT_I4)
@@ -48,7 +56,7 @@ BOOL vka_camera_page::OnInitDialog() {
         LONG c = 0, r = 0;
         if (!cell(args, c, r))
             return;
-        mark_edited();
+        grid_changed();
         OnGridValueChanged(c, r);
     });
     com::set_event_sink_map(m_hWnd, &m_sinks);
@@ -105,7 +113,7 @@ void vka_camera_page::OnSubCover() {
 ui::dialog_template CameraPageTemplate(UINT id, int subMenuGroupId, int contentGroupId, const WCHAR* contentText,
                                        int contentWidth, int gridId, grid_place grid, const WCHAR* gridSettings) {
     constexpr DWORD visible = WS_CHILD | WS_VISIBLE;
-    constexpr DWORD sub_button = visible | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE;
+    constexpr DWORD sub_button = visible | WS_TABSTOP | BS_OWNERDRAW | BS_MULTILINE;
     static constexpr WCHAR grid_class[] = u"{71146838-020D-4D16-80FD-6ACE384B66DF}";
     return ui::dialog_template{
         id,

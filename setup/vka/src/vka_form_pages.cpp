@@ -63,7 +63,7 @@ const ui::dialog_template_registration network_template{form_template(
                          {203, WC_STATIC, heading, 0, u"Network", 25, 38, 73, 8},
                          {IDC_STATIC, WC_STATIC, line, 0, u"", 100, 42, 345, 1},
                          {145, WC_STATIC, label, 0, u"Network Speed", 47, 58, 82, 12},
-                         {zuRSetupVKANetworkDlg::IDC_SPEED, WC_COMBOBOX, list, 0, u"", 132, 58, 48, 30},
+                         {zuRSetupVKANetworkDlg::IDC_SPEED, WC_COMBOBOX, list, 0, u"", 132, 58, 64, 30},
                      })};
 
 void set_texts(CWnd* page, std::initializer_list<std::pair<int, int>> texts) {

@@ -4,6 +4,7 @@
 #include "grid/grid_ids.h"
 #include "setup/CzuRemoteSetupApp.h"
 #include "setup/control_helpers.h"
+#include "setup/setup_looks.h"
 #include "ui/commctrl.h"
 #include "vka/vka_frame_messages.h"
 
@@ -69,7 +70,7 @@ constexpr frame::page_slot DISPLAY_PAGES[] = {frame::display_screen, frame::disp
                                               frame::display_spot2,  frame::display_spot3, frame::display_spot4};
 
 constexpr DWORD visible = WS_CHILD | WS_VISIBLE;
-constexpr DWORD section_button = visible | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE;
+constexpr DWORD section_button = visible | WS_TABSTOP | BS_OWNERDRAW | BS_MULTILINE;
 
 const ui::dialog_template_registration main_template{
     {IDD_VKA_MAIN,
@@ -91,8 +92,8 @@ const ui::dialog_template_registration main_template{
          {frame::IDC_STORAGE, WC_BUTTON, section_button, 0, u"Storage", 7, 156, 49, 20},
          {frame::IDC_NETWORK, WC_BUTTON, section_button, 0, u"Network", 7, 190, 49, 20},
          {frame::IDC_DISPLAY, WC_BUTTON, section_button, 0, u"Display", 7, 225, 49, 20},
-         {IDOK, WC_BUTTON, visible | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"Apply", 419, 308, 50, 16},
-         {IDCANCEL, WC_BUTTON, visible | WS_TABSTOP | BS_PUSHBUTTON, 0, u"Cancel", 488, 308, 50, 16},
+         {IDOK, WC_BUTTON, visible | WS_TABSTOP | BS_OWNERDRAW, 0, u"Apply", 419, 308, 50, 16},
+         {IDCANCEL, WC_BUTTON, visible | WS_TABSTOP | BS_OWNERDRAW, 0, u"Cancel", 488, 308, 50, 16},
          {1004, WC_LISTVIEW, WS_CHILD | WS_TABSTOP, 0, u"", 0, 275, 19, 13},
          {1005, WC_STATIC, WS_CHILD, 0, u"", 64, 7, 511, 259},
      }}};
@@ -124,7 +125,6 @@ zuRSetupVKAMainDlg::zuRSetupVKAMainDlg() : CDialog(IDD_VKA_MAIN) {
     m_pages[audio] = &m_audio;
     m_pages[storage] = &m_storage;
     m_pages[network] = &m_network;
-    m_sectionIcons.fill(ICON_SECTION);
 }
 
 zuRSetupVKAMainDlg::~zuRSetupVKAMainDlg() = default;
@@ -156,18 +156,30 @@ void zuRSetupVKAMainDlg::setVersion(int version) {
     m_version = version;
 }
 
-int zuRSetupVKAMainDlg::sectionIcon(int buttonId) const {
+const CShadeButtonST* zuRSetupVKAMainDlg::sectionButton(int buttonId) const {
     for (int i = 0; i < SECTIONS; ++i)
         if (SECTION_TABLE[i].button == buttonId)
-            return m_sectionIcons[static_cast<std::size_t>(i)];
-    return 0;
+            return &m_sectionButtons[static_cast<std::size_t>(i)];
+    return nullptr;
+}
+
+int zuRSetupVKAMainDlg::sectionIcon(int buttonId) const {
+    const CShadeButtonST* button = sectionButton(buttonId);
+    return button != nullptr ? button->icon_id() : 0;
 }
 
 BOOL zuRSetupVKAMainDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    for (int i = 0; i < SECTIONS; ++i)
+        m_sectionButtons[static_cast<std::size_t>(i)].SubclassDlgItem(SECTION_TABLE[i].button, this);
+    m_ok.SubclassDlgItem(IDOK, this);
+    m_cancel.SubclassDlgItem(IDCANCEL, this);
     setTexts();
     createPages();
-    setSectionIcons(-1);
+    for (CShadeButtonST& button : m_sectionButtons)
+        SetSectionButtonLook(button, false);
+    SetFaceButtonLook(m_ok);
+    SetFaceButtonLook(m_cancel);
     // The first section the rights permit opens, without the reloads a button press runs.
     for (int i = 0; i < SECTIONS; ++i) {
         if (!permitted(i))
@@ -220,7 +232,7 @@ bool zuRSetupVKAMainDlg::permitted(int section) const {
 
 void zuRSetupVKAMainDlg::setSectionIcons(int shownSection) {
     for (int i = 0; i < SECTIONS; ++i)
-        m_sectionIcons[static_cast<std::size_t>(i)] = i == shownSection ? ICON_SECTION_SHOWN : ICON_SECTION;
+        m_sectionButtons[static_cast<std::size_t>(i)].SetIcon(i == shownSection ? ICON_SECTION_SHOWN : ICON_SECTION);
 }
 
 void zuRSetupVKAMainDlg::show(page_slot slot) {

@@ -2,10 +2,12 @@
 // What the four camera pages share: the sub-menu that asks the frame for another camera page, the
 // grid of one row per channel (sized down to 8 rows for the 8-channel model), and the grid's events.
 
+#include "CShadeButtonST.h"
 #include "com/host.h"
 #include "grid/zuSpread.h"
 #include "vka/vka_page.h"
 
+#include <array>
 #include <string>
 
 class vka_camera_page : public vka_page {
@@ -20,6 +22,10 @@ public:
     ~vka_camera_page() override;
 
     zuSpread& grid() { return m_grid; }
+    // The page's grid events, as the grid reports them.
+    const com::event_sink_map& gridEvents() const { return m_sinks; }
+    // Title, colour, PTZ, covert/OSD.
+    const CShadeButtonST& subMenuButton(int i) const { return m_subMenu[static_cast<std::size_t>(i)]; }
 
 protected:
     // Base set-up, the grid attached and its events routed; the page's own steps follow.
@@ -38,6 +44,7 @@ protected:
     afx_msg void OnSubCover();
     afx_msg void OnDestroy();
 
+    std::array<CShadeButtonST, 4> m_subMenu;
     zuSpread m_grid;
     com::event_sink_map m_sinks;
 

@@ -1,18 +1,18 @@
 #pragma once
-// What every page of the VKA system frame shares: the values the frame hands it before creation, the
-// record reached through the layout's names, and the edited flag that decides whether its save
-// writes (a page nobody changed leaves every byte as it came).
+// What every page of the VKA system frame shares: the values the frame hands it before creation, and
+// the record reached through the layout's names. Its save writes only when an operator changed the
+// page since its last load (a page nobody changed leaves every byte as it came).
 
 #include "setup/firmware_flags.h"
 #include "setup/record_view.h"
-#include "ui/afx.h"
+#include "setup/setup_page.h"
 #include "vka/vka_record_layout.h"
 
 #include <map>
 
-class vka_page : public CDialog {
+class vka_page : public setup_page {
 public:
-    explicit vka_page(UINT templateId) : CDialog(templateId) {}
+    explicit vka_page(UINT templateId) : setup_page(templateId) {}
 
     // The frame's setters, plain stores, before the page's window exists.
     void setModel(int model) { m_model = model; }
@@ -25,13 +25,6 @@ public:
     // Controls into the record, only when an operator changed the page since its last load.
     void Save();
 
-    bool edited() const { return m_edited; }
-    void mark_edited() {
-        if (!m_loading)
-            m_edited = true;
-    }
-    void clear_edited() { m_edited = false; }
-
     int model() const { return m_model; }
     const firmware_flags& flags() const { return m_flags; }
 
@@ -42,14 +35,10 @@ protected:
     setup::record_view record() const { return {m_record, vka::RECORD_SIZE}; }
     // The channels the model has (16 or 8), never more than the record holds.
     int channels() const;
-    bool loading() const { return m_loading; }
     // A check box from a record byte, and back: the byte is written only when the box's state differs
     // from what the load showed, so a byte other than 0 or 1 stays unless someone clicks the box.
     void loadCheck(int id, std::size_t offset);
     void saveCheck(int id, std::size_t offset);
-
-    // A check box or radio clicked, a list chosen or a box typed into counts as an edit.
-    BOOL OnCommand(WPARAM wp, LPARAM lp) override;
 
     HWND m_frame = nullptr;
     BYTE* m_record = nullptr;
@@ -59,6 +48,4 @@ protected:
 
 private:
     std::map<int, UINT> m_shownChecks;
-    bool m_edited = false;
-    bool m_loading = false;
 };

@@ -2,6 +2,8 @@
 // The VKA "System Setup" frame: seven section buttons, each opened only by its rights byte of the
 // record, and the pages of the sections, one shown at a time.
 
+#include "CButtonST.h"
+#include "CShadeButtonST.h"
 #include "setup/firmware_flags.h"
 #include "ui/afx.h"
 #include "vka/vka_page.h"
@@ -82,6 +84,9 @@ public:
     vka_page* page(page_slot slot) const { return m_pages[slot]; }
     // The icon a section button shows (254, or 255 for the section shown).
     int sectionIcon(int buttonId) const;
+    const CShadeButtonST* sectionButton(int buttonId) const;
+    const CButtonST& okButton() const { return m_ok; }
+    const CButtonST& cancelButton() const { return m_cancel; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -128,13 +133,16 @@ private:
     zuRSetupVKANetworkDlg m_network;
     std::array<vka_page*, page_slots> m_pages{};
 
-    std::array<int, SECTIONS> m_sectionIcons{};
+    // Bound in the order 270, 271, 274, 272, 273, 6269, 6270.
+    std::array<CShadeButtonST, SECTIONS> m_sectionButtons;
     BYTE* m_record = nullptr;
     HWND m_notifyWnd = nullptr;
     INT_PTR m_pictureSource = 0;
     int m_model = 0;
     int m_version = 0;
+    CButtonST m_ok;
     char m_firmwareText[FIRMWARE_TEXT_SIZE] = {};
+    CButtonST m_cancel;
 
     DECLARE_MESSAGE_MAP()
 };
