@@ -10,11 +10,6 @@ constexpr setup::layout_block colors = setup::block_named(vka::record_layout, "c
 constexpr int VALUES = 4;
 constexpr int HIGHEST = 100;
 
-std::u16string number_text(int v) {
-    const std::string digits = std::to_string(v);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 const ui::dialog_template_registration color_template{CameraPageTemplate(
     IDD_VKA_CAMERA_COLOR, vka_camera_page::IDC_SUB_MENU, zuRSetupVKACameraColorDlg::IDC_CONTENT, u"Color", 393,
     zuRSetupVKACameraColorDlg::IDC_GRID, {80, 24, 292, 168},
@@ -50,7 +45,7 @@ void zuRSetupVKACameraColorDlg::LoadVal() {
             m_grid.setRow(ch + 1);
             // Each text goes ahead of the ones before: the list reads "1" to "100".
             for (int v = HIGHEST; v >= 1; --v)
-                m_grid.setComboString(number_text(v));
+                m_grid.setComboString(decimal_text(v));
             // The item of the number stored; a byte above 100 shows no item and keeps its value.
             m_grid.setCellValue(k, ch + 1, values.u8(static_cast<std::size_t>(k - 1)) - 1);
         }

@@ -68,11 +68,6 @@ ui::dialog_template cover_template() {
 
 const ui::dialog_template_registration cover_registration{cover_template()};
 
-std::u16string number_text(int v) {
-    const std::string digits = std::to_string(v);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(zuRSetupVKACameraCoverDlg, vka_camera_page)
@@ -157,7 +152,7 @@ void zuRSetupVKACameraCoverDlg::LoadVal() {
     m_shownBorder = static_cast<int>(SendDlgItemMessage(IDC_BORDER_COLOR, CB_GETCURSEL));
     const int alpha = r.u8(GUI_ALPHA);
     m_slider.SetPos(alpha);
-    SetDlgItemText(IDC_GUI_ALPHA_VALUE, number_text(alpha).c_str());
+    SetDlgItemText(IDC_GUI_ALPHA_VALUE, decimal_text(alpha).c_str());
     m_sliderMoved = false;
     // The radio value is the byte with its low bit inverted: 1 selects Active Area, 0 Inactive.
     const int radio = r.u8(MOTION_AREA) ^ 1;
@@ -197,7 +192,7 @@ void zuRSetupVKACameraCoverDlg::SaveVal() {
 }
 
 void zuRSetupVKACameraCoverDlg::OnSliderDraw(NMHDR*, LRESULT* result) {
-    SetDlgItemText(IDC_GUI_ALPHA_VALUE, number_text(m_slider.GetPos()).c_str());
+    SetDlgItemText(IDC_GUI_ALPHA_VALUE, decimal_text(m_slider.GetPos()).c_str());
     *result = 0;
 }
 

@@ -19,11 +19,6 @@ const ui::dialog_template_registration ptz_template{CameraPageTemplate(
     zuRSetupVKACameraPtzDlg::IDC_GRID, {83, 32, 357, 168},
     u"67=3;68=16;22=1;102=-1;10001=4;22=2;102=-1;10001=4;22=3;102=-1;10001=4")};
 
-std::u16string number_text(int v) {
-    const std::string digits = std::to_string(v);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 } // namespace
 
 zuRSetupVKACameraPtzDlg::zuRSetupVKACameraPtzDlg() : vka_camera_page(IDD_VKA_CAMERA_PTZ, IDC_GRID, 3) {
@@ -60,7 +55,7 @@ void zuRSetupVKACameraPtzDlg::LoadVal() {
         m_grid.setCol(COL_ID);
         for (int j = 0; j < IDS; ++j) {
             m_grid.setComboIndex(static_cast<short>(j));
-            m_grid.setComboString(number_text(j));
+            m_grid.setComboString(decimal_text(j));
         }
         m_grid.setCol(COL_PROTOCOL);
         for (int k = 0; k < protocol_count; ++k) {

@@ -245,8 +245,38 @@ void zuRSetupVKAMainDlg::hide(page_slot slot) {
         p->ShowWindow(SW_HIDE);
 }
 
+// The section a page belongs to: its rights byte decides whether the page may write.
+static int section_of(frame::page_slot slot) {
+    switch (slot) {
+        case frame::camera_title:
+        case frame::camera_color:
+        case frame::camera_ptz:
+        case frame::camera_cover:
+            return CAMERA;
+        case frame::event_custom:
+        case frame::event_motion:
+        case frame::event_sensor:
+        case frame::event_vloss:
+        case frame::event_storage:
+        case frame::event_action:
+            return EVENT;
+        case frame::audio:
+            return AUDIO;
+        case frame::user_group:
+        case frame::user_creation:
+            return USER;
+        case frame::storage:
+            return STORAGE;
+        case frame::network:
+            return NETWORK;
+        default:
+            return DISPLAY;
+    }
+}
+
 void zuRSetupVKAMainDlg::save(page_slot slot) {
-    if (vka_page* p = m_pages[slot]; p != nullptr && p->m_hWnd != nullptr)
+    // A page of a section the account may not open never writes, however it was shown.
+    if (vka_page* p = m_pages[slot]; p != nullptr && p->m_hWnd != nullptr && permitted(section_of(slot)))
         p->Save();
 }
 

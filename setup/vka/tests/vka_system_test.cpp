@@ -251,6 +251,20 @@ TEST_F(VkaSystem, SectionsAndSubPagesSwitchAsTheMessagesSay) {
     });
 }
 
+// A camera page shown by its message while the camera section is refused: edited, yet never written.
+TEST_F(VkaSystem, PagesOfARefusedSectionNeverWrite) {
+    std::vector<std::uint8_t> record = rights_record({972577});
+    const auto before = record;
+    show(record, 10, [](HWND h, frame& f) {
+        SendMessage(f.m_hWnd, WM_SETUP_SHOW_CAMERA_PAGE, 1, 0);
+        type_cell(driver::control(f.page(frame::camera_title)->m_hWnd, zuRSetupVKACameraTitleDlg::IDC_GRID), 1, 1,
+                  u"Refused");
+        EXPECT_TRUE(f.page(frame::camera_title)->edited());
+        driver::click(driver::control(h, IDOK));
+    });
+    expect_same(before, record);
+}
+
 TEST_F(VkaSystem, OkOnValuesOutsideTheListsKeepsTheRecordAndCancelAnswersOne) {
     for (int model : {10, 11}) {
         SCOPED_TRACE(model);

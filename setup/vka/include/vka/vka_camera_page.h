@@ -56,6 +56,12 @@ private:
     DECLARE_MESSAGE_MAP()
 };
 
+// A number as the pages show it in cells and statics ("%d").
+inline std::u16string decimal_text(int v) {
+    const std::string digits = std::to_string(v);
+    return std::u16string(digits.begin(), digits.end());
+}
+
 // Where a template puts its grid, in dialog units.
 struct grid_place {
     short x, y, cx, cy;
