@@ -494,14 +494,15 @@ TEST_F(VkaEdits, CovertOsdPage) {
         }
 }
 
-TEST_F(VkaSystem, CovertOsdLabelsFollowCompanyAndFirmware) {
+TEST_F(VkaSystem, LabelsAndHeadersFollowCompanyAndFirmware) {
     using cover = zuRSetupVKACameraCoverDlg;
     struct label_case {
         int company;
         char field7;
-        int alpha_text, time_text;
+        int alpha_text, time_text, colour3_text, colour4_text;
     };
-    for (const label_case& c : {label_case{0, '1', 20159, 10107}, label_case{32, '3', 10187, 20638}}) {
+    for (const label_case& c :
+         {label_case{0, '1', 20159, 10107, 10015, 10012}, label_case{32, '3', 10187, 20638, 10185, 10186}}) {
         SCOPED_TRACE(c.company);
         open(c.company);
         auto b = setup_testing::vka_record_builder();
@@ -513,6 +514,12 @@ TEST_F(VkaSystem, CovertOsdLabelsFollowCompanyAndFirmware) {
                 const HWND p = f.page(frame::camera_cover)->m_hWnd;
                 EXPECT_EQ(driver::text(driver::control(p, cover::IDC_ALPHA_LABEL)), text(c.alpha_text));
                 EXPECT_EQ(driver::text(driver::control(p, cover::IDC_TIME_LABEL)), text(c.time_text));
+                // The colour page's last two headers follow the company too.
+                QTableWidget* colours = table_of(
+                    driver::control(f.page(frame::camera_color)->m_hWnd, zuRSetupVKACameraColorDlg::IDC_GRID));
+                ASSERT_NE(colours, nullptr);
+                EXPECT_EQ(colours->horizontalHeaderItem(2)->text().toStdU16String(), text(c.colour3_text));
+                EXPECT_EQ(colours->horizontalHeaderItem(3)->text().toStdU16String(), text(c.colour4_text));
                 driver::click(driver::control(h, IDCANCEL));
             },
             firmware(c.field7));
