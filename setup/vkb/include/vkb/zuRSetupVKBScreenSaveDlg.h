@@ -1,0 +1,55 @@
+#pragma once
+// The VKB screen-saver tab: automatic brightness, the screen saver and its daily period, and the event
+// monitor. Only models 5 and 9 (16 channels) and 7 and 8 (8 channels) keep these in their record.
+
+#include "setup/family_page.h"
+#include "setup/firmware_flags.h"
+#include "ui/afx/common_controls.h"
+
+constexpr UINT IDD_VKB_SCREEN_SAVER = 318;
+constexpr int IDC_SAVER_FROM = 351;
+constexpr int IDC_SAVER_TO = 352;
+constexpr int IDC_SAVER_BRIGHTNESS = 353;
+constexpr int IDC_SAVER_ON = 354;
+constexpr int IDC_SAVER_EVENT_MONITOR = 355;
+constexpr int IDC_SAVER_EVENT_LABEL = 20;
+
+struct vkb_layout;
+
+class zuRSetupVKBScreenSaveDlg : public CDialog, public family_page {
+public:
+    zuRSetupVKBScreenSaveDlg();
+
+    void setModel(int model) { m_model = model; }
+    void setVersion(int version) { m_version = version; }
+    void setFirmwareText(const char* text) { m_flags = TakeFirmwareText(text, m_firmwareText); }
+    void setRecord16(BYTE* record) { m_record16 = record; }
+    void setRecord8(BYTE* record) { m_record8 = record; }
+
+    CDialog& window() override { return *this; }
+    void takeValues(const page_values& values) override;
+    void saveToRecord() override;
+    void loadFromRecord() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    afx_msg void OnClose() {}
+
+private:
+    // The record and layout the model keeps its screen saver in; null record for other models.
+    BYTE* record(const vkb_layout*& layout) const;
+
+    BYTE* m_record16 = nullptr;
+    BYTE* m_record8 = nullptr;
+    int m_model = 0;
+    int m_version = 0;
+    char m_firmwareText[FIRMWARE_TEXT_SIZE] = {};
+    firmware_flags m_flags;
+    CDateTimeCtrl m_from;
+    CDateTimeCtrl m_to;
+
+    DECLARE_MESSAGE_MAP()
+};

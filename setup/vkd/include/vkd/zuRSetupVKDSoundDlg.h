@@ -1,0 +1,40 @@
+#pragma once
+// The VKD Sound tab: audio and buzzer choices, one record byte each.
+
+#include "setup/family_page.h"
+#include "setup/firmware_flags.h"
+#include "setup/sound_choices.h"
+
+constexpr UINT IDD_VKD_SOUND = 334;
+
+class zuRSetupVKDSoundDlg : public CDialog, public family_page {
+public:
+    zuRSetupVKDSoundDlg();
+
+    void setModel(int model) { m_model = model; }
+    void setVersion(int version) { m_version = version; }
+    void setFirmwareText(const char* text) { m_flags = TakeFirmwareText(text, m_firmwareText); }
+    void setRecord(BYTE* record) { m_record = record; }
+
+    CDialog& window() override { return *this; }
+    void takeValues(const page_values& values) override;
+    void saveToRecord() override;
+    void loadFromRecord() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    afx_msg void OnClose() {}
+
+private:
+    BYTE* m_record = nullptr;
+    int m_model = 0;
+    int m_version = 0;
+    char m_firmwareText[FIRMWARE_TEXT_SIZE] = {};
+    firmware_flags m_flags;
+    sound_choices m_choices;
+
+    DECLARE_MESSAGE_MAP()
+};
