@@ -270,25 +270,24 @@ ui::dialog_template RemoteSetupTemplate(UINT id, short cx, short cy, int tabId, 
                                         bool withApply) {
     constexpr DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
     const short y = static_cast<short>(cy - 21);
-    ui::dialog_template t{id,
-                          DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                          0,
-                          0,
-                          0,
-                          cx,
-                          cy,
-                          u"Remote Setup",
-                          u"Microsoft Sans Serif",
-                          8,
-                          {
-                              {tabId, WC_TABCONTROL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, u"", 7, 7, tabCx, tabCy},
-                              {remote_setup_main::IDC_RESTORE, WC_BUTTON, button, 0, u"Restoration setup", 7, y,
-                               80, 14},
-                              {remote_setup_main::IDC_BACKUP, WC_BUTTON, button, 0, u"Backup setup", 91, y, 80, 14},
-                              {IDOK, WC_BUTTON, button | BS_DEFPUSHBUTTON, 0, u"OK", static_cast<short>(cx - 131),
-                               y, 60, 14},
-                              {IDCANCEL, WC_BUTTON, button, 0, u"Cancel", static_cast<short>(cx - 67), y, 60, 14},
-                          }};
+    ui::dialog_template t{
+        id,
+        DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+        0,
+        0,
+        0,
+        cx,
+        cy,
+        u"Remote Setup",
+        u"Microsoft Sans Serif",
+        8,
+        {
+            {tabId, WC_TABCONTROL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, u"", 7, 7, tabCx, tabCy},
+            {remote_setup_main::IDC_RESTORE, WC_BUTTON, button, 0, u"Restoration setup", 7, y, 80, 14},
+            {remote_setup_main::IDC_BACKUP, WC_BUTTON, button, 0, u"Backup setup", 91, y, 80, 14},
+            {IDOK, WC_BUTTON, button | BS_DEFPUSHBUTTON, 0, u"OK", static_cast<short>(cx - 131), y, 60, 14},
+            {IDCANCEL, WC_BUTTON, button, 0, u"Cancel", static_cast<short>(cx - 67), y, 60, 14},
+        }};
     if (withApply)
         t.items.push_back({remote_setup_main::IDC_APPLY, WC_BUTTON,
                            WS_CHILD | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, 0, u"Apply",

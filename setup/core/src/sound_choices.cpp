@@ -27,9 +27,10 @@ void put(setup::record_view record, std::size_t offset, int index) {
 } // namespace
 
 void sound_choices::setTextsWithBuzzers(CWnd* page) {
-    static constexpr std::pair<int, int> texts[] = {{657, 10007}, {658, 20021}, {1237, 20022}, {659, 20023},
-                                                    {660, 20024}, {IDC_BUZZER_GROUP, 10065}, {661, 10066},
-                                                    {IDC_REMOTE_LABEL, 20001}};
+    static constexpr std::pair<int, int> texts[] = {{657, 10007},  {658, 20021},
+                                                    {1237, 20022}, {659, 20023},
+                                                    {660, 20024},  {IDC_BUZZER_GROUP, 10065},
+                                                    {661, 10066},  {IDC_REMOTE_LABEL, 20001}};
     CzuRemoteSetupApp& app = theSetupApp();
     for (const auto& [id, text] : texts)
         page->SetDlgItemText(id, app.GetText(text));
@@ -86,21 +87,22 @@ void sound_choices::save(setup::record_view record, bool remoteFollowsKeypad) co
 }
 
 ui::dialog_template SoundPageTemplateWithBuzzers(UINT id) {
-    return PageTemplate(id, 300, 160,
-                        {{657, WC_BUTTON, group, 0, u"Audio", 7, 7, 286, 78},
-                         {658, WC_STATIC, label, 0, u"Live Audio", 16, 23, 120, 8},
-                         {sound_choices::IDC_LIVE_AUDIO, WC_COMBOBOX, list, 0, u"", 150, 21, 80, 60},
-                         {1237, WC_STATIC, label, 0, u"Audio Monitoring Channel", 16, 38, 130, 8},
-                         {sound_choices::IDC_MONITOR_CHANNEL, WC_COMBOBOX, list, 0, u"", 150, 36, 80, 80},
-                         {659, WC_STATIC, label, 0, u"Network Audio TX", 16, 53, 120, 8},
-                         {sound_choices::IDC_NETWORK_TX, WC_COMBOBOX, list, 0, u"", 150, 51, 80, 60},
-                         {660, WC_STATIC, label, 0, u"Network Audio RX", 16, 68, 120, 8},
-                         {sound_choices::IDC_NETWORK_RX, WC_COMBOBOX, list, 0, u"", 150, 66, 80, 60},
-                         {sound_choices::IDC_BUZZER_GROUP, WC_BUTTON, group, 0, u"Buzzer", 7, 92, 286, 48},
-                         {661, WC_STATIC, label, 0, u"Key Pad", 16, 108, 120, 8},
-                         {sound_choices::IDC_KEYPAD_BUZZER, WC_COMBOBOX, list, 0, u"", 150, 106, 80, 60},
-                         {sound_choices::IDC_REMOTE_LABEL, WC_STATIC, label, 0, u"Remote Ctrl", 16, 123, 120, 8},
-                         {sound_choices::IDC_REMOTE_BUZZER, WC_COMBOBOX, list, 0, u"", 150, 121, 80, 60}});
+    return PageTemplate(
+        id, 300, 160,
+        {{657, WC_BUTTON, group, 0, u"Audio", 7, 7, 286, 78},
+         {658, WC_STATIC, label, 0, u"Live Audio", 16, 23, 120, 8},
+         {sound_choices::IDC_LIVE_AUDIO, WC_COMBOBOX, list, 0, u"", 150, 21, 80, 60},
+         {1237, WC_STATIC, label, 0, u"Audio Monitoring Channel", 16, 38, 130, 8},
+         {sound_choices::IDC_MONITOR_CHANNEL, WC_COMBOBOX, list, 0, u"", 150, 36, 80, 80},
+         {659, WC_STATIC, label, 0, u"Network Audio TX", 16, 53, 120, 8},
+         {sound_choices::IDC_NETWORK_TX, WC_COMBOBOX, list, 0, u"", 150, 51, 80, 60},
+         {660, WC_STATIC, label, 0, u"Network Audio RX", 16, 68, 120, 8},
+         {sound_choices::IDC_NETWORK_RX, WC_COMBOBOX, list, 0, u"", 150, 66, 80, 60},
+         {sound_choices::IDC_BUZZER_GROUP, WC_BUTTON, group, 0, u"Buzzer", 7, 92, 286, 48},
+         {661, WC_STATIC, label, 0, u"Key Pad", 16, 108, 120, 8},
+         {sound_choices::IDC_KEYPAD_BUZZER, WC_COMBOBOX, list, 0, u"", 150, 106, 80, 60},
+         {sound_choices::IDC_REMOTE_LABEL, WC_STATIC, label, 0, u"Remote Ctrl", 16, 123, 120, 8},
+         {sound_choices::IDC_REMOTE_BUZZER, WC_COMBOBOX, list, 0, u"", 150, 121, 80, 60}});
 }
 
 ui::dialog_template SoundPageTemplateZEL(UINT id) {

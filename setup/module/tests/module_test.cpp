@@ -8,6 +8,7 @@
 #include "sim/mpeg4_recorder.h"
 #include "test_support/temp_folder.h"
 #include "ui/afx.h"
+#include "ui/commctrl.h"
 #include "ui/testing/driver.h"
 #include "fenrix/wire.h"
 #include "win/strconv.h"
@@ -36,7 +37,6 @@ constexpr UINT IDD_ZEL = 268;
 constexpr UINT IDD_VKB = 271;
 constexpr int IDC_SYSTEM = 298;
 constexpr int IDC_RECORD_HEX = 1005;
-constexpr int IDC_FW_UPGRADE = 1006;
 constexpr INT_PTR PICTURE = 0x7000;
 
 // The exports, found by name as a loader finds them.
@@ -104,6 +104,49 @@ std::vector<BYTE> record_of(std::size_t size, int seed = 1) {
 }
 
 const std::u16string EDIT_HEX = u"DE AD BE EF 00 01 02 03 04 05 06 07 08 09 0A 0B";
+
+// The remote-setup families' dialogs: their tab control and where their records keep live audio.
+struct remote_dialog {
+    UINT id;
+    int tabs;
+    std::size_t live_audio; // in the record of `size` bytes
+    std::size_t size;
+};
+constexpr remote_dialog REMOTE_DIALOGS[] = {
+    {IDD_VKD, 1048, 26976, STP_RECORD_VKD},
+    {IDD_ZEL, 283, 9204, STP_RECORD_ZEL4},
+    {IDD_VKB, 1048, 38676, STP_RECORD_VKB16},
+    {IDD_VKB, 1048, 19348, STP_RECORD_VKB8},
+};
+const remote_dialog* remote_of(UINT id, std::size_t size) {
+    for (const remote_dialog& r : REMOTE_DIALOGS)
+        if (r.id == id && r.size == size)
+            return &r;
+    return nullptr;
+}
+
+// A control of a page inside the dialog's tab control.
+HWND page_control(HWND dlg, int tabs, int id) {
+    for (HWND page = GetWindow(driver::control(dlg, tabs), GW_CHILD); page != nullptr;
+         page = GetWindow(page, GW_HWNDNEXT))
+        if (HWND c = GetDlgItem(page, id))
+            return c;
+    return nullptr;
+}
+
+// As a person does on the Sound tab: live audio switched; answers the index chosen.
+int switch_live_audio(HWND dlg, const remote_dialog& r) {
+    HWND tab = driver::control(dlg, r.tabs);
+    RECT rc{};
+    SendMessage(tab, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&rc));
+    driver::click_at(tab, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+    HWND list = page_control(dlg, r.tabs, 1174);
+    EXPECT_NE(list, nullptr);
+    EXPECT_TRUE(IsWindowVisible(list));
+    const int index = SendMessage(list, CB_GETCURSEL, 0, 0) == 1 ? 0 : 1;
+    driver::pick(list, index);
+    return index;
+}
 const BYTE EDIT_BYTES[16] = {0xDE, 0xAD, 0xBE, 0xEF, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 class Morvex : public ::testing::Test {
@@ -169,17 +212,20 @@ TEST_F(Morvex, VkcCallsBehaveExactlyAsVkbCalls) {
     for (const auto& p : pairs) {
         SCOPED_TRACE(p.name);
         std::vector<BYTE> results[2];
-        std::u16string shown[2], captions[2];
+        std::u16string captions[2];
         int answers[2][2];
+        int picked[2] = {-1, -1};
+        const remote_dialog* remote = remote_of(p.id, p.size);
+        ASSERT_NE(remote, nullptr);
         show_fn fns[2] = {p.vkb, p.vkc};
         for (int k = 0; k < 2; ++k) {
             std::vector<BYTE> r = record_of(p.size);
             for (int b = 0; b < 2; ++b) {
                 d.on_dialog(p.id, [&, k, b](HWND h) {
                     EXPECT_EQ(api().getWnd() ? api().getWnd()->m_hWnd : nullptr, h);
-                    shown[k] = driver::text(driver::control(h, IDC_RECORD_HEX));
                     captions[k] = driver::text(h);
-                    driver::replace_text(driver::control(h, IDC_RECORD_HEX), EDIT_HEX);
+                    if (b == 1)
+                        picked[k] = switch_live_audio(h, *remote);
                     driver::click(driver::control(h, b == 0 ? IDCANCEL : IDOK));
                 });
                 answers[k][b] = fns[k](r.data(), p.model, 0x0102, fw, PICTURE);
@@ -191,10 +237,12 @@ TEST_F(Morvex, VkcCallsBehaveExactlyAsVkbCalls) {
         EXPECT_EQ(answers[0][1], STP_OK);
         EXPECT_EQ(answers[1][0], answers[0][0]);
         EXPECT_EQ(answers[1][1], answers[0][1]);
-        EXPECT_EQ(shown[0], shown[1]);
         EXPECT_EQ(captions[0], captions[1]);
+        EXPECT_EQ(picked[0], picked[1]);
         EXPECT_EQ(results[0], results[1]);
-        EXPECT_EQ(0, std::memcmp(results[0].data(), EDIT_BYTES, 16));
+        std::vector<BYTE> expected = record_of(p.size);
+        expected[remote->live_audio] = static_cast<BYTE>(picked[0]);
+        EXPECT_EQ(results[0], expected) << "only the changed choice's byte";
     }
 }
 
@@ -238,7 +286,8 @@ TEST_F(Morvex, CloseFromATimerInsideTheModalLoop) {
 TEST_F(Morvex, FirmwareUpgradeRequestReachesTheViewerWindow) {
     ASSERT_TRUE(open());
     std::vector<BYTE> r = record_of(STP_RECORD_VKB16);
-    d.on_dialog(IDD_VKB, [](HWND h) { driver::click(driver::control(h, IDC_FW_UPGRADE)); });
+    // As the system page asks its main dialog.
+    d.on_dialog(IDD_VKB, [](HWND h) { PostMessage(h, WM_SETUP_FW_UPGRADE, 1, 0); });
     EXPECT_EQ(api().vkb16(r.data(), 5, 0, fw, PICTURE), STP_CANCEL);
     ASSERT_TRUE(notify.wait_for(WM_SETUP_OPEN_FW_UPGRADE));
     EXPECT_EQ(notify.count(WM_SETUP_OPEN_FW_UPGRADE), 1);
@@ -316,13 +365,17 @@ protected:
         return handle;
     }
     // Answers the family dialog (after System in Setup Select where the family has one), editing the
-    // record's first bytes first.
-    void answer(const model_row& row, int button, bool* shown) {
+    // record first: one sound choice in the remote-setup families, the first bytes in the others.
+    void answer(const model_row& row, int button, bool* shown, int* picked) {
         if (row.select)
             d.on_dialog(IDD_SELECT, [](HWND h) { driver::click(driver::control(h, IDC_SYSTEM)); });
-        d.on_dialog(row.dialog, [button, shown](HWND h) {
+        const remote_dialog* remote = remote_of(row.dialog, w::setup_size(row.family) - row.head);
+        d.on_dialog(row.dialog, [button, shown, picked, remote](HWND h) {
             *shown = true;
-            driver::replace_text(driver::control(h, IDC_RECORD_HEX), EDIT_HEX);
+            if (remote != nullptr)
+                *picked = switch_live_audio(h, *remote);
+            else
+                driver::replace_text(driver::control(h, IDC_RECORD_HEX), EDIT_HEX);
             driver::click(driver::control(h, button));
         });
     }
@@ -343,8 +396,10 @@ TEST_F(Recorder, EveryModelRowStoresTheEditedRecordOnlyAfterOk) {
         ASSERT_EQ(original.size(), w::setup_size(row.family));
 
         bool shown = false;
+        int picked = -1;
+        const remote_dialog* remote = remote_of(row.dialog, w::setup_size(row.family) - row.head);
         std::size_t mark = rec.calls().size();
-        answer(row, IDCANCEL, &shown);
+        answer(row, IDCANCEL, &shown, &picked);
         EXPECT_EQ(api().stpShowSetup(handle, "1234", PICTURE), 0);
         EXPECT_TRUE(shown);
         EXPECT_EQ(commands_since(rec, mark), (std::vector<int>{w::cmd_version, w::cmd_firmware,
@@ -353,14 +408,17 @@ TEST_F(Recorder, EveryModelRowStoresTheEditedRecordOnlyAfterOk) {
 
         shown = false;
         mark = rec.calls().size();
-        answer(row, IDOK, &shown);
+        answer(row, IDOK, &shown, &picked);
         EXPECT_EQ(api().stpShowSetup(handle, "1234", PICTURE), 0);
         EXPECT_TRUE(shown);
         EXPECT_EQ(commands_since(rec, mark),
                   (std::vector<int>{w::cmd_version, w::cmd_firmware, w::cmd_setup_get, w::cmd_setup_set,
                                     w::cmd_setup_release}));
         std::string expected = original;
-        std::memcpy(expected.data() + row.head, EDIT_BYTES, sizeof(EDIT_BYTES));
+        if (remote != nullptr)
+            expected[row.head + remote->live_audio] = static_cast<char>(picked);
+        else
+            std::memcpy(expected.data() + row.head, EDIT_BYTES, sizeof(EDIT_BYTES));
         EXPECT_EQ(rec.setup_record(row.family), expected) << "the recorder holds the edited record";
         dvrClose(handle);
         rec.stop();

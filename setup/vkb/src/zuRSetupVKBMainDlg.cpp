@@ -96,8 +96,8 @@ std::size_t zuRSetupVKBMainDlg::backupRecordSize() const {
 }
 
 bool zuRSetupVKBMainDlg::hasRecordModeSwitch() const {
-    return (IsRecordModeCompany(theSetupApp().companyCode) && is_model(m_model, {5, 7, 8, 9})) || m_flags.f6 ||
-           m_flags.f4;
+    return (IsRecordModeCompany(theSetupApp().companyCode) && is_model(m_model, {5, 7, 8, 9})) ||
+           m_flags.f6 || m_flags.f4;
 }
 
 zuRSetupVKBMainDlg::page_role zuRSetupVKBMainDlg::recordPageToSave() const {
@@ -169,7 +169,8 @@ backup_format zuRSetupVKBMainDlg::backupFormat() const {
                     : is_model(m_model, {7, 8, 17, 18}) ? u"rovan800t_user_cfg.dat"
                                                         : u"";
     if (m_record16 != nullptr) {
-        f.length = m_version >= VKB_FULL_RECORD_VERSION ? VKB16_BACKUP_LENGTH : VKB16_BACKUP_LENGTH_BEFORE_V11;
+        f.length =
+            m_version >= VKB_FULL_RECORD_VERSION ? VKB16_BACKUP_LENGTH : VKB16_BACKUP_LENGTH_BEFORE_V11;
         f.accepted = {f.length};
     } else {
         f.length = VKB8_BACKUP_LENGTH;

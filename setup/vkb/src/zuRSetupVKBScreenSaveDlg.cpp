@@ -41,6 +41,10 @@ SYSTEMTIME time_of(std::uint32_t hour, std::uint32_t minute) {
     return t;
 }
 
+bool same_time(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+    return a.wHour == b.wHour && a.wMinute == b.wMinute;
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(zuRSetupVKBScreenSaveDlg, CDialog)
@@ -110,6 +114,8 @@ void zuRSetupVKBScreenSaveDlg::loadFromRecord() {
     const SYSTEMTIME to = time_of(view.le32(l->toHour.offset), view.le32(l->toMinute.offset));
     m_from.SetTime(&from);
     m_to.SetTime(&to);
+    m_from.GetTime(&m_fromShown);
+    m_to.GetTime(&m_toShown);
 }
 
 void zuRSetupVKBScreenSaveDlg::saveToRecord() {
@@ -122,11 +128,11 @@ void zuRSetupVKBScreenSaveDlg::saveToRecord() {
     StoreComboSelection(this, IDC_SAVER_ON, view, l->screenSaverOn.offset);
     StoreComboSelection(this, IDC_SAVER_EVENT_MONITOR, view, l->eventMonitor.offset);
     SYSTEMTIME from{}, to{};
-    if (m_from.GetTime(&from) == GDT_VALID) {
+    if (m_from.GetTime(&from) == GDT_VALID && !same_time(from, m_fromShown)) {
         view.set_le32(l->fromHour.offset, from.wHour);
         view.set_le32(l->fromMinute.offset, from.wMinute);
     }
-    if (m_to.GetTime(&to) == GDT_VALID) {
+    if (m_to.GetTime(&to) == GDT_VALID && !same_time(to, m_toShown)) {
         view.set_le32(l->toHour.offset, to.wHour);
         view.set_le32(l->toMinute.offset, to.wMinute);
     }

@@ -64,7 +64,8 @@ void zuRSetupVKDMainDlg::setPageMaker(page_maker m) {
 }
 
 // A firmware-upgrade request from the system page goes on to the viewer, which runs the upgrade.
-zuRSetupVKDMainDlg::zuRSetupVKDMainDlg() : remote_setup_main(IDD_VKD_MAIN, IDC_VKD_TABS, WM_SETUP_FW_UPGRADE) {
+zuRSetupVKDMainDlg::zuRSetupVKDMainDlg()
+    : remote_setup_main(IDD_VKD_MAIN, IDC_VKD_TABS, WM_SETUP_FW_UPGRADE) {
     for (int role = 0; role < page_count; ++role)
         m_pages[role] = maker() ? maker()(page_role(role)) : family_page_of(page_role(role));
 }
@@ -76,7 +77,8 @@ std::size_t zuRSetupVKDMainDlg::backupRecordSize() const {
 }
 
 int zuRSetupVKDMainDlg::recordMode() const {
-    return setup::record_view(m_record, VKD_RECORD_SIZE).u8(setup::block_named(VKD_LAYOUT, "record_mode").offset);
+    return setup::record_view(m_record, VKD_RECORD_SIZE)
+        .u8(setup::block_named(VKD_LAYOUT, "record_mode").offset);
 }
 
 family_page& zuRSetupVKDMainDlg::recordPageInUse() const {
@@ -97,7 +99,8 @@ void zuRSetupVKDMainDlg::createPages() {
         v.firmwareText = m_firmwareText;
         v.record = m_record;
         v.pictureSource = row.getsPictureSource ? m_pictureSource : 0;
-        const UINT templateId = row.role == full_record && template699 ? FULL_RECORD_TEMPLATE_699 : row.templateId;
+        const UINT templateId =
+            row.role == full_record && template699 ? FULL_RECORD_TEMPLATE_699 : row.templateId;
         placePage(page(row.role), v, templateId);
     }
 }
@@ -131,7 +134,9 @@ void zuRSetupVKDMainDlg::showFirstPage() {
 
 backup_format zuRSetupVKDMainDlg::backupFormat() const {
     backup_format f;
-    f.defaultName = m_model == 25 ? u"rovan1600t_user_cfg.dat" : m_model == 27 ? u"rovan800t_user_cfg.dat" : u"";
+    f.defaultName = m_model == 25   ? u"rovan1600t_user_cfg.dat"
+                    : m_model == 27 ? u"rovan800t_user_cfg.dat"
+                                    : u"";
     f.length = m_version >= VKD_FULL_RECORD_VERSION ? VKD_BACKUP_LENGTH : VKD_BACKUP_LENGTH_BEFORE_V11;
     f.accepted = {f.length};
     f.kept = {setup::block_named(VKD_LAYOUT, "identity"), setup::block_named(VKD_LAYOUT, "ptz_protocols")};

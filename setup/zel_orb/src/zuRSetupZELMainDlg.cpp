@@ -18,10 +18,8 @@ struct page_row {
     UINT templateId;
 };
 constexpr page_row PAGE_ROWS[] = {
-    {zuRSetupZELMainDlg::record_page, false, 218},
-    {zuRSetupZELMainDlg::camera, true, 219},
-    {zuRSetupZELMainDlg::sound, false, IDD_ZEL_SOUND},
-    {zuRSetupZELMainDlg::event, false, 243},
+    {zuRSetupZELMainDlg::record_page, false, 218},     {zuRSetupZELMainDlg::camera, true, 219},
+    {zuRSetupZELMainDlg::sound, false, IDD_ZEL_SOUND}, {zuRSetupZELMainDlg::event, false, 243},
     {zuRSetupZELMainDlg::system, false, 244},
 };
 
@@ -56,7 +54,8 @@ void zuRSetupZELMainDlg::setPageMaker(page_maker m) {
 }
 
 // A firmware-upgrade request from the system page goes on to the viewer, which runs the upgrade.
-zuRSetupZELMainDlg::zuRSetupZELMainDlg() : remote_setup_main(IDD_ZEL_MAIN, IDC_ZEL_TABS, WM_SETUP_FW_UPGRADE) {}
+zuRSetupZELMainDlg::zuRSetupZELMainDlg()
+    : remote_setup_main(IDD_ZEL_MAIN, IDC_ZEL_TABS, WM_SETUP_FW_UPGRADE) {}
 
 zuRSetupZELMainDlg::~zuRSetupZELMainDlg() = default;
 

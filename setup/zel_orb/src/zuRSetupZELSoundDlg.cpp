@@ -46,7 +46,8 @@ BOOL zuRSetupZELSoundDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     CzuRemoteSetupApp& app = theSetupApp();
     const int groupText = app.companyCode == COMPANY_LIVE_AUDIO_41007 ? 41007 : 20021;
-    const std::pair<int, int> texts[] = {{65, groupText}, {66, 20021}, {1237, 20022}, {134, 20023}, {135, 20024}};
+    const std::pair<int, int> texts[] = {
+        {65, groupText}, {66, 20021}, {1237, 20022}, {134, 20023}, {135, 20024}};
     for (const auto& [id, text] : texts)
         SetDlgItemText(id, app.GetText(text));
     fillLists();

@@ -114,8 +114,8 @@ struct vkb_layout {
     setup::layout_block recordMode, scheduleMode, preEvent, preEventCopy, postEvent, postEventCopy;
     setup::layout_block sets, cells, alarmCells, continuous, motion, alarm;
     setup::layout_block identity, ptzProtocols;
-    setup::layout_block screenSaver, autoBrightness, screenSaverOn, eventMonitor, fromHour, fromMinute, toHour,
-        toMinute;
+    setup::layout_block screenSaver, autoBrightness, screenSaverOn, eventMonitor, fromHour, fromMinute,
+        toHour, toMinute;
     sound_fields sound;
 };
 
@@ -162,7 +162,8 @@ constexpr int VKB_FULL_RECORD_VERSION = 11;
 constexpr std::uint32_t VKB16_BACKUP_LENGTH = 43460;
 constexpr std::uint32_t VKB16_BACKUP_LENGTH_BEFORE_V11 = 41732;
 static_assert(VKB16_BACKUP_LENGTH - 8 == VKB16_RECORD_SIZE);
-static_assert(VKB16_BACKUP_LENGTH_BEFORE_V11 - 8 == setup::block_named(VKB16_LAYOUT, "intensive_record").offset);
+static_assert(VKB16_BACKUP_LENGTH_BEFORE_V11 - 8 ==
+              setup::block_named(VKB16_LAYOUT, "intensive_record").offset);
 // 8-channel files: always written whole; the shorter lengths of older files are read as well.
 constexpr std::uint32_t VKB8_BACKUP_LENGTH = 22852;
 constexpr std::array<std::uint32_t, 3> VKB8_BACKUP_LENGTHS_READ{22276, 22296, 22852};

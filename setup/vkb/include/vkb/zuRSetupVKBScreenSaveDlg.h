@@ -50,6 +50,10 @@ private:
     firmware_flags m_flags;
     CDateTimeCtrl m_from;
     CDateTimeCtrl m_to;
+    // What the pickers showed after the last load: a time the operator left as it was is not written
+    // back, so a stored value a picker cannot show stays as it is.
+    SYSTEMTIME m_fromShown{};
+    SYSTEMTIME m_toShown{};
 
     DECLARE_MESSAGE_MAP()
 };
