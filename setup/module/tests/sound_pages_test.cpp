@@ -377,6 +377,8 @@ TEST_F(Sound, PicturesOfEveryMainDialogOnEveryTabAndOfThePages) {
     firmware fw(false);
     setup_testing::record_builder vkd(VKD_LAYOUT, VKD_RECORD_SIZE);
     vkd.set_u8("record_mode", 1).set_u8("sound.live_audio", 1).set_u8("sound.monitor_channel", 0);
+    vkd.set_u8("sound.network_tx", 1).set_u8("sound.network_rx", 0).set_u8("sound.keypad_buzzer", 1);
+    vkd.set_u8("sound.remote_buzzer", 0);
     d.on_dialog(IDD_VKD_MAIN, [&](HWND h) {
         for (int tab = 0; tab < 5; ++tab) {
             click_tab(h, IDC_VKD_TABS, tab);
@@ -389,7 +391,8 @@ TEST_F(Sound, PicturesOfEveryMainDialogOnEveryTabAndOfThePages) {
 
     theSetupApp().companyCode = 28;
     setup_testing::record_builder zel(ZEL_LAYOUT, ZEL_RECORD_SIZE);
-    zel.set_u8("sound.live_audio", 0).set_u8("sound.monitor_channel", 1);
+    zel.set_u8("sound.live_audio", 0).set_u8("sound.monitor_channel", 1).set_u8("sound.network_tx", 1);
+    zel.set_u8("sound.network_rx", 1);
     d.on_dialog(IDD_ZEL_MAIN, [&](HWND h) {
         for (int tab = 0; tab < 5; ++tab) {
             click_tab(h, IDC_ZEL_TABS, tab);
@@ -403,6 +406,8 @@ TEST_F(Sound, PicturesOfEveryMainDialogOnEveryTabAndOfThePages) {
     theSetupApp().companyCode = 65;
     firmware flagged(true);
     setup_testing::record_builder vkb(VKB16_LAYOUT, VKB16_RECORD_SIZE);
+    vkb.set_u8("sound.live_audio", 1).set_u8("sound.monitor_channel", 3).set_u8("sound.network_tx", 0);
+    vkb.set_u8("sound.network_rx", 1).set_u8("sound.keypad_buzzer", 1).set_u8("sound.remote_buzzer", 1);
     vkb.set_u8("record_mode", 1)
         .set_u8("screen_saver.auto_brightness", 2)
         .set_u8("screen_saver.on", 1)
