@@ -152,6 +152,39 @@ void remote_setup_main::show(family_page* page, bool visible) {
         page->window().ShowWindow(visible ? SW_SHOW : SW_HIDE);
 }
 
+page_values remote_setup_main::valuesFor(bool getsMainDialog, bool getsPictureSource, BYTE* record,
+                                         BYTE* record8) {
+    page_values v;
+    v.mainDialog = getsMainDialog ? this : nullptr;
+    v.model = m_model;
+    v.version = m_version;
+    v.firmwareText = m_firmwareText;
+    v.record = record;
+    v.record8 = record8;
+    v.pictureSource = getsPictureSource ? m_pictureSource : 0;
+    return v;
+}
+
+void remote_setup_main::reloadPage(family_page& page, bool shownWhileLoading, bool shownAfter) {
+    if (shownWhileLoading)
+        show(&page, true);
+    page.loadFromRecord();
+    page.window().UpdateData(FALSE);
+    show(&page, shownAfter);
+}
+
+void remote_setup_main::switchRecordPage(WPARAM wParam, family_page& full, family_page& simple) {
+    if (wParam == 0) {
+        show(&full, false);
+        simple.loadFromRecord();
+        show(&simple, true);
+    } else if (wParam == 1) {
+        show(&full, true);
+        full.loadFromRecord();
+        show(&simple, false);
+    }
+}
+
 void remote_setup_main::showTab(int tab) {
     for (family_page* p : allPages())
         show(p, false);

@@ -58,11 +58,6 @@ std::unique_ptr<family_page> family_page_of(zuRSetupVKBMainDlg::page_role role) 
     }
 }
 
-zuRSetupVKBMainDlg::page_maker& maker() {
-    static zuRSetupVKBMainDlg::page_maker m;
-    return m;
-}
-
 bool is_model(int model, std::initializer_list<int> models) {
     return std::find(models.begin(), models.end(), model) != models.end();
 }
@@ -73,16 +68,11 @@ BEGIN_MESSAGE_MAP(zuRSetupVKBMainDlg, remote_setup_main)
 ON_MESSAGE(WM_SETUP_RECORD_MODE, &zuRSetupVKBMainDlg::OnRecordModeChanged)
 END_MESSAGE_MAP()
 
-void zuRSetupVKBMainDlg::setPageMaker(page_maker m) {
-    maker() = std::move(m);
-}
-
 // A firmware-upgrade request from the system page goes on to the viewer, which opens its upgrade
 // dialog.
 zuRSetupVKBMainDlg::zuRSetupVKBMainDlg()
     : remote_setup_main(IDD_VKB_MAIN, IDC_VKB_TABS, WM_SETUP_OPEN_FW_UPGRADE) {
-    for (int role = 0; role < page_count; ++role)
-        m_pages[role] = maker() ? maker()(page_role(role)) : family_page_of(page_role(role));
+    m_pages.make(&family_page_of);
 }
 
 zuRSetupVKBMainDlg::~zuRSetupVKBMainDlg() = default;
@@ -123,17 +113,9 @@ bool zuRSetupVKBMainDlg::backupButtonsShown() const {
 
 void zuRSetupVKBMainDlg::createPages() {
     const bool company65 = theSetupApp().companyCode == COMPANY_TEMPLATES_341_342;
-    for (const page_row& row : PAGE_ROWS) {
-        page_values v;
-        v.mainDialog = row.getsMainDialog ? this : nullptr;
-        v.model = m_model;
-        v.version = m_version;
-        v.firmwareText = m_firmwareText;
-        v.record = m_record16;
-        v.record8 = m_record8;
-        v.pictureSource = row.getsPictureSource ? m_pictureSource : 0;
-        placePage(page(row.role), v, company65 ? row.template65 : row.templateId);
-    }
+    for (const page_row& row : PAGE_ROWS)
+        placePage(page(row.role), valuesFor(row.getsMainDialog, row.getsPictureSource, m_record16, m_record8),
+                  company65 ? row.template65 : row.templateId);
 }
 
 family_page* zuRSetupVKBMainDlg::pageOfTab(int tab) {
@@ -144,10 +126,7 @@ family_page* zuRSetupVKBMainDlg::pageOfTab(int tab) {
 }
 
 std::vector<family_page*> zuRSetupVKBMainDlg::allPages() {
-    std::vector<family_page*> all;
-    for (auto& p : m_pages)
-        all.push_back(p.get());
-    return all;
+    return m_pages.all();
 }
 
 std::vector<family_page*> zuRSetupVKBMainDlg::pagesToSave() {
@@ -183,23 +162,12 @@ backup_format zuRSetupVKBMainDlg::backupFormat() const {
 void zuRSetupVKBMainDlg::reloadAfterRestore() {
     for (page_role role : {full_record, simple_record, screen_saver})
         show(&page(role), false);
-    family_page& record = page(recordPageToSave());
-    record.loadFromRecord();
-    record.window().UpdateData(FALSE);
-    show(&record, true);
-    if (hasRecordModeSwitch()) {
-        page(screen_saver).loadFromRecord();
-        page(screen_saver).window().UpdateData(FALSE);
-    }
-    show(&page(camera), true);
-    page(camera).loadFromRecord();
-    page(camera).window().UpdateData(FALSE);
-    show(&page(camera), false);
-    for (page_role role : {sound, event, system}) {
-        page(role).loadFromRecord();
-        page(role).window().UpdateData(FALSE);
-        show(&page(role), false);
-    }
+    reloadPage(page(recordPageToSave()), false, true);
+    if (hasRecordModeSwitch())
+        reloadPage(page(screen_saver), false, false);
+    reloadPage(page(camera), true, false);
+    for (page_role role : {sound, event, system})
+        reloadPage(page(role), false, false);
     m_tabs.SetCurSel(0);
 }
 
@@ -233,14 +201,6 @@ void zuRSetupVKBMainDlg::resetSchedules() {
 LRESULT zuRSetupVKBMainDlg::OnRecordModeChanged(WPARAM wParam, LPARAM) {
     warn(TEXT_MODE_CHANGE);
     resetSchedules();
-    if (wParam == 0) {
-        show(&page(full_record), false);
-        page(simple_record).loadFromRecord();
-        show(&page(simple_record), true);
-    } else if (wParam == 1) {
-        show(&page(full_record), true);
-        page(full_record).loadFromRecord();
-        show(&page(simple_record), false);
-    }
+    switchRecordPage(wParam, page(full_record), page(simple_record));
     return 0;
 }

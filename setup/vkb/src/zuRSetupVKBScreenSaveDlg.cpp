@@ -54,9 +54,7 @@ END_MESSAGE_MAP()
 zuRSetupVKBScreenSaveDlg::zuRSetupVKBScreenSaveDlg() : CDialog(IDD_VKB_SCREEN_SAVER) {}
 
 void zuRSetupVKBScreenSaveDlg::takeValues(const page_values& values) {
-    setModel(values.model);
-    setVersion(values.version);
-    setFirmwareText(values.firmwareText);
+    takeSettings(values);
     setRecord16(values.record);
     setRecord8(values.record8);
 }

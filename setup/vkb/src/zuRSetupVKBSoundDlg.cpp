@@ -22,9 +22,7 @@ zuRSetupVKBSoundDlg::zuRSetupVKBSoundDlg()
     : CDialog(IDD_VKB_SOUND), m_choices16(VKB16.sound), m_choices8(VKB8.sound) {}
 
 void zuRSetupVKBSoundDlg::takeValues(const page_values& values) {
-    setModel(values.model);
-    setVersion(values.version);
-    setFirmwareText(values.firmwareText);
+    takeSettings(values);
     if (values.record != nullptr)
         setRecord16(values.record);
     else

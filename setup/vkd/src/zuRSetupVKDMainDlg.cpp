@@ -48,26 +48,16 @@ std::unique_ptr<family_page> family_page_of(zuRSetupVKDMainDlg::page_role role) 
     return std::make_unique<empty_page>();
 }
 
-zuRSetupVKDMainDlg::page_maker& maker() {
-    static zuRSetupVKDMainDlg::page_maker m;
-    return m;
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(zuRSetupVKDMainDlg, remote_setup_main)
 ON_MESSAGE(WM_SETUP_RECORD_MODE, &zuRSetupVKDMainDlg::OnRecordModeChanged)
 END_MESSAGE_MAP()
 
-void zuRSetupVKDMainDlg::setPageMaker(page_maker m) {
-    maker() = std::move(m);
-}
-
 // A firmware-upgrade request from the system page goes on to the viewer, which runs the upgrade.
 zuRSetupVKDMainDlg::zuRSetupVKDMainDlg()
     : remote_setup_main(IDD_VKD_MAIN, IDC_VKD_TABS, WM_SETUP_FW_UPGRADE) {
-    for (int role = 0; role < page_count; ++role)
-        m_pages[role] = maker() ? maker()(page_role(role)) : family_page_of(page_role(role));
+    m_pages.make(&family_page_of);
 }
 
 zuRSetupVKDMainDlg::~zuRSetupVKDMainDlg() = default;
@@ -113,10 +103,7 @@ family_page* zuRSetupVKDMainDlg::pageOfTab(int tab) {
 }
 
 std::vector<family_page*> zuRSetupVKDMainDlg::allPages() {
-    std::vector<family_page*> all;
-    for (auto& p : m_pages)
-        all.push_back(p.get());
-    return all;
+    return m_pages.all();
 }
 
 std::vector<family_page*> zuRSetupVKDMainDlg::pagesToSave() {
@@ -146,33 +133,16 @@ backup_format zuRSetupVKDMainDlg::backupFormat() const {
 void zuRSetupVKDMainDlg::reloadAfterRestore() {
     show(&page(full_record), false);
     show(&page(simple_record), false);
-    family_page& record = recordPageInUse();
-    record.loadFromRecord();
-    record.window().UpdateData(FALSE);
-    show(&record, true);
-    show(&page(camera), true);
-    page(camera).loadFromRecord();
-    page(camera).window().UpdateData(FALSE);
-    show(&page(camera), false);
-    for (page_role role : {sound, event, system}) {
-        page(role).loadFromRecord();
-        page(role).window().UpdateData(FALSE);
-        show(&page(role), false);
-    }
+    reloadPage(recordPageInUse(), false, true);
+    reloadPage(page(camera), true, false);
+    for (page_role role : {sound, event, system})
+        reloadPage(page(role), false, false);
     m_tabs.SetCurSel(0);
 }
 
 LRESULT zuRSetupVKDMainDlg::OnRecordModeChanged(WPARAM wParam, LPARAM) {
     if (theSetupApp().companyCode != COMPANY_WITHOUT_MODE_WARNING)
         warn(TEXT_MODE_CHANGE);
-    if (wParam == 0) {
-        show(&page(full_record), false);
-        page(simple_record).loadFromRecord();
-        show(&page(simple_record), true);
-    } else if (wParam == 1) {
-        show(&page(full_record), true);
-        page(full_record).loadFromRecord();
-        show(&page(simple_record), false);
-    }
+    switchRecordPage(wParam, page(full_record), page(simple_record));
     return 0;
 }

@@ -19,9 +19,7 @@ END_MESSAGE_MAP()
 zuRSetupVKDSoundDlg::zuRSetupVKDSoundDlg() : CDialog(IDD_VKD_SOUND), m_choices(VKD_SOUND) {}
 
 void zuRSetupVKDSoundDlg::takeValues(const page_values& values) {
-    setModel(values.model);
-    setVersion(values.version);
-    setFirmwareText(values.firmwareText);
+    takeSettings(values);
     setRecord(values.record);
 }
 

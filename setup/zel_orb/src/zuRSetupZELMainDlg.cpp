@@ -38,20 +38,11 @@ std::unique_ptr<family_page> family_page_of(zuRSetupZELMainDlg::page_role role) 
     return std::make_unique<empty_page>();
 }
 
-zuRSetupZELMainDlg::page_maker& maker() {
-    static zuRSetupZELMainDlg::page_maker m;
-    return m;
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(zuRSetupZELMainDlg, remote_setup_main)
 ON_MESSAGE(WM_SETUP_PAGE_CHANGED, &zuRSetupZELMainDlg::OnPageChanged)
 END_MESSAGE_MAP()
-
-void zuRSetupZELMainDlg::setPageMaker(page_maker m) {
-    maker() = std::move(m);
-}
 
 // A firmware-upgrade request from the system page goes on to the viewer, which runs the upgrade.
 zuRSetupZELMainDlg::zuRSetupZELMainDlg()
@@ -72,28 +63,15 @@ bool zuRSetupZELMainDlg::backupButtonsShown() const {
 }
 
 void zuRSetupZELMainDlg::createPages() {
-    for (int role = 0; role < page_count; ++role)
-        m_pages[role] = maker() ? maker()(page_role(role)) : family_page_of(page_role(role));
-    for (const page_row& row : PAGE_ROWS) {
-        page_values v;
-        v.mainDialog = this;
-        v.model = m_model;
-        v.version = m_version;
-        v.firmwareText = m_firmwareText;
-        v.record = m_record;
-        v.pictureSource = row.getsPictureSource ? m_pictureSource : 0;
-        placePage(*m_pages[row.role], v, row.templateId);
-    }
+    m_pages.make(&family_page_of);
+    for (const page_row& row : PAGE_ROWS)
+        placePage(*page(row.role), valuesFor(true, row.getsPictureSource, m_record), row.templateId);
     m_tabs.SetCurSel(0);
     show(page(record_page), true);
 }
 
 void zuRSetupZELMainDlg::releasePages() {
-    for (auto& p : m_pages)
-        if (p != nullptr && ::IsWindow(p->window().m_hWnd))
-            p->window().DestroyWindow();
-    for (auto& p : m_pages)
-        p.reset();
+    m_pages.release();
 }
 
 family_page* zuRSetupZELMainDlg::pageOfTab(int tab) {
@@ -101,11 +79,7 @@ family_page* zuRSetupZELMainDlg::pageOfTab(int tab) {
 }
 
 std::vector<family_page*> zuRSetupZELMainDlg::allPages() {
-    std::vector<family_page*> all;
-    for (auto& p : m_pages)
-        if (p != nullptr)
-            all.push_back(p.get());
-    return all;
+    return m_pages.all();
 }
 
 backup_format zuRSetupZELMainDlg::backupFormat() const {

@@ -17,10 +17,8 @@ const ui::dialog_template_registration sound_template{SoundPageTemplateZEL(IDD_Z
 } // namespace
 
 void zuRSetupZELBaseDlg::takeValues(const page_values& values) {
-    setModel(values.model);
-    setVersion(values.version);
+    takeSettings(values);
     setRecordAndParent(values.record, values.mainDialog);
-    setFirmwareText(values.firmwareText);
 }
 
 void zuRSetupZELBaseDlg::notifyChanged() {

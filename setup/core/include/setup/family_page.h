@@ -3,8 +3,13 @@
 // window made from the page's template, and the page's save and reload operations. Pages that are not
 // built yet sit behind their tabs as empty windows from their templates.
 
+#include "setup/firmware_flags.h"
 #include "ui/afx.h"
 #include "ui/dialog.h"
+
+#include <array>
+#include <functional>
+#include <memory>
 
 #include <vector>
 
@@ -29,6 +34,64 @@ public:
     // The family's save operation (page to record) and reload operation (record to page).
     virtual void saveToRecord() = 0;
     virtual void loadFromRecord() = 0;
+};
+
+// What every page of the families keeps of its main dialog's values.
+class page_settings {
+public:
+    void setModel(int model) { m_model = model; }
+    void setVersion(int version) { m_version = version; }
+    // Copies the 256-byte firmware text and derives F6 and F4.
+    void setFirmwareText(const char* text) { m_flags = TakeFirmwareText(text, m_firmwareText); }
+
+protected:
+    void takeSettings(const page_values& values) {
+        setModel(values.model);
+        setVersion(values.version);
+        setFirmwareText(values.firmwareText);
+    }
+
+    int m_model = 0;
+    int m_version = 0;
+    char m_firmwareText[FIRMWARE_TEXT_SIZE] = {};
+    firmware_flags m_flags;
+};
+
+// A family's pages by role, made by the family unless a test put a maker of its own in.
+template <class Role, std::size_t N> class page_set {
+public:
+    using maker = std::function<std::unique_ptr<family_page>(Role)>;
+    // The tests' maker for every dialog of the family made after it; an empty one restores the family's.
+    static void setMaker(maker m) { testMaker() = std::move(m); }
+
+    void make(std::unique_ptr<family_page> (*family)(Role)) {
+        for (std::size_t i = 0; i < N; ++i)
+            pages_[i] = testMaker() ? testMaker()(Role(i)) : family(Role(i));
+    }
+    // Null while the page does not exist.
+    family_page* operator[](Role role) const { return pages_[static_cast<std::size_t>(role)].get(); }
+    std::vector<family_page*> all() const {
+        std::vector<family_page*> out;
+        for (const auto& p : pages_)
+            if (p != nullptr)
+                out.push_back(p.get());
+        return out;
+    }
+    // Destroys the windows in role order, then frees the pages.
+    void release() {
+        for (auto& p : pages_)
+            if (p != nullptr && ::IsWindow(p->window().m_hWnd))
+                p->window().DestroyWindow();
+        for (auto& p : pages_)
+            p.reset();
+    }
+
+private:
+    static maker& testMaker() {
+        static maker m;
+        return m;
+    }
+    std::array<std::unique_ptr<family_page>, N> pages_;
 };
 
 // A tab whose page is not built yet: an empty window from the page's template.

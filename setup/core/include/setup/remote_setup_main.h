@@ -85,6 +85,13 @@ protected:
     // tab's client area less 4 and 24, hidden.
     void placePage(family_page& page, const page_values& values, UINT templateId);
     static void show(family_page* page, bool visible);
+    // What a page is handed: the dialog's values, the main dialog and the picture source where the
+    // page gets them.
+    page_values valuesFor(bool getsMainDialog, bool getsPictureSource, BYTE* record, BYTE* record8 = nullptr);
+    // A restore's reload of one page: shown while it loads or after, or hidden.
+    static void reloadPage(family_page& page, bool shownWhileLoading, bool shownAfter);
+    // A record page's request for the simple (0) or the full (1) record page.
+    static void switchRecordPage(WPARAM wParam, family_page& full, family_page& simple);
     // Hides every page, then shows the one of `tab`.
     void showTab(int tab);
     // Every page's data exchange first, then every save operation in order; a failing exchange

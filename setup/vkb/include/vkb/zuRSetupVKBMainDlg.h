@@ -4,10 +4,6 @@
 
 #include "setup/remote_setup_main.h"
 
-#include <array>
-#include <functional>
-#include <memory>
-
 constexpr UINT IDD_VKB_MAIN = 271;
 constexpr int IDC_VKB_TABS = 1048;
 
@@ -18,8 +14,8 @@ public:
     enum page_role { full_record, camera, sound, event, system, simple_record, screen_saver, page_count };
     // Makes the page of a role; the pages not built yet are empty windows. Tests put pages of their
     // own in; an empty maker restores the family's.
-    using page_maker = std::function<std::unique_ptr<family_page>(page_role)>;
-    static void setPageMaker(page_maker maker);
+    using pages = page_set<page_role, page_count>;
+    static void setPageMaker(pages::maker maker) { pages::setMaker(std::move(maker)); }
 
     zuRSetupVKBMainDlg();
     ~zuRSetupVKBMainDlg() override;
@@ -66,7 +62,7 @@ private:
 
     BYTE* m_record16 = nullptr;
     BYTE* m_record8 = nullptr;
-    std::array<std::unique_ptr<family_page>, page_count> m_pages;
+    pages m_pages;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -3,7 +3,6 @@
 // monitor. Only models 5 and 9 (16 channels) and 7 and 8 (8 channels) keep these in their record.
 
 #include "setup/family_page.h"
-#include "setup/firmware_flags.h"
 #include "ui/afx/common_controls.h"
 
 constexpr UINT IDD_VKB_SCREEN_SAVER = 318;
@@ -16,13 +15,10 @@ constexpr int IDC_SAVER_EVENT_LABEL = 20;
 
 struct vkb_layout;
 
-class zuRSetupVKBScreenSaveDlg : public CDialog, public family_page {
+class zuRSetupVKBScreenSaveDlg : public CDialog, public family_page, public page_settings {
 public:
     zuRSetupVKBScreenSaveDlg();
 
-    void setModel(int model) { m_model = model; }
-    void setVersion(int version) { m_version = version; }
-    void setFirmwareText(const char* text) { m_flags = TakeFirmwareText(text, m_firmwareText); }
     void setRecord16(BYTE* record) { m_record16 = record; }
     void setRecord8(BYTE* record) { m_record8 = record; }
 
@@ -44,10 +40,6 @@ private:
 
     BYTE* m_record16 = nullptr;
     BYTE* m_record8 = nullptr;
-    int m_model = 0;
-    int m_version = 0;
-    char m_firmwareText[FIRMWARE_TEXT_SIZE] = {};
-    firmware_flags m_flags;
     CDateTimeCtrl m_from;
     CDateTimeCtrl m_to;
     // What the pickers showed after the last load: a time the operator left as it was is not written

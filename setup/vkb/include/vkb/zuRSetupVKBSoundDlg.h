@@ -3,18 +3,14 @@
 // control has no buzzer of its own, its byte follows the key pad's.
 
 #include "setup/family_page.h"
-#include "setup/firmware_flags.h"
 #include "setup/sound_choices.h"
 
 constexpr UINT IDD_VKB_SOUND = 247;
 
-class zuRSetupVKBSoundDlg : public CDialog, public family_page {
+class zuRSetupVKBSoundDlg : public CDialog, public family_page, public page_settings {
 public:
     zuRSetupVKBSoundDlg();
 
-    void setModel(int model) { m_model = model; }
-    void setVersion(int version) { m_version = version; }
-    void setFirmwareText(const char* text) { m_flags = TakeFirmwareText(text, m_firmwareText); }
     void setRecord16(BYTE* record) {
         m_record16 = record;
         m_record8 = nullptr;
@@ -42,10 +38,6 @@ private:
 
     BYTE* m_record16 = nullptr;
     BYTE* m_record8 = nullptr;
-    int m_model = 0;
-    int m_version = 0;
-    char m_firmwareText[FIRMWARE_TEXT_SIZE] = {};
-    firmware_flags m_flags;
     sound_choices m_choices16;
     sound_choices m_choices8;
 

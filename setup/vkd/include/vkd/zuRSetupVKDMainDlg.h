@@ -4,10 +4,6 @@
 
 #include "setup/remote_setup_main.h"
 
-#include <array>
-#include <functional>
-#include <memory>
-
 constexpr UINT IDD_VKD_MAIN = 338;
 constexpr int IDC_VKD_TABS = 1048;
 
@@ -16,8 +12,8 @@ public:
     enum page_role { full_record, camera, sound, event, system, simple_record, page_count };
     // Makes the page of a role; the pages not built yet are empty windows. Tests put pages of their
     // own in; an empty maker restores the family's.
-    using page_maker = std::function<std::unique_ptr<family_page>(page_role)>;
-    static void setPageMaker(page_maker maker);
+    using pages = page_set<page_role, page_count>;
+    static void setPageMaker(pages::maker maker) { pages::setMaker(std::move(maker)); }
 
     zuRSetupVKDMainDlg();
     ~zuRSetupVKDMainDlg() override;
@@ -48,7 +44,7 @@ private:
     int recordMode() const;
 
     BYTE* m_record = nullptr;
-    std::array<std::unique_ptr<family_page>, page_count> m_pages;
+    pages m_pages;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -2,18 +2,14 @@
 // The VKD Sound tab: audio and buzzer choices, one record byte each.
 
 #include "setup/family_page.h"
-#include "setup/firmware_flags.h"
 #include "setup/sound_choices.h"
 
 constexpr UINT IDD_VKD_SOUND = 334;
 
-class zuRSetupVKDSoundDlg : public CDialog, public family_page {
+class zuRSetupVKDSoundDlg : public CDialog, public family_page, public page_settings {
 public:
     zuRSetupVKDSoundDlg();
 
-    void setModel(int model) { m_model = model; }
-    void setVersion(int version) { m_version = version; }
-    void setFirmwareText(const char* text) { m_flags = TakeFirmwareText(text, m_firmwareText); }
     void setRecord(BYTE* record) { m_record = record; }
 
     CDialog& window() override { return *this; }
@@ -30,10 +26,6 @@ protected:
 
 private:
     BYTE* m_record = nullptr;
-    int m_model = 0;
-    int m_version = 0;
-    char m_firmwareText[FIRMWARE_TEXT_SIZE] = {};
-    firmware_flags m_flags;
     sound_choices m_choices;
 
     DECLARE_MESSAGE_MAP()

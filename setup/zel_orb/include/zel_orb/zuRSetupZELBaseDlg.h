@@ -3,9 +3,8 @@
 // main dialog when the operator changes one of its controls.
 
 #include "setup/family_page.h"
-#include "setup/firmware_flags.h"
 
-class zuRSetupZELBaseDlg : public CDialog, public family_page {
+class zuRSetupZELBaseDlg : public CDialog, public family_page, public page_settings {
 public:
     explicit zuRSetupZELBaseDlg(UINT templateId, CWnd* parent = nullptr) : CDialog(templateId, parent) {}
 
@@ -16,9 +15,6 @@ public:
         m_record = record;
         m_owner = mainDialog;
     }
-    void setModel(int model) { m_model = model; }
-    void setVersion(int version) { m_version = version; }
-    void setFirmwareText(const char* text) { m_flags = TakeFirmwareText(text, m_firmwareText); }
 
     CDialog& window() override { return *this; }
     void takeValues(const page_values& values) override;
@@ -30,8 +26,4 @@ protected:
 
     BYTE* m_record = nullptr;
     CWnd* m_owner = nullptr;
-    int m_model = 0;
-    int m_version = 0;
-    char m_firmwareText[FIRMWARE_TEXT_SIZE] = {};
-    firmware_flags m_flags;
 };

@@ -4,10 +4,6 @@
 
 #include "setup/remote_setup_main.h"
 
-#include <array>
-#include <functional>
-#include <memory>
-
 constexpr UINT IDD_ZEL_MAIN = 268;
 constexpr int IDC_ZEL_TABS = 283;
 
@@ -16,8 +12,8 @@ public:
     enum page_role { record_page, camera, sound, event, system, page_count };
     // Makes the page of a role; the pages not built yet are empty windows. Tests put pages of their
     // own in; an empty maker restores the family's.
-    using page_maker = std::function<std::unique_ptr<family_page>(page_role)>;
-    static void setPageMaker(page_maker maker);
+    using pages = page_set<page_role, page_count>;
+    static void setPageMaker(pages::maker maker) { pages::setMaker(std::move(maker)); }
 
     zuRSetupZELMainDlg();
     ~zuRSetupZELMainDlg() override;
@@ -26,7 +22,7 @@ public:
     void setRecord(BYTE* record) { m_record = record; }
     BYTE* record() const { return m_record; }
     // Null while the pages do not exist.
-    family_page* page(page_role role) const { return m_pages[role].get(); }
+    family_page* page(page_role role) const { return m_pages[role]; }
 
 protected:
     BYTE* backupRecord() const override { return m_record; }
@@ -46,7 +42,7 @@ protected:
 
 private:
     BYTE* m_record = nullptr;
-    std::array<std::unique_ptr<family_page>, page_count> m_pages;
+    pages m_pages;
 
     DECLARE_MESSAGE_MAP()
 };
