@@ -5,6 +5,7 @@
 
 #include "fenrix.h"
 #include "test_support/notify_window.h"
+#include "test_support/remote_setup_steps.h"
 #include "sim/mpeg4_recorder.h"
 #include "test_support/temp_folder.h"
 #include "ui/afx.h"
@@ -113,10 +114,10 @@ struct remote_dialog {
     std::size_t size;
 };
 constexpr remote_dialog REMOTE_DIALOGS[] = {
-    {IDD_VKD, 1048, 26976, STP_RECORD_VKD},
-    {IDD_ZEL, 283, 9204, STP_RECORD_ZEL4},
-    {IDD_VKB, 1048, 38676, STP_RECORD_VKB16},
-    {IDD_VKB, 1048, 19348, STP_RECORD_VKB8},
+    {IDD_VKD, test_support::remote_setup_tabs, 26976, STP_RECORD_VKD},
+    {IDD_ZEL, test_support::remote_setup_tabs_zel, 9204, STP_RECORD_ZEL4},
+    {IDD_VKB, test_support::remote_setup_tabs, 38676, STP_RECORD_VKB16},
+    {IDD_VKB, test_support::remote_setup_tabs, 19348, STP_RECORD_VKB8},
 };
 const remote_dialog* remote_of(UINT id, std::size_t size) {
     for (const remote_dialog& r : REMOTE_DIALOGS)
@@ -125,28 +126,6 @@ const remote_dialog* remote_of(UINT id, std::size_t size) {
     return nullptr;
 }
 
-// A control of a page inside the dialog's tab control.
-HWND page_control(HWND dlg, int tabs, int id) {
-    for (HWND page = GetWindow(driver::control(dlg, tabs), GW_CHILD); page != nullptr;
-         page = GetWindow(page, GW_HWNDNEXT))
-        if (HWND c = GetDlgItem(page, id))
-            return c;
-    return nullptr;
-}
-
-// As a person does on the Sound tab: live audio switched; answers the index chosen.
-int switch_live_audio(HWND dlg, const remote_dialog& r) {
-    HWND tab = driver::control(dlg, r.tabs);
-    RECT rc{};
-    SendMessage(tab, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&rc));
-    driver::click_at(tab, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
-    HWND list = page_control(dlg, r.tabs, 1174);
-    EXPECT_NE(list, nullptr);
-    EXPECT_TRUE(IsWindowVisible(list));
-    const int index = SendMessage(list, CB_GETCURSEL, 0, 0) == 1 ? 0 : 1;
-    driver::pick(list, index);
-    return index;
-}
 const BYTE EDIT_BYTES[16] = {0xDE, 0xAD, 0xBE, 0xEF, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 class Morvex : public ::testing::Test {
@@ -225,7 +204,7 @@ TEST_F(Morvex, VkcCallsBehaveExactlyAsVkbCalls) {
                     EXPECT_EQ(api().getWnd() ? api().getWnd()->m_hWnd : nullptr, h);
                     captions[k] = driver::text(h);
                     if (b == 1)
-                        picked[k] = switch_live_audio(h, *remote);
+                        picked[k] = test_support::switch_live_audio(h, remote->tabs);
                     driver::click(driver::control(h, b == 0 ? IDCANCEL : IDOK));
                 });
                 answers[k][b] = fns[k](r.data(), p.model, 0x0102, fw, PICTURE);
@@ -373,7 +352,7 @@ protected:
         d.on_dialog(row.dialog, [button, shown, picked, remote](HWND h) {
             *shown = true;
             if (remote != nullptr)
-                *picked = switch_live_audio(h, *remote);
+                *picked = test_support::switch_live_audio(h, remote->tabs);
             else
                 driver::replace_text(driver::control(h, IDC_RECORD_HEX), EDIT_HEX);
             driver::click(driver::control(h, button));
