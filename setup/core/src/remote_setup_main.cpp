@@ -90,6 +90,10 @@ void RestoreBackupFile(const std::string& file, BYTE* record, std::size_t record
         std::memcpy(record + format.kept[i].offset, kept[i].data(), kept[i].size());
 }
 
+BEGIN_MESSAGE_MAP(family_page_dialog, CDialog)
+ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
 BEGIN_MESSAGE_MAP(remote_setup_main, CDialog)
 ON_NOTIFY(TCN_SELCHANGE, 1048, &remote_setup_main::OnTabChange)
 ON_NOTIFY(TCN_SELCHANGE, 283, &remote_setup_main::OnTabChange)

@@ -47,11 +47,7 @@ bool same_time(const SYSTEMTIME& a, const SYSTEMTIME& b) {
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(zuRSetupVKBScreenSaveDlg, CDialog)
-ON_WM_CLOSE()
-END_MESSAGE_MAP()
-
-zuRSetupVKBScreenSaveDlg::zuRSetupVKBScreenSaveDlg() : CDialog(IDD_VKB_SCREEN_SAVER) {}
+zuRSetupVKBScreenSaveDlg::zuRSetupVKBScreenSaveDlg() : family_page_dialog(IDD_VKB_SCREEN_SAVER) {}
 
 void zuRSetupVKBScreenSaveDlg::takeValues(const page_values& values) {
     takeSettings(values);

@@ -14,12 +14,8 @@ const ui::dialog_template_registration sound_template{SoundPageTemplateWithBuzze
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(zuRSetupVKBSoundDlg, CDialog)
-ON_WM_CLOSE()
-END_MESSAGE_MAP()
-
 zuRSetupVKBSoundDlg::zuRSetupVKBSoundDlg()
-    : CDialog(IDD_VKB_SOUND), m_choices16(VKB16.sound), m_choices8(VKB8.sound) {}
+    : family_page_dialog(IDD_VKB_SOUND), m_choices16(VKB16.sound), m_choices8(VKB8.sound) {}
 
 void zuRSetupVKBSoundDlg::takeValues(const page_values& values) {
     takeSettings(values);

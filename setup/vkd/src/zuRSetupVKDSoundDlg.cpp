@@ -12,11 +12,7 @@ const ui::dialog_template_registration sound_template{SoundPageTemplateWithBuzze
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(zuRSetupVKDSoundDlg, CDialog)
-ON_WM_CLOSE()
-END_MESSAGE_MAP()
-
-zuRSetupVKDSoundDlg::zuRSetupVKDSoundDlg() : CDialog(IDD_VKD_SOUND), m_choices(VKD_SOUND) {}
+zuRSetupVKDSoundDlg::zuRSetupVKDSoundDlg() : family_page_dialog(IDD_VKD_SOUND), m_choices(VKD_SOUND) {}
 
 void zuRSetupVKDSoundDlg::takeValues(const page_values& values) {
     takeSettings(values);

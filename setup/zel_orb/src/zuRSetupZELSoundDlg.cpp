@@ -26,8 +26,7 @@ void zuRSetupZELBaseDlg::notifyChanged() {
         m_owner->SendMessage(WM_SETUP_PAGE_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
 }
 
-BEGIN_MESSAGE_MAP(zuRSetupZELSoundDlg, CDialog)
-ON_WM_CLOSE()
+BEGIN_MESSAGE_MAP(zuRSetupZELSoundDlg, zuRSetupZELBaseDlg)
 ON_CBN_SELCHANGE(sound_choices::IDC_LIVE_AUDIO, &zuRSetupZELSoundDlg::OnSelChange)
 ON_CBN_SELCHANGE(sound_choices::IDC_MONITOR_CHANNEL, &zuRSetupZELSoundDlg::OnSelChange)
 ON_CBN_SELCHANGE(sound_choices::IDC_NETWORK_TX, &zuRSetupZELSoundDlg::OnSelChange)

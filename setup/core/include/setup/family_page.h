@@ -94,17 +94,26 @@ private:
     std::array<std::unique_ptr<family_page>, N> pages_;
 };
 
-// A tab whose page is not built yet: an empty window from the page's template.
-class empty_page : public CDialog, public family_page {
+// A page window inside a main dialog's tab: Enter, Escape and WM_CLOSE inside it do nothing.
+class family_page_dialog : public CDialog, public family_page, public page_settings {
 public:
+    explicit family_page_dialog(UINT templateId = 0) : CDialog(templateId) {}
     CDialog& window() override { return *this; }
-    void takeValues(const page_values&) override {}
-    void saveToRecord() override {}
-    void loadFromRecord() override {}
 
 protected:
     void OnOK() override {}
     void OnCancel() override {}
+    afx_msg void OnClose() {}
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// A tab whose page is not built yet: an empty window from the page's template.
+class empty_page : public family_page_dialog {
+public:
+    void takeValues(const page_values&) override {}
+    void saveToRecord() override {}
+    void loadFromRecord() override {}
 };
 
 // A page's template: a child window without a frame, the page's controls on it.

@@ -15,14 +15,13 @@ constexpr int IDC_SAVER_EVENT_LABEL = 20;
 
 struct vkb_layout;
 
-class zuRSetupVKBScreenSaveDlg : public CDialog, public family_page, public page_settings {
+class zuRSetupVKBScreenSaveDlg : public family_page_dialog {
 public:
     zuRSetupVKBScreenSaveDlg();
 
     void setRecord16(BYTE* record) { m_record16 = record; }
     void setRecord8(BYTE* record) { m_record8 = record; }
 
-    CDialog& window() override { return *this; }
     void takeValues(const page_values& values) override;
     void saveToRecord() override;
     void loadFromRecord() override;
@@ -30,9 +29,6 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    void OnOK() override {}
-    void OnCancel() override {}
-    afx_msg void OnClose() {}
 
 private:
     // The record and layout the model keeps its screen saver in; null record for other models.
@@ -46,6 +42,4 @@ private:
     // back, so a stored value a picker cannot show stays as it is.
     SYSTEMTIME m_fromShown{};
     SYSTEMTIME m_toShown{};
-
-    DECLARE_MESSAGE_MAP()
 };

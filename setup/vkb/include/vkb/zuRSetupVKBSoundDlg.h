@@ -7,7 +7,7 @@
 
 constexpr UINT IDD_VKB_SOUND = 247;
 
-class zuRSetupVKBSoundDlg : public CDialog, public family_page, public page_settings {
+class zuRSetupVKBSoundDlg : public family_page_dialog {
 public:
     zuRSetupVKBSoundDlg();
 
@@ -20,7 +20,6 @@ public:
         m_record16 = nullptr;
     }
 
-    CDialog& window() override { return *this; }
     void takeValues(const page_values& values) override;
     void saveToRecord() override;
     void loadFromRecord() override;
@@ -28,9 +27,6 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    void OnOK() override {}
-    void OnCancel() override {}
-    afx_msg void OnClose() {}
 
 private:
     setup::record_view record() const;
@@ -40,6 +36,4 @@ private:
     BYTE* m_record8 = nullptr;
     sound_choices m_choices16;
     sound_choices m_choices8;
-
-    DECLARE_MESSAGE_MAP()
 };

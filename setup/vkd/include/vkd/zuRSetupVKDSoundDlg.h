@@ -6,13 +6,12 @@
 
 constexpr UINT IDD_VKD_SOUND = 334;
 
-class zuRSetupVKDSoundDlg : public CDialog, public family_page, public page_settings {
+class zuRSetupVKDSoundDlg : public family_page_dialog {
 public:
     zuRSetupVKDSoundDlg();
 
     void setRecord(BYTE* record) { m_record = record; }
 
-    CDialog& window() override { return *this; }
     void takeValues(const page_values& values) override;
     void saveToRecord() override;
     void loadFromRecord() override;
@@ -20,13 +19,8 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    void OnOK() override {}
-    void OnCancel() override {}
-    afx_msg void OnClose() {}
 
 private:
     BYTE* m_record = nullptr;
     sound_choices m_choices;
-
-    DECLARE_MESSAGE_MAP()
 };

@@ -4,9 +4,11 @@
 
 #include "setup/family_page.h"
 
-class zuRSetupZELBaseDlg : public CDialog, public family_page, public page_settings {
+class zuRSetupZELBaseDlg : public family_page_dialog {
 public:
-    explicit zuRSetupZELBaseDlg(UINT templateId, CWnd* parent = nullptr) : CDialog(templateId, parent) {}
+    explicit zuRSetupZELBaseDlg(UINT templateId, CWnd* parent = nullptr) : family_page_dialog(templateId) {
+        m_pParentWnd = parent;
+    }
 
     // Fills the page's lists, then loads the page from the record and shows it in the controls.
     virtual void fillLists() = 0;
@@ -16,7 +18,6 @@ public:
         m_owner = mainDialog;
     }
 
-    CDialog& window() override { return *this; }
     void takeValues(const page_values& values) override;
     BOOL DestroyWindow() override { return CWnd::DestroyWindow(); }
 

@@ -17,9 +17,6 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    void OnOK() override {}
-    void OnCancel() override {}
-    afx_msg void OnClose() {}
     afx_msg void OnSelChange() { notifyChanged(); }
 
 private:
