@@ -28,8 +28,6 @@ public:
     screen_view(QWidget* parent, HWND hwnd) : QWidget(parent), hwnd_(hwnd) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
-        // The layer covers the whole view: what lies below need not be painted first.
-        setAttribute(Qt::WA_OpaquePaintEvent);
         parent->installEventFilter(this);
         setGeometry(parent->rect());
         raise();
@@ -108,9 +106,19 @@ void screen_view::paintEvent(QPaintEvent*) {
     {
         std::lock_guard lk(g_mutex);
         auto it = g_layers.find(hwnd_);
-        if (it == g_layers.end() || !it->second.target.bits)
+        const screen_target* layer =
+            it != g_layers.end() && it->second.target.bits ? &it->second.target : nullptr;
+        // While the layer covers the whole view, what lies below it need not be painted first at
+        // every repaint; a layer not (yet) of the view's size lets the window below show again.
+        const bool covers = layer && layer->width >= width() && layer->height >= height();
+        if (covers != testAttribute(Qt::WA_OpaquePaintEvent)) {
+            setAttribute(Qt::WA_OpaquePaintEvent, covers);
+            if (!covers && parentWidget())
+                parentWidget()->update(geometry());
+        }
+        if (!layer)
             return;
-        const screen_target& t = it->second.target;
+        const screen_target& t = *layer;
         // An opaque layer is shown as it is, under the lock: drawing threads write it meanwhile.
         if (t.opaque && !any_overlay_shown()) {
             p.drawImage(QPoint(0, 0), QImage(t.bits, t.width, t.height, t.stride, QImage::Format_RGB32));
