@@ -54,11 +54,13 @@ double cpu_seconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Ticks run 100 ms on at every reading and sleeps only let a stop through: every picture is due.
+// Ticks run 100 ms on at every reading, more than a frame interval, so every picture is due at
+// once. Sleeps are real: the playback thread's 2 ms wait per sample stays as the player has it
+// (a clock that skipped it too would have the thread spin on the full one-item ring instead).
 class always_due_clock final : public player_clock {
 public:
     DWORD tick() override { return now += 100; }
-    void sleep(DWORD) override { gthread_sleep(0); }
+    void sleep(DWORD milliseconds) override { gthread_sleep(milliseconds); }
 
 private:
     std::atomic<DWORD> now{0};
