@@ -5,6 +5,7 @@
 #include "wall/zuDisplayEx.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -12,18 +13,34 @@ using namespace nZuLib::nZuDraw;
 using wall_test::kind;
 using wall_test::rgb;
 
-class WallThreads : public ::testing::TestWithParam<kind> {};
+class WallThreads : public ::testing::TestWithParam<kind> {
+protected:
+    // The wall window as the main dialog makes it (control 234 in a host), its back end and timers.
+    void open(int w, int h, int division) {
+        host = wall_test::make_host(w + 12, h + 8);
+        s = CreateWindowEx(0, WC_STATIC, u"", WS_CHILD | WS_VISIBLE | SS_BLACKRECT | SS_NOTIFY, 6, 4, w, h,
+                           host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(234)), nullptr, nullptr);
+        ASSERT_TRUE(window.SubclassWindow(s));
+        wall = wall_test::make_wall(GetParam(), s, division);
+        window.setDraw(wall.get());
+        window.startTimers(GetParam() == kind::overlay);
+    }
+    void TearDown() override {
+        window.setDraw(nullptr);
+        wall.reset();
+        window.UnsubclassWindow();
+        DestroyWindow(host);
+    }
+
+    HWND host = nullptr;
+    HWND s = nullptr;
+    zuDisplayEx window;
+    std::unique_ptr<zuDrawCore> wall;
+};
 
 TEST_P(WallThreads, TwoDrawingThreadsWithThePresentTimer) {
     const kind k = GetParam();
-    HWND host = wall_test::make_host(412, 408);
-    HWND s = CreateWindowEx(0, WC_STATIC, u"", WS_CHILD | WS_VISIBLE | SS_BLACKRECT | SS_NOTIFY, 6, 4, 400,
-                            400, host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(234)), nullptr, nullptr);
-    zuDisplayEx window;
-    ASSERT_TRUE(window.SubclassWindow(s));
-    auto wall = wall_test::make_wall(k, s, div_16);
-    window.setDraw(wall.get());
-    window.startTimers(k == kind::overlay);
+    open(400, 400, div_16);
 
     const rgb colours[2] = {{200, 40, 40}, {40, 40, 200}};
     std::atomic<int> finished{0};
@@ -53,10 +70,6 @@ TEST_P(WallThreads, TwoDrawingThreadsWithThePresentTimer) {
                                     colours[p / 8]));
         EXPECT_EQ(wall->tileText(p, 1), p < 8 ? u"2026-12-13 21:00:00" : u"2026-12-13 21:00:01");
     }
-    window.setDraw(nullptr);
-    wall.reset();
-    window.UnsubclassWindow();
-    DestroyWindow(host);
 }
 
 // Eight stream threads, as the agents of four recorders feed a 64-tile wall, two of them sharing
@@ -65,14 +78,7 @@ TEST_P(WallThreads, TwoDrawingThreadsWithThePresentTimer) {
 // last picture of each position is the one shown.
 TEST_P(WallThreads, EightStreamsBesideLayoutChangesAndCaptures) {
     const kind k = GetParam();
-    HWND host = wall_test::make_host(500, 420);
-    HWND s = CreateWindowEx(0, WC_STATIC, u"", WS_CHILD | WS_VISIBLE | SS_BLACKRECT | SS_NOTIFY, 6, 4, 480,
-                            400, host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(234)), nullptr, nullptr);
-    zuDisplayEx window;
-    ASSERT_TRUE(window.SubclassWindow(s));
-    auto wall = wall_test::make_wall(k, s, div_64);
-    window.setDraw(wall.get());
-    window.startTimers(k == kind::overlay);
+    open(480, 400, div_64);
 
     constexpr int streams = 8;
     std::vector<std::vector<BYTE>> pictures;
@@ -119,10 +125,6 @@ TEST_P(WallThreads, EightStreamsBesideLayoutChangesAndCaptures) {
             EXPECT_TRUE(wall_test::near(wall_test::shown(s, (r.left + r.right) / 2, (r.top + r.bottom) / 2),
                                         colours[static_cast<size_t>(t)]));
         }
-    window.setDraw(nullptr);
-    wall.reset();
-    window.UnsubclassWindow();
-    DestroyWindow(host);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBackEnd, WallThreads, wall_test::all_back_ends,
