@@ -3,6 +3,8 @@
 #include "container_dlg.h"
 
 
+#include "com/registry.h"
+#include "registration/suite_registration.h"
 #include "win/error.h"
 #include "config/module_folder.h"
 #include "win/handle.h"
@@ -14,6 +16,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +44,24 @@ bool watch_signals() {
 
 } // namespace
 
+void register_controls_beside(const std::string& folder) {
+    const std::vector<std::string> missing = registration::unregistered_suite_modules(folder);
+    if (missing.empty())
+        return;
+    std::string registered;
+    for (const std::string& module : missing) {
+        const registration::module_outcome outcome = registration::register_module(folder + module, false);
+        if (!outcome.ok) {
+            std::fprintf(stderr, "Durvel: %s\n", outcome.error.c_str());
+            continue;
+        }
+        registered += (registered.empty() ? "" : ", ") + module;
+    }
+    if (!registered.empty())
+        std::fprintf(stderr, "Durvel: registered the controls beside it (%s) for this user in %s\n",
+                     registered.c_str(), com::registry_path().c_str());
+}
+
 BOOL CContainerApp::InitInstance() {
     HANDLE lock = CreateMutex(nullptr, TRUE, container_mutex_name);
     if (lock && GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -52,6 +74,7 @@ BOOL CContainerApp::InitInstance() {
         std::fprintf(stderr, "Durvel: no single-instance lock could be made; starting anyway\n");
 
     program_folder_ = config::module_folder_of(reinterpret_cast<const void*>(&container_mutex_name));
+    register_controls_beside(program_folder_);
 
     CContainerDlg dlg(program_folder_);
     m_pMainWnd = &dlg;

@@ -18,5 +18,9 @@ private:
     std::string program_folder_;
 };
 
+// Registers the suite's control modules in `folder` (ending with a separator) for this user when the
+// registry names none of that module yet, as an installer would, saying so in one line.
+void register_controls_beside(const std::string& folder);
+
 // The name of the per-user lock that keeps a second instance from starting.
 inline constexpr const char* container_mutex_name = "Durvel64U";
