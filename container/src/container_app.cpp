@@ -1,10 +1,12 @@
 #include "container_app.h"
 
 #include "container_dlg.h"
+#include "demo_run.h"
 
 
 #include "com/registry.h"
 #include "registration/suite_registration.h"
+#include "ui/headless.h"
 #include "win/error.h"
 #include "config/module_folder.h"
 #include "win/handle.h"
@@ -89,11 +91,18 @@ BOOL CContainerApp::InitInstance() {
                 dlg.finish();
         });
     }
+    if (ui::headless())
+        ui::answer_message_boxes_on_stderr("Durvel"); // nobody sees the boxes
+    std::unique_ptr<demo_run> demo;
+    if (demo_)
+        demo = std::make_unique<demo_run>(dlg, demo_group_, demo_folder_);
     const INT_PTR result = dlg.DoModal();
+    const bool demo_failed = demo && demo->failed();
+    demo.reset();
     m_pMainWnd = nullptr;
     if (result == -1)
         std::fprintf(stderr, "Durvel: the window cannot be made without its controls; are the suite's "
                              "controls registered (durvel-regsvr --suite)?\n");
-    exit_code_ = result == IDOK ? 0 : 1;
+    exit_code_ = result == IDOK && !demo_failed ? 0 : 1;
     return FALSE;
 }
