@@ -19,7 +19,9 @@
 namespace {
 
 int run_program(const std::string& args, const std::string& err = "/dev/null") {
-    const std::string command = std::string(OSTREL_PROGRAM) + " " + args + " >/dev/null 2>'" + err + "'";
+    // Started as from a shell without a session: no runtime folder is set.
+    const std::string command =
+        "env -u XDG_RUNTIME_DIR " + std::string(OSTREL_PROGRAM) + " " + args + " >/dev/null 2>'" + err + "'";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -94,6 +96,7 @@ TEST(OstrelProgram, TellsAnIntactAndAnAlteredFileByItsAnswersAndExitCode) {
         EXPECT_NE(said.find("Ostrel: \"Check the file's watermark?\" [question] -> Yes"), std::string::npos)
             << said;
         EXPECT_NE(said.find(r.line), std::string::npos) << said;
+        EXPECT_EQ(said.find("QStandardPaths"), std::string::npos) << said;
     }
     // Without --watermark the check does not run (config.ini leaves it off): the altered file opens.
     EXPECT_EQ(run_program("--screenshot=" + dir / "shot.png" + " --after=300 '" + altered + "'"), 0);
