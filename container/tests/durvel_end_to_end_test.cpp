@@ -5,6 +5,7 @@
 // recorder's day on the time-line clock and quits.
 #include "address_entry.h"
 #include "container_dlg.h"
+#include "demo_run.h"
 
 #include "sarnex/ids.h"
 #include "sim/mpeg4_recorder.h"
@@ -441,6 +442,30 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(ran);
+}
+
+// Started with --group, as scripts/run starts it on a display: the group list holds the recorder's
+// group at start, selected, and nothing is connected until the operator presses Connect.
+TEST_F(durvel_end_to_end, TheGroupOfTheCommandLineIsSelectedAtStart) {
+    bool ran = false;
+    CContainerDlg dlg(module_folder);
+    demo_run pick(dlg, u"Simulated recorder", {});
+    driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
+        ran = true;
+        HWND live = find_template(window, live_template);
+        ASSERT_NE(live, nullptr);
+        HWND groups = driver::control(live, group_list);
+        EXPECT_TRUE(test_support::wait_pumping([&] { return SendMessage(groups, CB_GETCURSEL, 0, 0) == 0; }));
+        EXPECT_EQ(SendMessage(groups, CB_GETCOUNT, 0, 0), 1);
+        EXPECT_EQ(driver::text(groups), u"Simulated recorder");
+        EXPECT_TRUE(IsWindowEnabled(driver::control(live, connect_button)));
+        EXPECT_FALSE(IsWindowEnabled(driver::control(live, 2027))) << "not connected";
+        grab(window, "CContainerDlg_group_selected");
+        dlg.finish();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(pick.failed());
 }
 
 // Local Setup as the operator opens it from the live panel of the program's own window: both camera
