@@ -35,16 +35,6 @@ constexpr qint64 saving_ms = 3000;
 constexpr QRgb block_colour = 0xff28aa5a;
 constexpr int row_top = 18, row_height = 18;
 
-HWND find_template(HWND root, UINT id) {
-    for (HWND child = GetWindow(root, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (ui::dialog_template_id(child) == id && IsWindowVisible(child))
-            return child;
-        if (HWND found = find_template(child, id))
-            return found;
-    }
-    return nullptr;
-}
-
 QImage grab(HWND window) {
     QWidget* view = window ? ui::view_of(window) : nullptr;
     return view ? view->grab().toImage() : QImage();
@@ -72,17 +62,6 @@ void click(HWND window, QPoint at = QPoint(-1, -1)) {
     QTimer::singleShot(0, [window, at] { click_now(window, at); });
 }
 
-// Lit points inside tile `position` of a wall of columns x columns tiles.
-int lit_in_tile(const QImage& wall, int position, int columns) {
-    const int tw = wall.width() / columns, th = wall.height() / columns;
-    const int x0 = (position % columns) * tw, y0 = (position / columns) * th;
-    int lit = 0;
-    for (int y = y0 + th / 4; y < y0 + th - 4; y += 2)
-        for (int x = x0 + 4; x < x0 + tw - 4; x += 2)
-            lit += qGray(wall.pixel(x, y)) > 40;
-    return lit;
-}
-
 // The middle of the first recorded block on a row of the clock; x < 0 when the row has none.
 QPoint first_block(const QImage& clock, int row) {
     const int y = row_top + row * row_height + row_height / 2;
@@ -108,6 +87,36 @@ std::u16string window_text(HWND window) {
 }
 
 } // namespace
+
+HWND find_shown_template(HWND root, UINT id) {
+    for (HWND child = GetWindow(root, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ui::dialog_template_id(child) == id && IsWindowVisible(child))
+            return child;
+        if (HWND found = find_shown_template(child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+int lit_in_tile(const QImage& wall, int position, int columns) {
+    const int tw = wall.width() / columns, th = wall.height() / columns;
+    const int x0 = (position % columns) * tw, y0 = (position / columns) * th;
+    int lit = 0;
+    for (int y = y0 + th / 4; y < y0 + th - 4; y += 2)
+        for (int x = x0 + 4; x < x0 + tw - 4; x += 2)
+            lit += qGray(wall.pixel(x, y)) > 40;
+    return lit;
+}
+
+bool reads_connected(HWND status_list) {
+    WCHAR state[64] = {};
+    LVITEM item{};
+    item.iSubItem = 2;
+    item.pszText = state;
+    item.cchTextMax = 64;
+    SendMessage(status_list, LVM_GETITEMTEXT, 0, reinterpret_cast<LPARAM>(&item));
+    return std::u16string_view(state) == u"Connected";
+}
 
 demo_run::demo_run(CContainerDlg& dlg, std::u16string group, std::string folder)
     : dlg_(dlg), group_(std::move(group)), folder_(std::move(folder)) {
@@ -178,7 +187,7 @@ void demo_run::take_saved_file(HWND box) {
 
 // As the list does when it opens, it fills from the address book; then the choice is announced.
 bool demo_run::select_group(const std::u16string& name) {
-    HWND live = find_template(dlg_.m_hWnd, live_template);
+    HWND live = find_shown_template(dlg_.m_hWnd, live_template);
     HWND groups = live ? GetDlgItem(live, group_list) : nullptr;
     if (!groups)
         return false;
@@ -199,14 +208,7 @@ bool demo_run::select_group(const std::u16string& name) {
 void demo_run::close_connected_windows() {
     std::erase_if(connection_windows_, [](HWND w) { return !IsWindow(w); });
     for (HWND w : connection_windows_) {
-        HWND list = GetDlgItem(w, status_list);
-        WCHAR state[64] = {};
-        LVITEM item{};
-        item.iSubItem = 2;
-        item.pszText = state;
-        item.cchTextMax = 64;
-        SendMessage(list, LVM_GETITEMTEXT, 0, reinterpret_cast<LPARAM>(&item));
-        if (std::u16string_view(state) == u"Connected")
+        if (reads_connected(GetDlgItem(w, status_list)))
             click(GetDlgItem(w, status_close));
     }
 }
@@ -225,7 +227,7 @@ void demo_run::tick() {
         return;
     }
     close_connected_windows();
-    HWND live = find_template(dlg_.m_hWnd, live_template);
+    HWND live = find_shown_template(dlg_.m_hWnd, live_template);
     switch (step_) {
     case step::pick_group:
         if (!live || !select_group(group_))
@@ -239,7 +241,7 @@ void demo_run::tick() {
         click(GetDlgItem(live, connect_button));
         break;
     case step::live_pictures: {
-        const QImage wall = grab(find_template(dlg_.m_hWnd, screen_template));
+        const QImage wall = grab(find_shown_template(dlg_.m_hWnd, screen_template));
         if (wall.isNull())
             break;
         for (int tile = 0; tile < 4; ++tile)
@@ -252,7 +254,7 @@ void demo_run::tick() {
         break;
     }
     case step::search_blocks: {
-        HWND search = find_template(dlg_.m_hWnd, search_template);
+        HWND search = find_shown_template(dlg_.m_hWnd, search_template);
         HWND clock = search ? GetDlgItem(search, clock_id) : nullptr;
         const QImage face = grab(clock);
         const QPoint block = face.isNull() ? QPoint(-1, -1) : first_block(face, 0);
@@ -265,11 +267,11 @@ void demo_run::tick() {
         break;
     }
     case step::playing: {
-        const QImage wall = grab(find_template(dlg_.m_hWnd, screen_template));
+        const QImage wall = grab(find_shown_template(dlg_.m_hWnd, screen_template));
         if (wall.isNull() || lit_in_tile(wall, 0, 4) < 100)
             break;
         save_window("durvel_playback.png");
-        HWND search = find_template(dlg_.m_hWnd, search_template);
+        HWND search = find_shown_template(dlg_.m_hWnd, search_template);
         next(step::back_to_live);
         click(GetDlgItem(search, stop_button));
         click(GetDlgItem(search, live_button));

@@ -18,6 +18,15 @@
 #include <vector>
 
 class CContainerDlg;
+class QImage;
+
+// The first shown window below `root` made from dialog template `id`.
+HWND find_shown_template(HWND root, UINT id);
+// Lit points inside tile `position` of a wall of columns x columns tiles: a tile showing a picture
+// has many, an empty (black) one none.
+int lit_in_tile(const QImage& wall, int position, int columns);
+// Whether the state column of a connection-state list's first row reads "Connected".
+bool reads_connected(HWND status_list);
 
 class demo_run {
 public:
