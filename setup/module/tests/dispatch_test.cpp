@@ -4,6 +4,7 @@
 #include "setup_module/setup_dispatch.h"
 
 #include "morvex.h"
+#include "test_support/grid_registry.h"
 #include "test_support/notify_window.h"
 #include "test_support/sequence.h"
 #include "qx/zuRSetupQXRecordMainDlg.h"
@@ -69,13 +70,28 @@ struct seen_dialog {
     std::u16string caption;
     CWnd* current = nullptr;
     CWnd* self = nullptr;
+    // The VKA system frame keeps what it is handed instead of noting its setter calls.
+    zuRSetupVKAMainDlg* vka = nullptr;
+    BYTE* vka_record = nullptr;
+    int vka_model = 0, vka_version = 0;
+    HWND vka_notify = nullptr;
+    INT_PTR vka_picture = 0;
 };
 
 seen_dialog look_at(HWND h, UINT id) {
     seen_dialog s;
     s.id = id;
     family_main_stand_in* d = stand_in(h);
-    EXPECT_NE(d, nullptr);
+    s.vka = dynamic_cast<zuRSetupVKAMainDlg*>(CWnd::FromHandlePermanent(h));
+    EXPECT_TRUE(d != nullptr || s.vka != nullptr);
+    if (s.vka != nullptr) {
+        s.firmware.assign(s.vka->firmwareText(), s.vka->firmwareText() + STP_FIRMWARE_TEXT);
+        s.vka_record = s.vka->record();
+        s.vka_model = s.vka->model();
+        s.vka_version = s.vka->version();
+        s.vka_notify = s.vka->notifyWindow();
+        s.vka_picture = s.vka->pictureSource();
+    }
     if (d != nullptr) {
         s.calls = d->calls();
         s.firmware.assign(d->firmwareText(), d->firmwareText() + STP_FIRMWARE_TEXT);
@@ -94,6 +110,7 @@ protected:
         ASSERT_TRUE(theSetupApp().Open(win::utf8_to_u16(MORVEX_LANG_FOLDER), 0, 2, notify.hwnd()));
     }
     void TearDown() override { pump(); }
+    test_support::grid_registry grids{GRID_MODULE};
 
     // Answers a family dialog: OK or Cancel after noting what it showed and saving its picture.
     void answer(UINT id, int button, const std::string& picture = {}, const std::u16string& hex = {}) {
@@ -251,15 +268,17 @@ TEST_F(ShowCalls, VkaSystemAndRecordDialogs) {
     std::vector<BYTE> r = record_of(STP_RECORD_VKA);
     r[972582] = 1;
     choose(IDC_SELECT_SYSTEM);
-    answer(IDD_VKA_MAIN, IDOK, "zuRSetupVKAMainDlg");
+    const std::vector<BYTE> before = r;
+    answer(IDD_VKA_MAIN, IDOK);
     EXPECT_EQ(ShowSetupVKA1648(r.data(), 10, VERSION, fw.text, PICTURE), STP_OK);
-    EXPECT_EQ(seen.calls, (std::vector<call>{{"setNotifyWindow", {ptr(notify.hwnd())}},
-                                             {"setPictureSource", {PICTURE}},
-                                             {"setRecord", {ptr(r.data())}},
-                                             {"setFirmwareVersion", {ptr(fw.text)}},
-                                             {"setModel", {10}},
-                                             {"setVersion", {VERSION}}}));
-    EXPECT_EQ(seen.flags.f7Level, 3);
+    ASSERT_NE(seen.vka, nullptr);
+    EXPECT_EQ(seen.vka_notify, notify.hwnd());
+    EXPECT_EQ(seen.vka_picture, PICTURE);
+    EXPECT_EQ(seen.vka_record, r.data());
+    EXPECT_EQ(0, std::memcmp(seen.firmware.data(), fw.text, STP_FIRMWARE_TEXT)) << "the whole text is copied";
+    EXPECT_EQ(seen.vka_model, 10);
+    EXPECT_EQ(seen.vka_version, VERSION);
+    EXPECT_EQ(r, before) << "OK on pages nobody changed keeps the record";
 
     choose(IDC_SELECT_RECORD);
     answer(IDD_VKA_RECORD_MAIN, IDCANCEL, "zuRSetupVKARecordMainDlg");
@@ -555,7 +574,9 @@ TEST_F(ShowCalls, EveryModelRowFetchesShowsAndStores) {
             g_sdk.store_result = 1034;
             if (row.select)
                 choose(IDC_SELECT_SYSTEM);
-            answer(row.dialog, button, {}, u"01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10");
+            // The VKA frame has its own pages: its OK keeps a record nobody changed.
+            const bool vka = row.family == setup_family::vka16;
+            answer(row.dialog, button, {}, vka ? u"" : u"01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10");
             const int r = ShowSetupOfRecorder(recording_sdk, 1, "1234", PICTURE);
             const void* buffer = g_sdk.fetch_buffer;
             std::vector<sdk_call> expected = {
@@ -564,6 +585,14 @@ TEST_F(ShowCalls, EveryModelRowFetchesShowsAndStores) {
                 expected.push_back({"set", static_cast<int>(row.family), buffer});
             expected.push_back({"release"});
             EXPECT_EQ(g_sdk.calls, expected);
+            if (vka) {
+                EXPECT_EQ(seen.vka_record, static_cast<const BYTE*>(buffer) + row.head);
+                EXPECT_EQ(seen.vka_version, 0x0203);
+                if (button == IDOK) {
+                    EXPECT_EQ(g_sdk.stored, g_sdk.fetched);
+                }
+                continue;
+            }
             ASSERT_FALSE(seen.calls.empty());
             // The dialog edits the record that starts `head` bytes into the fetched buffer.
             const auto& record_call = *std::find_if(seen.calls.begin(), seen.calls.end(), [](const call& c) {

@@ -4,6 +4,7 @@
 #include "morvex.h"
 
 #include "fenrix.h"
+#include "test_support/grid_registry.h"
 #include "test_support/notify_window.h"
 #include "sim/mpeg4_recorder.h"
 #include "test_support/temp_folder.h"
@@ -37,6 +38,12 @@ constexpr UINT IDD_VKB = 271;
 constexpr int IDC_SYSTEM = 298;
 constexpr int IDC_RECORD_HEX = 1005;
 constexpr int IDC_FW_UPGRADE = 1006;
+// The VKA frame's audio section and the live-audio list of its page.
+constexpr int IDC_VKA_AUDIO = 272;
+constexpr UINT IDD_VKA_SOUND = 167;
+constexpr int IDC_VKA_LIVE_AUDIO = 1024;
+constexpr std::size_t VKA_LIVE_AUDIO = 2696;
+constexpr std::size_t VKA_AUDIO_RIGHTS = 972577;
 constexpr INT_PTR PICTURE = 0x7000;
 
 // The exports, found by name as a loader finds them.
@@ -103,6 +110,14 @@ std::vector<BYTE> record_of(std::size_t size, int seed = 1) {
     return r;
 }
 
+// A page the frame made from template `id`, among its children.
+HWND page_of(HWND frame, UINT id) {
+    for (HWND child = GetWindow(frame, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (ui::dialog_template_id(child) == id)
+            return child;
+    return nullptr;
+}
+
 const std::u16string EDIT_HEX = u"DE AD BE EF 00 01 02 03 04 05 06 07 08 09 0A 0B";
 const BYTE EDIT_BYTES[16] = {0xDE, 0xAD, 0xBE, 0xEF, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
@@ -114,6 +129,7 @@ protected:
     }
     bool open() { return api().stpOpen(win::utf8_to_u16(MORVEX_LANG_FOLDER).c_str(), 0, 2, notify.hwnd()); }
 
+    test_support::grid_registry grids{GRID_MODULE};
     notify_window notify;
     driver d;
     char fw[STP_FIRMWARE_TEXT] = "VKB16.2.0.1.1.0.1.3";
@@ -143,7 +159,7 @@ TEST_F(Morvex, ShowCallsAnswerThreeUntilOpened) {
 
 TEST_F(Morvex, ModelHelpersAnswerAsTheSdk) {
     EXPECT_EQ(api().toChannel(10), 16);
-    EXPECT_EQ(api().toChannel(11), 16);
+    EXPECT_EQ(api().toChannel(11), 8);
     EXPECT_EQ(api().toChannel(7), 8);
     EXPECT_EQ(api().toChannel(3), dvrToChannel(3));
     EXPECT_TRUE(api().compareModel(3, 3));
@@ -320,9 +336,16 @@ protected:
     void answer(const model_row& row, int button, bool* shown) {
         if (row.select)
             d.on_dialog(IDD_SELECT, [](HWND h) { driver::click(driver::control(h, IDC_SYSTEM)); });
-        d.on_dialog(row.dialog, [button, shown](HWND h) {
+        const bool vka = row.family == w::family_vka16;
+        d.on_dialog(row.dialog, [button, shown, vka](HWND h) {
             *shown = true;
-            driver::replace_text(driver::control(h, IDC_RECORD_HEX), EDIT_HEX);
+            if (vka) {
+                // The audio section's page: channel "2" for live audio.
+                driver::click(driver::control(h, IDC_VKA_AUDIO));
+                driver::pick(driver::control(page_of(h, IDD_VKA_SOUND), IDC_VKA_LIVE_AUDIO), 2);
+            } else {
+                driver::replace_text(driver::control(h, IDC_RECORD_HEX), EDIT_HEX);
+            }
             driver::click(driver::control(h, button));
         });
     }
@@ -360,8 +383,13 @@ TEST_F(Recorder, EveryModelRowStoresTheEditedRecordOnlyAfterOk) {
                   (std::vector<int>{w::cmd_version, w::cmd_firmware, w::cmd_setup_get, w::cmd_setup_set,
                                     w::cmd_setup_release}));
         std::string expected = original;
-        std::memcpy(expected.data() + row.head, EDIT_BYTES, sizeof(EDIT_BYTES));
-        EXPECT_EQ(rec.setup_record(row.family), expected) << "the recorder holds the edited record";
+        if (row.family == w::family_vka16) {
+            ASSERT_NE(original[VKA_AUDIO_RIGHTS], 0) << "the recorder's record permits the audio section";
+            expected[VKA_LIVE_AUDIO] = 1; // item 2 is channel 2, stored from 0
+        } else {
+            std::memcpy(expected.data() + row.head, EDIT_BYTES, sizeof(EDIT_BYTES));
+        }
+        EXPECT_TRUE(rec.setup_record(row.family) == expected) << "the recorder holds the edited record";
         dvrClose(handle);
         rec.stop();
     }

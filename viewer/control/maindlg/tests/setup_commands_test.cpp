@@ -199,7 +199,20 @@ TEST_P(setup_family, shows_the_record_and_stores_it_only_on_ok) {
         answer_authority(u"1234");
         for (std::size_t step = 0; step + 1 < c.path.size(); ++step)
             d_.on_dialog(c.path[step], [](HWND h) { driver::click(driver::control(h, IDC_SYSTEM)); });
-        d_.on_dialog(c.path.back(), [&, ok](HWND h) {
+        // The VKA family's own frame: its audio page takes channel "2" for live audio (byte 2696).
+        const bool vka = c.family == w::family_vka16;
+        d_.on_dialog(c.path.back(), [&, ok, vka](HWND h) {
+            if (vka) {
+                driver::click(driver::control(h, 272));
+                HWND audio = nullptr;
+                for (HWND child = GetWindow(h, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                    if (ui::dialog_template_id(child) == 167)
+                        audio = child;
+                if (ok)
+                    driver::pick(driver::control(audio, 1024), 2);
+                driver::click(driver::control(h, ok ? IDOK : IDCANCEL));
+                return;
+            }
             shown = driver::text(driver::control(h, IDC_RECORD_HEX));
             if (ok) {
                 driver::grab(h, std::string("remote_setup_") + c.name);
@@ -209,12 +222,19 @@ TEST_P(setup_family, shows_the_record_and_stores_it_only_on_ok) {
         });
         const int releases = count_calls(recorder, w::cmd_setup_release);
         EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
-        EXPECT_EQ(shown, hex_of(before.substr(c.offset, 16)))
-            << "the library sees the record from its offset";
+        if (!vka) {
+            EXPECT_EQ(shown, hex_of(before.substr(c.offset, 16)))
+                << "the library sees the record from its offset";
+        }
         EXPECT_EQ(count_calls(recorder, w::cmd_setup_release), releases + 1);
         const std::string after = recorder.setup_record(c.family);
         ASSERT_EQ(after.size(), before.size());
-        if (ok) {
+        if (ok && vka) {
+            std::string expected = before;
+            expected[2696] = 1;
+            EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 1);
+            EXPECT_TRUE(after == expected) << "the recorder holds the one edit";
+        } else if (ok) {
             EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 1);
             EXPECT_EQ(after.substr(c.offset, 16), edit_bytes);
             EXPECT_EQ(after.substr(0, c.offset), before.substr(0, c.offset));
