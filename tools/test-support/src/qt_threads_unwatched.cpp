@@ -68,7 +68,8 @@ extern "C" int prctl(int option, ...) noexcept {
     using prctl_fn = int (*)(int, unsigned long, unsigned long, unsigned long, unsigned long);
     static const auto next = reinterpret_cast<prctl_fn>(dlsym(RTLD_NEXT, "prctl"));
     const int result = next(option, a[0], a[1], a[2], a[3]);
-    if (option == PR_SET_NAME && result == 0 && a[0] != 0 && qt_own_thread(reinterpret_cast<const char*>(a[0])))
+    if (option == PR_SET_NAME && result == 0 && a[0] != 0 &&
+        qt_own_thread(reinterpret_cast<const char*>(a[0])))
         stop_watching_this_thread();
     return result;
 }
