@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 ostrel_app::ostrel_app(std::string program_folder, std::u16string file)
     : m_folder(std::move(program_folder)), m_file(strip_quotes(file)) {}
 
@@ -46,11 +48,18 @@ BOOL ostrel_app::InitInstance() {
         });
         QTimer* grab = new QTimer(qApp);
         grab->setSingleShot(true);
-        QObject::connect(grab, &QTimer::timeout, [this, &window, grab] {
+        // A busy machine may not have shown the first picture when the delay ends: wait for it, for
+        // a while, so the picture shows what was played.
+        auto waits_left = std::make_shared<int>(100);
+        QObject::connect(grab, &QTimer::timeout, [this, &window, grab, waits_left] {
             if (!window.GetSafeHwnd())
                 return;
             if (!ui::modal_stack().empty() && ui::modal_stack().back() != window.m_hWnd) {
                 grab->start(100); // a dialog of the open flow still runs
+                return;
+            }
+            if (window.opened_once() && window.controller().frames_shown() == 0 && --*waits_left > 0) {
+                grab->start(100);
                 return;
             }
             if (QWidget* v = ui::view_of(window.m_hWnd))
