@@ -86,7 +86,7 @@ dvr_result zumain_dlg::show_archive() {
     if (!connected_agent(selected_dvr_))
         return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     zuDVRAgent& a = agents_[static_cast<std::size_t>(selected_dvr_)];
-    if (a.isH264() && !a.canBackup()) {
+    if (!a.granted(agent_right::backup)) {
         message(20131);
         return std::nullopt;
     }
@@ -181,9 +181,9 @@ void zumain_dlg::set_backup_receiver(HWND window) {
 bool zumain_dlg::forward_backup_notify(WPARAM kind, LPARAM lparam) {
     if (!backup_receiver_ || !::IsWindow(backup_receiver_))
         return false;
-    const bool h264 = backup_dvr_ >= 0 && agents_[static_cast<std::size_t>(backup_dvr_)].isH264();
-    const bool backup_kind =
-        h264 ? kind == backup_kind_first : kind >= backup_kind_first && kind <= backup_kind_last;
+    const bool backup_kind = backup_dvr_ >= 0
+                                 ? agents_[static_cast<std::size_t>(backup_dvr_)].isBackupKind(kind)
+                                 : kind >= backup_kind_first && kind <= backup_kind_last;
     if (!backup_kind)
         return false;
     ::PostMessage(backup_receiver_, WM_ARCHIVE_NOTIFY, kind, lparam);

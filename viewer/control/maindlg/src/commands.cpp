@@ -236,10 +236,7 @@ int zumain_dlg::choose_search_recorder(bool repeat_on_refusal, bool& cancelled) 
     const _GROUP_INFO* g = group();
     if (!g)
         return -1;
-    auto refused = [&](int i) {
-        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
-        return a.isH264() && !a.canSearch();
-    };
+    auto refused = [&](int i) { return !agents_[static_cast<std::size_t>(i)].granted(agent_right::search); };
     if (g->dvrs.size() < 2) {
         if (!repeat_on_refusal && connected_agent(0) && refused(0)) {
             message(20131);
@@ -351,7 +348,7 @@ dvr_result zumain_dlg::show_log_search() {
     }
     log_search_->setMainDialog(this);
     log_search_->setModelCode(chosen->getModel());
-    log_search_->setModelFlag(chosen->isH264() ? 1 : 0);
+    log_search_->setModelFlag(chosen->networkLogForm() ? 1 : 0);
     log_search_->setCompanyCode(module_.company_code);
     if (!log_search_->Create(zulog_search_dlg::templateFor(*chosen)))
         return pelsar::dvrERROR_CANCEL;

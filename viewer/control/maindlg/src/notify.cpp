@@ -20,19 +20,6 @@ namespace {
 
 constexpr UINT_PTR alarm_popup_timer = 100;
 
-// Kinds of WM_DVR_NOTIFY.
-constexpr int kind_waiting = 0; // fenrix: notifications are queued
-constexpr int kind_backup = 2;  // backup progress and end (fenrix also 3, 4 and 5)
-constexpr int kind_backup_last = 5;
-constexpr int kind_check_alive = 7;  // fenrix: test the link
-constexpr int kind_keep_alive = 8;   // the agents' own keep-alive timers
-constexpr int kind_live_status = 19; // network SDK: a channel's live status changed
-
-// Whether a low word of lParam names a fenrix handle (else a network SDK device id).
-bool fenrix_id(int low) {
-    return low >= FENRIX_FIRST_HANDLE && low <= FENRIX_LAST_HANDLE;
-}
-
 } // namespace
 
 LRESULT zumain_dlg::on_sdk_notify(WPARAM wparam, LPARAM lparam) {
@@ -42,32 +29,30 @@ LRESULT zumain_dlg::on_sdk_notify(WPARAM wparam, LPARAM lparam) {
         if (!in_use(i) || !a.isConnected() || (a.handle() & 0xFFFF) != low)
             continue;
         // A low-word match of the other SDK's numbering is not this agent's.
-        if (a.isH264() == fenrix_id(low))
+        if (!a.ownsNotifyId(low))
             continue;
-        if (a.isH264()) {
-            const int kind = static_cast<int>(wparam & 0xFFFF);
-            if (kind == kind_backup) {
+        switch (a.notice(wparam)) {
+            case recorder_notice::queued:
+                a.processNotify(events_);
+                break;
+            case recorder_notice::backup:
                 forward_backup_notify(i, wparam, lparam);
-            } else if (kind == kind_keep_alive) {
+                break;
+            case recorder_notice::check_alive:
+                check_dvr_alive(i);
+                break;
+            case recorder_notice::keep_alive:
                 if (!archive_window())
                     check_dvr_alive(i);
-            } else if (kind == kind_live_status) {
+                break;
+            case recorder_notice::live_status: {
                 const int s = static_cast<int>((wparam >> 16) & 0xFF);
                 const int channel = static_cast<int>((static_cast<std::uint64_t>(lparam) >> 16) & 0xFFFF);
                 a.handleLiveStatus(events_, channel, (s >> 1) & 1, (s >> 2) & 1, (s >> 3) & 1, s & 1);
+                break;
             }
-        } else {
-            const auto kind = static_cast<int>(wparam);
-            if (kind == kind_waiting) {
-                a.processNotify(events_);
-            } else if (kind >= kind_backup && kind <= kind_backup_last) {
-                forward_backup_notify(i, wparam, lparam);
-            } else if (kind == kind_check_alive) {
-                check_dvr_alive(i);
-            } else if (kind == kind_keep_alive) {
-                if (!archive_window())
-                    check_dvr_alive(i);
-            }
+            case recorder_notice::none:
+                break;
         }
     }
     bool all_lost = true;
@@ -104,7 +89,7 @@ LRESULT zumain_dlg::on_device_lost(WPARAM, LPARAM lparam) {
     for (int i = 0; i < agent_count; ++i) {
         zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
         if (!connected_ || !in_use(i) || a.handle() < 0 || (a.handle() & 0xFFFF) != low ||
-            a.isH264() == fenrix_id(low))
+            !a.ownsNotifyId(low))
             continue;
         handle_loss(i);
     }

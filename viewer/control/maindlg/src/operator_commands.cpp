@@ -59,7 +59,7 @@ pelsar::dvr_result zumain_dlg::ptz_control(LONG command, ULONG param1, ULONG par
         message(text_ptz_not_supported);
         return pelsar::dvr_result(pelsar::dvrERROR_CANCEL);
     }
-    if (!a.isH264() || a.canControlPtz()) {
+    if (a.granted(agent_right::ptz)) {
         const int result =
             a.controlPtz(record->channel, command, static_cast<int>(param1), static_cast<int>(param2));
         return pelsar::dvr_result(result == 0 ? pelsar::dvrERROR_NO : pelsar::dvrERROR_CANCEL);
@@ -131,8 +131,8 @@ BYTE zumain_dlg::set_alarm_out(bool) {
     int bits = 0;
     if (a.getAlarmStatus(&bits) != 0)
         return 0;
-    if (a.isH264()) {
-        // The network SDK switches one output: the selected channel's, toggled by the agent.
+    if (a.supports(recorder_feature::single_alarm_output)) {
+        // One output is switched: the selected channel's, toggled by the agent.
         if (record->channel >= a.getChannelCount())
             return 0;
         bits = 1 << record->channel;

@@ -163,8 +163,8 @@ dvr_result zumain_dlg::show_remote_setup() {
 
 void zumain_dlg::open_remote_setup(int i) {
     zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
-    if (a.isH264()) {
-        if (!a.canSetup()) {
+    if (!a.supports(recorder_feature::setup_records)) {
+        if (!a.granted(agent_right::setup)) {
             message(20131);
             return;
         }
@@ -258,8 +258,8 @@ std::string recorder_setup_url(std::u16string_view host, int port) {
 
 bool zumain_dlg::firmware_authority(int i) {
     zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
-    if (a.isH264()) {
-        if (a.canSetup())
+    if (!a.supports(recorder_feature::setup_records)) {
+        if (a.granted(agent_right::setup))
             return true;
         message(20131);
         return false;
