@@ -162,7 +162,7 @@ dvr_result zumain_dlg::show_remote_setup() {
 }
 
 void zumain_dlg::open_remote_setup(int i) {
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+    zuDVRAgent& a = pool_.agent(i);
     if (!a.supports(recorder_feature::setup_records)) {
         if (!a.granted(agent_right::setup)) {
             message(20131);
@@ -178,7 +178,7 @@ void zumain_dlg::open_remote_setup(int i) {
 }
 
 bool zumain_dlg::ask_setup_password(int i, std::string& password) {
-    const _DVR_INFO& entry = agents_[static_cast<std::size_t>(i)].dvrInfo();
+    const _DVR_INFO& entry = pool_.agent(i).dvrInfo();
     zuCheckAuthorityDlg authority(nullptr);
     authority.setDvrNames(CString(entry.name), CString(entry.user_id));
     authority.setCompanyCode(module_.company_code);
@@ -194,7 +194,7 @@ int zumain_dlg::fetch_setup_record(int i, const setup_family& f, const std::stri
     int result;
     {
         CWaitCursor wait;
-        result = (agents_[static_cast<std::size_t>(i)].*f.get)(record.data(), password.c_str());
+        result = (pool_.agent(i).*f.get)(record.data(), password.c_str());
     }
     if (result != 0) {
         if (const UINT text = fetch_error_text(result, f.errors))
@@ -204,7 +204,7 @@ int zumain_dlg::fetch_setup_record(int i, const setup_family& f, const std::stri
 }
 
 void zumain_dlg::remote_setup_family(int i, const setup_family& f) {
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+    zuDVRAgent& a = pool_.agent(i);
     std::string password;
     if (!ask_setup_password(i, password))
         return;
@@ -215,7 +215,7 @@ void zumain_dlg::remote_setup_family(int i, const setup_family& f) {
     char firmware[STP_FIRMWARE_TEXT] = {};
     a.getFirmwareVersion(firmware);
     firmware[sizeof firmware - 1] = '\0';
-    const auto* picture = static_cast<zuDrawInterface*>(draw_.get());
+    const auto* picture = static_cast<zuDrawInterface*>(wall_ctl_.draw());
     const int answer = f.show(record.data() + f.offset, a.getModel(), a.getVersion(), firmware,
                               reinterpret_cast<INT_PTR>(picture));
     if (answer == STP_OK && a.isConnected()) {
@@ -257,7 +257,7 @@ std::string recorder_setup_url(std::u16string_view host, int port) {
 // --- Firmware upgrade --------------------------------------------------------------------------------
 
 bool zumain_dlg::firmware_authority(int i) {
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+    zuDVRAgent& a = pool_.agent(i);
     if (!a.supports(recorder_feature::setup_records)) {
         if (a.granted(agent_right::setup))
             return true;

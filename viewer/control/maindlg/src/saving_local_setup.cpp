@@ -65,7 +65,7 @@ dvr_result zumain_dlg::show_live_backup() {
     if (!connected_)
         return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     const _GROUP_INFO* g = group();
-    if (g == nullptr || !draw_)
+    if (g == nullptr || !wall_ctl_.draw())
         return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
 
     if (module_.company_code == edition_own_names) {
@@ -74,12 +74,12 @@ dvr_result zumain_dlg::show_live_backup() {
             int channel;
         };
         std::vector<named_tile> tiles;
-        const int count = draw_->tileCount(draw_->getDivision());
+        const int count = wall_ctl_.draw()->tileCount(wall_ctl_.draw()->getDivision());
         for (;;) {
             zuAviFileNameDlg names;
             tiles.clear();
             for (int p = 0; p < count; ++p) {
-                const nZuLib::nZuDraw::tile_info* record = draw_->getTileInfo(p);
+                const nZuLib::nZuDraw::tile_info* record = wall_ctl_.draw()->getTileInfo(p);
                 if (record == nullptr || !connected_agent(record->dvr_key) || record->channel < 0 ||
                     record->channel >= 16)
                     continue;
@@ -97,9 +97,10 @@ dvr_result zumain_dlg::show_live_backup() {
                 continue;
             }
             for (std::size_t row = 0; row < tiles.size(); ++row)
-                agents_[static_cast<std::size_t>(tiles[row].recorder)].setBackupChannelName(
-                    tiles[row].channel,
-                    win::u16_to_utf8(names.getFileName(static_cast<int>(row)).str()).c_str());
+                pool_.agent(tiles[row].recorder)
+                    .setBackupChannelName(
+                        tiles[row].channel,
+                        win::u16_to_utf8(names.getFileName(static_cast<int>(row)).str()).c_str());
             break;
         }
     }
@@ -111,10 +112,10 @@ dvr_result zumain_dlg::show_live_backup() {
     for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i) {
         if (!connected_agent(i))
             continue;
-        const std::uint32_t mask = wall_.channelMaskOf(i, true);
+        const std::uint32_t mask = wall_ctl_.wall().channelMaskOf(i, true);
         if (mask == 0)
             continue;
-        if (agents_[static_cast<std::size_t>(i)].startLiveBackup(folder, static_cast<int>(mask)) != 0)
+        if (pool_.agent(i).startLiveBackup(folder, static_cast<int>(mask)) != 0)
             continue;
         started[static_cast<std::size_t>(i)] = true;
         any = true;
@@ -137,7 +138,7 @@ dvr_result zumain_dlg::show_live_backup() {
     for (int i = 0; i < agent_count; ++i) {
         if (!started[static_cast<std::size_t>(i)])
             continue;
-        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+        zuDVRAgent& a = pool_.agent(i);
         // An alarm may have stopped the saving already; its names are kept.
         if (a.liveSaving())
             a.stopLiveBackup();
@@ -197,8 +198,8 @@ void zumain_dlg::apply_display_settings() {
     const unsigned now = (settings_.osd_name ? osd_name : 0u) | (settings_.osd_title ? osd_title : 0u) |
                          (settings_.osd_date ? osd_date : 0u) | (settings_.osd_time ? osd_time : 0u) |
                          (settings_.osd_resolution ? osd_resolution : 0u);
-    const unsigned before = osd_flags_.exchange(now);
-    if (!draw_)
+    const unsigned before = modes_.osd_flags.exchange(now);
+    if (!wall_ctl_.draw())
         return;
     const struct {
         unsigned switches;
@@ -208,7 +209,7 @@ void zumain_dlg::apply_display_settings() {
         if ((before & l.switches) == 0 || (now & l.switches) != 0)
             continue;
         for (int p = 0; p < nZuLib::nZuDraw::wall_positions; ++p)
-            draw_->setText(p, l.line, u"", 0xFFFFFF);
+            wall_ctl_.draw()->setText(p, l.line, u"", 0xFFFFFF);
     }
 }
 
@@ -220,15 +221,15 @@ void zumain_dlg::after_address_book_change() {
         return;
     for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i)
         if (in_use(i))
-            agents_[static_cast<std::size_t>(i)].setDvrInfo(g->dvrs[static_cast<std::size_t>(i)]);
-    if (play_mode_ != 0)
+            pool_.agent(i).setDvrInfo(g->dvrs[static_cast<std::size_t>(i)]);
+    if (modes_.play_mode != 0)
         return;
-    busy_ = true;
+    modes_.busy = true;
     if (live_running_) {
-        stop_all_live();
+        pool_.stop_all_live();
         start_group_live(group_);
     }
-    busy_ = false;
+    modes_.busy = false;
 }
 
 // --- Password expiry ----------------------------------------------------------------------------------
@@ -241,7 +242,7 @@ LRESULT zumain_dlg::on_password_check(WPARAM wparam, LPARAM) {
 int zumain_dlg::check_password_expiry(int i) {
     if (i < 0 || i >= agent_count)
         return -2;
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+    zuDVRAgent& a = pool_.agent(i);
     int days = 0;
     const int checked = a.checkPasswordExpiry(&days);
     if (checked != 0)
