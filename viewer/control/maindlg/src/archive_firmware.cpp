@@ -1,10 +1,9 @@
-// The main dialog's archive and firmware-upgrade commands and what the archiving dialogs call back.
+// The main dialog's archive command and what the archiving dialogs call back.
 #include "maindlg/zumain_dlg.h"
 
 #include "command_support.h"
 
 #include "dialogs_archive/avi_dialogs.h"
-#include "dialogs_firmware/firmware_dialogs.h"
 #include "lang/text_format.h"
 #include "viewer_settings/module_settings.h"
 #include "win/strconv.h"
@@ -35,42 +34,6 @@ bool save_folder_usable(const client_settings& settings) {
 }
 
 } // namespace
-
-// --- Firmware upgrade -----------------------------------------------------------------------------
-
-dvr_result zumain_dlg::show_firmware_upgrade() {
-    if (!connected_)
-        return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
-    // The recorder of the last remote setup; without one, the selected tile's recorder.
-    int slot = last_setup_dvr_;
-    if (!connected_agent(slot)) {
-        const nZuLib::nZuDraw::tile_info* record = wall_ctl_.selected_record();
-        slot = record ? record->dvr_key : -1;
-    }
-    if (!connected_agent(slot))
-        return dvr_result(pelsar::dvrERROR_NOT_DVR_SELECT);
-    if (!firmware_authority(slot))
-        return dvr_result(pelsar::dvrERROR_CANCEL);
-    firmware_upgrade(slot);
-    return dvr_result(pelsar::dvrERROR_NO);
-}
-
-void zumain_dlg::firmware_upgrade(int slot) {
-    zuDVRAgent& a = pool_.agent(slot);
-    const _DVR_INFO& entry = a.dvrInfo();
-    CEthDownloaderDlg dlg(&pool_.connection(slot), this);
-    dlg.setAddress(win::u16_to_utf8(entry.host));
-    if (const auto port = fw_upgrade_port(entry.port))
-        dlg.setPort(*port);
-    const INT_PTR result = dlg.DoModal();
-    if (dlg.upgradeModeEntered()) {
-        // The recorder restarts only once the operator has read how the upgrade ended.
-        MessageBox(CString(viewer::language_text(result == IDOK ? 30094 : 30111)),
-                   CString(viewer::language_text(10058)), MB_OK | MB_ICONWARNING);
-        if (a.isConnected())
-            a.reboot();
-    }
-}
 
 // --- Archive --------------------------------------------------------------------------------------
 

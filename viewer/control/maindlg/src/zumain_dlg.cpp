@@ -108,7 +108,7 @@ BOOL zumain_dlg::OnInitDialog() {
     viewer::create_save_folder(settings_);
     viewer::load_setup_file(viewer::setup_file_path(module_.module_folder), settings_, &groups_);
     modes_.video_output = settings_.video_output;
-    apply_display_settings();
+    setup_.apply_display_settings();
     wall_ctl_.no_data_text() = viewer::language_text(20264);
 
     // The wall fills the dialog; its back end by the settings, with the fallback.
@@ -255,6 +255,18 @@ void zumain_dlg::resize(const RECT& client) {
     const int h = client.bottom - client.top;
     MoveWindow(client.left, client.top, w, h, TRUE);
     wall_ctl_.resize(w, h);
+}
+
+// --- The setup library's and the agents' requests -----------------------------------------------------
+
+LRESULT zumain_dlg::on_setup_firmware_request(WPARAM, LPARAM) {
+    setup_.firmware_request();
+    return 0;
+}
+
+LRESULT zumain_dlg::on_password_check(WPARAM wparam, LPARAM) {
+    setup_.check_password_expiry(static_cast<int>(wparam));
+    return 0;
 }
 
 // --- What the agents' threads post ------------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include "maindlg/agent_pool.h"
 #include "maindlg/audio_link.h"
+#include "maindlg/setup_commands.h"
 #include "maindlg/wall_controller.h"
 
 #include "agent/agent_notify_owner.h"
@@ -66,8 +67,6 @@ bool read_covert_picture(const std::string& path, std::vector<BYTE>& rows);
 // or IPv6 address, or the port is outside 1..65535.
 std::string recorder_setup_url(std::u16string_view host, int port);
 
-struct setup_family;
-
 // The factory the viewer module installs: the real main dialog, with the module's settings.
 pelsar::main_dialog_factory make_main_dialog_factory(const viewer::module_settings& module);
 
@@ -100,7 +99,7 @@ public:
     void set_play_mode(LONG mode) override;
     void set_search_direction(LONG direction) override;
     BYTE set_alarm_out(bool on) override;
-    bool login() override;
+    bool login() override { return setup_.login(); }
     LONG get_play_mode() override;
     LONG get_screen_division() override;
     pelsar::dvr_result ptz_control(LONG command, ULONG param1, ULONG param2) override;
@@ -120,12 +119,12 @@ public:
     pelsar::dvr_result get_index(std::u16string_view item, SHORT& index) override;
     pelsar::dvr_result get_indexs(std::u16string_view host, USHORT port, std::u16string_view id,
                                   std::u16string_view password, USHORT channels, SHORT& index) override;
-    pelsar::dvr_result show_remote_setup() override;
-    pelsar::dvr_result show_local_setup() override;
+    pelsar::dvr_result show_remote_setup() override { return setup_.show_remote_setup(); }
+    pelsar::dvr_result show_local_setup() override { return setup_.show_local_setup(); }
     pelsar::dvr_result show_event_viewer() override;
     pelsar::dvr_result show_archive() override;
     pelsar::dvr_result show_log_search() override;
-    pelsar::dvr_result show_live_backup() override;
+    pelsar::dvr_result show_live_backup() override { return setup_.show_live_backup(); }
     pelsar::dvr_result get_group_count(SHORT& count) override;
     pelsar::dvr_result get_group_name(SHORT index, std::u16string& name) override;
     pelsar::dvr_result connect_group(SHORT index) override;
@@ -144,7 +143,7 @@ public:
     void resize(const RECT& client) override;
     LONG get_timezone(LONG& timezone, LONG& dst) override;
     pelsar::dvr_result get_rec_info_size(LONG& channels, LONG& time_slots) override;
-    pelsar::dvr_result show_firmware_upgrade() override;
+    pelsar::dvr_result show_firmware_upgrade() override { return setup_.show_firmware_upgrade(); }
 
     // The modes the agents' threads read (any thread), as agent_pool answers them.
     bool is_mute() const { return audio_.is_mute(); }
@@ -222,7 +221,7 @@ public:
     int first_connected() { return pool_.first_connected(); }
     void fire_hdd_size(int agent);
     // After the address book changed: saved, and the connected recorders' entries refreshed.
-    void after_address_book_change();
+    void after_address_book_change() { setup_.after_address_book_change(); }
 
 protected:
     BOOL OnInitDialog() override;
@@ -247,23 +246,8 @@ private:
     // Operator commands (operator_commands.cpp).
     void print_wall();
 
-    // Remote setup (remote_setup.cpp).
-    void open_remote_setup(int agent);
-    void remote_setup_family(int agent, const setup_family& family);
-    bool ask_setup_password(int agent, std::string& password);
-    // The family's record fetched with the password; the refusal explained. The SDK's result.
-    int fetch_setup_record(int agent, const setup_family& family, const std::string& password,
-                           std::vector<BYTE>& record);
-    // The firmware upgrade asks for the same authority as remote setup.
-    bool firmware_authority(int agent);
-    void firmware_upgrade(int agent);
-
-    // Live saving, Local Setup and the password-expiry warning (saving_local_setup.cpp).
-    // The viewer password loop of the editions that have it: false when the operator cancelled.
-    bool ask_viewer_password();
-    int check_password_expiry(int agent);
-    // Makes the on-screen text switches of the settings the ones the agents draw by.
-    void apply_display_settings();
+    // The setup commands work on the dialog's address book, settings and parts.
+    friend class setup_commands;
 
     void handle_loss(int agent);
     // The losses reported while the busy box's starts ran, handled now.
@@ -311,6 +295,7 @@ private:
     wall_controller wall_ctl_;
     audio_link audio_;
     agent_pool pool_;
+    setup_commands setup_{*this};
     std::vector<_GROUP_INFO> groups_;
     client_settings settings_{};
     mutex_holder events_;
