@@ -64,12 +64,15 @@ void agent_pool::update_all_camera_info() {
             agent(i).updateCameraInfo();
 }
 
-void agent_pool::stop_live(int i) {
+void agent_pool::stop_stream(int i, bool live) {
     if (!connected(i))
         return;
     zuDVRAgent& a = agent(i);
     a.muteAudio(audio_.is_mute() ? 1 : 0);
-    a.stopLiveStream();
+    if (live)
+        a.stopLiveStream();
+    else
+        a.stopSearchStream();
 }
 
 void agent_pool::stop_all_live() {
@@ -78,13 +81,8 @@ void agent_pool::stop_all_live() {
 }
 
 void agent_pool::stop_all_search() {
-    for (int i = 0; i < agent_count; ++i) {
-        if (!connected(i))
-            continue;
-        zuDVRAgent& a = agent(i);
-        a.muteAudio(audio_.is_mute() ? 1 : 0);
-        a.stopSearchStream();
-    }
+    for (int i = 0; i < agent_count; ++i)
+        stop_stream(i, false);
 }
 
 void agent_pool::stop_all_streams() {

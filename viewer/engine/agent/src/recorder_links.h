@@ -4,6 +4,8 @@
 
 #include "agent/recorder_link.h"
 
+#include <vector>
+
 class zuDVRAgent;
 
 class fenrix_link final : public recorder_link {
@@ -151,5 +153,9 @@ public:
     bool timelineMap(std::int32_t, unsigned char*) override { return false; }
 
 private:
+    // One frame from the SDK into a thread's buffers (the raw record only where asked).
+    int fetch(std::vector<BYTE>& raw, std::vector<BYTE>& picture, dvr_frame_info& video,
+              dvr_frame_info* rawInfo);
+
     zuDVRAgent& m_agent;
 };

@@ -156,29 +156,27 @@ int tirvan_link::playSearch(_sDVR_DTIME&, _sDVR_DTIME& end, std::int32_t startSe
     return r != 0 ? 1 : 0;
 }
 
-int tirvan_link::fetchLive(dvr_frame_info& video, dvr_frame_info& raw, int) {
-    auto& live = m_agent.m_live;
+int tirvan_link::fetch(std::vector<BYTE>& raw, std::vector<BYTE>& picture, dvr_frame_info& video,
+                       dvr_frame_info* rawInfo) {
     _sZRV_FRAME_INFO sdkRaw{};
     _sZRV_FRAME_INFO sdkVideo{};
-    if (tirvan_getFrame(m_agent.m_handle, &sdkRaw, reinterpret_cast<char*>(live.raw.data()), &sdkVideo,
-                        reinterpret_cast<char*>(live.a.data()), 0) != 0) {
+    if (tirvan_getFrame(m_agent.m_handle, &sdkRaw, reinterpret_cast<char*>(raw.data()), &sdkVideo,
+                        reinterpret_cast<char*>(picture.data()), 0) != 0) {
         return 1;
     }
     video = agent_frames::frame_info_from(sdkVideo, true);
-    raw = agent_frames::frame_info_from(sdkRaw, false);
+    if (rawInfo != nullptr) {
+        *rawInfo = agent_frames::frame_info_from(sdkRaw, false);
+    }
     return 0;
 }
 
+int tirvan_link::fetchLive(dvr_frame_info& video, dvr_frame_info& raw, int) {
+    return fetch(m_agent.m_live.raw, m_agent.m_live.a, video, &raw);
+}
+
 int tirvan_link::fetchPlayback(dvr_frame_info& info, int) {
-    auto& search = m_agent.m_search;
-    _sZRV_FRAME_INFO sdkRaw{};
-    _sZRV_FRAME_INFO sdkVideo{};
-    if (tirvan_getFrame(m_agent.m_handle, &sdkRaw, reinterpret_cast<char*>(search.raw.data()), &sdkVideo,
-                        reinterpret_cast<char*>(search.a.data()), 0) != 0) {
-        return 1;
-    }
-    info = agent_frames::frame_info_from(sdkVideo, true);
-    return 0;
+    return fetch(m_agent.m_search.raw, m_agent.m_search.a, info, nullptr);
 }
 
 bool tirvan_link::decodesSound() const {

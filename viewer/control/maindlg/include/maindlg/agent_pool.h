@@ -76,7 +76,7 @@ public:
 
     // Camera titles and covert marks of every connected recorder, read again onto their tiles.
     void update_all_camera_info();
-    void stop_live(int i);
+    void stop_live(int i) { stop_stream(i, true); }
     void stop_all_live();
     void stop_all_search();
     // Every agent's threads stopped and joined (the tile records they read may go after).
@@ -103,6 +103,9 @@ public:
     HWND get_window() override { return window_; }
 
 private:
+    // The recorder's sound muted as the operator chose, then its live or playback stream stopped.
+    void stop_stream(int i, bool live);
+
     // An agent as the secondary dialogs see it. The agent stays marked in use after its group is
     // left, so the pool's own record of the slots in use answers for it.
     class slot_connection final : public agent_connection {
