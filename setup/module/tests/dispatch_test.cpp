@@ -245,18 +245,18 @@ TEST_F(ShowCalls, RemoteSetupDialogsAreHandedTheCallersValues) {
 }
 
 TEST_F(ShowCalls, AHexFieldThatIsNotSixteenBytesIsRefused) {
-    std::vector<BYTE> r = record_of(STP_RECORD_VKA);
+    std::vector<BYTE> r = record_of(STP_RECORD_QX);
     const std::vector<BYTE> before = r;
     d.answer_message_boxes({IDOK});
-    choose(IDC_SELECT_SYSTEM);
-    d.on_dialog(IDD_VKA_MAIN, [](HWND h) {
+    choose(IDC_SELECT_RECORD);
+    d.on_dialog(IDD_QX_RECORD_MAIN, [](HWND h) {
         HWND hex = driver::control(h, family_main_stand_in::IDC_RECORD_HEX);
         driver::replace_text(hex, u"00 11 2");
         driver::click(driver::control(h, IDOK));
         EXPECT_TRUE(IsWindowVisible(h)) << "the dialog stays open";
         driver::click(driver::control(h, IDCANCEL));
     });
-    EXPECT_EQ(ShowSetupVKA1648(r.data(), 10, VERSION, fw.text, PICTURE), STP_CANCEL);
+    EXPECT_EQ(ShowSetupQX(r.data(), 132, VERSION, fw.text, PICTURE), STP_CANCEL);
     ASSERT_EQ(d.message_boxes().size(), 1u);
     EXPECT_EQ(d.message_boxes()[0].caption, theSetupApp().GetText(10058).str());
     EXPECT_EQ(r, before);
