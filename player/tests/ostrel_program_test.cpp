@@ -50,9 +50,14 @@ TEST(OstrelProgram, PlaysAFileAndGrabsItsWindow) {
         EXPECT_EQ(run_program("--screenshot=" + png + " --after=1500 \"" + file + "\""), 0);
         QImage shot(QString::fromStdString(png));
         ASSERT_FALSE(shot.isNull());
-        // The middle of the video area shows the picture, not the black of an empty window.
-        const QRgb middle = shot.pixel(shot.width() / 2, shot.height() / 2);
-        EXPECT_GT(qRed(middle) + qGreen(middle) + qBlue(middle), 60);
+        // The middle of the video area shows the picture, not the black of an empty window. A box,
+        // not one pixel: the moving pattern puts a dark square there at some moments.
+        long sum = 0;
+        int count = 0;
+        for (int y = shot.height() / 2 - 50; y < shot.height() / 2 + 50; y += 5)
+            for (int x = shot.width() / 2 - 50; x < shot.width() / 2 + 50; x += 5, ++count)
+                sum += qRed(shot.pixel(x, y)) + qGreen(shot.pixel(x, y)) + qBlue(shot.pixel(x, y));
+        EXPECT_GT(sum / count, 60);
     }
     dir.put("nothing.avi", "no backup here");
     EXPECT_EQ(run_program("--screenshot=" + dir / "none.png" + " --after=200 " + dir / "nothing.avi"), 1);
