@@ -1,0 +1,152 @@
+# What keeps a cold build short: precompiled headers shared between targets, and the target that
+# builds only the deliverables and the benchmarks (scripts/test builds the optimised tree with it, the
+# tests having run under the sanitizers).
+#
+# Precompiled headers: four donors (tests and libraries, each with and without Qt) precompile the
+# standard library, Qt and the test framework once; every test and every library of three or more
+# C++ sources reuses the donor that matches its kind. GCC takes a precompiled header only when the
+# flags that shape code (-fPIC or -fPIE, sanitizers, optimisation) and the macros it was made with
+# match, so donors are made of the same kind as their users and define no macros of their own;
+# where a user defines a macro the headers read, GCC parses the headers instead and the result is
+# the same. Qt's keywords (emit, slots) must not reach code that does not use Qt, hence two kinds.
+# Clang rejects rather than falls back, so the fuzz build (clang) compiles without them.
+option(DURVEL_PCH "Reuse precompiled standard, Qt and test framework headers" ON)
+
+set(DURVEL_PCH_STD <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <deque>
+    <filesystem> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view>
+    <thread> <unordered_map> <utility> <variant> <vector>)
+set(DURVEL_PCH_QT <QApplication> <QFont> <QFontMetrics> <QImage> <QPainter> <QString> <QTimer> <QWidget>)
+set(DURVEL_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+
+# True when the target links Qt, directly or through the libraries it links.
+function(durvel_links_qt target out)
+    get_property(known GLOBAL PROPERTY DURVEL_LINKS_QT_${target} SET)
+    if(known)
+        get_property(result GLOBAL PROPERTY DURVEL_LINKS_QT_${target})
+        set(${out} ${result} PARENT_SCOPE)
+        return()
+    endif()
+    set_property(GLOBAL PROPERTY DURVEL_LINKS_QT_${target} FALSE)
+    set(result FALSE)
+    get_target_property(type ${target} TYPE)
+    set(libs "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(libs ${target} LINK_LIBRARIES)
+    endif()
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(lib IN LISTS libs interface)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+        if(lib MATCHES "^Qt6::")
+            set(result TRUE)
+            break()
+        endif()
+        if(lib AND NOT lib MATCHES "\\$<" AND TARGET ${lib})
+            get_target_property(imported ${lib} IMPORTED)
+            if(NOT imported)
+                durvel_links_qt(${lib} sub)
+                if(sub)
+                    set(result TRUE)
+                    break()
+                endif()
+            endif()
+        endif()
+    endforeach()
+    set_property(GLOBAL PROPERTY DURVEL_LINKS_QT_${target} ${result})
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# A donor: a target of the given kind whose only work is the precompiled header.
+function(durvel_pch_donor name kind qt headers)
+    set(source ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
+    if(kind STREQUAL "EXECUTABLE")
+        file(CONFIGURE OUTPUT ${source} CONTENT "int main() { return 0; }\n")
+        add_executable(${name} EXCLUDE_FROM_ALL ${source})
+    else()
+        file(CONFIGURE OUTPUT ${source} CONTENT "// Precompiled headers only.\n")
+        add_library(${name} STATIC EXCLUDE_FROM_ALL ${source})
+    endif()
+    if(qt)
+        find_package(Qt6 REQUIRED COMPONENTS Widgets)
+        # The include folders only: Qt's targets would define QT_*_LIB, which every user would then
+        # have to define alike.
+        target_include_directories(${name} SYSTEM PRIVATE
+            $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+    endif()
+    if(headers MATCHES "gtest")
+        target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+    endif()
+    target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# Gives every test and every library of three or more C++ sources the precompiled headers of its
+# kind. Run once at the end of the configure.
+function(durvel_use_precompiled_headers)
+    if(NOT DURVEL_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        return()
+    endif()
+    durvel_collect_targets(${CMAKE_SOURCE_DIR} targets)
+    get_property(tests GLOBAL PROPERTY DURVEL_TESTS)
+    set(donors "")
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+           OR target MATCHES "_fuzz$")
+            continue()
+        endif()
+        get_target_property(pch ${target} PRECOMPILE_HEADERS)
+        get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+        if(pch OR reuse)
+            continue()
+        endif()
+        get_target_property(sources ${target} SOURCES)
+        # The headers are C++ ones: a target with C sources compiles without them.
+        if(sources MATCHES "\\.c(;|$)")
+            continue()
+        endif()
+        list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+        list(LENGTH sources count)
+        durvel_links_qt(${target} qt)
+        if(target IN_LIST tests)
+            set(donor durvel_pch_test)
+            set(headers ${DURVEL_PCH_STD} ${DURVEL_PCH_TEST})
+            set(kind EXECUTABLE)
+        elseif(type MATCHES "LIBRARY$" AND count GREATER_EQUAL 3)
+            set(donor durvel_pch_library)
+            set(headers ${DURVEL_PCH_STD})
+            set(kind LIBRARY)
+        else()
+            continue()
+        endif()
+        if(qt)
+            string(APPEND donor _qt)
+            list(APPEND headers ${DURVEL_PCH_QT})
+        endif()
+        if(NOT donor IN_LIST donors)
+            durvel_pch_donor(${donor} ${kind} ${qt} "${headers}")
+            list(APPEND donors ${donor})
+        endif()
+        target_precompile_headers(${target} REUSE_FROM ${donor})
+    endforeach()
+endfunction()
+
+# The deliverables (programs, shared libraries and the data files the build makes, in the module
+# folder) and the benchmarks, without the tests and what only they use.
+function(durvel_add_programs_target)
+    durvel_collect_targets(${CMAKE_SOURCE_DIR} targets)
+    get_property(tests GLOBAL PROPERTY DURVEL_TESTS)
+    set(programs "")
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        get_target_property(dir ${target} SOURCE_DIR)
+        if(target IN_LIST tests OR target MATCHES "test|_fuzz$|^durvel_(thread_tests|fuzz_targets|pch_)"
+           OR dir MATCHES "/tests(/|$)")
+            continue()
+        endif()
+        get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+        if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|UTILITY)$" AND NOT excluded)
+            list(APPEND programs ${target})
+        endif()
+    endforeach()
+    add_custom_target(durvel_programs)
+    add_dependencies(durvel_programs ${programs})
+endfunction()
