@@ -3,11 +3,16 @@
 
 #include "frame_decoder.h"
 #include "inhouse_codec.h"
+#include "test_support/av_fixtures.h"
 #include "test_support/inhouse_encoder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <random>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 namespace {
 
@@ -59,6 +64,7 @@ void run(benchmark::State& state, bool key) {
     for (auto _ : state)
         benchmark::DoNotOptimize(decode_inhouse_frame(call));
     state.SetItemsProcessed(state.iterations());
+    state.counters["bytes"] = static_cast<double>(payload.size());
 }
 
 void inhouse_key_frame(benchmark::State& state) {
@@ -82,6 +88,51 @@ void inhouse_transform(benchmark::State& state) {
 BENCHMARK(inhouse_key_frame);
 BENCHMARK(inhouse_delta_frame);
 BENCHMARK(inhouse_transform);
+
+// The floor: libavcodec's H.263 decoder (the in-house codec's near relative: 8 x 8 DCT, VLC
+// coefficients, half-pel motion) on pictures of the same size from libavcodec's own encoder, one
+// thread, the same frame decoded again each time.
+void h263_run(benchmark::State& state, bool key) {
+    auto packets = av_test::encode("h263p", width, height, 2, 3, "yuv420p", 25);
+    for (auto& p : packets)
+        p.resize(p.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H263);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    c->thread_count = 1;
+    avcodec_open2(c, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* picture = av_frame_alloc();
+    auto decode = [&](const av_test::bytes& p) {
+        packet->data = const_cast<std::uint8_t*>(p.data());
+        packet->size = static_cast<int>(p.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+        int got = 0;
+        if (avcodec_send_packet(c, packet) == 0)
+            while (avcodec_receive_frame(c, picture) == 0) {
+                ++got;
+                av_frame_unref(picture);
+            }
+        return got;
+    };
+    decode(packets[0]);
+    const auto& timed = packets[key ? 0 : 1];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decode(timed));
+    state.counters["bytes"] = static_cast<double>(timed.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+    av_frame_free(&picture);
+    av_packet_free(&packet);
+    avcodec_free_context(&c);
+}
+
+void h263_key_frame(benchmark::State& state) {
+    h263_run(state, true);
+}
+
+void h263_delta_frame(benchmark::State& state) {
+    h263_run(state, false);
+}
+
+BENCHMARK(h263_key_frame);
+BENCHMARK(h263_delta_frame);
 
 } // namespace
 
