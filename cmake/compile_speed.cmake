@@ -68,11 +68,13 @@ function(durvel_pch_donor name kind qt headers)
     endif()
     if(qt)
         find_package(Qt6 REQUIRED COMPONENTS Widgets)
-        # The include folders only: Qt's targets would define QT_*_LIB, which every user would then
-        # have to define alike.
+        # The include folders only: Qt's targets would define QT_WIDGETS_LIB and the like, which every
+        # user would then have to define alike.
         target_include_directories(${name} SYSTEM PRIVATE
             $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
         target_link_libraries(${name} PRIVATE $<TARGET_FILE:Qt6::Core>)
+        # What every user of Qt defines alike (QT_CORE_LIB, QT_NO_DEBUG when optimised).
+        target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:Qt6::Core,INTERFACE_COMPILE_DEFINITIONS>)
     endif()
     if(headers MATCHES "gtest")
         target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
