@@ -8,14 +8,15 @@
 # flags that shape code (-fPIC or -fPIE, sanitizers, optimisation) and the macros it was made with
 # match, so donors are made of the same kind as their users and define no macros of their own;
 # where a user defines a macro the headers read, GCC parses the headers instead and the result is
-# the same. Qt's keywords (emit, slots) must not reach code that does not use Qt, hence two kinds.
+# the same. Code that does not link Qt gets no Qt headers, hence two kinds; those that do get them
+# with Qt's keyword macros taken back (pch_qt.h).
 # Clang rejects rather than falls back, so the fuzz build (clang) compiles without them.
 option(DURVEL_PCH "Reuse precompiled standard, Qt and test framework headers" ON)
 
 set(DURVEL_PCH_STD <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <deque>
     <filesystem> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view>
     <thread> <unordered_map> <utility> <variant> <vector>)
-set(DURVEL_PCH_QT <QApplication> <QFont> <QFontMetrics> <QImage> <QPainter> <QString> <QTimer> <QWidget>)
+set(DURVEL_PCH_QT ${CMAKE_CURRENT_LIST_DIR}/pch_qt.h)
 set(DURVEL_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
 
 # True when the target links Qt, directly or through the libraries it links.
@@ -73,8 +74,10 @@ function(durvel_pch_donor name kind qt headers)
         target_include_directories(${name} SYSTEM PRIVATE
             $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
         target_link_libraries(${name} PRIVATE $<TARGET_FILE:Qt6::Core>)
-        # What every user of Qt defines alike (QT_CORE_LIB, QT_NO_DEBUG when optimised).
+        # What every user of Qt defines and compiles with alike (QT_CORE_LIB, QT_NO_DEBUG when
+        # optimised, -fPIC).
         target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:Qt6::Core,INTERFACE_COMPILE_DEFINITIONS>)
+        target_compile_options(${name} PRIVATE $<TARGET_PROPERTY:Qt6::Core,INTERFACE_COMPILE_OPTIONS>)
     endif()
     if(headers MATCHES "gtest")
         target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
