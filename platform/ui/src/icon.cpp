@@ -2,6 +2,7 @@
 
 #include "ui/desktop.h"
 
+#include "gdi_internal.h"
 #include "icon_internal.h"
 
 #include "ui/afx/module_state.h"
@@ -32,6 +33,23 @@ using icon_key = std::pair<UINT, HMODULE>;
 std::map<icon_key, std::unique_ptr<HICON__>>& icons() {
     static std::map<icon_key, std::unique_ptr<HICON__>> m;
     return m;
+}
+
+// Bitmap pictures by id and module, as the icons.
+std::map<icon_key, QImage>& bitmaps() {
+    static std::map<icon_key, QImage> m;
+    return m;
+}
+
+// The entry of an id for a module, else the first of any module.
+template <class Map> auto find_by_id(Map& all, UINT id, HMODULE preferred) {
+    auto it = all.find({id, preferred});
+    if (it == all.end()) {
+        it = all.lower_bound({id, nullptr});
+        if (it != all.end() && it->first.first != id)
+            it = all.end();
+    }
+    return it;
 }
 
 // Icons loaded from files, until DestroyIcon.
@@ -75,6 +93,13 @@ void register_icon(UINT id, const char* const* xpm) {
     icons()[{id, module}] = std::move(icon);
 }
 
+void register_bitmap(UINT id, const char* const* xpm) {
+    QImage picture = QImage(xpm).convertToFormat(QImage::Format_RGB32);
+    HMODULE module = win::module_handle(xpm);
+    std::lock_guard lk(g_icons_mutex);
+    bitmaps()[{id, module}] = std::move(picture);
+}
+
 namespace detail {
 QImage icon_image(HICON icon) {
     std::lock_guard lk(g_icons_mutex);
@@ -98,13 +123,32 @@ HICON LoadIcon(HINSTANCE instance, LPCWSTR lpIconName) {
     HMODULE preferred = instance ? instance : ui::current_resource_module();
     std::lock_guard lk(g_icons_mutex);
     auto& all = icons();
-    auto it = all.find({id, preferred});
-    if (it == all.end()) {
-        it = all.lower_bound({id, nullptr});
-        if (it != all.end() && it->first.first != id)
-            it = all.end();
-    }
+    auto it = find_by_id(all, id, preferred);
     return it == all.end() || it->second->image.isNull() ? nullptr : it->second.get();
+}
+
+HBITMAP LoadBitmap(HINSTANCE instance, LPCWSTR lpBitmapName) {
+    auto id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(lpBitmapName));
+    HMODULE preferred = instance ? instance : ui::current_resource_module();
+    QImage picture;
+    {
+        std::lock_guard lk(g_icons_mutex);
+        auto& all = bitmaps();
+        auto it = find_by_id(all, id, preferred);
+        if (it == all.end() || it->second.isNull())
+            return nullptr;
+        picture = it->second;
+    }
+    return ui::gdi::bitmap_from_image(picture);
+}
+
+BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, UINT) {
+    QImage picture = ui::detail::icon_image(icon);
+    if (picture.isNull())
+        return FALSE;
+    if (cx > 0 && cy > 0 && picture.size() != QSize(cx, cy))
+        picture = picture.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return ui::gdi::draw_image(hdc, x, y, picture) ? TRUE : FALSE;
 }
 
 void* LoadImage(HINSTANCE, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {

@@ -1,5 +1,7 @@
 #include "setup/control_helpers.h"
 
+#include "ui/dialog.h"
+
 #include "win/strconv.h"
 
 #include <algorithm>
@@ -105,6 +107,35 @@ bool StoreComboSelection(CWnd* parent, int id, std::int32_t& field, int (*indexT
 
 bool StoreComboSelection(CWnd* parent, int id, std::uint8_t& field) {
     return store_selection(parent, id, field, nullptr, 0);
+}
+
+bool StoreComboSelection(CWnd* parent, int id, setup::record_view record, std::size_t offset,
+                         int (*indexToValue)(int, int), int kind) {
+    std::uint8_t value = 0;
+    if (!record.contains(offset, 1) || !store_selection(parent, id, value, indexToValue, kind))
+        return false;
+    return record.set_u8(offset, value);
+}
+
+bool StoreComboSelection32(CWnd* parent, int id, setup::record_view record, std::size_t offset,
+                           int (*indexToValue)(int, int), int kind) {
+    std::int32_t value = 0;
+    if (!record.contains(offset, 4) || !store_selection(parent, id, value, indexToValue, kind))
+        return false;
+    return record.set_le32(offset, static_cast<std::uint32_t>(value));
+}
+
+void EndModalsAbove(CWnd* dialog) {
+    if (dialog == nullptr || !::IsWindow(dialog->m_hWnd))
+        return;
+    // A message box ends first, so the dialog loop under it can end.
+    ui::end_message_boxes();
+    const std::vector<HWND> stack = ui::modal_stack();
+    auto it = std::find(stack.begin(), stack.end(), dialog->m_hWnd);
+    if (it == stack.end())
+        return;
+    for (auto inner = stack.rbegin(); inner.base() != it + 1; ++inner)
+        ::EndDialog(*inner, IDCANCEL);
 }
 
 BOOL CreateDialogFont(CFont* font, int height) {

@@ -113,6 +113,24 @@ TEST_F(ComboHost, ASelectionReachesTheRecordOnlyWhenThereIsOne) {
     EXPECT_EQ(field, 3);
 }
 
+// The record forms write the same value, little-endian, and nothing past the record or without a selection.
+TEST_F(ComboHost, ASelectionReachesARecordFieldThroughItsView) {
+    std::uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+    setup::record_view record(bytes, sizeof bytes);
+    EXPECT_FALSE(StoreComboSelection(&page, IDC_LIST, record, 0));
+    EXPECT_FALSE(StoreComboSelection32(&page, IDC_LIST, record, 1, ComboIndexToValueRec, KIND_BAUD));
+
+    FillComboFromStrings(&page, IDC_LIST, {CString(u"1"), CString(u"2"), CString(u"3"), CString(u"7")});
+    list().SetCurSel(3);
+    EXPECT_TRUE(StoreComboSelection(&page, IDC_LIST, record, 0));
+    EXPECT_TRUE(StoreComboSelection32(&page, IDC_LIST, record, 1, ComboIndexToValueRec, KIND_BAUD));
+    EXPECT_FALSE(StoreComboSelection32(&page, IDC_LIST, record, 3, ComboIndexToValueRec, KIND_BAUD))
+        << "a field running past the record";
+    EXPECT_FALSE(StoreComboSelection(&page, IDC_LIST, setup::record_view(), 0)) << "no record";
+    const std::uint8_t expected[6] = {3, 0x00, 0x4B, 0x00, 0x00, 6}; // 19200 little-endian
+    EXPECT_EQ(0, std::memcmp(bytes, expected, sizeof bytes));
+}
+
 TEST(ControlHelpers, DialogFont) {
     CFont font;
     ASSERT_TRUE(CreateDialogFont(&font, -11));

@@ -5,6 +5,7 @@
 #include "qx/zuRSetupQXRecordMainDlg.h"
 #include "qx/zuRSetupQXSystemMainDlg.h"
 #include "setup/CzuRemoteSetupApp.h"
+#include "setup/control_helpers.h"
 #include "setup_module/zuRSetupSelectDlg.h"
 #include "ui/dialog.h"
 #include "vka/zuRSetupVKAMainDlg.h"
@@ -271,13 +272,7 @@ void CloseCurrentDialog() {
     if (current == nullptr || !::IsWindow(current->m_hWnd))
         return;
     // An editor or message box a page holds open ends first, so the dialog's own loop can end.
-    ui::end_message_boxes();
-    const std::vector<HWND> stack = ui::modal_stack();
-    auto it = std::find(stack.begin(), stack.end(), current->m_hWnd);
-    if (it != stack.end()) {
-        for (auto inner = stack.rbegin(); inner.base() != it + 1; ++inner)
-            ::EndDialog(*inner, IDCANCEL);
-    }
+    EndModalsAbove(current);
     current->SendMessage(WM_CLOSE);
 }
 

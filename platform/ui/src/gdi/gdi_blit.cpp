@@ -51,3 +51,27 @@ BOOL StretchBlt(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs,
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
     return StretchBlt(hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop);
 }
+
+BOOL TransparentBlt(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int ys, int ws, int hs,
+                    UINT crTransparent) {
+    HDC dst = checked(hdcDest);
+    if (!dst || !dst->painter || wd <= 0 || hd <= 0 || ws <= 0 || hs <= 0)
+        return FALSE;
+    QImage src = readable_image(checked(hdcSrc));
+    if (src.isNull())
+        return FALSE;
+    QImage part = src.copy(xs, ys, ws, hs).convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = qcolor(crTransparent).rgb() & 0xFFFFFF;
+    for (int y = 0; y < part.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(part.scanLine(y));
+        for (int x = 0; x < part.width(); ++x)
+            if ((row[x] & 0xFFFFFF) == key)
+                row[x] = 0;
+    }
+    QPainter& p = *dst->painter;
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawImage(QRect(xd, yd, wd, hd), part);
+    p.restore();
+    return TRUE;
+}

@@ -3,6 +3,7 @@
 // dialog font, clamping edited numbers, writing a 32-byte text field and checking typed text.
 
 #include "lang/text_format.h"
+#include "setup/record_view.h"
 #include "ui/afx.h"
 
 #include <cstdint>
@@ -26,6 +27,15 @@ bool StoreComboSelection(CWnd* parent, int id, std::int32_t& field, int (*indexT
                          int kind);
 // The same with the selection's index as the value.
 bool StoreComboSelection(CWnd* parent, int id, std::uint8_t& field);
+// The same into a record's byte at `offset`, or its little-endian 32-bit value (StoreComboSelection32).
+bool StoreComboSelection(CWnd* parent, int id, setup::record_view record, std::size_t offset,
+                         int (*indexToValue)(int kind, int index) = nullptr, int kind = 0);
+bool StoreComboSelection32(CWnd* parent, int id, setup::record_view record, std::size_t offset,
+                           int (*indexToValue)(int kind, int index) = nullptr, int kind = 0);
+
+// Ends every message box and every modal dialog above `dialog`, innermost first, as Cancel: what a
+// frame does before it ends itself on WM_CLOSE, and what closing the library's current dialog does.
+void EndModalsAbove(CWnd* dialog);
 
 // The font of the setup pages: "Microsoft Sans Serif", default character set, this height.
 BOOL CreateDialogFont(CFont* font, int height);
