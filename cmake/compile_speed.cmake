@@ -5,13 +5,25 @@
 # Precompiled headers: four donors (tests and libraries, each with and without Qt) precompile the
 # standard library, Qt and the test framework once; every test and every library of three or more
 # C++ sources reuses the donor that matches its kind. GCC takes a precompiled header only when the
-# flags that shape code (-fPIC or -fPIE, sanitizers, optimisation) and the macros it was made with
-# match, so donors are made of the same kind as their users and define no macros of their own;
-# where a user defines a macro the headers read, GCC parses the headers instead and the result is
-# the same. Code that does not link Qt gets no Qt headers, hence two kinds; those that do get them
-# with Qt's keyword macros taken back (pch_qt.h).
-# Clang rejects rather than falls back, so the fuzz build (clang) compiles without them.
-option(DURVEL_PCH "Reuse precompiled standard, Qt and test framework headers" ON)
+# flags that shape code (-fPIC or -fPIE, sanitizers, optimisation) and the macros the headers read
+# match, and CMake makes a mismatch an error (-Winvalid-pch), so donors are made of their users' kind
+# with Qt's own definitions and options, and a target that compiles with options or definitions of
+# another library (pkg-config's -pthread, for one) compiles without them. Code that does not link Qt
+# gets no Qt headers; code that does gets them with Qt's keyword macros taken back (pch_qt.h). Only
+# the sanitizer build, the one CI compiles everything in, uses them: optimised, GCC 12 reports its
+# known false array-bounds warnings inside the standard library when that comes precompiled, and
+# clang (the fuzz build) is not GCC.
+if(DURVEL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(pch_default ON)
+else()
+    set(pch_default OFF)
+endif()
+option(DURVEL_PCH "Reuse precompiled standard, Qt and test framework headers" ${pch_default})
+if(DURVEL_PCH)
+    # pkg-config hands some libraries' users -pthread, which defines _REENTRANT; every target compiles
+    # with it, so that one header serves them all (glibc has no use for the macro).
+    add_compile_options(-pthread)
+endif()
 
 set(DURVEL_PCH_STD <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <deque>
     <filesystem> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view>
@@ -19,40 +31,55 @@ set(DURVEL_PCH_STD <algorithm> <array> <atomic> <chrono> <condition_variable> <c
 set(DURVEL_PCH_QT ${CMAKE_CURRENT_LIST_DIR}/pch_qt.h)
 set(DURVEL_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
 
-# True when the target links Qt, directly or through the libraries it links.
-function(durvel_links_qt target out)
-    get_property(known GLOBAL PROPERTY DURVEL_LINKS_QT_${target} SET)
+# Whether the target compiles against Qt, through what it links and what those pass on: TRUE,
+# FALSE, or OTHER when a library brings compile options or definitions of its own (not Qt's or
+# GoogleTest's). `own` reads the target's own links, else only what it passes on to its users.
+function(durvel_links_qt target own out)
+    get_property(known GLOBAL PROPERTY DURVEL_LINKS_QT_${target}_${own} SET)
     if(known)
-        get_property(result GLOBAL PROPERTY DURVEL_LINKS_QT_${target})
+        get_property(result GLOBAL PROPERTY DURVEL_LINKS_QT_${target}_${own})
         set(${out} ${result} PARENT_SCOPE)
         return()
     endif()
-    set_property(GLOBAL PROPERTY DURVEL_LINKS_QT_${target} FALSE)
+    set_property(GLOBAL PROPERTY DURVEL_LINKS_QT_${target}_${own} FALSE)
     set(result FALSE)
-    get_target_property(type ${target} TYPE)
     set(libs "")
-    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    if(own)
         get_target_property(libs ${target} LINK_LIBRARIES)
+    else()
+        get_target_property(libs ${target} INTERFACE_LINK_LIBRARIES)
     endif()
-    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
-    foreach(lib IN LISTS libs interface)
-        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+    foreach(lib IN LISTS libs)
         if(lib MATCHES "^Qt6::")
-            set(result TRUE)
-            break()
+            if(NOT result STREQUAL "OTHER")
+                set(result TRUE)
+            endif()
+            continue()
         endif()
-        if(lib AND NOT lib MATCHES "\\$<" AND TARGET ${lib})
-            get_target_property(imported ${lib} IMPORTED)
-            if(NOT imported)
-                durvel_links_qt(${lib} sub)
-                if(sub)
-                    set(result TRUE)
-                    break()
-                endif()
+        # $<LINK_ONLY:...> passes on no compile settings; imported targets of other folders are not
+        # visible here.
+        if(NOT lib OR lib MATCHES "\\$<" OR NOT TARGET ${lib} OR lib MATCHES "^GTest::")
+            continue()
+        endif()
+        get_target_property(imported ${lib} IMPORTED)
+        if(imported)
+            get_target_property(options ${lib} INTERFACE_COMPILE_OPTIONS)
+            get_target_property(definitions ${lib} INTERFACE_COMPILE_DEFINITIONS)
+            if(options OR definitions)
+                set(result OTHER)
+                break()
+            endif()
+        else()
+            durvel_links_qt(${lib} FALSE sub)
+            if(sub STREQUAL "OTHER")
+                set(result OTHER)
+                break()
+            elseif(sub)
+                set(result TRUE)
             endif()
         endif()
     endforeach()
-    set_property(GLOBAL PROPERTY DURVEL_LINKS_QT_${target} ${result})
+    set_property(GLOBAL PROPERTY DURVEL_LINKS_QT_${target}_${own} ${result})
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
@@ -88,7 +115,7 @@ endfunction()
 # Gives every test and every library of three or more C++ sources the precompiled headers of its
 # kind. Run once at the end of the configure.
 function(durvel_use_precompiled_headers)
-    if(NOT DURVEL_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    if(NOT DURVEL_PCH)
         return()
     endif()
     durvel_collect_targets(${CMAKE_SOURCE_DIR} targets)
@@ -112,7 +139,10 @@ function(durvel_use_precompiled_headers)
         endif()
         list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
         list(LENGTH sources count)
-        durvel_links_qt(${target} qt)
+        durvel_links_qt(${target} TRUE qt)
+        if(qt STREQUAL "OTHER")
+            continue()
+        endif()
         if(target IN_LIST tests)
             set(donor durvel_pch_test)
             set(headers ${DURVEL_PCH_STD} ${DURVEL_PCH_TEST})
