@@ -163,6 +163,15 @@ function(durvel_use_precompiled_headers)
             list(APPEND donors ${donor})
         endif()
         target_precompile_headers(${target} REUSE_FROM ${donor})
+        # A source whose own names meet the C library's once the standard headers come first (the
+        # schedule colour `alarm` beside unistd.h's alarm()) compiles without them.
+        get_target_property(dir ${target} SOURCE_DIR)
+        foreach(source IN LISTS sources)
+            if(source MATCHES "setup/core/src/record_tables\\.cpp$|^src/record_tables\\.cpp$")
+                cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
+                set_source_files_properties(${source} DIRECTORY ${dir} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+            endif()
+        endforeach()
     endforeach()
 endfunction()
 
