@@ -49,3 +49,7 @@ CString CzuRemoteSetupApp::GetText(int id) {
 CString CzuRemoteSetupApp::FormatText(int id, int value) {
     return CString(lang::format_text(texts.text(id), {value}));
 }
+
+CString CzuRemoteSetupApp::FormatText(int id, const char16_t* value) {
+    return CString(lang::format_text(texts.text(id), {value}));
+}

@@ -30,6 +30,8 @@ public:
     CString GetText(int id);
     // A language text used as a format: one integer is substituted, any other '%' shows as it stands.
     CString FormatText(int id, int value);
+    // The same with one text substituted.
+    CString FormatText(int id, const char16_t* value);
 
     bool opened = false;
     int companyCode = 0;
