@@ -43,5 +43,24 @@ BOOL qx_system_page::OnCommand(WPARAM wp, LPARAM lp) {
 
 void SelectStoredIndex(CWnd* page, int id, std::int32_t index) {
     const LRESULT count = page->SendDlgItemMessage(id, CB_GETCOUNT, 0, 0);
-    page->SendDlgItemMessage(id, CB_SETCURSEL, index >= 0 && index < count ? static_cast<WPARAM>(index) : -1, 0);
+    page->SendDlgItemMessage(id, CB_SETCURSEL, index >= 0 && index < count ? static_cast<WPARAM>(index) : -1,
+                             0);
+}
+
+void qx_system_page::listenToGrids() {
+    com::set_event_sink_map(m_hWnd, &m_sinks);
+}
+
+bool qx_system_page::cellOf(const std::vector<VARIANT>& args, int& col, int& row) {
+    if (args.size() < 2 || args[0].vt != VT_I4 || args[1].vt != VT_I4)
+        return false;
+    col = static_cast<int>(args[0].lVal);
+    row = static_cast<int>(args[1].lVal);
+    return true;
+}
+
+LRESULT qx_system_page::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_DESTROY)
+        com::set_event_sink_map(m_hWnd, nullptr);
+    return setup_page::WindowProc(msg, wp, lp);
 }

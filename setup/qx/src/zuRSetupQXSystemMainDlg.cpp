@@ -27,12 +27,12 @@ const ui::dialog_template_registration frame_template{
      u"System Setup",
      u"MS Shell Dlg",
      8,
-     {{frame::IDC_MAIN_MENU, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Main Menu", 3, 3, 57, 150},
-      {frame::IDC_CAMERA_SECTION, WC_BUTTON, kit_button, 0, u"", 6, 16, 51, 22},
-      {frame::IDC_SOUND_SECTION, WC_BUTTON, kit_button, 0, u"", 6, 42, 51, 22},
-      {frame::IDC_USER_SECTION, WC_BUTTON, kit_button, 0, u"", 6, 68, 51, 22},
-      {frame::IDC_EVENT_SECTION, WC_BUTTON, kit_button, 0, u"", 6, 94, 51, 22},
-      {frame::IDC_MAIL_SECTION, WC_BUTTON, kit_button, 0, u"", 6, 120, 51, 22},
+     {{frame::IDC_MAIN_MENU, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Main Menu", 3, 3, 57, 166},
+      {frame::IDC_CAMERA_SECTION, WC_BUTTON, kit_button, 0, u"", 6, 16, 51, 27},
+      {frame::IDC_SOUND_SECTION, WC_BUTTON, kit_button, 0, u"", 6, 46, 51, 27},
+      {frame::IDC_USER_SECTION, WC_BUTTON, kit_button, 0, u"", 6, 76, 51, 27},
+      {frame::IDC_EVENT_SECTION, WC_BUTTON, kit_button, 0, u"", 6, 106, 51, 27},
+      {frame::IDC_MAIL_SECTION, WC_BUTTON, kit_button, 0, u"", 6, 136, 51, 27},
       {frame::IDC_PAGE_AREA, WC_STATIC, visible, 0, u"", 64, 3, 408, 275},
       {IDOK, WC_BUTTON, kit_button, 0, u"", 339, 282, 65, 17},
       {IDCANCEL, WC_BUTTON, kit_button, 0, u"", 408, 282, 65, 17}}}};
@@ -40,10 +40,12 @@ const ui::dialog_template_registration frame_template{
 // Pages stand here in the frame's client area (pixels).
 constexpr RECT page_place{95, 0, 95 + 608, 455};
 
-constexpr std::array<frame::page_entry, 3> pages{{
+constexpr std::array<frame::page_entry, 5> pages{{
     {[](frame& f) -> qx_system_page& { return f.m_soundPage; }, frame::section::sound, 1, 1, false, false},
-    {[](frame& f) -> qx_system_page& { return f.m_logoutPage; }, frame::section::user, 3, 2, false, false},
-    {[](frame& f) -> qx_system_page& { return f.m_networkPage; }, frame::section::mail, 1, 3, true, true},
+    {[](frame& f) -> qx_system_page& { return f.m_userListPage; }, frame::section::user, 1, 2, false, true},
+    {[](frame& f) -> qx_system_page& { return f.m_rightsPage; }, frame::section::user, 2, 3, false, false},
+    {[](frame& f) -> qx_system_page& { return f.m_logoutPage; }, frame::section::user, 3, 4, false, false},
+    {[](frame& f) -> qx_system_page& { return f.m_networkPage; }, frame::section::mail, 1, 5, true, true},
 }};
 
 // The single-byte text of a record field, up to its first zero.
@@ -82,7 +84,8 @@ void zuRSetupQXSystemMainDlg::setFirmwareVersion(const char* text) {
 void zuRSetupQXSystemMainDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_PAGE_AREA, m_pageArea);
-    const int ids[] = {IDC_CAMERA_SECTION, IDC_SOUND_SECTION, IDC_USER_SECTION, IDC_EVENT_SECTION, IDC_MAIL_SECTION};
+    const int ids[] = {IDC_CAMERA_SECTION, IDC_SOUND_SECTION, IDC_USER_SECTION, IDC_EVENT_SECTION,
+                       IDC_MAIL_SECTION};
     for (std::size_t i = 0; i < m_sectionButtons.size(); ++i)
         DDX_Control(pDX, ids[i], m_sectionButtons[i]);
     DDX_Control(pDX, IDOK, m_applyButton);
@@ -93,9 +96,14 @@ BOOL zuRSetupQXSystemMainDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     CzuRemoteSetupApp& app = theSetupApp();
     SetWindowText(app.GetText(20207));
-    for (auto [id, text] : {std::pair{IDC_CAMERA_SECTION, 10009}, {IDC_SOUND_SECTION, 10007}, {IDC_USER_SECTION, 10044},
-                            {IDC_EVENT_SECTION, 20059}, {IDC_MAIL_SECTION, 10032}, {IDC_MAIN_MENU, 20153},
-                            {IDOK, 10002}, {IDCANCEL, 10003}})
+    for (auto [id, text] : {std::pair{IDC_CAMERA_SECTION, 10009},
+                            {IDC_SOUND_SECTION, 10007},
+                            {IDC_USER_SECTION, 10044},
+                            {IDC_EVENT_SECTION, 20059},
+                            {IDC_MAIL_SECTION, 10032},
+                            {IDC_MAIN_MENU, 20153},
+                            {IDOK, 10002},
+                            {IDCANCEL, 10003}})
         SetDlgItemText(id, app.GetText(text));
     createPages();
     for (std::size_t i = 0; i < m_sectionButtons.size(); ++i)
@@ -131,8 +139,8 @@ void zuRSetupQXSystemMainDlg::hideAllPages() {
 
 void zuRSetupQXSystemMainDlg::changeSection(section s) {
     for (std::size_t i = 0; i < m_sectionButtons.size(); ++i)
-        m_sectionButtons[i].SetIcon(static_cast<int>(i == static_cast<std::size_t>(s) ? IDI_SECTION_SHOWN
-                                                                                      : IDI_SECTION_OTHER));
+        m_sectionButtons[i].SetIcon(
+            static_cast<int>(i == static_cast<std::size_t>(s) ? IDI_SECTION_SHOWN : IDI_SECTION_OTHER));
     hideAllPages();
     m_section = s;
     for (const page_entry& e : pages)

@@ -79,12 +79,23 @@ bool zuRSetupQXSystemNetworkDlg::offersDefault() const {
 BOOL zuRSetupQXSystemNetworkDlg::OnInitDialog() {
     qx_system_page::OnInitDialog();
     CzuRemoteSetupApp& app = theSetupApp();
-    for (auto [id, limit] : {std::pair{IDC_SERVER, 63}, {IDC_PORT, 5}, {IDC_USER, 63}, {IDC_PASSWORD, 31},
-                             {IDC_SENDER, 63}, {IDC_TEST_ADDRESS, 63}})
+    for (auto [id, limit] : {std::pair{IDC_SERVER, 63},
+                             {IDC_PORT, 5},
+                             {IDC_USER, 63},
+                             {IDC_PASSWORD, 31},
+                             {IDC_SENDER, 63},
+                             {IDC_TEST_ADDRESS, 63}})
         SendDlgItemMessage(id, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
     GetDlgItem(IDC_USE_DEFAULT)->ShowWindow(offersDefault() ? SW_SHOW : SW_HIDE);
-    for (auto [id, text] : {std::pair{541, 10044}, {405, 10053}, {675, 10021}, {403, 10022}, {678, 10023},
-                            {18, 10032}, {17, 10030}, {6276, 10032}, {IDC_USE_DEFAULT, 20421}})
+    for (auto [id, text] : {std::pair{541, 10044},
+                            {405, 10053},
+                            {675, 10021},
+                            {403, 10022},
+                            {678, 10023},
+                            {18, 10032},
+                            {17, 10030},
+                            {6276, 10032},
+                            {IDC_USE_DEFAULT, 20421}})
         SetDlgItemText(id, app.GetText(text));
     FillComboFromStrings(this, IDC_SECURITY, {app.GetText(10040), app.GetText(10041)});
     load();

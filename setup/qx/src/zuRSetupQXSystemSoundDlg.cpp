@@ -51,10 +51,18 @@ constexpr field fields[] = {{page::IDC_LIVE_AUDIO, qx::block("sound.live_audio")
 BOOL zuRSetupQXSystemSoundDlg::OnInitDialog() {
     qx_system_page::OnInitDialog();
     CzuRemoteSetupApp& app = theSetupApp();
-    for (auto [id, text] : {std::pair{657, 10007}, {65, 20021}, {66, 20021}, {68, 20617}, {67, 20181},
-                            {69, 20182}, {70, 20183}, {433, 10065}, {661, 10066}})
+    for (auto [id, text] : {std::pair{657, 10007},
+                            {65, 20021},
+                            {66, 20021},
+                            {68, 20617},
+                            {67, 20181},
+                            {69, 20182},
+                            {70, 20183},
+                            {433, 10065},
+                            {661, 10066}})
         SetDlgItemText(id, app.GetText(text));
-    FillComboFromStrings(this, IDC_AUDIO_CHANNEL, {CString(u"1"), CString(u"2"), CString(u"3"), CString(u"4")});
+    FillComboFromStrings(this, IDC_AUDIO_CHANNEL,
+                         {CString(u"1"), CString(u"2"), CString(u"3"), CString(u"4")});
     for (int id : {IDC_LIVE_AUDIO, IDC_KEY_PAD, IDC_NETWORK_SEND, IDC_NETWORK_RECEIVE})
         FillComboFromStrings(this, id, {app.GetText(10040), app.GetText(10041)});
     load();

@@ -15,8 +15,17 @@ constexpr std::size_t AUTO_LOGOUT = qx::block("auto_logout").offset;
 constexpr std::size_t LOGOUT_MINUTES = qx::block("logout_minutes").offset;
 
 ui::dialog_template logout_template() {
-    ui::dialog_template t{IDD_QX_SYSTEM_USER_LOGOUT, WS_CHILD | DS_CONTROL, 0, 0, 0, 405, 280, u"Auto Logout",
-                          u"MS Shell Dlg", 8, qx::UserSubMenuItems()};
+    ui::dialog_template t{IDD_QX_SYSTEM_USER_LOGOUT,
+                          WS_CHILD | DS_CONTROL,
+                          0,
+                          0,
+                          0,
+                          405,
+                          280,
+                          u"Auto Logout",
+                          u"MS Shell Dlg",
+                          8,
+                          qx::UserSubMenuItems()};
     t.items.push_back({106, WC_BUTTON, visible | BS_GROUPBOX, 0, u"", 86, 4, 312, 70});
     t.items.push_back({148, WC_STATIC, visible, 0, u"", 98, 24, 120, 10});
     t.items.push_back({page::IDC_AUTO_LOGOUT, WC_COMBOBOX, list, 0, u"", 224, 22, 100, 60});

@@ -12,14 +12,7 @@ using setup_testing::record_builder;
 
 namespace {
 
-class QxSystem : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(theSetupApp().Open(win::utf8_to_u16(MORVEX_LANG_FOLDER), 0, 2, nullptr));
-    }
-    void TearDown() override { theSetupApp().companyCode = 0; }
-    driver d;
-};
+const auto* const grid = ::testing::AddGlobalTestEnvironment(new grid_installed);
 
 TEST(QxLayout, TheTableWalksInOrderToTheRecordsEndAndTheBuilderLandsWhereNamed) {
     static_assert(setup::first_layout_fault(qx::record_layout, qx::RECORD_SIZE) < 0);
@@ -41,10 +34,11 @@ TEST(QxLayout, TheTableWalksInOrderToTheRecordsEndAndTheBuilderLandsWhereNamed) 
         std::string_view name;
         std::size_t element, offset;
     };
-    const where fields[] = {{"smtp.server", 0, 2216},     {"smtp.test_address", 0, 2288}, {"smtp.sender", 0, 2352},
-                            {"sound.key_pad", 0, 3344},   {"rights.right2", 1, 14824},    {"rights.right5", 0, 14696},
-                            {"user_count", 0, 14856},     {"users.id", 1, 15092},         {"users.group", 7, 16680},
-                            {"logout_minutes", 0, 16720}, {"record_block", 0, 33256}};
+    const where fields[] = {
+        {"smtp.server", 0, 2216},     {"smtp.test_address", 0, 2288}, {"smtp.sender", 0, 2352},
+        {"sound.key_pad", 0, 3344},   {"rights.right2", 1, 14824},    {"rights.right5", 0, 14696},
+        {"user_count", 0, 14856},     {"users.id", 1, 15092},         {"users.group", 7, 16680},
+        {"logout_minutes", 0, 16720}, {"record_block", 0, 33256}};
     auto rec = fresh_record();
     for (const where& w : fields) {
         SCOPED_TRACE(std::string(w.name));
@@ -56,39 +50,6 @@ TEST(QxLayout, TheTableWalksInOrderToTheRecordsEndAndTheBuilderLandsWhereNamed) 
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].offset, 14824u);
     EXPECT_EQ(changes[0].field, "rights.right2[1]");
-}
-
-// One scripted edit: the stored record, the operator's steps, what the record must then hold.
-struct edit_case {
-    const char* name;
-    std::function<void(record_builder&)> stored;
-    std::function<void(frame&)> act;
-    std::function<void(record_builder&)> expected;
-};
-
-void run_edits(driver& d, std::span<const edit_case> cases) {
-    for (const edit_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto rec = fresh_record();
-        // Addresses Apply accepts, so it ends the dialog.
-        rec.set_text("smtp.test_address", CString(u"test@example.com")).set_text("smtp.sender", CString(u"dvr@example.com"));
-        if (c.stored)
-            c.stored(rec);
-        auto expected = rec;
-        if (c.expected)
-            c.expected(expected);
-        d.clear_message_boxes();
-        const INT_PTR r = run_frame(d, rec.data(), [&c, &d](frame& f) {
-            c.act(f);
-            press(f, IDOK);
-            if (!d.message_boxes().empty()) {
-                ADD_FAILURE() << "Apply showed: " << win::u16_to_utf8(d.message_boxes()[0].text);
-                f.EndDialog(IDCANCEL);
-            }
-        });
-        EXPECT_EQ(r, IDOK);
-        expect_same_record(expected.bytes(), rec.bytes());
-    }
 }
 
 TEST_F(QxSystem, SoundEdits) {
@@ -114,7 +75,9 @@ TEST_F(QxSystem, SoundEdits) {
          [](record_builder& r) { r.set_le32("sound.network_send", 1); }},
         {"the shown-nothing list chosen",
          [](record_builder& r) {
-             r.set_le32("sound.live_audio", 7).set_le32("sound.audio_channel", 0).set_le32("sound.network_send", 0);
+             r.set_le32("sound.live_audio", 7)
+                 .set_le32("sound.audio_channel", 0)
+                 .set_le32("sound.network_send", 0);
              r.set_le32("sound.network_receive", 0).set_le32("sound.key_pad", 0);
          },
          [](frame& f) {
@@ -179,8 +142,7 @@ TEST_F(QxSystem, SmtpEdits) {
              driver::replace_text(item(f.m_networkPage, page::IDC_SERVER), u"mail.example.com");
          },
          [](record_builder& r) { r.set_text("smtp.server", CString(u"mail.example.com")); }},
-        {"texts stop at 63 and 31 characters",
-         nullptr,
+        {"texts stop at 63 and 31 characters", nullptr,
          [&](frame& f) {
              to_mail(f);
              driver::replace_text(item(f.m_networkPage, page::IDC_USER), long_name);
@@ -190,8 +152,7 @@ TEST_F(QxSystem, SmtpEdits) {
              r.set_text("smtp.user", CString(std::u16string(63, u'a')));
              r.set_text("smtp.password", CString(std::u16string(31, u'a')));
          }},
-        {"a typed comma empties the user box",
-         nullptr,
+        {"a typed comma empties the user box", nullptr,
          [&](frame& f) {
              to_mail(f);
              driver::replace_text(item(f.m_networkPage, page::IDC_USER), u"ab,");
@@ -207,8 +168,7 @@ TEST_F(QxSystem, SmtpEdits) {
              driver::pick(item(f.m_networkPage, page::IDC_SECURITY), 1);
          },
          [](record_builder& r) { r.set_le32("smtp.port", 0).set_le32("smtp.security", 1); }},
-        {"port 587 typed",
-         nullptr,
+        {"port 587 typed", nullptr,
          [&](frame& f) {
              to_mail(f);
              driver::replace_text(item(f.m_networkPage, page::IDC_PORT), u"587");

@@ -110,7 +110,8 @@ static_assert(offsetof(QXUserEntry, tail) == block("users.tail").offset - block(
 static_assert(sizeof(QXSmtpSettings) == block("smtp").size);
 static_assert(offsetof(QXSmtpSettings, server) == block("smtp.server").offset - block("smtp").offset);
 static_assert(offsetof(QXSmtpSettings, port) == block("smtp.port").offset - block("smtp").offset);
-static_assert(offsetof(QXSmtpSettings, testAddress) == block("smtp.test_address").offset - block("smtp").offset);
+static_assert(offsetof(QXSmtpSettings, testAddress) ==
+              block("smtp.test_address").offset - block("smtp").offset);
 static_assert(offsetof(QXSmtpSettings, sender) == block("smtp.sender").offset - block("smtp").offset);
 static_assert(sizeof(QXSoundSettings) == block("sound").size);
 static_assert(offsetof(QXSoundSettings, keyPad) == block("sound.key_pad").offset - block("sound").offset);

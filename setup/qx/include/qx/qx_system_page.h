@@ -3,6 +3,7 @@
 // creating it, the record view the page reads and writes through, its load and save, and the
 // "Sub Menu" buttons that ask the frame to show another page of the section.
 
+#include "com/host.h"
 #include "qx/qx_record_layout.h"
 #include "setup/firmware_flags.h"
 #include "setup/record_view.h"
@@ -35,7 +36,13 @@ protected:
     // The page's sub-menu buttons: each sends `message` with its 1-based place to the owner.
     void setSubMenu(UINT message, std::initializer_list<int> ids);
     BOOL OnCommand(WPARAM wp, LPARAM lp) override;
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    // The grids' events reach the page through this map from OnInitDialog until the page is gone.
+    void listenToGrids();
+    // The (column, row) of a grid event's first two arguments; false when they are missing.
+    static bool cellOf(const std::vector<VARIANT>& args, int& col, int& row);
 
+    com::event_sink_map m_sinks;
     setup::record_view m_record;
     HWND m_owner = nullptr;
     int m_model = 0;

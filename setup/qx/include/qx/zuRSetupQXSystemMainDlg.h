@@ -6,7 +6,9 @@
 #include "qx/qx_user_section.h"
 #include "qx/zuRSetupQXSystemNetworkDlg.h"
 #include "qx/zuRSetupQXSystemSoundDlg.h"
+#include "qx/zuRSetupQXSystemUserAuthorityDlg.h"
 #include "qx/zuRSetupQXSystemUserLogoutDlg.h"
+#include "qx/zuRSetupQXSystemUserManagementDlg.h"
 #include "setup/firmware_flags.h"
 #include "setup/setup_looks.h"
 
@@ -23,10 +25,10 @@ public:
     struct page_entry {
         qx_system_page& (*page)(zuRSetupQXSystemMainDlg&);
         section sec;
-        int sub_page;                // 1-based place in its section
-        int save_rank;               // Apply saves the pages by this rank
+        int sub_page;                 // 1-based place in its section
+        int save_rank;                // Apply saves the pages by this rank
         bool saved_on_section_change; // every section change saves it first
-        bool reloaded_on_entry;      // entering its section reloads it from the record
+        bool reloaded_on_entry;       // entering its section reloads it from the record
     };
     static std::span<const page_entry> pageTable();
 
@@ -57,6 +59,8 @@ public:
     const CShadeButtonST& sectionButton(section s) const { return m_sectionButtons[static_cast<int>(s)]; }
 
     zuRSetupQXSystemSoundDlg m_soundPage;
+    zuRSetupQXSystemUserManagementDlg m_userListPage;
+    zuRSetupQXSystemUserAuthorityDlg m_rightsPage;
     zuRSetupQXSystemUserLogoutDlg m_logoutPage;
     zuRSetupQXSystemNetworkDlg m_networkPage;
 
