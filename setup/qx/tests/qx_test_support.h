@@ -2,13 +2,12 @@
 // Runs the QX system dialog as the export does, over a position-coded record, with a script that acts
 // inside its modal loop as a person would.
 
-#include "com/interfaces.h"
-#include "com/registry.h"
 #include "qx/qx_record_layout.h"
 #include "qx/zuRSetupQXSystemMainDlg.h"
 #include "setup/CzuRemoteSetupApp.h"
 #include "setup_testing/record_builder.h"
 #include "setup_testing/record_diff.h"
+#include "setup_testing/grid_installed.h"
 #include "test_support/temp_folder.h"
 #include "ui/testing/driver.h"
 #include "ui/window.h"
@@ -18,8 +17,6 @@
 
 #include <QTableWidget>
 #include <QTest>
-
-#include <dlfcn.h>
 
 #include <functional>
 #include <memory>
@@ -31,24 +28,6 @@ namespace qx_test {
 using ui::testing::driver;
 using frame = zuRSetupQXSystemMainDlg;
 using setup_testing::record_builder;
-
-// The grid control installed as the product's installer leaves it: its module registered, here in a
-// class registry of the test run's own.
-class grid_installed : public ::testing::Environment {
-public:
-    void SetUp() override {
-        com::set_registry_path(folder_ / "registry");
-        module_ = ::dlopen(GRID_MODULE, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module_, nullptr);
-        auto register_server = reinterpret_cast<DllRegisterServer_fn>(::dlsym(module_, "DllRegisterServer"));
-        ASSERT_NE(register_server, nullptr);
-        ASSERT_EQ(register_server(), S_OK);
-    }
-
-private:
-    test_support::temp_folder folder_{"qx_grid"};
-    void* module_ = nullptr;
-};
 
 inline setup_testing::record_builder fresh_record() {
     return setup_testing::record_builder(qx::record_layout, qx::RECORD_SIZE);
