@@ -103,6 +103,33 @@ std::vector<BYTE> record_of(std::size_t size, int seed = 1) {
     return r;
 }
 
+// The QX system dialog's SMTP page (a child dialog of template 698) and its test address box.
+constexpr UINT IDD_QX_SMTP_PAGE = 698;
+constexpr int IDC_QX_MAIL_SECTION = 6270;
+constexpr int IDC_QX_TEST_ADDRESS = 6296;
+constexpr std::size_t QX_TEST_ADDRESS = 2288;
+HWND qx_test_address_box(HWND frame) {
+    HWND page = nullptr;
+    EnumChildWindows(
+        frame,
+        [](HWND child, LPARAM found) {
+            if (ui::dialog_template_id(child) != IDD_QX_SMTP_PAGE)
+                return TRUE;
+            *reinterpret_cast<HWND*>(found) = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&page));
+    return page ? driver::control(page, IDC_QX_TEST_ADDRESS) : nullptr;
+}
+// The operator's one edit on the QX system dialog: the test address emptied (Apply then checks no
+// address).
+void empty_qx_test_address(HWND frame) {
+    driver::click(driver::control(frame, IDC_QX_MAIL_SECTION));
+    HWND box = qx_test_address_box(frame);
+    ASSERT_NE(box, nullptr);
+    driver::replace_text(box, u"");
+}
+
 const std::u16string EDIT_HEX = u"DE AD BE EF 00 01 02 03 04 05 06 07 08 09 0A 0B";
 const BYTE EDIT_BYTES[16] = {0xDE, 0xAD, 0xBE, 0xEF, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
@@ -201,7 +228,6 @@ TEST_F(Morvex, VkcCallsBehaveExactlyAsVkbCalls) {
 TEST_F(Morvex, SetupSelectLeadsToTheChosenDialogAndClosingItKeepsTheRecord) {
     ASSERT_TRUE(open());
     std::vector<BYTE> r = record_of(STP_RECORD_QX);
-    const std::vector<BYTE> before = r;
     CWnd* during_select = nullptr;
     d.on_dialog(IDD_SELECT, [&](HWND h) {
         during_select = api().getWnd();
@@ -210,6 +236,7 @@ TEST_F(Morvex, SetupSelectLeadsToTheChosenDialogAndClosingItKeepsTheRecord) {
     });
     d.on_dialog(IDD_QX_SYSTEM, [&](HWND h) {
         EXPECT_EQ(api().getWnd() ? api().getWnd()->m_hWnd : nullptr, h);
+        empty_qx_test_address(h);
         driver::click(driver::control(h, IDOK));
     });
     EXPECT_EQ(api().qx(r.data(), 122, 0, fw, PICTURE), STP_OK);
@@ -217,6 +244,7 @@ TEST_F(Morvex, SetupSelectLeadsToTheChosenDialogAndClosingItKeepsTheRecord) {
     EXPECT_EQ(api().getWnd(), nullptr);
 
     // Setup Select closed without a choice: 0, so the caller stores its record as it was.
+    const std::vector<BYTE> before = r;
     d.on_dialog(IDD_SELECT, [](HWND h) { SendMessage(h, WM_CLOSE, 0, 0); });
     EXPECT_EQ(api().vka(r.data(), 10, 0, fw, PICTURE), STP_OK);
     EXPECT_EQ(r, before);
@@ -320,9 +348,12 @@ protected:
     void answer(const model_row& row, int button, bool* shown) {
         if (row.select)
             d.on_dialog(IDD_SELECT, [](HWND h) { driver::click(driver::control(h, IDC_SYSTEM)); });
-        d.on_dialog(row.dialog, [button, shown](HWND h) {
+        d.on_dialog(row.dialog, [button, shown, &row](HWND h) {
             *shown = true;
-            driver::replace_text(driver::control(h, IDC_RECORD_HEX), EDIT_HEX);
+            if (row.dialog == IDD_QX_SYSTEM)
+                empty_qx_test_address(h);
+            else
+                driver::replace_text(driver::control(h, IDC_RECORD_HEX), EDIT_HEX);
             driver::click(driver::control(h, button));
         });
     }
@@ -360,7 +391,13 @@ TEST_F(Recorder, EveryModelRowStoresTheEditedRecordOnlyAfterOk) {
                   (std::vector<int>{w::cmd_version, w::cmd_firmware, w::cmd_setup_get, w::cmd_setup_set,
                                     w::cmd_setup_release}));
         std::string expected = original;
-        std::memcpy(expected.data() + row.head, EDIT_BYTES, sizeof(EDIT_BYTES));
+        if (row.dialog == IDD_QX_SYSTEM) {
+            // Just that change: the test address's field, zero-filled.
+            ASSERT_NE(original.substr(QX_TEST_ADDRESS, 64), std::string(64, '\0')) << "an edit that shows";
+            std::fill_n(expected.begin() + QX_TEST_ADDRESS, 64, '\0');
+        } else {
+            std::memcpy(expected.data() + row.head, EDIT_BYTES, sizeof(EDIT_BYTES));
+        }
         EXPECT_EQ(rec.setup_record(row.family), expected) << "the recorder holds the edited record";
         dvrClose(handle);
         rec.stop();
