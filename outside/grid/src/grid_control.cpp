@@ -303,6 +303,15 @@ void grid_control::fire(DISPID id, std::initializer_list<LONG> args_in_order) {
     Release();
 }
 
+void grid_control::fire_then_changed(bool changed, DISPID id, std::initializer_list<LONG> args_in_order, LONG c,
+                                     LONG r) {
+    AddRef(); // the first event's sink may release the host before the second
+    fire(id, args_in_order);
+    if (changed)
+        fire(event_cell_change, {c, r});
+    Release();
+}
+
 HRESULT grid_control::CreateControlWidget(void* parent_widget, void** widget) {
     if (!widget)
         return E_POINTER;
@@ -326,11 +335,15 @@ HRESULT grid_control::CreateControlWidget(void* parent_widget, void** widget) {
             if (!target)
                 return;
             if (target->kind == kind_check) {
-                target->checked = item->checkState() == Qt::Checked;
-                fire(event_button_clicked, {c, r, target->checked ? 1 : 0});
+                const bool checked = item->checkState() == Qt::Checked;
+                const bool changed = checked != target->checked;
+                target->checked = checked;
+                fire_then_changed(changed, event_button_clicked, {c, r, checked ? 1 : 0}, c, r);
             } else {
-                target->text = own_text(item->text());
-                fire(event_change, {c, r});
+                std::u16string text = own_text(item->text());
+                const bool changed = text != target->text;
+                target->text = std::move(text);
+                fire_then_changed(changed, event_change, {c, r}, c, r);
             }
         });
         refresh_view();
@@ -372,9 +385,12 @@ void grid_control::refresh_view() {
                 combo->setCurrentIndex(source->state);
                 QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo,
                                  [this, c, r](int index) {
-                                     if (cell* target = model_.at(c, r))
+                                     bool changed = false;
+                                     if (cell* target = model_.at(c, r)) {
+                                         changed = target->state != index;
                                          target->state = index;
-                                     fire(event_combo_sel_change, {c, r});
+                                     }
+                                     fire_then_changed(changed, event_combo_sel_change, {c, r}, c, r);
                                  });
                 table->setCellWidget(r - 1, c - 1, combo);
             } else {

@@ -28,6 +28,8 @@ public:
     grid_model& model() { return model_; }
     // The view tells of a person's actions through these.
     void fire(DISPID id, std::initializer_list<LONG> args_in_order);
+    // A person's edit: its own event, then event 4 (column, row) when the cell's value changed.
+    void fire_then_changed(bool changed, DISPID id, std::initializer_list<LONG> args_in_order, LONG c, LONG r);
     void refresh_view();
 
 private:

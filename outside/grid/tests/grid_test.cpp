@@ -188,11 +188,19 @@ TEST_F(grid_test, ShowsTheCellsAndTellsThePageWhatAPersonDid) {
     // Ticking the check box of row 2.
     QTableWidgetItem* check = table->item(1, 1);
     ASSERT_NE(check, nullptr);
+    // Each edit that changes a cell's value is told twice: its own event, then event 4 (column, row).
+    const auto last_two = [&](DISPID first, std::vector<LONG> first_values, LONG c, LONG r) {
+        ASSERT_GE(sink.calls.size(), 2u);
+        const auto& own = sink.calls[sink.calls.size() - 2];
+        EXPECT_EQ(own.id, first);
+        EXPECT_EQ(own.values, first_values);
+        EXPECT_EQ(sink.calls.back().id, event_cell_change);
+        EXPECT_EQ(sink.calls.back().values, (std::vector<LONG>{c, r}));
+        EXPECT_EQ(sink.calls.back().types, (std::vector<VARTYPE>{VT_I4, VT_I4}));
+    };
     check->setCheckState(Qt::Checked);
-    ASSERT_FALSE(sink.calls.empty());
-    EXPECT_EQ(sink.calls.back().id, event_button_clicked);
-    EXPECT_EQ(sink.calls.back().values, (std::vector<LONG>{2, 2, 1}));
-    EXPECT_EQ(sink.calls.back().types, (std::vector<VARTYPE>{VT_I4, VT_I4, VT_I4}));
+    last_two(event_button_clicked, {2, 2, 1}, 2, 2);
+    EXPECT_EQ(sink.calls[sink.calls.size() - 2].types, (std::vector<VARTYPE>{VT_I4, VT_I4, VT_I4}));
     EXPECT_EQ(get_integer(2, 2), 1);
 
     // Choosing a list item.
@@ -200,15 +208,23 @@ TEST_F(grid_test, ShowsTheCellsAndTellsThePageWhatAPersonDid) {
     ASSERT_NE(combo, nullptr);
     combo->setCurrentIndex(1);
     emit combo->activated(1);
-    EXPECT_EQ(sink.calls.back().id, event_combo_sel_change);
-    EXPECT_EQ(sink.calls.back().values, (std::vector<LONG>{3, 1}));
+    last_two(event_combo_sel_change, {3, 1}, 3, 1);
     EXPECT_EQ(get_integer(3, 1), 1);
+    // The same item again changes nothing: no event 4.
+    combo = qobject_cast<QComboBox*>(table->cellWidget(0, 2));
+    ASSERT_NE(combo, nullptr);
+    emit combo->activated(1);
+    EXPECT_EQ(sink.calls.back().id, event_combo_sel_change);
 
     // Editing a text cell.
     table->item(0, 0)->setText("Door");
-    EXPECT_EQ(sink.calls.back().id, event_change);
-    EXPECT_EQ(sink.calls.back().values, (std::vector<LONG>{1, 1}));
+    last_two(event_change, {1, 1}, 1, 1);
     EXPECT_EQ(text_of(1, 1), u"Door");
+    // A value the page sets is no person's edit.
+    const std::size_t told = sink.calls.size();
+    set_integer(3, 1, 2);
+    cell_text(1, 1, u"Gate");
+    EXPECT_EQ(sink.calls.size(), told);
 
     // A click on a cell.
     const QRect cell_rect = table->visualItemRect(table->item(0, 0));

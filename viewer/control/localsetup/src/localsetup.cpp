@@ -283,12 +283,11 @@ BOOL zusetup_connection::OnInitDialog() {
 
     dvr_grid_.Attach(::GetDlgItem(m_hWnd, IDC_DVR_GRID));
     client_grid_.Attach(::GetDlgItem(m_hWnd, IDC_CLIENT_GRID));
-    // The stand-in fires 33 when a cell's text is edited; the original grid's change event is 4.
-    for (DISPID event : {grid::event_cell_change, grid::event_change})
-        sinks_.add(IDC_DVR_GRID, event, [this](const std::vector<VARIANT>& args) {
-            if (args.size() >= 2 && args[0].vt == VT_I4 && args[1].vt == VT_I4)
-                OnCellChange(args[0].lVal, args[1].lVal);
-        });
+    // Only a change of a cell's value counts, not an edit that leaves it as it was.
+    sinks_.add(IDC_DVR_GRID, grid::event_cell_change, [this](const std::vector<VARIANT>& args) {
+        if (args.size() >= 2 && args[0].vt == VT_I4 && args[1].vt == VT_I4)
+            OnCellChange(args[0].lVal, args[1].lVal);
+    });
     com::set_event_sink_map(m_hWnd, &sinks_);
     // Host and account edits hold no more than setup.bin keeps.
     SendDlgItemMessage(IDC_HOST, EM_LIMITTEXT, viewer::setup_text_units);
