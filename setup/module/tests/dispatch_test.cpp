@@ -349,16 +349,22 @@ TEST_F(ShowCalls, ClosingTheQxSystemDialogEndsTheUserEditorFirst) {
             auto* qx = dynamic_cast<zuRSetupQXSystemMainDlg*>(CWnd::FromHandlePermanent(h));
             driver::click(driver::control(h, zuRSetupQXSystemMainDlg::IDC_USER_SECTION));
             d.on_dialog(IDD_QX_SYSTEM_USER_ADD, [&](HWND e) {
-                SetTimer(e, 80, 1, [](HWND w, UINT, UINT_PTR id, DWORD) {
-                    KillTimer(w, id);
-                    CloseCurrentDialog();
-                });
-                if (!with_box)
+                // The close comes from the loop that runs next: the editor's, or the box's over it.
+                auto close_soon = [e] {
+                    SetTimer(e, 80, 20, [](HWND w, UINT, UINT_PTR id, DWORD) {
+                        KillTimer(w, id);
+                        CloseCurrentDialog();
+                    });
+                };
+                if (!with_box) {
+                    close_soon();
                     return;
+                }
                 driver::type(driver::control(e, zuRSetupQXSystemUserAddDlg::IDC_USER_ID), u"x");
                 driver::type(driver::control(e, zuRSetupQXSystemUserAddDlg::IDC_PASSWORD), u"y");
                 driver::type(driver::control(e, zuRSetupQXSystemUserAddDlg::IDC_EMAIL), u"z");
                 ui::set_message_box_hook(nullptr); // a real box, with its own loop
+                close_soon();
                 driver::click(driver::control(e, IDOK));
             });
             driver::click(

@@ -273,16 +273,22 @@ TEST_F(QxSystem, CloseEndsTheEditorFirstThenTheFrameAsCancel) {
             frame_window = f.m_hWnd;
             press(f, frame::IDC_USER_SECTION);
             d.on_dialog(IDD_QX_SYSTEM_USER_ADD, [&](HWND e) {
-                SetTimer(e, 41, 1, [](HWND w, UINT, UINT_PTR id, DWORD) {
-                    KillTimer(w, id);
-                    ::SendMessage(frame_window, WM_CLOSE, 0, 0);
-                });
-                if (!with_box)
+                // The close comes from the loop that runs next: the editor's, or the box's over it.
+                auto close_soon = [e] {
+                    SetTimer(e, 41, 20, [](HWND w, UINT, UINT_PTR id, DWORD) {
+                        KillTimer(w, id);
+                        ::SendMessage(frame_window, WM_CLOSE, 0, 0);
+                    });
+                };
+                if (!with_box) {
+                    close_soon();
                     return;
+                }
                 driver::type(driver::control(e, zuRSetupQXSystemUserAddDlg::IDC_USER_ID), u"x");
                 driver::type(driver::control(e, zuRSetupQXSystemUserAddDlg::IDC_PASSWORD), u"y");
                 driver::type(driver::control(e, zuRSetupQXSystemUserAddDlg::IDC_EMAIL), u"z");
                 ui::set_message_box_hook(nullptr); // a real box, with its own loop
+                close_soon();
                 driver::click(driver::control(e, IDOK));
             });
             zuRSetupQXSystemUserManagementDlg& list = f.m_userListPage;
