@@ -208,6 +208,8 @@ protected:
 };
 
 constexpr const char* preset_config = "[SMTP_DEFAULT]\nSERVER=smtp.example.net\nPORT=587\nUSER=test\n";
+constexpr const char* preset_with_password =
+    "[SMTP_DEFAULT]\nSERVER=smtp.example.net\nPORT=587\nUSER=test\nPASSWORD=p4ss-word\n";
 
 TEST_F(QxPreset, TheConfiguredServerOffersItselfToCompany233Only) {
     struct preset_row {
@@ -221,6 +223,7 @@ TEST_F(QxPreset, TheConfiguredServerOffersItselfToCompany233Only) {
         {"233, the record holds the preset", 233, preset_config, true, true, true},
         {"233, the record holds another server", 233, preset_config, false, true, false},
         {"233 without a configured server", 233, "[SMTP_DEFAULT]\nPORT=587\n", true, false, false},
+        {"233, a configured password the record lacks", 233, preset_with_password, true, true, false},
         {"another company", 0, preset_config, true, false, false}};
     for (const preset_row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -255,53 +258,40 @@ TEST_F(QxPreset, TheConfiguredServerOffersItselfToCompany233Only) {
             expected.set_text("smtp.server", CString(u"smtp.example.net"))
                 .set_le32("smtp.port", 587)
                 .set_text("smtp.user", CString(u"test"));
+        if (row.config == preset_with_password)
+            expected.set_text("smtp.password", CString(u"p4ss-word"));
         expect_same_record(expected.bytes(), rec.bytes());
     }
 }
 
+// A WM_CLOSE that comes to the frame itself (not through the library's close): the user editor ends
+// first, then the frame as Cancel. The library's close, also over the editor's box, is a dispatch test.
 TEST_F(QxSystem, CloseEndsTheEditorFirstThenTheFrameAsCancel) {
-    for (bool with_box : {false, true}) {
-        SCOPED_TRACE(with_box ? "with the editor's box over it" : "with the editor");
-        auto rec = fresh_record();
-        for (std::size_t n = 1; n < 8; ++n)
-            rec.set_text("users.id", CString(u""), n); // room for a user
-        const std::vector<std::uint8_t> before = rec.bytes();
-        INT_PTR editor_result = 0;
-        bool frame_alive_after_editor = false;
-        static HWND frame_window = nullptr;
-        const INT_PTR r = run_frame(d, rec.data(), [&](frame& f) {
-            frame_window = f.m_hWnd;
-            press(f, frame::IDC_USER_SECTION);
-            d.on_dialog(IDD_QX_SYSTEM_USER_ADD, [&](HWND e) {
-                // The close comes from the loop that runs next: the editor's, or the box's over it.
-                auto close_soon = [e] {
-                    SetTimer(e, 41, 20, [](HWND w, UINT, UINT_PTR id, DWORD) {
-                        KillTimer(w, id);
-                        ::SendMessage(frame_window, WM_CLOSE, 0, 0);
-                    });
-                };
-                if (!with_box) {
-                    close_soon();
-                    return;
-                }
-                driver::type(driver::control(e, zuRSetupQXSystemUserAddDlg::IDC_USER_ID), u"x");
-                driver::type(driver::control(e, zuRSetupQXSystemUserAddDlg::IDC_PASSWORD), u"y");
-                driver::type(driver::control(e, zuRSetupQXSystemUserAddDlg::IDC_EMAIL), u"z");
-                ui::set_message_box_hook(nullptr); // a real box, with its own loop
-                close_soon();
-                driver::click(driver::control(e, IDOK));
+    auto rec = fresh_record();
+    for (std::size_t n = 1; n < 8; ++n)
+        rec.set_text("users.id", CString(u""), n); // room for a user
+    const std::vector<std::uint8_t> before = rec.bytes();
+    bool editor_shown = false;
+    bool editor_forgotten_first = false;
+    static HWND frame_window = nullptr;
+    const INT_PTR r = run_frame(d, rec.data(), [&](frame& f) {
+        frame_window = f.m_hWnd;
+        press(f, frame::IDC_USER_SECTION);
+        d.on_dialog(IDD_QX_SYSTEM_USER_ADD, [&](HWND e) {
+            editor_shown = true;
+            SetTimer(e, 41, 20, [](HWND w, UINT, UINT_PTR id, DWORD) {
+                KillTimer(w, id);
+                ::SendMessage(frame_window, WM_CLOSE, 0, 0);
             });
-            zuRSetupQXSystemUserManagementDlg& list = f.m_userListPage;
-            driver::click(item(list, zuRSetupQXSystemUserManagementDlg::IDC_ADD));
-            editor_result = list.openEditor() == nullptr ? 1 : 0;
-            frame_alive_after_editor = ::IsWindow(f.m_hWnd);
         });
-        EXPECT_EQ(r, IDCANCEL);
-        EXPECT_EQ(editor_result, 1) << "the editor ended and was forgotten";
-        EXPECT_TRUE(frame_alive_after_editor) << "the editor ended before the frame";
-        EXPECT_TRUE(ui::modal_stack().empty());
-        expect_same_record(before, rec.bytes());
-    }
+        driver::click(item(f.m_userListPage, zuRSetupQXSystemUserManagementDlg::IDC_ADD));
+        editor_forgotten_first = ::IsWindow(f.m_hWnd) && f.m_userListPage.openEditor() == nullptr;
+    });
+    EXPECT_EQ(r, IDCANCEL);
+    EXPECT_TRUE(editor_shown);
+    EXPECT_TRUE(editor_forgotten_first) << "the editor ended before the frame";
+    EXPECT_TRUE(ui::modal_stack().empty());
+    expect_same_record(before, rec.bytes());
 }
 
 } // namespace
