@@ -69,7 +69,7 @@ bool panel_proxy::create(HWND control_window, bool standalone) {
     screen_.Create(IDD_SCREEN_PANEL, &live_);
     if (!screen_.viewer_wrapper().exists()) {
         // One warning; the panels stay disabled and every viewer call reports "not started".
-        const std::u16string text = language_text(10060);
+        const std::u16string text = language_text(30141);
         const std::u16string caption = language_text(10058);
         ::MessageBox(control_window, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
         live_.EnableWindow(FALSE);

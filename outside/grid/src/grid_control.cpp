@@ -277,14 +277,49 @@ HRESULT grid_control::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* pa
                              EXCEPINFO*, UINT* arg_err) {
     if (!params)
         return E_INVALIDARG;
+    const LONG col = model_.col, row = model_.row;
+    model_.last_insert = static_cast<std::size_t>(-1);
     const HRESULT hr = members().invoke(*this, id, flags, *params, result, arg_err);
     const com::dispatch_member<grid_control>* m = members().find(id);
     const bool is_method = m && m->kind == com::member_kind::method;
-    if (SUCCEEDED(hr) && (flags & DISPATCH_PROPERTYPUT || is_method))
-        com::guarded([&] {
-            refresh_view();
-            return S_OK;
-        });
+    if (FAILED(hr) || !(flags & DISPATCH_PROPERTYPUT || is_method))
+        return hr;
+    com::guarded([&] {
+        switch (id) {
+            // Where the next cell property goes, and values the view does not show.
+            case prop_col:
+            case prop_row:
+            case prop_combo_index:
+            case prop_redraw:
+            case prop_int157:
+            case prop_int489:
+            case prop_bool64:
+            case prop_cell_short275:
+            case method_get_integer:
+            case method_selection_block:
+            case method_select_block:
+                break;
+            // One cell changed: pages fill lists item by item, so only that cell is shown again.
+            case prop_text:
+            case prop_button_text:
+            case prop_cell_state:
+            case prop_combo_string:
+                if (col >= 1 && row >= 1)
+                    refresh_cell(col, row);
+                else
+                    refresh_view();
+                break;
+            case method_set_integer:
+                if (params->cArgs >= 3 && params->rgvarg[2].vt == VT_I4 && params->rgvarg[1].vt == VT_I4)
+                    refresh_cell(params->rgvarg[2].lVal, params->rgvarg[1].lVal);
+                else
+                    refresh_view();
+                break;
+            default:
+                refresh_view();
+        }
+        return S_OK;
+    });
     return hr;
 }
 
@@ -369,43 +404,77 @@ void grid_control::refresh_view() {
         const std::u16string head = model_.text(0, r);
         table->setVerticalHeaderItem(r - 1,
                                      new QTableWidgetItem(head.empty() ? QString::number(r) : qt_text(head)));
-        for (LONG c = 1; c <= model_.max_cols; ++c) {
-            const cell* source = model_.find(c, r);
-            const cell_kind kind = source ? source->kind : kind_text;
-            if (kind == kind_button) {
-                auto* button = new QPushButton(qt_text(source->button_text));
-                QObject::connect(button, &QPushButton::clicked, button, [this, c, r] {
-                    fire(event_button_clicked, {c, r, 1});
-                });
-                table->setCellWidget(r - 1, c - 1, button);
-            } else if (kind == kind_combo) {
-                auto* combo = new combo_cell(*this, c, r, nullptr);
-                for (const auto& item : source->items)
-                    combo->addItem(qt_text(item));
-                combo->setCurrentIndex(source->state);
-                QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo,
-                                 [this, c, r](int index) {
-                                     bool changed = false;
-                                     if (cell* target = model_.at(c, r)) {
-                                         changed = target->state != index;
-                                         target->state = index;
-                                     }
-                                     fire_then_changed(changed, event_combo_sel_change, {c, r}, c, r);
-                                 });
-                table->setCellWidget(r - 1, c - 1, combo);
-            } else {
-                auto* item = new QTableWidgetItem(qt_text(model_.text(c, r)));
-                if (kind == kind_check) {
-                    item->setText(QString());
-                    item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-                    item->setCheckState(source && source->checked ? Qt::Checked : Qt::Unchecked);
-                }
-                table->setItem(r - 1, c - 1, item);
-            }
-        }
+        for (LONG c = 1; c <= model_.max_cols; ++c)
+            show_cell(table, c, r);
     }
     fit_row_header(table);
     fit_sections(table);
+}
+
+
+void grid_control::show_cell(QTableWidget* table, LONG c, LONG r) {
+    const cell* source = model_.find(c, r);
+    const cell_kind kind = source ? source->kind : kind_text;
+    if (kind == kind_button) {
+        auto* button = new QPushButton(qt_text(source->button_text));
+        QObject::connect(button, &QPushButton::clicked, button, [this, c, r] {
+            fire(event_button_clicked, {c, r, 1});
+        });
+        table->setCellWidget(r - 1, c - 1, button);
+    } else if (kind == kind_combo) {
+        auto* combo = new combo_cell(*this, c, r, nullptr);
+        for (const auto& item : source->items)
+            combo->addItem(qt_text(item));
+        combo->setCurrentIndex(source->state);
+        QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo,
+                         [this, c, r](int index) {
+                             bool changed = false;
+                             if (cell* target = model_.at(c, r)) {
+                                 changed = target->state != index;
+                                 target->state = index;
+                             }
+                             fire_then_changed(changed, event_combo_sel_change, {c, r}, c, r);
+                         });
+        table->setCellWidget(r - 1, c - 1, combo);
+    } else {
+        auto* item = new QTableWidgetItem(qt_text(model_.text(c, r)));
+        if (kind == kind_check) {
+            item->setText(QString());
+            item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+            item->setCheckState(source && source->checked ? Qt::Checked : Qt::Unchecked);
+        }
+        table->setItem(r - 1, c - 1, item);
+    }
+}
+
+void grid_control::refresh_cell(LONG c, LONG r) {
+    QTableWidget* table = view_.data();
+    if (!table)
+        return;
+    if (c < 1 || r < 1 || table->columnCount() != model_.max_cols || table->rowCount() != model_.max_rows) {
+        refresh_view();
+        return;
+    }
+    if (c > model_.max_cols || r > model_.max_rows)
+        return;
+    const QSignalBlocker block(table);
+    // A list filled item by item takes each new item into the drop-down it already shows.
+    const cell* source = model_.find(c, r);
+    auto* combo = dynamic_cast<combo_cell*>(table->cellWidget(r - 1, c - 1));
+    if (source && source->kind == kind_combo && combo) {
+        const auto count = static_cast<std::size_t>(combo->count());
+        const std::size_t at = model_.last_insert;
+        if (count + 1 == source->items.size() && at < source->items.size()) {
+            combo->insertItem(static_cast<int>(at), qt_text(source->items[at]));
+            combo->setCurrentIndex(source->state);
+            return;
+        }
+        if (count == source->items.size()) {
+            combo->setCurrentIndex(source->state);
+            return;
+        }
+    }
+    show_cell(table, c, r);
 }
 
 } // namespace grid

@@ -31,12 +31,15 @@ public:
     // A person's edit: its own event, then event 4 (column, row) when the cell's value changed.
     void fire_then_changed(bool changed, DISPID id, std::initializer_list<LONG> args_in_order, LONG c, LONG r);
     void refresh_view();
+    // One cell's view after a change to that cell only.
+    void refresh_cell(LONG c, LONG r);
 
 private:
     grid_control();
     ~grid_control() override;
     void final_release() override;
     static const com::dispatch_table<grid_control>& members();
+    void show_cell(QTableWidget* table, LONG c, LONG r);
 
     grid_model model_;
     LONG redraw_ = 1, int157_ = 0, int489_ = 0;

@@ -122,6 +122,7 @@ void grid_model::insert_combo_text(std::u16string text) {
     const std::size_t position =
         std::min<std::size_t>(combo_position < 0 ? 0 : combo_position, target->items.size());
     target->items.insert(target->items.begin() + static_cast<std::ptrdiff_t>(position), std::move(text));
+    last_insert = position;
 }
 
 void grid_model::delete_rows(LONG first, LONG count) {

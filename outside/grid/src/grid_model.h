@@ -25,6 +25,7 @@ public:
     LONG col = 1, row = 1;      // the active cell
     SHORT combo_position = 0;   // where the next list text goes
     LONG sel[4] = {0, 0, 0, 0}; // selection block: first col, first row, last col, last row
+    std::size_t last_insert = static_cast<std::size_t>(-1); // list position of the last text put in
 
     // The active cell, made when first touched; null outside the grid.
     cell* active() { return at(col, row); }

@@ -1,4 +1,5 @@
 #include "ui/afx.h"
+#include "ui/afx/common_controls.h"
 #include "ui/testing/driver.h"
 #include "win/trace.h"
 
@@ -399,6 +400,74 @@ TEST(AfxMessageBox, UsesTheApplicationNameAndTheUsualIcons) {
     EXPECT_EQ(d.message_boxes()[1].text, u"Done");
     EXPECT_EQ(d.message_boxes()[1].icon(), MB_ICONEXCLAMATION);
     EXPECT_EQ(d.message_boxes()[2].icon(), MB_ICONSTOP);
+}
+
+constexpr UINT IDD_TABS = 9201;
+constexpr int IDC_TABS = 3100;
+const ui::dialog_template_registration tabs_template{
+    {IDD_TABS,
+     DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+     0,
+     0,
+     0,
+     200,
+     120,
+     u"Tabs",
+     u"MS Shell Dlg",
+     8,
+     {{IDC_TABS, WC_TABCONTROL, vt, 0, u"", 7, 7, 186, 106}}}};
+
+class tabs_dialog : public CDialog {
+public:
+    tabs_dialog() : CDialog(IDD_TABS) {}
+    CTabCtrl m_tabs;
+    std::vector<int> changes;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_TABS, m_tabs); }
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        for (const WCHAR* name : {u"Record", u"Camera", u"Sound"})
+            m_tabs.InsertItem(m_tabs.GetItemCount(), name);
+        return TRUE;
+    }
+    afx_msg void OnSelChange(NMHDR*, LRESULT* result) {
+        changes.push_back(m_tabs.GetCurSel());
+        *result = 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(tabs_dialog, CDialog)
+ON_NOTIFY(TCN_SELCHANGE, IDC_TABS, &tabs_dialog::OnSelChange)
+END_MESSAGE_MAP()
+
+TEST(TabCtrl, TabsAreAddedReadAndChosenByAPerson) {
+    driver d;
+    tabs_dialog dlg;
+    int count = 0, before = -1, previous = -2, out_of_range = 0;
+    std::u16string second;
+    d.on_dialog(IDD_TABS, [&](HWND h) {
+        count = dlg.m_tabs.GetItemCount();
+        before = dlg.m_tabs.GetCurSel();
+        WCHAR buf[16] = {};
+        TCITEM item{TCIF_TEXT, 0, 0, buf, 16, 0, 0};
+        dlg.m_tabs.GetItem(1, &item);
+        second = buf;
+        previous = dlg.m_tabs.SetCurSel(2);
+        out_of_range = dlg.m_tabs.SetCurSel(7);
+        RECT r{};
+        dlg.m_tabs.GetItemRect(1, &r);
+        driver::click_at(dlg.m_tabs.m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        EndDialog(h, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(before, 0) << "the first tab is selected";
+    EXPECT_EQ(second, u"Camera");
+    EXPECT_EQ(previous, 0);
+    EXPECT_EQ(out_of_range, -1);
+    EXPECT_EQ(dlg.changes, std::vector<int>{1}) << "only the person's choice is announced";
 }
 
 } // namespace

@@ -42,6 +42,15 @@ void WriteRecordText(char* field, std::size_t size, const CString& text) {
     std::memset(field + n, 0, size - n);
 }
 
+void WriteRecordTextFilling(char* field, std::size_t size, const CString& text) {
+    if (field == nullptr || size == 0)
+        return;
+    const std::string bytes = RecordTextBytes(text);
+    const std::size_t n = kept_bytes(bytes, size + 1);
+    std::memcpy(field, bytes.data(), n);
+    std::memset(field + n, 0, size - n);
+}
+
 std::size_t RecordTextFit(const CString& text, std::size_t size) {
     if (size == 0)
         return 0;

@@ -60,6 +60,13 @@ bool record_view::set_text(std::size_t offset, std::size_t size, const CString& 
     return true;
 }
 
+bool record_view::set_text_filling(std::size_t offset, std::size_t size, const CString& text) {
+    if (!contains(offset, size) || size == 0)
+        return false;
+    WriteRecordTextFilling(reinterpret_cast<char*>(data_ + offset), size, text);
+    return true;
+}
+
 std::string record_view::text_bytes(std::size_t offset, std::size_t size) const {
     if (!contains(offset, size))
         return std::string();

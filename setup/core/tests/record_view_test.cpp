@@ -101,6 +101,14 @@ TEST(RecordView, TextsAndElements) {
     EXPECT_EQ(view.text(view.at(id, 2), id.size), CString(u"operato")) << "cut to the field less one";
     EXPECT_EQ(view.text_bytes(view.at(id, 2), id.size), "operato");
     EXPECT_EQ(record.bytes()[view.at(id, 2) + 7], 0);
+    // A field the text may fill: all eight bytes, no terminator; a shorter text is zero-filled, and a
+    // character is never cut ("é" is two bytes).
+    EXPECT_TRUE(view.set_text_filling(view.at(id, 2), id.size, CString(u"operator-long")));
+    EXPECT_EQ(view.text_bytes(view.at(id, 2), id.size), "operator");
+    EXPECT_EQ(record.bytes()[view.at(id, 2) + 8], setup_testing::position_byte(view.at(id, 2) + 8));
+    EXPECT_TRUE(view.set_text_filling(view.at(id, 2), id.size, CString(u"operato\u00e9")));
+    EXPECT_EQ(view.text_bytes(view.at(id, 2), id.size), "operato");
+    EXPECT_EQ(record.bytes()[view.at(id, 2) + 7], 0);
 
     EXPECT_EQ(view.at(id, 8), static_cast<std::size_t>(-1)) << "past the last element";
     EXPECT_FALSE(view.set_u8(view.at(id, 8), 1));

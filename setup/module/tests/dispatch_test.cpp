@@ -4,12 +4,18 @@
 #include "setup_module/setup_dispatch.h"
 
 #include "morvex.h"
+#include "test_support/grid_registry.h"
 #include "test_support/notify_window.h"
 #include "test_support/sequence.h"
 #include "qx/zuRSetupQXRecordMainDlg.h"
 #include "qx/zuRSetupQXSystemMainDlg.h"
 #include "setup/CzuRemoteSetupApp.h"
 #include "setup/family_main_stand_in.h"
+#include "setup/remote_setup_main.h"
+#include "ui/commctrl.h"
+#include "vkb/vkb_record.h"
+#include "vkd/vkd_record.h"
+#include "zel_orb/zel_record.h"
 #include "setup/firmware_flags.h"
 #include "setup_module/zuRSetupSelectDlg.h"
 #include "ui/testing/driver.h"
@@ -19,7 +25,6 @@
 #include "vkd/zuRSetupVKDMainDlg.h"
 #include "zel_orb/zuRSetupZELMainDlg.h"
 #include "qx/qx_record_layout.h"
-#include "setup_testing/grid_installed.h"
 #include "setup_testing/record_builder.h"
 #include "setup_testing/record_diff.h"
 #include "win/strconv.h"
@@ -78,21 +83,36 @@ struct seen_dialog {
     int model = 0;
     HWND notify = nullptr;
     INT_PTR picture = 0;
+    // The VKA system frame keeps what it is handed instead of noting its setter calls.
+    zuRSetupVKAMainDlg* vka = nullptr;
+    BYTE* vka_record = nullptr;
+    int vka_model = 0, vka_version = 0;
+    HWND vka_notify = nullptr;
+    INT_PTR vka_picture = 0;
 };
 
 seen_dialog look_at(HWND h, UINT id) {
     seen_dialog s;
     s.id = id;
     family_main_stand_in* d = stand_in(h);
-    if (auto* qx = dynamic_cast<zuRSetupQXSystemMainDlg*>(CWnd::FromHandlePermanent(h))) {
+    s.vka = dynamic_cast<zuRSetupVKAMainDlg*>(CWnd::FromHandlePermanent(h));
+    auto* qx = dynamic_cast<zuRSetupQXSystemMainDlg*>(CWnd::FromHandlePermanent(h));
+    EXPECT_TRUE(d != nullptr || s.vka != nullptr || qx != nullptr);
+    if (qx != nullptr) {
         s.firmware.assign(qx->firmwareText(), qx->firmwareText() + STP_FIRMWARE_TEXT);
         s.flags = qx->flags();
         s.record = qx->record();
         s.model = qx->model();
         s.notify = qx->notifyWindow();
         s.picture = qx->pictureSource();
-    } else {
-        EXPECT_NE(d, nullptr);
+    }
+    if (s.vka != nullptr) {
+        s.firmware.assign(s.vka->firmwareText(), s.vka->firmwareText() + STP_FIRMWARE_TEXT);
+        s.vka_record = s.vka->record();
+        s.vka_model = s.vka->model();
+        s.vka_version = s.vka->version();
+        s.vka_notify = s.vka->notifyWindow();
+        s.vka_picture = s.vka->pictureSource();
     }
     if (d != nullptr) {
         s.calls = d->calls();
@@ -112,6 +132,7 @@ protected:
         ASSERT_TRUE(theSetupApp().Open(win::utf8_to_u16(MORVEX_LANG_FOLDER), 0, 2, notify.hwnd()));
     }
     void TearDown() override { pump(); }
+    test_support::grid_registry grids{GRID_MODULE};
 
     // Answers a family dialog: OK or Cancel after noting what it showed and saving its picture.
     void answer(UINT id, int button, const std::string& picture = {}, const std::u16string& hex = {}) {
@@ -188,7 +209,7 @@ TEST_F(ShowCalls, ANullRecordShowsNothing) {
         EXPECT_EQ(show(nullptr, 10, 0, fw.text, PICTURE), STP_CANCEL);
 }
 
-// The remote-setup families: the setters in their order and with the caller's arguments.
+// The remote-setup families: what each main dialog was handed, and what its end means for the record.
 TEST_F(ShowCalls, RemoteSetupDialogsAreHandedTheCallersValues) {
     struct family_case {
         const char* name;
@@ -196,59 +217,82 @@ TEST_F(ShowCalls, RemoteSetupDialogsAreHandedTheCallersValues) {
         UINT id;
         std::size_t size;
         int model;
-        const char* record_setter;
+        bool eight;
     };
     const family_case cases[] = {
-        {"zuRSetupVKDMainDlg", ShowSetupVKD, IDD_VKD_MAIN, STP_RECORD_VKD, 23, "setRecord"},
-        {"zuRSetupZELMainDlg", ShowSetupZEL4, IDD_ZEL_MAIN, STP_RECORD_ZEL4, 3, "setRecord"},
-        {"zuRSetupVKBMainDlg", ShowSetupVKB16, IDD_VKB_MAIN, STP_RECORD_VKB16, 5, "setRecord16"},
-        {"zuRSetupVKBMainDlg_8", ShowSetupVKB8, IDD_VKB_MAIN, STP_RECORD_VKB8, 7, "setRecord8"},
+        {"VKD", ShowSetupVKD, IDD_VKD_MAIN, STP_RECORD_VKD, 23, false},
+        {"ZEL", ShowSetupZEL4, IDD_ZEL_MAIN, STP_RECORD_ZEL4, 3, false},
+        {"VKB16", ShowSetupVKB16, IDD_VKB_MAIN, STP_RECORD_VKB16, 5, false},
+        {"VKB8", ShowSetupVKB8, IDD_VKB_MAIN, STP_RECORD_VKB8, 7, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<BYTE> r = record_of(c.size);
         const std::vector<BYTE> before = r;
-        answer(c.id, IDCANCEL, c.name);
-        EXPECT_EQ(c.show(r.data(), c.model, VERSION, fw.text, PICTURE), STP_CANCEL);
-        const std::vector<call> expected = {{"setModel", {c.model}},
-                                            {"setVersion", {VERSION}},
-                                            {"setNotifyWnd", {ptr(notify.hwnd())}},
-                                            {"setPictureSource", {PICTURE}},
-                                            {c.record_setter, {ptr(r.data())}},
-                                            {"setFirmwareText", {ptr(fw.text)}}};
-        EXPECT_EQ(seen.calls, expected);
-        EXPECT_EQ(0, std::memcmp(seen.firmware.data(), fw.text, STP_FIRMWARE_TEXT))
-            << "the whole text is copied";
-        EXPECT_TRUE(seen.flags.f6);
-        EXPECT_TRUE(seen.flags.f4);
-        EXPECT_EQ(seen.caption, u"Remote Setup");
-        EXPECT_EQ(seen.hex, u"03 0A 11 18 1F 26 2D 34 3B 42 49 50 57 5E 65 6C");
-        EXPECT_EQ(seen.current, seen.self) << "getWnd answers the family dialog while it runs";
-        EXPECT_EQ(CurrentDialog(), nullptr);
-        EXPECT_EQ(r, before) << "Cancel writes nothing";
-
-        answer(c.id, IDOK, {}, u"00 11 22 33 44 55 66 77 88 99 aa bb cc dd ee ff");
-        EXPECT_EQ(c.show(r.data(), c.model, VERSION, fw.text, PICTURE), STP_OK);
-        const BYTE edited[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                                 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
-        EXPECT_EQ(0, std::memcmp(r.data(), edited, 16));
-        EXPECT_TRUE(std::equal(r.begin() + 16, r.end(), before.begin() + 16))
-            << "only the shown bytes change";
+        struct handed {
+            int model = 0, version = 0;
+            HWND notify = nullptr;
+            INT_PTR picture = 0;
+            const void* record = nullptr;
+            std::vector<char> firmware;
+            firmware_flags flags;
+            std::u16string caption;
+            CWnd* current = nullptr;
+            CWnd* self = nullptr;
+        } seen_main;
+        for (int button : {IDCANCEL, IDOK}) {
+            d.on_dialog(c.id, [&, button](HWND h) {
+                auto* m = dynamic_cast<remote_setup_main*>(CWnd::FromHandlePermanent(h));
+                ASSERT_NE(m, nullptr);
+                seen_main.model = m->model();
+                seen_main.version = m->version();
+                seen_main.notify = m->notifyWindow();
+                seen_main.picture = m->pictureSource();
+                if (auto* vkb = dynamic_cast<zuRSetupVKBMainDlg*>(m))
+                    seen_main.record = c.eight ? vkb->record8() : vkb->record16();
+                else if (auto* vkd = dynamic_cast<zuRSetupVKDMainDlg*>(m))
+                    seen_main.record = vkd->record();
+                else if (auto* zel = dynamic_cast<zuRSetupZELMainDlg*>(m))
+                    seen_main.record = zel->record();
+                seen_main.firmware.assign(m->firmwareText(), m->firmwareText() + STP_FIRMWARE_TEXT);
+                seen_main.flags = m->flags();
+                seen_main.caption = driver::text(h);
+                seen_main.current = CurrentDialog();
+                seen_main.self = m;
+                driver::click(driver::control(h, button));
+            });
+            EXPECT_EQ(c.show(r.data(), c.model, VERSION, fw.text, PICTURE),
+                      button == IDOK ? STP_OK : STP_CANCEL);
+            EXPECT_EQ(seen_main.model, c.model);
+            EXPECT_EQ(seen_main.version, VERSION);
+            EXPECT_EQ(seen_main.notify, notify.hwnd());
+            EXPECT_EQ(seen_main.picture, PICTURE);
+            EXPECT_EQ(seen_main.record, r.data());
+            EXPECT_EQ(0, std::memcmp(seen_main.firmware.data(), fw.text, STP_FIRMWARE_TEXT))
+                << "the whole text is copied";
+            EXPECT_TRUE(seen_main.flags.f6);
+            EXPECT_TRUE(seen_main.flags.f4);
+            EXPECT_EQ(seen_main.caption, theSetupApp().GetText(20004).str());
+            EXPECT_EQ(seen_main.current, seen_main.self) << "getWnd answers the family dialog while it runs";
+            EXPECT_EQ(CurrentDialog(), nullptr);
+            EXPECT_EQ(r, before) << "pages that load and save unchanged leave the record as it was";
+        }
     }
 }
 
 TEST_F(ShowCalls, AHexFieldThatIsNotSixteenBytesIsRefused) {
-    std::vector<BYTE> r = record_of(STP_RECORD_VKD);
+    std::vector<BYTE> r = record_of(STP_RECORD_QX);
     const std::vector<BYTE> before = r;
     d.answer_message_boxes({IDOK});
-    d.on_dialog(IDD_VKD_MAIN, [](HWND h) {
+    choose(IDC_SELECT_RECORD);
+    d.on_dialog(IDD_QX_RECORD_MAIN, [](HWND h) {
         HWND hex = driver::control(h, family_main_stand_in::IDC_RECORD_HEX);
         driver::replace_text(hex, u"00 11 2");
         driver::click(driver::control(h, IDOK));
         EXPECT_TRUE(IsWindowVisible(h)) << "the dialog stays open";
         driver::click(driver::control(h, IDCANCEL));
     });
-    EXPECT_EQ(ShowSetupVKD(r.data(), 23, VERSION, fw.text, PICTURE), STP_CANCEL);
+    EXPECT_EQ(ShowSetupQX(r.data(), 132, VERSION, fw.text, PICTURE), STP_CANCEL);
     ASSERT_EQ(d.message_boxes().size(), 1u);
     EXPECT_EQ(d.message_boxes()[0].caption, theSetupApp().GetText(10058).str());
     EXPECT_EQ(r, before);
@@ -289,10 +333,6 @@ TEST_F(ShowCalls, QxSystemAndRecordDialogs) {
 }
 
 // A QX record whose fields hold values the pages' lists cannot show; its addresses empty, so Apply ends.
-// The QX pages' templates host the grid control.
-const auto* const installed_grid =
-    ::testing::AddGlobalTestEnvironment(new setup_testing::grid_installed(GRID_MODULE));
-
 setup_testing::record_builder odd_qx_record() {
     setup_testing::record_builder r(qx::record_layout, qx::RECORD_SIZE);
     r.set_le32("sound.live_audio", 7).set_le32("sound.audio_channel", -1).set_le32("smtp.security", 5);
@@ -387,15 +427,17 @@ TEST_F(ShowCalls, VkaSystemAndRecordDialogs) {
     std::vector<BYTE> r = record_of(STP_RECORD_VKA);
     r[972582] = 1;
     choose(IDC_SELECT_SYSTEM);
-    answer(IDD_VKA_MAIN, IDOK, "zuRSetupVKAMainDlg");
+    const std::vector<BYTE> before = r;
+    answer(IDD_VKA_MAIN, IDOK);
     EXPECT_EQ(ShowSetupVKA1648(r.data(), 10, VERSION, fw.text, PICTURE), STP_OK);
-    EXPECT_EQ(seen.calls, (std::vector<call>{{"setNotifyWindow", {ptr(notify.hwnd())}},
-                                             {"setPictureSource", {PICTURE}},
-                                             {"setRecord", {ptr(r.data())}},
-                                             {"setFirmwareVersion", {ptr(fw.text)}},
-                                             {"setModel", {10}},
-                                             {"setVersion", {VERSION}}}));
-    EXPECT_EQ(seen.flags.f7Level, 3);
+    ASSERT_NE(seen.vka, nullptr);
+    EXPECT_EQ(seen.vka_notify, notify.hwnd());
+    EXPECT_EQ(seen.vka_picture, PICTURE);
+    EXPECT_EQ(seen.vka_record, r.data());
+    EXPECT_EQ(0, std::memcmp(seen.firmware.data(), fw.text, STP_FIRMWARE_TEXT)) << "the whole text is copied";
+    EXPECT_EQ(seen.vka_model, 10);
+    EXPECT_EQ(seen.vka_version, VERSION);
+    EXPECT_EQ(r, before) << "OK on pages nobody changed keeps the record";
 
     choose(IDC_SELECT_RECORD);
     answer(IDD_VKA_RECORD_MAIN, IDCANCEL, "zuRSetupVKARecordMainDlg");
@@ -535,7 +577,8 @@ TEST_F(ShowCalls, FirmwareUpgradeRequestsReachTheNotifyWindow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         notify.received.clear();
-        answer(c.id, family_main_stand_in::IDC_FW_UPGRADE);
+        // As the family's system page asks its main dialog.
+        d.on_dialog(c.id, [](HWND h) { PostMessage(h, WM_SETUP_FW_UPGRADE, 1, 0); });
         EXPECT_EQ(c.show(r.data(), 23, VERSION, fw.text, PICTURE), STP_CANCEL);
         pump();
         EXPECT_TRUE(
@@ -654,6 +697,49 @@ const setup_sdk recording_sdk{
 
 } // namespace
 
+namespace {
+
+// Where the family's live-audio byte lies in its record (0: a family of the stand-ins).
+std::size_t live_audio_offset(setup_family f) {
+    switch (f) {
+        case setup_family::zel4:
+            return ZEL_SOUND.liveAudio;
+        case setup_family::vkb16:
+            return VKB16.sound.liveAudio;
+        case setup_family::vkb8:
+            return VKB8.sound.liveAudio;
+        case setup_family::vkd:
+            return VKD_SOUND.liveAudio;
+        default:
+            return 0;
+    }
+}
+
+const void* record_of_dialog(HWND h) {
+    CWnd* w = CWnd::FromHandlePermanent(h);
+    if (auto* vkb = dynamic_cast<zuRSetupVKBMainDlg*>(w))
+        return vkb->record16() != nullptr ? vkb->record16() : vkb->record8();
+    if (auto* vkd = dynamic_cast<zuRSetupVKDMainDlg*>(w))
+        return vkd->record();
+    if (auto* zel = dynamic_cast<zuRSetupZELMainDlg*>(w))
+        return zel->record();
+    return nullptr;
+}
+
+// The family's sound page.
+HWND sound_page_of(HWND h) {
+    CWnd* w = CWnd::FromHandlePermanent(h);
+    if (auto* vkb = dynamic_cast<zuRSetupVKBMainDlg*>(w))
+        return vkb->page(zuRSetupVKBMainDlg::sound).window().m_hWnd;
+    if (auto* vkd = dynamic_cast<zuRSetupVKDMainDlg*>(w))
+        return vkd->page(zuRSetupVKDMainDlg::sound).window().m_hWnd;
+    if (auto* zel = dynamic_cast<zuRSetupZELMainDlg*>(w))
+        return zel->page(zuRSetupZELMainDlg::sound)->window().m_hWnd;
+    return nullptr;
+}
+
+} // namespace
+
 TEST_F(ShowCalls, EveryModelRowFetchesShowsAndStores) {
     struct row_case {
         int model;
@@ -691,7 +777,30 @@ TEST_F(ShowCalls, EveryModelRowFetchesShowsAndStores) {
             g_sdk.store_result = 1034;
             if (row.select)
                 choose(IDC_SELECT_SYSTEM);
-            answer(row.dialog, button, {}, u"01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10");
+            // The VKA frame has its own pages: its OK keeps a record nobody changed.
+            const bool vka = row.family == setup_family::vka16;
+            // The remote families change one sound choice; the stand-ins their first 16 bytes.
+            const std::size_t live_audio = live_audio_offset(row.family);
+            const void* handed = nullptr;
+            if (live_audio != 0) {
+                seen.calls.clear();
+                d.on_dialog(row.dialog, [&, button](HWND h) {
+                    handed = record_of_dialog(h);
+                    if (button == IDOK) {
+                        const int sound_tab = 2;
+                        const int tab_id = row.family == setup_family::zel4 ? 283 : 1048;
+                        HWND tab = driver::control(h, tab_id);
+                        RECT rc{};
+                        SendMessage(tab, TCM_GETITEMRECT, sound_tab, reinterpret_cast<LPARAM>(&rc));
+                        driver::click_at(tab, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+                        driver::pick(driver::control(sound_page_of(h), 1174), 1);
+                    }
+                    driver::click(driver::control(h, button));
+                });
+            } else {
+                answer(row.dialog, button, {},
+                       vka ? u"" : u"01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10");
+            }
             const int r = ShowSetupOfRecorder(recording_sdk, 1, "1234", PICTURE);
             const void* buffer = g_sdk.fetch_buffer;
             std::vector<sdk_call> expected = {
@@ -714,22 +823,38 @@ TEST_F(ShowCalls, EveryModelRowFetchesShowsAndStores) {
                 }
                 continue;
             }
-            ASSERT_FALSE(seen.calls.empty());
+            if (vka) {
+                EXPECT_EQ(seen.vka_record, static_cast<const BYTE*>(buffer) + row.head);
+                EXPECT_EQ(seen.vka_version, 0x0203);
+                if (button == IDOK) {
+                    EXPECT_EQ(g_sdk.stored, g_sdk.fetched);
+                }
+                continue;
+            }
             // The dialog edits the record that starts `head` bytes into the fetched buffer.
-            const auto& record_call = *std::find_if(seen.calls.begin(), seen.calls.end(), [](const call& c) {
-                return c.name.rfind("setRecord", 0) == 0;
-            });
-            EXPECT_EQ(record_call.args[0], ptr(static_cast<const BYTE*>(buffer) + row.head));
-            const auto version_call = std::find_if(seen.calls.begin(), seen.calls.end(),
-                                                   [](const call& c) { return c.name == "setVersion"; });
-            if (version_call != seen.calls.end()) {
-                EXPECT_EQ(version_call->args[0], 0x0203);
+            if (live_audio != 0) {
+                EXPECT_EQ(handed, static_cast<const BYTE*>(buffer) + row.head);
+            } else {
+                ASSERT_FALSE(seen.calls.empty());
+                const auto& record_call =
+                    *std::find_if(seen.calls.begin(), seen.calls.end(),
+                                  [](const call& c) { return c.name.rfind("setRecord", 0) == 0; });
+                EXPECT_EQ(record_call.args[0], ptr(static_cast<const BYTE*>(buffer) + row.head));
+                const auto version_call = std::find_if(seen.calls.begin(), seen.calls.end(),
+                                                       [](const call& c) { return c.name == "setVersion"; });
+                if (version_call != seen.calls.end()) {
+                    EXPECT_EQ(version_call->args[0], 0x0203);
+                }
             }
             if (button == IDOK) {
                 EXPECT_EQ(r, 1034) << "the store's result";
                 std::vector<BYTE> expect = g_sdk.fetched;
-                for (int i = 0; i < 16; ++i)
-                    expect[row.head + static_cast<std::size_t>(i)] = static_cast<BYTE>(i + 1);
+                if (live_audio != 0) {
+                    expect[row.head + live_audio] = 1;
+                } else {
+                    for (int i = 0; i < 16; ++i)
+                        expect[row.head + static_cast<std::size_t>(i)] = static_cast<BYTE>(i + 1);
+                }
                 EXPECT_EQ(g_sdk.stored, expect);
             } else {
                 EXPECT_EQ(r, 0) << "the fetch's result";

@@ -4,10 +4,13 @@
 #include "morvex.h"
 
 #include "fenrix.h"
+#include "test_support/grid_registry.h"
 #include "test_support/notify_window.h"
+#include "test_support/remote_setup_steps.h"
 #include "sim/mpeg4_recorder.h"
 #include "test_support/temp_folder.h"
 #include "ui/afx.h"
+#include "ui/commctrl.h"
 #include "ui/testing/driver.h"
 #include "fenrix/wire.h"
 #include "win/strconv.h"
@@ -36,7 +39,12 @@ constexpr UINT IDD_ZEL = 268;
 constexpr UINT IDD_VKB = 271;
 constexpr int IDC_SYSTEM = 298;
 constexpr int IDC_RECORD_HEX = 1005;
-constexpr int IDC_FW_UPGRADE = 1006;
+// The VKA frame's audio section and the live-audio list of its page.
+constexpr int IDC_VKA_AUDIO = 272;
+constexpr UINT IDD_VKA_SOUND = 167;
+constexpr int IDC_VKA_LIVE_AUDIO = 1024;
+constexpr std::size_t VKA_LIVE_AUDIO = 2696;
+constexpr std::size_t VKA_AUDIO_RIGHTS = 972577;
 constexpr INT_PTR PICTURE = 0x7000;
 
 // The exports, found by name as a loader finds them.
@@ -103,34 +111,49 @@ std::vector<BYTE> record_of(std::size_t size, int seed = 1) {
     return r;
 }
 
-// The QX system dialog's SMTP page (a child dialog of template 698) and its test address box.
+// A page the frame made from template `id`, among its children.
+HWND page_of(HWND frame, UINT id) {
+    for (HWND child = GetWindow(frame, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (ui::dialog_template_id(child) == id)
+            return child;
+    return nullptr;
+}
+
+// The QX system dialog's one edit by a person: the test address on its SMTP page emptied (Apply then
+// checks no address).
 constexpr UINT IDD_QX_SMTP_PAGE = 698;
 constexpr int IDC_QX_MAIL_SECTION = 6270;
 constexpr int IDC_QX_TEST_ADDRESS = 6296;
 constexpr std::size_t QX_TEST_ADDRESS = 2288;
-HWND qx_test_address_box(HWND frame) {
-    HWND page = nullptr;
-    EnumChildWindows(
-        frame,
-        [](HWND child, LPARAM found) {
-            if (ui::dialog_template_id(child) != IDD_QX_SMTP_PAGE)
-                return TRUE;
-            *reinterpret_cast<HWND*>(found) = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&page));
-    return page ? driver::control(page, IDC_QX_TEST_ADDRESS) : nullptr;
-}
-// The operator's one edit on the QX system dialog: the test address emptied (Apply then checks no
-// address).
 void empty_qx_test_address(HWND frame) {
     driver::click(driver::control(frame, IDC_QX_MAIL_SECTION));
-    HWND box = qx_test_address_box(frame);
-    ASSERT_NE(box, nullptr);
-    driver::replace_text(box, u"");
+    HWND page = page_of(frame, IDD_QX_SMTP_PAGE);
+    ASSERT_NE(page, nullptr);
+    driver::replace_text(driver::control(page, IDC_QX_TEST_ADDRESS), u"");
 }
 
 const std::u16string EDIT_HEX = u"DE AD BE EF 00 01 02 03 04 05 06 07 08 09 0A 0B";
+
+// The remote-setup families' dialogs: their tab control and where their records keep live audio.
+struct remote_dialog {
+    UINT id;
+    int tabs;
+    std::size_t live_audio; // in the record of `size` bytes
+    std::size_t size;
+};
+constexpr remote_dialog REMOTE_DIALOGS[] = {
+    {IDD_VKD, test_support::remote_setup_tabs, 26976, STP_RECORD_VKD},
+    {IDD_ZEL, test_support::remote_setup_tabs_zel, 9204, STP_RECORD_ZEL4},
+    {IDD_VKB, test_support::remote_setup_tabs, 38676, STP_RECORD_VKB16},
+    {IDD_VKB, test_support::remote_setup_tabs, 19348, STP_RECORD_VKB8},
+};
+const remote_dialog* remote_of(UINT id, std::size_t size) {
+    for (const remote_dialog& r : REMOTE_DIALOGS)
+        if (r.id == id && r.size == size)
+            return &r;
+    return nullptr;
+}
+
 const BYTE EDIT_BYTES[16] = {0xDE, 0xAD, 0xBE, 0xEF, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 class Morvex : public ::testing::Test {
@@ -141,6 +164,7 @@ protected:
     }
     bool open() { return api().stpOpen(win::utf8_to_u16(MORVEX_LANG_FOLDER).c_str(), 0, 2, notify.hwnd()); }
 
+    test_support::grid_registry grids{GRID_MODULE};
     notify_window notify;
     driver d;
     char fw[STP_FIRMWARE_TEXT] = "VKB16.2.0.1.1.0.1.3";
@@ -170,7 +194,7 @@ TEST_F(Morvex, ShowCallsAnswerThreeUntilOpened) {
 
 TEST_F(Morvex, ModelHelpersAnswerAsTheSdk) {
     EXPECT_EQ(api().toChannel(10), 16);
-    EXPECT_EQ(api().toChannel(11), 16);
+    EXPECT_EQ(api().toChannel(11), 8);
     EXPECT_EQ(api().toChannel(7), 8);
     EXPECT_EQ(api().toChannel(3), dvrToChannel(3));
     EXPECT_TRUE(api().compareModel(3, 3));
@@ -196,17 +220,20 @@ TEST_F(Morvex, VkcCallsBehaveExactlyAsVkbCalls) {
     for (const auto& p : pairs) {
         SCOPED_TRACE(p.name);
         std::vector<BYTE> results[2];
-        std::u16string shown[2], captions[2];
+        std::u16string captions[2];
         int answers[2][2];
+        int picked[2] = {-1, -1};
+        const remote_dialog* remote = remote_of(p.id, p.size);
+        ASSERT_NE(remote, nullptr);
         show_fn fns[2] = {p.vkb, p.vkc};
         for (int k = 0; k < 2; ++k) {
             std::vector<BYTE> r = record_of(p.size);
             for (int b = 0; b < 2; ++b) {
                 d.on_dialog(p.id, [&, k, b](HWND h) {
                     EXPECT_EQ(api().getWnd() ? api().getWnd()->m_hWnd : nullptr, h);
-                    shown[k] = driver::text(driver::control(h, IDC_RECORD_HEX));
                     captions[k] = driver::text(h);
-                    driver::replace_text(driver::control(h, IDC_RECORD_HEX), EDIT_HEX);
+                    if (b == 1)
+                        picked[k] = test_support::switch_live_audio(h, remote->tabs);
                     driver::click(driver::control(h, b == 0 ? IDCANCEL : IDOK));
                 });
                 answers[k][b] = fns[k](r.data(), p.model, 0x0102, fw, PICTURE);
@@ -218,10 +245,12 @@ TEST_F(Morvex, VkcCallsBehaveExactlyAsVkbCalls) {
         EXPECT_EQ(answers[0][1], STP_OK);
         EXPECT_EQ(answers[1][0], answers[0][0]);
         EXPECT_EQ(answers[1][1], answers[0][1]);
-        EXPECT_EQ(shown[0], shown[1]);
         EXPECT_EQ(captions[0], captions[1]);
+        EXPECT_EQ(picked[0], picked[1]);
         EXPECT_EQ(results[0], results[1]);
-        EXPECT_EQ(0, std::memcmp(results[0].data(), EDIT_BYTES, 16));
+        std::vector<BYTE> expected = record_of(p.size);
+        expected[remote->live_audio] = static_cast<BYTE>(picked[0]);
+        EXPECT_EQ(results[0], expected) << "only the changed choice's byte";
     }
 }
 
@@ -266,7 +295,8 @@ TEST_F(Morvex, CloseFromATimerInsideTheModalLoop) {
 TEST_F(Morvex, FirmwareUpgradeRequestReachesTheViewerWindow) {
     ASSERT_TRUE(open());
     std::vector<BYTE> r = record_of(STP_RECORD_VKB16);
-    d.on_dialog(IDD_VKB, [](HWND h) { driver::click(driver::control(h, IDC_FW_UPGRADE)); });
+    // As the system page asks its main dialog.
+    d.on_dialog(IDD_VKB, [](HWND h) { PostMessage(h, WM_SETUP_FW_UPGRADE, 1, 0); });
     EXPECT_EQ(api().vkb16(r.data(), 5, 0, fw, PICTURE), STP_CANCEL);
     ASSERT_TRUE(notify.wait_for(WM_SETUP_OPEN_FW_UPGRADE));
     EXPECT_EQ(notify.count(WM_SETUP_OPEN_FW_UPGRADE), 1);
@@ -344,16 +374,26 @@ protected:
         return handle;
     }
     // Answers the family dialog (after System in Setup Select where the family has one), editing the
-    // record's first bytes first.
-    void answer(const model_row& row, int button, bool* shown) {
+    // record first: one sound choice in the remote-setup families, the first bytes in the others.
+    void answer(const model_row& row, int button, bool* shown, int* picked) {
         if (row.select)
             d.on_dialog(IDD_SELECT, [](HWND h) { driver::click(driver::control(h, IDC_SYSTEM)); });
-        d.on_dialog(row.dialog, [button, shown, &row](HWND h) {
+        const bool vka = row.family == w::family_vka16;
+        const bool qx = row.dialog == IDD_QX_SYSTEM;
+        const remote_dialog* remote = remote_of(row.dialog, w::setup_size(row.family) - row.head);
+        d.on_dialog(row.dialog, [button, shown, picked, remote, vka, qx](HWND h) {
             *shown = true;
-            if (row.dialog == IDD_QX_SYSTEM)
+            if (vka) {
+                // The audio section's page: channel "2" for live audio.
+                driver::click(driver::control(h, IDC_VKA_AUDIO));
+                driver::pick(driver::control(page_of(h, IDD_VKA_SOUND), IDC_VKA_LIVE_AUDIO), 2);
+            } else if (qx) {
                 empty_qx_test_address(h);
-            else
+            } else if (remote != nullptr) {
+                *picked = test_support::switch_live_audio(h, remote->tabs);
+            } else {
                 driver::replace_text(driver::control(h, IDC_RECORD_HEX), EDIT_HEX);
+            }
             driver::click(driver::control(h, button));
         });
     }
@@ -374,8 +414,10 @@ TEST_F(Recorder, EveryModelRowStoresTheEditedRecordOnlyAfterOk) {
         ASSERT_EQ(original.size(), w::setup_size(row.family));
 
         bool shown = false;
+        int picked = -1;
+        const remote_dialog* remote = remote_of(row.dialog, w::setup_size(row.family) - row.head);
         std::size_t mark = rec.calls().size();
-        answer(row, IDCANCEL, &shown);
+        answer(row, IDCANCEL, &shown, &picked);
         EXPECT_EQ(api().stpShowSetup(handle, "1234", PICTURE), 0);
         EXPECT_TRUE(shown);
         EXPECT_EQ(commands_since(rec, mark), (std::vector<int>{w::cmd_version, w::cmd_firmware,
@@ -384,21 +426,26 @@ TEST_F(Recorder, EveryModelRowStoresTheEditedRecordOnlyAfterOk) {
 
         shown = false;
         mark = rec.calls().size();
-        answer(row, IDOK, &shown);
+        answer(row, IDOK, &shown, &picked);
         EXPECT_EQ(api().stpShowSetup(handle, "1234", PICTURE), 0);
         EXPECT_TRUE(shown);
         EXPECT_EQ(commands_since(rec, mark),
                   (std::vector<int>{w::cmd_version, w::cmd_firmware, w::cmd_setup_get, w::cmd_setup_set,
                                     w::cmd_setup_release}));
         std::string expected = original;
-        if (row.dialog == IDD_QX_SYSTEM) {
+        if (row.family == w::family_vka16) {
+            ASSERT_NE(original[VKA_AUDIO_RIGHTS], 0) << "the recorder's record permits the audio section";
+            expected[VKA_LIVE_AUDIO] = 1; // item 2 is channel 2, stored from 0
+        } else if (row.dialog == IDD_QX_SYSTEM) {
             // Just that change: the test address's field, zero-filled.
             ASSERT_NE(original.substr(QX_TEST_ADDRESS, 64), std::string(64, '\0')) << "an edit that shows";
             std::fill_n(expected.begin() + QX_TEST_ADDRESS, 64, '\0');
+        } else if (remote != nullptr) {
+            expected[row.head + remote->live_audio] = static_cast<char>(picked);
         } else {
             std::memcpy(expected.data() + row.head, EDIT_BYTES, sizeof(EDIT_BYTES));
         }
-        EXPECT_EQ(rec.setup_record(row.family), expected) << "the recorder holds the edited record";
+        EXPECT_TRUE(rec.setup_record(row.family) == expected) << "the recorder holds the edited record";
         dvrClose(handle);
         rec.stop();
     }

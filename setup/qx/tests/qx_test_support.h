@@ -7,7 +7,7 @@
 #include "setup/CzuRemoteSetupApp.h"
 #include "setup_testing/record_builder.h"
 #include "setup_testing/record_diff.h"
-#include "setup_testing/grid_installed.h"
+#include "test_support/grid_registry.h"
 #include "test_support/temp_folder.h"
 #include "ui/testing/driver.h"
 #include "ui/window.h"
@@ -28,6 +28,19 @@ namespace qx_test {
 using ui::testing::driver;
 using frame = zuRSetupQXSystemMainDlg;
 using setup_testing::record_builder;
+
+// The pages' templates place the grid: a private registry holds the build's grid for the whole run.
+class grid_installed : public ::testing::Environment {
+public:
+    void SetUp() override {
+        grids_ = std::make_unique<test_support::grid_registry>(GRID_MODULE);
+        ASSERT_TRUE(grids_->registered());
+    }
+    void TearDown() override { grids_.reset(); }
+
+private:
+    std::unique_ptr<test_support::grid_registry> grids_;
+};
 
 inline setup_testing::record_builder fresh_record() {
     return setup_testing::record_builder(qx::record_layout, qx::RECORD_SIZE);

@@ -1,36 +1,101 @@
 #include "zel_orb/zuRSetupZELMainDlg.h"
 
 #include "morvex.h"
+#include "setup/CzuRemoteSetupApp.h"
+#include "zel_orb/zel_record.h"
+#include "zel_orb/zuRSetupZELSoundDlg.h"
 
 namespace {
-const ui::dialog_template_registration zelorb_main_template{
-    StandInTemplate(IDD_ZEL_MAIN, u"Remote Setup", true)};
+
+constexpr int COMPANY_WITH_BACKUP = 28;
+constexpr short PAGE_CX = 578;
+constexpr short PAGE_CY = 296;
+
+// What each page is given and made from, in the order the pages are created.
+struct page_row {
+    zuRSetupZELMainDlg::page_role role;
+    bool getsPictureSource;
+    UINT templateId;
+};
+constexpr page_row PAGE_ROWS[] = {
+    {zuRSetupZELMainDlg::record_page, false, 218},     {zuRSetupZELMainDlg::camera, true, 219},
+    {zuRSetupZELMainDlg::sound, false, IDD_ZEL_SOUND}, {zuRSetupZELMainDlg::event, false, 243},
+    {zuRSetupZELMainDlg::system, false, 244},
+};
+
+const ui::dialog_template_registration main_template{
+    RemoteSetupTemplate(IDD_ZEL_MAIN, 598, 351, IDC_ZEL_TABS, 584, 320, true)};
+const ui::dialog_template_registration empty_templates[] = {
+    ui::dialog_template_registration{PageTemplate(218, PAGE_CX, PAGE_CY)},
+    ui::dialog_template_registration{PageTemplate(219, PAGE_CX, PAGE_CY)},
+    ui::dialog_template_registration{PageTemplate(243, PAGE_CX, PAGE_CY)},
+    ui::dialog_template_registration{PageTemplate(244, PAGE_CX, PAGE_CY)},
+};
+
+std::unique_ptr<family_page> family_page_of(zuRSetupZELMainDlg::page_role role) {
+    if (role == zuRSetupZELMainDlg::sound)
+        return std::make_unique<zuRSetupZELSoundDlg>();
+    return std::make_unique<empty_page>();
 }
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(zuRSetupZELMainDlg, remote_setup_main)
+ON_MESSAGE(WM_SETUP_PAGE_CHANGED, &zuRSetupZELMainDlg::OnPageChanged)
+END_MESSAGE_MAP()
 
 // A firmware-upgrade request from the system page goes on to the viewer, which runs the upgrade.
-zuRSetupZELMainDlg::zuRSetupZELMainDlg() : family_main_stand_in(IDD_ZEL_MAIN, u"ZEL", WM_SETUP_FW_UPGRADE) {}
+zuRSetupZELMainDlg::zuRSetupZELMainDlg()
+    : remote_setup_main(IDD_ZEL_MAIN, IDC_ZEL_TABS, WM_SETUP_FW_UPGRADE) {}
 
-void zuRSetupZELMainDlg::setModel(int model) {
-    keepModel(model);
+zuRSetupZELMainDlg::~zuRSetupZELMainDlg() = default;
+
+std::size_t zuRSetupZELMainDlg::backupRecordSize() const {
+    return ZEL_RECORD_SIZE;
 }
 
-void zuRSetupZELMainDlg::setVersion(int version) {
-    keepVersion(version);
+std::vector<int> zuRSetupZELMainDlg::tabTextIds() const {
+    return {10059, 10009, 10060, 20059, 10056};
 }
 
-void zuRSetupZELMainDlg::setNotifyWnd(HWND notifyWindow) {
-    keepNotifyWindow("setNotifyWnd", notifyWindow);
+bool zuRSetupZELMainDlg::backupButtonsShown() const {
+    return theSetupApp().companyCode == COMPANY_WITH_BACKUP;
 }
 
-void zuRSetupZELMainDlg::setPictureSource(INT_PTR pictureSource) {
-    keepPictureSource(pictureSource);
+void zuRSetupZELMainDlg::createPages() {
+    m_pages.make(&family_page_of);
+    for (const page_row& row : PAGE_ROWS)
+        placePage(*page(row.role), valuesFor(true, row.getsPictureSource, m_record), row.templateId);
+    m_tabs.SetCurSel(0);
+    show(page(record_page), true);
 }
 
-void zuRSetupZELMainDlg::setFirmwareText(const char* text) {
-    keepFirmwareText("setFirmwareText", text, flag_set::f6_f4);
+void zuRSetupZELMainDlg::releasePages() {
+    m_pages.release();
 }
 
-void zuRSetupZELMainDlg::setRecord(BYTE* record) {
-    m_record = record;
-    keepRecord("setRecord", record);
+family_page* zuRSetupZELMainDlg::pageOfTab(int tab) {
+    return tab >= 0 && tab < page_count ? page(page_role(tab)) : nullptr;
+}
+
+std::vector<family_page*> zuRSetupZELMainDlg::allPages() {
+    return m_pages.all();
+}
+
+backup_format zuRSetupZELMainDlg::backupFormat() const {
+    backup_format f;
+    f.defaultName = m_model == 3 || m_model == 13 ? u"qelto400t_user_cfg.dat" : u"";
+    f.length = m_version >= ZEL_FULL_RECORD_VERSION ? ZEL_BACKUP_LENGTH : ZEL_BACKUP_LENGTH_BEFORE_V11;
+    f.accepted = {f.length};
+    f.kept = {setup::block_named(ZEL_LAYOUT, "identity"), setup::block_named(ZEL_LAYOUT, "ptz_protocols")};
+    return f;
+}
+
+void zuRSetupZELMainDlg::reloadAfterRestore() {
+    releasePages();
+    createPages();
+}
+
+LRESULT zuRSetupZELMainDlg::OnPageChanged(WPARAM, LPARAM) {
+    return 0;
 }

@@ -13,5 +13,7 @@ CString ReadRecordText(const char* field, std::size_t size);
 std::string RecordTextBytes(const CString& text);
 // At most size - 1 bytes of the text, the rest of the field zero.
 void WriteRecordText(char* field, std::size_t size, const CString& text);
+// At most `size` bytes of the text: a text that fills the field has no terminating zero.
+void WriteRecordTextFilling(char* field, std::size_t size, const CString& text);
 // How many of the text's characters a field of `size` bytes holds whole.
 std::size_t RecordTextFit(const CString& text, std::size_t size);

@@ -39,6 +39,8 @@ public:
     // terminated and zero-filled.
     CString text(std::size_t offset, std::size_t size) const;
     bool set_text(std::size_t offset, std::size_t size, const CString& text);
+    // The same for a field a text may fill without a terminating zero.
+    bool set_text_filling(std::size_t offset, std::size_t size, const CString& text);
     // The field's bytes up to its first zero, as stored: what a page writes back for a text the
     // operator did not change.
     std::string text_bytes(std::size_t offset, std::size_t size) const;

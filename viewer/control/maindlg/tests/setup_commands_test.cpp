@@ -27,6 +27,7 @@
 #include "test_support/host_window.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
+#include "test_support/remote_setup_steps.h"
 #include "test_support/temp_folder.h"
 #include "ui/testing/driver.h"
 #include "win/process.h"
@@ -58,7 +59,8 @@ constexpr UINT IDD_VKB = 271;
 constexpr int IDC_SYSTEM = 298;
 constexpr int IDC_PASSWORD = 290;
 constexpr int IDC_RECORD_HEX = 1005;
-constexpr int IDC_FW_UPGRADE = 1006;
+// What a remote-setup dialog's system page asks its main dialog.
+constexpr UINT WM_SETUP_FW_UPGRADE = 11049;
 constexpr int IDC_REMOTE_SETUP = 251;
 
 // The window the control would give the dialog.
@@ -195,9 +197,11 @@ protected:
 struct family_case {
     const char* name;
     int model;
-    int family;             // the record the recorder keeps
-    std::vector<UINT> path; // the dialogs a person goes through, the family's main dialog last
-    std::size_t offset;     // where the part the library shows starts in the record
+    int family;                 // the record the recorder keeps
+    std::vector<UINT> path;     // the dialogs a person goes through, the family's main dialog last
+    std::size_t offset;         // where the part the library shows starts in the record
+    int tabs = 0;               // a remote-setup dialog's tab control (0: a stand-in with its hex field)
+    std::size_t live_audio = 0; // where that dialog's record keeps live audio
 };
 
 class setup_family : public setup_commands, public ::testing::WithParamInterface<family_case> {};
@@ -215,17 +219,33 @@ TEST_P(setup_family, shows_the_record_and_stores_it_only_on_ok) {
     for (bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         std::u16string shown;
+        int picked = -1;
         answer_authority(u"1234");
         for (std::size_t step = 0; step + 1 < c.path.size(); ++step)
             d_.on_dialog(c.path[step], [](HWND h) { driver::click(driver::control(h, IDC_SYSTEM)); });
+        // The VKA family's own frame: its audio page takes channel "2" for live audio (byte 2696).
+        const bool vka = c.family == w::family_vka16;
         const bool qx = c.path.back() == IDD_QX_SYSTEM;
-        d_.on_dialog(c.path.back(), [&, ok, qx](HWND h) {
-            if (!qx)
+        d_.on_dialog(c.path.back(), [&, ok, vka, qx](HWND h) {
+            if (vka) {
+                driver::click(driver::control(h, 272));
+                HWND audio = nullptr;
+                for (HWND child = GetWindow(h, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                    if (ui::dialog_template_id(child) == 167)
+                        audio = child;
+                if (ok)
+                    driver::pick(driver::control(audio, 1024), 2);
+                driver::click(driver::control(h, ok ? IDOK : IDCANCEL));
+                return;
+            }
+            if (c.tabs == 0 && !qx)
                 shown = driver::text(driver::control(h, IDC_RECORD_HEX));
             if (ok) {
                 driver::grab(h, std::string("remote_setup_") + c.name);
                 if (qx)
                     empty_qx_test_address(h);
+                else if (c.tabs != 0)
+                    picked = test_support::switch_live_audio(h, c.tabs);
                 else
                     driver::replace_text(driver::control(h, IDC_RECORD_HEX), edit_hex);
             }
@@ -233,19 +253,29 @@ TEST_P(setup_family, shows_the_record_and_stores_it_only_on_ok) {
         });
         const int releases = count_calls(recorder, w::cmd_setup_release);
         EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
-        if (!qx) {
+        if (!vka && !qx && c.tabs == 0) {
             EXPECT_EQ(shown, hex_of(before.substr(c.offset, 16)))
                 << "the library sees the record from its offset";
         }
         EXPECT_EQ(count_calls(recorder, w::cmd_setup_release), releases + 1);
         const std::string after = recorder.setup_record(c.family);
         ASSERT_EQ(after.size(), before.size());
-        if (ok && qx) {
+        if (ok && vka) {
+            std::string expected = before;
+            expected[2696] = 1;
+            EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 1);
+            EXPECT_TRUE(after == expected) << "the recorder holds the one edit";
+        } else if (ok && qx) {
             EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 1);
             std::string expected = before;
             std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(qx_test_address), 64, '\0');
             EXPECT_NE(expected, before);
-            EXPECT_EQ(after, expected) << "the recorder holds just the edit";
+            EXPECT_TRUE(after == expected) << "the recorder holds just the edit";
+        } else if (ok && c.tabs != 0) {
+            EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 1);
+            std::string expected = before;
+            expected[c.offset + c.live_audio] = static_cast<char>(picked);
+            EXPECT_TRUE(after == expected) << "the one choice changed, seen from the record's offset";
         } else if (ok) {
             EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 1);
             EXPECT_EQ(after.substr(c.offset, 16), edit_bytes);
@@ -262,12 +292,13 @@ TEST_P(setup_family, shows_the_record_and_stores_it_only_on_ok) {
 
 INSTANTIATE_TEST_SUITE_P(
     families, setup_family,
-    ::testing::Values(family_case{"VKB0412", 3, w::family_zel4, {IDD_ZEL}, 12},
-                      family_case{"VKB0812", 7, w::family_vkb8, {IDD_VKB}, 12},
-                      family_case{"VKB1612", 5, w::family_vkb16, {IDD_VKB}, 12},
-                      family_case{"VKA1648", 10, w::family_vka16, {IDD_SETUP_SELECT, IDD_VKA_SYSTEM}, 0},
-                      family_case{"VKD", 23, w::family_vkd, {IDD_VKD}, 12},
-                      family_case{"QX", 122, w::family_qx, {IDD_SETUP_SELECT, IDD_QX_SYSTEM}, 0}),
+    ::testing::Values(
+        family_case{"VKB0412", 3, w::family_zel4, {IDD_ZEL}, 12, test_support::remote_setup_tabs_zel, 9204},
+        family_case{"VKB0812", 7, w::family_vkb8, {IDD_VKB}, 12, test_support::remote_setup_tabs, 19348},
+        family_case{"VKB1612", 5, w::family_vkb16, {IDD_VKB}, 12, test_support::remote_setup_tabs, 38676},
+        family_case{"VKA1648", 10, w::family_vka16, {IDD_SETUP_SELECT, IDD_VKA_SYSTEM}, 0},
+        family_case{"VKD", 23, w::family_vkd, {IDD_VKD}, 12, test_support::remote_setup_tabs, 26976},
+        family_case{"QX", 122, w::family_qx, {IDD_SETUP_SELECT, IDD_QX_SYSTEM}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Setup Select closed without a choice: the library answers 0 and the record goes back as it was.
@@ -414,8 +445,9 @@ TEST_F(setup_commands, the_setup_dialogs_firmware_button_opens_the_upgrade_of_th
         open({entry(u"South", recorder.port(), 0)});
         connect();
         answer_authority(u"1234");
+        // As the family's system page asks its main dialog.
         d_.on_dialog(model == 23 ? IDD_VKD : IDD_VKB,
-                     [](HWND h) { driver::click(driver::control(h, IDC_FW_UPGRADE)); });
+                     [](HWND h) { PostMessage(h, WM_SETUP_FW_UPGRADE, 1, 0); });
         bool upgrade_opened = false;
         d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
             upgrade_opened = true;
@@ -555,7 +587,7 @@ TEST_F(setup_commands, a_recorder_dropped_under_its_setup_closes_it_and_nothing_
     const std::string before = recorder.setup_record(w::family_vkd);
     answer_authority(u"1234");
     d_.on_dialog(IDD_VKD, [&](HWND h) {
-        driver::replace_text(driver::control(h, IDC_RECORD_HEX), edit_hex);
+        test_support::switch_live_audio(h, test_support::remote_setup_tabs);
         // The loss handler tells the dialog that this recorder went away; the person presses nothing.
         PostMessage(dialog_->m_hWnd, WM_AGENT_SETUP_DROPPED, 0, 0);
     });

@@ -1,6 +1,6 @@
 #pragma once
-// Class-library wrappers of the common controls the skinned windows use: trackbars, date-time
-// pickers and tooltips, as thin layers over their messages.
+// Class-library wrappers of the common controls the suite's windows use: trackbars, date-time
+// pickers, tab controls and tooltips, as thin layers over their messages.
 
 #include "ui/afx/wnd.h"
 #include "ui/commctrl.h"
@@ -43,6 +43,46 @@ public:
     }
     BOOL SetFormat(LPCWSTR format) {
         return static_cast<BOOL>(SendMessage(DTM_SETFORMAT, 0, reinterpret_cast<LPARAM>(format)));
+    }
+};
+
+class CTabCtrl : public CWnd {
+public:
+    using CWnd::Create;
+    BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
+        return CWnd::Create(WC_TABCONTROL, u"", style, rc, parent, id);
+    }
+    LONG InsertItem(int item, LPCWSTR text) {
+        TCITEM ti{};
+        ti.mask = TCIF_TEXT;
+        ti.pszText = const_cast<LPWSTR>(text);
+        return static_cast<LONG>(
+            SendMessage(TCM_INSERTITEM, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&ti)));
+    }
+    BOOL SetItem(int item, TCITEM* ti) {
+        return static_cast<BOOL>(
+            SendMessage(TCM_SETITEM, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(ti)));
+    }
+    BOOL GetItem(int item, TCITEM* ti) const {
+        return static_cast<BOOL>(
+            SendMessage(TCM_GETITEM, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(ti)));
+    }
+    int GetItemCount() const { return static_cast<int>(SendMessage(TCM_GETITEMCOUNT)); }
+    int GetCurSel() const { return static_cast<int>(SendMessage(TCM_GETCURSEL)); }
+    // The previously selected tab, or -1 for an index out of range; no TCN_SELCHANGE follows.
+    int SetCurSel(int item) {
+        return static_cast<int>(SendMessage(TCM_SETCURSEL, static_cast<WPARAM>(item)));
+    }
+    BOOL DeleteItem(int item) {
+        return static_cast<BOOL>(SendMessage(TCM_DELETEITEM, static_cast<WPARAM>(item)));
+    }
+    BOOL DeleteAllItems() { return static_cast<BOOL>(SendMessage(TCM_DELETEALLITEMS)); }
+    BOOL GetItemRect(int item, RECT* r) const {
+        return static_cast<BOOL>(
+            SendMessage(TCM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(r)));
+    }
+    void AdjustRect(BOOL larger, RECT* r) {
+        SendMessage(TCM_ADJUSTRECT, static_cast<WPARAM>(larger), reinterpret_cast<LPARAM>(r));
     }
 };
 

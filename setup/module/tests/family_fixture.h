@@ -1,0 +1,130 @@
+#pragma once
+// What the family main dialogs' tests share: the library opened on the notify window, the numbered
+// language table, recording pages put in through a family's page maker, and a person's steps on the
+// dialog (a tab, OK, Cancel).
+
+#include "morvex.h"
+#include "setup/CzuRemoteSetupApp.h"
+#include "setup_module/setup_dispatch.h"
+#include "setup_testing/numbered_texts.h"
+#include "setup_testing/recording_page.h"
+#include "test_support/notify_window.h"
+#include "ui/commctrl.h"
+#include "ui/testing/driver.h"
+#include "vkb/zuRSetupVKBMainDlg.h"
+#include "vkd/zuRSetupVKDMainDlg.h"
+#include "win/strconv.h"
+#include "zel_orb/zuRSetupZELMainDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace family_testing {
+
+using ui::testing::driver;
+
+constexpr INT_PTR PICTURE = 0x5A5A1234;
+
+// A firmware text whose fields 4 and 6 start with '1' or not.
+struct firmware {
+    char text[STP_FIRMWARE_TEXT] = {};
+    explicit firmware(bool flags) {
+        std::strncpy(text, flags ? "VKB16.2.0.1.1.0.1.3" : "VKB16.2.0.1.0.0.0.0", sizeof(text));
+    }
+};
+
+inline void click_tab(HWND dlg, int tabId, int index) {
+    HWND tab = driver::control(dlg, tabId);
+    RECT r{};
+    SendMessage(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    driver::click_at(tab, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+inline int tab_count(HWND dlg, int tabId) {
+    return static_cast<int>(SendMessage(driver::control(dlg, tabId), TCM_GETITEMCOUNT, 0, 0));
+}
+
+inline int current_tab(HWND dlg, int tabId) {
+    return static_cast<int>(SendMessage(driver::control(dlg, tabId), TCM_GETCURSEL, 0, 0));
+}
+
+inline std::u16string tab_text(HWND dlg, int tabId, int index) {
+    WCHAR buf[64] = {};
+    TCITEM item{TCIF_TEXT, 0, 0, buf, 64, 0, 0};
+    SendMessage(driver::control(dlg, tabId), TCM_GETITEM, static_cast<WPARAM>(index),
+                reinterpret_cast<LPARAM>(&item));
+    return buf;
+}
+
+inline bool visible(HWND dlg, int id) {
+    return IsWindowVisible(driver::control(dlg, id)) != FALSE;
+}
+
+class family_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(theSetupApp().Open(win::utf8_to_u16(MORVEX_LANG_FOLDER), 0, 2, notify.hwnd()));
+        texts.emplace();
+    }
+    void TearDown() override {
+        theSetupApp().companyCode = 0;
+        zuRSetupVKDMainDlg::setPageMaker({});
+        zuRSetupZELMainDlg::setPageMaker({});
+        zuRSetupVKBMainDlg::setPageMaker({});
+        notify.drain();
+    }
+
+    // Recording pages for every role but the `real` ones, named after `names` (by role).
+    template <class Dialog>
+    void record_pages(const std::vector<std::string>& names, std::set<int> real = {},
+                      std::function<std::unique_ptr<family_page>(int)> make_real = {}) {
+        Dialog::setPageMaker([this, names, real, make_real](typename Dialog::page_role role) {
+            if (real.count(role) != 0)
+                return make_real(role);
+            auto p = std::make_unique<setup_testing::recording_page>(names[role], log);
+            pages[names[role]] = p.get();
+            if (failing == names[role])
+                p->failExchange = true;
+            return std::unique_ptr<family_page>(std::move(p));
+        });
+    }
+
+    // The log entries of one kind ("save", "reload") in order, as the page names.
+    std::vector<std::string> logged(const std::string& what) const {
+        std::vector<std::string> out;
+        for (const std::string& e : *log)
+            if (e.size() > what.size() + 1 && e.compare(e.size() - what.size(), what.size(), what) == 0 &&
+                e[e.size() - what.size() - 1] == '.')
+                out.push_back(e.substr(0, e.size() - what.size() - 1));
+        return out;
+    }
+    // The recording pages shown now.
+    std::vector<std::string> shown() const {
+        std::vector<std::string> out;
+        for (const auto& [name, p] : pages)
+            if (::IsWindow(p->m_hWnd) && p->IsWindowVisible())
+                out.push_back(name);
+        return out;
+    }
+
+    test_support::notify_window notify;
+    driver d;
+    std::optional<setup_testing::numbered_texts> texts;
+    std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
+    std::map<std::string, setup_testing::recording_page*> pages;
+    std::string failing;
+};
+
+inline std::u16string T(int id) {
+    return setup_testing::numbered_texts::of(id);
+}
+
+} // namespace family_testing

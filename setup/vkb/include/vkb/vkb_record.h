@@ -1,0 +1,171 @@
+#pragma once
+// The VKB setup records, 16-channel (SetupRecordVKB16) and 8-channel (SetupRecordVKB8), as the family's
+// dialogs address them: one layout struct with the same names over both, so each page is written
+// once; and the framing of their backup files. Offsets count from the record's first byte.
+
+#include "setup/record_layout.h"
+#include "setup/sound_choices.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#pragma pack(push, 1)
+// The record properties of one channel for one hour.
+struct RecordEntryVKB {
+    std::uint8_t size;    // 1, 2 or 4
+    std::uint8_t rate;    // NTSC rate value
+    std::uint8_t quality; // index
+    std::uint8_t inputs;  // audio input in the low nibble, alarm input in the high one
+};
+#pragma pack(pop)
+static_assert(sizeof(RecordEntryVKB) == 4);
+
+constexpr std::size_t VKB16_RECORD_SIZE = 43452;
+constexpr std::size_t VKB8_RECORD_SIZE = 22844;
+constexpr std::size_t VKB_SCHEDULE_SETS = 8;
+constexpr std::size_t VKB_HOURS = 24;
+
+// One table per record size; every name is in both.
+constexpr std::size_t VKB_SET16 = 4224;
+constexpr std::array<setup::layout_block, 34> VKB16_LAYOUT{{
+    {"schedule_mode", 0, 1},
+    {"record_mode", 1, 1}, // 0 the simple record page, otherwise the full one
+    {"pre_event", 4, 4},
+    {"pre_event_copy", 8, 4},
+    {"post_event", 12, 4},
+    {"post_event_copy", 16, 4},
+    {"sets", 20, VKB_SET16, VKB_SET16, VKB_SCHEDULE_SETS},
+    {"sets.cells", 20, 1536, VKB_SET16, VKB_SCHEDULE_SETS},
+    {"sets.alarm_cells", 20 + 1536, 1536, VKB_SET16, VKB_SCHEDULE_SETS},
+    {"sets.continuous", 20 + 3072, 384, VKB_SET16, VKB_SCHEDULE_SETS},
+    {"sets.motion", 20 + 3456, 384, VKB_SET16, VKB_SCHEDULE_SETS},
+    {"sets.alarm", 20 + 3840, 384, VKB_SET16, VKB_SCHEDULE_SETS},
+    {"panic", 33812, sizeof(RecordEntryVKB), 4, 16},
+    {"sound.live_audio", 38676, 1},
+    {"sound.monitor_channel", 38677, 1},
+    {"sound.network_tx", 38678, 1},
+    {"sound.network_rx", 38679, 1},
+    {"sound.remote_buzzer", 38944, 1},
+    {"sound.keypad_buzzer", 38948, 1},
+    {"panic_record", 38949, 1},
+    {"identity", 40488, 82}, // the recorder's own: a restore keeps it
+    {"identity.video_system", 40552, 1},
+    {"ptz_protocols", 40572, 1152},
+    {"intensive_record", 41724, 1},
+    {"intensive_priority", 41725, 1},
+    {"v11", 41726, 1706}, // the bytes setup version 11 added before the screen saver
+    {"screen_saver", 43432, 20},
+    {"screen_saver.auto_brightness", 43432, 1},
+    {"screen_saver.on", 43433, 1},
+    {"screen_saver.event_monitor", 43434, 1},
+    {"screen_saver.from_hour", 43436, 4},
+    {"screen_saver.from_minute", 43440, 4},
+    {"screen_saver.to_hour", 43444, 4},
+    {"screen_saver.to_minute", 43448, 4},
+}};
+static_assert(setup::first_layout_fault(VKB16_LAYOUT, VKB16_RECORD_SIZE) < 0);
+
+constexpr std::size_t VKB_SET8 = 2112;
+constexpr std::array<setup::layout_block, 34> VKB8_LAYOUT{{
+    {"schedule_mode", 0, 1},
+    {"record_mode", 1, 1},
+    {"pre_event", 4, 4},
+    {"pre_event_copy", 8, 4},
+    {"post_event", 12, 4},
+    {"post_event_copy", 16, 4},
+    {"sets", 20, VKB_SET8, VKB_SET8, VKB_SCHEDULE_SETS},
+    {"sets.cells", 20, 768, VKB_SET8, VKB_SCHEDULE_SETS},
+    {"sets.alarm_cells", 20 + 768, 768, VKB_SET8, VKB_SCHEDULE_SETS},
+    {"sets.continuous", 20 + 1536, 192, VKB_SET8, VKB_SCHEDULE_SETS},
+    {"sets.motion", 20 + 1728, 192, VKB_SET8, VKB_SCHEDULE_SETS},
+    {"sets.alarm", 20 + 1920, 192, VKB_SET8, VKB_SCHEDULE_SETS},
+    {"panic", 16916, sizeof(RecordEntryVKB), 4, 8},
+    {"sound.live_audio", 19348, 1},
+    {"sound.monitor_channel", 19349, 1},
+    {"sound.network_tx", 19350, 1},
+    {"sound.network_rx", 19351, 1},
+    {"sound.remote_buzzer", 19488, 1},
+    {"sound.keypad_buzzer", 19492, 1},
+    {"panic_record", 19493, 1},
+    {"identity", 21032, 82},
+    {"identity.video_system", 21096, 1},
+    {"ptz_protocols", 21116, 1152},
+    {"screen_saver", 22268, 20},
+    {"screen_saver.auto_brightness", 22268, 1},
+    {"screen_saver.on", 22269, 1},
+    {"screen_saver.event_monitor", 22270, 1},
+    {"screen_saver.from_hour", 22272, 4},
+    {"screen_saver.from_minute", 22276, 4},
+    {"screen_saver.to_hour", 22280, 4},
+    {"screen_saver.to_minute", 22284, 4},
+    {"intensive_record", 22288, 1},
+    {"intensive_priority", 22289, 1},
+    {"tail", 22290, 554},
+}};
+static_assert(setup::first_layout_fault(VKB8_LAYOUT, VKB8_RECORD_SIZE) < 0);
+
+// Either record, by the same names.
+struct vkb_layout {
+    std::span<const setup::layout_block> blocks;
+    std::size_t size;
+    std::size_t channels;
+    setup::layout_block recordMode, scheduleMode, preEvent, preEventCopy, postEvent, postEventCopy;
+    setup::layout_block sets, cells, alarmCells, continuous, motion, alarm;
+    setup::layout_block identity, ptzProtocols;
+    setup::layout_block screenSaver, autoBrightness, screenSaverOn, eventMonitor, fromHour, fromMinute,
+        toHour, toMinute;
+    sound_fields sound;
+};
+
+consteval vkb_layout make_vkb_layout(std::span<const setup::layout_block> t, std::size_t size,
+                                     std::size_t channels) {
+    using setup::block_named;
+    return {t,
+            size,
+            channels,
+            block_named(t, "record_mode"),
+            block_named(t, "schedule_mode"),
+            block_named(t, "pre_event"),
+            block_named(t, "pre_event_copy"),
+            block_named(t, "post_event"),
+            block_named(t, "post_event_copy"),
+            block_named(t, "sets"),
+            block_named(t, "sets.cells"),
+            block_named(t, "sets.alarm_cells"),
+            block_named(t, "sets.continuous"),
+            block_named(t, "sets.motion"),
+            block_named(t, "sets.alarm"),
+            block_named(t, "identity"),
+            block_named(t, "ptz_protocols"),
+            block_named(t, "screen_saver"),
+            block_named(t, "screen_saver.auto_brightness"),
+            block_named(t, "screen_saver.on"),
+            block_named(t, "screen_saver.event_monitor"),
+            block_named(t, "screen_saver.from_hour"),
+            block_named(t, "screen_saver.from_minute"),
+            block_named(t, "screen_saver.to_hour"),
+            block_named(t, "screen_saver.to_minute"),
+            {block_named(t, "sound.live_audio").offset, block_named(t, "sound.monitor_channel").offset,
+             block_named(t, "sound.network_tx").offset, block_named(t, "sound.network_rx").offset,
+             block_named(t, "sound.remote_buzzer").offset, block_named(t, "sound.keypad_buzzer").offset}};
+}
+
+constexpr vkb_layout VKB16{make_vkb_layout(VKB16_LAYOUT, VKB16_RECORD_SIZE, 16)};
+constexpr vkb_layout VKB8{make_vkb_layout(VKB8_LAYOUT, VKB8_RECORD_SIZE, 8)};
+// A schedule set's cells: channel c, hour h at 96 c + 4 h, whatever the channel count.
+static_assert(VKB16.cells.size == 16 * 96 && VKB8.cells.size == 8 * 96);
+static_assert(VKB16.screenSaver.end() == VKB16_RECORD_SIZE);
+
+constexpr int VKB_FULL_RECORD_VERSION = 11;
+constexpr std::uint32_t VKB16_BACKUP_LENGTH = 43460;
+constexpr std::uint32_t VKB16_BACKUP_LENGTH_BEFORE_V11 = 41732;
+static_assert(VKB16_BACKUP_LENGTH - 8 == VKB16_RECORD_SIZE);
+static_assert(VKB16_BACKUP_LENGTH_BEFORE_V11 - 8 ==
+              setup::block_named(VKB16_LAYOUT, "intensive_record").offset);
+// 8-channel files: always written whole; the shorter lengths of older files are read as well.
+constexpr std::uint32_t VKB8_BACKUP_LENGTH = 22852;
+constexpr std::array<std::uint32_t, 3> VKB8_BACKUP_LENGTHS_READ{22276, 22296, 22852};
+static_assert(VKB8_BACKUP_LENGTH - 8 == VKB8_RECORD_SIZE);
+static_assert(22276 - 8 == VKB8.screenSaver.offset && 22296 - 8 == VKB8.screenSaver.end());

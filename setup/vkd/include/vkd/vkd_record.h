@@ -1,0 +1,89 @@
+#pragma once
+// The VKD setup record (SetupRecordVKD) as the family's dialogs address it: its entries, its blocks
+// by name, and the framing of its backup file. Offsets count from the record's first byte.
+
+#include "setup/record_layout.h"
+#include "setup/sound_choices.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#pragma pack(push, 1)
+// The record properties of one channel for one hour.
+struct RecordEntryVKD {
+    std::uint8_t size;         // index 0..2
+    std::uint8_t rate;         // index into the VKD rates
+    std::uint8_t quality;      // index 0..3
+    std::uint8_t audioInput;   // 0-based; the channel count means none
+    std::uint8_t alarmInput;   // 0-based; the channel count means none
+    std::uint8_t scheduleType; // which of continuous, motion, alarm the hour records
+    std::uint8_t carried[2];
+};
+// One user of the recorder.
+struct UserEntryVKD {
+    char userId[32]; // empty: the table ends here
+    char password[32];
+    char email[96];
+    std::uint8_t carried160;
+    std::uint8_t notification;
+    std::uint8_t group; // 0 USER, 1 MANAGER, 2 ADMIN
+    std::uint8_t carried163;
+};
+#pragma pack(pop)
+static_assert(sizeof(RecordEntryVKD) == 8);
+static_assert(offsetof(RecordEntryVKD, scheduleType) == 5);
+static_assert(sizeof(UserEntryVKD) == 164);
+static_assert(offsetof(UserEntryVKD, email) == 64);
+static_assert(offsetof(UserEntryVKD, notification) == 161);
+static_assert(offsetof(UserEntryVKD, group) == 162);
+
+constexpr std::size_t VKD_RECORD_SIZE = 56204;
+constexpr std::size_t VKD_CHANNELS = 16;
+
+constexpr std::array<setup::layout_block, 29> VKD_LAYOUT{{
+    {"schedule_mode", 0, 1},
+    {"record_mode", 1, 1}, // 0 the simple record page, otherwise the full one
+    {"pre_event", 8, 4},
+    {"post_event", 12, 4},
+    {"simple.quality", 20, 1},
+    {"simple.size", 21, 1},
+    {"simple.rate", 22, 1},
+    {"simple.schedule", 24, 24, 24, VKD_CHANNELS},
+    {"daily", 408, 24 * sizeof(RecordEntryVKD), 192, VKD_CHANNELS},
+    {"weekly", 3480, 7 * 192, 1344, VKD_CHANNELS},
+    {"manual", 24988, sizeof(RecordEntryVKD), 8, VKD_CHANNELS},
+    {"sound.live_audio", 26976, 1},
+    {"sound.monitor_channel", 26977, 1},
+    {"sound.network_tx", 26978, 1},
+    {"sound.network_rx", 26979, 1},
+    {"sound.remote_buzzer", 27340, 1},
+    {"sound.keypad_buzzer", 27344, 1},
+    {"users", 27352, sizeof(UserEntryVKD), sizeof(UserEntryVKD), 8},
+    {"users.id", 27352, 32, sizeof(UserEntryVKD), 8},
+    {"users.password", 27384, 32, sizeof(UserEntryVKD), 8},
+    {"users.email", 27416, 96, sizeof(UserEntryVKD), 8},
+    {"users.notification", 27513, 1, sizeof(UserEntryVKD), 8},
+    {"users.group", 27514, 1, sizeof(UserEntryVKD), 8},
+    {"identity", 28832, 86}, // the recorder's own: a restore keeps it
+    {"ptz_protocols", 28920, 1152},
+    {"intensive_record", 30072, 1},
+    {"daily_alarm", 31616, 192, 192, VKD_CHANNELS},
+    {"weekly_alarm", 34688, 1344, 1344, VKD_CHANNELS},
+    {"tail", 56192, 12},
+}};
+static_assert(setup::first_layout_fault(VKD_LAYOUT, VKD_RECORD_SIZE) < 0);
+
+constexpr sound_fields VKD_SOUND{setup::block_named(VKD_LAYOUT, "sound.live_audio").offset,
+                                 setup::block_named(VKD_LAYOUT, "sound.monitor_channel").offset,
+                                 setup::block_named(VKD_LAYOUT, "sound.network_tx").offset,
+                                 setup::block_named(VKD_LAYOUT, "sound.network_rx").offset,
+                                 setup::block_named(VKD_LAYOUT, "sound.remote_buzzer").offset,
+                                 setup::block_named(VKD_LAYOUT, "sound.keypad_buzzer").offset};
+
+// Backup file lengths: 8 header bytes and the record bytes of the setup version.
+constexpr int VKD_FULL_RECORD_VERSION = 11;
+constexpr std::uint32_t VKD_BACKUP_LENGTH = 56212;
+constexpr std::uint32_t VKD_BACKUP_LENGTH_BEFORE_V11 = 41732;
+static_assert(VKD_BACKUP_LENGTH - 8 == VKD_RECORD_SIZE);
+static_assert(VKD_BACKUP_LENGTH_BEFORE_V11 - 8 == 41724 && VKD_BACKUP_LENGTH_BEFORE_V11 < VKD_BACKUP_LENGTH);

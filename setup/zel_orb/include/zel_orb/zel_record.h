@@ -1,0 +1,34 @@
+#pragma once
+// The 4-channel ZEL setup record (SetupRecordZEL4) as the family's dialogs address it, and the framing
+// of its backup file. Offsets count from the record's first byte.
+
+#include "setup/record_layout.h"
+#include "setup/sound_choices.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+constexpr std::size_t ZEL_RECORD_SIZE = 12300;
+
+constexpr std::array<setup::layout_block, 7> ZEL_LAYOUT{{
+    {"sound.live_audio", 9204, 1},
+    {"sound.monitor_channel", 9205, 1},
+    {"sound.network_tx", 9206, 1},
+    {"sound.network_rx", 9207, 1},
+    {"identity", 10796, 82}, // the recorder's own: a restore keeps it
+    {"ptz_protocols", 10880, 1152},
+    {"v11", 12032, 268}, // the bytes setup version 11 added
+}};
+static_assert(setup::first_layout_fault(ZEL_LAYOUT, ZEL_RECORD_SIZE) < 0);
+
+constexpr sound_fields ZEL_SOUND{setup::block_named(ZEL_LAYOUT, "sound.live_audio").offset,
+                                 setup::block_named(ZEL_LAYOUT, "sound.monitor_channel").offset,
+                                 setup::block_named(ZEL_LAYOUT, "sound.network_tx").offset,
+                                 setup::block_named(ZEL_LAYOUT, "sound.network_rx").offset};
+
+constexpr int ZEL_FULL_RECORD_VERSION = 11;
+constexpr std::uint32_t ZEL_BACKUP_LENGTH = 12308;
+constexpr std::uint32_t ZEL_BACKUP_LENGTH_BEFORE_V11 = 12040;
+static_assert(ZEL_BACKUP_LENGTH - 8 == ZEL_RECORD_SIZE);
+static_assert(ZEL_BACKUP_LENGTH_BEFORE_V11 - 8 == setup::block_named(ZEL_LAYOUT, "v11").offset);
