@@ -249,6 +249,17 @@ TEST_F(VkdRecord, AReloadShowsTheRecordAsItIsNow) {
     EXPECT_EQ(record.bytes()[daily_at(1, 6) + 5], 0) << "OK writes the hour as shown";
 }
 
+TEST_F(VkdRecord, AStoredValueNoListShowsIsKeptBySaves) {
+    record.set_le32("pre_event", 9).set_le32("post_event", 0xFFFFFF00u).set_u8("intensive_record", 0x7F);
+    const bytes before = record.bytes();
+    show(25, [&](HWND, zuRSetupVKDRecordDlg& page) {
+        EXPECT_EQ(SendMessage(driver::control(page.m_hWnd, 455), CB_GETCURSEL, 0, 0), CB_ERR);
+        grid_test::click(page.dailyGrid(0).m_hWnd, cell_centre(page.dailyGrid(0), 0, 0));
+        grid_test::click(page.dailyGrid(0).m_hWnd, cell_centre(page.dailyGrid(0), 0, 0));
+    });
+    EXPECT_EQ(record.bytes(), before) << why(before, record.bytes());
+}
+
 TEST_F(VkdRecord, WhatEachModelAndCompanyShows) {
     struct visibility_case {
         int model;
