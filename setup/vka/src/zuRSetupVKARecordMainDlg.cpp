@@ -71,6 +71,10 @@ vka_page* zuRSetupVKARecordMainDlg::page(int tab) const {
     switch (tab) {
         case tab_mode:
             return const_cast<zuRSetupVKARecordSub1Dlg*>(&m_mode);
+        case tab_normal:
+            return const_cast<zuRSetupVKARecordSub2Dlg*>(&m_normal);
+        case tab_intensive:
+            return const_cast<zuRSetupVKARecordSub3Dlg*>(&m_intensive);
         default:
             return nullptr;
     }

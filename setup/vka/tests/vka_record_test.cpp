@@ -11,11 +11,15 @@
 #include "test_support/pump.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
+#include "ui/window.h"
 #include "vka/zuRSetupVKARecordMainDlg.h"
+#include "setup/record_tables.h"
 #include "win/strconv.h"
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QWidget>
 #include <QtCore/qnamespace.h>
 
 #include <cstring>
@@ -93,6 +97,31 @@ void click_tab(dialog& d, int tab) {
     SendMessage(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&rc));
     driver::click_at(tabs, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
 }
+
+// A person's drag with the left button over a window, in client coordinates.
+void drag(HWND h, POINT from, POINT to) {
+    QWidget* w = ui::view_of(h);
+    ASSERT_NE(w, nullptr);
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(from.x, from.y));
+    QTest::mouseMove(w, QPoint(to.x, to.y));
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(to.x, to.y));
+    test_support::pump_messages();
+}
+POINT cell(const zuRSetupRecordTableBase& g, int row, int hour) {
+    return POINT{g.cellRect().left + g.columnWidth() * hour + 1 + g.columnWidth() / 2,
+                 g.rowHeight() * row + 1 + g.rowHeight() / 2};
+}
+POINT hour_of(const zuRSetupRecordPropertyBase& strip, int hour) {
+    return POINT{strip.stripRect().left + strip.columnWidth() * hour + strip.columnWidth() / 2,
+                 strip.stripRect().top + 8};
+}
+std::size_t schedule_cell(std::size_t bank, int s, int c, int plane, int h) {
+    return bank + 1572 * static_cast<std::size_t>(s) + 4 + 96 * static_cast<std::size_t>(c) +
+           24 * static_cast<std::size_t>(plane) + static_cast<std::size_t>(h);
+}
+constexpr std::size_t NORMAL_SCHEDULES = BLOCK + 76, INTENSIVE_SCHEDULES = BLOCK + 12656;
+constexpr std::size_t INTENSIVE_PARAMS = BLOCK + 96956;
+constexpr std::size_t SCHEDULE_CHOICE = BLOCK + 37812, VIDEO_SYSTEM = BLOCK + 37813;
 
 void expect_same(const std::vector<std::uint8_t>& expected, const std::vector<std::uint8_t>& actual) {
     EXPECT_TRUE(expected == actual) << setup_testing::describe(
@@ -373,4 +402,191 @@ TEST_F(VkaRecord, CloseEndsTheDialogAsCancel) {
     const int result = show(record, 10, [&](HWND h, dialog&) { SendMessage(h, WM_CLOSE, 0, 0); });
     EXPECT_EQ(result, 1);
     expect_same(before, record);
+}
+
+TEST_F(VkaRecord, TheNormalPageOpensOnTheStoredScheduleChoiceAndTheIntensivePageOnSeven) {
+    for (std::uint8_t choice : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(choice));
+        std::vector<std::uint8_t> record = record_in_lists();
+        record[SCHEDULE_CHOICE] = choice;
+        const auto before = record;
+        show(record, 10, [&](HWND h, dialog& f) {
+            auto* normal = dynamic_cast<vka_hourly_page*>(f.page(1));
+            auto* intensive = dynamic_cast<vka_hourly_page*>(f.page(2));
+            ASSERT_NE(normal, nullptr);
+            ASSERT_NE(intensive, nullptr);
+            EXPECT_EQ(normal->scheduleIndex(), choice == 1 ? 0 : 7);
+            EXPECT_EQ(IsWindowEnabled(driver::control(normal->m_hWnd, vka_hourly_page::IDC_DAY)) != 0, choice == 1);
+            EXPECT_EQ(normal->schedulePage().schedule(),
+                      record.data() + NORMAL_SCHEDULES + 1572 * static_cast<std::size_t>(normal->scheduleIndex()));
+            EXPECT_EQ(normal->schedulePage().settings(), nullptr);
+            EXPECT_EQ(intensive->scheduleIndex(), 7);
+            EXPECT_EQ(intensive->schedulePage().schedule(), record.data() + INTENSIVE_SCHEDULES + 1572 * 7);
+            EXPECT_EQ(intensive->schedulePage().settings(), record.data() + INTENSIVE_PARAMS + 3840 * 7);
+            EXPECT_TRUE(checked(normal->m_hWnd, vka_hourly_page::IDC_PARAMETER_VIEW));
+            EXPECT_FALSE(IsWindowVisible(normal->schedulePage().m_hWnd));
+            driver::click(driver::control(h, IDOK));
+        });
+        expect_same(before, record);
+    }
+}
+
+TEST_F(VkaRecord, ListsShowTheFirstSelectedHourAndFollowTheStrip) {
+    std::vector<std::uint8_t> record = record_in_lists();
+    record[SCHEDULE_CHOICE] = 0;
+    record[VIDEO_SYSTEM] = 1; // PAL
+    const std::size_t hour0 = normal_entry(7 * 24), hour5 = normal_entry(7 * 24 + 5);
+    record[hour0 + 52] = 0;  // D1
+    record[hour0 + 68] = 6;  // off shows 0
+    record[hour0 + 84] = 1;  // high
+    record[hour0 + 4] = 4;   // no audio
+    record[hour0 + 53] = 9;  // outside: empty
+    record[hour0 + 69] = 40; // outside: empty
+    record[hour0 + 85] = 7;
+    record[hour5 + 52] = 2;
+    record[hour5 + 68] = 5;
+    record[hour5 + 4] = 2;
+    const auto before = record;
+    show(record, 11, [&](HWND h, dialog& f) {
+        auto* normal = dynamic_cast<vka_hourly_page*>(f.page(1));
+        ASSERT_NE(normal, nullptr);
+        click_tab(f, 1);
+        CListCtrl& l = normal->list();
+        EXPECT_EQ(l.GetItemCount(), 8) << "model 11 shows eight cameras";
+        auto row = [&](int r) {
+            std::vector<std::u16string> cells;
+            for (int col = 0; col < 5; ++col)
+                cells.push_back(l.GetItemText(r, col).str());
+            return cells;
+        };
+        EXPECT_EQ(row(0), (std::vector<std::u16string>{u"1", u"D1", u"0", u"High", u"None"}));
+        EXPECT_EQ(row(1), (std::vector<std::u16string>{u"2", u"", u"", u"", row(1)[4]}));
+        driver::grab(h, "zuRSetupVKARecordSub2Dlg");
+        // A mouse-up on hour 5 shows hour 5's entry and writes the strip back unchanged.
+        drag(normal->strip().m_hWnd, hour_of(normal->strip(), 5), hour_of(normal->strip(), 5));
+        EXPECT_EQ(normal->strip().getSelFirst(), 5);
+        EXPECT_EQ(row(0)[1], u"CIF");
+        EXPECT_EQ(row(0)[2], u"25") << "PAL rate index 5";
+        EXPECT_EQ(row(0)[4], u"3");
+        driver::click(driver::control(h, IDOK));
+    });
+    expect_same(before, record);
+}
+
+TEST_F(VkaRecord, ScheduleCommandsWriteTheDraggedCellsAtOnce) {
+    struct command_case {
+        UINT command;
+        int timer, motion, alarm, user;
+    };
+    const std::vector<command_case> commands{
+        {ID_GRID_TIMER, 1, 0, 0, 0}, {ID_GRID_ALARM, 0, 0, 1, 0},          {ID_GRID_MOTION, 0, 1, 0, 0},
+        {ID_GRID_USER_EVENT, 0, 0, 0, 1}, {ID_GRID_ALARM_OR_MOTION, 0, 1, 1, 0}, {ID_GRID_OFF, 0, 0, 0, 0},
+    };
+    for (int model : {10, 11}) {
+        for (const command_case& c : commands) {
+            SCOPED_TRACE(::testing::Message() << "model " << model << " command " << c.command);
+            std::vector<std::uint8_t> record = record_in_lists();
+            record[SCHEDULE_CHOICE] = 1; // schedule 0 (the first day)
+            auto expected = record;
+            const int result = show(record, model, [&](HWND h, dialog& f) {
+                auto* normal = dynamic_cast<vka_hourly_page*>(f.page(1));
+                ASSERT_NE(normal, nullptr);
+                click_tab(f, 1);
+                driver::click(driver::control(normal->m_hWnd, vka_hourly_page::IDC_SCHEDULE_VIEW));
+                EXPECT_TRUE(IsWindowVisible(normal->schedulePage().m_hWnd));
+                EXPECT_FALSE(IsWindowVisible(normal->list().m_hWnd));
+                zuRSetupRecordTableVKA* g = normal->schedulePage().grid();
+                ASSERT_NE(g, nullptr);
+                EXPECT_EQ(g->rowCount(), model == 11 ? 8 : 16);
+                d.choose_menu_commands({c.command});
+                drag(g->m_hWnd, cell(*g, 1, 3), cell(*g, 2, 7));
+                if (c.command == ID_GRID_ALARM_OR_MOTION)
+                    driver::grab(h, model == 11 ? "zuRSetupVKARecordSub2Dlg_schedule8" : "zuRSetupVKARecordSub2Dlg_schedule");
+                driver::click(driver::control(h, IDCANCEL));
+            });
+            EXPECT_EQ(result, 1) << "Cancel keeps the grid's writes";
+            for (int ch = 1; ch <= 2; ++ch)
+                for (int hr = 3; hr <= 7; ++hr) {
+                    expected[schedule_cell(NORMAL_SCHEDULES, 0, ch, 0, hr)] = static_cast<std::uint8_t>(c.timer);
+                    expected[schedule_cell(NORMAL_SCHEDULES, 0, ch, 1, hr)] = static_cast<std::uint8_t>(c.motion);
+                    expected[schedule_cell(NORMAL_SCHEDULES, 0, ch, 2, hr)] = static_cast<std::uint8_t>(c.alarm);
+                    expected[schedule_cell(NORMAL_SCHEDULES, 0, ch, 3, hr)] = static_cast<std::uint8_t>(c.user);
+                }
+            expect_same(expected, record);
+        }
+    }
+}
+
+TEST_F(VkaRecord, TheIntensiveGridSelectsByTheHoursConditions) {
+    std::vector<std::uint8_t> record = record_in_lists(1);
+    auto at_hour = [](int h) { return INTENSIVE_PARAMS + 3840 * 7 + 160 * static_cast<std::size_t>(h); };
+    for (int h = 0; h < 24; ++h)
+        for (int k = 52; k < 100; ++k)
+            record[at_hour(h) + static_cast<std::size_t>(k)] = 0;
+    record[at_hour(4) + 52 + 3] = 1; // hour 4, camera 3: sensor -> alarm
+    record[at_hour(5) + 68 + 3] = 2; // hour 5: motion
+    record[at_hour(5) + 84 + 4] = 1; // hour 5, camera 4: user event
+    auto expected = record;
+    show(record, 11, [&](HWND h, dialog& f) {
+        auto* intensive = dynamic_cast<vka_hourly_page*>(f.page(2));
+        ASSERT_NE(intensive, nullptr);
+        click_tab(f, 2);
+        EXPECT_EQ(f.currentTab(), 2);
+        driver::click(driver::control(intensive->m_hWnd, vka_hourly_page::IDC_SCHEDULE_VIEW));
+        zuRSetupRecordTableVKA* g = intensive->schedulePage().grid();
+        ASSERT_NE(g, nullptr);
+        d.choose_menu_commands({ID_GRID_SELECT});
+        drag(g->m_hWnd, cell(*g, 3, 4), cell(*g, 4, 5));
+        driver::grab(h, "zuRSetupVKARecordSub3Dlg_schedule");
+        d.choose_menu_commands({ID_GRID_CANCEL});
+        drag(g->m_hWnd, cell(*g, 0, 0), cell(*g, 7, 23));
+        d.choose_menu_commands({ID_GRID_DESELECT});
+        drag(g->m_hWnd, cell(*g, 6, 10), cell(*g, 6, 10));
+        driver::click(driver::control(intensive->m_hWnd, vka_hourly_page::IDC_PARAMETER_VIEW));
+        driver::grab(h, "zuRSetupVKARecordSub3Dlg");
+        ASSERT_GE(d.menus_shown().size(), 1u);
+        EXPECT_EQ(d.menus_shown().back().size(), 3u) << "Select, Deselect, Cancel";
+        driver::click(driver::control(h, IDOK));
+    });
+    for (int ch = 3; ch <= 4; ++ch)
+        for (int hr = 4; hr <= 5; ++hr)
+            for (int p = 0; p < 4; ++p)
+                expected[schedule_cell(INTENSIVE_SCHEDULES, 7, ch, p, hr)] = p == 0 ? 1 : 0;
+    expected[schedule_cell(INTENSIVE_SCHEDULES, 7, 3, 2, 4)] = 1;
+    expected[schedule_cell(INTENSIVE_SCHEDULES, 7, 3, 1, 5)] = 1;
+    expected[schedule_cell(INTENSIVE_SCHEDULES, 7, 4, 3, 5)] = 1;
+    for (int p = 0; p < 4; ++p)
+        expected[schedule_cell(INTENSIVE_SCHEDULES, 7, 6, p, 10)] = 0;
+    expect_same(expected, record);
+}
+
+TEST_F(VkaRecord, NewerFirmwareLeavesUserEventOutOfTheScheduleMenu) {
+    for (char field7 : {'1', '2', '3', '4'}) {
+        SCOPED_TRACE(field7);
+        std::vector<std::uint8_t> record = record_in_lists();
+        const std::size_t menus_before = d.menus_shown().size();
+        show(
+            record, 10,
+            [&](HWND h, dialog& f) {
+                auto* normal = dynamic_cast<vka_hourly_page*>(f.page(1));
+                ASSERT_NE(normal, nullptr);
+                click_tab(f, 1);
+                driver::click(driver::control(normal->m_hWnd, vka_hourly_page::IDC_SCHEDULE_VIEW));
+                zuRSetupRecordTableVKA* g = normal->schedulePage().grid();
+                ASSERT_NE(g, nullptr);
+                d.choose_menu_commands({ID_GRID_CANCEL});
+                drag(g->m_hWnd, cell(*g, 0, 0), cell(*g, 0, 0));
+                driver::click(driver::control(h, IDCANCEL));
+            },
+            firmware(field7));
+        ASSERT_EQ(d.menus_shown().size(), menus_before + 1);
+        std::vector<UINT> ids;
+        for (const auto& entry : d.menus_shown().back())
+            ids.push_back(entry.id);
+        std::vector<UINT> expected{ID_GRID_TIMER, ID_GRID_ALARM, ID_GRID_MOTION, ID_GRID_USER_EVENT,
+                                   ID_GRID_ALARM_OR_MOTION, ID_GRID_OFF};
+        if (field7 != '1')
+            expected.erase(expected.begin() + 3);
+        EXPECT_EQ(ids, expected);
+    }
 }

@@ -5,6 +5,7 @@
 #include "setup/firmware_flags.h"
 #include "ui/afx.h"
 #include "ui/afx/common_controls.h"
+#include "vka/vka_hourly_page.h"
 #include "vka/zuRSetupVKARecordSub1Dlg.h"
 
 #include <array>
@@ -57,6 +58,8 @@ private:
     bool refused(int tab) const;
 
     zuRSetupVKARecordSub1Dlg m_mode;
+    zuRSetupVKARecordSub2Dlg m_normal;
+    zuRSetupVKARecordSub3Dlg m_intensive;
     int m_currentTab = 0;
     CTabCtrl m_tabs;
     BYTE* m_recordBlock = nullptr;
