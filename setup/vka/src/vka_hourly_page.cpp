@@ -5,7 +5,9 @@
 #include "setup/value_tables.h"
 #include "ui/commctrl.h"
 #include "win/strconv.h"
+#include "vka/zuRSetupVKARecordParam1Dlg.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -77,6 +79,7 @@ ON_CBN_SELCHANGE(vka_hourly_page::IDC_SCHEDULE_MODE, &vka_hourly_page::OnSchedul
 ON_CBN_SELCHANGE(vka_hourly_page::IDC_DAY, &vka_hourly_page::OnDayChanged)
 ON_BN_CLICKED(vka_hourly_page::IDC_PARAMETER_VIEW, &vka_hourly_page::OnParameterView)
 ON_BN_CLICKED(vka_hourly_page::IDC_SCHEDULE_VIEW, &vka_hourly_page::OnScheduleView)
+ON_BN_CLICKED(vka_hourly_page::IDC_SET, &vka_hourly_page::OnSet)
 ON_MESSAGE(WM_SETUP_STRIP_CHANGED, &vka_hourly_page::OnStripChanged)
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
@@ -244,6 +247,34 @@ LRESULT vka_hourly_page::OnStripChanged(WPARAM, LPARAM lParam) {
     return 0;
 }
 
+void vka_hourly_page::OnSet() {
+    const bool normal = m_shape.entrySize == NORMAL_ENTRIES.size;
+    std::vector<std::uint8_t> working(m_shape.entrySize);
+    firstSelectedEntry(working.data());
+    zuRSetupVKARecordParam1Dlg editor;
+    editor.setModel(m_model);
+    editor.setEntryKind(normal ? zuRSetupVKARecordParam1Dlg::normal_entry : zuRSetupVKARecordParam1Dlg::intensive_entry);
+    editor.setRecord(m_record);
+    editor.setFirmwareVersion(m_firmwareText);
+    editor.setEntry(working.data());
+    editor.setRateListLength(normal ? 7 : 6);
+    if (normal)
+        editor.setDayAndHour(static_cast<int>(SendDlgItemMessage(IDC_DAY, CB_GETCURSEL)), m_strip.getSelFirst());
+    m_parameterDialog = &editor;
+    const INT_PTR result = editor.DoModal();
+    m_parameterDialog = nullptr;
+    if (result == IDOK) {
+        if (normal)
+            m_strip.putEntry308(0, working.data());
+        else
+            m_strip.putEntry160(0, working.data());
+        m_strip.Invalidate(TRUE);
+        fillLists(working.data());
+    }
+    saveStrip();
+    reselect();
+}
+
 // --- Normal record page --------------------------------------------------------------------------------
 
 zuRSetupVKARecordSub2Dlg::zuRSetupVKARecordSub2Dlg()
@@ -306,4 +337,104 @@ void zuRSetupVKARecordSub3Dlg::fillLists(const std::uint8_t* e) {
         m_conditions.SetItemText(c, 1, mark(e[68 + c]));
         m_conditions.SetItemText(c, 2, mark(e[84 + c]));
     }
+}
+
+// --- Panic record page ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr setup::layout_block PANIC_ENTRIES = setup::block_named(vka::record_layout, "record.panic_params");
+constexpr std::size_t PANIC_EDITED = 7;
+
+const ui::dialog_template_registration panic_template{page_template(
+    IDD_VKA_RECORD_PANIC, 504,
+    {
+        {vka_hourly_page::IDC_LIST, WC_LISTVIEW, report, 0, u"", 7, 7, 490, 270},
+        {vka_hourly_page::IDC_SET, WC_BUTTON, visible | WS_TABSTOP | BS_PUSHBUTTON, 0, u"Set", 447, 284, 50, 14},
+    })};
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(zuRSetupVKARecordSub5Dlg, vka_page)
+ON_BN_CLICKED(zuRSetupVKARecordSub5Dlg::IDC_SET, &zuRSetupVKARecordSub5Dlg::OnSet)
+ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+zuRSetupVKARecordSub5Dlg::zuRSetupVKARecordSub5Dlg() : vka_page(IDD_VKA_RECORD_PANIC) {
+    not_an_edit({IDC_SET});
+}
+
+BOOL zuRSetupVKARecordSub5Dlg::OnInitDialog() {
+    vka_page::OnInitDialog();
+    CzuRemoteSetupApp& app = theSetupApp();
+    SetDlgItemText(IDC_SET, app.GetText(10008));
+    m_list.SubclassDlgItem(IDC_LIST, this);
+    m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    const int columns = flags().f7Level >= 2 ? 4 : 5;
+    const std::pair<int, int> heads[] = {{10103, 38}, {20138, 114}, {20139, 114}, {10006, 114}, {10007, 99}};
+    for (int i = 0; i < columns; ++i)
+        m_list.InsertColumn(i, app.GetText(heads[i].first), LVCFMT_LEFT, heads[i].second);
+    Load();
+    return TRUE;
+}
+
+void zuRSetupVKARecordSub5Dlg::LoadVal() {
+    fillList();
+}
+
+void zuRSetupVKARecordSub5Dlg::fillList() {
+    CzuRemoteSetupApp& app = theSetupApp();
+    m_list.DeleteAllItems();
+    if (m_record == nullptr)
+        return;
+    const std::uint8_t* e = m_record + PANIC_ENTRIES.element(PANIC_EDITED);
+    const int rows = m_model == 11 ? 8 : m_model == 10 ? 16 : 0;
+    const std::uint8_t system = record().u8(VIDEO_SYSTEM);
+    for (int c = 0; c < rows; ++c) {
+        m_list.InsertItem(c, number(c + 1));
+        const int res = e[52 + c], rate = e[68 + c], quality = e[84 + c], audio = e[4 + c];
+        m_list.SetItemText(c, 1, res < 3 ? RESOLUTIONS[res] : u"");
+        CString rateText;
+        if (rate <= RATE_OFF) {
+            const int value = system == 0 ? ComboIndexToValueVKA(KIND_RATE_NTSC, rate)
+                              : system == 1 ? ComboIndexToValueVKA(KIND_RATE_PAL, rate)
+                                            : 0;
+            rateText = number(value < 0 ? 0 : value);
+        }
+        m_list.SetItemText(c, 2, rateText);
+        m_list.SetItemText(c, 3, quality < 4 ? app.GetText(QUALITY_TEXTS[quality]) : CString());
+        m_list.SetItemText(c, 4, audio == AUDIO_NONE ? app.GetText(10040) : number(audio + 1));
+    }
+}
+
+void zuRSetupVKARecordSub5Dlg::SaveVal() {
+    if (m_record == nullptr)
+        return;
+    const std::uint8_t* edited = m_record + PANIC_ENTRIES.element(PANIC_EDITED);
+    for (std::size_t k = 0; k < PANIC_EDITED; ++k)
+        std::memcpy(m_record + PANIC_ENTRIES.element(k), edited, PANIC_ENTRIES.size);
+}
+
+void zuRSetupVKARecordSub5Dlg::OnSet() {
+    if (m_record == nullptr)
+        return;
+    // The editor works on a copy: Cancel leaves the record as it was.
+    BYTE* entry = m_record + PANIC_ENTRIES.element(PANIC_EDITED);
+    std::vector<std::uint8_t> working(entry, entry + PANIC_ENTRIES.size);
+    zuRSetupVKARecordParam1Dlg editor;
+    editor.setModel(m_model);
+    editor.setEntryKind(zuRSetupVKARecordParam1Dlg::panic_entry);
+    editor.setRecord(m_record);
+    editor.setFirmwareVersion(m_firmwareText);
+    editor.setEntry(working.data());
+    editor.setRateListLength(7);
+    m_parameterDialog = &editor;
+    const INT_PTR result = editor.DoModal();
+    m_parameterDialog = nullptr;
+    if (result != IDOK)
+        return;
+    std::memcpy(entry, working.data(), working.size());
+    mark_edited();
+    fillList();
+    SaveVal();
 }

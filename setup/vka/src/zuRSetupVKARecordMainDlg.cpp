@@ -75,6 +75,8 @@ vka_page* zuRSetupVKARecordMainDlg::page(int tab) const {
             return const_cast<zuRSetupVKARecordSub2Dlg*>(&m_normal);
         case tab_intensive:
             return const_cast<zuRSetupVKARecordSub3Dlg*>(&m_intensive);
+        case tab_panic:
+            return const_cast<zuRSetupVKARecordSub5Dlg*>(&m_panic);
         default:
             return nullptr;
     }
@@ -140,6 +142,7 @@ void zuRSetupVKARecordMainDlg::OnTabChange(NMHDR*, LRESULT* result) {
 
 void zuRSetupVKARecordMainDlg::OnOK() {
     m_mode.Save();
+    m_panic.Save();
     CDialog::OnOK();
 }
 

@@ -13,6 +13,7 @@
 #include "ui/testing/driver.h"
 #include "ui/window.h"
 #include "vka/zuRSetupVKARecordMainDlg.h"
+#include "vka/zuRSetupVKARecordParam1Dlg.h"
 #include "setup/record_tables.h"
 #include "win/strconv.h"
 
@@ -589,4 +590,272 @@ TEST_F(VkaRecord, NewerFirmwareLeavesUserEventOutOfTheScheduleMenu) {
             expected.erase(expected.begin() + 3);
         EXPECT_EQ(ids, expected);
     }
+}
+
+namespace {
+
+using param = zuRSetupVKARecordParam1Dlg;
+
+std::size_t hour_entry(int schedule, int hour) {
+    return normal_entry(schedule * 24 + hour);
+}
+
+// Schedule 7's hour 0 with every camera off at CIF, the video system given.
+std::vector<std::uint8_t> capacity_record(std::uint8_t pal) {
+    std::vector<std::uint8_t> record = record_in_lists();
+    record[SCHEDULE_CHOICE] = 0;
+    record[VIDEO_SYSTEM] = pal;
+    const std::size_t e = hour_entry(7, 0);
+    for (int c = 0; c < 16; ++c) {
+        record[e + 52 + static_cast<std::size_t>(c)] = 2;
+        record[e + 68 + static_cast<std::size_t>(c)] = 6;
+        record[e + 84 + static_cast<std::size_t>(c)] = 1;
+        record[e + 4 + static_cast<std::size_t>(c)] = 4;
+    }
+    return record;
+}
+
+std::u16string text_of(HWND dlg, int id) {
+    return driver::text(driver::control(dlg, id));
+}
+
+} // namespace
+
+TEST_F(VkaRecord, CameraModeKeepsTheCamerasInsideTheCapacity) {
+    std::vector<std::uint8_t> record = capacity_record(1);
+    const std::size_t e = hour_entry(7, 0);
+    for (int c = 0; c < 4; ++c) {
+        record[e + 52 + static_cast<std::size_t>(c)] = 0; // D1
+        record[e + 68 + static_cast<std::size_t>(c)] = 5; // code 32
+    }
+    auto expected = record;
+    std::u16string used, best, used_after;
+    int rate_after_refusal = -1;
+    d.on_dialog(IDD_VKA_RECORD_PARAM, [&](HWND p) {
+        used = text_of(p, param::IDC_USED_GROUP0);
+        best = text_of(p, param::IDC_BEST_RATES);
+        driver::grab(p, "zuRSetupVKARecordParam1Dlg");
+        driver::pick(driver::control(p, param::resolutionCombo(4)), 0);
+        EXPECT_EQ(selection(p, param::rateCombo(4)), 6) << "a new resolution starts off";
+        driver::pick(driver::control(p, param::rateCombo(4)), 0);
+        rate_after_refusal = selection(p, param::rateCombo(4));
+        used_after = text_of(p, param::IDC_USED_GROUP0);
+        driver::click(driver::control(p, IDOK));
+    });
+    show(
+        record, 10,
+        [&](HWND h, dialog& f) {
+            click_tab(f, 1);
+            driver::click(driver::control(page(f, 1), vka_hourly_page::IDC_SET));
+            driver::click(driver::control(h, IDCANCEL));
+        },
+        firmware('3'));
+    EXPECT_EQ(used, u"400 / 400");
+    EXPECT_NE(best.find(u"D1\t: 0\r\n2CIF\t: 0\r\nCIF\t: 0"), std::u16string::npos) << win::u16_to_utf8(best);
+    EXPECT_EQ(rate_after_refusal, 6) << "no rate fits a fifth D1 camera";
+    EXPECT_EQ(used_after, u"400 / 400");
+    expected[e + 52 + 4] = 0;
+    expected[e + 68 + 4] = 6;
+    expect_same(expected, record);
+}
+
+TEST_F(VkaRecord, AnEmptyCapacityGroupOffersTheHighestRateEverywhere) {
+    for (std::uint8_t pal : {0, 1}) {
+        std::vector<std::uint8_t> record = capacity_record(pal);
+        const auto before = record;
+        std::u16string best;
+        d.on_dialog(IDD_VKA_RECORD_PARAM, [&](HWND p) {
+            best = text_of(p, param::IDC_BEST_RATES);
+            driver::click(driver::control(p, IDCANCEL));
+        });
+        show(
+            record, 10,
+            [&](HWND h, dialog& f) {
+                click_tab(f, 1);
+                driver::click(driver::control(page(f, 1), vka_hourly_page::IDC_SET));
+                driver::click(driver::control(h, IDOK));
+            },
+            firmware('4'));
+        const std::u16string rate = pal ? u"25" : u"30";
+        EXPECT_NE(best.find(u"D1\t: " + rate + u"\r\n2CIF\t: " + rate + u"\r\nCIF\t: " + rate),
+                  std::u16string::npos)
+            << win::u16_to_utf8(best);
+        expect_same(before, record);
+    }
+}
+
+TEST_F(VkaRecord, GroupModeRefusesARateOverTheGroupBudget) {
+    std::vector<std::uint8_t> record = capacity_record(1);
+    const std::size_t e = hour_entry(7, 0);
+    for (int c = 0; c < 4; ++c) {
+        record[e + 52 + static_cast<std::size_t>(c)] = 0;
+        record[e + 68 + static_cast<std::size_t>(c)] = 3; // code 8
+    }
+    record[e + 52 + 4] = 77; // group 1's head shows no resolution
+    auto expected = record;
+    std::u16string used, used_headless;
+    int restored = -1;
+    bool head_hidden = false, best_hidden = false;
+    d.on_dialog(IDD_VKA_RECORD_PARAM, [&](HWND p) {
+        used = text_of(p, param::IDC_USED_GROUP0);
+        used_headless = text_of(p, param::IDC_USED_GROUP1);
+        head_hidden = !IsWindowVisible(driver::control(p, param::resolutionCombo(1)));
+        best_hidden = !IsWindowVisible(driver::control(p, param::IDC_BEST_RATES));
+        driver::pick(driver::control(p, param::rateCombo(2)), 4);
+        restored = selection(p, param::rateCombo(2));
+        driver::pick(driver::control(p, param::qualityCombo(3)), 3);
+        driver::grab(p, "zuRSetupVKARecordParam1Dlg_groups");
+        driver::click(driver::control(p, IDOK));
+    });
+    show(record, 10, [&](HWND h, dialog& f) {
+        click_tab(f, 1);
+        driver::click(driver::control(page(f, 1), vka_hourly_page::IDC_SET));
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(used, u"25/25");
+    EXPECT_EQ(used_headless.substr(used_headless.size() - 2), u"/-");
+    EXPECT_EQ(restored, 3) << "the previous rate comes back";
+    EXPECT_TRUE(head_hidden);
+    EXPECT_TRUE(best_hidden);
+    // OK writes the heads' resolutions over their groups (not the head without one) and the choices.
+    for (int c = 8; c < 16; ++c)
+        expected[e + 52 + static_cast<std::size_t>(c)] = 2;
+    expected[e + 84 + 3] = 3;
+    expect_same(expected, record);
+}
+
+TEST_F(VkaRecord, SetOverSelectedHoursWritesExactlyThoseHours) {
+    for (bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        std::vector<std::uint8_t> record = capacity_record(1);
+        const std::size_t hour3 = hour_entry(7, 3);
+        for (int c = 0; c < 16; ++c) {
+            record[hour3 + 52 + static_cast<std::size_t>(c)] = 1;
+            record[hour3 + 68 + static_cast<std::size_t>(c)] = 6;
+            record[hour3 + 84 + static_cast<std::size_t>(c)] = 2;
+        }
+        auto expected = record;
+        d.on_dialog(IDD_VKA_RECORD_PARAM, [&](HWND p) {
+            EXPECT_EQ(selection(p, param::resolutionCombo(0)), 1) << "hour 3's entry";
+            driver::pick(driver::control(p, param::rateCombo(0)), 2);
+            driver::pick(driver::control(p, param::resolutionCombo(1)), 0);
+            driver::click(driver::control(p, ok ? IDOK : IDCANCEL));
+        });
+        std::vector<std::uint8_t> at_once;
+        show(
+            record, 10,
+            [&](HWND h, dialog& f) {
+                auto* normal = dynamic_cast<vka_hourly_page*>(f.page(1));
+                ASSERT_NE(normal, nullptr);
+                click_tab(f, 1);
+                drag(normal->strip().m_hWnd, hour_of(normal->strip(), 3), hour_of(normal->strip(), 7));
+                driver::click(driver::control(normal->m_hWnd, vka_hourly_page::IDC_SET));
+                at_once = record;
+                driver::click(driver::control(h, IDCANCEL));
+            },
+            firmware('3'));
+        if (ok) {
+            std::vector<std::uint8_t> entry(record.begin() + static_cast<std::ptrdiff_t>(hour3),
+                                            record.begin() + static_cast<std::ptrdiff_t>(hour3 + 308));
+            entry[68 + 0] = 2;
+            entry[52 + 1] = 0;
+            entry[68 + 1] = 6;
+            for (int h = 3; h <= 7; ++h)
+                std::copy(entry.begin(), entry.end(), expected.begin() + static_cast<std::ptrdiff_t>(hour_entry(7, h)));
+        }
+        expect_same(expected, at_once);
+        expect_same(expected, record);
+    }
+}
+
+TEST_F(VkaRecord, IntensiveResolutionChangeResetsToTheLowestRateAndModel11KeepsCamerasNineOn) {
+    std::vector<std::uint8_t> record = record_in_lists(1);
+    record[VIDEO_SYSTEM] = 0;
+    const std::size_t e = INTENSIVE_PARAMS + 3840 * 7;
+    for (int c = 0; c < 16; ++c) {
+        record[e + 100 + static_cast<std::size_t>(c)] = 2;
+        record[e + 116 + static_cast<std::size_t>(c)] = 1;
+    }
+    record[e + 52 + 2] = 9; // a condition byte the box cannot show
+    auto expected = record;
+    bool rows_hidden = false;
+    d.on_dialog(IDD_VKA_RECORD_PARAM, [&](HWND p) {
+        rows_hidden = !IsWindowVisible(driver::control(p, param::rateCombo(8)));
+        EXPECT_EQ(selection(p, param::rateCombo(8)), -1);
+        driver::pick(driver::control(p, param::resolutionCombo(0)), 1);
+        EXPECT_EQ(selection(p, param::rateCombo(0)), 0);
+        driver::click(driver::control(p, param::motionCheck(1)));
+        driver::grab(p, "zuRSetupVKARecordParam1Dlg_8ch");
+        driver::click(driver::control(p, IDOK));
+    });
+    show(
+        record, 11,
+        [&](HWND h, dialog& f) {
+            click_tab(f, 2);
+            driver::click(driver::control(page(f, 2), vka_hourly_page::IDC_SET));
+            driver::click(driver::control(h, IDOK));
+        },
+        firmware('3'));
+    EXPECT_TRUE(rows_hidden);
+    expected[e + 100] = 1;
+    expected[e + 116] = 0;
+    expected[e + 68 + 1] = expected[e + 68 + 1] == 1 ? 0 : 1;
+    // Condition bytes other than 0 or 1 showed unchecked and stay; the clicked box writes its state.
+    expect_same(expected, record);
+}
+
+TEST_F(VkaRecord, ThePanicPageWritesItsCopiesAfterTheEditorsOkAndNothingAfterCancel) {
+    constexpr std::size_t PANIC_COPIES = BLOCK + 235972, PANIC_ENTRY = BLOCK + 238128;
+    for (bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        std::vector<std::uint8_t> record = record_in_lists();
+        for (int c = 0; c < 16; ++c) {
+            record[PANIC_ENTRY + 52 + static_cast<std::size_t>(c)] = 2;
+            record[PANIC_ENTRY + 68 + static_cast<std::size_t>(c)] = 6;
+        }
+        auto expected = record;
+        d.on_dialog(IDD_VKA_RECORD_PARAM, [&](HWND p) {
+            driver::pick(driver::control(p, param::resolutionCombo(0)), 0);
+            driver::pick(driver::control(p, param::rateCombo(0)), 1);
+            driver::click(driver::control(p, ok ? IDOK : IDCANCEL));
+        });
+        std::vector<std::uint8_t> at_once;
+        show(
+            record, 10,
+            [&](HWND h, dialog& f) {
+                click_tab(f, 3);
+                driver::click(driver::control(page(f, 3), vka_hourly_page::IDC_SET));
+                at_once = record;
+                driver::grab(h, "zuRSetupVKARecordSub5Dlg");
+                driver::click(driver::control(h, IDCANCEL));
+            },
+            firmware('3'));
+        if (ok) {
+            expected[PANIC_ENTRY + 52] = 0;
+            expected[PANIC_ENTRY + 68] = 1;
+            for (std::size_t k = 0; k < 7; ++k)
+                std::copy(expected.begin() + static_cast<std::ptrdiff_t>(PANIC_ENTRY),
+                          expected.begin() + static_cast<std::ptrdiff_t>(PANIC_ENTRY + 308),
+                          expected.begin() + static_cast<std::ptrdiff_t>(PANIC_COPIES + 308 * k));
+        }
+        expect_same(expected, at_once);
+        expect_same(expected, record);
+    }
+}
+
+TEST_F(VkaRecord, CloseWithTheParameterEditorOpenEndsBothAsCancel) {
+    std::vector<std::uint8_t> record = record_in_lists();
+    const auto before = record;
+    bool editor_seen = false;
+    const int result = show(record, 10, [&](HWND, dialog& f) {
+        click_tab(f, 3);
+        d.on_dialog(IDD_VKA_RECORD_PARAM, [&f, &editor_seen](HWND) {
+            editor_seen = true;
+            SendMessage(f.m_hWnd, WM_CLOSE, 0, 0);
+        });
+        driver::click(driver::control(page(f, 3), vka_hourly_page::IDC_SET));
+    });
+    EXPECT_TRUE(editor_seen);
+    EXPECT_EQ(result, 1);
+    expect_same(before, record);
 }

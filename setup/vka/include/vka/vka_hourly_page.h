@@ -67,6 +67,7 @@ protected:
     afx_msg void OnDayChanged();
     afx_msg void OnParameterView();
     afx_msg void OnScheduleView();
+    afx_msg void OnSet();
     afx_msg LRESULT OnStripChanged(WPARAM wParam, LPARAM lParam);
     afx_msg void OnClose() {}
 
@@ -84,6 +85,7 @@ private:
 };
 
 constexpr UINT IDD_VKA_RECORD_NORMAL = 312;
+constexpr UINT IDD_VKA_RECORD_PANIC = 315;
 constexpr UINT IDD_VKA_RECORD_INTENSIVE = 313;
 
 class zuRSetupVKARecordSub2Dlg : public vka_hourly_page {
@@ -113,4 +115,32 @@ protected:
 
 private:
     CListCtrl m_conditions;
+};
+
+// The panic record page: one entry edited through the parameter editor; its copies follow it.
+class zuRSetupVKARecordSub5Dlg : public vka_page {
+public:
+    static constexpr int IDC_LIST = vka_hourly_page::IDC_LIST;
+    static constexpr int IDC_SET = vka_hourly_page::IDC_SET;
+
+    zuRSetupVKARecordSub5Dlg();
+    CListCtrl& list() { return m_list; }
+    CDialog* parameterDialog() const { return m_parameterDialog; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void LoadVal() override;
+    // The edited entry over its seven copies.
+    void SaveVal() override;
+
+    afx_msg void OnSet();
+    afx_msg void OnClose() {}
+
+private:
+    void fillList();
+
+    CListCtrl m_list;
+    CDialog* m_parameterDialog = nullptr;
+
+    DECLARE_MESSAGE_MAP()
 };

@@ -60,6 +60,7 @@ private:
     zuRSetupVKARecordSub1Dlg m_mode;
     zuRSetupVKARecordSub2Dlg m_normal;
     zuRSetupVKARecordSub3Dlg m_intensive;
+    zuRSetupVKARecordSub5Dlg m_panic;
     int m_currentTab = 0;
     CTabCtrl m_tabs;
     BYTE* m_recordBlock = nullptr;
