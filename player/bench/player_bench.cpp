@@ -1,11 +1,13 @@
 // Playback of a 60-second D1 MPEG-4 backup file (a key frame a second) forward at step 16 through
-// the engine, the output ring, a display loop and the video window on an offscreen window: pictures
-// shown a second and CPU seconds per second of playback, first on the real clock, then on a clock
-// that is always due (the most pictures a second). The floor decodes the same samples with plain
-// libavcodec and scales them with libswscale to the window's size.
+// the player's controller as the program runs it (the engine, the output ring, the display thread
+// and the video window) on an offscreen window: pictures shown a second and CPU seconds per second
+// of playback, first on the real clock, then on a clock that is always due (the most pictures a
+// second). The floor decodes the same samples with plain libavcodec and scales them with libswscale
+// to the window's size; each playback reports it from the same run, for the same samples, with the
+// ratio of the two CPU times.
 #include "backup_gen/backup_gen.h"
+#include "ostrel_impl.h"
 #include "playback_engine.h"
-#include "zuOverlayDDraw.h"
 
 #include "ui/window.h"
 
@@ -45,24 +47,34 @@ const std::string& backup_file() {
     return path;
 }
 
+// CPU seconds of the whole process (every thread) so far.
 double cpu_seconds() {
-    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Ticks run 100 ms on at every reading and sleeps only let a stop through: every picture is due.
+// Ticks run 100 ms on at every reading, more than a frame interval, so every picture is due at
+// once. Sleeps are real: the playback thread's 2 ms wait per sample stays as the player has it
+// (a clock that skipped it too would have the thread spin on the full one-item ring instead).
 class always_due_clock final : public player_clock {
 public:
     DWORD tick() override { return now += 100; }
-    void sleep(DWORD) override { gthread_sleep(0); }
+    void sleep(DWORD milliseconds) override { gthread_sleep(milliseconds); }
 
 private:
     std::atomic<DWORD> now{0};
 };
 
+std::atomic<bool> g_paused{false};
+
 LRESULT host_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_PLAYER_PAUSED)
+        g_paused = true; // the end of the file
     return m == WM_ERASEBKGND ? 1 : DefWindowProc(h, m, w, l);
 }
 
+// The main window's video area: a static the controller puts its video window into.
 struct video_area {
     video_area() {
         WNDCLASS wc{};
@@ -72,74 +84,48 @@ struct video_area {
         host =
             CreateWindowEx(0, wc.lpszClassName, reinterpret_cast<LPCWSTR>(u"Ostrel"), WS_POPUP | WS_VISIBLE,
                            0, 0, window_w, window_h, nullptr, nullptr, nullptr, nullptr);
-        HWND s = CreateWindowEx(0, WC_STATIC, reinterpret_cast<LPCWSTR>(u""), WS_CHILD | WS_VISIBLE, 0, 0,
-                                window_w, window_h, host,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(zuOverlayDDraw::control_id)),
-                                nullptr, nullptr);
-        window.SubclassWindow(s);
-        window.create_directdraw(0);
-        window.set_split_type(1);
-        window.set_tile(0, 0, 1);
+        area = CreateWindowEx(0, WC_STATIC, reinterpret_cast<LPCWSTR>(u""), WS_CHILD | WS_VISIBLE, 0, 0,
+                              window_w, window_h, host, nullptr, nullptr, nullptr);
     }
-    ~video_area() {
-        window.UnsubclassWindow();
-        DestroyWindow(host);
-    }
+    ~video_area() { DestroyWindow(host); }
     HWND host = nullptr;
-    zuOverlayDDraw window;
+    HWND area = nullptr;
 };
+
+// The floor's total CPU seconds for the file, from BM_Floor of this run; 0 until it ran.
+double g_floor_cpu = 0;
 
 void BM_Playback(benchmark::State& state, bool always_due) {
     const std::string& path = backup_file();
-    video_area area;
     always_due_clock fast;
     for (auto _ : state) {
-        playback_engine engine(always_due ? static_cast<player_clock&>(fast) : system_player_clock());
-        mutex_holder output;
-        output.allocate(static_cast<DWORD>(playback_engine::output_item_bytes), 1, true);
-        engine.set_output_ring(&output);
-        std::atomic<bool> ended{false};
-        engine.set_callbacks(
-            nullptr, nullptr, [](void* user, bool) { *static_cast<std::atomic<bool>*>(user) = true; },
-            &ended);
+        video_area area;
+        ostrel_impl player(always_due ? static_cast<player_clock&>(fast) : system_player_clock());
+        player.create_video_window(area.area);
+        player.attach(area.host);
         const std::u16string w(path.begin(), path.end());
-        engine.open(reinterpret_cast<LPCWSTR>(w.c_str()));
-        std::vector<BYTE> item(playback_engine::output_item_bytes);
+        player.open_file(reinterpret_cast<LPCWSTR>(w.c_str()));
+        g_paused = false;
+        const int shown0 = player.frames_shown();
         const auto start = std::chrono::steady_clock::now();
         const double cpu0 = cpu_seconds();
-        engine.start_from_time(1272895329, 1, step);
-        std::int64_t shown = 0;
-        // The display loop: one picture out of the ring, drawn and presented.
-        while (!ended) {
-            bool got = false;
-            {
-                ring_lock lock(output);
-                ring_buffer* r = output.ring;
-                if (ring_buffer_count(r) > 0) {
-                    std::memcpy(item.data(), r->at(r->read), item.size());
-                    ring_buffer::read_advance(r, 1);
-                    got = true;
-                }
-            }
-            if (!got) {
-                gthread_sleep(1);
-                continue;
-            }
-            frame_descriptor d;
-            std::memcpy(&d, item.data(), sizeof d);
-            area.window.set_channel_title(0, d.channel, u"CAM 1");
-            if (area.window.draw_frame(0, d, item.data() + sizeof d) == 0) {
-                area.window.present();
-                ++shown;
-            }
-        }
-        engine.stop();
+        player.play_from_time(1272895329, 1, step);
+        // Until the end of the file is told and the display thread has shown the last picture.
+        ui::run_loop_until([&] { return g_paused.load() && !player.picture_waiting(); });
+        player.pause(false);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpu = cpu_seconds() - cpu0;
+        const auto shown = static_cast<double>(player.frames_shown() - shown0);
+        player.detach();
         state.SetIterationTime(wall);
-        state.counters["pictures_per_s"] = static_cast<double>(shown) / wall;
+        state.counters["pictures_per_s"] = shown / wall;
         state.counters["cpu_s_per_s"] = cpu / wall;
-        state.counters["pictures"] = static_cast<double>(shown);
+        state.counters["pictures"] = shown;
+        state.counters["cpu_s"] = cpu;
+        if (g_floor_cpu > 0) {
+            state.counters["floor_cpu_s"] = g_floor_cpu;
+            state.counters["ratio"] = cpu / g_floor_cpu;
+        }
     }
 }
 
@@ -185,6 +171,8 @@ void BM_Floor(benchmark::State& state) {
         state.counters["pictures"] = static_cast<double>(pictures);
         state.counters["cpu_s_per_picture_ms"] = 1000.0 * cpu / static_cast<double>(pictures);
         state.counters["cpu_s_per_s_at_25"] = 25.0 * cpu / static_cast<double>(pictures);
+        state.counters["cpu_s"] = cpu;
+        g_floor_cpu = cpu;
         sws_freeContext(sws);
         av_frame_free(&frame);
         av_packet_free(&packet);

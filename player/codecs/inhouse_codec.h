@@ -30,3 +30,6 @@ int decode_inhouse_frame(const inhouse_frame_call& call);
 // The codec's inverse transform, in place, on 64 coefficients in raster order. Pictures match the
 // recorder's only when this is reproduced bit for bit.
 void inhouse_idct(std::int16_t block[64]);
+// The same transform written value by value: what builds without SSE2 use, and what the vector
+// form is held to.
+void inhouse_idct_scalar(std::int16_t block[64]);

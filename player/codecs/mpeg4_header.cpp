@@ -1,5 +1,7 @@
 #include "mpeg4_header.h"
 
+#include <cstring>
+
 namespace codecs {
 
 namespace {
@@ -48,7 +50,7 @@ bool read_layer_size(header_bits& bits, mpeg4_picture_size& size) {
         bits.read(3); // priority
     }
     if (bits.read(4) == aspect_extended)
-        bits.read(16); // pixel aspect width and height
+        bits.read(16);       // pixel aspect width and height
     if (bits.read(1) != 0) { // layer control parameters
         bits.read(2);        // chroma format
         bits.read(1);        // low delay
@@ -60,12 +62,12 @@ bool read_layer_size(header_bits& bits, mpeg4_picture_size& size) {
         bits.read(4); // shape extension
     bits.read(1);     // marker
     const std::uint32_t resolution = bits.read(16);
-    bits.read(1); // marker
+    bits.read(1);          // marker
     if (bits.read(1) != 0) // fixed rate
         bits.read(time_increment_bits(resolution));
     if (shape != shape_rectangular)
         return false; // binary-only and arbitrary shapes carry no picture size here
-    bits.read(1); // marker
+    bits.read(1);     // marker
     size.width = static_cast<int>(bits.read(13));
     bits.read(1); // marker
     size.height = static_cast<int>(bits.read(13));
@@ -78,11 +80,19 @@ std::vector<mpeg4_picture_size> mpeg4_claimed_sizes(const std::uint8_t* data, st
     std::vector<mpeg4_picture_size> sizes;
     if (data == nullptr)
         return sizes;
-    // Layer start codes are 00 00 01 20 .. 00 00 01 2F, byte aligned, anywhere in the payload.
-    for (std::size_t i = 0; i + 4 <= length; ++i) {
-        if (data[i] != 0x00 || data[i + 1] != 0x00 || data[i + 2] != 0x01 || (data[i + 3] & 0xF0) != 0x20)
+    // Layer start codes are 00 00 01 20 .. 00 00 01 2F, byte aligned, anywhere in the payload: each
+    // 01 byte is found with memchr (the whole payload is searched for every frame) and its
+    // neighbours checked.
+    if (length < 4)
+        return sizes;
+    const std::uint8_t* end = data + length;
+    for (const std::uint8_t* p = data + 2; p < end - 1; ++p) {
+        p = static_cast<const std::uint8_t*>(std::memchr(p, 0x01, static_cast<std::size_t>(end - 1 - p)));
+        if (p == nullptr)
+            break;
+        if (p[-2] != 0x00 || p[-1] != 0x00 || (p[1] & 0xF0) != 0x20)
             continue;
-        header_bits bits(data + i + 4, length - i - 4);
+        header_bits bits(p + 2, static_cast<std::size_t>(end - (p + 2)));
         mpeg4_picture_size size;
         if (read_layer_size(bits, size))
             sizes.push_back(size);

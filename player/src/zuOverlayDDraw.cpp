@@ -450,6 +450,8 @@ bool zuOverlayDDraw::fill_picture_surface(int width, int height, const BYTE* pic
     }
     if (m_gdi)
         return true;
+    if (m_mode == mode_yv12 && point_picture_surface(width, height, picture))
+        return true;
     DDSURFACEDESC2 desc{};
     desc.dwSize = sizeof desc;
     if (m_picture->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK)
@@ -472,6 +474,24 @@ bool zuOverlayDDraw::fill_picture_surface(int width, int height, const BYTE* pic
     }
     m_picture->Unlock(nullptr);
     return true;
+}
+
+bool zuOverlayDDraw::point_picture_surface(int width, int height, const BYTE* picture) {
+    // The picture is scaled from where it lies in the ring item (which stays put until it is drawn)
+    // instead of being copied into the surface first: the surface is given its memory, its size
+    // and the picture's plane order (Cb before Cr).
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_LPSURFACE | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+    desc.dwWidth = static_cast<DWORD>(width);
+    desc.dwHeight = static_cast<DWORD>(height);
+    desc.lPitch = width;
+    desc.ddpfPixelFormat.dwSize = sizeof desc.ddpfPixelFormat;
+    desc.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
+    desc.ddpfPixelFormat.dwFourCC = MAKEFOURCC('I', '4', '2', '0');
+    desc.ddpfPixelFormat.dwRGBBitCount = 12;
+    desc.lpSurface = const_cast<BYTE*>(picture); // only read, by the blit that follows
+    return m_picture->SetSurfaceDesc(&desc, 0) == DD_OK;
 }
 
 int zuOverlayDDraw::draw_frame(int, const frame_descriptor& d, const BYTE* picture) {
@@ -549,13 +569,19 @@ void zuOverlayDDraw::draw_osd(HDC dc, int width, int height) {
     const overlay_tile& t = m_tiles[0];
     outlined_text(dc, 10, 5, t.has_frame ? t.title : std::u16string(u" "), title_outline, outline_offsets);
     if (t.has_frame) {
-        outlined_text(dc, 10, height - 45, locale_date(t.year, t.month, t.day), title_outline,
-                      outline_offsets);
-        outlined_text(dc, 10, height - 25, locale_time(t.hour, t.minute, t.second), title_outline,
-                      outline_offsets);
-        int from_right = 0;
-        const std::u16string size = size_label(m_video_flag, t.width, t.height, from_right);
-        outlined_text(dc, width - from_right, 5, size, black, outline_offsets);
+        // The texts are formatted again only when what they show changed, not at every picture.
+        const std::array<int, 9> shown{t.year,  t.month,  t.day,
+                                       t.hour,  t.minute, t.second,
+                                       t.width, t.height, static_cast<int>(m_video_flag)};
+        if (shown != m_osd_of) {
+            m_osd_of = shown;
+            m_osd_date = locale_date(t.year, t.month, t.day);
+            m_osd_time = locale_time(t.hour, t.minute, t.second);
+            m_osd_size = size_label(m_video_flag, t.width, t.height, m_osd_size_from_right);
+        }
+        outlined_text(dc, 10, height - 45, m_osd_date, title_outline, outline_offsets);
+        outlined_text(dc, 10, height - 25, m_osd_time, title_outline, outline_offsets);
+        outlined_text(dc, width - m_osd_size_from_right, 5, m_osd_size, black, outline_offsets);
         if (m_pos_display && m_pos != nullptr) {
             m_pos->collect_due(m_pos_lines, t.year, t.month, t.day, t.hour, t.minute, t.second);
             int y = pos_top;

@@ -112,6 +112,7 @@ private:
     void clear_tiles(bool keys_too);
     void fill_back_black();
     bool fill_picture_surface(int width, int height, const BYTE* picture);
+    bool point_picture_surface(int width, int height, const BYTE* picture);
     void draw_osd(HDC dc, int width, int height);
     void present_locked();
     void update_destination();
@@ -141,4 +142,10 @@ private:
     pos_list m_pos_lines;
     zuXTime m_clock{0, -1, -1}; // the run-time's local time until a file gives its zone
     int m_setups = 0;
+    // The on-screen date, time and size as last formatted, and what they were formatted from.
+    std::array<int, 9> m_osd_of{};
+    std::u16string m_osd_date;
+    std::u16string m_osd_time;
+    std::u16string m_osd_size;
+    int m_osd_size_from_right = 0;
 };

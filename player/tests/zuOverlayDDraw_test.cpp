@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QWidget>
 
 #include <atomic>
 #include <cmath>
@@ -245,6 +247,36 @@ TEST_F(VideoWindow, moves_resizes_and_captures) {
     const DWORD want = rgb_of(colours[3]);
     EXPECT_NEAR(p[2], (want >> 16) & 0xFF, 12);
     EXPECT_NEAR(p[0], want & 0xFF, 12);
+}
+
+// Counts the paints a widget receives.
+class paint_counter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The window's paint presents, and a present shows the picture on the window's screen: that
+// repaint must not paint the window below it again, or every paint presents once more and the
+// user-interface thread repaints without end while a picture is shown.
+TEST_F(VideoWindow, a_shown_picture_is_painted_once_and_not_over_and_over) {
+    open();
+    const std::vector<BYTE> picture = quadrants(352, 288, colours);
+    show(picture, 352, 288);
+    QWidget* view = ui::view_of(window.m_hWnd);
+    ASSERT_NE(view, nullptr);
+    paint_counter counter;
+    view->installEventFilter(&counter);
+    window.present();
+    for (int i = 0; i < 40; ++i)
+        QApplication::processEvents();
+    view->removeEventFilter(&counter);
+    EXPECT_LE(counter.paints, 2) << "the window kept painting itself";
 }
 
 TEST_F(VideoWindow, frames_without_a_size_or_beyond_a_ring_item_are_refused) {

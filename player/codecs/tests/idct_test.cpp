@@ -104,4 +104,30 @@ TEST(idct, stays_close_to_the_exact_inverse_transform) {
     }
 }
 
+// The vector transform (four and eight lanes at a time) must give what the value-by-value one
+// gives for every input, the wrapping row sums and the saturating column pass included: random
+// blocks of every density, and blocks of the extremes that overflow both passes.
+TEST(idct, vector_form_matches_the_value_by_value_form) {
+    std::mt19937 random(99);
+    const std::int16_t extremes[] = {-32768, -32767, -16384, -1, 0, 1, 16383, 32766, 32767};
+    for (int trial = 0; trial < 20000; ++trial) {
+        std::array<std::int16_t, 64> block{};
+        const int kind = trial % 4;
+        for (int i = 0; i < 64; ++i) {
+            if (kind == 0 && random() % 5 != 0)
+                continue; // sparse, as decoded blocks mostly are
+            if (kind == 3)
+                block[static_cast<std::size_t>(i)] = extremes[random() % std::size(extremes)];
+            else
+                block[static_cast<std::size_t>(i)] =
+                    static_cast<std::int16_t>(kind == 1 ? static_cast<int>(random() % 2049) - 1024
+                                                        : static_cast<int>(random() % 65536) - 32768);
+        }
+        auto vector_form = block;
+        inhouse_idct(vector_form.data());
+        inhouse_idct_scalar(block.data());
+        ASSERT_EQ(vector_form, block) << "trial " << trial;
+    }
+}
+
 } // namespace

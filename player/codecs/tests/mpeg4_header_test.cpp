@@ -176,7 +176,8 @@ TEST(mpeg4_header, front_end_refuses_claimed_sizes_above_the_buffers) {
         const bytes header = layer_header(f);
         const long before = peak_resident_kb(true);
         ASSERT_GT(before, 0);
-        EXPECT_EQ(lib.decode(header.data(), out.data(), ref.data(), 0, 0, static_cast<int>(header.size()), 0), -1);
+        EXPECT_EQ(lib.decode(header.data(), out.data(), ref.data(), 0, 0, static_cast<int>(header.size()), 0),
+                  -1);
         EXPECT_LT(peak_resident_kb(false) - before, 64 * 1024) << "kB touched for a refused picture";
     }
     for (const claim c : {claim{1024, 768}, claim{1026, 768}, claim{1024, 770}, claim{8190, 8190}}) {
@@ -190,7 +191,8 @@ TEST(mpeg4_header, front_end_refuses_claimed_sizes_above_the_buffers) {
         EXPECT_EQ(sizes[0].width, c.width);
         EXPECT_EQ(sizes[0].height, c.height);
         // A header alone writes no picture either way.
-        EXPECT_EQ(lib.decode(header.data(), out.data(), ref.data(), 0, 0, static_cast<int>(header.size()), 0), -1);
+        EXPECT_EQ(lib.decode(header.data(), out.data(), ref.data(), 0, 0, static_cast<int>(header.size()), 0),
+                  -1);
     }
     // Truncated headers read the missing bits as zeros, as the decoder does.
     layer_fields f;
@@ -200,6 +202,48 @@ TEST(mpeg4_header, front_end_refuses_claimed_sizes_above_the_buffers) {
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_EQ(cut[0].width, 8190);
     EXPECT_EQ(cut[0].height, 0);
+}
+
+// Layer headers are found wherever their start code lies: at the payload's first byte, after
+// other start codes and picture data, twice in one payload, and with the start code's last byte
+// as the payload's last; near misses (one zero short, a code outside 20..2F) are no headers.
+TEST(mpeg4_header, layer_start_codes_are_found_anywhere_in_the_payload) {
+    layer_fields small;
+    small.width = 176;
+    small.height = 144;
+    layer_fields large;
+    large.width = 704;
+    large.height = 576;
+    const bytes a = layer_header(small);
+    const bytes b = layer_header(large);
+    const bytes layer_a(a.begin() + 9, a.end()); // 00 00 01 20 and the layer's fields
+    const auto join = [](std::initializer_list<bytes> parts) {
+        bytes out;
+        for (const auto& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const bytes noise = {0x00, 0x01, 0x20, 0x00, 0x00, 0x01, 0x30, 0x00, 0x00, 0x00, 0x01, 0xB6, 0x55, 0x00};
+    struct row {
+        const char* name;
+        bytes payload;
+        std::vector<int> widths;
+    };
+    const row rows[] = {
+        {"layer at the first byte", layer_a, {176}},
+        {"after sequence and object codes", a, {176}},
+        {"two layers among near misses", join({noise, a, noise, b, noise}), {176, 704}},
+        {"start code ending the payload", join({noise, {0x00, 0x00, 0x01, 0x2F}}), {0}},
+        {"near misses only", noise, {}},
+        {"three bytes", {0x00, 0x00, 0x01}, {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto sizes = codecs::mpeg4_claimed_sizes(r.payload.data(), r.payload.size());
+        ASSERT_EQ(sizes.size(), r.widths.size());
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+            EXPECT_EQ(sizes[i].width, r.widths[i]);
+    }
 }
 
 } // namespace

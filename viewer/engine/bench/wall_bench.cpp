@@ -1,7 +1,8 @@
 // The wall under live load: 64 tiles of 704 x 480 pictures from 8 stream threads at 30 pictures per
 // second per tile, into a 1920 x 1080 wall presented every 28 ms, on both back ends; beside it the
 // floor, a plain libswscale scale of the same pictures to the same tile sizes on the same threads.
-// Each run reports the process's CPU seconds per second of wall time.
+// Each run reports the process's CPU seconds per second of wall time; each wall also reports the
+// floor of its picture kind from the same run and the ratio to it.
 #include "bench_window.h"
 #include "wall/zuDDraw.h"
 #include "wall/zuGdi.h"
@@ -92,6 +93,10 @@ template <class Produce> double run(Produce produce, zuIDraw* wall, int64_t& pic
     return (wall_bench::cpu_seconds() - cpu0) / wall_seconds;
 }
 
+// The floor's figures of this run, by picture kind (0 YV12, 1 RGB24), for the walls' ratios; 0 until
+// the floor of that kind ran.
+double floor_cpu[2] = {0, 0};
+
 void report(benchmark::State& state, double cpu_per_s, int64_t pictures) {
     const double seconds = std::chrono::duration<double>(run_time).count();
     state.counters["cpu_s_per_s"] = cpu_per_s;
@@ -118,6 +123,10 @@ void BM_Wall(benchmark::State& state, bool ddraw) {
             wall.get(), pictures);
         report(state, cpu, pictures);
         state.counters["last_error"] = wall->getLastError();
+        if (const double floor = floor_cpu[ddraw ? 0 : 1]; floor > 0) {
+            state.counters["floor_cpu_s_per_s"] = floor;
+            state.counters["ratio"] = cpu / floor;
+        }
     }
     wall.reset();
     DestroyWindow(hwnd);
@@ -154,6 +163,7 @@ void BM_Floor(benchmark::State& state, bool yuv) {
             },
             nullptr, pictures);
         report(state, cpu, pictures);
+        floor_cpu[yuv ? 0 : 1] = cpu;
     }
     for (auto* c : ctx)
         sws_freeContext(c);

@@ -293,8 +293,28 @@ public:
             if (overlay_)
                 content.lock();
             std::lock_guard lk(src->blit_mutex_);
-            if (!src->scaler_.scale(src->view(), sr, target, dr))
-                return DDERR_UNSUPPORTED;
+            const picture_view from = src->view();
+            if (shown && from.kind == pixel_kind::rgb32 && sr.right - sr.left == dr.right - dr.left &&
+                sr.bottom - sr.top == dr.bottom - dr.top) {
+                // The screen's layer takes its pixels opaque, in the same pass as the copy.
+                for (LONG y = 0; y < dr.bottom - dr.top; ++y)
+                    copy_opaque(reinterpret_cast<DWORD*>(
+                                    target.plane[0] + static_cast<ptrdiff_t>(dr.top + y) * target.pitch[0]) +
+                                    dr.left,
+                                reinterpret_cast<const DWORD*>(
+                                    from.plane[0] + static_cast<ptrdiff_t>(sr.top + y) * from.pitch[0]) +
+                                    sr.left,
+                                static_cast<int>(dr.right - dr.left));
+            } else {
+                if (!src->scaler_.scale(from, sr, target, dr))
+                    return DDERR_UNSUPPORTED;
+                if (shown)
+                    make_opaque(target.plane[0], target.pitch[0], dr);
+            }
+            // A blit over the whole layer leaves it all opaque; a smaller one keeps what it was.
+            if (shown && dr.left == 0 && dr.top == 0 && dr.right == target.width &&
+                dr.bottom == target.height)
+                set_layer_opaque(shown, true);
         }
         if (screens.owns_lock())
             screens.unlock();

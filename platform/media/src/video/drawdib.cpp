@@ -40,8 +40,20 @@ BOOL DrawDibClose(HDRAWDIB hdd) {
 
 BOOL DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, int dyDst, const BITMAPINFOHEADER* bi,
                  const void* bits, int xSrc, int ySrc, int dxSrc, int dySrc, UINT) {
+    ui::gdi::dc_pixels_view target{};
+    if (!ui::gdi::dc_pixels(hdc, target))
+        return FALSE;
+    return media::draw_dib_to_pixels(hdd, target, xDst, yDst, dxDst, dyDst, bi, bits, xSrc, ySrc, dxSrc,
+                                     dySrc);
+}
+
+namespace media {
+
+BOOL draw_dib_to_pixels(HDRAWDIB hdd, const ui::gdi::dc_pixels_view& target, int xDst, int yDst, int dxDst,
+                        int dyDst, const BITMAPINFOHEADER* bi, const void* bits, int xSrc, int ySrc,
+                        int dxSrc, int dySrc) {
     using namespace media::detail;
-    if (!is_open(hdd) || !bi || !bits || bi->biCompression != BI_RGB ||
+    if (!is_open(hdd) || !bi || !bits || !target.bits || bi->biCompression != BI_RGB ||
         (bi->biBitCount != 24 && bi->biBitCount != 32))
         return FALSE;
     const int w = bi->biWidth;
@@ -49,9 +61,6 @@ BOOL DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, int dyDst
     if (w <= 0 || h <= 0 || dxSrc <= 0 || dySrc <= 0 || dxDst <= 0 || dyDst <= 0)
         return FALSE;
     if (xSrc < 0 || ySrc < 0 || xSrc + dxSrc > w || ySrc + dySrc > h)
-        return FALSE;
-    ui::gdi::dc_pixels_view target{};
-    if (!ui::gdi::dc_pixels(hdc, target))
         return FALSE;
     const int stride = ((w * bi->biBitCount + 31) / 32) * 4;
     picture_view src;
@@ -80,3 +89,5 @@ BOOL DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, int dyDst
         return TRUE;
     return hdd->scaler.scale(src, sr, dst, dr) ? TRUE : FALSE;
 }
+
+} // namespace media

@@ -11,6 +11,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -42,6 +45,7 @@ protected:
 
 private:
     HWND hwnd_;
+    QImage shown_; // the opaque copy of a layer that is not opaque itself, kept between paints
 };
 
 struct layer {
@@ -56,14 +60,6 @@ std::map<HWND, layer> g_layers; // guarded by g_mutex
 // Pictures replaced (a resize) or dropped (the view went) while a context from window_screen_dc
 // still had them selected: they stay until that context is released. Guarded by g_mutex.
 std::vector<HBITMAP> g_retired;
-
-// The layer's pixels are X8R8G8B8, as the surfaces blitted to it: the top byte means nothing there
-// (a colour fill of 0 leaves it 0), while the toolkit's RGB32 wants it 0xFF, else a picture of the
-// window shows those pixels transparent.
-void copy_opaque(DWORD* to, const DWORD* from, int n) {
-    for (int x = 0; x < n; ++x)
-        to[x] = from[x] | 0xFF000000u;
-}
 
 bool on_ui_thread() {
     return qApp && QThread::currentThread() == qApp->thread();
@@ -105,33 +101,78 @@ screen_view::~screen_view() {
 }
 
 void screen_view::paintEvent(QPaintEvent*) {
-    // A copy taken under the lock: drawing threads write the layer meanwhile.
-    QImage shown;
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
     {
         std::lock_guard lk(g_mutex);
         auto it = g_layers.find(hwnd_);
-        if (it == g_layers.end() || !it->second.target.bits)
+        const screen_target* layer =
+            it != g_layers.end() && it->second.target.bits ? &it->second.target : nullptr;
+        // While the layer covers the whole view, what lies below it need not be painted first at
+        // every repaint; a layer not (yet) of the view's size lets the window below show again.
+        const bool covers = layer && layer->width >= width() && layer->height >= height();
+        if (covers != testAttribute(Qt::WA_OpaquePaintEvent)) {
+            setAttribute(Qt::WA_OpaquePaintEvent, covers);
+            if (!covers && parentWidget())
+                parentWidget()->update(geometry());
+        }
+        if (!layer)
             return;
-        const screen_target& t = it->second.target;
-        shown = QImage(t.width, t.height, QImage::Format_RGB32);
+        const screen_target& t = *layer;
+        // An opaque layer is shown as it is, under the lock: drawing threads write it meanwhile.
+        if (t.opaque && !any_overlay_shown()) {
+            p.drawImage(QPoint(0, 0), QImage(t.bits, t.width, t.height, t.stride, QImage::Format_RGB32));
+            return;
+        }
+        if (shown_.width() != t.width || shown_.height() != t.height)
+            shown_ = QImage(t.width, t.height, QImage::Format_RGB32);
         for (int y = 0; y < t.height; ++y)
-            copy_opaque(reinterpret_cast<DWORD*>(shown.scanLine(y)),
+            copy_opaque(reinterpret_cast<DWORD*>(shown_.scanLine(y)),
                         reinterpret_cast<const DWORD*>(t.bits + static_cast<ptrdiff_t>(y) * t.stride),
                         t.width);
     }
     // Overlays go over the copy: the layer keeps the primary's own pixels for the next composition.
     if (any_overlay_shown())
-        compose_overlays(hwnd_, shown.bits(), shown.width(), shown.height(),
-                         static_cast<int>(shown.bytesPerLine()));
-    QPainter p(this);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPoint(0, 0), shown);
+        compose_overlays(hwnd_, shown_.bits(), shown_.width(), shown_.height(),
+                         static_cast<int>(shown_.bytesPerLine()));
+    p.drawImage(QPoint(0, 0), shown_);
 }
 
 } // namespace
 
 std::unique_lock<std::recursive_mutex> lock_screens() {
     return std::unique_lock(g_mutex);
+}
+
+// The layer's pixels are X8R8G8B8, as the surfaces blitted to it: the top byte means nothing there
+// (a colour fill of 0 leaves it 0), while the toolkit's RGB32 wants it 0xFF, else a picture of the
+// window shows those pixels transparent.
+void copy_opaque(DWORD* to, const DWORD* from, int n) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels a step: the layer is copied at every present.
+    const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= n; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
+                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)), top));
+#endif
+    for (; x < n; ++x)
+        to[x] = from[x] | 0xFF000000u;
+}
+
+void make_opaque(BYTE* bits, int stride, const RECT& r) {
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        auto* row = reinterpret_cast<DWORD*>(bits + static_cast<ptrdiff_t>(y) * stride);
+        for (LONG x = r.left; x < r.right; ++x)
+            row[x] |= 0xFF000000u;
+    }
+}
+
+void set_layer_opaque(HWND hwnd, bool opaque) {
+    std::lock_guard lk(g_mutex);
+    auto it = g_layers.find(hwnd);
+    if (it != g_layers.end())
+        it->second.target.opaque = opaque;
 }
 
 bool screen_of(HWND hwnd, screen_target& out) {
@@ -158,6 +199,7 @@ bool screen_of(HWND hwnd, screen_target& out) {
     }
     if (l.target.width != w || l.target.height != h) {
         free_target(l.target);
+        l.target.opaque = false; // a fresh picture is all zeros
         l.target.dib = media::create_top_down_dib(w, h, 32, &l.target.bits);
         if (!l.target.dib)
             return false;
@@ -218,6 +260,8 @@ HDC window_screen_dc(HWND hwnd) {
         return nullptr;
     }
     if (dc) {
+        // What the caller draws through the context is of no known top byte.
+        detail::set_layer_opaque(hwnd, false);
         t_screen_dcs.push_back(dc);
         lk.release(); // the layer stays locked while the caller draws on it
     }

@@ -15,6 +15,9 @@ struct screen_target {
     int height = 0;
     int stride = 0;
     HBITMAP dib = nullptr;
+    // Every pixel's unused top byte is 0xFF, as the toolkit's 32-bit RGB wants it: the view then
+    // shows the layer as it is, without an opaque copy.
+    bool opaque = false;
 };
 
 // The lock every layer is written and read under. Recursive: a context on a layer keeps it from
@@ -24,6 +27,13 @@ std::unique_lock<std::recursive_mutex> lock_screens();
 // The window's layer at its client size (made or resized on demand); false for a window without
 // view. The caller holds lock_screens() for as long as it uses the layer's pixels.
 bool screen_of(HWND hwnd, screen_target& out);
+// Records whether the window's layer is wholly opaque now (a blit to the primary covered it with
+// opaque pixels) or may not be. The caller holds lock_screens().
+void set_layer_opaque(HWND hwnd, bool opaque);
+// Copies n pixels with their unused top byte set, so that the toolkit shows them opaque.
+void copy_opaque(DWORD* to, const DWORD* from, int n);
+// Sets the unused top byte of a rectangle of a 32-bit layer.
+void make_opaque(BYTE* bits, int stride, const RECT& r);
 // Shows what was written: the view repaints on the user-interface thread (posted from others).
 void screen_changed(HWND hwnd);
 // Shows every window's layer again (an overlay moved, came or went).

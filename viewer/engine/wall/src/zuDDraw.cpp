@@ -14,7 +14,7 @@ constexpr COLORREF ddraw_shadow = 0x0A0000;
 
 zuDDraw::zuDDraw(HWND window, int pixelFormat, int division, unsigned pictureBuffers)
     : dd_backend(window, pixelFormat, division, pictureBuffers,
-                 traits{draw_ddraw_not_ready, false, true, true, true}) {
+                 traits{draw_ddraw_not_ready, false, true, true, true, true}) {
     if (initialise())
         set_ready(true);
     else
@@ -25,6 +25,7 @@ zuDDraw::zuDDraw(HWND window, int pixelFormat, int division, unsigned pictureBuf
 zuDDraw::~zuDDraw() {
     finish();
     lock_t lk(wall_lock_);
+    auto whole = hold_pixels();
     release_all();
     set_ready(false);
 }
@@ -52,11 +53,10 @@ bool zuDDraw::initialise() {
     if (dd_->CreateSurface(&desc, &composition_, nullptr) != DD_OK)
         return false;
     dd_clear(composition_);
-    for (auto& p : pictures_) {
-        if (!dd_create_picture(dd_, dd_pixel_format(pixel_format_), p, dd_picture_width, dd_picture_height))
-            return false;
-    }
-    return true;
+    // The first lane's picture surface tells whether the format can be made; the other lanes make
+    // theirs when a stream thread first draws in them.
+    return dd_create_picture(dd_, dd_pixel_format(pixel_format_), pictures_.front(), dd_picture_width,
+                             dd_picture_height);
 }
 
 void zuDDraw::release_all() {
@@ -69,6 +69,7 @@ void zuDDraw::release_all() {
 }
 
 void zuDDraw::clear_composition() {
+    auto whole = hold_pixels();
     dd_clear(composition_);
 }
 
@@ -77,6 +78,7 @@ SIZE zuDDraw::full_screen_size() {
 }
 
 bool zuDDraw::rebuild_composition() {
+    auto whole = hold_pixels();
     dd_release(composition_);
     DDSURFACEDESC2 desc{};
     desc.dwSize = sizeof desc;
@@ -138,19 +140,28 @@ bool zuDDraw::drawPicture(int position, int width, int height, const BYTE* pictu
     if (!begin_op())
         return false;
     // Not drawn is told by the last error only: the answer stays true.
-    draw_in_slot(position, width, height, picture, [&](int index, const RECT& dst, const RECT& src) {
-        auto& ps = pictures_[static_cast<size_t>(index)];
-        // Scaled straight from the caller's picture; a picture the surface cannot point at is
-        // copied in, the surface grown to the picture's size when it is larger.
-        if (!dd_point_picture(ps, pixel_format_, width, height, picture) &&
-            (!dd_fit_picture(dd_, dd_pixel_format(pixel_format_), ps, width, height) ||
-             !dd_upload(ps, width, height, picture)))
-            return false;
-        RECT d = dst;
-        RECT s = src;
-        return !show_video_ ||
-               (composition_ && composition_->Blt(&d, ps.surface, &s, DDBLT_DONOTWAIT, nullptr) == DD_OK);
-    });
+    if (position < 0 || position >= wall_positions || !picture || width <= 0 || height <= 0 ||
+        width > picture_max_width || height > picture_max_height) {
+        set_error(draw_not_drawn);
+        return true;
+    }
+    const lane_draw result =
+        draw_in_lane(position, width, height, [&](int lane, const RECT& dst, const RECT& src) {
+            auto& ps = pictures_[static_cast<size_t>(lane)];
+            const DDPIXELFORMAT format = dd_pixel_format(pixel_format_);
+            if (!ps.surface && !dd_create_picture(dd_, format, ps, dd_picture_width, dd_picture_height))
+                return false;
+            // Scaled straight from the caller's picture; a picture the surface cannot point at is
+            // copied in, the surface grown to the picture's size when it is larger.
+            if (!dd_point_picture(ps, pixel_format_, width, height, picture) &&
+                (!dd_fit_picture(dd_, format, ps, width, height) || !dd_upload(ps, width, height, picture)))
+                return false;
+            RECT d = dst;
+            RECT s = src;
+            return composition_ && composition_->Blt(&d, ps.surface, &s, DDBLT_DONOTWAIT, nullptr) == DD_OK;
+        });
+    if (result != lane_draw::drawn)
+        set_error(draw_not_drawn);
     return true;
 }
 
@@ -162,6 +173,7 @@ void zuDDraw::present() {
 
 void zuDDraw::present_wall() {
     lock_t lk(wall_lock_);
+    auto whole = hold_pixels();
     POINT origin{0, 0};
     ClientToScreen(window_, &origin);
     switch (follow_monitor()) {
@@ -205,6 +217,7 @@ bool zuDDraw::captureTile(int position, void* header, void* pixels) {
     if (!begin_op() || position >= wall_positions)
         return false;
     lock_t lk(wall_lock_);
+    auto whole = hold_pixels();
     if (!composition_)
         return false;
     DDSURFACEDESC2 desc{};

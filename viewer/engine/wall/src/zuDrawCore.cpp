@@ -24,6 +24,9 @@ bool strictly_inside(const RECT& wall, const RECT& r, int x, int y) {
            y < wall.top + r.bottom;
 }
 
+// Picture buffers at most; back ends with parallel draws make them as lanes are first used.
+constexpr unsigned max_lanes = 64;
+
 constexpr BYTE clip_lh_angles = 0x10;
 constexpr BYTE ff_swiss = 0x20;
 
@@ -31,8 +34,8 @@ constexpr BYTE ff_swiss = 0x20;
 
 zuDrawCore::zuDrawCore(HWND window, int pixelFormat, int division, unsigned pictureBuffers, const traits& t)
     : window_(window), division_(division), previous_division_(division), pixel_format_(pixelFormat),
-      traits_(t), buffer_count_(std::clamp(pictureBuffers, 1u, 64u)),
-      slots_(static_cast<std::ptrdiff_t>(std::clamp(pictureBuffers, 1u, 64u))) {
+      traits_(t), buffer_count_(t.parallel_draws ? max_lanes : std::clamp(pictureBuffers, 1u, max_lanes)),
+      slots_(static_cast<std::ptrdiff_t>(buffer_count_)) {
     // At least one buffer: with none every drawPicture would wait forever on the slots.
     busy_flags_ = std::make_unique<std::atomic<bool>[]>(buffer_count_);
     RECT rc{0, 0, 0, 0};
@@ -120,6 +123,44 @@ bool zuDrawCore::draw_in_slot(int position, int width, int height, const BYTE* p
     if (!drawn)
         set_error(draw_not_drawn);
     return drawn;
+}
+
+zuDrawCore::lane_draw
+zuDrawCore::draw_in_lane(int position, int width, int height,
+                         const std::function<bool(int lane, const RECT& dst, const RECT& src)>& draw) {
+    picture_slot slot(*this);
+    const int lane = take_buffer();
+    if (lane < 0)
+        return lane_draw::failed;
+    RECT dst{};
+    RECT src{};
+    bool show = false;
+    std::shared_lock<std::shared_mutex> pixels;
+    {
+        lock_t lk(wall_lock_);
+        const int tile = table_.positions[position].tile;
+        const int shown_at = table_.tiles[tile].position;
+        if (!ready() || shown_at < first_position_ || shown_at > last_position_) {
+            give_buffer(lane);
+            return lane_draw::not_visible;
+        }
+        auto& t = table_.tiles[tile];
+        dst = table_.positions[position].rect;
+        src = zoom_source(width, height, dst.right - dst.left, dst.bottom - dst.top, t.zoom, t.zoom_dx,
+                          t.zoom_dy);
+        show = show_video_;
+        if (show)
+            pixels = std::shared_lock(pixels_gate_);
+    }
+    bool drawn = true;
+    if (show) {
+        std::lock_guard own(position_locks_[position]);
+        drawn = draw(lane, dst, src);
+    }
+    if (pixels.owns_lock())
+        pixels.unlock();
+    give_buffer(lane);
+    return drawn ? lane_draw::drawn : lane_draw::failed;
 }
 
 int zuDrawCore::take_buffer() {

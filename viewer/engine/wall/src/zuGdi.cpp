@@ -20,7 +20,7 @@ size_t dib_stride(int width, int bpp) {
 
 zuGdi::zuGdi(HWND window, int pixelFormat, int division, unsigned pictureBuffers)
     : zuDrawCore(window, pixelFormat, division, pictureBuffers,
-                 traits{draw_gdi_not_ready, true, false, false, false}) {
+                 traits{draw_gdi_not_ready, true, false, false, false, true}) {
     {
         lock_t lk(wall_lock_);
         // A failed rebuild leaves the error, but this back end is ready all the same.
@@ -28,13 +28,14 @@ zuGdi::zuGdi(HWND window, int pixelFormat, int division, unsigned pictureBuffers
             set_error(draw_gdi_not_ready);
     }
     set_ready(true);
-    drawdib_ = DrawDibOpen();
+    lanes_[0] = DrawDibOpen();
     start(division);
 }
 
 zuGdi::~zuGdi() {
     finish();
     lock_t lk(wall_lock_);
+    auto whole = hold_pixels();
     set_ready(false);
     if (memory_dc_) {
         if (first_bitmap_)
@@ -43,11 +44,14 @@ zuGdi::~zuGdi() {
     }
     if (composed_)
         DeleteObject(composed_);
-    if (drawdib_)
-        DrawDibClose(drawdib_);
+    for (HDRAWDIB lane : lanes_) {
+        if (lane)
+            DrawDibClose(lane);
+    }
 }
 
 bool zuGdi::rebuild_composition() {
+    auto whole = hold_pixels();
     const int w = wall_.right - wall_.left;
     const int h = wall_.bottom - wall_.top;
     if (w <= 0 || h <= 0)
@@ -69,11 +73,13 @@ bool zuGdi::rebuild_composition() {
     composed_ = fresh;
     composed_w_ = w - w % 4;
     composed_h_ = h - h % 4;
+    take_composed_pixels();
     layout_visible();
     return true;
 }
 
 void zuGdi::clear_composition() {
+    auto whole = hold_pixels();
     if (!memory_dc_)
         return;
     RECT r{0, 0, composed_w_, composed_h_};
@@ -101,7 +107,6 @@ void zuGdi::after_flag_change(int which, bool on) {
 bool zuGdi::drawPicture(int position, int width, int height, const BYTE* picture, int bpp) {
     if (!begin_op())
         return false;
-    picture_slot slot(*this);
     if (position < 0 || position >= wall_positions || !picture || width <= 0 || height <= 0 ||
         (bpp != 24 && bpp != 32)) {
         set_error(draw_gdi_not_ready);
@@ -112,38 +117,35 @@ bool zuGdi::drawPicture(int position, int width, int height, const BYTE* picture
         set_error(draw_not_drawn);
         return true;
     }
-    const int index = take_buffer();
-    if (index < 0)
-        return true; // dropped
-    bool drawn = false;
-    {
-        lock_t lk(wall_lock_);
-        const int tile = table_.positions[position].tile;
-        const int shown_at = table_.tiles[tile].position;
-        if (shown_at >= first_position_ && shown_at <= last_position_) {
-            BITMAPINFOHEADER bih{};
-            bih.biSize = sizeof bih;
-            bih.biWidth = width;
-            // The picture's rows run top-down: a negative height says so, and the picture is drawn
-            // where it lies, with no flipped copy.
-            bih.biHeight = -height;
-            bih.biPlanes = 1;
-            bih.biBitCount = static_cast<WORD>(bpp);
-            bih.biCompression = BI_RGB;
-            bih.biSizeImage = static_cast<DWORD>(dib_stride(width, bpp) * height);
-            auto& t = table_.tiles[tile];
-            const RECT dst = table_.positions[position].rect;
-            const RECT src = zoom_source(width, height, dst.right - dst.left, dst.bottom - dst.top, t.zoom,
-                                         t.zoom_dx, t.zoom_dy);
-            drawn = !show_video_ || DrawDibDraw(drawdib_, memory_dc_, dst.left, dst.top, dst.right - dst.left,
-                                                dst.bottom - dst.top, &bih, picture, src.left, src.top,
-                                                src.right - src.left, src.bottom - src.top, DDF_BUFFER);
-        }
-    }
-    give_buffer(index);
-    if (!drawn)
+    BITMAPINFOHEADER bih{};
+    bih.biSize = sizeof bih;
+    bih.biWidth = width;
+    // The picture's rows run top-down: a negative height says so, and the picture is drawn where it
+    // lies, with no flipped copy.
+    bih.biHeight = -height;
+    bih.biPlanes = 1;
+    bih.biBitCount = static_cast<WORD>(bpp);
+    bih.biCompression = BI_RGB;
+    bih.biSizeImage = static_cast<DWORD>(dib_stride(width, bpp) * height);
+    const lane_draw result =
+        draw_in_lane(position, width, height, [&](int lane, const RECT& dst, const RECT& src) {
+            HDRAWDIB& drawdib = lanes_[static_cast<size_t>(lane)];
+            if (!drawdib)
+                drawdib = DrawDibOpen();
+            return media::draw_dib_to_pixels(drawdib, composed_pixels_, dst.left, dst.top,
+                                             dst.right - dst.left, dst.bottom - dst.top, &bih, picture,
+                                             src.left, src.top, src.right - src.left,
+                                             src.bottom - src.top) != FALSE;
+        });
+    if (result != lane_draw::drawn)
         set_error(draw_gdi_not_ready);
     return true;
+}
+
+void zuGdi::take_composed_pixels() {
+    composed_pixels_ = ui::gdi::dc_pixels_view{};
+    if (memory_dc_)
+        ui::gdi::dc_pixels(memory_dc_, composed_pixels_);
 }
 
 void zuGdi::present() {
@@ -154,6 +156,7 @@ void zuGdi::present() {
 
 void zuGdi::present_wall() {
     lock_t lk(wall_lock_);
+    auto whole = hold_pixels();
     if (!memory_dc_)
         return;
     if (show_text_) {
@@ -174,6 +177,7 @@ bool zuGdi::captureTile(int position, void* header, void* pixels) {
     if (!begin_op() || position >= wall_positions)
         return false;
     lock_t lk(wall_lock_);
+    auto whole = hold_pixels();
     RECT area;
     if (!memory_dc_ || !capture_rect(position, composed_w_, composed_h_, area))
         return false;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <shared_mutex>
 #include <vector>
 
 namespace nZuLib::nZuDraw {
@@ -86,6 +87,9 @@ protected:
         bool tile_info_by_position;    // DirectDraw takes operation 29's index as a position
         bool font_size_checks_ready;   // GDI sets the font even when not ready
         bool keep_text_when_unchanged; // DirectDraw leaves an unchanged line alone
+        // Pictures are drawn beside each other, each stream thread in a lane of its own, instead
+        // of one at a time under the wall lock (DirectDraw and GDI; the overlay keeps its buffers).
+        bool parallel_draws = false;
     };
 
     zuDrawCore(HWND window, int pixelFormat, int division, unsigned pictureBuffers, const traits& t);
@@ -127,6 +131,19 @@ protected:
     // copied past a surface).
     bool draw_in_slot(int position, int width, int height, const BYTE* picture,
                       const std::function<bool(int buffer, const RECT& dst, const RECT& src)>& draw);
+
+    // What a back end with parallel draws does in drawPicture after its own checks: a lane (a
+    // picture buffer of its own, made by the back end when first used), then under the wall lock
+    // only the look-up of the position, its rectangle and the zoomed source window, while the
+    // composed picture is held shared; the drawing itself runs after the wall lock is left, beside
+    // the other lanes, holding only the position's own lock. Hidden video counts as drawn.
+    enum class lane_draw { drawn, not_visible, failed };
+    lane_draw draw_in_lane(int position, int width, int height,
+                           const std::function<bool(int lane, const RECT& dst, const RECT& src)>& draw);
+    // Everything that replaces, clears, draws over or reads the composed picture as a whole holds
+    // it exclusively, taken with the wall lock held: in-flight lane draws finish first, and no new
+    // one starts (they need the wall lock to begin).
+    std::unique_lock<std::shared_mutex> hold_pixels() { return std::unique_lock(pixels_gate_); }
 
     // A free picture buffer's index (its busy flag set), -1 when all are busy.
     int take_buffer();
@@ -184,6 +201,11 @@ private:
     void rotate_locked(int count, bool forward);
 
     traits traits_;
+    // The composed picture's pixels: shared by lane draws, each in its own position's rectangle;
+    // exclusive for whole-picture work. Taken after the wall lock.
+    std::shared_mutex pixels_gate_;
+    // One lane draw per position at a time.
+    std::mutex position_locks_[wall_positions];
     std::atomic<bool> ready_{false};
     std::atomic<int> last_error_{0};
     std::unique_ptr<std::atomic<bool>[]> busy_flags_;

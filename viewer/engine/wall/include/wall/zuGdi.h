@@ -6,6 +6,7 @@
 
 #include "media/drawdib.h"
 
+#include <array>
 #include <vector>
 
 namespace nZuLib::nZuDraw {
@@ -38,7 +39,13 @@ private:
     HGDIOBJ first_bitmap_ = nullptr;
     int composed_w_ = 0;
     int composed_h_ = 0;
-    HDRAWDIB drawdib_ = nullptr;
+    // The composed bitmap's pixels, for the lanes that draw into it beside each other; taken again
+    // whenever the bitmap is made, under the composed picture's exclusive hold.
+    ui::gdi::dc_pixels_view composed_pixels_{};
+    // One DrawDib handle (and so one scaler) per lane; the first opened at construction.
+    std::array<HDRAWDIB, 64> lanes_{};
+
+    void take_composed_pixels();
 };
 
 } // namespace nZuLib::nZuDraw
