@@ -74,6 +74,25 @@ CString number(int value) {
 
 } // namespace
 
+// One camera's row of a record list: resolution, frame rate, quality and audio as the lists show them.
+void FillRecordRow(CListCtrl& list, setup::record_view r, int row, int resolution, int rate, int quality, int audio) {
+    CzuRemoteSetupApp& app = theSetupApp();
+    list.InsertItem(row, number(row + 1));
+    list.SetItemText(row, 1, resolution >= 0 && resolution < 3 ? RESOLUTIONS[resolution] : u"");
+    // A rate byte outside the list shows nothing; "off" shows 0.
+    CString rateText;
+    if (rate >= 0 && rate <= RATE_OFF) {
+        const std::uint8_t system = r.u8(VIDEO_SYSTEM);
+        const int value = system == 0   ? ComboIndexToValueVKA(KIND_RATE_NTSC, rate)
+                          : system == 1 ? ComboIndexToValueVKA(KIND_RATE_PAL, rate)
+                                        : 0;
+        rateText = number(value < 0 ? 0 : value);
+    }
+    list.SetItemText(row, 2, rateText);
+    list.SetItemText(row, 3, quality >= 0 && quality < 4 ? app.GetText(QUALITY_TEXTS[quality]) : CString());
+    list.SetItemText(row, 4, audio == AUDIO_NONE ? app.GetText(10040) : number(audio + 1));
+}
+
 BEGIN_MESSAGE_MAP(vka_hourly_page, vka_page)
 ON_CBN_SELCHANGE(vka_hourly_page::IDC_SCHEDULE_MODE, &vka_hourly_page::OnScheduleModeChanged)
 ON_CBN_SELCHANGE(vka_hourly_page::IDC_DAY, &vka_hourly_page::OnDayChanged)
@@ -194,21 +213,7 @@ void vka_hourly_page::setColumns(std::initializer_list<std::pair<int, int>> colu
 }
 
 void vka_hourly_page::fillRateQualityRow(int row, int resolution, int rate, int quality, int audio) {
-    CzuRemoteSetupApp& app = theSetupApp();
-    m_list.InsertItem(row, number(row + 1));
-    m_list.SetItemText(row, 1, resolution >= 0 && resolution < 3 ? RESOLUTIONS[resolution] : u"");
-    // A rate byte outside the list shows nothing; "off" shows 0.
-    CString rateText;
-    if (rate >= 0 && rate <= RATE_OFF) {
-        const std::uint8_t system = record().u8(VIDEO_SYSTEM);
-        const int value = system == 0   ? ComboIndexToValueVKA(KIND_RATE_NTSC, rate)
-                          : system == 1 ? ComboIndexToValueVKA(KIND_RATE_PAL, rate)
-                                        : 0;
-        rateText = number(value < 0 ? 0 : value);
-    }
-    m_list.SetItemText(row, 2, rateText);
-    m_list.SetItemText(row, 3, quality >= 0 && quality < 4 ? app.GetText(QUALITY_TEXTS[quality]) : CString());
-    m_list.SetItemText(row, 4, audio == AUDIO_NONE ? app.GetText(10040) : number(audio + 1));
+    FillRecordRow(m_list, record(), row, resolution, rate, quality, audio);
 }
 
 void vka_hourly_page::showView(bool schedule) {
@@ -383,28 +388,13 @@ void zuRSetupVKARecordSub5Dlg::LoadVal() {
 }
 
 void zuRSetupVKARecordSub5Dlg::fillList() {
-    CzuRemoteSetupApp& app = theSetupApp();
     m_list.DeleteAllItems();
     if (m_record == nullptr)
         return;
     const std::uint8_t* e = m_record + PANIC_ENTRIES.element(PANIC_EDITED);
     const int rows = m_model == 11 ? 8 : m_model == 10 ? 16 : 0;
-    const std::uint8_t system = record().u8(VIDEO_SYSTEM);
-    for (int c = 0; c < rows; ++c) {
-        m_list.InsertItem(c, number(c + 1));
-        const int res = e[52 + c], rate = e[68 + c], quality = e[84 + c], audio = e[4 + c];
-        m_list.SetItemText(c, 1, res < 3 ? RESOLUTIONS[res] : u"");
-        CString rateText;
-        if (rate <= RATE_OFF) {
-            const int value = system == 0 ? ComboIndexToValueVKA(KIND_RATE_NTSC, rate)
-                              : system == 1 ? ComboIndexToValueVKA(KIND_RATE_PAL, rate)
-                                            : 0;
-            rateText = number(value < 0 ? 0 : value);
-        }
-        m_list.SetItemText(c, 2, rateText);
-        m_list.SetItemText(c, 3, quality < 4 ? app.GetText(QUALITY_TEXTS[quality]) : CString());
-        m_list.SetItemText(c, 4, audio == AUDIO_NONE ? app.GetText(10040) : number(audio + 1));
-    }
+    for (int c = 0; c < rows; ++c)
+        FillRecordRow(m_list, record(), c, e[52 + c], e[68 + c], e[84 + c], e[4 + c]);
 }
 
 void zuRSetupVKARecordSub5Dlg::SaveVal() {

@@ -148,6 +148,17 @@ public:
         });
         return ShowSetupVKA1648(record.data(), model, VERSION, fw.text, PICTURE);
     }
+    // Opens the record dialog, then the parameter editor of a tab's Set, then ends the dialog by `end`.
+    int run_editor(std::vector<std::uint8_t>& record, int model, int tab, int end, const firmware& fw = firmware()) {
+        return show(
+            record, model,
+            [tab, end](HWND h, dialog& f) {
+                click_tab(f, tab);
+                driver::click(driver::control(page(f, tab), vka_hourly_page::IDC_SET));
+                driver::click(driver::control(h, end));
+            },
+            fw);
+    }
     static HWND page(dialog& f, int tab) {
         vka_page* p = f.page(tab);
         return p ? p->m_hWnd : nullptr;
@@ -642,14 +653,7 @@ TEST_F(VkaRecord, CameraModeKeepsTheCamerasInsideTheCapacity) {
         used_after = text_of(p, param::IDC_USED_GROUP0);
         driver::click(driver::control(p, IDOK));
     });
-    show(
-        record, 10,
-        [&](HWND h, dialog& f) {
-            click_tab(f, 1);
-            driver::click(driver::control(page(f, 1), vka_hourly_page::IDC_SET));
-            driver::click(driver::control(h, IDCANCEL));
-        },
-        firmware('3'));
+    run_editor(record, 10, 1, IDCANCEL, firmware('3'));
     EXPECT_EQ(used, u"400 / 400");
     EXPECT_NE(best.find(u"D1\t: 0\r\n2CIF\t: 0\r\nCIF\t: 0"), std::u16string::npos) << win::u16_to_utf8(best);
     EXPECT_EQ(rate_after_refusal, 6) << "no rate fits a fifth D1 camera";
@@ -668,14 +672,7 @@ TEST_F(VkaRecord, AnEmptyCapacityGroupOffersTheHighestRateEverywhere) {
             best = text_of(p, param::IDC_BEST_RATES);
             driver::click(driver::control(p, IDCANCEL));
         });
-        show(
-            record, 10,
-            [&](HWND h, dialog& f) {
-                click_tab(f, 1);
-                driver::click(driver::control(page(f, 1), vka_hourly_page::IDC_SET));
-                driver::click(driver::control(h, IDOK));
-            },
-            firmware('4'));
+        run_editor(record, 10, 1, IDOK, firmware('4'));
         const std::u16string rate = pal ? u"25" : u"30";
         EXPECT_NE(best.find(u"D1\t: " + rate + u"\r\n2CIF\t: " + rate + u"\r\nCIF\t: " + rate),
                   std::u16string::npos)
@@ -707,11 +704,7 @@ TEST_F(VkaRecord, GroupModeRefusesARateOverTheGroupBudget) {
         driver::grab(p, "zuRSetupVKARecordParam1Dlg_groups");
         driver::click(driver::control(p, IDOK));
     });
-    show(record, 10, [&](HWND h, dialog& f) {
-        click_tab(f, 1);
-        driver::click(driver::control(page(f, 1), vka_hourly_page::IDC_SET));
-        driver::click(driver::control(h, IDOK));
-    });
+    run_editor(record, 10, 1, IDOK);
     EXPECT_EQ(used, u"25/25");
     EXPECT_EQ(used_headless.substr(used_headless.size() - 2), u"/-");
     EXPECT_EQ(restored, 3) << "the previous rate comes back";
@@ -788,14 +781,7 @@ TEST_F(VkaRecord, IntensiveResolutionChangeResetsToTheLowestRateAndModel11KeepsC
         driver::grab(p, "zuRSetupVKARecordParam1Dlg_8ch");
         driver::click(driver::control(p, IDOK));
     });
-    show(
-        record, 11,
-        [&](HWND h, dialog& f) {
-            click_tab(f, 2);
-            driver::click(driver::control(page(f, 2), vka_hourly_page::IDC_SET));
-            driver::click(driver::control(h, IDOK));
-        },
-        firmware('3'));
+    run_editor(record, 11, 2, IDOK, firmware('3'));
     EXPECT_TRUE(rows_hidden);
     expected[e + 100] = 1;
     expected[e + 116] = 0;
