@@ -61,6 +61,14 @@ std::size_t normal_entry(int e) {
     return NORMAL_PARAMS + 308 * static_cast<std::size_t>(e);
 }
 
+// What the mode page's OK writes: its pre/post choices into every normal entry.
+void set_pre_post(std::vector<std::uint8_t>& record, std::uint8_t pre, std::uint8_t post) {
+    for (int e = 0; e < 192; ++e) {
+        record[normal_entry(e) + 1] = pre;
+        record[normal_entry(e) + 2] = post;
+    }
+}
+
 // A record with the record right whose mode page fields all lie in their lists.
 std::vector<std::uint8_t> record_in_lists(std::uint8_t mode = 0) {
     auto b = setup_testing::vka_record_builder();
@@ -318,10 +326,7 @@ TEST_F(VkaRecord, OneLinkChangedWritesTheLinkAndThePrePostChoicesOfEveryNormalEn
     });
     EXPECT_EQ(result, 0);
     expected[sensor_link(3)] = 16;
-    for (int e = 0; e < 192; ++e) {
-        expected[normal_entry(e) + 1] = 2;
-        expected[normal_entry(e) + 2] = 3;
-    }
+    set_pre_post(expected, 2, 3);
     expect_same(expected, record);
 }
 
@@ -386,10 +391,7 @@ TEST_F(VkaRecord, PanicChoicesGoIntoTheirNibbles) {
         driver::click(driver::control(h, IDOK));
     });
     expected[PANIC] = 0x2C;
-    for (int e = 0; e < 192; ++e) {
-        expected[normal_entry(e) + 1] = 2;
-        expected[normal_entry(e) + 2] = 3;
-    }
+    set_pre_post(expected, 2, 3);
     expect_same(expected, record);
 
     record = record_in_lists();
@@ -401,10 +403,7 @@ TEST_F(VkaRecord, PanicChoicesGoIntoTheirNibbles) {
         driver::click(driver::control(h, IDOK));
     });
     expected[PANIC] = 0x26;
-    for (int e = 0; e < 192; ++e) {
-        expected[normal_entry(e) + 1] = 2;
-        expected[normal_entry(e) + 2] = 3;
-    }
+    set_pre_post(expected, 2, 3);
     expect_same(expected, record);
 }
 
