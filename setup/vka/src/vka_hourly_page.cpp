@@ -37,12 +37,12 @@ constexpr DWORD report = visible | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SIN
 
 std::vector<ui::dialog_item> common_items(short listWidth) {
     return {
-        {hourly::IDC_MODE_GROUP, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Schedule Mode", 7, 3, 250, 32},
-        {hourly::IDC_SCHEDULE_MODE, WC_COMBOBOX, list, 0, u"", 15, 15, 110, 60},
-        {hourly::IDC_DAY, WC_COMBOBOX, list, 0, u"", 135, 15, 110, 120},
-        {hourly::IDC_VIEW_GROUP, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Set Type", 265, 3, 232, 32},
-        {hourly::IDC_PARAMETER_VIEW, WC_BUTTON, radio | WS_GROUP, 0, u"Set Paramater", 275, 17, 100, 10},
-        {hourly::IDC_SCHEDULE_VIEW, WC_BUTTON, radio, 0, u"Set Schedule", 385, 17, 100, 10},
+        {hourly::IDC_MODE_GROUP, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Schedule Mode", 7, 2, 250, 28},
+        {hourly::IDC_SCHEDULE_MODE, WC_COMBOBOX, list, 0, u"", 15, 13, 110, 60},
+        {hourly::IDC_DAY, WC_COMBOBOX, list, 0, u"", 135, 13, 110, 120},
+        {hourly::IDC_VIEW_GROUP, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Set Type", 265, 2, 232, 28},
+        {hourly::IDC_PARAMETER_VIEW, WC_BUTTON, radio | WS_GROUP, 0, u"Set Paramater", 275, 15, 100, 10},
+        {hourly::IDC_SCHEDULE_VIEW, WC_BUTTON, radio, 0, u"Set Schedule", 385, 15, 100, 10},
         {hourly::IDC_STRIP_PLACE, WC_STATIC, WS_CHILD | SS_LEFT, 0, u"<Record Properties>", 7, 40, 490, 14},
         {hourly::IDC_LIST, WC_LISTVIEW, report, 0, u"", 7, 70, listWidth, 206},
         {hourly::IDC_SET, WC_BUTTON, visible | WS_TABSTOP | BS_PUSHBUTTON, 0, u"Set", 447, 284, 50, 14},
@@ -222,6 +222,11 @@ void vka_hourly_page::showView(bool schedule) {
     m_strip.ShowWindow(rest);
     m_list.ShowWindow(rest);
     GetDlgItem(IDC_SET)->ShowWindow(rest);
+    // The intensive page's condition list and headings would show through below the grid.
+    for (int id : {zuRSetupVKARecordSub3Dlg::IDC_CONDITIONS, zuRSetupVKARecordSub3Dlg::IDC_CONDITIONS_LABEL,
+                   zuRSetupVKARecordSub3Dlg::IDC_PARAMETERS_LABEL})
+        if (CWnd* extra = GetDlgItem(id))
+            extra->ShowWindow(rest);
 }
 
 void vka_hourly_page::OnScheduleModeChanged() {

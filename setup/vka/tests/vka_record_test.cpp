@@ -548,6 +548,7 @@ TEST_F(VkaRecord, TheIntensiveGridSelectsByTheHoursConditions) {
         ASSERT_NE(g, nullptr);
         d.choose_menu_commands({ID_GRID_SELECT});
         drag(g->m_hWnd, cell(*g, 3, 4), cell(*g, 4, 5));
+        EXPECT_FALSE(IsWindowVisible(driver::control(intensive->m_hWnd, zuRSetupVKARecordSub3Dlg::IDC_CONDITIONS)));
         driver::grab(h, "zuRSetupVKARecordSub3Dlg_schedule");
         d.choose_menu_commands({ID_GRID_CANCEL});
         drag(g->m_hWnd, cell(*g, 0, 0), cell(*g, 7, 23));
