@@ -1,5 +1,6 @@
-// The program itself, offscreen, as a person starts it: one instance per user, ended by a signal
-// exactly as by the control's quit, with a picture of its window.
+// The program itself, offscreen, as a person starts it: on a first start with an empty configuration
+// folder it registers the controls beside it and draws its window; one instance per user, ended by a
+// signal exactly as by the control's quit; a control that cannot be loaded is named.
 #include "test_support/temp_folder.h"
 #include "test_support/wait.h"
 
@@ -17,26 +18,25 @@ namespace {
 
 class durvel_program : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // The registry and the single-instance lock of this test only.
-        ASSERT_EQ(run_and_wait({REGSVR, "--suite"}), 0); // as the installation registers them
-    }
     void TearDown() override {
         for (pid_t pid : started_) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
     }
+    // The configuration folder (with the registry) and the single-instance lock of this test only.
     std::vector<std::string> environment() const {
-        return {"DURVEL_REGISTRY=" + folder_ / "registry", "XDG_RUNTIME_DIR=" + folder_.path(),
+        return {"XDG_CONFIG_HOME=" + folder_ / "config", "XDG_RUNTIME_DIR=" + folder_.path(),
                 "QT_QPA_PLATFORM=offscreen", "DURVEL_TRACE=1"};
     }
+    std::string registry() const { return folder_ / "config" + "/durvel/registry"; }
     pid_t start(std::vector<std::string> argv, std::vector<std::string> extra_env,
                 const std::string& err_file) {
         std::vector<std::string> env = environment();
         env.insert(env.end(), extra_env.begin(), extra_env.end());
         const pid_t pid = ::fork();
         if (pid == 0) {
+            ::unsetenv("DURVEL_REGISTRY");
             for (const auto& e : env)
                 ::putenv(const_cast<char*>(e.c_str()));
             if (!err_file.empty())
@@ -73,7 +73,15 @@ protected:
     std::vector<pid_t> started_;
 };
 
-TEST_F(durvel_program, RunsOncePerUserEndsOnSigtermAndShowsItsWindow) {
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(durvel_program, FirstStartRegistersItsControlsRunsOncePerUserEndsOnSigtermAndShowsItsWindow) {
+    ASSERT_FALSE(std::filesystem::exists(folder_ / "config")) << "an empty configuration folder";
     const std::string picture = folder_ / "durvel.png";
     const pid_t first = start({DURVEL}, {"DURVEL_SCREENSHOT=" + picture}, folder_ / "first.err");
     // A started program loads both controls, the skin and the viewer before its window shows: on a
@@ -81,11 +89,21 @@ TEST_F(durvel_program, RunsOncePerUserEndsOnSigtermAndShowsItsWindow) {
     ASSERT_TRUE(
         test_support::wait_until([&] { return std::filesystem::exists(picture); }, std::chrono::minutes(3)))
         << read(folder_ / "first.err");
+    // It registered the controls beside it, saying so once, in the user's own registry file.
+    EXPECT_EQ(count_of(read(folder_ / "first.err"), "Durvel: registered the controls beside it"), 1u)
+        << read(folder_ / "first.err");
+    const std::string entries = read(registry());
+    for (const std::string module : {"libsarnex.so", "libpelsar.so", "libspread_grid.so"})
+        EXPECT_NE(entries.find(std::filesystem::path(SARNEX_MODULE).parent_path() / module), std::string::npos)
+            << module;
 
     const std::string second_picture = folder_ / "second.png";
-    EXPECT_EQ(run_and_wait({DURVEL}, {"DURVEL_SCREENSHOT=" + second_picture}), 0);
+    EXPECT_EQ(run_and_wait({DURVEL}, {"DURVEL_SCREENSHOT=" + second_picture}, folder_ / "second.err"), 0);
     EXPECT_FALSE(std::filesystem::exists(second_picture)) << "a second start shows no window";
+    EXPECT_EQ(read(folder_ / "second.err").find("registered"), std::string::npos) << "nothing to register";
 
+    // It stays up until it is told to end.
+    EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0);
     ASSERT_EQ(::kill(first, SIGTERM), 0);
     EXPECT_EQ(wait_for(first), 0);
     const std::string trace = read(folder_ / "first.err");
@@ -97,8 +115,17 @@ TEST_F(durvel_program, RunsOncePerUserEndsOnSigtermAndShowsItsWindow) {
                                std::filesystem::copy_options::overwrite_existing);
 }
 
-TEST_F(durvel_program, WithoutARegisteredControlItSaysSoAndFails) {
-    ASSERT_EQ(run_and_wait({REGSVR, "-u", SARNEX_MODULE}), 0);
+TEST_F(durvel_program, AControlThatCannotBeLoadedIsNamedAndTheProgramFails) {
+    // The registry names, as the application control's server, a file that exists but is no module.
+    ASSERT_EQ(run_and_wait({REGSVR, "--suite"}), 0);
+    const std::string broken = folder_ / "libsarnex.so";
+    std::ofstream(broken) << "no module";
+    std::string entries = read(registry());
+    const std::string real = std::filesystem::path(SARNEX_MODULE).lexically_normal().string();
+    ASSERT_NE(entries.find(real), std::string::npos);
+    for (std::size_t at = entries.find(real); at != std::string::npos; at = entries.find(real, at))
+        entries.replace(at, real.size(), broken);
+    std::ofstream(registry(), std::ios::trunc) << entries;
     const std::string err = folder_ / "missing.err";
     EXPECT_NE(run_and_wait({DURVEL}, {}, err), 0);
     EXPECT_NE(read(err).find("cannot be made"), std::string::npos) << read(err);

@@ -5,6 +5,7 @@
 // recorder's day on the time-line clock and quits.
 #include "address_entry.h"
 #include "container_dlg.h"
+#include "demo_run.h"
 
 #include "sarnex/ids.h"
 #include "sim/mpeg4_recorder.h"
@@ -57,30 +58,8 @@ constexpr int search_exit = 3039, play_button = 3036, stop_button = 3035;
 
 const std::string module_folder = std::filesystem::path(PELSAR_MODULE).parent_path().string() + "/";
 
-// The first shown window below `root` made from a dialog template.
-HWND find_template(HWND root, UINT id) {
-    for (HWND child = GetWindow(root, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (ui::dialog_template_id(child) == id && IsWindowVisible(child))
-            return child;
-        if (HWND found = find_template(child, id))
-            return found;
-    }
-    return nullptr;
-}
-
 QImage grab(HWND window, const std::string& name) {
     return QImage(QString::fromStdString(driver::grab(window, name).string()));
-}
-
-// Lit pixels inside tile `position` of a wall of columns x columns tiles.
-int lit_in_tile(const QImage& wall, int position, int columns) {
-    const int tw = wall.width() / columns, th = wall.height() / columns;
-    const int x0 = (position % columns) * tw, y0 = (position / columns) * th;
-    int lit = 0;
-    for (int y = y0 + th / 4; y < y0 + th - 4; y += 2)
-        for (int x = x0 + 4; x < x0 + tw - 4; x += 2)
-            lit += qGray(wall.pixel(x, y)) > 40;
-    return lit;
 }
 
 // The recorder's clip as a clean decode in order shows it, one RGB picture per frame (BT.601 studio
@@ -247,13 +226,7 @@ protected:
                 const bool connected = test_support::wait_pumping([&] {
                     if (!IsWindow(list))
                         return true; // it closed itself
-                    WCHAR state[64] = {};
-                    LVITEM item{};
-                    item.iSubItem = 2;
-                    item.pszText = state;
-                    item.cchTextMax = 64;
-                    SendMessage(list, LVM_GETITEMTEXT, 0, reinterpret_cast<LPARAM>(&item));
-                    return std::u16string_view(state) == u"Connected";
+                    return reads_connected(list);
                 });
                 EXPECT_TRUE(connected);
                 if (IsWindow(dlg))
@@ -291,7 +264,7 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
                     dlg.finish();
             }
         } end_anyway{dlg};
-        HWND live = find_template(window, live_template);
+        HWND live = find_shown_template(window, live_template);
         ASSERT_NE(live, nullptr) << "the live panel shows first";
         // The window as the operator first sees it: the application control's panels cover all of it,
         // none of the bare dialog shows through.
@@ -304,7 +277,7 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
                 bare_pixels += first.pixel(x, y) == bare;
         EXPECT_LT(bare_pixels, first.width() * first.height() / 100);
         // The viewer's wall in its four tiles, outlined in white.
-        HWND screen = find_template(window, screen_template);
+        HWND screen = find_shown_template(window, screen_template);
         ASSERT_NE(screen, nullptr);
         RECT wall_rect{};
         GetWindowRect(screen, &wall_rect);
@@ -326,7 +299,7 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
 
         // The recorder's moving picture reaches every tile of its cameras.
         // The screen panel holds the viewer control, whose wall fills it.
-        HWND wall = find_template(window, screen_template);
+        HWND wall = find_shown_template(window, screen_template);
         ASSERT_NE(wall, nullptr);
         QImage shot;
         const bool drawn = test_support::wait_pumping(
@@ -396,7 +369,7 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
         driver::click(driver::control(live, search_button));
         HWND search = nullptr;
         ASSERT_TRUE(
-            test_support::wait_pumping([&] { return (search = find_template(window, search_template)); }));
+            test_support::wait_pumping([&] { return (search = find_shown_template(window, search_template)); }));
         EXPECT_TRUE(
             test_support::wait_pumping([&] { return IsWindowEnabled(driver::control(search, 3007)) != 0; }));
         EXPECT_FALSE(IsWindowEnabled(driver::control(search, 3006)));
@@ -443,6 +416,30 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
     EXPECT_TRUE(ran);
 }
 
+// Started with --group, as scripts/run starts it on a display: the group list holds the recorder's
+// group at start, selected, and nothing is connected until the operator presses Connect.
+TEST_F(durvel_end_to_end, TheGroupOfTheCommandLineIsSelectedAtStart) {
+    bool ran = false;
+    CContainerDlg dlg(module_folder);
+    demo_run pick(dlg, u"Simulated recorder", {});
+    driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
+        ran = true;
+        HWND live = find_shown_template(window, live_template);
+        ASSERT_NE(live, nullptr);
+        HWND groups = driver::control(live, group_list);
+        EXPECT_TRUE(test_support::wait_pumping([&] { return SendMessage(groups, CB_GETCURSEL, 0, 0) == 0; }));
+        EXPECT_EQ(SendMessage(groups, CB_GETCOUNT, 0, 0), 1);
+        EXPECT_EQ(driver::text(groups), u"Simulated recorder");
+        EXPECT_TRUE(IsWindowEnabled(driver::control(live, connect_button)));
+        EXPECT_FALSE(IsWindowEnabled(driver::control(live, 2027))) << "not connected";
+        grab(window, "CContainerDlg_group_selected");
+        dlg.finish();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(pick.failed());
+}
+
 // Local Setup as the operator opens it from the live panel of the program's own window: both camera
 // grids of its connection page are there, made from the page's template, with a cell per wall
 // position.
@@ -483,7 +480,7 @@ TEST_F(durvel_end_to_end, LocalSetupFromTheLivePanelShowsBothGridsWithTheirCells
     });
     driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
         ran = true;
-        HWND live = find_template(window, live_template);
+        HWND live = find_shown_template(window, live_template);
         ASSERT_NE(live, nullptr);
         driver::click(driver::control(live, setup_button));
         dlg.finish();

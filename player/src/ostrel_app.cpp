@@ -6,11 +6,14 @@
 
 #include "ui/desktop.h"
 #include "ui/dialog.h"
+#include "ui/headless.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 ostrel_app::ostrel_app(std::string program_folder, std::u16string file)
     : m_folder(std::move(program_folder)), m_file(strip_quotes(file)) {}
@@ -24,6 +27,8 @@ std::u16string ostrel_app::strip_quotes(const std::u16string& text) {
 BOOL ostrel_app::InitInstance() {
     ostrel_settings& program = ostrel_program();
     program.load(m_folder); // without a language file every text is empty
+    if (m_check_watermark && !m_screenshot.empty())
+        program.watermark_switch = 1;
 
     ostrel_panel window;
     window.set_folder(m_folder);
@@ -31,23 +36,30 @@ BOOL ostrel_app::InitInstance() {
     m_pMainWnd = &window;
 
     int ticket = 0;
+    if (m_screenshot.empty() && ui::headless())
+        ui::answer_message_boxes_on_stderr("Ostrel"); // nobody sees the boxes
     if (!m_screenshot.empty()) {
         // The test mode: the open flow's dialogs take their default buttons, and the window is
         // grabbed once the file has played for a while.
-        ui::set_message_box_hook([](HWND, const std::u16string&, const std::u16string&, UINT type) {
-            return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
-        });
+        ui::answer_message_boxes_on_stderr("Ostrel");
         ticket = ui::add_dialog_watcher([](HWND dlg, UINT template_id) {
             if (template_id == IDD_DISPLAY_SETUP)
                 ::PostMessage(dlg, WM_COMMAND, IDOK, 0);
         });
         QTimer* grab = new QTimer(qApp);
         grab->setSingleShot(true);
-        QObject::connect(grab, &QTimer::timeout, [this, &window, grab] {
+        // A busy machine may not have shown the first picture when the delay ends: wait for it, for
+        // a while, so the picture shows what was played.
+        auto waits_left = std::make_shared<int>(100);
+        QObject::connect(grab, &QTimer::timeout, [this, &window, grab, waits_left] {
             if (!window.GetSafeHwnd())
                 return;
             if (!ui::modal_stack().empty() && ui::modal_stack().back() != window.m_hWnd) {
                 grab->start(100); // a dialog of the open flow still runs
+                return;
+            }
+            if (window.opened_once() && window.controller().frames_shown() == 0 && --*waits_left > 0) {
+                grab->start(100);
                 return;
             }
             if (QWidget* v = ui::view_of(window.m_hWnd))
@@ -58,7 +70,14 @@ BOOL ostrel_app::InitInstance() {
     }
 
     window.DoModal();
-    m_exit_code = m_file.empty() || window.opened_once() ? 0 : 1;
+    if (!m_file.empty() && !window.opened_once())
+        m_exit_code = 1;
+    else if (window.watermark_result() == 0)
+        m_exit_code = watermark_altered;
+    else if (window.watermark_result() == -1)
+        m_exit_code = watermark_uncheckable;
+    else
+        m_exit_code = 0;
     if (ticket)
         ui::remove_dialog_watcher(ticket);
     ui::set_message_box_hook(nullptr);

@@ -16,8 +16,13 @@ public:
         m_screenshot = std::move(path);
         m_after_ms = after_ms;
     }
-    // 0 when the command-line file opened (or none was given), else 1.
+    // The test mode checks the watermark as [WATERMARK] WATERMARK_ENABLE=1 would.
+    void check_watermark() { m_check_watermark = true; }
+    // 0 when the command-line file opened (or none was given), else 1; a file that opened but whose
+    // watermark check ran and failed gives watermark_altered or watermark_uncheckable.
     int exit_code() const { return m_exit_code; }
+    static constexpr int watermark_altered = 2;
+    static constexpr int watermark_uncheckable = 3;
 
     static std::u16string strip_quotes(const std::u16string& text);
 
@@ -26,5 +31,6 @@ private:
     std::u16string m_file;
     std::string m_screenshot;
     int m_after_ms = 3000;
+    bool m_check_watermark = false;
     int m_exit_code = 1;
 };

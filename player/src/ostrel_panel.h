@@ -74,6 +74,8 @@ public:
     bool maximized() const { return m_maximized; }
     bool skin_loaded() const { return m_skin_loaded; }
     bool opened_once() const { return m_opened_once; }
+    // The last watermark check's answer: 1 intact, 0 altered, -1 not checkable, -2 none ran.
+    int watermark_result() const { return m_watermark_result; }
     int arrow_direction() const { return m_arrow_direction; }
     const std::u16string& pos_file() const { return m_pos_file; }
     const RECT& video_rect() const { return m_video_rect; }
@@ -137,6 +139,7 @@ private:
     bool m_maximized = false;
     bool m_command_line = false;
     bool m_opened_once = false;
+    int m_watermark_result = -2;
     int m_arrow_direction = 1;
     RECT m_video_rect{};
     HICON m_icon = nullptr;

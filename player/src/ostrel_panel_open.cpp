@@ -101,6 +101,7 @@ bool ostrel_panel::open_file(const std::u16string& path, bool from_command_line)
             check.setFilePath(path);
             if (check.DoModal() == IDOK) {
                 const int result = check.result();
+                m_watermark_result = result;
                 if (result == 1)
                     message_box(m_hWnd, 30097, MB_OK | MB_ICONINFORMATION);
                 else if (result == 0)

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -74,6 +75,29 @@ void BM_AssembleAndQueue16ChannelsD1(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
 }
 BENCHMARK(BM_AssembleAndQueue16ChannelsD1)->Unit(benchmark::kMillisecond);
+
+// The floor: every byte of the same stream copied once, in packets of the size it was sent in, into
+// one frame buffer, which is the least any assembly does.
+void BM_CopyStream16ChannelsD1(benchmark::State& state) {
+    int frames = 0;
+    const std::string stream = d1_stream(frames);
+    std::vector<char> frame(tirvan::max_interleaved_length * 16);
+    for (auto _ : state) {
+        std::size_t at = 0;
+        for (std::size_t pos = 0; pos < stream.size(); pos += 1400) {
+            const std::size_t n = std::min<std::size_t>(1400, stream.size() - pos);
+            if (at + n > frame.size())
+                at = 0;
+            std::memcpy(frame.data() + at, stream.data() + pos, n);
+            at += n;
+        }
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
+}
+BENCHMARK(BM_CopyStream16ChannelsD1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

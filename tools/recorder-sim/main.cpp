@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <string>
 
@@ -46,6 +47,8 @@ const char usage[] =
     "  --h264-loop CHANNELS    the H.264 recorder loops a 704 x 480 clip (libx264) at 30 pictures\n"
     "                          a second on channels 0..CHANNELS-1 after each PLAY; the frames sent\n"
     "                          are printed as loop_frames_sent=N on SIGUSR1 and on exit\n"
+    "  --recorded-hours H      the MPEG-4 recorder's time line holds the last H hours (1..24) on\n"
+    "                          cameras 1 to 4, so a search of today finds them\n"
     "  --console 1             read scripting commands from standard input (sim/console.h:\n"
     "                          notify, event, live, silent, resume, drop), one per line\n"
     "  --help                  this text\n";
@@ -67,6 +70,7 @@ int main(int argc, char** argv) {
     std::string ddns_key;
     std::vector<std::pair<std::string, std::string>> entries;
     int loop_channels = 0;
+    int recorded_hours = 0;
     bool console_input = false;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
@@ -94,6 +98,12 @@ int main(int argc, char** argv) {
         } else if (flag == "--h264-loop") {
             loop_channels = std::atoi(value.c_str());
             if (loop_channels < 1 || loop_channels > 16) {
+                std::fputs(usage, stderr);
+                return 2;
+            }
+        } else if (flag == "--recorded-hours") {
+            recorded_hours = std::atoi(value.c_str());
+            if (recorded_hours < 1 || recorded_hours > 24) {
                 std::fputs(usage, stderr);
                 return 2;
             }
@@ -128,6 +138,13 @@ int main(int argc, char** argv) {
         rec.set_media_loop(std::move(loop));
     }
     sim::mpeg4_recorder mpeg4_rec(mpeg4);
+    if (recorded_hours > 0) {
+        sim::mpeg4_state state = mpeg4_rec.state();
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        for (int channel = 0; channel < 4; ++channel)
+            state.recordings.push_back({channel, now - recorded_hours * 3600LL, now, 1});
+        mpeg4_rec.set_state(state);
+    }
     sim::ddns_server ddns(ddns_key, options.bind_address);
     for (const auto& [mac, address] : entries) {
         ddns.add(mac, address);

@@ -343,8 +343,8 @@ TEST(fenrix_library, interlace_weaves_the_fields) {
 TEST(fenrix_library, model_tables) {
     struct row {
         int model, channels, kind;
-    } rows[] = {{3, 4, 3},   {4, 4, 2},    {7, 8, 4},    {5, 16, 4}, {10, 16, 5}, {11, 8, 5},
-                {23, 16, 6}, {122, 16, 7}, {133, 16, 8}, {99, 0, 0}};
+    } rows[] = {{3, 4, 3},   {4, 4, 2},   {7, 8, 4},   {5, 16, 4},   {10, 16, 5},  {11, 8, 5},
+                {23, 16, 6}, {122, 8, 7}, {123, 8, 7}, {132, 16, 8}, {133, 16, 8}, {99, 0, 0}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.model);
         EXPECT_EQ(dvrToChannel(r.model), r.channels);

@@ -359,6 +359,9 @@ HRESULT grid_control::CreateControlWidget(void* parent_widget, void** widget) {
         view_ = table;
         table->installEventFilter(new fit_on_resize(table));
         QObject::connect(table, &QTableWidget::cellClicked, table, [this](int r, int c) {
+            // A person's click selects that cell: selection block 0 is the cell until the next.
+            model_.sel[0] = model_.sel[2] = c + 1;
+            model_.sel[1] = model_.sel[3] = r + 1;
             fire(event_click, {c + 1, r + 1});
         });
         QObject::connect(table, &QTableWidget::itemChanged, table, [this](QTableWidgetItem* item) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -103,8 +104,11 @@ std::shared_ptr<sound_device> choose_sound_device(std::shared_ptr<sound_device> 
     if (hardware)
         return hardware;
     static std::atomic<bool> said{false};
-    if (!said.exchange(true))
+    if (!said.exchange(true)) {
         win::trace("media: no sound device found, sound goes to the null device");
+        // The one line a user sees of the probing: why the program is silent.
+        std::fprintf(stderr, "No sound device: sound goes to a silent device\n");
+    }
     return make_null_sound_device();
 }
 

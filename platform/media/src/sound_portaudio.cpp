@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <dlfcn.h>
 
 namespace media {
 
@@ -22,9 +23,28 @@ void alsa_message(const char* file, int line, const char* function, int, const c
     win::trace("media: ALSA %s:%d (%s): %s", file, line, function, text);
 }
 
+// The JACK client library, which PortAudio loads with it, prints its failed probe of a server that is
+// not running; those lines go to the trace too. It is reached through the process's symbols, as
+// PortAudio brought it in, so the suite does not link it itself.
+void jack_message(const char* text) {
+    win::trace("media: JACK: %s", text);
+}
+
+void quiet_probes() {
+    snd_lib_error_set_handler(&alsa_message);
+    // Already loaded with PortAudio, perhaps outside the global scope when a module brought it in.
+    void* jack = ::dlopen("libjack.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    using set_function = void (*)(void (*)(const char*));
+    for (const char* name : {"jack_set_error_function", "jack_set_info_function"})
+        if (auto set = reinterpret_cast<set_function>(::dlsym(jack ? jack : RTLD_DEFAULT, name)))
+            set(&jack_message);
+    if (jack)
+        ::dlclose(jack);
+}
+
 // PortAudio stays initialised while a device or one of its streams exists.
 struct portaudio_library {
-    portaudio_library() : ok((snd_lib_error_set_handler(&alsa_message), Pa_Initialize() == paNoError)) {}
+    portaudio_library() : ok((quiet_probes(), Pa_Initialize() == paNoError)) {}
     ~portaudio_library() {
         if (ok)
             Pa_Terminate();

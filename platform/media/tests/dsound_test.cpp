@@ -255,8 +255,11 @@ TEST(SoundDeviceChoice, TheNullDeviceIsTracedOnce) {
         if (text.find("null device") != std::string_view::npos)
             ++said;
     });
+    testing::internal::CaptureStderr();
     auto a = media::choose_sound_device(nullptr);
     auto b = media::choose_sound_device(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "No sound device: sound goes to a silent device\n")
+        << "one line for the user";
     EXPECT_STREQ(a->name(), "null");
     EXPECT_STREQ(b->name(), "null");
     auto hardware = std::make_shared<media::scripted_sound_device>();

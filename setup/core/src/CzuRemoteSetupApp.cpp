@@ -1,5 +1,7 @@
 #include "setup/CzuRemoteSetupApp.h"
 
+#include "com/host.h"
+#include "grid/grid_ids.h"
 #include "win/strconv.h"
 
 namespace {
@@ -32,6 +34,8 @@ bool CzuRemoteSetupApp::Open(const std::u16string& languageFolder, int company, 
     languageCode = language;
     folder = languageFolder;
     opened = true;
+    // The pages' templates place the grid control; its window class must exist before they open.
+    com::register_control_class(grid::CLSID_grid);
     texts.clear();
     return LoadLanguageTable(folder, companyCode, languageCode, texts);
 }
@@ -47,5 +51,9 @@ CString CzuRemoteSetupApp::GetText(int id) {
 }
 
 CString CzuRemoteSetupApp::FormatText(int id, int value) {
+    return CString(lang::format_text(texts.text(id), {value}));
+}
+
+CString CzuRemoteSetupApp::FormatText(int id, const char16_t* value) {
     return CString(lang::format_text(texts.text(id), {value}));
 }

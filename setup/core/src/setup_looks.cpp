@@ -61,6 +61,8 @@ const ui::bitmap_registration button_face_bitmap{IDB_BUTTON_FACE, button_face_xp
 void SetSectionButtonLook(CShadeButtonST& button, bool shown) {
     button.SetShade(CShadeButtonST::SHS_METAL, 8, 10, 0, RGB(0, 0, 0));
     button.SetIcon(static_cast<int>(shown ? IDI_SECTION_SHOWN : IDI_SECTION_OTHER));
+    // The marker above the text, so a long section name keeps the button's width.
+    button.SetAlign(CButtonST::ST_ALIGN_VERT);
 }
 
 void SetSubMenuButtonLook(CShadeButtonST& button) {

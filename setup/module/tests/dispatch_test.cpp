@@ -24,6 +24,9 @@
 #include "vkb/zuRSetupVKBMainDlg.h"
 #include "vkd/zuRSetupVKDMainDlg.h"
 #include "zel_orb/zuRSetupZELMainDlg.h"
+#include "qx/qx_record_layout.h"
+#include "setup_testing/record_builder.h"
+#include "setup_testing/record_diff.h"
 #include "win/strconv.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +78,11 @@ struct seen_dialog {
     std::u16string caption;
     CWnd* current = nullptr;
     CWnd* self = nullptr;
+    // What the QX system dialog keeps of its setters (it records no calls).
+    BYTE* record = nullptr;
+    int model = 0;
+    HWND notify = nullptr;
+    INT_PTR picture = 0;
     // The VKA dialogs keep what they are handed instead of noting their setter calls.
     zuRSetupVKAMainDlg* vka = nullptr;
     zuRSetupVKARecordMainDlg* vka_rec = nullptr;
@@ -90,7 +98,8 @@ seen_dialog look_at(HWND h, UINT id) {
     family_main_stand_in* d = stand_in(h);
     s.vka = dynamic_cast<zuRSetupVKAMainDlg*>(CWnd::FromHandlePermanent(h));
     s.vka_rec = dynamic_cast<zuRSetupVKARecordMainDlg*>(CWnd::FromHandlePermanent(h));
-    EXPECT_TRUE(d != nullptr || s.vka != nullptr || s.vka_rec != nullptr);
+    auto* qx = dynamic_cast<zuRSetupQXSystemMainDlg*>(CWnd::FromHandlePermanent(h));
+    EXPECT_TRUE(d != nullptr || s.vka != nullptr || s.vka_rec != nullptr || qx != nullptr);
     if (s.vka_rec != nullptr) {
         s.firmware.assign(s.vka_rec->firmwareText(), s.vka_rec->firmwareText() + STP_FIRMWARE_TEXT);
         s.vka_record = s.vka_rec->recordBlock();
@@ -98,6 +107,14 @@ seen_dialog look_at(HWND h, UINT id) {
         s.vka_version = s.vka_rec->version();
         s.vka_notify = s.vka_rec->notifyWindow();
         s.vka_picture = s.vka_rec->pictureSource();
+    }
+    if (qx != nullptr) {
+        s.firmware.assign(qx->firmwareText(), qx->firmwareText() + STP_FIRMWARE_TEXT);
+        s.flags = qx->flags();
+        s.record = qx->record();
+        s.model = qx->model();
+        s.notify = qx->notifyWindow();
+        s.picture = qx->pictureSource();
     }
     if (s.vka != nullptr) {
         s.firmware.assign(s.vka->firmwareText(), s.vka->firmwareText() + STP_FIRMWARE_TEXT);
@@ -131,12 +148,31 @@ protected:
     void answer(UINT id, int button, const std::string& picture = {}, const std::u16string& hex = {}) {
         d.on_dialog(id, [this, id, button, picture, hex](HWND h) {
             seen = look_at(h, id);
+            if (id == IDD_QX_SYSTEM_MAIN) {
+                answer_qx_system(h, button);
+                return;
+            }
             if (!hex.empty())
                 driver::replace_text(driver::control(h, family_main_stand_in::IDC_RECORD_HEX), hex);
             if (!picture.empty())
                 driver::grab(h, picture);
             driver::click(driver::control(h, button));
         });
+    }
+    // The QX system dialog's OK is Apply, which checks the mail addresses: the operator empties the test
+    // address first (an empty address skips the check).
+    void answer_qx_system(HWND h, int button) {
+        if (button == IDOK) {
+            driver::click(driver::control(h, zuRSetupQXSystemMainDlg::IDC_MAIL_SECTION));
+            auto* qx = dynamic_cast<zuRSetupQXSystemMainDlg*>(CWnd::FromHandlePermanent(h));
+            driver::replace_text(
+                driver::control(qx->m_networkPage.m_hWnd, zuRSetupQXSystemNetworkDlg::IDC_TEST_ADDRESS), u"");
+        }
+        driver::click(driver::control(h, button));
+        if (IsWindowVisible(h)) {
+            ADD_FAILURE() << "the QX system dialog stayed open";
+            EndDialog(h, IDCANCEL);
+        }
     }
     // Chooses in Setup Select.
     void choose(int button) {
@@ -275,20 +311,24 @@ TEST_F(ShowCalls, AHexFieldThatIsNotSixteenBytesIsRefused) {
 TEST_F(ShowCalls, QxSystemAndRecordDialogs) {
     std::vector<BYTE> r = record_of(STP_RECORD_QX);
     choose(IDC_SELECT_SYSTEM);
-    answer(IDD_QX_SYSTEM_MAIN, IDOK, "zuRSetupQXSystemMainDlg");
+    answer(IDD_QX_SYSTEM_MAIN, IDOK);
     EXPECT_EQ(ShowSetupQX(r.data(), 122, VERSION, fw.text, PICTURE), STP_OK);
     EXPECT_EQ(select_caption, u"Setup Select");
     ASSERT_NE(select_current, nullptr) << "getWnd answers Setup Select while it runs";
     EXPECT_NE(select_current, seen.self);
     EXPECT_EQ(seen.current, seen.self);
-    EXPECT_EQ(seen.calls, (std::vector<call>{{"setNotifyWindow", {ptr(notify.hwnd())}},
-                                             {"setPictureSource", {PICTURE}},
-                                             {"setRecord", {ptr(r.data())}},
-                                             {"setFirmwareVersion", {ptr(fw.text)}},
-                                             {"setModel", {122}}}));
+    EXPECT_EQ(seen.notify, notify.hwnd());
+    EXPECT_EQ(seen.picture, PICTURE);
+    EXPECT_EQ(seen.record, r.data());
+    EXPECT_EQ(seen.model, 122);
+    EXPECT_EQ(std::string(seen.firmware.data()), std::string(fw.text));
     EXPECT_EQ(seen.flags.f7Level, 3);
     EXPECT_TRUE(seen.flags.f7());
-    EXPECT_EQ(seen.caption, u"System Setup");
+    EXPECT_EQ(seen.caption, theSetupApp().GetText(20207).str());
+    choose(IDC_SELECT_SYSTEM);
+    answer(IDD_QX_SYSTEM_MAIN, IDCANCEL);
+    EXPECT_EQ(ShowSetupQX(r.data(), 123, VERSION, fw.text, PICTURE), STP_CANCEL);
+    EXPECT_EQ(seen.model, 123);
 
     choose(IDC_SELECT_RECORD);
     answer(IDD_QX_RECORD_MAIN, IDCANCEL, "zuRSetupQXRecordMainDlg");
@@ -300,6 +340,97 @@ TEST_F(ShowCalls, QxSystemAndRecordDialogs) {
                                  {"setModel", {132}}}));
     EXPECT_EQ(seen.caption, u"Record Setup");
     EXPECT_EQ(CurrentDialog(), nullptr);
+}
+
+// A QX record whose fields hold values the pages' lists cannot show; its addresses empty, so Apply ends.
+setup_testing::record_builder odd_qx_record() {
+    setup_testing::record_builder r(qx::record_layout, qx::RECORD_SIZE);
+    r.set_le32("sound.live_audio", 7).set_le32("sound.audio_channel", -1).set_le32("smtp.security", 5);
+    r.set_le32("auto_logout", 9).set_le32("logout_minutes", 4).set_le32("smtp.port", 70000);
+    r.set_text("smtp.test_address", CString(u"")).set_text("smtp.sender", CString(u"no-at-sign"));
+    r.set_text("users.id", CString(u""), 5);
+    return r;
+}
+
+TEST_F(ShowCalls, QxSystemThroughSetupSelectKeepsWhatItCannotShow) {
+    auto rec = odd_qx_record();
+    const std::vector<std::uint8_t> before = rec.bytes();
+    choose(IDC_SELECT_SYSTEM);
+    d.on_dialog(IDD_QX_SYSTEM_MAIN, [](HWND h) {
+        for (int section :
+             {zuRSetupQXSystemMainDlg::IDC_SOUND_SECTION, zuRSetupQXSystemMainDlg::IDC_USER_SECTION,
+              zuRSetupQXSystemMainDlg::IDC_MAIL_SECTION, zuRSetupQXSystemMainDlg::IDC_EVENT_SECTION})
+            driver::click(driver::control(h, section));
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(ShowSetupQX(rec.data(), 122, VERSION, fw.text, PICTURE), STP_OK);
+    const auto changes = setup_testing::diff_records(before, rec.bytes(), qx::record_layout);
+    EXPECT_TRUE(changes.empty()) << setup_testing::describe(changes);
+
+    // Cancel: 1, and what the section change already wrote stays.
+    auto expected = rec;
+    expected.set_text("smtp.server", CString(u"smtp.example.org"));
+    choose(IDC_SELECT_SYSTEM);
+    d.on_dialog(IDD_QX_SYSTEM_MAIN, [](HWND h) {
+        driver::click(driver::control(h, zuRSetupQXSystemMainDlg::IDC_MAIL_SECTION));
+        auto* qx = dynamic_cast<zuRSetupQXSystemMainDlg*>(CWnd::FromHandlePermanent(h));
+        driver::replace_text(
+            driver::control(qx->m_networkPage.m_hWnd, zuRSetupQXSystemNetworkDlg::IDC_SERVER),
+            u"smtp.example.org");
+        driver::click(driver::control(h, zuRSetupQXSystemMainDlg::IDC_SOUND_SECTION));
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_EQ(ShowSetupQX(rec.data(), 122, VERSION, fw.text, PICTURE), STP_CANCEL);
+    const auto kept = setup_testing::diff_records(expected.bytes(), rec.bytes(), qx::record_layout);
+    EXPECT_TRUE(kept.empty()) << setup_testing::describe(kept);
+}
+
+// The viewer's close while the user editor is open, alone or under its address box.
+TEST_F(ShowCalls, ClosingTheQxSystemDialogEndsTheUserEditorFirst) {
+    for (bool with_box : {false, true}) {
+        SCOPED_TRACE(with_box ? "editor and box" : "editor");
+        auto rec = odd_qx_record();
+        for (std::size_t n = 1; n < 8; ++n)
+            rec.set_text("users.id", CString(u""), n); // room for a user
+        const std::vector<std::uint8_t> before = rec.bytes();
+        INT_PTR editor_gone_first = 0;
+        choose(IDC_SELECT_SYSTEM);
+        d.on_dialog(IDD_QX_SYSTEM_MAIN, [&](HWND h) {
+            auto* qx = dynamic_cast<zuRSetupQXSystemMainDlg*>(CWnd::FromHandlePermanent(h));
+            driver::click(driver::control(h, zuRSetupQXSystemMainDlg::IDC_USER_SECTION));
+            d.on_dialog(IDD_QX_SYSTEM_USER_ADD, [&](HWND e) {
+                // The close comes from the loop that runs next: the editor's, or the box's over it.
+                auto close_soon = [e] {
+                    SetTimer(e, 80, 20, [](HWND w, UINT, UINT_PTR id, DWORD) {
+                        KillTimer(w, id);
+                        CloseCurrentDialog();
+                    });
+                };
+                if (!with_box) {
+                    close_soon();
+                    return;
+                }
+                driver::type(driver::control(e, zuRSetupQXSystemUserAddDlg::IDC_USER_ID), u"x");
+                driver::type(driver::control(e, zuRSetupQXSystemUserAddDlg::IDC_PASSWORD), u"y");
+                driver::type(driver::control(e, zuRSetupQXSystemUserAddDlg::IDC_EMAIL), u"z");
+                ui::set_message_box_hook(nullptr); // a real box, with its own loop
+                close_soon();
+                driver::click(driver::control(e, IDOK));
+            });
+            driver::click(
+                driver::control(qx->m_userListPage.m_hWnd, zuRSetupQXSystemUserManagementDlg::IDC_ADD));
+            editor_gone_first = IsWindow(h) && qx->m_userListPage.openEditor() == nullptr;
+            if (IsWindowVisible(h)) {
+                ADD_FAILURE() << "the dialog is still open";
+                EndDialog(h, IDCANCEL);
+            }
+        });
+        EXPECT_EQ(ShowSetupQX(rec.data(), 122, VERSION, fw.text, PICTURE), STP_CANCEL);
+        EXPECT_TRUE(editor_gone_first);
+        EXPECT_TRUE(ui::modal_stack().empty());
+        EXPECT_EQ(CurrentDialog(), nullptr);
+        EXPECT_EQ(rec.bytes(), before);
+    }
 }
 
 TEST_F(ShowCalls, VkaSystemAndRecordDialogs) {
@@ -678,7 +809,8 @@ TEST_F(ShowCalls, EveryModelRowFetchesShowsAndStores) {
                     driver::click(driver::control(h, button));
                 });
             } else {
-                answer(row.dialog, button, {}, vka ? u"" : u"01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10");
+                answer(row.dialog, button, {},
+                       vka ? u"" : u"01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10");
             }
             const int r = ShowSetupOfRecorder(recording_sdk, 1, "1234", PICTURE);
             const void* buffer = g_sdk.fetch_buffer;
@@ -688,6 +820,20 @@ TEST_F(ShowCalls, EveryModelRowFetchesShowsAndStores) {
                 expected.push_back({"set", static_cast<int>(row.family), buffer});
             expected.push_back({"release"});
             EXPECT_EQ(g_sdk.calls, expected);
+            if (row.family == setup_family::qx) {
+                // The QX system dialog edits the record at the buffer's start; Apply wrote the
+                // emptied test address.
+                EXPECT_EQ(seen.record, static_cast<const BYTE*>(buffer) + row.head);
+                if (button == IDOK) {
+                    EXPECT_EQ(r, 1034) << "the store's result";
+                    std::vector<BYTE> expect = g_sdk.fetched;
+                    std::fill_n(expect.begin() + 2288, 64, 0);
+                    EXPECT_EQ(g_sdk.stored, expect);
+                } else {
+                    EXPECT_EQ(r, 0) << "the fetch's result";
+                }
+                continue;
+            }
             if (vka) {
                 EXPECT_EQ(seen.vka_record, static_cast<const BYTE*>(buffer) + row.head);
                 EXPECT_EQ(seen.vka_version, 0x0203);

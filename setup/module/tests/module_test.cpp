@@ -119,6 +119,19 @@ HWND page_of(HWND frame, UINT id) {
     return nullptr;
 }
 
+// The QX system dialog's one edit by a person: the test address on its SMTP page emptied (Apply then
+// checks no address).
+constexpr UINT IDD_QX_SMTP_PAGE = 698;
+constexpr int IDC_QX_MAIL_SECTION = 6270;
+constexpr int IDC_QX_TEST_ADDRESS = 6296;
+constexpr std::size_t QX_TEST_ADDRESS = 2288;
+void empty_qx_test_address(HWND frame) {
+    driver::click(driver::control(frame, IDC_QX_MAIL_SECTION));
+    HWND page = page_of(frame, IDD_QX_SMTP_PAGE);
+    ASSERT_NE(page, nullptr);
+    driver::replace_text(driver::control(page, IDC_QX_TEST_ADDRESS), u"");
+}
+
 const std::u16string EDIT_HEX = u"DE AD BE EF 00 01 02 03 04 05 06 07 08 09 0A 0B";
 
 // The remote-setup families' dialogs: their tab control and where their records keep live audio.
@@ -244,7 +257,6 @@ TEST_F(Morvex, VkcCallsBehaveExactlyAsVkbCalls) {
 TEST_F(Morvex, SetupSelectLeadsToTheChosenDialogAndClosingItKeepsTheRecord) {
     ASSERT_TRUE(open());
     std::vector<BYTE> r = record_of(STP_RECORD_QX);
-    const std::vector<BYTE> before = r;
     CWnd* during_select = nullptr;
     d.on_dialog(IDD_SELECT, [&](HWND h) {
         during_select = api().getWnd();
@@ -253,6 +265,7 @@ TEST_F(Morvex, SetupSelectLeadsToTheChosenDialogAndClosingItKeepsTheRecord) {
     });
     d.on_dialog(IDD_QX_SYSTEM, [&](HWND h) {
         EXPECT_EQ(api().getWnd() ? api().getWnd()->m_hWnd : nullptr, h);
+        empty_qx_test_address(h);
         driver::click(driver::control(h, IDOK));
     });
     EXPECT_EQ(api().qx(r.data(), 122, 0, fw, PICTURE), STP_OK);
@@ -260,6 +273,7 @@ TEST_F(Morvex, SetupSelectLeadsToTheChosenDialogAndClosingItKeepsTheRecord) {
     EXPECT_EQ(api().getWnd(), nullptr);
 
     // Setup Select closed without a choice: 0, so the caller stores its record as it was.
+    const std::vector<BYTE> before = r;
     d.on_dialog(IDD_SELECT, [](HWND h) { SendMessage(h, WM_CLOSE, 0, 0); });
     EXPECT_EQ(api().vka(r.data(), 10, 0, fw, PICTURE), STP_OK);
     EXPECT_EQ(r, before);
@@ -365,13 +379,16 @@ protected:
         if (row.select)
             d.on_dialog(IDD_SELECT, [](HWND h) { driver::click(driver::control(h, IDC_SYSTEM)); });
         const bool vka = row.family == w::family_vka16;
+        const bool qx = row.dialog == IDD_QX_SYSTEM;
         const remote_dialog* remote = remote_of(row.dialog, w::setup_size(row.family) - row.head);
-        d.on_dialog(row.dialog, [button, shown, picked, remote, vka](HWND h) {
+        d.on_dialog(row.dialog, [button, shown, picked, remote, vka, qx](HWND h) {
             *shown = true;
             if (vka) {
                 // The audio section's page: channel "2" for live audio.
                 driver::click(driver::control(h, IDC_VKA_AUDIO));
                 driver::pick(driver::control(page_of(h, IDD_VKA_SOUND), IDC_VKA_LIVE_AUDIO), 2);
+            } else if (qx) {
+                empty_qx_test_address(h);
             } else if (remote != nullptr) {
                 *picked = test_support::switch_live_audio(h, remote->tabs);
             } else {
@@ -419,6 +436,10 @@ TEST_F(Recorder, EveryModelRowStoresTheEditedRecordOnlyAfterOk) {
         if (row.family == w::family_vka16) {
             ASSERT_NE(original[VKA_AUDIO_RIGHTS], 0) << "the recorder's record permits the audio section";
             expected[VKA_LIVE_AUDIO] = 1; // item 2 is channel 2, stored from 0
+        } else if (row.dialog == IDD_QX_SYSTEM) {
+            // Just that change: the test address's field, zero-filled.
+            ASSERT_NE(original.substr(QX_TEST_ADDRESS, 64), std::string(64, '\0')) << "an edit that shows";
+            std::fill_n(expected.begin() + QX_TEST_ADDRESS, 64, '\0');
         } else if (remote != nullptr) {
             expected[row.head + remote->live_audio] = static_cast<char>(picked);
         } else {

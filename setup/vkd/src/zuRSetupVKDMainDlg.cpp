@@ -4,6 +4,7 @@
 #include "setup/CzuRemoteSetupApp.h"
 #include "setup/record_view.h"
 #include "vkd/vkd_record.h"
+#include "vkd/zuRSetupVKDRecordDlg.h"
 #include "vkd/zuRSetupVKDSoundDlg.h"
 
 namespace {
@@ -29,13 +30,11 @@ constexpr page_row PAGE_ROWS[] = {
     {zuRSetupVKDMainDlg::system, true, false, 333},
     {zuRSetupVKDMainDlg::simple_record, true, false, 335},
 };
-constexpr UINT FULL_RECORD_TEMPLATE_699 = 699;
+constexpr UINT FULL_RECORD_TEMPLATE_699 = IDD_VKD_RECORD_SPLIT;
 
 const ui::dialog_template_registration main_template{
     RemoteSetupTemplate(IDD_VKD_MAIN, 580, 421, IDC_VKD_TABS, 565, 386, false)};
 const ui::dialog_template_registration empty_templates[] = {
-    ui::dialog_template_registration{PageTemplate(337, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(FULL_RECORD_TEMPLATE_699, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(340, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(339, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(333, PAGE_CX, PAGE_CY)},
@@ -45,6 +44,8 @@ const ui::dialog_template_registration empty_templates[] = {
 std::unique_ptr<family_page> family_page_of(zuRSetupVKDMainDlg::page_role role) {
     if (role == zuRSetupVKDMainDlg::sound)
         return std::make_unique<zuRSetupVKDSoundDlg>();
+    if (role == zuRSetupVKDMainDlg::full_record)
+        return std::make_unique<zuRSetupVKDRecordDlg>();
     return std::make_unique<empty_page>();
 }
 

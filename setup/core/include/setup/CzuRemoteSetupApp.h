@@ -12,8 +12,6 @@ class CzuRemoteSetupApp : public CWinApp {
 public:
     CzuRemoteSetupApp();
     ~CzuRemoteSetupApp() override;
-    // No start-up of its own: the grid host registers its control class when it makes the grid
-    // (zuSpread::Create), so nothing has to be switched on when the library loads.
 
     // Fills `table` from the language file of `languageCode` in `folder` (0: the system language,
     // English when the chosen file is missing); false when no file was read. The company code is
@@ -21,7 +19,8 @@ public:
     static bool LoadLanguageTable(const std::u16string& folder, int companyCode, int languageCode,
                                   lang::language_table& table);
     // What stpOpen does: forgets the dialog shown, keeps the caller's window, codes and folder, marks
-    // the library opened and loads the texts; answers whether a language file was read.
+    // the library opened, registers the window class of the grid the pages' templates place, and
+    // loads the texts; answers whether a language file was read.
     bool Open(const std::u16string& languageFolder, int company, int language, HWND notify);
     // Keeps the code and reloads the texts from the folder given to Open.
     bool SetLanguageCode(int language);
@@ -30,6 +29,8 @@ public:
     CString GetText(int id);
     // A language text used as a format: one integer is substituted, any other '%' shows as it stands.
     CString FormatText(int id, int value);
+    // The same with one text substituted.
+    CString FormatText(int id, const char16_t* value);
 
     bool opened = false;
     int companyCode = 0;

@@ -10,7 +10,8 @@ constexpr UINT IDI_SECTION_OTHER = 254; // dark green marker
 constexpr UINT IDI_SECTION_SHOWN = 255; // bright green marker
 constexpr UINT IDB_BUTTON_FACE = 256;   // 97 x 27 grey face, magenta transparent
 
-// Shade 8, granularity 8, highlight 10, colouring 0, black; the marker of a shown or other section.
+// Shade 8, granularity 8, highlight 10, colouring 0, black; the marker of a shown or other section,
+// above the text.
 void SetSectionButtonLook(CShadeButtonST& button, bool shown);
 // Shade 5, granularity 8, highlight 20, colouring 5, RGB(55, 55, 255).
 void SetSubMenuButtonLook(CShadeButtonST& button);

@@ -41,7 +41,7 @@ static_assert(offsetof(UserEntryVKD, group) == 162);
 constexpr std::size_t VKD_RECORD_SIZE = 56204;
 constexpr std::size_t VKD_CHANNELS = 16;
 
-constexpr std::array<setup::layout_block, 29> VKD_LAYOUT{{
+constexpr std::array<setup::layout_block, 30> VKD_LAYOUT{{
     {"schedule_mode", 0, 1},
     {"record_mode", 1, 1}, // 0 the simple record page, otherwise the full one
     {"pre_event", 8, 4},
@@ -65,7 +65,8 @@ constexpr std::array<setup::layout_block, 29> VKD_LAYOUT{{
     {"users.email", 27416, 96, sizeof(UserEntryVKD), 8},
     {"users.notification", 27513, 1, sizeof(UserEntryVKD), 8},
     {"users.group", 27514, 1, sizeof(UserEntryVKD), 8},
-    {"identity", 28832, 86}, // the recorder's own: a restore keeps it
+    {"identity", 28832, 86},             // the recorder's own: a restore keeps it
+    {"identity.video_system", 28896, 1}, // 0 NTSC, other PAL; the pages only read it
     {"ptz_protocols", 28920, 1152},
     {"intensive_record", 30072, 1},
     {"daily_alarm", 31616, 192, 192, VKD_CHANNELS},

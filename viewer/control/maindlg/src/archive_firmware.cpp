@@ -1,10 +1,9 @@
-// The main dialog's archive and firmware-upgrade commands and what the archiving dialogs call back.
+// The main dialog's archive command and what the archiving dialogs call back.
 #include "maindlg/zumain_dlg.h"
 
 #include "command_support.h"
 
 #include "dialogs_archive/avi_dialogs.h"
-#include "dialogs_firmware/firmware_dialogs.h"
 #include "lang/text_format.h"
 #include "viewer_settings/module_settings.h"
 #include "win/strconv.h"
@@ -36,48 +35,12 @@ bool save_folder_usable(const client_settings& settings) {
 
 } // namespace
 
-// --- Firmware upgrade -----------------------------------------------------------------------------
-
-dvr_result zumain_dlg::show_firmware_upgrade() {
-    if (!connected_)
-        return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
-    // The recorder of the last remote setup; without one, the selected tile's recorder.
-    int slot = last_setup_dvr_;
-    if (!connected_agent(slot)) {
-        const nZuLib::nZuDraw::tile_info* record = selected_record();
-        slot = record ? record->dvr_key : -1;
-    }
-    if (!connected_agent(slot))
-        return dvr_result(pelsar::dvrERROR_NOT_DVR_SELECT);
-    if (!firmware_authority(slot))
-        return dvr_result(pelsar::dvrERROR_CANCEL);
-    firmware_upgrade(slot);
-    return dvr_result(pelsar::dvrERROR_NO);
-}
-
-void zumain_dlg::firmware_upgrade(int slot) {
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(slot)];
-    const _DVR_INFO& entry = a.dvrInfo();
-    CEthDownloaderDlg dlg(&connections_[static_cast<std::size_t>(slot)], this);
-    dlg.setAddress(win::u16_to_utf8(entry.host));
-    if (const auto port = fw_upgrade_port(entry.port))
-        dlg.setPort(*port);
-    const INT_PTR result = dlg.DoModal();
-    if (dlg.upgradeModeEntered()) {
-        // The recorder restarts only once the operator has read how the upgrade ended.
-        MessageBox(CString(viewer::language_text(result == IDOK ? 30094 : 30111)),
-                   CString(viewer::language_text(10058)), MB_OK | MB_ICONWARNING);
-        if (a.isConnected())
-            a.reboot();
-    }
-}
-
 // --- Archive --------------------------------------------------------------------------------------
 
 dvr_result zumain_dlg::show_archive() {
     if (connected_count() == 0)
         return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
-    if (play_mode_ != 1)
+    if (modes_.play_mode != 1)
         return dvr_result(pelsar::dvrERROR_NOT_SEARCH_MODE);
     if (auto_sequence_ || !save_folder_usable(settings_)) {
         message(30062);
@@ -85,19 +48,19 @@ dvr_result zumain_dlg::show_archive() {
     }
     if (!connected_agent(selected_dvr_))
         return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(selected_dvr_)];
-    if (a.isH264() && !a.canBackup()) {
+    zuDVRAgent& a = pool_.agent(selected_dvr_);
+    if (!a.granted(agent_right::backup)) {
         message(20131);
         return std::nullopt;
     }
-    zuarchving_dlg archive(&connections_[static_cast<std::size_t>(selected_dvr_)], nullptr);
+    zuarchving_dlg archive(&pool_.connection(selected_dvr_), nullptr);
     archive.setRecorderIndex(selected_dvr_);
     archive.setModelCode(a.getModel());
     archive.setCompanyCode(module_.company_code);
     if (archive.DoModal() != IDOK)
         return dvr_result(pelsar::dvrERROR_CANCEL);
 
-    if (search_active_)
+    if (modes_.search_active)
         search_stop();
     if (control_)
         control_->fire_dvrOnSearchStop();
@@ -119,9 +82,8 @@ dvr_result zumain_dlg::show_archive() {
 bool zumain_dlg::ask_archive_file_names(_sZRV_SEARCHBACKUP& request) {
     if (module_.company_code != 32)
         return true;
-    const CString recorder = connected_agent(selected_dvr_)
-                                 ? CString(agents_[static_cast<std::size_t>(selected_dvr_)].dvrInfo().name)
-                                 : CString();
+    const CString recorder =
+        connected_agent(selected_dvr_) ? CString(pool_.agent(selected_dvr_).dvrInfo().name) : CString();
     for (;;) {
         zuAviFileNameDlg names;
         int rows = 0;
@@ -155,7 +117,7 @@ bool zumain_dlg::ask_archive_file_names(_sZRV_SEARCHBACKUP& request) {
 bool zumain_dlg::start_archive_download(_sZRV_SEARCHBACKUP& request) {
     if (!connected_agent(selected_dvr_))
         return false;
-    const int code = agents_[static_cast<std::size_t>(selected_dvr_)].startSearchBackup(&request);
+    const int code = pool_.agent(selected_dvr_).startSearchBackup(&request);
     if (code == 0) {
         backup_dvr_ = selected_dvr_;
         return true;
@@ -169,7 +131,7 @@ bool zumain_dlg::stop_search_backup(int) {
     if (!connected_agent(selected_dvr_))
         return false;
     CWaitCursor wait;
-    return agents_[static_cast<std::size_t>(selected_dvr_)].stopSearchBackup() == 0;
+    return pool_.agent(selected_dvr_).stopSearchBackup() == 0;
 }
 
 void zumain_dlg::set_backup_receiver(HWND window) {
@@ -181,9 +143,8 @@ void zumain_dlg::set_backup_receiver(HWND window) {
 bool zumain_dlg::forward_backup_notify(WPARAM kind, LPARAM lparam) {
     if (!backup_receiver_ || !::IsWindow(backup_receiver_))
         return false;
-    const bool h264 = backup_dvr_ >= 0 && agents_[static_cast<std::size_t>(backup_dvr_)].isH264();
-    const bool backup_kind =
-        h264 ? kind == backup_kind_first : kind >= backup_kind_first && kind <= backup_kind_last;
+    const bool backup_kind = backup_dvr_ >= 0 ? pool_.agent(backup_dvr_).isBackupKind(kind)
+                                              : kind >= backup_kind_first && kind <= backup_kind_last;
     if (!backup_kind)
         return false;
     ::PostMessage(backup_receiver_, WM_ARCHIVE_NOTIFY, kind, lparam);

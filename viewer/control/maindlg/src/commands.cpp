@@ -47,32 +47,13 @@ void zumain_dlg::sleep_ms(DWORD ms) {
     ::Sleep(ms);
 }
 
-int zumain_dlg::connected_count() {
-    int n = 0;
-    for (int i = 0; i < agent_count; ++i)
-        if (agent_in_use(i) && agents_[static_cast<std::size_t>(i)].isConnected())
-            ++n;
-    return n;
-}
-
-int zumain_dlg::first_connected() {
-    for (int i = 0; i < agent_count; ++i)
-        if (agent_in_use(i) && agents_[static_cast<std::size_t>(i)].isConnected())
-            return i;
-    return -1;
-}
-
-bool zumain_dlg::connected_agent(int i) {
-    return i >= 0 && i < agent_count && agent_in_use(i) && agents_[static_cast<std::size_t>(i)].isConnected();
-}
-
 template <class F> void zumain_dlg::with_busy_box(F work) {
     // The box runs modally here; the long work runs on a worker and clears the flag when done.
     struct job {
         F* work;
         std::atomic<bool>* flag;
-    } j{&work, &busy_box_};
-    busy_box_ = true;
+    } j{&work, &modes_.busy_box};
+    modes_.busy_box = true;
     GThread worker;
     const bool started = worker.start(
         [](GThread*, void* data) {
@@ -84,7 +65,7 @@ template <class F> void zumain_dlg::with_busy_box(F work) {
         &j);
     if (!started) {
         work();
-        busy_box_ = false;
+        modes_.busy_box = false;
         return;
     }
     CMessageDlg box;
@@ -96,32 +77,18 @@ template <class F> void zumain_dlg::with_busy_box(F work) {
 
 // --- Layout ----------------------------------------------------------------------------------------
 
-void zumain_dlg::free_tile_records() {
-    for (int p = 0; p < wall_positions; ++p) {
-        if (draw_)
-            draw_->setTileInfo(p, nullptr);
-        records_[static_cast<std::size_t>(p)].reset();
-    }
-}
-
 tile_info* zumain_dlg::new_record(int position, int recorder, int channel) {
-    auto record = std::make_unique<tile_info>();
-    record->dvr_key = static_cast<int16_t>(recorder);
-    record->channel = static_cast<int16_t>(channel);
+    std::u16string name;
     if (const _GROUP_INFO* g = group(); g && static_cast<std::size_t>(recorder) < g->dvrs.size())
-        record->recorder_name = g->dvrs[static_cast<std::size_t>(recorder)].name;
-    tile_info* raw = record.get();
-    records_[static_cast<std::size_t>(position)] = std::move(record);
-    if (draw_)
-        draw_->setTileInfo(position, raw);
-    return raw;
+        name = g->dvrs[static_cast<std::size_t>(recorder)].name;
+    return wall_ctl_.new_record(position, recorder, channel, name);
 }
 
 void zumain_dlg::assign_group_tiles() {
-    free_tile_records();
-    wall_.resetTiles(0, true);
-    if (draw_)
-        draw_->setDivision(live_division_, -1, 0, 1);
+    wall_ctl_.free_tile_records();
+    wall_ctl_.wall().resetTiles(0, true);
+    if (wall_ctl_.draw())
+        wall_ctl_.draw()->setDivision(live_division_, -1, 0, 1);
     const _GROUP_INFO* g = group();
     if (!g)
         return;
@@ -131,23 +98,23 @@ void zumain_dlg::assign_group_tiles() {
             if (slot.dvr == i && slot.camera != -1)
                 new_record(p, i, slot.camera - 1);
         }
-    note_selection();
+    wall_ctl_.note_selection();
 }
 
 void zumain_dlg::assign_single_dvr_tiles(int recorder) {
-    free_tile_records();
-    wall_.resetTiles(0, true);
+    wall_ctl_.free_tile_records();
+    wall_ctl_.wall().resetTiles(0, true);
     if (recorder < 0 || recorder >= agent_count)
         return;
-    const int channels = agents_[static_cast<std::size_t>(recorder)].getChannelCount();
+    const int channels = pool_.agent(recorder).getChannelCount();
     search_division_ = channels == 4 ? 2 : channels == 8 ? 3 : 4;
-    if (draw_) {
-        draw_->setDivision(search_division_, -1, 0, 1);
-        const int tiles = draw_->tileCount(search_division_);
+    if (wall_ctl_.draw()) {
+        wall_ctl_.draw()->setDivision(search_division_, -1, 0, 1);
+        const int tiles = wall_ctl_.draw()->tileCount(search_division_);
         for (int n = 0; n < tiles && n < wall_positions; ++n)
             new_record(n, recorder, n);
     }
-    note_selection();
+    wall_ctl_.note_selection();
 }
 
 // --- Connecting ------------------------------------------------------------------------------------
@@ -155,22 +122,21 @@ void zumain_dlg::assign_single_dvr_tiles(int recorder) {
 dvr_result zumain_dlg::connect_group(SHORT index) {
     if (connected_)
         return pelsar::dvrERROR_NOT_DISCONNECTED;
-    start_wall_timers();
+    wall_ctl_.start_timers();
     // A negative index is refused before the agents are touched.
     if (index < 0 || static_cast<std::size_t>(index) >= groups_.size()) {
         message(20308);
         return pelsar::dvrERROR_NOT_GROUP_INDEX;
     }
     const _GROUP_INFO& g = groups_[static_cast<std::size_t>(index)];
-    in_use_.fill(false);
     // Only the recorders this connect brings up count as live.
-    not_alive_.fill(true);
+    pool_.reset_slots();
     const int count = std::min<int>(static_cast<int>(g.dvrs.size()), agent_count);
     for (int i = 0; i < count; ++i) {
-        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
-        a.setOwner(this);
+        zuDVRAgent& a = pool_.agent(i);
+        a.setOwner(&pool_);
         a.setDvrInfo(g.dvrs[static_cast<std::size_t>(i)]);
-        in_use_[static_cast<std::size_t>(i)] = true;
+        pool_.slot(i).in_use = true;
         if (a.dvrInfo().password.empty()) {
             // The typed password goes to the agent's copy only.
             _DVR_INFO copy = a.dvrInfo();
@@ -183,7 +149,7 @@ dvr_result zumain_dlg::connect_group(SHORT index) {
         }
     }
     for (int i = 0; i < count; ++i) {
-        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+        zuDVRAgent& a = pool_.agent(i);
         if (a.state() == zuDVRAgent::STATE_IDLE) {
             a.connect(m_hWnd);
             sleep_ms(10);
@@ -198,7 +164,7 @@ dvr_result zumain_dlg::connect_group(SHORT index) {
         status.DoModal();
     }
     for (int i = 0; i < count; ++i) {
-        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+        zuDVRAgent& a = pool_.agent(i);
         if (a.isConnected()) {
             connected_ = true;
             group_ = index;
@@ -208,10 +174,10 @@ dvr_result zumain_dlg::connect_group(SHORT index) {
     }
     if (!connected_) {
         for (int i = 0; i < count; ++i)
-            agents_[static_cast<std::size_t>(i)].disconnect();
+            pool_.agent(i).disconnect();
         return pelsar::dvrERROR_NOT_CONNECTED;
     }
-    if (play_mode_ == 1) {
+    if (modes_.play_mode == 1) {
         bool cancelled = false;
         const int chosen = choose_search_recorder(true, cancelled);
         if (cancelled) {
@@ -227,7 +193,7 @@ dvr_result zumain_dlg::connect_group(SHORT index) {
     }
     for (int i = 0; i < agent_count; ++i)
         if (connected_agent(i))
-            not_alive_[static_cast<std::size_t>(i)] = false;
+            pool_.slot(i).not_alive = false;
     return pelsar::dvrERROR_NO;
 }
 
@@ -236,10 +202,7 @@ int zumain_dlg::choose_search_recorder(bool repeat_on_refusal, bool& cancelled) 
     const _GROUP_INFO* g = group();
     if (!g)
         return -1;
-    auto refused = [&](int i) {
-        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
-        return a.isH264() && !a.canSearch();
-    };
+    auto refused = [&](int i) { return !pool_.agent(i).granted(agent_right::search); };
     if (g->dvrs.size() < 2) {
         if (!repeat_on_refusal && connected_agent(0) && refused(0)) {
             message(20131);
@@ -290,8 +253,9 @@ dvr_result zumain_dlg::disconnect() {
     stop_all_live_saving();
     for (int i = 0; i < agent_count; ++i)
         if (connected_agent(i))
-            agents_[static_cast<std::size_t>(i)].close();
-    not_alive_.fill(true);
+            pool_.agent(i).close();
+    for (int i = 0; i < agent_count; ++i)
+        pool_.slot(i).not_alive = true;
     if (events_.ring) {
         events_.ring->read = events_.ring->write;
     }
@@ -307,9 +271,9 @@ dvr_result zumain_dlg::disconnect() {
     group_ = -1;
     selected_dvr_ = -1;
     live_running_ = false;
-    search_active_ = false;
-    search_state_ = state_stopped;
-    wall_.resetTiles(0, true);
+    modes_.search_active = false;
+    modes_.search_state = state_stopped;
+    wall_ctl_.wall().resetTiles(0, true);
     return pelsar::dvrERROR_NO;
 }
 
@@ -336,7 +300,7 @@ void zumain_dlg::add_event_to_viewer(const dvr_event_record& item) {
 dvr_result zumain_dlg::show_log_search() {
     if (!connected_)
         return pelsar::dvrERROR_NOT_CONNECTED;
-    if (play_mode_ != 1)
+    if (modes_.play_mode != 1)
         return pelsar::dvrERROR_NOT_SEARCH_MODE;
     if (!log_search_ || log_search_->m_hWnd)
         return pelsar::dvrERROR_CANCEL;
@@ -351,7 +315,7 @@ dvr_result zumain_dlg::show_log_search() {
     }
     log_search_->setMainDialog(this);
     log_search_->setModelCode(chosen->getModel());
-    log_search_->setModelFlag(chosen->isH264() ? 1 : 0);
+    log_search_->setModelFlag(chosen->networkLogForm() ? 1 : 0);
     log_search_->setCompanyCode(module_.company_code);
     if (!log_search_->Create(zulog_search_dlg::templateFor(*chosen)))
         return pelsar::dvrERROR_CANCEL;
@@ -361,24 +325,18 @@ dvr_result zumain_dlg::show_log_search() {
 
 // --- Live ------------------------------------------------------------------------------------------
 
-void zumain_dlg::update_all_camera_info() {
-    for (int i = 0; i < agent_count; ++i)
-        if (connected_agent(i))
-            agents_[static_cast<std::size_t>(i)].updateCameraInfo();
-}
-
 dvr_result zumain_dlg::live_start() {
     if (!connected_)
         return pelsar::dvrERROR_NOT_CONNECTED;
-    if (play_mode_ != 0)
+    if (modes_.play_mode != 0)
         return pelsar::dvrERROR_NOT_LIVE_MODE;
     if (live_running_)
         return pelsar::dvrERROR_NO;
-    update_all_camera_info();
+    pool_.update_all_camera_info();
     start_group_live(group_);
-    if (draw_) {
-        const int selected = draw_->firstSelected();
-        const tile_info* info = selected >= 0 ? draw_->getTileInfo(selected) : nullptr;
+    if (wall_ctl_.draw()) {
+        const int selected = wall_ctl_.draw()->firstSelected();
+        const tile_info* info = selected >= 0 ? wall_ctl_.draw()->getTileInfo(selected) : nullptr;
         fire_hdd_size(info ? info->dvr_key : -1);
     }
     live_running_ = true;
@@ -401,8 +359,8 @@ void zumain_dlg::start_group_live(int group_index) {
     for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i) {
         if (!connected_agent(i))
             continue;
-        const int mask = agents_[static_cast<std::size_t>(i)].getChannelMask() &
-                         static_cast<int>(wall_.channelMaskOf(i, false));
+        const int mask =
+            pool_.agent(i).getChannelMask() & static_cast<int>(wall_ctl_.wall().channelMaskOf(i, false));
         if (mask == 0)
             continue; // no tile shows this recorder: nothing is asked of it
         start s;
@@ -413,7 +371,7 @@ void zumain_dlg::start_group_live(int group_index) {
     }
     with_busy_box([&] {
         for (start& s : starts) {
-            zuDVRAgent& a = agents_[static_cast<std::size_t>(s.recorder)];
+            zuDVRAgent& a = pool_.agent(s.recorder);
             s.result = a.playLiveStream(s.mask, s.audio, 0);
             if (s.result == 0) {
                 a.getDateTimeFormat(&s.format);
@@ -429,17 +387,17 @@ void zumain_dlg::start_group_live(int group_index) {
 void zumain_dlg::apply_live_start(int recorder, int result, const dvr_datetime_format& format,
                                   const unsigned char* novideo) {
     if (result != 0) {
-        agents_[static_cast<std::size_t>(recorder)].close(); // its tiles stay dark
+        pool_.agent(recorder).close(); // its tiles stay dark
         return;
     }
-    if (!draw_)
+    if (!wall_ctl_.draw())
         return;
-    if (tile_info* selected = draw_->getSelectedInfo()) {
+    if (tile_info* selected = wall_ctl_.draw()->getSelectedInfo()) {
         selected->date_format[0] = static_cast<int16_t>(format.date_format);
         selected->date_format[1] = static_cast<int16_t>(format.time_format);
     }
     for (int p = 0; p < wall_positions; ++p) {
-        tile_info* r = records_[static_cast<std::size_t>(p)].get();
+        tile_info* r = wall_ctl_.record(p);
         if (r && r->dvr_key == recorder && r->channel >= 0 && r->channel < 16)
             r->no_video_status = novideo[r->channel];
     }
@@ -449,8 +407,8 @@ int zumain_dlg::start_dvr_live(int group_index, int recorder) {
     const _GROUP_INFO* g = group_index == group_ ? group() : nullptr;
     if (!g || !connected_agent(recorder) || static_cast<std::size_t>(recorder) >= g->dvrs.size())
         return -1;
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(recorder)];
-    const int mask = a.getChannelMask() & static_cast<int>(wall_.channelMaskOf(recorder, false));
+    zuDVRAgent& a = pool_.agent(recorder);
+    const int mask = a.getChannelMask() & static_cast<int>(wall_ctl_.wall().channelMaskOf(recorder, false));
     if (mask == 0)
         return 0;
     const int audio = g->dvrs[static_cast<std::size_t>(recorder)].monitor_audio;
@@ -469,47 +427,35 @@ int zumain_dlg::start_dvr_live(int group_index, int recorder) {
     return result == 0 ? 0 : -1;
 }
 
-void zumain_dlg::stop_dvr_live(int recorder) {
-    if (!connected_agent(recorder))
-        return;
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(recorder)];
-    a.muteAudio(mute_ ? 1 : 0);
-    a.stopLiveStream();
-}
-
-void zumain_dlg::stop_all_live() {
-    for (int i = 0; i < agent_count; ++i)
-        stop_dvr_live(i);
-}
-
 dvr_result zumain_dlg::live_stop() {
     if (!connected_)
         return pelsar::dvrERROR_NOT_CONNECTED;
-    if (play_mode_ != 0)
+    if (modes_.play_mode != 0)
         return pelsar::dvrERROR_NOT_LIVE_MODE;
-    stop_all_live();
+    pool_.stop_all_live();
     live_running_ = false;
-    if (draw_) {
-        const int selected = draw_->firstSelected();
-        const tile_info* info = selected >= 0 ? draw_->getTileInfo(selected) : nullptr;
+    if (wall_ctl_.draw()) {
+        const int selected = wall_ctl_.draw()->firstSelected();
+        const tile_info* info = selected >= 0 ? wall_ctl_.draw()->getTileInfo(selected) : nullptr;
         fire_hdd_size(info ? info->dvr_key : -1);
     }
-    wall_.resetTiles(0, true);
+    wall_ctl_.wall().resetTiles(0, true);
     return pelsar::dvrERROR_NO;
 }
 
 // --- Playback --------------------------------------------------------------------------------------
 
 int zumain_dlg::playback_mask(int recorder) {
-    return static_cast<int>(wall_.channelMaskOf(recorder, draw_ && draw_->isSingle()));
+    return static_cast<int>(
+        wall_ctl_.wall().channelMaskOf(recorder, wall_ctl_.draw() && wall_ctl_.draw()->isSingle()));
 }
 
 int zumain_dlg::start_dvr_playback(int, int recorder, int channel_mask) {
-    wall_.resetTiles(2, false);
-    const int forward = search_direction_ == 0 ? 0 : 1;
+    wall_ctl_.wall().resetTiles(2, false);
+    const int forward = modes_.search_direction == 0 ? 0 : 1;
     if (!connected_agent(recorder) || channel_mask == 0)
         return -1;
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(recorder)];
+    zuDVRAgent& a = pool_.agent(recorder);
     zuXTime& time = a.time();
     _sDVR_DTIME start{}, second{};
     const SYSTEMTIME at = play_time_;
@@ -521,7 +467,7 @@ int zumain_dlg::start_dvr_playback(int, int recorder, int channel_mask) {
     if (result == 0) {
         dvr_datetime_format format{};
         a.getDateTimeFormat(&format);
-        if (tile_info* selected = draw_ ? draw_->getSelectedInfo() : nullptr) {
+        if (tile_info* selected = wall_ctl_.draw() ? wall_ctl_.draw()->getSelectedInfo() : nullptr) {
             selected->date_format[0] = static_cast<int16_t>(format.date_format);
             selected->date_format[1] = static_cast<int16_t>(format.time_format);
         }
@@ -535,42 +481,32 @@ int zumain_dlg::start_dvr_playback(int, int recorder, int channel_mask) {
 dvr_result zumain_dlg::search_start() {
     if (!connected_)
         return pelsar::dvrERROR_NOT_CONNECTED;
-    if (play_mode_ != 1)
+    if (modes_.play_mode != 1)
         return pelsar::dvrERROR_NOT_SEARCH_MODE;
-    if (!search_active_) {
+    if (!modes_.search_active) {
         if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) != 0) {
-            search_active_ = false;
+            modes_.search_active = false;
             return pelsar::dvrERROR_NOT_SEARCH_START;
         }
-        agents_[static_cast<std::size_t>(selected_dvr_)].updateCameraInfo();
-        search_active_ = true;
-        search_state_ = state_playing;
-    } else if (search_state_ != state_stopped) {
+        pool_.agent(selected_dvr_).updateCameraInfo();
+        modes_.search_active = true;
+        modes_.search_state = state_playing;
+    } else if (modes_.search_state != state_stopped) {
         restart_streams(true);
     }
     return pelsar::dvrERROR_NO;
-}
-
-void zumain_dlg::stop_all_search() {
-    for (int i = 0; i < agent_count; ++i) {
-        if (!connected_agent(i))
-            continue;
-        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
-        a.muteAudio(mute_ ? 1 : 0);
-        a.stopSearchStream();
-    }
 }
 
 void zumain_dlg::do_stop_search(bool fire) {
     if (fire) {
         if (control_)
             control_->fire_dvrOnSearchStop();
-        if (search_state_ == state_stopped)
+        if (modes_.search_state == state_stopped)
             return;
     }
-    search_state_ = state_stopped;
-    search_active_ = false;
-    stop_all_search();
+    modes_.search_state = state_stopped;
+    modes_.search_active = false;
+    pool_.stop_all_search();
     if (module_.company_code == 71 && control_)
         control_->put_dvrSpeed(0);
 }
@@ -578,71 +514,71 @@ void zumain_dlg::do_stop_search(bool fire) {
 dvr_result zumain_dlg::search_stop() {
     if (!connected_)
         return pelsar::dvrERROR_NOT_CONNECTED;
-    if (play_mode_ != 1)
+    if (modes_.play_mode != 1)
         return pelsar::dvrERROR_NOT_SEARCH_MODE;
     do_stop_search(false);
     return pelsar::dvrERROR_NO;
 }
 
 void zumain_dlg::restart_streams(bool stop_on_failure) {
-    const int previous = search_state_;
-    busy_ = true;
-    search_state_ = state_changing;
+    const int previous = modes_.search_state;
+    modes_.busy = true;
+    modes_.search_state = state_changing;
     bool restarted = false;
-    if (play_mode_ == 1 && connected_ && search_active_) {
-        stop_all_search();
+    if (modes_.play_mode == 1 && connected_ && modes_.search_active) {
+        pool_.stop_all_search();
         sleep_ms(1000);
         if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) == 0) {
-            search_state_ = state_playing;
+            modes_.search_state = state_playing;
         } else if (stop_on_failure) {
             do_stop_search(true);
         }
         restarted = true;
         sleep_ms(2000);
-    } else if (play_mode_ == 0 && connected_ && live_running_) {
-        stop_all_live();
+    } else if (modes_.play_mode == 0 && connected_ && live_running_) {
+        pool_.stop_all_live();
         start_group_live(group_);
     }
     if (!restarted)
-        search_state_ = previous;
-    busy_ = false;
+        modes_.search_state = previous;
+    modes_.busy = false;
 }
 
 int zumain_dlg::restart_dvr_streams(int recorder, bool stop_on_failure) {
-    busy_ = true;
+    modes_.busy = true;
     int result = 0;
-    if (play_mode_ == 1) {
+    if (modes_.play_mode == 1) {
         restart_streams(stop_on_failure);
     } else if (connected_ && live_running_) {
-        stop_dvr_live(recorder);
+        pool_.stop_live(recorder);
         // The start's busy box ends when the dialog is no longer busy: its own flag covers it.
-        busy_ = false;
+        modes_.busy = false;
         result = start_dvr_live(group_, recorder);
     }
-    busy_ = false; // also when the live start failed
+    modes_.busy = false; // also when the live start failed
     return result;
 }
 
 void zumain_dlg::set_speed(SHORT value) {
     speed_ = value;
-    const int previous = search_state_;
-    busy_ = true;
-    search_state_ = state_changing;
-    if (play_mode_ == 1 && connected_ && search_active_) {
-        search_active_ = false;
-        stop_all_search();
+    const int previous = modes_.search_state;
+    modes_.busy = true;
+    modes_.search_state = state_changing;
+    if (modes_.play_mode == 1 && connected_ && modes_.search_active) {
+        modes_.search_active = false;
+        pool_.stop_all_search();
         sleep_ms(100);
         if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) != 0) {
             do_stop_search(true);
         } else {
-            search_active_ = true;
-            search_state_ = state_playing;
+            modes_.search_active = true;
+            modes_.search_state = state_playing;
         }
         sleep_ms(2000);
     } else {
-        search_state_ = previous; // no playback runs: nothing changed
+        modes_.search_state = previous; // no playback runs: nothing changed
     }
-    busy_ = false;
+    modes_.busy = false;
 }
 
 dvr_result zumain_dlg::seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHORT minute, SHORT second) {
@@ -662,15 +598,15 @@ dvr_result zumain_dlg::seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHOR
 
 void zumain_dlg::set_play_mode(LONG mode) {
     if (mode == 0) {
-        stop_all_search();
+        pool_.stop_all_search();
         if (connected_) {
             assign_group_tiles();
-            update_all_camera_info();
+            pool_.update_all_camera_info();
             start_group_live(group_);
             live_running_ = true;
         }
-        search_active_ = false;
-        play_mode_ = 0;
+        modes_.search_active = false;
+        modes_.play_mode = 0;
     } else if (mode == 1) {
         int chosen = selected_dvr_;
         if (connected_) {
@@ -679,33 +615,33 @@ void zumain_dlg::set_play_mode(LONG mode) {
             if (cancelled || chosen < 0)
                 return; // the mode stays as it was
         }
-        stop_all_live();
+        pool_.stop_all_live();
         if (connected_) {
             selected_dvr_ = chosen;
             assign_single_dvr_tiles(chosen);
-            update_all_camera_info();
+            pool_.update_all_camera_info();
         }
         live_running_ = false;
         if (control_)
             control_->fire_dvrOnBackwardEnable(1);
-        play_mode_ = 1;
+        modes_.play_mode = 1;
     } else {
-        play_mode_ = mode;
+        modes_.play_mode = mode;
     }
 }
 
 void zumain_dlg::set_screen_division(LONG division) {
-    if (!draw_)
+    if (!wall_ctl_.draw())
         return;
-    if (play_mode_ == 1) {
+    if (modes_.play_mode == 1) {
         search_division_ = division;
-        if (division != draw_->getDivision()) {
-            draw_->setDivision(division, -1, 1, 1);
+        if (division != wall_ctl_.draw()->getDivision()) {
+            wall_ctl_.draw()->setDivision(division, -1, 1, 1);
             restart_streams(true);
         }
     } else {
         live_division_ = division;
-        draw_->setDivision(division, -1, division == draw_->getDivision() ? 1 : 0, 1);
+        wall_ctl_.draw()->setDivision(division, -1, division == wall_ctl_.draw()->getDivision() ? 1 : 0, 1);
     }
 }
 
@@ -713,18 +649,18 @@ void zumain_dlg::set_camera(LONG position) {
     if (position == camera_)
         return;
     camera_ = position;
-    if (!draw_)
+    if (!wall_ctl_.draw())
         return;
-    if (draw_->getDivision() != 1) {
-        draw_->selectTile(position, 0, 0, 1);
+    if (wall_ctl_.draw()->getDivision() != 1) {
+        wall_ctl_.draw()->selectTile(position, 0, 0, 1);
     } else {
-        draw_->showSingle(position);
-        note_selection();
-        if (play_mode_ == 1)
+        wall_ctl_.draw()->showSingle(position);
+        wall_ctl_.note_selection();
+        if (modes_.play_mode == 1)
             restart_streams(false);
         return;
     }
-    note_selection();
+    wall_ctl_.note_selection();
 }
 
 // --- Queries ---------------------------------------------------------------------------------------
@@ -732,12 +668,12 @@ void zumain_dlg::set_camera(LONG position) {
 LONG zumain_dlg::get_timezone(LONG& timezone, LONG& dst) {
     if (!connected_)
         return pelsar::dvrERROR_NOT_CONNECTED;
-    if (play_mode_ != 1)
+    if (modes_.play_mode != 1)
         return pelsar::dvrERROR_NOT_SEARCH_MODE;
     if (!connected_agent(selected_dvr_))
         return pelsar::dvrERROR_CANCEL;
     _sDVR_TIMEZONE tz{};
-    agents_[static_cast<std::size_t>(selected_dvr_)].time().getTimezone(tz);
+    pool_.agent(selected_dvr_).time().getTimezone(tz);
     timezone = tz.timezone;
     dst = tz.dst;
     return pelsar::dvrERROR_NO;
@@ -748,11 +684,9 @@ dvr_result zumain_dlg::get_rec_info_size(LONG& channels, LONG& time_slots) {
     time_slots = 0;
     if (!connected_)
         return pelsar::dvrERROR_NOT_CONNECTED;
-    if (play_mode_ != 1)
+    if (modes_.play_mode != 1)
         return pelsar::dvrERROR_NOT_SEARCH_MODE;
-    const int n = connected_agent(selected_dvr_)
-                      ? agents_[static_cast<std::size_t>(selected_dvr_)].getChannelCount()
-                      : 0;
+    const int n = connected_agent(selected_dvr_) ? pool_.agent(selected_dvr_).getChannelCount() : 0;
     channels = n <= 4 ? 4 : n <= 8 ? 8 : 16;
     time_slots = 96;
     return pelsar::dvrERROR_NO;
@@ -761,11 +695,11 @@ dvr_result zumain_dlg::get_rec_info_size(LONG& channels, LONG& time_slots) {
 dvr_result zumain_dlg::get_rec_info(BYTE* buffer, std::size_t capacity, LONG day) {
     if (!connected_)
         return pelsar::dvrERROR_NOT_CONNECTED;
-    if (play_mode_ != 1)
+    if (modes_.play_mode != 1)
         return pelsar::dvrERROR_NOT_SEARCH_MODE;
     if (day < 0 || !connected_agent(selected_dvr_))
         return pelsar::dvrERROR_CANCEL;
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(selected_dvr_)];
+    zuDVRAgent& a = pool_.agent(selected_dvr_);
     LONG channels = 0, slots = 0;
     get_rec_info_size(channels, slots);
     // The recorder's present time bounds the instant the day's clock change is read at; without
@@ -787,10 +721,10 @@ dvr_result zumain_dlg::get_selected_dvr_time(ULONG& time) {
     if (!connected_)
         return pelsar::dvrERROR_NOT_CONNECTED;
     int recorder = -1;
-    if (play_mode_ == 0) {
-        const tile_info* info = draw_ ? draw_->getSelectedInfo() : nullptr;
+    if (modes_.play_mode == 0) {
+        const tile_info* info = wall_ctl_.draw() ? wall_ctl_.draw()->getSelectedInfo() : nullptr;
         recorder = info ? info->dvr_key : -1;
-    } else if (play_mode_ == 1) {
+    } else if (modes_.play_mode == 1) {
         recorder = selected_dvr_;
     } else {
         return pelsar::dvrERROR_NOT_UNKNOWN_MODE;
@@ -798,7 +732,7 @@ dvr_result zumain_dlg::get_selected_dvr_time(ULONG& time) {
     if (!connected_agent(recorder))
         return pelsar::dvrERROR_NOT_DVR_SELECT;
     std::int32_t seconds = 0;
-    agents_[static_cast<std::size_t>(recorder)].getCurrentTime(&seconds);
+    pool_.agent(recorder).getCurrentTime(&seconds);
     time = static_cast<ULONG>(seconds);
     return pelsar::dvrERROR_NO;
 }

@@ -20,60 +20,42 @@ namespace {
 
 constexpr UINT_PTR alarm_popup_timer = 100;
 
-// Kinds of WM_DVR_NOTIFY.
-constexpr int kind_waiting = 0; // fenrix: notifications are queued
-constexpr int kind_backup = 2;  // backup progress and end (fenrix also 3, 4 and 5)
-constexpr int kind_backup_last = 5;
-constexpr int kind_check_alive = 7;  // fenrix: test the link
-constexpr int kind_keep_alive = 8;   // the agents' own keep-alive timers
-constexpr int kind_live_status = 19; // network SDK: a channel's live status changed
-
-// Whether a low word of lParam names a fenrix handle (else a network SDK device id).
-bool fenrix_id(int low) {
-    return low >= FENRIX_FIRST_HANDLE && low <= FENRIX_LAST_HANDLE;
-}
-
 } // namespace
 
 LRESULT zumain_dlg::on_sdk_notify(WPARAM wparam, LPARAM lparam) {
     const int low = static_cast<int>(lparam & 0xFFFF);
     for (int i = 0; i < agent_count; ++i) {
-        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+        zuDVRAgent& a = pool_.agent(i);
         if (!in_use(i) || !a.isConnected() || (a.handle() & 0xFFFF) != low)
             continue;
         // A low-word match of the other SDK's numbering is not this agent's.
-        if (a.isH264() == fenrix_id(low))
+        if (!a.ownsNotifyId(low))
             continue;
-        if (a.isH264()) {
-            const int kind = static_cast<int>(wparam & 0xFFFF);
-            if (kind == kind_backup) {
+        switch (a.notice(wparam)) {
+            case recorder_notice::queued:
+                a.processNotify(events_);
+                break;
+            case recorder_notice::backup:
                 forward_backup_notify(i, wparam, lparam);
-            } else if (kind == kind_keep_alive) {
+                break;
+            case recorder_notice::check_alive:
+                check_dvr_alive(i);
+                break;
+            case recorder_notice::keep_alive:
                 if (!archive_window())
                     check_dvr_alive(i);
-            } else if (kind == kind_live_status) {
+                break;
+            case recorder_notice::live_status: {
                 const int s = static_cast<int>((wparam >> 16) & 0xFF);
                 const int channel = static_cast<int>((static_cast<std::uint64_t>(lparam) >> 16) & 0xFFFF);
                 a.handleLiveStatus(events_, channel, (s >> 1) & 1, (s >> 2) & 1, (s >> 3) & 1, s & 1);
+                break;
             }
-        } else {
-            const auto kind = static_cast<int>(wparam);
-            if (kind == kind_waiting) {
-                a.processNotify(events_);
-            } else if (kind >= kind_backup && kind <= kind_backup_last) {
-                forward_backup_notify(i, wparam, lparam);
-            } else if (kind == kind_check_alive) {
-                check_dvr_alive(i);
-            } else if (kind == kind_keep_alive) {
-                if (!archive_window())
-                    check_dvr_alive(i);
-            }
+            case recorder_notice::none:
+                break;
         }
     }
-    bool all_lost = true;
-    for (bool lost : not_alive_)
-        all_lost = all_lost && lost;
-    if (all_lost)
+    if (pool_.all_lost())
         check_group_disconnected(1);
     return 0;
 }
@@ -102,9 +84,9 @@ void zumain_dlg::forward_backup_notify(int agent, WPARAM wparam, LPARAM lparam) 
 LRESULT zumain_dlg::on_device_lost(WPARAM, LPARAM lparam) {
     const int low = static_cast<int>(lparam & 0xFFFF);
     for (int i = 0; i < agent_count; ++i) {
-        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+        zuDVRAgent& a = pool_.agent(i);
         if (!connected_ || !in_use(i) || a.handle() < 0 || (a.handle() & 0xFFFF) != low ||
-            a.isH264() == fenrix_id(low))
+            !a.ownsNotifyId(low))
             continue;
         handle_loss(i);
     }
@@ -112,26 +94,26 @@ LRESULT zumain_dlg::on_device_lost(WPARAM, LPARAM lparam) {
 }
 
 void zumain_dlg::check_dvr_alive(int i) {
-    if (reconnecting_[static_cast<std::size_t>(i)])
+    if (pool_.slot(i).reconnecting)
         return;
     std::int32_t now = 0;
-    if (agents_[static_cast<std::size_t>(i)].getCurrentTime(&now) == 0)
+    if (pool_.agent(i).getCurrentTime(&now) == 0)
         return;
     handle_loss(i);
 }
 
 void zumain_dlg::handle_loss(int i) {
     // A loss reported again while the recorder is being brought back is the same loss.
-    if (reconnecting_[static_cast<std::size_t>(i)])
+    if (pool_.slot(i).reconnecting)
         return;
     // Streams are being started on the busy box's worker: the recorder is closed and brought back
     // once they are done, never under a start.
-    if (busy_box_) {
-        loss_pending_[static_cast<std::size_t>(i)] = true;
+    if (modes_.busy_box) {
+        pool_.slot(i).loss_pending = true;
         return;
     }
     ++losses_;
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+    zuDVRAgent& a = pool_.agent(i);
     if (control_)
         control_->fire_dvrOnAutoSequenceStop(0, 0, 0);
     KillTimer(sequence_timer);
@@ -140,27 +122,27 @@ void zumain_dlg::handle_loss(int i) {
         end_archive_download();
     if (setup_dvr_ == i)
         close_setup_window();
-    reconnecting_[static_cast<std::size_t>(i)] = true;
+    pool_.slot(i).reconnecting = true;
     const int back = reconnect_dvr(i);
-    reconnecting_[static_cast<std::size_t>(i)] = false;
+    pool_.slot(i).reconnecting = false;
     if (back == 0) {
-        not_alive_[static_cast<std::size_t>(i)] = true;
+        pool_.slot(i).not_alive = true;
         a.close();
     }
 }
 
 void zumain_dlg::handle_deferred_losses() {
     for (int i = 0; i < agent_count; ++i) {
-        if (!loss_pending_[static_cast<std::size_t>(i)])
+        if (!pool_.slot(i).loss_pending)
             continue;
-        loss_pending_[static_cast<std::size_t>(i)] = false;
+        pool_.slot(i).loss_pending = false;
         if (connected_ && in_use(i))
             handle_loss(i);
     }
 }
 
 int zumain_dlg::reconnect_dvr(int i) {
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+    zuDVRAgent& a = pool_.agent(i);
     a.close();
     a.connect(m_hWnd);
     const _DVR_INFO& d = a.dvrInfo();
@@ -176,7 +158,7 @@ int zumain_dlg::reconnect_dvr(int i) {
         zuReconnectionDlg recovery(i, text, this);
         recovery.setTiming(connection_timing_);
         if (recovery.DoModal() != IDOK) {
-            wall_.resetTiles(2, false);
+            wall_ctl_.wall().resetTiles(2, false);
             return 0;
         }
         a.connect(m_hWnd);
@@ -202,10 +184,11 @@ void zumain_dlg::check_group_disconnected(int flag) {
         control_->fire_dvrOnGroupDisconnect(static_cast<ULONG>(lost_group));
     disconnect();
     connected_ = false;
-    wall_.resetTiles(0, true);
+    wall_ctl_.wall().resetTiles(0, true);
     if (flag == 1) {
-        const int selected = draw_ ? draw_->firstSelected() : -1;
-        const nZuLib::nZuDraw::tile_info* info = selected >= 0 ? draw_->getTileInfo(selected) : nullptr;
+        const int selected = wall_ctl_.draw() ? wall_ctl_.draw()->firstSelected() : -1;
+        const nZuLib::nZuDraw::tile_info* info =
+            selected >= 0 ? wall_ctl_.draw()->getTileInfo(selected) : nullptr;
         fire_hdd_size(info ? info->dvr_key : -1);
     }
 }
@@ -223,7 +206,7 @@ LRESULT zumain_dlg::on_setup_dvr_dropped(WPARAM wparam, LPARAM) {
 }
 
 void zumain_dlg::on_timezone_changed(int i) {
-    if (play_mode_ != 1 || i != selected_dvr_)
+    if (modes_.play_mode != 1 || i != selected_dvr_)
         return;
     search_stop();
     if (log_search_ && log_search_->m_hWnd)
@@ -246,17 +229,17 @@ void zumain_dlg::show_warning(const std::u16string& text) {
 }
 
 int zumain_dlg::current_tile_count() {
-    return draw_ ? draw_->tileCount(draw_->getDivision()) : 0;
+    return wall_ctl_.draw() ? wall_ctl_.draw()->tileCount(wall_ctl_.draw()->getDivision()) : 0;
 }
 
 void zumain_dlg::on_alarm_event(int i, const dvr_log_record& event) {
-    if (play_mode_ != 0)
+    if (modes_.play_mode != 0)
         return;
     const int first = first_connected();
     const int model = event.detail3;
     bool family_5_to_8 = false;
     if (first >= 0) {
-        zuDVRAgent& a = agents_[static_cast<std::size_t>(first)];
+        zuDVRAgent& a = pool_.agent(first);
         for (int family : {5, 6, 7, 8})
             family_5_to_8 = family_5_to_8 || a.compareModel(model, family) != 0;
     }
@@ -268,20 +251,20 @@ void zumain_dlg::on_alarm_event(int i, const dvr_log_record& event) {
         control_->fire_dvrOnAutoSequenceStop(0, 0, 0);
     if (settings_.alarm_popup != 0)
         stop_all_live_saving();
-    if (!IsWindowVisible() || settings_.alarm_popup == 0 || !draw_)
+    if (!IsWindowVisible() || settings_.alarm_popup == 0 || !wall_ctl_.draw())
         return;
     if (alarm_popup_)
         end_alarm_popup();
     const int seconds = viewer::alarm_popup_seconds(settings_.alarm_popup, module_.company_code);
     const int channel = event.value;
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+    zuDVRAgent& a = pool_.agent(i);
     for (int c = 0; c < 16; ++c)
         a.setChannelSwitch(c, c == channel);
-    const int position = wall_.findTile(i, channel, false);
+    const int position = wall_ctl_.wall().findTile(i, channel, false);
     if (position >= 0) {
-        if (nZuLib::nZuDraw::tile_info* selected = draw_->getSelectedInfo())
+        if (nZuLib::nZuDraw::tile_info* selected = wall_ctl_.draw()->getSelectedInfo())
             selected->alarm_mark = 1;
-        draw_->showSingle(position);
+        wall_ctl_.draw()->showSingle(position);
     }
     alarm_popup_ = true;
     ++alarm_popups_;
@@ -293,13 +276,13 @@ void zumain_dlg::on_alarm_event(int i, const dvr_log_record& event) {
 void zumain_dlg::end_alarm_popup() {
     if (control_)
         control_->fire_dvrOnAutoSequenceStop(0, 0, 0);
-    for (zuDVRAgent& a : agents_)
+    for (zuDVRAgent& a : pool_.agents())
         for (int c = 0; c < 16; ++c)
             a.setChannelSwitch(c, true);
-    if (draw_ && draw_->getDivision() == 1 && draw_->firstSelected() >= 0) {
-        if (nZuLib::nZuDraw::tile_info* selected = draw_->getSelectedInfo())
+    if (wall_ctl_.draw() && wall_ctl_.draw()->getDivision() == 1 && wall_ctl_.draw()->firstSelected() >= 0) {
+        if (nZuLib::nZuDraw::tile_info* selected = wall_ctl_.draw()->getSelectedInfo())
             selected->alarm_mark = 0;
-        draw_->restoreDivision(1);
+        wall_ctl_.draw()->restoreDivision(1);
         alarm_popup_ = false;
     }
     if (settings_.alarm_popup != 0)
@@ -309,7 +292,7 @@ void zumain_dlg::end_alarm_popup() {
 
 void zumain_dlg::stop_all_live_saving() {
     bool stopped = false;
-    for (zuDVRAgent& a : agents_) {
+    for (zuDVRAgent& a : pool_.agents()) {
         if (a.liveSaving()) {
             a.stopLiveBackup();
             stopped = true;

@@ -20,11 +20,7 @@ using nZuLib::nZuDraw::tile_info;
 
 constexpr int ptz_stop = 0;
 constexpr int family_four_channel_ptz = 3; // 4-channel models of this family take only "stop"
-constexpr int family_talk_switch = 6;      // models that need the talk switched on first
-constexpr WORD company_no_talk_switch = 71;
-constexpr int account_group_no_talk = 3;
 constexpr int alarm_right_refused = 1014;
-constexpr int division_64 = 6;
 constexpr UINT text_no_right = 20131;
 constexpr UINT text_ptz_not_supported = 30080;
 constexpr UINT text_capture_failed = 30004;
@@ -33,25 +29,21 @@ constexpr double print_scale = 1.18;
 
 } // namespace
 
-tile_info* zumain_dlg::selected_record() {
-    return draw_ ? draw_->getSelectedInfo() : nullptr;
-}
-
 // --- Pan-tilt-zoom ---------------------------------------------------------------------------------
 
 pelsar::dvr_result zumain_dlg::ptz_control(LONG command, ULONG param1, ULONG param2) {
     if (!connected_)
         return pelsar::dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
-    if (play_mode_ != 0)
+    if (modes_.play_mode != 0)
         return pelsar::dvr_result(pelsar::dvrERROR_NOT_LIVE_MODE);
-    const tile_info* record = selected_record();
+    const tile_info* record = wall_ctl_.selected_record();
     if (record == nullptr)
         return std::nullopt;
     if (record->dvr_key < 0 || record->dvr_key >= agent_count || record->channel < 0)
         return pelsar::dvr_result(pelsar::dvrERROR_NOT_SCREEN_SELECT);
     if (record->covert != 0)
         return pelsar::dvr_result(pelsar::dvrERROR_CANCEL);
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(record->dvr_key)];
+    zuDVRAgent& a = pool_.agent(record->dvr_key);
     if (!a.isConnected())
         return pelsar::dvr_result(pelsar::dvrERROR_NOT_SCREEN_SELECT);
     const int model = a.getModel();
@@ -59,7 +51,7 @@ pelsar::dvr_result zumain_dlg::ptz_control(LONG command, ULONG param1, ULONG par
         message(text_ptz_not_supported);
         return pelsar::dvr_result(pelsar::dvrERROR_CANCEL);
     }
-    if (!a.isH264() || a.canControlPtz()) {
+    if (a.granted(agent_right::ptz)) {
         const int result =
             a.controlPtz(record->channel, command, static_cast<int>(param1), static_cast<int>(param2));
         return pelsar::dvr_result(result == 0 ? pelsar::dvrERROR_NO : pelsar::dvrERROR_CANCEL);
@@ -72,67 +64,43 @@ pelsar::dvr_result zumain_dlg::ptz_control(LONG command, ULONG param1, ULONG par
 // --- Talk, listen and mute -------------------------------------------------------------------------
 
 void zumain_dlg::set_speak(bool on) {
-    speak_ = on;
-    const tile_info* record = selected_record();
-    if (record == nullptr || record->dvr_key < 0 || record->dvr_key >= agent_count)
-        return;
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(record->dvr_key)];
-    const int first = first_connected();
-    if (first >= 0 && module_.company_code != company_no_talk_switch) {
-        zuDVRAgent& f = agents_[static_cast<std::size_t>(first)];
-        if (f.compareModel(a.getModel(), family_talk_switch) != 0)
-            a.enableAudioSend(on ? 1 : 0);
-    }
-    if (on) {
-        if (a.getAccountGroup() == account_group_no_talk)
+    const tile_info* record = wall_ctl_.selected_record();
+    const int recorder = record != nullptr ? record->dvr_key : -1;
+    switch (audio_.talk(on, recorder, module_.company_code)) {
+        case audio_link::talk_result::no_right:
             message(text_no_right);
-        else if (!capture_[0].start())
+            break;
+        case audio_link::talk_result::capture_failed:
             message(text_capture_failed);
-    } else {
-        capture_[0].stop();
+            break;
+        case audio_link::talk_result::done:
+            break;
     }
-    sleep_ms(50);
-}
-
-// The capture thread: the selected tile is read from the atomic the UI thread keeps.
-void zumain_dlg::send_mic_audio(const BYTE* block, DWORD length) {
-    if (play_mode_ != 0 || !speak_)
-        return;
-    const int source = selected_source_.load();
-    if (source < 0)
-        return;
-    const int key = source >> 8;
-    if (key >= agent_count)
-        return;
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(key)];
-    if (a.isConnected() && a.dvrInfo().audio_out != 0)
-        a.sendAudio(block, static_cast<int>(length), 1000);
+    if (recorder >= 0 && recorder < agent_count)
+        sleep_ms(50);
 }
 
 void zumain_dlg::set_mute(bool on) {
-    mute_ = on;
-    for (int i = 0; i < agent_count; ++i)
-        if (connected_agent(i))
-            agents_[static_cast<std::size_t>(i)].muteAudio(on ? 1 : 0);
+    audio_.set_mute(on);
     sleep_ms(50);
 }
 
 // --- Alarm outputs ---------------------------------------------------------------------------------
 
 BYTE zumain_dlg::set_alarm_out(bool) {
-    if (!connected_ || play_mode_ != 0)
+    if (!connected_ || modes_.play_mode != 0)
         return 0;
-    const tile_info* record = selected_record();
+    const tile_info* record = wall_ctl_.selected_record();
     if (record == nullptr || record->dvr_key < 0 || record->dvr_key >= agent_count || record->channel < 0)
         return 0;
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(record->dvr_key)];
+    zuDVRAgent& a = pool_.agent(record->dvr_key);
     if (!connected_agent(record->dvr_key) || a.dvrInfo().alarm_out == 0)
         return 0;
     int bits = 0;
     if (a.getAlarmStatus(&bits) != 0)
         return 0;
-    if (a.isH264()) {
-        // The network SDK switches one output: the selected channel's, toggled by the agent.
+    if (a.supports(recorder_feature::single_alarm_output)) {
+        // One output is switched: the selected channel's, toggled by the agent.
         if (record->channel >= a.getChannelCount())
             return 0;
         bits = 1 << record->channel;
@@ -163,28 +131,9 @@ void zumain_dlg::set_auto_sequence(bool on) {
         KillTimer(sequence_timer);
 }
 
-void zumain_dlg::shift_single_view() {
-    const int next = draw_->nextTileWithInfo();
-    if (next > 0)
-        draw_->rotate(next, 1, 1);
-}
-
-void zumain_dlg::sequence_tick() {
-    if (!draw_ || draw_->getDivision() == division_64)
-        return;
-    if (draw_->isSingle())
-        shift_single_view();
-    else
-        draw_->setDivision(draw_->getDivision(), -1, 1, 1);
-}
-
 pelsar::dvr_result zumain_dlg::screen_shift() {
-    if (!connected_ || !draw_)
-        return std::nullopt;
-    if (draw_->isSingle())
-        shift_single_view();
-    else
-        draw_->rotate(1, 1, 1);
+    if (connected_)
+        wall_ctl_.screen_shift();
     return std::nullopt;
 }
 
@@ -193,7 +142,7 @@ pelsar::dvr_result zumain_dlg::screen_shift() {
 pelsar::dvr_result zumain_dlg::print() {
     if (!connected_)
         return pelsar::dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
-    if (play_mode_ != 1)
+    if (modes_.play_mode != 1)
         return pelsar::dvr_result(pelsar::dvrERROR_NOT_SEARCH_MODE);
     print_wall();
     return pelsar::dvr_result(pelsar::dvrERROR_NO);
@@ -213,14 +162,14 @@ void zumain_dlg::print_wall() {
     if (StartDoc(printer, &doc) > 0 && StartPage(printer) > 0) {
         Rectangle(printer, 0, 0, GetDeviceCaps(printer, HORZRES), GetDeviceCaps(printer, VERTRES));
         RECT client{};
-        wall_.GetClientRect(&client);
+        wall_ctl_.wall().GetClientRect(&client);
         const int w = std::max<int>(1, client.right - client.left);
         const int h = std::max<int>(1, client.bottom - client.top);
         // The capture never writes past the setup library's buffer, whatever the wall's size.
         std::vector<BYTE> pixels(
             std::max<std::size_t>(std::size_t(w) * h * 4, nZuLib::nZuDraw::capture_pixel_limit));
         BYTE header[nZuLib::nZuDraw::capture_header_bytes] = {};
-        if (draw_ && draw_->captureTile(-1, header, pixels.data())) {
+        if (wall_ctl_.draw() && wall_ctl_.draw()->captureTile(-1, header, pixels.data())) {
             BITMAPINFO info{};
             std::memcpy(&info.bmiHeader, header, sizeof info.bmiHeader);
             void* bits = nullptr;
@@ -249,9 +198,10 @@ void zumain_dlg::print_wall() {
 pelsar::dvr_result zumain_dlg::save_snapshot() {
     if (!connected_)
         return pelsar::dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
-    if (play_mode_ != 1)
+    if (modes_.play_mode != 1)
         return pelsar::dvr_result(pelsar::dvrERROR_NOT_SEARCH_MODE);
-    return pelsar::dvr_result(wall_.saveSnapshot(-1) ? pelsar::dvrERROR_NO : pelsar::dvrERROR_CANCEL);
+    return pelsar::dvr_result(wall_ctl_.wall().saveSnapshot(-1) ? pelsar::dvrERROR_NO
+                                                                : pelsar::dvrERROR_CANCEL);
 }
 
 } // namespace maindlg

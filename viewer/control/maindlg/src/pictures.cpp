@@ -1,4 +1,4 @@
-// The wall's back end by the settings, and the covert pictures.
+// The wall's back end by the settings, and the covert picture's reading and conversion.
 #include "maindlg/zumain_dlg.h"
 
 #include "wall/zuDDraw.h"
@@ -107,23 +107,6 @@ bool read_covert_picture(const std::string& path, std::vector<BYTE>& rows) {
         }
     }
     return true;
-}
-
-void zumain_dlg::load_covert_pictures() {
-    for (auto& buffer : covert_)
-        buffer.assign(covert_bytes, 0);
-    std::vector<BYTE> rows;
-    const bool read = read_covert_picture("./covert.jpg", rows);
-    if (back_end_ == back_end::gdi) {
-        // GDI draws the RGB rows as they are (320 x 3 bytes is already a multiple of four).
-        if (read)
-            std::copy(rows.begin(), rows.end(), covert_[0].begin());
-        return;
-    }
-    if (read)
-        std::copy(rows.begin(), rows.end(), covert_[2].begin());
-    rgb_to_yuv420(covert_[3].data(), covert_[1].data(), covert_width, covert_height);
-    rgb_to_yuv420(covert_[2].data(), covert_[0].data(), covert_width, covert_height);
 }
 
 } // namespace maindlg

@@ -1,11 +1,14 @@
 // The remote-setup command: an MPEG-4 recorder's setup record fetched with the operator's password,
 // edited by the setup library's family dialogs and written back on OK; an H.264 recorder's own setup
 // page opened in the desktop's browser. Also the firmware-upgrade requests of the setup dialogs.
+#include "maindlg/setup_commands.h"
+
 #include "maindlg/zumain_dlg.h"
 
 #include "command_support.h"
 
 #include "dialogs_connection/connection_dialogs.h"
+#include "dialogs_firmware/firmware_dialogs.h"
 #include "dialogs_input/input_dialogs.h"
 #include "morvex.h"
 #include "viewer_settings/module_settings.h"
@@ -135,37 +138,37 @@ const setup_family* family_of(zuDVRAgent& a) {
 
 // --- The command ----------------------------------------------------------------------------------
 
-dvr_result zumain_dlg::show_remote_setup() {
-    if (!connected_)
+dvr_result setup_commands::show_remote_setup() {
+    if (!d_.connected_)
         return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     int chosen = -1;
-    if (connected_count() < 2) {
-        chosen = first_connected();
+    if (d_.connected_count() < 2) {
+        chosen = d_.first_connected();
         if (chosen < 0)
             return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     } else {
         zuSelectDvrDlg list;
-        list.setMainDialog(this);
-        list.setGroup(group());
-        list.setCompanyCode(module_.company_code);
+        list.setMainDialog(&d_);
+        list.setGroup(d_.group());
+        list.setCompanyCode(d_.module_.company_code);
         if (list.DoModal() != IDOK)
             return dvr_result(pelsar::dvrERROR_NO);
         chosen = list.getSelection();
     }
-    if (!connected_agent(chosen))
+    if (!d_.connected_agent(chosen))
         return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
-    last_setup_dvr_ = chosen;
-    setup_dvr_ = chosen;
+    d_.last_setup_dvr_ = chosen;
+    d_.setup_dvr_ = chosen;
     open_remote_setup(chosen);
-    setup_dvr_ = -1;
+    d_.setup_dvr_ = -1;
     return dvr_result(pelsar::dvrERROR_NO);
 }
 
-void zumain_dlg::open_remote_setup(int i) {
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
-    if (a.isH264()) {
-        if (!a.canSetup()) {
-            message(20131);
+void setup_commands::open_remote_setup(int i) {
+    zuDVRAgent& a = d_.pool_.agent(i);
+    if (!a.supports(recorder_feature::setup_records)) {
+        if (!a.granted(agent_right::setup)) {
+            d_.message(20131);
             return;
         }
         const std::string url = recorder_setup_url(a.dvrInfo().host, a.dvrInfo().port);
@@ -177,34 +180,34 @@ void zumain_dlg::open_remote_setup(int i) {
         remote_setup_family(i, *f);
 }
 
-bool zumain_dlg::ask_setup_password(int i, std::string& password) {
-    const _DVR_INFO& entry = agents_[static_cast<std::size_t>(i)].dvrInfo();
+bool setup_commands::ask_setup_password(int i, std::string& password) {
+    const _DVR_INFO& entry = d_.pool_.agent(i).dvrInfo();
     zuCheckAuthorityDlg authority(nullptr);
     authority.setDvrNames(CString(entry.name), CString(entry.user_id));
-    authority.setCompanyCode(module_.company_code);
+    authority.setCompanyCode(d_.module_.company_code);
     if (authority.DoModal() != IDOK)
         return false;
     password = win::u16_to_utf8(authority.getPassword().str());
     return true;
 }
 
-int zumain_dlg::fetch_setup_record(int i, const setup_family& f, const std::string& password,
-                                   std::vector<BYTE>& record) {
+int setup_commands::fetch_setup_record(int i, const setup_family& f, const std::string& password,
+                                       std::vector<BYTE>& record) {
     record.assign(f.size, 0);
     int result;
     {
         CWaitCursor wait;
-        result = (agents_[static_cast<std::size_t>(i)].*f.get)(record.data(), password.c_str());
+        result = (d_.pool_.agent(i).*f.get)(record.data(), password.c_str());
     }
     if (result != 0) {
         if (const UINT text = fetch_error_text(result, f.errors))
-            message_text(edition_text(text, module_.company_code));
+            d_.message_text(edition_text(text, d_.module_.company_code));
     }
     return result;
 }
 
-void zumain_dlg::remote_setup_family(int i, const setup_family& f) {
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+void setup_commands::remote_setup_family(int i, const setup_family& f) {
+    zuDVRAgent& a = d_.pool_.agent(i);
     std::string password;
     if (!ask_setup_password(i, password))
         return;
@@ -215,7 +218,7 @@ void zumain_dlg::remote_setup_family(int i, const setup_family& f) {
     char firmware[STP_FIRMWARE_TEXT] = {};
     a.getFirmwareVersion(firmware);
     firmware[sizeof firmware - 1] = '\0';
-    const auto* picture = static_cast<zuDrawInterface*>(draw_.get());
+    const auto* picture = static_cast<zuDrawInterface*>(d_.wall_ctl_.draw());
     const int answer = f.show(record.data() + f.offset, a.getModel(), a.getVersion(), firmware,
                               reinterpret_cast<INT_PTR>(picture));
     if (answer == STP_OK && a.isConnected()) {
@@ -254,20 +257,56 @@ std::string recorder_setup_url(std::u16string_view host, int port) {
     return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
+// --- Firmware upgrade command -----------------------------------------------------------------------------
+
+dvr_result setup_commands::show_firmware_upgrade() {
+    if (!d_.connected_)
+        return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
+    // The recorder of the last remote setup; without one, the selected tile's recorder.
+    int slot = d_.last_setup_dvr_;
+    if (!d_.connected_agent(slot)) {
+        const nZuLib::nZuDraw::tile_info* record = d_.wall_ctl_.selected_record();
+        slot = record ? record->dvr_key : -1;
+    }
+    if (!d_.connected_agent(slot))
+        return dvr_result(pelsar::dvrERROR_NOT_DVR_SELECT);
+    if (!firmware_authority(slot))
+        return dvr_result(pelsar::dvrERROR_CANCEL);
+    firmware_upgrade(slot);
+    return dvr_result(pelsar::dvrERROR_NO);
+}
+
+void setup_commands::firmware_upgrade(int slot) {
+    zuDVRAgent& a = d_.pool_.agent(slot);
+    const _DVR_INFO& entry = a.dvrInfo();
+    CEthDownloaderDlg dlg(&d_.pool_.connection(slot), &d_);
+    dlg.setAddress(win::u16_to_utf8(entry.host));
+    if (const auto port = fw_upgrade_port(entry.port))
+        dlg.setPort(*port);
+    const INT_PTR result = dlg.DoModal();
+    if (dlg.upgradeModeEntered()) {
+        // The recorder restarts only once the operator has read how the upgrade ended.
+        d_.MessageBox(CString(viewer::language_text(result == IDOK ? 30094 : 30111)),
+                      CString(viewer::language_text(10058)), MB_OK | MB_ICONWARNING);
+        if (a.isConnected())
+            a.reboot();
+    }
+}
+
 // --- Firmware upgrade --------------------------------------------------------------------------------
 
-bool zumain_dlg::firmware_authority(int i) {
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
-    if (a.isH264()) {
-        if (a.canSetup())
+bool setup_commands::firmware_authority(int i) {
+    zuDVRAgent& a = d_.pool_.agent(i);
+    if (!a.supports(recorder_feature::setup_records)) {
+        if (a.granted(agent_right::setup))
             return true;
-        message(20131);
+        d_.message(20131);
         return false;
     }
     // The recorder itself judges the password, as it does before a setup.
     const setup_family* f = family_of(a);
     if (f == nullptr) {
-        message(20131);
+        d_.message(20131);
         return false;
     }
     std::string password;
@@ -281,11 +320,10 @@ bool zumain_dlg::firmware_authority(int i) {
 
 // --- Firmware-upgrade requests of the setup dialogs ---------------------------------------------------
 
-LRESULT zumain_dlg::on_setup_firmware_request(WPARAM, LPARAM) {
+void setup_commands::firmware_request() {
     // The operator's authority was asked when the setup opened.
-    if (connected_agent(last_setup_dvr_))
-        firmware_upgrade(last_setup_dvr_);
-    return 0;
+    if (d_.connected_agent(d_.last_setup_dvr_))
+        firmware_upgrade(d_.last_setup_dvr_);
 }
 
 } // namespace maindlg

@@ -1,5 +1,7 @@
 // The main dialog's live saving, Local Setup with its viewer password, the refresh after the address
 // book changed, and the password-expiry warning of the edition that has it.
+#include "maindlg/setup_commands.h"
+
 #include "maindlg/zumain_dlg.h"
 
 #include "command_support.h"
@@ -61,26 +63,26 @@ bool archive_file_name_usable(const std::u16string& name) {
 
 // --- Live saving ----------------------------------------------------------------------------------
 
-dvr_result zumain_dlg::show_live_backup() {
-    if (!connected_)
+dvr_result setup_commands::show_live_backup() {
+    if (!d_.connected_)
         return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
-    const _GROUP_INFO* g = group();
-    if (g == nullptr || !draw_)
+    const _GROUP_INFO* g = d_.group();
+    if (g == nullptr || !d_.wall_ctl_.draw())
         return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
 
-    if (module_.company_code == edition_own_names) {
+    if (d_.module_.company_code == edition_own_names) {
         struct named_tile {
             int recorder;
             int channel;
         };
         std::vector<named_tile> tiles;
-        const int count = draw_->tileCount(draw_->getDivision());
+        const int count = d_.wall_ctl_.draw()->tileCount(d_.wall_ctl_.draw()->getDivision());
         for (;;) {
             zuAviFileNameDlg names;
             tiles.clear();
             for (int p = 0; p < count; ++p) {
-                const nZuLib::nZuDraw::tile_info* record = draw_->getTileInfo(p);
-                if (record == nullptr || !connected_agent(record->dvr_key) || record->channel < 0 ||
+                const nZuLib::nZuDraw::tile_info* record = d_.wall_ctl_.draw()->getTileInfo(p);
+                if (record == nullptr || !d_.connected_agent(record->dvr_key) || record->channel < 0 ||
                     record->channel >= 16)
                     continue;
                 names.addEntry(static_cast<int>(tiles.size()), CString(record->recorder_name.get()),
@@ -93,28 +95,29 @@ dvr_result zumain_dlg::show_live_backup() {
             for (std::size_t row = 0; row < tiles.size(); ++row)
                 usable = usable && archive_file_name_usable(names.getFileName(static_cast<int>(row)).str());
             if (!usable) {
-                message(text_unusable_name);
+                d_.message(text_unusable_name);
                 continue;
             }
             for (std::size_t row = 0; row < tiles.size(); ++row)
-                agents_[static_cast<std::size_t>(tiles[row].recorder)].setBackupChannelName(
-                    tiles[row].channel,
-                    win::u16_to_utf8(names.getFileName(static_cast<int>(row)).str()).c_str());
+                d_.pool_.agent(tiles[row].recorder)
+                    .setBackupChannelName(
+                        tiles[row].channel,
+                        win::u16_to_utf8(names.getFileName(static_cast<int>(row)).str()).c_str());
             break;
         }
     }
 
-    const std::u16string folder = viewer::field_text(settings_.save_folder, viewer::save_folder_units + 1);
+    const std::u16string folder = viewer::field_text(d_.settings_.save_folder, viewer::save_folder_units + 1);
     BYTE table[zuSaveAviDlg::slots][zuSaveAviDlg::channels] = {};
     std::array<bool, agent_count> started{};
     bool any = false;
     for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i) {
-        if (!connected_agent(i))
+        if (!d_.connected_agent(i))
             continue;
-        const std::uint32_t mask = wall_.channelMaskOf(i, true);
+        const std::uint32_t mask = d_.wall_ctl_.wall().channelMaskOf(i, true);
         if (mask == 0)
             continue;
-        if (agents_[static_cast<std::size_t>(i)].startLiveBackup(folder, static_cast<int>(mask)) != 0)
+        if (d_.pool_.agent(i).startLiveBackup(folder, static_cast<int>(mask)) != 0)
             continue;
         started[static_cast<std::size_t>(i)] = true;
         any = true;
@@ -122,22 +125,22 @@ dvr_result zumain_dlg::show_live_backup() {
             table[i][c] = static_cast<BYTE>((mask >> c) & 1);
     }
     if (!any) {
-        message(30062);
+        d_.message(30062);
         return std::nullopt;
     }
 
     {
-        live_save_box box(*this);
+        live_save_box box(d_);
         box.setTable(table);
-        box.setCompanyCode(module_.company_code);
+        box.setCompanyCode(d_.module_.company_code);
         box.DoModal();
-        set_live_save_box(nullptr);
+        d_.set_live_save_box(nullptr);
     }
     std::u16string written;
     for (int i = 0; i < agent_count; ++i) {
         if (!started[static_cast<std::size_t>(i)])
             continue;
-        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+        zuDVRAgent& a = d_.pool_.agent(i);
         // An alarm may have stopped the saving already; its names are kept.
         if (a.liveSaving())
             a.stopLiveBackup();
@@ -155,9 +158,9 @@ dvr_result zumain_dlg::show_live_backup() {
 
 // --- Local Setup ------------------------------------------------------------------------------------
 
-bool zumain_dlg::ask_viewer_password() {
+bool setup_commands::ask_viewer_password() {
     const std::u16string stored =
-        viewer::field_text(settings_.client_password, viewer::client_password_units + 1);
+        viewer::field_text(d_.settings_.client_password, viewer::client_password_units + 1);
     if (stored.empty())
         return true;
     for (;;) {
@@ -169,20 +172,20 @@ bool zumain_dlg::ask_viewer_password() {
     }
 }
 
-bool zumain_dlg::login() {
-    if (!edition_asks_password(module_.company_code, {32, 33, 233}))
+bool setup_commands::login() {
+    if (!edition_asks_password(d_.module_.company_code, {32, 33, 233}))
         return true;
     return ask_viewer_password();
 }
 
-dvr_result zumain_dlg::show_local_setup() {
-    if (edition_asks_password(module_.company_code, {32, 33, 49, 233}) && !ask_viewer_password())
+dvr_result setup_commands::show_local_setup() {
+    if (edition_asks_password(d_.module_.company_code, {32, 33, 49, 233}) && !ask_viewer_password())
         return std::nullopt;
-    zusetup_main_dlg setup(this);
-    setup.setWebMode(web_mode_ ? TRUE : FALSE);
+    zusetup_main_dlg setup(&d_);
+    setup.setWebMode(d_.web_mode_ ? TRUE : FALSE);
     // The pages edit copies; OK writes them back here, Cancel leaves these untouched.
-    setup.setAddressBook(&groups_, &settings_);
-    setup.setSetupFile(viewer::setup_file_path(module_.module_folder), module_.company_code);
+    setup.setAddressBook(&d_.groups_, &d_.settings_);
+    setup.setSetupFile(viewer::setup_file_path(d_.module_.module_folder), d_.module_.company_code);
     if (setup.DoModal() != IDOK)
         return dvr_result(pelsar::dvrERROR_CANCEL);
     apply_display_settings();
@@ -193,12 +196,12 @@ dvr_result zumain_dlg::show_local_setup() {
 // The agents read the text switches at every new second of a tile, so a change shows at once; the
 // drawing back end changes only at the next start. A line the agents no longer write would keep its
 // last text, so a line whose every switch went off is cleared on every tile.
-void zumain_dlg::apply_display_settings() {
-    const unsigned now = (settings_.osd_name ? osd_name : 0u) | (settings_.osd_title ? osd_title : 0u) |
-                         (settings_.osd_date ? osd_date : 0u) | (settings_.osd_time ? osd_time : 0u) |
-                         (settings_.osd_resolution ? osd_resolution : 0u);
-    const unsigned before = osd_flags_.exchange(now);
-    if (!draw_)
+void setup_commands::apply_display_settings() {
+    const unsigned now = (d_.settings_.osd_name ? osd_name : 0u) | (d_.settings_.osd_title ? osd_title : 0u) |
+                         (d_.settings_.osd_date ? osd_date : 0u) | (d_.settings_.osd_time ? osd_time : 0u) |
+                         (d_.settings_.osd_resolution ? osd_resolution : 0u);
+    const unsigned before = d_.modes_.osd_flags.exchange(now);
+    if (!d_.wall_ctl_.draw())
         return;
     const struct {
         unsigned switches;
@@ -208,40 +211,36 @@ void zumain_dlg::apply_display_settings() {
         if ((before & l.switches) == 0 || (now & l.switches) != 0)
             continue;
         for (int p = 0; p < nZuLib::nZuDraw::wall_positions; ++p)
-            draw_->setText(p, l.line, u"", 0xFFFFFF);
+            d_.wall_ctl_.draw()->setText(p, l.line, u"", 0xFFFFFF);
     }
 }
 
-void zumain_dlg::after_address_book_change() {
-    if (!viewer::save_setup_file(viewer::setup_file_path(module_.module_folder), settings_, &groups_))
+void setup_commands::after_address_book_change() {
+    if (!viewer::save_setup_file(viewer::setup_file_path(d_.module_.module_folder), d_.settings_,
+                                 &d_.groups_))
         win::trace("zumain_dlg: setup.bin could not be saved");
-    const _GROUP_INFO* g = group();
-    if (!connected_ || g == nullptr)
+    const _GROUP_INFO* g = d_.group();
+    if (!d_.connected_ || g == nullptr)
         return;
     for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i)
-        if (in_use(i))
-            agents_[static_cast<std::size_t>(i)].setDvrInfo(g->dvrs[static_cast<std::size_t>(i)]);
-    if (play_mode_ != 0)
+        if (d_.in_use(i))
+            d_.pool_.agent(i).setDvrInfo(g->dvrs[static_cast<std::size_t>(i)]);
+    if (d_.modes_.play_mode != 0)
         return;
-    busy_ = true;
-    if (live_running_) {
-        stop_all_live();
-        start_group_live(group_);
+    d_.modes_.busy = true;
+    if (d_.live_running_) {
+        d_.pool_.stop_all_live();
+        d_.start_group_live(d_.group_);
     }
-    busy_ = false;
+    d_.modes_.busy = false;
 }
 
 // --- Password expiry ----------------------------------------------------------------------------------
 
-LRESULT zumain_dlg::on_password_check(WPARAM wparam, LPARAM) {
-    check_password_expiry(static_cast<int>(wparam));
-    return 0;
-}
-
-int zumain_dlg::check_password_expiry(int i) {
+int setup_commands::check_password_expiry(int i) {
     if (i < 0 || i >= agent_count)
         return -2;
-    zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
+    zuDVRAgent& a = d_.pool_.agent(i);
     int days = 0;
     const int checked = a.checkPasswordExpiry(&days);
     if (checked != 0)
@@ -249,9 +248,9 @@ int zumain_dlg::check_password_expiry(int i) {
     if (days == no_password_limit)
         return 0;
     if (days != 0)
-        message_text(lang::format_text(viewer::language_text(30121), {a.dvrInfo().user_id, days}));
+        d_.message_text(lang::format_text(viewer::language_text(30121), {a.dvrInfo().user_id, days}));
     else
-        message(30122);
+        d_.message(30122);
     return 0;
 }
 

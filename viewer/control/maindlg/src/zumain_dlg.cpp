@@ -58,48 +58,42 @@ ON_MESSAGE(WM_SETUP_OPEN_FW_UPGRADE, &zumain_dlg::on_setup_firmware_request)
 ON_MESSAGE(WM_AGENT_PASSWORD_CHECK, &zumain_dlg::on_password_check)
 END_MESSAGE_MAP()
 
-class zumain_dlg::full_screen_link final : public remote_setup_owner {
-public:
-    explicit full_screen_link(zumain_dlg& d) : d_(d) {}
-    void show_remote_setup() override { d_.show_remote_setup(); }
-
-private:
-    zumain_dlg& d_;
-};
-
 zumain_dlg::zumain_dlg(const float placement[4], HWND parent, const viewer::module_settings& module)
-    : CDialog(IDD_MAIN, nullptr), module_(module), parent_(parent) {
+    : CDialog(IDD_MAIN, nullptr), module_(module), parent_(parent),
+      wall_ctl_(modes_, wall_controller::hooks{
+                            [this](UINT message, WPARAM wparam, LPARAM lparam) {
+                                if (control_)
+                                    control_->onDisplayMouse(message, wparam, lparam);
+                            },
+                            [this](int position) {
+                                if (control_)
+                                    control_->onTileSelected(position);
+                            },
+                            [this] { return connected_; },
+                            [this](int agent) { fire_hdd_size(agent); },
+                            [this] { restart_streams(true); },
+                            [this] { show_remote_setup(); },
+                        }),
+      audio_(modes_, pool_), pool_(modes_, wall_ctl_, audio_) {
     for (int i = 0; i < 4; ++i)
         placement_[i] = placement[i];
-    full_screen_link_ = std::make_unique<full_screen_link>(*this);
-    full_screen_host_ = std::make_unique<zuInFullScreen>(this, full_screen_link_.get());
-    connections_.reserve(agent_count);
-    for (int i = 0; i < agent_count; ++i)
-        connections_.emplace_back(*this, i);
+    wall_ctl_.make_full_screen_host(this);
     m_pParentWnd = parent ? CWnd::FromHandle(parent) : nullptr;
     if (!Create(IDD_MAIN, m_pParentWnd))
         win::trace("zumain_dlg: the dialog window could not be created");
 
-    sound_ = std::make_unique<nZuLib::nZuVfw::zuDXSound>();
-    if (sound_->open(1, 8000, 16, 7) == 0) {
-        audio_available_ = true;
-        sound_->setVolume(100);
-    } else {
-        sound_.reset(); // sound stays off for the dialog's life
-    }
+    audio_.open_sound();
     stpOpen(win::utf8_to_u16(module_.module_folder).c_str(), module_.company_code, module_.language_code,
             m_hWnd);
 }
 
 zumain_dlg::~zumain_dlg() {
     stpClose();
-    if (full_screen_host_ && full_screen_host_->m_hWnd)
-        full_screen_host_->DestroyWindow();
+    wall_ctl_.destroy_full_screen_host();
     if (m_hWnd)
         DestroyWindow();
-    // The capture objects stop before the owner they call goes.
-    for (auto& c : capture_)
-        c.stop();
+    // The capture stops before the agents it sends to go.
+    audio_.stop_capture();
 }
 
 BOOL zumain_dlg::OnInitDialog() {
@@ -108,47 +102,30 @@ BOOL zumain_dlg::OnInitDialog() {
     MoveWindow(static_cast<int>(placement_[0]), static_cast<int>(placement_[1]),
                static_cast<int>(placement_[2]), static_cast<int>(placement_[3]), TRUE);
     ShowWindow(SW_SHOW);
-    initialised_ = true;
+    modes_.initialised = true;
 
     viewer::set_client_defaults(settings_, module_.company_code);
     viewer::create_save_folder(settings_);
     viewer::load_setup_file(viewer::setup_file_path(module_.module_folder), settings_, &groups_);
-    video_output_ = settings_.video_output;
-    apply_display_settings();
-    no_data_text_ = viewer::language_text(20264);
+    modes_.video_output = settings_.video_output;
+    setup_.apply_display_settings();
+    wall_ctl_.no_data_text() = viewer::language_text(20264);
 
     // The wall fills the dialog; its back end by the settings, with the fallback.
     RECT client{};
     GetClientRect(&client);
-    wall_.MoveWindow(&client, TRUE);
-    wall_.setOwner(&wall_owner_);
-    draw_ = make_back_end(settings_.video_output, wall_.m_hWnd, back_end_);
-    wall_.setDraw(draw_.get());
-    // The threads ask for pictures in the form of the back end that was made.
-    video_output_ = back_end_ == back_end::gdi ? 2 : back_end_ == back_end::ddraw ? 1 : 0;
-    load_covert_pictures();
-    start_wall_timers();
+    modes_.video_output = wall_ctl_.open(settings_.video_output, client);
 
-    const agent_settings agent_values = read_agent_settings(module_, module_.module_folder);
-    for (int i = 0; i < agent_count; ++i) {
-        agents_[static_cast<std::size_t>(i)].setIndex(i);
-        agents_[static_cast<std::size_t>(i)].setSettings(agent_values);
-        agents_[static_cast<std::size_t>(i)].setOwner(this);
-        agents_[static_cast<std::size_t>(i)].setNotifyOwner(this);
-        not_alive_[static_cast<std::size_t>(i)] = true;
-    }
+    pool_.attach(read_agent_settings(module_, module_.module_folder), this, m_hWnd);
     dvrSocketStartUp();
     tirvan_initialize();
 
-    capture_[0].setOwner(this);
-    capture_[0].setFormat(7);
-    capture_[1].setFormat(1);
+    audio_.attach_capture();
     events_.allocate(event_record_bytes, event_records, true);
     event_viewer_ = std::make_unique<zuevent_viewer_dlg>(this, &events_);
     log_search_ = std::make_unique<zulog_search_dlg>(this);
 
-    if (full_screen_host_->Create())
-        full_screen_host_->ShowWindow(SW_HIDE);
+    wall_ctl_.create_full_screen_host();
 
     SetTimer(hdd_timer, 60000);
     SetTimer(idle_timer, 10000);
@@ -157,17 +134,12 @@ BOOL zumain_dlg::OnInitDialog() {
 
 void zumain_dlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_WALL, wall_);
-}
-
-void zumain_dlg::start_wall_timers() {
-    if (!wall_.timersStarted())
-        wall_.startTimers(back_end_ == back_end::overlay);
+    DDX_Control(pDX, IDC_WALL, wall_ctl_.wall());
 }
 
 BOOL zumain_dlg::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN) {
-        if (msg->wParam == VK_ESCAPE && draw_ && draw_->isFullScreen())
+        if (msg->wParam == VK_ESCAPE && wall_ctl_.draw() && wall_ctl_.draw()->isFullScreen())
             set_full_screen(false, parent_);
         // Enter, Esc and Space never reach a button of the viewer.
         if (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE)
@@ -190,44 +162,28 @@ void zumain_dlg::OnTimer(UINT_PTR id) {
         return;
     }
     if (id == sequence_timer)
-        sequence_tick();
-    if (id == hdd_timer && draw_) {
-        const int selected = draw_->firstSelected();
+        wall_ctl_.sequence_tick();
+    if (id == hdd_timer && wall_ctl_.draw()) {
+        const int selected = wall_ctl_.draw()->firstSelected();
         if (selected >= 0)
-            wall_owner_.fire_hdd_size(draw_->getTileInfo(selected));
+            wall_ctl_.fire_hdd_size(wall_ctl_.draw()->getTileInfo(selected));
     }
 }
 
 void zumain_dlg::OnDestroy() {
-    initialised_ = false;
+    modes_.initialised = false;
     for (CDialog* open :
          {static_cast<CDialog*>(event_viewer_.get()), static_cast<CDialog*>(log_search_.get())})
         if (open && open->m_hWnd)
             open->DestroyWindow();
     // Every agent's threads end here, while the wall and the sound device they use still exist.
-    for (int i = 0; i < agent_count; ++i) {
-        zuDVRAgent& a = agents_[static_cast<std::size_t>(i)];
-        if (!in_use(i))
-            continue;
-        if (a.isConnected())
-            a.close();
-        else if (a.state() != zuDVRAgent::STATE_IDLE)
-            a.disconnect();
-        else
-            a.stopStreams(); // its handle is closed already; only threads may be left
-    }
+    pool_.close_all();
     connected_ = false;
     live_running_ = false;
-    search_active_ = false;
+    modes_.search_active = false;
     group_ = -1;
     selected_dvr_ = -1;
-    if (wall_.timersStarted()) {
-        wall_.stopTimers();
-        ::Sleep(0);
-    }
-    wall_.setDraw(nullptr);
-    draw_.reset();
-    free_tile_records();
+    wall_ctl_.close();
     KillTimer(hdd_timer);
     KillTimer(idle_timer);
     tirvan_uninitialize();
@@ -251,14 +207,13 @@ void zumain_dlg::set_control(pelsar::zumain_control* control) {
 }
 
 void zumain_dlg::stop() {
-    initialised_ = false;
+    modes_.initialised = false;
     // The live and playback threads read the tile records: every agent's threads are stopped and
     // joined before the records are cleared (the dialog's destruction then frees them).
-    for (auto& a : agents_)
-        a.stopStreams();
+    pool_.stop_all_streams();
     live_running_ = false;
-    search_active_ = false;
-    wall_.resetTiles(0, true);
+    modes_.search_active = false;
+    wall_ctl_.wall().resetTiles(0, true);
 }
 
 void zumain_dlg::set_connected(bool on) {
@@ -274,45 +229,50 @@ void zumain_dlg::set_zoom_value(SHORT value) {
 }
 
 void zumain_dlg::set_search_direction(LONG direction) {
-    search_direction_ = direction;
+    modes_.search_direction = direction;
 }
 
 LONG zumain_dlg::get_play_mode() {
-    return play_mode_.load();
+    return modes_.play_mode.load();
 }
 
 LONG zumain_dlg::get_screen_division() {
-    return play_mode_ == 1 ? search_division_ : live_division_;
+    return modes_.play_mode == 1 ? search_division_ : live_division_;
 }
 
 void zumain_dlg::set_full_screen(bool on, HWND window) {
     full_screen_ = on;
-    if (module_.company_code == company_full_screen_host && full_screen_host_ && full_screen_host_->m_hWnd)
-        full_screen_host_->ShowWindow(on ? SW_SHOW : SW_HIDE);
-    if (window && IsWindow(window))
-        ::ShowWindow(window, on ? SW_SHOWMAXIMIZED : SW_RESTORE);
+    wall_ctl_.set_full_screen(on, window, module_.company_code == company_full_screen_host);
     // The dialog holds the wall: it fills the control's window in full screen, or the wall would be
     // cut at the dialog's windowed size, and goes back to that size after.
     if (m_hWnd)
         ShowWindow(on ? SW_SHOWMAXIMIZED : SW_RESTORE);
-    wall_.setFullScreen(on, window);
+    wall_ctl_.wall().setFullScreen(on, window);
 }
 
 void zumain_dlg::resize(const RECT& client) {
     const int w = client.right - client.left;
     const int h = client.bottom - client.top;
     MoveWindow(client.left, client.top, w, h, TRUE);
-    // The overlay's wall is one pixel taller than the area it covers.
-    const int wall_h = back_end_ == back_end::overlay ? h + 1 : h;
-    wall_.MoveWindow(0, 0, w, wall_h, TRUE);
-    if (draw_)
-        draw_->resize(w, wall_h);
+    wall_ctl_.resize(w, h);
+}
+
+// --- The setup library's and the agents' requests -----------------------------------------------------
+
+LRESULT zumain_dlg::on_setup_firmware_request(WPARAM, LPARAM) {
+    setup_.firmware_request();
+    return 0;
+}
+
+LRESULT zumain_dlg::on_password_check(WPARAM wparam, LPARAM) {
+    setup_.check_password_expiry(static_cast<int>(wparam));
+    return 0;
 }
 
 // --- What the agents' threads post ------------------------------------------------------------------
 
 LRESULT zumain_dlg::OnPlayTime(WPARAM wparam, LPARAM lparam) {
-    if (busy_)
+    if (modes_.busy)
         return 0; // a mode change is running: its own start sets the time
     const agent_play_time t = unpack_play_time(wparam);
     play_time_ = SYSTEMTIME{static_cast<WORD>(t.year),
@@ -323,7 +283,7 @@ LRESULT zumain_dlg::OnPlayTime(WPARAM wparam, LPARAM lparam) {
                             static_cast<WORD>(t.minute),
                             static_cast<WORD>(t.second),
                             0};
-    if (control_ && play_mode_ == 1)
+    if (control_ && modes_.play_mode == 1)
         control_->fire_dvrOnPlayTime(static_cast<LONG>(lparam), 0);
     return 0;
 }
@@ -333,35 +293,12 @@ LRESULT zumain_dlg::OnStopSearch(WPARAM, LPARAM) {
     return 0;
 }
 
-void zumain_dlg::note_selection() {
-    const int selected = draw_ ? draw_->firstSelected() : -1;
-    const nZuLib::nZuDraw::tile_info* info = selected >= 0 ? draw_->getTileInfo(selected) : nullptr;
-    selected_source_ = info ? agent_source(info->dvr_key, info->channel) : -1;
-}
-
-// --- The wall's questions --------------------------------------------------------------------------
-
-void zumain_dlg::wall_owner::onDisplayMouse(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (d_.control_)
-        d_.control_->onDisplayMouse(message, wparam, lparam);
-}
-
-void zumain_dlg::wall_owner::onTileSelected(int position) {
-    d_.note_selection();
-    if (d_.control_)
-        d_.control_->onTileSelected(position);
-}
-
-void zumain_dlg::wall_owner::fire_hdd_size(nZuLib::nZuDraw::tile_info* info) {
-    d_.fire_hdd_size(info ? info->dvr_key : -1);
-}
-
 void zumain_dlg::fire_hdd_size(int agent) {
     if (!control_)
         return;
     dvr_hdd_size size{};
-    if (agent < 0 || agent >= agent_count || !agents_[static_cast<std::size_t>(agent)].isConnected() ||
-        agents_[static_cast<std::size_t>(agent)].getHddSize(&size) != 0) {
+    if (agent < 0 || agent >= agent_count || !pool_.agent(agent).isConnected() ||
+        pool_.agent(agent).getHddSize(&size) != 0) {
         control_->fire_dvrOnHddSizeEvent(0, 0);
         return;
     }
@@ -375,7 +312,7 @@ dvr_connection* zumain_dlg::search_agent() {
 }
 
 void zumain_dlg::fire_move_tl_cursor(std::int32_t time, int flag) {
-    if (control_ && play_mode_ == 1 && !busy_)
+    if (control_ && modes_.play_mode == 1 && !modes_.busy)
         control_->fire_dvrOnMoveTlCursor(time, flag);
 }
 
@@ -391,7 +328,7 @@ void zumain_dlg::fire_log_viewer_enable(int a, int b, int c) {
 
 int zumain_dlg::selected_channel_count(int model) {
     const int first = first_connected();
-    return first < 0 ? 0 : agents_[static_cast<std::size_t>(first)].toChannel(model);
+    return first < 0 ? 0 : pool_.agent(first).toChannel(model);
 }
 
 // --- Address book ----------------------------------------------------------------------------------
@@ -463,10 +400,6 @@ pelsar::dvr_result zumain_dlg::get_indexs(std::u16string_view host, USHORT port,
     if (address_book::instance(&groups_).index_by_address(host, port, id, password, channels, &found))
         index = static_cast<SHORT>(found);
     return pelsar::dvr_result(pelsar::dvrERROR_NO);
-}
-
-HWND zumain_dlg::full_screen_host() const {
-    return full_screen_host_ ? full_screen_host_->m_hWnd : nullptr;
 }
 
 // --- The module's factory --------------------------------------------------------------------------

@@ -90,6 +90,25 @@ int count_calls(const sim::mpeg4_recorder& r, int command) {
 const std::u16string edit_hex = u"DE AD BE EF 00 01 02 03 04 05 06 07 08 09 0A 0B";
 const std::string edit_bytes("\xDE\xAD\xBE\xEF\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B", 16);
 
+// The QX system dialog has pages, no hex field: a person empties the test address on its SMTP page
+// (a child dialog of template 698), which Apply then writes zero-filled at 2288.
+constexpr std::size_t qx_test_address = 2288;
+void empty_qx_test_address(HWND frame) {
+    driver::click(driver::control(frame, 6270));
+    HWND page = nullptr;
+    EnumChildWindows(
+        frame,
+        [](HWND child, LPARAM found) {
+            if (ui::dialog_template_id(child) != 698)
+                return TRUE;
+            *reinterpret_cast<HWND*>(found) = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&page));
+    ASSERT_NE(page, nullptr);
+    driver::replace_text(driver::control(page, 6296), u"");
+}
+
 class setup_commands : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -206,7 +225,8 @@ TEST_P(setup_family, shows_the_record_and_stores_it_only_on_ok) {
             d_.on_dialog(c.path[step], [](HWND h) { driver::click(driver::control(h, IDC_SYSTEM)); });
         // The VKA family's own frame: its audio page takes channel "2" for live audio (byte 2696).
         const bool vka = c.family == w::family_vka16;
-        d_.on_dialog(c.path.back(), [&, ok, vka](HWND h) {
+        const bool qx = c.path.back() == IDD_QX_SYSTEM;
+        d_.on_dialog(c.path.back(), [&, ok, vka, qx](HWND h) {
             if (vka) {
                 driver::click(driver::control(h, 272));
                 HWND audio = nullptr;
@@ -218,11 +238,13 @@ TEST_P(setup_family, shows_the_record_and_stores_it_only_on_ok) {
                 driver::click(driver::control(h, ok ? IDOK : IDCANCEL));
                 return;
             }
-            if (c.tabs == 0)
+            if (c.tabs == 0 && !qx)
                 shown = driver::text(driver::control(h, IDC_RECORD_HEX));
             if (ok) {
                 driver::grab(h, std::string("remote_setup_") + c.name);
-                if (c.tabs != 0)
+                if (qx)
+                    empty_qx_test_address(h);
+                else if (c.tabs != 0)
                     picked = test_support::switch_live_audio(h, c.tabs);
                 else
                     driver::replace_text(driver::control(h, IDC_RECORD_HEX), edit_hex);
@@ -231,7 +253,7 @@ TEST_P(setup_family, shows_the_record_and_stores_it_only_on_ok) {
         });
         const int releases = count_calls(recorder, w::cmd_setup_release);
         EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
-        if (!vka && c.tabs == 0) {
+        if (!vka && !qx && c.tabs == 0) {
             EXPECT_EQ(shown, hex_of(before.substr(c.offset, 16)))
                 << "the library sees the record from its offset";
         }
@@ -243,6 +265,12 @@ TEST_P(setup_family, shows_the_record_and_stores_it_only_on_ok) {
             expected[2696] = 1;
             EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 1);
             EXPECT_TRUE(after == expected) << "the recorder holds the one edit";
+        } else if (ok && qx) {
+            EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 1);
+            std::string expected = before;
+            std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(qx_test_address), 64, '\0');
+            EXPECT_NE(expected, before);
+            EXPECT_TRUE(after == expected) << "the recorder holds just the edit";
         } else if (ok && c.tabs != 0) {
             EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 1);
             std::string expected = before;

@@ -376,11 +376,12 @@ LRESULT zuArchivingProgressDlg::OnNotify2024(WPARAM kind, LPARAM) {
     }
     if (m_job >= static_cast<int>(m_jobs.size()))
         return 0;
-    const bool h264 = m_main && m_main->agent(m_jobs[static_cast<std::size_t>(m_job)].recorder).isH264();
+    const bool whole =
+        m_main && m_main->agent(m_jobs[static_cast<std::size_t>(m_job)].recorder).wholeArchiveStream();
     ++m_job;
     show_status();
-    // One connection of an H.264 recorder carries every channel: its first completion is the end.
-    if (h264 || m_job >= static_cast<int>(m_jobs.size()))
+    // Where one connection carries every channel, its first completion is the end.
+    if (whole || m_job >= static_cast<int>(m_jobs.size()))
         finish(IDOK);
     return 0;
 }

@@ -1,20 +1,8 @@
 #include "dialogs_connection/agent_connection.h"
 
-namespace {
-
-void delete_h264_page(void* page) {
-    delete[] static_cast<unsigned char*>(page);
-}
-
-void free_fenrix_page(void* page) {
-    dvrFreeMemory(page);
-}
-
-} // namespace
-
 int agent_connection::take(int code, void* page, log_block* block) const {
     if (page)
-        *block = log_block(page, m_agent.isH264() ? &delete_h264_page : &free_fenrix_page);
+        *block = log_block(page, m_agent.logPageFree());
     return code;
 }
 

@@ -153,7 +153,7 @@ zulog_search_dlg::zulog_search_dlg(CWnd* pParent) : resizable_list_dialog(IDD_LO
 }
 
 UINT zulog_search_dlg::templateFor(dvr_connection& agent) {
-    if (agent.isH264())
+    if (agent.networkLogForm())
         return IDD_LOG_SEARCH_H264;
     if (dvrCompareModel(agent.getModel(), 5) && agent.getVersion() != 0)
         return IDD_LOG_SEARCH_VKA;

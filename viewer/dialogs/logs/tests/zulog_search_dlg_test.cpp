@@ -186,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  0x4000 | 0x40000 | 0xFFD | 0x8000 | 0x780000 | 0x3000 | 0x30000 | 0x1800000,
                                  0xFFFF, 9},
                       fetch_case{"vkd", 23, 0, false, 0, "getLogVKA16Ex", 0x2D, 0xFFFF, 8},
-                      fetch_case{"qx", 122, 0, false, 0, "getLogVKA16Ex", 0x2D, 0xFFFF, 8}),
+                      // A QX 122 has 8 channels.
+                      fetch_case{"qx", 122, 0, false, 0, "getLogVKA16Ex", 0x2D, 0xFF, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LogSearch, PagesOfAHundredSkipWhatWasShownAndNumberOn) {

@@ -34,7 +34,7 @@ void zuDVRAgent::live_recorder_sink::write_frame(const dvr_frame_info& info, con
 }
 
 bool zuDVRAgent::ownLiveRecorder() const {
-    return isH264() || m_model == 132 || m_model == 133;
+    return link().ownsLiveRecorder();
 }
 
 void zuDVRAgent::setFreeSpaceProbe(free_space_probe probe) {
@@ -81,9 +81,9 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
     // ones that have video, when the recorder can tell).
     bool chosen[16] = {};
     bool decided = false;
-    if (m_settings.company_code == edition_novideo && !isH264() && m_settings.novideo_enable != 0) {
+    if (m_settings.company_code == edition_novideo) {
         unsigned char novideo[16] = {};
-        if (dvrGetCameraNoVideoStatus(m_handle, novideo) == 0) {
+        if (getNoVideoStatus(novideo) == 0) {
             for (int c = 0; c < 16; ++c) {
                 chosen[c] = ((channelMask >> c) & 1) != 0 && novideo[c] == 0;
             }

@@ -274,23 +274,8 @@ void zuDVRAgent::updateAlarmStatus() {
     int channels = 0;
     int bits = 0;
     bool whole = false;
-    if (isH264()) {
-        _sLIVESTATUS status{};
-        if (tirvan_getLiveStatus(m_handle, &status) != 0) {
-            return;
-        }
-        for (int c = 0; c < 16 && c < status.channel_count; ++c) {
-            bits |= (status.status[c] & 1) << c;
-        }
-        channels = std::min(status.channel_count, 16);
-    } else {
-        if (dvrGetAlarmStatus(m_handle, &bits) != 0) {
-            return;
-        }
-        const int model = m_model;
-        whole = (dvrToChannel(model) == 4 && (dvrCompareModel(model, 6) || dvrCompareModel(model, 4))) ||
-                dvrCompareModel(model, 3);
-        channels = std::min(dvrToChannel(model), 16);
+    if (!link().alarmMarks(bits, channels, whole)) {
+        return;
     }
     const WPARAM packed = static_cast<WPARAM>(bits & 0xFFFF) | static_cast<WPARAM>(channels & 0xFF) << 16 |
                           static_cast<WPARAM>(whole ? 1 : 0) << 24;
@@ -315,27 +300,8 @@ void zuDVRAgent::applyAlarmMarks(WPARAM packed) {
 
 bool zuDVRAgent::readCameraInfo(dvr_camera_info& block) {
     block = {};
-    if (isH264()) {
-        auto info = std::make_unique<_sZRV_CAMERA_INFO>();
-        if (tirvan_getCameraInfo(m_handle, info.get()) != 0) {
-            return false;
-        }
-        block.magic = FENRIX_CAMERA_INFO_MAGIC;
-        block.size = sizeof(dvr_camera_info);
-        block.count = std::min<int>(m_systemInfo.channel_count, 16);
-        for (int c = 0; c < 16; ++c) {
-            std::memcpy(block.camera[c].title, info->camera[c].title, sizeof block.camera[c].title);
-            block.camera[c].covert =
-                std::strncmp(info->camera[c].covert, "1", sizeof info->camera[c].covert) == 0 ? 1 : 0;
-        }
-    } else {
-        void* got = nullptr;
-        if (dvrGetCameraInfo(m_handle, &got) != 0 || got == nullptr) {
-            return false;
-        }
-        std::memcpy(&block, got, sizeof block);
-        dvrFreeMemory(got);
-        block.count = std::min(std::max(block.count, 0), 16);
+    if (!link().cameraInfo(block)) {
+        return false;
     }
     const int group = getAccountGroup();
     for (int c = 0; c < block.count; ++c) {
@@ -366,7 +332,7 @@ void zuDVRAgent::updateCameraInfo() {
         std::string title;
         for (std::size_t at = 0; at < raw.size(); ++at) {
             // H.264 recorders send a space of a title as "%20".
-            if (isH264() && raw.compare(at, 3, "%20") == 0) {
+            if (link().titlesEscapeSpaces() && raw.compare(at, 3, "%20") == 0) {
                 title += ' ';
                 at += 2;
             } else {

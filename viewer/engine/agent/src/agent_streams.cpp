@@ -97,15 +97,7 @@ int zuDVRAgent::playLiveStream(int videoMask, int audioChoice, int flag) {
     } else {
         m_lastLiveMask = videoMask;
     }
-    int result;
-    if (isH264()) {
-        const int n = std::clamp<int>(m_systemInfo.always_4, 0, 16);
-        const long audioMask = static_cast<long>((1u << n) - 1u);
-        result = tirvan_playLiveStream(m_handle, videoMask, audioMask);
-    } else {
-        result = dvrPlayLiveStream(m_handle, videoMask, audioChoice, flag);
-    }
-    if (result != 0) {
+    if (link().playLive(videoMask, audioChoice, flag) != 0) {
         return -1;
     }
     m_stopRequest = false;
@@ -128,31 +120,9 @@ int zuDVRAgent::playSearchStream(const _sDVR_DTIME& startIn, const _sDVR_DTIME& 
     start.timezone = end.timezone;
     start.dst = end.dst;
     const std::int32_t startSeconds = m_time.toTime(start, zuXTime::TIME_EXACT);
-    if (isH264()) {
-        long now = 0;
-        tirvan_getCurrentGmtTime(m_handle, &now);
-        if (direction != 0 && startSeconds > now) {
-            return 1;
-        }
-        const std::int32_t endSeconds = m_time.toTime(end, zuXTime::TIME_EXACT);
-        const int r = tirvan_playSearchStream(m_handle, mask, mask, startSeconds, endSeconds,
-                                              direction == 1 ? 1 : 0, speed);
-        if (r == -3) {
-            m_lastError = TIRVAN_ERR_MAX_CLIENT;
-        }
-        if (r != 0) {
-            return 1;
-        }
-    } else {
-        std::int32_t now = 0;
-        dvrGetCurrentTime(m_handle, &now);
-        if (direction != 0 && startSeconds > now) {
-            return 1;
-        }
-        const int r = dvrPlaySearchStream(m_handle, &start, &end, mask, direction, speed, extra);
-        if (r != 0) {
-            return r;
-        }
+    const int r = link().playSearch(start, end, startSeconds, mask, direction, speed, extra);
+    if (r != 0) {
+        return r;
     }
     m_stopRequest = false;
     m_playbackAudio = speed;
@@ -165,7 +135,7 @@ int zuDVRAgent::playSearchStream(const _sDVR_DTIME& startIn, const _sDVR_DTIME& 
 int zuDVRAgent::stopLiveStream() {
     std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     m_stopRequest = true;
-    const int result = isH264() ? tirvan_playStop(m_handle, 1) : dvrStopStream(m_handle);
+    const int result = link().stopStream(true);
     m_liveThread.stop();
     return result;
 }
@@ -173,7 +143,7 @@ int zuDVRAgent::stopLiveStream() {
 int zuDVRAgent::stopSearchStream() {
     std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     m_stopRequest = true;
-    const int result = isH264() ? tirvan_playStop(m_handle) : dvrStopStream(m_handle);
+    const int result = link().stopStream(false);
     m_searchThread.stop();
     return result;
 }
@@ -192,42 +162,11 @@ int zuDVRAgent::searchThreadEntry(GThread* thread, void* data) {
     return static_cast<zuDVRAgent*>(data)->searchThread(thread);
 }
 
-// --- fetching ---
-
-int zuDVRAgent::fetchLive(dvr_frame_info& video, dvr_frame_info& raw, int colour) {
-    if (!isH264()) {
-        return dvrGetFrameEx(m_handle, m_live.a.data(), &video, m_live.raw.data(), &raw, colour, 0, 100);
-    }
-    _sZRV_FRAME_INFO sdkRaw{};
-    _sZRV_FRAME_INFO sdkVideo{};
-    if (tirvan_getFrame(m_handle, &sdkRaw, reinterpret_cast<char*>(m_live.raw.data()), &sdkVideo,
-                        reinterpret_cast<char*>(m_live.a.data()), 0) != 0) {
-        return 1;
-    }
-    video = agent_frames::frame_info_from(sdkVideo, true);
-    raw = agent_frames::frame_info_from(sdkRaw, false);
-    return 0;
-}
-
-int zuDVRAgent::fetchPlayback(dvr_frame_info& info, int colour) {
-    if (!isH264()) {
-        return dvrGetFrame(m_handle, m_search.a.data(), &info, colour, 1, 100);
-    }
-    _sZRV_FRAME_INFO sdkRaw{};
-    _sZRV_FRAME_INFO sdkVideo{};
-    if (tirvan_getFrame(m_handle, &sdkRaw, reinterpret_cast<char*>(m_search.raw.data()), &sdkVideo,
-                        reinterpret_cast<char*>(m_search.a.data()), 0) != 0) {
-        return 1;
-    }
-    info = agent_frames::frame_info_from(sdkVideo, true);
-    return 0;
-}
-
-// --- the picture ---
+// --- the frame path ---
 
 const BYTE* zuDVRAgent::preparePicture(dvr_frame_info& info, BYTE* a, BYTE* b, int output, bool live) {
-    const frame_plan plan = agent_frames::plan_frame(
-        frame_facts{isH264(), live, output, m_model, info.resolution, info.width, info.height});
+    const frame_plan plan = agent_frames::plan_frame(frame_facts{
+        link().planarPictures(), live, output, m_model, info.resolution, info.width, info.height});
     if (!plan.draw) {
         return nullptr;
     }
@@ -240,7 +179,7 @@ const BYTE* zuDVRAgent::preparePicture(dvr_frame_info& info, BYTE* a, BYTE* b, i
     if (w <= 0 || h <= 0 || need > picture_bytes) {
         return nullptr;
     }
-    if (isH264() && rgb) {
+    if (link().planarPictures() && rgb) {
         // Converted straight into B: the picture is drawn from there, no copy back.
         agent_frames::yuv420_to_rgb24(a, b, w, h, plan.field);
         if (plan.field) {
@@ -310,13 +249,7 @@ void zuDVRAgent::drawFrame(zuAgentOwner& owner, const dvr_frame_info& info, cons
     if (tile < 0) {
         return;
     }
-    if (!isH264()) {
-        // Asked again only when another channel's picture comes, not for every frame.
-        const int mask = 1 << info.channel;
-        if (m_qualityMask.exchange(mask) != mask) {
-            dvrSetVideoQuality(m_handle, mask);
-        }
-    }
+    link().selectQuality(info.channel);
     tile_info* record = draw->getTileInfo(tile);
     const bool covert =
         display->isCovert(tile) &&
@@ -404,7 +337,7 @@ bool zuDVRAgent::audioWanted(zuAgentOwner& owner, const dvr_frame_info& info, bo
         return false;
     }
     const int selected = owner.get_selected_source();
-    if (live && !isH264()) {
+    if (live && link().supports(recorder_feature::one_sound_stream)) {
         // The recorder's sound is one stream: it plays while any of its tiles is selected.
         if (selected < 0 || (selected >> 8) != m_index) {
             return false;
@@ -425,29 +358,6 @@ int zuDVRAgent::decodeAudio(const dvr_frame_info& info, const BYTE* block, std::
     const int length = static_cast<int>(info.size);
     ensure(decoded, static_cast<std::size_t>(g723_decoder::maxOutput(length)));
     return decoder.decode(decoded.data(), block, length);
-}
-
-void zuDVRAgent::saveLive(agent_live_sink& sink, dvr_frame_info& raw, const BYTE* decoded,
-                          int decodedLength) {
-    if (!isH264()) {
-        if (dvrToModel(m_model) == 8) {
-            sink.write_frame(raw, m_live.raw.data(), 8, m_model);
-        }
-        return;
-    }
-    if (raw.kind == FENRIX_KIND_AUDIO) {
-        if (decoded != nullptr) {
-            dvr_frame_info decodedInfo = raw;
-            decodedInfo.size = static_cast<std::uint32_t>(decodedLength);
-            sink.write_frame(decodedInfo, decoded, 1024, m_model);
-        } else {
-            sink.write_frame(raw, m_live.raw.data(), 1024, m_model);
-        }
-        return;
-    }
-    if (raw.width == 704 || raw.width == 352) {
-        sink.write_frame(raw, m_live.raw.data(), 1024, m_model);
-    }
 }
 
 // --- the threads ---
@@ -484,12 +394,12 @@ int zuDVRAgent::liveThread(GThread* thread) {
         zuAgentOwner* owner = m_owner;
         dvr_frame_info video{};
         dvr_frame_info raw{};
-        const int fetched = fetchLive(video, raw, colour);
+        const int fetched = link().fetchLive(video, raw, colour);
         if (fetched != 0) {
             // The network SDK answers at once when its queue is empty, and a lost fenrix link
             // answers at once too: a short pause keeps either from spinning.
-            if (isH264() || fetched == FENRIX_ERR_LINK) {
-                gthread_sleep(isH264() ? 1 : 100);
+            if (const unsigned pause = link().idlePauseMs(fetched)) {
+                gthread_sleep(pause);
             }
             continue;
         }
@@ -502,12 +412,12 @@ int zuDVRAgent::liveThread(GThread* thread) {
         agent_live_sink* sink = m_liveSink.load();
         const bool audio = video.kind == FENRIX_KIND_AUDIO && video.size != 0 && video.size <= picture_bytes;
         const bool wanted = audio && audioWanted(*owner, video, true);
-        if (audio && isH264() && g723_decoder::decodesModel(m_model) && (sink != nullptr || wanted)) {
+        if (audio && link().decodesSound() && (sink != nullptr || wanted)) {
             decodedLength = decodeAudio(video, m_live.a.data(), m_live.decoded, *m_live.audio);
             decoded = m_live.decoded.data();
         }
         if (sink != nullptr) {
-            saveLive(*sink, raw, decoded, decodedLength);
+            link().saveLive(*sink, raw, decoded, decodedLength);
         }
         if (is_video(video)) {
             if (!owner->is_initialised() || !m_channelSwitch[video.channel] || m_index > 8 ||
@@ -544,7 +454,7 @@ int zuDVRAgent::searchThread(GThread* thread) {
         }
         zuAgentOwner* owner = m_owner;
         dvr_frame_info info{};
-        if (fetchPlayback(info, colour) != 0) {
+        if (link().fetchPlayback(info, colour) != 0) {
             gthread_sleep(1);
             continue;
         }
@@ -554,7 +464,7 @@ int zuDVRAgent::searchThread(GThread* thread) {
         if (info.kind == FENRIX_KIND_AUDIO && info.size != 0) {
             nZuLib::nZuVfw::zuDXSound* sound = owner->get_sound();
             if (sound != nullptr && audioWanted(*owner, info, false)) {
-                if (isH264() && g723_decoder::decodesModel(m_model)) {
+                if (link().decodesSound()) {
                     const int n = decodeAudio(info, m_search.a.data(), m_search.decoded, *m_search.audio);
                     sound->play(m_search.decoded.data(), n, 1);
                 } else {
@@ -568,8 +478,7 @@ int zuDVRAgent::searchThread(GThread* thread) {
                 gthread_sleep(1);
                 continue;
             }
-            const std::int64_t t = isH264() ? std::int64_t(info.gmt) * 1000 + info.subsecond
-                                            : std::int64_t(info.time_ms_high) << 32 | info.time_ms_low;
+            const std::int64_t t = link().frameTime(info);
             if (newReference) {
                 reference = t;
                 newReference = false;

@@ -2,6 +2,7 @@
 #include "agent/zuDVRAgent.h"
 
 #include "agent/ddns_lookup.h"
+#include "recorder_links.h"
 #include "cobrix.h"
 #include "win/strconv.h"
 #include "win/trace.h"
@@ -17,8 +18,6 @@ constexpr int connect_timeout_ms = 5000;
 constexpr int lookup_rounds = 5;
 constexpr DWORD lookup_pause_ms = 300;
 constexpr std::size_t credential_size = 32; // 31 bytes and the terminator
-// The product code the H.264 SDK is told at connect.
-constexpr auto h264_product = static_cast<ZRV_PRODUCT_CODE>(143);
 
 const WCHAR agent_class[] = u"zuDVRAgent";
 
@@ -34,7 +33,9 @@ struct credentials {
 
 } // namespace
 
-zuDVRAgent::zuDVRAgent() {
+zuDVRAgent::zuDVRAgent()
+    : m_fenrix(std::make_unique<fenrix_link>(*this)), m_tirvan(std::make_unique<tirvan_link>(*this)) {
+    m_link = m_fenrix.get();
     setFreeSpaceProbe(nullptr);
     for (auto& on : m_channelSwitch) {
         on.store(true);
@@ -61,7 +62,8 @@ zuDVRAgent::~zuDVRAgent() {
 
 void zuDVRAgent::setDvrInfo(const _DVR_INFO& entry) {
     m_entry = entry;
-    m_kind = entry.stream_kind;
+    // The one place that tells the SDKs apart.
+    m_link = entry.stream_kind == 1 ? static_cast<recorder_link*>(m_tirvan.get()) : m_fenrix.get();
     m_inUse = true;
 }
 
@@ -142,7 +144,7 @@ bool zuDVRAgent::isConnected() const {
 }
 
 int zuDVRAgent::notifyKey() const {
-    return isH264() ? m_handle.load() : m_index;
+    return link().notifyKey();
 }
 
 void zuDVRAgent::stopThreads() {
@@ -157,7 +159,7 @@ int zuDVRAgent::stopStreams() {
     m_stopRequest = true;
     int result = 1;
     if (isConnected()) {
-        result = isH264() ? tirvan_playStop(m_handle) : dvrStopStream(m_handle);
+        result = link().stopStream(false);
     }
     stopThreads();
     return result;
@@ -174,10 +176,7 @@ int zuDVRAgent::close() {
     }
     // A closed agent holds no id: the SDKs hand freed ids to the next session opened.
     const int handle = m_handle.exchange(-1);
-    if (isH264()) {
-        return tirvan_deviceDisconnect(handle) != 0 ? 1 : 0;
-    }
-    return dvrClose(handle);
+    return link().closeSession(handle);
 }
 
 int zuDVRAgent::disconnect() {
@@ -185,11 +184,7 @@ int zuDVRAgent::disconnect() {
     m_stopRequest = true;
     stopThreads();
     const int handle = m_handle.exchange(-1);
-    if (isH264()) {
-        tirvan_deviceDisconnect(handle);
-    } else {
-        dvrClose(handle);
-    }
+    link().closeSession(handle);
     m_state = STATE_IDLE;
     m_inUse = true;
     return 0;
@@ -302,26 +297,9 @@ int zuDVRAgent::connectThread(GThread* thread) {
         int handle = -1;
         if (factory_account) {
             m_lastError = ERR_FACTORY_ACCOUNT;
-        } else if (!isH264()) {
-            handle = dvrOpen(host.c_str(), static_cast<unsigned short>(m_connectEntry.port & 0xFFFF), c.user,
-                             c.password, m_notifyWindow, connect_timeout_ms);
-            m_lastError = dvrGetLastError(handle);
         } else {
-            handle = tirvan_deviceConnect(m_notifyWindow, host.c_str(), m_connectEntry.port, 1, c.user, c.password,
-                                          h264_product, connect_timeout_ms);
-            if (handle != -1) {
-                m_handle = handle;
-                if (!canLive()) {
-                    // A login without the live right leaves no session behind.
-                    win::trace("zuDVRAgent %d: device %d lacks the live right", m_index, handle);
-                    tirvan_deviceDisconnect(handle);
-                    handle = -1;
-                    m_handle = -1;
-                } else if (tirvan_StartLiveStatusNotify(handle, static_cast<int>(FENRIX_WM_DVR_NOTIFY)) ==
-                           0) {
-                    std::memset(m_liveMemory, 0, sizeof(m_liveMemory));
-                }
-            }
+            handle = link().open(host.c_str(), m_connectEntry.port, c.user, c.password, m_notifyWindow,
+                                 connect_timeout_ms);
         }
         if (handle == -1) {
             const int code = m_lastError;
@@ -340,17 +318,7 @@ int zuDVRAgent::connectThread(GThread* thread) {
         // Success: what the UI reads is in place before the state says connected.
         m_handle = handle;
         _sDVR_TIMEZONE zone{-1, -1};
-        bool zone_known = false;
-        if (!isH264()) {
-            dvrGetDvrVersion(handle, &m_model, &m_version);
-            zone_known = dvrGetTimezone(handle, &zone) == 0;
-        } else {
-            tirvan_getSystemInfo(handle, &m_systemInfo);
-            tirvan_getLiveStatus(handle, &m_liveStatus);
-            m_model = m_systemInfo.product_code;
-            zone_known = tirvan_getTimezone(handle, zone) == 0;
-        }
-        if (zone_known) {
+        if (link().readSession(handle, zone)) {
             m_time.setTimezone(zone.timezone, zone.dst);
         }
         m_lastError = 0;

@@ -126,10 +126,8 @@ TEST_F(agent_operations, every_operation_over_both_recorders) {
              a.time().toTime(1700000000, t, 0);
              void* p = nullptr;
              const int r = a.getLogEx(&f, &t, 0xFFFF, 0xFFFF, 1, &p);
-             if (r == 0 && a.isH264()) {
-                 delete[] static_cast<unsigned char*>(p);
-             } else if (r == 0) {
-                 dvrFreeMemory(p);
+             if (r == 0) {
+                 a.logPageFree()(p);
              }
              return r;
          },

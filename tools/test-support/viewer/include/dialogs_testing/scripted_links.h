@@ -57,7 +57,8 @@ public:
     bool inUse() const override { return in_use; }
     int state() const override { return state_; }
     int getLastError() const override { return last_error; }
-    bool isH264() const override { return h264; }
+    bool networkLogForm() const override { return h264; }
+    bool wholeArchiveStream() const override { return h264; }
     int getModel() const override { return model; }
     int getVersion() const override { return version; }
     const _DVR_INFO& dvrInfo() const override { return info; }

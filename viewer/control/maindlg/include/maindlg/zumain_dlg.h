@@ -1,21 +1,25 @@
 #pragma once
-// The main viewer dialog: the controller of the viewer control. It owns the eight recorder agents,
-// the video wall and its back end, sound and capture, the address book and the settings block, and
-// carries out every dispatch member of the control that is more than a stored value.
+// The main viewer dialog: the controller of the viewer control. It holds the address book and the
+// settings block, the event ring and the secondary dialogs, and carries out every dispatch member of
+// the control that is more than a stored value. Its collaborators hold the rest: the agents and
+// their slots (agent_pool), the wall and its back end (wall_controller), sound and the microphone
+// (audio_link).
 //
-// Everything runs on the control's UI thread. The agents' stream threads may call the few members
-// marked "any thread": they read atomics or post a message to the dialog's window, so that events
-// reach the control's sinks from the UI thread only.
+// Everything runs on the control's UI thread. The agents' stream threads call back through the
+// collaborators, which read the atomics of stream_modes or post a message to the dialog's window,
+// so that events reach the control's sinks from the UI thread only.
 
 #include "pelsar/ids.h"
 #include "pelsar/zumain_dialog.h"
 
+#include "maindlg/agent_pool.h"
+#include "maindlg/audio_link.h"
+#include "maindlg/setup_commands.h"
+#include "maindlg/wall_controller.h"
+
 #include "agent/agent_notify_owner.h"
 #include "agent/zuDVRAgent.h"
 #include "dialogs_archive/archive_dialogs.h"
-#include "audio/DrAudioRecorder.h"
-#include "audio/zuDXSound.h"
-#include "dialogs_connection/agent_connection.h"
 #include "dialogs_connection/connection_dialogs.h"
 #include "dialogs_records/log_text_formatter.h"
 #include "dialogs_records/viewer_links.h"
@@ -23,7 +27,6 @@
 #include "viewer_settings/client_settings.h"
 #include "viewer_settings/dvr_info.h"
 #include "viewer_settings/module_settings.h"
-#include "wall/zuDisplayEx.h"
 
 #include "ui/afx.h"
 
@@ -36,13 +39,11 @@
 
 class zuevent_viewer_dlg;
 class zulog_search_dlg;
-class zuInFullScreen;
 
 namespace maindlg {
 
 constexpr UINT IDD_MAIN = 201;
 constexpr int IDC_WALL = 234;
-constexpr int agent_count = 8;
 constexpr DWORD covert_bytes = 704 * 480;
 constexpr int covert_width = 320;
 constexpr int covert_height = 240;
@@ -50,9 +51,6 @@ constexpr DWORD event_record_bytes = 108;
 constexpr DWORD event_records = 256;
 // The automatic sequence's timer.
 constexpr UINT_PTR sequence_timer = 101;
-
-// Which back end draws the wall.
-enum class back_end { none, overlay, ddraw, gdi };
 
 // Builds the back end that `video_output` asks for on the wall window. An overlay that is not ready
 // falls back to DirectDraw, a DirectDraw that is not ready to GDI; the settings are not changed.
@@ -69,18 +67,14 @@ bool read_covert_picture(const std::string& path, std::vector<BYTE>& rows);
 // or IPv6 address, or the port is outside 1..65535.
 std::string recorder_setup_url(std::u16string_view host, int port);
 
-struct setup_family;
-
 // The factory the viewer module installs: the real main dialog, with the module's settings.
 pelsar::main_dialog_factory make_main_dialog_factory(const viewer::module_settings& module);
 
 class zumain_dlg final : public CDialog,
                          public pelsar::zumain_dialog,
-                         public zuAgentOwner,
                          public viewer_main_link,
                          public zuAgentNotifyOwner,
-                         public archive_main_link,
-                         private DrAudioOwner {
+                         public archive_main_link {
 public:
     zumain_dlg(const float placement[4], HWND parent, const viewer::module_settings& module);
     ~zumain_dlg() override;
@@ -105,7 +99,7 @@ public:
     void set_play_mode(LONG mode) override;
     void set_search_direction(LONG direction) override;
     BYTE set_alarm_out(bool on) override;
-    bool login() override;
+    bool login() override { return setup_.login(); }
     LONG get_play_mode() override;
     LONG get_screen_division() override;
     pelsar::dvr_result ptz_control(LONG command, ULONG param1, ULONG param2) override;
@@ -125,12 +119,12 @@ public:
     pelsar::dvr_result get_index(std::u16string_view item, SHORT& index) override;
     pelsar::dvr_result get_indexs(std::u16string_view host, USHORT port, std::u16string_view id,
                                   std::u16string_view password, USHORT channels, SHORT& index) override;
-    pelsar::dvr_result show_remote_setup() override;
-    pelsar::dvr_result show_local_setup() override;
+    pelsar::dvr_result show_remote_setup() override { return setup_.show_remote_setup(); }
+    pelsar::dvr_result show_local_setup() override { return setup_.show_local_setup(); }
     pelsar::dvr_result show_event_viewer() override;
     pelsar::dvr_result show_archive() override;
     pelsar::dvr_result show_log_search() override;
-    pelsar::dvr_result show_live_backup() override;
+    pelsar::dvr_result show_live_backup() override { return setup_.show_live_backup(); }
     pelsar::dvr_result get_group_count(SHORT& count) override;
     pelsar::dvr_result get_group_name(SHORT index, std::u16string& name) override;
     pelsar::dvr_result connect_group(SHORT index) override;
@@ -149,29 +143,19 @@ public:
     void resize(const RECT& client) override;
     LONG get_timezone(LONG& timezone, LONG& dst) override;
     pelsar::dvr_result get_rec_info_size(LONG& channels, LONG& time_slots) override;
-    pelsar::dvr_result show_firmware_upgrade() override;
+    pelsar::dvr_result show_firmware_upgrade() override { return setup_.show_firmware_upgrade(); }
 
-    // zuAgentOwner: what the agents' threads ask (any thread).
-    bool is_initialised() const override { return initialised_.load(); }
-    int get_play_mode() const override { return play_mode_.load(); }
-    bool is_mute() const override { return mute_.load(); }
-    bool is_search_active() const override { return search_active_.load(); }
+    // The modes the agents' threads read (any thread), as agent_pool answers them.
+    bool is_mute() const { return audio_.is_mute(); }
+    bool is_search_active() const { return modes_.search_active.load(); }
     // Also set while the busy box waits for a live start, which the box polls.
-    bool is_busy() const override { return busy_.load() || busy_box_.load(); }
-    int get_search_state() const override { return search_state_.load(); }
-    int get_search_direction() const override { return search_direction_.load(); }
-    int get_video_output() const override { return video_output_.load(); }
-    unsigned get_osd_flags() const override { return osd_flags_.load(); }
-    int get_selected_source() const override { return selected_source_.load(); }
-    nZuLib::nZuDraw::zuIDraw* get_draw() override { return draw_.get(); }
-    zuDisplayEx* get_display() override { return &wall_; }
-    nZuLib::nZuVfw::zuDXSound* get_sound() override { return audio_available_ ? sound_.get() : nullptr; }
-    const BYTE* get_covert_picture(bool second) override { return covert_[second ? 1 : 0].data(); }
-    const std::u16string& no_data_text() override { return no_data_text_; }
-    HWND get_window() override { return m_hWnd; }
+    bool is_busy() const override { return modes_.busy.load() || modes_.busy_box.load(); }
+    int get_search_state() const { return modes_.search_state.load(); }
+    int get_search_direction() const { return modes_.search_direction.load(); }
+    unsigned get_osd_flags() const { return modes_.osd_flags.load(); }
 
     // viewer_main_link: what the secondary dialogs see of the dialog.
-    dvr_connection& agent(int slot) override { return connections_[static_cast<std::size_t>(slot)]; }
+    dvr_connection& agent(int slot) override { return pool_.connection(slot); }
     dvr_connection* search_agent() override;
     void fire_move_tl_cursor(std::int32_t time, int flag) override;
     void fire_event(int a, int b, int c) override;
@@ -197,7 +181,7 @@ public:
     int alarm_popups() const { return alarm_popups_; }
     // Losses handled since the dialog was made (each one runs the retry dialog).
     int losses() const { return losses_; }
-    const zuDVRAgent& dvr_agent(int i) const { return agents_[static_cast<std::size_t>(i)]; }
+    const zuDVRAgent& dvr_agent(int i) const { return pool_.agent(i); }
     // The open live-save box, which takes the backup notifications with the archive download
     // dialog; an archive dialog run from outside the dialog can be named too.
     void set_archive_dialog(HWND dialog) { archive_dialog_ = dialog; }
@@ -208,18 +192,16 @@ public:
     mutex_holder& event_ring() { return events_; }
 
     // The dialog's parts, for the agents and for tests.
-    zuDisplayEx& wall() { return wall_; }
-    nZuLib::nZuDraw::zuIDraw* draw() const { return draw_.get(); }
-    back_end back_end_kind() const { return back_end_; }
+    zuDisplayEx& wall() { return wall_ctl_.wall(); }
+    nZuLib::nZuDraw::zuIDraw* draw() const { return wall_ctl_.draw(); }
+    back_end back_end_kind() const { return wall_ctl_.kind(); }
     const client_settings& settings() const { return settings_; }
     void get_settings(client_settings& out) const override { out = settings_; }
     // Whether agent i serves a recorder of the group being connected or connected.
-    bool agent_in_use(int i) const {
-        return i >= 0 && i < agent_count && in_use_[static_cast<std::size_t>(i)];
-    }
+    bool agent_in_use(int i) const { return pool_.in_use(i); }
     int selected_channel_count(int model);
     // The full-screen host's window (made hidden at initialisation), null before.
-    HWND full_screen_host() const;
+    HWND full_screen_host() const { return wall_ctl_.full_screen_host(); }
     int current_group() const { return group_; }
     SYSTEMTIME play_time() const { return play_time_; }
 
@@ -235,11 +217,11 @@ public:
     HWND backup_receiver() const { return backup_receiver_; }
 
     // The operations of the commands, public for the dialogs that call back.
-    int connected_count();
-    int first_connected();
+    int connected_count() { return pool_.connected_count(); }
+    int first_connected() { return pool_.first_connected(); }
     void fire_hdd_size(int agent);
     // After the address book changed: saved, and the connected recorders' entries refreshed.
-    void after_address_book_change();
+    void after_address_book_change() { setup_.after_address_book_change(); }
 
 protected:
     BOOL OnInitDialog() override;
@@ -261,71 +243,12 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // An agent as the secondary dialogs see it. The agent stays marked in use after its group is
-    // left, so the dialog's own record of the slots in use answers for it.
-    class slot_connection final : public agent_connection {
-    public:
-        slot_connection(zumain_dlg& d, int slot)
-            : agent_connection(d.agents_[static_cast<std::size_t>(slot)]), d_(d), slot_(slot) {}
-        bool inUse() const override { return d_.agent_in_use(slot_); }
-
-    private:
-        zumain_dlg& d_;
-        int slot_;
-    };
-
-    // The wall window's questions, answered by the dialog.
-    class wall_owner final : public zuDisplayExOwner {
-    public:
-        explicit wall_owner(zumain_dlg& d) : d_(d) {}
-        void onDisplayMouse(UINT message, WPARAM wparam, LPARAM lparam) override;
-        void onTileSelected(int position) override;
-        bool is_connect() override { return d_.connected_; }
-        int get_play_mode() override { return d_.play_mode_.load(); }
-        void fire_hdd_size(nZuLib::nZuDraw::tile_info* info) override;
-        void restart_streams() override { d_.restart_streams(true); }
-
-    private:
-        zumain_dlg& d_;
-    };
-
-    // The full-screen host's Remote Setup button runs the dialog's remote setup.
-    class full_screen_link;
-    std::unique_ptr<full_screen_link> full_screen_link_;
-    std::unique_ptr<zuInFullScreen> full_screen_host_;
-
-    // DrAudioOwner
-    bool audioOwnerReady() const override { return initialised_.load(); }
-    void send_mic_audio(const BYTE* block, DWORD length) override;
-
     // Operator commands (operator_commands.cpp).
-    // The selected tile's record, null when no tile is selected.
-    nZuLib::nZuDraw::tile_info* selected_record();
-    // One step of the sequence and of the shift: in single view the next tile that has a record,
-    // otherwise the next page (sequence) or one tile on (shift).
-    void sequence_tick();
-    void shift_single_view();
     void print_wall();
 
-    // Remote setup (remote_setup.cpp).
-    void open_remote_setup(int agent);
-    void remote_setup_family(int agent, const setup_family& family);
-    bool ask_setup_password(int agent, std::string& password);
-    // The family's record fetched with the password; the refusal explained. The SDK's result.
-    int fetch_setup_record(int agent, const setup_family& family, const std::string& password,
-                           std::vector<BYTE>& record);
-    // The firmware upgrade asks for the same authority as remote setup.
-    bool firmware_authority(int agent);
-    void firmware_upgrade(int agent);
+    // The setup commands work on the dialog's address book, settings and parts.
+    friend class setup_commands;
 
-    // Live saving, Local Setup and the password-expiry warning (saving_local_setup.cpp).
-    // The viewer password loop of the editions that have it: false when the operator cancelled.
-    bool ask_viewer_password();
-    int check_password_expiry(int agent);
-    // Makes the on-screen text switches of the settings the ones the agents draw by.
-    void apply_display_settings();
-
-    void load_covert_pictures();
     void handle_loss(int agent);
     // The losses reported while the busy box's starts ran, handled now.
     void handle_deferred_losses();
@@ -335,33 +258,24 @@ private:
     // Tells the running archive download dialog that its recorder went (2024 (0, 0)) and ends it.
     void end_archive_download();
     void stop_all_live_saving();
-    // Keeps the selected tile's (agent, channel) where the threads read it.
-    void note_selection();
-    void start_wall_timers();
     void message(UINT text_id);
     void message_text(const std::u16string& text);
-    bool in_use(int i) const { return agent_in_use(i); }
-    bool connected_agent(int i);
+    bool in_use(int i) const { return pool_.in_use(i); }
+    bool connected_agent(int i) { return pool_.connected(i); }
     void apply_live_start(int recorder, int result, const dvr_datetime_format& format,
                           const unsigned char* novideo);
     const _GROUP_INFO* group() const;
 
     // Layout.
-    void free_tile_records();
     void assign_group_tiles();
     void assign_single_dvr_tiles(int recorder);
     nZuLib::nZuDraw::tile_info* new_record(int position, int recorder, int channel);
 
     // Streams.
-    // Camera titles and covert marks of every connected recorder, read again onto their tiles.
-    void update_all_camera_info();
     void start_group_live(int group);
     int start_dvr_live(int group, int recorder);
     int start_dvr_playback(int group, int recorder, int channel_mask);
     int playback_mask(int recorder);
-    void stop_all_live();
-    void stop_dvr_live(int recorder);
-    void stop_all_search();
     void do_stop_search(bool fire);
     void restart_streams(bool stop_on_failure);
     int restart_dvr_streams(int recorder, bool stop_on_failure);
@@ -371,18 +285,19 @@ private:
     template <class F> void with_busy_box(F work);
     void sleep_ms(DWORD ms);
 
-    wall_owner wall_owner_{*this};
     const viewer::module_settings& module_;
     float placement_[4] = {0, 0, 0, 0};
     HWND parent_ = nullptr;
     std::string module_folder_;
-    std::array<zuDVRAgent, agent_count> agents_;
-    std::vector<slot_connection> connections_; // one per agent, made with the dialog
+    // The modes the stream threads read, and the collaborators. The agents go first when the
+    // dialog is destroyed, before the sound device and the wall their threads used.
+    stream_modes modes_;
+    wall_controller wall_ctl_;
+    audio_link audio_;
+    agent_pool pool_;
+    setup_commands setup_{*this};
     std::vector<_GROUP_INFO> groups_;
     client_settings settings_{};
-    zuDisplayEx wall_;
-    std::unique_ptr<nZuLib::nZuDraw::zuDrawCore> draw_;
-    back_end back_end_ = back_end::none;
     mutex_holder events_;
     // Made once with the dialog; their windows come and go with the commands that open them.
     std::unique_ptr<zuevent_viewer_dlg> event_viewer_;
@@ -390,23 +305,15 @@ private:
     std::unique_ptr<zuArchivingProgressDlg> archive_progress_; // made by the first archive
     HWND backup_receiver_ = nullptr;
     std::u16string archive_name_; // the last name typed for an archive file
-    std::array<DrAudioRecorder, 2> capture_;
-    std::unique_ptr<nZuLib::nZuVfw::zuDXSound> sound_;
-    bool audio_available_ = false;
-    std::array<std::vector<BYTE>, 4> covert_;
-    std::array<std::unique_ptr<nZuLib::nZuDraw::tile_info>, nZuLib::nZuDraw::wall_positions> records_;
     pelsar::zumain_control* control_ = nullptr;
     viewer::web_connect_info web_;
     bool web_mode_ = false;
 
     // Stored properties.
+    // (play mode, search direction: modes_; talk and mute: audio_)
     LONG live_division_ = 4;
     LONG search_division_ = 4;
-    std::atomic<LONG> play_mode_{0};
-    std::atomic<LONG> search_direction_{1};
     LONG camera_ = -1;
-    std::atomic<bool> speak_{false}; // read by the capture thread
-    std::atomic<bool> mute_{false};
     bool connected_property_ = false;
     bool auto_sequence_ = false;
     SHORT focus_ = 0;
@@ -414,12 +321,7 @@ private:
     SHORT speed_ = 1;
     bool full_screen_ = false;
 
-    // Connection state.
-    std::atomic<bool> initialised_{false};
-    std::atomic<LONG> video_output_{1};
-    std::atomic<unsigned> osd_flags_{0};
-    std::atomic<int> selected_source_{-1};
-    std::u16string no_data_text_;
+    // Connection state (search active and state, busy, busy box: modes_; the slots: pool_).
     bool connected_ = false;
     int group_ = -1;
     int selected_dvr_ = -1;
@@ -427,14 +329,6 @@ private:
     int setup_dvr_ = -1;
     int last_setup_dvr_ = -1; // the recorder last chosen for remote setup
     bool live_running_ = false;
-    std::atomic<bool> search_active_{false};
-    std::atomic<int> search_state_{2};
-    std::atomic<bool> busy_{false};
-    std::atomic<bool> busy_box_{false};
-    std::array<bool, agent_count> not_alive_{};
-    std::array<bool, agent_count> in_use_{};
-    std::array<bool, agent_count> reconnecting_{};
-    std::array<bool, agent_count> loss_pending_{};
     int losses_ = 0;
     bool alarm_popup_ = false;
     int alarm_popups_ = 0;

@@ -11,7 +11,10 @@ public:
     bool inUse() const override { return m_agent.inUse(); }
     int state() const override { return m_agent.state(); }
     int getLastError() const override { return m_agent.getLastError(); }
-    bool isH264() const override { return m_agent.isH264(); }
+    bool networkLogForm() const override { return m_agent.supports(recorder_feature::network_log_form); }
+    bool wholeArchiveStream() const override {
+        return m_agent.supports(recorder_feature::whole_archive_stream);
+    }
     int getModel() const override { return m_agent.getModel(); }
     int getVersion() const override { return m_agent.getVersion(); }
     const _DVR_INFO& dvrInfo() const override { return m_agent.dvrInfo(); }

@@ -26,7 +26,10 @@ public:
     virtual int getLastError() const = 0;
     bool isConnected() const { return inUse() && state() == STATE_CONNECTED; }
 
-    virtual bool isH264() const = 0;
+    // How the recorder's logs and archive look: the network recorders' log page and filters, and
+    // one archive connection that carries every channel.
+    virtual bool networkLogForm() const = 0;
+    virtual bool wholeArchiveStream() const = 0;
     virtual int getModel() const = 0;
     virtual int getVersion() const = 0;
     virtual const _DVR_INFO& dvrInfo() const = 0;

@@ -1,11 +1,13 @@
 #pragma once
 // One connection of the viewer to one recorder, through fenrix (MPEG-4 recorders) or the network
-// SDK (H.264 recorders), chosen by the entry's stream kind alone. The connect runs on the agent's
-// connect thread; a message-only window of the agent carries the keep-alive timer.
+// SDK (H.264 recorders): the entry's stream kind alone picks the recorder link every SDK call goes
+// through. The connect runs on the agent's connect thread; a message-only window of the agent
+// carries the keep-alive timer.
 
 #include "TIRVANLIB.h"
 #include "agent/agent_owner.h"
 #include "agent/agent_settings.h"
+#include "agent/recorder_link.h"
 #include "audio/g723_decoder.h"
 #include "fenrix.h"
 #include "gthread/GThread.h"
@@ -24,6 +26,8 @@
 #include <vector>
 
 class zuAgentNotifyOwner;
+class fenrix_link;
+class tirvan_link;
 
 class zuDVRAgent {
 public:
@@ -56,8 +60,15 @@ public:
     int close();
     int disconnect();
 
+    // What differs by recorder, as its link answers it.
+    bool supports(recorder_feature feature) const { return link().supports(feature); }
+    bool granted(agent_right right) { return link().granted(right); }
+    recorder_link::page_free logPageFree() const { return link().logPageFree(); }
+    bool ownsNotifyId(int low) const { return link().ownsNotifyId(low); }
+    recorder_notice notice(WPARAM wparam) const { return link().notice(wparam); }
+    bool isBackupKind(WPARAM kind) const { return link().isBackupKind(kind); }
+
     // State read by the main dialog and the viewer dialogs.
-    bool isH264() const { return m_kind == 1; }
     bool inUse() const { return m_inUse; }
     int state() const { return m_state; }
     int handle() const { return m_handle; }
@@ -166,6 +177,10 @@ public:
     void updateCameraInfo();
 
 private:
+    friend class fenrix_link;
+    friend class tirvan_link;
+    recorder_link& link() const { return *m_link.load(); }
+
     // The alarm-status worker's outcome, posted to the agent's own window.
     static constexpr UINT WM_AGENT_ALARM_MARKS = WM_USER + 0x2B0;
     // The connect thread found the recorder under another host name (the entry takes it).
@@ -223,11 +238,15 @@ private:
     int m_version = 0;
     std::atomic<int> m_handle{-1};
     std::atomic<int> m_state{STATE_IDLE};
-    _DVR_INFO m_entry;              // the user-interface thread's
-    _DVR_INFO m_connectEntry;       // the connect thread's copy, taken when it starts
-    std::atomic<int> m_kind{0};     // the entry's stream kind, read by every thread
-    std::mutex m_fixedHostLock;     // guards m_fixedHost
-    std::u16string m_fixedHost;     // a fixed-up host the entry has not taken yet
+    _DVR_INFO m_entry;        // the user-interface thread's
+    _DVR_INFO m_connectEntry; // the connect thread's copy, taken when it starts
+    // The links of both SDKs live as long as the agent; the entry's stream kind picks one, which
+    // every thread reads.
+    std::unique_ptr<fenrix_link> m_fenrix;
+    std::unique_ptr<tirvan_link> m_tirvan;
+    std::atomic<recorder_link*> m_link{nullptr};
+    std::mutex m_fixedHostLock; // guards m_fixedHost
+    std::u16string m_fixedHost; // a fixed-up host the entry has not taken yet
     bool m_inUse = false;
     GThread m_connectThread;
     std::atomic<int> m_connectRequest{0};
@@ -246,11 +265,8 @@ private:
     static int searchThreadEntry(GThread* thread, void* data);
     int liveThread(GThread* thread);
     int searchThread(GThread* thread);
-    int fetchLive(dvr_frame_info& video, dvr_frame_info& raw, int colour);
-    int fetchPlayback(dvr_frame_info& info, int colour);
     // Brings a fetched picture into the back end's form; null when it is not drawn.
     const BYTE* preparePicture(dvr_frame_info& info, BYTE* a, BYTE* b, int output, bool live);
-    void saveLive(agent_live_sink& sink, dvr_frame_info& raw, const BYTE* decoded, int decodedLength);
     // Whether a sound block goes to the owner's player: not muted, this recorder (live MPEG-4) or
     // this channel selected, and in playback only at speed 1 with a single tile.
     bool audioWanted(zuAgentOwner& owner, const dvr_frame_info& info, bool live);

@@ -1,0 +1,131 @@
+#pragma once
+// The main dialog's eight recorder agents and what the dialog keeps of each slot (in use, not
+// alive, reconnecting, a loss waiting for a start to end), the stops of their streams, and the
+// owner interface the agents' threads call back through.
+//
+// Threads: the user-interface thread calls every member except the zuAgentOwner getters, which
+// the agents' connect, live and playback threads call. Those read only the atomics of
+// stream_modes, or objects that outlive every stream (the wall, its back end, the sound device);
+// the slot flags belong to the user-interface thread alone and no lock guards them.
+
+#include "agent/zuDVRAgent.h"
+#include "dialogs_connection/agent_connection.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+class zuAgentNotifyOwner;
+
+namespace maindlg {
+
+constexpr int agent_count = 8;
+
+class wall_controller;
+class audio_link;
+
+// The dialog's modes as the stream threads read them: written on the user-interface thread, read
+// without a lock on the others.
+struct stream_modes {
+    std::atomic<bool> initialised{false};
+    std::atomic<LONG> play_mode{0};
+    std::atomic<LONG> search_direction{1};
+    std::atomic<bool> search_active{false};
+    std::atomic<int> search_state{2};
+    std::atomic<bool> busy{false};
+    std::atomic<bool> busy_box{false}; // set while the busy box waits for a live start
+    std::atomic<LONG> video_output{1};
+    std::atomic<unsigned> osd_flags{0};
+    std::atomic<int> selected_source{-1};
+};
+
+class agent_pool final : public zuAgentOwner {
+public:
+    // What the dialog keeps of one slot.
+    struct slot_state {
+        bool in_use = false;       // serves a recorder of the group being connected or connected
+        bool not_alive = false;    // holds no live connection
+        bool reconnecting = false; // its recovery dialog runs
+        bool loss_pending = false; // lost while a start ran; handled after it
+    };
+
+    agent_pool(const stream_modes& modes, wall_controller& wall, audio_link& audio);
+    agent_pool(const agent_pool&) = delete;
+    agent_pool& operator=(const agent_pool&) = delete;
+
+    // Gives each agent its index, settings and owners; every slot becomes not alive.
+    void attach(const agent_settings& settings, zuAgentNotifyOwner* notify, HWND window);
+
+    zuDVRAgent& agent(int i) { return agents_[static_cast<std::size_t>(i)]; }
+    const zuDVRAgent& agent(int i) const { return agents_[static_cast<std::size_t>(i)]; }
+    std::array<zuDVRAgent, agent_count>& agents() { return agents_; }
+    // The agent as the secondary dialogs see it.
+    dvr_connection& connection(int i) { return connections_[static_cast<std::size_t>(i)]; }
+    slot_state& slot(int i) { return slots_[static_cast<std::size_t>(i)]; }
+    bool in_use(int i) const {
+        return i >= 0 && i < agent_count && slots_[static_cast<std::size_t>(i)].in_use;
+    }
+    // In use and connected.
+    bool connected(int i);
+    int connected_count();
+    int first_connected();
+    bool all_lost() const;
+    // A new group: no slot in use, every slot not alive.
+    void reset_slots();
+
+    // Camera titles and covert marks of every connected recorder, read again onto their tiles.
+    void update_all_camera_info();
+    void stop_live(int i) { stop_stream(i, true); }
+    void stop_all_live();
+    void stop_all_search();
+    // Every agent's threads stopped and joined (the tile records they read may go after).
+    void stop_all_streams();
+    // The dialog's window goes: every agent in use closed, disconnected or stopped.
+    void close_all();
+
+    // zuAgentOwner (any thread).
+    bool is_initialised() const override { return modes_.initialised.load(); }
+    int get_play_mode() const override { return modes_.play_mode.load(); }
+    bool is_mute() const override;
+    bool is_search_active() const override { return modes_.search_active.load(); }
+    bool is_busy() const override { return modes_.busy.load() || modes_.busy_box.load(); }
+    int get_search_state() const override { return modes_.search_state.load(); }
+    int get_search_direction() const override { return modes_.search_direction.load(); }
+    int get_video_output() const override { return modes_.video_output.load(); }
+    unsigned get_osd_flags() const override { return modes_.osd_flags.load(); }
+    int get_selected_source() const override { return modes_.selected_source.load(); }
+    nZuLib::nZuDraw::zuIDraw* get_draw() override;
+    zuDisplayEx* get_display() override;
+    nZuLib::nZuVfw::zuDXSound* get_sound() override;
+    const BYTE* get_covert_picture(bool second) override;
+    const std::u16string& no_data_text() override;
+    HWND get_window() override { return window_; }
+
+private:
+    // The recorder's sound muted as the operator chose, then its live or playback stream stopped.
+    void stop_stream(int i, bool live);
+
+    // An agent as the secondary dialogs see it. The agent stays marked in use after its group is
+    // left, so the pool's own record of the slots in use answers for it.
+    class slot_connection final : public agent_connection {
+    public:
+        slot_connection(agent_pool& pool, int slot)
+            : agent_connection(pool.agent(slot)), pool_(pool), slot_(slot) {}
+        bool inUse() const override { return pool_.in_use(slot_); }
+
+    private:
+        agent_pool& pool_;
+        int slot_;
+    };
+
+    const stream_modes& modes_;
+    wall_controller& wall_;
+    audio_link& audio_;
+    HWND window_ = nullptr;
+    std::array<zuDVRAgent, agent_count> agents_;
+    std::vector<slot_connection> connections_; // one per agent, made with the pool
+    std::array<slot_state, agent_count> slots_{};
+};
+
+} // namespace maindlg

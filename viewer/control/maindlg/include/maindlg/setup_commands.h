@@ -1,0 +1,58 @@
+#pragma once
+// The main dialog's setup commands: remote setup of a recorder (its setup records edited in the
+// setup library's family dialogs, or its own setup page), the firmware upgrade, live saving, Local
+// Setup with the viewer password and the refresh after the address book changed, and the
+// password-expiry warning of the edition that has it.
+//
+// Threads: the user-interface thread alone. The dialogs these commands run are modal on it; the
+// agents' calls they make block it while the recorder answers. Nothing here is read elsewhere.
+
+#include "pelsar/zumain_dialog.h"
+
+#include <string>
+#include <vector>
+
+namespace maindlg {
+
+class zumain_dlg;
+struct setup_family;
+
+class setup_commands {
+public:
+    explicit setup_commands(zumain_dlg& dialog) : d_(dialog) {}
+    setup_commands(const setup_commands&) = delete;
+    setup_commands& operator=(const setup_commands&) = delete;
+
+    // Remote setup and firmware (remote_setup.cpp).
+    pelsar::dvr_result show_remote_setup();
+    pelsar::dvr_result show_firmware_upgrade();
+    // The setup library's firmware button: the upgrade of the recorder last set up.
+    void firmware_request();
+
+    // Live saving, Local Setup and the password expiry (saving_local_setup.cpp).
+    pelsar::dvr_result show_live_backup();
+    bool login();
+    pelsar::dvr_result show_local_setup();
+    // Makes the on-screen text switches of the settings the ones the agents draw by.
+    void apply_display_settings();
+    // After the address book changed: saved, and the connected recorders' entries refreshed.
+    void after_address_book_change();
+    int check_password_expiry(int agent);
+
+private:
+    void open_remote_setup(int agent);
+    void remote_setup_family(int agent, const setup_family& family);
+    bool ask_setup_password(int agent, std::string& password);
+    // The family's record fetched with the password; the refusal explained. The SDK's result.
+    int fetch_setup_record(int agent, const setup_family& family, const std::string& password,
+                           std::vector<BYTE>& record);
+    // The firmware upgrade asks for the same authority as remote setup.
+    bool firmware_authority(int agent);
+    void firmware_upgrade(int agent);
+    // The viewer password loop of the editions that have it: false when the operator cancelled.
+    bool ask_viewer_password();
+
+    zumain_dlg& d_;
+};
+
+} // namespace maindlg
