@@ -470,4 +470,63 @@ TEST(TabCtrl, TabsAreAddedReadAndChosenByAPerson) {
     EXPECT_EQ(dlg.changes, std::vector<int>{1}) << "only the person's choice is announced";
 }
 
+constexpr UINT IDD_LIST = 9202;
+constexpr int IDC_LIST = 3101;
+const ui::dialog_template_registration list_template{
+    {IDD_LIST,
+     DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+     0,
+     0,
+     0,
+     200,
+     120,
+     u"List",
+     u"MS Shell Dlg",
+     8,
+     {{IDC_LIST, WC_LISTVIEW, vt | LVS_REPORT, 0, u"", 7, 7, 186, 106}}}};
+
+class list_dialog : public CDialog {
+public:
+    list_dialog() : CDialog(IDD_LIST) {}
+    CListCtrl m_list;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_LIST, m_list); }
+};
+
+TEST(ListCtrl, ColumnsRowsAndCellTextsReadBackAsWritten) {
+    driver d;
+    list_dialog dlg;
+    int columns_at = -1, rows = 0, rows_after_clear = -1, width = 0;
+    DWORD ex = 0;
+    std::u16string first, cell, missing;
+    d.on_dialog(IDD_LIST, [&](HWND h) {
+        columns_at = dlg.m_list.InsertColumn(0, u"Camera", LVCFMT_LEFT, 60);
+        dlg.m_list.InsertColumn(1, u"Rate", LVCFMT_LEFT, 80);
+        width = dlg.m_list.GetColumnWidth(1);
+        dlg.m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+        ex = dlg.m_list.GetExtendedStyle();
+        for (int i = 0; i < 3; ++i)
+            dlg.m_list.InsertItem(i, i == 0 ? u"1" : u"x");
+        dlg.m_list.SetItemText(2, 1, u"25");
+        rows = dlg.m_list.GetItemCount();
+        first = dlg.m_list.GetItemText(0, 0).str();
+        cell = dlg.m_list.GetItemText(2, 1).str();
+        missing = dlg.m_list.GetItemText(1, 1).str();
+        driver::grab(h, "clistctrl");
+        dlg.m_list.DeleteAllItems();
+        rows_after_clear = dlg.m_list.GetItemCount();
+        EndDialog(h, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(columns_at, 0);
+    EXPECT_EQ(width, 80);
+    EXPECT_EQ(ex & (LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES), LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(first, u"1");
+    EXPECT_EQ(cell, u"25");
+    EXPECT_EQ(missing, u"");
+    EXPECT_EQ(rows_after_clear, 0);
+}
+
 } // namespace

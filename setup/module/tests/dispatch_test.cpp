@@ -83,8 +83,9 @@ struct seen_dialog {
     int model = 0;
     HWND notify = nullptr;
     INT_PTR picture = 0;
-    // The VKA system frame keeps what it is handed instead of noting its setter calls.
+    // The VKA dialogs keep what they are handed instead of noting their setter calls.
     zuRSetupVKAMainDlg* vka = nullptr;
+    zuRSetupVKARecordMainDlg* vka_rec = nullptr;
     BYTE* vka_record = nullptr;
     int vka_model = 0, vka_version = 0;
     HWND vka_notify = nullptr;
@@ -96,8 +97,17 @@ seen_dialog look_at(HWND h, UINT id) {
     s.id = id;
     family_main_stand_in* d = stand_in(h);
     s.vka = dynamic_cast<zuRSetupVKAMainDlg*>(CWnd::FromHandlePermanent(h));
+    s.vka_rec = dynamic_cast<zuRSetupVKARecordMainDlg*>(CWnd::FromHandlePermanent(h));
     auto* qx = dynamic_cast<zuRSetupQXSystemMainDlg*>(CWnd::FromHandlePermanent(h));
-    EXPECT_TRUE(d != nullptr || s.vka != nullptr || qx != nullptr);
+    EXPECT_TRUE(d != nullptr || s.vka != nullptr || s.vka_rec != nullptr || qx != nullptr);
+    if (s.vka_rec != nullptr) {
+        s.firmware.assign(s.vka_rec->firmwareText(), s.vka_rec->firmwareText() + STP_FIRMWARE_TEXT);
+        s.vka_record = s.vka_rec->recordBlock();
+        s.vka_model = s.vka_rec->model();
+        s.vka_version = s.vka_rec->version();
+        s.vka_notify = s.vka_rec->notifyWindow();
+        s.vka_picture = s.vka_rec->pictureSource();
+    }
     if (qx != nullptr) {
         s.firmware.assign(qx->firmwareText(), qx->firmwareText() + STP_FIRMWARE_TEXT);
         s.flags = qx->flags();
@@ -442,12 +452,13 @@ TEST_F(ShowCalls, VkaSystemAndRecordDialogs) {
     choose(IDC_SELECT_RECORD);
     answer(IDD_VKA_RECORD_MAIN, IDCANCEL, "zuRSetupVKARecordMainDlg");
     EXPECT_EQ(ShowSetupVKA1648(r.data(), 11, VERSION, fw.text, PICTURE), STP_CANCEL);
-    EXPECT_EQ(seen.calls, (std::vector<call>{{"setNotifyWindow", {ptr(notify.hwnd())}},
-                                             {"setPictureSource", {PICTURE}},
-                                             {"setFirmwareVersion", {ptr(fw.text)}},
-                                             {"setRecord", {ptr(r.data() + 50184)}},
-                                             {"setModel", {11}},
-                                             {"setVersion", {VERSION}}}));
+    ASSERT_NE(seen.vka_rec, nullptr);
+    EXPECT_EQ(seen.vka_notify, notify.hwnd());
+    EXPECT_EQ(seen.vka_picture, PICTURE);
+    EXPECT_EQ(0, std::memcmp(seen.firmware.data(), fw.text, STP_FIRMWARE_TEXT)) << "the whole text is copied";
+    EXPECT_EQ(seen.vka_record, r.data() + 50184) << "the record block";
+    EXPECT_EQ(seen.vka_model, 11);
+    EXPECT_EQ(seen.vka_version, VERSION);
 }
 
 TEST_F(ShowCalls, VkaRecordSetupWithoutTheRecordRightWarnsAndCancels) {

@@ -86,6 +86,50 @@ public:
     }
 };
 
+class CListCtrl : public CWnd {
+public:
+    int InsertColumn(int column, LPCWSTR heading, int format = LVCFMT_LEFT, int width = -1) {
+        LVCOLUMN c{};
+        c.mask = LVCF_TEXT | LVCF_FMT | LVCF_SUBITEM | (width >= 0 ? LVCF_WIDTH : 0);
+        c.fmt = format;
+        c.cx = width;
+        c.pszText = const_cast<LPWSTR>(heading);
+        c.iSubItem = column;
+        return static_cast<int>(SendMessage(LVM_INSERTCOLUMN, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c)));
+    }
+    int InsertItem(int item, LPCWSTR text) {
+        LVITEM i{};
+        i.mask = LVIF_TEXT;
+        i.iItem = item;
+        i.pszText = const_cast<LPWSTR>(text);
+        return static_cast<int>(SendMessage(LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&i)));
+    }
+    BOOL SetItemText(int item, int subItem, LPCWSTR text) {
+        LVITEM i{};
+        i.iSubItem = subItem;
+        i.pszText = const_cast<LPWSTR>(text);
+        return static_cast<BOOL>(SendMessage(LVM_SETITEMTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&i)));
+    }
+    CString GetItemText(int item, int subItem) const {
+        WCHAR buffer[256] = {};
+        LVITEM i{};
+        i.iSubItem = subItem;
+        i.pszText = buffer;
+        i.cchTextMax = static_cast<int>(std::size(buffer));
+        SendMessage(LVM_GETITEMTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&i));
+        return CString(buffer);
+    }
+    int GetItemCount() const { return static_cast<int>(SendMessage(LVM_GETITEMCOUNT)); }
+    BOOL DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }
+    DWORD SetExtendedStyle(DWORD style) {
+        return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(style)));
+    }
+    DWORD GetExtendedStyle() const { return static_cast<DWORD>(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
+    int GetColumnWidth(int column) const {
+        return static_cast<int>(SendMessage(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column)));
+    }
+};
+
 class CToolTipCtrl : public CWnd {
 public:
     using CWnd::Create;
