@@ -157,7 +157,8 @@ const com::dispatch_table<grid_control>& grid_control::members() {
             u"MaxRows", prop_max_rows, VT_I4,
             [](grid_control& g, VARIANT& v) { return v.lVal = g.model_.max_rows, S_OK; },
             [](grid_control& g, VARIANT& v) {
-                return g.model_.max_rows = std::clamp<LONG>(v.lVal, 0, 100000), S_OK;
+                g.model_.set_max_rows(std::clamp<LONG>(v.lVal, 0, 100000));
+                return S_OK;
             }),
         com::property<grid_control>(
             u"CellKind", prop_cell_kind, VT_I4,

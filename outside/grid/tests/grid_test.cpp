@@ -141,6 +141,16 @@ TEST_F(grid_test, KeepsCellsAsThePagesSetThem) {
     ASSERT_EQ(com::get_property(grid, prop_max_rows, &rows), S_OK);
     EXPECT_EQ(rows.lVal, 2);
 
+    // A lower row count drops the rows beyond it: a row added again starts empty, of its column's kind.
+    cell_text(1, 2, u"Lane");
+    set_integer(2, 2, 1);
+    put(prop_max_rows, 1);
+    put(prop_max_rows, 2);
+    EXPECT_EQ(text_of(1, 2), u"");
+    EXPECT_EQ(get_integer(2, 2), 0);
+    EXPECT_EQ(text_of(1, 1), u"Yard");
+    EXPECT_EQ(text_of(1, 0), u"Name");
+
     // Selection block 0: first row below 1 when nothing is selected.
     VARIANT select[4] = {com::make_i4(2), com::make_i4(3), com::make_i4(2), com::make_i4(1)};
     ASSERT_EQ(com::invoke_method(grid, method_select_block, select, 4), S_OK);
