@@ -1,0 +1,454 @@
+// The VKA display section as a person meets it through the frame: the screen template page with its
+// five child pages and arrangement editors, the main display and spot monitor sequence pages, each
+// edit compared byte for byte with the whole record expected afterwards.
+#include "vka_frame_fixture.h"
+
+#include "vka/vka_display_lists.h"
+#include "vka/zuRSetupVKADisplayMainSetupDlg.h"
+#include "vka/zuRSetupVKADisplayScreenDlg.h"
+#include "vka/zuRSetupVKADisplaySpotDlg.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+using screen = zuRSetupVKADisplayScreenDlg;
+using sub_page = vka_screen_sub_page;
+using seq_page = vka_sequence_page;
+using editor = vka_arrangement_editor;
+
+constexpr int TYPES = 5;
+constexpr UINT EDITOR_IDS[TYPES] = {300, 301, 302, 303, 304};
+// The picture of each type is side x side cells; its panes in the order the record keeps them.
+constexpr int SIDES[TYPES] = {1, 2, 3, 4, 4};
+const std::vector<std::pair<int, int>> PANES[TYPES] = {
+    {{1, 1}},
+    {{1, 1}, {2, 1}, {1, 2}, {2, 2}},
+    {{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}, {1, 3}, {2, 3}, {3, 3}},
+    {{1, 1}, {4, 1}, {4, 2}, {4, 3}, {1, 4}, {2, 4}, {3, 4}, {4, 4}},
+    {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {1, 4}, {2, 4}, {3, 4}, {4, 4}},
+};
+const char* const LISTS[TYPES] = {"templates_a", "templates_b", "templates_c", "templates_d", "templates_e"};
+
+std::string field(const char* list, const char* name) {
+    return std::string(list) + name;
+}
+std::size_t list_at(int t, const char* name, std::size_t element = 0) {
+    return at(field(LISTS[t], name).c_str(), element);
+}
+
+// Entry `slot` of type t's list: its next index, pane cameras (0-based) and name.
+void put_template(std::vector<std::uint8_t>& r, int t, std::size_t slot, std::uint8_t next,
+                  const std::vector<std::uint8_t>& cameras, const std::string& name) {
+    r[list_at(t, ".entries.next", slot)] = next;
+    for (std::size_t p = 0; p < cameras.size(); ++p)
+        r[list_at(t, ".entries.cameras", slot) + p] = cameras[p];
+    put_text(r, list_at(t, ".entries.name", slot), 32, name);
+}
+
+std::vector<std::uint8_t> cameras_of(int t, std::size_t seed) {
+    std::vector<std::uint8_t> cams;
+    for (std::size_t p = 0; p < PANES[t].size(); ++p)
+        cams.push_back(static_cast<std::uint8_t>((seed * 3 + p * 5) % 16));
+    return cams;
+}
+
+// A list as the page saves it: head 0, entry i linking to i + 1, count n.
+void put_packed(std::vector<std::uint8_t>& r, int t, std::size_t n, const std::string& prefix) {
+    r[list_at(t, ".head")] = n == 0 ? 255 : 0;
+    r[list_at(t, ".count")] = static_cast<std::uint8_t>(n);
+    for (std::size_t i = 0; i < n; ++i)
+        put_template(r, t, i, i + 1 == n ? 255 : static_cast<std::uint8_t>(i + 1), cameras_of(t, i),
+                     prefix + std::to_string(i));
+}
+
+// What the page must write for a list it shows in `order` (slot numbers): the entries' fields packed
+// from slot 0 in that order, the rest of every slot as it was.
+std::vector<std::uint8_t> packed(const std::vector<std::uint8_t>& before, int t, const std::vector<std::size_t>& order) {
+    std::vector<std::uint8_t> r = before;
+    const std::size_t panes = PANES[t].size();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::size_t from = order[i];
+        r[list_at(t, ".entries.next", i)] = i + 1 == order.size() ? 255 : static_cast<std::uint8_t>(i + 1);
+        std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(list_at(t, ".entries.cameras", from)), panes,
+                    r.begin() + static_cast<std::ptrdiff_t>(list_at(t, ".entries.cameras", i)));
+        std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(list_at(t, ".entries.name", from)), 32,
+                    r.begin() + static_cast<std::ptrdiff_t>(list_at(t, ".entries.name", i)));
+    }
+    r[list_at(t, ".head")] = order.empty() ? 255 : 0;
+    r[list_at(t, ".count")] = static_cast<std::uint8_t>(order.size());
+    return r;
+}
+
+screen& screen_of(frame& f) {
+    return *dynamic_cast<screen*>(f.page(frame::display_screen));
+}
+sub_page& sub_of(frame& f, int t) {
+    return screen_of(f).subPage(t);
+}
+HWND template_grid(sub_page& p, int k) {
+    return driver::control(p.m_hWnd, sub_page::IDC_GRIDS[static_cast<std::size_t>(k)]);
+}
+HWND template_check(sub_page& p, int k) {
+    return driver::control(p.m_hWnd, sub_page::IDC_CHECKS[static_cast<std::size_t>(k)]);
+}
+std::u16string template_name(sub_page& p, int k) {
+    return driver::text(driver::control(p.m_hWnd, sub_page::IDC_NAMES[static_cast<std::size_t>(k)]));
+}
+int cell_value(HWND grid, int col, int row) {
+    QTableWidget* t = table_of(grid);
+    if (!t || !t->item(row - 1, col - 1))
+        return -1;
+    return t->item(row - 1, col - 1)->text().toInt();
+}
+
+// The screen page shown on the tab of type t, as a person gets there.
+void show_type(frame& f, int t) {
+    SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, 1, 0);
+    CTabCtrl& tabs = screen_of(f).tabControl();
+    RECT rc{};
+    SendMessage(tabs.m_hWnd, TCM_GETITEMRECT, static_cast<WPARAM>(t), reinterpret_cast<LPARAM>(&rc));
+    driver::click_at(tabs.m_hWnd, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+}
+
+// A person's double click on the upper left cell of template k's picture.
+void double_click_template(sub_page& p, int k) {
+    QTableWidget* t = table_of(template_grid(p, k));
+    ASSERT_NE(t, nullptr);
+    const QPoint at = t->visualRect(t->model()->index(0, 0)).center();
+    // As the window system delivers it: a click, then a press that is also the double click.
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at);
+    QTest::mousePress(t->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(t->viewport(), Qt::LeftButton, {}, at);
+    test_support::pump_messages();
+}
+
+// What a person does in an arrangement editor: picks cameras (column, row, camera from 1), types a
+// name (the box holds four typed characters at most) and ends it.
+struct editor_steps {
+    std::vector<std::tuple<int, int, int>> cameras;
+    std::optional<std::u16string> name;
+    int end = IDOK;
+};
+
+class VkaDisplay : public VkaSystem {
+public:
+    // The editor of type t, scripted by `steps` the next time it opens; what it showed is kept.
+    void on_editor(int t, editor_steps steps) {
+        d.on_dialog(EDITOR_IDS[t], [this, steps](HWND h) {
+            shown_names.push_back(driver::text(driver::control(h, editor::IDC_NAME)));
+            const HWND g = driver::control(h, editor::IDC_GRID);
+            for (const auto& [col, row, camera] : steps.cameras)
+                choose_cell(g, col, row, camera - 1);
+            if (steps.name)
+                driver::replace_text(driver::control(h, editor::IDC_NAME), *steps.name);
+            driver::click(driver::control(h, steps.end));
+        });
+    }
+    std::vector<std::u16string> shown_names;
+};
+
+// A record whose display lists are all odd in some way a load and save without an edit must not
+// mend: lists out of order, too long, cyclic, sequences past 15 with gaps and an active value past
+// the rows.
+std::vector<std::uint8_t> odd_display_record() {
+    auto b = setup_testing::vka_record_builder();
+    b.fill("rights", 1);
+    std::vector<std::uint8_t> r = b.bytes();
+    // A: out of order, 3 -> 0 -> 2.
+    r[list_at(0, ".head")] = 3;
+    put_template(r, 0, 3, 0, {4}, "Three");
+    put_template(r, 0, 0, 2, {7}, "Zero");
+    put_template(r, 0, 2, 255, {1}, "Two");
+    // B: ten templates, in order (more than the 8-channel model keeps).
+    put_packed(r, 1, 10, "B");
+    // C: a list of 20 entries.
+    put_packed(r, 2, 20, "C");
+    // D: a cycle 0 -> 1 -> 0.
+    r[list_at(3, ".head")] = 0;
+    put_template(r, 3, 0, 1, cameras_of(3, 0), "D0");
+    put_template(r, 3, 1, 0, cameras_of(3, 1), "D1");
+    // E: empty.
+    r[list_at(4, ".head")] = 255;
+    // Main: 17 sequences with gaps between their steps, an active value past the rows.
+    r[at("main_sequences.head")] = 0;
+    for (std::size_t i = 0; i < 17; ++i) {
+        r[at("main_sequences.entries.next", i)] = i == 16 ? 255 : static_cast<std::uint8_t>(i + 1);
+        const std::size_t steps = at("main_sequences.entries.steps", i);
+        r[steps] = 1, r[steps + 1] = 0;         // step 1: A template 0
+        r[steps + 4] = 0;                       // gap
+        r[steps + 8] = 2, r[steps + 9] = 1;     // step 3: B template 1
+    }
+    r[at("main_sequences.active")] = 40;
+    // Spot 1: out of order with a type C step.
+    r[at("spot1_sequences.head")] = 2;
+    r[at("spot1_sequences.entries.next", 2)] = 255;
+    r[at("spot1_sequences.entries.steps", 2)] = 3;
+    return r;
+}
+
+} // namespace
+
+// The hidden display button, pressed by a command, opens the page the model and firmware choose;
+// message 11046 shows each of the six pages.
+TEST_F(VkaDisplay, TheSectionAndItsMessagesShowTheirPages) {
+    struct choice {
+        int model;
+        char field7;
+        frame::page_slot shown;
+    };
+    for (const choice& c : {choice{11, '3', frame::display_spot1}, choice{10, '3', frame::display_main},
+                            choice{10, '1', frame::display_screen}, choice{11, '1', frame::display_screen}}) {
+        SCOPED_TRACE(testing::Message() << "model " << c.model << ", field 7 " << c.field7);
+        std::vector<std::uint8_t> record = rights_record({972581});
+        show(
+            record, c.model,
+            [&](HWND h, frame& f) {
+                EXPECT_TRUE(visible_pages(f).empty());
+                const HWND button = driver::control(h, frame::IDC_DISPLAY);
+                SendMessage(h, WM_COMMAND, MAKEWPARAM(frame::IDC_DISPLAY, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+                EXPECT_EQ(visible_pages(f), std::vector<frame::page_slot>{c.shown});
+                EXPECT_EQ(f.sectionIcon(frame::IDC_DISPLAY), 255);
+                for (WPARAM w = 1; w <= 6; ++w) {
+                    SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, w, 0);
+                    EXPECT_EQ(visible_pages(f), std::vector<frame::page_slot>{static_cast<frame::page_slot>(
+                                                    frame::display_screen + static_cast<int>(w) - 1)})
+                        << "wParam " << w;
+                }
+                for (WPARAM w : {0, 7}) {
+                    SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, w, 0);
+                    EXPECT_TRUE(visible_pages(f).empty()) << "wParam " << w;
+                }
+                // The sub-menu buttons ask the frame; the screen page saves nothing first.
+                SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, 1, 0);
+                driver::click(driver::control(page(f, frame::display_screen), vka_display_page::IDC_MAIN));
+                EXPECT_EQ(visible_pages(f), std::vector<frame::page_slot>{frame::display_main});
+                driver::click(driver::control(h, IDCANCEL));
+            },
+            firmware(c.field7));
+    }
+}
+
+TEST_F(VkaDisplay, OkLeavesListsNobodyEditedAsTheyCame) {
+    for (int model : {10, 11}) {
+        SCOPED_TRACE(model);
+        std::vector<std::uint8_t> record = odd_display_record();
+        const auto before = record;
+        EXPECT_EQ(show(record, model,
+                       [](HWND h, frame& f) {
+                           for (WPARAM w = 1; w <= 6; ++w)
+                               SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, w, 0);
+                           driver::click(driver::control(h, IDOK));
+                       }),
+                  0);
+        expect_same(before, record);
+    }
+}
+
+// Each type's packed list shows in its templates and, after an editor's OK that changes nothing, is
+// written back byte for byte.
+TEST_F(VkaDisplay, PackedTemplateListsComeBackByteForByte) {
+    for (int model : {10, 11})
+        for (int t = 0; t < TYPES; ++t) {
+            SCOPED_TRACE(testing::Message() << "type " << t << ", model " << model);
+            const std::size_t n = model == 10 ? 16 : 8;
+            auto b = setup_testing::vka_record_builder();
+            b.fill("rights", 1);
+            std::vector<std::uint8_t> record = b.bytes();
+            put_packed(record, t, n, std::string("Tpl") + static_cast<char>('A' + t));
+            // Zeros after the name's end, up to its field's end.
+            put_text(record, list_at(t, ".entries.name", 1), 32, std::string(31, 'N'));
+            const auto before = record;
+            show(record, model, [&](HWND h, frame& f) {
+                sub_page& p = sub_of(f, t);
+                show_type(f, t == 4 && model == 11 ? 0 : t);
+                for (std::size_t k = 0; k < n; ++k) {
+                    const auto cams = cameras_of(t, k);
+                    for (std::size_t pane = 0; pane < PANES[t].size(); ++pane) {
+                        const auto [col, row] = PANES[t][pane];
+                        EXPECT_EQ(cell_value(template_grid(p, static_cast<int>(k)), col, row), cams[pane] + 1)
+                            << "template " << k << " pane " << pane;
+                    }
+                    EXPECT_EQ(IsDlgButtonChecked(p.m_hWnd, sub_page::IDC_CHECKS[k]), static_cast<UINT>(BST_CHECKED));
+                }
+                EXPECT_EQ(template_name(p, 0), u16(std::string("Tpl") + static_cast<char>('A' + t) + "0"));
+                // The 16-split type is not offered on the 8-channel model: loaded and saved unseen.
+                if (t != 4 || model != 11) {
+                    shown_names.clear();
+                    on_editor(t, {});
+                    double_click_template(p, 0);
+                    EXPECT_EQ(shown_names.size(), 1u) << "the editor opened";
+                    EXPECT_TRUE(p.edited());
+                }
+                driver::click(driver::control(h, IDOK));
+            });
+            expect_same(before, record);
+        }
+}
+
+// Lists out of order, longer than 16 or cyclic show in link order and are saved packed from entry 0;
+// the 1-split page walks no further than the channels, and the 8-channel model stores templates 0
+// to 7 only.
+TEST_F(VkaDisplay, OddTemplateListsAreSavedPacked) {
+    struct list_case {
+        const char* name;
+        int type, model;
+        std::function<void(std::vector<std::uint8_t>&)> prepare;
+        std::vector<std::size_t> shown;  // slots in the order the templates show them
+        std::vector<std::size_t> stored; // slots in the order the save packs them
+        int toggled = -1; // the edit: this template's check box clicked twice, or (-1) template 0's editor
+    };
+    std::vector<std::size_t> twenty(20), sixteen(16), twelve(12);
+    for (std::size_t i = 0; i < 20; ++i)
+        twenty[i] = i;
+    std::copy_n(twenty.begin(), 16, sixteen.begin());
+    std::copy_n(twenty.begin(), 12, twelve.begin());
+    const std::vector<list_case> cases{
+        {"out_of_order",
+         1,
+         10,
+         [](std::vector<std::uint8_t>& r) {
+             r[list_at(1, ".head")] = 5;
+             put_template(r, 1, 5, 2, cameras_of(1, 5), "Five");
+             put_template(r, 1, 2, 9, cameras_of(1, 2), "Two");
+             put_template(r, 1, 9, 255, cameras_of(1, 9), "Nine");
+         },
+         {5, 2, 9},
+         {5, 2, 9}},
+        {"twenty_entries", 2, 10, [](std::vector<std::uint8_t>& r) { put_packed(r, 2, 20, "C"); }, sixteen, sixteen},
+        {"cycle",
+         3,
+         10,
+         [](std::vector<std::uint8_t>& r) {
+             r[list_at(3, ".head")] = 1;
+             put_template(r, 3, 1, 0, cameras_of(3, 1), "One");
+             put_template(r, 3, 0, 1, cameras_of(3, 0), "Zero");
+         },
+         {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0},
+         {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0},
+         // Its names repeat, so an editor's OK would ask again.
+         9},
+        {"one_split_walks_to_the_channels", 0, 11, [](std::vector<std::uint8_t>& r) { put_packed(r, 0, 12, "A"); },
+         {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"eight_channels_store_eight", 1, 11, [](std::vector<std::uint8_t>& r) { put_packed(r, 1, 12, "B"); },
+         twelve, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"an_index_past_the_room_ends_the_walk",
+         1,
+         10,
+         [](std::vector<std::uint8_t>& r) {
+             r[list_at(1, ".head")] = 0;
+             put_template(r, 1, 0, 40, cameras_of(1, 0), "Zero");
+         },
+         {0},
+         {0}},
+    };
+    for (const list_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = setup_testing::vka_record_builder();
+        b.fill("rights", 1);
+        std::vector<std::uint8_t> record = b.bytes();
+        c.prepare(record);
+        const std::vector<std::uint8_t> expected = packed(record, c.type, c.stored);
+        show(record, c.model, [&](HWND h, frame& f) {
+            sub_page& p = sub_of(f, c.type);
+            show_type(f, c.type);
+            const std::vector<std::uint8_t> shown_from = record;
+            for (std::size_t k = 0; k < 16; ++k) {
+                const bool filled = k < c.shown.size();
+                EXPECT_EQ(IsDlgButtonChecked(p.m_hWnd, sub_page::IDC_CHECKS[k]),
+                          static_cast<UINT>(filled ? BST_CHECKED : BST_UNCHECKED))
+                    << "template " << k;
+                if (filled) {
+                    EXPECT_EQ(template_name(p, static_cast<int>(k)),
+                              u16(std::string(reinterpret_cast<const char*>(
+                                  &shown_from[list_at(c.type, ".entries.name", c.shown[k])]))))
+                        << "template " << k;
+                }
+            }
+            if (c.toggled < 0) {
+                on_editor(c.type, {});
+                double_click_template(p, 0);
+            } else {
+                driver::click(template_check(p, c.toggled));
+                driver::click(template_check(p, c.toggled));
+            }
+            EXPECT_TRUE(p.edited());
+            driver::click(driver::control(h, IDOK));
+        });
+        expect_same(expected, record);
+    }
+}
+
+// An empty list shows empty, unchecked templates; a template named but left unchecked is not stored,
+// so the save writes head 255 and count 0 and nothing else.
+TEST_F(VkaDisplay, AnEmptyListSavesOnlyItsHeadAndCount) {
+    for (int t = 1; t < TYPES; ++t) {
+        SCOPED_TRACE(t);
+        auto b = setup_testing::vka_record_builder();
+        b.fill("rights", 1);
+        std::vector<std::uint8_t> record = b.bytes();
+        record[list_at(t, ".head")] = 255;
+        std::vector<std::uint8_t> expected = record;
+        expected[list_at(t, ".count")] = 0;
+        show(record, 10, [&](HWND h, frame& f) {
+            sub_page& p = sub_of(f, t);
+            show_type(f, t);
+            for (int k = 0; k < 16; ++k) {
+                EXPECT_EQ(IsDlgButtonChecked(p.m_hWnd, sub_page::IDC_CHECKS[static_cast<std::size_t>(k)]),
+                          static_cast<UINT>(BST_UNCHECKED));
+                EXPECT_EQ(template_name(p, k), u"");
+                for (const auto& [col, row] : PANES[t])
+                    EXPECT_EQ(cell_value(template_grid(p, k), col, row), 1);
+                EXPECT_FALSE(IsWindowEnabled(template_check(p, k))) << "no name, no check box";
+            }
+            on_editor(t, {{}, u"Park"});
+            double_click_template(p, 5);
+            EXPECT_EQ(template_name(p, 5), u"Park");
+            EXPECT_TRUE(IsWindowEnabled(template_check(p, 5))) << "a named template may be stored";
+            driver::click(driver::control(h, IDOK));
+        });
+        expect_same(expected, record);
+    }
+}
+
+// The 8-channel model hides templates 8 to 15 of the 1- to 8-split pages and the "Type E" tab; the
+// fixed templates' check boxes are disabled on both models.
+TEST_F(VkaDisplay, ModelsChooseTheTemplatesTabsAndFixedCheckBoxes) {
+    struct model_case {
+        int model;
+        int tabs;
+        std::array<int, TYPES> fixed; // templates 0 .. n - 1 are fixed
+    };
+    for (const model_case& c : {model_case{10, 5, {16, 4, 2, 2, 1}}, model_case{11, 4, {16, 2, 1, 1, 1}}}) {
+        SCOPED_TRACE(c.model);
+        auto b = setup_testing::vka_record_builder();
+        b.fill("rights", 1);
+        std::vector<std::uint8_t> record = b.bytes();
+        for (int t = 0; t < TYPES; ++t)
+            put_packed(record, t, 16, "N");
+        show(record, c.model, [&](HWND h, frame& f) {
+            SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, 1, 0);
+            screen& s = screen_of(f);
+            EXPECT_EQ(s.tabControl().GetItemCount(), c.tabs);
+            const HWND sh = s.m_hWnd;
+            EXPECT_EQ(IsWindowVisible(driver::control(sh, vka_display_page::IDC_SPOT3)) != 0, c.model == 10);
+            EXPECT_EQ(IsWindowVisible(driver::control(sh, vka_display_page::IDC_SPOT4)) != 0, c.model == 10);
+            for (int t = 0; t < TYPES; ++t) {
+                sub_page& p = sub_of(f, t);
+                const bool hides = c.model == 11 && t != 4;
+                for (int k = 0; k < 16; ++k) {
+                    SCOPED_TRACE(testing::Message() << "type " << t << ", template " << k);
+                    const bool hidden = hides && k >= 8;
+                    EXPECT_EQ((GetWindowLongPtr(template_grid(p, k), GWL_STYLE) & WS_VISIBLE) != 0, !hidden);
+                    EXPECT_EQ((GetWindowLongPtr(template_check(p, k), GWL_STYLE) & WS_VISIBLE) != 0, !hidden);
+                    EXPECT_EQ(IsWindowEnabled(template_check(p, k)) != 0, k >= c.fixed[static_cast<std::size_t>(t)]);
+                }
+            }
+            driver::click(driver::control(h, IDCANCEL));
+        });
+    }
+}
