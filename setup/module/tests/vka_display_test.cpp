@@ -133,6 +133,7 @@ struct editor_steps {
     std::vector<std::tuple<int, int, int>> cameras;
     std::optional<std::u16string> name;
     int end = IDOK;
+    int erased = 0; // characters taken off the end of the name with Backspace
 };
 
 class VkaDisplay : public VkaSystem {
@@ -144,8 +145,15 @@ public:
             const HWND g = driver::control(h, editor::IDC_GRID);
             for (const auto& [col, row, camera] : steps.cameras)
                 choose_cell(g, col, row, camera - 1);
+            const HWND name = driver::control(h, editor::IDC_NAME);
             if (steps.name)
-                driver::replace_text(driver::control(h, editor::IDC_NAME), *steps.name);
+                driver::replace_text(name, *steps.name);
+            if (steps.erased > 0) {
+                driver::focus(name);
+                driver::press_key(name, Qt::Key_End);
+                for (int i = 0; i < steps.erased; ++i)
+                    driver::press_key(name, Qt::Key_Backspace);
+            }
             driver::click(driver::control(h, steps.end));
         });
     }
@@ -450,5 +458,167 @@ TEST_F(VkaDisplay, ModelsChooseTheTemplatesTabsAndFixedCheckBoxes) {
             }
             driver::click(driver::control(h, IDCANCEL));
         });
+    }
+}
+
+// The editor's cameras and name reach the template; a named template is stored once checked, a
+// renamed one as typed; Cancel brings nothing back.
+TEST_F(VkaDisplay, EditorResultsReachTheTemplates) {
+    auto b = setup_testing::vka_record_builder();
+    b.fill("rights", 1);
+    std::vector<std::uint8_t> record = b.bytes();
+    put_packed(record, 1, 4, "B");
+    // Template 2's name fills its whole field, without a terminator.
+    std::memset(record.data() + list_at(1, ".entries.name", 2), 'L', 32);
+    std::vector<std::uint8_t> expected = record;
+    put_text(expected, list_at(1, ".entries.name", 1), 32, "a%d");
+    put_text(expected, list_at(1, ".entries.name", 2), 32, std::string(31, 'L'));
+    expected[list_at(1, ".entries.next", 3)] = 4;
+    put_template(expected, 1, 4, 255, {8, 0, 0, 11}, "Park");
+    expected[list_at(1, ".count")] = 5;
+    show(record, 10, [&](HWND h, frame& f) {
+        sub_page& p = sub_of(f, 1);
+        show_type(f, 1);
+        // Cancel after changing cells and name: nothing comes back.
+        on_editor(1, {{{1, 1, 5}}, u"Nope", IDCANCEL});
+        double_click_template(p, 3);
+        EXPECT_EQ(template_name(p, 3), u"B3");
+        EXPECT_EQ(cell_value(template_grid(p, 3), 1, 1), cameras_of(1, 3)[0] + 1);
+        EXPECT_FALSE(p.edited());
+
+        on_editor(1, {{{1, 1, 9}, {2, 2, 12}}, u"Park"});
+        double_click_template(p, 5);
+        EXPECT_EQ(template_name(p, 5), u"Park");
+        EXPECT_EQ(cell_value(template_grid(p, 5), 1, 1), 9);
+        EXPECT_EQ(cell_value(template_grid(p, 5), 2, 2), 12);
+        EXPECT_EQ(IsDlgButtonChecked(p.m_hWnd, sub_page::IDC_CHECKS[5]), static_cast<UINT>(BST_UNCHECKED));
+        driver::click(template_check(p, 5));
+
+        on_editor(1, {{}, u"a%d"});
+        double_click_template(p, 1);
+        // The stored 32 characters open whole; one taken off leaves 31, which pass.
+        on_editor(1, {{}, std::nullopt, IDOK, 1});
+        double_click_template(p, 2);
+        EXPECT_EQ(shown_names.back(), std::u16string(32, u'L'));
+        EXPECT_EQ(template_name(p, 2), std::u16string(31, u'L'));
+        driver::click(driver::control(h, IDOK));
+    });
+    expect_same(expected, record);
+}
+
+// A name another checked template has is refused with "Retry Input Name" and the editor opens
+// again: with the template as it is on the 4-split page, with the name just entered on the 1-split
+// page. An unchecked template's name is no duplicate.
+TEST_F(VkaDisplay, DuplicateNamesAreAskedAgain) {
+    auto b = setup_testing::vka_record_builder();
+    b.fill("rights", 1);
+    std::vector<std::uint8_t> record = b.bytes();
+    record[list_at(1, ".head")] = 0;
+    put_template(record, 1, 0, 1, cameras_of(1, 0), "Door");
+    put_template(record, 1, 1, 255, cameras_of(1, 1), "Yard");
+    put_packed(record, 0, 2, "Cam");
+    show(record, 10, [&](HWND h, frame& f) {
+        sub_page& four = sub_of(f, 1);
+        show_type(f, 1);
+        // Template 5 named "Gate" but left unchecked.
+        on_editor(1, {{}, u"Gate"});
+        double_click_template(four, 5);
+        shown_names.clear();
+        on_editor(1, {{}, u"Door"});
+        on_editor(1, {{}, u"Gate"});
+        double_click_template(four, 1);
+        ASSERT_EQ(d.message_boxes().size(), 1u);
+        const auto& box = d.message_boxes()[0];
+        EXPECT_EQ(box.text, u"Retry Input Name");
+        EXPECT_EQ(box.buttons(), static_cast<UINT>(MB_OK));
+        EXPECT_EQ(box.icon(), 0u);
+        EXPECT_EQ(box.caption, theSetupApp().m_pszAppName.str());
+        EXPECT_EQ(shown_names, (std::vector<std::u16string>{u"Yard", u"Yard"}));
+        EXPECT_EQ(template_name(four, 1), u"Gate");
+
+        sub_page& one = sub_of(f, 0);
+        show_type(f, 0);
+        shown_names.clear();
+        on_editor(0, {{}, u"Cam0"});
+        on_editor(0, {{}, std::nullopt, IDCANCEL});
+        double_click_template(one, 1);
+        EXPECT_EQ(d.message_boxes().size(), 2u);
+        EXPECT_EQ(shown_names, (std::vector<std::u16string>{u"Cam1", u"Cam0"}));
+        EXPECT_EQ(template_name(one, 1), u"Cam1");
+        driver::click(driver::control(h, IDCANCEL));
+    });
+}
+
+// Each editor on its own: a stored name longer than the typing limit opens whole and may shrink but
+// not grow; 31 characters pass OK, 32 give "Name Length Overflow"; a character outside the name set
+// empties the box; the 1-split camera cannot change.
+TEST_F(VkaDisplay, ArrangementEditorsJudgeTheName) {
+    const std::unique_ptr<editor> editors[TYPES] = {
+        std::make_unique<zuRSetupVKADisplayScreenDivision1EditDlg>(),
+        std::make_unique<zuRSetupVKADisplayScreenDivision4EditDlg>(),
+        std::make_unique<zuRSetupVKADisplayScreenDivision9EditDlg>(),
+        std::make_unique<zuRSetupVKADisplayScreenDivision8EditDlg>(),
+        std::make_unique<zuRSetupVKADisplayScreenDivision16EditDlg>(),
+    };
+    const char* const pictures[TYPES] = {
+        "zuRSetupVKADisplayScreenDivision1EditDlg", "zuRSetupVKADisplayScreenDivision4EditDlg",
+        "zuRSetupVKADisplayScreenDivision9EditDlg", "zuRSetupVKADisplayScreenDivision8EditDlg",
+        "zuRSetupVKADisplayScreenDivision16EditDlg"};
+    for (int t = 0; t < TYPES; ++t) {
+        SCOPED_TRACE(t);
+        editor& e = *editors[t];
+        const int side = SIDES[t];
+        for (int row = 1; row <= side; ++row)
+            for (int col = 1; col <= side; ++col)
+                e.setCell(col, row, (row * side + col) % 16 + 1);
+        e.setName(u"Front_Gate");
+        d.clear_message_boxes();
+        d.on_dialog(EDITOR_IDS[t], [&](HWND h) {
+            const HWND name = driver::control(h, editor::IDC_NAME);
+            const HWND g = driver::control(h, editor::IDC_GRID);
+            EXPECT_EQ(driver::text(name), u"Front_Gate");
+            EXPECT_EQ(cell_item_text(g, side, side), decimal_text((side * side + side) % 16 + 1));
+            EXPECT_EQ(IsWindowEnabled(g) != 0, t != 0) << "the 1-split camera is fixed";
+            driver::grab(h, pictures[t]);
+            driver::focus(name);
+            driver::press_key(name, Qt::Key_End);
+            driver::type(name, u"X");
+            EXPECT_EQ(driver::text(name), u"Front_Gate") << "no longer by typing";
+            driver::press_key(name, Qt::Key_Backspace);
+            EXPECT_EQ(driver::text(name), u"Front_Gat");
+            if (t != 0)
+                choose_cell(g, 1, 1, 15);
+            driver::click(driver::control(h, IDOK));
+        });
+        ASSERT_EQ(e.DoModal(), IDOK);
+        EXPECT_EQ(e.getName(), u"Front_Gat");
+        EXPECT_EQ(e.getCell(1, 1), t == 0 ? (side + 1) % 16 + 1 : 16);
+        EXPECT_EQ(e.getCell(side, side), (side * side + side) % 16 + 1);
+
+        for (const auto& [name, passes] : {std::pair{std::u16string(31, u'a'), true}, {std::u16string(32, u'a'), false}}) {
+            e.setName(name);
+            d.on_dialog(EDITOR_IDS[t], [&](HWND h) {
+                driver::click(driver::control(h, IDOK));
+                if (!passes)
+                    driver::click(driver::control(h, IDCANCEL));
+            });
+            EXPECT_EQ(e.DoModal(), passes ? IDOK : IDCANCEL) << name.size();
+        }
+        ASSERT_EQ(d.message_boxes().size(), 1u);
+        EXPECT_EQ(d.message_boxes()[0].text, u"Name Length Overflow");
+        EXPECT_EQ(d.message_boxes()[0].type, static_cast<UINT>(MB_OK));
+
+        // Outside the name set: a stored name opens empty, a typed character empties the box.
+        e.setName(u"a+b");
+        d.on_dialog(EDITOR_IDS[t], [&](HWND h) {
+            const HWND name = driver::control(h, editor::IDC_NAME);
+            EXPECT_EQ(driver::text(name), u"");
+            driver::type(name, u"ab/");
+            EXPECT_EQ(driver::text(name), u"");
+            driver::type(name, u"c");
+            driver::click(driver::control(h, IDOK));
+        });
+        EXPECT_EQ(e.DoModal(), IDOK);
+        EXPECT_EQ(e.getName(), u"c");
     }
 }

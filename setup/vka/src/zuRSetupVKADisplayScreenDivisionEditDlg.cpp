@@ -29,7 +29,7 @@ const WCHAR* picture_settings(int side) {
         for (int c = 1; c <= side; ++c) {
             s += u";22=" + num(c) + u";102=" + num(r);
             for (int camera = 0; camera < editor::CAMERAS; ++camera)
-                s += u";147=" + num(camera) + u";149=\"" + num(camera + 1) + u"\"";
+                s += u";147=" + num(camera) + u";149='" + num(camera + 1) + u"'";
         }
     return s.c_str();
 }
