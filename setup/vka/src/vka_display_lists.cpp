@@ -1,17 +1,18 @@
 #include "vka/vka_display_lists.h"
 
+#include "vka/slot_chain.h"
+
 namespace vka {
 
-std::vector<std::size_t> ListChain(const setup::record_view& record, std::size_t head,
-                                   const setup::layout_block& next, std::size_t limit) {
+std::vector<std::size_t> ListChain(const setup::record_view& record, const setup::layout_block& head,
+                                   const setup::layout_block& entries, std::size_t limit) {
     std::vector<std::size_t> chain;
     if (record.null())
         return chain;
-    std::size_t current = record.u8(head);
-    // An index past the list's room would read another list's bytes: the walk ends there.
-    while (current != LIST_END && current < next.count && chain.size() < limit) {
-        chain.push_back(current);
-        current = record.u8(record.at(next, current));
+    for (int slot : slot_chain(record, head, entries).walk()) {
+        if (chain.size() >= limit)
+            break;
+        chain.push_back(static_cast<std::size_t>(slot));
     }
     return chain;
 }

@@ -156,7 +156,7 @@ void vka_sequence_page::LoadVal() {
         const setup::record_view r = record();
         countTemplates();
         const std::vector<std::size_t> chain =
-            vka::ListChain(r, m_list.head.offset, m_list.next, static_cast<std::size_t>(ROWS_MAX));
+            vka::ListChain(r, m_list.head, m_list.entries, static_cast<std::size_t>(ROWS_MAX));
         m_grid.setMaxRows(static_cast<int>(chain.size()));
         const std::uint32_t active = r.le32(m_list.active.offset);
         for (std::size_t i = 0; i < chain.size(); ++i) {

@@ -76,15 +76,15 @@ inline constexpr std::size_t SEQUENCE_STEPS = 16;
 inline constexpr std::size_t STEP_SIZE = 4;
 static_assert(main_sequences.steps.size == SEQUENCE_STEPS * STEP_SIZE);
 
-// The entries of a chained list from the head byte at `head` along the next bytes of `next`: ends at
-// 255, at an index past the list's room, or after `limit` entries (so a cycle ends too).
-std::vector<std::size_t> ListChain(const setup::record_view& record, std::size_t head,
-                                   const setup::layout_block& next, std::size_t limit);
+// The first `limit` entries of a chained list (its head block, its entries' array) as the slot
+// chain's walk finds them.
+std::vector<std::size_t> ListChain(const setup::record_view& record, const setup::layout_block& head,
+                                   const setup::layout_block& entries, std::size_t limit);
 
 // The templates of a type along its links, at most `limit`.
 inline std::vector<std::size_t> TemplateChain(const setup::record_view& record, const screen_type& type,
                                               std::size_t limit) {
-    return ListChain(record, type.head.offset, type.next, limit);
+    return ListChain(record, type.head, type.entries, limit);
 }
 
 } // namespace vka
