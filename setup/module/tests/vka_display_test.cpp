@@ -622,3 +622,376 @@ TEST_F(VkaDisplay, ArrangementEditorsJudgeTheName) {
         EXPECT_EQ(e.getName(), u"c");
     }
 }
+
+namespace {
+
+struct sequence {
+    std::uint32_t dwell;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> steps; // type, template
+    std::string name;
+};
+
+void put_le32(std::vector<std::uint8_t>& r, std::size_t offset, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        r[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A list as the pages save it: head 0, entry i linking to i + 1; steps' bytes 2 and 3 and the
+// entries' unused bytes keep what they held.
+void put_sequences(std::vector<std::uint8_t>& r, const std::string& list, const std::vector<sequence>& seqs,
+                   std::uint32_t active) {
+    r[at((list + ".head").c_str())] = seqs.empty() ? 255 : 0;
+    put_le32(r, at((list + ".active").c_str()), active);
+    for (std::size_t i = 0; i < seqs.size(); ++i) {
+        r[at((list + ".entries.next").c_str(), i)] = i + 1 == seqs.size() ? 255 : static_cast<std::uint8_t>(i + 1);
+        r[at((list + ".entries.steps_used").c_str(), i)] = static_cast<std::uint8_t>(seqs[i].steps.size());
+        put_le32(r, at((list + ".entries.dwell").c_str(), i), seqs[i].dwell);
+        const std::size_t steps = at((list + ".entries.steps").c_str(), i);
+        for (std::size_t k = 0; k < 16; ++k) {
+            const bool used = k < seqs[i].steps.size();
+            r[steps + 4 * k] = used ? seqs[i].steps[k].first : 0;
+            r[steps + 4 * k + 1] = used ? seqs[i].steps[k].second : 0;
+        }
+        put_text(r, at((list + ".entries.name").c_str(), i), 32, seqs[i].name);
+    }
+}
+
+// Packed template lists of these sizes, types A to E.
+void put_template_counts(std::vector<std::uint8_t>& r, const std::array<std::size_t, TYPES>& counts) {
+    for (int t = 0; t < TYPES; ++t)
+        put_packed(r, t, counts[static_cast<std::size_t>(t)], std::string(1, static_cast<char>('A' + t)));
+}
+
+seq_page& seq_of(frame& f, frame::page_slot slot) {
+    return *dynamic_cast<seq_page*>(f.page(slot));
+}
+HWND table(frame& f, frame::page_slot slot) {
+    return driver::control(f.page(slot)->m_hWnd, seq_page::IDC_GRID);
+}
+int combo_count(HWND grid, int col, int row) {
+    QTableWidget* t = table_of(grid);
+    auto* combo = t ? qobject_cast<QComboBox*>(t->cellWidget(row - 1, col - 1)) : nullptr;
+    return combo ? combo->count() : -1;
+}
+// A person's click on the active cell of a row: ticked, then told as a click.
+void activate(HWND grid, int row) {
+    tick_cell(grid, seq_page::COL_ACTIVE, row, true);
+    emit table_of(grid)->cellClicked(row - 1, seq_page::COL_ACTIVE - 1);
+    test_support::pump_messages();
+}
+// An edit that changes nothing: the active row's check taken off and put back.
+void retick(HWND grid, int row) {
+    tick_cell(grid, seq_page::COL_ACTIVE, row, false);
+    activate(grid, row);
+}
+
+const char* const SPOT_LISTS[4] = {"spot1_sequences", "spot2_sequences", "spot3_sequences", "spot4_sequences"};
+
+} // namespace
+
+// Steps of every type show as the item of their template, after the items of the types before it,
+// and a load and save returns them unchanged.
+TEST_F(VkaDisplay, MainDisplayStepsStandAfterTheTypesBefore) {
+    auto b = setup_testing::vka_record_builder();
+    b.fill("rights", 1);
+    std::vector<std::uint8_t> record = b.bytes();
+    put_template_counts(record, {2, 3, 1, 2, 1});
+    put_sequences(record, "main_sequences",
+                  {{4, {{1, 1}, {2, 2}, {3, 0}, {4, 1}, {5, 0}, {2, 0}}, "Tour"}, {9, {{1, 0}}, "Short"}}, 0);
+    const auto before = record;
+    show(record, 10, [&](HWND h, frame& f) {
+        SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, 2, 0);
+        const HWND g = table(f, frame::display_main);
+        const struct {
+            int col, value;
+            const char16_t* item;
+        } steps[] = {{4, 2, u"Type A -> A1"}, {5, 5, u"Type B -> B2"}, {6, 6, u"Type C -> C0"},
+                     {7, 8, u"Type D -> D1"}, {8, 9, u"Type E -> E0"}, {9, 3, u"Type B -> B0"}, {10, 0, u"None"}};
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.col);
+            EXPECT_EQ(seq_of(f, frame::display_main).grid().cellValue(s.col, 1), s.value);
+            EXPECT_EQ(cell_item_text(g, s.col, 1), s.item);
+        }
+        EXPECT_EQ(combo_count(g, 4, 1), 1 + 2 + 3 + 1 + 2 + 1);
+        EXPECT_EQ(cell_item_text(g, seq_page::COL_DWELL, 1), theSetupApp().FormatText(10201, 30).str());
+        EXPECT_EQ(cell_item_text(g, seq_page::COL_DWELL, 2), theSetupApp().FormatText(10201, 300).str());
+        EXPECT_EQ(table_of(g)->columnCount(), 19);
+        retick(g, 1);
+        EXPECT_TRUE(seq_of(f, frame::display_main).edited());
+        driver::click(driver::control(h, IDOK));
+    });
+    expect_same(before, record);
+}
+
+// Valid packed lists come back byte for byte on every sequence page, 16 steps on 16 channels and at
+// most 8 where a page shows 8.
+TEST_F(VkaDisplay, ValidSequenceListsComeBackByteForByte) {
+    struct list_case {
+        frame::page_slot slot;
+        const char* list;
+        int model;
+        std::size_t steps;
+        int types;
+    };
+    const list_case cases[] = {
+        {frame::display_main, "main_sequences", 10, 16, 5}, {frame::display_main, "main_sequences", 11, 8, 5},
+        {frame::display_spot1, "spot1_sequences", 10, 16, 2}, {frame::display_spot2, "spot2_sequences", 11, 8, 2},
+        {frame::display_spot3, "spot3_sequences", 11, 16, 2}, {frame::display_spot4, "spot4_sequences", 10, 16, 2},
+    };
+    for (const list_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.list << ", model " << c.model);
+        auto b = setup_testing::vka_record_builder();
+        b.fill("rights", 1);
+        std::vector<std::uint8_t> record = b.bytes();
+        put_template_counts(record, {3, 4, 2, 2, 1});
+        std::vector<sequence> seqs;
+        for (std::size_t i = 0; i < 3; ++i) {
+            sequence s{static_cast<std::uint32_t>(i * 3 % 10), {}, "Seq " + std::to_string(i)};
+            for (std::size_t k = 0; k < c.steps - i; ++k) {
+                const auto type = static_cast<std::uint8_t>(1 + (k + i) % static_cast<std::size_t>(c.types));
+                s.steps.push_back({type, static_cast<std::uint8_t>(k % (type == 5 ? 1 : 2))});
+            }
+            seqs.push_back(s);
+        }
+        put_sequences(record, c.list, seqs, 1);
+        const auto before = record;
+        show(record, c.model, [&](HWND h, frame& f) {
+            SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, static_cast<WPARAM>(c.slot - frame::display_screen + 1), 0);
+            EXPECT_EQ(seq_of(f, c.slot).grid().getMaxRows(), 3);
+            retick(table(f, c.slot), 2);
+            driver::click(driver::control(h, IDOK));
+        });
+        expect_same(before, record);
+    }
+}
+
+// Add stops at 15 rows and stores at once; Delete of the only row, of row 0 or past the rows does
+// nothing; one click on the active column leaves one active row.
+TEST_F(VkaDisplay, AddDeleteAndTheActiveRow) {
+    auto b = setup_testing::vka_record_builder();
+    b.fill("rights", 1);
+    std::vector<std::uint8_t> record = b.bytes();
+    put_template_counts(record, {2, 2, 0, 0, 0});
+    put_sequences(record, "main_sequences", {{1, {{1, 0}}, "One"}, {2, {{2, 1}}, "Two"}}, 0);
+    std::vector<std::uint8_t> added = record;
+    added[at("main_sequences.entries.next", 1)] = 2;
+    put_sequences(added, "main_sequences", {{1, {{1, 0}}, "One"}, {2, {{2, 1}}, "Two"}, {0, {}, ""}}, 0);
+    show(record, 10, [&](HWND h, frame& f) {
+        SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, 2, 0);
+        seq_page& p = seq_of(f, frame::display_main);
+        const HWND g = table(f, frame::display_main);
+        // Nothing chosen: the grid reports row 0.
+        driver::click(driver::control(p.m_hWnd, seq_page::IDC_DELETE));
+        EXPECT_EQ(p.grid().getMaxRows(), 2);
+        EXPECT_FALSE(p.edited());
+        driver::click(driver::control(p.m_hWnd, seq_page::IDC_ADD));
+        EXPECT_EQ(p.grid().getMaxRows(), 3);
+        expect_same(added, record);
+        EXPECT_EQ(cell_item_text(g, 4, 3), u"None");
+        for (int i = 0; i < 14; ++i)
+            driver::click(driver::control(p.m_hWnd, seq_page::IDC_ADD));
+        EXPECT_EQ(p.grid().getMaxRows(), 15);
+        EXPECT_EQ(record[at("main_sequences.entries.next", 14)], 255);
+        // Add on a full table selects a row past the last; Delete then removes nothing.
+        driver::click(driver::control(p.m_hWnd, seq_page::IDC_DELETE));
+        EXPECT_EQ(p.grid().getMaxRows(), 15);
+        // Row 2 chosen by a click, then deleted.
+        emit table_of(g)->cellClicked(1, 1);
+        driver::click(driver::control(p.m_hWnd, seq_page::IDC_DELETE));
+        EXPECT_EQ(p.grid().getMaxRows(), 14);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record[at("main_sequences.entries.name", 1)])), "");
+        EXPECT_EQ(record[at("main_sequences.entries.next", 13)], 255);
+        activate(g, 3);
+        for (int row = 1; row <= 14; ++row)
+            EXPECT_EQ(p.grid().cellValue(seq_page::COL_ACTIVE, row), row == 3 ? 1 : 0) << row;
+        driver::click(driver::control(h, IDCANCEL));
+    });
+
+    // The only row cannot be deleted.
+    put_sequences(record, "main_sequences", {{1, {{1, 0}}, "Only"}}, 0);
+    record[at("main_sequences.head")] = 4;
+    record[at("main_sequences.entries.next", 4)] = 255;
+    const auto before = record;
+    show(record, 10, [&](HWND h, frame& f) {
+        SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, 2, 0);
+        seq_page& p = seq_of(f, frame::display_main);
+        emit table_of(table(f, frame::display_main))->cellClicked(0, 1);
+        driver::click(driver::control(p.m_hWnd, seq_page::IDC_DELETE));
+        EXPECT_EQ(p.grid().getMaxRows(), 1);
+        EXPECT_FALSE(p.edited());
+        driver::click(driver::control(h, IDOK));
+    });
+    expect_same(before, record);
+}
+
+// The sub-menu buttons check the table first: a sequence without a step among the channels' columns,
+// or a table without an active row, gives message 30089 and stays; a table that passes lets the
+// frame switch.
+TEST_F(VkaDisplay, TheCheckGuardsTheSubMenu) {
+    struct check_case {
+        const char* name;
+        std::vector<sequence> seqs;
+        std::uint32_t active;
+        int model;
+        bool passes;
+    };
+    const std::vector<check_case> cases{
+        {"all_none", {{1, {{1, 0}}, "Fine"}, {1, {}, "Empty"}}, 0, 10, false},
+        {"no_active_row", {{1, {{1, 0}}, "Fine"}}, 5, 10, false},
+        {"steps_past_the_eighth_are_not_looked_at", {{1, {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 1}}, "Ninth"}}, 0, 11, true},
+        {"passes", {{1, {{2, 0}}, "Fine"}}, 0, 10, true},
+    };
+    for (const check_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = setup_testing::vka_record_builder();
+        b.fill("rights", 1);
+        std::vector<std::uint8_t> record = b.bytes();
+        put_template_counts(record, {2, 2, 0, 0, 0});
+        put_sequences(record, "main_sequences", c.seqs, c.active);
+        d.clear_message_boxes();
+        show(record, c.model, [&](HWND h, frame& f) {
+            SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, 2, 0);
+            driver::click(driver::control(f.page(frame::display_main)->m_hWnd, vka_display_page::IDC_SPOT1));
+            EXPECT_EQ(IsWindowVisible(page(f, frame::display_spot1)) != 0, c.passes);
+            EXPECT_EQ(IsWindowVisible(page(f, frame::display_main)) != 0, !c.passes);
+            driver::click(driver::control(h, IDCANCEL));
+        });
+        if (c.passes) {
+            EXPECT_TRUE(d.message_boxes().empty());
+        } else {
+            ASSERT_EQ(d.message_boxes().size(), 1u);
+            EXPECT_EQ(d.message_boxes()[0].text, text(30089));
+            EXPECT_EQ(d.message_boxes()[0].caption, text(10058));
+            EXPECT_EQ(d.message_boxes()[0].type, static_cast<UINT>(MB_OK));
+        }
+    }
+}
+
+// On 8 channels the main display shows steps 1 to 8, offers at most 8 templates of a type and maps
+// every item back to the template it shows; steps 9 to 16 are stored as none.
+TEST_F(VkaDisplay, EightChannelMainDisplay) {
+    auto b = setup_testing::vka_record_builder();
+    b.fill("rights", 1);
+    std::vector<std::uint8_t> record = b.bytes();
+    put_template_counts(record, {2, 10, 1, 0, 0});
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> twelve(12, {1, 1});
+    put_sequences(record, "main_sequences", {{3, twelve, "Long"}}, 0);
+    std::vector<std::uint8_t> expected = record;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> saved(8, {1, 1});
+    saved[0] = {2, 7};
+    saved[1] = {3, 0};
+    put_sequences(expected, "main_sequences", {{3, saved, "Long"}}, 0);
+    show(record, 11, [&](HWND h, frame& f) {
+        SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, 2, 0);
+        const HWND g = table(f, frame::display_main);
+        EXPECT_EQ(table_of(g)->columnCount(), 11);
+        EXPECT_EQ(combo_count(g, 4, 1), 1 + 2 + 8 + 1);
+        choose_cell(g, 4, 1, 2 + 8);
+        EXPECT_EQ(cell_item_text(g, 4, 1), u"Type B -> B7");
+        choose_cell(g, 5, 1, 2 + 8 + 1);
+        EXPECT_EQ(cell_item_text(g, 5, 1), u"Type C -> C0");
+        const HWND p = f.page(frame::display_main)->m_hWnd;
+        EXPECT_FALSE(IsWindowVisible(driver::control(p, vka_display_page::IDC_SPOT3)));
+        driver::click(driver::control(h, IDOK));
+    });
+    expect_same(expected, record);
+}
+
+// The four spot pages: each its own list, steps of types A and B after the A count, and spots 1 and
+// 2 of the 8-channel model with steps 1 to 8.
+TEST_F(VkaDisplay, SpotPagesEditTheirOwnLists) {
+    for (int model : {10, 11})
+        for (int spot = 0; spot < 4; ++spot) {
+            SCOPED_TRACE(testing::Message() << "spot " << spot + 1 << ", model " << model);
+            const frame::page_slot slot = static_cast<frame::page_slot>(frame::display_spot1 + spot);
+            auto b = setup_testing::vka_record_builder();
+            b.fill("rights", 1);
+            std::vector<std::uint8_t> record = b.bytes();
+            put_template_counts(record, {2, 3, 4, 0, 0});
+            for (int s = 0; s < 4; ++s)
+                put_sequences(record, SPOT_LISTS[s], {{2, {{1, 1}, {2, 2}}, "Spot"}}, 0);
+            std::vector<std::uint8_t> expected = record;
+            put_sequences(expected, SPOT_LISTS[spot], {{2, {{1, 1}, {2, 2}, {2, 0}}, "Spot"}}, 0);
+            show(record, model, [&](HWND h, frame& f) {
+                SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, static_cast<WPARAM>(3 + spot), 0);
+                const HWND g = table(f, slot);
+                EXPECT_EQ(table_of(g)->columnCount(), model == 11 && spot < 2 ? 11 : 19);
+                EXPECT_EQ(combo_count(g, 4, 1), 1 + 2 + 3) << "types A and B only";
+                EXPECT_EQ(seq_of(f, slot).grid().cellValue(5, 1), 2 + 2 + 1);
+                EXPECT_EQ(cell_item_text(g, 5, 1), u"Type B -> B2");
+                choose_cell(g, 6, 1, 3);
+                driver::click(driver::control(h, IDOK));
+            });
+            expect_same(expected, record);
+        }
+}
+
+// With an empty type A list every step is stored as type B; a type the spot pages do not know shows
+// with the base of the step before and is stored as A or B.
+TEST_F(VkaDisplay, SpotStepsFollowTheCountOfTypeA) {
+    auto b = setup_testing::vka_record_builder();
+    b.fill("rights", 1);
+    std::vector<std::uint8_t> record = b.bytes();
+    put_template_counts(record, {0, 3, 0, 0, 0});
+    put_sequences(record, "spot1_sequences", {{2, {{2, 0}, {2, 2}, {1, 1}, {4, 0}}, "Spot"}}, 0);
+    std::vector<std::uint8_t> expected = record;
+    put_sequences(expected, "spot1_sequences", {{2, {{2, 0}, {2, 2}, {2, 1}, {2, 0}}, "Spot"}}, 0);
+    show(record, 10, [&](HWND h, frame& f) {
+        SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, 3, 0);
+        retick(table(f, frame::display_spot1), 1);
+        driver::click(driver::control(h, IDOK));
+    });
+    expect_same(expected, record);
+}
+
+// A page's own sub-menu button checks and stores it, then the frame reloads it from the record.
+TEST_F(VkaDisplay, TheOwnButtonStoresAndReloads) {
+    auto b = setup_testing::vka_record_builder();
+    b.fill("rights", 1);
+    std::vector<std::uint8_t> record = b.bytes();
+    put_template_counts(record, {2, 2, 0, 0, 0});
+    put_sequences(record, "spot2_sequences", {{2, {{1, 1}}, "Spot"}}, 0);
+    std::vector<std::uint8_t> expected = record;
+    put_sequences(expected, "spot2_sequences", {{2, {{1, 1}, {2, 1}}, "Spot"}}, 0);
+    show(record, 10, [&](HWND h, frame& f) {
+        SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, 4, 0);
+        const HWND g = table(f, frame::display_spot2);
+        choose_cell(g, 5, 1, 4);
+        driver::click(driver::control(f.page(frame::display_spot2)->m_hWnd, vka_display_page::IDC_SPOT2));
+        expect_same(expected, record);
+        EXPECT_FALSE(seq_of(f, frame::display_spot2).edited()) << "reloaded";
+        EXPECT_EQ(cell_item_text(g, 5, 1), u"Type B -> B1");
+        driver::click(driver::control(h, IDCANCEL));
+    });
+}
+
+// Pictures of the screen page on each tab, the main display page and the four spot pages, for both
+// models.
+TEST_F(VkaDisplay, PagePictures) {
+    for (int model : {10, 11}) {
+        const std::string suffix = model == 11 ? "_8ch" : "";
+        auto b = setup_testing::vka_record_builder();
+        b.fill("rights", 1);
+        std::vector<std::uint8_t> record = b.bytes();
+        put_template_counts(record, {4, 3, 2, 2, 1});
+        put_sequences(record, "main_sequences",
+                      {{2, {{1, 0}, {2, 1}, {3, 0}, {4, 1}, {5, 0}}, "Lobby tour"}, {6, {{2, 2}, {1, 3}}, "Night"}}, 0);
+        for (const char* list : SPOT_LISTS)
+            put_sequences(record, list, {{1, {{1, 0}, {2, 0}, {1, 1}}, "Entrance"}}, 0);
+        show(record, model, [&](HWND h, frame& f) {
+            for (int t = 0; t < (model == 11 ? 4 : 5); ++t) {
+                show_type(f, t);
+                driver::grab(page(f, frame::display_screen),
+                             std::string("zuRSetupVKADisplayScreenDlg") + suffix + "_type" + static_cast<char>('A' + t));
+            }
+            SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, 2, 0);
+            driver::grab(page(f, frame::display_main), "zuRSetupVKADisplayMainSetupDlg" + suffix);
+            for (int spot = 0; spot < 4; ++spot) {
+                SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, static_cast<WPARAM>(3 + spot), 0);
+                driver::grab(page(f, static_cast<frame::page_slot>(frame::display_spot1 + spot)),
+                             "zuRSetupVKADisplaySpot" + std::to_string(spot + 1) + "Dlg" + suffix);
+            }
+            driver::click(driver::control(h, IDCANCEL));
+        });
+    }
+}
