@@ -51,8 +51,9 @@ void fit_row_header(QTableWidget* table) {
 // size this way.
 void fit_sections(QTableWidget* table) {
     const int frame = 2 * table->frameWidth();
-    const int width = table->width() - frame - table->verticalHeader()->width();
-    const int height = table->height() - frame - table->horizontalHeader()->height();
+    const int width = table->width() - frame - (table->verticalHeader()->isHidden() ? 0 : table->verticalHeader()->width());
+    const int height =
+        table->height() - frame - (table->horizontalHeader()->isHidden() ? 0 : table->horizontalHeader()->height());
     const QFontMetrics metrics = table->fontMetrics();
     struct axis {
         QHeaderView* header;
@@ -173,6 +174,9 @@ const com::dispatch_table<grid_control>& grid_control::members() {
                 g.model_.set_kind(static_cast<cell_kind>(v.lVal));
                 return S_OK;
             }),
+        com::property<grid_control>(
+            nullptr, prop_headers, VT_I4, [](grid_control& g, VARIANT& v) { return v.lVal = g.headers_, S_OK; },
+            [](grid_control& g, VARIANT& v) { return g.headers_ = v.lVal != 0, S_OK; }),
         com::property<grid_control>(
             nullptr, prop_redraw, VT_I4, [](grid_control& g, VARIANT& v) { return v.lVal = g.redraw_, S_OK; },
             [](grid_control& g, VARIANT& v) { return g.redraw_ = v.lVal, S_OK; }),
@@ -415,6 +419,8 @@ void grid_control::refresh_view() {
         for (LONG c = 1; c <= model_.max_cols; ++c)
             show_cell(table, c, r);
     }
+    table->horizontalHeader()->setHidden(!headers_);
+    table->verticalHeader()->setHidden(!headers_);
     fit_row_header(table);
     fit_sections(table);
 }

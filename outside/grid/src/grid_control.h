@@ -44,6 +44,7 @@ private:
     grid_model model_;
     LONG redraw_ = 1, int157_ = 0, int489_ = 0;
     bool bool64_ = false;
+    bool headers_ = true;
     QPointer<QTableWidget> view_;
 };
 

@@ -319,4 +319,21 @@ TEST_F(grid_test, HeadersShowTheirTextsAndRowNumbersHaveRoom) {
     EXPECT_TRUE(rows->defaultAlignment() & Qt::AlignHCenter);
 }
 
+// A grid that is a small picture hides its headers, and its cells share the whole view.
+TEST_F(grid_test, AGridWithoutHeadersGivesItsCellsTheRoom) {
+    put(prop_max_cols, 4);
+    put(prop_max_rows, 4);
+    put(prop_headers, 0);
+    QWidget host;
+    QTableWidget* table = shown_view(host, 118, 73);
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->horizontalHeader()->isHidden());
+    EXPECT_TRUE(table->verticalHeader()->isHidden());
+    QApplication::processEvents();
+    EXPECT_LE(table->columnViewportPosition(3) + table->columnWidth(3), table->viewport()->width() + 1);
+    EXPECT_LE(table->rowViewportPosition(3) + table->rowHeight(3), table->viewport()->height() + 1);
+    put(prop_headers, 1);
+    EXPECT_FALSE(table->horizontalHeader()->isHidden());
+}
+
 } // namespace

@@ -305,8 +305,21 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT dis) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT)
                                   : m_colors[m_hover ? BTNST_COLOR_FG_IN : BTNST_COLOR_FG_OUT]);
-        DrawText(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
-                 DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+        // A multi-line button whose text is wider than its face breaks it into lines, centred.
+        const bool wraps = pic.cx == 0 && (GetStyle() & BS_MULTILINE) != 0 && textSize.cx > w;
+        if (wraps) {
+            RECT need = textRect;
+            DrawText(dc, text.c_str(), static_cast<int>(text.size()), &need,
+                     DT_WORDBREAK | DT_CENTER | DT_NOPREFIX | DT_CALCRECT);
+            const int height = need.bottom - need.top;
+            textRect.top += (textRect.bottom - textRect.top - height) / 2;
+            textRect.bottom = textRect.top + height;
+            DrawText(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+                     DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+        } else {
+            DrawText(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+                     DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+        }
     }
     if (oldFont)
         SelectObject(dc, oldFont);

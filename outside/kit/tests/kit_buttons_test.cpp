@@ -293,6 +293,29 @@ TEST(KitButtons, ShadedFacesDrawTheirPatternIconAndPointerStates) {
     EXPECT_GT(mean_light(b, QRect(2, b.height() / 2 - 1, 4, 2)), mean_light(b, QRect(2, 1, 4, 2)) + 20);
 }
 
+// A multi-line button whose text is wider than its face breaks the text into centred lines; without
+// the style the text stays on one line.
+TEST(KitButtons, AMultiLineButtonBreaksATextWiderThanItsFace) {
+    open_kit k;
+    CShadeButtonST& bump = k.dlg.bump;
+    bump.SetShade(CShadeButtonST::SHS_VBUMP, 8, 20, 5, RGB(55, 55, 255));
+    ::SetWindowPos(bump.m_hWnd, nullptr, 0, 0, 70, 44, SWP_NOMOVE | SWP_NOZORDER);
+    bump.SetWindowText(u"Main Display Setup");
+    const auto text_rows = [](const QImage& img) {
+        int rows = 0;
+        for (int y = 0; y < img.height(); ++y)
+            rows += count(img, QRect(0, y, img.width(), 1), is_black) > 0 ? 1 : 0;
+        return rows;
+    };
+    const int one_line = text_rows(picture(bump));
+    ::SetWindowLongPtr(bump.m_hWnd, GWL_STYLE, ::GetWindowLongPtr(bump.m_hWnd, GWL_STYLE) | BS_MULTILINE);
+    ::InvalidateRect(bump.m_hWnd, nullptr, TRUE);
+    const QImage wrapped = picture(bump);
+    driver::grab(bump.m_hWnd, "cshadebuttonst_multiline");
+    EXPECT_GT(one_line, 4);
+    EXPECT_GT(text_rows(wrapped), one_line * 3 / 2);
+}
+
 TEST(KitButtons, AClickReachesTheParentOnce) {
     open_kit k;
     k.dlg.metal.SetShade(CShadeButtonST::SHS_METAL);

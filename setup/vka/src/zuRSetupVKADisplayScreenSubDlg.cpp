@@ -22,13 +22,13 @@ constexpr std::size_t NAME_CLEARED_1_SPLIT_8 = 16;
 // Grid event 11: a double click on a template's picture.
 constexpr DISPID EVENT_DOUBLE_CLICK = 11;
 
-// The picture grid's persisted settings: side x side integer cells.
+// The picture grid's persisted settings: side x side integer cells, no headers.
 const WCHAR* picture_settings(int side) {
     static std::u16string settings[5];
     std::u16string& s = settings[side];
     if (s.empty()) {
         const std::u16string n(1, static_cast<char16_t>(u'0' + side));
-        s = u"67=" + n + u";68=" + n;
+        s = u"67=" + n + u";68=" + n + u";10002=0";
         for (int c = 1; c <= side; ++c)
             s += u";22=" + std::u16string(1, static_cast<char16_t>(u'0' + c)) + u";102=-1;10001=1";
     }

@@ -34,6 +34,8 @@ enum property : DISPID {
     prop_text = -517,
     // Beyond what the suite uses: the kind of the active cell (of the whole column for row -1).
     prop_cell_kind = 10001,
+    // Beyond what the suite uses: whether the row and column headers show (1, the default) or not.
+    prop_headers = 10002,
 };
 
 enum method : DISPID {
