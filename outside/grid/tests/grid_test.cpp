@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -334,6 +335,27 @@ TEST_F(grid_test, AGridWithoutHeadersGivesItsCellsTheRoom) {
     EXPECT_LE(table->rowViewportPosition(3) + table->rowHeight(3), table->viewport()->height() + 1);
     put(prop_headers, 1);
     EXPECT_FALSE(table->horizontalHeader()->isHidden());
+}
+
+// Columns a page gave a width keep it: a wide table scrolls rather than squeeze them.
+TEST_F(grid_test, ColumnsKeepTheWidthAPageGaveThem) {
+    put(prop_max_cols, 19);
+    put(prop_max_rows, 2);
+    for (LONG c = 1; c <= 19; ++c) {
+        put(prop_col, c);
+        put(prop_col_width, c == 1 ? 40 : 90);
+    }
+    QWidget host;
+    QTableWidget* table = shown_view(host, 600, 200);
+    ASSERT_NE(table, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(table->columnWidth(0), 40);
+    EXPECT_EQ(table->columnWidth(18), 90);
+    EXPECT_GT(table->horizontalScrollBar()->maximum(), 0);
+    put(prop_col, 18);
+    com::variant width;
+    ASSERT_EQ(com::get_property(grid, prop_col_width, &width), S_OK);
+    EXPECT_EQ(width.lVal, 90);
 }
 
 } // namespace

@@ -24,9 +24,10 @@ constexpr const char16_t* NONE = u"None";
 const WCHAR* table_settings() {
     static std::u16string s;
     if (s.empty()) {
-        s = u"67=19;68=0;22=1;102=-1;10001=2";
+        // Wide enough to read a step's template: the table scrolls sideways.
+        s = u"67=19;68=0;22=1;102=-1;10001=2;10003=26;22=2;10003=110";
         for (int c = page::COL_DWELL; c <= page::COLUMNS; ++c)
-            s += u";22=" + decimal_text(c) + u";102=-1;10001=4";
+            s += u";22=" + decimal_text(c) + u";102=-1;10001=4;10003=" + (c == page::COL_DWELL ? u"80" : u"130");
     }
     return s.c_str();
 }

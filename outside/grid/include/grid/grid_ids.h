@@ -36,6 +36,8 @@ enum property : DISPID {
     prop_cell_kind = 10001,
     // Beyond what the suite uses: whether the row and column headers show (1, the default) or not.
     prop_headers = 10002,
+    // Beyond what the suite uses: the active column's width in pixels (0: the usual width).
+    prop_col_width = 10003,
 };
 
 enum method : DISPID {
