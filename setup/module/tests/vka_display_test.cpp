@@ -995,3 +995,29 @@ TEST_F(VkaDisplay, PagePictures) {
         });
     }
 }
+
+// stpClose while an arrangement editor is open: the editor ends as Cancel, then the frame.
+TEST_F(VkaDisplay, CloseWhileAnEditorIsOpenEndsItThenTheFrame) {
+    auto b = setup_testing::vka_record_builder();
+    b.fill("rights", 1);
+    std::vector<std::uint8_t> record = b.bytes();
+    put_packed(record, 1, 2, "B");
+    const auto before = record;
+    bool editor_returned_inside = false;
+    const int result = show(record, 10, [&](HWND h, frame& f) {
+        d.on_dialog(EDITOR_IDS[1], [](HWND e) {
+            SetTimer(e, 92, 1, [](HWND w, UINT, UINT_PTR id, DWORD) {
+                KillTimer(w, id);
+                CloseCurrentDialog();
+            });
+        });
+        show_type(f, 1);
+        double_click_template(sub_of(f, 1), 0);
+        editor_returned_inside = IsWindow(h);
+        EXPECT_FALSE(sub_of(f, 1).edited());
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(editor_returned_inside) << "the editor ended before the frame";
+    EXPECT_TRUE(ui::modal_stack().empty());
+    expect_same(before, record);
+}

@@ -19,8 +19,6 @@ constexpr int CHANNELS_8 = 8;
 constexpr std::size_t NAME_FIELD = 32;
 // On the 1-split page of the 8-channel model a new name clears only this much of its field first.
 constexpr std::size_t NAME_CLEARED_1_SPLIT_8 = 16;
-// Grid event 11: a double click on a template's picture.
-constexpr DISPID EVENT_DOUBLE_CLICK = 11;
 
 // The picture grid's persisted settings: side x side integer cells, no headers.
 const WCHAR* picture_settings(int side) {
@@ -115,7 +113,7 @@ BOOL vka_screen_sub_page::OnInitDialog() {
     for (int k = 0; k < TEMPLATES; ++k) {
         const int id = IDC_GRIDS[static_cast<std::size_t>(k)];
         grid(k).Attach(::GetDlgItem(m_hWnd, id));
-        m_sinks.add(id, EVENT_DOUBLE_CLICK, [this, k](const std::vector<VARIANT>&) { editTemplate(k); });
+        m_sinks.add(id, grid::event_double_click, [this, k](const std::vector<VARIANT>&) { editTemplate(k); });
         // A camera typed into a picture cell.
         m_sinks.add(id, grid::event_cell_change, [this](const std::vector<VARIANT>&) {
             grid_changed();
