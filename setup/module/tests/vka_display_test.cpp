@@ -33,6 +33,13 @@ const std::vector<std::pair<int, int>> PANES[TYPES] = {
 };
 const char* const LISTS[TYPES] = {"templates_a", "templates_b", "templates_c", "templates_d", "templates_e"};
 
+// A position-coded record whose every section may open.
+std::vector<std::uint8_t> rights_filled() {
+    auto b = setup_testing::vka_record_builder();
+    b.fill("rights", 1);
+    return b.bytes();
+}
+
 std::string field(const char* list, const char* name) {
     return std::string(list) + name;
 }
@@ -164,9 +171,7 @@ public:
 // mend: lists out of order, too long, cyclic, sequences past 15 with gaps and an active value past
 // the rows.
 std::vector<std::uint8_t> odd_display_record() {
-    auto b = setup_testing::vka_record_builder();
-    b.fill("rights", 1);
-    std::vector<std::uint8_t> r = b.bytes();
+    std::vector<std::uint8_t> r = rights_filled();
     // A: out of order, 3 -> 0 -> 2.
     r[list_at(0, ".head")] = 3;
     put_template(r, 0, 3, 0, {4}, "Three");
@@ -264,9 +269,7 @@ TEST_F(VkaDisplay, PackedTemplateListsComeBackByteForByte) {
         for (int t = 0; t < TYPES; ++t) {
             SCOPED_TRACE(testing::Message() << "type " << t << ", model " << model);
             const std::size_t n = model == 10 ? 16 : 8;
-            auto b = setup_testing::vka_record_builder();
-            b.fill("rights", 1);
-            std::vector<std::uint8_t> record = b.bytes();
+            std::vector<std::uint8_t> record = rights_filled();
             put_packed(record, t, n, std::string("Tpl") + static_cast<char>('A' + t));
             // Zeros after the name's end, up to its field's end.
             put_text(record, list_at(t, ".entries.name", 1), 32, std::string(31, 'N'));
@@ -356,9 +359,7 @@ TEST_F(VkaDisplay, OddTemplateListsAreSavedPacked) {
     };
     for (const list_case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto b = setup_testing::vka_record_builder();
-        b.fill("rights", 1);
-        std::vector<std::uint8_t> record = b.bytes();
+        std::vector<std::uint8_t> record = rights_filled();
         c.prepare(record);
         const std::vector<std::uint8_t> expected = packed(record, c.type, c.stored);
         show(record, c.model, [&](HWND h, frame& f) {
@@ -396,9 +397,7 @@ TEST_F(VkaDisplay, OddTemplateListsAreSavedPacked) {
 TEST_F(VkaDisplay, AnEmptyListSavesOnlyItsHeadAndCount) {
     for (int t = 1; t < TYPES; ++t) {
         SCOPED_TRACE(t);
-        auto b = setup_testing::vka_record_builder();
-        b.fill("rights", 1);
-        std::vector<std::uint8_t> record = b.bytes();
+        std::vector<std::uint8_t> record = rights_filled();
         record[list_at(t, ".head")] = 255;
         std::vector<std::uint8_t> expected = record;
         expected[list_at(t, ".count")] = 0;
@@ -433,9 +432,7 @@ TEST_F(VkaDisplay, ModelsChooseTheTemplatesTabsAndFixedCheckBoxes) {
     };
     for (const model_case& c : {model_case{10, 5, {16, 4, 2, 2, 1}}, model_case{11, 4, {16, 2, 1, 1, 1}}}) {
         SCOPED_TRACE(c.model);
-        auto b = setup_testing::vka_record_builder();
-        b.fill("rights", 1);
-        std::vector<std::uint8_t> record = b.bytes();
+        std::vector<std::uint8_t> record = rights_filled();
         for (int t = 0; t < TYPES; ++t)
             put_packed(record, t, 16, "N");
         show(record, c.model, [&](HWND h, frame& f) {
@@ -464,9 +461,7 @@ TEST_F(VkaDisplay, ModelsChooseTheTemplatesTabsAndFixedCheckBoxes) {
 // The editor's cameras and name reach the template; a named template is stored once checked, a
 // renamed one as typed; Cancel brings nothing back.
 TEST_F(VkaDisplay, EditorResultsReachTheTemplates) {
-    auto b = setup_testing::vka_record_builder();
-    b.fill("rights", 1);
-    std::vector<std::uint8_t> record = b.bytes();
+    std::vector<std::uint8_t> record = rights_filled();
     put_packed(record, 1, 4, "B");
     // Template 2's name fills its whole field, without a terminator.
     std::memset(record.data() + list_at(1, ".entries.name", 2), 'L', 32);
@@ -510,9 +505,7 @@ TEST_F(VkaDisplay, EditorResultsReachTheTemplates) {
 // again: with the template as it is on the 4-split page, with the name just entered on the 1-split
 // page. An unchecked template's name is no duplicate.
 TEST_F(VkaDisplay, DuplicateNamesAreAskedAgain) {
-    auto b = setup_testing::vka_record_builder();
-    b.fill("rights", 1);
-    std::vector<std::uint8_t> record = b.bytes();
+    std::vector<std::uint8_t> record = rights_filled();
     record[list_at(1, ".head")] = 0;
     put_template(record, 1, 0, 1, cameras_of(1, 0), "Door");
     put_template(record, 1, 1, 255, cameras_of(1, 1), "Yard");
@@ -692,9 +685,7 @@ const char* const SPOT_LISTS[4] = {"spot1_sequences", "spot2_sequences", "spot3_
 // Steps of every type show as the item of their template, after the items of the types before it,
 // and a load and save returns them unchanged.
 TEST_F(VkaDisplay, MainDisplayStepsStandAfterTheTypesBefore) {
-    auto b = setup_testing::vka_record_builder();
-    b.fill("rights", 1);
-    std::vector<std::uint8_t> record = b.bytes();
+    std::vector<std::uint8_t> record = rights_filled();
     put_template_counts(record, {2, 3, 1, 2, 1});
     put_sequences(record, "main_sequences",
                   {{4, {{1, 1}, {2, 2}, {3, 0}, {4, 1}, {5, 0}, {2, 0}}, "Tour"}, {9, {{1, 0}}, "Short"}}, 0);
@@ -740,9 +731,7 @@ TEST_F(VkaDisplay, ValidSequenceListsComeBackByteForByte) {
     };
     for (const list_case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.list << ", model " << c.model);
-        auto b = setup_testing::vka_record_builder();
-        b.fill("rights", 1);
-        std::vector<std::uint8_t> record = b.bytes();
+        std::vector<std::uint8_t> record = rights_filled();
         put_template_counts(record, {3, 4, 2, 2, 1});
         std::vector<sequence> seqs;
         for (std::size_t i = 0; i < 3; ++i) {
@@ -768,9 +757,7 @@ TEST_F(VkaDisplay, ValidSequenceListsComeBackByteForByte) {
 // Add stops at 15 rows and stores at once; Delete of the only row, of row 0 or past the rows does
 // nothing; one click on the active column leaves one active row.
 TEST_F(VkaDisplay, AddDeleteAndTheActiveRow) {
-    auto b = setup_testing::vka_record_builder();
-    b.fill("rights", 1);
-    std::vector<std::uint8_t> record = b.bytes();
+    std::vector<std::uint8_t> record = rights_filled();
     put_template_counts(record, {2, 2, 0, 0, 0});
     put_sequences(record, "main_sequences", {{1, {{1, 0}}, "One"}, {2, {{2, 1}}, "Two"}}, 0);
     std::vector<std::uint8_t> added = record;
@@ -843,9 +830,7 @@ TEST_F(VkaDisplay, TheCheckGuardsTheSubMenu) {
     };
     for (const check_case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto b = setup_testing::vka_record_builder();
-        b.fill("rights", 1);
-        std::vector<std::uint8_t> record = b.bytes();
+        std::vector<std::uint8_t> record = rights_filled();
         put_template_counts(record, {2, 2, 0, 0, 0});
         put_sequences(record, "main_sequences", c.seqs, c.active);
         d.clear_message_boxes();
@@ -870,9 +855,7 @@ TEST_F(VkaDisplay, TheCheckGuardsTheSubMenu) {
 // On 8 channels the main display shows steps 1 to 8, offers at most 8 templates of a type and maps
 // every item back to the template it shows; steps 9 to 16 are stored as none.
 TEST_F(VkaDisplay, EightChannelMainDisplay) {
-    auto b = setup_testing::vka_record_builder();
-    b.fill("rights", 1);
-    std::vector<std::uint8_t> record = b.bytes();
+    std::vector<std::uint8_t> record = rights_filled();
     put_template_counts(record, {2, 10, 1, 0, 0});
     std::vector<std::pair<std::uint8_t, std::uint8_t>> twelve(12, {1, 1});
     put_sequences(record, "main_sequences", {{3, twelve, "Long"}}, 0);
@@ -904,9 +887,7 @@ TEST_F(VkaDisplay, SpotPagesEditTheirOwnLists) {
         for (int spot = 0; spot < 4; ++spot) {
             SCOPED_TRACE(testing::Message() << "spot " << spot + 1 << ", model " << model);
             const frame::page_slot slot = static_cast<frame::page_slot>(frame::display_spot1 + spot);
-            auto b = setup_testing::vka_record_builder();
-            b.fill("rights", 1);
-            std::vector<std::uint8_t> record = b.bytes();
+            std::vector<std::uint8_t> record = rights_filled();
             put_template_counts(record, {2, 3, 4, 0, 0});
             for (int s = 0; s < 4; ++s)
                 put_sequences(record, SPOT_LISTS[s], {{2, {{1, 1}, {2, 2}}, "Spot"}}, 0);
@@ -929,9 +910,7 @@ TEST_F(VkaDisplay, SpotPagesEditTheirOwnLists) {
 // With an empty type A list every step is stored as type B; a type the spot pages do not know shows
 // with the base of the step before and is stored as A or B.
 TEST_F(VkaDisplay, SpotStepsFollowTheCountOfTypeA) {
-    auto b = setup_testing::vka_record_builder();
-    b.fill("rights", 1);
-    std::vector<std::uint8_t> record = b.bytes();
+    std::vector<std::uint8_t> record = rights_filled();
     put_template_counts(record, {0, 3, 0, 0, 0});
     put_sequences(record, "spot1_sequences", {{2, {{2, 0}, {2, 2}, {1, 1}, {4, 0}}, "Spot"}}, 0);
     std::vector<std::uint8_t> expected = record;
@@ -944,19 +923,19 @@ TEST_F(VkaDisplay, SpotStepsFollowTheCountOfTypeA) {
     expect_same(expected, record);
 }
 
-// A page's own sub-menu button checks and stores it, then the frame reloads it from the record.
+// A page's own sub-menu button checks and stores it (a renamed sequence as typed), then the frame
+// reloads it from the record.
 TEST_F(VkaDisplay, TheOwnButtonStoresAndReloads) {
-    auto b = setup_testing::vka_record_builder();
-    b.fill("rights", 1);
-    std::vector<std::uint8_t> record = b.bytes();
+    std::vector<std::uint8_t> record = rights_filled();
     put_template_counts(record, {2, 2, 0, 0, 0});
     put_sequences(record, "spot2_sequences", {{2, {{1, 1}}, "Spot"}}, 0);
     std::vector<std::uint8_t> expected = record;
-    put_sequences(expected, "spot2_sequences", {{2, {{1, 1}, {2, 1}}, "Spot"}}, 0);
+    put_sequences(expected, "spot2_sequences", {{2, {{1, 1}, {2, 1}}, "Porch %d"}}, 0);
     show(record, 10, [&](HWND h, frame& f) {
         SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, 4, 0);
         const HWND g = table(f, frame::display_spot2);
         choose_cell(g, 5, 1, 4);
+        type_cell(g, seq_page::COL_NAME, 1, u"Porch %d");
         driver::click(driver::control(f.page(frame::display_spot2)->m_hWnd, vka_display_page::IDC_SPOT2));
         expect_same(expected, record);
         EXPECT_FALSE(seq_of(f, frame::display_spot2).edited()) << "reloaded";
@@ -970,9 +949,7 @@ TEST_F(VkaDisplay, TheOwnButtonStoresAndReloads) {
 TEST_F(VkaDisplay, PagePictures) {
     for (int model : {10, 11}) {
         const std::string suffix = model == 11 ? "_8ch" : "";
-        auto b = setup_testing::vka_record_builder();
-        b.fill("rights", 1);
-        std::vector<std::uint8_t> record = b.bytes();
+        std::vector<std::uint8_t> record = rights_filled();
         put_template_counts(record, {4, 3, 2, 2, 1});
         put_sequences(record, "main_sequences",
                       {{2, {{1, 0}, {2, 1}, {3, 0}, {4, 1}, {5, 0}}, "Lobby tour"}, {6, {{2, 2}, {1, 3}}, "Night"}}, 0);
@@ -998,9 +975,7 @@ TEST_F(VkaDisplay, PagePictures) {
 
 // stpClose while an arrangement editor is open: the editor ends as Cancel, then the frame.
 TEST_F(VkaDisplay, CloseWhileAnEditorIsOpenEndsItThenTheFrame) {
-    auto b = setup_testing::vka_record_builder();
-    b.fill("rights", 1);
-    std::vector<std::uint8_t> record = b.bytes();
+    std::vector<std::uint8_t> record = rights_filled();
     put_packed(record, 1, 2, "B");
     const auto before = record;
     bool editor_returned_inside = false;

@@ -169,12 +169,7 @@ void vka_sequence_page::LoadVal() {
             m_grid.setCol(COL_NAME);
             m_grid.setRow(row);
             m_grid.setText(r.text(name, NAME_FIELD).str());
-            loaded_name loaded;
-            loaded.stored = true;
-            const auto bytes = r.bytes(name, NAME_FIELD);
-            std::copy(bytes.begin(), bytes.end(), loaded.bytes.begin());
-            loaded.shown = m_grid.getText();
-            m_rowNames.push_back(loaded);
+            m_rowNames.emplace_back().take(r, name, m_grid.getText());
             fillRow(row);
             m_grid.setCellValue(COL_DWELL, row, static_cast<int>(r.le32(r.at(m_list.dwell, entry))));
             const std::size_t steps = r.at(m_list.steps, entry);
@@ -216,13 +211,8 @@ void vka_sequence_page::SaveVal() {
         m_grid.setRow(row);
         const std::u16string name = m_grid.getText();
         const std::size_t name_at = r.at(m_list.name, entry);
-        if (entry < m_rowNames.size() && m_rowNames[entry].stored && m_rowNames[entry].shown == name) {
-            // Not renamed: the stored bytes go back as they were, wherever the row now stands.
-            const auto field = r.bytes(name_at, NAME_FIELD);
-            std::copy_n(m_rowNames[entry].bytes.begin(), field.size(), field.begin());
-        } else {
+        if (entry >= m_rowNames.size() || !m_rowNames[entry].put_back(r, name_at, name))
             r.set_text(name_at, NAME_FIELD, CString(name));
-        }
         int dwell = 0;
         m_grid.getCellValue(COL_DWELL, row, &dwell);
         r.set_le32(r.at(m_list.dwell, entry), static_cast<std::uint32_t>(dwell));

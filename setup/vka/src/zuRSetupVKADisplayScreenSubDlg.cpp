@@ -216,13 +216,8 @@ void vka_screen_sub_page::LoadVal() {
             grid(k).setCellValue(cell.col, cell.row, r.u8(r.at(t.cameras, entry) + static_cast<std::size_t>(p)) + 1);
         }
         const std::size_t name = r.at(t.name, entry);
-        loaded_name& loaded = m_loaded[j];
-        loaded.stored = true;
-        const auto bytes = r.bytes(name, NAME_FIELD);
-        std::copy(bytes.begin(), bytes.end(), loaded.bytes.begin());
-        const CString text = r.text(name, NAME_FIELD);
-        SetDlgItemText(IDC_NAMES[j], text);
-        loaded.shown = nameOf(k).str();
+        SetDlgItemText(IDC_NAMES[j], r.text(name, NAME_FIELD));
+        m_loaded[j].take(r, name, nameOf(k).str());
         CheckDlgButton(IDC_CHECKS[j], BST_CHECKED);
     }
 }
@@ -247,19 +242,16 @@ void vka_screen_sub_page::SaveVal() {
             r.set_u8(r.at(t.cameras, entry) + static_cast<std::size_t>(p),
                      static_cast<std::uint8_t>(cellCamera(k, cell.col, cell.row) - 1));
         }
-        const std::span<std::uint8_t> field = r.bytes(r.at(t.name, entry), NAME_FIELD);
+        const std::size_t name_at = r.at(t.name, entry);
+        const std::span<std::uint8_t> field = r.bytes(name_at, NAME_FIELD);
         const CString name = nameOf(k);
-        if (field.size() == NAME_FIELD) {
-            if (m_loaded[i].stored && name.str() == m_loaded[i].shown) {
-                // Not renamed: the stored bytes go back as they were, wherever the packing puts them.
-                std::copy(m_loaded[i].bytes.begin(), m_loaded[i].bytes.end(), field.begin());
-            } else {
-                char text[NAME_FIELD];
-                WriteRecordText(text, sizeof(text), name);
-                const std::size_t length = ::strnlen(text, sizeof(text) - 1);
-                std::fill_n(field.begin(), short_clear ? NAME_CLEARED_1_SPLIT_8 : NAME_FIELD, std::uint8_t{0});
-                std::memcpy(field.data(), text, length + 1);
-            }
+        // A new name: cut to 31 bytes at a character boundary, stored as typed with its terminator.
+        if (field.size() == NAME_FIELD && !m_loaded[i].put_back(r, name_at, name.str())) {
+            char text[NAME_FIELD];
+            WriteRecordText(text, sizeof(text), name);
+            const std::size_t length = ::strnlen(text, sizeof(text) - 1);
+            std::fill_n(field.begin(), short_clear ? NAME_CLEARED_1_SPLIT_8 : NAME_FIELD, std::uint8_t{0});
+            std::memcpy(field.data(), text, length + 1);
         }
         r.set_u8(r.at(t.next, entry), static_cast<std::uint8_t>(entry + 1));
         ++written;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace vka {
@@ -86,5 +87,20 @@ inline std::vector<std::size_t> TemplateChain(const setup::record_view& record, 
                                               std::size_t limit) {
     return ListChain(record, type.head, type.entries, limit);
 }
+
+// A template's or sequence's name as loaded: its field's bytes go back as they were, wherever the
+// packing puts the entry, unless someone renamed it.
+struct loaded_name {
+    static constexpr std::size_t FIELD = 32;
+    bool stored = false;
+    std::array<std::uint8_t, FIELD> bytes{};
+    std::u16string shown;
+
+    // The field at `offset` and the text its control shows for it.
+    void take(const setup::record_view& record, std::size_t offset, std::u16string shownText);
+    // Writes the loaded bytes at `offset` when `text` is still the one shown; false when it is not (a
+    // new name is the caller's to write).
+    bool put_back(setup::record_view& record, std::size_t offset, const std::u16string& text) const;
+};
 
 } // namespace vka

@@ -74,13 +74,8 @@ private:
     int m_groupText;
     std::array<int, vka::SCREEN_TYPES> m_counts{};
     std::vector<std::u16string> m_stepItems;
-    // A row's name as loaded: its bytes go back as they were unless someone renamed the sequence.
-    struct loaded_name {
-        bool stored = false;
-        std::array<std::uint8_t, 32> bytes{};
-        std::u16string shown;
-    };
-    std::vector<loaded_name> m_rowNames;
+    // Row r's name as loaded (element r - 1); rows move with Delete.
+    std::vector<vka::loaded_name> m_rowNames;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -77,13 +77,7 @@ private:
     setup_page* m_owner = nullptr;
     std::array<zuSpread, TEMPLATES> m_grids;
     com::event_sink_map m_sinks;
-    // A template's name as loaded: its field's bytes go back as they were unless it is renamed.
-    struct loaded_name {
-        bool stored = false;
-        std::array<std::uint8_t, 32> bytes{};
-        std::u16string shown;
-    };
-    std::array<loaded_name, TEMPLATES> m_loaded;
+    std::array<vka::loaded_name, TEMPLATES> m_loaded;
 
     DECLARE_MESSAGE_MAP()
 };
