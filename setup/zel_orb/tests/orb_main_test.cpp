@@ -184,3 +184,37 @@ TEST_F(OrbMain, CloseDuringTheScheduleEditorEndsItFirstAndWritesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OrbMain, OkOverATextAHourCannotTakeKeepsTheDialogOpenAndSavesNothing) {
+    auto record = orb_record();
+    const bytes before = record.bytes();
+    bool stillOpen = false;
+    int tabAfter = -1;
+    std::size_t boxes = 0;
+    d.answer_message_boxes({IDOK});
+    const INT_PTR result = run_main(record, [&](zuRSetupORBMainDlg& dlg, HWND h) {
+        HWND rec = dlg.recordPage().m_hWnd;
+        driver::pick(driver::control(rec, 1181), 2);
+        driver::replace_text(driver::control(rec, 1185), u"x");
+        // The OK command while the edit keeps the focus (as the default button's key would send it), so
+        // that no focus change puts the hour's last value back first.
+        SendMessage(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(driver::control(h, IDOK)));
+        stillOpen = driver::find_dialog(IDD_ORB_MAIN) == h;
+        boxes = d.message_boxes().size();
+        tabAfter = static_cast<int>(SendMessage(driver::control(h, IDC_ORB_TABS), TCM_GETCURSEL, 0, 0));
+        EXPECT_EQ(record.bytes(), before) << "a failing page stops every save";
+        type_and_leave(rec, 1185, u"9", 1173);
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_GE(boxes, 1u) << "the data exchange tells what it could not take";
+    EXPECT_EQ(tabAfter, TAB_RECORD);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(changed(before, record.bytes()), (strings{"record.quality[0]", "event_record.alarm_start[0]"}))
+        << told(before, record.bytes());
+}
+
+} // namespace
