@@ -3,6 +3,8 @@
 // what OK hands back, the colours painted over the background picture, and the picture itself.
 #include "orb_fixture.h"
 
+#include "setup_testing/client_picture.h"
+
 #include "ui/icon.h"
 #include "zel_orb/zuRSetupORBRecordTableDlg.h"
 
@@ -159,20 +161,8 @@ TEST_F(OrbSchedule, OkHandsBackOnlyZeroAndOne) {
         EXPECT_EQ(out[i], odd[i] == 1 || odd[i] == 3 ? 1 : 0) << "cell " << i;
 }
 
-QImage client_image(HWND dlg, const std::string& name) {
-    QImage shot(QString::fromStdString(driver::grab(dlg, name).string()));
-    RECT client{};
-    GetClientRect(dlg, &client);
-    // The grab may include the frame: keep the client area, anchored at the bottom-centre.
-    const int dx = (shot.width() - client.right) / 2;
-    const int dy = shot.height() - client.bottom - dx;
-    return shot.copy(dx, dy, client.right, client.bottom);
-}
-
-COLORREF pixel(const QImage& img, POINT p) {
-    const QRgb c = img.pixel(p.x, p.y);
-    return RGB(qRed(c), qGreen(c), qBlue(c));
-}
+using setup_testing::client_picture;
+using setup_testing::pixel_at;
 
 TEST_F(OrbSchedule, CellsArePaintedInTheFourColoursOverThePicture) {
     table t{};
@@ -183,11 +173,11 @@ TEST_F(OrbSchedule, CellsArePaintedInTheFourColoursOverThePicture) {
     dlg.setTable(t.data());
     QImage img, preview;
     d.on_dialog(IDD_ORB_RECORD_TABLE, [&](HWND h) {
-        img = client_image(h, "zuRSetupORBRecordTableDlg_cells");
+        img = client_picture(h, "zuRSetupORBRecordTableDlg_cells");
         // A drag in progress shows its preview.
         mouse(h, WM_LBUTTONDOWN, hour_point(2, 13));
         mouse(h, WM_MOUSEMOVE, hour_point(4, 18));
-        preview = client_image(h, "zuRSetupORBRecordTableDlg");
+        preview = client_picture(h, "zuRSetupORBRecordTableDlg");
         mouse(h, WM_LBUTTONUP, hour_point(2, 13));
         driver::click(driver::control(h, IDCANCEL));
     });
@@ -198,16 +188,16 @@ TEST_F(OrbSchedule, CellsArePaintedInTheFourColoursOverThePicture) {
     const COLORREF expected[8] = {white, on, markedOff, markedOn, white, white, on, on};
     for (int c = 0; c < 8; ++c) {
         SCOPED_TRACE(c);
-        EXPECT_EQ(pixel(img, hour_point(0, c)), expected[c]);
+        EXPECT_EQ(pixel_at(img, hour_point(0, c)), expected[c]);
         // The cell's far corner, just inside its fill.
-        EXPECT_EQ(pixel(img, POINT{70 + 32 * c + 29, 64 + 13}), expected[c]);
+        EXPECT_EQ(pixel_at(img, POINT{70 + 32 * c + 29, 64 + 13}), expected[c]);
     }
     // The picture's grid line between the first two cells, and its header band.
-    EXPECT_EQ(pixel(img, POINT{70 + 30, 70}), RGB(128, 128, 128));
-    EXPECT_EQ(pixel(img, POINT{25, 35}), RGB(192, 192, 192));
+    EXPECT_EQ(pixel_at(img, POINT{70 + 30, 70}), RGB(128, 128, 128));
+    EXPECT_EQ(pixel_at(img, POINT{25, 35}), RGB(192, 192, 192));
     // The preview: rows 5 to 9, columns 1 to 6, marked.
-    EXPECT_EQ(pixel(preview, hour_point(3, 3)), markedOff);
-    EXPECT_EQ(pixel(preview, hour_point(3, 9)), white);
+    EXPECT_EQ(pixel_at(preview, hour_point(3, 3)), markedOff);
+    EXPECT_EQ(pixel_at(preview, hour_point(3, 9)), white);
 }
 
 TEST_F(OrbSchedule, TheBackgroundPictureIsRegisteredAt434By258) {
