@@ -153,7 +153,8 @@ void zuRSetupORBCameraDlg::fillLists() {
                           CString(u"19200 bps"), CString(u"38400 bps")});
     std::vector<CString> names;
     const setup::record_view r = record();
-    for (std::size_t i = 0; i < PROTOCOLS.count; ++i) {
+    // Without a record there is no table.
+    for (std::size_t i = 0; i < PROTOCOLS.count && !r.null(); ++i) {
         if (r.s32(at(PROTOCOLS, i)) == ORB_PROTOCOL_END)
             break;
         names.push_back(r.text(at(PROTOCOLS, i) + ORB_PROTOCOL_NAME_AT, ORB_PROTOCOL_NAME_BYTES));

@@ -218,3 +218,21 @@ TEST_F(OrbMain, OkOverATextAHourCannotTakeKeepsTheDialogOpenAndSavesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OrbMain, WithoutARecordThePagesFillTheirListsAndWriteNothing) {
+    int protocols = -1, sizes = -1;
+    zuRSetupORBMainDlg dlg(nullptr);
+    d.on_dialog(IDD_ORB_MAIN, [&](HWND h) {
+        sizes = item_count(dlg.recordPage().m_hWnd, 1173);
+        click_tab(h, TAB_CAMERA);
+        protocols = item_count(dlg.cameraPage().m_hWnd, 1208);
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(sizes, 3);
+    EXPECT_EQ(protocols, 0);
+}
+
+} // namespace
