@@ -4,9 +4,11 @@
 #include "orb_fixture.h"
 
 #include "setup/motion_area_editor.h"
+#include "zuDrawInterface.h"
 #include "zel_orb/zuRSetupORBRecordTableDlg.h"
 
-#include <QApplication>
+
+#include <cstring>
 
 using namespace orb_testing;
 
@@ -318,6 +320,46 @@ TEST_F(OrbRecord, RegionZeroOpensTheMotionEditorOnTheCamerasAreaOverABlackPictur
         EXPECT_EQ(bytes(record.bytes().begin() + static_cast<long>(at) + 1, record.bytes().begin() + static_cast<long>(at) + 144),
                   bytes(area.begin() + 1, area.end()));
     }
+}
+
+// A picture source that tells which tile it was asked for and hands out a small grey picture.
+struct tile_source : zuDrawInterface {
+    int tile = -99;
+    bool captureTile(int position, void* info, void* pixels) override {
+        tile = position;
+        BITMAPINFOHEADER h{};
+        h.biSize = 40;
+        h.biWidth = 352;
+        h.biHeight = 240;
+        h.biPlanes = 1;
+        h.biBitCount = 32;
+        h.biSizeImage = 352 * 240 * 4;
+        std::memcpy(info, &h, sizeof(h));
+        std::memset(pixels, 0x80, h.biSizeImage);
+        return true;
+    }
+};
+
+TEST_F(OrbRecord, AGivenPictureSourceCapturesTheCamerasTile) {
+    auto record = orb_record();
+    tile_source source;
+    LONG width = 0;
+    d.on_dialog(IDD_MOTION_AREA, [&](HWND m) {
+        auto* editor = dynamic_cast<zuRSetupMotionArea1Dlg*>(CWnd::FromHandlePermanent(m));
+        ASSERT_NE(editor, nullptr);
+        width = editor->pictureHeader().biWidth;
+        driver::click(driver::control(m, IDCANCEL));
+    });
+    zuRSetupORBMainDlg dlg(nullptr);
+    dlg.setRecord(record.data());
+    dlg.recordPage().setPictureSource(&source);
+    d.on_dialog(IDD_ORB_MAIN, [&](HWND h) {
+        driver::pick(driver::control(dlg.recordPage().m_hWnd, 1134), 0);
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(source.tile, 2) << "camera 3 is tile 2";
+    EXPECT_EQ(width, 352);
 }
 
 } // namespace
