@@ -333,8 +333,8 @@ TEST_F(app_fixture, PictureFromTheSourceUnderTheCells) {
         COLORREF inside = CLR_INVALID, line = CLR_INVALID;
         d.on_dialog(IDD_MOTION_AREA, [&](HWND dlg) {
             UpdateWindow(dlg);
-            const QImage img =
-                client_picture(dlg, pc.drawn ? "zursetup_motion_area1_dlg" : "zursetup_motion_area1_dlg_black");
+            const QImage img = client_picture(dlg, pc.drawn ? "zursetup_motion_area1_dlg"
+                                                            : "zursetup_motion_area1_dlg_black");
             inside = at(img, centre(MOTION_AREA_12, 5, 5));
             // The left edge of an off cell: black on a picture, white on the black stand-in.
             line = at(

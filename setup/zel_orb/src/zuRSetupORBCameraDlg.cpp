@@ -36,7 +36,7 @@ constexpr setup::layout_block PROTOCOLS = setup::block_named(L, "ptz_protocols")
 
 ui::dialog_template camera_template() {
     std::vector<ui::dialog_item> items;
-    const auto rows = [&](const int (&ids)[4], short x, short y, short cx, int kind) {
+    const auto rows = [&](const int(&ids)[4], short x, short y, short cx, int kind) {
         for (int r = 0; r < 4; ++r) {
             const short ry = short(y + 15 * r);
             items.push_back(kind == 0   ? list(ids[r], x, ry, cx)
@@ -137,9 +137,21 @@ BOOL zuRSetupORBCameraDlg::OnInitDialog() {
 }
 
 void zuRSetupORBCameraDlg::setTexts() {
-    orb_page::setTexts({{176, 20447}, {177, 10009}, {584, 10011}, {593, 10012}, {588, 10009}, {128, 10013},
-                        {129, 10014}, {1240, 10012}, {413, 10015}, {1238, 20448}, {586, 10009},
-                        {585, 10010}, {180, 10017}, {130, 20018}, {182, 20019}});
+    orb_page::setTexts({{176, 20447},
+                        {177, 10009},
+                        {584, 10011},
+                        {593, 10012},
+                        {588, 10009},
+                        {128, 10013},
+                        {129, 10014},
+                        {1240, 10012},
+                        {413, 10015},
+                        {1238, 20448},
+                        {586, 10009},
+                        {585, 10010},
+                        {180, 10017},
+                        {130, 20018},
+                        {182, 20019}});
 }
 
 void zuRSetupORBCameraDlg::fillLists() {
@@ -202,7 +214,7 @@ void zuRSetupORBCameraDlg::saveToRecord() {
         cleanTitle(title);
     for (std::size_t c = 0; c < 4; ++c)
         r.set_text(at(TITLE, c), TITLE.size, m_title[c]);
-    const auto store_clamped = [this](const setup::layout_block& block, int (&values)[4], int max) {
+    const auto store_clamped = [this](const setup::layout_block& block, int(&values)[4], int max) {
         for (std::size_t c = 0; c < 4; ++c) {
             ClampInt(&values[c], 0, max);
             storeByte(at(block, c), values[c]);

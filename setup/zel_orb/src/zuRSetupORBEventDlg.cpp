@@ -28,7 +28,7 @@ constexpr setup::layout_block RELAY_TYPE = setup::block_named(L, "alarms.relay_t
 
 ui::dialog_template event_template() {
     std::vector<ui::dialog_item> items;
-    const auto rows = [&](const int (&ids)[4], short x, short y, short cx) {
+    const auto rows = [&](const int(&ids)[4], short x, short y, short cx) {
         for (int r = 0; r < 4; ++r)
             items.push_back(list(ids[r], x, short(y + 15 * r), cx, 120));
     };
@@ -87,8 +87,17 @@ void zuRSetupORBEventDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL zuRSetupORBEventDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    setTexts({{189, 20002}, {190, 10095}, {50, 10106}, {532, 10009}, {607, 10100}, {191, 20121}, {192, 10095},
-              {193, 20121}, {194, 10104}, {195, 10105}, {196, 20452}});
+    setTexts({{189, 20002},
+              {190, 10095},
+              {50, 10106},
+              {532, 10009},
+              {607, 10100},
+              {191, 20121},
+              {192, 10095},
+              {193, 20121},
+              {194, 10104},
+              {195, 10105},
+              {196, 20452}});
     fillLists({1196, 1197, 1198, 1199}, texts({10128, 10126}));
     fillLists({1097, 1099, 1103, 1101}, {CString(u"1"), CString(u"2"), CString(u"3"), CString(u"4")});
     fillLists({1098, 1100, 1102, 1104}, texts({20060, 20061}));

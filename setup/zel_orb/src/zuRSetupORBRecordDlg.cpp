@@ -66,7 +66,7 @@ constexpr setup::layout_block VIDEO_SYSTEM = setup::block_named(L, "system.video
 
 ui::dialog_template record_template() {
     std::vector<ui::dialog_item> items;
-    const auto rows = [&](const int (&ids)[4], short x, short y, short cx, bool isEdit) {
+    const auto rows = [&](const int(&ids)[4], short x, short y, short cx, bool isEdit) {
         for (int r = 0; r < 4; ++r)
             items.push_back(isEdit ? edit(ids[r], x, short(y + 15 * r), cx)
                                    : list(ids[r], x, short(y + 15 * r), cx));
@@ -202,17 +202,17 @@ BOOL zuRSetupORBRecordDlg::OnInitDialog() {
 }
 
 void zuRSetupORBRecordDlg::setTexts() {
-    orb_page::setTexts({{151, 20438}, {155, 10009}, {156, 10005}, {157, 20008}, {158, 10006},
+    orb_page::setTexts({{151, 20438},        {155, 10009}, {156, 10005}, {157, 20008}, {158, 10006},
                         {IDC_BUDGET, 20439}, {152, 20440}, {164, 10009}, {165, 10059}, {166, 10166},
-                        {167, 10116}, {168, 20441}, {169, 20442}, {153, 20443}, {159, 10009},
-                        {160, 10059}, {161, 10104}, {162, 10166}, {163, 10116}, {154, 20444},
-                        {170, 10009}, {171, 10102}, {172, 10018}, {173, 10167}, {174, 20445},
+                        {167, 10116},        {168, 20441}, {169, 20442}, {153, 20443}, {159, 10009},
+                        {160, 10059},        {161, 10104}, {162, 10166}, {163, 10116}, {154, 20444},
+                        {170, 10009},        {171, 10102}, {172, 10018}, {173, 10167}, {174, 20445},
                         {175, 20446}});
 }
 
 void zuRSetupORBRecordDlg::fillLists() {
     const bool ntsc = m_videoSystem == 0;
-    const auto all = [](const int (&ids)[4]) { return std::span<const int>(ids); };
+    const auto all = [](const int(&ids)[4]) { return std::span<const int>(ids); };
     const auto fill4 = [this](std::span<const int> ids, const std::vector<CString>& items) {
         for (int id : ids)
             FillComboFromStrings(this, id, items);

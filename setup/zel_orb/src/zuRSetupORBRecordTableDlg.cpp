@@ -66,8 +66,7 @@ ON_WM_LBUTTONUP()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-zuRSetupORBRecordTableDlg::zuRSetupORBRecordTableDlg(CWnd* parent)
-    : CDialog(IDD_ORB_RECORD_TABLE, parent) {}
+zuRSetupORBRecordTableDlg::zuRSetupORBRecordTableDlg(CWnd* parent) : CDialog(IDD_ORB_RECORD_TABLE, parent) {}
 
 zuRSetupORBRecordTableDlg::~zuRSetupORBRecordTableDlg() = default;
 
@@ -199,7 +198,8 @@ void zuRSetupORBRecordTableDlg::drawGrid(CDC& dc) {
             if (v <= MARKED_ON)
                 brush = &brushes[v];
             const RECT r{CELLS_X + CELL_WIDTH * column, CELLS_Y + CELL_HEIGHT * row,
-                         CELLS_X + CELL_WIDTH * column + FILL_WIDTH, CELLS_Y + CELL_HEIGHT * row + FILL_HEIGHT};
+                         CELLS_X + CELL_WIDTH * column + FILL_WIDTH,
+                         CELLS_Y + CELL_HEIGHT * row + FILL_HEIGHT};
             m_backDC.FillRect(&r, brush);
         }
     dc.BitBlt(m_grid.left, m_grid.top, width, height, &m_backDC, 0, 0, SRCCOPY);

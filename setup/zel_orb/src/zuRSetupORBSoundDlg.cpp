@@ -63,7 +63,13 @@ void zuRSetupORBSoundDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL zuRSetupORBSoundDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    setTexts({{183, 20449}, {532, 10009}, {184, 20449}, {185, 20450}, {186, 20021}, {66, 20021}, {187, 20451},
+    setTexts({{183, 20449},
+              {532, 10009},
+              {184, 20449},
+              {185, 20450},
+              {186, 20021},
+              {66, 20021},
+              {187, 20451},
               {188, 20181}});
     fillLists({1213, 1214, 1215, 1216}, texts({10040, 10041}));
     const std::vector<CString> channels{CString(u"1"), CString(u"2"), CString(u"3"), CString(u"4")};

@@ -61,17 +61,20 @@ const WCHAR* const ACCOUNT_NAMES[ORB_ACCOUNTS] = {u"Administrator", u"Manager", 
 
 ui::dialog_template system_template() {
     std::vector<ui::dialog_item> items;
-    static const WCHAR* const identity[7] = {u"S/W Version", u"H/W Version", u"Video Signal Type", u"Disk Size",
-                                             u"Number of HDD", u"IP Address", u"MAC Address"};
+    static const WCHAR* const identity[7] = {u"S/W Version", u"H/W Version",   u"Video Signal Type",
+                                             u"Disk Size",   u"Number of HDD", u"IP Address",
+                                             u"MAC Address"};
     for (int i = 0; i < 7; ++i) {
         const short y = short(8 + 16 * i);
         items.push_back(label(668 + i, identity[i], 12, y, 82));
         items.push_back(edit(IDC_SW_VERSION + i, 96, y, 110, ES_CENTER | ES_READONLY));
     }
     items.push_back(group(201, u"Buzzer", 214, 4, 179, 94));
-    const std::pair<int, int> buzzers[5] = {
-        {189, IDC_BUZZER_ALARM}, {197, IDC_BUZZER_VIDEO_LOSS}, {198, IDC_BUZZER_DISK_FULL},
-        {199, IDC_BUZZER_DISK_ERROR}, {200, IDC_BUZZER_KEY}};
+    const std::pair<int, int> buzzers[5] = {{189, IDC_BUZZER_ALARM},
+                                            {197, IDC_BUZZER_VIDEO_LOSS},
+                                            {198, IDC_BUZZER_DISK_FULL},
+                                            {199, IDC_BUZZER_DISK_ERROR},
+                                            {200, IDC_BUZZER_KEY}};
     static const WCHAR* const buzzerNames[5] = {u"Alarm Input", u"Video Loss", u"Disk Full", u"Disk Error",
                                                 u"Key Input"};
     for (int i = 0; i < 5; ++i) {
@@ -150,14 +153,30 @@ void zuRSetupORBSystemDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL zuRSetupORBSystemDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    setTexts({{668, 20031}, {669, 20032}, {670, 20033}, {671, 20034}, {672, 20035}, {673, 20036}, {674, 20037},
-              {201, 10065}, {189, 20002}, {197, 20180}, {198, 20173}, {199, 20453}, {200, 20454},
-              {405, 10053}, {IDC_SET_PASSWORD, 10053}, {202, 20039}, {144, 20039}, {203, 10168},
+    setTexts({{668, 20031},
+              {669, 20032},
+              {670, 20033},
+              {671, 20034},
+              {672, 20035},
+              {673, 20036},
+              {674, 20037},
+              {201, 10065},
+              {189, 20002},
+              {197, 20180},
+              {198, 20173},
+              {199, 20453},
+              {200, 20454},
+              {405, 10053},
+              {IDC_SET_PASSWORD, 10053},
+              {202, 20039},
+              {144, 20039},
+              {203, 10168},
               {145, 20038}});
     fillLists({IDC_BUZZER_ALARM, IDC_BUZZER_VIDEO_LOSS, IDC_BUZZER_DISK_FULL, IDC_BUZZER_DISK_ERROR,
                IDC_BUZZER_KEY},
               texts({10040, 10041}));
-    fillLists({IDC_ACCOUNT}, {CString(ACCOUNT_NAMES[0]), CString(ACCOUNT_NAMES[1]), CString(ACCOUNT_NAMES[2])});
+    fillLists({IDC_ACCOUNT},
+              {CString(ACCOUNT_NAMES[0]), CString(ACCOUNT_NAMES[1]), CString(ACCOUNT_NAMES[2])});
     fillLists({IDC_OVERWRITE}, texts({10040, 10041}));
     fillLists({IDC_NETWORK_SPEED},
               {CString(u"56 kbps"), CString(u"128 kbps"), CString(u"256 kbps"), CString(u"512 kbps"),
@@ -174,9 +193,10 @@ void zuRSetupORBSystemDlg::loadFromRecord() {
     m_diskSize.Format(u"%d", r.s32(DISK_SIZE.offset));
     m_disks.Format(u"%d", static_cast<int>(static_cast<std::int16_t>(r.le16(DISKS.offset))));
     // A little-endian number whose most significant byte is shown first.
-    m_ip.Format(u"%u.%u.%u.%u", r.u8(IP.offset + 3), r.u8(IP.offset + 2), r.u8(IP.offset + 1), r.u8(IP.offset));
-    m_mac.Format(u"%02x-%02x-%02x-%02x-%02x-%02x", r.u8(MAC.offset), r.u8(MAC.offset + 1), r.u8(MAC.offset + 2),
-                 r.u8(MAC.offset + 3), r.u8(MAC.offset + 4), r.u8(MAC.offset + 5));
+    m_ip.Format(u"%u.%u.%u.%u", r.u8(IP.offset + 3), r.u8(IP.offset + 2), r.u8(IP.offset + 1),
+                r.u8(IP.offset));
+    m_mac.Format(u"%02x-%02x-%02x-%02x-%02x-%02x", r.u8(MAC.offset), r.u8(MAC.offset + 1),
+                 r.u8(MAC.offset + 2), r.u8(MAC.offset + 3), r.u8(MAC.offset + 4), r.u8(MAC.offset + 5));
     m_buzzerAlarm = loadByte(at(BUZZERS, BUZZER_ALARM));
     m_buzzerVideoLoss = loadByte(at(BUZZERS, BUZZER_VIDEO_LOSS));
     m_buzzerDiskFull = loadByte(at(BUZZERS, BUZZER_DISK_FULL));

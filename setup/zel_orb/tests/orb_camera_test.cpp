@@ -33,11 +33,15 @@ TEST_F(OrbCamera, TitlesKeepLettersDigitsAndSpacesUpperCasedAndPadded) {
         std::u16string shown; // after the edit loses the focus
     };
     const title_case cases[] = {
-        {u"gate-9 ", u"GATE9 " u"     "},         // seven characters: the hyphen goes, five spaces follow
-        {u"abcdefghijkl", u"ABCDEFGHIJKL"},       // twelve letters keep their length
-        {u"a\u00e9b", u"AB" u"         "},        // a character outside ASCII goes alone
-        {u"x\U0001F600y", u"XY" u"        "},     // so does one of two code units
-        {u"#1+2", u"12" u"        "},
+        {u"gate-9 ", u"GATE9 "
+                     u"     "},             // seven characters: the hyphen goes, five spaces follow
+        {u"abcdefghijkl", u"ABCDEFGHIJKL"}, // twelve letters keep their length
+        {u"a\u00e9b", u"AB"
+                      u"         "}, // a character outside ASCII goes alone
+        {u"x\U0001F600y", u"XY"
+                          u"        "}, // so does one of two code units
+        {u"#1+2", u"12"
+                  u"        "},
     };
     for (const title_case& c : cases) {
         SCOPED_TRACE(win::u16_to_utf8(c.typed));
@@ -60,7 +64,8 @@ TEST_F(OrbCamera, TitlesKeepLettersDigitsAndSpacesUpperCasedAndPadded) {
                                  }),
                   IDOK);
         EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(changed(before, record.bytes()), strings{"cameras.title[1]"}) << told(before, record.bytes());
+        EXPECT_EQ(changed(before, record.bytes()), strings{"cameras.title[1]"})
+            << told(before, record.bytes());
         // The save cleans the shown title once more: every position past it becomes a space.
         std::u16string saved = c.shown;
         saved.resize(12, u' ');
@@ -120,8 +125,8 @@ TEST_F(OrbCamera, ColoursAndAddressesAreClampedWhenTheEditLosesTheFocus) {
         std::size_t camera;
     };
     const clamp_case cases[] = {
-        {1141, u"150", u"100", "cameras.brightness", 0}, {1146, u"-5", u"0", "cameras.contrast", 1},
-        {1151, u"100", u"100", "cameras.colour", 2},     {1156, u"101", u"100", "cameras.tint", 3},
+        {1141, u"150", u"100", "cameras.brightness", 0},  {1146, u"-5", u"0", "cameras.contrast", 1},
+        {1151, u"100", u"100", "cameras.colour", 2},      {1156, u"101", u"100", "cameras.tint", 3},
         {1157, u"300", u"255", "cameras.ptz_address", 0}, {1160, u"200", u"200", "cameras.ptz_address", 3},
     };
     for (const clamp_case& c : cases) {
@@ -134,7 +139,8 @@ TEST_F(OrbCamera, ColoursAndAddressesAreClampedWhenTheEditLosesTheFocus) {
             shown = text_of(page, c.edit);
         });
         EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(changed(before, record.bytes()), strings{std::string(c.field) + "[" + std::to_string(c.camera) + "]"});
+        EXPECT_EQ(changed(before, record.bytes()),
+                  strings{std::string(c.field) + "[" + std::to_string(c.camera) + "]"});
         EXPECT_EQ(record.bytes()[record.offset(c.field, c.camera)], std::stoi(win::u16_to_utf8(c.shown)));
     }
 }
@@ -178,8 +184,8 @@ TEST_F(OrbCamera, BaudRatesShowAndStoreTheirBitsPerSecond) {
         std::uint16_t after;
     };
     const baud_case cases[] = {
-        {19200, 3, -1, 19200}, {2400, 0, 4, 38400}, {57600, CB_ERR, -1, 57600}, {1234, CB_ERR, -1, 1234},
-        {9600, 2, 0, 2400},
+        {19200, 3, -1, 19200},    {2400, 0, 4, 38400}, {57600, CB_ERR, -1, 57600},
+        {1234, CB_ERR, -1, 1234}, {9600, 2, 0, 2400},
     };
     for (const baud_case& c : cases) {
         SCOPED_TRACE(c.stored);

@@ -104,7 +104,8 @@ inline int item_count(HWND page, int id) {
 }
 inline std::u16string item_text(HWND page, int id, int index) {
     WCHAR buf[128] = {};
-    SendMessage(driver::control(page, id), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buf));
+    SendMessage(driver::control(page, id), CB_GETLBTEXT, static_cast<WPARAM>(index),
+                reinterpret_cast<LPARAM>(buf));
     return buf;
 }
 inline std::u16string shown_item(HWND page, int id) {
@@ -139,7 +140,8 @@ protected:
     void TearDown() override { theSetupApp().companyCode = 0; }
 
     // Runs the main dialog over the record as its owner would; the script acts inside it.
-    INT_PTR run_main(setup_testing::record_builder& record, std::function<void(zuRSetupORBMainDlg&, HWND)> script) {
+    INT_PTR run_main(setup_testing::record_builder& record,
+                     std::function<void(zuRSetupORBMainDlg&, HWND)> script) {
         zuRSetupORBMainDlg dlg(nullptr);
         dlg.setRecord(record.data());
         d.on_dialog(IDD_ORB_MAIN, [&](HWND h) { script(dlg, h); });

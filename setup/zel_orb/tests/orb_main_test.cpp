@@ -75,8 +75,9 @@ TEST_F(OrbMain, OkOverARecordItsPagesCanShowWritesItBackUnchanged) {
         SCOPED_TRACE(pal ? "PAL" : "NTSC");
         auto record = orb_record(pal);
         const bytes before = record.bytes();
-        EXPECT_EQ(run_main(record, [](zuRSetupORBMainDlg&, HWND h) { driver::click(driver::control(h, IDOK)); }),
-                  IDOK);
+        EXPECT_EQ(
+            run_main(record, [](zuRSetupORBMainDlg&, HWND h) { driver::click(driver::control(h, IDOK)); }),
+            IDOK);
         EXPECT_EQ(changed(before, record.bytes()), strings{}) << told(before, record.bytes());
     }
 }
@@ -99,8 +100,9 @@ TEST_F(OrbMain, OkSavesAllFivePagesThoseNeverShownToo) {
     });
     EXPECT_EQ(result, IDOK);
     const bytes after = record.bytes();
-    EXPECT_EQ(changed(before, after), (strings{"record.timer_stop[2]", "cameras.title[0]", "sound.monitor_channel",
-                                               "alarms.relay_type", "system.network_speed"}))
+    EXPECT_EQ(changed(before, after),
+              (strings{"record.timer_stop[2]", "cameras.title[0]", "sound.monitor_channel",
+                       "alarms.relay_type", "system.network_speed"}))
         << told(before, after);
     setup_testing::record_builder expected = orb_record();
     EXPECT_EQ(after[expected.offset("record.timer_stop", 2)], 23);
@@ -159,7 +161,8 @@ TEST_F(OrbMain, CancelDropsListEditsButKeepsWhatTheEditorsConfirmed) {
                        }),
               IDCANCEL);
     const bytes after = record.bytes();
-    EXPECT_EQ(changed(before, after), (strings{"timer_schedules[1]", "motion_areas[0]", "system.passwords[2]"}))
+    EXPECT_EQ(changed(before, after),
+              (strings{"timer_schedules[1]", "motion_areas[0]", "system.passwords[2]"}))
         << told(before, after);
 }
 

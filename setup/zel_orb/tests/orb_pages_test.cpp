@@ -86,8 +86,8 @@ TEST_F(OrbPages, RelayDurationsAreSeconds) {
         std::uint16_t after;
     };
     const duration_case cases[] = {
-        {0, 5, 1, 4, 20}, {1, 0, 0, 10, 300}, {2, 40, 6, -1, 40}, {3, 45, CB_ERR, -1, 45},
-        {3, 0xFFFF, CB_ERR, 0, 0},
+        {0, 5, 1, 4, 20},        {1, 0, 0, 10, 300},        {2, 40, 6, -1, 40},
+        {3, 45, CB_ERR, -1, 45}, {3, 0xFFFF, CB_ERR, 0, 0},
     };
     const int ids[4] = {1222, 1223, 1224, 1225};
     for (const duration_case& c : cases) {
@@ -138,8 +138,9 @@ TEST_F(OrbPages, SystemShowsTheIdentityAndOkWritesOnlyItsChoices) {
             driver::pick(driver::control(page, 1118), 0);
             driver::pick(driver::control(page, 1120), 0);
         });
-        EXPECT_EQ(identity, (std::vector<std::u16string>{u"ORB 1.2.3", std::u16string(32, u'V'), v.shown, u"76319",
-                                                         u"-2", u"10.1.168.192", u"00-1a-2b-3c-4d-5e"}));
+        EXPECT_EQ(identity,
+                  (std::vector<std::u16string>{u"ORB 1.2.3", std::u16string(32, u'V'), v.shown, u"76319",
+                                               u"-2", u"10.1.168.192", u"00-1a-2b-3c-4d-5e"}));
         EXPECT_EQ(changed(before, record.bytes()),
                   (strings{"system.buzzers[3]", "system.overwrite", "system.network_speed"}))
             << told(before, record.bytes());
@@ -210,9 +211,11 @@ TEST_F(OrbPages, PasswordsAreDigitsOneToFourTypedTwiceAlike) {
         const std::size_t at = record.offset("system.passwords", static_cast<std::size_t>(c.account));
         EXPECT_EQ(at, 1456u + 12u * static_cast<unsigned>(c.account));
         if (c.written) {
-            EXPECT_EQ(changed(before, record.bytes()), strings{"system.passwords[" + std::to_string(c.account) + "]"})
+            EXPECT_EQ(changed(before, record.bytes()),
+                      strings{"system.passwords[" + std::to_string(c.account) + "]"})
                 << told(before, record.bytes());
-            bytes expected(before.begin() + static_cast<long>(at), before.begin() + static_cast<long>(at) + 12);
+            bytes expected(before.begin() + static_cast<long>(at),
+                           before.begin() + static_cast<long>(at) + 12);
             const std::string digits = win::u16_to_utf8(c.password);
             std::copy(digits.begin(), digits.end(), expected.begin());
             expected[digits.size()] = 0;

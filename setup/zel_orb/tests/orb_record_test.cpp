@@ -7,7 +7,6 @@
 #include "zuDrawInterface.h"
 #include "zel_orb/zuRSetupORBRecordTableDlg.h"
 
-
 #include <cstring>
 
 using namespace orb_testing;
@@ -127,7 +126,8 @@ TEST_F(OrbRecord, ChoicesAreStoredAsTheRecordCodesThem) {
         record.set_u8("event_record.motion_on", 0, 1).set_u8("event_record.alarm_on", 1, 2);
         record.set_u8("record.timer_mode", 0, 3);
         const bytes before = record.bytes();
-        EXPECT_EQ(on_record_page(record, [&](HWND page) { driver::pick(driver::control(page, c.control), c.index); }),
+        EXPECT_EQ(on_record_page(record,
+                                 [&](HWND page) { driver::pick(driver::control(page, c.control), c.index); }),
                   IDOK);
         const std::string field = std::string(c.field) + "[" + std::to_string(c.element) + "]";
         const bool single = std::string(c.field).find("pre_") != std::string::npos ||
@@ -152,9 +152,12 @@ TEST_F(OrbRecord, TypedHoursAreClampedWhenTheEditLosesTheFocusAndStopsStoredLess
         int stored;
     };
     const hour_case cases[] = {
-        {1165, u"0", u"1", "record.timer_stop", 0, 0},        {1166, u"25", u"24", "record.timer_stop", 1, 23},
-        {1192, u"24", u"24", "event_record.alarm_stop", 3, 23}, {1161, u"30", u"23", "record.timer_start", 0, 23},
-        {1187, u"-3", u"0", "event_record.alarm_start", 2, 0},  {1189, u"12", u"12", "event_record.alarm_stop", 0, 11},
+        {1165, u"0", u"1", "record.timer_stop", 0, 0},
+        {1166, u"25", u"24", "record.timer_stop", 1, 23},
+        {1192, u"24", u"24", "event_record.alarm_stop", 3, 23},
+        {1161, u"30", u"23", "record.timer_start", 0, 23},
+        {1187, u"-3", u"0", "event_record.alarm_start", 2, 0},
+        {1189, u"12", u"12", "event_record.alarm_stop", 0, 11},
     };
     for (const hour_case& c : cases) {
         SCOPED_TRACE(c.edit);
@@ -168,7 +171,8 @@ TEST_F(OrbRecord, TypedHoursAreClampedWhenTheEditLosesTheFocusAndStopsStoredLess
                                  }),
                   IDOK);
         EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(changed(before, record.bytes()), strings{std::string(c.field) + "[" + std::to_string(c.camera) + "]"})
+        EXPECT_EQ(changed(before, record.bytes()),
+                  strings{std::string(c.field) + "[" + std::to_string(c.camera) + "]"})
             << told(before, record.bytes());
         EXPECT_EQ(record.bytes()[record.offset(c.field, c.camera)], c.stored);
     }
@@ -317,7 +321,8 @@ TEST_F(OrbRecord, RegionZeroOpensTheMotionEditorOnTheCamerasAreaOverABlackPictur
                   (strings{"event_record.region[" + std::to_string(camera - 1) + "]", field}))
             << told(before, record.bytes());
         EXPECT_EQ(record.bytes()[at], 1 - area[0]);
-        EXPECT_EQ(bytes(record.bytes().begin() + static_cast<long>(at) + 1, record.bytes().begin() + static_cast<long>(at) + 144),
+        EXPECT_EQ(bytes(record.bytes().begin() + static_cast<long>(at) + 1,
+                        record.bytes().begin() + static_cast<long>(at) + 144),
                   bytes(area.begin() + 1, area.end()));
     }
 }

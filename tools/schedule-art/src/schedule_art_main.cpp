@@ -82,7 +82,8 @@ public:
                     for (int gy = 0; gy < GLYPH_H; ++gy)
                         for (int gx = 0; gx < GLYPH_W; ++gx)
                             if (g.rows[static_cast<std::size_t>(gy)][static_cast<std::size_t>(gx)] == '#')
-                                rows_[static_cast<std::size_t>(y + gy)][static_cast<std::size_t>(x + gx)] = INK;
+                                rows_[static_cast<std::size_t>(y + gy)][static_cast<std::size_t>(x + gx)] =
+                                    INK;
             x += ADVANCE;
         }
     }

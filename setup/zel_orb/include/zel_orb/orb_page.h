@@ -24,8 +24,8 @@ inline ui::dialog_item label(int id, const WCHAR* text, short x, short y, short 
     return {id, WC_STATIC, WS_VISIBLE | (centred ? SS_CENTER : SS_LEFT), 0, text, x, short(y + 2), cx, 9};
 }
 inline ui::dialog_item list(int id, short x, short y, short cx, short dropped = 100, DWORD more = 0) {
-    return {id, WC_COMBOBOX, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | more, 0, u"", x, y, cx,
-            dropped};
+    return {id, WC_COMBOBOX, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | more, 0, u"", x, y,
+            cx, dropped};
 }
 inline ui::dialog_item edit(int id, short x, short y, short cx, DWORD more = ES_CENTER) {
     return {id, WC_EDIT, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | more, 0, u"", x, y, cx, 12};
