@@ -54,9 +54,10 @@ constexpr const char* fixed_columns = "grid_fixed_columns";
 // size this way.
 void fit_sections(QTableWidget* table) {
     const int frame = 2 * table->frameWidth();
-    const int width = table->width() - frame - (table->verticalHeader()->isHidden() ? 0 : table->verticalHeader()->width());
-    const int height =
-        table->height() - frame - (table->horizontalHeader()->isHidden() ? 0 : table->horizontalHeader()->height());
+    const int width =
+        table->width() - frame - (table->verticalHeader()->isHidden() ? 0 : table->verticalHeader()->width());
+    const int height = table->height() - frame -
+                       (table->horizontalHeader()->isHidden() ? 0 : table->horizontalHeader()->height());
     const QFontMetrics metrics = table->fontMetrics();
     struct axis {
         QHeaderView* header;
@@ -179,7 +180,8 @@ const com::dispatch_table<grid_control>& grid_control::members() {
                 return S_OK;
             }),
         com::property<grid_control>(
-            nullptr, prop_headers, VT_I4, [](grid_control& g, VARIANT& v) { return v.lVal = g.headers_, S_OK; },
+            nullptr, prop_headers, VT_I4,
+            [](grid_control& g, VARIANT& v) { return v.lVal = g.headers_, S_OK; },
             [](grid_control& g, VARIANT& v) { return g.headers_ = v.lVal != 0, S_OK; }),
         com::property<grid_control>(
             nullptr, prop_col_width, VT_I4,

@@ -29,7 +29,22 @@ const std::vector<std::pair<int, int>> PANES[TYPES] = {
     {{1, 1}, {2, 1}, {1, 2}, {2, 2}},
     {{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}, {1, 3}, {2, 3}, {3, 3}},
     {{1, 1}, {4, 1}, {4, 2}, {4, 3}, {1, 4}, {2, 4}, {3, 4}, {4, 4}},
-    {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {1, 4}, {2, 4}, {3, 4}, {4, 4}},
+    {{1, 1},
+     {2, 1},
+     {3, 1},
+     {4, 1},
+     {1, 2},
+     {2, 2},
+     {3, 2},
+     {4, 2},
+     {1, 3},
+     {2, 3},
+     {3, 3},
+     {4, 3},
+     {1, 4},
+     {2, 4},
+     {3, 4},
+     {4, 4}},
 };
 const char* const LISTS[TYPES] = {"templates_a", "templates_b", "templates_c", "templates_d", "templates_e"};
 
@@ -74,7 +89,8 @@ void put_packed(std::vector<std::uint8_t>& r, int t, std::size_t n, const std::s
 
 // What the page must write for a list it shows in `order` (slot numbers): the entries' fields packed
 // from slot 0 in that order, the rest of every slot as it was.
-std::vector<std::uint8_t> packed(const std::vector<std::uint8_t>& before, int t, const std::vector<std::size_t>& order) {
+std::vector<std::uint8_t> packed(const std::vector<std::uint8_t>& before, int t,
+                                 const std::vector<std::size_t>& order) {
     std::vector<std::uint8_t> r = before;
     const std::size_t panes = PANES[t].size();
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -192,9 +208,9 @@ std::vector<std::uint8_t> odd_display_record() {
     for (std::size_t i = 0; i < 17; ++i) {
         r[at("main_sequences.entries.next", i)] = i == 16 ? 255 : static_cast<std::uint8_t>(i + 1);
         const std::size_t steps = at("main_sequences.entries.steps", i);
-        r[steps] = 1, r[steps + 1] = 0;         // step 1: A template 0
-        r[steps + 4] = 0;                       // gap
-        r[steps + 8] = 2, r[steps + 9] = 1;     // step 3: B template 1
+        r[steps] = 1, r[steps + 1] = 0;     // step 1: A template 0
+        r[steps + 4] = 0;                   // gap
+        r[steps + 8] = 2, r[steps + 9] = 1; // step 3: B template 1
     }
     r[at("main_sequences.active")] = 40;
     // Spot 1: out of order with a type C step.
@@ -223,7 +239,8 @@ TEST_F(VkaDisplay, TheSectionAndItsMessagesShowTheirPages) {
             [&](HWND h, frame& f) {
                 EXPECT_TRUE(visible_pages(f).empty());
                 const HWND button = driver::control(h, frame::IDC_DISPLAY);
-                SendMessage(h, WM_COMMAND, MAKEWPARAM(frame::IDC_DISPLAY, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+                SendMessage(h, WM_COMMAND, MAKEWPARAM(frame::IDC_DISPLAY, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(button));
                 EXPECT_EQ(visible_pages(f), std::vector<frame::page_slot>{c.shown});
                 EXPECT_EQ(f.sectionIcon(frame::IDC_DISPLAY), 255);
                 for (WPARAM w = 1; w <= 6; ++w) {
@@ -284,7 +301,8 @@ TEST_F(VkaDisplay, PackedTemplateListsComeBackByteForByte) {
                         EXPECT_EQ(cell_value(template_grid(p, static_cast<int>(k)), col, row), cams[pane] + 1)
                             << "template " << k << " pane " << pane;
                     }
-                    EXPECT_EQ(IsDlgButtonChecked(p.m_hWnd, sub_page::IDC_CHECKS[k]), static_cast<UINT>(BST_CHECKED));
+                    EXPECT_EQ(IsDlgButtonChecked(p.m_hWnd, sub_page::IDC_CHECKS[k]),
+                              static_cast<UINT>(BST_CHECKED));
                 }
                 EXPECT_EQ(template_name(p, 0), u16(std::string("Tpl") + static_cast<char>('A' + t) + "0"));
                 // The 16-split type is not offered on the 8-channel model: loaded and saved unseen.
@@ -330,7 +348,8 @@ TEST_F(VkaDisplay, OddTemplateListsAreSavedPacked) {
          },
          {5, 2, 9},
          {5, 2, 9}},
-        {"twenty_entries", 2, 10, [](std::vector<std::uint8_t>& r) { put_packed(r, 2, 20, "C"); }, sixteen, sixteen},
+        {"twenty_entries", 2, 10, [](std::vector<std::uint8_t>& r) { put_packed(r, 2, 20, "C"); }, sixteen,
+         sixteen},
         {"cycle",
          3,
          10,
@@ -343,10 +362,18 @@ TEST_F(VkaDisplay, OddTemplateListsAreSavedPacked) {
          {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0},
          // Its names repeat, so an editor's OK would ask again.
          9},
-        {"one_split_walks_to_the_channels", 0, 11, [](std::vector<std::uint8_t>& r) { put_packed(r, 0, 12, "A"); },
-         {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}},
-        {"eight_channels_store_eight", 1, 11, [](std::vector<std::uint8_t>& r) { put_packed(r, 1, 12, "B"); },
-         twelve, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"one_split_walks_to_the_channels",
+         0,
+         11,
+         [](std::vector<std::uint8_t>& r) { put_packed(r, 0, 12, "A"); },
+         {0, 1, 2, 3, 4, 5, 6, 7},
+         {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"eight_channels_store_eight",
+         1,
+         11,
+         [](std::vector<std::uint8_t>& r) { put_packed(r, 1, 12, "B"); },
+         twelve,
+         {0, 1, 2, 3, 4, 5, 6, 7}},
         {"an_index_past_the_room_ends_the_walk",
          1,
          10,
@@ -450,7 +477,8 @@ TEST_F(VkaDisplay, ModelsChooseTheTemplatesTabsAndFixedCheckBoxes) {
                     const bool hidden = hides && k >= 8;
                     EXPECT_EQ((GetWindowLongPtr(template_grid(p, k), GWL_STYLE) & WS_VISIBLE) != 0, !hidden);
                     EXPECT_EQ((GetWindowLongPtr(template_check(p, k), GWL_STYLE) & WS_VISIBLE) != 0, !hidden);
-                    EXPECT_EQ(IsWindowEnabled(template_check(p, k)) != 0, k >= c.fixed[static_cast<std::size_t>(t)]);
+                    EXPECT_EQ(IsWindowEnabled(template_check(p, k)) != 0,
+                              k >= c.fixed[static_cast<std::size_t>(t)]);
                 }
             }
             driver::click(driver::control(h, IDCANCEL));
@@ -588,7 +616,8 @@ TEST_F(VkaDisplay, ArrangementEditorsJudgeTheName) {
         EXPECT_EQ(e.getCell(1, 1), t == 0 ? (side + 1) % 16 + 1 : 16);
         EXPECT_EQ(e.getCell(side, side), (side * side + side) % 16 + 1);
 
-        for (const auto& [name, passes] : {std::pair{std::u16string(31, u'a'), true}, {std::u16string(32, u'a'), false}}) {
+        for (const auto& [name, passes] :
+             {std::pair{std::u16string(31, u'a'), true}, {std::u16string(32, u'a'), false}}) {
             e.setName(name);
             d.on_dialog(EDITOR_IDS[t], [&](HWND h) {
                 driver::click(driver::control(h, IDOK));
@@ -636,7 +665,8 @@ void put_sequences(std::vector<std::uint8_t>& r, const std::string& list, const 
     r[at((list + ".head").c_str())] = seqs.empty() ? 255 : 0;
     put_le32(r, at((list + ".active").c_str()), active);
     for (std::size_t i = 0; i < seqs.size(); ++i) {
-        r[at((list + ".entries.next").c_str(), i)] = i + 1 == seqs.size() ? 255 : static_cast<std::uint8_t>(i + 1);
+        r[at((list + ".entries.next").c_str(), i)] =
+            i + 1 == seqs.size() ? 255 : static_cast<std::uint8_t>(i + 1);
         r[at((list + ".entries.steps_used").c_str(), i)] = static_cast<std::uint8_t>(seqs[i].steps.size());
         put_le32(r, at((list + ".entries.dwell").c_str(), i), seqs[i].dwell);
         const std::size_t steps = at((list + ".entries.steps").c_str(), i);
@@ -678,7 +708,8 @@ void retick(HWND grid, int row) {
     activate(grid, row);
 }
 
-const char* const SPOT_LISTS[4] = {"spot1_sequences", "spot2_sequences", "spot3_sequences", "spot4_sequences"};
+const char* const SPOT_LISTS[4] = {"spot1_sequences", "spot2_sequences", "spot3_sequences",
+                                   "spot4_sequences"};
 
 } // namespace
 
@@ -697,7 +728,8 @@ TEST_F(VkaDisplay, MainDisplayStepsStandAfterTheTypesBefore) {
             int col, value;
             const char16_t* item;
         } steps[] = {{4, 2, u"Type A -> A1"}, {5, 5, u"Type B -> B2"}, {6, 6, u"Type C -> C0"},
-                     {7, 8, u"Type D -> D1"}, {8, 9, u"Type E -> E0"}, {9, 3, u"Type B -> B0"}, {10, 0, u"None"}};
+                     {7, 8, u"Type D -> D1"}, {8, 9, u"Type E -> E0"}, {9, 3, u"Type B -> B0"},
+                     {10, 0, u"None"}};
         for (const auto& s : steps) {
             SCOPED_TRACE(s.col);
             EXPECT_EQ(seq_of(f, frame::display_main).grid().cellValue(s.col, 1), s.value);
@@ -725,9 +757,12 @@ TEST_F(VkaDisplay, ValidSequenceListsComeBackByteForByte) {
         int types;
     };
     const list_case cases[] = {
-        {frame::display_main, "main_sequences", 10, 16, 5}, {frame::display_main, "main_sequences", 11, 8, 5},
-        {frame::display_spot1, "spot1_sequences", 10, 16, 2}, {frame::display_spot2, "spot2_sequences", 11, 8, 2},
-        {frame::display_spot3, "spot3_sequences", 11, 16, 2}, {frame::display_spot4, "spot4_sequences", 10, 16, 2},
+        {frame::display_main, "main_sequences", 10, 16, 5},
+        {frame::display_main, "main_sequences", 11, 8, 5},
+        {frame::display_spot1, "spot1_sequences", 10, 16, 2},
+        {frame::display_spot2, "spot2_sequences", 11, 8, 2},
+        {frame::display_spot3, "spot3_sequences", 11, 16, 2},
+        {frame::display_spot4, "spot4_sequences", 10, 16, 2},
     };
     for (const list_case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.list << ", model " << c.model);
@@ -745,7 +780,8 @@ TEST_F(VkaDisplay, ValidSequenceListsComeBackByteForByte) {
         put_sequences(record, c.list, seqs, 1);
         const auto before = record;
         show(record, c.model, [&](HWND h, frame& f) {
-            SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, static_cast<WPARAM>(c.slot - frame::display_screen + 1), 0);
+            SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE,
+                        static_cast<WPARAM>(c.slot - frame::display_screen + 1), 0);
             EXPECT_EQ(seq_of(f, c.slot).grid().getMaxRows(), 3);
             retick(table(f, c.slot), 2);
             driver::click(driver::control(h, IDOK));
@@ -786,7 +822,8 @@ TEST_F(VkaDisplay, AddDeleteAndTheActiveRow) {
         emit table_of(g)->cellClicked(1, 1);
         driver::click(driver::control(p.m_hWnd, seq_page::IDC_DELETE));
         EXPECT_EQ(p.grid().getMaxRows(), 14);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record[at("main_sequences.entries.name", 1)])), "");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record[at("main_sequences.entries.name", 1)])),
+                  "");
         EXPECT_EQ(record[at("main_sequences.entries.next", 13)], 255);
         activate(g, 3);
         for (int row = 1; row <= 14; ++row)
@@ -825,7 +862,11 @@ TEST_F(VkaDisplay, TheCheckGuardsTheSubMenu) {
     const std::vector<check_case> cases{
         {"all_none", {{1, {{1, 0}}, "Fine"}, {1, {}, "Empty"}}, 0, 10, false},
         {"no_active_row", {{1, {{1, 0}}, "Fine"}}, 5, 10, false},
-        {"steps_past_the_eighth_are_not_looked_at", {{1, {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 1}}, "Ninth"}}, 0, 11, true},
+        {"steps_past_the_eighth_are_not_looked_at",
+         {{1, {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 1}}, "Ninth"}},
+         0,
+         11,
+         true},
         {"passes", {{1, {{2, 0}}, "Fine"}}, 0, 10, true},
     };
     for (const check_case& c : cases) {
@@ -951,15 +992,17 @@ TEST_F(VkaDisplay, PagePictures) {
         const std::string suffix = model == 11 ? "_8ch" : "";
         std::vector<std::uint8_t> record = rights_filled();
         put_template_counts(record, {4, 3, 2, 2, 1});
-        put_sequences(record, "main_sequences",
-                      {{2, {{1, 0}, {2, 1}, {3, 0}, {4, 1}, {5, 0}}, "Lobby tour"}, {6, {{2, 2}, {1, 3}}, "Night"}}, 0);
+        put_sequences(
+            record, "main_sequences",
+            {{2, {{1, 0}, {2, 1}, {3, 0}, {4, 1}, {5, 0}}, "Lobby tour"}, {6, {{2, 2}, {1, 3}}, "Night"}}, 0);
         for (const char* list : SPOT_LISTS)
             put_sequences(record, list, {{1, {{1, 0}, {2, 0}, {1, 1}}, "Entrance"}}, 0);
         show(record, model, [&](HWND h, frame& f) {
             for (int t = 0; t < (model == 11 ? 4 : 5); ++t) {
                 show_type(f, t);
-                driver::grab(page(f, frame::display_screen),
-                             std::string("zuRSetupVKADisplayScreenDlg") + suffix + "_type" + static_cast<char>('A' + t));
+                driver::grab(page(f, frame::display_screen), std::string("zuRSetupVKADisplayScreenDlg") +
+                                                                 suffix + "_type" +
+                                                                 static_cast<char>('A' + t));
             }
             SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, 2, 0);
             driver::grab(page(f, frame::display_main), "zuRSetupVKADisplayMainSetupDlg" + suffix);

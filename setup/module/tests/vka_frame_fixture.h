@@ -34,7 +34,8 @@ using frame = zuRSetupVKAMainDlg;
 
 inline constexpr int VERSION = 9;
 inline constexpr INT_PTR PICTURE = 0x4455;
-inline constexpr std::size_t RIGHTS[] = {972576, 972577, 972578, 972579, 972580, 972581, 972582, 972584, 972586};
+inline constexpr std::size_t RIGHTS[] = {972576, 972577, 972578, 972579, 972580,
+                                         972581, 972582, 972584, 972586};
 
 struct firmware {
     char text[FIRMWARE_TEXT_SIZE] = {};
@@ -157,7 +158,8 @@ inline std::size_t at(const char* name, std::size_t element = 0) {
     return setup::find_block(vka::record_layout, name)->element(element);
 }
 
-inline void put_text(std::vector<std::uint8_t>& r, std::size_t offset, std::size_t size, const std::string& text) {
+inline void put_text(std::vector<std::uint8_t>& r, std::size_t offset, std::size_t size,
+                     const std::string& text) {
     std::memset(r.data() + offset, 0, size);
     std::memcpy(r.data() + offset, text.data(), std::min(size, text.size()));
 }

@@ -12,7 +12,8 @@ constexpr int SUB_MENU_TEXTS[vka_display_page::DISPLAY_PAGES] = {20189, 20190, 2
 } // namespace
 
 BEGIN_MESSAGE_MAP(vka_display_page, vka_page)
-ON_CONTROL_RANGE(BN_CLICKED, vka_display_page::IDC_SCREEN, vka_display_page::IDC_SPOT4, &vka_display_page::OnSubMenu)
+ON_CONTROL_RANGE(BN_CLICKED, vka_display_page::IDC_SCREEN, vka_display_page::IDC_SPOT4,
+                 &vka_display_page::OnSubMenu)
 END_MESSAGE_MAP()
 
 BOOL vka_display_page::OnInitDialog() {
@@ -39,8 +40,8 @@ std::vector<ui::dialog_item> DisplaySubMenuItems() {
     constexpr DWORD sub_button = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW | BS_MULTILINE;
     static constexpr const WCHAR* texts[vka_display_page::DISPLAY_PAGES] = {
         u"Screen Template", u"Main Display Setup", u"SPOT #1", u"SPOT #2", u"SPOT #3", u"SPOT #4"};
-    std::vector<ui::dialog_item> items{
-        {vka_display_page::IDC_SUB_MENU, WC_BUTTON, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, u"Sub Menu", 3, 7, 58, 260}};
+    std::vector<ui::dialog_item> items{{vka_display_page::IDC_SUB_MENU, WC_BUTTON,
+                                        WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, u"Sub Menu", 3, 7, 58, 260}};
     for (int i = 0; i < vka_display_page::DISPLAY_PAGES; ++i)
         items.push_back({vka_display_page::IDC_SCREEN + i, WC_BUTTON, sub_button, 0, texts[i], 7,
                          static_cast<short>(20 + 33 * i), 51, 28});

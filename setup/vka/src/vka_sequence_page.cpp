@@ -27,7 +27,8 @@ const WCHAR* table_settings() {
         // Wide enough to read a step's template: the table scrolls sideways.
         s = u"67=19;68=0;22=1;102=-1;10001=2;10003=26;22=2;10003=110";
         for (int c = page::COL_DWELL; c <= page::COLUMNS; ++c)
-            s += u";22=" + decimal_text(c) + u";102=-1;10001=4;10003=" + (c == page::COL_DWELL ? u"80" : u"130");
+            s += u";22=" + decimal_text(c) + u";102=-1;10001=4;10003=" +
+                 (c == page::COL_DWELL ? u"80" : u"130");
     }
     return s.c_str();
 }
@@ -44,10 +45,11 @@ std::uint8_t step_template(const setup::record_view& r, std::size_t steps, std::
 ui::dialog_template SequencePageTemplate(UINT id, int groupId, const WCHAR* groupText) {
     constexpr DWORD visible = WS_CHILD | WS_VISIBLE;
     static constexpr WCHAR grid_class[] = u"{71146838-020D-4D16-80FD-6ACE384B66DF}";
-    ui::dialog_template t{id, WS_CHILD | DS_CONTROL, 0, 0, 0, 466, 274, u"", u"Microsoft Sans Serif", 8,
-                          DisplaySubMenuItems()};
+    ui::dialog_template t{id, WS_CHILD | DS_CONTROL, 0, 0, 0, 466, 274, u"", u"Microsoft Sans Serif",
+                          8,  DisplaySubMenuItems()};
     t.items.push_back({groupId, WC_BUTTON, visible | BS_GROUPBOX, 0, groupText, 66, 7, 393, 260});
-    t.items.push_back({page::IDC_GRID, grid_class, visible | WS_TABSTOP, 0, table_settings(), 72, 20, 381, 218});
+    t.items.push_back(
+        {page::IDC_GRID, grid_class, visible | WS_TABSTOP, 0, table_settings(), 72, 20, 381, 218});
     t.items.push_back({page::IDC_ADD, WC_BUTTON, visible | WS_TABSTOP, 0, u"Add", 72, 245, 50, 15});
     t.items.push_back({page::IDC_DELETE, WC_BUTTON, visible | WS_TABSTOP, 0, u"Delete", 128, 245, 50, 15});
     return t;
@@ -61,7 +63,8 @@ END_MESSAGE_MAP()
 
 vka_sequence_page::vka_sequence_page(UINT templateId, const vka::sequence_list& list, int types, int groupId,
                                      int groupText)
-    : vka_display_page(templateId), m_list(list), m_types(types), m_groupId(groupId), m_groupText(groupText) {}
+    : vka_display_page(templateId), m_list(list), m_types(types), m_groupId(groupId), m_groupText(groupText) {
+}
 
 vka_sequence_page::~vka_sequence_page() {
     m_grid.Detach();

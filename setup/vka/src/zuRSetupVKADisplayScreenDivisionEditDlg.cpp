@@ -51,7 +51,8 @@ ui::dialog_template editor_template(UINT id, int side) {
         {
             {editor::IDC_GRID, grid_class, visible | WS_TABSTOP, 0, picture_settings(side), 7, 7, 172, 62},
             {editor::IDC_NAME_LABEL, WC_STATIC, visible, 0, u"Name", 7, 76, 26, 8},
-            {editor::IDC_NAME, WC_EDIT, visible | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, u"", 36, 74, 143, 12},
+            {editor::IDC_NAME, WC_EDIT, visible | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, u"", 36, 74,
+             143, 12},
             {IDOK, WC_BUTTON, visible | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"OK", 73, 87, 50, 13},
             {IDCANCEL, WC_BUTTON, visible | WS_TABSTOP, 0, u"Cancel", 129, 87, 50, 13},
         }};

@@ -12,9 +12,11 @@ constexpr RECT SUB_AREA = {100, 35, 100 + 510, 35 + 400};
 constexpr const WCHAR* TAB_TEXTS[vka::SCREEN_TYPES] = {u"Type A", u"Type B", u"Type C", u"Type D", u"Type E"};
 
 ui::dialog_template screen_template() {
-    ui::dialog_template t{IDD_VKA_DISPLAY_SCREEN, WS_CHILD | DS_CONTROL, 0, 0, 0, 466, 274, u"",
-                          u"Microsoft Sans Serif", 8, DisplaySubMenuItems()};
-    t.items.push_back({screen::IDC_TABS, WC_TABCONTROL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, u"", 64, 7, 348, 263});
+    ui::dialog_template t{
+        IDD_VKA_DISPLAY_SCREEN, WS_CHILD | DS_CONTROL, 0, 0, 0, 466, 274, u"", u"Microsoft Sans Serif", 8,
+        DisplaySubMenuItems()};
+    t.items.push_back(
+        {screen::IDC_TABS, WC_TABCONTROL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, u"", 64, 7, 348, 263});
     return t;
 }
 

@@ -43,12 +43,13 @@ ui::dialog_template sub_template(UINT id, int side) {
         const auto x = static_cast<short>(2 + cell_w * (k % 4));
         const auto y = static_cast<short>(2 + cell_h * (k / 4));
         const auto i = static_cast<std::size_t>(k);
-        t.items.push_back({sub_page::IDC_CHECKS[i], WC_BUTTON, visible | WS_TABSTOP | BS_AUTOCHECKBOX, 0, u"", x,
-                           static_cast<short>(y + 1), 10, 10});
-        t.items.push_back({sub_page::IDC_NAMES[i], WC_EDIT, visible | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, 0,
-                           u"", static_cast<short>(x + 11), y, 68, 11});
-        t.items.push_back({sub_page::IDC_GRIDS[i], grid_class, visible | WS_TABSTOP, 0, picture_settings(side), x,
-                           static_cast<short>(y + 13), 79, 45});
+        t.items.push_back({sub_page::IDC_CHECKS[i], WC_BUTTON, visible | WS_TABSTOP | BS_AUTOCHECKBOX, 0, u"",
+                           x, static_cast<short>(y + 1), 10, 10});
+        t.items.push_back({sub_page::IDC_NAMES[i], WC_EDIT,
+                           visible | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, 0, u"",
+                           static_cast<short>(x + 11), y, 68, 11});
+        t.items.push_back({sub_page::IDC_GRIDS[i], grid_class, visible | WS_TABSTOP, 0,
+                           picture_settings(side), x, static_cast<short>(y + 13), 79, 45});
     }
     return t;
 }
@@ -113,7 +114,8 @@ BOOL vka_screen_sub_page::OnInitDialog() {
     for (int k = 0; k < TEMPLATES; ++k) {
         const int id = IDC_GRIDS[static_cast<std::size_t>(k)];
         grid(k).Attach(::GetDlgItem(m_hWnd, id));
-        m_sinks.add(id, grid::event_double_click, [this, k](const std::vector<VARIANT>&) { editTemplate(k); });
+        m_sinks.add(id, grid::event_double_click,
+                    [this, k](const std::vector<VARIANT>&) { editTemplate(k); });
         // A camera typed into a picture cell.
         m_sinks.add(id, grid::event_cell_change, [this](const std::vector<VARIANT>&) {
             grid_changed();
@@ -213,7 +215,8 @@ void vka_screen_sub_page::LoadVal() {
         const auto k = static_cast<int>(j);
         for (int p = 0; p < t.paneCount; ++p) {
             const vka::pane& cell = t.panes[static_cast<std::size_t>(p)];
-            grid(k).setCellValue(cell.col, cell.row, r.u8(r.at(t.cameras, entry) + static_cast<std::size_t>(p)) + 1);
+            grid(k).setCellValue(cell.col, cell.row,
+                                 r.u8(r.at(t.cameras, entry) + static_cast<std::size_t>(p)) + 1);
         }
         const std::size_t name = r.at(t.name, entry);
         SetDlgItemText(IDC_NAMES[j], r.text(name, NAME_FIELD));
@@ -284,7 +287,8 @@ void vka_screen_sub_page::editTemplate(int k) {
         const std::u16string chosen = editor->getName();
         bool duplicate = false;
         for (int j = 0; j < checkedRange() && !duplicate; ++j)
-            duplicate = j != k && IsDlgButtonChecked(IDC_CHECKS[static_cast<std::size_t>(j)]) == BST_CHECKED &&
+            duplicate = j != k &&
+                        IsDlgButtonChecked(IDC_CHECKS[static_cast<std::size_t>(j)]) == BST_CHECKED &&
                         nameOf(j).str() == chosen;
         if (duplicate) {
             MessageBox(u"Retry Input Name", theSetupApp().m_pszAppName, MB_OK);

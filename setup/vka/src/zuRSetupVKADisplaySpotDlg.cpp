@@ -9,9 +9,12 @@ constexpr int GROUP_TEXTS[4] = {20517, 20518, 20519, 20520};
 
 const ui::dialog_template_registration registrations[] = {
     ui::dialog_template_registration{SequencePageTemplate(IDD_VKA_DISPLAY_SPOT1, GROUP_IDS[0], u"SPOT #1")},
-    ui::dialog_template_registration{SequencePageTemplate(IDD_VKA_DISPLAY_SPOT1 + 1, GROUP_IDS[1], u"SPOT #2")},
-    ui::dialog_template_registration{SequencePageTemplate(IDD_VKA_DISPLAY_SPOT1 + 2, GROUP_IDS[2], u"SPOT #3")},
-    ui::dialog_template_registration{SequencePageTemplate(IDD_VKA_DISPLAY_SPOT1 + 3, GROUP_IDS[3], u"SPOT #4")},
+    ui::dialog_template_registration{
+        SequencePageTemplate(IDD_VKA_DISPLAY_SPOT1 + 1, GROUP_IDS[1], u"SPOT #2")},
+    ui::dialog_template_registration{
+        SequencePageTemplate(IDD_VKA_DISPLAY_SPOT1 + 2, GROUP_IDS[2], u"SPOT #3")},
+    ui::dialog_template_registration{
+        SequencePageTemplate(IDD_VKA_DISPLAY_SPOT1 + 3, GROUP_IDS[3], u"SPOT #4")},
 };
 
 } // namespace

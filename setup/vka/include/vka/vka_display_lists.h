@@ -31,21 +31,45 @@ inline constexpr std::size_t SCREEN_TEMPLATES = 16; // templates a page shows of
 inline constexpr std::uint8_t LIST_END = 255;
 
 #define VKA_SCREEN_BLOCKS(list)                                                                              \
-    setup::block_named(record_layout, list ".head"), setup::block_named(record_layout, list ".count"),      \
-        setup::block_named(record_layout, list ".entries"),                                                 \
-        setup::block_named(record_layout, list ".entries.next"),                                            \
-        setup::block_named(record_layout, list ".entries.cameras"),                                         \
+    setup::block_named(record_layout, list ".head"), setup::block_named(record_layout, list ".count"),       \
+        setup::block_named(record_layout, list ".entries"),                                                  \
+        setup::block_named(record_layout, list ".entries.next"),                                             \
+        setup::block_named(record_layout, list ".entries.cameras"),                                          \
         setup::block_named(record_layout, list ".entries.name")
 
 inline constexpr std::array<screen_type, SCREEN_TYPES> screen_types{{
     {'A', 1, 1, {{{1, 1}}}, VKA_SCREEN_BLOCKS("templates_a")},
     {'B', 2, 4, {{{1, 1}, {2, 1}, {1, 2}, {2, 2}}}, VKA_SCREEN_BLOCKS("templates_b")},
-    {'C', 3, 9, {{{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}, {1, 3}, {2, 3}, {3, 3}}},
+    {'C',
+     3,
+     9,
+     {{{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}, {1, 3}, {2, 3}, {3, 3}}},
      VKA_SCREEN_BLOCKS("templates_c")},
     // One large pane over the upper left 3 x 3 cells, seven small ones along the right and the bottom.
-    {'D', 4, 8, {{{1, 1}, {4, 1}, {4, 2}, {4, 3}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}}, VKA_SCREEN_BLOCKS("templates_d")},
-    {'E', 4, 16, {{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {1, 3}, {2, 3}, {3, 3}, {4, 3},
-                   {1, 4}, {2, 4}, {3, 4}, {4, 4}}},
+    {'D',
+     4,
+     8,
+     {{{1, 1}, {4, 1}, {4, 2}, {4, 3}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}},
+     VKA_SCREEN_BLOCKS("templates_d")},
+    {'E',
+     4,
+     16,
+     {{{1, 1},
+       {2, 1},
+       {3, 1},
+       {4, 1},
+       {1, 2},
+       {2, 2},
+       {3, 2},
+       {4, 2},
+       {1, 3},
+       {2, 3},
+       {3, 3},
+       {4, 3},
+       {1, 4},
+       {2, 4},
+       {3, 4},
+       {4, 4}}},
      VKA_SCREEN_BLOCKS("templates_e")},
 }};
 #undef VKA_SCREEN_BLOCKS
@@ -59,18 +83,20 @@ struct sequence_list {
 };
 
 #define VKA_SEQUENCE_BLOCKS(list)                                                                            \
-    {setup::block_named(record_layout, list ".head"), setup::block_named(record_layout, list ".active"),    \
-     setup::block_named(record_layout, list ".entries"), setup::block_named(record_layout, list ".entries.next"), \
-     setup::block_named(record_layout, list ".entries.steps_used"),                                         \
-     setup::block_named(record_layout, list ".entries.dwell"),                                              \
-     setup::block_named(record_layout, list ".entries.steps"),                                              \
-     setup::block_named(record_layout, list ".entries.name")}
+    {                                                                                                        \
+        setup::block_named(record_layout, list ".head"), setup::block_named(record_layout, list ".active"),  \
+            setup::block_named(record_layout, list ".entries"),                                              \
+            setup::block_named(record_layout, list ".entries.next"),                                         \
+            setup::block_named(record_layout, list ".entries.steps_used"),                                   \
+            setup::block_named(record_layout, list ".entries.dwell"),                                        \
+            setup::block_named(record_layout, list ".entries.steps"),                                        \
+            setup::block_named(record_layout, list ".entries.name")                                          \
+    }
 
 inline constexpr sequence_list main_sequences = VKA_SEQUENCE_BLOCKS("main_sequences");
-inline constexpr std::array<sequence_list, 4> spot_sequences{{VKA_SEQUENCE_BLOCKS("spot1_sequences"),
-                                                               VKA_SEQUENCE_BLOCKS("spot2_sequences"),
-                                                               VKA_SEQUENCE_BLOCKS("spot3_sequences"),
-                                                               VKA_SEQUENCE_BLOCKS("spot4_sequences")}};
+inline constexpr std::array<sequence_list, 4> spot_sequences{
+    {VKA_SEQUENCE_BLOCKS("spot1_sequences"), VKA_SEQUENCE_BLOCKS("spot2_sequences"),
+     VKA_SEQUENCE_BLOCKS("spot3_sequences"), VKA_SEQUENCE_BLOCKS("spot4_sequences")}};
 #undef VKA_SEQUENCE_BLOCKS
 
 inline constexpr std::size_t SEQUENCE_STEPS = 16;

@@ -20,7 +20,7 @@ public:
     static constexpr int IDC_GRID = 297;
     static constexpr int IDC_NAME_LABEL = 64;
     static constexpr int IDC_NAME = 219;
-    static constexpr int NAME_LIMIT = 4;   // typing limit of the name box
+    static constexpr int NAME_LIMIT = 4; // typing limit of the name box
     static constexpr int NAME_LONGEST = 31;
     static constexpr int CAMERAS = 16;
 
