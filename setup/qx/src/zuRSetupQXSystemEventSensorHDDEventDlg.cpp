@@ -1,0 +1,56 @@
+#include "qx/zuRSetupQXSystemEventSensorHDDEventDlg.h"
+
+#include "setup/CzuRemoteSetupApp.h"
+
+namespace {
+
+using page = zuRSetupQXSystemEventSensorHDDEventDlg;
+constexpr DWORD visible = WS_CHILD | WS_VISIBLE;
+constexpr DWORD list = visible | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL;
+
+struct field {
+    int control;
+    std::size_t offset;
+};
+constexpr field fields[] = {{page::IDC_SMART_ALARM, qx::block("hdd_event.smart_alarm").offset},
+                            {page::IDC_CHECK_INTERVAL, qx::block("hdd_event.check_interval").offset},
+                            {page::IDC_DISK_FULL, qx::block("hdd_event.disk_full").offset}};
+
+ui::dialog_template hdd_template() {
+    ui::dialog_template t = qx::EventPageTemplate(IDD_QX_EVENT_HDD, 608, u"HDD Event");
+    t.items.push_back({6246, WC_STATIC, visible, 0, u"Disk Full event", 88, 24, 108, 10});
+    t.items.push_back({page::IDC_DISK_FULL, WC_COMBOBOX, list, 0, u"", 200, 22, 110, 60});
+    t.items.push_back({609, WC_STATIC, visible, 0, u"Smart Alarm", 88, 42, 108, 10});
+    t.items.push_back({page::IDC_SMART_ALARM, WC_COMBOBOX, list, 0, u"", 200, 40, 110, 60});
+    t.items.push_back({440, WC_STATIC, visible, 0, u"Check Interval", 88, 60, 108, 10});
+    t.items.push_back({page::IDC_CHECK_INTERVAL, WC_COMBOBOX, list, 0, u"", 200, 58, 110, 120});
+    t.items.push_back({6266, WC_STATIC, WS_CHILD, 0, u"HDD Fail event", 88, 78, 108, 10});
+    t.items.push_back({page::IDC_HDD_FAIL, WC_COMBOBOX, WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST, 0, u"", 200, 76, 110, 60});
+    return t;
+}
+const ui::dialog_template_registration registration{hdd_template()};
+
+} // namespace
+
+BOOL zuRSetupQXSystemEventSensorHDDEventDlg::OnInitDialog() {
+    qx_grid_page::OnInitDialog();
+    for (int id : {IDC_HDD_FAIL, IDC_SMART_ALARM, IDC_DISK_FULL})
+        qx::FillEventList(this, id, qx::event_list::off_on);
+    qx::FillEventList(this, IDC_CHECK_INTERVAL, qx::event_list::check_interval);
+    CzuRemoteSetupApp& app = theSetupApp();
+    for (auto [id, text] : {std::pair{608, 20000}, {609, 20025}, {440, 20026}, {6246, 20622}})
+        SetDlgItemText(id, app.GetText(text));
+    load();
+    setEventSubMenu();
+    return TRUE;
+}
+
+void zuRSetupQXSystemEventSensorHDDEventDlg::LoadVal() {
+    for (const field& f : fields)
+        loadCombo(f.control, f.offset);
+}
+
+void zuRSetupQXSystemEventSensorHDDEventDlg::SaveVal() {
+    for (const field& f : fields)
+        saveCombo(f.control, f.offset);
+}
