@@ -20,13 +20,13 @@ constexpr int DIGIT_COLUMNS = 3;
 ui::dialog_template page_template(UINT id, int groupId, const WCHAR* groupText,
                                   std::initializer_list<std::pair<int, const WCHAR*>> buttons) {
     ui::dialog_template t{id, WS_CHILD | DS_CONTROL, 0, 0, 0, 398, 274, u"", u"Microsoft Sans Serif", 8, {}};
-    t.items.push_back({IDC_SUB_MENU_BOX, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Sub Menu", 4, 4, 66, 166});
+    t.items.push_back({IDC_SUB_MENU_BOX, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Sub Menu", 4, 4, 86, 166});
     short y = 17;
     for (auto [button, text] : buttons) {
-        t.items.push_back({button, WC_BUTTON, sub_button, 0, text, 9, y, 56, 26});
+        t.items.push_back({button, WC_BUTTON, sub_button, 0, text, 9, y, 76, 26});
         y = static_cast<short>(y + 30);
     }
-    t.items.push_back({groupId, WC_BUTTON, visible | BS_GROUPBOX, 0, groupText, 76, 4, 318, 266});
+    t.items.push_back({groupId, WC_BUTTON, visible | BS_GROUPBOX, 0, groupText, 96, 4, 298, 266});
     return t;
 }
 

@@ -11,7 +11,7 @@ constexpr int LEVELS = 101;
 
 ui::dialog_template colour_template() {
     ui::dialog_template t = qx::CameraPageTemplate(IDD_QX_CAMERA_COLOR, page::IDC_GROUP, u"Color Setup");
-    t.items.push_back(qx::GridItem(page::IDC_GRID, 84, 18, 302, 242,
+    t.items.push_back(qx::GridItem(page::IDC_GRID, 104, 18, 282, 242,
                                    u"67=4;68=16;22=1;102=-1;10001=4;22=2;102=-1;10001=4;22=3;102=-1;10001=4;"
                                    u"22=4;102=-1;10001=4"));
     return t;

@@ -17,7 +17,7 @@ constexpr int LEVELS = 10;
 ui::dialog_template motion_template() {
     ui::dialog_template t =
         qx::CameraPageTemplate(IDD_QX_CAMERA_MOTION, page::IDC_GROUP, u"Motion Detection Event");
-    t.items.push_back(qx::GridItem(page::IDC_GRID, 84, 18, 302, 242, u"67=2;68=16;22=1;102=-1;10001=4;22=2;102=-1;10001=3"));
+    t.items.push_back(qx::GridItem(page::IDC_GRID, 104, 18, 282, 242, u"67=2;68=16;22=1;102=-1;10001=4;22=2;102=-1;10001=3"));
     return t;
 }
 const ui::dialog_template_registration registration{motion_template()};

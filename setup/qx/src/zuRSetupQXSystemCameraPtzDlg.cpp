@@ -20,7 +20,7 @@ constexpr const char16_t* BAUD_TEXTS_SET[] = {u"115200", u"57600", u"38400", u"1
 
 ui::dialog_template ptz_template() {
     ui::dialog_template t = qx::CameraPageTemplate(IDD_QX_CAMERA_PTZ, page::IDC_GROUP, u"PTZ");
-    t.items.push_back(qx::GridItem(page::IDC_GRID, 84, 18, 302, 242,
+    t.items.push_back(qx::GridItem(page::IDC_GRID, 104, 18, 282, 242,
                                    u"67=4;68=16;22=1;102=-1;10001=4;22=2;102=-1;10001=4;22=3;102=-1;10001=4;"
                                    u"22=4;102=-1;10001=3"));
     return t;

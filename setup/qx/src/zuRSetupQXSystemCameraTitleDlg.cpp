@@ -14,7 +14,7 @@ constexpr int COL_TITLE = 1, COL_CHOICE1 = 2, COL_CHOICE2 = 3;
 ui::dialog_template title_template() {
     ui::dialog_template t = qx::CameraPageTemplate(IDD_QX_CAMERA_TITLE, page::IDC_GROUP, u"Camera Setup");
     // The title as text, the two choices as drop-downs.
-    t.items.push_back(qx::GridItem(page::IDC_GRID, 84, 18, 302, 242,
+    t.items.push_back(qx::GridItem(page::IDC_GRID, 104, 18, 282, 242,
                                    u"67=3;68=16;22=2;102=-1;10001=4;22=3;102=-1;10001=4"));
     return t;
 }

@@ -13,7 +13,7 @@ constexpr int COL_OPERATION = 1, COL_TYPE = 2, COL_NAME = 3;
 
 ui::dialog_template input_template() {
     ui::dialog_template t = qx::EventPageTemplate(IDD_QX_EVENT_ALARM_INPUT, 6268, u"Alarm Input");
-    t.items.push_back(qx::GridItem(page::IDC_GRID, 88, 18, 294, 244,
+    t.items.push_back(qx::GridItem(page::IDC_GRID, 108, 18, 278, 244,
                                    u"67=3;68=16;22=1;102=-1;10001=4;22=2;102=-1;10001=4"));
     return t;
 }

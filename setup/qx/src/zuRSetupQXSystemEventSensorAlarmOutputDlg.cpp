@@ -23,19 +23,19 @@ constexpr field fields[] = {{page::IDC_MODE, qx::block("alarm_outputs.mode"), -1
 
 ui::dialog_template output_template() {
     ui::dialog_template t = qx::EventPageTemplate(IDD_QX_EVENT_ALARM_OUTPUT, 6269, u"Alarm Output");
-    t.items.push_back({6271, WC_STATIC, visible, 0, u"Alarm out", 88, 20, 108, 10});
-    t.items.push_back({page::IDC_OUTPUT, WC_COMBOBOX, list, 0, u"", 200, 18, 110, 120});
-    t.items.push_back({439, WC_STATIC, visible, 0, u"Operation", 88, 36, 108, 10});
-    t.items.push_back({page::IDC_OPERATION, WC_COMBOBOX, list, 0, u"", 200, 34, 110, 60});
-    t.items.push_back({607, WC_STATIC, visible, 0, u"Type", 88, 52, 108, 10});
-    t.items.push_back({page::IDC_TYPE, WC_COMBOBOX, list, 0, u"", 200, 50, 110, 60});
-    t.items.push_back({441, WC_STATIC, visible, 0, u"HDD Event", 88, 68, 108, 10});
-    t.items.push_back({page::IDC_HDD_EVENT, WC_COMBOBOX, list, 0, u"", 200, 66, 110, 60});
-    t.items.push_back({195, WC_STATIC, visible, 0, u"Mode", 88, 84, 108, 10});
-    t.items.push_back({page::IDC_MODE, WC_COMBOBOX, list, 0, u"", 200, 82, 110, 60});
-    t.items.push_back({194, WC_STATIC, visible, 0, u"Duration", 88, 100, 108, 10});
-    t.items.push_back({page::IDC_DURATION, WC_COMBOBOX, list, 0, u"", 200, 98, 110, 120});
-    t.items.push_back(qx::GridItem(page::IDC_GRID, 88, 118, 294, 144,
+    t.items.push_back({6271, WC_STATIC, visible, 0, u"Alarm out", 108, 20, 96, 10});
+    t.items.push_back({page::IDC_OUTPUT, WC_COMBOBOX, list, 0, u"", 208, 18, 110, 120});
+    t.items.push_back({439, WC_STATIC, visible, 0, u"Operation", 108, 36, 96, 10});
+    t.items.push_back({page::IDC_OPERATION, WC_COMBOBOX, list, 0, u"", 208, 34, 110, 60});
+    t.items.push_back({607, WC_STATIC, visible, 0, u"Type", 108, 52, 96, 10});
+    t.items.push_back({page::IDC_TYPE, WC_COMBOBOX, list, 0, u"", 208, 50, 110, 60});
+    t.items.push_back({441, WC_STATIC, visible, 0, u"HDD Event", 108, 68, 96, 10});
+    t.items.push_back({page::IDC_HDD_EVENT, WC_COMBOBOX, list, 0, u"", 208, 66, 110, 60});
+    t.items.push_back({194, WC_STATIC, visible, 0, u"Mode", 108, 84, 96, 10});
+    t.items.push_back({page::IDC_MODE, WC_COMBOBOX, list, 0, u"", 208, 82, 110, 60});
+    t.items.push_back({195, WC_STATIC, visible, 0, u"Duration", 108, 100, 96, 10});
+    t.items.push_back({page::IDC_DURATION, WC_COMBOBOX, list, 0, u"", 208, 98, 110, 120});
+    t.items.push_back(qx::GridItem(page::IDC_GRID, 108, 118, 278, 144,
                                    u"67=3;68=16;22=1;102=-1;10001=1;22=2;102=-1;10001=1;22=3;102=-1;10001=1"));
     return t;
 }

@@ -21,16 +21,16 @@ constexpr std::size_t DIGITS = qx::block("buzzer.digits").offset;
 
 ui::dialog_template buzzer_template() {
     ui::dialog_template t = qx::EventPageTemplate(IDD_QX_EVENT_BUZZER, 139, u"Buzzer Out");
-    t.items.push_back({439, WC_STATIC, visible, 0, u"Operation", 88, 24, 108, 10});
-    t.items.push_back({page::IDC_OPERATION, WC_COMBOBOX, list, 0, u"", 200, 22, 110, 60});
-    t.items.push_back({441, WC_STATIC, visible, 0, u"HDD Event", 88, 42, 108, 10});
-    t.items.push_back({page::IDC_HDD_EVENT, WC_COMBOBOX, list, 0, u"", 200, 40, 110, 60});
-    t.items.push_back({195, WC_STATIC, visible, 0, u"Mode", 88, 60, 108, 10});
-    t.items.push_back({page::IDC_MODE, WC_COMBOBOX, list, 0, u"", 200, 58, 110, 60});
-    t.items.push_back({194, WC_STATIC, visible, 0, u"Duration", 88, 78, 108, 10});
-    t.items.push_back({page::IDC_DURATION, WC_COMBOBOX, list, 0, u"", 200, 76, 110, 120});
+    t.items.push_back({439, WC_STATIC, visible, 0, u"Operation", 108, 24, 96, 10});
+    t.items.push_back({page::IDC_OPERATION, WC_COMBOBOX, list, 0, u"", 208, 22, 110, 60});
+    t.items.push_back({441, WC_STATIC, visible, 0, u"HDD Event", 108, 42, 96, 10});
+    t.items.push_back({page::IDC_HDD_EVENT, WC_COMBOBOX, list, 0, u"", 208, 40, 110, 60});
+    t.items.push_back({194, WC_STATIC, visible, 0, u"Mode", 108, 60, 96, 10});
+    t.items.push_back({page::IDC_MODE, WC_COMBOBOX, list, 0, u"", 208, 58, 110, 60});
+    t.items.push_back({195, WC_STATIC, visible, 0, u"Duration", 108, 78, 96, 10});
+    t.items.push_back({page::IDC_DURATION, WC_COMBOBOX, list, 0, u"", 208, 76, 110, 120});
     // One digit per channel in each of three integer columns.
-    t.items.push_back(qx::GridItem(page::IDC_GRID, 88, 98, 294, 164,
+    t.items.push_back(qx::GridItem(page::IDC_GRID, 108, 98, 278, 164,
                                    u"67=3;68=16;22=1;102=-1;10001=1;22=2;102=-1;10001=1;22=3;102=-1;10001=1"));
     return t;
 }

@@ -22,17 +22,17 @@ constexpr std::size_t DIGITS = qx::block("email_notify.digits").offset;
 
 ui::dialog_template email_template() {
     ui::dialog_template t = qx::EventPageTemplate(IDD_QX_EVENT_EMAIL, 140, u"E-Mail Notification");
-    t.items.push_back({138, WC_STATIC, visible, 0, u"Notification", 88, 20, 108, 10});
-    t.items.push_back({page::IDC_NOTIFICATION, WC_COMBOBOX, list, 0, u"", 200, 18, 110, 60});
-    t.items.push_back({441, WC_STATIC, visible, 0, u"HDD Event", 88, 36, 108, 10});
-    t.items.push_back({page::IDC_HDD_EVENT, WC_COMBOBOX, list, 0, u"", 200, 34, 110, 60});
-    t.items.push_back({6279, WC_STATIC, visible, 0, u"Booting Event", 88, 52, 108, 10});
-    t.items.push_back({page::IDC_BOOTING, WC_COMBOBOX, list, 0, u"", 200, 50, 110, 60});
-    t.items.push_back({6278, WC_STATIC, visible, 0, u"Setup Change", 88, 68, 108, 10});
-    t.items.push_back({page::IDC_SETUP_CHANGE, WC_COMBOBOX, list, 0, u"", 200, 66, 110, 60});
-    t.items.push_back({442, WC_STATIC, visible, 0, u"Frequency", 88, 84, 108, 10});
-    t.items.push_back({page::IDC_FREQUENCY, WC_COMBOBOX, list, 0, u"", 200, 82, 110, 100});
-    t.items.push_back(qx::GridItem(page::IDC_GRID, 88, 102, 294, 160,
+    t.items.push_back({138, WC_STATIC, visible, 0, u"Notification", 108, 20, 96, 10});
+    t.items.push_back({page::IDC_NOTIFICATION, WC_COMBOBOX, list, 0, u"", 208, 18, 110, 60});
+    t.items.push_back({441, WC_STATIC, visible, 0, u"HDD Event", 108, 36, 96, 10});
+    t.items.push_back({page::IDC_HDD_EVENT, WC_COMBOBOX, list, 0, u"", 208, 34, 110, 60});
+    t.items.push_back({6279, WC_STATIC, visible, 0, u"Booting Event", 108, 52, 96, 10});
+    t.items.push_back({page::IDC_BOOTING, WC_COMBOBOX, list, 0, u"", 208, 50, 110, 60});
+    t.items.push_back({6278, WC_STATIC, visible, 0, u"Setup Change", 108, 68, 96, 10});
+    t.items.push_back({page::IDC_SETUP_CHANGE, WC_COMBOBOX, list, 0, u"", 208, 66, 110, 60});
+    t.items.push_back({442, WC_STATIC, visible, 0, u"Frequency", 108, 84, 96, 10});
+    t.items.push_back({page::IDC_FREQUENCY, WC_COMBOBOX, list, 0, u"", 208, 82, 110, 100});
+    t.items.push_back(qx::GridItem(page::IDC_GRID, 108, 102, 278, 160,
                                    u"67=3;68=16;22=1;102=-1;10001=1;22=2;102=-1;10001=1;22=3;102=-1;10001=1"));
     return t;
 }

@@ -18,14 +18,14 @@ constexpr field fields[] = {{page::IDC_SMART_ALARM, qx::block("hdd_event.smart_a
 
 ui::dialog_template hdd_template() {
     ui::dialog_template t = qx::EventPageTemplate(IDD_QX_EVENT_HDD, 608, u"HDD Event");
-    t.items.push_back({6246, WC_STATIC, visible, 0, u"Disk Full event", 88, 24, 108, 10});
-    t.items.push_back({page::IDC_DISK_FULL, WC_COMBOBOX, list, 0, u"", 200, 22, 110, 60});
-    t.items.push_back({609, WC_STATIC, visible, 0, u"Smart Alarm", 88, 42, 108, 10});
-    t.items.push_back({page::IDC_SMART_ALARM, WC_COMBOBOX, list, 0, u"", 200, 40, 110, 60});
-    t.items.push_back({440, WC_STATIC, visible, 0, u"Check Interval", 88, 60, 108, 10});
-    t.items.push_back({page::IDC_CHECK_INTERVAL, WC_COMBOBOX, list, 0, u"", 200, 58, 110, 120});
-    t.items.push_back({6266, WC_STATIC, WS_CHILD, 0, u"HDD Fail event", 88, 78, 108, 10});
-    t.items.push_back({page::IDC_HDD_FAIL, WC_COMBOBOX, WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST, 0, u"", 200, 76, 110, 60});
+    t.items.push_back({6246, WC_STATIC, visible, 0, u"Disk Full event", 108, 24, 96, 10});
+    t.items.push_back({page::IDC_DISK_FULL, WC_COMBOBOX, list, 0, u"", 208, 22, 110, 60});
+    t.items.push_back({609, WC_STATIC, visible, 0, u"Smart Alarm", 108, 42, 96, 10});
+    t.items.push_back({page::IDC_SMART_ALARM, WC_COMBOBOX, list, 0, u"", 208, 40, 110, 60});
+    t.items.push_back({440, WC_STATIC, visible, 0, u"Check Interval", 108, 60, 96, 10});
+    t.items.push_back({page::IDC_CHECK_INTERVAL, WC_COMBOBOX, list, 0, u"", 208, 58, 110, 120});
+    t.items.push_back({6266, WC_STATIC, WS_CHILD, 0, u"HDD Fail event", 108, 78, 96, 10});
+    t.items.push_back({page::IDC_HDD_FAIL, WC_COMBOBOX, WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST, 0, u"", 208, 76, 110, 60});
     return t;
 }
 const ui::dialog_template_registration registration{hdd_template()};

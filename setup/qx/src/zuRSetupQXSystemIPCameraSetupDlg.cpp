@@ -17,7 +17,7 @@ constexpr int COL_NAME = 1, COL_URL = 2, COL_CHOICE1 = 3, COL_CHOICE2 = 4;
 
 ui::dialog_template ip_template() {
     ui::dialog_template t = qx::CameraPageTemplate(IDD_QX_IP_CAMERA, page::IDC_GROUP, u"IP Camera Setup");
-    t.items.push_back(qx::GridItem(page::IDC_GRID, 84, 18, 302, 100,
+    t.items.push_back(qx::GridItem(page::IDC_GRID, 104, 18, 282, 100,
                                    u"67=4;68=4;22=3;102=-1;10001=4;22=4;102=-1;10001=4"));
     return t;
 }
