@@ -41,7 +41,7 @@ const ui::dialog_template_registration property_template{
       {65, WC_BUTTON, visible | BS_GROUPBOX, 0, u"URL", 7, 94, 160, 28},
       {dlg::IDC_URL, WC_EDIT, edit, 0, u"", 14, 105, 146, 12},
       {403, WC_BUTTON, visible | BS_GROUPBOX, 0, u"PORT", 169, 94, 56, 28},
-      {dlg::IDC_PORT, WC_EDIT, edit | ES_NUMBER, 0, u"", 176, 105, 42, 12},
+      {dlg::IDC_PORT, WC_EDIT, edit, 0, u"", 176, 105, 42, 12},
       {69, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Codec", 7, 124, 108, 28},
       {dlg::IDC_CODEC, WC_COMBOBOX, list, 0, u"", 14, 135, 94, 120},
       {121, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Size", 117, 124, 108, 28},
