@@ -280,3 +280,47 @@ TEST_F(QxSystem, MotionEditorFromThePageOverTheTilesPicture) {
 }
 
 } // namespace
+
+namespace {
+
+// WM_CLOSE while a page's editor is open ends the editor first (writing nothing), then the frame.
+TEST_F(QxSystem, CloseEndsAnOpenPtzDialogOrAreaEditorFirst) {
+    struct close_case {
+        const char* name;
+        WPARAM page;
+        UINT editor;
+        int column;
+    };
+    const close_case cases[] = {{"PTZ dialog", 3, IDD_PTZ_PROPERTIES, zuRSetupQXSystemCameraPtzDlg::COL_BUTTON},
+                                {"motion area editor", 4, IDD_MOTION_AREA,
+                                 zuRSetupQXSystemCameraMotionSensorDlg::COL_BUTTON}};
+    for (const close_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rec = fresh_record();
+        const std::vector<std::uint8_t> before = rec.bytes();
+        bool shown = false, forgotten_first = false;
+        static HWND frame_window = nullptr;
+        const INT_PTR r = run_frame(d, rec.data(), [&](frame& f) {
+            frame_window = f.m_hWnd;
+            to_camera_page(f, c.page);
+            d.on_dialog(c.editor, [&](HWND e) {
+                shown = true;
+                SetTimer(e, 42, 20, [](HWND w, UINT, UINT_PTR id, DWORD) {
+                    KillTimer(w, id);
+                    ::SendMessage(frame_window, WM_CLOSE, 0, 0);
+                });
+            });
+            qx_grid_page& page = c.page == 3 ? static_cast<qx_grid_page&>(f.m_ptzPage) : f.m_motionPage;
+            press_cell_button(page.grid(), c.column, 1);
+            forgotten_first = ::IsWindow(f.m_hWnd) && f.m_ptzPage.ptzDialog() == nullptr &&
+                              f.m_motionPage.areaEditor() == nullptr;
+        });
+        EXPECT_EQ(r, IDCANCEL);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(forgotten_first) << "the editor ended before the frame";
+        EXPECT_TRUE(ui::modal_stack().empty());
+        expect_same_record(before, rec.bytes());
+    }
+}
+
+} // namespace
