@@ -66,9 +66,11 @@ void FillEventList(CWnd* page, int id, event_list list) {
     };
     const auto append = [&](int text, std::initializer_list<int> values, bool firstOwn) {
         if (firstOwn)
-            page->SendDlgItemMessage(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(app.GetText(20062).GetString()));
+            page->SendDlgItemMessage(id, CB_ADDSTRING, 0,
+                                     reinterpret_cast<LPARAM>(app.GetText(20062).GetString()));
         for (int v : values)
-            page->SendDlgItemMessage(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(app.FormatText(text, v).GetString()));
+            page->SendDlgItemMessage(id, CB_ADDSTRING, 0,
+                                     reinterpret_cast<LPARAM>(app.FormatText(text, v).GetString()));
     };
     switch (list) {
         case event_list::off_on:

@@ -17,7 +17,8 @@ constexpr int LEVELS = 10;
 ui::dialog_template motion_template() {
     ui::dialog_template t =
         qx::CameraPageTemplate(IDD_QX_CAMERA_MOTION, page::IDC_GROUP, u"Motion Detection Event");
-    t.items.push_back(qx::GridItem(page::IDC_GRID, 104, 18, 282, 242, u"67=2;68=16;22=1;102=-1;10001=4;22=2;102=-1;10001=3"));
+    t.items.push_back(qx::GridItem(page::IDC_GRID, 104, 18, 282, 242,
+                                   u"67=2;68=16;22=1;102=-1;10001=4;22=2;102=-1;10001=3"));
     return t;
 }
 const ui::dialog_template_registration registration{motion_template()};
@@ -53,7 +54,8 @@ void zuRSetupQXSystemCameraMotionSensorDlg::LoadVal() {
     CWaitCursor wait;
     for (int c = 0; c < channels(); ++c)
         showValue(COL_SENSITIVITY, c + 1,
-                  ComboIndexToValueQX(KIND_SENSITIVITY, m_record.s32(m_record.at(sensitivity, static_cast<std::size_t>(c)))));
+                  ComboIndexToValueQX(KIND_SENSITIVITY,
+                                      m_record.s32(m_record.at(sensitivity, static_cast<std::size_t>(c)))));
 }
 
 void zuRSetupQXSystemCameraMotionSensorDlg::SaveVal() {
@@ -64,14 +66,16 @@ void zuRSetupQXSystemCameraMotionSensorDlg::SaveVal() {
                               : 0;
         // An index without a value (none chosen) keeps the stored sensitivity.
         if (value != 0)
-            m_record.set_le32(m_record.at(sensitivity, static_cast<std::size_t>(c)), static_cast<std::uint32_t>(value));
+            m_record.set_le32(m_record.at(sensitivity, static_cast<std::size_t>(c)),
+                              static_cast<std::uint32_t>(value));
     }
 }
 
 void zuRSetupQXSystemCameraMotionSensorDlg::OnGridButton(int col, int row) {
     if (col != COL_BUTTON || row < 1 || row > channels() || m_areaEditor != nullptr)
         return;
-    const std::span<std::uint8_t> field = m_record.bytes(m_record.at(area, static_cast<std::size_t>(row - 1)), area.size);
+    const std::span<std::uint8_t> field =
+        m_record.bytes(m_record.at(area, static_cast<std::size_t>(row - 1)), area.size);
     if (field.size() != area.size)
         return;
     // The buffers live until the editor closes; a missing source or a failed capture gives zeros.

@@ -16,7 +16,8 @@ constexpr setup::layout_block protocols = qx::block("ptz_protocols");
 constexpr int COL_ADDRESS = 1, COL_PROTOCOL = 2, COL_BAUD = 3;
 constexpr int ADDRESSES = 256;
 // Each goes in at index 0 ahead of the one before: the list reads 2400 up to 115200.
-constexpr const char16_t* BAUD_TEXTS_SET[] = {u"115200", u"57600", u"38400", u"19200", u"9600", u"4800", u"2400"};
+constexpr const char16_t* BAUD_TEXTS_SET[] = {u"115200", u"57600", u"38400", u"19200",
+                                              u"9600",   u"4800",  u"2400"};
 
 ui::dialog_template ptz_template() {
     ui::dialog_template t = qx::CameraPageTemplate(IDD_QX_CAMERA_PTZ, page::IDC_GROUP, u"PTZ");
@@ -86,14 +87,16 @@ void zuRSetupQXSystemCameraPtzDlg::SaveVal() {
         if (changedValue(COL_PROTOCOL, c + 1, value))
             m_record.set_le32(m_record.at(protocol, ch), static_cast<std::uint32_t>(value));
         if (changedValue(COL_BAUD, c + 1, value) && ComboIndexToValueQX(KIND_BAUD, value) >= 0)
-            m_record.set_le32(m_record.at(baud, ch), static_cast<std::uint32_t>(ComboIndexToValueQX(KIND_BAUD, value)));
+            m_record.set_le32(m_record.at(baud, ch),
+                              static_cast<std::uint32_t>(ComboIndexToValueQX(KIND_BAUD, value)));
     }
 }
 
 void zuRSetupQXSystemCameraPtzDlg::OnGridButton(int col, int row) {
     if (col != COL_BUTTON || row < 1 || row > channels() || m_ptzDialog != nullptr)
         return;
-    const std::span<std::uint8_t> entry = m_record.bytes(m_record.at(ptz, static_cast<std::size_t>(row - 1)), ptz.size);
+    const std::span<std::uint8_t> entry =
+        m_record.bytes(m_record.at(ptz, static_cast<std::size_t>(row - 1)), ptz.size);
     if (entry.size() != PTZ_BLOCK_QX)
         return;
     int protocolIndex = 0;

@@ -35,8 +35,9 @@ ui::dialog_template output_template() {
     t.items.push_back({page::IDC_MODE, WC_COMBOBOX, list, 0, u"", 208, 82, 110, 60});
     t.items.push_back({195, WC_STATIC, visible, 0, u"Duration", 108, 100, 96, 10});
     t.items.push_back({page::IDC_DURATION, WC_COMBOBOX, list, 0, u"", 208, 98, 110, 120});
-    t.items.push_back(qx::GridItem(page::IDC_GRID, 108, 118, 278, 144,
-                                   u"67=3;68=16;22=1;102=-1;10001=1;22=2;102=-1;10001=1;22=3;102=-1;10001=1"));
+    t.items.push_back(
+        qx::GridItem(page::IDC_GRID, 108, 118, 278, 144,
+                     u"67=3;68=16;22=1;102=-1;10001=1;22=2;102=-1;10001=1;22=3;102=-1;10001=1"));
     return t;
 }
 const ui::dialog_template_registration registration{output_template()};
@@ -46,8 +47,13 @@ const ui::dialog_template_registration registration{output_template()};
 BOOL zuRSetupQXSystemEventSensorAlarmOutputDlg::OnInitDialog() {
     qx_grid_page::OnInitDialog();
     CzuRemoteSetupApp& app = theSetupApp();
-    for (auto [id, text] : {std::pair{6269, 20027}, {6271, 20027}, {439, 10099}, {194, 10104}, {195, 10105},
-                            {607, 10100}, {441, 20000}})
+    for (auto [id, text] : {std::pair{6269, 20027},
+                            {6271, 20027},
+                            {439, 10099},
+                            {194, 10104},
+                            {195, 10105},
+                            {607, 10100},
+                            {441, 20000}})
         SetDlgItemText(id, app.GetText(text));
     setHeader(1, app.GetText(10095));
     setHeader(2, app.GetText(20180));

@@ -30,8 +30,9 @@ ui::dialog_template buzzer_template() {
     t.items.push_back({195, WC_STATIC, visible, 0, u"Duration", 108, 78, 96, 10});
     t.items.push_back({page::IDC_DURATION, WC_COMBOBOX, list, 0, u"", 208, 76, 110, 120});
     // One digit per channel in each of three integer columns.
-    t.items.push_back(qx::GridItem(page::IDC_GRID, 108, 98, 278, 164,
-                                   u"67=3;68=16;22=1;102=-1;10001=1;22=2;102=-1;10001=1;22=3;102=-1;10001=1"));
+    t.items.push_back(
+        qx::GridItem(page::IDC_GRID, 108, 98, 278, 164,
+                     u"67=3;68=16;22=1;102=-1;10001=1;22=2;102=-1;10001=1;22=3;102=-1;10001=1"));
     return t;
 }
 const ui::dialog_template_registration registration{buzzer_template()};

@@ -13,11 +13,12 @@ struct field {
     std::size_t offset;
     int kind;
 };
-constexpr field fields[] = {{page::IDC_NOTIFICATION, qx::block("email_notify.notification").offset, -1},
-                            {page::IDC_HDD_EVENT, qx::block("email_notify.hdd_event").offset, -1},
-                            {page::IDC_SETUP_CHANGE, qx::block("email_notify.setup_change").offset, -1},
-                            {page::IDC_BOOTING, qx::block("email_notify.booting").offset, -1},
-                            {page::IDC_FREQUENCY, qx::block("email_notify.frequency").offset, qx::KIND_FREQUENCY}};
+constexpr field fields[] = {
+    {page::IDC_NOTIFICATION, qx::block("email_notify.notification").offset, -1},
+    {page::IDC_HDD_EVENT, qx::block("email_notify.hdd_event").offset, -1},
+    {page::IDC_SETUP_CHANGE, qx::block("email_notify.setup_change").offset, -1},
+    {page::IDC_BOOTING, qx::block("email_notify.booting").offset, -1},
+    {page::IDC_FREQUENCY, qx::block("email_notify.frequency").offset, qx::KIND_FREQUENCY}};
 constexpr std::size_t DIGITS = qx::block("email_notify.digits").offset;
 
 ui::dialog_template email_template() {
@@ -32,8 +33,9 @@ ui::dialog_template email_template() {
     t.items.push_back({page::IDC_SETUP_CHANGE, WC_COMBOBOX, list, 0, u"", 208, 66, 110, 60});
     t.items.push_back({442, WC_STATIC, visible, 0, u"Frequency", 108, 84, 96, 10});
     t.items.push_back({page::IDC_FREQUENCY, WC_COMBOBOX, list, 0, u"", 208, 82, 110, 100});
-    t.items.push_back(qx::GridItem(page::IDC_GRID, 108, 102, 278, 160,
-                                   u"67=3;68=16;22=1;102=-1;10001=1;22=2;102=-1;10001=1;22=3;102=-1;10001=1"));
+    t.items.push_back(
+        qx::GridItem(page::IDC_GRID, 108, 102, 278, 160,
+                     u"67=3;68=16;22=1;102=-1;10001=1;22=2;102=-1;10001=1;22=3;102=-1;10001=1"));
     return t;
 }
 const ui::dialog_template_registration registration{email_template()};

@@ -25,7 +25,8 @@ ui::dialog_template hdd_template() {
     t.items.push_back({440, WC_STATIC, visible, 0, u"Check Interval", 108, 60, 96, 10});
     t.items.push_back({page::IDC_CHECK_INTERVAL, WC_COMBOBOX, list, 0, u"", 208, 58, 110, 120});
     t.items.push_back({6266, WC_STATIC, WS_CHILD, 0, u"HDD Fail event", 108, 78, 96, 10});
-    t.items.push_back({page::IDC_HDD_FAIL, WC_COMBOBOX, WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST, 0, u"", 208, 76, 110, 60});
+    t.items.push_back({page::IDC_HDD_FAIL, WC_COMBOBOX, WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST, 0, u"", 208,
+                       76, 110, 60});
     return t;
 }
 const ui::dialog_template_registration registration{hdd_template()};

@@ -75,9 +75,10 @@ struct filtered_list {
     std::string_view stored;
     std::string_view mask;
 };
-constexpr filtered_list filtered[] = {{dlg::IDC_METHOD, "ip_methods", "ip_entries.method", "ip_models.method_mask"},
-                                      {dlg::IDC_CODEC, "ip_codecs", "ip_entries.codec", "ip_models.codec_mask"},
-                                      {dlg::IDC_SIZE, "ip_sizes", "ip_entries.size", "ip_models.size_mask"}};
+constexpr filtered_list filtered[] = {
+    {dlg::IDC_METHOD, "ip_methods", "ip_entries.method", "ip_models.method_mask"},
+    {dlg::IDC_CODEC, "ip_codecs", "ip_entries.codec", "ip_models.codec_mask"},
+    {dlg::IDC_SIZE, "ip_sizes", "ip_entries.size", "ip_models.size_mask"}};
 
 const setup::layout_block& named(std::string_view name) {
     return *setup::find_block(qx::record_layout, name);
@@ -169,7 +170,8 @@ BOOL zuRSetupQXSystemIPCameraSetupPropertyDlg::OnInitDialog() {
         CheckDlgButton(box.id, m_block.s32(field(box.field)) == 1 ? BST_CHECKED : BST_UNCHECKED);
         m_shownChecks[box.id] = IsDlgButtonChecked(box.id);
     }
-    SendDlgItemMessage(IDC_MODEL, CB_SETCURSEL, static_cast<WPARAM>(find_exact(this, IDC_MODEL, storedText("ip_entries.model"))), 0);
+    SendDlgItemMessage(IDC_MODEL, CB_SETCURSEL,
+                       static_cast<WPARAM>(find_exact(this, IDC_MODEL, storedText("ip_entries.model"))), 0);
     OnUseDvrPassword();
     return TRUE;
 }
@@ -221,7 +223,8 @@ void zuRSetupQXSystemIPCameraSetupPropertyDlg::OnModelChange() {
             if (pos >= 32 || (mask & (1u << pos)) == 0)
                 SendDlgItemMessage(f.id, CB_DELETESTRING, static_cast<WPARAM>(pos), 0);
         // A stored name no item equals shows no selection and stays stored unless someone picks one.
-        SendDlgItemMessage(f.id, CB_SETCURSEL, static_cast<WPARAM>(find_exact(this, f.id, storedText(f.stored))), 0);
+        SendDlgItemMessage(f.id, CB_SETCURSEL,
+                           static_cast<WPARAM>(find_exact(this, f.id, storedText(f.stored))), 0);
     }
 }
 

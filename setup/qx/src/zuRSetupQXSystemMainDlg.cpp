@@ -51,12 +51,15 @@ constexpr std::array<frame::page_entry, 15> pages{{
     {[](frame& f) -> qx_system_page& { return f.m_rightsPage; }, frame::section::user, 2, 7, false, false},
     {[](frame& f) -> qx_system_page& { return f.m_logoutPage; }, frame::section::user, 3, 8, false, false},
     {[](frame& f) -> qx_system_page& { return f.m_hddPage; }, frame::section::event, 1, 9, false, true},
-    {[](frame& f) -> qx_system_page& { return f.m_alarmInputPage; }, frame::section::event, 2, 10, false, false},
-    {[](frame& f) -> qx_system_page& { return f.m_alarmOutputPage; }, frame::section::event, 3, 11, false, false},
+    {[](frame& f) -> qx_system_page& { return f.m_alarmInputPage; }, frame::section::event, 2, 10, false,
+     false},
+    {[](frame& f) -> qx_system_page& { return f.m_alarmOutputPage; }, frame::section::event, 3, 11, false,
+     false},
     {[](frame& f) -> qx_system_page& { return f.m_buzzerPage; }, frame::section::event, 4, 12, false, false},
     {[](frame& f) -> qx_system_page& { return f.m_emailPage; }, frame::section::event, 5, 13, false, false},
     {[](frame& f) -> qx_system_page& { return f.m_networkPage; }, frame::section::mail, 1, 14, true, true},
-    {[](frame& f) -> qx_system_page& { return f.m_ipCameraPage; }, frame::section::camera, 5, 15, true, false},
+    {[](frame& f) -> qx_system_page& { return f.m_ipCameraPage; }, frame::section::camera, 5, 15, true,
+     false},
 }};
 
 // The single-byte text of a record field, up to its first zero.

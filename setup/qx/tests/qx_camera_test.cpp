@@ -261,7 +261,8 @@ TEST_F(QxSystem, MotionEditorFromThePageOverTheTilesPicture) {
                                                       : "zursetup_motion_area_qx_dlg_from_page_blank");
                     driver::click(driver::control(h, c.ok ? IDOK : IDCANCEL));
                 });
-                press_cell_button(f.m_motionPage.grid(), zuRSetupQXSystemCameraMotionSensorDlg::COL_BUTTON, 3);
+                press_cell_button(f.m_motionPage.grid(), zuRSetupQXSystemCameraMotionSensorDlg::COL_BUTTON,
+                                  3);
                 EXPECT_EQ(f.m_motionPage.areaEditor(), nullptr);
                 expect_same_record(expected.bytes(), rec.bytes());
                 press(f, IDCANCEL);
@@ -291,9 +292,9 @@ TEST_F(QxSystem, CloseEndsAnOpenPtzDialogOrAreaEditorFirst) {
         UINT editor;
         int column;
     };
-    const close_case cases[] = {{"PTZ dialog", 3, IDD_PTZ_PROPERTIES, zuRSetupQXSystemCameraPtzDlg::COL_BUTTON},
-                                {"motion area editor", 4, IDD_MOTION_AREA,
-                                 zuRSetupQXSystemCameraMotionSensorDlg::COL_BUTTON}};
+    const close_case cases[] = {
+        {"PTZ dialog", 3, IDD_PTZ_PROPERTIES, zuRSetupQXSystemCameraPtzDlg::COL_BUTTON},
+        {"motion area editor", 4, IDD_MOTION_AREA, zuRSetupQXSystemCameraMotionSensorDlg::COL_BUTTON}};
     for (const close_case& c : cases) {
         SCOPED_TRACE(c.name);
         auto rec = fresh_record();

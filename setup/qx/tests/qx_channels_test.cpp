@@ -77,7 +77,8 @@ TEST_F(QxSystem, GridsHaveARowPerChannelAndEditsOfTheLastReachNothingBeyondIt) {
                         EXPECT_EQ(rows_of(g.page(f).grid()), n);
                     }
                 }
-                EXPECT_EQ(::SendMessage(item(f.m_alarmOutputPage, zuRSetupQXSystemEventSensorAlarmOutputDlg::IDC_OUTPUT),
+                EXPECT_EQ(::SendMessage(item(f.m_alarmOutputPage,
+                                             zuRSetupQXSystemEventSensorAlarmOutputDlg::IDC_OUTPUT),
                                         CB_GETCOUNT, 0, 0),
                           n);
                 type_in_cell(f.m_titlePage.grid(), 1, n, "Last");
@@ -107,8 +108,9 @@ TEST_F(QxSystem, SectionChangesAndApplyLeaveARecordOfUnlistedValuesAsItWas) {
             d, rec.data(),
             [&](frame& f) {
                 for (int round = 0; round < 2; ++round)
-                    for (int button : {frame::IDC_EVENT_SECTION, frame::IDC_SOUND_SECTION, frame::IDC_USER_SECTION,
-                                       frame::IDC_MAIL_SECTION, frame::IDC_CAMERA_SECTION}) {
+                    for (int button :
+                         {frame::IDC_EVENT_SECTION, frame::IDC_SOUND_SECTION, frame::IDC_USER_SECTION,
+                          frame::IDC_MAIL_SECTION, frame::IDC_CAMERA_SECTION}) {
                         press(f, button);
                         for (WPARAM sub = 1; sub <= 5; ++sub)
                             ::SendMessage(f.m_hWnd,
@@ -158,7 +160,8 @@ record_builder plain_record() {
     r.set_le32("buzzer.duration", 30).set_le32("email_notify.frequency", 15);
     for (std::size_t e = 0; e < 4; ++e) {
         const std::string name = "IP camera " + std::to_string(e + 1);
-        r.set_text("ip_entries.name", CString(name.c_str()), e).set_text("ip_entries.method", CString(u"HTTP"), e);
+        r.set_text("ip_entries.name", CString(name.c_str()), e)
+            .set_text("ip_entries.method", CString(u"HTTP"), e);
         const std::string url = "192.168.0." + std::to_string(e + 10) + "/video";
         r.set_text("ip_entries.http_url", CString(url.c_str()), e);
         r.set_le32("ip_entries.choice1", 1, e).set_le32("ip_entries.choice2", 0, e);

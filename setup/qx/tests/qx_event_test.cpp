@@ -106,7 +106,7 @@ TEST_F(QxSystem, BuzzerEdits) {
              CWnd& grid = f.m_buzzerPage.grid();
              type_in_cell(grid, 2, 1, "0");
              type_in_cell(grid, 1, 8, "1");
-             type_in_cell(grid, 3, 5, "x") ; // no number: the byte stays
+             type_in_cell(grid, 3, 5, "x"); // no number: the byte stays
              driver::pick(item(f.m_buzzerPage, buzzer::IDC_MODE), 1);
          },
          [](record_builder& r) {
@@ -183,7 +183,8 @@ TEST_F(QxSystem, AlarmOutputEdits) {
              for (int i = 1; i < 4; ++i)
                  at_switch[qx::block("alarm_outputs.mode").element(0) + static_cast<std::size_t>(i)] = 0;
              at_switch[qx::block("alarm_outputs.digits").element(0) + 16 + 2] = '1';
-             expect_same_record(at_switch, std::vector<std::uint8_t>(f.record(), f.record() + qx::RECORD_SIZE));
+             expect_same_record(at_switch,
+                                std::vector<std::uint8_t>(f.record(), f.record() + qx::RECORD_SIZE));
              EXPECT_EQ(selection(page, output::IDC_TYPE), 1);
              EXPECT_EQ(selection(page, output::IDC_MODE), 0);
              driver::pick(selector, 0);
@@ -205,7 +206,8 @@ TEST_F(QxSystem, AlarmInputEdits) {
     const edit_case cases[] = {
         {"a name of four letters over eleven leaves zeros behind; a comma empties a name; choices",
          [](record_builder& r) {
-             r.set_text("alarm_inputs.name", CString(u"Front Door1"), 0).set_le32("alarm_inputs.operation", 1, 0);
+             r.set_text("alarm_inputs.name", CString(u"Front Door1"), 0)
+                 .set_le32("alarm_inputs.operation", 1, 0);
              r.set_le32("alarm_inputs.type", 5, 1);
          },
          [](frame& f) {
@@ -223,7 +225,8 @@ TEST_F(QxSystem, AlarmInputEdits) {
              choose_in_cell(grid, 2, 3, 1);
          },
          [](record_builder& r) {
-             r.set_text("alarm_inputs.name", CString(u"Gate"), 0).set_text("alarm_inputs.name", CString(u""), 1);
+             r.set_text("alarm_inputs.name", CString(u"Gate"), 0)
+                 .set_text("alarm_inputs.name", CString(u""), 1);
              r.set_text("alarm_inputs.name", CString(u"Hall #2"), 2).set_le32("alarm_inputs.type", 1, 2);
          }},
     };

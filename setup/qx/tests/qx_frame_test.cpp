@@ -99,18 +99,28 @@ TEST_F(QxSystem, SectionButtonsAndSubPages) {
             WPARAM sub;
             CWnd* shown;
         };
-        const sub_row subs[] = {
-            {WM_SETUP_SHOW_USER_PAGE, 2, &f.m_rightsPage}, {WM_SETUP_SHOW_USER_PAGE, 3, &f.m_logoutPage},
-            {WM_SETUP_SHOW_USER_PAGE, 4, nullptr},         {WM_SETUP_SHOW_USER_PAGE, 1, &f.m_userListPage},
-            {WM_SETUP_SHOW_USER_PAGE, 0, nullptr},         {WM_SETUP_SHOW_SOUND_PAGE, 1, &f.m_soundPage},
-            {WM_SETUP_SHOW_SOUND_PAGE, 2, nullptr},        {WM_SETUP_SHOW_MAIL_PAGE, 1, &f.m_networkPage},
-            {WM_SETUP_SHOW_MAIL_PAGE, 0, nullptr},         {WM_SETUP_SHOW_CAMERA_PAGE, 1, &f.m_titlePage},
-            {WM_SETUP_SHOW_CAMERA_PAGE, 2, &f.m_colorPage}, {WM_SETUP_SHOW_CAMERA_PAGE, 3, &f.m_ptzPage},
-            {WM_SETUP_SHOW_CAMERA_PAGE, 4, &f.m_motionPage}, {WM_SETUP_SHOW_CAMERA_PAGE, 5, &f.m_ipCameraPage},
-            {WM_SETUP_SHOW_CAMERA_PAGE, 6, nullptr},       {WM_SETUP_SHOW_CAMERA_PAGE, 0, nullptr},
-            {WM_SETUP_SHOW_EVENT_PAGE, 1, &f.m_hddPage},   {WM_SETUP_SHOW_EVENT_PAGE, 2, &f.m_alarmInputPage},
-            {WM_SETUP_SHOW_EVENT_PAGE, 3, &f.m_alarmOutputPage}, {WM_SETUP_SHOW_EVENT_PAGE, 4, &f.m_buzzerPage},
-            {WM_SETUP_SHOW_EVENT_PAGE, 5, &f.m_emailPage}, {WM_SETUP_SHOW_EVENT_PAGE, 6, nullptr}};
+        const sub_row subs[] = {{WM_SETUP_SHOW_USER_PAGE, 2, &f.m_rightsPage},
+                                {WM_SETUP_SHOW_USER_PAGE, 3, &f.m_logoutPage},
+                                {WM_SETUP_SHOW_USER_PAGE, 4, nullptr},
+                                {WM_SETUP_SHOW_USER_PAGE, 1, &f.m_userListPage},
+                                {WM_SETUP_SHOW_USER_PAGE, 0, nullptr},
+                                {WM_SETUP_SHOW_SOUND_PAGE, 1, &f.m_soundPage},
+                                {WM_SETUP_SHOW_SOUND_PAGE, 2, nullptr},
+                                {WM_SETUP_SHOW_MAIL_PAGE, 1, &f.m_networkPage},
+                                {WM_SETUP_SHOW_MAIL_PAGE, 0, nullptr},
+                                {WM_SETUP_SHOW_CAMERA_PAGE, 1, &f.m_titlePage},
+                                {WM_SETUP_SHOW_CAMERA_PAGE, 2, &f.m_colorPage},
+                                {WM_SETUP_SHOW_CAMERA_PAGE, 3, &f.m_ptzPage},
+                                {WM_SETUP_SHOW_CAMERA_PAGE, 4, &f.m_motionPage},
+                                {WM_SETUP_SHOW_CAMERA_PAGE, 5, &f.m_ipCameraPage},
+                                {WM_SETUP_SHOW_CAMERA_PAGE, 6, nullptr},
+                                {WM_SETUP_SHOW_CAMERA_PAGE, 0, nullptr},
+                                {WM_SETUP_SHOW_EVENT_PAGE, 1, &f.m_hddPage},
+                                {WM_SETUP_SHOW_EVENT_PAGE, 2, &f.m_alarmInputPage},
+                                {WM_SETUP_SHOW_EVENT_PAGE, 3, &f.m_alarmOutputPage},
+                                {WM_SETUP_SHOW_EVENT_PAGE, 4, &f.m_buzzerPage},
+                                {WM_SETUP_SHOW_EVENT_PAGE, 5, &f.m_emailPage},
+                                {WM_SETUP_SHOW_EVENT_PAGE, 6, nullptr}};
         for (const sub_row& s : subs) {
             SCOPED_TRACE(std::to_string(s.message) + " " + std::to_string(s.sub));
             for (CWnd* p : all_pages(f))
@@ -150,7 +160,8 @@ TEST_F(QxSystem, SectionButtonsAndSubPages) {
                     m.pages[from]->ShowWindow(SW_SHOW);
                     HWND button = item(*m.pages[from], m.ids[to]);
                     const bool ip_button = m.ids[to] == qx::IDC_IP_CAMERA_BUTTON;
-                    EXPECT_EQ(::IsWindowVisible(button) != FALSE, !ip_button || m.pages[from] == &f.m_ipCameraPage);
+                    EXPECT_EQ(::IsWindowVisible(button) != FALSE,
+                              !ip_button || m.pages[from] == &f.m_ipCameraPage);
                     if (!::IsWindowVisible(button))
                         continue;
                     driver::click(button);

@@ -31,13 +31,18 @@ record_builder ip_record() {
 
     r.set_text("ip_entries.model", CString(u"ModelA"), 0).set_text("ip_entries.method", CString(u"HTTP"), 0);
     r.set_text("ip_entries.codec", CString(u"MJPEG"), 0).set_text("ip_entries.size", CString(u"D1"), 0);
-    r.set_text("ip_entries.name", CString(u"Lobby"), 0).set_text("ip_entries.mac", CString(u"00:11:22:33:44:55"), 0);
-    r.set_text("ip_entries.http_url", CString(u"cam0.example/video"), 0).set_le32("ip_entries.http_port", 80, 0);
-    r.set_text("ip_entries.rtsp_url", CString(u"cam0.example/old"), 0).set_le32("ip_entries.rtsp_port", 8554, 0);
+    r.set_text("ip_entries.name", CString(u"Lobby"), 0)
+        .set_text("ip_entries.mac", CString(u"00:11:22:33:44:55"), 0);
+    r.set_text("ip_entries.http_url", CString(u"cam0.example/video"), 0)
+        .set_le32("ip_entries.http_port", 80, 0);
+    r.set_text("ip_entries.rtsp_url", CString(u"cam0.example/old"), 0)
+        .set_le32("ip_entries.rtsp_port", 8554, 0);
     r.set_le32("ip_entries.use_dvr_password", 0, 0).set_le32("ip_entries.motion_event", 1, 0);
     r.set_le32("ip_entries.alarm_event", 0, 0);
-    r.set_text("ip_entries.login_id", CString(u"viewer"), 0).set_text("ip_entries.login_password", CString(u"pw"), 0);
-    r.set_text("ip_entries.method", CString(u"RTSP-TCP"), 1).set_text("ip_entries.rtsp_url", CString(u"cam1.example/live"), 1);
+    r.set_text("ip_entries.login_id", CString(u"viewer"), 0)
+        .set_text("ip_entries.login_password", CString(u"pw"), 0);
+    r.set_text("ip_entries.method", CString(u"RTSP-TCP"), 1)
+        .set_text("ip_entries.rtsp_url", CString(u"cam1.example/live"), 1);
     r.set_text("ip_entries.http_url", CString(u"cam1.example/http"), 1);
     return r;
 }
@@ -81,7 +86,9 @@ TEST_F(QxSystem, IpCameraPageShowsItsEntriesAndOpensTheDialogOnADoubleClick) {
             EXPECT_EQ(driver::text(driver::control(h, ip_dialog::IDC_CODEC)), u"MJPEG");
             EXPECT_EQ(count_of(driver::control(h, ip_dialog::IDC_SIZE)), 1);
             EXPECT_EQ(::IsDlgButtonChecked(h, ip_dialog::IDC_MOTION_EVENT), BST_CHECKED);
-            EXPECT_NE(::GetWindowLong(driver::control(h, ip_dialog::IDC_LOGIN_PASSWORD), GWL_STYLE) & ES_PASSWORD, 0);
+            EXPECT_NE(::GetWindowLong(driver::control(h, ip_dialog::IDC_LOGIN_PASSWORD), GWL_STYLE) &
+                          ES_PASSWORD,
+                      0);
             driver::grab(h, "zursetup_qx_system_ip_camera_setup_property_dlg");
 
             driver::pick(driver::control(h, ip_dialog::IDC_MODEL), 1);

@@ -12,8 +12,7 @@ using setup_testing::record_builder;
 
 namespace {
 
-const auto* const installed_grid =
-    ::testing::AddGlobalTestEnvironment(new grid_installed);
+const auto* const installed_grid = ::testing::AddGlobalTestEnvironment(new grid_installed);
 
 TEST(QxLayout, TheTableWalksInOrderToTheRecordsEndAndTheBuilderLandsWhereNamed) {
     static_assert(setup::first_layout_fault(qx::record_layout, qx::RECORD_SIZE) < 0);

@@ -62,8 +62,8 @@ inline std::u16string text(CWnd& page, int id) {
 }
 
 // The frame, constructed and handed its values as the export does; `script` runs once it shows.
-inline INT_PTR run_frame(driver& d, BYTE* record, const std::function<void(frame&)>& script,
-                         int model = 122, INT_PTR pictureSource = 0) {
+inline INT_PTR run_frame(driver& d, BYTE* record, const std::function<void(frame&)>& script, int model = 122,
+                         INT_PTR pictureSource = 0) {
     frame f;
     f.setNotifyWindow(nullptr);
     f.setPictureSource(pictureSource);

@@ -239,8 +239,10 @@ static_assert(ip_field_at(offsetof(QXIPCameraEntry, useDvrPassword), "ip_entries
 static_assert(ip_field_at(offsetof(QXIPCameraEntry, loginId), "ip_entries.login_id"));
 static_assert(ip_field_at(offsetof(QXIPCameraEntry, loginPassword), "ip_entries.login_password"));
 static_assert(sizeof(QXIPCameraModel) == block("ip_models").size);
-static_assert(offsetof(QXIPCameraModel, codecMask) == block("ip_models.codec_mask").offset - block("ip_models").offset);
-static_assert(offsetof(QXIPCameraModel, sizeMask) == block("ip_models.size_mask").offset - block("ip_models").offset);
+static_assert(offsetof(QXIPCameraModel, codecMask) ==
+              block("ip_models.codec_mask").offset - block("ip_models").offset);
+static_assert(offsetof(QXIPCameraModel, sizeMask) ==
+              block("ip_models.size_mask").offset - block("ip_models").offset);
 static_assert(offsetof(QXIPCameraModel, methodMask) ==
               block("ip_models.method_mask").offset - block("ip_models").offset);
 } // namespace qx

@@ -55,7 +55,7 @@ private:
 
     setup::record_view m_block;
     int m_index = -1;
-    bool m_filling = false; // the dialog itself is writing a box
+    bool m_filling = false;    // the dialog itself is writing a box
     std::vector<int> m_models; // model table entry of each item of the model list
     std::map<int, std::u16string> m_shownTexts;
     std::map<int, UINT> m_shownChecks;
