@@ -50,6 +50,18 @@ ui::dialog_template EventPageTemplate(UINT id, int groupId, const WCHAR* groupTe
                           {6265, u"E-Mail Notification"}});
 }
 
+void AddLabelledCombo(ui::dialog_template& t, int labelId, const WCHAR* label, int comboId, short y,
+                      short listHeight) {
+    constexpr DWORD list = visible | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL;
+    t.items.push_back({labelId, WC_STATIC, visible, 0, label, 108, static_cast<short>(y + 2), 96, 10});
+    t.items.push_back({comboId, WC_COMBOBOX, list, 0, u"", 208, y, 110, listHeight});
+}
+
+ui::dialog_item DigitGridItem(int id, short y, short cy) {
+    return GridItem(id, 108, y, 278, cy,
+                    u"67=3;68=16;22=1;102=-1;10001=1;22=2;102=-1;10001=1;22=3;102=-1;10001=1");
+}
+
 ui::dialog_item GridItem(int id, short x, short y, short cx, short cy, const WCHAR* settings) {
     return {id, GRID_CLASS, visible | WS_TABSTOP, 0, settings, x, y, cx, cy};
 }
@@ -109,6 +121,23 @@ void qx_grid_page::saveCombo(int id, std::size_t offset, int kind) {
         StoreComboSelection32(this, id, m_record, offset);
     else
         StoreComboSelection32(this, id, m_record, offset, ComboIndexToValueQX, kind);
+}
+
+void qx_grid_page::loadCombos(std::span<const combo_field> fields) {
+    for (const combo_field& f : fields)
+        loadCombo(f.control, f.offset, f.kind);
+}
+
+void qx_grid_page::saveCombos(std::span<const combo_field> fields) {
+    for (const combo_field& f : fields)
+        saveCombo(f.control, f.offset, f.kind);
+}
+
+void qx_grid_page::setDigitHeaders() {
+    CzuRemoteSetupApp& app = theSetupApp();
+    setHeader(1, app.GetText(10095));
+    setHeader(2, app.GetText(20180));
+    setHeader(3, app.GetText(10102));
 }
 
 qx_grid_page::~qx_grid_page() {

@@ -5,8 +5,6 @@
 namespace {
 
 using page = zuRSetupQXSystemEventSensorAlarmOutputDlg;
-constexpr DWORD visible = WS_CHILD | WS_VISIBLE;
-constexpr DWORD list = visible | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL;
 constexpr setup::layout_block outputs = qx::block("alarm_outputs");
 constexpr setup::layout_block digits = qx::block("alarm_outputs.digits");
 
@@ -23,21 +21,13 @@ constexpr field fields[] = {{page::IDC_MODE, qx::block("alarm_outputs.mode"), -1
 
 ui::dialog_template output_template() {
     ui::dialog_template t = qx::EventPageTemplate(IDD_QX_EVENT_ALARM_OUTPUT, 6269, u"Alarm Output");
-    t.items.push_back({6271, WC_STATIC, visible, 0, u"Alarm out", 108, 20, 96, 10});
-    t.items.push_back({page::IDC_OUTPUT, WC_COMBOBOX, list, 0, u"", 208, 18, 110, 120});
-    t.items.push_back({439, WC_STATIC, visible, 0, u"Operation", 108, 36, 96, 10});
-    t.items.push_back({page::IDC_OPERATION, WC_COMBOBOX, list, 0, u"", 208, 34, 110, 60});
-    t.items.push_back({607, WC_STATIC, visible, 0, u"Type", 108, 52, 96, 10});
-    t.items.push_back({page::IDC_TYPE, WC_COMBOBOX, list, 0, u"", 208, 50, 110, 60});
-    t.items.push_back({441, WC_STATIC, visible, 0, u"HDD Event", 108, 68, 96, 10});
-    t.items.push_back({page::IDC_HDD_EVENT, WC_COMBOBOX, list, 0, u"", 208, 66, 110, 60});
-    t.items.push_back({194, WC_STATIC, visible, 0, u"Mode", 108, 84, 96, 10});
-    t.items.push_back({page::IDC_MODE, WC_COMBOBOX, list, 0, u"", 208, 82, 110, 60});
-    t.items.push_back({195, WC_STATIC, visible, 0, u"Duration", 108, 100, 96, 10});
-    t.items.push_back({page::IDC_DURATION, WC_COMBOBOX, list, 0, u"", 208, 98, 110, 120});
-    t.items.push_back(
-        qx::GridItem(page::IDC_GRID, 108, 118, 278, 144,
-                     u"67=3;68=16;22=1;102=-1;10001=1;22=2;102=-1;10001=1;22=3;102=-1;10001=1"));
+    qx::AddLabelledCombo(t, 6271, u"Alarm out", page::IDC_OUTPUT, 18, 120);
+    qx::AddLabelledCombo(t, 439, u"Operation", page::IDC_OPERATION, 34);
+    qx::AddLabelledCombo(t, 607, u"Type", page::IDC_TYPE, 50);
+    qx::AddLabelledCombo(t, 441, u"HDD Event", page::IDC_HDD_EVENT, 66);
+    qx::AddLabelledCombo(t, 194, u"Mode", page::IDC_MODE, 82);
+    qx::AddLabelledCombo(t, 195, u"Duration", page::IDC_DURATION, 98, 120);
+    t.items.push_back(qx::DigitGridItem(page::IDC_GRID, 118, 144));
     return t;
 }
 const ui::dialog_template_registration registration{output_template()};
@@ -55,9 +45,7 @@ BOOL zuRSetupQXSystemEventSensorAlarmOutputDlg::OnInitDialog() {
                             {607, 10100},
                             {441, 20000}})
         SetDlgItemText(id, app.GetText(text));
-    setHeader(1, app.GetText(10095));
-    setHeader(2, app.GetText(20180));
-    setHeader(3, app.GetText(10102));
+    setDigitHeaders();
     // Output a is item a: as many outputs as channels.
     for (int a = 1; a <= (channels() == 8 ? 8 : qx::CHANNELS); ++a)
         SendDlgItemMessage(IDC_OUTPUT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(qx::decimal(a).c_str()));

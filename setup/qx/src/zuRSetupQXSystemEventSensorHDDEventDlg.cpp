@@ -5,25 +5,18 @@
 namespace {
 
 using page = zuRSetupQXSystemEventSensorHDDEventDlg;
-constexpr DWORD visible = WS_CHILD | WS_VISIBLE;
-constexpr DWORD list = visible | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL;
 
-struct field {
-    int control;
-    std::size_t offset;
-};
-constexpr field fields[] = {{page::IDC_SMART_ALARM, qx::block("hdd_event.smart_alarm").offset},
-                            {page::IDC_CHECK_INTERVAL, qx::block("hdd_event.check_interval").offset},
-                            {page::IDC_DISK_FULL, qx::block("hdd_event.disk_full").offset}};
+constexpr qx_grid_page::combo_field fields[] = {
+    {page::IDC_SMART_ALARM, qx::block("hdd_event.smart_alarm").offset},
+    {page::IDC_CHECK_INTERVAL, qx::block("hdd_event.check_interval").offset},
+    {page::IDC_DISK_FULL, qx::block("hdd_event.disk_full").offset}};
 
 ui::dialog_template hdd_template() {
     ui::dialog_template t = qx::EventPageTemplate(IDD_QX_EVENT_HDD, 608, u"HDD Event");
-    t.items.push_back({6246, WC_STATIC, visible, 0, u"Disk Full event", 108, 24, 96, 10});
-    t.items.push_back({page::IDC_DISK_FULL, WC_COMBOBOX, list, 0, u"", 208, 22, 110, 60});
-    t.items.push_back({609, WC_STATIC, visible, 0, u"Smart Alarm", 108, 42, 96, 10});
-    t.items.push_back({page::IDC_SMART_ALARM, WC_COMBOBOX, list, 0, u"", 208, 40, 110, 60});
-    t.items.push_back({440, WC_STATIC, visible, 0, u"Check Interval", 108, 60, 96, 10});
-    t.items.push_back({page::IDC_CHECK_INTERVAL, WC_COMBOBOX, list, 0, u"", 208, 58, 110, 120});
+    qx::AddLabelledCombo(t, 6246, u"Disk Full event", page::IDC_DISK_FULL, 22);
+    qx::AddLabelledCombo(t, 609, u"Smart Alarm", page::IDC_SMART_ALARM, 40);
+    qx::AddLabelledCombo(t, 440, u"Check Interval", page::IDC_CHECK_INTERVAL, 58, 120);
+    // Never shown, loaded or saved.
     t.items.push_back({6266, WC_STATIC, WS_CHILD, 0, u"HDD Fail event", 108, 78, 96, 10});
     t.items.push_back({page::IDC_HDD_FAIL, WC_COMBOBOX, WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST, 0, u"", 208,
                        76, 110, 60});
@@ -47,11 +40,9 @@ BOOL zuRSetupQXSystemEventSensorHDDEventDlg::OnInitDialog() {
 }
 
 void zuRSetupQXSystemEventSensorHDDEventDlg::LoadVal() {
-    for (const field& f : fields)
-        loadCombo(f.control, f.offset);
+    loadCombos(fields);
 }
 
 void zuRSetupQXSystemEventSensorHDDEventDlg::SaveVal() {
-    for (const field& f : fields)
-        saveCombo(f.control, f.offset);
+    saveCombos(fields);
 }

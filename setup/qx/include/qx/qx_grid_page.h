@@ -9,6 +9,7 @@
 #include "qx/qx_user_section.h"
 
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,12 @@ ui::dialog_template EventPageTemplate(UINT id, int groupId, const WCHAR* groupTe
 // The grid of a page, at a place in dialog units, with its persisted settings ("dispid=value;...").
 ui::dialog_item GridItem(int id, short x, short y, short cx, short cy, const WCHAR* settings);
 
+// A label and the combo box beside it, one line of an event page's group box at `y`.
+void AddLabelledCombo(ui::dialog_template& t, int labelId, const WCHAR* label, int comboId, short y,
+                      short listHeight = 60);
+// The event pages' grid of three digit columns (integer cells).
+ui::dialog_item DigitGridItem(int id, short y, short cy);
+
 // A number in decimal, as cells and lists show it.
 std::u16string decimal(int value);
 
@@ -48,6 +55,14 @@ public:
     ~qx_grid_page() override;
 
     zuSpread& grid() { return m_grid; }
+    // A combo box over a 32-bit field of the record, and the value table kind of its items (-1: the
+    // field holds the item's index).
+    struct combo_field {
+        int control;
+        std::size_t offset;
+        int kind = -1;
+    };
+
     // The channels of the model (8 or 16), never more than the record holds.
     int channels() const;
 
@@ -85,6 +100,10 @@ protected:
     // A stored value without an item shows no selection, and a list without one keeps its field.
     void loadCombo(int id, std::size_t offset, int kind = -1);
     void saveCombo(int id, std::size_t offset, int kind = -1);
+    void loadCombos(std::span<const combo_field> fields);
+    void saveCombos(std::span<const combo_field> fields);
+    // The digit columns' headers.
+    void setDigitHeaders();
 
     zuSpread m_grid;
 
