@@ -44,6 +44,12 @@ record_builder ip_record() {
     r.set_text("ip_entries.method", CString(u"RTSP-TCP"), 1)
         .set_text("ip_entries.rtsp_url", CString(u"cam1.example/live"), 1);
     r.set_text("ip_entries.http_url", CString(u"cam1.example/http"), 1);
+    for (auto [field, name] : {std::pair{"ip_entries.model", u"Other"},
+                               {"ip_entries.method", u"FTP"},
+                               {"ip_entries.codec", u"MPEG4"},
+                               {"ip_entries.size", u"VGA"},
+                               {"ip_entries.rtsp_url", u"cam3.example/x"}})
+        r.set_text(field, CString(name), 3);
     return r;
 }
 
@@ -147,6 +153,19 @@ TEST_F(QxSystem, IpCameraPageShowsItsEntriesAndOpensTheDialogOnADoubleClick) {
         EXPECT_EQ(opened, 2);
         expect_same_record(expected.bytes(), rec.bytes());
         EXPECT_EQ(cell_shows(grid, 2, 1), "cam0.example/live") << "the page shows the entry again";
+
+        // Names no list holds show no item; the URL follows the stored method; OK keeps them all.
+        d.on_dialog(IDD_QX_IP_CAMERA_PROPERTY, [&](HWND h) {
+            ++opened;
+            for (int id :
+                 {ip_dialog::IDC_MODEL, ip_dialog::IDC_METHOD, ip_dialog::IDC_CODEC, ip_dialog::IDC_SIZE})
+                EXPECT_EQ(selected(driver::control(h, id)), -1) << id;
+            EXPECT_EQ(driver::text(driver::control(h, ip_dialog::IDC_URL)), u"rtsp://cam3.example/x");
+            driver::click(driver::control(h, IDOK));
+        });
+        double_click_cell(grid, 1, 4);
+        EXPECT_EQ(opened, 3);
+        expect_same_record(expected.bytes(), rec.bytes());
 
         // A name typed on the page is saved at the next section change; the URL of an RTSP entry goes
         // to its RTSP field.
