@@ -24,8 +24,9 @@ const ui::dialog_template_registration schedule_template{
      u"MS Shell Dlg",
      8,
      {
-         {schedule::IDC_RULER_PLACE, WC_STATIC, WS_CHILD | SS_LEFT, 0, u"", 0, 0, 323, 11},
-         {schedule::IDC_GRID_PLACE, WC_STATIC, WS_CHILD | SS_LEFT, 0, u"", 0, 13, 323, 136},
+         // The ruler stands over the grid's hour cells, right of its channel names.
+         {schedule::IDC_RULER_PLACE, WC_STATIC, WS_CHILD | SS_LEFT, 0, u"", 69, 0, 242, 11},
+         {schedule::IDC_GRID_PLACE, WC_STATIC, WS_CHILD | SS_LEFT, 0, u"", 0, 13, 311, 136},
      }}};
 
 CRect placeholder(CWnd* dialog, int id) {

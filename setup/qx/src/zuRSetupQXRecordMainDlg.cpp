@@ -8,6 +8,8 @@ namespace {
 using frame = zuRSetupQXRecordMainDlg;
 constexpr DWORD visible = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kit_button = visible | WS_TABSTOP | BS_OWNERDRAW;
+// The longer section names take two lines.
+constexpr DWORD section_button = kit_button | BS_MULTILINE;
 
 const ui::dialog_template_registration frame_template{
     {IDD_QX_RECORD_MAIN,
@@ -20,15 +22,15 @@ const ui::dialog_template_registration frame_template{
      u"Record Setup",
      u"MS Shell Dlg",
      8,
-     {{frame::IDC_MAIN_MENU, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Main Menu", 3, 3, 76, 206},
-      {frame::IDC_ANALOG_GROUP, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Analog", 6, 12, 70, 132},
-      {frame::IDC_FIRST_SECTION, WC_BUTTON, kit_button, 0, u"", 9, 22, 64, 28},
-      {frame::IDC_FIRST_SECTION + 1, WC_BUTTON, kit_button, 0, u"", 9, 52, 64, 28},
-      {frame::IDC_FIRST_SECTION + 2, WC_BUTTON, kit_button, 0, u"", 9, 82, 64, 28},
-      {frame::IDC_FIRST_SECTION + 3, WC_BUTTON, kit_button, 0, u"", 9, 112, 64, 28},
-      {frame::IDC_IP_GROUP, WC_BUTTON, visible | BS_GROUPBOX, 0, u"IP", 6, 146, 70, 72},
-      {frame::IDC_IP_MOTION_SECTION, WC_BUTTON, kit_button, 0, u"", 9, 156, 64, 28},
-      {frame::IDC_IP_PANIC_SECTION, WC_BUTTON, kit_button, 0, u"", 9, 186, 64, 28},
+     {{frame::IDC_MAIN_MENU, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Main Menu", 3, 3, 76, 256},
+      {frame::IDC_ANALOG_GROUP, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Analog", 6, 12, 70, 152},
+      {frame::IDC_FIRST_SECTION, WC_BUTTON, section_button, 0, u"", 9, 22, 64, 34},
+      {frame::IDC_FIRST_SECTION + 1, WC_BUTTON, section_button, 0, u"", 9, 58, 64, 34},
+      {frame::IDC_FIRST_SECTION + 2, WC_BUTTON, section_button, 0, u"", 9, 94, 64, 34},
+      {frame::IDC_FIRST_SECTION + 3, WC_BUTTON, section_button, 0, u"", 9, 130, 64, 34},
+      {frame::IDC_IP_GROUP, WC_BUTTON, visible | BS_GROUPBOX, 0, u"IP", 6, 168, 70, 84},
+      {frame::IDC_IP_MOTION_SECTION, WC_BUTTON, section_button, 0, u"", 9, 178, 64, 34},
+      {frame::IDC_IP_PANIC_SECTION, WC_BUTTON, section_button, 0, u"", 9, 214, 64, 34},
       {frame::IDC_PAGE_AREA, WC_STATIC, visible, 0, u"", 81, 6, 419, 265},
       {IDOK, WC_BUTTON, kit_button, 0, u"", 386, 282, 65, 17},
       {IDCANCEL, WC_BUTTON, kit_button, 0, u"", 455, 282, 65, 17}}}};
