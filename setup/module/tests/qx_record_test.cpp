@@ -265,6 +265,11 @@ TEST_F(QxRecord, OkAndCancelKeepAPositionCodedRecord) {
         }
 }
 
+// Eight rows using 240.95 frames in NTSC: 120 + 60 + 30 + 15 + 7.5 + 3.75 + 3.76 + 0.94.
+std::vector<record_set::budget_row> sum_240_95() {
+    return {{0, 2}, {0, 1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 0}};
+}
+
 TEST(QxRecordBudget, FramesAndWhatIsLeft) {
     using row = record_set::budget_row;
     struct budget_case {
@@ -286,6 +291,7 @@ TEST(QxRecordBudget, FramesAndWhatIsLeft) {
         {"a size outside the list counts once", false, {row{0, -1}, row{0, -2}, row{0, 3}}, 156},
         {"the slowest rates round up", false, {row{5, 0}, row{4, 0}}, 243},
         {"PAL's slowest", true, {row{5, 2}, row{3, 1}}, 196},
+        {"240.95 counts as 241", false, sum_240_95(), 5},
     };
     for (const budget_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -719,4 +725,25 @@ TEST_F(QxRecord, ClosingWithARecordSetDialogOpenEndsItFirst) {
         EXPECT_EQ(result, STP_CANCEL);
         expect_same(before, record);
     }
+}
+
+TEST_F(QxRecord, RecordSetDialogRoundsAFractionalSumUp) {
+    std::vector<std::uint8_t> record = plain_record();
+    const auto rows = sum_240_95();
+    for (int ch = 0; ch < 8; ++ch) {
+        record[panic(0, ch)] = static_cast<std::uint8_t>(RecordValueToLetterQX(1, rows[static_cast<std::size_t>(ch)].size));
+        record[panic(1, ch)] = static_cast<std::uint8_t>(RecordValueToLetterQX(2, rows[static_cast<std::size_t>(ch)].rate));
+    }
+    const auto before = record;
+    show(record, MODEL_16, [&](frame& f) {
+        driver::click(driver::control(f.m_hWnd, frame::IDC_FIRST_SECTION + PANIC));
+        set_parameter(f.m_panicPage, [](HWND h, record_set&) {
+            EXPECT_EQ(driver::text(driver::control(h, record_set::IDC_BUDGET_A)),
+                      theSetupApp().GetText(10029).str() + u" A : 5");
+            EXPECT_TRUE(enabled(h, IDOK));
+            driver::click(driver::control(h, IDCANCEL));
+        });
+        driver::click(driver::control(f.m_hWnd, IDCANCEL));
+    });
+    expect_same(before, record);
 }

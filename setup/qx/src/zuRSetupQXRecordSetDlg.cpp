@@ -192,7 +192,8 @@ void zuRSetupQXRecordSetDlg::load(zuSpread& grid, int firstChannel) {
             const auto i = static_cast<std::size_t>(c);
             at = {PANIC_SIZE + i, PANIC_RATE + i, PANIC_QUALITY + i, PANIC_AUDIO + i};
         } else {
-            const std::size_t cell = static_cast<std::size_t>(c) * qx::HOURS + static_cast<std::size_t>(m_firstHour);
+            const int hour = std::clamp(m_firstHour, 0, qx::HOURS - 1);
+            const std::size_t cell = static_cast<std::size_t>(c) * qx::HOURS + static_cast<std::size_t>(hour);
             at = {cell, PLANE + cell, 2 * PLANE + cell, 3 * PLANE + cell};
         }
         // A letter no item shows gives a value the cell refuses: it stays without a choice.
