@@ -78,7 +78,7 @@ void zuRSetupQXRecordMainDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL zuRSetupQXRecordMainDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     CzuRemoteSetupApp& app = theSetupApp();
-    // The caption stays the template's: the language file's 20201 names a log entry.
+    SetWindowText(app.GetText(20201));
     for (auto [id, text] : {std::pair{IDC_MAIN_MENU, 20153},
                             {IDC_FIRST_SECTION, 20005},
                             {IDC_FIRST_SECTION + 1, 20624},
