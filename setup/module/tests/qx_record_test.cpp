@@ -1,6 +1,7 @@
 // The QX record dialog and its pages as a person meets them: opened through the export after Setup
 // Select (Record), edits on position-coded records, each compared byte for byte with the record
 // expected afterwards, at once where the edit reaches the record at once.
+#include "grid_hand.h"
 #include "qx/zuRSetupQXRecordMainDlg.h"
 #include "qx/zuRSetupQXRecordSetDlg.h"
 #include "setup/CzuRemoteSetupApp.h"
@@ -99,15 +100,7 @@ std::vector<std::uint8_t> plain_record(bool pal = false, std::int32_t mode = 0) 
     return r;
 }
 
-// A person's drag with the left button over a window, in client coordinates.
-void drag(HWND h, POINT from, POINT to) {
-    QWidget* w = ui::view_of(h);
-    ASSERT_NE(w, nullptr);
-    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(from.x, from.y));
-    QTest::mouseMove(w, QPoint(to.x, to.y));
-    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(to.x, to.y));
-    test_support::pump_messages();
-}
+using grid_hand::drag;
 POINT strip_hour(const zuRSetupRecordPropertyBase& strip, int hour) {
     return POINT{strip.stripRect().left + strip.columnWidth() * hour + strip.columnWidth() / 2, strip.stripRect().top + 8};
 }
@@ -117,18 +110,8 @@ POINT grid_cell(const zuRSetupRecordTableBase& g, int row, int hour) {
 }
 
 // A person's choice in a drop-down cell of a grid.
-QTableWidget* table_of(CWnd& grid) {
-    QWidget* w = ui::view_of(grid.m_hWnd);
-    return w ? w->findChild<QTableWidget*>() : nullptr;
-}
 void choose_cell(CWnd& grid, int col, int row, int item) {
-    QTableWidget* t = table_of(grid);
-    ASSERT_NE(t, nullptr);
-    auto* combo = qobject_cast<QComboBox*>(t->cellWidget(row - 1, col - 1));
-    ASSERT_NE(combo, nullptr) << "cell " << col << ", " << row;
-    combo->setCurrentIndex(item);
-    emit combo->activated(item);
-    test_support::pump_messages();
+    grid_hand::choose_cell(grid.m_hWnd, col, row, item);
 }
 
 bool shown(CWnd& w, int id) {
@@ -690,7 +673,8 @@ TEST_F(QxRecord, PanicPageWritesOnlyThePanicBytes) {
 
 namespace {
 HWND g_closing_frame = nullptr;
-}
+bool g_close_through_export = false;
+} // namespace
 
 // The viewer's close (and a close sent to the frame itself) while a record-set dialog is open over
 // the alarm page: that dialog ends first, with nothing of it in the record, then the frame as Cancel.
@@ -706,15 +690,14 @@ TEST_F(QxRecord, ClosingWithARecordSetDialogOpenEndsItFirst) {
             d.on_dialog(IDD_QX_RECORD_SET, [&](HWND h) {
                 was_open = f.m_alarmPage.openRecordSetDialog() != nullptr;
                 choose_cell(record_set_of(h)->groupA(), record_set::COL_SIZE, 1, 0);
-                const TIMERPROC close = through_export
-                                            ? TIMERPROC([](HWND w, UINT, UINT_PTR id, DWORD) {
-                                                  KillTimer(w, id);
-                                                  CloseCurrentDialog();
-                                              })
-                                            : TIMERPROC([](HWND w, UINT, UINT_PTR id, DWORD) {
-                                                  KillTimer(w, id);
-                                                  ::SendMessage(g_closing_frame, WM_CLOSE, 0, 0);
-                                              });
+                g_close_through_export = through_export;
+                const TIMERPROC close = [](HWND w, UINT, UINT_PTR id, DWORD) {
+                    KillTimer(w, id);
+                    if (g_close_through_export)
+                        CloseCurrentDialog();
+                    else
+                        ::SendMessage(g_closing_frame, WM_CLOSE, 0, 0);
+                };
                 SetTimer(h, 81, 20, close);
             });
             driver::click(driver::control(f.m_alarmPage.m_hWnd, schedule_page::IDC_SET));

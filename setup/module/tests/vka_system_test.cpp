@@ -1,6 +1,7 @@
 // The VKA system frame and its pages as a person meets them: opened through the export after Setup
 // Select, sections gated by the record's rights bytes, and edits on position-coded records, each
 // compared byte for byte with the record expected afterwards.
+#include "grid_hand.h"
 #include "setup/CzuRemoteSetupApp.h"
 #include "setup_module/setup_dispatch.h"
 #include "setup_module/zuRSetupSelectDlg.h"
@@ -49,21 +50,8 @@ std::u16string u16(const std::string& s) {
     return win::utf8_to_u16(s);
 }
 
-QTableWidget* table_of(HWND grid) {
-    QWidget* w = ui::view_of(grid);
-    return w ? w->findChild<QTableWidget*>() : nullptr;
-}
-
-// A person's choice in a drop-down cell of a grid.
-void choose_cell(HWND grid, int col, int row, int item) {
-    QTableWidget* t = table_of(grid);
-    ASSERT_NE(t, nullptr);
-    auto* combo = qobject_cast<QComboBox*>(t->cellWidget(row - 1, col - 1));
-    ASSERT_NE(combo, nullptr) << "cell " << col << ", " << row;
-    combo->setCurrentIndex(item);
-    emit combo->activated(item);
-    test_support::pump_messages();
-}
+using grid_hand::choose_cell;
+using grid_hand::table_of;
 
 std::u16string cell_item_text(HWND grid, int col, int row) {
     QTableWidget* t = table_of(grid);

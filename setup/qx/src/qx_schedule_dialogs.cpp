@@ -1,14 +1,13 @@
 #include "qx/qx_schedule_dialogs.h"
 
 #include "fenrix.h"
+#include "setup/control_helpers.h"
 #include "ui/commctrl.h"
 
 namespace {
 
 using schedule = qx_record_schedule_dlg;
 
-constexpr int GRID_HEIGHT_8 = 116;
-constexpr int GRID_HEIGHT_16 = 244;
 // The ruler and the grid leave this much room at their right.
 constexpr int RIGHT_MARGIN = 30;
 
@@ -29,13 +28,6 @@ const ui::dialog_template_registration schedule_template{
          {schedule::IDC_GRID_PLACE, WC_STATIC, WS_CHILD | SS_LEFT, 0, u"", 0, 13, 311, 136},
      }}};
 
-CRect placeholder(CWnd* dialog, int id) {
-    CRect rc;
-    dialog->GetDlgItem(id)->GetWindowRect(&rc);
-    dialog->ScreenToClient(&rc);
-    return rc;
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(qx_record_schedule_dlg, CDialog)
@@ -49,12 +41,12 @@ bool qx_record_schedule_dlg::eightRows() const {
 BOOL qx_record_schedule_dlg::OnInitDialog() {
     CDialog::OnInitDialog();
     // The ruler only names the hours.
-    const CRect ruler = placeholder(this, IDC_RULER_PLACE);
+    const CRect ruler = ChildRect(this, IDC_RULER_PLACE);
     m_ruler.setWidth(ruler.Width() - RIGHT_MARGIN);
     m_ruler.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, ruler, this, IDC_RULER);
     m_ruler.setSelectionFrame(false);
 
-    CRect cells = placeholder(this, IDC_GRID_PLACE);
+    CRect cells = ChildRect(this, IDC_GRID_PLACE);
     cells.right -= RIGHT_MARGIN;
     cells.bottom = cells.top + (eightRows() ? GRID_HEIGHT_8 : GRID_HEIGHT_16);
     handModel();
@@ -80,32 +72,4 @@ LRESULT qx_record_schedule_dlg::OnGridChanged(WPARAM, LPARAM) {
     if (grid().m_hWnd != nullptr)
         grid().Invalidate(TRUE);
     return 0;
-}
-
-zuRSetupRecordTableBase& zuRSetupQXMotionRecordScheduleDlg::grid() {
-    if (eightRows())
-        return m_grid8;
-    return m_grid16;
-}
-
-void zuRSetupQXMotionRecordScheduleDlg::handModel() {
-    (eightRows() ? m_grid8 : m_grid16).setModel(m_model);
-}
-
-void zuRSetupQXMotionRecordScheduleDlg::handSchedule() {
-    (eightRows() ? m_grid8 : m_grid16).setSchedule(m_schedule);
-}
-
-zuRSetupRecordTableBase& zuRSetupQXAlarmRecordScheduleDlg::grid() {
-    if (eightRows())
-        return m_grid8;
-    return m_grid16;
-}
-
-void zuRSetupQXAlarmRecordScheduleDlg::handModel() {
-    (eightRows() ? m_grid8 : m_grid16).setModel(m_model);
-}
-
-void zuRSetupQXAlarmRecordScheduleDlg::handSchedule() {
-    (eightRows() ? m_grid8 : m_grid16).setSchedule(m_schedule);
 }

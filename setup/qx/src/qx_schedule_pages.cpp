@@ -85,9 +85,7 @@ BOOL qx_schedule_page::OnInitDialog() {
     UpdateData(FALSE);
     qx::SetRecordListColumns(m_list);
 
-    CRect place;
-    GetDlgItem(IDC_STRIP_PLACE)->GetWindowRect(&place);
-    ScreenToClient(&place);
+    const CRect place = ChildRect(this, IDC_STRIP_PLACE);
     m_strip.setWidth(place.Width());
     m_strip.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, place, this, IDC_STRIP);
 
@@ -158,6 +156,12 @@ void qx_schedule_page::rebuildList(const BYTE* s) {
     }
 }
 
+void qx_schedule_page::rebuildFromStrip() {
+    std::array<BYTE, qx::SCHEDULE_SIZE> copy{};
+    copyStrip(copy.data());
+    rebuildList(copy.data());
+}
+
 void qx_schedule_page::LoadVal() {
     CWaitCursor wait;
     const int show = m_perDay ? SW_SHOW : SW_HIDE;
@@ -168,9 +172,7 @@ void qx_schedule_page::LoadVal() {
         m_scheduleIndex = std::clamp(static_cast<int>(SendDlgItemMessage(IDC_DAY, CB_GETCURSEL)), 0,
                                      qx::EVERY_DAY_SCHEDULE - 1);
     takeSchedule();
-    std::array<BYTE, qx::SCHEDULE_SIZE> copy{};
-    copyStrip(copy.data());
-    rebuildList(copy.data());
+    rebuildFromStrip();
     schedulePage().refresh();
     m_strip.Invalidate(TRUE);
 }
@@ -227,17 +229,13 @@ void qx_schedule_page::OnDayChanged() {
         m_scheduleIndex = day;
     takeSchedule();
     schedulePage().refresh();
-    std::array<BYTE, qx::SCHEDULE_SIZE> copy{};
-    copyStrip(copy.data());
-    rebuildList(copy.data());
+    rebuildFromStrip();
     m_strip.Invalidate(TRUE);
 }
 
 LRESULT qx_schedule_page::OnStripChanged(WPARAM, LPARAM lParam) {
     if (reinterpret_cast<zuRSetupRecordPropertyQX*>(lParam) == &m_strip) {
-        std::array<BYTE, qx::SCHEDULE_SIZE> copy{};
-        copyStrip(copy.data());
-        rebuildList(copy.data());
+        rebuildFromStrip();
         UpdateData(FALSE);
     }
     writeSchedule();

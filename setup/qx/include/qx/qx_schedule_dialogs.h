@@ -48,31 +48,28 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// Continuous/motion schedules: cells '0' off, '1' timer, '2' motion, '3' continuous and motion.
-class zuRSetupQXMotionRecordScheduleDlg : public qx_record_schedule_dlg {
+// The grid pair of a schedule dialog: 8 rows for an 8-channel model, else 16.
+template <class Grid16, class Grid8> class qx_schedule_grids : public qx_record_schedule_dlg {
 public:
-    zuRSetupRecordTableBase& grid() override;
+    zuRSetupRecordTableBase& grid() override { return use(); }
 
 protected:
-    void handModel() override;
-    void handSchedule() override;
+    void handModel() override { use().setModel(m_model); }
+    void handSchedule() override { use().setSchedule(m_schedule); }
 
 private:
-    zuRSetupRecordTableQX m_grid16;
-    zuRSetupRecordTableQX8 m_grid8;
+    Grid16& use() { return eightRows() ? m_grid8 : m_grid16; }
+
+    Grid16 m_grid16;
+    Grid8 m_grid8;
+};
+
+// Continuous/motion schedules: cells '0' off, '1' timer, '2' motion, '3' continuous and motion.
+class zuRSetupQXMotionRecordScheduleDlg : public qx_schedule_grids<zuRSetupRecordTableQX, zuRSetupRecordTableQX8> {
+private:
     zuRSetupAlarmRecordTableQX m_unusedGrid;
 };
 
 // Alarm schedules: cells '1' alarm record, '0' off.
-class zuRSetupQXAlarmRecordScheduleDlg : public qx_record_schedule_dlg {
-public:
-    zuRSetupRecordTableBase& grid() override;
-
-protected:
-    void handModel() override;
-    void handSchedule() override;
-
-private:
-    zuRSetupAlarmRecordTableQX m_grid16;
-    zuRSetupAlarmRecordTableQX8 m_grid8;
-};
+class zuRSetupQXAlarmRecordScheduleDlg
+    : public qx_schedule_grids<zuRSetupAlarmRecordTableQX, zuRSetupAlarmRecordTableQX8> {};

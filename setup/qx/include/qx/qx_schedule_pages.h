@@ -71,6 +71,7 @@ private:
     void copyStrip(BYTE* out) const;
     void putStrip(const BYTE* in);
     void rebuildList(const BYTE* schedule);
+    void rebuildFromStrip();
     void writeSchedule();
     void reload();
 
