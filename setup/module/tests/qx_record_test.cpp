@@ -1,7 +1,6 @@
 // The QX record dialog and its pages as a person meets them: opened through the export after Setup
 // Select (Record), edits on position-coded records, each compared byte for byte with the record
 // expected afterwards, at once where the edit reaches the record at once.
-#include "grid_hand.h"
 #include "qx/zuRSetupQXRecordMainDlg.h"
 #include "qx/zuRSetupQXRecordSetDlg.h"
 #include "setup/CzuRemoteSetupApp.h"
@@ -19,6 +18,9 @@
 #include "win/strconv.h"
 
 #include "morvex.h"
+
+// After the project headers: Qt's keyword macros (slots) would reach their field names.
+#include "grid_hand.h"
 
 #include <gtest/gtest.h>
 

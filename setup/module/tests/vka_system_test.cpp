@@ -1,7 +1,6 @@
 // The VKA system frame and its pages as a person meets them: opened through the export after Setup
 // Select, sections gated by the record's rights bytes, and edits on position-coded records, each
 // compared byte for byte with the record expected afterwards.
-#include "grid_hand.h"
 #include "setup/CzuRemoteSetupApp.h"
 #include "setup_module/setup_dispatch.h"
 #include "setup_module/zuRSetupSelectDlg.h"
@@ -16,6 +15,9 @@
 #include "vka/vka_frame_messages.h"
 #include "vka/zuRSetupVKAMainDlg.h"
 #include "win/strconv.h"
+
+// After the project headers: Qt's keyword macros (slots) would reach their field names.
+#include "grid_hand.h"
 
 #include <gtest/gtest.h>
 
