@@ -205,6 +205,9 @@ TEST_F(QxRecord, OpensOnTheOperationSectionWithTheIpSectionsHidden) {
                 EXPECT_EQ(p->scheduleIndex(), mode == 1 ? 0 : qx::EVERY_DAY_SCHEDULE);
             }
             EXPECT_FALSE(f.m_ipMotionPage.dayScheduleFlag());
+            // The IP pages are made and loaded, never shown.
+            EXPECT_EQ(f.m_ipMotionPage.scheduleIndex(), qx::EVERY_DAY_SCHEDULE);
+            EXPECT_EQ(f.m_ipPanicPage.list().GetItemCount(), 16);
 
             // Enter and Escape, on the frame and inside a page, end nothing.
             for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
