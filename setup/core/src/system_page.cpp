@@ -272,15 +272,20 @@ void system_page::exchange(CDataExchange* pDX) {
     static constexpr int displayIds[7] = {1051, 1052, 1053, 1054, 1055, 1056, 1057};
     for (int i = 0; i < 7; ++i)
         DDX_Text(pDX, displayIds[i], display_[i]);
-    DDX_Text(pDX, IDC_MAIL_PASSWORD, mailPassword_);
-    if (family_ != system_family::vkd)
-        DDV_MaxChars(pDX, mailPassword_, 31);
-    DDX_Text(pDX, IDC_SERVER, mailServer_);
-    if (family_ != system_family::vkd)
-        DDV_MaxChars(pDX, mailServer_, 63);
-    DDX_Text(pDX, IDC_MAIL_USER, mailUser_);
-    if (family_ != system_family::vkd)
-        DDV_MaxChars(pDX, mailUser_, 63);
+    // The ZEL and VKB edits hold 31, 63 and 63 characters; only a text the operator changed is judged.
+    const struct {
+        int id;
+        CString& value;
+        const CString& loaded;
+        int chars;
+    } mail[] = {{IDC_MAIL_PASSWORD, mailPassword_, loadedPassword_, 31},
+                {IDC_SERVER, mailServer_, loadedServer_, 63},
+                {IDC_MAIL_USER, mailUser_, loadedUser_, 63}};
+    for (const auto& m : mail) {
+        DDX_Text(pDX, m.id, m.value);
+        if (family_ != system_family::vkd && (!pDX->m_bSaveAndValidate || m.value.str() != m.loaded.str()))
+            DDV_MaxChars(pDX, m.value, m.chars);
+    }
     DDX_CBIndex(pDX, IDC_OVERWRITE, overwrite_);
     DDX_CBIndex(pDX, IDC_NETWORK_SPEED, networkSpeed_);
     DDX_CBIndex(pDX, IDC_SECURITY, security_);
@@ -316,7 +321,7 @@ void system_page::load() {
     networkSpeed_ = r.u8(f.networkSpeed.offset);
     security_ = signed_byte(r, f.security.offset);
     mailPassword_ = loadedPassword_ = r.text(f.mailPassword.offset, f.mailPassword.size);
-    port_ = r.s32(f.port.offset);
+    port_ = loadedPort_ = r.s32(f.port.offset);
     mailServer_ = loadedServer_ = r.text(f.mailServer.offset, f.mailServer.size);
     mailUser_ = loadedUser_ = r.text(f.mailUser.offset, f.mailUser.size);
     recordTimeLimit_ = r.u8(f.recordTimeLimit.offset);
@@ -345,9 +350,12 @@ void system_page::save() {
     put(f.recordTimeLimit, recordTimeLimit_);
     if (family_ != system_family::vkd)
         put(f.diskMode, diskMode_);
-    int port = port_;
-    ClampInt(&port, 0, PORT_MAX);
-    r.set_le32(f.port.offset, static_cast<std::uint32_t>(port));
+    // A port the operator left as loaded stays as the recorder gave it.
+    if (port_ != loadedPort_) {
+        int port = port_;
+        ClampInt(&port, 0, PORT_MAX);
+        r.set_le32(f.port.offset, static_cast<std::uint32_t>(port));
+    }
     // A text the operator left as it was loaded stays byte for byte.
     const auto text = [&](const setup::layout_block& b, const CString& value, const CString& loaded) {
         if (value.str() != loaded.str())
@@ -543,9 +551,14 @@ void system_page::portLeft() {
     } catch (const CUserException&) {
         return;
     }
+    const int typed = port;
     ClampIntZEL(&port, 0, PORT_MAX);
     port_ = port;
-    page_.SetDlgItemText(IDC_PORT, decimal(port));
+    if (port != typed) {
+        loading_ = true;
+        page_.SetDlgItemText(IDC_PORT, decimal(port));
+        loading_ = false;
+    }
 }
 
 bool system_page::command(UINT id, UINT code) {

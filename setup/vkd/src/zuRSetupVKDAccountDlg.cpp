@@ -73,11 +73,15 @@ void zuRSetupVKDAccountDlg::getEntry(UserEntryVKD* entry) const {
 }
 
 void zuRSetupVKDAccountDlg::DoDataExchange(CDataExchange* pDX) {
+    // What the exchange puts into the fields is no typing.
+    const bool wasSetting = m_settingText;
+    m_settingText = m_settingText || !pDX->m_bSaveAndValidate;
     DDX_CBIndex(pDX, IDC_VKD_ACCOUNT_GROUP, m_group);
     DDX_CBIndex(pDX, IDC_VKD_ACCOUNT_NOTIFY, m_notification);
     DDX_Text(pDX, IDC_VKD_ACCOUNT_EMAIL, m_email);
     DDX_Text(pDX, IDC_VKD_ACCOUNT_PASSWORD, m_password);
     DDX_Text(pDX, IDC_VKD_ACCOUNT_USER, m_userId);
+    m_settingText = wasSetting;
 }
 
 BOOL zuRSetupVKDAccountDlg::OnInitDialog() {
@@ -114,9 +118,7 @@ BOOL zuRSetupVKDAccountDlg::OnInitDialog() {
     SendDlgItemMessage(IDC_VKD_ACCOUNT_USER, EM_LIMITTEXT, USER_ID_CHARS);
     SendDlgItemMessage(IDC_VKD_ACCOUNT_PASSWORD, EM_LIMITTEXT, PASSWORD_CHARS);
     SendDlgItemMessage(IDC_VKD_ACCOUNT_EMAIL, EM_LIMITTEXT, EMAIL_CHARS);
-    m_settingText = true;
     UpdateData(FALSE);
-    m_settingText = false;
     m_passwordBefore = m_password;
     return TRUE;
 }

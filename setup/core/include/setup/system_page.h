@@ -170,6 +170,7 @@ private:
     // What the load showed, so that what the operator leaves stays byte for byte.
     CString loadedUser_, loadedPassword_, loadedServer_;
     int loadedDefaultServer_ = 0;
+    int loadedPort_ = 0;
     bool loading_ = false;
 };
 
