@@ -507,7 +507,9 @@ void system_page::recordTimeLimitInterlock() {
         return;
     }
     if (limit != 0) {
-        if (company() == COMPANY_65)
+        // Only a limit the list shows chooses for the operator; a stored one it cannot show keeps the
+        // overwrite byte.
+        if (limit > 0 && company() == COMPANY_65)
             page_.SendDlgItemMessage(IDC_OVERWRITE, CB_SETCURSEL, 1);
         enable({IDC_OVERWRITE}, false);
     } else {

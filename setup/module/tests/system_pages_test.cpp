@@ -426,15 +426,11 @@ TEST_F(SystemPage, ListsWithoutASelectionKeepTheirBytes) {
         });
         firmware fw(false);
         EXPECT_EQ(f.show(record.data(), 11, fw.text), STP_OK);
-        // Company 65 selects overwrite item 1 under a record time limit on ZEL and VKB.
-        const int none = CB_ERR;
-        EXPECT_EQ(shown, (std::vector<int>{none, none, f.vkd() ? none : 1, none}));
+        // A stored limit the list cannot show does not choose overwrite item 1 for company 65 either.
+        EXPECT_EQ(shown, std::vector<int>(4, CB_ERR));
         EXPECT_EQ(overwriteShown, !f.vkd()) << "VKD hides the list the recorder offers no choice in";
-        bytes expected = before;
-        if (!f.vkd())
-            expected[record.offset("overwrite")] = 1;
-        EXPECT_EQ(record.bytes(), expected)
-            << setup_testing::describe(setup_testing::diff_records(expected, record.bytes(), f.layout));
+        EXPECT_EQ(record.bytes(), before)
+            << setup_testing::describe(setup_testing::diff_records(before, record.bytes(), f.layout));
     }
 }
 
