@@ -483,7 +483,8 @@ TEST_F(SystemPage, DefaultServerRuleAndTheInterlocks) {
             SCOPED_TRACE(testing::Message() << f.name << " company " << company);
             theSetupApp().companyCode = company;
             setup_testing::record_builder record = system_record(f, {"ADMIN"});
-            record.set_u8("record_time_limit", 2).set_u8("overwrite", 1);
+            // Company 65 starts from overwrite item 0 to see the interlock choose item 1.
+            record.set_u8("record_time_limit", 2).set_u8("overwrite", company == 65 ? 0 : 1);
             if (f.vkd())
                 record.set_u8("delete_data", 1);
             std::vector<bool> overwrite;
@@ -506,7 +507,7 @@ TEST_F(SystemPage, DefaultServerRuleAndTheInterlocks) {
             firmware fw(false);
             EXPECT_EQ(f.show(record.data(), 11, fw.text), STP_OK);
             EXPECT_EQ(overwrite, (std::vector<bool>{false, true}));
-            EXPECT_EQ(overwriteSel[0], 1);
+            EXPECT_EQ(overwriteSel[0], company == 65 && f.vkd() ? 0 : 1);
             // ZEL: the overwrite choice enables the limit list (company 65: always).
             const std::vector<bool> expectedLimit =
                 f.zel() ? std::vector<bool>{true, true, company == 65} : std::vector<bool>{true, true, true};
@@ -815,9 +816,15 @@ TEST_F(SystemPage, VkdAccountDialogTypingAndOk) {
 
     // Add: OK waits for an id and a password; OK writes the id, password, e-mail, notification and
     // group and carries bytes 160 and 163.
-    for (int company : {0, 65, 48}) {
+    for (int company : {0, 65, 48, 1048}) {
         SCOPED_TRACE(company);
         theSetupApp().companyCode = company;
+        // Company 1048 runs on a table without 40017: the label keeps 10032.
+        texts.reset();
+        if (company == 1048)
+            texts.emplace(std::initializer_list<int>{40017});
+        else
+            texts.emplace();
         setup_testing::record_builder record = system_record(VKD, {"ADMIN", "anna"});
         record.set_u8("users.removed", 0x60, 2); // carried as it is
         const bytes before = record.bytes();
@@ -846,8 +853,6 @@ TEST_F(SystemPage, VkdAccountDialogTypingAndOk) {
                 driver::replace_text(driver::control(e, IDC_VKD_ACCOUNT_EMAIL), u"c@example.com");
                 driver::pick(driver::control(e, IDC_VKD_ACCOUNT_NOTIFY), 1);
                 driver::pick(driver::control(e, IDC_VKD_ACCOUNT_GROUP), 1);
-                if (company == 0)
-                    driver::grab(e, "zuRSetupVKDAccountDlg_add");
                 driver::click(driver::control(e, IDOK));
             });
             driver::click(driver::control(page, sp::IDC_ADD));
@@ -859,6 +864,8 @@ TEST_F(SystemPage, VkdAccountDialogTypingAndOk) {
         EXPECT_TRUE(idEnabled);
         EXPECT_EQ(caption, T(company == 65 ? 41009 : 10055));
         EXPECT_EQ(emailLabel, T(company == 48 ? 40017 : 10032));
+        texts.reset();
+        texts.emplace();
         EXPECT_EQ(groups, (std::vector<std::u16string>{u"USER", u"MANAGER"}));
         bytes expected = before;
         UserEntryVKD entry;
@@ -894,7 +901,6 @@ TEST_F(SystemPage, VkdAccountDialogTypingAndOk) {
             okEnabled = enabled(e, IDOK);
             groups = items(e, IDC_VKD_ACCOUNT_GROUP);
             group = selection(e, IDC_VKD_ACCOUNT_GROUP);
-            driver::grab(e, "zuRSetupVKDAccountDlg_modify");
             driver::click(driver::control(e, IDOK));
         });
         select_row(page, 0);
@@ -930,12 +936,38 @@ TEST_F(SystemPage, Pictures) {
         setup_testing::record_builder record = system_record(f, {"ADMIN", "anna", "bob"});
         record.set_text("identity.firmware", CString(u"2.1.0")).set_text("identity.hardware", CString(u"1.0"));
         const std::uint8_t ip[] = {20, 1, 168, 192};
-        record.set_bytes("identity.ip", ip).set_le32("identity.capacity", 2000);
+        record.set_bytes("identity.ip", ip).set_le32("identity.capacity", 2000).set_u8("identity.video_system", 1);
+        if (f.vkd()) {
+            record.set_u8("identity.disks", 2);
+        } else {
+            record.set_le16("identity.disks", 2);
+            FtpBlock block{};
+            std::strcpy(block.userId, "uploader");
+            std::strcpy(block.password, "secret");
+            std::strcpy(block.host, "ftp.example.com");
+            block.port = 21;
+            record.set_bytes("ftp", std::span(reinterpret_cast<const std::uint8_t*>(&block), sizeof(block)));
+        }
         d.on_dialog(f.mainId, [&](HWND h) {
             click_tab(h, f.tabsId, SYSTEM_TAB);
             HWND page = f.page(h);
             driver::grab(page, s.name);
-            if (!f.vkd()) {
+            if (f.vkd()) {
+                d.on_dialog(IDD_VKD_ACCOUNT, [&](HWND e) {
+                    driver::replace_text(driver::control(e, IDC_VKD_ACCOUNT_USER), u"carl");
+                    driver::replace_text(driver::control(e, IDC_VKD_ACCOUNT_PASSWORD), u"1234");
+                    driver::replace_text(driver::control(e, IDC_VKD_ACCOUNT_EMAIL), u"carl@example.com");
+                    driver::grab(e, "zuRSetupVKDAccountDlg_add");
+                    driver::click(driver::control(e, IDCANCEL));
+                });
+                driver::click(driver::control(page, sp::IDC_ADD));
+                d.on_dialog(IDD_VKD_ACCOUNT, [&](HWND e) {
+                    driver::grab(e, "zuRSetupVKDAccountDlg_modify");
+                    driver::click(driver::control(e, IDCANCEL));
+                });
+                select_row(page, 1);
+                driver::click(driver::control(page, sp::IDC_MODIFY));
+            } else {
                 d.on_dialog(f.editorId, [&](HWND e) {
                     driver::grab(e, std::string("zuRSetupAccountDlg_") + f.name);
                     driver::click(driver::control(e, IDCANCEL));
