@@ -5,6 +5,7 @@
 #include "setup/control_helpers.h"
 #include "setup/family_page.h"
 #include "setup/remote_setup_main.h"
+#include "setup/zuRSetupAccountDlg.h"
 #include "setup/zuRSetupAuthorityDlg.h"
 #include "setup/zuRSetupFtpInfoDlg.h"
 
@@ -95,7 +96,9 @@ void system_page::setRecord(BYTE* record, std::size_t size, const system_fields&
     fields_ = fields;
 }
 
-void system_page::setValues(int model, int version, const firmware_flags& flags, CWnd* owner) {
+void system_page::setValues(int model, int version, const firmware_flags& flags, CWnd* owner,
+                            const char* firmwareText) {
+    firmwareText_ = firmwareText;
     model_ = model;
     version_ = version;
     flags_ = flags;
@@ -403,8 +406,26 @@ void system_page::changed() {
         owner_->SendMessage(WM_SETUP_PAGE_CHANGED, reinterpret_cast<WPARAM>(page_.m_hWnd), 0);
 }
 
+bool system_page::editShared(std::span<std::uint8_t> slot, bool add) {
+    if (slot.size() != sizeof(AccountEntry))
+        return false;
+    zuRSetupAccountDlg dlg;
+    if (firmwareText_ != nullptr)
+        dlg.setFirmwareText(firmwareText_);
+    dlg.setModel(model_);
+    dlg.setAccountZEL(slot.data(), add ? 1 : 0);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    dlg.getAccountZEL(slot.data());
+    return true;
+}
+
 void system_page::editUser(int slot, bool add) {
-    if (!hasRecord() || !editor_ || slot < 0 || static_cast<std::size_t>(slot) >= slots())
+    if (!hasRecord() || slot < 0 || static_cast<std::size_t>(slot) >= slots())
+        return;
+    if (!editor_ && family_ != system_family::vkd)
+        editor_ = [this](std::span<std::uint8_t> s, bool a) { return editShared(s, a); };
+    if (!editor_)
         return;
     const system_fields& f = fields_;
     std::span<std::uint8_t> bytes = record_.bytes(record_.at(f.users, static_cast<std::size_t>(slot)), f.users.size);

@@ -652,37 +652,26 @@ TEST_F(SystemPage, FirmwareUpgradeReachesTheViewerAndCancels) {
     }
 }
 
-// Counts the page-changed messages the ZEL page sends its main dialog.
-int g_changed = 0;
-WNDPROC g_mainProc = nullptr;
-LRESULT counting_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_SETUP_PAGE_CHANGED)
-        ++g_changed;
-    return CallWindowProc(g_mainProc, h, msg, wp, lp);
-}
-
 TEST_F(SystemPage, ZelTellsItsMainDialogOncePerChange) {
     setup_testing::record_builder record = system_record(ZEL, {"ADMIN", "anna"});
     std::vector<int> counts;
     d.on_dialog(IDD_ZEL_MAIN, [&](HWND h) {
-        g_mainProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&counting_proc)));
+        page_change_counter::watch(h);
         click_tab(h, IDC_ZEL_TABS, SYSTEM_TAB);
         HWND page = ZEL.page(h);
-        g_changed = 0;
         driver::type(driver::control(page, sp::IDC_SERVER), u"x");
-        counts.push_back(g_changed);
+        counts.push_back(page_change_counter::count());
         driver::type(driver::control(page, sp::IDC_PORT), u"2");
-        counts.push_back(g_changed);
+        counts.push_back(page_change_counter::count());
         driver::pick(driver::control(page, sp::IDC_NETWORK_SPEED), 1);
-        counts.push_back(g_changed);
+        counts.push_back(page_change_counter::count());
         driver::pick(driver::control(page, sp::IDC_OVERWRITE), 0);
-        counts.push_back(g_changed);
+        counts.push_back(page_change_counter::count());
         driver::pick(driver::control(page, sp::IDC_DISK_MODE), 2);
-        counts.push_back(g_changed);
+        counts.push_back(page_change_counter::count());
         select_row(page, 1);
         driver::click(driver::control(page, sp::IDC_REMOVE));
-        counts.push_back(g_changed);
+        counts.push_back(page_change_counter::count());
         driver::click(driver::control(h, IDCANCEL));
     });
     firmware fw(false);

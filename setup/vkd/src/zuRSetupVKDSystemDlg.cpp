@@ -11,8 +11,7 @@ const ui::dialog_template_registration system_template{SystemPageTemplate(IDD_VK
 
 } // namespace
 
-zuRSetupVKDSystemDlg::zuRSetupVKDSystemDlg()
-    : family_page_dialog(IDD_VKD_SYSTEM), m_system(system_family::vkd, *this) {
+zuRSetupVKDSystemDlg::zuRSetupVKDSystemDlg() : system_page_window(IDD_VKD_SYSTEM, system_family::vkd) {
     m_system.setEditor([this](std::span<std::uint8_t> slot, bool add) { return editAccount(slot, add); });
 }
 
@@ -22,30 +21,12 @@ void zuRSetupVKDSystemDlg::takeValues(const page_values& values) {
     setRecord(values.record);
 }
 
-void zuRSetupVKDSystemDlg::DoDataExchange(CDataExchange* pDX) {
-    m_system.exchange(pDX);
-}
-
 BOOL zuRSetupVKDSystemDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_system.setRecord(m_record, VKD_RECORD_SIZE, VKD_SYSTEM);
     m_system.setValues(m_model, m_version, m_flags, m_owner);
     m_system.initialise(nullptr);
     return TRUE;
-}
-
-BOOL zuRSetupVKDSystemDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (m_system.command(LOWORD(wParam), HIWORD(wParam)))
-        return TRUE;
-    return family_page_dialog::OnCommand(wParam, lParam);
-}
-
-void zuRSetupVKDSystemDlg::loadFromRecord() {
-    m_system.load();
-}
-
-void zuRSetupVKDSystemDlg::saveToRecord() {
-    m_system.save();
 }
 
 bool zuRSetupVKDSystemDlg::editAccount(std::span<std::uint8_t> slot, bool add) {

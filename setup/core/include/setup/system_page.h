@@ -99,14 +99,17 @@ public:
     static constexpr int IDC_MAC = 1057;
 
     // Runs the family's account editor over a copy of one slot (add or modify mode); true on OK, the
-    // copy then holding the edited slot.
+    // copy then holding the edited slot. The ZEL and VKB pages use the shared account dialog unless
+    // they set one.
     using account_editor = std::function<bool(std::span<std::uint8_t> slot, bool add)>;
 
     system_page(system_family family, CDialog& page);
 
     // The record (null: the page shows nothing of it and its commands do nothing).
     void setRecord(BYTE* record, std::size_t size, const system_fields& fields);
-    void setValues(int model, int version, const firmware_flags& flags, CWnd* owner);
+    // `firmwareText` (256 bytes, VKB) goes to the shared account dialog; null for none.
+    void setValues(int model, int version, const firmware_flags& flags, CWnd* owner,
+                   const char* firmwareText = nullptr);
     void setEditor(account_editor editor) { editor_ = std::move(editor); }
 
     // Every step of the page's initialisation after the base's: texts, lists, the user list (in
@@ -137,6 +140,7 @@ private:
     void portChanged();
     void portLeft();
     void editUser(int slot, bool add);
+    bool editShared(std::span<std::uint8_t> slot, bool add);
     void removeUser();
     void authority();
     void ftp();
@@ -157,6 +161,7 @@ private:
     int version_ = 0;
     firmware_flags flags_;
     CWnd* owner_ = nullptr;
+    const char* firmwareText_ = nullptr;
     account_editor editor_;
     CListCtrl list_;
 
@@ -172,6 +177,23 @@ private:
     int loadedDefaultServer_ = 0;
     int loadedPort_ = 0;
     bool loading_ = false;
+};
+
+// A family's system page window over `Base` (the family's page base): the shared page does its data
+// exchange, its commands, its load and its save.
+template <class Base> class system_page_window : public Base {
+public:
+    void loadFromRecord() override { m_system.load(); }
+    void saveToRecord() override { m_system.save(); }
+
+protected:
+    system_page_window(UINT templateId, system_family family) : Base(templateId), m_system(family, *this) {}
+    void DoDataExchange(CDataExchange* pDX) override { m_system.exchange(pDX); }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        return m_system.command(LOWORD(wParam), HIWORD(wParam)) ? TRUE : Base::OnCommand(wParam, lParam);
+    }
+
+    system_page m_system;
 };
 
 // The page's template for a family (the frames' ids differ; VKD has the delete-data list).

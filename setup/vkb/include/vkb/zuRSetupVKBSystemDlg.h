@@ -8,11 +8,12 @@
 
 constexpr UINT IDD_VKB_SYSTEM = 248;
 
-class zuRSetupVKBSystemDlg : public family_page_dialog {
+class zuRSetupVKBSystemDlg : public system_page_window<family_page_dialog> {
 public:
-    zuRSetupVKBSystemDlg();
+    zuRSetupVKBSystemDlg() : system_page_window(IDD_VKB_SYSTEM, system_family::vkb) {}
 
     void setOwner(CWnd* owner) { m_owner = owner; }
+    // The page edits either record; setting one clears the other.
     void setRecord16(BYTE* record) {
         m_record16 = record;
         m_record8 = nullptr;
@@ -21,21 +22,13 @@ public:
         m_record8 = record;
         m_record16 = nullptr;
     }
-
     void takeValues(const page_values& values) override;
-    void saveToRecord() override;
-    void loadFromRecord() override;
 
 protected:
-    void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    bool editAccount(std::span<std::uint8_t> slot, bool add);
-
     CWnd* m_owner = nullptr;
     BYTE* m_record16 = nullptr;
     BYTE* m_record8 = nullptr;
-    system_page m_system;
 };

@@ -9,23 +9,18 @@ constexpr UINT IDD_VKD_SYSTEM = 333;
 
 class zuRSetupVKDAccountDlg;
 
-class zuRSetupVKDSystemDlg : public family_page_dialog {
+class zuRSetupVKDSystemDlg : public system_page_window<family_page_dialog> {
 public:
     zuRSetupVKDSystemDlg();
 
     void setOwner(CWnd* owner) { m_owner = owner; }
     void setRecord(BYTE* record) { m_record = record; }
-
     void takeValues(const page_values& values) override;
-    void saveToRecord() override;
-    void loadFromRecord() override;
     // The account dialog while it runs, else null.
     zuRSetupVKDAccountDlg* openEditor() const { return m_openEditor; }
 
 protected:
-    void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
     bool editAccount(std::span<std::uint8_t> slot, bool add);
@@ -33,5 +28,4 @@ private:
     CWnd* m_owner = nullptr;
     BYTE* m_record = nullptr;
     zuRSetupVKDAccountDlg* m_openEditor = nullptr;
-    system_page m_system;
 };

@@ -8,30 +8,22 @@
 
 constexpr UINT IDD_ZEL_SYSTEM = 244;
 
-class zuRSetupZELSystemDlg : public zuRSetupZELBaseDlg {
+class zuRSetupZELSystemDlg : public system_page_window<zuRSetupZELBaseDlg> {
 public:
-    zuRSetupZELSystemDlg();
+    zuRSetupZELSystemDlg() : system_page_window(IDD_ZEL_SYSTEM, system_family::zel) {}
 
     void setMainDialog(CWnd* mainDialog) { m_mainDialog = mainDialog; }
     void setFtpRecord(BYTE* record) { m_ftpRecord = record; }
-
     void takeValues(const page_values& values) override;
     void fillLists() override;
-    void loadFromRecord() override;
-    void saveToRecord() override;
     // The page's values into the record; nothing calls it.
     bool applyPage();
 
 protected:
-    void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    bool editAccount(std::span<std::uint8_t> slot, bool add);
-
     CWnd* m_mainDialog = nullptr;
     BYTE* m_ftpRecord = nullptr;
     CFont m_listFont;
-    system_page m_system;
 };
