@@ -105,7 +105,7 @@ void system_page::setValues(int model, int version, const firmware_flags& flags,
     owner_ = owner;
 }
 
-std::size_t system_page::slots() const {
+std::size_t system_page::slotCount() const {
     return std::min<std::size_t>(fields_.users.count, family_ == system_family::vkd ? VKD_SLOTS : WIDE_SLOTS);
 }
 
@@ -382,7 +382,7 @@ void system_page::fillUserList() {
     const system_fields& f = fields_;
     static constexpr const char16_t* groups[] = {u"USER", u"MANAGER", u"ADMIN"};
     int rows = 0;
-    for (std::size_t i = 0; i < slots(); ++i) {
+    for (std::size_t i = 0; i < slotCount(); ++i) {
         const std::size_t id = record_.at(f.userId, i);
         if (record_.u8(id) == 0)
             break;
@@ -421,7 +421,7 @@ bool system_page::editShared(std::span<std::uint8_t> slot, bool add) {
 }
 
 void system_page::editUser(int slot, bool add) {
-    if (!hasRecord() || slot < 0 || static_cast<std::size_t>(slot) >= slots())
+    if (!hasRecord() || slot < 0 || static_cast<std::size_t>(slot) >= slotCount())
         return;
     if (!editor_ && family_ != system_family::vkd)
         editor_ = [this](std::span<std::uint8_t> s, bool a) { return editShared(s, a); };
@@ -439,7 +439,7 @@ void system_page::editUser(int slot, bool add) {
         std::copy(copy.begin(), copy.end(), bytes.begin());
         const std::string id = record_.text_bytes(record_.at(f.userId, static_cast<std::size_t>(slot)), f.userId.size);
         bool duplicate = false;
-        for (std::size_t other = 0; other < slots() && !duplicate; ++other) {
+        for (std::size_t other = 0; other < slotCount() && !duplicate; ++other) {
             if (other == static_cast<std::size_t>(slot))
                 continue;
             const std::size_t at = record_.at(f.userId, other);
@@ -461,7 +461,7 @@ void system_page::removeUser() {
     if (!hasRecord() || row <= 0)
         return;
     const system_fields& f = fields_;
-    const std::size_t n = slots();
+    const std::size_t n = slotCount();
     if (static_cast<std::size_t>(row) >= n)
         return;
     std::span<std::uint8_t> table = record_.bytes(f.users.offset, f.users.stride * (n - 1) + f.users.size);

@@ -34,7 +34,7 @@ struct fam {
     int model;
     UINT mainId;
     int tabsId;
-    std::size_t slots;
+    std::size_t slotCount;
     std::size_t addLimit;
     UINT editorId;
     UINT relay;
@@ -91,7 +91,7 @@ setup_testing::record_builder system_record(const fam& f, const std::vector<std:
         r.set_u8("delete_data", 0);
     else
         r.set_u8("disk_mode", 1);
-    for (std::size_t i = 0; i < f.slots; ++i) {
+    for (std::size_t i = 0; i < f.slotCount; ++i) {
         if (i < ids.size()) {
             r.set_text("users.id", CString(win::utf8_to_u16(ids[i]).c_str()), i);
             r.set_text("users.email", CString(win::utf8_to_u16(ids[i] + "@example.com").c_str()), i);
@@ -194,7 +194,7 @@ TEST_F(SystemPage, ShowsTheRecordersOwnReportByFamilyAndCompany) {
 
 TEST_F(SystemPage, UserListStopsAtTheFirstEmptyIdAndAddStopsAtTheFamilysLimit) {
     for (const fam& f : ALL) {
-        for (std::size_t users : {std::size_t{3}, f.addLimit - 1, f.addLimit, f.slots}) {
+        for (std::size_t users : {std::size_t{3}, f.addLimit - 1, f.addLimit, f.slotCount}) {
             SCOPED_TRACE(testing::Message() << f.name << " users " << users);
             std::vector<std::string> ids;
             for (std::size_t i = 0; i < users; ++i)
@@ -230,7 +230,7 @@ TEST_F(SystemPage, UserListStopsAtTheFirstEmptyIdAndAddStopsAtTheFamilysLimit) {
             });
             firmware fw(false);
             EXPECT_EQ(f.show(record.data(), 11, fw.text), STP_CANCEL);
-            EXPECT_EQ(rows, static_cast<int>(std::min(users, f.slots)));
+            EXPECT_EQ(rows, static_cast<int>(std::min(users, f.slotCount)));
             EXPECT_EQ(add, users < f.addLimit);
             EXPECT_EQ(first, (std::vector<std::u16string>{u"user0", u"ADMIN", u"user0@example.com", T(10049)}));
             EXPECT_EQ(second, (std::vector<std::u16string>{u"user1", u"7", u"user1@example.com", T(10049)}));
@@ -314,7 +314,7 @@ TEST_F(SystemPage, RemoveMovesLaterUsersUpAndNeverRemovesTheFirst) {
     for (const fam& f : ALL) {
         SCOPED_TRACE(f.name);
         std::vector<std::string> ids;
-        for (std::size_t i = 0; i < f.slots; ++i)
+        for (std::size_t i = 0; i < f.slotCount; ++i)
             ids.push_back("u" + std::to_string(i));
         setup_testing::record_builder record = system_record(f, ids);
         const bytes before = record.bytes();
@@ -334,14 +334,14 @@ TEST_F(SystemPage, RemoveMovesLaterUsersUpAndNeverRemovesTheFirst) {
         });
         firmware fw(false);
         EXPECT_EQ(f.show(record.data(), 11, fw.text), STP_CANCEL);
-        const int n = static_cast<int>(f.slots);
+        const int n = static_cast<int>(f.slotCount);
         EXPECT_EQ(rows, (std::vector<int>{n, n, n - 1}));
         bytes expected = before;
         const setup::layout_block users = *setup::find_block(f.layout, "users");
         std::copy(before.begin() + static_cast<std::ptrdiff_t>(users.element(3)),
-                  before.begin() + static_cast<std::ptrdiff_t>(users.element(f.slots)),
+                  before.begin() + static_cast<std::ptrdiff_t>(users.element(f.slotCount)),
                   expected.begin() + static_cast<std::ptrdiff_t>(users.element(2)));
-        const auto last = expected.begin() + static_cast<std::ptrdiff_t>(users.element(f.slots - 1));
+        const auto last = expected.begin() + static_cast<std::ptrdiff_t>(users.element(f.slotCount - 1));
         std::fill(last, last + static_cast<std::ptrdiff_t>(users.size), 0);
         if (f.vkd()) {
             *(last + 160) = 1;

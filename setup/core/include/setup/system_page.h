@@ -125,7 +125,7 @@ public:
     bool command(UINT id, UINT code);
 
     // How many slots the table has and how many users Add fills it to.
-    std::size_t slots() const;
+    std::size_t slotCount() const;
     std::size_t addLimit() const;
 
 private:
