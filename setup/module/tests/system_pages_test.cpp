@@ -907,6 +907,36 @@ TEST_F(SystemPage, VkdAccountDialogTypingAndOk) {
     EXPECT_EQ(record.bytes(), before) << "OK on an unchanged ADMIN writes what it read";
 }
 
+// The viewer's stpClose while a system page's account editor is open: the editor ends first, then the
+// main dialog, as Cancel; the slot stays as it was.
+TEST_F(SystemPage, ClosingOverTheAccountEditorEndsItFirst) {
+    for (const fam& f : ALL) {
+        SCOPED_TRACE(f.name);
+        setup_testing::record_builder record = system_record(f, {"ADMIN"});
+        const bytes before = record.bytes();
+        bool editorSeen = false, mainAliveAfterEditor = false;
+        d.on_dialog(f.mainId, [&](HWND h) {
+            click_tab(h, f.tabsId, SYSTEM_TAB);
+            d.on_dialog(f.editorId, [&](HWND e) {
+                editorSeen = true;
+                driver::replace_text(driver::control(e, 578), u"carl");
+                SetTimer(e, 82, 1, [](HWND w, UINT, UINT_PTR id, DWORD) {
+                    KillTimer(w, id);
+                    CloseCurrentDialog();
+                });
+            });
+            driver::click(driver::control(f.page(h), sp::IDC_ADD));
+            mainAliveAfterEditor = IsWindow(h) != FALSE;
+        });
+        firmware fw(false);
+        EXPECT_EQ(f.show(record.data(), 11, fw.text), STP_CANCEL);
+        EXPECT_TRUE(editorSeen);
+        EXPECT_TRUE(mainAliveAfterEditor);
+        EXPECT_TRUE(ui::modal_stack().empty());
+        EXPECT_EQ(record.bytes(), before);
+    }
+}
+
 TEST_F(SystemPage, Pictures) {
     texts.reset(); // the English texts a person reads
     struct shot {
