@@ -122,7 +122,14 @@ zuRSetupVKAMainDlg::zuRSetupVKAMainDlg() : CDialog(IDD_VKA_MAIN) {
     m_pages[camera_color] = &m_cameraColor;
     m_pages[camera_ptz] = &m_cameraPtz;
     m_pages[camera_cover] = &m_cameraCover;
+    m_pages[event_custom] = &m_eventCustom;
+    m_pages[event_motion] = &m_eventMotion;
+    m_pages[event_sensor] = &m_eventSensor;
+    m_pages[event_vloss] = &m_eventVloss;
+    m_pages[event_storage] = &m_eventStorage;
     m_pages[audio] = &m_audio;
+    m_pages[user_group] = &m_userGroup;
+    m_pages[user_creation] = &m_userCreation;
     m_pages[storage] = &m_storage;
     m_pages[network] = &m_network;
 }
@@ -217,6 +224,8 @@ void zuRSetupVKAMainDlg::createPages() {
         p->setModel(m_model);
         p->setFirmwareVersion(m_firmwareText);
         p->setRecord(m_record);
+        if (slot == event_motion)
+            m_eventMotion.setPictureSource(reinterpret_cast<zuDrawInterface*>(m_pictureSource));
         p->Create(p->m_nIDTemplate, this);
         p->setFrameWindow(m_hWnd);
         p->SetWindowPos(nullptr, PAGE_AREA.left, PAGE_AREA.top, PAGE_AREA.right - PAGE_AREA.left,

@@ -11,6 +11,10 @@
 #include "vka/zuRSetupVKACameraCoverDlg.h"
 #include "vka/zuRSetupVKACameraPtzDlg.h"
 #include "vka/zuRSetupVKACameraTitleDlg.h"
+#include "vka/vka_event_pages.h"
+#include "vka/zuRSetupVKAEventCustomDlg.h"
+#include "vka/zuRSetupVKAUserCreationDlg.h"
+#include "vka/zuRSetupVKAUserGroupDlg.h"
 #include "vka/zuRSetupVKANetworkDlg.h"
 #include "vka/zuRSetupVKASoundDlg.h"
 #include "vka/zuRSetupVKAStorageDlg.h"
@@ -128,7 +132,14 @@ private:
     zuRSetupVKACameraColorDlg m_cameraColor;
     zuRSetupVKACameraPtzDlg m_cameraPtz;
     zuRSetupVKACameraCoverDlg m_cameraCover;
+    zuRSetupVKAEventCustomDlg m_eventCustom;
+    zuRSetupVKAEventMotionDlg m_eventMotion;
+    zuRSetupVKAEventSensorDlg m_eventSensor;
+    zuRSetupVKAEventVlossDlg m_eventVloss;
+    zuRSetupVKAEventStorageDlg m_eventStorage;
     zuRSetupVKASoundDlg m_audio;
+    zuRSetupVKAUserGroupDlg m_userGroup;
+    zuRSetupVKAUserCreationDlg m_userCreation;
     zuRSetupVKAStorageDlg m_storage;
     zuRSetupVKANetworkDlg m_network;
     std::array<vka_page*, page_slots> m_pages{};
