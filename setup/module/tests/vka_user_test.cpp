@@ -488,7 +488,11 @@ TEST_F(VkaUsers, PicturesOfTheUserPagesAndEditors) {
     auto b = setup_testing::vka_record_builder();
     b.fill("rights", 1);
     standard_tables(b);
-    b.set_text("groups.desc", CString(u"Night staff"), 6);
+    for (auto [slot, desc] : std::initializer_list<std::pair<int, const char16_t*>>{
+             {0, u"All rights"}, {1, u"Managers"}, {2, u"Operators"}, {6, u"Night staff"}, {4, u"Day staff"}})
+        b.set_text("groups.desc", CString(desc), static_cast<std::size_t>(slot))
+            .set_u8("groups.uidx", 0, static_cast<std::size_t>(slot));
+    b.set_text("users.email", CString(u"admin@site"), 0).set_text("users.desc", CString(u"Owner"), 0);
     b.set_text("users.desc", CString(u"Gate guard"), 3);
     std::vector<std::uint8_t> record = b.bytes();
     show(record, 10, [&](HWND h, frame& f) {
