@@ -50,6 +50,8 @@ void fit_row_header(QTableWidget* table) {
 // but fit at the size of a line of text, they share the room. Sections never grow past their usual
 // size this way.
 void fit_sections(QTableWidget* table) {
+    // Columns given widths of their own keep them.
+    const bool own_widths = table->property("own_widths").toBool();
     const int frame = 2 * table->frameWidth();
     const int width = table->width() - frame - table->verticalHeader()->width();
     const int height = table->height() - frame - table->horizontalHeader()->height();
@@ -60,7 +62,7 @@ void fit_sections(QTableWidget* table) {
         int room;
         int compact;
     };
-    for (const axis& a : {axis{table->horizontalHeader(), table->columnCount(), width,
+    for (const axis& a : {axis{table->horizontalHeader(), own_widths ? 0 : table->columnCount(), width,
                                metrics.horizontalAdvance(QStringLiteral("000")) + 6},
                           axis{table->verticalHeader(), table->rowCount(), height, metrics.height() + 2}}) {
         const bool squeeze =
@@ -170,6 +172,19 @@ const com::dispatch_table<grid_control>& grid_control::members() {
                 if (v.lVal < kind_text || v.lVal > kind_combo)
                     return E_INVALIDARG;
                 g.model_.set_kind(static_cast<cell_kind>(v.lVal));
+                return S_OK;
+            }),
+        com::property<grid_control>(
+            nullptr, prop_col_width, VT_I4,
+            [](grid_control& g, VARIANT& v) {
+                const auto w = g.model_.col_widths.find(g.model_.col);
+                return v.lVal = w == g.model_.col_widths.end() ? 0 : w->second, S_OK;
+            },
+            [](grid_control& g, VARIANT& v) {
+                if (v.lVal > 0)
+                    g.model_.col_widths[g.model_.col] = std::min<LONG>(v.lVal, 4000);
+                else
+                    g.model_.col_widths.erase(g.model_.col);
                 return S_OK;
             }),
         com::property<grid_control>(
@@ -414,8 +429,12 @@ void grid_control::refresh_view() {
         for (LONG c = 1; c <= model_.max_cols; ++c)
             show_cell(table, c, r);
     }
+    table->setProperty("own_widths", !model_.col_widths.empty());
     fit_row_header(table);
     fit_sections(table);
+    for (const auto& [c, w] : model_.col_widths)
+        if (c >= 1 && c <= model_.max_cols)
+            table->horizontalHeader()->resizeSection(c - 1, w);
 }
 
 

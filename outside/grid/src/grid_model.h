@@ -26,6 +26,7 @@ public:
     SHORT combo_position = 0;   // where the next list text goes
     LONG sel[4] = {0, 0, 0, 0}; // selection block: first col, first row, last col, last row
     std::size_t last_insert = static_cast<std::size_t>(-1); // list position of the last text put in
+    std::map<LONG, LONG> col_widths;                         // pixels, by column; others the grid's own
 
     // The active cell, made when first touched; null outside the grid.
     cell* active() { return at(col, row); }

@@ -346,7 +346,7 @@ TEST_F(VkaEdits, HiddenChannelBitsStayOnTheEightChannelModel) {
         "hidden_bits",
         [](setup_testing::record_builder& b) {
             b.set_le32("user_events.sensor_mask", 0x0100, 0).set_le32("user_events.motion_mask", 0xFF00, 0);
-            b.set_le32("user_events.vloss_mask", 0, 0);
+            b.set_le32("user_events.vloss_mask", 0, 0).set_text("user_events.desc", CString(u"Doors"), 0);
         },
         [](VkaSystem* t, HWND h, frame& f) {
             const HWND p = event_page(h, f, 5);

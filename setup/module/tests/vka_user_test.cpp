@@ -38,7 +38,12 @@ void name_groups(setup_testing::record_builder& b, const std::vector<std::pair<i
 void standard_tables(setup_testing::record_builder& b, std::uint8_t freeGroups = END) {
     set_chain(b, "group_head", "groups.next", {0, 1, 2, 6, 4}, freeGroups);
     name_groups(b, {{0, u"ADMIN"}, {1, u"MANAGER"}, {2, u"USER"}, {6, u"NIGHT"}, {4, u"DAY"}});
+    for (auto [slot, desc] : std::initializer_list<std::pair<int, const char16_t*>>{
+             {0, u"All rights"}, {1, u"Managers"}, {2, u"Operators"}, {6, u"Night staff"}, {4, u"Day staff"}})
+        b.set_text("groups.desc", CString(desc), static_cast<std::size_t>(slot))
+            .set_u8("groups.uidx", 0, static_cast<std::size_t>(slot));
     set_chain(b, "user_head", "users.next", {0, 3});
+    b.set_text("users.email", CString(u"admin@site"), 0).set_text("users.desc", CString(u"Owner"), 0);
     b.set_text("users.name", CString(u"ADMIN"), 0).set_u8("users.gidx", 0, 0);
     b.set_text("users.name", CString(u"GUARD"), 3).set_u8("users.gidx", 6, 3);
     b.set_text("users.password", CString(u"pw,1"), 3).set_text("users.email", CString(u"g@x.y"), 3);
@@ -379,10 +384,14 @@ TEST_F(VkaUsers, UserPageAddEditDelete) {
                  put(user_editor::IDC_PASSWORD, u"a");
                  put(user_editor::IDC_RETYPE, u"b");
                  driver::click(driver::control(dlg, IDOK));
-                 put(user_editor::IDC_ID, std::u16string(32, u'A'));
+                 // Typing stops at the boxes' limits; a text set past them still meets the length tests.
+                 const auto set = [dlg](int id, const std::u16string& s) {
+                     ::SetWindowText(driver::control(dlg, id), s.c_str());
+                 };
+                 set(user_editor::IDC_ID, std::u16string(32, u'A'));
                  driver::click(driver::control(dlg, IDOK));
                  put(user_editor::IDC_ID, u"NEW1");
-                 put(user_editor::IDC_PASSWORD, std::u16string(32, u'p'));
+                 set(user_editor::IDC_PASSWORD, std::u16string(32, u'p'));
                  driver::click(driver::control(dlg, IDOK));
                  put(user_editor::IDC_PASSWORD, u"a");
                  driver::click(driver::control(dlg, IDOK));
@@ -488,11 +497,6 @@ TEST_F(VkaUsers, PicturesOfTheUserPagesAndEditors) {
     auto b = setup_testing::vka_record_builder();
     b.fill("rights", 1);
     standard_tables(b);
-    for (auto [slot, desc] : std::initializer_list<std::pair<int, const char16_t*>>{
-             {0, u"All rights"}, {1, u"Managers"}, {2, u"Operators"}, {6, u"Night staff"}, {4, u"Day staff"}})
-        b.set_text("groups.desc", CString(desc), static_cast<std::size_t>(slot))
-            .set_u8("groups.uidx", 0, static_cast<std::size_t>(slot));
-    b.set_text("users.email", CString(u"admin@site"), 0).set_text("users.desc", CString(u"Owner"), 0);
     b.set_text("users.desc", CString(u"Gate guard"), 3);
     std::vector<std::uint8_t> record = b.bytes();
     show(record, 10, [&](HWND h, frame& f) {

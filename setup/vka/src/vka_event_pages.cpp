@@ -55,10 +55,10 @@ const ui::dialog_template_registration storage_template{EventPageTemplate(
     IDD_VKA_EVENT_STORAGE, 36,
     {{37, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Storage", 66, 7, 393, 260},
      {38, WC_STATIC, visible, 0, u"File System", 89, 50, 200, 10},
-     {storage::IDC_FILESYSTEM, VKA_GRID_CLASS, grid_style, 0, u"67=1;68=1;22=1;102=-1;10001=2", 89, 62, 141, 20},
+     {storage::IDC_FILESYSTEM, VKA_GRID_CLASS, grid_style, 0, u"67=1;68=1;22=1;102=-1;10001=2", 89, 62, 230, 26},
      {39, WC_STATIC, visible, 0, u"S.M.A.R.T.", 90, 130, 200, 10},
      {storage::IDC_SMART, VKA_GRID_CLASS, grid_style, 0, u"67=2;68=1;22=1;102=-1;10001=2;22=2;102=-1;10001=4", 90,
-      142, 142, 20}})};
+      142, 232, 26}})};
 
 } // namespace
 
@@ -236,8 +236,8 @@ BOOL zuRSetupVKAEventMotionDlg::OnInitDialog() {
     SetDlgItemText(33, app.GetText(20444));
     setHeader(IDC_GRID, COL_ACTIVE, 10188);
     setHeader(IDC_GRID, COL_SENSITIVITY, 10018);
-    setCellText(grid(IDC_GRID), COL_AREA, 0, u"");
-    setCellText(grid(IDC_GRID), 4, 0, u"");
+    setHeader(IDC_GRID, COL_AREA, 10019);
+    setCellText(grid(IDC_GRID), 4, 0, u" ");
     zuSpread& g = grid(IDC_GRID);
     for (int ch = 0; ch < static_cast<int>(vka::CHANNELS); ++ch) {
         g.setCol(COL_SENSITIVITY);

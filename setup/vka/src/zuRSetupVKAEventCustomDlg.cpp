@@ -39,7 +39,7 @@ constexpr DWORD push = visible | WS_TABSTOP | BS_PUSHBUTTON;
 const ui::dialog_template_registration page_template{EventPageTemplate(
     IDD_VKA_EVENT_CUSTOM, 1243,
     {{1242, WC_BUTTON, visible | BS_GROUPBOX, 0, u"User Defined", 66, 7, 393, 260},
-     {page::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0, u"67=3;68=32;22=2;102=-1;10001=2", 81, 18, 366, 209},
+     {page::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0, u"67=3;68=32;22=1;10002=90;22=2;10002=50;22=3;10002=360;22=2;102=-1;10001=2", 81, 18, 366, 209},
      {page::IDC_EDIT, WC_BUTTON, push, 0, u"Edit", 397, 233, 50, 14},
      {203, WC_BUTTON, WS_CHILD | WS_TABSTOP, 0, u"add", 287, 233, 50, 14},
      {205, WC_BUTTON, WS_CHILD | WS_TABSTOP, 0, u"delete", 342, 233, 50, 14}})};
@@ -65,9 +65,9 @@ ui::dialog_template editor_layout() {
                               {editor::IDC_CONDITION, WC_EDIT,
                                visible | WS_BORDER | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL, 0, u"",
                                74, 30, 250, 52},
-                              {43, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Sensor", 10, 90, 314, 40},
-                              {44, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Motion", 10, 135, 314, 40},
-                              {45, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Video Loss", 10, 180, 314, 40},
+                              {43, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Sensor", 4, 90, 326, 40},
+                              {44, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Motion", 4, 135, 326, 40},
+                              {45, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Video Loss", 4, 180, 326, 40},
                               {editor::IDC_OK, WC_BUTTON, visible | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"OK", 212, 240,
                                52, 16},
                               {editor::IDC_CANCEL, WC_BUTTON, push, 0, u"Cancel", 272, 240, 52, 16},
@@ -78,7 +78,8 @@ ui::dialog_template editor_layout() {
         for (int k = 0; k < SOURCES; ++k)
             t.items.push_back({editor::IDC_SENSOR_FIRST + 16 * row + k, WC_BUTTON,
                                visible | WS_TABSTOP | BS_AUTOCHECKBOX, 0, numbers[k],
-                               static_cast<short>(16 + 19 * k), static_cast<short>(106 + 45 * row), 19, 12});
+                               static_cast<short>(14 + 39 * (k % 8)),
+                               static_cast<short>(101 + 45 * row + 13 * (k / 8)), 36, 12});
     return t;
 }
 

@@ -69,10 +69,10 @@ const ui::dialog_template_registration page_template{
          {page::IDC_SUB_USER, WC_BUTTON, sub_button, 0, u"User", 7, 53, 51, 28},
          {104, WC_BUTTON, visible | BS_GROUPBOX, 0, u"User", 66, 7, 393, 260},
          {541, WC_STATIC, visible, 0, u"USER", 78, 31, 200, 10},
-         {page::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0, u"67=4;68=0", 78, 44, 367, 150},
-         {page::IDC_ADD, WC_BUTTON, push, 0, u"Add", 285, 200, 50, 14},
-         {page::IDC_EDIT, WC_BUTTON, push, 0, u"Edit", 340, 200, 50, 14},
-         {page::IDC_DELETE, WC_BUTTON, push, 0, u"Delete", 395, 200, 50, 14},
+         {page::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0, u"67=4;68=0", 78, 44, 367, 50},
+         {page::IDC_ADD, WC_BUTTON, push, 0, u"Add", 285, 98, 50, 14},
+         {page::IDC_EDIT, WC_BUTTON, push, 0, u"Edit", 340, 98, 50, 14},
+         {page::IDC_DELETE, WC_BUTTON, push, 0, u"Delete", 395, 98, 50, 14},
      }}};
 
 const ui::dialog_template_registration editor_template{

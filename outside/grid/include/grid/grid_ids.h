@@ -34,6 +34,8 @@ enum property : DISPID {
     prop_text = -517,
     // Beyond what the suite uses: the kind of the active cell (of the whole column for row -1).
     prop_cell_kind = 10001,
+    // Beyond what the suite uses: the width of the active column in pixels (0: the grid's own).
+    prop_col_width = 10002,
 };
 
 enum method : DISPID {
