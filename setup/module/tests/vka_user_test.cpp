@@ -355,6 +355,8 @@ TEST_F(VkaUsers, UserPageAddEditDelete) {
              driver::click(driver::control(p, user_page::IDC_ADD));
              const auto& r = f.record();
              EXPECT_EQ(r[at("users.gidx", 1)], 4) << "at once";
+             EXPECT_EQ(std::string(reinterpret_cast<const char*>(r + at("users.password", 1))), "s3cret");
+             EXPECT_EQ(std::string(reinterpret_cast<const char*>(r + at("users.email", 1))), "bob@site");
              const HWND g = driver::control(p, user_page::IDC_GRID);
              ASSERT_EQ(rows(g), 3);
              EXPECT_EQ(cell(g, 1, 3), u"BOB");
