@@ -106,29 +106,12 @@ void vka_event_page::setHeader(int gridId, int col, int text) {
 }
 
 void vka_event_page::loadCheckCell(int gridId, int col, int row, std::size_t offset) {
-    zuSpread& g = grid(gridId);
-    g.setCellValue(col, row, record().u8(offset));
-    m_shown[{gridId, col, row}] = cellInt(g, col, row);
+    showCell(gridId, col, row, record().u8(offset));
 }
 
 void vka_event_page::saveCheckCell(int gridId, int col, int row, std::size_t offset) {
-    const auto shown = m_shown.find({gridId, col, row});
-    const int value = cellInt(grid(gridId), col, row, shown == m_shown.end() ? -1 : shown->second);
-    // A byte other than 0 or 1 stays unless the operator changed its cell.
-    if (shown != m_shown.end() && value != shown->second && value >= 0)
+    if (const int value = changedCell(gridId, col, row); value >= 0)
         record().set_u8(offset, static_cast<std::uint8_t>(value));
-}
-
-void vka_event_page::loadItemCell(int gridId, int col, int row, int item) {
-    zuSpread& g = grid(gridId);
-    g.setCellValue(col, row, item);
-    m_shown[{gridId, col, row}] = item;
-}
-
-int vka_event_page::changedItem(int gridId, int col, int row) {
-    const auto shown = m_shown.find({gridId, col, row});
-    const int item = cellInt(grid(gridId), col, row, -1);
-    return shown != m_shown.end() && item != shown->second ? item : -1;
 }
 
 // ---- sensor ----------------------------------------------------------------------------------------
@@ -167,7 +150,7 @@ void zuRSetupVKAEventSensorDlg::LoadVal() {
         loadCheckCell(IDC_GRID, COL_ACTIVE, ch + 1, r.at(sensor_active, i));
         // Stored 1 shows item 0, 0 item 1; any other value no item.
         const int op = r.u8(r.at(sensor_operation, i));
-        loadItemCell(IDC_GRID, COL_OPERATION, ch + 1, op <= 1 ? op ^ 1 : -1);
+        showCell(IDC_GRID, COL_OPERATION, ch + 1, op <= 1 ? op ^ 1 : -1);
         m_descriptions[i] = r.text(r.at(sensor_desc, i), sensor_desc.size).str();
         setCellText(g, COL_DESCRIPTION, ch + 1, m_descriptions[i]);
     }
@@ -179,7 +162,7 @@ void zuRSetupVKAEventSensorDlg::SaveVal() {
     for (int ch = 0; ch < channels() && static_cast<std::size_t>(ch) < m_descriptions.size(); ++ch) {
         const auto i = static_cast<std::size_t>(ch);
         saveCheckCell(IDC_GRID, COL_ACTIVE, ch + 1, r.at(sensor_active, i));
-        if (const int item = changedItem(IDC_GRID, COL_OPERATION, ch + 1); item == 0 || item == 1)
+        if (const int item = changedCell(IDC_GRID, COL_OPERATION, ch + 1); item == 0 || item == 1)
             r.set_u8(r.at(sensor_operation, i), static_cast<std::uint8_t>(item ^ 1));
         // A description may fill its whole field.
         if (const std::u16string text = cellText(g, COL_DESCRIPTION, ch + 1); text != m_descriptions[i])
@@ -259,7 +242,7 @@ void zuRSetupVKAEventMotionDlg::LoadVal() {
         const auto i = static_cast<std::size_t>(ch);
         loadCheckCell(IDC_GRID, COL_ACTIVE, ch + 1, r.at(motion_active, i));
         // A stored 0 shows no item.
-        loadItemCell(IDC_GRID, COL_SENSITIVITY, ch + 1, r.u8(r.at(motion_sensitivity, i)) - 1);
+        showCell(IDC_GRID, COL_SENSITIVITY, ch + 1, r.u8(r.at(motion_sensitivity, i)) - 1);
     }
 }
 
@@ -268,7 +251,7 @@ void zuRSetupVKAEventMotionDlg::SaveVal() {
     for (int ch = 0; ch < channels(); ++ch) {
         const auto i = static_cast<std::size_t>(ch);
         saveCheckCell(IDC_GRID, COL_ACTIVE, ch + 1, r.at(motion_active, i));
-        if (const int item = changedItem(IDC_GRID, COL_SENSITIVITY, ch + 1); item >= 0)
+        if (const int item = changedCell(IDC_GRID, COL_SENSITIVITY, ch + 1); item >= 0)
             r.set_u8(r.at(motion_sensitivity, i), static_cast<std::uint8_t>(item + 1));
     }
 }
@@ -330,12 +313,12 @@ void zuRSetupVKAEventStorageDlg::LoadVal() {
     loadCheckCell(IDC_FILESYSTEM, 1, 1, filesystem.offset);
     loadCheckCell(IDC_SMART, 1, 1, smart.offset);
     // A stored 0 shows no item and stays.
-    loadItemCell(IDC_SMART, 2, 1, record().le16(smart_period.offset) - 1);
+    showCell(IDC_SMART, 2, 1, record().le16(smart_period.offset) - 1);
 }
 
 void zuRSetupVKAEventStorageDlg::SaveVal() {
     saveCheckCell(IDC_FILESYSTEM, 1, 1, filesystem.offset);
     saveCheckCell(IDC_SMART, 1, 1, smart.offset);
-    if (const int item = changedItem(IDC_SMART, 2, 1); item >= 0)
+    if (const int item = changedCell(IDC_SMART, 2, 1); item >= 0)
         record().set_le16(smart_period.offset, static_cast<std::uint16_t>(item + 1));
 }

@@ -76,6 +76,16 @@ BOOL vka_grid_page::OnInitDialog() {
             if (cell_args(args, 2, a))
                 OnGridEdited(id, a[0], a[1]);
         });
+        m_sinks.add(id, grid::event_combo_drop_down, [this, id](const std::vector<VARIANT>& args) {
+            LONG a[2] = {};
+            if (cell_args(args, 2, a))
+                OnGridDropDown(id, a[0], a[1]);
+        });
+        m_sinks.add(id, grid::event_combo_sel_change, [this, id](const std::vector<VARIANT>& args) {
+            LONG a[2] = {};
+            if (cell_args(args, 2, a))
+                OnGridSelChange(id, a[0], a[1]);
+        });
     }
     com::set_event_sink_map(m_hWnd, &m_sinks);
     return TRUE;
@@ -123,4 +133,33 @@ int vka_grid_page::cellInt(zuSpread& g, int col, int row, int missing) {
     int value = missing;
     g.getCellValue(col, row, &value);
     return value;
+}
+
+void vka_grid_page::showCell(int gridId, int col, int row, int value) {
+    zuSpread& g = grid(gridId);
+    g.setCellValue(col, row, value);
+    m_shown[{gridId, col, row}] = cellInt(g, col, row, value);
+}
+
+int vka_grid_page::changedCell(int gridId, int col, int row) {
+    const int value = cellInt(grid(gridId), col, row, -1);
+    const auto shown = m_shown.find({gridId, col, row});
+    if (value < 0 || (shown != m_shown.end() && shown->second == value))
+        return -1;
+    return value;
+}
+
+void vka_grid_page::forgetRow(int gridId, int row) {
+    std::map<std::array<int, 3>, int> kept;
+    for (const auto& [at, value] : m_shown) {
+        if (at[0] != gridId || at[2] < row)
+            kept[at] = value;
+        else if (at[2] > row)
+            kept[{at[0], at[1], at[2] - 1}] = value;
+    }
+    m_shown = std::move(kept);
+}
+
+void vka_grid_page::forgetCells(int gridId) {
+    std::erase_if(m_shown, [gridId](const auto& entry) { return entry.first[0] == gridId; });
 }

@@ -127,6 +127,7 @@ zuRSetupVKAMainDlg::zuRSetupVKAMainDlg() : CDialog(IDD_VKA_MAIN) {
     m_pages[event_sensor] = &m_eventSensor;
     m_pages[event_vloss] = &m_eventVloss;
     m_pages[event_storage] = &m_eventStorage;
+    m_pages[event_action] = &m_eventAction;
     m_pages[audio] = &m_audio;
     m_pages[user_group] = &m_userGroup;
     m_pages[user_creation] = &m_userCreation;
@@ -226,6 +227,8 @@ void zuRSetupVKAMainDlg::createPages() {
         p->setRecord(m_record);
         if (slot == event_motion)
             m_eventMotion.setPictureSource(reinterpret_cast<zuDrawInterface*>(m_pictureSource));
+        if (slot == event_action)
+            m_eventAction.setVersion(m_version);
         p->Create(p->m_nIDTemplate, this);
         p->setFrameWindow(m_hWnd);
         p->SetWindowPos(nullptr, PAGE_AREA.left, PAGE_AREA.top, PAGE_AREA.right - PAGE_AREA.left,

@@ -32,15 +32,9 @@ protected:
     // A check cell from a record byte, and back only when the operator changed the cell.
     void loadCheckCell(int gridId, int col, int row, std::size_t offset);
     void saveCheckCell(int gridId, int col, int row, std::size_t offset);
-    // A drop-down cell showing `item` (-1: none).
-    void loadItemCell(int gridId, int col, int row, int item);
-    // The item the operator chose instead of the one the load showed, -1 when none was chosen.
-    int changedItem(int gridId, int col, int row);
 
 private:
     int m_subMenuGroupId;
-    // What the load showed, by grid, column and row.
-    std::map<std::array<int, 3>, int> m_shown;
 };
 
 // Builds the template of an event page: the sub-menu, then the page's own controls.

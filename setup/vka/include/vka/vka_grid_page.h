@@ -8,6 +8,7 @@
 #include "grid/zuSpread.h"
 #include "vka/vka_page.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +43,8 @@ protected:
     virtual void OnGridValueChanged(int, LONG, LONG) {}
     virtual void OnGridClick(int, LONG, LONG) {}
     virtual void OnGridEdited(int, LONG, LONG) {}
+    virtual void OnGridDropDown(int, LONG, LONG) {}
+    virtual void OnGridSelChange(int, LONG, LONG) {}
 
     // Grid helpers: a header (row 0), a text cell, the first row of selection block 0 (0 for none).
     static void setCellText(zuSpread& g, int col, int row, const std::u16string& text);
@@ -50,6 +53,16 @@ protected:
     // The integer of a cell, `missing` when it holds none.
     static int cellInt(zuSpread& g, int col, int row, int missing = -1);
 
+    // A cell's integer as the load put it, so a save writes only what the operator changed (a stored
+    // value without an item, or other than 0 or 1, stays unless someone changes its cell).
+    void showCell(int gridId, int col, int row, int value);
+    // The cell's integer when it is an item or check state other than the loaded one (any for a row
+    // the load did not fill), else -1.
+    int changedCell(int gridId, int col, int row);
+    // The rows below a deleted one move up; a reload starts afresh.
+    void forgetRow(int gridId, int row);
+    void forgetCells(int gridId);
+
 private:
     std::vector<int> m_gridIds;
     std::map<int, std::unique_ptr<zuSpread>> m_grids;
@@ -57,6 +70,7 @@ private:
     UINT m_subMenuMessage = 0;
     std::vector<std::unique_ptr<CShadeButtonST>> m_subMenu;
     com::event_sink_map m_sinks;
+    std::map<std::array<int, 3>, int> m_shown; // (grid, column, row) -> value the load showed
 
     DECLARE_MESSAGE_MAP()
 };

@@ -12,6 +12,7 @@
 #include "vka/zuRSetupVKACameraPtzDlg.h"
 #include "vka/zuRSetupVKACameraTitleDlg.h"
 #include "vka/vka_event_pages.h"
+#include "vka/zuRSetupVKAEventActionDlg.h"
 #include "vka/zuRSetupVKAEventCustomDlg.h"
 #include "vka/zuRSetupVKAUserCreationDlg.h"
 #include "vka/zuRSetupVKAUserGroupDlg.h"
@@ -137,6 +138,7 @@ private:
     zuRSetupVKAEventSensorDlg m_eventSensor;
     zuRSetupVKAEventVlossDlg m_eventVloss;
     zuRSetupVKAEventStorageDlg m_eventStorage;
+    zuRSetupVKAEventActionDlg m_eventAction;
     zuRSetupVKASoundDlg m_audio;
     zuRSetupVKAUserGroupDlg m_userGroup;
     zuRSetupVKAUserCreationDlg m_userCreation;
