@@ -11,7 +11,6 @@
 #include "zuDrawInterface.h"
 
 #include <QPushButton>
-#include <QTest>
 
 namespace {
 
@@ -52,31 +51,6 @@ HWND event_page(HWND h, frame& f, int n) {
     static constexpr frame::page_slot slots[] = {frame::event_sensor, frame::event_vloss, frame::event_motion,
                                                  frame::event_storage, frame::event_custom};
     return page_hwnd(f, slots[n - 1]);
-}
-
-void press_button_cell(HWND grid, int col, int row) {
-    QTableWidget* t = table_of(grid);
-    ASSERT_NE(t, nullptr);
-    auto* button = qobject_cast<QPushButton*>(t->cellWidget(row - 1, col - 1));
-    ASSERT_NE(button, nullptr) << "cell " << col << ", " << row;
-    button->click();
-    test_support::pump_messages();
-}
-
-void click_row(HWND grid, int row) {
-    QTableWidget* t = table_of(grid);
-    ASSERT_NE(t, nullptr);
-    QTableWidgetItem* item = t->item(row - 1, 0);
-    ASSERT_NE(item, nullptr);
-    t->scrollToItem(item);
-    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(item).center());
-    test_support::pump_messages();
-}
-
-std::u16string text_cell(HWND grid, int col, int row) {
-    QTableWidget* t = table_of(grid);
-    QTableWidgetItem* item = t ? t->item(row - 1, col - 1) : nullptr;
-    return item ? item->text().toStdU16String() : u"<none>";
 }
 
 // The centre of cell (column, row) of the 16 x 16 editor, in its client area.
@@ -130,7 +104,7 @@ TEST_F(VkaEdits, EventSourcePages) {
              tick_cell(g, 1, 2, false);
              type_cell(g, 3, 2, u"Gate_2 (rear) #1");
              type_cell(g, 3, 3, u"a,b");
-             EXPECT_EQ(text_cell(g, 3, 3), u"");
+             EXPECT_EQ(cell(g, 3, 3), u"");
          },
          [](std::vector<std::uint8_t>& r, int) {
              r[at("sensor_events.operation", 0)] = 0;
@@ -277,9 +251,9 @@ TEST_F(VkaEdits, UserDefinedEvents) {
          [](VkaSystem* t, HWND h, frame& f) {
              const HWND p = event_page(h, f, 5);
              const HWND g = driver::control(p, custom_page::IDC_GRID);
-             EXPECT_EQ(text_cell(g, 1, 2), t->text(10052) + u"#02 ");
-             EXPECT_EQ(text_cell(g, 3, 2), u"[V02]");
-             click_row(g, 2);
+             EXPECT_EQ(cell(g, 1, 2), t->text(10052) + u"#02 ");
+             EXPECT_EQ(cell(g, 3, 2), u"[V02]");
+             click_cell(g, 1, 2);
              static_cast<VkaEdits*>(t)->d.on_dialog(IDD_VKA_EVENT_USER_EDIT, [](HWND dlg) {
                  const HWND ok = driver::control(dlg, event_editor::IDC_OK);
                  EXPECT_EQ(driver::text(driver::control(dlg, event_editor::IDC_NUMBER)), u"02");
@@ -293,7 +267,7 @@ TEST_F(VkaEdits, UserDefinedEvents) {
                  driver::click(ok);
              });
              driver::click(driver::control(p, custom_page::IDC_EDIT));
-             EXPECT_EQ(text_cell(g, 3, 2), u"[S01]  &  [M03]  &  [V02]");
+             EXPECT_EQ(cell(g, 3, 2), u"[S01]  &  [M03]  &  [V02]");
              EXPECT_EQ(f.record()[at("user_events.sensor_mask", 1)], 1) << "at once";
          },
          [](std::vector<std::uint8_t>& r, int) {
@@ -308,7 +282,7 @@ TEST_F(VkaEdits, UserDefinedEvents) {
          },
          [](VkaSystem* t, HWND h, frame& f) {
              const HWND p = event_page(h, f, 5);
-             click_row(driver::control(p, custom_page::IDC_GRID), 1);
+             click_cell(driver::control(p, custom_page::IDC_GRID), 1, 1);
              static_cast<VkaEdits*>(t)->d.on_dialog(IDD_VKA_EVENT_USER_EDIT, [](HWND dlg) {
                  driver::click(driver::control(dlg, event_editor::IDC_SENSOR_FIRST));
                  EXPECT_EQ(driver::text(driver::control(dlg, event_editor::IDC_CONDITION)), u"");
@@ -351,7 +325,7 @@ TEST_F(VkaEdits, HiddenChannelBitsStayOnTheEightChannelModel) {
         [](VkaSystem* t, HWND h, frame& f) {
             const HWND p = event_page(h, f, 5);
             const HWND g = driver::control(p, custom_page::IDC_GRID);
-            click_row(g, 1);
+            click_cell(g, 1, 1);
             static_cast<VkaEdits*>(t)->d.on_dialog(IDD_VKA_EVENT_USER_EDIT, [](HWND dlg) {
                 for (int box : {235, 242, 251, 258, 267, 274})
                     EXPECT_FALSE(IsWindowVisible(driver::control(dlg, box))) << box;
@@ -421,7 +395,7 @@ TEST_F(VkaSystem, CloseReachesTheEditorsOfThePages) {
         {"event_editor", IDD_VKA_EVENT_USER_EDIT,
          [](HWND h, frame& f) {
              const HWND p = event_page(h, f, 5);
-             click_row(driver::control(p, custom_page::IDC_GRID), 1);
+             click_cell(driver::control(p, custom_page::IDC_GRID), 1, 1);
              driver::click(driver::control(p, custom_page::IDC_EDIT));
          }},
         // Last: a real message box over the editor leaves the driver's box hook off.
@@ -543,7 +517,7 @@ TEST_F(VkaSystem, EventPagePictures) {
             for (int n = 1; n <= 5; ++n)
                 driver::grab(event_page(h, f, n), names[n - 1] + s);
             const HWND p = page_hwnd(f, frame::event_custom);
-            click_row(driver::control(p, custom_page::IDC_GRID), 1);
+            click_cell(driver::control(p, custom_page::IDC_GRID), 1, 1);
             d.on_dialog(IDD_VKA_EVENT_USER_EDIT, [&](HWND dlg) {
                 driver::grab(dlg, "zuRSetupVKAEventUserEditDlg" + s);
                 driver::click(driver::control(dlg, event_editor::IDC_CANCEL));

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTableWidget>
 #include <QtCore/qnamespace.h>
 
@@ -194,6 +196,56 @@ inline void put_text(std::vector<std::uint8_t>& r, std::size_t offset, std::size
     std::memcpy(r.data() + offset, text.data(), std::min(size, text.size()));
 }
 
+
+constexpr std::uint8_t END = 255;
+
+// A chain: the head names the first slot, each slot the next; every other slot's next byte `others`
+// (255: free, 0: taken by nothing).
+inline void set_chain(setup_testing::record_builder& b, const char* head, const char* next, const std::vector<int>& chain,
+               std::uint8_t others = END) {
+    for (std::size_t s = 0; s < 32; ++s)
+        b.set_u8(next, others, s);
+    b.set_u8(head, chain.empty() ? END : static_cast<std::uint8_t>(chain[0]));
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        b.set_u8(next, i + 1 < chain.size() ? static_cast<std::uint8_t>(chain[i + 1]) : END,
+                 static_cast<std::size_t>(chain[i]));
+}
+
+inline void click_cell(HWND grid, int col, int row) {
+    QTableWidget* t = table_of(grid);
+    ASSERT_NE(t, nullptr);
+    QTableWidgetItem* item = t->item(row - 1, col - 1);
+    ASSERT_NE(item, nullptr) << "cell " << col << ", " << row;
+    t->scrollToItem(item);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(item).center());
+    test_support::pump_messages();
+}
+
+inline std::u16string cell(HWND grid, int col, int row) {
+    QTableWidget* t = table_of(grid);
+    QTableWidgetItem* item = t ? t->item(row - 1, col - 1) : nullptr;
+    return item ? item->text().toStdU16String() : u"<none>";
+}
+
+inline bool checked(HWND grid, int col, int row) {
+    QTableWidget* t = table_of(grid);
+    QTableWidgetItem* item = t ? t->item(row - 1, col - 1) : nullptr;
+    return item && item->checkState() == Qt::Checked;
+}
+
+inline int rows(HWND grid) {
+    QTableWidget* t = table_of(grid);
+    return t ? t->rowCount() : -1;
+}
+
+inline void press_button_cell(HWND grid, int col, int row) {
+    QTableWidget* t = table_of(grid);
+    ASSERT_NE(t, nullptr);
+    auto* button = qobject_cast<QPushButton*>(t->cellWidget(row - 1, col - 1));
+    ASSERT_NE(button, nullptr) << "cell " << col << ", " << row;
+    button->click();
+    test_support::pump_messages();
+}
 
 } // namespace vka_testing
 

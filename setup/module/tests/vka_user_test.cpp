@@ -6,7 +6,6 @@
 #include "vka/zuRSetupVKAUserCreationDlg.h"
 #include "vka/zuRSetupVKAUserGroupDlg.h"
 
-#include <QTest>
 
 namespace {
 
@@ -14,19 +13,6 @@ using group_page = zuRSetupVKAUserGroupDlg;
 using group_editor = zuRSetupVKAUserGroupAddDlg;
 using user_page = zuRSetupVKAUserCreationDlg;
 using user_editor = zuRSetupVKAUserUserAddDlg;
-constexpr std::uint8_t END = 255;
-
-// A chain: the head names the first slot, each slot the next; every other slot's next byte `others`
-// (255: free, 0: taken by nothing).
-void set_chain(setup_testing::record_builder& b, const char* head, const char* next, const std::vector<int>& chain,
-               std::uint8_t others = END) {
-    for (std::size_t s = 0; s < 32; ++s)
-        b.set_u8(next, others, s);
-    b.set_u8(head, chain.empty() ? END : static_cast<std::uint8_t>(chain[0]));
-    for (std::size_t i = 0; i < chain.size(); ++i)
-        b.set_u8(next, i + 1 < chain.size() ? static_cast<std::uint8_t>(chain[i + 1]) : END,
-                 static_cast<std::size_t>(chain[i]));
-}
 
 void name_groups(setup_testing::record_builder& b, const std::vector<std::pair<int, const char16_t*>>& names) {
     for (auto [slot, name] : names)
@@ -49,33 +35,6 @@ void standard_tables(setup_testing::record_builder& b, std::uint8_t freeGroups =
     b.set_text("users.password", CString(u"pw,1"), 3).set_text("users.email", CString(u"g@x.y"), 3);
     set_chain(b, "mail_head", "mail_actions.next", {});
     set_chain(b, "remote_head", "remote_actions.next", {});
-}
-
-void click_cell(HWND grid, int col, int row) {
-    QTableWidget* t = table_of(grid);
-    ASSERT_NE(t, nullptr);
-    QTableWidgetItem* item = t->item(row - 1, col - 1);
-    ASSERT_NE(item, nullptr) << "cell " << col << ", " << row;
-    t->scrollToItem(item);
-    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(item).center());
-    test_support::pump_messages();
-}
-
-std::u16string cell(HWND grid, int col, int row) {
-    QTableWidget* t = table_of(grid);
-    QTableWidgetItem* item = t ? t->item(row - 1, col - 1) : nullptr;
-    return item ? item->text().toStdU16String() : u"<none>";
-}
-
-bool checked(HWND grid, int col, int row) {
-    QTableWidget* t = table_of(grid);
-    QTableWidgetItem* item = t ? t->item(row - 1, col - 1) : nullptr;
-    return item && item->checkState() == Qt::Checked;
-}
-
-int rows(HWND grid) {
-    QTableWidget* t = table_of(grid);
-    return t ? t->rowCount() : -1;
 }
 
 void zero_slot(std::vector<std::uint8_t>& r, const char* slots, int slot) {

@@ -2,6 +2,7 @@
 
 #include "setup/CzuRemoteSetupApp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -164,6 +165,12 @@ int vka_action_page::rows() {
 
 int vka_action_page::slotOfRow(int row) {
     return row >= 1 && row <= rows() ? chain().entry(row - 1) : -1;
+}
+
+void vka_action_page::clearRows() {
+    zuSpread& g = grid(IDC_GRID);
+    g.deleteRows(1, std::max(rows(), MAX_ENTRIES));
+    g.setMaxRows(0);
 }
 
 void vka_action_page::fillList(int col, int row, const std::vector<std::u16string>& items) {

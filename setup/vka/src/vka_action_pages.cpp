@@ -117,15 +117,16 @@ const ui::dialog_template_registration popup_template{page_template(
      {vka_action_page::IDC_ADD, WC_BUTTON, push, 0, u"Add", 7, 222, 50, 14},
      {vka_action_page::IDC_DELETE, WC_BUTTON, push, 0, u"Delete", 60, 222, 50, 14}})};
 
-constexpr const WCHAR* NOTIFY_GRID =
-    u"68=0;22=1;10002=44;22=2;10002=90;22=3;10002=44;22=4;10002=50;22=5;10002=44;22=6;10002=50;22=7;10002=96;"
-    u"22=8;10002=60;22=9;10002=70;"
-    u"22=1;102=-1;10001=2;22=2;102=-1;10001=4;22=3;102=-1;10001=2;22=4;102=-1;10001=2;22=5;102=-1;10001=2;"
-    u"22=6;102=-1;10001=2;22=7;102=-1;10001=4;22=8;102=-1;10001=3";
+// Columns 1 to 7 of both pages; the e-mail page sets its own count.
+#define VKA_NOTIFY_COLUMNS                                                                                    \
+    u"68=0;22=1;10002=44;22=2;10002=90;22=3;10002=44;22=4;10002=50;22=5;10002=44;22=6;10002=50;22=7;10002=96;"  \
+    u"22=8;10002=60;22=9;10002=70;"  \
+    u"22=1;102=-1;10001=2;22=2;102=-1;10001=4;22=3;102=-1;10001=2;22=4;102=-1;10001=2;22=5;102=-1;10001=2;"  \
+    u"22=6;102=-1;10001=2;22=7;102=-1;10001=4;22=8;102=-1;10001=3"
 
 const ui::dialog_template_registration email_template{page_template(
     IDD_VKA_ACTION_EMAIL,
-    {{email::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0, NOTIFY_GRID, 7, 7, 384, 185},
+    {{email::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0, u"67=8;" VKA_NOTIFY_COLUMNS, 7, 7, 384, 185},
      {email::IDC_INTERVAL_LABEL, WC_STATIC, WS_CHILD, 0, u"E-Mail Notification", 190, 202, 76, 8},
      {email::IDC_INTERVAL, WC_COMBOBOX, WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, u"", 276, 199, 48, 80},
      {vka_action_page::IDC_ADD, WC_BUTTON, push, 0, u"Add", 7, 222, 50, 14},
@@ -133,9 +134,10 @@ const ui::dialog_template_registration email_template{page_template(
 
 const ui::dialog_template_registration remote_template{page_template(
     IDD_VKA_ACTION_REMOTE,
-    {{vka_action_page::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0, NOTIFY_GRID, 7, 7, 385, 200},
+    {{vka_action_page::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0, u"67=7;" VKA_NOTIFY_COLUMNS, 7, 7, 385, 200},
      {vka_action_page::IDC_ADD, WC_BUTTON, push, 0, u"Add", 7, 222, 50, 14},
      {vka_action_page::IDC_DELETE, WC_BUTTON, push, 0, u"Delete", 60, 222, 50, 14}})};
+#undef VKA_NOTIFY_COLUMNS
 
 const ui::dialog_template_registration log_template{page_template(
     IDD_VKA_ACTION_LOG,
@@ -282,7 +284,7 @@ void zuRSetupVKAEventActionBuzzerDlg::LoadVal() {
     CWaitCursor wait;
     const setup::record_view r = record();
     zuSpread& g = grid(IDC_GRID);
-    g.setMaxRows(0);
+    clearRows();
     forgetCells(IDC_GRID);
     const std::vector<int> slots = chain().walk();
     for (std::size_t i = 0; i < slots.size() && static_cast<int>(i) < rowLimit(); ++i) {
@@ -375,7 +377,7 @@ void zuRSetupVKAEventActionVideoPopupDlg::LoadVal() {
     CWaitCursor wait;
     const setup::record_view r = record();
     zuSpread& g = grid(IDC_GRID);
-    g.setMaxRows(0);
+    clearRows();
     forgetCells(IDC_GRID);
     const int n = channels();
     const std::vector<int> slots = chain().walk();
@@ -487,7 +489,7 @@ void vka_notify_page::LoadVal() {
     CWaitCursor wait;
     const setup::record_view r = record();
     zuSpread& g = grid(IDC_GRID);
-    g.setMaxRows(0);
+    clearRows();
     forgetCells(IDC_GRID);
     buildUserMap();
     const std::vector<int> slots = chain().walk();
@@ -683,7 +685,7 @@ BOOL zuRSetupVKAEventActionLogDlg::OnInitDialog() {
 void zuRSetupVKAEventActionLogDlg::LoadVal() {
     const setup::record_view r = record();
     zuSpread& g = grid(IDC_GRID);
-    g.setMaxRows(0);
+    clearRows();
     const std::vector<vka::linked_event> events = vka::LinkedEventItems(vka::event_list::buzzer, channels(), firmwareType());
     const std::vector<int> slots = chain().walk();
     for (std::size_t i = 0; i < slots.size(); ++i) {

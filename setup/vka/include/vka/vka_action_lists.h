@@ -71,6 +71,8 @@ protected:
     virtual void newRow(int) {}
     // The slot of grid row r (1-based), -1 for none.
     int slotOfRow(int row);
+    // No rows, and no cells left from an earlier load (their lists would grow).
+    void clearRows();
     // Fills a drop-down cell with `items` in this order.
     void fillList(int col, int row, const std::vector<std::u16string>& items);
 
