@@ -609,7 +609,9 @@ TEST_F(VkaSystem, ActionPagePictures) {
             b.set_le16("buzzer_actions.event_kind", 0, s).set_le16("buzzer_actions.event_index", s, s);
             b.set_u8("buzzer_actions.dwell_type", 1, s).set_le32("buzzer_actions.dwell_time", 3, s);
             b.set_le16("popup_actions.event_kind", 2, s).set_le16("popup_actions.event_index", s, s);
-            b.set_le32("popup_actions.dwell_time", 1, s);
+            b.set_le32("popup_actions.dwell_time", 1, s).set_u8("popup_actions.spot1", 1, s);
+            b.set_u8("popup_actions.spot1", static_cast<std::uint8_t>(s), s, 1).set_u8("popup_actions.spot2", 0, s);
+            b.set_u8("popup_actions.main", 1, s).set_u8("popup_actions.main", 2, s, 1);
             b.set_u8("mail_actions.user", 2, s).set_u8("mail_actions.user_event", 0, s);
         }
         b.set_u8("remote_actions.user", 9, 0).set_u8("remote_actions.user_event", 1, 0);

@@ -167,6 +167,11 @@ int vka_action_page::slotOfRow(int row) {
     return row >= 1 && row <= rows() ? chain().entry(row - 1) : -1;
 }
 
+void vka_action_page::blankHeaders(int cols) {
+    for (int col = 1; col <= cols; ++col)
+        setCellText(grid(IDC_GRID), col, 0, u" ");
+}
+
 void vka_action_page::clearRows() {
     zuSpread& g = grid(IDC_GRID);
     g.deleteRows(1, std::max(rows(), MAX_ENTRIES));

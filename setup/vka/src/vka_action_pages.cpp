@@ -77,7 +77,7 @@ const ui::dialog_template_registration relay_template{page_template(
      {607, WC_STATIC, header, 0, u"Type", 224, 18, 85, 10},
      {28, WC_STATIC, header, 0, u"Time", 310, 17, 81, 10},
      {relay::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0,
-      u"67=5;68=16;22=1;10002=190;22=2;10002=48;22=3;10002=110;22=4;10002=100;22=5;10002=100;"
+      u"67=5;68=16;22=1;10002=131;22=2;10002=50;22=3;10002=122;22=4;10002=126;22=5;10002=118;"
       u"22=1;102=-1;10001=4;22=2;102=-1;10001=2;22=3;102=-1;10001=4;22=4;102=-1;10001=4;22=5;102=-1;10001=4",
       7, 29, 386, 159}})};
 
@@ -90,7 +90,7 @@ const ui::dialog_template_registration buzzer_template{page_template(
      {607, WC_STATIC, header, 0, u"Type", 194, 18, 93, 10},
      {28, WC_STATIC, header, 0, u"Time", 287, 18, 94, 10},
      {buzzer::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0,
-      u"67=4;68=0;22=1;10002=190;22=2;10002=100;22=3;10002=130;22=4;10002=130;"
+      u"67=4;68=0;22=1;10002=140;22=2;10002=108;22=3;10002=141;22=4;10002=143;"
       u"22=1;102=-1;10001=4;22=2;102=-1;10001=2;22=3;102=-1;10001=4;22=4;102=-1;10001=4",
       7, 30, 385, 183},
      {vka_action_page::IDC_ADD, WC_BUTTON, push, 0, u"Add", 7, 222, 50, 14},
@@ -109,8 +109,8 @@ const ui::dialog_template_registration popup_template{page_template(
      {33, WC_STATIC, header, 0, u"MainChannel", 298, 7, 41, 21},
      {27, WC_STATIC, header, 0, u"Dwell Time", 339, 7, 42, 21},
      {popup::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0,
-      u"67=8;68=0;22=1;10002=140;22=2;10002=36;22=3;10002=60;22=4;10002=60;22=5;10002=60;22=6;10002=60;"
-      u"22=7;10002=60;22=8;10002=64;"
+      u"67=8;68=0;22=1;10002=137;22=2;10002=36;22=3;10002=62;22=4;10002=61;22=5;10002=61;22=6;10002=59;"
+      u"22=7;10002=62;22=8;10002=64;"
       u"22=1;102=-1;10001=4;22=2;102=-1;10001=2;22=3;102=-1;10001=4;22=4;102=-1;10001=4;22=5;102=-1;10001=4;"
       u"22=6;102=-1;10001=4;22=7;102=-1;10001=4;22=8;102=-1;10001=4",
       7, 29, 386, 159},
@@ -119,8 +119,8 @@ const ui::dialog_template_registration popup_template{page_template(
 
 // Columns 1 to 7 of both pages; the e-mail page sets its own count.
 #define VKA_NOTIFY_COLUMNS                                                                                    \
-    u"68=0;22=1;10002=44;22=2;10002=90;22=3;10002=44;22=4;10002=50;22=5;10002=44;22=6;10002=50;22=7;10002=96;"  \
-    u"22=8;10002=60;22=9;10002=70;"  \
+    u"68=0;22=1;10002=44;22=2;10002=84;22=3;10002=44;22=4;10002=62;22=5;10002=46;22=6;10002=50;22=7;10002=96;"  \
+    u"22=8;10002=56;22=9;10002=66;"  \
     u"22=1;102=-1;10001=2;22=2;102=-1;10001=4;22=3;102=-1;10001=2;22=4;102=-1;10001=2;22=5;102=-1;10001=2;"  \
     u"22=6;102=-1;10001=2;22=7;102=-1;10001=4;22=8;102=-1;10001=3"
 
@@ -186,6 +186,7 @@ std::vector<std::u16string> interval_texts() {
 BOOL zuRSetupVKAEventActionRelayDlg::OnInitDialog() {
     vka_action_page::OnInitDialog();
     set_texts(this, {{25, 20184}, {26, 10188}, {32, 20512}, {27, 10190}, {607, 10100}, {28, 10107}});
+    blankHeaders(COL_DWELL_TIME);
     zuSpread& g = grid(IDC_GRID);
     if (channels() == CHANNELS_8) {
         g.setMaxCols(5);
@@ -265,6 +266,7 @@ zuRSetupVKAEventActionBuzzerDlg::zuRSetupVKAEventActionBuzzerDlg() : vka_action_
 BOOL zuRSetupVKAEventActionBuzzerDlg::OnInitDialog() {
     vka_action_page::OnInitDialog();
     set_texts(this, {{25, 20184}, {26, 20512}, {27, 10190}, {607, 10100}, {28, 10107}});
+    blankHeaders(COL_DWELL_TIME);
     m_events = vka::LinkedEventItems(vka::event_list::buzzer, channels(), firmwareType());
     Load();
     return TRUE;
@@ -348,6 +350,7 @@ BOOL zuRSetupVKAEventActionVideoPopupDlg::OnInitDialog() {
     vka_action_page::OnInitDialog();
     set_texts(this, {{25, 20184}, {32, 10188}, {6273, 20634}, {6274, 20424}, {6275, 20425}, {29, 20426},
                      {30, 20427}, {33, 10103}, {27, 20185}});
+    blankHeaders(COL_DWELL_TIME);
     m_events = vka::LinkedEventItems(vka::event_list::popup, channels(), firmwareType());
     Load();
     return TRUE;
@@ -458,6 +461,7 @@ vka_notify_page::vka_notify_page(UINT templateId, const char* list) : vka_action
 BOOL vka_notify_page::OnInitDialog() {
     vka_action_page::OnInitDialog();
     zuSpread& g = grid(IDC_GRID);
+    setCellText(g, COL_ACTIVE, 0, theSetupApp().GetText(10188).str());
     const int headers[] = {20117, 10051, 20180, 10102, 10189, 20514};
     for (int col = COL_USER; col <= COL_USER_EVENT; ++col)
         setCellText(g, col, 0, theSetupApp().GetText(headers[col - COL_USER]).str());
@@ -546,12 +550,12 @@ BOOL zuRSetupVKAEventActionEmailDlg::OnInitDialog() {
     set_texts(this, {{IDC_INTERVAL_LABEL, 20029}});
     const bool intervals = theSetupApp().companyCode == COMPANY_INTERVAL;
     zuSpread& g = grid(IDC_GRID);
-    setCellText(g, COL_MEMO, 0, theSetupApp().GetText(10034).str());
-    setCellText(g, COL_INTERVAL, 0, theSetupApp().GetText(20029).str());
     for (const std::u16string& t : interval_texts())
         SendDlgItemMessage(IDC_INTERVAL, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
     g.setMaxCols(intervals ? COL_INTERVAL : COL_MEMO);
     g.refreshGrid();
+    setCellText(g, COL_MEMO, 0, theSetupApp().GetText(10034).str());
+    setCellText(g, COL_INTERVAL, 0, theSetupApp().GetText(20029).str());
     Load();
     GetDlgItem(IDC_INTERVAL)->ShowWindow(intervals ? SW_SHOW : SW_HIDE);
     GetDlgItem(IDC_INTERVAL_LABEL)->ShowWindow(intervals ? SW_SHOW : SW_HIDE);

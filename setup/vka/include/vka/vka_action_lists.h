@@ -71,6 +71,8 @@ protected:
     virtual void newRow(int) {}
     // The slot of grid row r (1-based), -1 for none.
     int slotOfRow(int row);
+    // The statics above the grid name its columns: its own header row stays blank.
+    void blankHeaders(int cols);
     // No rows, and no cells left from an earlier load (their lists would grow).
     void clearRows();
     // Fills a drop-down cell with `items` in this order.
