@@ -48,32 +48,12 @@ std::u16string group_text(const setup::record_view& r, int slot) {
 }
 
 constexpr DWORD visible = WS_CHILD | WS_VISIBLE;
-constexpr DWORD sub_button = visible | WS_TABSTOP | BS_OWNERDRAW | BS_MULTILINE;
 constexpr DWORD push = visible | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD edit = visible | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
 
 const ui::dialog_template_registration page_template{
-    {IDD_VKA_USER_CREATION,
-     WS_CHILD | DS_CONTROL,
-     0,
-     0,
-     0,
-     466,
-     274,
-     u"",
-     u"Microsoft Sans Serif",
-     8,
-     {
-         {103, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Sub Menu", 3, 7, 58, 260},
-         {page::IDC_SUB_GROUP, WC_BUTTON, sub_button, 0, u"User Group", 7, 20, 51, 28},
-         {page::IDC_SUB_USER, WC_BUTTON, sub_button, 0, u"User", 7, 53, 51, 28},
-         {104, WC_BUTTON, visible | BS_GROUPBOX, 0, u"User", 66, 7, 393, 260},
-         {541, WC_STATIC, visible, 0, u"USER", 78, 31, 200, 10},
-         {page::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0, u"67=4;68=0", 78, 44, 367, 50},
-         {page::IDC_ADD, WC_BUTTON, push, 0, u"Add", 285, 98, 50, 14},
-         {page::IDC_EDIT, WC_BUTTON, push, 0, u"Edit", 340, 98, 50, 14},
-         {page::IDC_DELETE, WC_BUTTON, push, 0, u"Delete", 395, 98, 50, 14},
-     }}};
+    UserPageTemplate(IDD_VKA_USER_CREATION, 104, u"User", 541, u"USER",
+                     {{page::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0, u"67=4;68=0", 78, 44, 367, 50}})};
 
 const ui::dialog_template_registration editor_template{
     {IDD_VKA_USER_ADD,
@@ -233,23 +213,14 @@ void zuRSetupVKAUserUserAddDlg::OnOK() {
 
 // ---- the page --------------------------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(zuRSetupVKAUserCreationDlg, vka_grid_page)
-ON_BN_CLICKED(zuRSetupVKAUserCreationDlg::IDC_ADD, &zuRSetupVKAUserCreationDlg::OnAdd)
-ON_BN_CLICKED(zuRSetupVKAUserCreationDlg::IDC_DELETE, &zuRSetupVKAUserCreationDlg::OnBnClickedBtnDelete)
-ON_BN_CLICKED(zuRSetupVKAUserCreationDlg::IDC_EDIT, &zuRSetupVKAUserCreationDlg::OnEdit)
-END_MESSAGE_MAP()
-
-zuRSetupVKAUserCreationDlg::zuRSetupVKAUserCreationDlg() : vka_grid_page(IDD_VKA_USER_CREATION) {
-    setSubMenu({IDC_SUB_GROUP, IDC_SUB_USER}, WM_SETUP_SHOW_USER_PAGE);
+zuRSetupVKAUserCreationDlg::zuRSetupVKAUserCreationDlg() : vka_user_page(IDD_VKA_USER_CREATION) {
     addGrid(IDC_GRID);
 }
 
 BOOL zuRSetupVKAUserCreationDlg::OnInitDialog() {
-    vka_grid_page::OnInitDialog();
-    not_an_edit({IDC_ADD, IDC_EDIT, IDC_DELETE});
+    vka_user_page::OnInitDialog();
     CzuRemoteSetupApp& app = theSetupApp();
-    for (auto [id, text] : {std::pair{103, 20152}, {IDC_SUB_GROUP, 20196}, {IDC_SUB_USER, 10044}, {104, 10044},
-                            {541, 10044}, {IDC_ADD, 10055}, {IDC_EDIT, 10024}, {IDC_DELETE, 10033}})
+    for (auto [id, text] : {std::pair{104, 10044}, {541, 10044}})
         SetDlgItemText(id, app.GetText(text));
     zuSpread& g = grid(IDC_GRID);
     for (auto [col, text] : {std::pair{COL_ID, 20117}, {COL_GROUP, 10029}, {COL_EMAIL, 10032}, {COL_DESCRIPTION, 20155}})

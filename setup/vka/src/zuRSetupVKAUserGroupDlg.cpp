@@ -58,38 +58,18 @@ std::size_t shown_rights() {
 }
 
 constexpr DWORD visible = WS_CHILD | WS_VISIBLE;
-constexpr DWORD sub_button = visible | WS_TABSTOP | BS_OWNERDRAW | BS_MULTILINE;
 constexpr DWORD push = visible | WS_TABSTOP | BS_PUSHBUTTON;
 
-const ui::dialog_template_registration page_template{
-    {IDD_VKA_USER_GROUP,
-     WS_CHILD | DS_CONTROL,
-     0,
-     0,
-     0,
-     466,
-     274,
-     u"",
-     u"Microsoft Sans Serif",
-     8,
-     {
-         {103, WC_BUTTON, visible | BS_GROUPBOX, 0, u"Sub Menu", 3, 7, 58, 260},
-         {page::IDC_SUB_GROUP, WC_BUTTON, sub_button, 0, u"User Group", 7, 20, 51, 28},
-         {page::IDC_SUB_USER, WC_BUTTON, sub_button, 0, u"User", 7, 53, 51, 28},
-         {107, WC_BUTTON, visible | BS_GROUPBOX, 0, u"User Group", 66, 7, 393, 260},
-         {108, WC_STATIC, visible, 0, u"USER GROUP", 78, 31, 200, 10},
-         {page::IDC_GROUPS, VKA_GRID_CLASS, visible | WS_TABSTOP, 0, u"67=3;68=0", 78, 44, 367, 50},
-         {page::IDC_ADD, WC_BUTTON, push, 0, u"Add", 285, 98, 50, 14},
-         {page::IDC_EDIT, WC_BUTTON, push, 0, u"Edit", 340, 98, 50, 14},
-         {page::IDC_DELETE, WC_BUTTON, push, 0, u"Delete", 395, 98, 50, 14},
-         {109, WC_STATIC, visible, 0, u"GROUP AUTHORITY", 88, 141, 200, 10},
-         {page::IDC_AUTHORITY, VKA_GRID_CLASS, visible | WS_TABSTOP, 0,
-          u"67=6;68=10;22=1;10002=96;22=3;10002=96;22=5;10002=96;22=2;10002=46;22=4;10002=46;22=6;10002=46;"
-          u"22=2;102=1;10001=2;22=2;102=4;10001=2;22=2;102=7;10001=2;22=2;102=10;10001=2;"
-          u"22=4;102=1;10001=2;22=4;102=4;10001=2;22=4;102=7;10001=2;22=6;102=1;10001=2;22=6;102=4;10001=2;"
-          u"22=6;102=7;10001=2",
-          88, 154, 311, 109},
-     }}};
+const ui::dialog_template_registration page_template{UserPageTemplate(
+    IDD_VKA_USER_GROUP, 107, u"User Group", 108, u"USER GROUP",
+    {{page::IDC_GROUPS, VKA_GRID_CLASS, visible | WS_TABSTOP, 0, u"67=3;68=0", 78, 44, 367, 50},
+     {109, WC_STATIC, visible, 0, u"GROUP AUTHORITY", 88, 141, 200, 10},
+     {page::IDC_AUTHORITY, VKA_GRID_CLASS, visible | WS_TABSTOP, 0,
+      u"67=6;68=10;22=1;10002=96;22=3;10002=96;22=5;10002=96;22=2;10002=46;22=4;10002=46;22=6;10002=46;"
+      u"22=2;102=1;10001=2;22=2;102=4;10001=2;22=2;102=7;10001=2;22=2;102=10;10001=2;"
+      u"22=4;102=1;10001=2;22=4;102=4;10001=2;22=4;102=7;10001=2;22=6;102=1;10001=2;22=6;102=4;10001=2;"
+      u"22=6;102=7;10001=2",
+      88, 154, 311, 109}})};
 
 const ui::dialog_template_registration editor_template{
     {IDD_VKA_USER_GROUP_ADD,
@@ -198,24 +178,15 @@ void zuRSetupVKAUserGroupAddDlg::OnOK() {
 
 // ---- the page --------------------------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(zuRSetupVKAUserGroupDlg, vka_grid_page)
-ON_BN_CLICKED(zuRSetupVKAUserGroupDlg::IDC_ADD, &zuRSetupVKAUserGroupDlg::OnAdd)
-ON_BN_CLICKED(zuRSetupVKAUserGroupDlg::IDC_DELETE, &zuRSetupVKAUserGroupDlg::OnBnClickedBtnDelete)
-ON_BN_CLICKED(zuRSetupVKAUserGroupDlg::IDC_EDIT, &zuRSetupVKAUserGroupDlg::OnEdit)
-END_MESSAGE_MAP()
-
-zuRSetupVKAUserGroupDlg::zuRSetupVKAUserGroupDlg() : vka_grid_page(IDD_VKA_USER_GROUP) {
-    setSubMenu({IDC_SUB_GROUP, IDC_SUB_USER}, WM_SETUP_SHOW_USER_PAGE);
+zuRSetupVKAUserGroupDlg::zuRSetupVKAUserGroupDlg() : vka_user_page(IDD_VKA_USER_GROUP) {
     addGrid(IDC_GROUPS);
     addGrid(IDC_AUTHORITY);
 }
 
 BOOL zuRSetupVKAUserGroupDlg::OnInitDialog() {
-    vka_grid_page::OnInitDialog();
-    not_an_edit({IDC_ADD, IDC_EDIT, IDC_DELETE});
+    vka_user_page::OnInitDialog();
     CzuRemoteSetupApp& app = theSetupApp();
-    for (auto [id, text] : {std::pair{103, 20152}, {IDC_SUB_GROUP, 20196}, {IDC_SUB_USER, 10044}, {107, 20196},
-                            {108, 20196}, {IDC_ADD, 10055}, {IDC_EDIT, 10024}, {IDC_DELETE, 10033}, {109, 20198}})
+    for (auto [id, text] : {std::pair{107, 20196}, {108, 20196}, {109, 20198}})
         SetDlgItemText(id, app.GetText(text));
     zuSpread& g = grid(IDC_GROUPS);
     setCellText(g, COL_NAME, 0, app.GetText(20136).str());

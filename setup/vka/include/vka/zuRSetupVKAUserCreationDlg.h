@@ -3,7 +3,7 @@
 // the "User Creation" editor. Passwords and group choices reach the record at once; IDs, e-mail
 // addresses and descriptions at the page's save.
 
-#include "vka/vka_grid_page.h"
+#include "vka/vka_user_page.h"
 
 #include <string>
 #include <vector>
@@ -56,14 +56,9 @@ private:
     bool m_filling = false;
 };
 
-class zuRSetupVKAUserCreationDlg : public vka_grid_page {
+class zuRSetupVKAUserCreationDlg : public vka_user_page {
 public:
-    static constexpr int IDC_SUB_GROUP = 1050;
-    static constexpr int IDC_SUB_USER = 1051;
     static constexpr int IDC_GRID = 1002;
-    static constexpr int IDC_ADD = 203;
-    static constexpr int IDC_EDIT = 204;
-    static constexpr int IDC_DELETE = 205;
 
     zuRSetupVKAUserCreationDlg();
 
@@ -74,9 +69,9 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    afx_msg void OnAdd();
-    afx_msg void OnEdit();
-    afx_msg void OnBnClickedBtnDelete();
+    void OnAdd() override;
+    void OnEdit() override;
+    void OnBnClickedBtnDelete() override;
 
 private:
     int userRows();
@@ -86,5 +81,4 @@ private:
     std::vector<std::u16string> m_ids, m_emails, m_descriptions;
     CDialog* m_editor = nullptr;
 
-    DECLARE_MESSAGE_MAP()
 };

@@ -3,7 +3,7 @@
 // group in another (stored at each change), and Add, Edit and Delete through the "Add Group" editor.
 
 #include "vka/slot_chain.h"
-#include "vka/vka_grid_page.h"
+#include "vka/vka_user_page.h"
 
 #include <array>
 #include <string>
@@ -45,15 +45,10 @@ private:
     bool m_filling = false;
 };
 
-class zuRSetupVKAUserGroupDlg : public vka_grid_page {
+class zuRSetupVKAUserGroupDlg : public vka_user_page {
 public:
-    static constexpr int IDC_SUB_GROUP = 1050;
-    static constexpr int IDC_SUB_USER = 1051;
     static constexpr int IDC_GROUPS = 1002;
     static constexpr int IDC_AUTHORITY = 1016;
-    static constexpr int IDC_ADD = 203;
-    static constexpr int IDC_EDIT = 204;
-    static constexpr int IDC_DELETE = 205;
     static constexpr int RIGHTS = 10;
 
     zuRSetupVKAUserGroupDlg();
@@ -70,9 +65,9 @@ protected:
     void OnGridClick(int grid, LONG col, LONG row) override;
     void OnGridValueChanged(int grid, LONG col, LONG row) override;
     void OnGridButton(int grid, LONG col, LONG row, LONG state) override;
-    afx_msg void OnAdd();
-    afx_msg void OnEdit();
-    afx_msg void OnBnClickedBtnDelete();
+    void OnAdd() override;
+    void OnEdit() override;
+    void OnBnClickedBtnDelete() override;
 
 private:
     void ClickSpread1(int row);
@@ -89,5 +84,4 @@ private:
     int m_selected = -1;
     CDialog* m_editor = nullptr;
 
-    DECLARE_MESSAGE_MAP()
 };
