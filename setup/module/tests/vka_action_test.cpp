@@ -522,6 +522,31 @@ TEST_F(VkaSystem, AlarmEventReloadsTheNotificationPages) {
     expect_same(expected, record);
 }
 
+// Opening Alarm/Event reloads the buzzer, e-mail, relay and remote pages, not the video pop-up page.
+TEST_F(VkaSystem, LoadAllLeavesTheVideoPopupPage) {
+    auto b = setup_testing::vka_record_builder();
+    b.fill("rights", 1);
+    set_chain(b, "buzzer_head", "buzzer_actions.next", {0});
+    set_chain(b, "popup_head", "popup_actions.next", {0});
+    b.set_u8("buzzer_actions.dwell_type", 0, 0).set_u8("popup_actions.active", 0, 0).set_u8("relays.active", 0, 0);
+    std::vector<std::uint8_t> record = b.bytes();
+    show(record, 10, [&](HWND h, frame& f) {
+        const HWND buzzer = action_grid(open_actions(h, f, 3));
+        const HWND popup = action_grid(open_actions(h, f, 4));
+        const HWND relay = action_grid(open_actions(h, f, 0));
+        EXPECT_FALSE(checked(popup, 2, 1));
+        // The recorder's values as another page of this library would have left them.
+        f.record()[at("buzzer_actions.dwell_type", 0)] = 1;
+        f.record()[at("popup_actions.active", 0)] = 1;
+        f.record()[at("relays.active", 0)] = 1;
+        driver::click(driver::control(h, frame::IDC_EVENT));
+        EXPECT_EQ(cell_item_text(buzzer, buzzer_page::COL_DWELL_TYPE, 1), vka::DwellTypeTexts()[1]);
+        EXPECT_TRUE(checked(relay, relay_page::COL_ACTIVE, 1));
+        EXPECT_FALSE(checked(popup, 2, 1)) << "the video pop-up page keeps what it showed";
+        driver::click(driver::control(h, IDCANCEL));
+    });
+}
+
 TEST_F(VkaSystem, CloseWithTheMemoEditorOpen) {
     auto b = setup_testing::vka_record_builder();
     b.fill("rights", 1);

@@ -418,15 +418,17 @@ TEST_F(VkaSystem, CloseReachesTheEditorsOfThePages) {
         // Once the editor (or the box over it) runs, the library's close arrives.
         d.on_dialog(c.editor, [&](HWND dlg) {
             editor_seen = true;
+            if (c.warning) {
+                ui::set_message_box_hook(nullptr);
+                driver::replace_text(driver::control(dlg, zuRSetupVKAUserGroupAddDlg::IDC_NAME), u"ADMIN");
+            }
+            // Set only now: typing pumps messages, and the close must find the box open.
             SetTimer(dlg, 92, 1, [](HWND w, UINT, UINT_PTR id, DWORD) {
                 KillTimer(w, id);
                 CloseCurrentDialog();
             });
-            if (c.warning) {
-                ui::set_message_box_hook(nullptr);
-                driver::replace_text(driver::control(dlg, zuRSetupVKAUserGroupAddDlg::IDC_NAME), u"ADMIN");
+            if (c.warning)
                 driver::click(driver::control(dlg, IDOK));
-            }
         });
         const int result = show(
             record, 10,
