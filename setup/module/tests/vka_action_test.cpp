@@ -69,11 +69,6 @@ void set_le32(std::vector<std::uint8_t>& r, std::size_t offset, std::uint32_t v)
         r[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-void zero(std::vector<std::uint8_t>& r, const char* slots, int slot) {
-    const setup::layout_block* b = setup::find_block(vka::record_layout, slots);
-    std::memset(r.data() + b->element(static_cast<std::size_t>(slot)), 0, b->size);
-}
-
 // Users CARL (slot 5), ANNA (slot 2) and BEN (slot 9), in that chain order.
 void users_out_of_order(setup_testing::record_builder& b) {
     set_chain(b, "user_head", "users.next", {5, 2, 9});
@@ -130,7 +125,7 @@ TEST_F(VkaEdits, BuzzerChains) {
          },
          [](std::vector<std::uint8_t>& r, int) {
              r[at("buzzer_head")] = 0;
-             zero(r, "buzzer_actions", 0);
+             zero_slot(r, "buzzer_actions", 0);
              r[at("buzzer_actions.next", 0)] = END;
          }},
         {"delete_the_first_of_three_then_add_reuses_it_last",
@@ -156,7 +151,7 @@ TEST_F(VkaEdits, BuzzerChains) {
          [](std::vector<std::uint8_t>& r, int) {
              r[at("buzzer_head")] = 1;
              r[at("buzzer_actions.next", 2)] = 0;
-             zero(r, "buzzer_actions", 0);
+             zero_slot(r, "buzzer_actions", 0);
              r[at("buzzer_actions.next", 0)] = END;
              set_le32(r, at("buzzer_actions.dwell_time", 2), 6);
          }},
@@ -190,7 +185,7 @@ TEST_F(VkaEdits, BuzzerChains) {
          },
          [](std::vector<std::uint8_t>& r, int) {
              r[at("buzzer_actions.next", 3)] = 0;
-             zero(r, "buzzer_actions", 0);
+             zero_slot(r, "buzzer_actions", 0);
              r[at("buzzer_actions.next", 0)] = END;
              r[at("buzzer_actions.dwell_type", 0)] = 1;
              set_le32(r, at("buzzer_actions.dwell_time", 0), 10);
@@ -319,7 +314,7 @@ TEST_F(VkaEdits, VideoPopupSpotsAndMain) {
          },
          [](std::vector<std::uint8_t>& r, int model) {
              r[at("popup_actions.next", 1)] = 0;
-             zero(r, "popup_actions", 0);
+             zero_slot(r, "popup_actions", 0);
              r[at("popup_actions.next", 0)] = END;
              for (const char* spot : {"popup_actions.spot1", "popup_actions.spot2", "popup_actions.main"})
                  r[at(spot, 0)] = 1; // camera 1
@@ -389,7 +384,7 @@ TEST_F(VkaEdits, NotificationUsersAndUserEvents) {
          },
          [](std::vector<std::uint8_t>& r, int) {
              r[at("mail_head")] = 0;
-             zero(r, "mail_actions", 0);
+             zero_slot(r, "mail_actions", 0);
              r[at("mail_actions.next", 0)] = END;
              r[at("mail_actions.user", 0)] = 5;
          }},

@@ -48,9 +48,9 @@ HWND page_hwnd(frame& f, frame::page_slot slot) {
 HWND event_page(HWND h, frame& f, int n) {
     driver::click(driver::control(h, frame::IDC_EVENT));
     driver::click(driver::control(page_hwnd(f, frame::event_sensor), vka_event_page::SUB_MENU[n - 1]));
-    static constexpr frame::page_slot slots[] = {frame::event_sensor, frame::event_vloss, frame::event_motion,
+    static constexpr frame::page_slot pages[] = {frame::event_sensor, frame::event_vloss, frame::event_motion,
                                                  frame::event_storage, frame::event_custom};
-    return page_hwnd(f, slots[n - 1]);
+    return page_hwnd(f, pages[n - 1]);
 }
 
 // The centre of cell (column, row) of the 16 x 16 editor, in its client area.

@@ -211,6 +211,12 @@ inline void set_chain(setup_testing::record_builder& b, const char* head, const 
                  static_cast<std::size_t>(chain[i]));
 }
 
+// Zeroes slot `slot` of a table.
+inline void zero_slot(std::vector<std::uint8_t>& r, const char* table, int slot) {
+    const setup::layout_block* b = setup::find_block(vka::record_layout, table);
+    std::memset(r.data() + b->element(static_cast<std::size_t>(slot)), 0, b->size);
+}
+
 inline void click_cell(HWND grid, int col, int row) {
     QTableWidget* t = table_of(grid);
     ASSERT_NE(t, nullptr);

@@ -37,11 +37,6 @@ void standard_tables(setup_testing::record_builder& b, std::uint8_t freeGroups =
     set_chain(b, "remote_head", "remote_actions.next", {});
 }
 
-void zero_slot(std::vector<std::uint8_t>& r, const char* slots, int slot) {
-    const setup::layout_block* b = setup::find_block(vka::record_layout, slots);
-    std::memset(r.data() + b->element(static_cast<std::size_t>(slot)), 0, b->size);
-}
-
 class VkaUsers : public VkaEdits {
 public:
     // Opens the user section and answers its group page.

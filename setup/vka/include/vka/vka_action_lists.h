@@ -59,9 +59,9 @@ protected:
     BOOL OnCommand(WPARAM wp, LPARAM lp) override;
 
     // A list page's chain; the relay table has none.
-    void setList(const setup::layout_block& head, const setup::layout_block& slots) {
+    void setList(const setup::layout_block& head, const setup::layout_block& entries) {
         m_head = head;
-        m_slots = slots;
+        m_slots = entries;
         m_isList = true;
     }
     vka::slot_chain chain() { return vka::slot_chain(record(), m_head, m_slots); }
