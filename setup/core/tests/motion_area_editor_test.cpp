@@ -4,6 +4,8 @@
 #include "setup/motion_area_editor.h"
 
 #include "setup/CzuRemoteSetupApp.h"
+#include "setup_testing/client_picture.h"
+#include "setup_testing/fake_picture_source.h"
 #include "ui/testing/driver.h"
 #include "zuDrawInterface.h"
 #include "win/strconv.h"
@@ -18,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using setup_testing::dib;
+using setup_testing::fake_source;
 using ui::testing::driver;
 
 namespace {
@@ -252,54 +256,9 @@ TEST_F(app_fixture, AreaBlocksGoInAndOutByteForByte) {
     EXPECT_EQ(zuRSetupMotionArea1Dlg().areaBytes(), 144u);
 }
 
-// A picture source that hands out one known picture: width x height pixels of one colour.
-struct fake_source : zuDrawInterface {
-    BITMAPINFOHEADER header{};
-    BYTE blue = 0, green = 0, red = 0;
-    int tile = -99;
-    bool ready = true;
-    // Writes the picture, then reports a failure (a capture that broke off part way).
-    bool fails_after_writing = false;
-    bool captureTile(int position, void* info, void* pixels) override {
-        tile = position;
-        if (!ready)
-            return false;
-        std::memcpy(info, &header, sizeof(header));
-        auto* px = static_cast<BYTE*>(pixels);
-        const std::size_t n = std::min<std::size_t>(header.biSizeImage, MOTION_PICTURE_BYTES);
-        for (std::size_t i = 0; i + 2 < n; i += header.biBitCount / 8) {
-            px[i] = blue;
-            px[i + 1] = green;
-            px[i + 2] = red;
-        }
-        return !fails_after_writing;
-    }
-};
-
-BITMAPINFOHEADER dib(int w, int h, int bits, DWORD size) {
-    BITMAPINFOHEADER b{};
-    b.biSize = 40;
-    b.biWidth = w;
-    b.biHeight = h;
-    b.biPlanes = 1;
-    b.biBitCount = static_cast<WORD>(bits);
-    b.biSizeImage = size;
-    return b;
-}
-
-QImage client_image(HWND dlg, const std::string& name) {
-    QImage shot(QString::fromStdString(driver::grab(dlg, name).string()));
-    RECT client{};
-    GetClientRect(dlg, &client);
-    // The grab may include the frame: keep the client area, anchored at the bottom-centre.
-    const int dx = (shot.width() - client.right) / 2;
-    const int dy = shot.height() - client.bottom - dx;
-    return shot.copy(dx, dy, client.right, client.bottom);
-}
-
+using setup_testing::client_picture;
 COLORREF at(const QImage& img, POINT p) {
-    const QRgb c = img.pixel(p.x, p.y);
-    return RGB(qRed(c), qGreen(c), qBlue(c));
+    return setup_testing::pixel_at(img, p);
 }
 
 // Colours after scaling and the window's own surface may differ by a few steps per channel.
@@ -342,8 +301,8 @@ TEST_F(app_fixture, PictureFromTheSourceUnderTheCells) {
         COLORREF inside = CLR_INVALID, line = CLR_INVALID;
         d.on_dialog(IDD_MOTION_AREA, [&](HWND dlg) {
             UpdateWindow(dlg);
-            const QImage img =
-                client_image(dlg, pc.drawn ? "zursetup_motion_area1_dlg" : "zursetup_motion_area1_dlg_black");
+            const QImage img = client_picture(dlg, pc.drawn ? "zursetup_motion_area1_dlg"
+                                                            : "zursetup_motion_area1_dlg_black");
             inside = at(img, centre(MOTION_AREA_12, 5, 5));
             // The left edge of an off cell: black on a picture, white on the black stand-in.
             line = at(
@@ -446,7 +405,7 @@ TEST_F(app_fixture, CompanyTextsAndInnerBoxesAndPens) {
         d.on_dialog(IDD_MOTION_AREA, [&](HWND dlg) {
             caption = driver::text(dlg);
             UpdateWindow(dlg);
-            const QImage img = client_image(dlg, r.shot);
+            const QImage img = client_picture(dlg, r.shot);
             const int cw = MOTION_PICTURE_WIDTH / c.columns, ch = MOTION_PICTURE_HEIGHT / c.rows;
             off_corner = at(img, {MOTION_PICTURE_X + 3 * cw, MOTION_PICTURE_Y + 3 * ch});
             on_corner = at(img, {MOTION_PICTURE_X + cw, MOTION_PICTURE_Y + ch});
