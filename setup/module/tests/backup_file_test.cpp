@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace family_testing;
@@ -323,10 +324,15 @@ TEST_F(BackupFile, ZelRestoreRebuildsThePagesAndVkbKeepsItsOwnFields) {
     EXPECT_EQ(shownAfter, strings{"record"});
     EXPECT_EQ(tab, 0);
     const std::string zfile = folder.contents("z.dat");
-    EXPECT_EQ(setup_testing::changed_fields(zelBefore, zel.bytes(), ZEL_LAYOUT),
-              (strings{"(unmapped)", "sound.live_audio", "sound.monitor_channel", "sound.network_tx",
-                       "sound.network_rx"}))
-        << "the identity, the PTZ protocols and the bytes past a version-10 file stay";
+    // Everything before the identity is the file's; the identity, the PTZ protocols and the bytes past
+    // a version-10 file stay.
+    const strings zelChanged = setup_testing::changed_fields(zelBefore, zel.bytes(), ZEL_LAYOUT);
+    for (const char* field : {"(unmapped)", "sound.live_audio", "sound.network_rx", "mail.server", "users.id[9]"})
+        EXPECT_NE(std::find(zelChanged.begin(), zelChanged.end(), field), zelChanged.end()) << field;
+    for (const std::string& field : zelChanged)
+        EXPECT_TRUE(field.rfind("identity", 0) != 0 && field != "ptz_protocols" && field != "v11" &&
+                    field != "ftp")
+            << field;
 
     // 8-channel files of every length in use are read; bytes past a short one stay.
     record_all(fam::vkb8);
