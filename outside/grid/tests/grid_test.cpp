@@ -358,4 +358,31 @@ TEST_F(grid_test, ColumnsKeepTheWidthAPageGaveThem) {
     EXPECT_EQ(width.lVal, 90);
 }
 
+// Columns given widths of their own keep them, also where a small grid would share its room out.
+TEST_F(grid_test, ColumnsKeepWidthsOfTheirOwn) {
+    put(prop_max_cols, 6);
+    put(prop_max_rows, 3);
+    QWidget host;
+    QTableWidget* table = shown_view(host, 300, 120);
+    ASSERT_NE(table, nullptr);
+    const int shared = table->columnWidth(0);
+    EXPECT_EQ(table->columnWidth(5), shared) << "a small grid shares its room";
+    put(prop_col, 1);
+    put(prop_col_width, 90);
+    put(prop_col, 2);
+    put(prop_col_width, 30);
+    EXPECT_EQ(table->columnWidth(0), 90);
+    EXPECT_EQ(table->columnWidth(1), 30);
+    table->resize(280, 120);
+    QApplication::processEvents();
+    EXPECT_EQ(table->columnWidth(0), 90) << "kept through a resize";
+    VARIANT v;
+    put(prop_col, 1);
+    EXPECT_EQ(com::get_property(grid, prop_col_width, &v), S_OK);
+    EXPECT_EQ(v.lVal, 90);
+    put(prop_col_width, 0);
+    EXPECT_EQ(com::get_property(grid, prop_col_width, &v), S_OK);
+    EXPECT_EQ(v.lVal, 0);
+}
+
 } // namespace

@@ -1,8 +1,6 @@
 #pragma once
-// What the VKA system frame's tests share: the frame run the way the export runs it after Setup
-// Select, a person's steps on its grids, position-coded records with chosen rights bytes, and the
-// byte-for-byte comparison of whole records.
-
+// What the VKA system frame's tests share: the frame run the way the export runs it, a person's steps
+// on its grids, and one edit per case with the record expected afterwards.
 #include "setup/CzuRemoteSetupApp.h"
 #include "setup_module/setup_dispatch.h"
 #include "setup_module/zuRSetupSelectDlg.h"
@@ -24,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTableWidget>
 #include <QtCore/qnamespace.h>
 
@@ -35,10 +35,11 @@
 using ui::testing::driver;
 using frame = zuRSetupVKAMainDlg;
 
-inline constexpr int VERSION = 9;
-inline constexpr INT_PTR PICTURE = 0x4455;
-inline constexpr std::size_t RIGHTS[] = {972576, 972577, 972578, 972579, 972580,
-                                         972581, 972582, 972584, 972586};
+namespace vka_testing {
+
+constexpr int VERSION = 9;
+constexpr INT_PTR PICTURE = 0x4455;
+constexpr std::size_t RIGHTS[] = {972576, 972577, 972578, 972579, 972580, 972581, 972582, 972584, 972586};
 
 struct firmware {
     char text[FIRMWARE_TEXT_SIZE] = {};
@@ -102,14 +103,14 @@ public:
 
     // Runs the frame the way the export runs it after Setup Select's System; `script` acts on it.
     int show(std::vector<std::uint8_t>& record, int model, std::function<void(HWND, frame&)> script,
-             const firmware& fw = firmware(), int version = VERSION) {
+             const firmware& fw = firmware(), int version = VERSION, INT_PTR picture = PICTURE) {
         d.on_dialog(IDD_SETUP_SELECT, [](HWND h) { driver::click(driver::control(h, IDC_SELECT_SYSTEM)); });
         d.on_dialog(IDD_VKA_MAIN, [script](HWND h) {
             auto* f = dynamic_cast<frame*>(CWnd::FromHandlePermanent(h));
             ASSERT_NE(f, nullptr);
             script(h, *f);
         });
-        return ShowSetupVKA1648(record.data(), model, version, fw.text, PICTURE);
+        return ShowSetupVKA1648(record.data(), model, version, fw.text, picture);
     }
     static HWND page(frame& f, frame::page_slot slot) {
         vka_page* p = f.page(slot);
@@ -144,17 +145,6 @@ inline void expect_same(const std::vector<std::uint8_t>& expected, const std::ve
         setup_testing::diff_records(expected, actual, vka::record_layout));
 }
 
-inline std::size_t at(const char* name, std::size_t element = 0) {
-    return setup::find_block(vka::record_layout, name)->element(element);
-}
-
-inline void put_text(std::vector<std::uint8_t>& r, std::size_t offset, std::size_t size,
-                     const std::string& text) {
-    std::memset(r.data() + offset, 0, size);
-    std::memcpy(r.data() + offset, text.data(), std::min(size, text.size()));
-}
-
-// One edit on a page, and the record expected after OK.
 struct edit_case {
     const char* name;
     std::function<void(setup_testing::record_builder&)> prepare;
@@ -186,3 +176,73 @@ public:
     HWND page_of(frame& f, frame::page_slot slot) { return page(f, slot); }
     HWND grid_of(frame& f, frame::page_slot slot, int id) { return grid(f, slot, id); }
 };
+
+inline std::size_t at(const char* name, std::size_t element = 0) {
+    return setup::find_block(vka::record_layout, name)->element(element);
+}
+
+inline void put_text(std::vector<std::uint8_t>& r, std::size_t offset, std::size_t size, const std::string& text) {
+    std::memset(r.data() + offset, 0, size);
+    std::memcpy(r.data() + offset, text.data(), std::min(size, text.size()));
+}
+
+
+constexpr std::uint8_t END = 255;
+
+// A chain: the head names the first slot, each slot the next; every other slot's next byte `others`
+// (255: free, 0: taken by nothing).
+inline void set_chain(setup_testing::record_builder& b, const char* head, const char* next, const std::vector<int>& chain,
+               std::uint8_t others = END) {
+    for (std::size_t s = 0; s < 32; ++s)
+        b.set_u8(next, others, s);
+    b.set_u8(head, chain.empty() ? END : static_cast<std::uint8_t>(chain[0]));
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        b.set_u8(next, i + 1 < chain.size() ? static_cast<std::uint8_t>(chain[i + 1]) : END,
+                 static_cast<std::size_t>(chain[i]));
+}
+
+// Zeroes slot `slot` of a table.
+inline void zero_slot(std::vector<std::uint8_t>& r, const char* table, int slot) {
+    const setup::layout_block* b = setup::find_block(vka::record_layout, table);
+    std::memset(r.data() + b->element(static_cast<std::size_t>(slot)), 0, b->size);
+}
+
+inline void click_cell(HWND grid, int col, int row) {
+    QTableWidget* t = table_of(grid);
+    ASSERT_NE(t, nullptr);
+    QTableWidgetItem* item = t->item(row - 1, col - 1);
+    ASSERT_NE(item, nullptr) << "cell " << col << ", " << row;
+    t->scrollToItem(item);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(item).center());
+    test_support::pump_messages();
+}
+
+inline std::u16string cell(HWND grid, int col, int row) {
+    QTableWidget* t = table_of(grid);
+    QTableWidgetItem* item = t ? t->item(row - 1, col - 1) : nullptr;
+    return item ? item->text().toStdU16String() : u"<none>";
+}
+
+inline bool checked(HWND grid, int col, int row) {
+    QTableWidget* t = table_of(grid);
+    QTableWidgetItem* item = t ? t->item(row - 1, col - 1) : nullptr;
+    return item && item->checkState() == Qt::Checked;
+}
+
+inline int rows(HWND grid) {
+    QTableWidget* t = table_of(grid);
+    return t ? t->rowCount() : -1;
+}
+
+inline void press_button_cell(HWND grid, int col, int row) {
+    QTableWidget* t = table_of(grid);
+    ASSERT_NE(t, nullptr);
+    auto* button = qobject_cast<QPushButton*>(t->cellWidget(row - 1, col - 1));
+    ASSERT_NE(button, nullptr) << "cell " << col << ", " << row;
+    button->click();
+    test_support::pump_messages();
+}
+
+} // namespace vka_testing
+
+using namespace vka_testing;

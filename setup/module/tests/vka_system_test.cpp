@@ -132,6 +132,7 @@ TEST_F(VkaSystem, OkOnValuesOutsideTheListsKeepsTheRecordAndCancelAnswersOne) {
     }
 }
 
+// One edit on a page, and the record expected after OK.
 TEST_F(VkaEdits, CameraPagesWriteWhatThePersonChanged) {
     using title = zuRSetupVKACameraTitleDlg;
     using ptz = zuRSetupVKACameraPtzDlg;

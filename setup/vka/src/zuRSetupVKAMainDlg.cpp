@@ -128,7 +128,15 @@ zuRSetupVKAMainDlg::zuRSetupVKAMainDlg() : CDialog(IDD_VKA_MAIN) {
     m_pages[display_spot2] = &m_displaySpot2;
     m_pages[display_spot3] = &m_displaySpot3;
     m_pages[display_spot4] = &m_displaySpot4;
+    m_pages[event_custom] = &m_eventCustom;
+    m_pages[event_motion] = &m_eventMotion;
+    m_pages[event_sensor] = &m_eventSensor;
+    m_pages[event_vloss] = &m_eventVloss;
+    m_pages[event_storage] = &m_eventStorage;
+    m_pages[event_action] = &m_eventAction;
     m_pages[audio] = &m_audio;
+    m_pages[user_group] = &m_userGroup;
+    m_pages[user_creation] = &m_userCreation;
     m_pages[storage] = &m_storage;
     m_pages[network] = &m_network;
 }
@@ -223,6 +231,10 @@ void zuRSetupVKAMainDlg::createPages() {
         p->setModel(m_model);
         p->setFirmwareVersion(m_firmwareText);
         p->setRecord(m_record);
+        if (slot == event_motion)
+            m_eventMotion.setPictureSource(reinterpret_cast<zuDrawInterface*>(m_pictureSource));
+        if (slot == event_action)
+            m_eventAction.setVersion(m_version);
         p->Create(p->m_nIDTemplate, this);
         p->setFrameWindow(m_hWnd);
         p->SetWindowPos(nullptr, PAGE_AREA.left, PAGE_AREA.top, PAGE_AREA.right - PAGE_AREA.left,

@@ -14,6 +14,11 @@
 #include "vka/zuRSetupVKADisplayMainSetupDlg.h"
 #include "vka/zuRSetupVKADisplayScreenDlg.h"
 #include "vka/zuRSetupVKADisplaySpotDlg.h"
+#include "vka/vka_event_pages.h"
+#include "vka/zuRSetupVKAEventActionDlg.h"
+#include "vka/zuRSetupVKAEventCustomDlg.h"
+#include "vka/zuRSetupVKAUserCreationDlg.h"
+#include "vka/zuRSetupVKAUserGroupDlg.h"
 #include "vka/zuRSetupVKANetworkDlg.h"
 #include "vka/zuRSetupVKASoundDlg.h"
 #include "vka/zuRSetupVKAStorageDlg.h"
@@ -137,7 +142,15 @@ private:
     zuRSetupVKADisplaySpot2Dlg m_displaySpot2;
     zuRSetupVKADisplaySpot3Dlg m_displaySpot3;
     zuRSetupVKADisplaySpot4Dlg m_displaySpot4;
+    zuRSetupVKAEventCustomDlg m_eventCustom;
+    zuRSetupVKAEventMotionDlg m_eventMotion;
+    zuRSetupVKAEventSensorDlg m_eventSensor;
+    zuRSetupVKAEventVlossDlg m_eventVloss;
+    zuRSetupVKAEventStorageDlg m_eventStorage;
+    zuRSetupVKAEventActionDlg m_eventAction;
     zuRSetupVKASoundDlg m_audio;
+    zuRSetupVKAUserGroupDlg m_userGroup;
+    zuRSetupVKAUserCreationDlg m_userCreation;
     zuRSetupVKAStorageDlg m_storage;
     zuRSetupVKANetworkDlg m_network;
     std::array<vka_page*, page_slots> m_pages{};
