@@ -260,6 +260,14 @@ TEST_F(Skinning, PickerFrameEraseAndSpin) {
     SYSTEMTIME before{}, after{};
     CDateTimeCtrl picker;
     picker.Attach(p);
+    // A time in mid-day: at the wall clock's 23:xx the hour could not step forward.
+    SYSTEMTIME noon{};
+    noon.wYear = 2024;
+    noon.wMonth = 6;
+    noon.wDay = 15;
+    noon.wHour = 12;
+    noon.wMinute = 30;
+    ASSERT_TRUE(picker.SetTime(&noon));
     picker.GetTime(&before);
     auto* box = qobject_cast<QAbstractSpinBox*>(ui::view_of(p));
     ASSERT_NE(box, nullptr);
