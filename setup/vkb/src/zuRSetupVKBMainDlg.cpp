@@ -5,6 +5,7 @@
 #include "setup/record_view.h"
 #include "vkb/vkb_company.h"
 #include "vkb/vkb_record.h"
+#include "vkb/zuRSetupVKBRecordDlg.h"
 #include "vkb/zuRSetupVKBScreenSaveDlg.h"
 #include "vkb/zuRSetupVKBSoundDlg.h"
 
@@ -26,7 +27,7 @@ struct page_row {
     UINT template65;
 };
 constexpr page_row PAGE_ROWS[] = {
-    {zuRSetupVKBMainDlg::full_record, true, false, 250, 341},
+    {zuRSetupVKBMainDlg::full_record, true, false, IDD_VKB_RECORD, IDD_VKB_RECORD_65},
     {zuRSetupVKBMainDlg::camera, false, true, 246, 246},
     {zuRSetupVKBMainDlg::sound, false, false, IDD_VKB_SOUND, IDD_VKB_SOUND},
     {zuRSetupVKBMainDlg::event, false, false, 249, 342},
@@ -38,8 +39,6 @@ constexpr page_row PAGE_ROWS[] = {
 const ui::dialog_template_registration main_template{
     RemoteSetupTemplate(IDD_VKB_MAIN, 580, 421, IDC_VKB_TABS, 565, 386, false)};
 const ui::dialog_template_registration empty_templates[] = {
-    ui::dialog_template_registration{PageTemplate(250, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(341, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(246, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(249, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(342, PAGE_CX, PAGE_CY)},
@@ -53,6 +52,8 @@ std::unique_ptr<family_page> family_page_of(zuRSetupVKBMainDlg::page_role role) 
             return std::make_unique<zuRSetupVKBSoundDlg>();
         case zuRSetupVKBMainDlg::screen_saver:
             return std::make_unique<zuRSetupVKBScreenSaveDlg>();
+        case zuRSetupVKBMainDlg::full_record:
+            return std::make_unique<zuRSetupVKBRecordDlg>();
         default:
             return std::make_unique<empty_page>();
     }

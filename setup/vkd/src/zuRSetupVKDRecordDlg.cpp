@@ -2,9 +2,10 @@
 
 #include "setup/CzuRemoteSetupApp.h"
 #include "setup/control_helpers.h"
-#include "setup/record_frame_budget.h"
+#include "setup/record_settings.h"
 #include "setup/record_view.h"
 #include "setup/remote_setup_main.h"
+#include "setup/row_table.h"
 #include "setup/value_tables.h"
 #include "setup/zuRSetupRecordDlg.h"
 
@@ -17,8 +18,6 @@ constexpr int COMPANY_WITHOUT_ALARM_COLUMN = 71;
 
 constexpr int TEXT_NONE = 10040;
 constexpr int TEXT_ON = 10041;
-constexpr int TEXT_WARNING_CAPTION = 10058;
-constexpr int TEXT_OVER_BUDGET = 20115;
 
 // Controls.
 constexpr int IDC_GROUP_LABEL = 603;
@@ -54,6 +53,9 @@ constexpr int MANUAL_SIZE[4] = {382, 386, 390, 394};
 constexpr int MANUAL_RATE[4] = {383, 387, 391, 395};
 constexpr int MANUAL_QUALITY[4] = {384, 388, 392, 396};
 constexpr int MANUAL_AUDIO[4] = {385, 389, 393, 397};
+
+constexpr row_table_ids MANUAL_TABLE{{399, 400, 1240, 401, 1241, 0}, IDC_MANUAL_LABELS, MANUAL_SIZE, MANUAL_RATE,
+                                    MANUAL_QUALITY, MANUAL_AUDIO, nullptr, IDC_RECORD_SET};
 
 constexpr int STRIP_HEIGHT = 36;
 constexpr int GRID_HEIGHT = 74;
@@ -102,36 +104,9 @@ bool flags_of(std::uint8_t type, bool splitLayout, bool weekly, bool (&out)[3]) 
 
 constexpr DWORD group = WS_VISIBLE | BS_GROUPBOX;
 constexpr DWORD label = WS_VISIBLE | SS_LEFT;
-constexpr DWORD centred = WS_VISIBLE | SS_CENTER;
 constexpr DWORD hidden_label = SS_LEFT;
 constexpr DWORD list = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
-constexpr DWORD field = WS_VISIBLE | WS_BORDER | ES_READONLY | ES_CENTER;
-constexpr DWORD button = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD radio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
-
-// One row table's controls at (x, y): heads, channel labels, four rows of fields and its Set button.
-void add_table(std::vector<ui::dialog_item>& items, short x, short y, const int (&heads)[6], int labels,
-               const int (&size)[4], const int (&rate)[4], const int (&quality)[4], const int (&audio)[4],
-               const int* alarm, int setButton) {
-    static const WCHAR* const names[6] = {u"CH", u"Size", u"Rec.Rate", u"Quality", u"Audio", u"Alarm"};
-    static constexpr short column_x[6] = {0, 26, 84, 126, 176, 220};
-    static constexpr short column_w[6] = {24, 54, 38, 46, 40, 36};
-    for (int c = 0; c < 6; ++c)
-        if (heads[c] != 0)
-            items.push_back(
-                {heads[c], WC_STATIC, centred, 0, names[c], short(x + column_x[c]), y, column_w[c], 9});
-    for (int r = 0; r < 4; ++r) {
-        const short ry = short(y + 12 + 14 * r);
-        items.push_back({labels + r, WC_STATIC, centred, 0, u"", x, short(ry + 2), column_w[0], 9});
-        items.push_back({size[r], WC_EDIT, field, 0, u"", short(x + column_x[1]), ry, column_w[1], 12});
-        items.push_back({rate[r], WC_EDIT, field, 0, u"", short(x + column_x[2]), ry, column_w[2], 12});
-        items.push_back({quality[r], WC_EDIT, field, 0, u"", short(x + column_x[3]), ry, column_w[3], 12});
-        items.push_back({audio[r], WC_EDIT, field, 0, u"", short(x + column_x[4]), ry, column_w[4], 12});
-        if (alarm != nullptr)
-            items.push_back({alarm[r], WC_EDIT, field, 0, u"", short(x + column_x[5]), ry, column_w[5], 12});
-    }
-    items.push_back({setButton, WC_BUTTON, button, 0, u"Set", short(x + 206), short(y + 70), 50, 14});
-}
 
 // Both layouts: the operations on the left, the grids and the right-hand table on the right. The
 // split one puts the alarm grid and an alarm strip into the right-hand group.
@@ -168,16 +143,17 @@ ui::dialog_template record_template(UINT id, bool splitLayout) {
         {690, WC_STATIC, label, 0, u"Motion  Schedule", 285, 68, 120, 9},
         {IDC_MOTION_GRID_PLACE, WC_STATIC, hidden_label, 0, u"", 285, 78, 268, 46},
     };
-    add_table(items, 14, 122, {646, 647, 648, 649, 652, IDC_ALARM_HEAD}, IDC_ADVANCED_LABELS, ADVANCED_SIZE,
-              ADVANCED_RATE, ADVANCED_QUALITY, ADVANCED_AUDIO, ADVANCED_ALARM, IDC_ADVANCED_SET);
+    AddRowTable(items, 14, 122,
+                {{646, 647, 648, 649, 652, IDC_ALARM_HEAD}, IDC_ADVANCED_LABELS, ADVANCED_SIZE, ADVANCED_RATE,
+                 ADVANCED_QUALITY, ADVANCED_AUDIO, ADVANCED_ALARM, IDC_ADVANCED_SET},
+                row_table_shape::set_below);
     if (splitLayout) {
         items.push_back({398, WC_BUTTON, group, 0, u"Alarm Recording", 285, 130, 268, 192});
         items.push_back({651, WC_STATIC, label, 0, u"Alarm Schedule", 292, 142, 120, 9});
         items.push_back({IDC_ALARM_GRID_PLACE, WC_STATIC, hidden_label, 0, u"", 292, 152, 254, 46});
         items.push_back(
             {IDC_ALARM_STRIP_PLACE, WC_STATIC, hidden_label, 0, u"<Record Properties>", 292, 202, 254, 20});
-        add_table(items, 292, 228, {399, 400, 1240, 401, 1241, 0}, IDC_MANUAL_LABELS, MANUAL_SIZE,
-                  MANUAL_RATE, MANUAL_QUALITY, MANUAL_AUDIO, nullptr, IDC_RECORD_SET);
+        AddRowTable(items, 292, 228, MANUAL_TABLE, row_table_shape::set_below);
     } else {
         items.push_back({651, WC_STATIC, label, 0, u"Alarm Schedule", 285, 129, 120, 9});
         items.push_back({IDC_ALARM_GRID_PLACE, WC_STATIC, hidden_label, 0, u"", 285, 139, 268, 46});
@@ -186,8 +162,7 @@ ui::dialog_template record_template(UINT id, bool splitLayout) {
         items.push_back({IDC_CANCEL_LEGEND_PLACE, WC_STATIC, hidden_label, 0, u"", 340, 190, 8, 12});
         items.push_back({656, WC_STATIC, label, 0, u"Cancel", 352, 191, 40, 9});
         items.push_back({398, WC_BUTTON, group, 0, u"Manual Recording", 285, 208, 268, 100});
-        add_table(items, 292, 220, {399, 400, 1240, 401, 1241, 0}, IDC_MANUAL_LABELS, MANUAL_SIZE,
-                  MANUAL_RATE, MANUAL_QUALITY, MANUAL_AUDIO, nullptr, IDC_RECORD_SET);
+        AddRowTable(items, 292, 220, MANUAL_TABLE, row_table_shape::set_below);
     }
     return PageTemplate(id, 560, 362, std::move(items));
 }
@@ -878,10 +853,8 @@ void zuRSetupVKDRecordDlg::OnManualSet() {
         table[c].size = static_cast<std::int8_t>(e.size <= 2 ? ComboIndexToValueVKD(0, e.size) : 4);
         table[c].rate = static_cast<std::int8_t>(e.rate <= 5 ? RateIndexToSlots(e.rate) : 32);
     }
-    if (CheckRecordFrameBudget(m_model, table) != BUDGET_FITS) {
-        MessageBox(text(TEXT_OVER_BUDGET), text(TEXT_WARNING_CAPTION), MB_ICONWARNING | MB_OK);
+    if (!RecordBudgetAllows(this, m_model, table))
         return;
-    }
     for (int i = 0; i < 4; ++i) {
         std::memcpy(rec.bytes(manual.element(f + i), 8).data(), &chosen[i], 8);
         showManualRow(i, chosen[i]);
