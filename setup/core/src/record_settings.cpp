@@ -21,6 +21,7 @@ bool RecordBudgetAllows(CWnd* page, int model, RecordBudgetEntry* table) {
     if (CheckRecordFrameBudget(model, table) == BUDGET_FITS)
         return true;
     CzuRemoteSetupApp& app = theSetupApp();
-    page->MessageBox(app.GetText(TEXT_OVER_BUDGET), app.GetText(TEXT_WARNING_CAPTION), MB_ICONWARNING | MB_OK);
+    page->MessageBox(app.GetText(TEXT_OVER_BUDGET), app.GetText(TEXT_WARNING_CAPTION),
+                     MB_ICONWARNING | MB_OK);
     return false;
 }

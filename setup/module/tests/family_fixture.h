@@ -5,6 +5,8 @@
 
 #include "morvex.h"
 #include "setup/CzuRemoteSetupApp.h"
+#include "setup/record_tables.h"
+#include "setup/zuRSetupRecordDlg.h"
 #include "setup_module/setup_dispatch.h"
 #include "setup_testing/numbered_texts.h"
 #include "setup_testing/recording_page.h"
@@ -122,6 +124,33 @@ protected:
     std::map<std::string, setup_testing::recording_page*> pages;
     std::string failing;
 };
+
+// The middle of a grid's cell, in the grid's client coordinates.
+inline POINT cell_centre(const zuRSetupRecordTableBase& g, int row, int hour) {
+    const CRect r = g.cellRect();
+    return POINT{r.left + 1 + g.columnWidth() * hour + g.columnWidth() / 2,
+                 r.top + 1 + g.rowHeight() * row + g.rowHeight() / 2};
+}
+
+// The record-settings dialog filled as a person does: every row's size and rate, then the button;
+// its picture under `picture` when one is given.
+inline std::function<void(HWND)> choose(int size, int rate, int button = IDOK, std::string picture = {}) {
+    return [=](HWND h) {
+        for (int r = 0; r < 4; ++r) {
+            driver::pick(driver::control(h, IDC_REC_SIZE + r), size);
+            driver::pick(driver::control(h, IDC_REC_RATE + r), rate);
+        }
+        if (!picture.empty())
+            driver::grab(h, picture);
+        // A button the dialog keeps disabled would leave it open: fail, and leave with Cancel.
+        if (IsWindowEnabled(driver::control(h, button)) == FALSE) {
+            ADD_FAILURE() << "button " << button << " is disabled";
+            driver::click(driver::control(h, IDCANCEL));
+            return;
+        }
+        driver::click(driver::control(h, button));
+    };
+}
 
 inline std::u16string T(int id) {
     return setup_testing::numbered_texts::of(id);

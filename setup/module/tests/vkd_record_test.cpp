@@ -35,12 +35,6 @@ zuRSetupVKDRecordDlg& record_page(HWND main) {
     return dynamic_cast<zuRSetupVKDRecordDlg&>(dlg->page(zuRSetupVKDMainDlg::full_record));
 }
 
-POINT cell_centre(const zuRSetupRecordTableBase& g, int row, int hour) {
-    const CRect r = g.cellRect();
-    return POINT{r.left + 1 + g.columnWidth() * hour + g.columnWidth() / 2,
-                 r.top + 1 + g.rowHeight() * row + g.rowHeight() / 2};
-}
-
 // The differences of two records by field, for a failing check's message.
 std::string why(const std::vector<std::uint8_t>& expected, const std::vector<std::uint8_t>& actual) {
     return setup_testing::describe(setup_testing::diff_records(expected, actual, VKD_LAYOUT));
@@ -322,18 +316,6 @@ TEST_F(VkdRecord, RowsShowTheEntriesTextsByModelCompanyAndVideoSystem) {
     }
 }
 
-// The record-settings dialog filled as a person does: every row's size and rate.
-std::function<void(HWND)> choose(int size, int rate, int button = IDOK) {
-    return [=](HWND h) {
-        for (int r = 0; r < 4; ++r) {
-            driver::pick(driver::control(h, IDC_REC_SIZE + r), size);
-            driver::pick(driver::control(h, IDC_REC_RATE + r), rate);
-        }
-        driver::grab(h, "zuRSetupRecordDlg_vkd");
-        driver::click(driver::control(h, button));
-    };
-}
-
 TEST_F(VkdRecord, ManualSetIsRefusedOverTheBudgetCountingTheOtherChannelsFromTheRecord) {
     struct budget_case {
         int model;
@@ -356,7 +338,7 @@ TEST_F(VkdRecord, ManualSetIsRefusedOverTheBudgetCountingTheOtherChannelsFromThe
         const bytes before = record.bytes();
         d.clear_message_boxes();
         std::u16string rowAfter;
-        d.on_dialog(IDD_RECORD_SETTINGS, choose(c.size, c.rate));
+        d.on_dialog(IDD_RECORD_SETTINGS, choose(c.size, c.rate, IDOK, "zuRSetupRecordDlg_vkd_manual"));
         show(c.model, [&](HWND, zuRSetupVKDRecordDlg& page) {
             const std::u16string rowBefore = field(page.m_hWnd, 382);
             driver::click(driver::control(page.m_hWnd, 259));
@@ -391,7 +373,9 @@ TEST_F(VkdRecord, AdvancedSetFillsEverySelectedHour) {
         record.set_u8("schedule_mode", mode);
         const bytes before = record.bytes();
         bytes afterSet;
-        d.on_dialog(IDD_RECORD_SETTINGS, choose(2, 4));
+        d.on_dialog(IDD_RECORD_SETTINGS, choose(2, 4, IDOK,
+                                                mode == 0 ? "zuRSetupRecordDlg_vkd_advanced"
+                                                          : "zuRSetupRecordDlg_vkd_advanced_weekly"));
         show(25, [&](HWND, zuRSetupVKDRecordDlg& page) {
             zuRSetupRecordPropertyBase& strip =
                 mode == 0 ? static_cast<zuRSetupRecordPropertyBase&>(page.dailyStrip()) : page.weeklyStrip();
@@ -428,7 +412,7 @@ TEST_F(VkdRecord, AlarmSetWritesTheDailyAlarmBlock) {
     std::u16string caption;
     d.on_dialog(IDD_RECORD_SETTINGS, [&](HWND h) {
         caption = driver::text(h);
-        choose(1, 2)(h);
+        choose(1, 2, IDOK, "zuRSetupRecordDlg_vkd_alarm")(h);
     });
     show(25, [&](HWND, zuRSetupVKDRecordDlg& page) { driver::click(driver::control(page.m_hWnd, 259)); });
     EXPECT_EQ(caption, T(20058));

@@ -5,7 +5,7 @@
 #include "setup/control_helpers.h"
 #include "setup/record_settings.h"
 #include "setup/remote_setup_main.h"
-#include "setup/row_table.h"
+#include "setup/record_page.h"
 #include "setup/value_tables.h"
 #include "setup/zuRSetupRecordDlg.h"
 #include "vkb/vkb_company.h"
@@ -63,33 +63,13 @@ bool is_in(int value, std::initializer_list<int> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-constexpr DWORD group = WS_VISIBLE | BS_GROUPBOX;
-constexpr DWORD label = WS_VISIBLE | SS_LEFT;
-constexpr DWORD hidden_label = SS_LEFT;
-constexpr DWORD list = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
-constexpr DWORD radio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
-
 // The operations and the panic table at the top, the alarm section and the continuous/motion section
 // below, each with its table on the left and its grids and strip on the right. Template 250 puts the
 // intensive and panic-recording lists above the panic table, 341 below it.
 ui::dialog_template record_template(UINT id, bool listsBelow) {
-    std::vector<ui::dialog_item> items{
-        {IDC_GROUP_LABEL, WC_STATIC, label, 0, u"Camera Group", 7, 9, 56, 9},
-        {254, WC_BUTTON, radio | WS_GROUP, 0, u"CH 1~4", 66, 7, 46, 12},
-        {255, WC_BUTTON, radio, 0, u"CH 5~8", 114, 7, 46, 12},
-        {240, WC_BUTTON, radio, 0, u"CH 9~12", 162, 7, 50, 12},
-        {241, WC_BUTTON, radio, 0, u"CH 13~16", 214, 7, 56, 12},
-        {IDC_RECORD_PAGE_LABEL, WC_STATIC, label, 0, u"Rec. Mode", 7, 26, 56, 9},
-        {IDC_RECORD_PAGE, WC_COMBOBOX, list, 0, u"", 66, 24, 90, 60},
-        {643, WC_BUTTON, group, 0, u"Recording Operations", 7, 40, 270, 64},
-        {644, WC_STATIC, label, 0, u"Schedule Mode", 14, 54, 90, 9},
-        {IDC_SCHEDULE_MODE, WC_COMBOBOX, list, 0, u"", 106, 52, 76, 60},
-        {IDC_SCHEDULE_SET, WC_COMBOBOX, list, 0, u"", 186, 52, 84, 120},
-        {653, WC_STATIC, label, 0, u"Pre Event Recording Time", 14, 70, 90, 9},
-        {IDC_PRE_EVENT, WC_COMBOBOX, list, 0, u"", 106, 68, 76, 100},
-        {654, WC_STATIC, label, 0, u"Post Event Recording Time", 14, 86, 90, 9},
-        {IDC_POST_EVENT, WC_COMBOBOX, list, 0, u"", 106, 84, 76, 120},
-    };
+    using namespace record_page_style;
+    std::vector<ui::dialog_item> items;
+    AddRecordPageHead(items, IDC_SCHEDULE_SET, 120);
     const short listsY = listsBelow ? 86 : 4;
     const short panicY = listsBelow ? 4 : 36;
     items.insert(items.end(),
@@ -104,7 +84,7 @@ ui::dialog_template record_template(UINT id, bool listsBelow) {
                      {IDC_PANIC_TIME, WC_COMBOBOX, list, 0, u"", 503, short(listsY + 16), 50, 120},
                      {398, WC_BUTTON, group, 0, u"Panic Record", 285, panicY, 268, 78},
                  });
-    auto table = [](int s, const int (&heads)[6], const int* alarm, int setButton) {
+    auto table = [](int s, const int(&heads)[6], const int* alarm, int setButton) {
         return row_table_ids{{heads[0], heads[1], heads[2], heads[3], heads[4], heads[5]},
                              ROW_LABELS[s],
                              SIZE_IDS[s],
@@ -124,9 +104,10 @@ ui::dialog_template record_template(UINT id, bool listsBelow) {
                                   {IDC_ALARM_GRID_PLACE, WC_STATIC, hidden_label, 0, u"", 285, 136, 268, 46},
                                   {IDC_ALARM_STRIP_PLACE, WC_STATIC, hidden_label, 0, u"", 285, 184, 264, 22},
                               });
-    AddRowTable(items, 14, 128,
-                table(section::alarm_rows, {646, 647, 648, 649, 652, IDC_ALARM_HEAD}, ALARM_IDS, IDC_ALARM_SET),
-                row_table_shape::set_beside);
+    AddRowTable(
+        items, 14, 128,
+        table(section::alarm_rows, {646, 647, 648, 649, 652, IDC_ALARM_HEAD}, ALARM_IDS, IDC_ALARM_SET),
+        row_table_shape::set_beside);
 
     items.insert(items.end(),
                  {
@@ -149,25 +130,10 @@ CString text(int id) {
     return theSetupApp().GetText(id);
 }
 
-std::vector<CString> texts(std::initializer_list<int> ids) {
-    std::vector<CString> out;
-    for (int id : ids)
-        out.push_back(text(id));
-    return out;
-}
-
 CString number(int n) {
     CString s;
     s.Format(u"%d", n);
     return s;
-}
-
-CRect placeholder(CWnd* page, int id, int height) {
-    CRect r;
-    page->GetDlgItem(id)->GetWindowRect(&r);
-    page->ScreenToClient(&r);
-    r.bottom = r.top + height;
-    return r;
 }
 
 RecordEntryVKB entry_at(const setup::record_view& rec, std::size_t at) {
@@ -263,39 +229,70 @@ void zuRSetupVKBRecordDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 void zuRSetupVKBRecordDlg::setTexts() {
-    static constexpr int by_id[][2] = {
-        {IDC_GROUP_LABEL, 20003}, {254, 20567},  {255, 20568},  {240, 20569},  {241, 20570},
-        {IDC_RECORD_PAGE_LABEL, 20016}, {643, 20005}, {644, 20006}, {653, 20011}, {654, 20012},
-        {559, 20134},  {560, 20436},  {555, 20511},  {556, 20510},  {645, 20007},
-        {646, 10004},  {647, 10005},  {648, 20008},  {649, 10006},  {652, 10007},
-        {IDC_ALARM_HEAD, 10095}, {IDC_ALARM_SET, 10008}, {651, 20009}, {685, 20013}, {686, 10004},
-        {124, 10005},  {1237, 20008}, {688, 10006},  {1239, 10007}, {IDC_CM_SET, 10008},
-        {689, 20014},  {690, 20015},  {398, 20010},  {399, 10004},  {400, 10005},
-        {1240, 20008}, {401, 10006},  {1241, 10007}, {IDC_PANIC_SET, 10008}};
+    static constexpr int by_id[][2] = {{IDC_GROUP_LABEL, 20003},
+                                       {254, 20567},
+                                       {255, 20568},
+                                       {240, 20569},
+                                       {241, 20570},
+                                       {IDC_RECORD_PAGE_LABEL, 20016},
+                                       {643, 20005},
+                                       {644, 20006},
+                                       {653, 20011},
+                                       {654, 20012},
+                                       {559, 20134},
+                                       {560, 20436},
+                                       {555, 20511},
+                                       {556, 20510},
+                                       {645, 20007},
+                                       {646, 10004},
+                                       {647, 10005},
+                                       {648, 20008},
+                                       {649, 10006},
+                                       {652, 10007},
+                                       {IDC_ALARM_HEAD, 10095},
+                                       {IDC_ALARM_SET, 10008},
+                                       {651, 20009},
+                                       {685, 20013},
+                                       {686, 10004},
+                                       {124, 10005},
+                                       {1237, 20008},
+                                       {688, 10006},
+                                       {1239, 10007},
+                                       {IDC_CM_SET, 10008},
+                                       {689, 20014},
+                                       {690, 20015},
+                                       {398, 20010},
+                                       {399, 10004},
+                                       {400, 10005},
+                                       {1240, 20008},
+                                       {401, 10006},
+                                       {1241, 10007},
+                                       {IDC_PANIC_SET, 10008}};
     for (const auto& [id, textId] : by_id)
         SetDlgItemText(id, text(textId));
 }
 
 void zuRSetupVKBRecordDlg::fillLists() {
     const int company = theSetupApp().companyCode;
-    FillComboFromStrings(this, IDC_SCHEDULE_MODE, texts({10067, 10068}));
-    FillComboFromStrings(this, IDC_PRE_EVENT, texts({20571, 20572, 20573, 20574, 20575, 20576}));
-    std::vector<CString> post = texts({20576, 20577, 20578, 20579, 20580, 20583, 20584, 20585});
+    FillComboFromStrings(this, IDC_SCHEDULE_MODE, SetupTexts({10067, 10068}));
+    FillComboFromStrings(this, IDC_PRE_EVENT, SetupTexts({20571, 20572, 20573, 20574, 20575, 20576}));
+    std::vector<CString> post = SetupTexts({20576, 20577, 20578, 20579, 20580, 20583, 20584, 20585});
     if (m_flags.f6)
         post.push_back(text(20698));
     FillComboFromStrings(this, IDC_POST_EVENT, post);
-    FillComboFromStrings(this, IDC_INTENSIVE, texts({10040, 10041}));
+    FillComboFromStrings(this, IDC_INTENSIVE, SetupTexts({10040, 10041}));
     FillComboFromStrings(this, IDC_PRIORITY, {u"FPS", u"SIZE"});
     GetDlgItem(IDC_PANIC_TIME)->EnableWindow(TRUE);
     if (m_version >= 15 && (company == 32 || company == 28)) {
-        FillComboFromStrings(this, IDC_PANIC, texts({10061, 10183, 10182}));
+        FillComboFromStrings(this, IDC_PANIC, SetupTexts({10061, 10183, 10182}));
         GetDlgItem(IDC_PANIC_TIME)->EnableWindow(FALSE);
     } else {
-        FillComboFromStrings(this, IDC_PANIC, texts({10040, 10041}));
+        FillComboFromStrings(this, IDC_PANIC, SetupTexts({10040, 10041}));
     }
     FillComboFromStrings(this, IDC_PANIC_TIME, {u"5", u"10", u"20", u"30", u"40", u"50", u"60"});
-    FillComboFromStrings(this, IDC_SCHEDULE_SET, texts({10069, 10086, 10087, 10088, 10089, 10090, 10091}));
-    FillComboFromStrings(this, IDC_RECORD_PAGE, texts({10074, 10075}));
+    FillComboFromStrings(this, IDC_SCHEDULE_SET,
+                         SetupTexts({10069, 10086, 10087, 10088, 10089, 10090, 10091}));
+    FillComboFromStrings(this, IDC_RECORD_PAGE, SetupTexts({10074, 10075}));
     SendDlgItemMessage(IDC_RECORD_PAGE, CB_SETCURSEL, 1, 0);
 }
 
@@ -362,17 +359,18 @@ void zuRSetupVKBRecordDlg::applyVisibility() {
 
 void zuRSetupVKBRecordDlg::createScheduleControls() {
     const DWORD style = WS_CHILD | WS_VISIBLE;
-    const CRect alarmStrip = placeholder(this, IDC_ALARM_STRIP_PLACE, STRIP_HEIGHT);
+    const CRect alarmStrip = PlaceholderRect(this, IDC_ALARM_STRIP_PLACE, STRIP_HEIGHT);
     m_alarmStrip.setWidth(alarmStrip.Width());
     m_alarmStrip.Create(nullptr, u"", style, alarmStrip, this, ID_ALARM_STRIP);
-    m_alarmGrid.Create(nullptr, u"", style, placeholder(this, IDC_ALARM_GRID_PLACE, GRID_HEIGHT), this,
+    m_alarmGrid.Create(nullptr, u"", style, PlaceholderRect(this, IDC_ALARM_GRID_PLACE, GRID_HEIGHT), this,
                        ID_ALARM_GRID);
-    const CRect cmStrip = placeholder(this, IDC_CM_STRIP_PLACE, STRIP_HEIGHT);
+    const CRect cmStrip = PlaceholderRect(this, IDC_CM_STRIP_PLACE, STRIP_HEIGHT);
     m_cmStrip.setWidth(cmStrip.Width());
     m_cmStrip.Create(nullptr, u"", style, cmStrip, this, ID_CM_STRIP);
-    m_continuousGrid.Create(nullptr, u"", style, placeholder(this, IDC_CONTINUOUS_GRID_PLACE, GRID_HEIGHT),
-                            this, ID_CONTINUOUS_GRID);
-    m_motionGrid.Create(nullptr, u"", style, placeholder(this, IDC_MOTION_GRID_PLACE, GRID_HEIGHT), this,
+    m_continuousGrid.Create(nullptr, u"", style,
+                            PlaceholderRect(this, IDC_CONTINUOUS_GRID_PLACE, GRID_HEIGHT), this,
+                            ID_CONTINUOUS_GRID);
+    m_motionGrid.Create(nullptr, u"", style, PlaceholderRect(this, IDC_MOTION_GRID_PLACE, GRID_HEIGHT), this,
                         ID_MOTION_GRID);
 }
 
@@ -432,10 +430,7 @@ void zuRSetupVKBRecordDlg::feedSchedules(int first, int set) {
 }
 
 void zuRSetupVKBRecordDlg::repaintSchedules() {
-    for (CWnd* w : std::initializer_list<CWnd*>{&m_alarmStrip, &m_cmStrip, &m_alarmGrid, &m_continuousGrid,
-                                                &m_motionGrid})
-        if (::IsWindow(w->m_hWnd))
-            w->Invalidate();
+    RepaintWindows({&m_alarmStrip, &m_cmStrip, &m_alarmGrid, &m_continuousGrid, &m_motionGrid});
 }
 
 void zuRSetupVKBRecordDlg::loadGroup(int first) {
@@ -490,8 +485,9 @@ void zuRSetupVKBRecordDlg::clearUnrecordedHours(int first, bool alarm) {
     const vkb_layout& l = layout();
     setup::record_view rec = record();
     std::size_t cells = 0, a = 0, c = 0, m = 0;
-    if (!groupAt(alarm ? l.alarmCells : l.cells, m_set, first, 96, cells) || !groupAt(l.alarm, m_set, first, 24, a) ||
-        !groupAt(l.continuous, m_set, first, 24, c) || !groupAt(l.motion, m_set, first, 24, m))
+    if (!groupAt(alarm ? l.alarmCells : l.cells, m_set, first, 96, cells) ||
+        !groupAt(l.alarm, m_set, first, 24, a) || !groupAt(l.continuous, m_set, first, 24, c) ||
+        !groupAt(l.motion, m_set, first, 24, m))
         return;
     for (std::size_t r = 0; r < 4; ++r)
         for (std::size_t h = 0; h < VKB_HOURS; ++h) {
@@ -546,9 +542,9 @@ void zuRSetupVKBRecordDlg::saveHeader(int first) {
         rec.set_le32(l.postEvent.offset, post);
         rec.set_le32(l.postEventCopy.offset, post);
     }
-    for (const auto& [value, block] : {std::pair{m_intensive, &l.intensiveRecord},
-                                       std::pair{m_priority, &l.intensivePriority},
-                                       std::pair{m_panic, &l.panicRecord}})
+    for (const auto& [value, block] :
+         {std::pair{m_intensive, &l.intensiveRecord}, std::pair{m_priority, &l.intensivePriority},
+          std::pair{m_panic, &l.panicRecord}})
         if (value >= 0)
             rec.set_u8(block->offset, static_cast<std::uint8_t>(value));
     saveGroup(first);
@@ -621,21 +617,14 @@ void zuRSetupVKBRecordDlg::OnPanicRecordingChange() {
 }
 
 void zuRSetupVKBRecordDlg::OnRecModeChange() {
-    BYTE* target = m_model == 7 || m_model == 8 ? m_record8 : m_model == 5 || m_model == 9 ? m_record16 : nullptr;
+    BYTE* target = m_model == 7 || m_model == 8   ? m_record8
+                   : m_model == 5 || m_model == 9 ? m_record16
+                                                  : nullptr;
     if (target == nullptr)
         return;
-    const int chosen = static_cast<int>(SendDlgItemMessage(IDC_RECORD_PAGE, CB_GETCURSEL, 0, 0));
     const vkb_layout& l = target == m_record16 ? VKB16 : VKB8;
-    setup::record_view rec(target, l.size);
-    if (chosen < 0 || chosen == rec.u8(l.recordMode.offset))
-        return;
-    for (int g = 0; g < 4; ++g)
-        CheckDlgButton(IDC_GROUP_RADIOS[g], g == 0 ? BST_CHECKED : BST_UNCHECKED);
-    onCameraGroup(0);
-    rec.set_u8(l.recordMode.offset, static_cast<std::uint8_t>(chosen));
-    if (m_owner != nullptr)
-        m_owner->PostMessage(WM_SETUP_RECORD_MODE, static_cast<WPARAM>(chosen), 0);
-    SendDlgItemMessage(IDC_RECORD_PAGE, CB_SETCURSEL, 1, 0);
+    AskForRecordPage(this, IDC_RECORD_PAGE, setup::record_view(target, l.size), l.recordMode.offset, m_owner,
+                     1, [this] { onCameraGroup(0); });
 }
 
 LRESULT zuRSetupVKBRecordDlg::OnStripChanged(WPARAM, LPARAM lParam) {

@@ -113,7 +113,8 @@ private:
     void setUpRecordDialog(zuRSetupRecordDlg& dlg, int mode) const;
     void runStripSet(bool alarm);
     float usedFrames(const setup::layout_block& cells, int first, int hour) const;
-    bool budgetAllows(const setup::layout_block* cells, int first, int hour, const RecordEntryVKB (&chosen)[4]);
+    bool budgetAllows(const setup::layout_block* cells, int first, int hour,
+                      const RecordEntryVKB (&chosen)[4]);
     void shareAudioInputs(const setup::layout_block& cells, int first, int h0, int h1);
 
     CWnd* m_owner = nullptr;
