@@ -156,4 +156,12 @@ inline std::u16string T(int id) {
     return setup_testing::numbered_texts::of(id);
 }
 
+// The record pages' frame-budget warning, shown once.
+inline void expect_budget_warning(const driver& d) {
+    ASSERT_EQ(d.message_boxes().size(), 1u);
+    EXPECT_EQ(d.message_boxes()[0].text, T(20115));
+    EXPECT_EQ(d.message_boxes()[0].caption, T(10058));
+    EXPECT_EQ(d.message_boxes()[0].icon(), UINT(MB_ICONWARNING));
+}
+
 } // namespace family_testing

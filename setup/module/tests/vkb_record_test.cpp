@@ -466,10 +466,7 @@ TEST_F(VkbRecord, ContinuousSetKeepsEverySelectedHourWithinTheFrameBudget) {
             const std::u16string sizes[] = {u"352 x 288", u"704 x 288", u"704 x 576"};
             EXPECT_EQ(rowAfter, sizes[c.size]);
         } else {
-            ASSERT_EQ(d.message_boxes().size(), 1u);
-            EXPECT_EQ(d.message_boxes()[0].text, T(20115));
-            EXPECT_EQ(d.message_boxes()[0].caption, T(10058));
-            EXPECT_EQ(d.message_boxes()[0].icon(), UINT(MB_ICONWARNING));
+            expect_budget_warning(d);
             EXPECT_EQ(rowAfter, rowBefore);
             expect_record(before);
         }

@@ -358,10 +358,7 @@ TEST_F(VkdRecord, ManualSetIsRefusedOverTheBudgetCountingTheOtherChannelsFromThe
             const std::u16string sizes[] = {u"352 x 240", u"704 x 240", u"704 x 480"};
             EXPECT_EQ(rowAfter, sizes[c.size]);
         } else {
-            ASSERT_EQ(d.message_boxes().size(), 1u);
-            EXPECT_EQ(d.message_boxes()[0].text, T(20115));
-            EXPECT_EQ(d.message_boxes()[0].caption, T(10058));
-            EXPECT_EQ(d.message_boxes()[0].icon(), UINT(MB_ICONWARNING));
+            expect_budget_warning(d);
             EXPECT_EQ(record.bytes(), before);
         }
     }

@@ -406,27 +406,39 @@ void zuRSetupVKBRecordDlg::followScheduleMode() {
 // shows a weekday set, which must be the set the strips and grids hold, or a save would write one
 // set's hours into the other.
 void zuRSetupVKBRecordDlg::showLoadedSet(int first) {
-    feedSchedules(first, m_set);
+    exchangeSchedules(first, m_set, false);
     showPanicRows(first);
     showStripRows(m_alarmStrip);
     showStripRows(m_cmStrip);
 }
 
-void zuRSetupVKBRecordDlg::feedSchedules(int first, int set) {
+// The group's five blocks of a set into the strips and grids, or back into the record.
+void zuRSetupVKBRecordDlg::exchangeSchedules(int first, int set, bool toRecord) {
     const vkb_layout& l = layout();
     setup::record_view rec = record();
-    std::size_t at = 0;
-    if (groupAt(l.alarmCells, set, first, 96, at))
-        m_alarmStrip.setBlock(rec.bytes(at, ENTRY4_BLOCK_SIZE).data());
-    if (groupAt(l.cells, set, first, 96, at))
-        m_cmStrip.setBlock(rec.bytes(at, ENTRY4_BLOCK_SIZE).data());
-    if (groupAt(l.alarm, set, first, 24, at))
-        m_alarmGrid.setCells(first, rec.bytes(at, RECORD_CELLS_SIZE).data());
-    if (groupAt(l.continuous, set, first, 24, at))
-        m_continuousGrid.setCells(first, rec.bytes(at, RECORD_CELLS_SIZE).data());
-    if (groupAt(l.motion, set, first, 24, at))
-        m_motionGrid.setCells(first, rec.bytes(at, RECORD_CELLS_SIZE).data());
-    repaintSchedules();
+    for (auto [strip, block] : {std::pair{&m_alarmStrip, &l.alarmCells}, std::pair{&m_cmStrip, &l.cells}}) {
+        std::size_t at = 0;
+        if (!groupAt(*block, set, first, 96, at))
+            continue;
+        std::uint8_t* bytes = rec.bytes(at, ENTRY4_BLOCK_SIZE).data();
+        if (toRecord)
+            strip->copyBlock(bytes);
+        else
+            strip->setBlock(bytes);
+    }
+    for (auto [grid, block] : {std::pair{&m_alarmGrid, &l.alarm}, std::pair{&m_continuousGrid, &l.continuous},
+                               std::pair{&m_motionGrid, &l.motion}}) {
+        std::size_t at = 0;
+        if (!groupAt(*block, set, first, 24, at))
+            continue;
+        std::uint8_t* bytes = rec.bytes(at, RECORD_CELLS_SIZE).data();
+        if (toRecord)
+            grid->getCells(bytes);
+        else
+            grid->setCells(first, bytes);
+    }
+    if (!toRecord)
+        repaintSchedules();
 }
 
 void zuRSetupVKBRecordDlg::repaintSchedules() {
@@ -451,7 +463,7 @@ void zuRSetupVKBRecordDlg::loadGroup(int first) {
         m_set = EVERY_DAY_SET;
         offerEveryDaySet(true);
     }
-    feedSchedules(first, m_set);
+    exchangeSchedules(first, m_set, false);
     showPanicRows(first);
     showStripRows(m_alarmStrip);
     showStripRows(m_cmStrip);
@@ -459,7 +471,7 @@ void zuRSetupVKBRecordDlg::loadGroup(int first) {
 }
 
 void zuRSetupVKBRecordDlg::showGroup(int first) {
-    feedSchedules(first, m_scheduleMode != 0 ? m_set : EVERY_DAY_SET);
+    exchangeSchedules(first, m_scheduleMode != 0 ? m_set : EVERY_DAY_SET, false);
 }
 
 void zuRSetupVKBRecordDlg::showPanicRows(int first) {
@@ -506,19 +518,7 @@ void zuRSetupVKBRecordDlg::saveGroup(int first) {
     if (data() == nullptr)
         return;
     UpdateData(TRUE);
-    const vkb_layout& l = layout();
-    setup::record_view rec = record();
-    std::size_t at = 0;
-    if (groupAt(l.alarmCells, m_set, first, 96, at))
-        m_alarmStrip.copyBlock(rec.bytes(at, ENTRY4_BLOCK_SIZE).data());
-    if (groupAt(l.cells, m_set, first, 96, at))
-        m_cmStrip.copyBlock(rec.bytes(at, ENTRY4_BLOCK_SIZE).data());
-    if (groupAt(l.alarm, m_set, first, 24, at))
-        m_alarmGrid.getCells(rec.bytes(at, RECORD_CELLS_SIZE).data());
-    if (groupAt(l.continuous, m_set, first, 24, at))
-        m_continuousGrid.getCells(rec.bytes(at, RECORD_CELLS_SIZE).data());
-    if (groupAt(l.motion, m_set, first, 24, at))
-        m_motionGrid.getCells(rec.bytes(at, RECORD_CELLS_SIZE).data());
+    exchangeSchedules(first, m_set, true);
     clearUnrecordedHours(first, true);
     clearUnrecordedHours(first, false);
 }

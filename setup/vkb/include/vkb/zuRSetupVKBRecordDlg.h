@@ -99,7 +99,7 @@ private:
     void showGroup(int first);
     void saveGroup(int first);
     void saveHeader(int first);
-    void feedSchedules(int first, int set);
+    void exchangeSchedules(int first, int set, bool toRecord);
     void showStripRows(const zuRSetupRecordPropertyVKB& strip);
     void showPanicRows(int first);
     void offerEveryDaySet(bool offered);
