@@ -17,7 +17,7 @@ constexpr table_geometry BESIDE{{0, 26, 76, 108, 150, 186}, {24, 48, 30, 40, 34,
 
 } // namespace
 
-void AddRecordPageHead(std::vector<ui::dialog_item>& items, int setListId, short setListHeight) {
+void AddCameraGroupRow(std::vector<ui::dialog_item>& items) {
     using namespace record_page_style;
     items.insert(items.end(), {
                                   {603, WC_STATIC, label, 0, u"Camera Group", 7, 9, 60, 9},
@@ -27,6 +27,13 @@ void AddRecordPageHead(std::vector<ui::dialog_item>& items, int setListId, short
                                   {241, WC_BUTTON, radio, 0, u"CH 13~16", 222, 7, 54, 12},
                                   {642, WC_STATIC, label, 0, u"Rec. Mode", 7, 26, 60, 9},
                                   {295, WC_COMBOBOX, list, 0, u"", 70, 24, 90, 60},
+                              });
+}
+
+void AddRecordPageHead(std::vector<ui::dialog_item>& items, int setListId, short setListHeight) {
+    using namespace record_page_style;
+    AddCameraGroupRow(items);
+    items.insert(items.end(), {
                                   {643, WC_BUTTON, group, 0, u"Recording Operations", 7, 42, 270, 62},
                                   {644, WC_STATIC, label, 0, u"Schedule Mode", 14, 56, 92, 9},
                                   {356, WC_COMBOBOX, list, 0, u"", 110, 54, 76, 60},

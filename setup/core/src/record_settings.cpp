@@ -17,6 +17,12 @@ const char* const* RecordSizeTexts(bool pal, bool company63) {
     return company63 ? (pal ? pal63 : ntsc63) : (pal ? pal_sizes : ntsc);
 }
 
+const char* const* RecordRateTexts(bool pal) {
+    static const char* const ntsc[] = {"1", "2", "3", "7", "15", "30"};
+    static const char* const pal_rates[] = {"1", "2", "3", "7", "13", "25"};
+    return pal ? pal_rates : ntsc;
+}
+
 bool RecordBudgetAllows(CWnd* page, int model, RecordBudgetEntry* table) {
     if (CheckRecordFrameBudget(model, table) == BUDGET_FITS)
         return true;

@@ -169,12 +169,10 @@ void zuRSetupRecordDlg::fillLists() {
             FillComboFromPtrList(this, IDC_REC_SIZE + r, RecordSizeTexts(pal, app.companyCode == 63), 3);
             static const char* const zel_ntsc[] = {"1", "2", "3", "7", "10", "15", "30"};
             static const char* const zel_pal[] = {"1", "2", "3", "6", "8", "13", "25"};
-            static const char* const rate_ntsc[] = {"1", "2", "3", "7", "15", "30"};
-            static const char* const rate_pal[] = {"1", "2", "3", "7", "13", "25"};
             if (k == kind::zel)
                 FillComboFromPtrList(this, IDC_REC_RATE + r, pal ? zel_pal : zel_ntsc, 7);
             else
-                FillComboFromPtrList(this, IDC_REC_RATE + r, pal ? rate_pal : rate_ntsc, 6);
+                FillComboFromPtrList(this, IDC_REC_RATE + r, RecordRateTexts(pal), 6);
         }
         FillComboFromStrings(
             this, IDC_REC_QUALITY + r,

@@ -9,6 +9,7 @@
 #include "setup_testing/record_diff.h"
 #include "vkb/vkb_record.h"
 #include "vkb/zuRSetupVKBRecordDlg.h"
+#include "vkb/zuRSetupVKBSimpleRecordDlg.h"
 
 using namespace family_testing;
 
@@ -86,8 +87,12 @@ protected:
     }
     // Runs the VKB dialog over the record; the script gets the page; OK ends it.
     int show(int model, const std::function<void(page_t&)>& script, bool flags = false, int version = 11) {
+        return show_main(
+            model, [&](HWND h) { script(record_page(h)); }, flags, version);
+    }
+    int show_main(int model, const std::function<void(HWND)>& script, bool flags = false, int version = 11) {
         d.on_dialog(IDD_VKB_MAIN, [&](HWND h) {
-            script(record_page(h));
+            script(h);
             if (::IsWindow(h))
                 driver::click(driver::control(h, IDOK));
         });
@@ -629,6 +634,255 @@ TEST_F(VkbRecord, Pictures) {
                 driver::grab(page.m_hWnd, c.name);
             },
             false, c.version);
+    }
+}
+
+// ---- The simple record page ----
+
+using simple_t = zuRSetupVKBSimpleRecordDlg;
+
+class VkbSimpleRecord : public VkbRecord {
+protected:
+    void SetUp() override {
+        VkbRecord::SetUp();
+        theSetupApp().companyCode = 133; // offers the simple page for models 7, 8 and 9
+    }
+    void make_simple(int model) {
+        make(model);
+        record->set_u8("record_mode", 0);
+    }
+    static simple_t& simple_page(HWND main) {
+        auto* dlg = dynamic_cast<zuRSetupVKBMainDlg*>(CWnd::FromHandlePermanent(main));
+        return dynamic_cast<simple_t&>(dlg->page(zuRSetupVKBMainDlg::simple_record));
+    }
+    int show_simple(int model, const std::function<void(simple_t&)>& script) {
+        return show_main(model, [&](HWND h) {
+            simple_t& page = simple_page(h);
+            EXPECT_TRUE(page.IsWindowVisible());
+            script(page);
+        });
+    }
+    // What the page's save makes of the shown group: set 7's hours of channels first..first+3 in
+    // every set.
+    void every_set_takes_set7(bytes& expected, int first) {
+        for (const setup::layout_block* b : {&l->alarm, &l->continuous, &l->motion})
+            for (int s = 0; s < 7; ++s)
+                std::memcpy(expected.data() + b->element(s) + 24 * first,
+                            expected.data() + b->element(7) + 24 * first, RECORD_CELLS_SIZE);
+    }
+};
+
+TEST_F(VkbSimpleRecord, SaveWritesSizeRateAndQualityIntoEveryCellOfEverySetAndKeepsTheInputs) {
+    for (int model : {7, 8, 9}) {
+        SCOPED_TRACE(model);
+        make_simple(model);
+        const bytes before = record->bytes();
+        int rates = 0, rateShown = -1;
+        show_simple(model, [&](simple_t& page) {
+            HWND p = page.m_hWnd;
+            driver::pick(driver::control(p, 349), 2);
+            driver::pick(driver::control(p, 350), 1);
+            rates = count(p, 227);
+            rateShown = selection(p, 227);
+            driver::pick(driver::control(p, 227), 2);
+            EXPECT_EQ(record->bytes(), before) << "the lists reach the record when the page saves";
+        });
+        EXPECT_EQ(rates, eight(model) ? 5 : 4);
+        EXPECT_EQ(rateShown, 0) << "a size change resets the rate to 1";
+        bytes expected = before;
+        for (int s = 0; s < 8; ++s)
+            for (const setup::layout_block* b : {&l->cells, &l->alarmCells})
+                for (int c = 0; c < static_cast<int>(l->channels); ++c)
+                    for (int h = 0; h < 24; ++h) {
+                        const std::size_t at = cell_at(*b, s, c, h);
+                        expected[at] = 2;
+                        expected[at + 1] = 3;
+                        expected[at + 2] = 2;
+                    }
+        every_set_takes_set7(expected, 0);
+        expect_record(expected);
+    }
+}
+
+TEST_F(VkbSimpleRecord, AListWithoutASelectionLeavesItsByteInEveryCell) {
+    make_simple(9);
+    for (int s = 0; s < 8; ++s)
+        for (int c = 0; c < 16; ++c)
+            for (int h = 0; h < 24; ++h)
+                for (const setup::layout_block* b : {&l->cells, &l->alarmCells})
+                    put(*b, s, c, h, {4, 15, std::uint8_t((c + h) % 4), std::uint8_t(c)});
+    const bytes before = record->bytes();
+    int rateShown = 0;
+    show_simple(9, [&](simple_t& page) {
+        rateShown = selection(page.m_hWnd, 227);
+        driver::pick(driver::control(page.m_hWnd, 349), 3);
+    });
+    EXPECT_EQ(rateShown, CB_ERR) << "size 4 offers three rates, not 15";
+    bytes expected = before;
+    for (int s = 0; s < 8; ++s)
+        for (const setup::layout_block* b : {&l->cells, &l->alarmCells})
+            for (int c = 0; c < 16; ++c)
+                for (int h = 0; h < 24; ++h)
+                    expected[cell_at(*b, s, c, h) + 2] = 3;
+    every_set_takes_set7(expected, 0);
+    expect_record(expected);
+}
+
+TEST_F(VkbSimpleRecord, GridsReachAllEightSetsAndTheGridLastChangedWinsItsHours) {
+    struct click {
+        char grid;
+        int row, hour;
+    };
+    for (int model : {9, 7}) {
+        SCOPED_TRACE(model);
+        make_simple(model);
+        // Channel 1, hour 6 of set 7: alarm and motion both on.
+        hour(l->alarm, 7, 1, 6) = 1;
+        hour(l->motion, 7, 1, 6) = 1;
+        hour(l->continuous, 7, 1, 6) = 0;
+        const bytes before = record->bytes();
+        bytes afterClicks;
+        show_simple(model, [&](simple_t& page) {
+            const click clicks[] = {{'C', 1, 6}, {'A', 2, 7}};
+            for (const click& k : clicks) {
+                zuRSetupRecordTableVKB& g = k.grid == 'C' ? page.continuousGrid() : page.alarmGrid();
+                grid_test::click(g.m_hWnd, cell_centre(g, k.row, k.hour));
+            }
+            afterClicks = record->bytes();
+            std::uint8_t cells[RECORD_CELLS_SIZE];
+            page.motionGrid().getCells(cells);
+            EXPECT_EQ(cells[24 + 6], 0) << "the grid shows the result at once";
+        });
+        bytes expected = before;
+        auto at = [&](const setup::layout_block& b, int c, int h) { return b.element(7) + 24 * c + h; };
+        // After each click the grid's hours win over the other two schedules in the shown group.
+        auto wins = [&](const setup::layout_block& winner) {
+            for (int c = 0; c < 4; ++c)
+                for (int h = 0; h < 24; ++h)
+                    if (expected[at(winner, c, h)] == 1)
+                        for (const setup::layout_block* b : {&l->alarm, &l->continuous, &l->motion})
+                            if (b != &winner)
+                                expected[at(*b, c, h)] = 0;
+        };
+        expected[at(l->continuous, 1, 6)] = 1;
+        wins(l->continuous);
+        expected[at(l->alarm, 2, 7)] = expected[at(l->alarm, 2, 7)] ? 0 : 1;
+        // The other sets take the hours as the last click left them, before the rule; OK brings them
+        // the rule's result.
+        every_set_takes_set7(expected, 0);
+        wins(l->alarm);
+        EXPECT_EQ(expected[at(l->alarm, 1, 6)], 0);
+        EXPECT_EQ(expected[at(l->motion, 1, 6)], 0);
+        EXPECT_EQ(afterClicks, expected)
+            << setup_testing::describe(setup_testing::diff_records(expected, afterClicks, l->blocks));
+        every_set_takes_set7(expected, 0);
+        // OK writes the lists' values too; the hours stay as the clicks left them.
+        for (int s = 0; s < 8; ++s)
+            for (const setup::layout_block* b : {&l->alarm, &l->continuous, &l->motion})
+                for (int c = 0; c < static_cast<int>(l->channels); ++c)
+                    for (int h = 0; h < 24; ++h)
+                        EXPECT_EQ(record->bytes()[b->element(s) + 24 * c + h],
+                                  expected[b->element(s) + 24 * c + h]);
+    }
+}
+
+TEST_F(VkbSimpleRecord, RateListsBySizeAndRecordAtTheStart) {
+    struct rates_case {
+        int model;
+        std::uint8_t size;
+        int rates;
+    };
+    const rates_case cases[] = {{7, 1, 6}, {7, 2, 5}, {8, 4, 4}, {8, 3, 4},
+                                {9, 1, 5}, {9, 2, 4}, {9, 4, 3}, {9, 0, 3}};
+    for (const rates_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "model " << c.model << " size " << int(c.size));
+        make_simple(c.model);
+        put(l->cells, 7, 0, 0, {c.size, 1, 0, 0x44});
+        show_simple(c.model, [&](simple_t& page) {
+            EXPECT_EQ(count(page.m_hWnd, 227), c.rates);
+            EXPECT_EQ(count(page.m_hWnd, 350), 3);
+            EXPECT_EQ(count(page.m_hWnd, 349), 4);
+        });
+    }
+}
+
+TEST_F(VkbSimpleRecord, EightChannelsHaveTwoGroupsAndAReloadReturnsToTheFirst) {
+    make_simple(8);
+    const bytes before = record->bytes();
+    show_simple(8, [&](simple_t& page) {
+        HWND p = page.m_hWnd;
+        EXPECT_FALSE(visible(p, 240));
+        EXPECT_FALSE(visible(p, 241));
+        driver::click(driver::control(p, 255));
+        EXPECT_EQ(page.cameraGroup(), 1);
+        std::uint8_t cells[RECORD_CELLS_SIZE];
+        page.alarmGrid().getCells(cells);
+        for (int h = 0; h < 24; ++h)
+            EXPECT_EQ(cells[24 * 2 + h], hour(l->alarm, 7, 6, h)) << h;
+        page.loadFromRecord();
+        EXPECT_EQ(page.cameraGroup(), 0);
+        EXPECT_EQ(IsDlgButtonChecked(p, 254), UINT(BST_CHECKED));
+        page.alarmGrid().getCells(cells);
+        EXPECT_EQ(cells[24 * 2 + 3], hour(l->alarm, 7, 2, 3));
+    });
+    bytes expected = before;
+    for (int s = 0; s < 8; ++s)
+        for (const setup::layout_block* b : {&l->cells, &l->alarmCells})
+            for (int c = 0; c < 8; ++c)
+                for (int h = 0; h < 24; ++h) {
+                    const std::size_t at = cell_at(*b, s, c, h);
+                    std::memcpy(expected.data() + at, before.data() + cell_at(l->cells, 7, 0, 0), 3);
+                }
+    every_set_takes_set7(expected, 0);
+    expect_record(expected);
+}
+
+TEST_F(VkbSimpleRecord, FullInTheRecordPageListAsksTheMainDialogForTheFullPage) {
+    make_simple(9);
+    std::uint8_t byteOne = 9;
+    show_simple(9, [&](simple_t& page) {
+        HWND list = driver::control(page.m_hWnd, 295);
+        EXPECT_EQ(SendMessage(list, CB_GETCURSEL, 0, 0), 0);
+        driver::pick(list, 1);
+        byteOne = record->bytes()[1];
+        grid_test::pump();
+        EXPECT_EQ(SendMessage(list, CB_GETCURSEL, 0, 0), 0);
+        EXPECT_FALSE(page.IsWindowVisible()) << "the main dialog shows the full page";
+    });
+    EXPECT_EQ(byteOne, 1);
+}
+
+TEST_F(VkbSimpleRecord, ModelsFiveAndFifteenEditNothing) {
+    for (int model : {5, 15}) {
+        SCOPED_TRACE(model);
+        make_simple(model);
+        const bytes before = record->bytes();
+        bytes afterSave;
+        show_main(
+            model,
+            [&](HWND h) {
+                simple_t& page = simple_page(h);
+                for (int id : {349, 350, 227})
+                    EXPECT_EQ(count(page.m_hWnd, id), 0) << id;
+                EXPECT_FALSE(::IsWindow(page.alarmGrid().m_hWnd));
+                page.saveToRecord();
+                driver::pick(driver::control(page.m_hWnd, 295), 1);
+                afterSave = record->bytes();
+                driver::click(driver::control(h, IDCANCEL));
+            },
+            true);
+        EXPECT_EQ(afterSave, before) << why(afterSave);
+    }
+}
+
+TEST_F(VkbSimpleRecord, Pictures) {
+    for (int model : {9, 7}) {
+        make_simple(model);
+        show_simple(model, [&](simple_t& page) {
+            grid_test::pump();
+            driver::grab(page.m_hWnd,
+                         eight(model) ? "zuRSetupVKBSimpleRecordDlg_8" : "zuRSetupVKBSimpleRecordDlg");
+        });
     }
 }
 

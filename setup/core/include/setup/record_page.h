@@ -20,9 +20,10 @@ constexpr DWORD list = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
 constexpr DWORD radio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
 } // namespace record_page_style
 
-// Camera group radios 254, 255, 240, 241 (label 603), the record-page list 295 (label 642) and the
-// "Recording Operations" group 643: schedule mode 356 and the list `setListId` beside it, pre-event
-// 455 and post-event 226.
+// Camera group radios 254, 255, 240, 241 (label 603) and the record-page list 295 (label 642).
+void AddCameraGroupRow(std::vector<ui::dialog_item>& items);
+// That row and the "Recording Operations" group 643: schedule mode 356 and the list `setListId`
+// beside it, pre-event 455 and post-event 226.
 void AddRecordPageHead(std::vector<ui::dialog_item>& items, int setListId, short setListHeight);
 
 struct row_table_ids {

@@ -7,6 +7,8 @@
 
 // The texts of size index 0..2 in the NTSC or PAL form; company 63's recorders record 720 pixels wide.
 const char* const* RecordSizeTexts(bool pal, bool company63);
+// The six frame-rate texts of rate index 0..5, NTSC or PAL.
+const char* const* RecordRateTexts(bool pal);
 
 // Whether the recorder can record the table; when it cannot, the warning box (text 20115) over `page`.
 bool RecordBudgetAllows(CWnd* page, int model, RecordBudgetEntry* table);
