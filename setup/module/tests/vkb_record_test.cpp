@@ -151,6 +151,26 @@ TEST_F(VkbRecord, ScheduleModeZeroShowsTheEveryDaySetAndModeOneTheWeekdaySets) {
     }
 }
 
+// A schedule mode outside 0 and 1 loads the every-day set and then shows a weekday set: the strips
+// and grids hold the set a save writes, so OK changes nothing.
+TEST_F(VkbRecord, AnUnknownScheduleModeShowsAndSavesOneSet) {
+    for (int model : {9, 7}) {
+        SCOPED_TRACE(model);
+        make(model);
+        record->set_u8("schedule_mode", 5);
+        const bytes before = record->bytes();
+        show(model, [&](page_t& page) {
+            EXPECT_EQ(page.scheduleSet(), 0);
+            std::uint8_t cells[RECORD_CELLS_SIZE];
+            page.motionGrid().getCells(cells);
+            for (int h = 0; h < 24; ++h)
+                EXPECT_EQ(cells[h], hour(l->motion, 0, 0, h)) << h;
+            EXPECT_EQ(field(page.m_hWnd, 355), u"352 x 240") << "set 0's size";
+        });
+        expect_record(before);
+    }
+}
+
 TEST_F(VkbRecord, GridAndStripEditsWriteTheShownSetAndClearHoursThatRecordNothing) {
     for (int model : {9, 8}) {
         SCOPED_TRACE(model);

@@ -16,9 +16,6 @@ namespace {
 constexpr int COMPANY_SPLIT = 65;
 constexpr int COMPANY_WITHOUT_ALARM_COLUMN = 71;
 
-constexpr int TEXT_NONE = 10040;
-constexpr int TEXT_ON = 10041;
-
 // Controls.
 constexpr int IDC_GROUP_LABEL = 603;
 constexpr int IDC_GROUP_RADIOS[4] = {254, 255, 240, 241};
@@ -746,30 +743,7 @@ LRESULT zuRSetupVKDRecordDlg::OnGridChanged(WPARAM, LPARAM) {
 }
 
 void zuRSetupVKDRecordDlg::formatEntryRow(const RecordEntryVKD& entry, row_texts& out) const {
-    static const WCHAR* const sizes[2][3] = {{u"352 x 240", u"704 x 240", u"704 x 480"},
-                                             {u"352 x 288", u"704 x 288", u"704 x 576"}};
-    const int v = m_videoSystem;
-    if ((v == 0 || v == 1) && entry.size <= 2)
-        out.size = sizes[v][entry.size];
-    if ((v == 0 || v == 1) && entry.rate <= 5 && (m_scheduleMode == 0 || m_scheduleMode == 1))
-        out.rate = ComboIndexToValueVKD(v == 0 ? 2 : 3, entry.rate);
-    static constexpr int qualities[4] = {10043, 10093, 10042, 10094};
-    if (entry.quality <= 3)
-        out.quality = text(qualities[entry.quality]);
-    const int channels = m_model == 23 ? 4 : m_model == 27 ? 8 : m_model == 25 ? 16 : 0;
-    auto input = [&](int n, CString& field) {
-        if (channels == 0)
-            return;
-        if (n == channels)
-            field = text(TEXT_NONE);
-        else
-            field.Format(u"%d", n + 1);
-    };
-    if (m_model == 23 && theSetupApp().companyCode == COMPANY_WITHOUT_ALARM_COLUMN)
-        out.audio = text(entry.audioInput == 0 ? TEXT_NONE : TEXT_ON);
-    else
-        input(entry.audioInput, out.audio);
-    input(entry.alarmInput, out.alarm);
+    FormatEntryRowVKD(entry, out, m_videoSystem, m_model, m_scheduleMode == 0 || m_scheduleMode == 1);
 }
 
 void zuRSetupVKDRecordDlg::showAdvancedRow(int row, const RecordEntryVKD& entry) {
@@ -800,37 +774,12 @@ void zuRSetupVKDRecordDlg::OnRecordSet() {
 }
 
 void zuRSetupVKDRecordDlg::OnManualSet() {
-    if (m_record == nullptr)
-        return;
-    zuRSetupRecordDlg dlg;
-    setUpRecordDialog(dlg);
-    dlg.setScheduleMode(0);
-    dlg.setLayoutFlag(0);
-    const int f = groupFirstChannel(m_shownGroup);
-    constexpr auto manual = setup::block_named(VKD_LAYOUT, "manual");
-    setup::record_view rec = record();
-    for (int i = 0; i < 4; ++i)
-        dlg.setChannelEntry8(f, i, rec.bytes(manual.element(f + i), 8).data(), m_videoSystem, 0);
-    if (dlg.DoModal() != IDOK)
-        return;
     RecordEntryVKD chosen[4];
-    for (int i = 0; i < 4; ++i)
-        dlg.getChannelEntry8(i, &chosen[i].size);
-    // A damaged entry can only make the check stricter: an unknown size counts as the largest, an
-    // unknown rate as every slot.
-    RecordBudgetEntry table[BUDGET_CHANNELS] = {};
-    for (int c = 0; c < BUDGET_CHANNELS; ++c) {
-        const RecordEntryVKD e =
-            c >= f && c < f + 4 ? chosen[c - f] : entry_from(rec.bytes(manual.element(c), 8).data());
-        table[c].size = static_cast<std::int8_t>(e.size <= 2 ? ComboIndexToValueVKD(0, e.size) : 4);
-        table[c].rate = static_cast<std::int8_t>(e.rate <= 5 ? RateIndexToSlots(e.rate) : 32);
-    }
-    if (!RecordBudgetAllows(this, m_model, table))
+    if (m_record == nullptr || !RunManualSetVKD(this, record(), m_model, m_version, m_firmwareText,
+                                                m_videoSystem, groupFirstChannel(m_shownGroup), chosen))
         return;
-    for (int i = 0; i < 4; ++i) {
-        std::memcpy(rec.bytes(manual.element(f + i), 8).data(), &chosen[i], 8);
+    for (int i = 0; i < 4; ++i)
         showManualRow(i, chosen[i]);
-    }
     UpdateData(FALSE);
 }
 
