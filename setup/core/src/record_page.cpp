@@ -58,8 +58,10 @@ void AddRowTable(std::vector<ui::dialog_item>& items, short x, short y, const ro
             items.push_back({ids.heads[c], WC_STATIC, centred, 0, names[c], at(c), y, g.column_w[c], 9});
     for (int r = 0; r < 4; ++r) {
         const short ry = static_cast<short>(y + 12 + g.pitch * r);
-        items.push_back(
-            {ids.labels + r, WC_STATIC, centred, 0, u"", x, static_cast<short>(ry + 2), g.column_w[0], 9});
+        // Without label ids the rows are channels 1 to 4 for good.
+        static const WCHAR* const numbers[4] = {u"1", u"2", u"3", u"4"};
+        items.push_back({ids.labels > 0 ? ids.labels + r : -1, WC_STATIC, centred, 0,
+                         ids.labels > 0 ? u"" : numbers[r], x, static_cast<short>(ry + 2), g.column_w[0], 9});
         const int* columns[5] = {ids.size, ids.rate, ids.quality, ids.audio, ids.alarm};
         for (int c = 0; c < 5; ++c)
             if (columns[c] != nullptr)

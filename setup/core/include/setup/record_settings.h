@@ -5,6 +5,15 @@
 #include "setup/record_frame_budget.h"
 #include "ui/afx.h"
 
+// What one row of a record-properties table shows of an entry.
+struct record_row_texts {
+    CString size;
+    int rate = 0;
+    CString quality;
+    CString audio;
+    CString alarm;
+};
+
 // The texts of size index 0..2 in the NTSC or PAL form; company 63's recorders record 720 pixels wide.
 const char* const* RecordSizeTexts(bool pal, bool company63);
 // The six frame-rate texts of rate index 0..5, NTSC or PAL.

@@ -6,6 +6,7 @@
 // write the result only when the recorder's frame budget holds.
 
 #include "setup/family_page.h"
+#include "setup/record_settings.h"
 #include "setup/record_strips.h"
 #include "setup/record_tables.h"
 #include "setup/record_view.h"
@@ -25,14 +26,7 @@ public:
     static constexpr int ID_CONTINUOUS_GRID = 9994;
     static constexpr int ID_MOTION_GRID = 9995;
 
-    // What one row of a table shows of an entry.
-    struct row_texts {
-        CString size;
-        int rate = 0;
-        CString quality;
-        CString audio;
-        CString alarm;
-    };
+    using row_texts = record_row_texts;
     enum section { alarm_rows, cm_rows, panic_rows };
 
     zuRSetupVKBRecordDlg();

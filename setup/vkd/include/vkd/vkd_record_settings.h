@@ -3,18 +3,12 @@
 // and the manual Set, which opens the record-settings dialog on the manual entries of four channels
 // and writes them back only when the recorder's frame budget holds.
 
+#include "setup/record_settings.h"
 #include "setup/record_view.h"
 #include "ui/afx.h"
 #include "vkd/vkd_record.h"
 
-// What one row of a record-properties table shows of an entry.
-struct vkd_row_texts {
-    CString size;
-    int rate = 0;
-    CString quality;
-    CString audio;
-    CString alarm;
-};
+using vkd_row_texts = record_row_texts;
 
 // The entry's texts into `out` (video system 0 NTSC, 1 PAL); what the rules do not reach keeps its
 // value, and the rate is left alone unless `rateShown`.
