@@ -125,6 +125,17 @@ protected:
     std::string failing;
 };
 
+// A control's text, a list's entry count and its selection.
+inline std::u16string field_text(HWND dlg, int id) {
+    return driver::text(driver::control(dlg, id));
+}
+inline int combo_count(HWND dlg, int id) {
+    return static_cast<int>(SendMessage(driver::control(dlg, id), CB_GETCOUNT, 0, 0));
+}
+inline int combo_selection(HWND dlg, int id) {
+    return static_cast<int>(SendMessage(driver::control(dlg, id), CB_GETCURSEL, 0, 0));
+}
+
 // The middle of a grid's cell, in the grid's client coordinates.
 inline POINT cell_centre(const zuRSetupRecordTableBase& g, int row, int hour) {
     const CRect r = g.cellRect();

@@ -25,18 +25,6 @@ bool eight(int model) {
     return model == 7 || model == 8 || model == 17 || model == 18;
 }
 
-std::u16string field(HWND page, int id) {
-    return driver::text(driver::control(page, id));
-}
-
-int count(HWND page, int id) {
-    return static_cast<int>(SendMessage(driver::control(page, id), CB_GETCOUNT, 0, 0));
-}
-
-int selection(HWND page, int id) {
-    return static_cast<int>(SendMessage(driver::control(page, id), CB_GETCURSEL, 0, 0));
-}
-
 class VkbRecord : public family_test {
 protected:
     // A record of the model's size whose cells and hours every control can show; outside the
@@ -122,7 +110,7 @@ TEST_F(VkbRecord, ScheduleModeZeroShowsTheEveryDaySetAndModeOneTheWeekdaySets) {
                 HWND p = page.m_hWnd;
                 EXPECT_EQ(page.scheduleSet(), mode == 0 ? 7 : 0);
                 EXPECT_EQ(visible(p, 381), mode == 1);
-                EXPECT_EQ(count(p, 381), mode == 0 ? 8 : 7);
+                EXPECT_EQ(combo_count(p, 381), mode == 0 ? 8 : 7);
                 std::uint8_t cells[RECORD_CELLS_SIZE];
                 page.continuousGrid().getCells(cells);
                 for (int r = 0; r < 4; ++r)
@@ -131,7 +119,7 @@ TEST_F(VkbRecord, ScheduleModeZeroShowsTheEveryDaySetAndModeOneTheWeekdaySets) {
                 // The other mode and back: the list follows, the record waits for a save.
                 driver::pick(driver::control(p, 356), 1 - mode);
                 EXPECT_EQ(visible(p, 381), mode == 0);
-                EXPECT_EQ(count(p, 381), mode == 0 ? 7 : 8);
+                EXPECT_EQ(combo_count(p, 381), mode == 0 ? 7 : 8);
                 EXPECT_EQ(page.scheduleSet(), mode == 0 ? 0 : 7);
                 if (mode == 1) {
                     driver::pick(driver::control(p, 356), 1);
@@ -142,7 +130,7 @@ TEST_F(VkbRecord, ScheduleModeZeroShowsTheEveryDaySetAndModeOneTheWeekdaySets) {
                     driver::pick(driver::control(p, 381), 0);
                 } else {
                     driver::pick(driver::control(p, 356), 0);
-                    EXPECT_EQ(selection(p, 381), 7);
+                    EXPECT_EQ(combo_selection(p, 381), 7);
                 }
                 EXPECT_EQ(record->bytes(), before);
             });
@@ -165,7 +153,7 @@ TEST_F(VkbRecord, AnUnknownScheduleModeShowsAndSavesOneSet) {
             page.motionGrid().getCells(cells);
             for (int h = 0; h < 24; ++h)
                 EXPECT_EQ(cells[h], hour(l->motion, 0, 0, h)) << h;
-            EXPECT_EQ(field(page.m_hWnd, 355), u"352 x 240") << "set 0's size";
+            EXPECT_EQ(field_text(page.m_hWnd, 355), u"352 x 240") << "set 0's size";
         });
         expect_record(before);
     }
@@ -193,10 +181,10 @@ TEST_F(VkbRecord, GridAndStripEditsWriteTheShownSetAndClearHoursThatRecordNothin
             const int w = strip.columnWidth();
             grid_test::drag(strip.m_hWnd, POINT{1 + 5 * w + w / 2, 10}, POINT{1 + 7 * w + w / 2, 10});
             const RecordEntryVKB shown = get(l->alarmCells, set, 1, 5);
-            EXPECT_EQ(field(p, 352), std::u16string(shown.size == 1   ? u"352 x 240"
-                                                    : shown.size == 2 ? u"704 x 240"
-                                                                      : u"704 x 480"));
-            EXPECT_EQ(field(p, 357), shown.rate == 1 ? u"1" : u"2");
+            EXPECT_EQ(field_text(p, 352), std::u16string(shown.size == 1   ? u"352 x 240"
+                                                         : shown.size == 2 ? u"704 x 240"
+                                                                           : u"704 x 480"));
+            EXPECT_EQ(field_text(p, 357), shown.rate == 1 ? u"1" : u"2");
             grid_test::click(page.alarmGrid().m_hWnd, cell_centre(page.alarmGrid(), 0, 0));
             afterClick = record->bytes();
         });
@@ -233,7 +221,7 @@ TEST_F(VkbRecord, TheHeaderAndItsCopiesReachTheRecordWhenThePageSaves) {
             5,
             [&](page_t& page) {
                 HWND p = page.m_hWnd;
-                shownPost = selection(p, 226);
+                shownPost = combo_selection(p, 226);
                 driver::pick(driver::control(p, 455), 4);
                 if (c.postPick >= 0)
                     driver::pick(driver::control(p, 226), c.postPick);
@@ -319,7 +307,7 @@ TEST_F(VkbRecord, GroupChangesSaveTheShownGroupAndChannelsFiveToEightHaveNoAudio
             driver::click(driver::control(p, 255));
             EXPECT_EQ(page.cameraGroup(), 1);
             for (int id : {265, 261})
-                EXPECT_EQ(field(p, id), u"5");
+                EXPECT_EQ(field_text(p, id), u"5");
             for (int id : {652, 691, 359, 362, 365, 1239, 371, 374, 377, 380})
                 EXPECT_EQ(visible(p, id), company != 133) << id;
             std::uint8_t cells[RECORD_CELLS_SIZE];
@@ -331,7 +319,7 @@ TEST_F(VkbRecord, GroupChangesSaveTheShownGroupAndChannelsFiveToEightHaveNoAudio
             driver::click(driver::control(p, 255));
             page.loadFromRecord();
             EXPECT_EQ(page.cameraGroup(), 0);
-            EXPECT_EQ(field(p, 269), u"1");
+            EXPECT_EQ(field_text(p, 269), u"1");
         });
         bytes expected = before;
         std::uint8_t& a = expected[l->alarm.element(7) + 24 * 2 + 11];
@@ -386,8 +374,8 @@ TEST_F(VkbRecord, WhatEachCompanyVersionModelAndFirmwareShows) {
                 EXPECT_EQ(visible(p, 555), c.panicList);
                 EXPECT_EQ(visible(p, 299), c.panicTime);
                 EXPECT_EQ(IsWindowEnabled(driver::control(p, 299)) != FALSE, c.panicTimeEnabled);
-                EXPECT_EQ(count(p, 226), c.postEntries);
-                EXPECT_EQ(count(p, 298), c.panicEntries);
+                EXPECT_EQ(combo_count(p, 226), c.postEntries);
+                EXPECT_EQ(combo_count(p, 298), c.panicEntries);
             },
             c.flags, c.version);
         if (c.company != 28 && c.company != 32)
@@ -473,9 +461,9 @@ TEST_F(VkbRecord, ContinuousSetKeepsEverySelectedHourWithinTheFrameBudget) {
         std::u16string rowBefore, rowAfter;
         show(c.model, [&](page_t& page) {
             select_hours(page.cmStrip(), 2, 4);
-            rowBefore = field(page.m_hWnd, 355);
+            rowBefore = field_text(page.m_hWnd, 355);
             driver::click(driver::control(page.m_hWnd, 258));
-            rowAfter = field(page.m_hWnd, 355);
+            rowAfter = field_text(page.m_hWnd, 355);
         });
         if (c.fits) {
             EXPECT_TRUE(d.message_boxes().empty());
@@ -602,8 +590,8 @@ TEST_F(VkbRecord, PanicSetWritesThePanicCellsOfTheShownGroup) {
         show(model, [&](page_t& page) {
             driver::click(driver::control(page.m_hWnd, 255));
             driver::click(driver::control(page.m_hWnd, 259));
-            EXPECT_EQ(field(page.m_hWnd, 382), u"704 x 240");
-            EXPECT_EQ(field(page.m_hWnd, 383), u"3");
+            EXPECT_EQ(field_text(page.m_hWnd, 382), u"704 x 240");
+            EXPECT_EQ(field_text(page.m_hWnd, 383), u"3");
         });
         EXPECT_EQ(caption, T(20010));
         bytes expected = before;
@@ -702,8 +690,8 @@ TEST_F(VkbSimpleRecord, SaveWritesSizeRateAndQualityIntoEveryCellOfEverySetAndKe
             HWND p = page.m_hWnd;
             driver::pick(driver::control(p, 349), 2);
             driver::pick(driver::control(p, 350), 1);
-            rates = count(p, 227);
-            rateShown = selection(p, 227);
+            rates = combo_count(p, 227);
+            rateShown = combo_selection(p, 227);
             driver::pick(driver::control(p, 227), 2);
             EXPECT_EQ(record->bytes(), before) << "the lists reach the record when the page saves";
         });
@@ -734,7 +722,7 @@ TEST_F(VkbSimpleRecord, AListWithoutASelectionLeavesItsByteInEveryCell) {
     const bytes before = record->bytes();
     int rateShown = 0;
     show_simple(9, [&](simple_t& page) {
-        rateShown = selection(page.m_hWnd, 227);
+        rateShown = combo_selection(page.m_hWnd, 227);
         driver::pick(driver::control(page.m_hWnd, 349), 3);
     });
     EXPECT_EQ(rateShown, CB_ERR) << "size 4 offers three rates, not 15";
@@ -819,9 +807,9 @@ TEST_F(VkbSimpleRecord, RateListsBySizeAndRecordAtTheStart) {
         make_simple(c.model);
         put(l->cells, 7, 0, 0, {c.size, 1, 0, 0x44});
         show_simple(c.model, [&](simple_t& page) {
-            EXPECT_EQ(count(page.m_hWnd, 227), c.rates);
-            EXPECT_EQ(count(page.m_hWnd, 350), 3);
-            EXPECT_EQ(count(page.m_hWnd, 349), 4);
+            EXPECT_EQ(combo_count(page.m_hWnd, 227), c.rates);
+            EXPECT_EQ(combo_count(page.m_hWnd, 350), 3);
+            EXPECT_EQ(combo_count(page.m_hWnd, 349), 4);
         });
     }
 }
@@ -883,7 +871,7 @@ TEST_F(VkbSimpleRecord, ModelsFiveAndFifteenEditNothing) {
             [&](HWND h) {
                 simple_t& page = simple_page(h);
                 for (int id : {349, 350, 227})
-                    EXPECT_EQ(count(page.m_hWnd, id), 0) << id;
+                    EXPECT_EQ(combo_count(page.m_hWnd, id), 0) << id;
                 EXPECT_FALSE(::IsWindow(page.alarmGrid().m_hWnd));
                 page.saveToRecord();
                 driver::pick(driver::control(page.m_hWnd, 295), 1);

@@ -40,10 +40,6 @@ std::string why(const std::vector<std::uint8_t>& expected, const std::vector<std
     return setup_testing::describe(setup_testing::diff_records(expected, actual, VKD_LAYOUT));
 }
 
-std::u16string field(HWND page, int id) {
-    return driver::text(driver::control(page, id));
-}
-
 class VkdRecord : public family_test {
 protected:
     void SetUp() override {
@@ -190,8 +186,8 @@ TEST_F(VkdRecord, AGroupChangeSavesTheShownGroupLoadsTheNextAndRelabelsTheRows) 
         driver::click(driver::control(p, 255));
         EXPECT_EQ(page.shownGroup(), 1);
         for (int r = 0; r < 4; ++r) {
-            EXPECT_EQ(field(p, 265 + r), std::u16string(1, char16_t(u'5' + r)));
-            EXPECT_EQ(field(p, 269 + r), std::u16string(1, char16_t(u'5' + r)));
+            EXPECT_EQ(field_text(p, 265 + r), std::u16string(1, char16_t(u'5' + r)));
+            EXPECT_EQ(field_text(p, 269 + r), std::u16string(1, char16_t(u'5' + r)));
         }
         std::uint8_t cells[RECORD_CELLS_SIZE];
         page.dailyGrid(zuRSetupVKDRecordDlg::motion_grid).getCells(cells);
@@ -231,7 +227,7 @@ TEST_F(VkdRecord, AReloadShowsTheRecordAsItIsNow) {
         record.bytes()[daily_at(1, 6) + 5] = 9; // a value that names no schedule
         page.loadFromRecord();
         EXPECT_EQ(page.shownGroup(), 0);
-        EXPECT_EQ(field(page.m_hWnd, 265), u"1");
+        EXPECT_EQ(field_text(page.m_hWnd, 265), u"1");
         for (int k = 0; k < 3; ++k) {
             std::uint8_t cells[RECORD_CELLS_SIZE];
             page.dailyGrid(k).getCells(cells);
@@ -308,10 +304,10 @@ TEST_F(VkdRecord, RowsShowTheEntriesTextsByModelCompanyAndVideoSystem) {
         record.set_u8("identity.video_system", c.video);
         std::memcpy(record.data() + MANUAL.element(0), c.entry, 5);
         show(c.model, [&](HWND, zuRSetupVKDRecordDlg& page) {
-            EXPECT_EQ(field(page.m_hWnd, 382), c.size);
-            EXPECT_EQ(field(page.m_hWnd, 383), c.rate);
-            EXPECT_EQ(field(page.m_hWnd, 384), c.quality);
-            EXPECT_EQ(field(page.m_hWnd, 385), c.audio);
+            EXPECT_EQ(field_text(page.m_hWnd, 382), c.size);
+            EXPECT_EQ(field_text(page.m_hWnd, 383), c.rate);
+            EXPECT_EQ(field_text(page.m_hWnd, 384), c.quality);
+            EXPECT_EQ(field_text(page.m_hWnd, 385), c.audio);
         });
     }
 }
@@ -340,9 +336,9 @@ TEST_F(VkdRecord, ManualSetIsRefusedOverTheBudgetCountingTheOtherChannelsFromThe
         std::u16string rowAfter;
         d.on_dialog(IDD_RECORD_SETTINGS, choose(c.size, c.rate, IDOK, "zuRSetupRecordDlg_vkd_manual"));
         show(c.model, [&](HWND, zuRSetupVKDRecordDlg& page) {
-            const std::u16string rowBefore = field(page.m_hWnd, 382);
+            const std::u16string rowBefore = field_text(page.m_hWnd, 382);
             driver::click(driver::control(page.m_hWnd, 259));
-            rowAfter = field(page.m_hWnd, 382);
+            rowAfter = field_text(page.m_hWnd, 382);
             if (!c.fits) {
                 EXPECT_EQ(rowAfter, rowBefore);
             }
@@ -382,8 +378,8 @@ TEST_F(VkdRecord, AdvancedSetFillsEverySelectedHour) {
             ASSERT_EQ(strip.getSelLast(), 4);
             driver::click(driver::control(page.m_hWnd, 257));
             afterSet = record.bytes();
-            EXPECT_EQ(field(page.m_hWnd, 349), u"704 x 480");
-            EXPECT_EQ(field(page.m_hWnd, 350), u"15");
+            EXPECT_EQ(field_text(page.m_hWnd, 349), u"704 x 480");
+            EXPECT_EQ(field_text(page.m_hWnd, 350), u"15");
         });
         bytes expected = before;
         for (int r = 0; r < 4; ++r)

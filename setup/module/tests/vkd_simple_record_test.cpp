@@ -23,13 +23,6 @@ std::size_t hour_at(int c, int h) {
     return SCHEDULE.element(static_cast<std::size_t>(c)) + static_cast<std::size_t>(h);
 }
 
-int count(HWND page, int id) {
-    return static_cast<int>(SendMessage(driver::control(page, id), CB_GETCOUNT, 0, 0));
-}
-int selection(HWND page, int id) {
-    return static_cast<int>(SendMessage(driver::control(page, id), CB_GETCURSEL, 0, 0));
-}
-
 class VkdSimpleRecord : public family_test {
 protected:
     void SetUp() override {
@@ -111,14 +104,14 @@ TEST_F(VkdSimpleRecord, QualitySizeAndRateReachTheRecordWhenThePageSavesAndSurvi
         HWND p = page.m_hWnd;
         driver::pick(driver::control(p, 349), 3);
         driver::pick(driver::control(p, 350), 1);
-        EXPECT_EQ(count(p, 227), 4) << "model 27, size 1";
-        EXPECT_EQ(selection(p, 227), 0);
+        EXPECT_EQ(combo_count(p, 227), 4) << "model 27, size 1";
+        EXPECT_EQ(combo_selection(p, 227), 0);
         driver::pick(driver::control(p, 227), 2);
         grid_test::click(page.alarmGrid().m_hWnd, cell_centre(page.alarmGrid(), 0, 0));
         afterClick = record.bytes();
-        shown[0] = selection(p, 349);
-        shown[1] = selection(p, 350);
-        shown[2] = selection(p, 227);
+        shown[0] = combo_selection(p, 349);
+        shown[1] = combo_selection(p, 350);
+        shown[2] = combo_selection(p, 227);
     });
     EXPECT_EQ(shown[0], 3);
     EXPECT_EQ(shown[1], 1);
@@ -146,8 +139,8 @@ TEST_F(VkdSimpleRecord, RateListsFollowModelAndSizeAtTheStartAndAfterASizeChange
         const bytes before = record.bytes();
         int atStart = -1, rateShown = 0;
         show(c.model, [&](page_t& page) {
-            atStart = count(page.m_hWnd, 227);
-            rateShown = selection(page.m_hWnd, 227);
+            atStart = combo_count(page.m_hWnd, 227);
+            rateShown = combo_selection(page.m_hWnd, 227);
         });
         EXPECT_EQ(atStart, c.rates);
         EXPECT_EQ(rateShown, c.rates > 5 ? 5 : CB_ERR) << "a stored index the list lacks shows none";
@@ -157,8 +150,8 @@ TEST_F(VkdSimpleRecord, RateListsFollowModelAndSizeAtTheStartAndAfterASizeChange
             HWND p = simple_page(h).m_hWnd;
             for (int s = 0; s < 3; ++s) {
                 driver::pick(driver::control(p, 350), s);
-                afterChange.push_back(count(p, 227));
-                EXPECT_EQ(selection(p, 227), 0) << "a size change resets the rate to 1";
+                afterChange.push_back(combo_count(p, 227));
+                EXPECT_EQ(combo_selection(p, 227), 0) << "a size change resets the rate to 1";
             }
             driver::click(driver::control(h, IDCANCEL));
         });
@@ -194,7 +187,7 @@ TEST_F(VkdSimpleRecord, AReloadShowsTheRecordAsItIsNow) {
         record.set_u8("simple.quality", 2);
         page.loadFromRecord();
         EXPECT_EQ(page.shownGroup(), 0);
-        EXPECT_EQ(selection(page.m_hWnd, 349), 2);
+        EXPECT_EQ(combo_selection(page.m_hWnd, 349), 2);
         for (zuRSetupRecordTableVKD* g : {&page.alarmGrid(), &page.continuousGrid(), &page.motionGrid()}) {
             std::uint8_t cells[RECORD_CELLS_SIZE];
             g->getCells(cells);

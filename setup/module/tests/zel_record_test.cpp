@@ -31,10 +31,6 @@ std::size_t cell_at(const setup::layout_block& b, int d, int c, int h) {
 std::size_t hour_at(const setup::layout_block& b, int d, int c, int h) {
     return b.element(static_cast<std::size_t>(d)) + static_cast<std::size_t>(24 * c + h);
 }
-std::u16string field(HWND page, int id) {
-    return driver::text(driver::control(page, id));
-}
-
 // Counts what the page tells its main dialog; everything else goes on to the dialog.
 WNDPROC g_mainProc = nullptr;
 int g_pageChanged = 0;
@@ -199,13 +195,13 @@ TEST_F(ZelRecord, RowsShowTheEntriesTexts) {
         put(CELLS, 7, 1, 0, c.entry);
         show(c.model, [&](page_t& page) {
             HWND p = page.m_hWnd;
-            EXPECT_EQ(field(p, 349), c.size);
-            EXPECT_EQ(field(p, 350), c.rate);
-            EXPECT_EQ(field(p, 691), c.audio);
-            EXPECT_EQ(field(p, 402), c.alarm);
-            EXPECT_EQ(field(p, 368), c.size);
-            EXPECT_EQ(field(p, 372), c.rate);
-            EXPECT_EQ(field(p, 374), c.audio);
+            EXPECT_EQ(field_text(p, 349), c.size);
+            EXPECT_EQ(field_text(p, 350), c.rate);
+            EXPECT_EQ(field_text(p, 691), c.audio);
+            EXPECT_EQ(field_text(p, 402), c.alarm);
+            EXPECT_EQ(field_text(p, 368), c.size);
+            EXPECT_EQ(field_text(p, 372), c.rate);
+            EXPECT_EQ(field_text(p, 374), c.audio);
         });
     }
 }
