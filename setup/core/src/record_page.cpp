@@ -45,6 +45,26 @@ void AddRecordPageHead(std::vector<ui::dialog_item>& items, int setListId, short
                               });
 }
 
+void AddSimpleRecordHead(std::vector<ui::dialog_item>& items, const WCHAR* groupCaption) {
+    using namespace record_page_style;
+    AddCameraGroupRow(items);
+    items.insert(items.end(), {
+                                  {680, WC_BUTTON, group, 0, groupCaption, 7, 42, 270, 62},
+                                  {12, WC_STATIC, label, 0, u"Record Quality", 14, 56, 92, 9},
+                                  {349, WC_COMBOBOX, list, 0, u"", 110, 54, 90, 80},
+                                  {13, WC_STATIC, label, 0, u"Record Size", 14, 72, 92, 9},
+                                  {350, WC_COMBOBOX, list, 0, u"", 110, 70, 90, 80},
+                                  {14, WC_STATIC, label, 0, u"Record Frame Number", 14, 88, 92, 9},
+                                  {227, WC_COMBOBOX, list, 0, u"", 110, 86, 90, 100},
+                                  {681, WC_STATIC, label, 0, u"Alarm Schedule", 285, 7, 120, 9},
+                                  {406, WC_STATIC, hidden_label, 0, u"", 285, 17, 268, 46},
+                                  {682, WC_STATIC, label, 0, u"Continuous Schedule", 285, 68, 120, 9},
+                                  {407, WC_STATIC, hidden_label, 0, u"", 285, 78, 268, 46},
+                                  {683, WC_STATIC, label, 0, u"Motion  Schedule", 285, 129, 120, 9},
+                                  {408, WC_STATIC, hidden_label, 0, u"", 285, 139, 268, 46},
+                              });
+}
+
 void AddRowTable(std::vector<ui::dialog_item>& items, short x, short y, const row_table_ids& ids,
                  row_table_shape shape) {
     constexpr DWORD centred = WS_VISIBLE | SS_CENTER;

@@ -20,25 +20,8 @@ constexpr int GRID_HEIGHT = 74;
 constexpr int EVERY_DAY_SET = 7;
 
 ui::dialog_template simple_template() {
-    using namespace record_page_style;
     std::vector<ui::dialog_item> items;
-    AddCameraGroupRow(items);
-    items.insert(items.end(),
-                 {
-                     {680, WC_BUTTON, group, 0, u"Simple Record", 7, 42, 270, 62},
-                     {12, WC_STATIC, label, 0, u"Record Quality", 14, 56, 92, 9},
-                     {IDC_QUALITY, WC_COMBOBOX, list, 0, u"", 110, 54, 90, 80},
-                     {13, WC_STATIC, label, 0, u"Record Size", 14, 72, 92, 9},
-                     {IDC_SIZE, WC_COMBOBOX, list, 0, u"", 110, 70, 90, 80},
-                     {14, WC_STATIC, label, 0, u"Record Frame Number", 14, 88, 92, 9},
-                     {IDC_RATE, WC_COMBOBOX, list, 0, u"", 110, 86, 90, 100},
-                     {681, WC_STATIC, label, 0, u"Alarm Schedule", 285, 7, 120, 9},
-                     {IDC_ALARM_GRID_PLACE, WC_STATIC, hidden_label, 0, u"", 285, 17, 268, 46},
-                     {682, WC_STATIC, label, 0, u"Continuous Schedule", 285, 68, 120, 9},
-                     {IDC_CONTINUOUS_GRID_PLACE, WC_STATIC, hidden_label, 0, u"", 285, 78, 268, 46},
-                     {683, WC_STATIC, label, 0, u"Motion  Schedule", 285, 129, 120, 9},
-                     {IDC_MOTION_GRID_PLACE, WC_STATIC, hidden_label, 0, u"", 285, 139, 268, 46},
-                 });
+    AddSimpleRecordHead(items, u"Simple Record");
     return PageTemplate(IDD_VKB_SIMPLE_RECORD, 560, 362, std::move(items));
 }
 

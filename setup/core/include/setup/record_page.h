@@ -26,6 +26,11 @@ void AddCameraGroupRow(std::vector<ui::dialog_item>& items);
 // beside it, pre-event 455 and post-event 226.
 void AddRecordPageHead(std::vector<ui::dialog_item>& items, int setListId, short setListHeight);
 
+// The simple record pages' head: the camera group row, the group 680 with quality 349, size 350 and
+// rate 227, and on the right the alarm, continuous and motion grids' titles (681, 682, 683) over their
+// placeholders (406, 407, 408).
+void AddSimpleRecordHead(std::vector<ui::dialog_item>& items, const WCHAR* groupCaption);
+
 struct row_table_ids {
     int heads[6];    // CH, Size, Rec.Rate, Quality, Audio, Alarm; 0 leaves a head out
     int labels;      // the first of four consecutive row labels
