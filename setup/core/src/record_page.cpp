@@ -100,6 +100,19 @@ CRect PlaceholderRect(CWnd* page, int id, int height) {
     return r;
 }
 
+void CreateStripOver(zuRSetupRecordPropertyBase& strip, CWnd* page, int placeholder, int id) {
+    constexpr int STRIP_HEIGHT = 36;
+    const CRect r = PlaceholderRect(page, placeholder, STRIP_HEIGHT);
+    strip.setWidth(r.Width());
+    strip.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, r, page, static_cast<UINT>(id));
+}
+
+void CreateGridOver(zuRSetupRecordTableBase& grid, CWnd* page, int placeholder, int id) {
+    constexpr int GRID_HEIGHT = 74;
+    grid.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, PlaceholderRect(page, placeholder, GRID_HEIGHT), page,
+                static_cast<UINT>(id));
+}
+
 std::vector<CString> SetupTexts(std::initializer_list<int> ids) {
     std::vector<CString> out;
     for (int id : ids)

@@ -54,9 +54,6 @@ constexpr int QUALITY_IDS[3][4] = {{351, 358, 361, 364}, {367, 373, 376, 379}, {
 constexpr int AUDIO_IDS[3][4] = {{691, 359, 362, 365}, {371, 374, 377, 380}, {385, 389, 393, 397}};
 constexpr int ALARM_IDS[4] = {402, 403, 409, 410};
 
-constexpr int STRIP_HEIGHT = 36;
-constexpr int GRID_HEIGHT = 74;
-
 using section = zuRSetupVKBRecordDlg::section;
 
 bool is_in(int value, std::initializer_list<int> values) {
@@ -358,20 +355,11 @@ void zuRSetupVKBRecordDlg::applyVisibility() {
 }
 
 void zuRSetupVKBRecordDlg::createScheduleControls() {
-    const DWORD style = WS_CHILD | WS_VISIBLE;
-    const CRect alarmStrip = PlaceholderRect(this, IDC_ALARM_STRIP_PLACE, STRIP_HEIGHT);
-    m_alarmStrip.setWidth(alarmStrip.Width());
-    m_alarmStrip.Create(nullptr, u"", style, alarmStrip, this, ID_ALARM_STRIP);
-    m_alarmGrid.Create(nullptr, u"", style, PlaceholderRect(this, IDC_ALARM_GRID_PLACE, GRID_HEIGHT), this,
-                       ID_ALARM_GRID);
-    const CRect cmStrip = PlaceholderRect(this, IDC_CM_STRIP_PLACE, STRIP_HEIGHT);
-    m_cmStrip.setWidth(cmStrip.Width());
-    m_cmStrip.Create(nullptr, u"", style, cmStrip, this, ID_CM_STRIP);
-    m_continuousGrid.Create(nullptr, u"", style,
-                            PlaceholderRect(this, IDC_CONTINUOUS_GRID_PLACE, GRID_HEIGHT), this,
-                            ID_CONTINUOUS_GRID);
-    m_motionGrid.Create(nullptr, u"", style, PlaceholderRect(this, IDC_MOTION_GRID_PLACE, GRID_HEIGHT), this,
-                        ID_MOTION_GRID);
+    CreateStripOver(m_alarmStrip, this, IDC_ALARM_STRIP_PLACE, ID_ALARM_STRIP);
+    CreateGridOver(m_alarmGrid, this, IDC_ALARM_GRID_PLACE, ID_ALARM_GRID);
+    CreateStripOver(m_cmStrip, this, IDC_CM_STRIP_PLACE, ID_CM_STRIP);
+    CreateGridOver(m_continuousGrid, this, IDC_CONTINUOUS_GRID_PLACE, ID_CONTINUOUS_GRID);
+    CreateGridOver(m_motionGrid, this, IDC_MOTION_GRID_PLACE, ID_MOTION_GRID);
 }
 
 void zuRSetupVKBRecordDlg::labelGroup(int group) {

@@ -16,7 +16,6 @@ constexpr int IDC_GROUP_RADIOS[4] = {254, 255, 240, 241};
 constexpr int IDC_ALARM_GRID_PLACE = 406;
 constexpr int IDC_CONTINUOUS_GRID_PLACE = 407;
 constexpr int IDC_MOTION_GRID_PLACE = 408;
-constexpr int GRID_HEIGHT = 74;
 constexpr int EVERY_DAY_SET = 7;
 
 ui::dialog_template simple_template() {
@@ -89,14 +88,9 @@ BOOL zuRSetupVKBSimpleRecordDlg::OnInitDialog() {
         FillComboFromStrings(this, IDC_QUALITY, SetupTexts({10043, 10093, 10042, 10094}));
         FillComboFromPtrList(this, IDC_SIZE, RecordSizeTexts(pal(), theSetupApp().companyCode == 63), 3);
         fillRates(size == 0 || size == 1 ? size : 2);
-        const DWORD style = WS_CHILD | WS_VISIBLE;
-        m_alarmGrid.Create(nullptr, u"", style, PlaceholderRect(this, IDC_ALARM_GRID_PLACE, GRID_HEIGHT),
-                           this, ID_ALARM_GRID);
-        m_continuousGrid.Create(nullptr, u"", style,
-                                PlaceholderRect(this, IDC_CONTINUOUS_GRID_PLACE, GRID_HEIGHT), this,
-                                ID_CONTINUOUS_GRID);
-        m_motionGrid.Create(nullptr, u"", style, PlaceholderRect(this, IDC_MOTION_GRID_PLACE, GRID_HEIGHT),
-                            this, ID_MOTION_GRID);
+        CreateGridOver(m_alarmGrid, this, IDC_ALARM_GRID_PLACE, ID_ALARM_GRID);
+        CreateGridOver(m_continuousGrid, this, IDC_CONTINUOUS_GRID_PLACE, ID_CONTINUOUS_GRID);
+        CreateGridOver(m_motionGrid, this, IDC_MOTION_GRID_PLACE, ID_MOTION_GRID);
         loadFromRecord();
     }
     CheckDlgButton(IDC_GROUP_RADIOS[0], BST_CHECKED);

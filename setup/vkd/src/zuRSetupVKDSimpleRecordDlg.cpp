@@ -32,7 +32,6 @@ constexpr int MANUAL_SIZE[4] = {6248, 6249, 6250, 6251};
 constexpr int MANUAL_RATE[4] = {6252, 6253, 6254, 6255};
 constexpr int MANUAL_QUALITY[4] = {6256, 6257, 6258, 6259};
 constexpr int MANUAL_AUDIO[4] = {6260, 6261, 6262, 6263};
-constexpr int GRID_HEIGHT = 74;
 constexpr int LEGEND_HEIGHT = 17;
 
 // The simple schedule's value of an hour each grid records.
@@ -206,13 +205,9 @@ BOOL zuRSetupVKDSimpleRecordDlg::OnInitDialog() {
         GetDlgItem(IDC_PANIC_TIME)->EnableWindow(TRUE);
         FillComboFromStrings(this, IDC_PANIC_TIME, {u"5", u"10", u"20", u"30", u"40", u"50", u"60"});
         const DWORD style = WS_CHILD | WS_VISIBLE;
-        m_alarmGrid.Create(nullptr, u"", style, PlaceholderRect(this, IDC_ALARM_GRID_PLACE, GRID_HEIGHT),
-                           this, ID_ALARM_GRID);
-        m_continuousGrid.Create(nullptr, u"", style,
-                                PlaceholderRect(this, IDC_CONTINUOUS_GRID_PLACE, GRID_HEIGHT), this,
-                                ID_CONTINUOUS_GRID);
-        m_motionGrid.Create(nullptr, u"", style, PlaceholderRect(this, IDC_MOTION_GRID_PLACE, GRID_HEIGHT),
-                            this, ID_MOTION_GRID);
+        CreateGridOver(m_alarmGrid, this, IDC_ALARM_GRID_PLACE, ID_ALARM_GRID);
+        CreateGridOver(m_continuousGrid, this, IDC_CONTINUOUS_GRID_PLACE, ID_CONTINUOUS_GRID);
+        CreateGridOver(m_motionGrid, this, IDC_MOTION_GRID_PLACE, ID_MOTION_GRID);
         m_selectLegend.setKind(1);
         m_selectLegend.Create(nullptr, u"", style,
                               PlaceholderRect(this, IDC_SELECT_LEGEND_PLACE, LEGEND_HEIGHT), this,

@@ -37,8 +37,6 @@ constexpr int CONT_SIZE[4] = {355, 368, 369, 370};
 constexpr int CONT_RATE[4] = {366, 372, 375, 378};
 constexpr int CONT_QUALITY[4] = {367, 373, 376, 379};
 constexpr int CONT_AUDIO[4] = {371, 374, 377, 380};
-constexpr int STRIP_HEIGHT = 36;
-constexpr int GRID_HEIGHT = 74;
 
 bool is_in(int value, std::initializer_list<int> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
@@ -190,19 +188,11 @@ void zuRSetupZELRecordDlg::fillLists() {
 }
 
 void zuRSetupZELRecordDlg::createScheduleControls() {
-    const DWORD style = WS_CHILD | WS_VISIBLE;
-    const CRect alarmStrip = PlaceholderRect(this, IDC_ALARM_STRIP_PLACE, STRIP_HEIGHT);
-    m_alarmStrip.setWidth(alarmStrip.Width());
-    m_alarmStrip.Create(nullptr, u"", style, alarmStrip, this, ID_ALARM_STRIP);
-    m_alarmGrid.Create(nullptr, u"", style, PlaceholderRect(this, IDC_ALARM_GRID_PLACE, GRID_HEIGHT), this,
-                       ID_ALARM_GRID);
-    const CRect contStrip = PlaceholderRect(this, IDC_CONT_STRIP_PLACE, STRIP_HEIGHT);
-    m_contStrip.setWidth(contStrip.Width());
-    m_contStrip.Create(nullptr, u"", style, contStrip, this, ID_CONT_STRIP);
-    m_contGrid.Create(nullptr, u"", style, PlaceholderRect(this, IDC_CONT_GRID_PLACE, GRID_HEIGHT), this,
-                      ID_CONT_GRID);
-    m_motionGrid.Create(nullptr, u"", style, PlaceholderRect(this, IDC_MOTION_GRID_PLACE, GRID_HEIGHT), this,
-                        ID_MOTION_GRID);
+    CreateStripOver(m_alarmStrip, this, IDC_ALARM_STRIP_PLACE, ID_ALARM_STRIP);
+    CreateGridOver(m_alarmGrid, this, IDC_ALARM_GRID_PLACE, ID_ALARM_GRID);
+    CreateStripOver(m_contStrip, this, IDC_CONT_STRIP_PLACE, ID_CONT_STRIP);
+    CreateGridOver(m_contGrid, this, IDC_CONT_GRID_PLACE, ID_CONT_GRID);
+    CreateGridOver(m_motionGrid, this, IDC_MOTION_GRID_PLACE, ID_MOTION_GRID);
 }
 
 void zuRSetupZELRecordDlg::exchangeDay(int d, bool toRecord) {

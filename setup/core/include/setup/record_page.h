@@ -4,6 +4,8 @@
 // the placeholders the schedule controls are created over, their text lists, and the record-page
 // list that asks the main dialog for the other record page.
 
+#include "setup/record_strips.h"
+#include "setup/record_tables.h"
 #include "setup/record_view.h"
 #include "ui/afx.h"
 #include "ui/dialog.h"
@@ -54,6 +56,11 @@ void AddRowTable(std::vector<ui::dialog_item>& items, short x, short y, const ro
 
 // A placeholder's rectangle in the page's client coordinates, `height` pixels high.
 CRect PlaceholderRect(CWnd* page, int id, int height);
+
+// A schedule control created visible over a placeholder, with the control id `id`: a strip 36 pixels
+// high, told the placeholder's width first; a grid 74 pixels high.
+void CreateStripOver(zuRSetupRecordPropertyBase& strip, CWnd* page, int placeholder, int id);
+void CreateGridOver(zuRSetupRecordTableBase& grid, CWnd* page, int placeholder, int id);
 
 // The language texts of the ids, in order.
 std::vector<CString> SetupTexts(std::initializer_list<int> ids);
