@@ -5,6 +5,8 @@
 #include "setup/record_page.h"
 #include "setup/record_settings.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int COMPANY_WITH_MANUAL = 71;
