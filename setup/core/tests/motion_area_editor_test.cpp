@@ -4,6 +4,7 @@
 #include "setup/motion_area_editor.h"
 
 #include "setup/CzuRemoteSetupApp.h"
+#include "setup_testing/client_picture.h"
 #include "ui/testing/driver.h"
 #include "zuDrawInterface.h"
 #include "win/strconv.h"
@@ -287,19 +288,9 @@ BITMAPINFOHEADER dib(int w, int h, int bits, DWORD size) {
     return b;
 }
 
-QImage client_image(HWND dlg, const std::string& name) {
-    QImage shot(QString::fromStdString(driver::grab(dlg, name).string()));
-    RECT client{};
-    GetClientRect(dlg, &client);
-    // The grab may include the frame: keep the client area, anchored at the bottom-centre.
-    const int dx = (shot.width() - client.right) / 2;
-    const int dy = shot.height() - client.bottom - dx;
-    return shot.copy(dx, dy, client.right, client.bottom);
-}
-
+using setup_testing::client_picture;
 COLORREF at(const QImage& img, POINT p) {
-    const QRgb c = img.pixel(p.x, p.y);
-    return RGB(qRed(c), qGreen(c), qBlue(c));
+    return setup_testing::pixel_at(img, p);
 }
 
 // Colours after scaling and the window's own surface may differ by a few steps per channel.
@@ -342,8 +333,8 @@ TEST_F(app_fixture, PictureFromTheSourceUnderTheCells) {
         COLORREF inside = CLR_INVALID, line = CLR_INVALID;
         d.on_dialog(IDD_MOTION_AREA, [&](HWND dlg) {
             UpdateWindow(dlg);
-            const QImage img =
-                client_image(dlg, pc.drawn ? "zursetup_motion_area1_dlg" : "zursetup_motion_area1_dlg_black");
+            const QImage img = client_picture(dlg, pc.drawn ? "zursetup_motion_area1_dlg"
+                                                            : "zursetup_motion_area1_dlg_black");
             inside = at(img, centre(MOTION_AREA_12, 5, 5));
             // The left edge of an off cell: black on a picture, white on the black stand-in.
             line = at(
@@ -446,7 +437,7 @@ TEST_F(app_fixture, CompanyTextsAndInnerBoxesAndPens) {
         d.on_dialog(IDD_MOTION_AREA, [&](HWND dlg) {
             caption = driver::text(dlg);
             UpdateWindow(dlg);
-            const QImage img = client_image(dlg, r.shot);
+            const QImage img = client_picture(dlg, r.shot);
             const int cw = MOTION_PICTURE_WIDTH / c.columns, ch = MOTION_PICTURE_HEIGHT / c.rows;
             off_corner = at(img, {MOTION_PICTURE_X + 3 * cw, MOTION_PICTURE_Y + 3 * ch});
             on_corner = at(img, {MOTION_PICTURE_X + cw, MOTION_PICTURE_Y + ch});
