@@ -383,6 +383,48 @@ TEST_F(VkbRecord, WhatEachCompanyVersionModelAndFirmwareShows) {
     }
 }
 
+// The alarm rows show the alarm strip's cells at hour 0: size texts by video system and company,
+// the rate through the NTSC list's position, the audio and alarm inputs by model, company and F6.
+TEST_F(VkbRecord, RowsShowTheCellsTextsByCompanyModelVideoSystemAndFirmware) {
+    struct text_case {
+        int company;
+        bool flags;
+        int model;
+        std::uint8_t video;
+        RecordEntryVKB entry;
+        std::u16string size, rate, audio, alarm;
+    };
+    const text_case cases[] = {
+        {0, false, 5, 0, {4, 30, 3, 0x14}, u"704 x 480", u"30", T(10040), u"2"},
+        {0, false, 5, 1, {2, 15, 0, 0x41}, u"704 x 288", u"13", u"2", T(10040)},
+        {63, false, 5, 0, {1, 7, 0, 0x00}, u"360 x 240", u"7", u"1", u"1"},
+        {63, false, 5, 1, {4, 2, 0, 0x00}, u"720 x 576", u"2", u"1", u"1"},
+        {33, false, 9, 0, {1, 9, 0, 0x83}, u"352 x 240", u"0", u"4", T(10040)}, // a rate off the list shows 0
+        {33, false, 9, 0, {1, 1, 0, 0x43}, u"352 x 240", u"1", u"4", u"5"},
+        {33, false, 15, 0, {1, 1, 0, 0x40}, u"352 x 240", u"1", u"1", T(10040)},
+        {33, false, 5, 0, {1, 1, 0, 0x20}, u"352 x 240", u"1", u"1", u""}, // outside the rule: empty
+        {0, true, 8, 0, {1, 1, 0, 0x70}, u"352 x 240", u"1", u"1", u"8"},
+    };
+    for (const text_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "company " << c.company << " flags " << c.flags << " model "
+                                        << c.model << " video " << int(c.video));
+        theSetupApp().companyCode = c.company;
+        make(c.model);
+        record->set_u8("identity.video_system", c.video);
+        put(l->alarmCells, 7, 0, 0, c.entry);
+        show(
+            c.model,
+            [&](page_t& page) {
+                HWND p = page.m_hWnd;
+                EXPECT_EQ(field_text(p, 349), c.size);
+                EXPECT_EQ(field_text(p, 350), c.rate);
+                EXPECT_EQ(field_text(p, 691), c.audio);
+                EXPECT_EQ(field_text(p, 402), c.alarm);
+            },
+            c.flags);
+    }
+}
+
 TEST_F(VkbRecord, RecordPageListAsksTheMainDialogForTheSimplePage) {
     theSetupApp().companyCode = 133;
     make(9);

@@ -321,6 +321,32 @@ TEST_F(ZelRecord, TheMainDialogIsToldOfTheListsButNotOfModeDayOrStrip) {
     });
 }
 
+TEST_F(ZelRecord, TheAlarmColumnByVersionCompanyModelAndFirmware) {
+    struct column_case {
+        int version, company, model;
+        bool flags;
+        bool shown;
+    };
+    const column_case cases[] = {
+        {10, 0, 13, false, true}, {9, 0, 13, false, false}, {10, 0, 3, false, false},
+        {10, 33, 3, false, true}, {9, 33, 3, false, false}, {10, 233, 3, false, true},
+        {9, 0, 3, true, true},
+    };
+    for (const column_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << " company " << c.company << " model "
+                                        << c.model << " flags " << c.flags);
+        theSetupApp().companyCode = c.company;
+        show(
+            c.model,
+            [&](page_t& page) {
+                for (int id : {542, 402, 403, 409, 410})
+                    EXPECT_EQ(visible(page.m_hWnd, id), c.shown) << id;
+                EXPECT_FALSE(visible(page.m_hWnd, 296)) << "intensive recording: company 28 only";
+            },
+            c.version, c.flags);
+    }
+}
+
 TEST_F(ZelRecord, Pictures) {
     for (std::uint8_t mode : {0, 1}) {
         theSetupApp().companyCode = 28;
