@@ -5,6 +5,7 @@
 
 #include "setup/CzuRemoteSetupApp.h"
 #include "setup_testing/client_picture.h"
+#include "setup_testing/fake_picture_source.h"
 #include "ui/testing/driver.h"
 #include "zuDrawInterface.h"
 #include "win/strconv.h"
@@ -19,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using setup_testing::dib;
+using setup_testing::fake_source;
 using ui::testing::driver;
 
 namespace {
@@ -251,41 +254,6 @@ TEST_F(app_fixture, AreaBlocksGoInAndOutByteForByte) {
     for (std::size_t i = 0; i < in16.size(); ++i)
         EXPECT_EQ(out16[i], (in16[i] == 1 || in16[i] == 3) ? 1 : 0) << i;
     EXPECT_EQ(zuRSetupMotionArea1Dlg().areaBytes(), 144u);
-}
-
-// A picture source that hands out one known picture: width x height pixels of one colour.
-struct fake_source : zuDrawInterface {
-    BITMAPINFOHEADER header{};
-    BYTE blue = 0, green = 0, red = 0;
-    int tile = -99;
-    bool ready = true;
-    // Writes the picture, then reports a failure (a capture that broke off part way).
-    bool fails_after_writing = false;
-    bool captureTile(int position, void* info, void* pixels) override {
-        tile = position;
-        if (!ready)
-            return false;
-        std::memcpy(info, &header, sizeof(header));
-        auto* px = static_cast<BYTE*>(pixels);
-        const std::size_t n = std::min<std::size_t>(header.biSizeImage, MOTION_PICTURE_BYTES);
-        for (std::size_t i = 0; i + 2 < n; i += header.biBitCount / 8) {
-            px[i] = blue;
-            px[i + 1] = green;
-            px[i + 2] = red;
-        }
-        return !fails_after_writing;
-    }
-};
-
-BITMAPINFOHEADER dib(int w, int h, int bits, DWORD size) {
-    BITMAPINFOHEADER b{};
-    b.biSize = 40;
-    b.biWidth = w;
-    b.biHeight = h;
-    b.biPlanes = 1;
-    b.biBitCount = static_cast<WORD>(bits);
-    b.biSizeImage = size;
-    return b;
 }
 
 using setup_testing::client_picture;

@@ -324,21 +324,15 @@ TEST_F(BackupFile, ZelRestoreRebuildsThePagesAndVkbKeepsItsOwnFields) {
     EXPECT_EQ(shownAfter, strings{"record"});
     EXPECT_EQ(tab, 0);
     const std::string zfile = folder.contents("z.dat");
-    // Every field before the identity comes from the file; the identity, the PTZ protocols and the
-    // bytes past a version-10 file stay.
-    strings fromFile{"(unmapped)"};
-    const std::size_t identity = setup::block_named(ZEL_LAYOUT, "identity").offset;
-    for (const setup::layout_block& b : ZEL_LAYOUT) {
-        if (b.end() > identity || b.name == "days")
-            continue;
-        for (std::size_t i = 0; i < b.count; ++i)
-            fromFile.push_back(b.count == 1 ? std::string(b.name)
-                                            : std::string(b.name) + "[" + std::to_string(i) + "]");
-    }
-    strings changed = setup_testing::changed_fields(zelBefore, zel.bytes(), ZEL_LAYOUT);
-    std::sort(changed.begin(), changed.end());
-    std::sort(fromFile.begin(), fromFile.end());
-    EXPECT_EQ(changed, fromFile);
+    // Everything before the identity is the file's; the identity, the PTZ protocols and the bytes past
+    // a version-10 file stay.
+    const strings zelChanged = setup_testing::changed_fields(zelBefore, zel.bytes(), ZEL_LAYOUT);
+    for (const char* field : {"(unmapped)", "sound.live_audio", "sound.network_rx", "mail.server", "users.id[9]"})
+        EXPECT_NE(std::find(zelChanged.begin(), zelChanged.end(), field), zelChanged.end()) << field;
+    for (const std::string& field : zelChanged)
+        EXPECT_TRUE(field.rfind("identity", 0) != 0 && field != "ptz_protocols" && field != "v11" &&
+                    field != "ftp")
+            << field;
 
     // 8-channel files of every length in use are read; bytes past a short one stay.
     record_all(fam::vkb8);

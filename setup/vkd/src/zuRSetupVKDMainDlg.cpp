@@ -7,6 +7,7 @@
 #include "vkd/zuRSetupVKDRecordDlg.h"
 #include "vkd/zuRSetupVKDSimpleRecordDlg.h"
 #include "vkd/zuRSetupVKDSoundDlg.h"
+#include "vkd/zuRSetupVKDSystemDlg.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr page_row PAGE_ROWS[] = {
     {zuRSetupVKDMainDlg::camera, false, true, 340},
     {zuRSetupVKDMainDlg::sound, false, false, IDD_VKD_SOUND},
     {zuRSetupVKDMainDlg::event, false, false, 339},
-    {zuRSetupVKDMainDlg::system, true, false, 333},
+    {zuRSetupVKDMainDlg::system, true, false, IDD_VKD_SYSTEM},
     {zuRSetupVKDMainDlg::simple_record, true, false, IDD_VKD_SIMPLE_RECORD},
 };
 constexpr UINT FULL_RECORD_TEMPLATE_699 = IDD_VKD_RECORD_SPLIT;
@@ -38,7 +39,6 @@ const ui::dialog_template_registration main_template{
 const ui::dialog_template_registration empty_templates[] = {
     ui::dialog_template_registration{PageTemplate(340, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(339, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(333, PAGE_CX, PAGE_CY)},
 };
 
 std::unique_ptr<family_page> family_page_of(zuRSetupVKDMainDlg::page_role role) {
@@ -48,6 +48,8 @@ std::unique_ptr<family_page> family_page_of(zuRSetupVKDMainDlg::page_role role) 
         return std::make_unique<zuRSetupVKDRecordDlg>();
     if (role == zuRSetupVKDMainDlg::simple_record)
         return std::make_unique<zuRSetupVKDSimpleRecordDlg>();
+    if (role == zuRSetupVKDMainDlg::system)
+        return std::make_unique<zuRSetupVKDSystemDlg>();
     return std::make_unique<empty_page>();
 }
 

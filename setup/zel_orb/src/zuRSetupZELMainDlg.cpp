@@ -5,6 +5,7 @@
 #include "zel_orb/zel_record.h"
 #include "zel_orb/zuRSetupZELRecordDlg.h"
 #include "zel_orb/zuRSetupZELSoundDlg.h"
+#include "zel_orb/zuRSetupZELSystemDlg.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ struct page_row {
 constexpr page_row PAGE_ROWS[] = {
     {zuRSetupZELMainDlg::record_page, false, IDD_ZEL_RECORD},     {zuRSetupZELMainDlg::camera, true, 219},
     {zuRSetupZELMainDlg::sound, false, IDD_ZEL_SOUND}, {zuRSetupZELMainDlg::event, false, 243},
-    {zuRSetupZELMainDlg::system, false, 244},
+    {zuRSetupZELMainDlg::system, false, IDD_ZEL_SYSTEM},
 };
 
 const ui::dialog_template_registration main_template{
@@ -29,7 +30,6 @@ const ui::dialog_template_registration main_template{
 const ui::dialog_template_registration empty_templates[] = {
     ui::dialog_template_registration{PageTemplate(219, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(243, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(244, PAGE_CX, PAGE_CY)},
 };
 
 std::unique_ptr<family_page> family_page_of(zuRSetupZELMainDlg::page_role role) {
@@ -37,6 +37,8 @@ std::unique_ptr<family_page> family_page_of(zuRSetupZELMainDlg::page_role role) 
         return std::make_unique<zuRSetupZELSoundDlg>();
     if (role == zuRSetupZELMainDlg::record_page)
         return std::make_unique<zuRSetupZELRecordDlg>();
+    if (role == zuRSetupZELMainDlg::system)
+        return std::make_unique<zuRSetupZELSystemDlg>();
     return std::make_unique<empty_page>();
 }
 
