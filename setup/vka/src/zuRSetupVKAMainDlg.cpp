@@ -122,6 +122,12 @@ zuRSetupVKAMainDlg::zuRSetupVKAMainDlg() : CDialog(IDD_VKA_MAIN) {
     m_pages[camera_color] = &m_cameraColor;
     m_pages[camera_ptz] = &m_cameraPtz;
     m_pages[camera_cover] = &m_cameraCover;
+    m_pages[display_screen] = &m_displayScreen;
+    m_pages[display_main] = &m_displayMain;
+    m_pages[display_spot1] = &m_displaySpot1;
+    m_pages[display_spot2] = &m_displaySpot2;
+    m_pages[display_spot3] = &m_displaySpot3;
+    m_pages[display_spot4] = &m_displaySpot4;
     m_pages[audio] = &m_audio;
     m_pages[storage] = &m_storage;
     m_pages[network] = &m_network;
@@ -402,6 +408,8 @@ LRESULT zuRSetupVKAMainDlg::OnShowUserPage(WPARAM wParam, LPARAM) {
 LRESULT zuRSetupVKAMainDlg::OnShowDisplayPage(WPARAM wParam, LPARAM) {
     for (page_slot slot : DISPLAY_PAGES)
         hide(slot);
+    // The template pages reload on every display message, whichever page comes next.
+    load(display_screen);
     if (wParam >= 1 && wParam <= std::size(DISPLAY_PAGES)) {
         const page_slot slot = DISPLAY_PAGES[wParam - 1];
         if (wParam >= 2)

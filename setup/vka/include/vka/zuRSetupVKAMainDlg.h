@@ -11,6 +11,9 @@
 #include "vka/zuRSetupVKACameraCoverDlg.h"
 #include "vka/zuRSetupVKACameraPtzDlg.h"
 #include "vka/zuRSetupVKACameraTitleDlg.h"
+#include "vka/zuRSetupVKADisplayMainSetupDlg.h"
+#include "vka/zuRSetupVKADisplayScreenDlg.h"
+#include "vka/zuRSetupVKADisplaySpotDlg.h"
 #include "vka/zuRSetupVKANetworkDlg.h"
 #include "vka/zuRSetupVKASoundDlg.h"
 #include "vka/zuRSetupVKAStorageDlg.h"
@@ -128,6 +131,12 @@ private:
     zuRSetupVKACameraColorDlg m_cameraColor;
     zuRSetupVKACameraPtzDlg m_cameraPtz;
     zuRSetupVKACameraCoverDlg m_cameraCover;
+    zuRSetupVKADisplayScreenDlg m_displayScreen;
+    zuRSetupVKADisplayMainSetupDlg m_displayMain;
+    zuRSetupVKADisplaySpot1Dlg m_displaySpot1;
+    zuRSetupVKADisplaySpot2Dlg m_displaySpot2;
+    zuRSetupVKADisplaySpot3Dlg m_displaySpot3;
+    zuRSetupVKADisplaySpot4Dlg m_displaySpot4;
     zuRSetupVKASoundDlg m_audio;
     zuRSetupVKAStorageDlg m_storage;
     zuRSetupVKANetworkDlg m_network;
