@@ -3,6 +3,7 @@
 #include "fenrix.h"
 #include "setup/CzuRemoteSetupApp.h"
 #include "setup/control_helpers.h"
+#include "setup/record_settings.h"
 #include "setup/value_tables.h"
 
 #include <cstring>
@@ -165,21 +166,13 @@ void zuRSetupRecordDlg::fillLists() {
     const bool pal = m_videoSystem != 0;
     for (int r = 0; r < 4; ++r) {
         if (k != kind::none) {
-            static const char* const ntsc[] = {"352 x 240", "704 x 240", "704 x 480"};
-            static const char* const pal_sizes[] = {"352 x 288", "704 x 288", "704 x 576"};
-            static const char* const ntsc63[] = {"360 x 240", "720 x 240", "720 x 480"};
-            static const char* const pal63[] = {"360 x 288", "720 x 288", "720 x 576"};
-            const bool c63 = app.companyCode == 63;
-            FillComboFromPtrList(this, IDC_REC_SIZE + r,
-                                 c63 ? (pal ? pal63 : ntsc63) : (pal ? pal_sizes : ntsc), 3);
+            FillComboFromPtrList(this, IDC_REC_SIZE + r, RecordSizeTexts(pal, app.companyCode == 63), 3);
             static const char* const zel_ntsc[] = {"1", "2", "3", "7", "10", "15", "30"};
             static const char* const zel_pal[] = {"1", "2", "3", "6", "8", "13", "25"};
-            static const char* const rate_ntsc[] = {"1", "2", "3", "7", "15", "30"};
-            static const char* const rate_pal[] = {"1", "2", "3", "7", "13", "25"};
             if (k == kind::zel)
                 FillComboFromPtrList(this, IDC_REC_RATE + r, pal ? zel_pal : zel_ntsc, 7);
             else
-                FillComboFromPtrList(this, IDC_REC_RATE + r, pal ? rate_pal : rate_ntsc, 6);
+                FillComboFromPtrList(this, IDC_REC_RATE + r, RecordRateTexts(pal), 6);
         }
         FillComboFromStrings(
             this, IDC_REC_QUALITY + r,

@@ -5,6 +5,8 @@
 
 #include "morvex.h"
 #include "setup/CzuRemoteSetupApp.h"
+#include "setup/record_tables.h"
+#include "setup/zuRSetupRecordDlg.h"
 #include "setup_module/setup_dispatch.h"
 #include "setup_testing/numbered_texts.h"
 #include "setup_testing/recording_page.h"
@@ -147,8 +149,54 @@ protected:
     std::string failing;
 };
 
+// A control's text, a list's entry count and its selection.
+inline std::u16string field_text(HWND dlg, int id) {
+    return driver::text(driver::control(dlg, id));
+}
+inline int combo_count(HWND dlg, int id) {
+    return static_cast<int>(SendMessage(driver::control(dlg, id), CB_GETCOUNT, 0, 0));
+}
+inline int combo_selection(HWND dlg, int id) {
+    return static_cast<int>(SendMessage(driver::control(dlg, id), CB_GETCURSEL, 0, 0));
+}
+
+// The middle of a grid's cell, in the grid's client coordinates.
+inline POINT cell_centre(const zuRSetupRecordTableBase& g, int row, int hour) {
+    const CRect r = g.cellRect();
+    return POINT{r.left + 1 + g.columnWidth() * hour + g.columnWidth() / 2,
+                 r.top + 1 + g.rowHeight() * row + g.rowHeight() / 2};
+}
+
+// The record-settings dialog filled as a person does: every row's size and rate, then the button;
+// its picture under `picture` when one is given.
+inline std::function<void(HWND)> choose(int size, int rate, int button = IDOK, std::string picture = {}) {
+    return [=](HWND h) {
+        for (int r = 0; r < 4; ++r) {
+            driver::pick(driver::control(h, IDC_REC_SIZE + r), size);
+            driver::pick(driver::control(h, IDC_REC_RATE + r), rate);
+        }
+        if (!picture.empty())
+            driver::grab(h, picture);
+        // A button the dialog keeps disabled would leave it open: fail, and leave with Cancel.
+        if (IsWindowEnabled(driver::control(h, button)) == FALSE) {
+            ADD_FAILURE() << "button " << button << " is disabled";
+            driver::click(driver::control(h, IDCANCEL));
+            return;
+        }
+        driver::click(driver::control(h, button));
+    };
+}
+
 inline std::u16string T(int id) {
     return setup_testing::numbered_texts::of(id);
+}
+
+// The record pages' frame-budget warning, shown once.
+inline void expect_budget_warning(const driver& d) {
+    ASSERT_EQ(d.message_boxes().size(), 1u);
+    EXPECT_EQ(d.message_boxes()[0].text, T(20115));
+    EXPECT_EQ(d.message_boxes()[0].caption, T(10058));
+    EXPECT_EQ(d.message_boxes()[0].icon(), UINT(MB_ICONWARNING));
 }
 
 } // namespace family_testing

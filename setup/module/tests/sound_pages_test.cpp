@@ -116,6 +116,8 @@ TEST_F(Sound, VkbRemoteControlRowAndItsByteFollowCompanyModelAndFirmware) {
             .set_u8("sound.remote_buzzer", 0)
             .set_u8("sound.live_audio", 0);
         record.set_u8("record_mode", 1);
+        // No hour scheduled where a cell records nothing: the record page's save on OK would clear it.
+        record.fill("sets.continuous", 0).fill("sets.motion", 0).fill("sets.alarm", 0);
         const bytes before = record.bytes();
         bool label = false, list = false;
         d.on_dialog(IDD_VKB_MAIN, [&](HWND h) {
@@ -226,6 +228,8 @@ TEST_F(Sound, ScreenSaverRoundTripsInEitherRecordAndOnlyForItsModels) {
             .set_le32("screen_saver.from_minute", 30)
             .set_le32("screen_saver.to_hour", 17)
             .set_le32("screen_saver.to_minute", 45);
+        // No hour scheduled where a cell records nothing: the record page's save on OK would clear it.
+        record.fill("sets.continuous", 0).fill("sets.motion", 0).fill("sets.alarm", 0);
         const bytes before = record.bytes();
         std::vector<int> lists;
         SYSTEMTIME from{}, to{};

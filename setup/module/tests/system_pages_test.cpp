@@ -91,6 +91,9 @@ setup_testing::record_builder system_record(const fam& f, const std::vector<std:
         r.set_u8("delete_data", 0);
     else
         r.set_u8("disk_mode", 1);
+    // No hour scheduled where a cell records nothing: the VKB record page's save on OK would clear it.
+    if (!f.vkd() && !f.zel())
+        r.fill("sets.continuous", 0).fill("sets.motion", 0).fill("sets.alarm", 0);
     for (std::size_t i = 0; i < f.slotCount; ++i) {
         if (i < ids.size()) {
             r.set_text("users.id", CString(win::utf8_to_u16(ids[i]).c_str()), i);

@@ -152,7 +152,8 @@ public:
         return ShowSetupVKA1648(record.data(), model, VERSION, fw.text, PICTURE);
     }
     // Opens the record dialog, then the parameter editor of a tab's Set, then ends the dialog by `end`.
-    int run_editor(std::vector<std::uint8_t>& record, int model, int tab, int end, const firmware& fw = firmware()) {
+    int run_editor(std::vector<std::uint8_t>& record, int model, int tab, int end,
+                   const firmware& fw = firmware()) {
         return show(
             record, model,
             [tab, end](HWND h, dialog& f) {
@@ -217,12 +218,9 @@ TEST_F(VkaRecord, OlderFirmwareOffersOnlyTheTabOfTheRecordMode) {
         std::vector<bool> offered; // tabs 1, 2, 3
     };
     const std::vector<tab_case> cases{
-        {"type0_normal", '1', 0, {true, false, true}},
-        {"type0_intensive", '1', 1, {false, true, true}},
-        {"type0_other_mode", '1', 7, {true, true, true}},
-        {"type3_normal", '3', 0, {true, true, true}},
-        {"type3_intensive", '3', 1, {true, true, true}},
-        {"type2", '2', 0, {true, true, true}},
+        {"type0_normal", '1', 0, {true, false, true}},    {"type0_intensive", '1', 1, {false, true, true}},
+        {"type0_other_mode", '1', 7, {true, true, true}}, {"type3_normal", '3', 0, {true, true, true}},
+        {"type3_intensive", '3', 1, {true, true, true}},  {"type2", '2', 0, {true, true, true}},
     };
     for (const tab_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,9 +422,11 @@ TEST_F(VkaRecord, TheNormalPageOpensOnTheStoredScheduleChoiceAndTheIntensivePage
             ASSERT_NE(normal, nullptr);
             ASSERT_NE(intensive, nullptr);
             EXPECT_EQ(normal->scheduleIndex(), choice == 1 ? 0 : 7);
-            EXPECT_EQ(IsWindowEnabled(driver::control(normal->m_hWnd, vka_hourly_page::IDC_DAY)) != 0, choice == 1);
+            EXPECT_EQ(IsWindowEnabled(driver::control(normal->m_hWnd, vka_hourly_page::IDC_DAY)) != 0,
+                      choice == 1);
             EXPECT_EQ(normal->schedulePage().schedule(),
-                      record.data() + NORMAL_SCHEDULES + 1572 * static_cast<std::size_t>(normal->scheduleIndex()));
+                      record.data() + NORMAL_SCHEDULES +
+                          1572 * static_cast<std::size_t>(normal->scheduleIndex()));
             EXPECT_EQ(normal->schedulePage().settings(), nullptr);
             EXPECT_EQ(intensive->scheduleIndex(), 7);
             EXPECT_EQ(intensive->schedulePage().schedule(), record.data() + INTENSIVE_SCHEDULES + 1572 * 7);
@@ -487,7 +487,7 @@ TEST_F(VkaRecord, ScheduleCommandsWriteTheDraggedCellsAtOnce) {
         int timer, motion, alarm, user;
     };
     const std::vector<command_case> commands{
-        {ID_GRID_TIMER, 1, 0, 0, 0}, {ID_GRID_ALARM, 0, 0, 1, 0},          {ID_GRID_MOTION, 0, 1, 0, 0},
+        {ID_GRID_TIMER, 1, 0, 0, 0},      {ID_GRID_ALARM, 0, 0, 1, 0},           {ID_GRID_MOTION, 0, 1, 0, 0},
         {ID_GRID_USER_EVENT, 0, 0, 0, 1}, {ID_GRID_ALARM_OR_MOTION, 0, 1, 1, 0}, {ID_GRID_OFF, 0, 0, 0, 0},
     };
     for (int model : {10, 11}) {
@@ -509,16 +509,21 @@ TEST_F(VkaRecord, ScheduleCommandsWriteTheDraggedCellsAtOnce) {
                 d.choose_menu_commands({c.command});
                 drag(g->m_hWnd, cell(*g, 1, 3), cell(*g, 2, 7));
                 if (c.command == ID_GRID_ALARM_OR_MOTION)
-                    driver::grab(h, model == 11 ? "zuRSetupVKARecordSub2Dlg_schedule8" : "zuRSetupVKARecordSub2Dlg_schedule");
+                    driver::grab(h, model == 11 ? "zuRSetupVKARecordSub2Dlg_schedule8"
+                                                : "zuRSetupVKARecordSub2Dlg_schedule");
                 driver::click(driver::control(h, IDCANCEL));
             });
             EXPECT_EQ(result, 1) << "Cancel keeps the grid's writes";
             for (int ch = 1; ch <= 2; ++ch)
                 for (int hr = 3; hr <= 7; ++hr) {
-                    expected[schedule_cell(NORMAL_SCHEDULES, 0, ch, 0, hr)] = static_cast<std::uint8_t>(c.timer);
-                    expected[schedule_cell(NORMAL_SCHEDULES, 0, ch, 1, hr)] = static_cast<std::uint8_t>(c.motion);
-                    expected[schedule_cell(NORMAL_SCHEDULES, 0, ch, 2, hr)] = static_cast<std::uint8_t>(c.alarm);
-                    expected[schedule_cell(NORMAL_SCHEDULES, 0, ch, 3, hr)] = static_cast<std::uint8_t>(c.user);
+                    expected[schedule_cell(NORMAL_SCHEDULES, 0, ch, 0, hr)] =
+                        static_cast<std::uint8_t>(c.timer);
+                    expected[schedule_cell(NORMAL_SCHEDULES, 0, ch, 1, hr)] =
+                        static_cast<std::uint8_t>(c.motion);
+                    expected[schedule_cell(NORMAL_SCHEDULES, 0, ch, 2, hr)] =
+                        static_cast<std::uint8_t>(c.alarm);
+                    expected[schedule_cell(NORMAL_SCHEDULES, 0, ch, 3, hr)] =
+                        static_cast<std::uint8_t>(c.user);
                 }
             expect_same(expected, record);
         }
@@ -545,7 +550,8 @@ TEST_F(VkaRecord, TheIntensiveGridSelectsByTheHoursConditions) {
         ASSERT_NE(g, nullptr);
         d.choose_menu_commands({ID_GRID_SELECT});
         drag(g->m_hWnd, cell(*g, 3, 4), cell(*g, 4, 5));
-        EXPECT_FALSE(IsWindowVisible(driver::control(intensive->m_hWnd, zuRSetupVKARecordSub3Dlg::IDC_CONDITIONS)));
+        EXPECT_FALSE(
+            IsWindowVisible(driver::control(intensive->m_hWnd, zuRSetupVKARecordSub3Dlg::IDC_CONDITIONS)));
         driver::grab(h, "zuRSetupVKARecordSub3Dlg_schedule");
         d.choose_menu_commands({ID_GRID_CANCEL});
         drag(g->m_hWnd, cell(*g, 0, 0), cell(*g, 7, 23));
@@ -592,8 +598,8 @@ TEST_F(VkaRecord, NewerFirmwareLeavesUserEventOutOfTheScheduleMenu) {
         std::vector<UINT> ids;
         for (const auto& entry : d.menus_shown().back())
             ids.push_back(entry.id);
-        std::vector<UINT> expected{ID_GRID_TIMER, ID_GRID_ALARM, ID_GRID_MOTION, ID_GRID_USER_EVENT,
-                                   ID_GRID_ALARM_OR_MOTION, ID_GRID_OFF};
+        std::vector<UINT> expected{ID_GRID_TIMER,      ID_GRID_ALARM,           ID_GRID_MOTION,
+                                   ID_GRID_USER_EVENT, ID_GRID_ALARM_OR_MOTION, ID_GRID_OFF};
         if (field7 != '1')
             expected.erase(expected.begin() + 3);
         EXPECT_EQ(ids, expected);
@@ -751,7 +757,8 @@ TEST_F(VkaRecord, SetOverSelectedHoursWritesExactlyThoseHours) {
             entry[52 + 1] = 0;
             entry[68 + 1] = 6;
             for (int h = 3; h <= 7; ++h)
-                std::copy(entry.begin(), entry.end(), expected.begin() + static_cast<std::ptrdiff_t>(hour_entry(7, h)));
+                std::copy(entry.begin(), entry.end(),
+                          expected.begin() + static_cast<std::ptrdiff_t>(hour_entry(7, h)));
         }
         expect_same(expected, at_once);
         expect_same(expected, record);

@@ -20,7 +20,7 @@ TEST_F(VkaSystem, RightsBytesChooseTheSectionsThatOpen) {
         {"network", {972586}, 9, {frame::network}, frame::IDC_NETWORK},
         {"display", {972581}, 9, {}, frame::IDC_DISPLAY},
     };
-    const int buttons[] = {frame::IDC_CAMERA, frame::IDC_EVENT, frame::IDC_DISPLAY, frame::IDC_AUDIO,
+    const int buttons[] = {frame::IDC_CAMERA, frame::IDC_EVENT,   frame::IDC_DISPLAY, frame::IDC_AUDIO,
                            frame::IDC_USER,   frame::IDC_STORAGE, frame::IDC_NETWORK};
     for (const rights_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,8 +105,8 @@ TEST_F(VkaSystem, PagesOfARefusedSectionNeverWrite) {
     const auto before = record;
     show(record, 10, [](HWND h, frame& f) {
         SendMessage(f.m_hWnd, WM_SETUP_SHOW_CAMERA_PAGE, 1, 0);
-        type_cell(driver::control(f.page(frame::camera_title)->m_hWnd, zuRSetupVKACameraTitleDlg::IDC_GRID), 1, 1,
-                  u"Refused");
+        type_cell(driver::control(f.page(frame::camera_title)->m_hWnd, zuRSetupVKACameraTitleDlg::IDC_GRID),
+                  1, 1, u"Refused");
         EXPECT_TRUE(f.page(frame::camera_title)->edited());
         driver::click(driver::control(h, IDOK));
     });
@@ -127,7 +127,8 @@ TEST_F(VkaSystem, OkOnValuesOutsideTheListsKeepsTheRecordAndCancelAnswersOne) {
         const auto before = record;
         EXPECT_EQ(show(record, model, [](HWND h, frame&) { driver::click(driver::control(h, IDOK)); }), 0);
         expect_same(before, record);
-        EXPECT_EQ(show(record, model, [](HWND h, frame&) { driver::click(driver::control(h, IDCANCEL)); }), 1);
+        EXPECT_EQ(show(record, model, [](HWND h, frame&) { driver::click(driver::control(h, IDCANCEL)); }),
+                  1);
         expect_same(before, record);
     }
 }
@@ -139,15 +140,14 @@ TEST_F(VkaEdits, CameraPagesWriteWhatThePersonChanged) {
     const std::string long_title(40, 'T');
     const std::string long_desc = std::string(60, 'd') + "(#)$%&*";
     const std::vector<edit_case> cases{
-        {"title_typed",
-         nullptr,
+        {"title_typed", nullptr,
          [](VkaSystem*, HWND, frame& f) {
              SendMessage(f.m_hWnd, WM_SETUP_SHOW_CAMERA_PAGE, 1, 0);
-             type_cell(driver::control(f.page(frame::camera_title)->m_hWnd, title::IDC_GRID), 1, 1, u"Gate_1 B");
+             type_cell(driver::control(f.page(frame::camera_title)->m_hWnd, title::IDC_GRID), 1, 1,
+                       u"Gate_1 B");
          },
          [](std::vector<std::uint8_t>& r, int) { put_text(r, at("titles.name", 0), 32, "Gate_1 B"); }},
-        {"hyphen_empties_a_title_not_a_description",
-         nullptr,
+        {"hyphen_empties_a_title_not_a_description", nullptr,
          [](VkaSystem*, HWND, frame& f) {
              const HWND g = driver::control(f.page(frame::camera_title)->m_hWnd, title::IDC_GRID);
              type_cell(g, 1, 2, u"a-b");
@@ -157,8 +157,7 @@ TEST_F(VkaEdits, CameraPagesWriteWhatThePersonChanged) {
              put_text(r, at("titles.name", 1), 32, "");
              put_text(r, at("titles.desc", 1), 64, "x-y");
          }},
-        {"long_title_and_description",
-         nullptr,
+        {"long_title_and_description", nullptr,
          [&](VkaSystem*, HWND, frame& f) {
              const HWND g = driver::control(f.page(frame::camera_title)->m_hWnd, title::IDC_GRID);
              type_cell(g, 1, 3, u16(long_title));
@@ -170,10 +169,13 @@ TEST_F(VkaEdits, CameraPagesWriteWhatThePersonChanged) {
          }},
         {"colour_shows_b_minus_1_and_saves_b",
          [](setup_testing::record_builder& b) {
-             b.set_u8("colors.contrast", 37, 0).set_u8("colors.brightness", 0, 1).set_u8("colors.color", 130, 1);
+             b.set_u8("colors.contrast", 37, 0)
+                 .set_u8("colors.brightness", 0, 1)
+                 .set_u8("colors.color", 130, 1);
          },
          [](VkaSystem*, HWND, frame& f) {
-             const HWND g = driver::control(f.page(frame::camera_color)->m_hWnd, zuRSetupVKACameraColorDlg::IDC_GRID);
+             const HWND g =
+                 driver::control(f.page(frame::camera_color)->m_hWnd, zuRSetupVKACameraColorDlg::IDC_GRID);
              EXPECT_EQ(cell_item_text(g, 2, 1), u"37");
              EXPECT_EQ(cell_item_text(g, 1, 2), u"") << "a stored 0 shows no item";
              choose_cell(g, 2, 1, 49);
@@ -196,9 +198,7 @@ TEST_F(VkaEdits, CameraPagesWriteWhatThePersonChanged) {
              r[at("ptz.baud", 1)] = 5;
          }},
         {"duplicate_ptz_id_is_refused",
-         [](setup_testing::record_builder& b) {
-             b.set_u8("ptz.id", 7, 0).set_u8("ptz.id", 9, 2);
-         },
+         [](setup_testing::record_builder& b) { b.set_u8("ptz.id", 7, 0).set_u8("ptz.id", 9, 2); },
          [](VkaSystem* t, HWND, frame& f) {
              auto& p = *dynamic_cast<vka_camera_page*>(f.page(frame::camera_ptz));
              const HWND g = driver::control(p.m_hWnd, ptz::IDC_GRID);
@@ -229,7 +229,9 @@ TEST_F(VkaEdits, CovertOsdPage) {
     const auto on_page = [](frame& f) { return f.page(frame::camera_cover)->m_hWnd; };
     const std::vector<edit_case> cases{
         {"radio_inverts_the_byte",
-         [](setup_testing::record_builder& b) { b.set_u8("osd.motion_display", 1).set_u8("osd.motion_area", 1); },
+         [](setup_testing::record_builder& b) {
+             b.set_u8("osd.motion_display", 1).set_u8("osd.motion_area", 1);
+         },
          [&](VkaSystem*, HWND, frame& f) {
              const HWND p = on_page(f);
              EXPECT_EQ(IsDlgButtonChecked(p, cover::IDC_ACTIVE_AREA), static_cast<UINT>(BST_CHECKED));
@@ -237,7 +239,9 @@ TEST_F(VkaEdits, CovertOsdPage) {
          },
          [](std::vector<std::uint8_t>& r, int) { r[at("osd.motion_area")] = 0; }},
         {"radios_disabled_without_motion_display_yet_saved",
-         [](setup_testing::record_builder& b) { b.set_u8("osd.motion_display", 0).set_u8("osd.motion_area", 0); },
+         [](setup_testing::record_builder& b) {
+             b.set_u8("osd.motion_display", 0).set_u8("osd.motion_area", 0);
+         },
          [&](VkaSystem*, HWND, frame& f) {
              const HWND p = on_page(f);
              EXPECT_FALSE(IsWindowEnabled(driver::control(p, cover::IDC_ACTIVE_AREA)));
@@ -255,8 +259,7 @@ TEST_F(VkaEdits, CovertOsdPage) {
              driver::click(driver::control(p, cover::IDC_MAIN_TITLE));
          },
          [](std::vector<std::uint8_t>& r, int) { r[at("osd.main_title")] = 1; }},
-        {"slider_moved",
-         [](setup_testing::record_builder& b) { b.set_u8("osd.gui_alpha", 40); },
+        {"slider_moved", [](setup_testing::record_builder& b) { b.set_u8("osd.gui_alpha", 40); },
          [&](VkaSystem*, HWND, frame& f) {
              SendMessage(f.m_hWnd, WM_SETUP_SHOW_CAMERA_PAGE, 4, 0);
              const HWND p = on_page(f);
@@ -322,8 +325,8 @@ TEST_F(VkaSystem, LabelsAndHeadersFollowCompanyAndFirmware) {
                 EXPECT_EQ(driver::text(driver::control(p, cover::IDC_ALPHA_LABEL)), text(c.alpha_text));
                 EXPECT_EQ(driver::text(driver::control(p, cover::IDC_TIME_LABEL)), text(c.time_text));
                 // The colour page's last two headers follow the company too.
-                QTableWidget* colours = table_of(
-                    driver::control(f.page(frame::camera_color)->m_hWnd, zuRSetupVKACameraColorDlg::IDC_GRID));
+                QTableWidget* colours = table_of(driver::control(f.page(frame::camera_color)->m_hWnd,
+                                                                 zuRSetupVKACameraColorDlg::IDC_GRID));
                 ASSERT_NE(colours, nullptr);
                 EXPECT_EQ(colours->horizontalHeaderItem(2)->text().toStdU16String(), text(c.colour3_text));
                 EXPECT_EQ(colours->horizontalHeaderItem(3)->text().toStdU16String(), text(c.colour4_text));
@@ -372,7 +375,9 @@ TEST_F(VkaEdits, StorageAudioAndNetworkPages) {
          },
          [](std::vector<std::uint8_t>& r, int) { r[at("record_limit.time")] = 3; }},
         {"live_audio_3_shows_4_and_255_is_off",
-         [](setup_testing::record_builder& b) { b.set_u8("audio.live_channel", 3).set_u8("audio.receiver", 0); },
+         [](setup_testing::record_builder& b) {
+             b.set_u8("audio.live_channel", 3).set_u8("audio.receiver", 0);
+         },
          [&](VkaSystem* t, HWND h, frame& f) {
              driver::click(driver::control(h, frame::IDC_AUDIO));
              const HWND p = f.page(frame::audio)->m_hWnd;
@@ -385,11 +390,11 @@ TEST_F(VkaEdits, StorageAudioAndNetworkPages) {
              r[at("audio.live_channel")] = 255;
              r[at("audio.receiver")] = 1;
          }},
-        {"network_7_shows_8_mbyte",
-         [](setup_testing::record_builder& b) { b.set_le32("network_speed", 7); },
+        {"network_7_shows_8_mbyte", [](setup_testing::record_builder& b) { b.set_le32("network_speed", 7); },
          [&](VkaSystem*, HWND h, frame& f) {
              driver::click(driver::control(h, frame::IDC_NETWORK));
-             const HWND list = driver::control(f.page(frame::network)->m_hWnd, zuRSetupVKANetworkDlg::IDC_SPEED);
+             const HWND list =
+                 driver::control(f.page(frame::network)->m_hWnd, zuRSetupVKANetworkDlg::IDC_SPEED);
              EXPECT_EQ(combo_text(list), u"8 MByte");
              driver::pick(list, 2);
          },
@@ -417,8 +422,9 @@ TEST_F(VkaSystem, StorageChangesReachTheRecordAtOnce) {
     EXPECT_EQ(show(record, 10,
                    [](HWND h, frame& f) {
                        driver::click(driver::control(h, frame::IDC_STORAGE));
-                       driver::pick(driver::control(f.page(frame::storage)->m_hWnd, zuRSetupVKAStorageDlg::IDC_MODE),
-                                    0);
+                       driver::pick(
+                           driver::control(f.page(frame::storage)->m_hWnd, zuRSetupVKAStorageDlg::IDC_MODE),
+                           0);
                        driver::click(driver::control(h, IDCANCEL));
                    }),
               1);
@@ -435,10 +441,14 @@ TEST_F(VkaSystem, EightChannelsLeaveTheOtherEightAlone) {
     std::vector<std::uint8_t> record = b.bytes();
     const auto before = record;
     show(record, 11, [](HWND h, frame& f) {
-        const HWND title = driver::control(f.page(frame::camera_title)->m_hWnd, zuRSetupVKACameraTitleDlg::IDC_GRID);
-        const HWND colour = driver::control(f.page(frame::camera_color)->m_hWnd, zuRSetupVKACameraColorDlg::IDC_GRID);
-        const HWND ptz = driver::control(f.page(frame::camera_ptz)->m_hWnd, zuRSetupVKACameraPtzDlg::IDC_GRID);
-        const HWND covert = driver::control(f.page(frame::camera_cover)->m_hWnd, zuRSetupVKACameraCoverDlg::IDC_GRID);
+        const HWND title =
+            driver::control(f.page(frame::camera_title)->m_hWnd, zuRSetupVKACameraTitleDlg::IDC_GRID);
+        const HWND colour =
+            driver::control(f.page(frame::camera_color)->m_hWnd, zuRSetupVKACameraColorDlg::IDC_GRID);
+        const HWND ptz =
+            driver::control(f.page(frame::camera_ptz)->m_hWnd, zuRSetupVKACameraPtzDlg::IDC_GRID);
+        const HWND covert =
+            driver::control(f.page(frame::camera_cover)->m_hWnd, zuRSetupVKACameraCoverDlg::IDC_GRID);
         for (HWND g : {title, colour, ptz, covert})
             EXPECT_EQ(table_of(g)->rowCount(), 8);
         for (int row = 1; row <= 8; ++row) {
@@ -478,7 +488,8 @@ TEST_F(VkaSystem, CloseWhileTheWarningIsOpenEndsTheBoxThenTheFrame) {
             CloseCurrentDialog();
         });
         SendMessage(f.m_hWnd, WM_SETUP_SHOW_CAMERA_PAGE, 3, 0);
-        choose_cell(driver::control(f.page(frame::camera_ptz)->m_hWnd, zuRSetupVKACameraPtzDlg::IDC_GRID), 1, 2, 1);
+        choose_cell(driver::control(f.page(frame::camera_ptz)->m_hWnd, zuRSetupVKACameraPtzDlg::IDC_GRID), 1,
+                    2, 1);
         box_returned_inside = IsWindow(h);
     });
     EXPECT_EQ(result, 1);
@@ -492,11 +503,13 @@ TEST_F(VkaSystem, PagePictures) {
         int model, company;
         const char* suffix;
     };
-    for (const picture_case& c : {picture_case{10, 0, ""}, picture_case{11, 0, "_8ch"}, picture_case{10, 32, "_company32"}}) {
+    for (const picture_case& c :
+         {picture_case{10, 0, ""}, picture_case{11, 0, "_8ch"}, picture_case{10, 32, "_company32"}}) {
         open(c.company);
         auto b = setup_testing::vka_record_builder();
         b.fill("rights", 1);
-        b.set_text("titles.name", CString(u"Front door"), 0).set_text("titles.desc", CString(u"Main entrance"), 0);
+        b.set_text("titles.name", CString(u"Front door"), 0)
+            .set_text("titles.desc", CString(u"Main entrance"), 0);
         b.set_u8("storage_mode", 1).set_u8("record_limit.time", 2).set_u8("record_limit.mode", 0);
         b.set_le32("network_speed", 3).set_u8("audio.live_channel", 1).set_u8("osd.gui_alpha", 60);
         std::vector<std::uint8_t> record = b.bytes();

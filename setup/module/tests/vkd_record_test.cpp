@@ -35,19 +35,9 @@ zuRSetupVKDRecordDlg& record_page(HWND main) {
     return dynamic_cast<zuRSetupVKDRecordDlg&>(dlg->page(zuRSetupVKDMainDlg::full_record));
 }
 
-POINT cell_centre(const zuRSetupRecordTableBase& g, int row, int hour) {
-    const CRect r = g.cellRect();
-    return POINT{r.left + 1 + g.columnWidth() * hour + g.columnWidth() / 2,
-                 r.top + 1 + g.rowHeight() * row + g.rowHeight() / 2};
-}
-
 // The differences of two records by field, for a failing check's message.
 std::string why(const std::vector<std::uint8_t>& expected, const std::vector<std::uint8_t>& actual) {
     return setup_testing::describe(setup_testing::diff_records(expected, actual, VKD_LAYOUT));
-}
-
-std::u16string field(HWND page, int id) {
-    return driver::text(driver::control(page, id));
 }
 
 class VkdRecord : public family_test {
@@ -196,8 +186,8 @@ TEST_F(VkdRecord, AGroupChangeSavesTheShownGroupLoadsTheNextAndRelabelsTheRows) 
         driver::click(driver::control(p, 255));
         EXPECT_EQ(page.shownGroup(), 1);
         for (int r = 0; r < 4; ++r) {
-            EXPECT_EQ(field(p, 265 + r), std::u16string(1, char16_t(u'5' + r)));
-            EXPECT_EQ(field(p, 269 + r), std::u16string(1, char16_t(u'5' + r)));
+            EXPECT_EQ(field_text(p, 265 + r), std::u16string(1, char16_t(u'5' + r)));
+            EXPECT_EQ(field_text(p, 269 + r), std::u16string(1, char16_t(u'5' + r)));
         }
         std::uint8_t cells[RECORD_CELLS_SIZE];
         page.dailyGrid(zuRSetupVKDRecordDlg::motion_grid).getCells(cells);
@@ -237,7 +227,7 @@ TEST_F(VkdRecord, AReloadShowsTheRecordAsItIsNow) {
         record.bytes()[daily_at(1, 6) + 5] = 9; // a value that names no schedule
         page.loadFromRecord();
         EXPECT_EQ(page.shownGroup(), 0);
-        EXPECT_EQ(field(page.m_hWnd, 265), u"1");
+        EXPECT_EQ(field_text(page.m_hWnd, 265), u"1");
         for (int k = 0; k < 3; ++k) {
             std::uint8_t cells[RECORD_CELLS_SIZE];
             page.dailyGrid(k).getCells(cells);
@@ -314,24 +304,12 @@ TEST_F(VkdRecord, RowsShowTheEntriesTextsByModelCompanyAndVideoSystem) {
         record.set_u8("identity.video_system", c.video);
         std::memcpy(record.data() + MANUAL.element(0), c.entry, 5);
         show(c.model, [&](HWND, zuRSetupVKDRecordDlg& page) {
-            EXPECT_EQ(field(page.m_hWnd, 382), c.size);
-            EXPECT_EQ(field(page.m_hWnd, 383), c.rate);
-            EXPECT_EQ(field(page.m_hWnd, 384), c.quality);
-            EXPECT_EQ(field(page.m_hWnd, 385), c.audio);
+            EXPECT_EQ(field_text(page.m_hWnd, 382), c.size);
+            EXPECT_EQ(field_text(page.m_hWnd, 383), c.rate);
+            EXPECT_EQ(field_text(page.m_hWnd, 384), c.quality);
+            EXPECT_EQ(field_text(page.m_hWnd, 385), c.audio);
         });
     }
-}
-
-// The record-settings dialog filled as a person does: every row's size and rate.
-std::function<void(HWND)> choose(int size, int rate, int button = IDOK) {
-    return [=](HWND h) {
-        for (int r = 0; r < 4; ++r) {
-            driver::pick(driver::control(h, IDC_REC_SIZE + r), size);
-            driver::pick(driver::control(h, IDC_REC_RATE + r), rate);
-        }
-        driver::grab(h, "zuRSetupRecordDlg_vkd");
-        driver::click(driver::control(h, button));
-    };
 }
 
 TEST_F(VkdRecord, ManualSetIsRefusedOverTheBudgetCountingTheOtherChannelsFromTheRecord) {
@@ -356,11 +334,11 @@ TEST_F(VkdRecord, ManualSetIsRefusedOverTheBudgetCountingTheOtherChannelsFromThe
         const bytes before = record.bytes();
         d.clear_message_boxes();
         std::u16string rowAfter;
-        d.on_dialog(IDD_RECORD_SETTINGS, choose(c.size, c.rate));
+        d.on_dialog(IDD_RECORD_SETTINGS, choose(c.size, c.rate, IDOK, "zuRSetupRecordDlg_vkd_manual"));
         show(c.model, [&](HWND, zuRSetupVKDRecordDlg& page) {
-            const std::u16string rowBefore = field(page.m_hWnd, 382);
+            const std::u16string rowBefore = field_text(page.m_hWnd, 382);
             driver::click(driver::control(page.m_hWnd, 259));
-            rowAfter = field(page.m_hWnd, 382);
+            rowAfter = field_text(page.m_hWnd, 382);
             if (!c.fits) {
                 EXPECT_EQ(rowAfter, rowBefore);
             }
@@ -376,10 +354,7 @@ TEST_F(VkdRecord, ManualSetIsRefusedOverTheBudgetCountingTheOtherChannelsFromThe
             const std::u16string sizes[] = {u"352 x 240", u"704 x 240", u"704 x 480"};
             EXPECT_EQ(rowAfter, sizes[c.size]);
         } else {
-            ASSERT_EQ(d.message_boxes().size(), 1u);
-            EXPECT_EQ(d.message_boxes()[0].text, T(20115));
-            EXPECT_EQ(d.message_boxes()[0].caption, T(10058));
-            EXPECT_EQ(d.message_boxes()[0].icon(), UINT(MB_ICONWARNING));
+            expect_budget_warning(d);
             EXPECT_EQ(record.bytes(), before);
         }
     }
@@ -391,7 +366,9 @@ TEST_F(VkdRecord, AdvancedSetFillsEverySelectedHour) {
         record.set_u8("schedule_mode", mode);
         const bytes before = record.bytes();
         bytes afterSet;
-        d.on_dialog(IDD_RECORD_SETTINGS, choose(2, 4));
+        d.on_dialog(IDD_RECORD_SETTINGS, choose(2, 4, IDOK,
+                                                mode == 0 ? "zuRSetupRecordDlg_vkd_advanced"
+                                                          : "zuRSetupRecordDlg_vkd_advanced_weekly"));
         show(25, [&](HWND, zuRSetupVKDRecordDlg& page) {
             zuRSetupRecordPropertyBase& strip =
                 mode == 0 ? static_cast<zuRSetupRecordPropertyBase&>(page.dailyStrip()) : page.weeklyStrip();
@@ -401,8 +378,8 @@ TEST_F(VkdRecord, AdvancedSetFillsEverySelectedHour) {
             ASSERT_EQ(strip.getSelLast(), 4);
             driver::click(driver::control(page.m_hWnd, 257));
             afterSet = record.bytes();
-            EXPECT_EQ(field(page.m_hWnd, 349), u"704 x 480");
-            EXPECT_EQ(field(page.m_hWnd, 350), u"15");
+            EXPECT_EQ(field_text(page.m_hWnd, 349), u"704 x 480");
+            EXPECT_EQ(field_text(page.m_hWnd, 350), u"15");
         });
         bytes expected = before;
         for (int r = 0; r < 4; ++r)
@@ -428,7 +405,7 @@ TEST_F(VkdRecord, AlarmSetWritesTheDailyAlarmBlock) {
     std::u16string caption;
     d.on_dialog(IDD_RECORD_SETTINGS, [&](HWND h) {
         caption = driver::text(h);
-        choose(1, 2)(h);
+        choose(1, 2, IDOK, "zuRSetupRecordDlg_vkd_alarm")(h);
     });
     show(25, [&](HWND, zuRSetupVKDRecordDlg& page) { driver::click(driver::control(page.m_hWnd, 259)); });
     EXPECT_EQ(caption, T(20058));

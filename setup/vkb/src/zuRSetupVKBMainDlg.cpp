@@ -5,6 +5,8 @@
 #include "setup/record_view.h"
 #include "vkb/vkb_company.h"
 #include "vkb/vkb_record.h"
+#include "vkb/zuRSetupVKBRecordDlg.h"
+#include "vkb/zuRSetupVKBSimpleRecordDlg.h"
 #include "vkb/zuRSetupVKBScreenSaveDlg.h"
 #include "vkb/zuRSetupVKBSoundDlg.h"
 #include "vkb/zuRSetupVKBSystemDlg.h"
@@ -27,24 +29,21 @@ struct page_row {
     UINT template65;
 };
 constexpr page_row PAGE_ROWS[] = {
-    {zuRSetupVKBMainDlg::full_record, true, false, 250, 341},
+    {zuRSetupVKBMainDlg::full_record, true, false, IDD_VKB_RECORD, IDD_VKB_RECORD_65},
     {zuRSetupVKBMainDlg::camera, false, true, 246, 246},
     {zuRSetupVKBMainDlg::sound, false, false, IDD_VKB_SOUND, IDD_VKB_SOUND},
     {zuRSetupVKBMainDlg::event, false, false, 249, 342},
     {zuRSetupVKBMainDlg::system, true, false, IDD_VKB_SYSTEM, IDD_VKB_SYSTEM},
-    {zuRSetupVKBMainDlg::simple_record, true, false, 317, 317},
+    {zuRSetupVKBMainDlg::simple_record, true, false, IDD_VKB_SIMPLE_RECORD, IDD_VKB_SIMPLE_RECORD},
     {zuRSetupVKBMainDlg::screen_saver, false, false, IDD_VKB_SCREEN_SAVER, IDD_VKB_SCREEN_SAVER},
 };
 
 const ui::dialog_template_registration main_template{
     RemoteSetupTemplate(IDD_VKB_MAIN, 580, 421, IDC_VKB_TABS, 565, 386, false)};
 const ui::dialog_template_registration empty_templates[] = {
-    ui::dialog_template_registration{PageTemplate(250, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(341, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(246, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(249, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(342, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(317, PAGE_CX, PAGE_CY)},
 };
 
 std::unique_ptr<family_page> family_page_of(zuRSetupVKBMainDlg::page_role role) {
@@ -53,6 +52,10 @@ std::unique_ptr<family_page> family_page_of(zuRSetupVKBMainDlg::page_role role) 
             return std::make_unique<zuRSetupVKBSoundDlg>();
         case zuRSetupVKBMainDlg::screen_saver:
             return std::make_unique<zuRSetupVKBScreenSaveDlg>();
+        case zuRSetupVKBMainDlg::full_record:
+            return std::make_unique<zuRSetupVKBRecordDlg>();
+        case zuRSetupVKBMainDlg::simple_record:
+            return std::make_unique<zuRSetupVKBSimpleRecordDlg>();
         case zuRSetupVKBMainDlg::system:
             return std::make_unique<zuRSetupVKBSystemDlg>();
         default:

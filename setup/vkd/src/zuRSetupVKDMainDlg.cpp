@@ -5,6 +5,7 @@
 #include "setup/record_view.h"
 #include "vkd/vkd_record.h"
 #include "vkd/zuRSetupVKDRecordDlg.h"
+#include "vkd/zuRSetupVKDSimpleRecordDlg.h"
 #include "vkd/zuRSetupVKDSoundDlg.h"
 #include "vkd/zuRSetupVKDSystemDlg.h"
 
@@ -29,7 +30,7 @@ constexpr page_row PAGE_ROWS[] = {
     {zuRSetupVKDMainDlg::sound, false, false, IDD_VKD_SOUND},
     {zuRSetupVKDMainDlg::event, false, false, 339},
     {zuRSetupVKDMainDlg::system, true, false, IDD_VKD_SYSTEM},
-    {zuRSetupVKDMainDlg::simple_record, true, false, 335},
+    {zuRSetupVKDMainDlg::simple_record, true, false, IDD_VKD_SIMPLE_RECORD},
 };
 constexpr UINT FULL_RECORD_TEMPLATE_699 = IDD_VKD_RECORD_SPLIT;
 
@@ -38,7 +39,6 @@ const ui::dialog_template_registration main_template{
 const ui::dialog_template_registration empty_templates[] = {
     ui::dialog_template_registration{PageTemplate(340, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(339, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(335, PAGE_CX, PAGE_CY)},
 };
 
 std::unique_ptr<family_page> family_page_of(zuRSetupVKDMainDlg::page_role role) {
@@ -46,6 +46,8 @@ std::unique_ptr<family_page> family_page_of(zuRSetupVKDMainDlg::page_role role) 
         return std::make_unique<zuRSetupVKDSoundDlg>();
     if (role == zuRSetupVKDMainDlg::full_record)
         return std::make_unique<zuRSetupVKDRecordDlg>();
+    if (role == zuRSetupVKDMainDlg::simple_record)
+        return std::make_unique<zuRSetupVKDSimpleRecordDlg>();
     if (role == zuRSetupVKDMainDlg::system)
         return std::make_unique<zuRSetupVKDSystemDlg>();
     return std::make_unique<empty_page>();

@@ -2,9 +2,10 @@
 
 #include "setup/CzuRemoteSetupApp.h"
 #include "setup/control_helpers.h"
-#include "setup/record_frame_budget.h"
+#include "setup/record_settings.h"
 #include "setup/record_view.h"
 #include "setup/remote_setup_main.h"
+#include "setup/record_page.h"
 #include "setup/value_tables.h"
 #include "setup/zuRSetupRecordDlg.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 constexpr int COMPANY_SPLIT = 65;
 constexpr int COMPANY_WITHOUT_ALARM_COLUMN = 71;
-
-constexpr int TEXT_NONE = 10040;
-constexpr int TEXT_ON = 10041;
-constexpr int TEXT_WARNING_CAPTION = 10058;
-constexpr int TEXT_OVER_BUDGET = 20115;
 
 // Controls.
 constexpr int IDC_GROUP_LABEL = 603;
@@ -54,6 +50,15 @@ constexpr int MANUAL_SIZE[4] = {382, 386, 390, 394};
 constexpr int MANUAL_RATE[4] = {383, 387, 391, 395};
 constexpr int MANUAL_QUALITY[4] = {384, 388, 392, 396};
 constexpr int MANUAL_AUDIO[4] = {385, 389, 393, 397};
+
+constexpr row_table_ids MANUAL_TABLE{{399, 400, 1240, 401, 1241, 0},
+                                     IDC_MANUAL_LABELS,
+                                     MANUAL_SIZE,
+                                     MANUAL_RATE,
+                                     MANUAL_QUALITY,
+                                     MANUAL_AUDIO,
+                                     nullptr,
+                                     IDC_RECORD_SET};
 
 constexpr int STRIP_HEIGHT = 36;
 constexpr int GRID_HEIGHT = 74;
@@ -100,84 +105,48 @@ bool flags_of(std::uint8_t type, bool splitLayout, bool weekly, bool (&out)[3]) 
     return false;
 }
 
-constexpr DWORD group = WS_VISIBLE | BS_GROUPBOX;
-constexpr DWORD label = WS_VISIBLE | SS_LEFT;
-constexpr DWORD centred = WS_VISIBLE | SS_CENTER;
-constexpr DWORD hidden_label = SS_LEFT;
-constexpr DWORD list = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
-constexpr DWORD field = WS_VISIBLE | WS_BORDER | ES_READONLY | ES_CENTER;
-constexpr DWORD button = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-constexpr DWORD radio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
-
-// One row table's controls at (x, y): heads, channel labels, four rows of fields and its Set button.
-void add_table(std::vector<ui::dialog_item>& items, short x, short y, const int (&heads)[6], int labels,
-               const int (&size)[4], const int (&rate)[4], const int (&quality)[4], const int (&audio)[4],
-               const int* alarm, int setButton) {
-    static const WCHAR* const names[6] = {u"CH", u"Size", u"Rec.Rate", u"Quality", u"Audio", u"Alarm"};
-    static constexpr short column_x[6] = {0, 26, 84, 126, 176, 220};
-    static constexpr short column_w[6] = {24, 54, 38, 46, 40, 36};
-    for (int c = 0; c < 6; ++c)
-        if (heads[c] != 0)
-            items.push_back(
-                {heads[c], WC_STATIC, centred, 0, names[c], short(x + column_x[c]), y, column_w[c], 9});
-    for (int r = 0; r < 4; ++r) {
-        const short ry = short(y + 12 + 14 * r);
-        items.push_back({labels + r, WC_STATIC, centred, 0, u"", x, short(ry + 2), column_w[0], 9});
-        items.push_back({size[r], WC_EDIT, field, 0, u"", short(x + column_x[1]), ry, column_w[1], 12});
-        items.push_back({rate[r], WC_EDIT, field, 0, u"", short(x + column_x[2]), ry, column_w[2], 12});
-        items.push_back({quality[r], WC_EDIT, field, 0, u"", short(x + column_x[3]), ry, column_w[3], 12});
-        items.push_back({audio[r], WC_EDIT, field, 0, u"", short(x + column_x[4]), ry, column_w[4], 12});
-        if (alarm != nullptr)
-            items.push_back({alarm[r], WC_EDIT, field, 0, u"", short(x + column_x[5]), ry, column_w[5], 12});
-    }
-    items.push_back({setButton, WC_BUTTON, button, 0, u"Set", short(x + 206), short(y + 70), 50, 14});
-}
-
 // Both layouts: the operations on the left, the grids and the right-hand table on the right. The
 // split one puts the alarm grid and an alarm strip into the right-hand group.
 ui::dialog_template record_template(UINT id, bool splitLayout) {
-    std::vector<ui::dialog_item> items{
-        {IDC_GROUP_LABEL, WC_STATIC, label, 0, u"Camera Group", 7, 9, 60, 9},
-        {254, WC_BUTTON, radio | WS_GROUP, 0, u"CH 1~4", 70, 7, 48, 12},
-        {255, WC_BUTTON, radio, 0, u"CH 5~8", 120, 7, 48, 12},
-        {240, WC_BUTTON, radio, 0, u"CH 9~12", 170, 7, 50, 12},
-        {241, WC_BUTTON, radio, 0, u"CH 13~16", 222, 7, 54, 12},
-        {IDC_RECORD_PAGE_LABEL, WC_STATIC, label, 0, u"Rec. Mode", 7, 26, 60, 9},
-        {IDC_RECORD_PAGE, WC_COMBOBOX, list, 0, u"", 70, 24, 90, 60},
-        {643, WC_BUTTON, group, 0, u"Recording Operations", 7, 42, 270, 62},
-        {644, WC_STATIC, label, 0, u"Schedule Mode", 14, 56, 92, 9},
-        {IDC_SCHEDULE_MODE, WC_COMBOBOX, list, 0, u"", 110, 54, 76, 60},
-        {IDC_DAY, WC_COMBOBOX, list, 0, u"", 192, 54, 78, 100},
-        {653, WC_STATIC, label, 0, u"Pre Event Recording Time", 14, 72, 92, 9},
-        {IDC_PRE_EVENT, WC_COMBOBOX, list, 0, u"", 110, 70, 76, 80},
-        {654, WC_STATIC, label, 0, u"Post Event Recording Time", 14, 88, 92, 9},
-        {IDC_POST_EVENT, WC_COMBOBOX, list, 0, u"", 110, 86, 76, 100},
-        // Carried lists, hidden at initialisation.
-        {559, WC_STATIC, label, 0, u"Intensive Record", 192, 72, 40, 9},
-        {IDC_INTENSIVE, WC_COMBOBOX, list, 0, u"", 234, 70, 36, 60},
-        {560, WC_STATIC, label, 0, u"Intensive Record Priority", 192, 88, 40, 9},
-        {IDC_INTENSIVE_PRIORITY, WC_COMBOBOX, list, 0, u"", 234, 86, 36, 60},
-        {555, WC_STATIC, label, 0, u"Panic Recording", 192, 72, 40, 9},
-        {IDC_PANIC, WC_COMBOBOX, list, 0, u"", 234, 70, 36, 60},
-        {556, WC_STATIC, label, 0, u"Panic Recording Time", 192, 88, 40, 9},
-        {IDC_PANIC_TIME, WC_COMBOBOX, list, 0, u"", 234, 86, 36, 100},
-        {645, WC_BUTTON, group, 0, u"Advanced  Recording", 7, 110, 270, 100},
-        {IDC_MAIN_STRIP_PLACE, WC_STATIC, hidden_label, 0, u"<Record Properties>", 14, 214, 256, 20},
-        {689, WC_STATIC, label, 0, u"Continuous Schedule", 285, 7, 120, 9},
-        {IDC_CONTINUOUS_GRID_PLACE, WC_STATIC, hidden_label, 0, u"", 285, 17, 268, 46},
-        {690, WC_STATIC, label, 0, u"Motion  Schedule", 285, 68, 120, 9},
-        {IDC_MOTION_GRID_PLACE, WC_STATIC, hidden_label, 0, u"", 285, 78, 268, 46},
-    };
-    add_table(items, 14, 122, {646, 647, 648, 649, 652, IDC_ALARM_HEAD}, IDC_ADVANCED_LABELS, ADVANCED_SIZE,
-              ADVANCED_RATE, ADVANCED_QUALITY, ADVANCED_AUDIO, ADVANCED_ALARM, IDC_ADVANCED_SET);
+    using namespace record_page_style;
+    std::vector<ui::dialog_item> items;
+    AddRecordPageHead(items, IDC_DAY, 100);
+    items.insert(
+        items.end(),
+        {
+            // Carried lists, hidden at initialisation.
+            {559, WC_STATIC, label, 0, u"Intensive Record", 192, 72, 40, 9},
+            {IDC_INTENSIVE, WC_COMBOBOX, list, 0, u"", 234, 70, 36, 60},
+            {560, WC_STATIC, label, 0, u"Intensive Record Priority", 192, 88, 40, 9},
+            {IDC_INTENSIVE_PRIORITY, WC_COMBOBOX, list, 0, u"", 234, 86, 36, 60},
+            {555, WC_STATIC, label, 0, u"Panic Recording", 192, 72, 40, 9},
+            {IDC_PANIC, WC_COMBOBOX, list, 0, u"", 234, 70, 36, 60},
+            {556, WC_STATIC, label, 0, u"Panic Recording Time", 192, 88, 40, 9},
+            {IDC_PANIC_TIME, WC_COMBOBOX, list, 0, u"", 234, 86, 36, 100},
+            {645, WC_BUTTON, group, 0, u"Advanced  Recording", 7, 110, 270, 100},
+            {IDC_MAIN_STRIP_PLACE, WC_STATIC, hidden_label, 0, u"<Record Properties>", 14, 214, 256, 20},
+            {689, WC_STATIC, label, 0, u"Continuous Schedule", 285, 7, 120, 9},
+            {IDC_CONTINUOUS_GRID_PLACE, WC_STATIC, hidden_label, 0, u"", 285, 17, 268, 46},
+            {690, WC_STATIC, label, 0, u"Motion  Schedule", 285, 68, 120, 9},
+            {IDC_MOTION_GRID_PLACE, WC_STATIC, hidden_label, 0, u"", 285, 78, 268, 46},
+        });
+    AddRowTable(items, 14, 122,
+                {{646, 647, 648, 649, 652, IDC_ALARM_HEAD},
+                 IDC_ADVANCED_LABELS,
+                 ADVANCED_SIZE,
+                 ADVANCED_RATE,
+                 ADVANCED_QUALITY,
+                 ADVANCED_AUDIO,
+                 ADVANCED_ALARM,
+                 IDC_ADVANCED_SET},
+                row_table_shape::set_below);
     if (splitLayout) {
         items.push_back({398, WC_BUTTON, group, 0, u"Alarm Recording", 285, 130, 268, 192});
         items.push_back({651, WC_STATIC, label, 0, u"Alarm Schedule", 292, 142, 120, 9});
         items.push_back({IDC_ALARM_GRID_PLACE, WC_STATIC, hidden_label, 0, u"", 292, 152, 254, 46});
         items.push_back(
             {IDC_ALARM_STRIP_PLACE, WC_STATIC, hidden_label, 0, u"<Record Properties>", 292, 202, 254, 20});
-        add_table(items, 292, 228, {399, 400, 1240, 401, 1241, 0}, IDC_MANUAL_LABELS, MANUAL_SIZE,
-                  MANUAL_RATE, MANUAL_QUALITY, MANUAL_AUDIO, nullptr, IDC_RECORD_SET);
+        AddRowTable(items, 292, 228, MANUAL_TABLE, row_table_shape::set_below);
     } else {
         items.push_back({651, WC_STATIC, label, 0, u"Alarm Schedule", 285, 129, 120, 9});
         items.push_back({IDC_ALARM_GRID_PLACE, WC_STATIC, hidden_label, 0, u"", 285, 139, 268, 46});
@@ -186,8 +155,7 @@ ui::dialog_template record_template(UINT id, bool splitLayout) {
         items.push_back({IDC_CANCEL_LEGEND_PLACE, WC_STATIC, hidden_label, 0, u"", 340, 190, 8, 12});
         items.push_back({656, WC_STATIC, label, 0, u"Cancel", 352, 191, 40, 9});
         items.push_back({398, WC_BUTTON, group, 0, u"Manual Recording", 285, 208, 268, 100});
-        add_table(items, 292, 220, {399, 400, 1240, 401, 1241, 0}, IDC_MANUAL_LABELS, MANUAL_SIZE,
-                  MANUAL_RATE, MANUAL_QUALITY, MANUAL_AUDIO, nullptr, IDC_RECORD_SET);
+        AddRowTable(items, 292, 220, MANUAL_TABLE, row_table_shape::set_below);
     }
     return PageTemplate(id, 560, 362, std::move(items));
 }
@@ -197,21 +165,6 @@ const ui::dialog_template_registration split_template{record_template(IDD_VKD_RE
 
 CString text(int id) {
     return theSetupApp().GetText(id);
-}
-
-std::vector<CString> texts(std::initializer_list<int> ids) {
-    std::vector<CString> out;
-    for (int id : ids)
-        out.push_back(text(id));
-    return out;
-}
-
-CRect placeholder(CWnd* page, int id, int height) {
-    CRect r;
-    page->GetDlgItem(id)->GetWindowRect(&r);
-    page->ScreenToClient(&r);
-    r.bottom = r.top + height;
-    return r;
 }
 
 RecordEntryVKD entry_from(const std::uint8_t* bytes) {
@@ -318,16 +271,16 @@ void zuRSetupVKDRecordDlg::setTexts() {
 }
 
 void zuRSetupVKDRecordDlg::fillLists() {
-    FillComboFromStrings(this, IDC_SCHEDULE_MODE, texts({10067, 10068}));
-    FillComboFromStrings(this, IDC_PRE_EVENT, texts({20572, 20573, 20574, 20575, 20576}));
+    FillComboFromStrings(this, IDC_SCHEDULE_MODE, SetupTexts({10067, 10068}));
+    FillComboFromStrings(this, IDC_PRE_EVENT, SetupTexts({20572, 20573, 20574, 20575, 20576}));
     FillComboFromStrings(this, IDC_POST_EVENT,
-                         texts({20576, 20577, 20578, 20579, 20580, 20583, 20584, 20585}));
-    FillComboFromStrings(this, IDC_INTENSIVE, texts({10040, 10041}));
+                         SetupTexts({20576, 20577, 20578, 20579, 20580, 20583, 20584, 20585}));
+    FillComboFromStrings(this, IDC_INTENSIVE, SetupTexts({10040, 10041}));
     FillComboFromStrings(this, IDC_INTENSIVE_PRIORITY, {u"FPS", u"SIZE"});
     FillComboFromStrings(this, IDC_PANIC_TIME, {u"5", u"10", u"20", u"30", u"40", u"50", u"60"});
     GetDlgItem(IDC_PANIC_TIME)->EnableWindow(TRUE);
-    FillComboFromStrings(this, IDC_DAY, texts({10069, 10086, 10087, 10088, 10089, 10090, 10091}));
-    FillComboFromStrings(this, IDC_RECORD_PAGE, texts({10074, 10075}));
+    FillComboFromStrings(this, IDC_DAY, SetupTexts({10069, 10086, 10087, 10088, 10089, 10090, 10091}));
+    FillComboFromStrings(this, IDC_RECORD_PAGE, SetupTexts({10074, 10075}));
     SendDlgItemMessage(IDC_RECORD_PAGE, CB_SETCURSEL, 1, 0);
 }
 
@@ -388,7 +341,7 @@ BOOL zuRSetupVKDRecordDlg::OnInitDialog() {
 
 void zuRSetupVKDRecordDlg::createScheduleControls() {
     const DWORD style = WS_CHILD | WS_VISIBLE;
-    CRect strip = placeholder(this, IDC_MAIN_STRIP_PLACE, STRIP_HEIGHT);
+    CRect strip = PlaceholderRect(this, IDC_MAIN_STRIP_PLACE, STRIP_HEIGHT);
     m_dailyStrip.setWidth(strip.Width());
     m_weeklyStrip.setWidth(strip.Width());
     m_dailyStrip.Create(nullptr, u"", style, strip, this, ID_MAIN_STRIP);
@@ -398,23 +351,25 @@ void zuRSetupVKDRecordDlg::createScheduleControls() {
     static constexpr int weekly_ids[3] = {ID_WEEKLY_ALARM_GRID, ID_WEEKLY_CONTINUOUS_GRID,
                                           ID_WEEKLY_MOTION_GRID};
     for (int k = 0; k < 3; ++k) {
-        const CRect r = placeholder(this, places[k], GRID_HEIGHT);
+        const CRect r = PlaceholderRect(this, places[k], GRID_HEIGHT);
         m_dailyGrids[k].Create(nullptr, u"", style, r, this, daily_ids[k]);
         m_weeklyGrids[k].Create(nullptr, u"", style, r, this, weekly_ids[k]);
     }
     if (split()) {
-        CRect alarm = placeholder(this, IDC_ALARM_STRIP_PLACE, STRIP_HEIGHT);
+        CRect alarm = PlaceholderRect(this, IDC_ALARM_STRIP_PLACE, STRIP_HEIGHT);
         m_dailyAlarmStrip.setWidth(alarm.Width());
         m_weeklyAlarmStrip.setWidth(alarm.Width());
         m_dailyAlarmStrip.Create(nullptr, u"", style, alarm, this, ID_DAILY_ALARM_STRIP);
         m_weeklyAlarmStrip.Create(nullptr, u"", style, alarm, this, ID_WEEKLY_ALARM_STRIP);
     } else {
         m_selectLegend.setKind(1);
-        m_selectLegend.Create(nullptr, u"", style, placeholder(this, IDC_SELECT_LEGEND_PLACE, LEGEND_HEIGHT),
-                              this, ID_SELECT_LEGEND);
+        m_selectLegend.Create(nullptr, u"", style,
+                              PlaceholderRect(this, IDC_SELECT_LEGEND_PLACE, LEGEND_HEIGHT), this,
+                              ID_SELECT_LEGEND);
         m_cancelLegend.setKind(0);
-        m_cancelLegend.Create(nullptr, u"", style, placeholder(this, IDC_CANCEL_LEGEND_PLACE, LEGEND_HEIGHT),
-                              this, ID_CANCEL_LEGEND);
+        m_cancelLegend.Create(nullptr, u"", style,
+                              PlaceholderRect(this, IDC_CANCEL_LEGEND_PLACE, LEGEND_HEIGHT), this,
+                              ID_CANCEL_LEGEND);
     }
     // The grids were fed before their windows existed; feed them again so they paint the group.
     feedDailyGrids(0);
@@ -543,11 +498,9 @@ void zuRSetupVKDRecordDlg::loadGroup(int first) {
 }
 
 void zuRSetupVKDRecordDlg::repaintSchedules() {
-    for (CWnd* w : std::initializer_list<CWnd*>{
-             &m_dailyStrip, &m_weeklyStrip, &m_dailyAlarmStrip, &m_weeklyAlarmStrip, &m_dailyGrids[0],
-             &m_dailyGrids[1], &m_dailyGrids[2], &m_weeklyGrids[0], &m_weeklyGrids[1], &m_weeklyGrids[2]})
-        if (::IsWindow(w->m_hWnd))
-            w->Invalidate();
+    RepaintWindows({&m_dailyStrip, &m_weeklyStrip, &m_dailyAlarmStrip, &m_weeklyAlarmStrip, &m_dailyGrids[0],
+                    &m_dailyGrids[1], &m_dailyGrids[2], &m_weeklyGrids[0], &m_weeklyGrids[1],
+                    &m_weeklyGrids[2]});
 }
 
 void zuRSetupVKDRecordDlg::saveGroup(int first) {
@@ -759,17 +712,8 @@ void zuRSetupVKDRecordDlg::showManualEntries(int first) {
 void zuRSetupVKDRecordDlg::OnRecordModeSelected() {
     if (m_record == nullptr)
         return;
-    const int chosen = static_cast<int>(SendDlgItemMessage(IDC_RECORD_PAGE, CB_GETCURSEL, 0, 0));
-    constexpr std::size_t mode_byte = setup::block_named(VKD_LAYOUT, "record_mode").offset;
-    if (chosen < 0 || chosen == record().u8(mode_byte))
-        return;
-    for (int g = 0; g < 4; ++g)
-        CheckDlgButton(IDC_GROUP_RADIOS[g], g == 0 ? BST_CHECKED : BST_UNCHECKED);
-    selectGroup(0);
-    record().set_u8(mode_byte, static_cast<std::uint8_t>(chosen));
-    if (m_owner != nullptr)
-        m_owner->PostMessage(WM_SETUP_RECORD_MODE, static_cast<WPARAM>(chosen), 0);
-    SendDlgItemMessage(IDC_RECORD_PAGE, CB_SETCURSEL, 1, 0);
+    AskForRecordPage(this, IDC_RECORD_PAGE, record(), setup::block_named(VKD_LAYOUT, "record_mode").offset,
+                     m_owner, 1, [this] { selectGroup(0); });
 }
 
 void zuRSetupVKDRecordDlg::OnPanicChanged() {
@@ -799,30 +743,7 @@ LRESULT zuRSetupVKDRecordDlg::OnGridChanged(WPARAM, LPARAM) {
 }
 
 void zuRSetupVKDRecordDlg::formatEntryRow(const RecordEntryVKD& entry, row_texts& out) const {
-    static const WCHAR* const sizes[2][3] = {{u"352 x 240", u"704 x 240", u"704 x 480"},
-                                             {u"352 x 288", u"704 x 288", u"704 x 576"}};
-    const int v = m_videoSystem;
-    if ((v == 0 || v == 1) && entry.size <= 2)
-        out.size = sizes[v][entry.size];
-    if ((v == 0 || v == 1) && entry.rate <= 5 && (m_scheduleMode == 0 || m_scheduleMode == 1))
-        out.rate = ComboIndexToValueVKD(v == 0 ? 2 : 3, entry.rate);
-    static constexpr int qualities[4] = {10043, 10093, 10042, 10094};
-    if (entry.quality <= 3)
-        out.quality = text(qualities[entry.quality]);
-    const int channels = m_model == 23 ? 4 : m_model == 27 ? 8 : m_model == 25 ? 16 : 0;
-    auto input = [&](int n, CString& field) {
-        if (channels == 0)
-            return;
-        if (n == channels)
-            field = text(TEXT_NONE);
-        else
-            field.Format(u"%d", n + 1);
-    };
-    if (m_model == 23 && theSetupApp().companyCode == COMPANY_WITHOUT_ALARM_COLUMN)
-        out.audio = text(entry.audioInput == 0 ? TEXT_NONE : TEXT_ON);
-    else
-        input(entry.audioInput, out.audio);
-    input(entry.alarmInput, out.alarm);
+    FormatEntryRowVKD(entry, out, m_videoSystem, m_model, m_scheduleMode == 0 || m_scheduleMode == 1);
 }
 
 void zuRSetupVKDRecordDlg::showAdvancedRow(int row, const RecordEntryVKD& entry) {
@@ -853,39 +774,12 @@ void zuRSetupVKDRecordDlg::OnRecordSet() {
 }
 
 void zuRSetupVKDRecordDlg::OnManualSet() {
-    if (m_record == nullptr)
-        return;
-    zuRSetupRecordDlg dlg;
-    setUpRecordDialog(dlg);
-    dlg.setScheduleMode(0);
-    dlg.setLayoutFlag(0);
-    const int f = groupFirstChannel(m_shownGroup);
-    constexpr auto manual = setup::block_named(VKD_LAYOUT, "manual");
-    setup::record_view rec = record();
-    for (int i = 0; i < 4; ++i)
-        dlg.setChannelEntry8(f, i, rec.bytes(manual.element(f + i), 8).data(), m_videoSystem, 0);
-    if (dlg.DoModal() != IDOK)
-        return;
     RecordEntryVKD chosen[4];
-    for (int i = 0; i < 4; ++i)
-        dlg.getChannelEntry8(i, &chosen[i].size);
-    // A damaged entry can only make the check stricter: an unknown size counts as the largest, an
-    // unknown rate as every slot.
-    RecordBudgetEntry table[BUDGET_CHANNELS] = {};
-    for (int c = 0; c < BUDGET_CHANNELS; ++c) {
-        const RecordEntryVKD e =
-            c >= f && c < f + 4 ? chosen[c - f] : entry_from(rec.bytes(manual.element(c), 8).data());
-        table[c].size = static_cast<std::int8_t>(e.size <= 2 ? ComboIndexToValueVKD(0, e.size) : 4);
-        table[c].rate = static_cast<std::int8_t>(e.rate <= 5 ? RateIndexToSlots(e.rate) : 32);
-    }
-    if (CheckRecordFrameBudget(m_model, table) != BUDGET_FITS) {
-        MessageBox(text(TEXT_OVER_BUDGET), text(TEXT_WARNING_CAPTION), MB_ICONWARNING | MB_OK);
+    if (m_record == nullptr || !RunManualSetVKD(this, record(), m_model, m_version, m_firmwareText,
+                                                m_videoSystem, groupFirstChannel(m_shownGroup), chosen))
         return;
-    }
-    for (int i = 0; i < 4; ++i) {
-        std::memcpy(rec.bytes(manual.element(f + i), 8).data(), &chosen[i], 8);
+    for (int i = 0; i < 4; ++i)
         showManualRow(i, chosen[i]);
-    }
     UpdateData(FALSE);
 }
 

@@ -3,6 +3,7 @@
 #include "morvex.h"
 #include "setup/CzuRemoteSetupApp.h"
 #include "zel_orb/zel_record.h"
+#include "zel_orb/zuRSetupZELRecordDlg.h"
 #include "zel_orb/zuRSetupZELSoundDlg.h"
 #include "zel_orb/zuRSetupZELSystemDlg.h"
 
@@ -19,7 +20,7 @@ struct page_row {
     UINT templateId;
 };
 constexpr page_row PAGE_ROWS[] = {
-    {zuRSetupZELMainDlg::record_page, false, 218},     {zuRSetupZELMainDlg::camera, true, 219},
+    {zuRSetupZELMainDlg::record_page, false, IDD_ZEL_RECORD},     {zuRSetupZELMainDlg::camera, true, 219},
     {zuRSetupZELMainDlg::sound, false, IDD_ZEL_SOUND}, {zuRSetupZELMainDlg::event, false, 243},
     {zuRSetupZELMainDlg::system, false, IDD_ZEL_SYSTEM},
 };
@@ -27,7 +28,6 @@ constexpr page_row PAGE_ROWS[] = {
 const ui::dialog_template_registration main_template{
     RemoteSetupTemplate(IDD_ZEL_MAIN, 598, 351, IDC_ZEL_TABS, 584, 320, true)};
 const ui::dialog_template_registration empty_templates[] = {
-    ui::dialog_template_registration{PageTemplate(218, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(219, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(243, PAGE_CX, PAGE_CY)},
 };
@@ -35,6 +35,8 @@ const ui::dialog_template_registration empty_templates[] = {
 std::unique_ptr<family_page> family_page_of(zuRSetupZELMainDlg::page_role role) {
     if (role == zuRSetupZELMainDlg::sound)
         return std::make_unique<zuRSetupZELSoundDlg>();
+    if (role == zuRSetupZELMainDlg::record_page)
+        return std::make_unique<zuRSetupZELRecordDlg>();
     if (role == zuRSetupZELMainDlg::system)
         return std::make_unique<zuRSetupZELSystemDlg>();
     return std::make_unique<empty_page>();

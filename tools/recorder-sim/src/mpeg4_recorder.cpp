@@ -82,6 +82,22 @@ std::string pattern_record(int family, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         r[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(family) * 31) & 0xFF);
     }
+    // A VKB recorder's own record has a rate in every cell of its schedule sets: an hour it does
+    // not record is a cleared schedule hour, never a scheduled hour at rate 0.
+    if (family == w::family_vkb8 || family == w::family_vkb16) {
+        const std::size_t channels = family == w::family_vkb16 ? 16 : 8;
+        const std::size_t record = family == w::family_vkb16 ? 43452 : 22844;
+        const std::size_t head = size - record;
+        const std::size_t set_size = 264 * channels;
+        for (std::size_t set = 0; set < 8; ++set) {
+            for (std::size_t cell = 0; cell < 2 * channels * 24; ++cell) {
+                const std::size_t rate = head + 20 + set * set_size + 4 * cell + 1;
+                if (rate < size && r[rate] == 0) {
+                    r[rate] = 1;
+                }
+            }
+        }
+    }
     return r;
 }
 

@@ -31,7 +31,7 @@ constexpr std::size_t VKB_USERS = 10;
 
 // One table per record size; every name is in both.
 constexpr std::size_t VKB_SET16 = 4224;
-constexpr std::array<setup::layout_block, 59> VKB16_LAYOUT{{
+constexpr std::array<setup::layout_block, 60> VKB16_LAYOUT{{
     {"schedule_mode", 0, 1},
     {"record_mode", 1, 1}, // 0 the simple record page, otherwise the full one
     {"rights.manager", 2, 1}, // bits: live, archive, recording, setup, search
@@ -54,6 +54,7 @@ constexpr std::array<setup::layout_block, 59> VKB16_LAYOUT{{
     {"sound.remote_buzzer", 38944, 1},
     {"sound.keypad_buzzer", 38948, 1},
     {"panic_record", 38949, 1},
+    {"panic_time", 38950, 1}, // carried: the page writes it back as it found it
     {"disk_mode", 38997, 1},
     {"mail.default_server", 38999, 1},
     {"users", 39000, 132, 132, VKB_USERS}, // AccountEntry
@@ -95,7 +96,7 @@ constexpr std::array<setup::layout_block, 59> VKB16_LAYOUT{{
 static_assert(setup::first_layout_fault(VKB16_LAYOUT, VKB16_RECORD_SIZE) < 0);
 
 constexpr std::size_t VKB_SET8 = 2112;
-constexpr std::array<setup::layout_block, 59> VKB8_LAYOUT{{
+constexpr std::array<setup::layout_block, 60> VKB8_LAYOUT{{
     {"schedule_mode", 0, 1},
     {"record_mode", 1, 1},
     {"rights.manager", 2, 1}, // bits: live, archive, recording, setup, search
@@ -118,6 +119,7 @@ constexpr std::array<setup::layout_block, 59> VKB8_LAYOUT{{
     {"sound.remote_buzzer", 19488, 1},
     {"sound.keypad_buzzer", 19492, 1},
     {"panic_record", 19493, 1},
+    {"panic_time", 19494, 1},
     {"disk_mode", 19542, 1},
     {"mail.default_server", 19543, 1},
     {"users", 19544, 132, 132, VKB_USERS}, // AccountEntry
@@ -165,6 +167,7 @@ struct vkb_layout {
     std::size_t channels;
     setup::layout_block recordMode, scheduleMode, preEvent, preEventCopy, postEvent, postEventCopy;
     setup::layout_block sets, cells, alarmCells, continuous, motion, alarm;
+    setup::layout_block panic, panicRecord, videoSystem, intensiveRecord, intensivePriority;
     setup::layout_block identity, ptzProtocols;
     setup::layout_block screenSaver, autoBrightness, screenSaverOn, eventMonitor, fromHour, fromMinute,
         toHour, toMinute;
@@ -190,6 +193,11 @@ consteval vkb_layout make_vkb_layout(std::span<const setup::layout_block> t, std
             block_named(t, "sets.continuous"),
             block_named(t, "sets.motion"),
             block_named(t, "sets.alarm"),
+            block_named(t, "panic"),
+            block_named(t, "panic_record"),
+            block_named(t, "identity.video_system"),
+            block_named(t, "intensive_record"),
+            block_named(t, "intensive_priority"),
             block_named(t, "identity"),
             block_named(t, "ptz_protocols"),
             block_named(t, "screen_saver"),

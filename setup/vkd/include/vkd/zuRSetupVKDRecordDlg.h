@@ -9,6 +9,7 @@
 #include "setup/record_strips.h"
 #include "setup/record_tables.h"
 #include "vkd/vkd_record.h"
+#include "vkd/vkd_record_settings.h"
 
 #include <cstdint>
 
@@ -31,13 +32,7 @@ public:
     static constexpr int ID_WEEKLY_ALARM_STRIP = 10002;
 
     // What one row of the two tables shows of an entry.
-    struct row_texts {
-        CString size;
-        int rate = 0;
-        CString quality;
-        CString audio;
-        CString alarm;
-    };
+    using row_texts = vkd_row_texts;
 
     zuRSetupVKDRecordDlg();
 

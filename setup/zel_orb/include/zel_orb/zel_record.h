@@ -12,11 +12,36 @@
 
 constexpr std::size_t ZEL_RECORD_SIZE = 12300;
 
+#pragma pack(push, 1)
+// The record properties of one channel for one hour.
+struct ZELRecordEntry {
+    std::uint8_t size; // 1, 2 or 4
+    std::int8_t rate;  // NTSC rate value
+    std::uint8_t quality;
+    std::uint8_t inputs; // audio selection in the low nibble, alarm selection in the high one
+};
+#pragma pack(pop)
+static_assert(sizeof(ZELRecordEntry) == 4);
+
+constexpr std::size_t ZEL_DAY_BLOCKS = 8; // 0..6 the weekdays, 7 the block shared by every day
+constexpr std::size_t ZEL_DAY_SIZE = 1056;
+
 constexpr std::size_t ZEL_USERS = 10;
 
-constexpr std::array<setup::layout_block, 33> ZEL_LAYOUT{{
+constexpr std::array<setup::layout_block, 46> ZEL_LAYOUT{{
+    {"schedule_mode", 0, 1},
     {"rights.manager", 2, 1}, // bits: live, archive, recording, setup, search
     {"rights.user", 3, 1},
+    {"pre_event", 4, 4},
+    {"pre_event_copy", 8, 4},
+    {"post_event", 12, 4},
+    {"post_event_copy", 16, 4},
+    {"days", 20, ZEL_DAY_SIZE, ZEL_DAY_SIZE, ZEL_DAY_BLOCKS},
+    {"days.cells", 20, 384, ZEL_DAY_SIZE, ZEL_DAY_BLOCKS},
+    {"days.alarm_cells", 20 + 384, 384, ZEL_DAY_SIZE, ZEL_DAY_BLOCKS},
+    {"days.continuous", 20 + 768, 96, ZEL_DAY_SIZE, ZEL_DAY_BLOCKS},
+    {"days.motion", 20 + 864, 96, ZEL_DAY_SIZE, ZEL_DAY_BLOCKS},
+    {"days.alarm", 20 + 960, 96, ZEL_DAY_SIZE, ZEL_DAY_BLOCKS},
     {"sound.live_audio", 9204, 1},
     {"sound.monitor_channel", 9205, 1},
     {"sound.network_tx", 9206, 1},
@@ -47,6 +72,8 @@ constexpr std::array<setup::layout_block, 33> ZEL_LAYOUT{{
     {"identity.mac", 10872, 6},
     {"ptz_protocols", 10880, 1152},
     {"v11", 12032, 268}, // the bytes setup version 11 added
+    {"v11.intensive_record", 12032, 1},
+    {"v11.intensive_priority", 12033, 1},
     {"ftp", 12136, 164},
 }};
 static_assert(setup::first_layout_fault(ZEL_LAYOUT, ZEL_RECORD_SIZE) < 0);
