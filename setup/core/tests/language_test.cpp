@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -178,6 +180,21 @@ TEST_F(LanguageTable, TheApplicationEntersAnAbsentIdWithAnEmptyText) {
     EXPECT_FALSE(app.Open(folder_of(empty), 0, 2, nullptr));
     EXPECT_TRUE(app.opened) << "the library opens without texts";
     EXPECT_TRUE(app.GetText(1).IsEmpty());
+}
+
+// Several families add to the library's own file: an id given twice would hide its second text.
+TEST(DeployedTexts, TheLibrarysOwnFileGivesEachIdOnce) {
+    std::ifstream in(std::filesystem::path(MORVEX_LANG_FOLDER) / CzuRemoteSetupApp::own_language_subfolder /
+                     "LANG_ENG.ini");
+    ASSERT_TRUE(in.is_open());
+    std::map<long, int> seen;
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9')
+            ++seen[std::stol(line)];
+    EXPECT_GT(seen.size(), 100u);
+    for (const auto& [id, count] : seen)
+        EXPECT_EQ(count, 1) << "id " << id;
 }
 
 TEST(LanguageFormat, ALanguageTextTakesOneIntegerAndShowsAnyOtherPercent) {
