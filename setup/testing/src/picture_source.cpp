@@ -34,7 +34,8 @@ bool fake_source::captureTile(int position, void* info, void* pixels) {
     const std::size_t step = std::max<std::size_t>(header.biBitCount / 8, 1);
     const int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
     const std::size_t stride =
-        header.biWidth > 0 ? ((static_cast<std::size_t>(header.biWidth) * header.biBitCount + 31) / 32) * 4 : 0;
+        header.biWidth > 0 ? ((static_cast<std::size_t>(header.biWidth) * header.biBitCount + 31) / 32) * 4
+                           : 0;
     for (std::size_t i = 0; i + 2 < n; i += step) {
         BYTE b = blue, g = green, r = red;
         if (rowCoded && stride != 0) {

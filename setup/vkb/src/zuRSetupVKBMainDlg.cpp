@@ -5,6 +5,7 @@
 #include "setup/record_view.h"
 #include "vkb/vkb_company.h"
 #include "vkb/vkb_record.h"
+#include "vkb/zuRSetupVKBCameraDlg.h"
 #include "vkb/zuRSetupVKBScreenSaveDlg.h"
 #include "vkb/zuRSetupVKBSoundDlg.h"
 
@@ -40,7 +41,6 @@ const ui::dialog_template_registration main_template{
 const ui::dialog_template_registration empty_templates[] = {
     ui::dialog_template_registration{PageTemplate(250, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(341, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(246, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(249, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(342, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(248, PAGE_CX, PAGE_CY)},
@@ -49,6 +49,8 @@ const ui::dialog_template_registration empty_templates[] = {
 
 std::unique_ptr<family_page> family_page_of(zuRSetupVKBMainDlg::page_role role) {
     switch (role) {
+        case zuRSetupVKBMainDlg::camera:
+            return std::make_unique<zuRSetupVKBCameraDlg>();
         case zuRSetupVKBMainDlg::sound:
             return std::make_unique<zuRSetupVKBSoundDlg>();
         case zuRSetupVKBMainDlg::screen_saver:

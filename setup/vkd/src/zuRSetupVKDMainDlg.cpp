@@ -4,6 +4,7 @@
 #include "setup/CzuRemoteSetupApp.h"
 #include "setup/record_view.h"
 #include "vkd/vkd_record.h"
+#include "vkd/zuRSetupVKDCameraDlg.h"
 #include "vkd/zuRSetupVKDRecordDlg.h"
 #include "vkd/zuRSetupVKDSoundDlg.h"
 
@@ -24,7 +25,7 @@ struct page_row {
 };
 constexpr page_row PAGE_ROWS[] = {
     {zuRSetupVKDMainDlg::full_record, true, false, 337},
-    {zuRSetupVKDMainDlg::camera, false, true, 340},
+    {zuRSetupVKDMainDlg::camera, false, true, IDD_VKD_CAMERA},
     {zuRSetupVKDMainDlg::sound, false, false, IDD_VKD_SOUND},
     {zuRSetupVKDMainDlg::event, false, false, 339},
     {zuRSetupVKDMainDlg::system, true, false, 333},
@@ -35,7 +36,6 @@ constexpr UINT FULL_RECORD_TEMPLATE_699 = IDD_VKD_RECORD_SPLIT;
 const ui::dialog_template_registration main_template{
     RemoteSetupTemplate(IDD_VKD_MAIN, 580, 421, IDC_VKD_TABS, 565, 386, false)};
 const ui::dialog_template_registration empty_templates[] = {
-    ui::dialog_template_registration{PageTemplate(340, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(339, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(333, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(335, PAGE_CX, PAGE_CY)},
@@ -46,6 +46,8 @@ std::unique_ptr<family_page> family_page_of(zuRSetupVKDMainDlg::page_role role) 
         return std::make_unique<zuRSetupVKDSoundDlg>();
     if (role == zuRSetupVKDMainDlg::full_record)
         return std::make_unique<zuRSetupVKDRecordDlg>();
+    if (role == zuRSetupVKDMainDlg::camera)
+        return std::make_unique<zuRSetupVKDCameraDlg>();
     return std::make_unique<empty_page>();
 }
 

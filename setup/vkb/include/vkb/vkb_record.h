@@ -29,7 +29,7 @@ constexpr std::size_t VKB_HOURS = 24;
 
 // One table per record size; every name is in both.
 constexpr std::size_t VKB_SET16 = 4224;
-constexpr std::array<setup::layout_block, 34> VKB16_LAYOUT{{
+constexpr std::array<setup::layout_block, 49> VKB16_LAYOUT{{
     {"schedule_mode", 0, 1},
     {"record_mode", 1, 1}, // 0 the simple record page, otherwise the full one
     {"pre_event", 4, 4},
@@ -43,6 +43,19 @@ constexpr std::array<setup::layout_block, 34> VKB16_LAYOUT{{
     {"sets.motion", 20 + 3456, 384, VKB_SET16, VKB_SCHEDULE_SETS},
     {"sets.alarm", 20 + 3840, 384, VKB_SET16, VKB_SCHEDULE_SETS},
     {"panic", 33812, sizeof(RecordEntryVKB), 4, 16},
+    {"cameras", 33876, 288, 288, 16},
+    {"cameras.title", 33888, 12, 288, 16},
+    {"cameras.tint", 33900, 1, 288, 16},
+    {"cameras.colour", 33901, 1, 288, 16},
+    {"cameras.contrast", 33902, 1, 288, 16},
+    {"cameras.brightness", 33903, 1, 288, 16},
+    {"cameras.covert", 33904, 1, 288, 16},
+    {"cameras.protocol", 33905, 1, 288, 16},
+    {"cameras.address", 33906, 1, 288, 16},
+    {"cameras.sensitivity", 33907, 1, 288, 16},
+    {"cameras.area", 33908, 256, 288, 16},
+    {"ptz", 38484, 12, 12, 16},
+    {"ptz.baud", 38484, 4, 12, 16},
     {"sound.live_audio", 38676, 1},
     {"sound.monitor_channel", 38677, 1},
     {"sound.network_tx", 38678, 1},
@@ -53,6 +66,8 @@ constexpr std::array<setup::layout_block, 34> VKB16_LAYOUT{{
     {"identity", 40488, 82}, // the recorder's own: a restore keeps it
     {"identity.video_system", 40552, 1},
     {"ptz_protocols", 40572, 1152},
+    {"ptz_protocols.id", 40572, 4, 32, 36},
+    {"ptz_protocols.name", 40576, 28, 32, 36},
     {"intensive_record", 41724, 1},
     {"intensive_priority", 41725, 1},
     {"v11", 41726, 1706}, // the bytes setup version 11 added before the screen saver
@@ -68,7 +83,7 @@ constexpr std::array<setup::layout_block, 34> VKB16_LAYOUT{{
 static_assert(setup::first_layout_fault(VKB16_LAYOUT, VKB16_RECORD_SIZE) < 0);
 
 constexpr std::size_t VKB_SET8 = 2112;
-constexpr std::array<setup::layout_block, 34> VKB8_LAYOUT{{
+constexpr std::array<setup::layout_block, 49> VKB8_LAYOUT{{
     {"schedule_mode", 0, 1},
     {"record_mode", 1, 1},
     {"pre_event", 4, 4},
@@ -82,6 +97,19 @@ constexpr std::array<setup::layout_block, 34> VKB8_LAYOUT{{
     {"sets.motion", 20 + 1728, 192, VKB_SET8, VKB_SCHEDULE_SETS},
     {"sets.alarm", 20 + 1920, 192, VKB_SET8, VKB_SCHEDULE_SETS},
     {"panic", 16916, sizeof(RecordEntryVKB), 4, 8},
+    {"cameras", 16948, 288, 288, 8},
+    {"cameras.title", 16960, 12, 288, 8},
+    {"cameras.tint", 16972, 1, 288, 8},
+    {"cameras.colour", 16973, 1, 288, 8},
+    {"cameras.contrast", 16974, 1, 288, 8},
+    {"cameras.brightness", 16975, 1, 288, 8},
+    {"cameras.covert", 16976, 1, 288, 8},
+    {"cameras.protocol", 16977, 1, 288, 8},
+    {"cameras.address", 16978, 1, 288, 8},
+    {"cameras.sensitivity", 16979, 1, 288, 8},
+    {"cameras.area", 16980, 256, 288, 8},
+    {"ptz", 19252, 12, 12, 8},
+    {"ptz.baud", 19252, 4, 12, 8},
     {"sound.live_audio", 19348, 1},
     {"sound.monitor_channel", 19349, 1},
     {"sound.network_tx", 19350, 1},
@@ -92,6 +120,8 @@ constexpr std::array<setup::layout_block, 34> VKB8_LAYOUT{{
     {"identity", 21032, 82},
     {"identity.video_system", 21096, 1},
     {"ptz_protocols", 21116, 1152},
+    {"ptz_protocols.id", 21116, 4, 32, 36},
+    {"ptz_protocols.name", 21120, 28, 32, 36},
     {"screen_saver", 22268, 20},
     {"screen_saver.auto_brightness", 22268, 1},
     {"screen_saver.on", 22269, 1},

@@ -41,7 +41,10 @@ static_assert(offsetof(UserEntryVKD, group) == 162);
 constexpr std::size_t VKD_RECORD_SIZE = 56204;
 constexpr std::size_t VKD_CHANNELS = 16;
 
-constexpr std::array<setup::layout_block, 30> VKD_LAYOUT{{
+constexpr std::size_t VKD_CAMERA_BLOCK = 108;
+constexpr std::size_t VKD_PROTOCOL_ENTRY = 72;
+
+constexpr std::array<setup::layout_block, 45> VKD_LAYOUT{{
     {"schedule_mode", 0, 1},
     {"record_mode", 1, 1}, // 0 the simple record page, otherwise the full one
     {"pre_event", 8, 4},
@@ -53,6 +56,19 @@ constexpr std::array<setup::layout_block, 30> VKD_LAYOUT{{
     {"daily", 408, 24 * sizeof(RecordEntryVKD), 192, VKD_CHANNELS},
     {"weekly", 3480, 7 * 192, 1344, VKD_CHANNELS},
     {"manual", 24988, sizeof(RecordEntryVKD), 8, VKD_CHANNELS},
+    {"cameras", 25120, VKD_CAMERA_BLOCK, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.title", 25120, 12, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.tint", 25132, 1, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.colour", 25133, 1, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.contrast", 25134, 1, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.brightness", 25135, 1, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.covert", 25136, 1, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.protocol", 25137, 1, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.address", 25138, 1, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.sensitivity", 25139, 1, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.area", 25140, 88, VKD_CAMERA_BLOCK, VKD_CHANNELS}, // 11 x 8 cells
+    {"ptz", 26848, 8, 8, VKD_CHANNELS},
+    {"ptz.baud", 26848, 4, 8, VKD_CHANNELS},
     {"sound.live_audio", 26976, 1},
     {"sound.monitor_channel", 26977, 1},
     {"sound.network_tx", 26978, 1},
@@ -68,6 +84,8 @@ constexpr std::array<setup::layout_block, 30> VKD_LAYOUT{{
     {"identity", 28832, 86},             // the recorder's own: a restore keeps it
     {"identity.video_system", 28896, 1}, // 0 NTSC, other PAL; the pages only read it
     {"ptz_protocols", 28920, 1152},
+    {"ptz_protocols.id", 28920, 4, VKD_PROTOCOL_ENTRY, 16},
+    {"ptz_protocols.name", 28928, 64, VKD_PROTOCOL_ENTRY, 16},
     {"intensive_record", 30072, 1},
     {"daily_alarm", 31616, 192, 192, VKD_CHANNELS},
     {"weekly_alarm", 34688, 1344, 1344, VKD_CHANNELS},

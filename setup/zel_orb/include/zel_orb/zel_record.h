@@ -11,13 +11,28 @@
 
 constexpr std::size_t ZEL_RECORD_SIZE = 12300;
 
-constexpr std::array<setup::layout_block, 7> ZEL_LAYOUT{{
+constexpr std::array<setup::layout_block, 22> ZEL_LAYOUT{{
+    {"cameras", 8468, 172, 172, 4},
+    {"cameras.title", 8468, 12, 172, 4},
+    {"cameras.tint", 8480, 1, 172, 4},
+    {"cameras.colour", 8481, 1, 172, 4},
+    {"cameras.contrast", 8482, 1, 172, 4},
+    {"cameras.brightness", 8483, 1, 172, 4},
+    {"cameras.covert", 8484, 1, 172, 4},
+    {"cameras.protocol", 8485, 1, 172, 4},
+    {"cameras.address", 8486, 1, 172, 4},
+    {"cameras.sensitivity", 8495, 1, 172, 4},
+    {"cameras.area", 8496, 144, 172, 4},
+    {"ptz", 9156, 12, 12, 4},
+    {"ptz.baud", 9156, 4, 12, 4},
     {"sound.live_audio", 9204, 1},
     {"sound.monitor_channel", 9205, 1},
     {"sound.network_tx", 9206, 1},
     {"sound.network_rx", 9207, 1},
     {"identity", 10796, 82}, // the recorder's own: a restore keeps it
     {"ptz_protocols", 10880, 1152},
+    {"ptz_protocols.id", 10880, 4, 32, 36},
+    {"ptz_protocols.name", 10884, 28, 32, 36},
     {"v11", 12032, 268}, // the bytes setup version 11 added
 }};
 static_assert(setup::first_layout_fault(ZEL_LAYOUT, ZEL_RECORD_SIZE) < 0);
