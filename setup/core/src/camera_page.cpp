@@ -36,7 +36,10 @@ void grouped_camera_page::fillLists() {
 }
 
 BOOL grouped_camera_page::OnInitDialog() {
+    // The first exchange fills the edits one by one: a check on the first would read the others empty.
+    m_selfChange = true;
     CDialog::OnInitDialog();
+    m_selfChange = false;
     static constexpr int by_id[][2] = {{603, 20003}, {587, 20635}, {586, 10004}, {585, 10010}, {584, 10011},
                                        {589, 20531}, {588, 10004}, {590, 10013}, {591, 10014}, {592, 10015},
                                        {593, 10012}, {594, 20538}, {595, 10004}, {596, 10017}, {597, 20156},

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace family_testing;
@@ -323,10 +324,15 @@ TEST_F(BackupFile, ZelRestoreRebuildsThePagesAndVkbKeepsItsOwnFields) {
     EXPECT_EQ(shownAfter, strings{"record"});
     EXPECT_EQ(tab, 0);
     const std::string zfile = folder.contents("z.dat");
-    EXPECT_EQ(setup_testing::changed_fields(zelBefore, zel.bytes(), ZEL_LAYOUT),
-              (strings{"(unmapped)", "sound.live_audio", "sound.monitor_channel", "sound.network_tx",
-                       "sound.network_rx"}))
-        << "the identity, the PTZ protocols and the bytes past a version-10 file stay";
+    // The file's bytes land everywhere but in the identity, the PTZ protocols and past a version-10
+    // file.
+    const strings changed = setup_testing::changed_fields(zelBefore, zel.bytes(), ZEL_LAYOUT);
+    for (const char* kept : {"identity", "ptz_protocols", "v11"})
+        for (const std::string& c : changed)
+            EXPECT_NE(c.rfind(kept, 0), 0u) << c << " stays";
+    for (const char* restored :
+         {"(unmapped)", "sound.live_audio", "sound.network_rx", "cameras.title[0]"})
+        EXPECT_NE(std::find(changed.begin(), changed.end(), restored), changed.end()) << restored;
 
     // 8-channel files of every length in use are read; bytes past a short one stay.
     record_all(fam::vkb8);

@@ -166,6 +166,7 @@ TEST_F(CameraPages, EveryGroupRoundTripsItsBlocksUnchanged) {
                            }),
                       STP_OK);
             EXPECT_EQ(r.bytes(), before) << why(*f, before, r.bytes());
+            EXPECT_TRUE(d.message_boxes().empty()) << "no exchange is refused";
         }
 }
 
