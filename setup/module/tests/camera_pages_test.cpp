@@ -319,8 +319,8 @@ TEST_F(CameraPages, BaudListsAndRatesTheyLack) {
     }
 }
 
-// Protocol ids the table lacks: VKD selects the first protocol, VKB and ZEL show no selection; an id
-// behind VKD's empty name is no selection there either. The byte stays until the operator chooses.
+// Protocol ids the table lacks: VKD selects the first protocol and saves its id; VKB and ZEL show
+// no selection and keep the byte. An id behind VKD's empty name is no selection there either.
 TEST_F(CameraPages, ProtocolIdsTheTableLacks) {
     for (const family* f : {&VKD, &VKB8_FAMILY, &ZEL}) {
         SCOPED_TRACE(f->name);
@@ -339,7 +339,10 @@ TEST_F(CameraPages, ProtocolIdsTheTableLacks) {
         const bool vkd = f == &VKD;
         EXPECT_EQ(missing, vkd ? 0 : CB_ERR);
         EXPECT_EQ(hidden, CB_ERR);
-        EXPECT_EQ(r.bytes(), before) << why(*f, before, r.bytes());
+        bytes expected = before;
+        if (vkd)
+            expected[r.offset("cameras.protocol", 0)] = 10;
+        EXPECT_EQ(r.bytes(), expected) << why(*f, expected, r.bytes());
     }
 }
 

@@ -97,6 +97,26 @@ protected:
         });
     }
 
+    // Recording pages for the `roles` only; every other role gets the family's own page, so a test of
+    // one page is not touched by what the others write.
+    template <class Dialog> void stand_in(std::set<int> roles) {
+        Dialog::setPageMaker([this, roles](typename Dialog::page_role role) -> std::unique_ptr<family_page> {
+            if (roles.count(role) == 0)
+                return nullptr;
+            const std::string name = "stand-in " + std::to_string(role);
+            auto p = std::make_unique<setup_testing::recording_page>(name, log);
+            pages[name] = p.get();
+            return p;
+        });
+    }
+    // Stand-ins for the pages that write the record of their own accord (the camera pages save their
+    // shown group when they start).
+    void stand_in_cameras() {
+        stand_in<zuRSetupVKDMainDlg>({zuRSetupVKDMainDlg::camera});
+        stand_in<zuRSetupZELMainDlg>({zuRSetupZELMainDlg::camera});
+        stand_in<zuRSetupVKBMainDlg>({zuRSetupVKBMainDlg::camera});
+    }
+
     // The log entries of one kind ("save", "reload") in order, as the page names.
     std::vector<std::string> logged(const std::string& what) const {
         std::vector<std::string> out;
