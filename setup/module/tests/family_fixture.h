@@ -109,12 +109,12 @@ protected:
             return p;
         });
     }
-    // Stand-ins for the pages that write the record of their own accord (the camera pages save their
-    // shown group when they start).
-    void stand_in_cameras() {
-        stand_in<zuRSetupVKDMainDlg>({zuRSetupVKDMainDlg::camera});
-        stand_in<zuRSetupZELMainDlg>({zuRSetupZELMainDlg::camera});
-        stand_in<zuRSetupVKBMainDlg>({zuRSetupVKBMainDlg::camera});
+    // Stand-ins for the camera and event pages, which write what they show when they start or when OK
+    // saves them, so a test of another page sees its own writes alone.
+    void stand_in_camera_and_event() {
+        stand_in<zuRSetupVKDMainDlg>({zuRSetupVKDMainDlg::camera, zuRSetupVKDMainDlg::event});
+        stand_in<zuRSetupZELMainDlg>({zuRSetupZELMainDlg::camera, zuRSetupZELMainDlg::event});
+        stand_in<zuRSetupVKBMainDlg>({zuRSetupVKBMainDlg::camera, zuRSetupVKBMainDlg::event});
     }
 
     // The log entries of one kind ("save", "reload") in order, as the page names.

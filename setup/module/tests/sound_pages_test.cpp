@@ -39,7 +39,7 @@ class Sound : public family_test {
 protected:
     void SetUp() override {
         family_test::SetUp();
-        stand_in_cameras();
+        stand_in_camera_and_event();
     }
 };
 

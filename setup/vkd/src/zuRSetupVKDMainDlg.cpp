@@ -5,6 +5,7 @@
 #include "setup/record_view.h"
 #include "vkd/vkd_record.h"
 #include "vkd/zuRSetupVKDCameraDlg.h"
+#include "vkd/zuRSetupVKDEventDlg.h"
 #include "vkd/zuRSetupVKDRecordDlg.h"
 #include "vkd/zuRSetupVKDSoundDlg.h"
 
@@ -27,7 +28,7 @@ constexpr page_row PAGE_ROWS[] = {
     {zuRSetupVKDMainDlg::full_record, true, false, 337},
     {zuRSetupVKDMainDlg::camera, false, true, IDD_VKD_CAMERA},
     {zuRSetupVKDMainDlg::sound, false, false, IDD_VKD_SOUND},
-    {zuRSetupVKDMainDlg::event, false, false, 339},
+    {zuRSetupVKDMainDlg::event, false, false, IDD_VKD_EVENT},
     {zuRSetupVKDMainDlg::system, true, false, 333},
     {zuRSetupVKDMainDlg::simple_record, true, false, 335},
 };
@@ -36,7 +37,6 @@ constexpr UINT FULL_RECORD_TEMPLATE_699 = IDD_VKD_RECORD_SPLIT;
 const ui::dialog_template_registration main_template{
     RemoteSetupTemplate(IDD_VKD_MAIN, 580, 421, IDC_VKD_TABS, 565, 386, false)};
 const ui::dialog_template_registration empty_templates[] = {
-    ui::dialog_template_registration{PageTemplate(339, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(333, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(335, PAGE_CX, PAGE_CY)},
 };
@@ -48,6 +48,8 @@ std::unique_ptr<family_page> family_page_of(zuRSetupVKDMainDlg::page_role role) 
         return std::make_unique<zuRSetupVKDRecordDlg>();
     if (role == zuRSetupVKDMainDlg::camera)
         return std::make_unique<zuRSetupVKDCameraDlg>();
+    if (role == zuRSetupVKDMainDlg::event)
+        return std::make_unique<zuRSetupVKDEventDlg>();
     return std::make_unique<empty_page>();
 }
 

@@ -1,0 +1,238 @@
+#include "setup/event_rows.h"
+
+#include "setup/control_helpers.h"
+#include "setup/family_page.h"
+
+namespace {
+
+using E = event_rows;
+
+constexpr DWORD group_box = WS_VISIBLE | BS_GROUPBOX;
+constexpr DWORD label = WS_VISIBLE | SS_LEFT;
+constexpr DWORD centred = WS_VISIBLE | SS_CENTER;
+constexpr DWORD list = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+constexpr DWORD check = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD radio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
+
+struct pair_row {
+    int label;
+    const WCHAR* caption;
+    int list;
+    bool hidden = false;
+};
+
+// A group's three check columns (alarm, video loss, motion) and its label-list pairs below them.
+void add_action_group(std::vector<ui::dialog_item>& items, short x, const int (&heads)[3],
+                      const int (&checks)[3], const std::vector<pair_row>& pairs, short top) {
+    static const WCHAR* const head_names[3] = {u"Alarm", u"V-Loss", u"Motion"};
+    static const WCHAR* const numbers[E::ROWS] = {u"1", u"2", u"3", u"4"};
+    for (int c = 0; c < 3; ++c) {
+        const short cx = short(x + 6 + 42 * c);
+        items.push_back({heads[c], WC_STATIC, centred, 0, head_names[c], cx, top, 38, 9});
+        for (int k = 0; k < E::ROWS; ++k)
+            items.push_back({checks[c] + k, WC_BUTTON, check, 0, numbers[k], short(cx + 8),
+                             short(top + 11 + 11 * k), 28, 10});
+    }
+    short y = short(top + 60);
+    for (const pair_row& p : pairs) {
+        const DWORD shown = p.hidden ? 0 : WS_VISIBLE;
+        items.push_back({p.label, WC_STATIC, (label & ~WS_VISIBLE) | shown, 0, p.caption, short(x + 6),
+                         short(y + 2), 56, 9});
+        items.push_back(
+            {p.list, WC_COMBOBOX, (list & ~WS_VISIBLE) | shown, 0, u"", short(x + 64), y, 64, 100});
+        y = short(y + 15);
+    }
+}
+
+} // namespace
+
+void event_rows::exchange(CDataExchange* pDX) {
+    for (int k = 0; k < ROWS; ++k) {
+        DDX_CBIndex(pDX, IDC_INPUT_OPERATION + k, inputOperation[k]);
+        DDX_CBIndex(pDX, IDC_INPUT_TYPE[k], inputType[k]);
+        DDX_Check(pDX, IDC_OUT_ALARM + k, outAlarm[k]);
+        DDX_Check(pDX, IDC_OUT_VLOSS + k, outVloss[k]);
+        DDX_Check(pDX, IDC_OUT_MOTION + k, outMotion[k]);
+        DDX_Check(pDX, IDC_BUZ_ALARM + k, buzAlarm[k]);
+        DDX_Check(pDX, IDC_BUZ_VLOSS + k, buzVloss[k]);
+        DDX_Check(pDX, IDC_BUZ_MOTION + k, buzMotion[k]);
+        DDX_Check(pDX, IDC_MAIL_ALARM + k, mailAlarm[k]);
+        DDX_Check(pDX, IDC_MAIL_VLOSS + k, mailVloss[k]);
+        DDX_Check(pDX, IDC_MAIL_MOTION + k, mailMotion[k]);
+        DDX_CBIndex(pDX, IDC_PRESET_ALARM[k], presetAlarm[k]);
+        DDX_CBIndex(pDX, IDC_PRESET_VLOSS[k], presetVloss[k]);
+        DDX_CBIndex(pDX, IDC_PRESET_MOTION[k], presetMotion[k]);
+        DDX_Check(pDX, IDC_PRESET_ALARM_ON[k], presetAlarmOn[k]);
+        DDX_Check(pDX, IDC_PRESET_VLOSS_ON[k], presetVlossOn[k]);
+        DDX_Check(pDX, IDC_PRESET_MOTION_ON[k], presetMotionOn[k]);
+    }
+    DDX_CBIndex(pDX, IDC_OUT_OPERATION, alarmOutOperation);
+    DDX_CBIndex(pDX, IDC_OUT_MODE, alarmOutMode);
+    DDX_CBIndex(pDX, IDC_OUT_TYPE, alarmOutType);
+    DDX_CBIndex(pDX, IDC_OUT_DURATION, alarmOutDuration);
+    DDX_CBIndex(pDX, IDC_OUT_HDD, alarmOutHdd);
+    DDX_CBIndex(pDX, IDC_BUZ_OPERATION, buzzerOperation);
+    DDX_CBIndex(pDX, IDC_BUZ_DURATION, buzzerDuration);
+    DDX_CBIndex(pDX, IDC_BUZ_HDD, buzzerHdd);
+    DDX_CBIndex(pDX, IDC_BUZ_MODE, buzzerMode);
+    DDX_CBIndex(pDX, IDC_PTZ_OPERATION, ptzOperation);
+    DDX_CBIndex(pDX, IDC_PTZ_CHANNEL, ptzChannel);
+}
+
+void event_rows::fillPresetNumbers(CWnd* page) {
+    std::vector<CString> numbers;
+    for (int i = 0; i <= 255; ++i) {
+        CString n;
+        n.Format(u"%d", i);
+        numbers.push_back(n);
+    }
+    for (const auto* run : {&IDC_PRESET_ALARM, &IDC_PRESET_VLOSS, &IDC_PRESET_MOTION})
+        for (int id : *run)
+            FillComboFromStrings(page, id, numbers);
+}
+
+void event_rows::setChannelLabels(CWnd* page, int first, bool inputsFixed) {
+    for (int k = 0; k < ROWS; ++k) {
+        CString n;
+        n.Format(u"%d", first + k + 1);
+        std::vector<int> ids{IDC_OUT_VLOSS + k,      IDC_OUT_MOTION + k,     IDC_BUZ_VLOSS + k,
+                             IDC_BUZ_MOTION + k,     IDC_MAIL_VLOSS + k,     IDC_MAIL_MOTION + k,
+                             IDC_PRESET_VLOSS_ON[k], IDC_PRESET_MOTION_ON[k]};
+        if (!inputsFixed)
+            for (int id : {IDC_INPUT_LABELS + k, IDC_OUT_ALARM + k, IDC_BUZ_ALARM + k, IDC_MAIL_ALARM + k,
+                           IDC_PRESET_ALARM_ON[k]})
+                ids.push_back(id);
+        for (int id : ids)
+            page->SetDlgItemText(id, n);
+    }
+}
+
+void event_rows::showAll(CWnd* page, std::initializer_list<int> ids, bool shown) {
+    for (int id : ids)
+        if (CWnd* w = page->GetDlgItem(id))
+            w->ShowWindow(shown ? SW_SHOW : SW_HIDE);
+}
+
+void event_rows::showPresetGroup(CWnd* page, bool shown) {
+    for (int id : IDC_PRESET_GROUP)
+        showAll(page, {id}, shown);
+    for (int k = 0; k < ROWS; ++k)
+        showAll(page,
+                {IDC_PRESET_ALARM[k], IDC_PRESET_VLOSS[k], IDC_PRESET_MOTION[k], IDC_PRESET_ALARM_ON[k],
+                 IDC_PRESET_VLOSS_ON[k], IDC_PRESET_MOTION_ON[k]},
+                shown);
+}
+
+ui::dialog_template EventPageTemplate(UINT id, event_template kind) {
+    const bool vkd = kind == event_template::vkd;
+    std::vector<ui::dialog_item> items{
+        {603, WC_STATIC, label, 0, u"Camera Group", 7, 5, 60, 9},
+        {254, WC_BUTTON, radio | WS_GROUP, 0, u"CH 1~4", 70, 3, 48, 12},
+        {255, WC_BUTTON, radio, 0, u"CH 5~8", 120, 3, 48, 12},
+        {240, WC_BUTTON, radio, 0, u"CH 9~12", 170, 3, 50, 12},
+        {241, WC_BUTTON, radio, 0, u"CH 13~16", 222, 3, 54, 12},
+        {434, WC_BUTTON, group_box, 0, u"Alarm Input", 9, 19, 189, 95},
+        {435, WC_STATIC, centred, 0, u"Alarm", 15, 30, 30, 9},
+        {439, WC_STATIC, centred, 0, u"Operation", 50, 30, 70, 9},
+        {607, WC_STATIC, centred, 0, u"Type", 124, 30, 66, 9},
+        {608, WC_BUTTON, group_box, 0, u"HDD Event", 204, 19, 211, 95},
+    };
+    static const WCHAR* const numbers[E::ROWS] = {u"1", u"2", u"3", u"4"};
+    for (int k = 0; k < E::ROWS; ++k) {
+        const short y = short(42 + 17 * k);
+        items.push_back(
+            {E::IDC_INPUT_LABELS + k, WC_STATIC, centred, 0, numbers[k], 15, short(y + 2), 30, 9});
+        items.push_back({E::IDC_INPUT_OPERATION + k, WC_COMBOBOX, list, 0, u"", 50, y, 70, 60});
+        items.push_back({E::IDC_INPUT_TYPE[k], WC_COMBOBOX, list, 0, u"", 124, y, 66, 60});
+    }
+    const std::vector<pair_row> hdd =
+        vkd ? std::vector<pair_row>{{6246, u"Disk Full Event", 6247},
+                                    {609, u"Smart Alarm", 345},
+                                    {440, u"Check Interval", 362}}
+            : std::vector<pair_row>{{609, u"Smart Alarm", 345}, {440, u"Check Interval", 362}};
+    short y = 34;
+    for (const pair_row& p : hdd) {
+        items.push_back({p.label, WC_STATIC, label, 0, p.caption, 212, short(y + 2), 96, 9});
+        items.push_back({p.list, WC_COMBOBOX, list, 0, u"", 312, y, 96, 120});
+        y = short(y + 17);
+    }
+    if (!vkd) {
+        items.push_back({611, WC_STATIC, SS_LEFT, 0, u"Temperature", 212, short(y + 2), 96, 9});
+        items.push_back({340, WC_EDIT, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, u"", 312, y, 40, 12});
+    }
+    items.push_back({619, WC_BUTTON, group_box, 0, u"Alarm Out", 7, 116, 135, 194});
+    items.push_back({628, WC_BUTTON, group_box, 0, u"Buzzer Out", 143, 116, 135, 194});
+    items.push_back({635, WC_BUTTON, group_box, 0, u"E-mail Notification", 280, 116, 136, 194});
+    short top = 128;
+    if (!vkd) {
+        items.push_back({373, WC_STATIC, label, 0, u"Channel", 13, 130, 56, 9});
+        items.push_back({279, WC_COMBOBOX, list, 0, u"", 71, 128, 64, 120});
+        top = 144;
+    }
+    std::vector<pair_row> out, buzzer, mail;
+    if (vkd) {
+        out = {{445, u"Operation", 328}, {446, u"Mode", 329}, {448, u"Duration", 331},
+               {627, u"HDD Event", 347}, {625, u"Type", 330}, {1301, u"Relay", 1296, true}};
+        buzzer = {
+            {632, u"Operation", 337}, {634, u"HDD Event", 339}, {447, u"Mode", 349}, {449, u"Duration", 338}};
+        mail = {{640, u"Notification", 348},
+                {452, u"HDD Event", 343},
+                {1298, u"Booting Event", 554},
+                {641, u"Frequency", 1299},
+                {1297, u"Setup Event", 1302, true}};
+    } else if (kind == event_template::vkb) {
+        out = {{445, u"Operation", 328}, {446, u"Mode", 329},      {625, u"Type", 330},
+               {448, u"Duration", 331},  {627, u"HDD Event", 347}, {450, u"Stop Record", 336}};
+        buzzer = {{632, u"Operation", 337},
+                  {449, u"Duration", 338},
+                  {447, u"Mode", 349},
+                  {634, u"HDD Event", 339},
+                  {636, u"Stop Record", 346}};
+    } else {
+        out = {{445, u"Operation", 328}, {625, u"Type", 330},     {446, u"Mode", 329},
+               {627, u"HDD Event", 347}, {448, u"Duration", 331}, {450, u"Stop Record", 336}};
+        buzzer = {{632, u"Operation", 337},
+                  {447, u"Mode", 349},
+                  {449, u"Duration", 338},
+                  {634, u"HDD Event", 339},
+                  {636, u"Stop Record", 346}};
+    }
+    if (!vkd)
+        mail = {{452, u"HDD Event", 343},
+                {640, u"Notification", 348},
+                {372, u"Frequency", 350},
+                {558, u"Panic", 553},
+                {559, u"Stop Record", 554}};
+    add_action_group(items, 7, {436, 621, 622}, {E::IDC_OUT_ALARM, E::IDC_OUT_VLOSS, E::IDC_OUT_MOTION}, out,
+                     top);
+    add_action_group(items, 143, {437, 443, 631}, {E::IDC_BUZ_ALARM, E::IDC_BUZ_VLOSS, E::IDC_BUZ_MOTION},
+                     buzzer, top);
+    add_action_group(items, 280, {438, 637, 638}, {E::IDC_MAIL_ALARM, E::IDC_MAIL_VLOSS, E::IDC_MAIL_MOTION},
+                     mail, top);
+    // The PTZ preset group: three runs of four rows (a check and a preset list), then its two pairs.
+    items.push_back({612, WC_BUTTON, group_box, 0, u"PTZ Preset", 418, 8, 138, 302});
+    items.push_back({616, WC_STATIC, centred, 0, u"Preset", 470, 18, 60, 9});
+    const struct {
+        int labelId;
+        const WCHAR* caption;
+        const int (*on)[E::ROWS];
+        const int (*lists)[E::ROWS];
+    } runs[] = {{613, u"Alarm", &E::IDC_PRESET_ALARM_ON, &E::IDC_PRESET_ALARM},
+                {614, u"V-Loss", &E::IDC_PRESET_VLOSS_ON, &E::IDC_PRESET_VLOSS},
+                {615, u"Motion", &E::IDC_PRESET_MOTION_ON, &E::IDC_PRESET_MOTION}};
+    short ry = 30;
+    for (const auto& r : runs) {
+        items.push_back({r.labelId, WC_STATIC, label, 0, r.caption, 424, ry, 60, 9});
+        for (int k = 0; k < E::ROWS; ++k) {
+            const short rowY = short(ry + 11 + 14 * k);
+            items.push_back({(*r.on)[k], WC_BUTTON, check, 0, numbers[k], 428, rowY, 36, 10});
+            items.push_back({(*r.lists)[k], WC_COMBOBOX, list, 0, u"", 470, short(rowY - 1), 60, 120});
+        }
+        ry = short(ry + 72);
+    }
+    items.push_back({617, WC_STATIC, label, 0, u"Operation", 424, short(ry + 4), 44, 9});
+    items.push_back({E::IDC_PTZ_OPERATION, WC_COMBOBOX, list, 0, u"", 470, short(ry + 2), 80, 60});
+    items.push_back({618, WC_STATIC, label, 0, u"Channel", 424, short(ry + 22), 44, 9});
+    items.push_back({E::IDC_PTZ_CHANNEL, WC_COMBOBOX, list, 0, u"", 470, short(ry + 20), 80, 120});
+    return PageTemplate(id, 561, 314, std::move(items));
+}
