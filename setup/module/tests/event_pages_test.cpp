@@ -6,10 +6,13 @@
 #include "setup/event_rows.h"
 #include "setup_testing/record_builder.h"
 #include "setup_testing/record_diff.h"
+#include "vkb/vkb_record.h"
+#include "vkb/zuRSetupVKBEventDlg.h"
 #include "vkd/vkd_record.h"
 #include "vkd/zuRSetupVKDEventDlg.h"
 
 #include <algorithm>
+#include <span>
 
 using namespace family_testing;
 
@@ -247,6 +250,260 @@ TEST_F(VkdEvent, GroupsAndRowsByModelAndCompany) {
 
 TEST_F(VkdEvent, Picture) {
     show(25, [&](HWND, HWND page) { driver::grab(page, "zuRSetupVKDEventDlg"); });
+}
+
+} // namespace
+
+namespace {
+
+struct vkb_size {
+    const char* name;
+    std::span<const setup::layout_block> layout;
+    std::size_t size;
+    std::size_t channels;
+    int model;
+    bool eight;
+};
+const vkb_size VKB_SIZES[] = {{"16", VKB16_LAYOUT, VKB16_RECORD_SIZE, 16, 5, false},
+                              {"8", VKB8_LAYOUT, VKB8_RECORD_SIZE, 8, 7, true}};
+
+class VkbEvent : public family_test {
+protected:
+    void SetUp() override {
+        family_test::SetUp();
+        const strings names{"record", "camera", "sound", "event", "system", "simple", "saver"};
+        record_pages<zuRSetupVKBMainDlg>(names, {zuRSetupVKBMainDlg::event},
+                                         [](int) { return std::make_unique<zuRSetupVKBEventDlg>(); });
+    }
+    // Values every list shows, in a record of the size.
+    static setup_testing::record_builder valid(const vkb_size& s) {
+        setup_testing::record_builder r(s.layout, s.size);
+        for (std::size_t i = 0; i < s.channels; ++i) {
+            r.set_u8("alarm_inputs.operation", std::uint8_t(i % 2), i)
+                .set_u8("alarm_inputs.type", std::uint8_t(i / 2 % 2), i);
+            r.set_u8("alarm_inputs.buzzer", std::uint8_t(i % 3 == 0), i)
+                .set_u8("alarm_inputs.mail", std::uint8_t(i % 2), i);
+            r.set_u8("cameras.buzzer_vloss", std::uint8_t(i % 2), i)
+                .set_u8("cameras.mail_vloss", std::uint8_t(i % 3 == 1), i);
+            r.set_u8("cameras.buzzer_motion", std::uint8_t(i % 4 == 0), i)
+                .set_u8("cameras.mail_motion", 1, i);
+            r.set_le32("relays.duration",
+                       std::vector<std::uint32_t>{0, 5, 10, 15, 20, 30, 40, 60, 120, 180, 300}[i % 11], i);
+            r.set_u8("relays.type", std::uint8_t(i % 2), i)
+                .set_u8("relays.mode", std::uint8_t((i + 1) % 2), i);
+            r.set_u8("relays.operation", std::uint8_t(i % 2), i)
+                .set_u8("relays.stop_record", std::uint8_t(i % 2), i);
+        }
+        r.set_le32("buzzer.duration", 60).set_u8("buzzer.operation", 1).set_u8("buzzer.mode", 0);
+        r.set_le32("check_interval", 12).set_le32("temperature", 40).set_le32("smart_alarm", 1);
+        r.set_u8("buzzer.hdd", 1)
+            .set_u8("mail.hdd", 0)
+            .set_u8("mail.panic", 1)
+            .set_u8("mail.notification", 1);
+        r.set_u8("mail.frequency", 17).set_u8("ptz_presets.operation", 1);
+        if (s.eight)
+            r.set_u8("buzzer.stop_record", 1).set_u8("mail.stop_record", 0);
+        const std::size_t n = s.channels;
+        for (std::size_t c = 0; c < n; ++c)
+            for (std::size_t j = 0; j < n; ++j)
+                for (std::size_t a : {0u, 2u, 4u})
+                    r.set_u8("ptz_presets", std::uint8_t((j + a) % 2), c, a * n + j);
+        return r;
+    }
+    int show(const vkb_size& s, setup_testing::record_builder& r,
+             const std::function<void(HWND page)>& script, int version = 11, bool flags = false,
+             int model = 0) {
+        firmware fw(flags);
+        d.on_dialog(IDD_VKB_MAIN, [&](HWND h) {
+            click_tab(h, IDC_VKB_TABS, 3);
+            auto* m = dynamic_cast<zuRSetupVKBMainDlg*>(CWnd::FromHandlePermanent(h));
+            script(m->page(zuRSetupVKBMainDlg::event).window().m_hWnd);
+            if (::IsWindow(h))
+                driver::click(driver::control(h, IDOK));
+        });
+        const int m = model != 0 ? model : s.model;
+        return s.eight ? ShowSetupVKB8(r.data(), m, version, fw.text, PICTURE)
+                       : ShowSetupVKB16(r.data(), m, version, fw.text, PICTURE);
+    }
+    static std::string why(const vkb_size& s, const bytes& a, const bytes& b) {
+        return setup_testing::describe(setup_testing::diff_records(a, b, s.layout));
+    }
+};
+
+TEST_F(VkbEvent, EveryGroupAndRelayRoundTripsUnchanged) {
+    for (const vkb_size& s : VKB_SIZES)
+        for (int company : {0, 28, 65}) {
+            SCOPED_TRACE(testing::Message() << s.name << " company " << company);
+            theSetupApp().companyCode = company;
+            setup_testing::record_builder r = valid(s);
+            const bytes before = r.bytes();
+            EXPECT_EQ(show(s, r,
+                           [&](HWND page) {
+                               EXPECT_EQ(SendMessage(driver::control(page, 279), CB_GETCOUNT, 0, 0),
+                                         LRESULT(s.channels));
+                               EXPECT_EQ(SendMessage(driver::control(page, 363), CB_GETCOUNT, 0, 0),
+                                         LRESULT(s.channels));
+                               for (int radio : s.eight ? std::vector<int>{255, 254}
+                                                        : std::vector<int>{255, 240, 241, 254})
+                                   driver::click(driver::control(page, radio));
+                               for (int relay : {1, 3, 0}) {
+                                   driver::pick(driver::control(page, 279), relay);
+                                   EXPECT_EQ(selection(page, 331), LRESULT(relay % 11));
+                                   EXPECT_EQ(selection(page, 329), LRESULT((relay + 1) % 2));
+                               }
+                               EXPECT_EQ(selection(page, 362), 11);
+                               EXPECT_EQ(visible(page, 240), !s.eight);
+                           }),
+                      STP_OK);
+            EXPECT_EQ(r.bytes(), before) << why(s, before, r.bytes());
+            theSetupApp().companyCode = 0;
+        }
+}
+
+// A mask check sets the shown relay's bit at the click; a second click restores it. The relay's own
+// settings are written into its entry when the relay changes.
+TEST_F(VkbEvent, MaskClicksSetTheShownRelaysBit) {
+    for (const vkb_size& s : VKB_SIZES) {
+        SCOPED_TRACE(s.name);
+        setup_testing::record_builder r = valid(s);
+        r.set_le32("alarm_inputs.relays", 0x5, 4).set_le32("cameras.vloss_relays", 0, 5);
+        r.set_le32("cameras.motion_relays", 0xFFFFFFFF, 6).set_le32("hdd_relays", 0);
+        const bytes before = r.bytes();
+        bytes afterClicks, afterDouble;
+        show(s, r, [&](HWND page) {
+            driver::click(driver::control(page, 255));
+            driver::pick(driver::control(page, 279), 2); // relay 3: bit 2
+            EXPECT_TRUE(checked(page, 292));
+            driver::click(driver::control(page, 292)); // input 5 off for relay 3
+            driver::click(driver::control(page, 297)); // video loss 6 on
+            driver::click(driver::control(page, 302)); // motion 7 off
+            driver::pick(driver::control(page, 347), 1);
+            afterClicks = r.bytes();
+            driver::click(driver::control(page, 297));
+            driver::click(driver::control(page, 297));
+            afterDouble = r.bytes();
+            driver::pick(driver::control(page, 331), 4);
+            driver::pick(driver::control(page, 279), 0);
+        });
+        setup::record_view v(afterClicks.data(), afterClicks.size());
+        EXPECT_EQ(v.le32(r.offset("alarm_inputs.relays", 4)), 0x1u);
+        EXPECT_EQ(v.le32(r.offset("cameras.vloss_relays", 5)), 0x4u);
+        EXPECT_EQ(v.le32(r.offset("cameras.motion_relays", 6)), 0xFFFFFFFBu);
+        EXPECT_EQ(v.le32(r.offset("hdd_relays")), 0x4u);
+        EXPECT_EQ(afterDouble, afterClicks);
+        EXPECT_EQ(setup::record_view(r.data(), r.size()).s32(r.offset("relays.duration", 2)), 20);
+        strings got = setup_testing::changed_fields(before, r.bytes(), s.layout);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, (strings{"alarm_inputs.relays[4]", "cameras.motion_relays[6]",
+                                "cameras.vloss_relays[5]", "hdd_relays", "relays.duration[2]"}))
+            << why(s, before, r.bytes());
+    }
+}
+
+// A fixed-input model (model 13) keeps alarm inputs 1..4 on every group; the camera rows follow it.
+TEST_F(VkbEvent, FixedInputRowsStayInputsOneToFour) {
+    const vkb_size& s = VKB_SIZES[1];
+    setup_testing::record_builder r = valid(s);
+    r.set_le32("alarm_inputs.relays", 0x1, 0).set_le32("alarm_inputs.relays", 0, 4);
+    const bytes before = r.bytes();
+    std::u16string label, cameraLabel;
+    show(
+        s, r,
+        [&](HWND page) {
+            EXPECT_FALSE(visible(page, 279));
+            driver::click(driver::control(page, 255));
+            label = driver::text(driver::control(page, 257));
+            cameraLabel = driver::text(driver::control(page, 296));
+            EXPECT_EQ(selection(page, 332), 0); // input 1's operation
+            driver::click(driver::control(page, 292));
+            driver::pick(driver::control(page, 333), 0); // input 2's operation (stored 1)
+        },
+        11, false, 13);
+    EXPECT_EQ(label, u"1");
+    EXPECT_EQ(cameraLabel, u"5");
+    strings got = setup_testing::changed_fields(before, r.bytes(), s.layout);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (strings{"alarm_inputs.operation[1]", "alarm_inputs.relays[0]"}))
+        << why(s, before, r.bytes());
+}
+
+// Frequency, panic, PTZ presets and stop-record rows by setup version, company and firmware; model 9
+// with F6 hides the alarm inputs on groups 9..16.
+TEST_F(VkbEvent, GatesByVersionCompanyAndFirmware) {
+    const struct {
+        int version, company;
+        bool flags;
+        bool frequency, panic, presets, stop;
+    } rows[] = {{8, 0, false, false, false, false, false}, {9, 0, false, true, false, false, false},
+                {11, 28, false, false, true, true, false}, {10, 28, false, false, false, false, false},
+                {11, 65, true, true, false, false, true},  {11, 65, false, true, false, false, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "version " << row.version << " company " << row.company);
+        theSetupApp().companyCode = row.company;
+        setup_testing::record_builder r = valid(VKB_SIZES[1]);
+        r.set_u8("mail.frequency", 40); // a value the list lacks: kept whatever the version
+        const bytes before = r.bytes();
+        show(
+            VKB_SIZES[1], r,
+            [&](HWND page) {
+                EXPECT_EQ(visible(page, 350), row.frequency);
+                EXPECT_EQ(visible(page, 553), row.panic);
+                EXPECT_EQ(visible(page, 612), row.presets);
+                EXPECT_EQ(visible(page, 365), row.presets);
+                EXPECT_EQ(visible(page, 336), row.stop);
+                EXPECT_EQ(visible(page, 554), row.stop);
+            },
+            row.version, row.flags);
+        EXPECT_EQ(r.bytes(), before) << why(VKB_SIZES[1], before, r.bytes());
+        theSetupApp().companyCode = 0;
+    }
+    setup_testing::record_builder r = valid(VKB_SIZES[0]);
+    show(
+        VKB_SIZES[0], r,
+        [&](HWND page) {
+            driver::click(driver::control(page, 240));
+            EXPECT_FALSE(visible(page, 434));
+            EXPECT_FALSE(visible(page, 332));
+            driver::click(driver::control(page, 255));
+            EXPECT_TRUE(visible(page, 434));
+        },
+        11, true, 9);
+}
+
+// Stop-record settings live in the 8-channel record only.
+TEST_F(VkbEvent, StopRecordOnlyInTheEightChannelRecord) {
+    theSetupApp().companyCode = 65;
+    for (const vkb_size& s : VKB_SIZES) {
+        SCOPED_TRACE(s.name);
+        setup_testing::record_builder r = valid(s);
+        const bytes before = r.bytes();
+        show(
+            s, r,
+            [&](HWND page) {
+                driver::pick(driver::control(page, 336), 1);
+                driver::pick(driver::control(page, 346), 0);
+                driver::pick(driver::control(page, 554), 1);
+            },
+            11, true);
+        strings got = setup_testing::changed_fields(before, r.bytes(), s.layout);
+        std::sort(got.begin(), got.end());
+        const strings expected =
+            s.eight ? strings{"buzzer.stop_record", "mail.stop_record", "relays.stop_record[0]"} : strings{};
+        EXPECT_EQ(got, expected) << why(s, before, r.bytes());
+    }
+}
+
+TEST_F(VkbEvent, Pictures) {
+    for (const vkb_size& s : VKB_SIZES) {
+        theSetupApp().companyCode = s.eight ? 0 : 28;
+        setup_testing::record_builder r = valid(s);
+        show(s, r, [&](HWND page) {
+            driver::grab(page, s.eight ? "zuRSetupVKBEventDlg_8" : "zuRSetupVKBEventDlg");
+        });
+    }
+    theSetupApp().companyCode = 65;
+    setup_testing::record_builder r = valid(VKB_SIZES[0]);
+    show(VKB_SIZES[0], r, [&](HWND page) { driver::grab(page, "zuRSetupVKBEventDlg_342"); });
 }
 
 } // namespace

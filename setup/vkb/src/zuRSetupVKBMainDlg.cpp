@@ -6,6 +6,7 @@
 #include "vkb/vkb_company.h"
 #include "vkb/vkb_record.h"
 #include "vkb/zuRSetupVKBCameraDlg.h"
+#include "vkb/zuRSetupVKBEventDlg.h"
 #include "vkb/zuRSetupVKBScreenSaveDlg.h"
 #include "vkb/zuRSetupVKBSoundDlg.h"
 
@@ -30,7 +31,7 @@ constexpr page_row PAGE_ROWS[] = {
     {zuRSetupVKBMainDlg::full_record, true, false, 250, 341},
     {zuRSetupVKBMainDlg::camera, false, true, 246, 246},
     {zuRSetupVKBMainDlg::sound, false, false, IDD_VKB_SOUND, IDD_VKB_SOUND},
-    {zuRSetupVKBMainDlg::event, false, false, 249, 342},
+    {zuRSetupVKBMainDlg::event, false, false, IDD_VKB_EVENT, IDD_VKB_EVENT_65},
     {zuRSetupVKBMainDlg::system, true, false, 248, 248},
     {zuRSetupVKBMainDlg::simple_record, true, false, 317, 317},
     {zuRSetupVKBMainDlg::screen_saver, false, false, IDD_VKB_SCREEN_SAVER, IDD_VKB_SCREEN_SAVER},
@@ -41,8 +42,6 @@ const ui::dialog_template_registration main_template{
 const ui::dialog_template_registration empty_templates[] = {
     ui::dialog_template_registration{PageTemplate(250, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(341, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(249, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(342, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(248, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(317, PAGE_CX, PAGE_CY)},
 };
@@ -51,6 +50,8 @@ std::unique_ptr<family_page> family_page_of(zuRSetupVKBMainDlg::page_role role) 
     switch (role) {
         case zuRSetupVKBMainDlg::camera:
             return std::make_unique<zuRSetupVKBCameraDlg>();
+        case zuRSetupVKBMainDlg::event:
+            return std::make_unique<zuRSetupVKBEventDlg>();
         case zuRSetupVKBMainDlg::sound:
             return std::make_unique<zuRSetupVKBSoundDlg>();
         case zuRSetupVKBMainDlg::screen_saver:

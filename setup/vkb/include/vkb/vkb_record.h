@@ -29,7 +29,7 @@ constexpr std::size_t VKB_HOURS = 24;
 
 // One table per record size; every name is in both.
 constexpr std::size_t VKB_SET16 = 4224;
-constexpr std::array<setup::layout_block, 49> VKB16_LAYOUT{{
+constexpr std::array<setup::layout_block, 81> VKB16_LAYOUT{{
     {"schedule_mode", 0, 1},
     {"record_mode", 1, 1}, // 0 the simple record page, otherwise the full one
     {"pre_event", 4, 4},
@@ -44,6 +44,12 @@ constexpr std::array<setup::layout_block, 49> VKB16_LAYOUT{{
     {"sets.alarm", 20 + 3840, 384, VKB_SET16, VKB_SCHEDULE_SETS},
     {"panic", 33812, sizeof(RecordEntryVKB), 4, 16},
     {"cameras", 33876, 288, 288, 16},
+    {"cameras.vloss_relays", 33876, 4, 288, 16},
+    {"cameras.motion_relays", 33880, 4, 288, 16},
+    {"cameras.buzzer_vloss", 33884, 1, 288, 16},
+    {"cameras.mail_vloss", 33885, 1, 288, 16},
+    {"cameras.buzzer_motion", 33886, 1, 288, 16},
+    {"cameras.mail_motion", 33887, 1, 288, 16},
     {"cameras.title", 33888, 12, 288, 16},
     {"cameras.tint", 33900, 1, 288, 16},
     {"cameras.colour", 33901, 1, 288, 16},
@@ -60,9 +66,33 @@ constexpr std::array<setup::layout_block, 49> VKB16_LAYOUT{{
     {"sound.monitor_channel", 38677, 1},
     {"sound.network_tx", 38678, 1},
     {"sound.network_rx", 38679, 1},
+    {"alarm_inputs", 38680, 8, 8, 16},
+    {"alarm_inputs.relays", 38680, 4, 8, 16},
+    {"alarm_inputs.buzzer", 38684, 1, 8, 16},
+    {"alarm_inputs.mail", 38685, 1, 8, 16},
+    {"alarm_inputs.operation", 38686, 1, 8, 16},
+    {"alarm_inputs.type", 38687, 1, 8, 16},
+    {"relays", 38808, 8, 8, 16},
+    {"relays.duration", 38808, 4, 8, 16},
+    {"relays.type", 38812, 1, 8, 16},
+    {"relays.mode", 38813, 1, 8, 16},
+    {"relays.operation", 38814, 1, 8, 16},
+    {"relays.stop_record", 38815, 1, 8, 16},
+    {"buzzer.duration", 38936, 4},
+    {"buzzer.operation", 38940, 1},
+    {"buzzer.mode", 38941, 1},
     {"sound.remote_buzzer", 38944, 1},
     {"sound.keypad_buzzer", 38948, 1},
     {"panic_record", 38949, 1},
+    {"check_interval", 38952, 4},
+    {"temperature", 38956, 4},
+    {"smart_alarm", 38972, 4},
+    {"hdd_relays", 38988, 4},
+    {"buzzer.hdd", 38992, 1},
+    {"mail.hdd", 38993, 1},
+    {"mail.panic", 38994, 1},
+    {"mail.notification", 38996, 1},
+    {"mail.frequency", 38998, 1},
     {"identity", 40488, 82}, // the recorder's own: a restore keeps it
     {"identity.video_system", 40552, 1},
     {"ptz_protocols", 40572, 1152},
@@ -71,6 +101,8 @@ constexpr std::array<setup::layout_block, 49> VKB16_LAYOUT{{
     {"intensive_record", 41724, 1},
     {"intensive_priority", 41725, 1},
     {"v11", 41726, 1706}, // the bytes setup version 11 added before the screen saver
+    {"ptz_presets.operation", 41728, 1},
+    {"ptz_presets", 41732, 96, 96, 16}, // by PTZ channel: six arrays of 16 entries
     {"screen_saver", 43432, 20},
     {"screen_saver.auto_brightness", 43432, 1},
     {"screen_saver.on", 43433, 1},
@@ -83,7 +115,7 @@ constexpr std::array<setup::layout_block, 49> VKB16_LAYOUT{{
 static_assert(setup::first_layout_fault(VKB16_LAYOUT, VKB16_RECORD_SIZE) < 0);
 
 constexpr std::size_t VKB_SET8 = 2112;
-constexpr std::array<setup::layout_block, 49> VKB8_LAYOUT{{
+constexpr std::array<setup::layout_block, 83> VKB8_LAYOUT{{
     {"schedule_mode", 0, 1},
     {"record_mode", 1, 1},
     {"pre_event", 4, 4},
@@ -98,6 +130,12 @@ constexpr std::array<setup::layout_block, 49> VKB8_LAYOUT{{
     {"sets.alarm", 20 + 1920, 192, VKB_SET8, VKB_SCHEDULE_SETS},
     {"panic", 16916, sizeof(RecordEntryVKB), 4, 8},
     {"cameras", 16948, 288, 288, 8},
+    {"cameras.vloss_relays", 16948, 4, 288, 8},
+    {"cameras.motion_relays", 16952, 4, 288, 8},
+    {"cameras.buzzer_vloss", 16956, 1, 288, 8},
+    {"cameras.mail_vloss", 16957, 1, 288, 8},
+    {"cameras.buzzer_motion", 16958, 1, 288, 8},
+    {"cameras.mail_motion", 16959, 1, 288, 8},
     {"cameras.title", 16960, 12, 288, 8},
     {"cameras.tint", 16972, 1, 288, 8},
     {"cameras.colour", 16973, 1, 288, 8},
@@ -114,9 +152,34 @@ constexpr std::array<setup::layout_block, 49> VKB8_LAYOUT{{
     {"sound.monitor_channel", 19349, 1},
     {"sound.network_tx", 19350, 1},
     {"sound.network_rx", 19351, 1},
+    {"alarm_inputs", 19352, 8, 8, 8},
+    {"alarm_inputs.relays", 19352, 4, 8, 8},
+    {"alarm_inputs.buzzer", 19356, 1, 8, 8},
+    {"alarm_inputs.mail", 19357, 1, 8, 8},
+    {"alarm_inputs.operation", 19358, 1, 8, 8},
+    {"alarm_inputs.type", 19359, 1, 8, 8},
+    {"relays", 19416, 8, 8, 8},
+    {"relays.duration", 19416, 4, 8, 8},
+    {"relays.type", 19420, 1, 8, 8},
+    {"relays.mode", 19421, 1, 8, 8},
+    {"relays.operation", 19422, 1, 8, 8},
+    {"relays.stop_record", 19423, 1, 8, 8},
+    {"buzzer.duration", 19480, 4},
+    {"buzzer.operation", 19484, 1},
+    {"buzzer.mode", 19485, 1},
+    {"buzzer.stop_record", 19486, 1},
     {"sound.remote_buzzer", 19488, 1},
     {"sound.keypad_buzzer", 19492, 1},
     {"panic_record", 19493, 1},
+    {"check_interval", 19496, 4},
+    {"temperature", 19500, 4},
+    {"smart_alarm", 19516, 4},
+    {"hdd_relays", 19532, 4},
+    {"buzzer.hdd", 19536, 1},
+    {"mail.hdd", 19537, 1},
+    {"mail.panic", 19538, 1},
+    {"mail.notification", 19540, 1},
+    {"mail.frequency", 19541, 1},
     {"identity", 21032, 82},
     {"identity.video_system", 21096, 1},
     {"ptz_protocols", 21116, 1152},
@@ -133,6 +196,9 @@ constexpr std::array<setup::layout_block, 49> VKB8_LAYOUT{{
     {"intensive_record", 22288, 1},
     {"intensive_priority", 22289, 1},
     {"tail", 22290, 554},
+    {"mail.stop_record", 22290, 1},
+    {"ptz_presets.operation", 22292, 1},
+    {"ptz_presets", 22296, 48, 48, 8}, // by PTZ channel: six arrays of 8 entries
 }};
 static_assert(setup::first_layout_fault(VKB8_LAYOUT, VKB8_RECORD_SIZE) < 0);
 
