@@ -14,16 +14,10 @@ constexpr DWORD list = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
 constexpr DWORD check = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DWORD radio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
 
-struct pair_row {
-    int label;
-    const WCHAR* caption;
-    int list;
-    bool hidden = false;
-};
+} // namespace
 
-// A group's three check columns (alarm, video loss, motion) and its label-list pairs below them.
-void add_action_group(std::vector<ui::dialog_item>& items, short x, const int (&heads)[3],
-                      const int (&checks)[3], const std::vector<pair_row>& pairs, short top) {
+void AddEventActions(std::vector<ui::dialog_item>& items, short x, short top, const int (&heads)[3],
+                     const int (&checks)[3], const std::vector<event_pair>& pairs) {
     static const WCHAR* const head_names[3] = {u"Alarm", u"V-Loss", u"Motion"};
     static const WCHAR* const numbers[E::ROWS] = {u"1", u"2", u"3", u"4"};
     for (int c = 0; c < 3; ++c) {
@@ -34,7 +28,7 @@ void add_action_group(std::vector<ui::dialog_item>& items, short x, const int (&
                              short(top + 11 + 11 * k), 28, 10});
     }
     short y = short(top + 60);
-    for (const pair_row& p : pairs) {
+    for (const event_pair& p : pairs) {
         const DWORD shown = p.hidden ? 0 : WS_VISIBLE;
         items.push_back({p.label, WC_STATIC, (label & ~WS_VISIBLE) | shown, 0, p.caption, short(x + 6),
                          short(y + 2), 56, 9});
@@ -44,7 +38,30 @@ void add_action_group(std::vector<ui::dialog_item>& items, short x, const int (&
     }
 }
 
-} // namespace
+void AddPresetGroup(std::vector<ui::dialog_item>& items, short x, short y, short height,
+                    const preset_group_ids& ids, const WCHAR* const (&numbers)[E::ROWS]) {
+    items.push_back({ids.group, WC_BUTTON, group_box, 0, u"PTZ Preset", x, y, 138, height});
+    items.push_back({ids.preset, WC_STATIC, centred, 0, u"Preset", short(x + 52), short(y + 10), 60, 9});
+    static const WCHAR* const run_names[3] = {u"Alarm", u"V-Loss", u"Motion"};
+    const int(*const on[3])[E::ROWS] = {&E::IDC_PRESET_ALARM_ON, &E::IDC_PRESET_VLOSS_ON,
+                                        &E::IDC_PRESET_MOTION_ON};
+    const int(*const lists[3])[E::ROWS] = {&E::IDC_PRESET_ALARM, &E::IDC_PRESET_VLOSS, &E::IDC_PRESET_MOTION};
+    short ry = short(y + 20);
+    for (int run = 0; run < 3; ++run) {
+        items.push_back({ids.runs[run], WC_STATIC, label, 0, run_names[run], short(x + 6), ry, 60, 9});
+        for (int k = 0; k < E::ROWS; ++k) {
+            const short rowY = short(ry + 11 + 14 * k);
+            items.push_back({(*on[run])[k], WC_BUTTON, check, 0, numbers[k], short(x + 10), rowY, 36, 10});
+            items.push_back(
+                {(*lists[run])[k], WC_COMBOBOX, list, 0, u"", short(x + 52), short(rowY - 1), 60, 120});
+        }
+        ry = short(ry + 70);
+    }
+    items.push_back({ids.operation, WC_STATIC, label, 0, u"Operation", short(x + 6), short(ry + 4), 44, 9});
+    items.push_back({E::IDC_PTZ_OPERATION, WC_COMBOBOX, list, 0, u"", short(x + 52), short(ry + 2), 80, 60});
+    items.push_back({ids.channel, WC_STATIC, label, 0, u"Channel", short(x + 6), short(ry + 20), 44, 9});
+    items.push_back({E::IDC_PTZ_CHANNEL, WC_COMBOBOX, list, 0, u"", short(x + 52), short(ry + 18), 80, 120});
+}
 
 void event_rows::exchange(CDataExchange* pDX) {
     for (int k = 0; k < ROWS; ++k) {
@@ -145,13 +162,13 @@ ui::dialog_template EventPageTemplate(UINT id, event_template kind) {
         items.push_back({E::IDC_INPUT_OPERATION + k, WC_COMBOBOX, list, 0, u"", 50, y, 70, 60});
         items.push_back({E::IDC_INPUT_TYPE[k], WC_COMBOBOX, list, 0, u"", 124, y, 66, 60});
     }
-    const std::vector<pair_row> hdd =
-        vkd ? std::vector<pair_row>{{6246, u"Disk Full Event", 6247},
-                                    {609, u"Smart Alarm", 345},
-                                    {440, u"Check Interval", 362}}
-            : std::vector<pair_row>{{609, u"Smart Alarm", 345}, {440, u"Check Interval", 362}};
+    const std::vector<event_pair> hdd =
+        vkd ? std::vector<event_pair>{{6246, u"Disk Full Event", 6247},
+                                      {609, u"Smart Alarm", 345},
+                                      {440, u"Check Interval", 362}}
+            : std::vector<event_pair>{{609, u"Smart Alarm", 345}, {440, u"Check Interval", 362}};
     short y = 34;
-    for (const pair_row& p : hdd) {
+    for (const event_pair& p : hdd) {
         items.push_back({p.label, WC_STATIC, label, 0, p.caption, 212, short(y + 2), 96, 9});
         items.push_back({p.list, WC_COMBOBOX, list, 0, u"", 312, y, 96, 120});
         y = short(y + 17);
@@ -169,7 +186,7 @@ ui::dialog_template EventPageTemplate(UINT id, event_template kind) {
         items.push_back({279, WC_COMBOBOX, list, 0, u"", 71, 128, 64, 120});
         top = 144;
     }
-    std::vector<pair_row> out, buzzer, mail;
+    std::vector<event_pair> out, buzzer, mail;
     if (vkd) {
         out = {{445, u"Operation", 328}, {446, u"Mode", 329}, {448, u"Duration", 331},
                {627, u"HDD Event", 347}, {625, u"Type", 330}, {1301, u"Relay", 1296, true}};
@@ -203,36 +220,12 @@ ui::dialog_template EventPageTemplate(UINT id, event_template kind) {
                 {372, u"Frequency", 350},
                 {558, u"Panic", 553},
                 {559, u"Stop Record", 554}};
-    add_action_group(items, 7, {436, 621, 622}, {E::IDC_OUT_ALARM, E::IDC_OUT_VLOSS, E::IDC_OUT_MOTION}, out,
-                     top);
-    add_action_group(items, 143, {437, 443, 631}, {E::IDC_BUZ_ALARM, E::IDC_BUZ_VLOSS, E::IDC_BUZ_MOTION},
-                     buzzer, top);
-    add_action_group(items, 280, {438, 637, 638}, {E::IDC_MAIL_ALARM, E::IDC_MAIL_VLOSS, E::IDC_MAIL_MOTION},
-                     mail, top);
-    // The PTZ preset group: three runs of four rows (a check and a preset list), then its two pairs.
-    items.push_back({612, WC_BUTTON, group_box, 0, u"PTZ Preset", 418, 8, 138, 302});
-    items.push_back({616, WC_STATIC, centred, 0, u"Preset", 470, 18, 60, 9});
-    const struct {
-        int labelId;
-        const WCHAR* caption;
-        const int (*on)[E::ROWS];
-        const int (*lists)[E::ROWS];
-    } runs[] = {{613, u"Alarm", &E::IDC_PRESET_ALARM_ON, &E::IDC_PRESET_ALARM},
-                {614, u"V-Loss", &E::IDC_PRESET_VLOSS_ON, &E::IDC_PRESET_VLOSS},
-                {615, u"Motion", &E::IDC_PRESET_MOTION_ON, &E::IDC_PRESET_MOTION}};
-    short ry = 30;
-    for (const auto& r : runs) {
-        items.push_back({r.labelId, WC_STATIC, label, 0, r.caption, 424, ry, 60, 9});
-        for (int k = 0; k < E::ROWS; ++k) {
-            const short rowY = short(ry + 11 + 14 * k);
-            items.push_back({(*r.on)[k], WC_BUTTON, check, 0, numbers[k], 428, rowY, 36, 10});
-            items.push_back({(*r.lists)[k], WC_COMBOBOX, list, 0, u"", 470, short(rowY - 1), 60, 120});
-        }
-        ry = short(ry + 72);
-    }
-    items.push_back({617, WC_STATIC, label, 0, u"Operation", 424, short(ry + 4), 44, 9});
-    items.push_back({E::IDC_PTZ_OPERATION, WC_COMBOBOX, list, 0, u"", 470, short(ry + 2), 80, 60});
-    items.push_back({618, WC_STATIC, label, 0, u"Channel", 424, short(ry + 22), 44, 9});
-    items.push_back({E::IDC_PTZ_CHANNEL, WC_COMBOBOX, list, 0, u"", 470, short(ry + 20), 80, 120});
+    AddEventActions(items, 7, top, {436, 621, 622}, {E::IDC_OUT_ALARM, E::IDC_OUT_VLOSS, E::IDC_OUT_MOTION},
+                    out);
+    AddEventActions(items, 143, top, {437, 443, 631}, {E::IDC_BUZ_ALARM, E::IDC_BUZ_VLOSS, E::IDC_BUZ_MOTION},
+                    buzzer);
+    AddEventActions(items, 280, top, {438, 637, 638},
+                    {E::IDC_MAIL_ALARM, E::IDC_MAIL_VLOSS, E::IDC_MAIL_MOTION}, mail);
+    AddPresetGroup(items, 418, 8, 302, {612, 616, {613, 614, 615}, 617, 618}, numbers);
     return PageTemplate(id, 561, 314, std::move(items));
 }

@@ -60,6 +60,25 @@ public:
     int presetAlarmOn[ROWS] = {}, presetVlossOn[ROWS] = {}, presetMotionOn[ROWS] = {};
 };
 
+// A label and its drop-down list, one row of an action group.
+struct event_pair {
+    int label;
+    const WCHAR* caption;
+    int list;
+    bool hidden = false;
+};
+// An action group's three check columns (alarm, video loss, motion; four boxes each, from `checks`)
+// under their heads, from `top`, then its label-list pairs.
+void AddEventActions(std::vector<ui::dialog_item>& items, short x, short top, const int (&heads)[3],
+                     const int (&checks)[3], const std::vector<event_pair>& pairs);
+// The PTZ preset group at (x, y): its labels (group, "Preset", the three runs, operation, channel),
+// the runs' boxes captioned `numbers` with their preset lists, the operation and channel lists.
+struct preset_group_ids {
+    int group, preset, runs[3], operation, channel;
+};
+void AddPresetGroup(std::vector<ui::dialog_item>& items, short x, short y, short height,
+                    const preset_group_ids& ids, const WCHAR* const (&numbers)[event_rows::ROWS]);
+
 // Which of the event templates to build: VKD 339, VKB 249 and its company-65 order 342.
 enum class event_template { vkd, vkb, vkb_65 };
 ui::dialog_template EventPageTemplate(UINT id, event_template kind);
