@@ -47,6 +47,8 @@ void AddPresetGroup(std::vector<ui::dialog_item>& items, short x, short y, short
                                         &E::IDC_PRESET_MOTION_ON};
     const int(*const lists[3])[E::ROWS] = {&E::IDC_PRESET_ALARM, &E::IDC_PRESET_VLOSS, &E::IDC_PRESET_MOTION};
     short ry = short(y + 20);
+    // The runs share what the group's height leaves above its two pairs.
+    const short run_step = short((height - 60) / 3);
     for (int run = 0; run < 3; ++run) {
         items.push_back({ids.runs[run], WC_STATIC, label, 0, run_names[run], short(x + 6), ry, 60, 9});
         for (int k = 0; k < E::ROWS; ++k) {
@@ -55,7 +57,7 @@ void AddPresetGroup(std::vector<ui::dialog_item>& items, short x, short y, short
             items.push_back(
                 {(*lists[run])[k], WC_COMBOBOX, list, 0, u"", short(x + 52), short(rowY - 1), 60, 120});
         }
-        ry = short(ry + 70);
+        ry = short(ry + run_step);
     }
     items.push_back({ids.operation, WC_STATIC, label, 0, u"Operation", short(x + 6), short(ry + 4), 44, 9});
     items.push_back({E::IDC_PTZ_OPERATION, WC_COMBOBOX, list, 0, u"", short(x + 52), short(ry + 2), 80, 60});

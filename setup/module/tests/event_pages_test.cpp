@@ -10,6 +10,8 @@
 #include "vkb/zuRSetupVKBEventDlg.h"
 #include "vkd/vkd_record.h"
 #include "vkd/zuRSetupVKDEventDlg.h"
+#include "zel_orb/zel_record.h"
+#include "zel_orb/zuRSetupZELEventDlg.h"
 
 #include <algorithm>
 #include <span>
@@ -504,6 +506,165 @@ TEST_F(VkbEvent, Pictures) {
     theSetupApp().companyCode = 65;
     setup_testing::record_builder r = valid(VKB_SIZES[0]);
     show(VKB_SIZES[0], r, [&](HWND page) { driver::grab(page, "zuRSetupVKBEventDlg_342"); });
+}
+
+} // namespace
+
+namespace {
+
+class ZelEvent : public family_test {
+protected:
+    void SetUp() override {
+        family_test::SetUp();
+        const strings names{"record", "camera", "sound", "event", "system"};
+        record_pages<zuRSetupZELMainDlg>(names, {zuRSetupZELMainDlg::event},
+                                         [](int) { return std::make_unique<zuRSetupZELEventDlg>(); });
+        for (std::size_t i = 0; i < 4; ++i) {
+            r.set_u8("alarm_inputs.operation", std::uint8_t(i % 2), i)
+                .set_u8("alarm_inputs.type", std::uint8_t(i / 2), i);
+            r.set_u8("alarm_inputs.out", std::uint8_t(i % 2), i)
+                .set_u8("alarm_inputs.buzzer", std::uint8_t(i == 2), i);
+            r.set_u8("alarm_inputs.mail", 1, i);
+            for (const char* f : {"cameras.out_vloss", "cameras.buzzer_vloss", "cameras.mail_vloss",
+                                  "cameras.out_motion", "cameras.buzzer_motion", "cameras.mail_motion"})
+                r.set_u8(f, std::uint8_t((i + std::string(f).size()) % 2), i);
+        }
+        r.set_le32("alarm_out.duration", 120).set_u8("alarm_out.type", 1).set_u8("alarm_out.mode", 0);
+        r.set_u8("alarm_out.operation", 1).set_le32("buzzer.duration", 0).set_u8("buzzer.operation", 0);
+        r.set_u8("buzzer.mode", 1).set_u8("buzzer.remote", 1).set_u8("buzzer.keypad", 0);
+        r.set_le32("check_interval", 24).set_le32("temperature", 55).set_le32("smart_alarm", 1);
+        r.set_u8("alarm_out.disk", 1)
+            .set_u8("buzzer.disk", 0)
+            .set_u8("mail.hdd", 1)
+            .set_u8("mail.notification", 0);
+        r.set_u8("mail.frequency", 30).set_u8("ptz_presets.operation", 1);
+        for (std::size_t c = 0; c < 4; ++c)
+            for (std::size_t a : {0u, 8u, 16u})
+                for (std::size_t j = 0; j < 4; ++j)
+                    r.set_u8("ptz_presets", std::uint8_t((c + j) % 2), c, a + j);
+    }
+    int show(int version, const std::function<void(HWND page)>& script) {
+        d.on_dialog(IDD_ZEL_MAIN, [&](HWND h) {
+            click_tab(h, IDC_ZEL_TABS, 3);
+            auto* m = dynamic_cast<zuRSetupZELMainDlg*>(CWnd::FromHandlePermanent(h));
+            script(m->page(zuRSetupZELMainDlg::event)->window().m_hWnd);
+            if (::IsWindow(h))
+                driver::click(driver::control(h, IDOK));
+        });
+        return ShowSetupZEL4(r.data(), 3, version, fw.text, PICTURE);
+    }
+    std::string why(const bytes& a) {
+        return setup_testing::describe(setup_testing::diff_records(a, r.bytes(), ZEL_LAYOUT));
+    }
+
+    setup_testing::record_builder r{ZEL_LAYOUT, ZEL_RECORD_SIZE};
+    firmware fw{false};
+};
+
+TEST_F(ZelEvent, EveryFieldRoundTripsAndEditsLandInTheirOwn) {
+    for (int company : {0, 28, 65}) {
+        SCOPED_TRACE(company);
+        theSetupApp().companyCode = company;
+        const bytes before = r.bytes();
+        EXPECT_EQ(show(11, [&](HWND page) { EXPECT_EQ(selection(page, 331), 8); }), STP_OK);
+        EXPECT_EQ(r.bytes(), before) << why(before);
+    }
+    theSetupApp().companyCode = 0;
+    const bytes before = r.bytes();
+    show(11, [&](HWND page) {
+        driver::click(driver::control(page, 293));   // input 2 drives the alarm out
+        driver::click(driver::control(page, 322));   // video loss 3 sends e-mail
+        driver::pick(driver::control(page, 338), 3); // buzzer 15 s
+        driver::pick(driver::control(page, 341), 0); // remote control
+    });
+    const std::size_t c2 = 2;
+    strings got = setup_testing::changed_fields(before, r.bytes(), ZEL_LAYOUT);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got,
+              (strings{"alarm_inputs.out[1]", "buzzer.duration", "buzzer.remote", "cameras.mail_vloss[2]"}))
+        << why(before);
+    setup::record_view v(r.data(), r.size());
+    EXPECT_EQ(v.s32(r.offset("buzzer.duration")), 15);
+    EXPECT_EQ(v.u8(r.offset("cameras.mail_vloss", c2)), before[r.offset("cameras.mail_vloss", c2)] ^ 1);
+}
+
+// The check interval is stored as its index + 1, clamped; the temperature clamped to 0..100.
+TEST_F(ZelEvent, CheckIntervalAndTemperatureClamps) {
+    const struct {
+        std::uint32_t interval, temperature;
+        LRESULT shown;
+        std::uint32_t intervalAfter, temperatureAfter;
+    } rows[] = {
+        {0, 150, CB_ERR, 1, 100}, {25, 20, CB_ERR, 1, 20}, {24, 0xFFFFFFFF, 23, 24, 0}, {1, 100, 0, 1, 100}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.interval);
+        r.set_le32("check_interval", row.interval).set_le32("temperature", row.temperature);
+        LRESULT shown = -2;
+        show(11, [&](HWND page) { shown = selection(page, 362); });
+        EXPECT_EQ(shown, row.shown);
+        setup::record_view v(r.data(), r.size());
+        EXPECT_EQ(v.le32(r.offset("check_interval")), row.intervalAfter);
+        EXPECT_EQ(v.le32(r.offset("temperature")), row.temperatureAfter);
+    }
+}
+
+// The frequency row (byte 9306) by version and company, the PTZ presets from version 11 and company
+// 28, the remote-control row hidden for company 33 but saved.
+TEST_F(ZelEvent, GatesByVersionAndCompany) {
+    const struct {
+        int version, company;
+        bool frequency, presets, remote;
+    } rows[] = {{9, 0, false, false, true},
+                {10, 0, true, false, true},
+                {11, 28, false, true, true},
+                {11, 0, true, false, true},
+                {10, 33, true, false, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.version << " " << row.company);
+        theSetupApp().companyCode = row.company;
+        const bytes before = r.bytes();
+        bytes afterPick;
+        show(row.version, [&](HWND page) {
+            EXPECT_EQ(visible(page, 350), row.frequency);
+            EXPECT_EQ(visible(page, 372), row.frequency);
+            EXPECT_EQ(visible(page, 612), row.presets);
+            EXPECT_EQ(visible(page, 365), row.presets);
+            EXPECT_EQ(visible(page, 341), row.remote);
+            EXPECT_EQ(SendMessage(driver::control(page, 350), CB_GETCOUNT, 0, 0), 31);
+            driver::pick(driver::control(page, 350), 3);
+            driver::pick(driver::control(page, 341), 0);
+        });
+        setup::record_view v(r.data(), r.size());
+        EXPECT_EQ(v.u8(r.offset("mail.frequency")), row.version >= 10 ? 3 : 30);
+        EXPECT_EQ(v.u8(r.offset("buzzer.remote")), 0) << "hidden or not, the byte is saved";
+        r.bytes() = before;
+    }
+}
+
+// Switching the preset channel stores the shown channel's values and shows the next one's.
+TEST_F(ZelEvent, PresetChannelSwitchKeepsEachChannel) {
+    theSetupApp().companyCode = 28;
+    const bytes before = r.bytes();
+    bool first = false, back = false;
+    show(11, [&](HWND page) {
+        driver::click(driver::control(page, 364)); // channel 1, alarm input 1
+        driver::pick(driver::control(page, 365), 200);
+        driver::pick(driver::control(page, 363), 2);
+        first = checked(page, 364);
+        driver::pick(driver::control(page, 363), 0);
+        back = checked(page, 364);
+        EXPECT_EQ(selection(page, 365), 200);
+    });
+    EXPECT_EQ(first, ((2 + 0) % 2) != 0);
+    EXPECT_EQ(back, before[r.offset("ptz_presets", 0)] == 0);
+    strings got = setup_testing::changed_fields(before, r.bytes(), ZEL_LAYOUT);
+    EXPECT_EQ(got, strings{"ptz_presets[0]"}) << why(before);
+    EXPECT_EQ(r.bytes()[r.offset("ptz_presets", 0) + 4], 200);
+}
+
+TEST_F(ZelEvent, Picture) {
+    theSetupApp().companyCode = 28;
+    show(11, [&](HWND page) { driver::grab(page, "zuRSetupZELEventDlg"); });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "setup/CzuRemoteSetupApp.h"
 #include "zel_orb/zel_record.h"
 #include "zel_orb/zuRSetupZELCameraDlg.h"
+#include "zel_orb/zuRSetupZELEventDlg.h"
 #include "zel_orb/zuRSetupZELSoundDlg.h"
 
 namespace {
@@ -28,7 +29,6 @@ const ui::dialog_template_registration main_template{
     RemoteSetupTemplate(IDD_ZEL_MAIN, 598, 351, IDC_ZEL_TABS, 584, 320, true)};
 const ui::dialog_template_registration empty_templates[] = {
     ui::dialog_template_registration{PageTemplate(218, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(243, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(244, PAGE_CX, PAGE_CY)},
 };
 
@@ -37,6 +37,8 @@ std::unique_ptr<family_page> family_page_of(zuRSetupZELMainDlg::page_role role) 
         return std::make_unique<zuRSetupZELSoundDlg>();
     if (role == zuRSetupZELMainDlg::camera)
         return std::make_unique<zuRSetupZELCameraDlg>();
+    if (role == zuRSetupZELMainDlg::event)
+        return std::make_unique<zuRSetupZELEventDlg>();
     return std::make_unique<empty_page>();
 }
 

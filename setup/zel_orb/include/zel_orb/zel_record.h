@@ -11,7 +11,7 @@
 
 constexpr std::size_t ZEL_RECORD_SIZE = 12300;
 
-constexpr std::array<setup::layout_block, 22> ZEL_LAYOUT{{
+constexpr std::array<setup::layout_block, 53> ZEL_LAYOUT{{
     {"cameras", 8468, 172, 172, 4},
     {"cameras.title", 8468, 12, 172, 4},
     {"cameras.tint", 8480, 1, 172, 4},
@@ -21,6 +21,12 @@ constexpr std::array<setup::layout_block, 22> ZEL_LAYOUT{{
     {"cameras.covert", 8484, 1, 172, 4},
     {"cameras.protocol", 8485, 1, 172, 4},
     {"cameras.address", 8486, 1, 172, 4},
+    {"cameras.out_vloss", 8487, 1, 172, 4}, // the event actions: 0 or 1
+    {"cameras.buzzer_vloss", 8488, 1, 172, 4},
+    {"cameras.mail_vloss", 8489, 1, 172, 4},
+    {"cameras.out_motion", 8490, 1, 172, 4},
+    {"cameras.buzzer_motion", 8491, 1, 172, 4},
+    {"cameras.mail_motion", 8492, 1, 172, 4},
     {"cameras.sensitivity", 8495, 1, 172, 4},
     {"cameras.area", 8496, 144, 172, 4},
     {"ptz", 9156, 12, 12, 4},
@@ -29,11 +35,36 @@ constexpr std::array<setup::layout_block, 22> ZEL_LAYOUT{{
     {"sound.monitor_channel", 9205, 1},
     {"sound.network_tx", 9206, 1},
     {"sound.network_rx", 9207, 1},
-    {"identity", 10796, 82}, // the recorder's own: a restore keeps it
+    {"alarm_inputs", 9208, 8, 8, 4},
+    {"alarm_inputs.operation", 9208, 1, 8, 4},
+    {"alarm_inputs.type", 9209, 1, 8, 4},
+    {"alarm_inputs.out", 9210, 1, 8, 4},
+    {"alarm_inputs.buzzer", 9211, 1, 8, 4},
+    {"alarm_inputs.mail", 9212, 1, 8, 4},
+    {"alarm_out.duration", 9240, 4}, // seconds
+    {"alarm_out.type", 9244, 1},
+    {"alarm_out.mode", 9245, 1},
+    {"alarm_out.operation", 9246, 1},
+    {"buzzer.duration", 9248, 4},
+    {"buzzer.operation", 9252, 1},
+    {"buzzer.mode", 9253, 1},
+    {"buzzer.remote", 9256, 1},
+    {"buzzer.keypad", 9260, 1},
+    {"check_interval", 9264, 4}, // 1..24
+    {"temperature", 9268, 4},
+    {"smart_alarm", 9284, 4},
+    {"alarm_out.disk", 9300, 1},
+    {"buzzer.disk", 9301, 1},
+    {"mail.hdd", 9302, 1},
+    {"mail.notification", 9304, 1},
+    {"mail.frequency", 9306, 1}, // setup version 10 on
+    {"identity", 10796, 82},     // the recorder's own: a restore keeps it
     {"ptz_protocols", 10880, 1152},
     {"ptz_protocols.id", 10880, 4, 32, 36},
     {"ptz_protocols.name", 10884, 28, 32, 36},
     {"v11", 12032, 268}, // the bytes setup version 11 added
+    {"ptz_presets.operation", 12036, 1},
+    {"ptz_presets", 12040, 24, 24, 4}, // by PTZ channel: six arrays of 4 entries
 }};
 static_assert(setup::first_layout_fault(ZEL_LAYOUT, ZEL_RECORD_SIZE) < 0);
 
