@@ -364,6 +364,13 @@ HRESULT grid_control::CreateControlWidget(void* parent_widget, void** widget) {
             model_.sel[1] = model_.sel[3] = r + 1;
             fire(event_click, {c + 1, r + 1});
         });
+        // A double click tells where it fell; headers are row 0 and column 0, as the page sets them.
+        QObject::connect(table, &QTableWidget::cellDoubleClicked, table,
+                         [this](int r, int c) { fire(event_double_click, {c + 1, r + 1}); });
+        QObject::connect(table->horizontalHeader(), &QHeaderView::sectionDoubleClicked, table,
+                         [this](int c) { fire(event_double_click, {c + 1, 0}); });
+        QObject::connect(table->verticalHeader(), &QHeaderView::sectionDoubleClicked, table,
+                         [this](int r) { fire(event_double_click, {0, r + 1}); });
         QObject::connect(table, &QTableWidget::itemChanged, table, [this](QTableWidgetItem* item) {
             const LONG c = item->column() + 1, r = item->row() + 1;
             cell* target = model_.at(c, r);

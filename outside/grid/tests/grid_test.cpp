@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
+
 DURVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);
 DURVEL_COM_EXPORT HRESULT DllCanUnloadNow();
 
@@ -231,6 +233,43 @@ TEST_F(grid_test, ShowsTheCellsAndTellsThePageWhatAPersonDid) {
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell_rect.center());
     EXPECT_EQ(sink.calls.back().id, event_click);
     EXPECT_EQ(sink.calls.back().values, (std::vector<LONG>{1, 1}));
+
+    // Double clicks: a cell tells its column and row; headers tell row 0 or column 0.
+    const auto double_clicked = [&](QWidget* target, QPoint at, std::vector<LONG> where) {
+        sink.calls.clear();
+        // As the window system delivers it: a click, then a press that is also the double click.
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QTest::mousePress(target, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+        const auto told = std::find_if(sink.calls.begin(), sink.calls.end(),
+                                       [](const auto& call) { return call.id == event_double_click; });
+        ASSERT_NE(told, sink.calls.end());
+        EXPECT_EQ(told->values, where);
+        EXPECT_EQ(told->types, (std::vector<VARTYPE>{VT_I4, VT_I4}));
+        EXPECT_EQ(std::count_if(sink.calls.begin(), sink.calls.end(),
+                                [](const auto& call) { return call.id == event_double_click; }),
+                  1);
+    };
+    {
+        SCOPED_TRACE("cell");
+        double_clicked(table->viewport(), table->visualItemRect(table->item(1, 0)).center(), {1, 2});
+    }
+    {
+        SCOPED_TRACE("column header");
+        QHeaderView* columns = table->horizontalHeader();
+        double_clicked(columns->viewport(),
+                       QPoint(columns->sectionViewportPosition(1) + columns->sectionSize(1) / 2,
+                              columns->height() / 2),
+                       {2, 0});
+    }
+    {
+        SCOPED_TRACE("row header");
+        QHeaderView* rows = table->verticalHeader();
+        double_clicked(rows->viewport(),
+                       QPoint(rows->width() / 2, rows->sectionViewportPosition(1) + rows->sectionSize(1) / 2),
+                       {0, 2});
+    }
 
     ASSERT_EQ(point->Unadvise(cookie), S_OK);
     point->Release();

@@ -4,6 +4,8 @@
 #include "grid/grid_ids.h"
 #include "win/strconv.h"
 
+#include <filesystem>
+
 namespace {
 
 // Constructed when the library is loaded, so it is this module's application object.
@@ -23,8 +25,15 @@ bool CzuRemoteSetupApp::LoadLanguageTable(const std::u16string& folder, int /*co
                                           lang::language_table& table) {
     lang::load_options options;
     options.max_line_bytes = 2047;
-    return lang::load_language_table(win::u16_to_utf8(folder), static_cast<WORD>(languageCode), table,
-                                     options);
+    // The setup library's own file is read first: the viewer gives some ids other meanings (20201 is
+    // a log line there, a dialog caption here), and the first text of an id wins.
+    const std::string shared = win::u16_to_utf8(folder);
+    const std::string own = (std::filesystem::path(shared) / own_language_subfolder).string();
+    const bool own_loaded = !shared.empty() &&
+                            lang::load_language_table(own, static_cast<WORD>(languageCode), table, options);
+    const bool shared_loaded =
+        lang::load_language_table(shared, static_cast<WORD>(languageCode), table, options);
+    return own_loaded || shared_loaded;
 }
 
 bool CzuRemoteSetupApp::Open(const std::u16string& languageFolder, int company, int language, HWND notify) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -94,6 +95,34 @@ TEST_F(LanguageTable, AMissingFileFallsBackToEnglishAndNoFileLoadsNothing) {
     lang::language_table table{lang::language_table::miss::insert_empty};
     EXPECT_FALSE(CzuRemoteSetupApp::LoadLanguageTable(folder_of(empty), 0, 2, table));
     EXPECT_EQ(table.size(), 0u);
+}
+
+TEST_F(LanguageTable, TheLibrarysOwnFileWinsAndTheSharedOneFillsTheRest) {
+    folder.put("LANG_ENG.ini", "[LANG]\n1=shared\n20201=Setup changed: camera\n");
+    std::filesystem::create_directories(folder / "setup");
+    folder.put("setup/LANG_ENG.ini", "[LANG]\n20201=Record Setup\n30=own only\n");
+    lang::language_table table;
+    ASSERT_TRUE(CzuRemoteSetupApp::LoadLanguageTable(folder_of(folder), 0, 2, table));
+    EXPECT_EQ(table.text(20201), u"Record Setup");
+    EXPECT_EQ(table.text(1), u"shared");
+    EXPECT_EQ(table.text(30), u"own only");
+
+    // Either file alone loads.
+    test_support::temp_folder own_only("morvex_lang_own");
+    std::filesystem::create_directories(own_only / "setup");
+    own_only.put("setup/LANG_ENG.ini", "[LANG]\n5=five\n");
+    lang::language_table own_table;
+    EXPECT_TRUE(CzuRemoteSetupApp::LoadLanguageTable(folder_of(own_only), 0, 2, own_table));
+    EXPECT_EQ(own_table.text(5), u"five");
+}
+
+TEST(DeployedTexts, TheSetupCaptionsDoNotReadAsTheViewersLogLines) {
+    lang::language_table table;
+    ASSERT_TRUE(CzuRemoteSetupApp::LoadLanguageTable(win::utf8_to_u16(MORVEX_LANG_FOLDER), 0, 2, table));
+    EXPECT_EQ(table.text(20201), u"Record Setup");
+    EXPECT_EQ(table.text(20207), u"System Setup");
+    // The shared file still gives every id the library's file lacks.
+    EXPECT_EQ(table.text(10002), u"OK");
 }
 
 TEST_F(LanguageTable, TheLoaderReadsKeysAndTheProfileGivesTheirTexts) {

@@ -183,9 +183,11 @@ TEST_F(VkaRecord, OpensOnTheModeTabAndIgnoresEnterAndEscape) {
     std::vector<std::uint8_t> record = record_in_lists();
     const auto before = record;
     const int result = show(record, 10, [&](HWND h, dialog& f) {
+        EXPECT_EQ(driver::text(h), u"Record Setup") << "the caption is the setup texts' 20201, not the log line";
         EXPECT_EQ(f.currentTab(), 0);
         EXPECT_EQ(f.tabControl().GetCurSel(), 0);
         EXPECT_EQ(f.tabControl().GetItemCount(), 4);
+        EXPECT_EQ(f.recordTypePage().m_hWnd, nullptr) << "the record type page is never opened";
         EXPECT_EQ(f.recordBlock(), record.data() + BLOCK);
         EXPECT_EQ(f.firmwareType(), 0);
         const HWND mode = page(f, 0);

@@ -89,7 +89,7 @@ void zuRSetupVKARecordMainDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL zuRSetupVKARecordMainDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     CzuRemoteSetupApp& app = theSetupApp();
-    // The caption stays the template's: the language file's 20201 names a log entry.
+    SetWindowText(app.GetText(20201));
     SetDlgItemText(IDOK, app.GetText(10002));
     SetDlgItemText(IDCANCEL, app.GetText(10003));
     for (int t = 0; t < tabs; ++t)

@@ -52,6 +52,8 @@ enum event : DISPID {
     event_button_clicked = 3,
     event_cell_change = 4,
     event_click = 5,
+    // A double click: (column, row) of the cell, row 0 on a column header, column 0 on a row header.
+    event_double_click = 11,
     event_combo_drop_down = 30,
     event_combo_sel_change = 31,
     event_change = 33,

@@ -13,9 +13,11 @@ public:
     CzuRemoteSetupApp();
     ~CzuRemoteSetupApp() override;
 
-    // Fills `table` from the language file of `languageCode` in `folder` (0: the system language,
-    // English when the chosen file is missing); false when no file was read. The company code is
-    // not used.
+    // The folder, below the language folder, of the setup library's own language files.
+    static constexpr const char* own_language_subfolder = "setup";
+    // Fills `table` from the language file of `languageCode` (0: the system language, English when
+    // the chosen file is missing) in `folder`'s setup subfolder, then in `folder` for the ids still
+    // missing; false when no file was read. The company code is not used.
     static bool LoadLanguageTable(const std::u16string& folder, int companyCode, int languageCode,
                                   lang::language_table& table);
     // What stpOpen does: forgets the dialog shown, keeps the caller's window, codes and folder, marks

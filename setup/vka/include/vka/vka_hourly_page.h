@@ -87,6 +87,7 @@ private:
 constexpr UINT IDD_VKA_RECORD_NORMAL = 312;
 constexpr UINT IDD_VKA_RECORD_PANIC = 315;
 constexpr UINT IDD_VKA_RECORD_INTENSIVE = 313;
+constexpr UINT IDD_VKA_RECORD_TYPE = 314;
 
 class zuRSetupVKARecordSub2Dlg : public vka_hourly_page {
 public:
@@ -115,6 +116,17 @@ protected:
 
 private:
     CListCtrl m_conditions;
+};
+
+// The record type page. The record dialog holds one but never opens it, so the record type
+// schedules and entries pass through the dialog as they came: it loads and saves nothing.
+class zuRSetupVKARecordSub4Dlg : public vka_page {
+public:
+    zuRSetupVKARecordSub4Dlg() : vka_page(IDD_VKA_RECORD_TYPE) {}
+
+protected:
+    void LoadVal() override {}
+    void SaveVal() override {}
 };
 
 // The panic record page: one entry edited through the parameter editor; its copies follow it.

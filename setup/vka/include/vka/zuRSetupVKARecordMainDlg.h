@@ -43,6 +43,7 @@ public:
     // The page of a tab (null for a tab whose page this dialog does not hold).
     vka_page* page(int tab) const;
     CTabCtrl& tabControl() { return m_tabs; }
+    const zuRSetupVKARecordSub4Dlg& recordTypePage() const { return m_recordType; }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -60,6 +61,7 @@ private:
     zuRSetupVKARecordSub1Dlg m_mode;
     zuRSetupVKARecordSub2Dlg m_normal;
     zuRSetupVKARecordSub3Dlg m_intensive;
+    zuRSetupVKARecordSub4Dlg m_recordType;
     zuRSetupVKARecordSub5Dlg m_panic;
     int m_currentTab = 0;
     CTabCtrl m_tabs;
