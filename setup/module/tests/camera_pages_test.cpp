@@ -319,8 +319,8 @@ TEST_F(CameraPages, BaudListsAndRatesTheyLack) {
     }
 }
 
-// Protocol ids the table lacks: VKD selects the first protocol and saves its id; VKB and ZEL show
-// no selection and keep the byte. An id behind VKD's empty name is no selection there either.
+// Protocol ids the table lacks: VKD selects the first protocol, VKB and ZEL show no selection; an id
+// behind VKD's empty name is no selection there either. The byte stays until the operator chooses.
 TEST_F(CameraPages, ProtocolIdsTheTableLacks) {
     for (const family* f : {&VKD, &VKB8_FAMILY, &ZEL}) {
         SCOPED_TRACE(f->name);
@@ -339,10 +339,7 @@ TEST_F(CameraPages, ProtocolIdsTheTableLacks) {
         const bool vkd = f == &VKD;
         EXPECT_EQ(missing, vkd ? 0 : CB_ERR);
         EXPECT_EQ(hidden, CB_ERR);
-        bytes expected = before;
-        if (vkd)
-            expected[r.offset("cameras.protocol", 0)] = 10;
-        EXPECT_EQ(r.bytes(), expected) << why(*f, expected, r.bytes());
+        EXPECT_EQ(r.bytes(), before) << why(*f, before, r.bytes());
     }
 }
 
@@ -524,6 +521,76 @@ TEST_F(CameraPages, Pictures) {
         fill_valid(r, *row.f, baud_of(*row.f));
         show(*row.f, r, [&](HWND, HWND page) { driver::grab(page, row.name); });
         theSetupApp().companyCode = 0;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Company texts: VKB and ZEL title captions of company 65; the baud label and Area buttons of
+// companies 48 and 1048 only where text 40003 exists.
+TEST_F(CameraPages, CompanyTexts) {
+    const struct {
+        const family* f;
+        int company;
+        bool without40003;
+        std::vector<std::pair<int, int>> labels; // control, text id
+    } rows[] = {
+        {&VKB16_FAMILY, 65, false, {{587, 41008}, {584, 41003}, {598, 20019}, {293, 10019}}},
+        {&VKB16_FAMILY, 0, false, {{587, 20017}, {584, 10011}}},
+        {&VKB8_FAMILY, 48, false, {{598, 40003}, {293, 40000}, {296, 40000}}},
+        {&VKB8_FAMILY, 1048, true, {{598, 20019}, {293, 10019}}},
+        {&ZEL, 65, false, {{125, 41008}, {127, 41003}, {600, 41011}}},
+        {&ZEL, 1048, false, {{432, 40003}, {294, 40000}}},
+        {&ZEL, 48, true, {{432, 20019}, {294, 10019}}},
+        {&VKD, 65, false, {{587, 20635}, {584, 10011}, {293, 10019}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.f->name << " company " << row.company);
+        theSetupApp().companyCode = row.company;
+        texts.reset();
+        if (row.without40003)
+            texts.emplace(std::initializer_list<int>{40003});
+        else
+            texts.emplace();
+        only_camera(*row.f);
+        setup_testing::record_builder r(row.f->layout, row.f->size);
+        fill_valid(r, *row.f, baud_of(*row.f));
+        show(*row.f, r, [&](HWND, HWND page) {
+            for (const auto& [id, text] : row.labels)
+                EXPECT_EQ(field(page, id), T(text)) << id;
+        });
+        theSetupApp().companyCode = 0;
+    }
+}
+
+// After a restore the page shows group 1 from the record as it is now, nothing saved first.
+TEST_F(CameraPages, ReloadShowsTheFirstGroupFromTheRecord) {
+    for (const family* f : {&VKD, &VKB16_FAMILY}) {
+        SCOPED_TRACE(f->name);
+        only_camera(*f);
+        setup_testing::record_builder r(f->layout, f->size);
+        fill_valid(r, *f, baud_of(*f));
+        show(*f, r, [&](HWND main, HWND page) {
+            driver::click(driver::control(page, 240));
+            driver::replace_text(driver::control(page, R::IDC_TITLE), u"NOT SAVED");
+            r.set_text("cameras.title", CString(u"RESTORED"), 0);
+            CWnd* m = CWnd::FromHandlePermanent(main);
+            family_page& p = f == &VKD
+                                 ? dynamic_cast<zuRSetupVKDMainDlg*>(m)->page(zuRSetupVKDMainDlg::camera)
+                                 : dynamic_cast<zuRSetupVKBMainDlg*>(m)->page(zuRSetupVKBMainDlg::camera);
+            p.loadFromRecord();
+            EXPECT_EQ(IsDlgButtonChecked(page, 254), BST_CHECKED);
+            EXPECT_EQ(IsDlgButtonChecked(page, 240), BST_UNCHECKED);
+            for (int column : {242, 246, 250, 256})
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ(field(page, column + k), u16(k + 1));
+            EXPECT_EQ(field(page, R::IDC_TITLE), u"RESTORED");
+        });
+        setup::record_view v(r.data(), r.size());
+        EXPECT_EQ(v.text(r.offset("cameras.title", 8), 12), CString(u"CAM 9")) << "group 3 was never saved";
+        EXPECT_EQ(v.text(r.offset("cameras.title", 0), 12), CString(u"RESTORED"));
     }
 }
 

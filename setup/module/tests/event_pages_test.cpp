@@ -183,8 +183,9 @@ TEST_F(VkdEvent, FrequencyByCompany) {
     }
 }
 
-// Bytes other than '0' and '1' show unchecked and are saved as the box says.
-TEST_F(VkdEvent, OtherBytesThanDigitsShowUnchecked) {
+// Bytes other than '0' and '1' show unchecked; a box the operator changes is saved as its digit, one
+// left alone keeps its byte.
+TEST_F(VkdEvent, OtherBytesThanDigitsShowUncheckedAndStayUntilChanged) {
     r.set_u8("buzzer.by_motion", 'x', 2)
         .set_u8("buzzer.by_motion", 1, 3)
         .set_u8("alarm_out.by_input", '1', 0);
@@ -192,11 +193,14 @@ TEST_F(VkdEvent, OtherBytesThanDigitsShowUnchecked) {
     show(25, [&](HWND, HWND page) {
         shown2 = checked(page, 314);
         shown3 = checked(page, 315);
+        driver::click(driver::control(page, 314));
+        driver::click(driver::control(page, 292)); // '1' to '0'
     });
     EXPECT_FALSE(shown2);
     EXPECT_FALSE(shown3);
-    EXPECT_EQ(r.bytes()[r.offset("buzzer.by_motion", 2)], '0');
-    EXPECT_EQ(r.bytes()[r.offset("buzzer.by_motion", 3)], '0');
+    EXPECT_EQ(r.bytes()[r.offset("buzzer.by_motion", 2)], '1');
+    EXPECT_EQ(r.bytes()[r.offset("buzzer.by_motion", 3)], 1);
+    EXPECT_EQ(r.bytes()[r.offset("alarm_out.by_input", 0)], '0');
 }
 
 // Company 71 enables the alarm-out, buzzer and e-mail controls by their operation lists.
@@ -588,19 +592,30 @@ TEST_F(ZelEvent, EveryFieldRoundTripsAndEditsLandInTheirOwn) {
     EXPECT_EQ(v.u8(r.offset("cameras.mail_vloss", c2)), before[r.offset("cameras.mail_vloss", c2)] ^ 1);
 }
 
-// The check interval is stored as its index + 1, clamped; the temperature clamped to 0..100.
-TEST_F(ZelEvent, CheckIntervalAndTemperatureClamps) {
+// Stored numbers outside their range show as they are (an interval no entry shows) and stay; a
+// changed temperature is clamped to 0..100, a chosen interval stored as its index + 1.
+TEST_F(ZelEvent, CheckIntervalAndTemperature) {
     const struct {
         std::uint32_t interval, temperature;
         LRESULT shown;
+        const char16_t* typed; // null: left alone
+        int picked;            // -1: left alone
         std::uint32_t intervalAfter, temperatureAfter;
-    } rows[] = {
-        {0, 150, CB_ERR, 1, 100}, {25, 20, CB_ERR, 1, 20}, {24, 0xFFFFFFFF, 23, 24, 0}, {1, 100, 0, 1, 100}};
+    } rows[] = {{0, 150, CB_ERR, nullptr, -1, 0, 150},
+                {25, 20, CB_ERR, u"150", -1, 25, 100},
+                {24, 0xFFFFFFFF, 23, nullptr, 4, 5, 0xFFFFFFFF},
+                {1, 100, 0, u"-3", 0, 1, 0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.interval);
         r.set_le32("check_interval", row.interval).set_le32("temperature", row.temperature);
         LRESULT shown = -2;
-        show(11, [&](HWND page) { shown = selection(page, 362); });
+        show(11, [&](HWND page) {
+            shown = selection(page, 362);
+            if (row.typed != nullptr)
+                SetDlgItemText(page, zuRSetupZELEventDlg::IDC_TEMPERATURE, row.typed);
+            if (row.picked >= 0)
+                driver::pick(driver::control(page, 362), row.picked);
+        });
         EXPECT_EQ(shown, row.shown);
         setup::record_view v(r.data(), r.size());
         EXPECT_EQ(v.le32(r.offset("check_interval")), row.intervalAfter);
@@ -665,6 +680,123 @@ TEST_F(ZelEvent, PresetChannelSwitchKeepsEachChannel) {
 TEST_F(ZelEvent, Picture) {
     theSetupApp().companyCode = 28;
     show(11, [&](HWND page) { driver::grab(page, "zuRSetupZELEventDlg"); });
+}
+
+} // namespace
+
+namespace {
+
+// After a restore while group 9..12 is shown, the page shows group 1..4 and OK writes entries 0..3.
+TEST_F(VkdEvent, ReloadShowsGroupOneAndOkWritesItsEntries) {
+    const bytes before = r.bytes();
+    show(25, [&](HWND main, HWND page) {
+        driver::click(driver::control(page, 240));
+        r.set_le32("alarm_inputs.operation", 0, 0);
+        dynamic_cast<zuRSetupVKDMainDlg*>(CWnd::FromHandlePermanent(main))
+            ->page(zuRSetupVKDMainDlg::event)
+            .loadFromRecord();
+        EXPECT_EQ(IsDlgButtonChecked(page, 254), BST_CHECKED);
+        EXPECT_EQ(IsDlgButtonChecked(page, 240), BST_UNCHECKED);
+        EXPECT_EQ(driver::text(driver::control(page, 257)), u"1");
+        EXPECT_EQ(selection(page, 332), 0);
+        driver::pick(driver::control(page, 333), 0);
+    });
+    strings got = changes(before);
+    EXPECT_EQ(got, (strings{"alarm_inputs.operation[1]"})) << why(before, r.bytes());
+}
+
+// Companies 48 and 1048 replace captions only where text 40002 exists; ZEL's lists take 40006 and
+// 40013 the same way; company 65 heads ZEL's inputs "CH" and lists its alarm-out types as 20060/20061.
+TEST_F(ZelEvent, CompanyTexts) {
+    const struct {
+        int company;
+        bool withTexts;
+        int header, operation, mode, type;
+    } rows[] = {{1048, true, 40002, 40007, 40013, 10042},
+                {48, false, 20002, 10061, 10038, 10042},
+                {0, true, 20002, 10061, 10038, 10042},
+                {65, true, 20002, 10061, 10038, 20060}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.company);
+        theSetupApp().companyCode = row.company;
+        texts.reset();
+        if (row.withTexts)
+            texts.emplace();
+        else
+            texts.emplace(std::initializer_list<int>{40002, 40006, 40013});
+        std::u16string header, chHead, operation, mode, type;
+        show(11, [&](HWND page) {
+            header = driver::text(driver::control(page, 434));
+            chHead = driver::text(driver::control(page, 435));
+            WCHAR buf[64] = {};
+            SendMessage(driver::control(page, 332), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(buf));
+            operation = buf;
+            SendMessage(driver::control(page, 329), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(buf));
+            mode = buf;
+            SendMessage(driver::control(page, 330), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(buf));
+            type = buf;
+        });
+        EXPECT_EQ(header, T(row.header));
+        EXPECT_EQ(operation, T(row.operation));
+        EXPECT_EQ(mode, T(row.mode));
+        EXPECT_EQ(type, T(row.type));
+        EXPECT_EQ(chHead, row.company == 65 ? u"CH" : row.company == 1048 ? T(40004) : T(10095));
+    }
+}
+
+TEST_F(VkbEvent, CaptionsOfCompanies48And1048) {
+    for (bool with40002 : {true, false}) {
+        SCOPED_TRACE(with40002);
+        theSetupApp().companyCode = 1048;
+        texts.reset();
+        if (with40002)
+            texts.emplace();
+        else
+            texts.emplace(std::initializer_list<int>{40002});
+        setup_testing::record_builder r = valid(VKB_SIZES[0]);
+        std::u16string group, alarm, duration;
+        show(VKB_SIZES[0], r, [&](HWND page) {
+            group = driver::text(driver::control(page, 434));
+            alarm = driver::text(driver::control(page, 436));
+            duration = driver::text(driver::control(page, 449));
+        });
+        EXPECT_EQ(group, with40002 ? T(40002) : T(20002));
+        EXPECT_EQ(alarm, with40002 ? T(40004) : T(10095));
+        EXPECT_EQ(duration, with40002 ? T(40015) : T(10105));
+    }
+}
+
+} // namespace
+namespace {
+
+using Untouched = family_test;
+
+// OK over pages the operator left alone gives back any record as it came: values no control shows,
+// bytes other than 0 and 1 behind boxes, numbers out of range, titles filling their fields.
+TEST_F(Untouched, OkLeavesAnyRecordAsItWas) {
+    const struct {
+        const char* name;
+        std::span<const setup::layout_block> layout;
+        std::size_t size;
+        int model;
+        int (*show)(BYTE*, int, int, const char*, INT_PTR);
+        UINT id;
+    } rows[] = {{"VKD", VKD_LAYOUT, VKD_RECORD_SIZE, 25, &ShowSetupVKD, IDD_VKD_MAIN},
+                {"ZEL", ZEL_LAYOUT, ZEL_RECORD_SIZE, 3, &ShowSetupZEL4, IDD_ZEL_MAIN},
+                {"VKB 16", VKB16_LAYOUT, VKB16_RECORD_SIZE, 5, &ShowSetupVKB16, IDD_VKB_MAIN},
+                {"VKB 8", VKB8_LAYOUT, VKB8_RECORD_SIZE, 7, &ShowSetupVKB8, IDD_VKB_MAIN}};
+    for (const auto& row : rows)
+        for (int company : {0, 28, 65}) {
+            SCOPED_TRACE(testing::Message() << row.name << " company " << company);
+            theSetupApp().companyCode = company;
+            setup_testing::record_builder r(row.layout, row.size);
+            const bytes before = r.bytes();
+            d.on_dialog(row.id, [&](HWND h) { driver::click(driver::control(h, IDOK)); });
+            firmware fw(true);
+            EXPECT_EQ(row.show(r.data(), row.model, 11, fw.text, PICTURE), STP_OK);
+            EXPECT_EQ(r.bytes(), before)
+                << setup_testing::describe(setup_testing::diff_records(before, r.bytes(), row.layout));
+        }
 }
 
 } // namespace

@@ -296,6 +296,10 @@ void zuRSetupVKBEventDlg::loadGroup(int first) {
         m_stopBuzzer = r.u8(VKB8_BUZZER_STOP.offset);
         m_stopMail = r.u8(VKB8_MAIL_STOP.offset);
     }
+    m_loaded = m_rows;
+    m_loadedTemperature = m_temperature;
+    // What the list shows of it: an interval no entry holds shows no selection.
+    m_loadedInterval = m_checkInterval >= 0 && m_checkInterval <= 23 ? m_checkInterval : -1;
 }
 
 void zuRSetupVKBEventDlg::loadPresets(int first, int channel) {
@@ -326,18 +330,21 @@ void zuRSetupVKBEventDlg::savePresets(int first, int channel) {
     if (channel < 0 || static_cast<std::size_t>(channel) >= f.presets.count)
         return;
     const std::size_t block = f.presets.element(std::size_t(channel)), n = f.channels;
+    // A box the operator changed is written as 0 or 1; one left alone keeps its byte.
+    const auto box = [&](std::size_t at, int now, int was) {
+        if (now != was)
+            r.set_u8(at, static_cast<std::uint8_t>(now != 0));
+    };
     for (int k = 0; k < E::ROWS; ++k) {
         const int in = inputOf(first, k), cam = cameraOf(first, k);
         if (in >= 0) {
-            r.set_u8(block + std::size_t(in), static_cast<std::uint8_t>(m_rows.presetAlarmOn[k] != 0));
+            box(block + std::size_t(in), m_rows.presetAlarmOn[k], m_loaded.presetAlarmOn[k]);
             store_byte(r, block + n + std::size_t(in), m_rows.presetAlarm[k]);
         }
         if (cam >= 0) {
-            r.set_u8(block + 2 * n + std::size_t(cam),
-                     static_cast<std::uint8_t>(m_rows.presetVlossOn[k] != 0));
+            box(block + 2 * n + std::size_t(cam), m_rows.presetVlossOn[k], m_loaded.presetVlossOn[k]);
             store_byte(r, block + 3 * n + std::size_t(cam), m_rows.presetVloss[k]);
-            r.set_u8(block + 4 * n + std::size_t(cam),
-                     static_cast<std::uint8_t>(m_rows.presetMotionOn[k] != 0));
+            box(block + 4 * n + std::size_t(cam), m_rows.presetMotionOn[k], m_loaded.presetMotionOn[k]);
             store_byte(r, block + 5 * n + std::size_t(cam), m_rows.presetMotion[k]);
         }
     }
@@ -348,8 +355,9 @@ void zuRSetupVKBEventDlg::saveGroup(int first) {
     if (r.null() || first < 0 || first > 12)
         return;
     const vkb_event_fields& f = fields();
-    const auto put = [&](const setup::layout_block& b, int i, int check) {
-        if (i >= 0)
+    // A box the operator changed is written as 0 or 1; one left alone keeps its byte.
+    const auto put = [&](const setup::layout_block& b, int i, int check, int loaded) {
+        if (i >= 0 && check != loaded)
             r.set_u8(b.element(std::size_t(i)), static_cast<std::uint8_t>(check != 0));
     };
     for (int k = 0; k < E::ROWS; ++k) {
@@ -358,19 +366,24 @@ void zuRSetupVKBEventDlg::saveGroup(int first) {
             store_byte(r, f.inputOperation.element(std::size_t(in)), m_rows.inputOperation[k]);
             store_byte(r, f.inputType.element(std::size_t(in)), m_rows.inputType[k]);
         }
-        put(f.inputBuzzer, in, m_rows.buzAlarm[k]);
-        put(f.buzzerMotion, cam, m_rows.buzMotion[k]);
-        put(f.buzzerVloss, cam, m_rows.buzVloss[k]);
-        put(f.inputMail, in, m_rows.mailAlarm[k]);
-        put(f.mailMotion, cam, m_rows.mailMotion[k]);
-        put(f.mailVloss, cam, m_rows.mailVloss[k]);
+        put(f.inputBuzzer, in, m_rows.buzAlarm[k], m_loaded.buzAlarm[k]);
+        put(f.buzzerMotion, cam, m_rows.buzMotion[k], m_loaded.buzMotion[k]);
+        put(f.buzzerVloss, cam, m_rows.buzVloss[k], m_loaded.buzVloss[k]);
+        put(f.inputMail, in, m_rows.mailAlarm[k], m_loaded.mailAlarm[k]);
+        put(f.mailMotion, cam, m_rows.mailMotion[k], m_loaded.mailMotion[k]);
+        put(f.mailVloss, cam, m_rows.mailVloss[k], m_loaded.mailVloss[k]);
     }
     if (m_smartAlarm >= 0)
         r.set_le32(f.smartAlarm.offset, static_cast<std::uint32_t>(m_smartAlarm));
-    ClampInt(&m_temperature, 0, 100);
-    r.set_le32(f.temperature.offset, static_cast<std::uint32_t>(m_temperature));
-    ClampInt(&m_checkInterval, 0, 23);
-    r.set_le32(f.checkInterval.offset, static_cast<std::uint32_t>(m_checkInterval + 1));
+    // Numbers the operator changed are clamped and written; a stored one left alone stays.
+    if (m_temperature != m_loadedTemperature) {
+        ClampInt(&m_temperature, 0, 100);
+        r.set_le32(f.temperature.offset, static_cast<std::uint32_t>(m_temperature));
+    }
+    if (m_checkInterval != m_loadedInterval) {
+        ClampInt(&m_checkInterval, 0, 23);
+        r.set_le32(f.checkInterval.offset, static_cast<std::uint32_t>(m_checkInterval + 1));
+    }
     if (relayValid()) {
         const std::size_t entry = f.relays.element(std::size_t(m_relay));
         if (m_rows.alarmOutDuration >= 0)
@@ -486,6 +499,7 @@ void zuRSetupVKBEventDlg::OnPtzChannelChange() {
     savePresets(first, previous);
     m_rows.ptzOperation = record().u8(fields().presetOperation.offset);
     loadPresets(first, next);
+    m_loaded = m_rows;
     UpdateData(FALSE);
 }
 

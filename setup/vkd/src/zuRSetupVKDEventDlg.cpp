@@ -6,6 +6,7 @@
 #include "vkd/vkd_record.h"
 
 #include <initializer_list>
+#include <tuple>
 
 namespace {
 
@@ -239,6 +240,7 @@ void zuRSetupVKDEventDlg::loadGroup(int first) {
     SendDlgItemMessage(IDC_BOOTING, CB_SETCURSEL, static_cast<WPARAM>(r.s32(MAIL_BOOTING.offset)), 0);
     m_rows.ptzOperation = r.u8(PTZ_OPERATION.offset);
     loadPresets(first, m_rows.ptzChannel);
+    m_loaded = m_rows;
     UpdateData(FALSE);
 }
 
@@ -267,9 +269,12 @@ void zuRSetupVKDEventDlg::savePresets(int first, int channel) {
     const std::size_t block = PRESETS.element(static_cast<std::size_t>(channel));
     for (int k = 0; k < E::ROWS; ++k) {
         const std::size_t j = static_cast<std::size_t>(first + k);
-        r.set_u8(block + PRESET_ALARM_ON + j, static_cast<std::uint8_t>(m_rows.presetAlarmOn[k] != 0));
-        r.set_u8(block + PRESET_VLOSS_ON + j, static_cast<std::uint8_t>(m_rows.presetVlossOn[k] != 0));
-        r.set_u8(block + PRESET_MOTION_ON + j, static_cast<std::uint8_t>(m_rows.presetMotionOn[k] != 0));
+        for (const auto& [now, was, at] :
+             {std::tuple{m_rows.presetAlarmOn[k], m_loaded.presetAlarmOn[k], PRESET_ALARM_ON},
+              std::tuple{m_rows.presetVlossOn[k], m_loaded.presetVlossOn[k], PRESET_VLOSS_ON},
+              std::tuple{m_rows.presetMotionOn[k], m_loaded.presetMotionOn[k], PRESET_MOTION_ON}})
+            if (now != was)
+                r.set_u8(block + at + j, static_cast<std::uint8_t>(now != 0));
         for (const auto& [value, at] :
              {std::pair{m_rows.presetAlarm[k], PRESET_ALARM}, std::pair{m_rows.presetVloss[k], PRESET_VLOSS},
               std::pair{m_rows.presetMotion[k], PRESET_MOTION}})
@@ -287,16 +292,22 @@ void zuRSetupVKDEventDlg::saveGroup(int first) {
         const std::size_t i = static_cast<std::size_t>(first + k);
         store_index(r, INPUT_OPERATION.element(i), m_rows.inputOperation[k]);
         store_index(r, INPUT_TYPE.element(i), m_rows.inputType[k]);
-        const auto digit = [](int check) { return static_cast<std::uint8_t>('0' + (check != 0)); };
-        r.set_u8(OUT_BY_INPUT.element(i), digit(m_rows.outAlarm[k]));
-        r.set_u8(OUT_BY_VLOSS.element(i), digit(m_rows.outVloss[k]));
-        r.set_u8(OUT_BY_MOTION.element(i), digit(m_rows.outMotion[k]));
-        r.set_u8(BUZ_BY_INPUT.element(i), digit(m_rows.buzAlarm[k]));
-        r.set_u8(BUZ_BY_VLOSS.element(i), digit(m_rows.buzVloss[k]));
-        r.set_u8(BUZ_BY_MOTION.element(i), digit(m_rows.buzMotion[k]));
-        r.set_u8(MAIL_BY_INPUT.element(i), digit(m_rows.mailAlarm[k]));
-        r.set_u8(MAIL_BY_VLOSS.element(i), digit(m_rows.mailVloss[k]));
-        r.set_u8(MAIL_BY_MOTION.element(i), digit(m_rows.mailMotion[k]));
+        // A box the operator changed is written as the digit it shows; one left alone keeps its byte.
+        const struct {
+            const setup::layout_block& block;
+            int now, was;
+        } boxes[] = {{OUT_BY_INPUT, m_rows.outAlarm[k], m_loaded.outAlarm[k]},
+                     {OUT_BY_VLOSS, m_rows.outVloss[k], m_loaded.outVloss[k]},
+                     {OUT_BY_MOTION, m_rows.outMotion[k], m_loaded.outMotion[k]},
+                     {BUZ_BY_INPUT, m_rows.buzAlarm[k], m_loaded.buzAlarm[k]},
+                     {BUZ_BY_VLOSS, m_rows.buzVloss[k], m_loaded.buzVloss[k]},
+                     {BUZ_BY_MOTION, m_rows.buzMotion[k], m_loaded.buzMotion[k]},
+                     {MAIL_BY_INPUT, m_rows.mailAlarm[k], m_loaded.mailAlarm[k]},
+                     {MAIL_BY_VLOSS, m_rows.mailVloss[k], m_loaded.mailVloss[k]},
+                     {MAIL_BY_MOTION, m_rows.mailMotion[k], m_loaded.mailMotion[k]}};
+        for (const auto& b : boxes)
+            if (b.now != b.was)
+                r.set_u8(b.block.element(i), static_cast<std::uint8_t>('0' + (b.now != 0)));
     }
     StoreComboSelection32(this, IDC_DISK_FULL, r, DISK_FULL.offset);
     store_index(r, OUT_OPERATION.offset, m_rows.alarmOutOperation);
@@ -374,6 +385,7 @@ void zuRSetupVKDEventDlg::OnPtzChannelChange() {
     m_rows.ptzChannel = next;
     m_rows.ptzOperation = record().u8(PTZ_OPERATION.offset);
     loadPresets(first, next);
+    m_loaded = m_rows;
     UpdateData(FALSE);
 }
 

@@ -287,6 +287,10 @@ void zuRSetupZELEventDlg::loadFromRecord() {
         m_rows.ptzOperation = r.u8(PRESET_OPERATION.offset);
         loadPresets(m_rows.ptzChannel);
     }
+    m_loaded = m_rows;
+    m_loadedTemperature = m_temperature;
+    // What the list shows of it: an interval no entry holds shows no selection.
+    m_loadedInterval = m_checkInterval >= 0 && m_checkInterval <= 23 ? m_checkInterval : -1;
 }
 
 void zuRSetupZELEventDlg::loadPresets(int channel) {
@@ -313,11 +317,15 @@ void zuRSetupZELEventDlg::savePresets(int channel) {
     const std::size_t b = PRESETS.element(std::size_t(channel));
     for (int k = 0; k < E::ROWS; ++k) {
         const std::size_t j = std::size_t(k);
-        r.set_u8(b + j, static_cast<std::uint8_t>(m_rows.presetAlarmOn[k] != 0));
+        const auto box = [&](std::size_t at, int now, int was) {
+            if (now != was)
+                r.set_u8(at, static_cast<std::uint8_t>(now != 0));
+        };
+        box(b + j, m_rows.presetAlarmOn[k], m_loaded.presetAlarmOn[k]);
         store_byte(r, b + 4 + j, m_rows.presetAlarm[k]);
-        r.set_u8(b + 8 + j, static_cast<std::uint8_t>(m_rows.presetVlossOn[k] != 0));
+        box(b + 8 + j, m_rows.presetVlossOn[k], m_loaded.presetVlossOn[k]);
         store_byte(r, b + 12 + j, m_rows.presetVloss[k]);
-        r.set_u8(b + 16 + j, static_cast<std::uint8_t>(m_rows.presetMotionOn[k] != 0));
+        box(b + 16 + j, m_rows.presetMotionOn[k], m_loaded.presetMotionOn[k]);
         store_byte(r, b + 20 + j, m_rows.presetMotion[k]);
     }
 }
@@ -326,20 +334,24 @@ void zuRSetupZELEventDlg::saveToRecord() {
     setup::record_view r = record();
     if (r.null())
         return;
-    const auto check = [](int value) { return static_cast<std::uint8_t>(value != 0); };
+    // A box the operator changed is written as 0 or 1; one left alone keeps its byte.
+    const auto box = [&](std::size_t at, int now, int was) {
+        if (now != was)
+            r.set_u8(at, static_cast<std::uint8_t>(now != 0));
+    };
     for (int k = 0; k < E::ROWS; ++k) {
         const std::size_t i = std::size_t(k);
         store_byte(r, INPUT_OPERATION.element(i), m_rows.inputOperation[k]);
         store_byte(r, INPUT_TYPE.element(i), m_rows.inputType[k]);
-        r.set_u8(INPUT_OUT.element(i), check(m_rows.outAlarm[k]));
-        r.set_u8(INPUT_BUZZER.element(i), check(m_rows.buzAlarm[k]));
-        r.set_u8(INPUT_MAIL.element(i), check(m_rows.mailAlarm[k]));
-        r.set_u8(OUT_VLOSS.element(i), check(m_rows.outVloss[k]));
-        r.set_u8(BUZ_VLOSS.element(i), check(m_rows.buzVloss[k]));
-        r.set_u8(MAIL_VLOSS.element(i), check(m_rows.mailVloss[k]));
-        r.set_u8(OUT_MOTION.element(i), check(m_rows.outMotion[k]));
-        r.set_u8(BUZ_MOTION.element(i), check(m_rows.buzMotion[k]));
-        r.set_u8(MAIL_MOTION.element(i), check(m_rows.mailMotion[k]));
+        box(INPUT_OUT.element(i), m_rows.outAlarm[k], m_loaded.outAlarm[k]);
+        box(INPUT_BUZZER.element(i), m_rows.buzAlarm[k], m_loaded.buzAlarm[k]);
+        box(INPUT_MAIL.element(i), m_rows.mailAlarm[k], m_loaded.mailAlarm[k]);
+        box(OUT_VLOSS.element(i), m_rows.outVloss[k], m_loaded.outVloss[k]);
+        box(BUZ_VLOSS.element(i), m_rows.buzVloss[k], m_loaded.buzVloss[k]);
+        box(MAIL_VLOSS.element(i), m_rows.mailVloss[k], m_loaded.mailVloss[k]);
+        box(OUT_MOTION.element(i), m_rows.outMotion[k], m_loaded.outMotion[k]);
+        box(BUZ_MOTION.element(i), m_rows.buzMotion[k], m_loaded.buzMotion[k]);
+        box(MAIL_MOTION.element(i), m_rows.mailMotion[k], m_loaded.mailMotion[k]);
     }
     if (m_rows.alarmOutDuration >= 0)
         r.set_le32(OUT_DURATION.offset, static_cast<std::uint32_t>(ComboIndexToValueZEL(
@@ -354,10 +366,15 @@ void zuRSetupZELEventDlg::saveToRecord() {
     store_byte(r, BUZ_MODE.offset, m_rows.buzzerMode);
     store_byte(r, BUZ_REMOTE.offset, m_remote);
     store_byte(r, BUZ_KEYPAD.offset, m_keypad);
-    ClampIntZEL(&m_temperature, 0, 100);
-    r.set_le32(TEMPERATURE.offset, static_cast<std::uint32_t>(m_temperature));
-    ClampIntZEL(&m_checkInterval, 0, 23);
-    r.set_le32(CHECK_INTERVAL.offset, static_cast<std::uint32_t>(m_checkInterval + 1));
+    // Numbers the operator changed are clamped and written; a stored one left alone stays.
+    if (m_temperature != m_loadedTemperature) {
+        ClampIntZEL(&m_temperature, 0, 100);
+        r.set_le32(TEMPERATURE.offset, static_cast<std::uint32_t>(m_temperature));
+    }
+    if (m_checkInterval != m_loadedInterval) {
+        ClampIntZEL(&m_checkInterval, 0, 23);
+        r.set_le32(CHECK_INTERVAL.offset, static_cast<std::uint32_t>(m_checkInterval + 1));
+    }
     if (m_smartAlarm >= 0)
         r.set_le32(SMART_ALARM.offset, static_cast<std::uint32_t>(m_smartAlarm));
     store_byte(r, OUT_DISK.offset, m_rows.alarmOutHdd);
@@ -404,5 +421,6 @@ void zuRSetupZELEventDlg::OnPresetChannelChange() {
     savePresets(previous);
     m_rows.ptzOperation = record().u8(PRESET_OPERATION.offset);
     loadPresets(next);
+    m_loaded = m_rows;
     UpdateData(FALSE);
 }

@@ -90,9 +90,10 @@ public:
     void fillProtocols(CWnd* page, setup::record_view record);
     void fillSensitivity(CWnd* page) const;
 
-    // Rows 0..3 from and to channels first..first + 3 (channels the record lacks are skipped). A list
-    // without a selection keeps its field; numbers are clamped (the members too) before they are
-    // stored; a title is written with its zero, the bytes after it keep what they held.
+    // Rows 0..3 from and to channels first..first + 3 (channels the record lacks are skipped). Only
+    // what the operator changed since the rows were loaded is written, so a stored value no control
+    // can show stays as it is; a list without a selection keeps its field; numbers are clamped (the
+    // members too) before they are stored.
     void load(setup::record_view record, int first);
     void save(setup::record_view record, int first, title_rule titles);
 
@@ -152,6 +153,16 @@ public:
 private:
     // The number of protocol names the lists show for the record.
     int protocolsShown(setup::record_view record) const;
+
+    // What one row showed after its load, to tell the operator's changes.
+    struct row_values {
+        CString title;
+        int covert, protocol, baud, sensitivity, address, brightness, contrast, tint, colour;
+        bool operator==(const row_values&) const = default;
+    };
+    row_values row(int k) const;
+    row_values loaded_[ROWS];
+    int loadedFirst_ = -1;
 
     const camera_fields* fields_;
     protocol_rule rule_;

@@ -140,6 +140,10 @@ private:
     int m_mailNotification = -1;
     int m_stopOut = -1, m_stopBuzzer = -1, m_stopMail = -1;
     event_rows m_rows;
+    // What the last load showed: a box or number the operator left alone keeps its bytes.
+    event_rows m_loaded;
+    int m_loadedTemperature = 0;
+    int m_loadedInterval = 0;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -54,6 +54,8 @@ private:
     int m_mailHdd = -1;
     int m_mailNotification = -1;
     event_rows m_rows;
+    // The rows as the last load showed them: a box the operator left alone keeps its byte.
+    event_rows m_loaded;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -42,6 +42,10 @@ private:
     void savePresets(int channel);
 
     event_rows m_rows;
+    // What the last load showed: a box or number the operator left alone keeps its bytes.
+    event_rows m_loaded;
+    int m_loadedTemperature = 0;
+    int m_loadedInterval = 0;
     int m_keypad = -1, m_remote = -1, m_mailHdd = -1, m_mailNotification = -1;
     int m_drive = -1, m_smartAlarm = -1;
     int m_checkInterval = 0;
