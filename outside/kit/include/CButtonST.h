@@ -1,8 +1,9 @@
 #pragma once
 // Stand-in for the control kit's bitmap button: an owner-drawn push button (its template gives
 // BS_OWNERDRAW) that draws an icon or a bitmap beside or behind its text, in text colours that follow
-// the pointer, with its face moved while pressed. Its settings are readable, so tests check what a
-// dialog asked for as well as what it shows.
+// the pointer, with its face moved while pressed; with BS_MULTILINE a text wider than the face breaks
+// between words. Its settings are readable, so tests check what a dialog asked for as well as what it
+// shows.
 
 #include "ui/afx.h"
 

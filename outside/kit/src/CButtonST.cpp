@@ -259,6 +259,16 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT dis) {
     const SIZE pic = picture_size();
     const int w = rc.right - rc.left;
     const int h = rc.bottom - rc.top;
+    // A multi-line button breaks a text wider than its face between words.
+    constexpr int margin = 2;
+    UINT textFormat = DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX;
+    const bool wraps = (GetStyle() & BS_MULTILINE) != 0 && textSize.cx > w - 2 * margin;
+    if (wraps) {
+        textFormat = DT_WORDBREAK | DT_CENTER | DT_NOPREFIX;
+        RECT calc{0, 0, w - 2 * margin, 0};
+        DrawText(dc, text.c_str(), static_cast<int>(text.size()), &calc, DT_CALCRECT | textFormat);
+        textSize = {calc.right - calc.left, calc.bottom - calc.top};
+    }
     RECT picRect{0, 0, 0, 0};
     RECT textRect = rc;
     constexpr int gap = 4;
@@ -305,8 +315,15 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT dis) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT)
                                   : m_colors[m_hover ? BTNST_COLOR_FG_IN : BTNST_COLOR_FG_OUT]);
-        DrawText(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
-                 DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+        if (wraps) {
+            // The lines stand together in the text's place, centred where one line would be.
+            const int middle = (textRect.top + textRect.bottom) / 2;
+            textRect.left = rc.left + margin + shift.x;
+            textRect.right = rc.right - margin + shift.x;
+            textRect.top = middle - textSize.cy / 2;
+            textRect.bottom = textRect.top + textSize.cy;
+        }
+        DrawText(dc, text.c_str(), static_cast<int>(text.size()), &textRect, textFormat);
     }
     if (oldFont)
         SelectObject(dc, oldFont);

@@ -20,6 +20,8 @@ constexpr UINT IDD_KIT = 9700;
 constexpr int IDC_METAL = 1001;
 constexpr int IDC_BUMP = 1002;
 constexpr int IDC_FACE = 1003;
+constexpr int IDC_WRAP = 1004;
+constexpr int IDC_NO_WRAP = 1005;
 constexpr UINT IDI_MARK = 9710;
 constexpr UINT IDB_FACE = 9711;
 constexpr DWORD owner_drawn = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
@@ -39,6 +41,9 @@ const ui::dialog_template_registration kit_template{
                             {IDC_METAL, WC_BUTTON, owner_drawn, 0, u"Camera", 7, 7, 80, 20},
                             {IDC_BUMP, WC_BUTTON, owner_drawn, 0, u"Sub", 7, 34, 80, 16},
                             {IDC_FACE, WC_BUTTON, owner_drawn, 0, u"Apply", 100, 7, 60, 14},
+                            {IDC_WRAP, WC_BUTTON, owner_drawn | BS_MULTILINE, 0, u"Motion and Alarm Record", 100,
+                             30, 50, 30},
+                            {IDC_NO_WRAP, WC_BUTTON, owner_drawn, 0, u"Motion and Alarm Record", 155, 30, 40, 30},
                         }}};
 
 // 16 x 16: a pure green square on a transparent frame.
@@ -84,6 +89,8 @@ struct kit_dialog : CDialog {
         metal.SubclassDlgItem(IDC_METAL, this);
         bump.SubclassDlgItem(IDC_BUMP, this);
         face.SubclassDlgItem(IDC_FACE, this);
+        wrap.SubclassDlgItem(IDC_WRAP, this);
+        no_wrap.SubclassDlgItem(IDC_NO_WRAP, this);
         return TRUE;
     }
     BOOL OnCommand(WPARAM wp, LPARAM lp) override {
@@ -91,7 +98,7 @@ struct kit_dialog : CDialog {
             clicked.push_back(LOWORD(wp));
         return CDialog::OnCommand(wp, lp);
     }
-    CShadeButtonST metal, bump;
+    CShadeButtonST metal, bump, wrap, no_wrap;
     CButtonST face;
     std::vector<int> clicked;
 };
@@ -303,3 +310,25 @@ TEST(KitButtons, AClickReachesTheParentOnce) {
 }
 
 } // namespace
+
+// The rows of a picture that hold at least one pixel of the kind.
+int rows_with(const QImage& img, bool (*pick)(QRgb)) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        n += count(img, QRect(0, y, img.width(), 1), pick) > 0 ? 1 : 0;
+    return n;
+}
+
+TEST(KitButtons, AMultiLineButtonBreaksAWideTextBetweenWords) {
+    open_kit k;
+    for (CShadeButtonST* b : {&k.dlg.wrap, &k.dlg.no_wrap})
+        b->SetShade(CShadeButtonST::SHS_METAL, 8, 10, 0, RGB(0, 0, 0));
+    const QImage wrapped = picture(k.dlg.wrap);
+    const QImage one_line = picture(k.dlg.no_wrap);
+    driver::grab(k.dlg.wrap.m_hWnd, "cshadebuttonst_multiline");
+    // Two lines of text against one.
+    EXPECT_GT(2 * rows_with(wrapped, is_black), 3 * rows_with(one_line, is_black));
+    // Nothing of the text in the margins at either side.
+    EXPECT_EQ(count(wrapped, QRect(0, 0, 2, wrapped.height()), is_black), 0);
+    EXPECT_EQ(count(wrapped, QRect(wrapped.width() - 2, 0, 2, wrapped.height()), is_black), 0);
+}

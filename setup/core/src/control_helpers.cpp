@@ -188,3 +188,12 @@ bool IsValidNameText(std::u16string_view text, int mode) {
 bool IsValidPrintableText(std::u16string_view text) {
     return matches(PRINTABLE_SET, text);
 }
+
+CRect ChildRect(CWnd* dialog, int id) {
+    CRect rc;
+    if (CWnd* child = dialog->GetDlgItem(id)) {
+        child->GetWindowRect(&rc);
+        dialog->ScreenToClient(&rc);
+    }
+    return rc;
+}

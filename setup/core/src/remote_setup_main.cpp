@@ -104,8 +104,8 @@ ON_WM_CLOSE()
 ON_MESSAGE(WM_SETUP_FW_UPGRADE, &remote_setup_main::OnFwUpgrade)
 END_MESSAGE_MAP()
 
-remote_setup_main::remote_setup_main(UINT templateId, int tabId, UINT relayMessage)
-    : CDialog(templateId), m_tabId(tabId), m_relayMessage(relayMessage) {}
+remote_setup_main::remote_setup_main(UINT templateId, int tabId, UINT relayMessage, CWnd* parent)
+    : CDialog(templateId, parent), m_tabId(tabId), m_relayMessage(relayMessage) {}
 
 void remote_setup_main::setFirmwareText(const char* text) {
     m_flags = TakeFirmwareText(text, m_firmwareText);
@@ -134,9 +134,11 @@ BOOL remote_setup_main::OnInitDialog() {
         m_tabs.InsertItem(static_cast<int>(i), app.GetText(tabs[i]));
     m_tabs.SetCurSel(0);
     createPages();
+    // A family without backup buttons has none in its template.
     const int shown = backupButtonsShown() ? SW_SHOW : SW_HIDE;
-    GetDlgItem(IDC_RESTORE)->ShowWindow(shown);
-    GetDlgItem(IDC_BACKUP)->ShowWindow(shown);
+    for (int id : {IDC_RESTORE, IDC_BACKUP})
+        if (CWnd* button = GetDlgItem(id))
+            button->ShowWindow(shown);
     showFirstPage();
     return TRUE;
 }

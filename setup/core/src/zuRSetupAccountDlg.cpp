@@ -4,6 +4,7 @@
 #include "setup/record_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -55,16 +56,54 @@ bool in(int v, std::initializer_list<int> set) {
     return std::find(set.begin(), set.end(), v) != set.end();
 }
 
-// The highest digit a password may use (9 for any character class without a tighter rule).
-char highest_digit(int model, int company) {
-    if (company != COMPANY_DIGITS_LOW)
-        return '9';
-    if (in(model, {3, 13}))
-        return '4';
-    if (in(model, {7, 8, 17}))
-        return '8';
-    return '9';
+// What a password may hold: up to `anyChars` characters of any kind, or (anyChars 0) only the digits
+// `low` to `high`.
+struct password_rule {
+    std::size_t anyChars;
+    char16_t low;
+    char16_t high;
+};
+
+constexpr int COMPANY_VKD_FREE_23 = 71;
+constexpr std::size_t VKD_FREE_CHARS = 14;
+
+password_rule rule_of(zuRSetupAccountDlg::rule_family family, int model, int company) {
+    if (company == COMPANY_OWN_TEXTS)
+        return {PASSWORD_CHARS, 0, 0};
+    if (family == zuRSetupAccountDlg::rule_family::zel_vkb) {
+        if (company != COMPANY_DIGITS_LOW)
+            return {0, u'0', u'9'};
+        if (in(model, {3, 13}))
+            return {0, u'0', u'4'};
+        if (in(model, {7, 8, 17}))
+            return {0, u'0', u'8'};
+        return {0, u'0', u'9'};
+    }
+    const char16_t low = company == COMPANY_DIGITS_LOW ? u'0' : u'1';
+    if (model == 23)
+        return company == COMPANY_VKD_FREE_23 ? password_rule{VKD_FREE_CHARS, 0, 0} : password_rule{0, low, u'4'};
+    if (model == 27)
+        return {0, low, u'8'};
+    return {0, low, u'9'};
 }
+
+// How the rule text's "1" and "4" read for a model: the replacement of "1" (0: none) and of "4".
+struct rule_text_row {
+    zuRSetupAccountDlg::rule_family family;
+    std::array<int, 4> models; // -1: no model
+    int company; // -1: any other company
+    char16_t one;
+    char16_t four;
+};
+
+const rule_text_row RULE_TEXT_ROWS[] = {
+    {zuRSetupAccountDlg::rule_family::zel_vkb, {5, 9, 15, 19}, -1, u'0', u'9'},
+    {zuRSetupAccountDlg::rule_family::zel_vkb, {7, 8, 17, -1}, COMPANY_DIGITS_LOW, u'0', u'8'},
+    {zuRSetupAccountDlg::rule_family::zel_vkb, {7, 8, 17, -1}, -1, u'0', u'9'},
+    {zuRSetupAccountDlg::rule_family::vkd, {25, -1, -1, -1}, COMPANY_DIGITS_LOW, u'0', u'9'},
+    {zuRSetupAccountDlg::rule_family::vkd, {25, -1, -1, -1}, -1, 0, u'9'},
+    {zuRSetupAccountDlg::rule_family::vkd, {27, -1, -1, -1}, COMPANY_DIGITS_LOW, u'0', u'8'},
+};
 
 std::u16string trimmed(const std::u16string& s) {
     const auto first = s.find_first_not_of(u' ');
@@ -98,30 +137,30 @@ void zuRSetupAccountDlg::getAccountZEL(BYTE* entry) const {
         std::memcpy(entry, &m_entry, sizeof(m_entry));
 }
 
-bool zuRSetupAccountDlg::passwordAllowed(const CString& text, int model, int company) {
+bool zuRSetupAccountDlg::passwordAllowed(const CString& text, int model, int company, rule_family family) {
     const std::u16string& s = text.str();
-    if (company == COMPANY_OWN_TEXTS)
-        return s.size() <= PASSWORD_CHARS;
-    const char16_t top = static_cast<char16_t>(highest_digit(model, company));
-    return std::all_of(s.begin(), s.end(), [&](char16_t c) { return c >= u'0' && c <= top; });
+    const password_rule rule = rule_of(family, model, company);
+    if (rule.anyChars != 0)
+        return s.size() <= rule.anyChars;
+    return std::all_of(s.begin(), s.end(), [&](char16_t c) { return c >= rule.low && c <= rule.high; });
 }
 
-CString zuRSetupAccountDlg::passwordRuleText(const CString& text, int model, int company) {
-    char16_t four;
-    if (in(model, {5, 9, 15, 19}))
-        four = u'9';
-    else if (in(model, {7, 8, 17}))
-        four = company == COMPANY_DIGITS_LOW ? u'8' : u'9';
-    else
-        return text;
-    std::u16string s = text.str();
-    for (char16_t& c : s) {
-        if (c == u'1')
-            c = u'0';
-        else if (c == u'4')
-            c = four;
+CString zuRSetupAccountDlg::passwordRuleText(const CString& text, int model, int company, rule_family family) {
+    for (const rule_text_row& row : RULE_TEXT_ROWS) {
+        if (row.family != family || std::find(row.models.begin(), row.models.end(), model) == row.models.end())
+            continue;
+        if (row.company >= 0 && row.company != company)
+            continue;
+        std::u16string s = text.str();
+        for (char16_t& c : s) {
+            if (c == u'1' && row.one != 0)
+                c = row.one;
+            else if (c == u'4')
+                c = row.four;
+        }
+        return CString(s.c_str());
     }
-    return CString(s.c_str());
+    return text;
 }
 
 void zuRSetupAccountDlg::DoDataExchange(CDataExchange* pDX) {

@@ -4,7 +4,8 @@
 #include "setup/motion_area_editor.h"
 
 #include "setup/CzuRemoteSetupApp.h"
-#include "setup_testing/picture_source.h"
+#include "setup_testing/client_picture.h"
+#include "setup_testing/fake_picture_source.h"
 #include "ui/testing/driver.h"
 #include "zuDrawInterface.h"
 #include "win/strconv.h"
@@ -19,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using setup_testing::dib;
+using setup_testing::fake_source;
 using ui::testing::driver;
 
 namespace {
@@ -254,25 +257,9 @@ TEST_F(app_fixture, AreaBlocksGoInAndOutByteForByte) {
     EXPECT_EQ(zuRSetupMotionArea1Dlg().areaBytes(), 144u);
 }
 
-using setup_testing::fake_source;
-
-BITMAPINFOHEADER dib(int w, int h, int bits, DWORD size) {
-    return setup_testing::dib_header(w, h, bits, size);
-}
-
-QImage client_image(HWND dlg, const std::string& name) {
-    QImage shot(QString::fromStdString(driver::grab(dlg, name).string()));
-    RECT client{};
-    GetClientRect(dlg, &client);
-    // The grab may include the frame: keep the client area, anchored at the bottom-centre.
-    const int dx = (shot.width() - client.right) / 2;
-    const int dy = shot.height() - client.bottom - dx;
-    return shot.copy(dx, dy, client.right, client.bottom);
-}
-
+using setup_testing::client_picture;
 COLORREF at(const QImage& img, POINT p) {
-    const QRgb c = img.pixel(p.x, p.y);
-    return RGB(qRed(c), qGreen(c), qBlue(c));
+    return setup_testing::pixel_at(img, p);
 }
 
 // Colours after scaling and the window's own surface may differ by a few steps per channel.
@@ -315,8 +302,8 @@ TEST_F(app_fixture, PictureFromTheSourceUnderTheCells) {
         COLORREF inside = CLR_INVALID, line = CLR_INVALID;
         d.on_dialog(IDD_MOTION_AREA, [&](HWND dlg) {
             UpdateWindow(dlg);
-            const QImage img =
-                client_image(dlg, pc.drawn ? "zursetup_motion_area1_dlg" : "zursetup_motion_area1_dlg_black");
+            const QImage img = client_picture(dlg, pc.drawn ? "zursetup_motion_area1_dlg"
+                                                            : "zursetup_motion_area1_dlg_black");
             inside = at(img, centre(MOTION_AREA_12, 5, 5));
             // The left edge of an off cell: black on a picture, white on the black stand-in.
             line = at(
@@ -336,7 +323,7 @@ TEST_F(app_fixture, CaptureWithoutSourceReadyBackEndOrSuccessIsZero) {
     busy.header = dib(64, 48, 24, 64 * 48 * 3);
     motion_picture not_ready = CaptureMotionPicture(&busy, 1);
     fake_source broken;
-    broken.failsAfterWriting = true;
+    broken.fails_after_writing = true;
     broken.header = dib(64, 48, 24, 64 * 48 * 3);
     broken.green = 0xC0;
     motion_picture failed = CaptureMotionPicture(&broken, 2);
@@ -419,7 +406,7 @@ TEST_F(app_fixture, CompanyTextsAndInnerBoxesAndPens) {
         d.on_dialog(IDD_MOTION_AREA, [&](HWND dlg) {
             caption = driver::text(dlg);
             UpdateWindow(dlg);
-            const QImage img = client_image(dlg, r.shot);
+            const QImage img = client_picture(dlg, r.shot);
             const int cw = MOTION_PICTURE_WIDTH / c.columns, ch = MOTION_PICTURE_HEIGHT / c.rows;
             off_corner = at(img, {MOTION_PICTURE_X + 3 * cw, MOTION_PICTURE_Y + 3 * ch});
             on_corner = at(img, {MOTION_PICTURE_X + cw, MOTION_PICTURE_Y + ch});
@@ -586,7 +573,7 @@ TEST_F(app_fixture, VkdPensAsGivenOverTheFirstHalfOfThePicture) {
         mouse(dlg, WM_LBUTTONDOWN, centre(MOTION_AREA_VKD, 4, 4));
         pump();
         UpdateWindow(dlg);
-        const QImage img = client_image(dlg, "zursetup_motion_area_vkd_dlg");
+        const QImage img = client_picture(dlg, "zursetup_motion_area_vkd_dlg");
         on_edge = at(img, {MOTION_PICTURE_X + 416 / 11, centre(MOTION_AREA_VKD, 1, 1).y});
         preview_edge = at(img, {MOTION_PICTURE_X + 4 * 416 / 11, centre(MOTION_AREA_VKD, 4, 4).y});
         const int x = centre(MOTION_AREA_VKD, 7, 0).x;
@@ -623,7 +610,7 @@ TEST_F(app_fixture, VkdHeaderBeyondTheBufferShowsBlack) {
     COLORREF inside = CLR_INVALID;
     d.on_dialog(IDD_MOTION_AREA, [&](HWND dlg) {
         UpdateWindow(dlg);
-        const QImage img = client_image(dlg, "zursetup_motion_area_vkd_dlg_black");
+        const QImage img = client_picture(dlg, "zursetup_motion_area_vkd_dlg_black");
         inside = at(img, centre(MOTION_AREA_VKD, 5, 5));
         SendMessage(dlg, WM_CLOSE, 0, 0);
     });

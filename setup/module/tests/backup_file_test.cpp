@@ -324,15 +324,15 @@ TEST_F(BackupFile, ZelRestoreRebuildsThePagesAndVkbKeepsItsOwnFields) {
     EXPECT_EQ(shownAfter, strings{"record"});
     EXPECT_EQ(tab, 0);
     const std::string zfile = folder.contents("z.dat");
-    // The file's bytes land everywhere but in the identity, the PTZ protocols and past a version-10
-    // file.
-    const strings changed = setup_testing::changed_fields(zelBefore, zel.bytes(), ZEL_LAYOUT);
-    for (const char* kept : {"identity", "ptz_protocols", "v11"})
-        for (const std::string& c : changed)
-            EXPECT_NE(c.rfind(kept, 0), 0u) << c << " stays";
-    for (const char* restored :
-         {"(unmapped)", "sound.live_audio", "sound.network_rx", "cameras.title[0]"})
-        EXPECT_NE(std::find(changed.begin(), changed.end(), restored), changed.end()) << restored;
+    // Everything before the identity is the file's; the identity, the PTZ protocols and the bytes past
+    // a version-10 file stay.
+    const strings zelChanged = setup_testing::changed_fields(zelBefore, zel.bytes(), ZEL_LAYOUT);
+    for (const char* field : {"(unmapped)", "sound.live_audio", "sound.network_rx", "mail.server", "users.id[9]"})
+        EXPECT_NE(std::find(zelChanged.begin(), zelChanged.end(), field), zelChanged.end()) << field;
+    for (const std::string& field : zelChanged)
+        EXPECT_TRUE(field.rfind("identity", 0) != 0 && field != "ptz_protocols" && field != "v11" &&
+                    field != "ftp")
+            << field;
 
     // 8-channel files of every length in use are read; bytes past a short one stay.
     record_all(fam::vkb8);

@@ -6,7 +6,7 @@
 #include "family_fixture.h"
 #include "setup/motion_area_editor.h"
 #include "setup/zuRSetupPtzDlg.h"
-#include "setup_testing/picture_source.h"
+#include "setup_testing/fake_picture_source.h"
 #include "setup_testing/record_builder.h"
 #include "setup_testing/record_diff.h"
 #include "vkb/vkb_record.h"

@@ -10,7 +10,6 @@
 #include "qx/zuRSetupQXRecordMainDlg.h"
 #include "qx/zuRSetupQXSystemMainDlg.h"
 #include "setup/CzuRemoteSetupApp.h"
-#include "setup/family_main_stand_in.h"
 #include "setup/remote_setup_main.h"
 #include "ui/commctrl.h"
 #include "vkb/vkb_record.h"
@@ -40,7 +39,6 @@
 #include <vector>
 
 using ui::testing::driver;
-using call = family_main_stand_in::call;
 using test_support::notify_window;
 
 namespace {
@@ -54,14 +52,6 @@ struct firmware {
     explicit firmware(const char* s) { std::strncpy(text, s, sizeof(text)); }
 };
 
-INT_PTR ptr(const void* p) {
-    return reinterpret_cast<INT_PTR>(p);
-}
-
-family_main_stand_in* stand_in(HWND h) {
-    return dynamic_cast<family_main_stand_in*>(CWnd::FromHandlePermanent(h));
-}
-
 void pump() {
     MSG m;
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
@@ -71,15 +61,15 @@ void pump() {
 // What a family dialog showed and was handed, taken inside its loop.
 struct seen_dialog {
     UINT id = 0;
-    std::vector<call> calls;
     std::vector<char> firmware;
     firmware_flags flags;
-    std::u16string hex;
     std::u16string caption;
     CWnd* current = nullptr;
     CWnd* self = nullptr;
-    // What the QX system dialog keeps of its setters (it records no calls).
+    // What the QX dialogs keep of their setters (they record no calls).
     BYTE* record = nullptr;
+    BYTE* qx_block = nullptr;
+    BYTE* qx_cameras = nullptr;
     int model = 0;
     HWND notify = nullptr;
     INT_PTR picture = 0;
@@ -95,11 +85,19 @@ struct seen_dialog {
 seen_dialog look_at(HWND h, UINT id) {
     seen_dialog s;
     s.id = id;
-    family_main_stand_in* d = stand_in(h);
     s.vka = dynamic_cast<zuRSetupVKAMainDlg*>(CWnd::FromHandlePermanent(h));
     s.vka_rec = dynamic_cast<zuRSetupVKARecordMainDlg*>(CWnd::FromHandlePermanent(h));
     auto* qx = dynamic_cast<zuRSetupQXSystemMainDlg*>(CWnd::FromHandlePermanent(h));
-    EXPECT_TRUE(d != nullptr || s.vka != nullptr || s.vka_rec != nullptr || qx != nullptr);
+    auto* qx_rec = dynamic_cast<zuRSetupQXRecordMainDlg*>(CWnd::FromHandlePermanent(h));
+    EXPECT_TRUE(s.vka != nullptr || s.vka_rec != nullptr || qx != nullptr || qx_rec != nullptr);
+    if (qx_rec != nullptr) {
+        s.record = qx_rec->record();
+        s.qx_block = qx_rec->recordBlock();
+        s.qx_cameras = qx_rec->cameraBlock();
+        s.model = qx_rec->model();
+        s.notify = qx_rec->notifyWindow();
+        s.picture = qx_rec->pictureSource();
+    }
     if (s.vka_rec != nullptr) {
         s.firmware.assign(s.vka_rec->firmwareText(), s.vka_rec->firmwareText() + STP_FIRMWARE_TEXT);
         s.vka_record = s.vka_rec->recordBlock();
@@ -124,12 +122,6 @@ seen_dialog look_at(HWND h, UINT id) {
         s.vka_notify = s.vka->notifyWindow();
         s.vka_picture = s.vka->pictureSource();
     }
-    if (d != nullptr) {
-        s.calls = d->calls();
-        s.firmware.assign(d->firmwareText(), d->firmwareText() + STP_FIRMWARE_TEXT);
-        s.flags = d->flags();
-    }
-    s.hex = driver::text(driver::control(h, family_main_stand_in::IDC_RECORD_HEX));
     s.caption = driver::text(h);
     s.current = CurrentDialog();
     s.self = CWnd::FromHandlePermanent(h);
@@ -145,15 +137,13 @@ protected:
     test_support::grid_registry grids{GRID_MODULE};
 
     // Answers a family dialog: OK or Cancel after noting what it showed and saving its picture.
-    void answer(UINT id, int button, const std::string& picture = {}, const std::u16string& hex = {}) {
-        d.on_dialog(id, [this, id, button, picture, hex](HWND h) {
+    void answer(UINT id, int button, const std::string& picture = {}) {
+        d.on_dialog(id, [this, id, button, picture](HWND h) {
             seen = look_at(h, id);
             if (id == IDD_QX_SYSTEM_MAIN) {
                 answer_qx_system(h, button);
                 return;
             }
-            if (!hex.empty())
-                driver::replace_text(driver::control(h, family_main_stand_in::IDC_RECORD_HEX), hex);
             if (!picture.empty())
                 driver::grab(h, picture);
             driver::click(driver::control(h, button));
@@ -290,24 +280,6 @@ TEST_F(ShowCalls, RemoteSetupDialogsAreHandedTheCallersValues) {
     }
 }
 
-TEST_F(ShowCalls, AHexFieldThatIsNotSixteenBytesIsRefused) {
-    std::vector<BYTE> r = record_of(STP_RECORD_QX);
-    const std::vector<BYTE> before = r;
-    d.answer_message_boxes({IDOK});
-    choose(IDC_SELECT_RECORD);
-    d.on_dialog(IDD_QX_RECORD_MAIN, [](HWND h) {
-        HWND hex = driver::control(h, family_main_stand_in::IDC_RECORD_HEX);
-        driver::replace_text(hex, u"00 11 2");
-        driver::click(driver::control(h, IDOK));
-        EXPECT_TRUE(IsWindowVisible(h)) << "the dialog stays open";
-        driver::click(driver::control(h, IDCANCEL));
-    });
-    EXPECT_EQ(ShowSetupQX(r.data(), 132, VERSION, fw.text, PICTURE), STP_CANCEL);
-    ASSERT_EQ(d.message_boxes().size(), 1u);
-    EXPECT_EQ(d.message_boxes()[0].caption, theSetupApp().GetText(10058).str());
-    EXPECT_EQ(r, before);
-}
-
 TEST_F(ShowCalls, QxSystemAndRecordDialogs) {
     std::vector<BYTE> r = record_of(STP_RECORD_QX);
     choose(IDC_SELECT_SYSTEM);
@@ -333,11 +305,12 @@ TEST_F(ShowCalls, QxSystemAndRecordDialogs) {
     choose(IDC_SELECT_RECORD);
     answer(IDD_QX_RECORD_MAIN, IDCANCEL, "zuRSetupQXRecordMainDlg");
     EXPECT_EQ(ShowSetupQX(r.data(), 132, VERSION, fw.text, PICTURE), STP_CANCEL);
-    EXPECT_EQ(seen.calls,
-              (std::vector<call>{{"setNotifyWindow", {ptr(notify.hwnd())}},
-                                 {"setPictureSource", {PICTURE}},
-                                 {"setRecord", {ptr(r.data() + 33256), ptr(r.data() + 5336), ptr(r.data())}},
-                                 {"setModel", {132}}}));
+    EXPECT_EQ(seen.notify, notify.hwnd());
+    EXPECT_EQ(seen.picture, PICTURE);
+    EXPECT_EQ(seen.qx_block, r.data() + 33256);
+    EXPECT_EQ(seen.qx_cameras, r.data() + 5336);
+    EXPECT_EQ(seen.record, r.data());
+    EXPECT_EQ(seen.model, 132);
     EXPECT_EQ(seen.caption, u"Record Setup");
     EXPECT_EQ(CurrentDialog(), nullptr);
 }
@@ -790,11 +763,10 @@ TEST_F(ShowCalls, EveryModelRowFetchesShowsAndStores) {
                 choose(IDC_SELECT_SYSTEM);
             // The VKA frame has its own pages: its OK keeps a record nobody changed.
             const bool vka = row.family == setup_family::vka16;
-            // The remote families change one sound choice; the stand-ins their first 16 bytes.
+            // The remote families change one sound choice.
             const std::size_t live_audio = live_audio_offset(row.family);
             const void* handed = nullptr;
             if (live_audio != 0) {
-                seen.calls.clear();
                 d.on_dialog(row.dialog, [&, button](HWND h) {
                     handed = record_of_dialog(h);
                     if (button == IDOK) {
@@ -809,8 +781,7 @@ TEST_F(ShowCalls, EveryModelRowFetchesShowsAndStores) {
                     driver::click(driver::control(h, button));
                 });
             } else {
-                answer(row.dialog, button, {},
-                       vka ? u"" : u"01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10");
+                answer(row.dialog, button);
             }
             const int r = ShowSetupOfRecorder(recording_sdk, 1, "1234", PICTURE);
             const void* buffer = g_sdk.fetch_buffer;
@@ -843,29 +814,11 @@ TEST_F(ShowCalls, EveryModelRowFetchesShowsAndStores) {
                 continue;
             }
             // The dialog edits the record that starts `head` bytes into the fetched buffer.
-            if (live_audio != 0) {
-                EXPECT_EQ(handed, static_cast<const BYTE*>(buffer) + row.head);
-            } else {
-                ASSERT_FALSE(seen.calls.empty());
-                const auto& record_call =
-                    *std::find_if(seen.calls.begin(), seen.calls.end(),
-                                  [](const call& c) { return c.name.rfind("setRecord", 0) == 0; });
-                EXPECT_EQ(record_call.args[0], ptr(static_cast<const BYTE*>(buffer) + row.head));
-                const auto version_call = std::find_if(seen.calls.begin(), seen.calls.end(),
-                                                       [](const call& c) { return c.name == "setVersion"; });
-                if (version_call != seen.calls.end()) {
-                    EXPECT_EQ(version_call->args[0], 0x0203);
-                }
-            }
+            EXPECT_EQ(handed, static_cast<const BYTE*>(buffer) + row.head);
             if (button == IDOK) {
                 EXPECT_EQ(r, 1034) << "the store's result";
                 std::vector<BYTE> expect = g_sdk.fetched;
-                if (live_audio != 0) {
-                    expect[row.head + live_audio] = 1;
-                } else {
-                    for (int i = 0; i < 16; ++i)
-                        expect[row.head + static_cast<std::size_t>(i)] = static_cast<BYTE>(i + 1);
-                }
+                expect[row.head + live_audio] = 1;
                 EXPECT_EQ(g_sdk.stored, expect);
             } else {
                 EXPECT_EQ(r, 0) << "the fetch's result";

@@ -68,6 +68,30 @@ inline bool visible(HWND dlg, int id) {
     return IsWindowVisible(driver::control(dlg, id)) != FALSE;
 }
 
+// Counts the page-changed messages ZEL pages send their main dialog, once `watch` put it on one.
+struct page_change_counter {
+    static int& count() {
+        static int n = 0;
+        return n;
+    }
+    static void watch(HWND mainDialog) {
+        count() = 0;
+        previous() = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtr(mainDialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&proc)));
+    }
+
+private:
+    static WNDPROC& previous() {
+        static WNDPROC p = nullptr;
+        return p;
+    }
+    static LRESULT proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+        if (msg == WM_SETUP_PAGE_CHANGED)
+            ++count();
+        return CallWindowProc(previous(), h, msg, wp, lp);
+    }
+};
+
 class family_test : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -168,15 +168,6 @@ TEST_F(Sound, VkbBuzzerCaptionOfCompanies48And1048) {
     }
 }
 
-// Counts the page-changed messages a ZEL page sends its main dialog.
-int g_changed = 0;
-WNDPROC g_mainProc = nullptr;
-LRESULT counting_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_SETUP_PAGE_CHANGED)
-        ++g_changed;
-    return CallWindowProc(g_mainProc, h, msg, wp, lp);
-}
-
 TEST_F(Sound, ZelListsFollowTheModelAndAChangeTellsTheMainDialog) {
     for (int company : {0, 65}) {
         for (int model : {3, 5}) {
@@ -187,10 +178,8 @@ TEST_F(Sound, ZelListsFollowTheModelAndAChangeTellsTheMainDialog) {
             const bytes before = record.bytes();
             int monitorItems = 0, monitor = 0;
             std::u16string group;
-            g_changed = 0;
             d.on_dialog(IDD_ZEL_MAIN, [&](HWND h) {
-                g_mainProc = reinterpret_cast<WNDPROC>(
-                    SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&counting_proc)));
+                page_change_counter::watch(h);
                 click_tab(h, IDC_ZEL_TABS, 2);
                 HWND page = zel_page(h, zuRSetupZELMainDlg::sound);
                 monitorItems = items(page, 1221);
@@ -204,7 +193,7 @@ TEST_F(Sound, ZelListsFollowTheModelAndAChangeTellsTheMainDialog) {
             EXPECT_EQ(monitorItems, model == 3 ? 2 : 4);
             EXPECT_EQ(monitor, model == 3 ? CB_ERR : 3);
             EXPECT_EQ(group, company == 65 ? T(41007) : T(20021));
-            EXPECT_EQ(g_changed, 1);
+            EXPECT_EQ(page_change_counter::count(), 1);
             EXPECT_EQ(setup_testing::changed_fields(before, record.bytes(), ZEL_LAYOUT),
                       strings{"sound.network_rx"})
                 << "a monitored channel the list cannot show stays";

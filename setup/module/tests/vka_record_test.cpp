@@ -17,6 +17,9 @@
 #include "setup/record_tables.h"
 #include "win/strconv.h"
 
+// After the project headers: Qt's keyword macros (slots) would reach their field names.
+#include "grid_hand.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -107,15 +110,7 @@ void click_tab(dialog& d, int tab) {
     driver::click_at(tabs, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
 }
 
-// A person's drag with the left button over a window, in client coordinates.
-void drag(HWND h, POINT from, POINT to) {
-    QWidget* w = ui::view_of(h);
-    ASSERT_NE(w, nullptr);
-    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(from.x, from.y));
-    QTest::mouseMove(w, QPoint(to.x, to.y));
-    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(to.x, to.y));
-    test_support::pump_messages();
-}
+using grid_hand::drag;
 POINT cell(const zuRSetupRecordTableBase& g, int row, int hour) {
     return POINT{g.cellRect().left + g.columnWidth() * hour + 1 + g.columnWidth() / 2,
                  g.rowHeight() * row + 1 + g.rowHeight() / 2};

@@ -16,6 +16,9 @@
 #include "vka/zuRSetupVKAMainDlg.h"
 #include "win/strconv.h"
 
+// After the project headers: Qt's keyword macros (slots) would reach their field names.
+#include "grid_hand.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -49,21 +52,8 @@ std::u16string u16(const std::string& s) {
     return win::utf8_to_u16(s);
 }
 
-QTableWidget* table_of(HWND grid) {
-    QWidget* w = ui::view_of(grid);
-    return w ? w->findChild<QTableWidget*>() : nullptr;
-}
-
-// A person's choice in a drop-down cell of a grid.
-void choose_cell(HWND grid, int col, int row, int item) {
-    QTableWidget* t = table_of(grid);
-    ASSERT_NE(t, nullptr);
-    auto* combo = qobject_cast<QComboBox*>(t->cellWidget(row - 1, col - 1));
-    ASSERT_NE(combo, nullptr) << "cell " << col << ", " << row;
-    combo->setCurrentIndex(item);
-    emit combo->activated(item);
-    test_support::pump_messages();
-}
+using grid_hand::choose_cell;
+using grid_hand::table_of;
 
 std::u16string cell_item_text(HWND grid, int col, int row) {
     QTableWidget* t = table_of(grid);

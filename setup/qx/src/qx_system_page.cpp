@@ -41,6 +41,18 @@ BOOL qx_system_page::OnCommand(WPARAM wp, LPARAM lp) {
     return setup_page::OnCommand(wp, lp);
 }
 
+bool IsValidPortText(std::u16string_view text) {
+    if (text.empty() || text.size() > 5)
+        return false;
+    long value = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    return value <= 65535;
+}
+
 void SelectStoredIndex(CWnd* page, int id, std::int32_t index) {
     const LRESULT count = page->SendDlgItemMessage(id, CB_GETCOUNT, 0, 0);
     page->SendDlgItemMessage(id, CB_SETCURSEL, index >= 0 && index < count ? static_cast<WPARAM>(index) : -1,

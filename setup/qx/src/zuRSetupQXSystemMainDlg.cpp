@@ -40,12 +40,26 @@ const ui::dialog_template_registration frame_template{
 // Pages stand here in the frame's client area (pixels).
 constexpr RECT page_place{95, 0, 95 + 608, 455};
 
-constexpr std::array<frame::page_entry, 5> pages{{
-    {[](frame& f) -> qx_system_page& { return f.m_soundPage; }, frame::section::sound, 1, 1, false, false},
-    {[](frame& f) -> qx_system_page& { return f.m_userListPage; }, frame::section::user, 1, 2, false, true},
-    {[](frame& f) -> qx_system_page& { return f.m_rightsPage; }, frame::section::user, 2, 3, false, false},
-    {[](frame& f) -> qx_system_page& { return f.m_logoutPage; }, frame::section::user, 3, 4, false, false},
-    {[](frame& f) -> qx_system_page& { return f.m_networkPage; }, frame::section::mail, 1, 5, true, true},
+// Creation order; Apply saves in the same order.
+constexpr std::array<frame::page_entry, 15> pages{{
+    {[](frame& f) -> qx_system_page& { return f.m_titlePage; }, frame::section::camera, 1, 1, false, false},
+    {[](frame& f) -> qx_system_page& { return f.m_colorPage; }, frame::section::camera, 2, 2, false, false},
+    {[](frame& f) -> qx_system_page& { return f.m_ptzPage; }, frame::section::camera, 3, 3, false, false},
+    {[](frame& f) -> qx_system_page& { return f.m_motionPage; }, frame::section::camera, 4, 4, false, false},
+    {[](frame& f) -> qx_system_page& { return f.m_soundPage; }, frame::section::sound, 1, 5, false, false},
+    {[](frame& f) -> qx_system_page& { return f.m_userListPage; }, frame::section::user, 1, 6, false, true},
+    {[](frame& f) -> qx_system_page& { return f.m_rightsPage; }, frame::section::user, 2, 7, false, false},
+    {[](frame& f) -> qx_system_page& { return f.m_logoutPage; }, frame::section::user, 3, 8, false, false},
+    {[](frame& f) -> qx_system_page& { return f.m_hddPage; }, frame::section::event, 1, 9, false, true},
+    {[](frame& f) -> qx_system_page& { return f.m_alarmInputPage; }, frame::section::event, 2, 10, false,
+     false},
+    {[](frame& f) -> qx_system_page& { return f.m_alarmOutputPage; }, frame::section::event, 3, 11, false,
+     false},
+    {[](frame& f) -> qx_system_page& { return f.m_buzzerPage; }, frame::section::event, 4, 12, false, false},
+    {[](frame& f) -> qx_system_page& { return f.m_emailPage; }, frame::section::event, 5, 13, false, false},
+    {[](frame& f) -> qx_system_page& { return f.m_networkPage; }, frame::section::mail, 1, 14, true, true},
+    {[](frame& f) -> qx_system_page& { return f.m_ipCameraPage; }, frame::section::camera, 5, 15, true,
+     false},
 }};
 
 // The single-byte text of a record field, up to its first zero.
@@ -120,6 +134,8 @@ void zuRSetupQXSystemMainDlg::createPages() {
         qx_system_page& p = e.page(*this);
         p.setModel(m_model);
         p.setFirmwareVersion(m_firmwareText);
+        if (&p == &m_motionPage)
+            m_motionPage.setPictureSource(m_pictureSource);
         p.setRecord(m_record);
         p.Create(p.m_nIDTemplate, this);
         p.setOwnerHandle(m_hWnd);

@@ -173,17 +173,7 @@ void zuRSetupQXSystemNetworkDlg::OnTextChange(text_box& box) {
 
 void zuRSetupQXSystemNetworkDlg::OnPortChange() {
     m_portTyped = true;
-    const std::u16string text = box_text(this, IDC_PORT);
-    bool valid = !text.empty() && text.size() <= 5;
-    long value = 0;
-    for (char16_t c : text) {
-        if (c < u'0' || c > u'9') {
-            valid = false;
-            break;
-        }
-        value = value * 10 + (c - u'0');
-    }
-    if (!valid || value > 65535) {
+    if (!IsValidPortText(box_text(this, IDC_PORT))) {
         m_inRule = true;
         SetDlgItemText(IDC_PORT, u"0");
         m_inRule = false;

@@ -59,10 +59,10 @@ record_builder plain_record() {
 TEST_F(QxSystem, SectionButtonsAndSubPages) {
     auto rec = plain_record();
     const INT_PTR r = run_frame(d, rec.data(), [&](frame& f) {
-        // Open on the Camera section, whose pages come with the camera issue: none shows yet.
+        // Open on the Camera section with the title page.
         EXPECT_EQ(f.currentSection(), frame::section::camera);
         expect_icons(f, frame::section::camera);
-        EXPECT_TRUE(visible_pages(f).empty());
+        EXPECT_EQ(visible_pages(f), std::vector<CWnd*>{&f.m_titlePage});
         // Every page stands at one place in the frame's client area.
         for (CWnd* p : all_pages(f)) {
             RECT rc;
@@ -81,9 +81,9 @@ TEST_F(QxSystem, SectionButtonsAndSubPages) {
         };
         const section_row sections[] = {{frame::IDC_SOUND_SECTION, frame::section::sound, &f.m_soundPage},
                                         {frame::IDC_USER_SECTION, frame::section::user, &f.m_userListPage},
-                                        {frame::IDC_EVENT_SECTION, frame::section::event, nullptr},
+                                        {frame::IDC_EVENT_SECTION, frame::section::event, &f.m_hddPage},
                                         {frame::IDC_MAIL_SECTION, frame::section::mail, &f.m_networkPage},
-                                        {frame::IDC_CAMERA_SECTION, frame::section::camera, nullptr}};
+                                        {frame::IDC_CAMERA_SECTION, frame::section::camera, &f.m_titlePage}};
         for (const section_row& s : sections) {
             SCOPED_TRACE(section_name(s.sec));
             press(f, s.button);
@@ -99,13 +99,28 @@ TEST_F(QxSystem, SectionButtonsAndSubPages) {
             WPARAM sub;
             CWnd* shown;
         };
-        const sub_row subs[] = {
-            {WM_SETUP_SHOW_USER_PAGE, 2, &f.m_rightsPage}, {WM_SETUP_SHOW_USER_PAGE, 3, &f.m_logoutPage},
-            {WM_SETUP_SHOW_USER_PAGE, 4, nullptr},         {WM_SETUP_SHOW_USER_PAGE, 1, &f.m_userListPage},
-            {WM_SETUP_SHOW_USER_PAGE, 0, nullptr},         {WM_SETUP_SHOW_SOUND_PAGE, 1, &f.m_soundPage},
-            {WM_SETUP_SHOW_SOUND_PAGE, 2, nullptr},        {WM_SETUP_SHOW_MAIL_PAGE, 1, &f.m_networkPage},
-            {WM_SETUP_SHOW_MAIL_PAGE, 0, nullptr},         {WM_SETUP_SHOW_CAMERA_PAGE, 6, nullptr},
-            {WM_SETUP_SHOW_EVENT_PAGE, 1, nullptr}};
+        const sub_row subs[] = {{WM_SETUP_SHOW_USER_PAGE, 2, &f.m_rightsPage},
+                                {WM_SETUP_SHOW_USER_PAGE, 3, &f.m_logoutPage},
+                                {WM_SETUP_SHOW_USER_PAGE, 4, nullptr},
+                                {WM_SETUP_SHOW_USER_PAGE, 1, &f.m_userListPage},
+                                {WM_SETUP_SHOW_USER_PAGE, 0, nullptr},
+                                {WM_SETUP_SHOW_SOUND_PAGE, 1, &f.m_soundPage},
+                                {WM_SETUP_SHOW_SOUND_PAGE, 2, nullptr},
+                                {WM_SETUP_SHOW_MAIL_PAGE, 1, &f.m_networkPage},
+                                {WM_SETUP_SHOW_MAIL_PAGE, 0, nullptr},
+                                {WM_SETUP_SHOW_CAMERA_PAGE, 1, &f.m_titlePage},
+                                {WM_SETUP_SHOW_CAMERA_PAGE, 2, &f.m_colorPage},
+                                {WM_SETUP_SHOW_CAMERA_PAGE, 3, &f.m_ptzPage},
+                                {WM_SETUP_SHOW_CAMERA_PAGE, 4, &f.m_motionPage},
+                                {WM_SETUP_SHOW_CAMERA_PAGE, 5, &f.m_ipCameraPage},
+                                {WM_SETUP_SHOW_CAMERA_PAGE, 6, nullptr},
+                                {WM_SETUP_SHOW_CAMERA_PAGE, 0, nullptr},
+                                {WM_SETUP_SHOW_EVENT_PAGE, 1, &f.m_hddPage},
+                                {WM_SETUP_SHOW_EVENT_PAGE, 2, &f.m_alarmInputPage},
+                                {WM_SETUP_SHOW_EVENT_PAGE, 3, &f.m_alarmOutputPage},
+                                {WM_SETUP_SHOW_EVENT_PAGE, 4, &f.m_buzzerPage},
+                                {WM_SETUP_SHOW_EVENT_PAGE, 5, &f.m_emailPage},
+                                {WM_SETUP_SHOW_EVENT_PAGE, 6, nullptr}};
         for (const sub_row& s : subs) {
             SCOPED_TRACE(std::to_string(s.message) + " " + std::to_string(s.sub));
             for (CWnd* p : all_pages(f))
@@ -120,6 +135,39 @@ TEST_F(QxSystem, SectionButtonsAndSubPages) {
         EXPECT_EQ(visible_pages(f), std::vector<CWnd*>{&f.m_rightsPage});
         driver::click(item(f.m_rightsPage, qx::IDC_USER_LOGOUT_BUTTON));
         EXPECT_EQ(visible_pages(f), std::vector<CWnd*>{&f.m_logoutPage});
+
+        // The camera and event pages' sub-buttons, each pressed on every page of its section; the IP
+        // camera button shows on the IP camera page only.
+        struct sub_menu {
+            frame::section sec;
+            std::vector<CWnd*> pages;
+            const int* ids;
+        };
+        const sub_menu menus[] = {
+            {frame::section::camera,
+             {&f.m_titlePage, &f.m_colorPage, &f.m_ptzPage, &f.m_motionPage, &f.m_ipCameraPage},
+             qx::IDC_CAMERA_SUB_BUTTONS},
+            {frame::section::event,
+             {&f.m_hddPage, &f.m_alarmInputPage, &f.m_alarmOutputPage, &f.m_buzzerPage, &f.m_emailPage},
+             qx::IDC_EVENT_SUB_BUTTONS}};
+        for (const sub_menu& m : menus) {
+            SCOPED_TRACE(section_name(m.sec));
+            for (std::size_t from = 0; from < m.pages.size(); ++from)
+                for (std::size_t to = 0; to < m.pages.size(); ++to) {
+                    SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+                    for (CWnd* p : all_pages(f))
+                        p->ShowWindow(SW_HIDE);
+                    m.pages[from]->ShowWindow(SW_SHOW);
+                    HWND button = item(*m.pages[from], m.ids[to]);
+                    const bool ip_button = m.ids[to] == qx::IDC_IP_CAMERA_BUTTON;
+                    EXPECT_EQ(::IsWindowVisible(button) != FALSE,
+                              !ip_button || m.pages[from] == &f.m_ipCameraPage);
+                    if (!::IsWindowVisible(button))
+                        continue;
+                    driver::click(button);
+                    EXPECT_EQ(visible_pages(f), std::vector<CWnd*>{m.pages[to]});
+                }
+        }
         press(f, IDCANCEL);
     });
     EXPECT_EQ(r, IDCANCEL);

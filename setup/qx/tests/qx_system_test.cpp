@@ -12,8 +12,7 @@ using setup_testing::record_builder;
 
 namespace {
 
-const auto* const installed_grid =
-    ::testing::AddGlobalTestEnvironment(new grid_installed);
+const auto* const installed_grid = ::testing::AddGlobalTestEnvironment(new grid_installed);
 
 TEST(QxLayout, TheTableWalksInOrderToTheRecordsEndAndTheBuilderLandsWhereNamed) {
     static_assert(setup::first_layout_fault(qx::record_layout, qx::RECORD_SIZE) < 0);
@@ -21,7 +20,8 @@ TEST(QxLayout, TheTableWalksInOrderToTheRecordsEndAndTheBuilderLandsWhereNamed) 
     auto broken = qx::record_layout;
     broken[3].offset += 4; // smtp.user over smtp.password
     EXPECT_EQ(setup::first_layout_fault(broken, qx::RECORD_SIZE), 4);
-    EXPECT_EQ(setup::first_layout_fault(qx::record_layout, qx::RECORD_SIZE - 1), 44);
+    EXPECT_EQ(setup::first_layout_fault(qx::record_layout, qx::RECORD_SIZE - 1),
+              static_cast<int>(qx::record_layout.size()) - 1);
 
     std::size_t top_end = 0;
     for (const setup::layout_block& b : qx::record_layout) {

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -59,11 +62,11 @@ inline std::u16string text(CWnd& page, int id) {
 }
 
 // The frame, constructed and handed its values as the export does; `script` runs once it shows.
-inline INT_PTR run_frame(driver& d, BYTE* record, const std::function<void(frame&)>& script,
-                         int model = 122) {
+inline INT_PTR run_frame(driver& d, BYTE* record, const std::function<void(frame&)>& script, int model = 122,
+                         INT_PTR pictureSource = 0) {
     frame f;
     f.setNotifyWindow(nullptr);
-    f.setPictureSource(0);
+    f.setPictureSource(pictureSource);
     f.setRecord(record);
     static const char fw[FIRMWARE_TEXT_SIZE] = "QX.1.2.3";
     f.setFirmwareVersion(fw);
@@ -100,6 +103,56 @@ inline void click_row(CWnd& grid, int row) {
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(row - 1, 0)).center());
 }
 
+// A grid's drop-down cell, button cell and what a cell shows.
+inline QComboBox* cell_list(CWnd& grid, int col, int row) {
+    QTableWidget* t = table_of(grid);
+    return t ? qobject_cast<QComboBox*>(t->cellWidget(row - 1, col - 1)) : nullptr;
+}
+inline void choose_in_cell(CWnd& grid, int col, int row, int index) {
+    QComboBox* list = cell_list(grid, col, row);
+    ASSERT_NE(list, nullptr);
+    ASSERT_LT(index, list->count());
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+inline void press_cell_button(CWnd& grid, int col, int row) {
+    QTableWidget* t = table_of(grid);
+    ASSERT_NE(t, nullptr);
+    auto* button = qobject_cast<QPushButton*>(t->cellWidget(row - 1, col - 1));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+inline QString cell_shows(CWnd& grid, int col, int row) {
+    if (QComboBox* list = cell_list(grid, col, row))
+        return list->currentText();
+    QTableWidget* t = table_of(grid);
+    QTableWidgetItem* it = t ? t->item(row - 1, col - 1) : nullptr;
+    return it ? it->text() : QString();
+}
+inline int rows_of(CWnd& grid) {
+    QTableWidget* t = table_of(grid);
+    return t ? t->rowCount() : -1;
+}
+// A double click as the window system delivers it; row 0 is the column header.
+inline void double_click_cell(CWnd& grid, int col, int row) {
+    QTableWidget* t = table_of(grid);
+    ASSERT_NE(t, nullptr);
+    QWidget* target = t->viewport();
+    QPoint at;
+    if (row == 0) {
+        QHeaderView* h = t->horizontalHeader();
+        target = h->viewport();
+        at = QPoint(h->sectionViewportPosition(col - 1) + h->sectionSize(col - 1) / 2, h->height() / 2);
+    } else {
+        ASSERT_NE(t->item(row - 1, col - 1), nullptr);
+        at = t->visualItemRect(t->item(row - 1, col - 1)).center();
+    }
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    QTest::mousePress(target, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+}
+
 // Whole records compared; a difference is told by field name.
 inline void expect_same_record(const std::vector<std::uint8_t>& expected,
                                const std::vector<std::uint8_t>& got) {
@@ -124,7 +177,7 @@ struct edit_case {
     std::function<void(record_builder&)> expected;
 };
 
-inline void run_edits(driver& d, std::span<const edit_case> cases) {
+inline void run_edits(driver& d, std::span<const edit_case> cases, int model = 122) {
     for (const edit_case& c : cases) {
         SCOPED_TRACE(c.name);
         auto rec = fresh_record();
@@ -137,14 +190,17 @@ inline void run_edits(driver& d, std::span<const edit_case> cases) {
         if (c.expected)
             c.expected(expected);
         d.clear_message_boxes();
-        const INT_PTR r = run_frame(d, rec.data(), [&c, &d](frame& f) {
-            c.act(f);
-            press(f, IDOK);
-            if (!d.message_boxes().empty()) {
-                ADD_FAILURE() << "Apply showed: " << win::u16_to_utf8(d.message_boxes()[0].text);
-                f.EndDialog(IDCANCEL);
-            }
-        });
+        const INT_PTR r = run_frame(
+            d, rec.data(),
+            [&c, &d](frame& f) {
+                c.act(f);
+                press(f, IDOK);
+                if (!d.message_boxes().empty()) {
+                    ADD_FAILURE() << "Apply showed: " << win::u16_to_utf8(d.message_boxes()[0].text);
+                    f.EndDialog(IDCANCEL);
+                }
+            },
+            model);
         EXPECT_EQ(r, IDOK);
         expect_same_record(expected.bytes(), rec.bytes());
     }

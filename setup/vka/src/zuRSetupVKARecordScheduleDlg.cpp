@@ -1,5 +1,6 @@
 #include "vka/zuRSetupVKARecordScheduleDlg.h"
 
+#include "setup/control_helpers.h"
 #include "ui/commctrl.h"
 
 namespace {
@@ -8,8 +9,6 @@ using page = zuRSetupVKARecordScheduleDlg;
 
 constexpr int MODEL_16 = 10;
 constexpr int MODEL_8 = 11;
-constexpr int GRID_HEIGHT_16 = 244;
-constexpr int GRID_HEIGHT_8 = 116;
 
 const ui::dialog_template_registration schedule_template{
     {IDD_VKA_RECORD_SCHEDULE,
@@ -26,13 +25,6 @@ const ui::dialog_template_registration schedule_template{
          {page::IDC_STRIP_PLACE, WC_STATIC, WS_CHILD | SS_LEFT, 0, u"<Record Properties>", 2, 2, 362, 12},
          {page::IDC_GRID_PLACE, WC_BUTTON, WS_CHILD | BS_PUSHBUTTON, 0, u"<Trigger View Table>", 2, 16, 362, 148},
      }}};
-
-CRect placeholder(CWnd* dialog, int id) {
-    CRect rc;
-    dialog->GetDlgItem(id)->GetWindowRect(&rc);
-    dialog->ScreenToClient(&rc);
-    return rc;
-}
 
 } // namespace
 
@@ -54,12 +46,12 @@ zuRSetupRecordTableVKA* zuRSetupVKARecordScheduleDlg::grid() {
 BOOL zuRSetupVKARecordScheduleDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     // The strip is a row of hour cells over the grid; it holds no entries of its own.
-    const CRect strip = placeholder(this, IDC_STRIP_PLACE);
+    const CRect strip = ChildRect(this, IDC_STRIP_PLACE);
     m_strip.setWidth(strip.Width());
     m_strip.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, strip, this, IDC_STRIP);
     m_strip.setHighlight(0);
 
-    CRect cells = placeholder(this, IDC_GRID_PLACE);
+    CRect cells = ChildRect(this, IDC_GRID_PLACE);
     if (zuRSetupRecordTableVKA* g = grid()) {
         cells.bottom = cells.top + (m_model == MODEL_8 ? GRID_HEIGHT_8 : GRID_HEIGHT_16);
         g->setModel(m_model);

@@ -9,6 +9,7 @@
 #include "vkb/zuRSetupVKBEventDlg.h"
 #include "vkb/zuRSetupVKBScreenSaveDlg.h"
 #include "vkb/zuRSetupVKBSoundDlg.h"
+#include "vkb/zuRSetupVKBSystemDlg.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr page_row PAGE_ROWS[] = {
     {zuRSetupVKBMainDlg::camera, false, true, 246, 246},
     {zuRSetupVKBMainDlg::sound, false, false, IDD_VKB_SOUND, IDD_VKB_SOUND},
     {zuRSetupVKBMainDlg::event, false, false, IDD_VKB_EVENT, IDD_VKB_EVENT_65},
-    {zuRSetupVKBMainDlg::system, true, false, 248, 248},
+    {zuRSetupVKBMainDlg::system, true, false, IDD_VKB_SYSTEM, IDD_VKB_SYSTEM},
     {zuRSetupVKBMainDlg::simple_record, true, false, 317, 317},
     {zuRSetupVKBMainDlg::screen_saver, false, false, IDD_VKB_SCREEN_SAVER, IDD_VKB_SCREEN_SAVER},
 };
@@ -42,7 +43,6 @@ const ui::dialog_template_registration main_template{
 const ui::dialog_template_registration empty_templates[] = {
     ui::dialog_template_registration{PageTemplate(250, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(341, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(248, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(317, PAGE_CX, PAGE_CY)},
 };
 
@@ -56,6 +56,8 @@ std::unique_ptr<family_page> family_page_of(zuRSetupVKBMainDlg::page_role role) 
             return std::make_unique<zuRSetupVKBSoundDlg>();
         case zuRSetupVKBMainDlg::screen_saver:
             return std::make_unique<zuRSetupVKBScreenSaveDlg>();
+        case zuRSetupVKBMainDlg::system:
+            return std::make_unique<zuRSetupVKBSystemDlg>();
         default:
             return std::make_unique<empty_page>();
     }

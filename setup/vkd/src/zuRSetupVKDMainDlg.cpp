@@ -8,6 +8,7 @@
 #include "vkd/zuRSetupVKDEventDlg.h"
 #include "vkd/zuRSetupVKDRecordDlg.h"
 #include "vkd/zuRSetupVKDSoundDlg.h"
+#include "vkd/zuRSetupVKDSystemDlg.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr page_row PAGE_ROWS[] = {
     {zuRSetupVKDMainDlg::camera, false, true, IDD_VKD_CAMERA},
     {zuRSetupVKDMainDlg::sound, false, false, IDD_VKD_SOUND},
     {zuRSetupVKDMainDlg::event, false, false, IDD_VKD_EVENT},
-    {zuRSetupVKDMainDlg::system, true, false, 333},
+    {zuRSetupVKDMainDlg::system, true, false, IDD_VKD_SYSTEM},
     {zuRSetupVKDMainDlg::simple_record, true, false, 335},
 };
 constexpr UINT FULL_RECORD_TEMPLATE_699 = IDD_VKD_RECORD_SPLIT;
@@ -37,7 +38,6 @@ constexpr UINT FULL_RECORD_TEMPLATE_699 = IDD_VKD_RECORD_SPLIT;
 const ui::dialog_template_registration main_template{
     RemoteSetupTemplate(IDD_VKD_MAIN, 580, 421, IDC_VKD_TABS, 565, 386, false)};
 const ui::dialog_template_registration empty_templates[] = {
-    ui::dialog_template_registration{PageTemplate(333, PAGE_CX, PAGE_CY)},
     ui::dialog_template_registration{PageTemplate(335, PAGE_CX, PAGE_CY)},
 };
 
@@ -50,6 +50,8 @@ std::unique_ptr<family_page> family_page_of(zuRSetupVKDMainDlg::page_role role) 
         return std::make_unique<zuRSetupVKDCameraDlg>();
     if (role == zuRSetupVKDMainDlg::event)
         return std::make_unique<zuRSetupVKDEventDlg>();
+    if (role == zuRSetupVKDMainDlg::system)
+        return std::make_unique<zuRSetupVKDSystemDlg>();
     return std::make_unique<empty_page>();
 }
 

@@ -6,6 +6,7 @@
 #include "zel_orb/zuRSetupZELCameraDlg.h"
 #include "zel_orb/zuRSetupZELEventDlg.h"
 #include "zel_orb/zuRSetupZELSoundDlg.h"
+#include "zel_orb/zuRSetupZELSystemDlg.h"
 
 namespace {
 
@@ -22,14 +23,13 @@ struct page_row {
 constexpr page_row PAGE_ROWS[] = {
     {zuRSetupZELMainDlg::record_page, false, 218},     {zuRSetupZELMainDlg::camera, true, 219},
     {zuRSetupZELMainDlg::sound, false, IDD_ZEL_SOUND}, {zuRSetupZELMainDlg::event, false, 243},
-    {zuRSetupZELMainDlg::system, false, 244},
+    {zuRSetupZELMainDlg::system, false, IDD_ZEL_SYSTEM},
 };
 
 const ui::dialog_template_registration main_template{
     RemoteSetupTemplate(IDD_ZEL_MAIN, 598, 351, IDC_ZEL_TABS, 584, 320, true)};
 const ui::dialog_template_registration empty_templates[] = {
     ui::dialog_template_registration{PageTemplate(218, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(244, PAGE_CX, PAGE_CY)},
 };
 
 std::unique_ptr<family_page> family_page_of(zuRSetupZELMainDlg::page_role role) {
@@ -39,6 +39,8 @@ std::unique_ptr<family_page> family_page_of(zuRSetupZELMainDlg::page_role role) 
         return std::make_unique<zuRSetupZELCameraDlg>();
     if (role == zuRSetupZELMainDlg::event)
         return std::make_unique<zuRSetupZELEventDlg>();
+    if (role == zuRSetupZELMainDlg::system)
+        return std::make_unique<zuRSetupZELSystemDlg>();
     return std::make_unique<empty_page>();
 }
 

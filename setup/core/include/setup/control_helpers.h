@@ -33,6 +33,10 @@ bool StoreComboSelection(CWnd* parent, int id, setup::record_view record, std::s
 bool StoreComboSelection32(CWnd* parent, int id, setup::record_view record, std::size_t offset,
                            int (*indexToValue)(int kind, int index) = nullptr, int kind = 0);
 
+// A child control's window rectangle in its dialog's client coordinates (the placeholders of a
+// template that say where a page puts a window it makes itself).
+CRect ChildRect(CWnd* dialog, int id);
+
 // Ends every message box and every modal dialog above `dialog`, innermost first, as Cancel: what a
 // frame does before it ends itself on WM_CLOSE, and what closing the library's current dialog does.
 void EndModalsAbove(CWnd* dialog);

@@ -28,6 +28,9 @@ constexpr int QX_SCHEDULE_SIZE = 1920;
 constexpr int QX_SCHEDULE_PLANE = 1536; // the plane the grids edit: channel x 24 + hour from here
 constexpr int VKA_SETTINGS_ENTRY = 160;
 constexpr int RECORD_CELLS_SIZE = 96; // 4 rows x 24 hours
+// The heights the record pages give the 8- and 16-row grids.
+constexpr int GRID_HEIGHT_8 = 116;
+constexpr int GRID_HEIGHT_16 = 244;
 
 namespace grid_colour {
 constexpr COLORREF line = RGB(86, 124, 143);

@@ -61,7 +61,7 @@ public:
     CTabCtrl& tabs() { return m_tabs; }
 
 protected:
-    remote_setup_main(UINT templateId, int tabId, UINT relayMessage);
+    remote_setup_main(UINT templateId, int tabId, UINT relayMessage, CWnd* parent = nullptr);
 
     // What the family decides.
     virtual BYTE* backupRecord() const = 0;

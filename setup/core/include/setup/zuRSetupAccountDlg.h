@@ -43,10 +43,15 @@ public:
     void getAccountZEL(BYTE* entry) const;
     void getAccountVKB(BYTE* entry) const { getAccountZEL(entry); }
 
+    // Whose recorders the password rules are those of: the ZEL and VKB models, or the VKD models.
+    enum class rule_family { zel_vkb, vkd };
     // Whether a typed password may stand for this model under the company code (empty passes).
-    static bool passwordAllowed(const CString& text, int model, int company);
-    // The warning text about the password rule, its digits adjusted to the model.
-    static CString passwordRuleText(const CString& text, int model, int company);
+    static bool passwordAllowed(const CString& text, int model, int company,
+                                rule_family family = rule_family::zel_vkb);
+    // The warning text about the password rule, its digits adjusted to the model; a model and company
+    // without an adjustment get the text as it is.
+    static CString passwordRuleText(const CString& text, int model, int company,
+                                    rule_family family = rule_family::zel_vkb);
 
 protected:
     BOOL OnInitDialog() override;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class qx_system_page : public setup_page {
@@ -53,6 +54,9 @@ private:
     std::vector<int> m_subMenuIds;
     std::vector<std::unique_ptr<CShadeButtonST>> m_subMenuButtons;
 };
+
+// A typed port: digits only, not empty, at most 65535 (the boxes show "0" for anything else).
+bool IsValidPortText(std::u16string_view text);
 
 // Selects the item at a stored index; an index outside the list leaves the list without a selection.
 void SelectStoredIndex(CWnd* page, int id, std::int32_t index);

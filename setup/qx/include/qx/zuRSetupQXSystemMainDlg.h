@@ -4,6 +4,16 @@
 // The pages edit the caller's QX record in place.
 
 #include "qx/qx_user_section.h"
+#include "qx/zuRSetupQXSystemCameraColorDlg.h"
+#include "qx/zuRSetupQXSystemCameraMotionSensorDlg.h"
+#include "qx/zuRSetupQXSystemCameraPtzDlg.h"
+#include "qx/zuRSetupQXSystemCameraTitleDlg.h"
+#include "qx/zuRSetupQXSystemEventSensorAlarmInputDlg.h"
+#include "qx/zuRSetupQXSystemEventSensorAlarmOutputDlg.h"
+#include "qx/zuRSetupQXSystemEventSensorBuzzerOutDlg.h"
+#include "qx/zuRSetupQXSystemEventSensorEmailNotificationDlg.h"
+#include "qx/zuRSetupQXSystemEventSensorHDDEventDlg.h"
+#include "qx/zuRSetupQXSystemIPCameraSetupDlg.h"
 #include "qx/zuRSetupQXSystemNetworkDlg.h"
 #include "qx/zuRSetupQXSystemSoundDlg.h"
 #include "qx/zuRSetupQXSystemUserAuthorityDlg.h"
@@ -58,11 +68,22 @@ public:
     section currentSection() const { return m_section; }
     const CShadeButtonST& sectionButton(section s) const { return m_sectionButtons[static_cast<int>(s)]; }
 
+    // In creation order.
+    zuRSetupQXSystemCameraTitleDlg m_titlePage;
+    zuRSetupQXSystemCameraColorDlg m_colorPage;
+    zuRSetupQXSystemCameraPtzDlg m_ptzPage;
+    zuRSetupQXSystemCameraMotionSensorDlg m_motionPage;
     zuRSetupQXSystemSoundDlg m_soundPage;
     zuRSetupQXSystemUserManagementDlg m_userListPage;
     zuRSetupQXSystemUserAuthorityDlg m_rightsPage;
     zuRSetupQXSystemUserLogoutDlg m_logoutPage;
+    zuRSetupQXSystemEventSensorHDDEventDlg m_hddPage;
+    zuRSetupQXSystemEventSensorAlarmInputDlg m_alarmInputPage;
+    zuRSetupQXSystemEventSensorAlarmOutputDlg m_alarmOutputPage;
+    zuRSetupQXSystemEventSensorBuzzerOutDlg m_buzzerPage;
+    zuRSetupQXSystemEventSensorEmailNotificationDlg m_emailPage;
     zuRSetupQXSystemNetworkDlg m_networkPage;
+    zuRSetupQXSystemIPCameraSetupDlg m_ipCameraPage;
 
 protected:
     BOOL OnInitDialog() override;

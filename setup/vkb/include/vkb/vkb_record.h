@@ -5,6 +5,7 @@
 
 #include "setup/record_layout.h"
 #include "setup/sound_choices.h"
+#include "setup/system_page.h"
 
 #include <array>
 #include <cstddef>
@@ -26,12 +27,15 @@ constexpr std::size_t VKB16_RECORD_SIZE = 43452;
 constexpr std::size_t VKB8_RECORD_SIZE = 22844;
 constexpr std::size_t VKB_SCHEDULE_SETS = 8;
 constexpr std::size_t VKB_HOURS = 24;
+constexpr std::size_t VKB_USERS = 10;
 
 // One table per record size; every name is in both.
 constexpr std::size_t VKB_SET16 = 4224;
-constexpr std::array<setup::layout_block, 81> VKB16_LAYOUT{{
+constexpr std::array<setup::layout_block, 106> VKB16_LAYOUT{{
     {"schedule_mode", 0, 1},
-    {"record_mode", 1, 1}, // 0 the simple record page, otherwise the full one
+    {"record_mode", 1, 1},    // 0 the simple record page, otherwise the full one
+    {"rights.manager", 2, 1}, // bits: live, archive, recording, setup, search
+    {"rights.user", 3, 1},
     {"pre_event", 4, 4},
     {"pre_event_copy", 8, 4},
     {"post_event", 12, 4},
@@ -92,9 +96,31 @@ constexpr std::array<setup::layout_block, 81> VKB16_LAYOUT{{
     {"mail.hdd", 38993, 1},
     {"mail.panic", 38994, 1},
     {"mail.notification", 38996, 1},
+    {"disk_mode", 38997, 1},
     {"mail.frequency", 38998, 1},
+    {"mail.default_server", 38999, 1},
+    {"users", 39000, 132, 132, VKB_USERS}, // AccountEntry
+    {"users.id", 39000, 32, 132, VKB_USERS},
+    {"users.password", 39032, 32, 132, VKB_USERS},
+    {"users.email", 39064, 64, 132, VKB_USERS},
+    {"users.notification", 39128, 1, 132, VKB_USERS},
+    {"users.group", 39129, 1, 132, VKB_USERS},
+    {"mail.port", 40320, 4},
+    {"mail.user", 40324, 64},
+    {"mail.password", 40388, 32},
+    {"mail.server", 40420, 64},
+    {"security", 40484, 1},
+    {"network_speed", 40485, 1},
+    {"overwrite", 40486, 1},
+    {"record_time_limit", 40487, 1},
     {"identity", 40488, 82}, // the recorder's own: a restore keeps it
+    {"identity.firmware", 40488, 32},
+    {"identity.hardware", 40520, 32},
     {"identity.video_system", 40552, 1},
+    {"identity.disks", 40554, 2},
+    {"identity.capacity", 40556, 4},
+    {"identity.ip", 40560, 4},
+    {"identity.mac", 40564, 6},
     {"ptz_protocols", 40572, 1152},
     {"ptz_protocols.id", 40572, 4, 32, 36},
     {"ptz_protocols.name", 40576, 28, 32, 36},
@@ -103,6 +129,7 @@ constexpr std::array<setup::layout_block, 81> VKB16_LAYOUT{{
     {"v11", 41726, 1706}, // the bytes setup version 11 added before the screen saver
     {"ptz_presets.operation", 41728, 1},
     {"ptz_presets", 41732, 96, 96, 16}, // by PTZ channel: six arrays of 16 entries
+    {"ftp", 43268, 164},
     {"screen_saver", 43432, 20},
     {"screen_saver.auto_brightness", 43432, 1},
     {"screen_saver.on", 43433, 1},
@@ -115,9 +142,11 @@ constexpr std::array<setup::layout_block, 81> VKB16_LAYOUT{{
 static_assert(setup::first_layout_fault(VKB16_LAYOUT, VKB16_RECORD_SIZE) < 0);
 
 constexpr std::size_t VKB_SET8 = 2112;
-constexpr std::array<setup::layout_block, 83> VKB8_LAYOUT{{
+constexpr std::array<setup::layout_block, 108> VKB8_LAYOUT{{
     {"schedule_mode", 0, 1},
     {"record_mode", 1, 1},
+    {"rights.manager", 2, 1}, // bits: live, archive, recording, setup, search
+    {"rights.user", 3, 1},
     {"pre_event", 4, 4},
     {"pre_event_copy", 8, 4},
     {"post_event", 12, 4},
@@ -180,8 +209,30 @@ constexpr std::array<setup::layout_block, 83> VKB8_LAYOUT{{
     {"mail.panic", 19538, 1},
     {"mail.notification", 19540, 1},
     {"mail.frequency", 19541, 1},
+    {"disk_mode", 19542, 1},
+    {"mail.default_server", 19543, 1},
+    {"users", 19544, 132, 132, VKB_USERS}, // AccountEntry
+    {"users.id", 19544, 32, 132, VKB_USERS},
+    {"users.password", 19576, 32, 132, VKB_USERS},
+    {"users.email", 19608, 64, 132, VKB_USERS},
+    {"users.notification", 19672, 1, 132, VKB_USERS},
+    {"users.group", 19673, 1, 132, VKB_USERS},
+    {"mail.port", 20864, 4},
+    {"mail.user", 20868, 64},
+    {"mail.password", 20932, 32},
+    {"mail.server", 20964, 64},
+    {"security", 21028, 1},
+    {"network_speed", 21029, 1},
+    {"overwrite", 21030, 1},
+    {"record_time_limit", 21031, 1},
     {"identity", 21032, 82},
+    {"identity.firmware", 21032, 32},
+    {"identity.hardware", 21064, 32},
     {"identity.video_system", 21096, 1},
+    {"identity.disks", 21098, 2},
+    {"identity.capacity", 21100, 4},
+    {"identity.ip", 21104, 4},
+    {"identity.mac", 21108, 6},
     {"ptz_protocols", 21116, 1152},
     {"ptz_protocols.id", 21116, 4, 32, 36},
     {"ptz_protocols.name", 21120, 28, 32, 36},
@@ -199,6 +250,7 @@ constexpr std::array<setup::layout_block, 83> VKB8_LAYOUT{{
     {"mail.stop_record", 22290, 1},
     {"ptz_presets.operation", 22292, 1},
     {"ptz_presets", 22296, 48, 48, 8}, // by PTZ channel: six arrays of 8 entries
+    {"ftp", 22680, 164},
 }};
 static_assert(setup::first_layout_fault(VKB8_LAYOUT, VKB8_RECORD_SIZE) < 0);
 
@@ -213,6 +265,7 @@ struct vkb_layout {
     setup::layout_block screenSaver, autoBrightness, screenSaverOn, eventMonitor, fromHour, fromMinute,
         toHour, toMinute;
     sound_fields sound;
+    system_fields system;
 };
 
 consteval vkb_layout make_vkb_layout(std::span<const setup::layout_block> t, std::size_t size,
@@ -245,7 +298,8 @@ consteval vkb_layout make_vkb_layout(std::span<const setup::layout_block> t, std
             block_named(t, "screen_saver.to_minute"),
             {block_named(t, "sound.live_audio").offset, block_named(t, "sound.monitor_channel").offset,
              block_named(t, "sound.network_tx").offset, block_named(t, "sound.network_rx").offset,
-             block_named(t, "sound.remote_buzzer").offset, block_named(t, "sound.keypad_buzzer").offset}};
+             block_named(t, "sound.remote_buzzer").offset, block_named(t, "sound.keypad_buzzer").offset},
+            make_system_fields(t, system_family::vkb)};
 }
 
 constexpr vkb_layout VKB16{make_vkb_layout(VKB16_LAYOUT, VKB16_RECORD_SIZE, 16)};

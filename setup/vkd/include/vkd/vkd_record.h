@@ -4,6 +4,7 @@
 
 #include "setup/record_layout.h"
 #include "setup/sound_choices.h"
+#include "setup/system_page.h"
 
 #include <array>
 #include <cstddef>
@@ -44,9 +45,11 @@ constexpr std::size_t VKD_CHANNELS = 16;
 constexpr std::size_t VKD_CAMERA_BLOCK = 108;
 constexpr std::size_t VKD_PROTOCOL_ENTRY = 72;
 
-constexpr std::array<setup::layout_block, 81> VKD_LAYOUT{{
+constexpr std::array<setup::layout_block, 98> VKD_LAYOUT{{
     {"schedule_mode", 0, 1},
     {"record_mode", 1, 1}, // 0 the simple record page, otherwise the full one
+    {"record_time_limit", 2, 1},
+    {"delete_data", 3, 1},
     {"pre_event", 8, 4},
     {"post_event", 12, 4},
     {"simple.quality", 20, 1},
@@ -101,14 +104,29 @@ constexpr std::array<setup::layout_block, 81> VKD_LAYOUT{{
     {"disk_full", 27336, 4},
     {"sound.remote_buzzer", 27340, 1},
     {"sound.keypad_buzzer", 27344, 1},
+    {"mail.default_server", 27348, 1},
     {"users", 27352, sizeof(UserEntryVKD), sizeof(UserEntryVKD), 8},
     {"users.id", 27352, 32, sizeof(UserEntryVKD), 8},
     {"users.password", 27384, 32, sizeof(UserEntryVKD), 8},
     {"users.email", 27416, 96, sizeof(UserEntryVKD), 8},
+    {"users.removed", 27512, 1, sizeof(UserEntryVKD), 8}, // set in the slot Remove empties
     {"users.notification", 27513, 1, sizeof(UserEntryVKD), 8},
     {"users.group", 27514, 1, sizeof(UserEntryVKD), 8},
-    {"identity", 28832, 86},             // the recorder's own: a restore keeps it
+    {"mail.port", 28664, 4},
+    {"mail.user", 28668, 64},
+    {"mail.password", 28732, 32},
+    {"mail.server", 28764, 64},
+    {"security", 28828, 1},
+    {"network_speed", 28829, 1},
+    {"overwrite", 28830, 1}, // 100: the recorder offers no choice
+    {"identity", 28832, 86}, // the recorder's own: a restore keeps it
+    {"identity.firmware", 28832, 32},
+    {"identity.hardware", 28864, 32},
     {"identity.video_system", 28896, 1}, // 0 NTSC, other PAL; the pages only read it
+    {"identity.disks", 28900, 1},
+    {"identity.capacity", 28904, 4},
+    {"identity.ip", 28908, 4},
+    {"identity.mac", 28912, 6},
     {"ptz_protocols", 28920, 1152},
     {"ptz_protocols.id", 28920, 4, VKD_PROTOCOL_ENTRY, 16},
     {"ptz_protocols.name", 28928, 64, VKD_PROTOCOL_ENTRY, 16},
@@ -128,6 +146,8 @@ constexpr std::array<setup::layout_block, 81> VKD_LAYOUT{{
     {"check_interval", 56200, 4},
 }};
 static_assert(setup::first_layout_fault(VKD_LAYOUT, VKD_RECORD_SIZE) < 0);
+
+constexpr system_fields VKD_SYSTEM{make_system_fields(VKD_LAYOUT, system_family::vkd)};
 
 constexpr sound_fields VKD_SOUND{setup::block_named(VKD_LAYOUT, "sound.live_audio").offset,
                                  setup::block_named(VKD_LAYOUT, "sound.monitor_channel").offset,

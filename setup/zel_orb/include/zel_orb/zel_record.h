@@ -4,6 +4,7 @@
 
 #include "setup/record_layout.h"
 #include "setup/sound_choices.h"
+#include "setup/system_page.h"
 
 #include <array>
 #include <cstddef>
@@ -11,7 +12,11 @@
 
 constexpr std::size_t ZEL_RECORD_SIZE = 12300;
 
-constexpr std::array<setup::layout_block, 53> ZEL_LAYOUT{{
+constexpr std::size_t ZEL_USERS = 10;
+
+constexpr std::array<setup::layout_block, 79> ZEL_LAYOUT{{
+    {"rights.manager", 2, 1}, // bits: live, archive, recording, setup, search
+    {"rights.user", 3, 1},
     {"cameras", 8468, 172, 172, 4},
     {"cameras.title", 8468, 12, 172, 4},
     {"cameras.tint", 8480, 1, 172, 4},
@@ -57,16 +62,42 @@ constexpr std::array<setup::layout_block, 53> ZEL_LAYOUT{{
     {"buzzer.disk", 9301, 1},
     {"mail.hdd", 9302, 1},
     {"mail.notification", 9304, 1},
+    {"disk_mode", 9305, 1},
     {"mail.frequency", 9306, 1}, // setup version 10 on
-    {"identity", 10796, 82},     // the recorder's own: a restore keeps it
+    {"mail.default_server", 9307, 1},
+    {"users", 9308, 132, 132, ZEL_USERS}, // AccountEntry
+    {"users.id", 9308, 32, 132, ZEL_USERS},
+    {"users.password", 9340, 32, 132, ZEL_USERS},
+    {"users.email", 9372, 64, 132, ZEL_USERS},
+    {"users.notification", 9436, 1, 132, ZEL_USERS},
+    {"users.group", 9437, 1, 132, ZEL_USERS},
+    {"mail.port", 10628, 4},
+    {"mail.user", 10632, 64},
+    {"mail.password", 10696, 32},
+    {"mail.server", 10728, 64},
+    {"security", 10792, 1},
+    {"network_speed", 10793, 1},
+    {"overwrite", 10794, 1},
+    {"record_time_limit", 10795, 1},
+    {"identity", 10796, 82}, // the recorder's own: a restore keeps it
+    {"identity.firmware", 10796, 32},
+    {"identity.hardware", 10828, 32},
+    {"identity.video_system", 10860, 1},
+    {"identity.disks", 10862, 2},
+    {"identity.capacity", 10864, 4},
+    {"identity.ip", 10868, 4},
+    {"identity.mac", 10872, 6},
     {"ptz_protocols", 10880, 1152},
     {"ptz_protocols.id", 10880, 4, 32, 36},
     {"ptz_protocols.name", 10884, 28, 32, 36},
     {"v11", 12032, 268}, // the bytes setup version 11 added
     {"ptz_presets.operation", 12036, 1},
     {"ptz_presets", 12040, 24, 24, 4}, // by PTZ channel: six arrays of 4 entries
+    {"ftp", 12136, 164},
 }};
 static_assert(setup::first_layout_fault(ZEL_LAYOUT, ZEL_RECORD_SIZE) < 0);
+
+constexpr system_fields ZEL_SYSTEM{make_system_fields(ZEL_LAYOUT, system_family::zel)};
 
 constexpr sound_fields ZEL_SOUND{setup::block_named(ZEL_LAYOUT, "sound.live_audio").offset,
                                  setup::block_named(ZEL_LAYOUT, "sound.monitor_channel").offset,
