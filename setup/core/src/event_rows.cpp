@@ -1,5 +1,6 @@
 #include "setup/event_rows.h"
 
+#include "setup/CzuRemoteSetupApp.h"
 #include "setup/control_helpers.h"
 #include "setup/family_page.h"
 
@@ -96,6 +97,27 @@ void event_rows::exchange(CDataExchange* pDX) {
     DDX_CBIndex(pDX, IDC_BUZ_MODE, buzzerMode);
     DDX_CBIndex(pDX, IDC_PTZ_OPERATION, ptzOperation);
     DDX_CBIndex(pDX, IDC_PTZ_CHANNEL, ptzChannel);
+}
+
+std::vector<CString> event_rows::texts(std::initializer_list<int> ids) {
+    std::vector<CString> out;
+    for (int id : ids)
+        out.push_back(theSetupApp().GetText(id));
+    return out;
+}
+
+std::vector<CString> event_rows::durationTexts() {
+    return texts({20062, 20063, 20064, 20065, 20066, 20067, 20068, 20069, 20070, 20071, 20072});
+}
+
+std::vector<CString> event_rows::checkIntervalTexts() {
+    return texts({20112, 20542, 20543, 20544, 20545, 20546, 20547, 20548, 20549, 20550, 20551, 20073,
+                  20552, 20553, 20554, 20555, 20556, 20557, 20558, 20559, 20560, 20561, 20562, 20563});
+}
+
+void event_rows::storeIndexByte(setup::record_view record, std::size_t at, int index) {
+    if (index >= 0)
+        record.set_u8(at, static_cast<std::uint8_t>(index));
 }
 
 void event_rows::fillPresetNumbers(CWnd* page) {

@@ -30,10 +30,7 @@ CString text(int id) {
 }
 
 std::vector<CString> texts(std::initializer_list<int> ids) {
-    std::vector<CString> out;
-    for (int id : ids)
-        out.push_back(text(id));
-    return out;
+    return E::texts(ids);
 }
 
 int company() {
@@ -44,10 +41,8 @@ bool one_of(int value, std::initializer_list<int> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-// A byte index field: a list without a selection keeps it.
 void store_byte(setup::record_view r, std::size_t at, int index) {
-    if (index >= 0)
-        r.set_u8(at, static_cast<std::uint8_t>(index));
+    E::storeIndexByte(r, at, index);
 }
 
 } // namespace
@@ -181,12 +176,8 @@ void zuRSetupVKBEventDlg::fillLists() {
     for (int id : {E::IDC_OUT_MODE, E::IDC_BUZ_MODE})
         FillComboFromStrings(this, id, modeTexts ? texts({10038, 10039}) : texts({40013, 40014}));
     for (int id : {E::IDC_OUT_DURATION, E::IDC_BUZ_DURATION})
-        FillComboFromStrings(
-            this, id, texts({20062, 20063, 20064, 20065, 20066, 20067, 20068, 20069, 20070, 20071, 20072}));
-    FillComboFromStrings(
-        this, E::IDC_CHECK_INTERVAL,
-        texts({20112, 20542, 20543, 20544, 20545, 20546, 20547, 20548, 20549, 20550, 20551, 20073,
-               20552, 20553, 20554, 20555, 20556, 20557, 20558, 20559, 20560, 20561, 20562, 20563}));
+        FillComboFromStrings(this, id, E::durationTexts());
+    FillComboFromStrings(this, E::IDC_CHECK_INTERVAL, E::checkIntervalTexts());
     std::vector<CString> channels;
     for (std::size_t c = 1; c <= fields().channels; ++c) {
         CString n;

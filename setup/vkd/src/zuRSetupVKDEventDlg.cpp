@@ -61,10 +61,7 @@ CString text(int id) {
 }
 
 std::vector<CString> texts(std::initializer_list<int> ids) {
-    std::vector<CString> out;
-    for (int id : ids)
-        out.push_back(text(id));
-    return out;
+    return E::texts(ids);
 }
 
 bool is_company(int company) {
@@ -133,12 +130,8 @@ void zuRSetupVKDEventDlg::fillLists() {
     for (int id : {E::IDC_OUT_MODE, E::IDC_BUZ_MODE})
         FillComboFromStrings(this, id, texts({10039, 10038}));
     for (int id : {E::IDC_OUT_DURATION, E::IDC_BUZ_DURATION})
-        FillComboFromStrings(
-            this, id, texts({20062, 20063, 20064, 20065, 20066, 20067, 20068, 20069, 20070, 20071, 20072}));
-    FillComboFromStrings(
-        this, E::IDC_CHECK_INTERVAL,
-        texts({20112, 20542, 20543, 20544, 20545, 20546, 20547, 20548, 20549, 20550, 20551, 20073,
-               20552, 20553, 20554, 20555, 20556, 20557, 20558, 20559, 20560, 20561, 20562, 20563}));
+        FillComboFromStrings(this, id, E::durationTexts());
+    FillComboFromStrings(this, E::IDC_CHECK_INTERVAL, E::checkIntervalTexts());
     std::vector<CString> channels;
     for (int c = 1; c <= 16; ++c) {
         CString n;

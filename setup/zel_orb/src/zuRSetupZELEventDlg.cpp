@@ -111,10 +111,7 @@ CString text(int id) {
 }
 
 std::vector<CString> texts(std::initializer_list<int> ids) {
-    std::vector<CString> out;
-    for (int id : ids)
-        out.push_back(text(id));
-    return out;
+    return E::texts(ids);
 }
 
 int company() {
@@ -129,10 +126,8 @@ std::int8_t signed_byte(setup::record_view r, std::size_t at) {
     return static_cast<std::int8_t>(r.u8(at));
 }
 
-// A byte index: a list without a selection keeps its byte.
 void store_byte(setup::record_view r, std::size_t at, int index) {
-    if (index >= 0)
-        r.set_u8(at, static_cast<std::uint8_t>(index));
+    E::storeIndexByte(r, at, index);
 }
 
 } // namespace
@@ -218,17 +213,13 @@ void zuRSetupZELEventDlg::fillLists() {
     for (int id : {IDC_SMART_ALARM, E::IDC_OUT_HDD, E::IDC_OUT_OPERATION, E::IDC_BUZ_OPERATION,
                    E::IDC_BUZ_HDD, IDC_KEYPAD, IDC_REMOTE, IDC_MAIL_HDD, IDC_MAIL_NOTIFICATION})
         FillComboFromStrings(this, id, texts({10195, 10196}));
-    FillComboFromStrings(
-        this, E::IDC_CHECK_INTERVAL,
-        texts({20112, 20542, 20543, 20544, 20545, 20546, 20547, 20548, 20549, 20550, 20551, 20073,
-               20552, 20553, 20554, 20555, 20556, 20557, 20558, 20559, 20560, 20561, 20562, 20563}));
+    FillComboFromStrings(this, E::IDC_CHECK_INTERVAL, E::checkIntervalTexts());
     FillComboFromStrings(this, E::IDC_OUT_MODE,
                          labels_400xx(40013) ? texts({40013, 40014}) : texts({10038, 10039}));
     FillComboFromStrings(this, E::IDC_OUT_TYPE,
                          company() == COMPANY_65 ? texts({20060, 20061}) : texts({10042, 10043}));
     for (int id : {E::IDC_OUT_DURATION, E::IDC_BUZ_DURATION})
-        FillComboFromStrings(
-            this, id, texts({20062, 20063, 20064, 20065, 20066, 20067, 20068, 20069, 20070, 20071, 20072}));
+        FillComboFromStrings(this, id, E::durationTexts());
     FillComboFromStrings(this, E::IDC_BUZ_MODE, texts({10038, 10039}));
     for (int n = 0; n <= 30; ++n) {
         const CString item = theSetupApp().FormatText(20591, n);

@@ -4,9 +4,11 @@
 // the alarm-out and buzzer lists, and the PTZ preset rows), the row labels of a camera group, and the
 // VKD and VKB templates, which differ only in their lists.
 
+#include "setup/record_view.h"
 #include "ui/afx.h"
 #include "ui/dialog.h"
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,13 @@ public:
         612, 616, 613, 614, 615, 617, 618, IDC_PTZ_OPERATION, IDC_PTZ_CHANNEL};
 
     void exchange(CDataExchange* pDX);
+    // The language texts of the ids, in order.
+    static std::vector<CString> texts(std::initializer_list<int> ids);
+    // The duration lists' entries (0 to 300 seconds) and the check-interval list's (24 entries).
+    static std::vector<CString> durationTexts();
+    static std::vector<CString> checkIntervalTexts();
+    // A list's index into a byte field; a list without a selection keeps the byte.
+    static void storeIndexByte(setup::record_view record, std::size_t at, int index);
     // "0" .. "255" in the twelve preset lists.
     static void fillPresetNumbers(CWnd* page);
     // The rows' captions from channel first + 1 on; with `inputsFixed` the alarm-input runs keep theirs.
