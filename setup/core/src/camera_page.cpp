@@ -153,11 +153,5 @@ void grouped_camera_page::OnButton(UINT id) {
 }
 
 void grouped_camera_page::OnNumberKillFocus(UINT id) {
-    if (m_selfChange)
-        return;
-    m_selfChange = true;
-    UpdateData(TRUE);
-    m_rows.clampEdit(static_cast<int>(id));
-    UpdateData(FALSE);
-    m_selfChange = false;
+    m_rows.clampLeaving(this, static_cast<int>(id), m_selfChange);
 }

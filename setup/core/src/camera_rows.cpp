@@ -224,6 +224,16 @@ bool camera_rows::clampEdit(int id) {
     return true;
 }
 
+void camera_rows::clampLeaving(CWnd* page, int id, bool& selfChange) {
+    if (selfChange)
+        return;
+    selfChange = true;
+    page->UpdateData(TRUE);
+    clampEdit(id);
+    page->UpdateData(FALSE);
+    selfChange = false;
+}
+
 CString camera_rows::cleanTitle(const CString& title) {
     std::u16string out;
     for (char16_t c : title.str()) {

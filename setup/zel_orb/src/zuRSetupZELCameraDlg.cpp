@@ -218,13 +218,7 @@ void zuRSetupZELCameraDlg::OnCovertChange(UINT id) {
 }
 
 void zuRSetupZELCameraDlg::OnFieldKillFocus(UINT id) {
-    if (m_selfChange)
-        return;
-    m_selfChange = true;
-    UpdateData(TRUE);
-    m_rows.clampEdit(static_cast<int>(id));
-    UpdateData(FALSE);
-    m_selfChange = false;
+    m_rows.clampLeaving(this, static_cast<int>(id), m_selfChange);
 }
 
 void zuRSetupZELCameraDlg::OnButton(UINT id) {

@@ -99,6 +99,9 @@ public:
 
     // The edit's own number clamped (colours 0..100, addresses 0..255); false for another control.
     bool clampEdit(int id);
+    // An edit leaving the focus: the page's exchange, the edit's own number clamped, shown again;
+    // `selfChange` is set meanwhile so the page's change checks do not judge its own texts.
+    void clampLeaving(CWnd* page, int id, bool& selfChange);
     // Brightness, contrast, tint and colour edits (1141..1156) and the address edits (1157..1160).
     static bool isColourEdit(int id) { return id >= IDC_BRIGHTNESS && id < IDC_ADDRESS; }
     static bool isAddressEdit(int id) { return id >= IDC_ADDRESS && id < IDC_ADDRESS + ROWS; }
