@@ -46,13 +46,18 @@ void fit_row_header(QTableWidget* table) {
     rows->setMinimumWidth(widest + 2 * rows->fontMetrics().horizontalAdvance(QChar(u'0')) + 4);
 }
 
+// Set on a view whose page gave some columns their own width.
+constexpr const char* fixed_columns = "grid_fixed_columns";
+
 // A small grid shows all its cells: where rows or columns at their usual size would need scrolling
 // but fit at the size of a line of text, they share the room. Sections never grow past their usual
 // size this way.
 void fit_sections(QTableWidget* table) {
     const int frame = 2 * table->frameWidth();
-    const int width = table->width() - frame - table->verticalHeader()->width();
-    const int height = table->height() - frame - table->horizontalHeader()->height();
+    const int width =
+        table->width() - frame - (table->verticalHeader()->isHidden() ? 0 : table->verticalHeader()->width());
+    const int height = table->height() - frame -
+                       (table->horizontalHeader()->isHidden() ? 0 : table->horizontalHeader()->height());
     const QFontMetrics metrics = table->fontMetrics();
     struct axis {
         QHeaderView* header;
@@ -60,7 +65,8 @@ void fit_sections(QTableWidget* table) {
         int room;
         int compact;
     };
-    for (const axis& a : {axis{table->horizontalHeader(), table->columnCount(), width,
+    const bool fixed = table->property(fixed_columns).toBool();
+    for (const axis& a : {axis{table->horizontalHeader(), fixed ? 0 : table->columnCount(), width,
                                metrics.horizontalAdvance(QStringLiteral("000")) + 6},
                           axis{table->verticalHeader(), table->rowCount(), height, metrics.height() + 2}}) {
         const bool squeeze =
@@ -157,7 +163,8 @@ const com::dispatch_table<grid_control>& grid_control::members() {
             u"MaxRows", prop_max_rows, VT_I4,
             [](grid_control& g, VARIANT& v) { return v.lVal = g.model_.max_rows, S_OK; },
             [](grid_control& g, VARIANT& v) {
-                return g.model_.max_rows = std::clamp<LONG>(v.lVal, 0, 100000), S_OK;
+                g.model_.set_max_rows(std::clamp<LONG>(v.lVal, 0, 100000));
+                return S_OK;
             }),
         com::property<grid_control>(
             u"CellKind", prop_cell_kind, VT_I4,
@@ -170,6 +177,23 @@ const com::dispatch_table<grid_control>& grid_control::members() {
                 if (v.lVal < kind_text || v.lVal > kind_combo)
                     return E_INVALIDARG;
                 g.model_.set_kind(static_cast<cell_kind>(v.lVal));
+                return S_OK;
+            }),
+        com::property<grid_control>(
+            nullptr, prop_headers, VT_I4,
+            [](grid_control& g, VARIANT& v) { return v.lVal = g.headers_, S_OK; },
+            [](grid_control& g, VARIANT& v) { return g.headers_ = v.lVal != 0, S_OK; }),
+        com::property<grid_control>(
+            nullptr, prop_col_width, VT_I4,
+            [](grid_control& g, VARIANT& v) {
+                const auto w = g.widths_.find(g.model_.col);
+                return v.lVal = w != g.widths_.end() ? w->second : 0, S_OK;
+            },
+            [](grid_control& g, VARIANT& v) {
+                if (v.lVal > 0)
+                    g.widths_[g.model_.col] = std::min<LONG>(v.lVal, 2000);
+                else
+                    g.widths_.erase(g.model_.col);
                 return S_OK;
             }),
         com::property<grid_control>(
@@ -414,8 +438,15 @@ void grid_control::refresh_view() {
         for (LONG c = 1; c <= model_.max_cols; ++c)
             show_cell(table, c, r);
     }
+    table->horizontalHeader()->setHidden(!headers_);
+    table->verticalHeader()->setHidden(!headers_);
+    // Columns of a set width keep it: the grid scrolls rather than squeeze them.
+    table->setProperty(fixed_columns, !widths_.empty());
     fit_row_header(table);
     fit_sections(table);
+    for (const auto& [c, w] : widths_)
+        if (c >= 1 && c <= model_.max_cols)
+            table->setColumnWidth(c - 1, w);
 }
 
 

@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <map>
+
 class QTableWidget;
 
 namespace grid {
@@ -44,6 +46,8 @@ private:
     grid_model model_;
     LONG redraw_ = 1, int157_ = 0, int489_ = 0;
     bool bool64_ = false;
+    bool headers_ = true;
+    std::map<LONG, LONG> widths_; // column widths a page set, in pixels
     QPointer<QTableWidget> view_;
 };
 

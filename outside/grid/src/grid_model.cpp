@@ -138,4 +138,9 @@ void grid_model::delete_rows(LONG first, LONG count) {
     cells_ = std::move(kept);
 }
 
+void grid_model::set_max_rows(LONG count) {
+    max_rows = count;
+    std::erase_if(cells_, [count](const auto& entry) { return entry.first.second > count; });
+}
+
 } // namespace grid

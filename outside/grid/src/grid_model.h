@@ -42,6 +42,8 @@ public:
     // Puts `text` in the active drop-down's list ahead of the item at the last set position.
     void insert_combo_text(std::u16string text);
     void delete_rows(LONG first, LONG count);
+    // A lower row count drops the cells of the rows beyond it: rows added later start empty.
+    void set_max_rows(LONG count);
 
 private:
     std::map<std::pair<LONG, LONG>, cell> cells_;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -142,6 +143,16 @@ TEST_F(grid_test, KeepsCellsAsThePagesSetThem) {
     com::variant rows;
     ASSERT_EQ(com::get_property(grid, prop_max_rows, &rows), S_OK);
     EXPECT_EQ(rows.lVal, 2);
+
+    // A lower row count drops the rows beyond it: a row added again starts empty, of its column's kind.
+    cell_text(1, 2, u"Lane");
+    set_integer(2, 2, 1);
+    put(prop_max_rows, 1);
+    put(prop_max_rows, 2);
+    EXPECT_EQ(text_of(1, 2), u"");
+    EXPECT_EQ(get_integer(2, 2), 0);
+    EXPECT_EQ(text_of(1, 1), u"Yard");
+    EXPECT_EQ(text_of(1, 0), u"Name");
 
     // Selection block 0: first row below 1 when nothing is selected.
     VARIANT select[4] = {com::make_i4(2), com::make_i4(3), com::make_i4(2), com::make_i4(1)};
@@ -307,6 +318,71 @@ TEST_F(grid_test, HeadersShowTheirTextsAndRowNumbersHaveRoom) {
     put(prop_max_rows, 2);
     EXPECT_GE(rows->width(), metrics.horizontalAdvance("2") + 2 * digit);
     EXPECT_TRUE(rows->defaultAlignment() & Qt::AlignHCenter);
+}
+
+// A grid that is a small picture hides its headers, and its cells share the whole view.
+TEST_F(grid_test, AGridWithoutHeadersGivesItsCellsTheRoom) {
+    put(prop_max_cols, 4);
+    put(prop_max_rows, 4);
+    put(prop_headers, 0);
+    QWidget host;
+    QTableWidget* table = shown_view(host, 118, 73);
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->horizontalHeader()->isHidden());
+    EXPECT_TRUE(table->verticalHeader()->isHidden());
+    QApplication::processEvents();
+    EXPECT_LE(table->columnViewportPosition(3) + table->columnWidth(3), table->viewport()->width() + 1);
+    EXPECT_LE(table->rowViewportPosition(3) + table->rowHeight(3), table->viewport()->height() + 1);
+    put(prop_headers, 1);
+    EXPECT_FALSE(table->horizontalHeader()->isHidden());
+}
+
+// Columns a page gave a width keep it: a wide table scrolls rather than squeeze them.
+TEST_F(grid_test, ColumnsKeepTheWidthAPageGaveThem) {
+    put(prop_max_cols, 19);
+    put(prop_max_rows, 2);
+    for (LONG c = 1; c <= 19; ++c) {
+        put(prop_col, c);
+        put(prop_col_width, c == 1 ? 40 : 90);
+    }
+    QWidget host;
+    QTableWidget* table = shown_view(host, 600, 200);
+    ASSERT_NE(table, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(table->columnWidth(0), 40);
+    EXPECT_EQ(table->columnWidth(18), 90);
+    EXPECT_GT(table->horizontalScrollBar()->maximum(), 0);
+    put(prop_col, 18);
+    com::variant width;
+    ASSERT_EQ(com::get_property(grid, prop_col_width, &width), S_OK);
+    EXPECT_EQ(width.lVal, 90);
+}
+
+// Columns given widths of their own keep them, also where a small grid would share its room out.
+TEST_F(grid_test, ColumnsKeepWidthsOfTheirOwn) {
+    put(prop_max_cols, 6);
+    put(prop_max_rows, 3);
+    QWidget host;
+    QTableWidget* table = shown_view(host, 300, 120);
+    ASSERT_NE(table, nullptr);
+    const int shared = table->columnWidth(0);
+    EXPECT_EQ(table->columnWidth(5), shared) << "a small grid shares its room";
+    put(prop_col, 1);
+    put(prop_col_width, 90);
+    put(prop_col, 2);
+    put(prop_col_width, 30);
+    EXPECT_EQ(table->columnWidth(0), 90);
+    EXPECT_EQ(table->columnWidth(1), 30);
+    table->resize(280, 120);
+    QApplication::processEvents();
+    EXPECT_EQ(table->columnWidth(0), 90) << "kept through a resize";
+    VARIANT v;
+    put(prop_col, 1);
+    EXPECT_EQ(com::get_property(grid, prop_col_width, &v), S_OK);
+    EXPECT_EQ(v.lVal, 90);
+    put(prop_col_width, 0);
+    EXPECT_EQ(com::get_property(grid, prop_col_width, &v), S_OK);
+    EXPECT_EQ(v.lVal, 0);
 }
 
 } // namespace

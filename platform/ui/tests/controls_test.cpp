@@ -169,6 +169,13 @@ TEST_F(Controls, EditStylesShapeWhatAPersonTypes) {
     // The program's own text is not held to the limit.
     SetWindowText(ctl(E_LIMIT), u"abcdef");
     EXPECT_EQ(driver::text(ctl(E_LIMIT)), u"abcdef");
+    // Such a text may shrink by a person's hand, never grow.
+    driver::focus(ctl(E_LIMIT));
+    driver::press_key(ctl(E_LIMIT), Qt::Key_End);
+    driver::press_key(ctl(E_LIMIT), Qt::Key_Backspace);
+    EXPECT_EQ(driver::text(ctl(E_LIMIT)), u"abcde");
+    driver::type(ctl(E_LIMIT), u"x");
+    EXPECT_EQ(driver::text(ctl(E_LIMIT)), u"abcde");
     auto* pw = qobject_cast<QLineEdit*>(ui::view_of(ctl(E_PASSWORD)));
     ASSERT_TRUE(pw);
     EXPECT_EQ(pw->echoMode(), QLineEdit::Password);

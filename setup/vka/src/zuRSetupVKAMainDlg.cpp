@@ -122,7 +122,21 @@ zuRSetupVKAMainDlg::zuRSetupVKAMainDlg() : CDialog(IDD_VKA_MAIN) {
     m_pages[camera_color] = &m_cameraColor;
     m_pages[camera_ptz] = &m_cameraPtz;
     m_pages[camera_cover] = &m_cameraCover;
+    m_pages[display_screen] = &m_displayScreen;
+    m_pages[display_main] = &m_displayMain;
+    m_pages[display_spot1] = &m_displaySpot1;
+    m_pages[display_spot2] = &m_displaySpot2;
+    m_pages[display_spot3] = &m_displaySpot3;
+    m_pages[display_spot4] = &m_displaySpot4;
+    m_pages[event_custom] = &m_eventCustom;
+    m_pages[event_motion] = &m_eventMotion;
+    m_pages[event_sensor] = &m_eventSensor;
+    m_pages[event_vloss] = &m_eventVloss;
+    m_pages[event_storage] = &m_eventStorage;
+    m_pages[event_action] = &m_eventAction;
     m_pages[audio] = &m_audio;
+    m_pages[user_group] = &m_userGroup;
+    m_pages[user_creation] = &m_userCreation;
     m_pages[storage] = &m_storage;
     m_pages[network] = &m_network;
 }
@@ -217,6 +231,10 @@ void zuRSetupVKAMainDlg::createPages() {
         p->setModel(m_model);
         p->setFirmwareVersion(m_firmwareText);
         p->setRecord(m_record);
+        if (slot == event_motion)
+            m_eventMotion.setPictureSource(reinterpret_cast<zuDrawInterface*>(m_pictureSource));
+        if (slot == event_action)
+            m_eventAction.setVersion(m_version);
         p->Create(p->m_nIDTemplate, this);
         p->setFrameWindow(m_hWnd);
         p->SetWindowPos(nullptr, PAGE_AREA.left, PAGE_AREA.top, PAGE_AREA.right - PAGE_AREA.left,
@@ -402,6 +420,8 @@ LRESULT zuRSetupVKAMainDlg::OnShowUserPage(WPARAM wParam, LPARAM) {
 LRESULT zuRSetupVKAMainDlg::OnShowDisplayPage(WPARAM wParam, LPARAM) {
     for (page_slot slot : DISPLAY_PAGES)
         hide(slot);
+    // The template pages reload on every display message, whichever page comes next.
+    load(display_screen);
     if (wParam >= 1 && wParam <= std::size(DISPLAY_PAGES)) {
         const page_slot slot = DISPLAY_PAGES[wParam - 1];
         if (wParam >= 2)

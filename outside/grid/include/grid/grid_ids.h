@@ -34,6 +34,10 @@ enum property : DISPID {
     prop_text = -517,
     // Beyond what the suite uses: the kind of the active cell (of the whole column for row -1).
     prop_cell_kind = 10001,
+    // Beyond what the suite uses: whether the row and column headers show (1, the default) or not.
+    prop_headers = 10002,
+    // Beyond what the suite uses: the active column's width in pixels (0: the usual width).
+    prop_col_width = 10003,
 };
 
 enum method : DISPID {

@@ -23,7 +23,9 @@ public:
             input = input.toUpper();
         else if (style & ES_LOWERCASE)
             input = input.toLower();
-        if (input.size() > limit)
+        // Past the limit a person may still shorten the text (a longer text the program set), never
+        // lengthen it, as on Windows.
+        if (input.size() > limit && input.size() > accepted)
             return Invalid;
         if (style & ES_NUMBER) {
             for (QChar c : input) {
@@ -31,8 +33,11 @@ public:
                     return Invalid;
             }
         }
+        accepted = input.size();
         return Acceptable;
     }
+    // The length of the text as last accepted (or set by the program).
+    mutable qsizetype accepted = 0;
 
 private:
     HWND hwnd_;
@@ -91,6 +96,8 @@ struct edit_state final : window_state {
     // A change by the program: no EN_UPDATE from Qt's signals, one EN_CHANGE as Windows sends.
     void set_text(const QString& t) {
         setting = true;
+        if (validator)
+            validator->accepted = t.size();
         if (line) {
             QSignalBlocker b(line);
             line->setText(t);

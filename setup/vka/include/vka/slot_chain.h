@@ -18,8 +18,8 @@ class slot_chain {
 public:
     static constexpr std::uint8_t END = 255;
 
-    // `head` is the head byte's block, `slots` the slots' array (byte 0 of each its next byte).
-    slot_chain(setup::record_view record, const setup::layout_block& head, const setup::layout_block& slots);
+    // `head` is the head byte's block, `entries` the slots' array (byte 0 of each its next byte).
+    slot_chain(setup::record_view record, const setup::layout_block& head, const setup::layout_block& entries);
 
     int slot_count() const { return static_cast<int>(m_count); }
     // The slot numbers in chain order, as far as the chain can be followed.

@@ -23,7 +23,7 @@ public:
     // Record into the controls; the load's own control changes are no operator's edit.
     void Load();
     // Controls into the record, only when an operator changed the page since its last load.
-    void Save();
+    virtual void Save();
 
     int model() const { return m_model; }
     const firmware_flags& flags() const { return m_flags; }

@@ -11,6 +11,14 @@
 #include "vka/zuRSetupVKACameraCoverDlg.h"
 #include "vka/zuRSetupVKACameraPtzDlg.h"
 #include "vka/zuRSetupVKACameraTitleDlg.h"
+#include "vka/zuRSetupVKADisplayMainSetupDlg.h"
+#include "vka/zuRSetupVKADisplayScreenDlg.h"
+#include "vka/zuRSetupVKADisplaySpotDlg.h"
+#include "vka/vka_event_pages.h"
+#include "vka/zuRSetupVKAEventActionDlg.h"
+#include "vka/zuRSetupVKAEventCustomDlg.h"
+#include "vka/zuRSetupVKAUserCreationDlg.h"
+#include "vka/zuRSetupVKAUserGroupDlg.h"
 #include "vka/zuRSetupVKANetworkDlg.h"
 #include "vka/zuRSetupVKASoundDlg.h"
 #include "vka/zuRSetupVKAStorageDlg.h"
@@ -128,7 +136,21 @@ private:
     zuRSetupVKACameraColorDlg m_cameraColor;
     zuRSetupVKACameraPtzDlg m_cameraPtz;
     zuRSetupVKACameraCoverDlg m_cameraCover;
+    zuRSetupVKADisplayScreenDlg m_displayScreen;
+    zuRSetupVKADisplayMainSetupDlg m_displayMain;
+    zuRSetupVKADisplaySpot1Dlg m_displaySpot1;
+    zuRSetupVKADisplaySpot2Dlg m_displaySpot2;
+    zuRSetupVKADisplaySpot3Dlg m_displaySpot3;
+    zuRSetupVKADisplaySpot4Dlg m_displaySpot4;
+    zuRSetupVKAEventCustomDlg m_eventCustom;
+    zuRSetupVKAEventMotionDlg m_eventMotion;
+    zuRSetupVKAEventSensorDlg m_eventSensor;
+    zuRSetupVKAEventVlossDlg m_eventVloss;
+    zuRSetupVKAEventStorageDlg m_eventStorage;
+    zuRSetupVKAEventActionDlg m_eventAction;
     zuRSetupVKASoundDlg m_audio;
+    zuRSetupVKAUserGroupDlg m_userGroup;
+    zuRSetupVKAUserCreationDlg m_userCreation;
     zuRSetupVKAStorageDlg m_storage;
     zuRSetupVKANetworkDlg m_network;
     std::array<vka_page*, page_slots> m_pages{};
