@@ -58,6 +58,8 @@ const motion_area_config MOTION_AREA_QX{
     true,
     false,
     true,
+    false,
+    R2_NOTCOPYPEN,
     false};
 const motion_area_config MOTION_AREA_16{
     16,
@@ -70,7 +72,9 @@ const motion_area_config MOTION_AREA_16{
     false,
     true,
     false,
-    true};
+    true,
+    R2_NOTCOPYPEN,
+    false};
 const motion_area_config MOTION_AREA_12{
     12,
     12,
@@ -82,6 +86,23 @@ const motion_area_config MOTION_AREA_12{
     true,
     true,
     false,
+    true,
+    R2_NOTCOPYPEN,
+    false};
+// A press previews its cell at once; the pens land as they are over a halftone-stretched picture.
+const motion_area_config MOTION_AREA_VKD{
+    11,
+    8,
+    0,
+    1,
+    2,
+    3,
+    {{{PS_DOT, 4, WHITE}, {PS_DOT, 4, MARK}, {PS_SOLID, 2, ON}, {PS_SOLID, 2, MARK}}},
+    false,
+    false,
+    false,
+    false,
+    R2_COPYPEN,
     true};
 
 BITMAPINFOHEADER motion_picture::header() const {
@@ -345,6 +366,8 @@ void zuRSetupMotionAreaEditor::paintPicture() {
         header_.biHeight /= 2;
     RECT all{0, 0, MOTION_PICTURE_WIDTH, MOTION_PICTURE_HEIGHT};
     memory_.FillSolidRect(&all, 0);
+    if (config_.halftone)
+        memory_.SetStretchBltMode(HALFTONE);
     if (!pictureUsable())
         return;
     HDRAWDIB dib = DrawDibOpen();
@@ -379,9 +402,9 @@ void zuRSetupMotionAreaEditor::drawCells(CDC& dc, bool onPass, bool overPicture)
             CPen pen(p.style, p.width, p.colour);
             HGDIOBJ oldPen = dc.SelectObject(pen.m_hObject);
             HGDIOBJ oldBrush = dc.SelectStockObject(HOLLOW_BRUSH);
-            // An off cell's white pen lands black: over a black stand-in it is drawn white instead,
-            // so the grid stays visible.
-            const int mode = dc.SetROP2(state == 0 && !overPicture ? R2_COPYPEN : R2_NOTCOPYPEN);
+            // An off cell's white pen lands black under the inverting mix: over a black stand-in it is
+            // drawn white instead, so the grid stays visible.
+            const int mode = dc.SetROP2(state == 0 && !overPicture ? R2_COPYPEN : config_.penMix);
             dc.Rectangle(&box);
             dc.SetROP2(mode);
             if (inner && state < 2) {
@@ -400,8 +423,7 @@ void zuRSetupMotionAreaEditor::OnPaint() {
     CPaintDC dc(this);
     if (memory_.GetSafeHdc() == nullptr)
         return;
-    // Every pen and brush colour lands inverted on the picture.
-    memory_.SetROP2(R2_NOTCOPYPEN);
+    memory_.SetROP2(config_.penMix);
     paintPicture();
     const bool overPicture = pictureUsable();
     drawCells(memory_, false, overPicture);

@@ -95,7 +95,7 @@ std::vector<BYTE> area_of(const motion_area_config& c, const std::vector<cell_va
 }
 
 std::vector<mouse_case> common_cases(bool clearOnPress) {
-    // A press inside marks its cell at once in the 16 x 16 editor only.
+    // A press inside marks its cell at once in the 16 x 16 and VKD editors only.
     const int pressed = clearOnPress ? 0 : 1;
     std::vector<mouse_case> cases = {
         {"a click toggles one cell on",
@@ -162,7 +162,7 @@ std::vector<mouse_case> common_cases(bool clearOnPress) {
          {},
          false},
     };
-    // A press on a cell marks it at once only in the 16 x 16 editor.
+    // A press on a cell marks it at once only in the 16 x 16 and VKD editors.
     cases.push_back({"a press alone",
                      {{0, 0, 2}},
                      {{WM_LBUTTONDOWN, 0, 0}},
@@ -178,6 +178,7 @@ TEST_F(app_fixture, MouseSequencesPerConfiguration) {
         {"QX 22 x 12", &MOTION_AREA_QX, [] { return new zuRSetupMotionAreaQXDlg(); }, common_cases(true)},
         {"16 x 16", &MOTION_AREA_16, [] { return new zuRSetupMotionArea2Dlg(); }, common_cases(false)},
         {"12 x 12", &MOTION_AREA_12, [] { return new zuRSetupMotionArea1Dlg(); }, common_cases(true)},
+        {"VKD 11 x 8", &MOTION_AREA_VKD, [] { return new zuRSetupMotionAreaVKDDlg(); }, common_cases(false)},
     };
     for (const auto& cfg : configs) {
         SCOPED_TRACE(cfg.name);
@@ -477,6 +478,158 @@ TEST_F(app_fixture, PictureStaysInsideItsBoxAboveTheButtons) {
         }
         EXPECT_LE(ok.right, cancel.left);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The VKD editor's 11 x 8 grid: where points land, including the press outside the picture.
+TEST_F(app_fixture, VkdCellsUnderPointsAndAPressBesideThePicture) {
+    zuRSetupMotionAreaVKDDlg ed;
+    const struct {
+        POINT p;
+        POINT cell;
+    } rows[] = {{{30, 33}, {0, 0}},   {{446, 345}, {10, 7}}, {{5000, 5000}, {10, 7}}, {{20, 100}, {0, 1}},
+                {{67, 71}, {0, 0}},   {{68, 72}, {1, 1}},    {{445, 344}, {10, 7}},   {{-40, -40}, {0, 0}},
+                {{408, 305}, {9, 6}}, {{409, 307}, {10, 7}}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.p.x) + "," + std::to_string(r.p.y));
+        const POINT got = ed.cellAt(r.p);
+        EXPECT_EQ(got.x, r.cell.x);
+        EXPECT_EQ(got.y, r.cell.y);
+    }
+    // A press at x = 20 lies beside the picture: nothing is marked, nothing toggles, no menu.
+    std::vector<BYTE> start(88, 0);
+    start[11] = 1;
+    ed.setArea(start.data());
+    driver d;
+    std::vector<BYTE> during(88);
+    d.on_dialog(IDD_MOTION_AREA, [&](HWND dlg) {
+        mouse(dlg, WM_LBUTTONDOWN, {20, 100});
+        mouse(dlg, WM_MOUSEMOVE, {200, 200});
+        mouse(dlg, WM_LBUTTONUP, {20, 100});
+        pump();
+        for (int i = 0; i < 88; ++i)
+            during[static_cast<std::size_t>(i)] = ed.cell(i % 11, i / 11);
+        driver::click(driver::control(dlg, IDOK));
+    });
+    EXPECT_EQ(ed.DoModal(), IDOK);
+    EXPECT_EQ(during, start);
+    EXPECT_TRUE(d.menus_shown().empty());
+}
+
+// A drag over the whole grid, corner cell to corner cell, and each of the popup's commands.
+TEST_F(app_fixture, VkdDragOverTheWholeGridWithEachCommand) {
+    const struct {
+        UINT command;
+        int expected; // -1: the area as it came
+    } rows[] = {{ID_MOTION_SELECT, 1}, {ID_MOTION_DESELECT, 0}, {ID_MOTION_CANCEL, -1}};
+    std::vector<BYTE> start(88, 0);
+    for (std::size_t i = 0; i < start.size(); i += 3)
+        start[i] = 1;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.command);
+        zuRSetupMotionAreaVKDDlg ed;
+        ed.setArea(start.data());
+        driver d;
+        d.choose_menu_commands({r.command});
+        d.on_dialog(IDD_MOTION_AREA, [&](HWND dlg) {
+            mouse(dlg, WM_LBUTTONDOWN, centre(MOTION_AREA_VKD, 0, 0));
+            mouse(dlg, WM_MOUSEMOVE, centre(MOTION_AREA_VKD, 5, 5));
+            mouse(dlg, WM_LBUTTONUP, centre(MOTION_AREA_VKD, 10, 7));
+            pump();
+            driver::click(driver::control(dlg, IDOK));
+        });
+        EXPECT_EQ(ed.DoModal(), IDOK);
+        ASSERT_EQ(d.menus_shown().size(), 1u);
+        CzuRemoteSetupApp& app = theSetupApp();
+        EXPECT_EQ(d.menus_shown()[0][0].text, app.GetText(10162).str());
+        EXPECT_EQ(d.menus_shown()[0][1].text, app.GetText(10181).str());
+        EXPECT_EQ(d.menus_shown()[0][2].text, app.GetText(10003).str());
+        std::vector<BYTE> out(88, 0xEE);
+        ed.getArea(out.data());
+        EXPECT_EQ(out, r.expected < 0 ? start : std::vector<BYTE>(88, static_cast<BYTE>(r.expected)));
+    }
+}
+
+// The VKD editor's pens land as given (no inverting mix): an on cell's frame is 220, 220, 0 and a
+// previewed on cell's 0, 0, 120; a 704 x 480 picture is drawn from its first 240 rows in buffer order.
+TEST_F(app_fixture, VkdPensAsGivenOverTheFirstHalfOfThePicture) {
+    fake_source src = setup_testing::row_coded_source();
+    const motion_picture pic = CaptureMotionPicture(&src, 5);
+    EXPECT_EQ(src.tile, 5);
+    zuRSetupMotionAreaVKDDlg ed;
+    ed.setPicture(pic.pixels.data(), pic.info.data());
+    ASSERT_TRUE(ed.pictureUsable());
+    std::vector<BYTE> area(88, 0);
+    area[11 + 1] = 1; // cell (1, 1)
+    area[44 + 4] = 1; // cell (4, 4), pressed below
+    ed.setArea(area.data());
+    driver d;
+    COLORREF on_edge = 0, preview_edge = 0;
+    std::vector<std::pair<int, COLORREF>> column; // picture row -> colour, inside cell column 7
+    d.on_dialog(IDD_MOTION_AREA, [&](HWND dlg) {
+        mouse(dlg, WM_LBUTTONDOWN, centre(MOTION_AREA_VKD, 4, 4));
+        pump();
+        UpdateWindow(dlg);
+        const QImage img = client_picture(dlg, "zursetup_motion_area_vkd_dlg");
+        on_edge = at(img, {MOTION_PICTURE_X + 416 / 11, centre(MOTION_AREA_VKD, 1, 1).y});
+        preview_edge = at(img, {MOTION_PICTURE_X + 4 * 416 / 11, centre(MOTION_AREA_VKD, 4, 4).y});
+        const int x = centre(MOTION_AREA_VKD, 7, 0).x;
+        for (int y : {8, 20, 100, 160, 220, 300})
+            column.push_back({y, at(img, {x, MOTION_PICTURE_Y + y})});
+        ReleaseCapture();
+        driver::click(driver::control(dlg, IDCANCEL));
+    });
+    EXPECT_EQ(ed.DoModal(), IDCANCEL);
+    EXPECT_TRUE(near(on_edge, RGB(220, 220, 0)));
+    EXPECT_TRUE(near(preview_edge, RGB(0, 0, 120)));
+    EXPECT_EQ(ed.pictureHeader().biHeight, 240);
+    for (const auto& [y, got] : column) {
+        SCOPED_TRACE(y);
+        // Picture row y shows buffer row 239 - y * 240 / 312 of a bottom-up picture 240 rows high.
+        const int row = 239 - y * 240 / 312;
+        const COLORREF want = fake_source::row_colour(row, 480);
+        EXPECT_LE(std::abs(int(GetRValue(got)) - int(GetRValue(want))), 6) << int(GetRValue(got));
+        EXPECT_TRUE(near(RGB(0, GetGValue(got), GetBValue(got)), RGB(0, 0xC0, 0x20)));
+    }
+}
+
+// A header claiming more than the 704 x 576 x 4-byte buffer: the capture and the editor copy nothing
+// past it (the sanitizers watch), and the picture shows black under white dotted frames.
+TEST_F(app_fixture, VkdHeaderBeyondTheBufferShowsBlack) {
+    fake_source src;
+    src.header = dib(1000, 600, 32, 1000 * 600 * 4);
+    src.green = 0xC0;
+    const motion_picture pic = CaptureMotionPicture(&src, 0);
+    zuRSetupMotionAreaVKDDlg ed;
+    ed.setPicture(pic.pixels.data(), pic.info.data());
+    EXPECT_FALSE(ed.pictureUsable());
+    driver d;
+    COLORREF inside = CLR_INVALID;
+    d.on_dialog(IDD_MOTION_AREA, [&](HWND dlg) {
+        UpdateWindow(dlg);
+        const QImage img = client_picture(dlg, "zursetup_motion_area_vkd_dlg_black");
+        inside = at(img, centre(MOTION_AREA_VKD, 5, 5));
+        SendMessage(dlg, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(ed.DoModal(), IDCANCEL);
+    EXPECT_TRUE(near(inside, RGB(0, 0, 0)));
+}
+
+// Whatever the stored bytes, OK hands out 0 and 1 only: 1 and 3 are on, anything else off.
+TEST_F(app_fixture, VkdAreaComesBackAsZerosAndOnes) {
+    zuRSetupMotionAreaVKDDlg ed;
+    std::vector<BYTE> in(88);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = static_cast<BYTE>(i % 6 == 5 ? 0xFF : i % 6);
+    ed.setArea(in.data());
+    std::vector<BYTE> out(88, 0xEE);
+    ed.getArea(out.data());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        EXPECT_EQ(out[i], (in[i] == 1 || in[i] == 3) ? 1 : 0) << i;
+    EXPECT_EQ(ed.areaBytes(), 88u);
 }
 
 } // namespace

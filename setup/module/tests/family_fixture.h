@@ -123,6 +123,26 @@ protected:
         });
     }
 
+    // Recording pages for the `roles` only; every other role gets the family's own page, so a test of
+    // one page is not touched by what the others write.
+    template <class Dialog> void stand_in(std::set<int> roles) {
+        Dialog::setPageMaker([this, roles](typename Dialog::page_role role) -> std::unique_ptr<family_page> {
+            if (roles.count(role) == 0)
+                return nullptr;
+            const std::string name = "stand-in " + std::to_string(role);
+            auto p = std::make_unique<setup_testing::recording_page>(name, log);
+            pages[name] = p.get();
+            return p;
+        });
+    }
+    // Stand-ins for the camera and event pages, which write what they show when they start or when OK
+    // saves them, so a test of another page sees its own writes alone.
+    void stand_in_camera_and_event() {
+        stand_in<zuRSetupVKDMainDlg>({zuRSetupVKDMainDlg::camera, zuRSetupVKDMainDlg::event});
+        stand_in<zuRSetupZELMainDlg>({zuRSetupZELMainDlg::camera, zuRSetupZELMainDlg::event});
+        stand_in<zuRSetupVKBMainDlg>({zuRSetupVKBMainDlg::camera, zuRSetupVKBMainDlg::event});
+    }
+
     // The log entries of one kind ("save", "reload") in order, as the page names.
     std::vector<std::string> logged(const std::string& what) const {
         std::vector<std::string> out;

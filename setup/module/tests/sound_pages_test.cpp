@@ -35,7 +35,13 @@ HWND zel_page(HWND h, zuRSetupZELMainDlg::page_role role) {
     return dynamic_cast<zuRSetupZELMainDlg*>(CWnd::FromHandlePermanent(h))->page(role)->window().m_hWnd;
 }
 
-using Sound = family_test;
+class Sound : public family_test {
+protected:
+    void SetUp() override {
+        family_test::SetUp();
+        stand_in_camera_and_event();
+    }
+};
 
 TEST_F(Sound, VkdShowsTheRecordsChoicesAndOkWritesOnlyTheChangedOne) {
     setup_testing::record_builder record(VKD_LAYOUT, VKD_RECORD_SIZE);

@@ -66,7 +66,7 @@ TEST_F(VkbMain, TabsRecordPageAndSavedPagesFollowCompanyModelAndFirmware) {
         SCOPED_TRACE(testing::Message() << "company " << c.company << " model " << c.model << " flags "
                                         << c.flags << " mode " << int(c.mode));
         theSetupApp().companyCode = c.company;
-        setup_testing::record_builder record(eight(c.model) ? VKB8_LAYOUT : VKB16_LAYOUT,
+        setup_testing::record_builder record(eight(c.model) ? VKB8.blocks : VKB16.blocks,
                                              eight(c.model) ? VKB8_RECORD_SIZE : VKB16_RECORD_SIZE);
         record.set_u8("record_mode", c.mode);
         const std::vector<std::uint8_t> before = record.bytes();

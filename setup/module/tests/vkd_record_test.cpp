@@ -44,6 +44,7 @@ class VkdRecord : public family_test {
 protected:
     void SetUp() override {
         family_test::SetUp();
+        stand_in_camera_and_event();
         // Entries every list can show: the record-settings dialog hands them back as they came.
         record.set_u8("record_mode", 1).set_u8("schedule_mode", 0).set_le32("pre_event", 1);
         record.set_le32("post_event", 2).set_u8("intensive_record", 1).set_u8("identity.video_system", 0);

@@ -7,6 +7,8 @@
 #include "vkb/vkb_record.h"
 #include "vkb/zuRSetupVKBRecordDlg.h"
 #include "vkb/zuRSetupVKBSimpleRecordDlg.h"
+#include "vkb/zuRSetupVKBCameraDlg.h"
+#include "vkb/zuRSetupVKBEventDlg.h"
 #include "vkb/zuRSetupVKBScreenSaveDlg.h"
 #include "vkb/zuRSetupVKBSoundDlg.h"
 #include "vkb/zuRSetupVKBSystemDlg.h"
@@ -32,7 +34,7 @@ constexpr page_row PAGE_ROWS[] = {
     {zuRSetupVKBMainDlg::full_record, true, false, IDD_VKB_RECORD, IDD_VKB_RECORD_65},
     {zuRSetupVKBMainDlg::camera, false, true, 246, 246},
     {zuRSetupVKBMainDlg::sound, false, false, IDD_VKB_SOUND, IDD_VKB_SOUND},
-    {zuRSetupVKBMainDlg::event, false, false, 249, 342},
+    {zuRSetupVKBMainDlg::event, false, false, IDD_VKB_EVENT, IDD_VKB_EVENT_65},
     {zuRSetupVKBMainDlg::system, true, false, IDD_VKB_SYSTEM, IDD_VKB_SYSTEM},
     {zuRSetupVKBMainDlg::simple_record, true, false, IDD_VKB_SIMPLE_RECORD, IDD_VKB_SIMPLE_RECORD},
     {zuRSetupVKBMainDlg::screen_saver, false, false, IDD_VKB_SCREEN_SAVER, IDD_VKB_SCREEN_SAVER},
@@ -40,14 +42,13 @@ constexpr page_row PAGE_ROWS[] = {
 
 const ui::dialog_template_registration main_template{
     RemoteSetupTemplate(IDD_VKB_MAIN, 580, 421, IDC_VKB_TABS, 565, 386, false)};
-const ui::dialog_template_registration empty_templates[] = {
-    ui::dialog_template_registration{PageTemplate(246, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(249, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(342, PAGE_CX, PAGE_CY)},
-};
 
 std::unique_ptr<family_page> family_page_of(zuRSetupVKBMainDlg::page_role role) {
     switch (role) {
+        case zuRSetupVKBMainDlg::camera:
+            return std::make_unique<zuRSetupVKBCameraDlg>();
+        case zuRSetupVKBMainDlg::event:
+            return std::make_unique<zuRSetupVKBEventDlg>();
         case zuRSetupVKBMainDlg::sound:
             return std::make_unique<zuRSetupVKBSoundDlg>();
         case zuRSetupVKBMainDlg::screen_saver:

@@ -4,6 +4,8 @@
 #include "setup/CzuRemoteSetupApp.h"
 #include "setup/record_view.h"
 #include "vkd/vkd_record.h"
+#include "vkd/zuRSetupVKDCameraDlg.h"
+#include "vkd/zuRSetupVKDEventDlg.h"
 #include "vkd/zuRSetupVKDRecordDlg.h"
 #include "vkd/zuRSetupVKDSimpleRecordDlg.h"
 #include "vkd/zuRSetupVKDSoundDlg.h"
@@ -26,9 +28,9 @@ struct page_row {
 };
 constexpr page_row PAGE_ROWS[] = {
     {zuRSetupVKDMainDlg::full_record, true, false, 337},
-    {zuRSetupVKDMainDlg::camera, false, true, 340},
+    {zuRSetupVKDMainDlg::camera, false, true, IDD_VKD_CAMERA},
     {zuRSetupVKDMainDlg::sound, false, false, IDD_VKD_SOUND},
-    {zuRSetupVKDMainDlg::event, false, false, 339},
+    {zuRSetupVKDMainDlg::event, false, false, IDD_VKD_EVENT},
     {zuRSetupVKDMainDlg::system, true, false, IDD_VKD_SYSTEM},
     {zuRSetupVKDMainDlg::simple_record, true, false, IDD_VKD_SIMPLE_RECORD},
 };
@@ -36,10 +38,6 @@ constexpr UINT FULL_RECORD_TEMPLATE_699 = IDD_VKD_RECORD_SPLIT;
 
 const ui::dialog_template_registration main_template{
     RemoteSetupTemplate(IDD_VKD_MAIN, 580, 421, IDC_VKD_TABS, 565, 386, false)};
-const ui::dialog_template_registration empty_templates[] = {
-    ui::dialog_template_registration{PageTemplate(340, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(339, PAGE_CX, PAGE_CY)},
-};
 
 std::unique_ptr<family_page> family_page_of(zuRSetupVKDMainDlg::page_role role) {
     if (role == zuRSetupVKDMainDlg::sound)
@@ -48,6 +46,10 @@ std::unique_ptr<family_page> family_page_of(zuRSetupVKDMainDlg::page_role role) 
         return std::make_unique<zuRSetupVKDRecordDlg>();
     if (role == zuRSetupVKDMainDlg::simple_record)
         return std::make_unique<zuRSetupVKDSimpleRecordDlg>();
+    if (role == zuRSetupVKDMainDlg::camera)
+        return std::make_unique<zuRSetupVKDCameraDlg>();
+    if (role == zuRSetupVKDMainDlg::event)
+        return std::make_unique<zuRSetupVKDEventDlg>();
     if (role == zuRSetupVKDMainDlg::system)
         return std::make_unique<zuRSetupVKDSystemDlg>();
     return std::make_unique<empty_page>();

@@ -4,6 +4,8 @@
 #include "setup/CzuRemoteSetupApp.h"
 #include "zel_orb/zel_record.h"
 #include "zel_orb/zuRSetupZELRecordDlg.h"
+#include "zel_orb/zuRSetupZELCameraDlg.h"
+#include "zel_orb/zuRSetupZELEventDlg.h"
 #include "zel_orb/zuRSetupZELSoundDlg.h"
 #include "zel_orb/zuRSetupZELSystemDlg.h"
 
@@ -27,16 +29,16 @@ constexpr page_row PAGE_ROWS[] = {
 
 const ui::dialog_template_registration main_template{
     RemoteSetupTemplate(IDD_ZEL_MAIN, 598, 351, IDC_ZEL_TABS, 584, 320, true)};
-const ui::dialog_template_registration empty_templates[] = {
-    ui::dialog_template_registration{PageTemplate(219, PAGE_CX, PAGE_CY)},
-    ui::dialog_template_registration{PageTemplate(243, PAGE_CX, PAGE_CY)},
-};
 
 std::unique_ptr<family_page> family_page_of(zuRSetupZELMainDlg::page_role role) {
     if (role == zuRSetupZELMainDlg::sound)
         return std::make_unique<zuRSetupZELSoundDlg>();
     if (role == zuRSetupZELMainDlg::record_page)
         return std::make_unique<zuRSetupZELRecordDlg>();
+    if (role == zuRSetupZELMainDlg::camera)
+        return std::make_unique<zuRSetupZELCameraDlg>();
+    if (role == zuRSetupZELMainDlg::event)
+        return std::make_unique<zuRSetupZELEventDlg>();
     if (role == zuRSetupZELMainDlg::system)
         return std::make_unique<zuRSetupZELSystemDlg>();
     return std::make_unique<empty_page>();

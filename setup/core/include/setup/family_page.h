@@ -61,12 +61,16 @@ protected:
 template <class Role, std::size_t N> class page_set {
 public:
     using maker = std::function<std::unique_ptr<family_page>(Role)>;
-    // The tests' maker for every dialog of the family made after it; an empty one restores the family's.
+    // The tests' maker for every dialog of the family made after it; an empty one restores the family's,
+    // and a role it answers with null gets the family's page.
     static void setMaker(maker m) { testMaker() = std::move(m); }
 
     void make(std::unique_ptr<family_page> (*family)(Role)) {
-        for (std::size_t i = 0; i < N; ++i)
-            pages_[i] = testMaker() ? testMaker()(Role(i)) : family(Role(i));
+        for (std::size_t i = 0; i < N; ++i) {
+            pages_[i] = testMaker() ? testMaker()(Role(i)) : nullptr;
+            if (pages_[i] == nullptr)
+                pages_[i] = family(Role(i));
+        }
     }
     // Null while the page does not exist.
     family_page* operator[](Role role) const { return pages_[static_cast<std::size_t>(role)].get(); }

@@ -67,12 +67,18 @@ struct motion_area_config {
     bool halveOnlyFullWidth;
     // Under company code 30 off cells get an inner box.
     bool innerBoxes;
+    // How the cells' pens mix with the picture: R2_NOTCOPYPEN lands every colour inverted, R2_COPYPEN
+    // draws the pens as they are.
+    int penMix;
+    // The picture is stretched with the halftone mode of the memory context.
+    bool halftone;
 };
 
-// 22 x 12 cells of '0' and '1'; 16 x 16 and 12 x 12 cells of 0 and 1.
+// 22 x 12 cells of '0' and '1'; 16 x 16, 12 x 12 and 11 x 8 cells of 0 and 1.
 extern const motion_area_config MOTION_AREA_QX;
 extern const motion_area_config MOTION_AREA_16;
 extern const motion_area_config MOTION_AREA_12;
+extern const motion_area_config MOTION_AREA_VKD;
 
 class zuRSetupMotionAreaEditor : public CDialog {
 public:
@@ -158,6 +164,18 @@ public:
 
 private:
     int auxFlag_ = 0;
+};
+
+// The VKD camera page's 11 x 8 editor.
+class zuRSetupMotionAreaVKDDlg : public zuRSetupMotionAreaEditor {
+public:
+    explicit zuRSetupMotionAreaVKDDlg(CWnd* parent = nullptr)
+        : zuRSetupMotionAreaEditor(MOTION_AREA_VKD, parent) {}
+    void setChannel(int channel) { channel_ = channel; }
+    int channel() const { return channel_; }
+
+private:
+    int channel_ = 0;
 };
 
 class zuRSetupMotionArea1Dlg : public zuRSetupMotionAreaEditor {

@@ -42,7 +42,10 @@ static_assert(offsetof(UserEntryVKD, group) == 162);
 constexpr std::size_t VKD_RECORD_SIZE = 56204;
 constexpr std::size_t VKD_CHANNELS = 16;
 
-constexpr std::array<setup::layout_block, 47> VKD_LAYOUT{{
+constexpr std::size_t VKD_CAMERA_BLOCK = 108;
+constexpr std::size_t VKD_PROTOCOL_ENTRY = 72;
+
+constexpr std::array<setup::layout_block, 98> VKD_LAYOUT{{
     {"schedule_mode", 0, 1},
     {"record_mode", 1, 1}, // 0 the simple record page, otherwise the full one
     {"record_time_limit", 2, 1},
@@ -56,10 +59,49 @@ constexpr std::array<setup::layout_block, 47> VKD_LAYOUT{{
     {"daily", 408, 24 * sizeof(RecordEntryVKD), 192, VKD_CHANNELS},
     {"weekly", 3480, 7 * 192, 1344, VKD_CHANNELS},
     {"manual", 24988, sizeof(RecordEntryVKD), 8, VKD_CHANNELS},
+    {"cameras", 25120, VKD_CAMERA_BLOCK, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.title", 25120, 12, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.tint", 25132, 1, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.colour", 25133, 1, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.contrast", 25134, 1, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.brightness", 25135, 1, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.covert", 25136, 1, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.protocol", 25137, 1, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.address", 25138, 1, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.sensitivity", 25139, 1, VKD_CAMERA_BLOCK, VKD_CHANNELS},
+    {"cameras.area", 25140, 88, VKD_CAMERA_BLOCK, VKD_CHANNELS}, // 11 x 8 cells
+    {"ptz", 26848, 8, 8, VKD_CHANNELS},
+    {"ptz.baud", 26848, 4, 8, VKD_CHANNELS},
     {"sound.live_audio", 26976, 1},
     {"sound.monitor_channel", 26977, 1},
     {"sound.network_tx", 26978, 1},
     {"sound.network_rx", 26979, 1},
+    {"alarm_inputs", 26984, 8, 8, VKD_CHANNELS},
+    {"alarm_inputs.operation", 26984, 4, 8, VKD_CHANNELS},
+    {"alarm_inputs.type", 26988, 4, 8, VKD_CHANNELS},
+    {"alarm_out.operation", 27120, 4},
+    {"alarm_out.mode", 27124, 4},
+    {"alarm_out.duration", 27128, 4},
+    {"alarm_out.type", 27132, 4},
+    {"alarm_out.hdd_relays", 27136, 4},                // one bit per relay
+    {"alarm_out.by_input", 27140, 1, 1, VKD_CHANNELS}, // '0' or '1'
+    {"alarm_out.by_vloss", 27156, 1, 1, VKD_CHANNELS},
+    {"alarm_out.by_motion", 27172, 1, 1, VKD_CHANNELS},
+    {"buzzer.operation", 27192, 4},
+    {"buzzer.hdd", 27196, 4},
+    {"buzzer.mode", 27200, 4},
+    {"buzzer.duration", 27204, 4},
+    {"buzzer.by_input", 27208, 1, 1, VKD_CHANNELS},
+    {"buzzer.by_vloss", 27224, 1, 1, VKD_CHANNELS},
+    {"buzzer.by_motion", 27240, 1, 1, VKD_CHANNELS},
+    {"mail.notification", 27260, 4},
+    {"mail.hdd", 27264, 4},
+    {"mail.booting", 27272, 4},
+    {"mail.by_input", 27276, 1, 1, VKD_CHANNELS},
+    {"mail.by_vloss", 27292, 1, 1, VKD_CHANNELS},
+    {"mail.by_motion", 27308, 1, 1, VKD_CHANNELS},
+    {"mail.frequency", 27324, 4},
+    {"disk_full", 27336, 4},
     {"sound.remote_buzzer", 27340, 1},
     {"sound.keypad_buzzer", 27344, 1},
     {"mail.default_server", 27348, 1},
@@ -86,10 +128,22 @@ constexpr std::array<setup::layout_block, 47> VKD_LAYOUT{{
     {"identity.ip", 28908, 4},
     {"identity.mac", 28912, 6},
     {"ptz_protocols", 28920, 1152},
+    {"ptz_protocols.id", 28920, 4, VKD_PROTOCOL_ENTRY, 16},
+    {"ptz_protocols.name", 28928, 64, VKD_PROTOCOL_ENTRY, 16},
     {"intensive_record", 30072, 1},
+    {"ptz_presets.operation", 30076, 1},
+    {"ptz_presets", 30080, 96, 96, VKD_CHANNELS}, // by PTZ channel: six arrays of 16 entries
+    {"ptz_presets.alarm_on", 30080, 16, 96, VKD_CHANNELS},
+    {"ptz_presets.alarm", 30096, 16, 96, VKD_CHANNELS},
+    {"ptz_presets.vloss_on", 30112, 16, 96, VKD_CHANNELS},
+    {"ptz_presets.vloss", 30128, 16, 96, VKD_CHANNELS},
+    {"ptz_presets.motion_on", 30144, 16, 96, VKD_CHANNELS},
+    {"ptz_presets.motion", 30160, 16, 96, VKD_CHANNELS},
     {"daily_alarm", 31616, 192, 192, VKD_CHANNELS},
     {"weekly_alarm", 34688, 1344, 1344, VKD_CHANNELS},
     {"tail", 56192, 12},
+    {"smart_alarm", 56196, 4},
+    {"check_interval", 56200, 4},
 }};
 static_assert(setup::first_layout_fault(VKD_LAYOUT, VKD_RECORD_SIZE) < 0);
 
