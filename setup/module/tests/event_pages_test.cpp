@@ -790,6 +790,9 @@ TEST_F(Untouched, OkLeavesAnyRecordAsItWas) {
             SCOPED_TRACE(testing::Message() << row.name << " company " << company);
             theSetupApp().companyCode = company;
             setup_testing::record_builder r(row.layout, row.size);
+            // The VKB record page clears, at every OK, an hour scheduled where its rate is 0.
+            if (row.id == IDD_VKB_MAIN)
+                r.fill("sets.continuous", 0).fill("sets.motion", 0).fill("sets.alarm", 0);
             const bytes before = r.bytes();
             d.on_dialog(row.id, [&](HWND h) { driver::click(driver::control(h, IDOK)); });
             firmware fw(true);
