@@ -4,6 +4,7 @@
 #include "vka_frame_fixture.h"
 
 #include "setup/motion_area_editor.h"
+#include "setup_testing/fake_picture_source.h"
 #include "vka/vka_event_pages.h"
 #include "vka/zuRSetupVKAEventCustomDlg.h"
 #include "vka/zuRSetupVKAUserGroupDlg.h"
@@ -20,25 +21,13 @@ using storage_page = zuRSetupVKAEventStorageDlg;
 using custom_page = zuRSetupVKAEventCustomDlg;
 using event_editor = zuRSetupVKAEventUserEditDlg;
 
-// A picture source that paints every tile green and remembers the tile asked for.
-struct tile_source : zuDrawInterface {
-    int tile = -99;
-    bool captureTile(int position, void* info, void* pixels) override {
-        tile = position;
-        BITMAPINFOHEADER h{};
-        h.biSize = 40;
-        h.biWidth = 64;
-        h.biHeight = 48;
-        h.biPlanes = 1;
-        h.biBitCount = 24;
-        h.biSizeImage = 64 * 48 * 3;
-        std::memcpy(info, &h, sizeof(h));
-        auto* px = static_cast<BYTE*>(pixels);
-        for (std::size_t i = 0; i < h.biSizeImage; i += 3)
-            px[i + 1] = static_cast<BYTE>(0x40 + 0x20 * (position % 4));
-        return true;
-    }
-};
+// A small green picture; the source remembers the tile asked for.
+setup_testing::fake_source tile_source() {
+    setup_testing::fake_source s;
+    s.header = setup_testing::dib(64, 48, 24, 64 * 48 * 3);
+    s.green = 0x60;
+    return s;
+}
 
 HWND page_hwnd(frame& f, frame::page_slot slot) {
     return f.page(slot)->m_hWnd;
@@ -200,7 +189,7 @@ TEST_F(VkaSystem, MotionAreaEditorWritesAtOnceOnOk) {
     for (const motion_case& c : cases) {
         SCOPED_TRACE(c.picture);
         open(c.company);
-        tile_source source;
+        setup_testing::fake_source source = tile_source();
         auto b = setup_testing::vka_record_builder();
         b.fill("rights", 1);
         const std::vector<std::uint8_t> zeros(256, 0);
@@ -375,7 +364,7 @@ TEST_F(VkaSystem, CloseReachesTheEditorsOfThePages) {
         std::function<void(HWND, frame&)> open_editor;
         bool warning = false;
     };
-    tile_source source;
+    setup_testing::fake_source source = tile_source();
     const std::vector<close_case> cases{
         {"add_group", IDD_VKA_USER_GROUP_ADD,
          [](HWND h, frame& f) {

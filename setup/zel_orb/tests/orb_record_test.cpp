@@ -4,6 +4,7 @@
 #include "orb_fixture.h"
 
 #include "setup/motion_area_editor.h"
+#include "setup_testing/fake_picture_source.h"
 #include "zuDrawInterface.h"
 #include "zel_orb/zuRSetupORBRecordTableDlg.h"
 
@@ -327,27 +328,12 @@ TEST_F(OrbRecord, RegionZeroOpensTheMotionEditorOnTheCamerasAreaOverABlackPictur
     }
 }
 
-// A picture source that tells which tile it was asked for and hands out a small grey picture.
-struct tile_source : zuDrawInterface {
-    int tile = -99;
-    bool captureTile(int position, void* info, void* pixels) override {
-        tile = position;
-        BITMAPINFOHEADER h{};
-        h.biSize = 40;
-        h.biWidth = 352;
-        h.biHeight = 240;
-        h.biPlanes = 1;
-        h.biBitCount = 32;
-        h.biSizeImage = 352 * 240 * 4;
-        std::memcpy(info, &h, sizeof(h));
-        std::memset(pixels, 0x80, h.biSizeImage);
-        return true;
-    }
-};
-
 TEST_F(OrbRecord, AGivenPictureSourceCapturesTheCamerasTile) {
     auto record = orb_record();
-    tile_source source;
+    // A small grey picture; the source remembers the tile asked for.
+    setup_testing::fake_source source;
+    source.header = setup_testing::dib(352, 240, 32, 352 * 240 * 4);
+    source.red = source.green = source.blue = 0x80;
     LONG width = 0;
     d.on_dialog(IDD_MOTION_AREA, [&](HWND m) {
         auto* editor = dynamic_cast<zuRSetupMotionArea1Dlg*>(CWnd::FromHandlePermanent(m));
