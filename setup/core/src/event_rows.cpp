@@ -66,6 +66,19 @@ void AddPresetGroup(std::vector<ui::dialog_item>& items, short x, short y, short
     items.push_back({E::IDC_PTZ_CHANNEL, WC_COMBOBOX, list, 0, u"", short(x + 52), short(ry + 18), 80, 120});
 }
 
+void event_rows::takePresets(const event_rows& from) {
+    ptzOperation = from.ptzOperation;
+    ptzChannel = from.ptzChannel;
+    for (int k = 0; k < ROWS; ++k) {
+        presetAlarm[k] = from.presetAlarm[k];
+        presetVloss[k] = from.presetVloss[k];
+        presetMotion[k] = from.presetMotion[k];
+        presetAlarmOn[k] = from.presetAlarmOn[k];
+        presetVlossOn[k] = from.presetVlossOn[k];
+        presetMotionOn[k] = from.presetMotionOn[k];
+    }
+}
+
 void event_rows::exchange(CDataExchange* pDX) {
     for (int k = 0; k < ROWS; ++k) {
         DDX_CBIndex(pDX, IDC_INPUT_OPERATION + k, inputOperation[k]);

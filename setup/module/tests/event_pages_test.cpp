@@ -766,6 +766,134 @@ TEST_F(VkbEvent, CaptionsOfCompanies48And1048) {
     }
 }
 
+// The relay list is hidden and disabled, so no click reaches it: the test announces a new selection the
+// way the list itself would.
+void choose_unreachable(HWND page, int id, int index) {
+    HWND list = driver::control(page, id);
+    SendMessage(list, CB_SETCURSEL, WPARAM(index), 0);
+    SendMessage(page, WM_COMMAND, MAKEWPARAM(WORD(id), CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
+// A relay change saves the shown group under the old relay's bit and shows the new relay's bit of the
+// HDD mask; edits made before it stay, and OK writes the new relay's bit.
+TEST_F(VkdEvent, RelayChangeKeepsEditsAndMovesTheHddBit) {
+    const struct {
+        int model;
+        LRESULT entries;
+        int relay;
+    } rows[] = {{25, 17, 1}, {25, 17, 16}, {27, 9, 7}};
+    const std::uint32_t mask = 0x82;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.model << " relay " << row.relay);
+        r.set_le32("alarm_out.hdd_relays", mask).set_le32("alarm_out.operation", 1);
+        const bytes before = r.bytes();
+        const int shownBit = int(((mask | 1u) >> row.relay) & 1u);
+        LRESULT entries = 0, shown = -2;
+        show(row.model, [&](HWND, HWND page) {
+            entries = SendMessage(driver::control(page, zuRSetupVKDEventDlg::IDC_RELAY), CB_GETCOUNT, 0, 0);
+            driver::pick(driver::control(page, 347), 1); // relay 1's bit on
+            driver::click(driver::control(page, 292));   // input 1 drives the alarm out
+            driver::pick(driver::control(page, 328), 0);
+            choose_unreachable(page, zuRSetupVKDEventDlg::IDC_RELAY, row.relay);
+            shown = selection(page, 347);
+            driver::pick(driver::control(page, 347), 1 - shownBit);
+        });
+        EXPECT_EQ(entries, row.entries);
+        EXPECT_EQ(shown, shownBit);
+        setup_testing::record_builder expected = r;
+        expected.bytes() = before;
+        expected.set_le32("alarm_out.hdd_relays", (mask | 1u) ^ (1u << row.relay));
+        expected.set_u8("alarm_out.by_input", before[r.offset("alarm_out.by_input", 0)] == '1' ? '0' : '1',
+                        0);
+        expected.set_le32("alarm_out.operation", 0);
+        EXPECT_TRUE(r.bytes() == expected.bytes()) << why(expected.bytes(), r.bytes());
+        r.bytes() = before;
+    }
+}
+
+// A PTZ channel change stores the shown rows' presets in the old channel's block and shows the new
+// channel's; the other edits on the page still reach the record at OK.
+TEST_F(VkdEvent, PtzChannelChangeKeepsEachChannelAndTheOtherEdits) {
+    const struct {
+        int radio;
+        std::size_t first;
+    } rows[] = {{254, 0}, {255, 4}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.radio);
+        const bytes before = r.bytes();
+        LRESULT third = -2, back = -2;
+        show(25, [&](HWND, HWND page) {
+            driver::click(driver::control(page, row.radio));
+            driver::click(driver::control(page, 292)); // the row's input drives the alarm out
+            driver::pick(driver::control(page, 365), 200);
+            driver::pick(driver::control(page, E::IDC_PTZ_OPERATION), 0);
+            driver::pick(driver::control(page, E::IDC_PTZ_CHANNEL), 2);
+            third = selection(page, 365);
+            driver::pick(driver::control(page, 365), 7);
+            driver::pick(driver::control(page, E::IDC_PTZ_CHANNEL), 0);
+            back = selection(page, 365);
+        });
+        EXPECT_EQ(third, LRESULT(before[r.offset("ptz_presets.alarm", 2) + row.first]));
+        EXPECT_EQ(back, 200);
+        setup_testing::record_builder expected = r;
+        expected.bytes() = before;
+        const std::size_t by = r.offset("alarm_out.by_input", row.first);
+        expected.set_u8("alarm_out.by_input", before[by] == '1' ? '0' : '1', row.first);
+        expected.set_u8("ptz_presets.operation", 0);
+        expected.set_u8("ptz_presets.alarm", 200, 0, row.first).set_u8("ptz_presets.alarm", 7, 2, row.first);
+        EXPECT_TRUE(r.bytes() == expected.bytes()) << why(expected.bytes(), r.bytes());
+        r.bytes() = before;
+    }
+}
+
+// The same with the preset group on display (company 28): the buzzer box and the preset box edited
+// before the channel change both reach the record.
+TEST_F(VkbEvent, PtzChannelChangeKeepsEachChannelAndTheOtherEdits) {
+    theSetupApp().companyCode = 28;
+    for (const vkb_size& s : VKB_SIZES) {
+        SCOPED_TRACE(s.name);
+        setup_testing::record_builder r = valid(s);
+        const bytes before = r.bytes();
+        LRESULT third = -2, back = -2;
+        bool thirdOn = true;
+        show(s, r, [&](HWND page) {
+            driver::click(driver::control(page, 304)); // input 1 drives the buzzer
+            driver::click(driver::control(page, 364)); // channel 1 moves on input 1
+            driver::pick(driver::control(page, 365), 200);
+            driver::pick(driver::control(page, E::IDC_PTZ_CHANNEL), 2);
+            third = selection(page, 365);
+            thirdOn = checked(page, 364);
+            driver::pick(driver::control(page, 365), 7);
+            driver::pick(driver::control(page, E::IDC_PTZ_CHANNEL), 0);
+            back = selection(page, 365);
+        });
+        const std::size_t n = s.channels, ch0 = r.offset("ptz_presets", 0), ch2 = r.offset("ptz_presets", 2);
+        EXPECT_EQ(third, LRESULT(before[ch2 + n]));
+        EXPECT_EQ(thirdOn, before[ch2] != 0);
+        EXPECT_EQ(back, 200);
+        setup_testing::record_builder expected = r;
+        expected.bytes() = before;
+        expected.set_u8("alarm_inputs.buzzer", before[r.offset("alarm_inputs.buzzer", 0)] == 0 ? 1 : 0, 0);
+        expected.set_u8("ptz_presets", before[ch0] == 0 ? 1 : 0, 0, 0);
+        expected.set_u8("ptz_presets", 200, 0, n).set_u8("ptz_presets", 7, 2, n);
+        EXPECT_TRUE(r.bytes() == expected.bytes()) << why(s, expected.bytes(), r.bytes());
+    }
+}
+
+// A box ticked before a preset channel change still reaches the record at OK.
+TEST_F(ZelEvent, PresetChannelChangeKeepsTheOtherEdits) {
+    theSetupApp().companyCode = 28;
+    const bytes before = r.bytes();
+    show(11, [&](HWND page) {
+        driver::click(driver::control(page, 293)); // input 2 drives the alarm out
+        driver::pick(driver::control(page, E::IDC_PTZ_CHANNEL), 2);
+    });
+    setup_testing::record_builder expected = r;
+    expected.bytes() = before;
+    expected.set_u8("alarm_inputs.out", before[r.offset("alarm_inputs.out", 1)] == 0 ? 1 : 0, 1);
+    EXPECT_TRUE(r.bytes() == expected.bytes()) << why(expected.bytes());
+}
+
 } // namespace
 namespace {
 

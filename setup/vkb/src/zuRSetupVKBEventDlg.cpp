@@ -490,7 +490,7 @@ void zuRSetupVKBEventDlg::OnPtzChannelChange() {
     savePresets(first, previous);
     m_rows.ptzOperation = record().u8(fields().presetOperation.offset);
     loadPresets(first, next);
-    m_loaded = m_rows;
+    m_loaded.takePresets(m_rows);
     UpdateData(FALSE);
 }
 

@@ -378,7 +378,7 @@ void zuRSetupVKDEventDlg::OnPtzChannelChange() {
     m_rows.ptzChannel = next;
     m_rows.ptzOperation = record().u8(PTZ_OPERATION.offset);
     loadPresets(first, next);
-    m_loaded = m_rows;
+    m_loaded.takePresets(m_rows);
     UpdateData(FALSE);
 }
 

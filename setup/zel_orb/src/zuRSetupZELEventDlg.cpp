@@ -412,6 +412,6 @@ void zuRSetupZELEventDlg::OnPresetChannelChange() {
     savePresets(previous);
     m_rows.ptzOperation = record().u8(PRESET_OPERATION.offset);
     loadPresets(next);
-    m_loaded = m_rows;
+    m_loaded.takePresets(m_rows);
     UpdateData(FALSE);
 }

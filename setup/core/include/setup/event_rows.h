@@ -54,6 +54,9 @@ public:
     // Shows or hides the PTZ preset group with its rows.
     static void showPresetGroup(CWnd* page, bool shown);
     static void showAll(CWnd* page, std::initializer_list<int> ids, bool shown);
+    // Takes the PTZ preset members of `from` (after a preset channel is loaded), leaving the others:
+    // they still tell which boxes the operator changed since the group was loaded.
+    void takePresets(const event_rows& from);
 
     int inputOperation[ROWS] = {-1, -1, -1, -1};
     int inputType[ROWS] = {-1, -1, -1, -1};
