@@ -606,6 +606,85 @@ TEST_F(VkaSystem, ActionPagesLeaveDamagedRecordsByteIdentical) {
             }
 }
 
+// A person edits lists whose chains are damaged (a cycle, a link of 40 or a head of 40): edits reach
+// the slots their rows show, Add refuses a chain without an end, Delete relinks only slots of the
+// table, and no other byte of the record changes.
+TEST_F(VkaEdits, EditsOnDamagedChainsStayInTheirTables) {
+    const std::vector<edit_case> cases{
+        {"buzzer_cycle_1_3_1",
+         [](setup_testing::record_builder& b) {
+             set_chain(b, "buzzer_head", "buzzer_actions.next", {1, 3});
+             b.set_u8("buzzer_actions.next", 1, 3);
+         },
+         [](VkaSystem*, HWND h, frame& f) {
+             const HWND p = open_actions(h, f, 3);
+             const HWND g = action_grid(p);
+             EXPECT_EQ(rows(g), 32) << "the walk stops after the table's 32 slots";
+             choose_cell(g, buzzer_page::COL_EVENT, 1, 85);
+             choose_cell(g, buzzer_page::COL_DWELL_TYPE, 2, 1);
+             driver::click(driver::control(p, vka_action_page::IDC_ADD));
+             EXPECT_EQ(rows(g), 32);
+         },
+         [](std::vector<std::uint8_t>& r, int) {
+             set_le16(r, at("buzzer_actions.event_kind", 1), 3);
+             set_le16(r, at("buzzer_actions.event_index", 1), 1);
+             r[at("buzzer_actions.dwell_type", 3)] = 1;
+         }},
+        {"buzzer_link_40_then_delete_the_first",
+         [](setup_testing::record_builder& b) {
+             set_chain(b, "buzzer_head", "buzzer_actions.next", {2, 7});
+             b.set_u8("buzzer_actions.next", 40, 7);
+         },
+         [](VkaSystem*, HWND h, frame& f) {
+             const HWND p = open_actions(h, f, 3);
+             const HWND g = action_grid(p);
+             ASSERT_EQ(rows(g), 2);
+             choose_cell(g, buzzer_page::COL_DWELL_TYPE, 2, 1);
+             driver::click(driver::control(p, vka_action_page::IDC_ADD));
+             EXPECT_EQ(rows(g), 2);
+             click_cell(g, 2, 1);
+             driver::click(driver::control(p, vka_action_page::IDC_DELETE));
+             EXPECT_EQ(rows(g), 1);
+         },
+         [](std::vector<std::uint8_t>& r, int) {
+             r[at("buzzer_head")] = 7;
+             r[at("buzzer_actions.next", 2)] = END;
+             r[at("buzzer_actions.dwell_type", 7)] = 1;
+         }},
+        {"popup_head_40",
+         [](setup_testing::record_builder& b) { b.set_u8("popup_head", 40); },
+         [](VkaSystem*, HWND h, frame& f) {
+             const HWND p = open_actions(h, f, 4);
+             EXPECT_EQ(rows(action_grid(p)), 0);
+             driver::click(driver::control(p, vka_action_page::IDC_ADD));
+             EXPECT_EQ(rows(action_grid(p)), 0);
+         },
+         [](std::vector<std::uint8_t>&, int) {}},
+        {"mail_slot_5_links_itself",
+         [](setup_testing::record_builder& b) {
+             set_chain(b, "mail_head", "mail_actions.next", {5});
+             b.set_u8("mail_actions.next", 5, 5);
+         },
+         [](VkaSystem*, HWND h, frame& f) {
+             const HWND p = open_actions(h, f, 1);
+             const HWND g = action_grid(p);
+             EXPECT_EQ(rows(g), 32);
+             choose_cell(g, email_page::COL_USER_EVENT, 32, 3);
+             click_cell(g, 2, 32);
+             driver::click(driver::control(p, vka_action_page::IDC_DELETE));
+             EXPECT_EQ(rows(g), 31);
+         },
+         [](std::vector<std::uint8_t>& r, int) {
+             // The 32nd entry is slot 5 too: its predecessor (slot 5) takes its next (5), then it is freed.
+             r[at("mail_actions.next", 5)] = END;
+         }},
+    };
+    for (const edit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c, 10);
+    }
+}
+
 // Pictures of the host on each tab, for the models, firmware types and companies.
 TEST_F(VkaSystem, ActionPagePictures) {
     struct picture_case {
@@ -614,7 +693,7 @@ TEST_F(VkaSystem, ActionPagePictures) {
         const char* suffix;
     };
     static constexpr const char* tabs[] = {"relay", "email", "remote", "buzzer", "popup"};
-    for (const picture_case& c : {picture_case{10, 0, '1', ""}, picture_case{11, 0, '2', "_8ch_type2"},
+    for (const picture_case& c : {picture_case{10, 0, '1', ""}, picture_case{11, 0, '2', "_8ch_type2"}, picture_case{10, 0, '2', "_type2"},
                                   picture_case{10, 28, '1', "_company28"}, picture_case{11, 32, '1', "_8ch_company32"}}) {
         SCOPED_TRACE(c.suffix);
         open(c.company);
