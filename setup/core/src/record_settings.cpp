@@ -31,3 +31,15 @@ bool RecordBudgetAllows(CWnd* page, int model, RecordBudgetEntry* table) {
                      MB_ICONWARNING | MB_OK);
     return false;
 }
+
+void ExchangeRowTexts(CDataExchange* pDX, const int* size, const int* rate, const int* quality, const int* audio,
+                      const int* alarm, record_row_texts (&rows)[4]) {
+    for (int r = 0; r < 4; ++r) {
+        DDX_Text(pDX, size[r], rows[r].size);
+        DDX_Text(pDX, rate[r], rows[r].rate);
+        DDX_Text(pDX, quality[r], rows[r].quality);
+        DDX_Text(pDX, audio[r], rows[r].audio);
+        if (alarm != nullptr)
+            DDX_Text(pDX, alarm[r], rows[r].alarm);
+    }
+}

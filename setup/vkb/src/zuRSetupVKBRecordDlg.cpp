@@ -215,14 +215,8 @@ void zuRSetupVKBRecordDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_CBIndex(pDX, IDC_PANIC, m_panic);
     DDX_CBIndex(pDX, IDC_PANIC_TIME, m_panicTime);
     for (int s = 0; s < 3; ++s)
-        for (int r = 0; r < 4; ++r) {
-            DDX_Text(pDX, SIZE_IDS[s][r], m_rows[s][r].size);
-            DDX_Text(pDX, RATE_IDS[s][r], m_rows[s][r].rate);
-            DDX_Text(pDX, QUALITY_IDS[s][r], m_rows[s][r].quality);
-            DDX_Text(pDX, AUDIO_IDS[s][r], m_rows[s][r].audio);
-        }
-    for (int r = 0; r < 4; ++r)
-        DDX_Text(pDX, ALARM_IDS[r], m_rows[section::alarm_rows][r].alarm);
+        ExchangeRowTexts(pDX, SIZE_IDS[s], RATE_IDS[s], QUALITY_IDS[s], AUDIO_IDS[s],
+                         s == section::alarm_rows ? ALARM_IDS : nullptr, m_rows[s]);
 }
 
 void zuRSetupVKBRecordDlg::setTexts() {

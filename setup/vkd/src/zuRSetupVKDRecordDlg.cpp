@@ -216,17 +216,8 @@ void zuRSetupVKDRecordDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_CBIndex(pDX, IDC_PANIC, m_panic);
     DDX_CBIndex(pDX, IDC_PANIC_TIME, m_panicTime);
     DDX_CBIndex(pDX, IDC_DAY, m_day);
-    for (int r = 0; r < 4; ++r) {
-        DDX_Text(pDX, ADVANCED_SIZE[r], m_advanced[r].size);
-        DDX_Text(pDX, ADVANCED_RATE[r], m_advanced[r].rate);
-        DDX_Text(pDX, ADVANCED_QUALITY[r], m_advanced[r].quality);
-        DDX_Text(pDX, ADVANCED_AUDIO[r], m_advanced[r].audio);
-        DDX_Text(pDX, ADVANCED_ALARM[r], m_advanced[r].alarm);
-        DDX_Text(pDX, MANUAL_SIZE[r], m_manual[r].size);
-        DDX_Text(pDX, MANUAL_RATE[r], m_manual[r].rate);
-        DDX_Text(pDX, MANUAL_QUALITY[r], m_manual[r].quality);
-        DDX_Text(pDX, MANUAL_AUDIO[r], m_manual[r].audio);
-    }
+    ExchangeRowTexts(pDX, ADVANCED_SIZE, ADVANCED_RATE, ADVANCED_QUALITY, ADVANCED_AUDIO, ADVANCED_ALARM, m_advanced);
+    ExchangeRowTexts(pDX, MANUAL_SIZE, MANUAL_RATE, MANUAL_QUALITY, MANUAL_AUDIO, nullptr, m_manual);
 }
 
 void zuRSetupVKDRecordDlg::setTexts() {

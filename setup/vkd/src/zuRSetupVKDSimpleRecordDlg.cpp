@@ -123,12 +123,7 @@ int zuRSetupVKDSimpleRecordDlg::videoSystem() const {
 }
 
 void zuRSetupVKDSimpleRecordDlg::DoDataExchange(CDataExchange* pDX) {
-    for (int r = 0; r < 4; ++r) {
-        DDX_Text(pDX, MANUAL_SIZE[r], m_manual[r].size);
-        DDX_Text(pDX, MANUAL_RATE[r], m_manual[r].rate);
-        DDX_Text(pDX, MANUAL_QUALITY[r], m_manual[r].quality);
-        DDX_Text(pDX, MANUAL_AUDIO[r], m_manual[r].audio);
-    }
+    ExchangeRowTexts(pDX, MANUAL_SIZE, MANUAL_RATE, MANUAL_QUALITY, MANUAL_AUDIO, nullptr, m_manual);
 }
 
 void zuRSetupVKDSimpleRecordDlg::setTexts() {

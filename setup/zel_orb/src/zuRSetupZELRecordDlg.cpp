@@ -123,17 +123,8 @@ void zuRSetupZELRecordDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_CBIndex(pDX, IDC_POST_EVENT, m_postEvent);
     DDX_CBIndex(pDX, IDC_INTENSIVE, m_intensiveUse);
     DDX_CBIndex(pDX, IDC_PRIORITY, m_intensivePriority);
-    for (int r = 0; r < 4; ++r) {
-        DDX_Text(pDX, ALARM_SIZE[r], m_alarmRows[r].size);
-        DDX_Text(pDX, ALARM_RATE[r], m_alarmRows[r].rate);
-        DDX_Text(pDX, ALARM_QUALITY[r], m_alarmRows[r].quality);
-        DDX_Text(pDX, ALARM_AUDIO[r], m_alarmRows[r].audio);
-        DDX_Text(pDX, ALARM_ALARM[r], m_alarmRows[r].alarm);
-        DDX_Text(pDX, CONT_SIZE[r], m_contRows[r].size);
-        DDX_Text(pDX, CONT_RATE[r], m_contRows[r].rate);
-        DDX_Text(pDX, CONT_QUALITY[r], m_contRows[r].quality);
-        DDX_Text(pDX, CONT_AUDIO[r], m_contRows[r].audio);
-    }
+    ExchangeRowTexts(pDX, ALARM_SIZE, ALARM_RATE, ALARM_QUALITY, ALARM_AUDIO, ALARM_ALARM, m_alarmRows);
+    ExchangeRowTexts(pDX, CONT_SIZE, CONT_RATE, CONT_QUALITY, CONT_AUDIO, nullptr, m_contRows);
 }
 
 void zuRSetupZELRecordDlg::setTexts() {

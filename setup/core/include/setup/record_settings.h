@@ -14,6 +14,11 @@ struct record_row_texts {
     CString alarm;
 };
 
+// Exchanges a four-row table's texts with its fields: four ids per column, `alarm` null for a table
+// without that column.
+void ExchangeRowTexts(CDataExchange* pDX, const int* size, const int* rate, const int* quality, const int* audio,
+                      const int* alarm, record_row_texts (&rows)[4]);
+
 // The texts of size index 0..2 in the NTSC or PAL form; company 63's recorders record 720 pixels wide.
 const char* const* RecordSizeTexts(bool pal, bool company63);
 // The six frame-rate texts of rate index 0..5, NTSC or PAL.
