@@ -10,9 +10,11 @@ cell* grid_model::at(LONG c, LONG r) {
     if (!inside(c, r))
         return nullptr;
     auto [it, added] = cells_.try_emplace({c, r});
-    if (added) {
-        if (const auto k = column_kinds_.find(c); k != column_kinds_.end() && r > 0)
+    if (added && r > 0) {
+        if (const auto k = column_kinds_.find(c); k != column_kinds_.end())
             it->second.kind = k->second;
+        if (const auto l = column_locks_.find(c); l != column_locks_.end())
+            it->second.locked = l->second;
     }
     return &it->second;
 }
@@ -34,6 +36,25 @@ void grid_model::set_kind(cell_kind kind) {
     }
     if (cell* c = active())
         c->kind = kind;
+}
+
+void grid_model::set_lock(bool locked) {
+    if (row == -1) {
+        column_locks_[col] = locked;
+        for (auto& [key, value] : cells_)
+            if (key.first == col && key.second > 0)
+                value.locked = locked;
+        return;
+    }
+    if (cell* c = active())
+        c->locked = locked;
+}
+
+bool grid_model::locked(LONG c, LONG r) const {
+    if (const cell* source = find(c, r))
+        return source->locked;
+    const auto l = column_locks_.find(c);
+    return r > 0 && l != column_locks_.end() && l->second;
 }
 
 void grid_model::set_text(LONG c, LONG r, std::u16string text) {
