@@ -4,6 +4,7 @@
 #include "vka_frame_fixture.h"
 
 #include "family_fixture.h"
+#include "test_support/grid_keys.h"
 #include "vka/zuRSetupVKAEventActionDlg.h"
 #include "vka/zuRSetupVKAUserCreationDlg.h"
 
@@ -220,6 +221,41 @@ TEST_F(VkaEdits, EightChannelBuzzerShowsSixteen) {
         },
         [](std::vector<std::uint8_t>& r, int) { r[at("buzzer_actions.dwell_type", 4)] = 1; }};
     run(c, 11);
+}
+
+// The camera section's rights byte clear: the frame opens on the sensor page, and no section change
+// reloads the action pages. The remote list shows its entry all the same, and Add links a new slot
+// after it without touching it.
+TEST_F(VkaEdits, TheRemoteListShowsItsEntriesFromTheStart) {
+    const edit_case c{
+        "add_after_the_first_entry",
+        [](setup_testing::record_builder& b) {
+            b.set_u8("rights.camera", 0);
+            set_chain(b, "user_head", "users.next", {0, 2});
+            b.set_text("users.name", CString(u"ADMIN"), 0).set_text("users.name", CString(u"BEN"), 2);
+            set_chain(b, "remote_head", "remote_actions.next", {0});
+            const std::vector<std::uint8_t> entry{END, 1, 2, 1, 1, 1, 1, 5};
+            b.set_bytes("remote_actions", entry, 0);
+        },
+        [](VkaSystem*, HWND, frame& f) {
+            EXPECT_EQ(visible_pages(f), std::vector<frame::page_slot>{frame::event_sensor});
+            driver::click(driver::control(f.page(frame::event_sensor)->m_hWnd, vka_event_page::SUB_MENU[5]));
+            host& a = host_of(f);
+            family_testing::click_tab(a.m_hWnd, host::IDC_TABS, 2);
+            const HWND p = a.remote().m_hWnd;
+            const HWND g = action_grid(p);
+            EXPECT_EQ(rows(g), 1);
+            EXPECT_EQ(cell_item_text(g, 2, 1), u"BEN");
+            driver::click(driver::control(p, vka_action_page::IDC_ADD));
+            EXPECT_EQ(rows(g), 2);
+        },
+        [](std::vector<std::uint8_t>& r, int) {
+            r[at("remote_actions.next", 0)] = 1;
+            zero_slot(r, "remote_actions", 1);
+            r[at("remote_actions.next", 1)] = END;
+        },
+        '1'};
+    run(c, 10);
 }
 
 TEST_F(VkaEdits, RelayTable) {
