@@ -223,6 +223,38 @@ TEST_F(VkaEdits, EightChannelBuzzerShowsSixteen) {
     run(c, 11);
 }
 
+// Delete leaves 19 entries of which the page shows 15: an Add would link a new slot at the chain's end
+// while its new row 16 stood for the hidden entry 16 (slot 16), which the save would then overwrite.
+// Add waits until the rows show the whole chain.
+TEST_F(VkaEdits, EightChannelBuzzerAddsNothingWhileEntriesAreHidden) {
+    const edit_case c{
+        "delete_then_add",
+        [](setup_testing::record_builder& b) {
+            std::vector<int> chain;
+            for (int s = 0; s < 20; ++s)
+                chain.push_back(s);
+            set_chain(b, "buzzer_head", "buzzer_actions.next", chain);
+            b.set_u8("buzzer_actions.active", 2, 16).set_u8("buzzer_actions.dwell_type", 3, 16);
+            b.set_le32("buzzer_actions.dwell_time", 1, 16).set_le16("buzzer_actions.event_kind", 1, 16);
+            b.set_le16("buzzer_actions.event_index", 7, 16);
+        },
+        [](VkaSystem*, HWND h, frame& f) {
+            const HWND p = open_actions(h, f, 3);
+            const HWND g = action_grid(p);
+            ASSERT_EQ(rows(g), 16);
+            click_cell(g, 2, 3);
+            driver::click(driver::control(p, vka_action_page::IDC_DELETE));
+            EXPECT_EQ(rows(g), 15);
+            driver::click(driver::control(p, vka_action_page::IDC_ADD));
+            EXPECT_EQ(rows(g), 15);
+        },
+        [](std::vector<std::uint8_t>& r, int) {
+            r[at("buzzer_actions.next", 1)] = 3;
+            r[at("buzzer_actions.next", 2)] = END;
+        }};
+    run(c, 11);
+}
+
 // The camera section's rights byte clear: the frame opens on the sensor page, and no section change
 // reloads the action pages. The remote list shows its entry all the same, and Add links a new slot
 // after it without touching it.
