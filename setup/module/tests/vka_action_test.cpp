@@ -255,6 +255,61 @@ TEST_F(VkaEdits, EightChannelBuzzerAddsNothingWhileEntriesAreHidden) {
     run(c, 11);
 }
 
+// The dwell time of a row whose dwell type is item 0 stays as it is, however a person tries to change
+// it: a key or the wheel on the closed list brings back that row's own time, never the one another
+// row's list showed when it last opened.
+TEST_F(VkaEdits, TheDwellLockKeepsEachRowsOwnTime) {
+    struct change {
+        const char* name;
+        std::function<void(QComboBox&)> act;
+    };
+    const change changes[] = {
+        {"key", [](QComboBox& c) { QTest::keyClick(&c, Qt::Key_Down); }},
+        {"wheel", [](QComboBox& c) { test_support::turn_wheel(c, -120); }},
+    };
+    struct page_case {
+        const char* name;
+        int tab, column;
+        std::function<void(setup_testing::record_builder&)> prepare;
+    };
+    const page_case pages[] = {
+        {"relay", 0, relay_page::COL_DWELL_TIME,
+         [](setup_testing::record_builder& b) {
+             b.set_u8("relays.dwell_type", 0, 0).set_u8("relays.dwell_time", 2, 0);
+             b.set_u8("relays.dwell_type", 0, 1).set_u8("relays.dwell_time", 5, 1);
+         }},
+        {"buzzer", 3, buzzer_page::COL_DWELL_TIME,
+         [](setup_testing::record_builder& b) {
+             set_chain(b, "buzzer_head", "buzzer_actions.next", {4, 9});
+             b.set_u8("buzzer_actions.dwell_type", 0, 4).set_le32("buzzer_actions.dwell_time", 2, 4);
+             b.set_u8("buzzer_actions.dwell_type", 0, 9).set_le32("buzzer_actions.dwell_time", 5, 9);
+         }},
+    };
+    for (const page_case& pc : pages)
+        for (const change& ch : changes) {
+            SCOPED_TRACE(testing::Message() << pc.name << " by " << ch.name);
+            const edit_case c{
+                ch.name, pc.prepare,
+                [&](VkaSystem*, HWND h, frame& f) {
+                    const HWND g = action_grid(open_actions(h, f, pc.tab));
+                    QTableWidget* t = table_of(g);
+                    ASSERT_NE(t, nullptr);
+                    auto* first = qobject_cast<QComboBox*>(t->cellWidget(0, pc.column - 1));
+                    auto* second = qobject_cast<QComboBox*>(t->cellWidget(1, pc.column - 1));
+                    ASSERT_TRUE(first && second);
+                    // Row 1's list opens and closes with its time, 15 s, unchanged.
+                    first->showPopup();
+                    test_support::pump_messages();
+                    first->hidePopup();
+                    ch.act(*second);
+                    test_support::pump_messages();
+                    EXPECT_EQ(cell_item_text(g, pc.column, 2), vka::DwellTimeTexts()[5]);
+                },
+                [](std::vector<std::uint8_t>&, int) {}};
+            run(c, 10);
+        }
+}
+
 // The camera section's rights byte clear: the frame opens on the sensor page, and no section change
 // reloads the action pages. The remote list shows its entry all the same, and Add links a new slot
 // after it without touching it.
