@@ -167,6 +167,8 @@ void zuRSetupVKAUserUserAddDlg::enableOk() {
     CString id, password;
     GetDlgItemText(IDC_ID, id);
     GetDlgItemText(IDC_PASSWORD, password);
+    // Deliberately stricter than the ID alone: a new account wants a password too, so that no account
+    // is made that anyone knowing its ID could log on with.
     const bool ok = !id.IsEmpty() && (m_edit || !password.IsEmpty());
     GetDlgItem(IDOK)->EnableWindow(ok ? TRUE : FALSE);
 }
