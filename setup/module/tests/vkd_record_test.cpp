@@ -212,6 +212,34 @@ TEST_F(VkdRecord, TheSplitLayoutBeforeVersion11KeepsToTheRecordsEnd) {
     EXPECT_EQ(record.bytes(), before) << why(before, record.bytes());
 }
 
+// What a plain OK writes: with schedule mode 0 or 1 the page stores the type byte of every hour of the
+// group it shows (the daily hours, or the weekday shown) as it reads them, so a type that names no
+// schedule becomes 0 and a weekly 8 the value of its schedules. The other groups and weekdays, and a
+// record of any other mode, stay byte for byte.
+TEST_F(VkdRecord, APlainOkRewritesTheTypeBytesOfTheShownGroupOnly) {
+    const bytes fresh = record.bytes();
+    for (int company : {0, 65})
+        for (std::uint8_t mode : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "company " << company << " mode " << int(mode));
+            theSetupApp().companyCode = company;
+            record.bytes() = fresh;
+            record.set_u8("schedule_mode", mode);
+            put_entry(daily_at(1, 4), 1, 4, 9);        // group 0, daily
+            put_entry(daily_at(5, 4), 5, 4, 9);        // group 1: not shown
+            put_entry(weekly_at(2, 0, 6), 2, 6, 8);    // group 0, the weekday shown
+            put_entry(weekly_at(2, 3, 6), 2, 9, 8);    // another weekday
+            put_entry(weekly_at(6, 0, 6), 6, 6, 9);    // group 1
+            const bytes before = record.bytes();
+            EXPECT_EQ(show(25, [](HWND, zuRSetupVKDRecordDlg&) {}), STP_OK);
+            bytes expected = before;
+            if (mode == 0)
+                expected[daily_at(1, 4) + 5] = 0;
+            if (mode == 1)
+                expected[weekly_at(2, 0, 6) + 5] = company == 65 ? 4 : 7;
+            EXPECT_EQ(record.bytes(), expected) << why(expected, record.bytes());
+        }
+}
+
 TEST_F(VkdRecord, AGroupChangeSavesTheShownGroupLoadsTheNextAndRelabelsTheRows) {
     put_entry(daily_at(5, 9), 5, 9, 2); // motion at 9 for channel 6
     const bytes before = record.bytes();
