@@ -199,7 +199,8 @@ const com::dispatch_table<grid_control>& grid_control::members() {
             },
             [](grid_control& g, VARIANT& v) { return g.model_.set_lock(v.lVal != 0), S_OK; }),
         com::property<grid_control>(
-            nullptr, prop_protect, VT_I4, [](grid_control& g, VARIANT& v) { return v.lVal = g.model_.protect, S_OK; },
+            nullptr, prop_protect, VT_I4,
+            [](grid_control& g, VARIANT& v) { return v.lVal = g.model_.protect, S_OK; },
             [](grid_control& g, VARIANT& v) { return g.model_.protect = v.lVal != 0, S_OK; }),
         com::property<grid_control>(
             nullptr, prop_headers, VT_I4,

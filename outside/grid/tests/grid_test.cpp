@@ -406,7 +406,8 @@ TEST_F(grid_test, LockedCellsRefuseAPersonsEditsWhileTheGridProtectsThem) {
     QTableWidget* table = shown_view(host, 400, 200);
     ASSERT_NE(table, nullptr);
     IConnectionPointContainer* container = nullptr;
-    ASSERT_EQ(grid->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)), S_OK);
+    ASSERT_EQ(grid->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+              S_OK);
     IConnectionPoint* point = nullptr;
     ASSERT_EQ(container->FindConnectionPoint(DIID_grid_events, &point), S_OK);
     recording_sink sink;
@@ -442,9 +443,7 @@ TEST_F(grid_test, LockedCellsRefuseAPersonsEditsWhileTheGridProtectsThem) {
     test_support::type_into_cell(*table, 2, 0, "Lane");
     EXPECT_EQ(text_of(1, 3), u"");
 
-    const struct {
-        LONG c, r, locked;
-    } reads[] = {{1, 2, 1}, {1, 3, 1}, {2, 1, 1}, {2, 2, 0}, {3, 2, 0}};
+    const struct { LONG c, r, locked; } reads[] = {{1, 2, 1}, {1, 3, 1}, {2, 1, 1}, {2, 2, 0}, {3, 2, 0}};
     for (const auto& read : reads) {
         put(prop_col, read.c);
         put(prop_row, read.r);
@@ -498,7 +497,8 @@ TEST_F(grid_test, ADropDownTellsBeforeItsItemChangesByListKeyOrWheel) {
     } sink;
     sink.grid = grid;
     IConnectionPointContainer* container = nullptr;
-    ASSERT_EQ(grid->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)), S_OK);
+    ASSERT_EQ(grid->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+              S_OK);
     IConnectionPoint* point = nullptr;
     ASSERT_EQ(container->FindConnectionPoint(DIID_grid_events, &point), S_OK);
     DWORD cookie = 0;
@@ -523,7 +523,8 @@ TEST_F(grid_test, ADropDownTellsBeforeItsItemChangesByListKeyOrWheel) {
         sink.ids.clear();
         sink.items_at_drop_down.clear();
         s.act();
-        EXPECT_EQ(sink.ids, (std::vector<DISPID>{event_combo_drop_down, event_combo_sel_change, event_cell_change}));
+        EXPECT_EQ(sink.ids,
+                  (std::vector<DISPID>{event_combo_drop_down, event_combo_sel_change, event_cell_change}));
         EXPECT_EQ(sink.items_at_drop_down, std::vector<LONG>{s.item_before});
         EXPECT_EQ(get_integer(3, 1), s.item_after);
     }

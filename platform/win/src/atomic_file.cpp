@@ -42,7 +42,8 @@ file_read read_regular_file(const std::string& path, std::size_t limit, std::str
     } else if (!S_ISREG(st.st_mode)) {
         result = file_read::not_regular;
     } else {
-        data.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_size), limit)));
+        data.reserve(static_cast<std::size_t>(
+            std::min<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_size), limit)));
         char chunk[16384];
         for (;;) {
             const ssize_t n = ::read(fd, chunk, sizeof chunk);

@@ -70,7 +70,9 @@ std::string BackupFileBytes(int model, int version, const BYTE* record, std::uin
 backup_fit CheckBackupFile(const std::string& file, int model, int version, const backup_format& format) {
     if (file.size() < HEAD)
         return backup_fit::damaged;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(file[i])); };
+    const auto byte = [&](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(file[i]));
+    };
     if (byte(0) != static_cast<unsigned>(model) || byte(1) != static_cast<unsigned>(version))
         return backup_fit::other_recorder;
     const std::uint32_t length = le32_at(file, 4);

@@ -288,24 +288,23 @@ TEST_F(VkaEdits, TheDwellLockKeepsEachRowsOwnTime) {
     for (const page_case& pc : pages)
         for (const change& ch : changes) {
             SCOPED_TRACE(testing::Message() << pc.name << " by " << ch.name);
-            const edit_case c{
-                ch.name, pc.prepare,
-                [&](VkaSystem*, HWND h, frame& f) {
-                    const HWND g = action_grid(open_actions(h, f, pc.tab));
-                    QTableWidget* t = table_of(g);
-                    ASSERT_NE(t, nullptr);
-                    auto* first = qobject_cast<QComboBox*>(t->cellWidget(0, pc.column - 1));
-                    auto* second = qobject_cast<QComboBox*>(t->cellWidget(1, pc.column - 1));
-                    ASSERT_TRUE(first && second);
-                    // Row 1's list opens and closes with its time, 15 s, unchanged.
-                    first->showPopup();
-                    test_support::pump_messages();
-                    first->hidePopup();
-                    ch.act(*second);
-                    test_support::pump_messages();
-                    EXPECT_EQ(cell_item_text(g, pc.column, 2), vka::DwellTimeTexts()[5]);
-                },
-                [](std::vector<std::uint8_t>&, int) {}};
+            const edit_case c{ch.name, pc.prepare,
+                              [&](VkaSystem*, HWND h, frame& f) {
+                                  const HWND g = action_grid(open_actions(h, f, pc.tab));
+                                  QTableWidget* t = table_of(g);
+                                  ASSERT_NE(t, nullptr);
+                                  auto* first = qobject_cast<QComboBox*>(t->cellWidget(0, pc.column - 1));
+                                  auto* second = qobject_cast<QComboBox*>(t->cellWidget(1, pc.column - 1));
+                                  ASSERT_TRUE(first && second);
+                                  // Row 1's list opens and closes with its time, 15 s, unchanged.
+                                  first->showPopup();
+                                  test_support::pump_messages();
+                                  first->hidePopup();
+                                  ch.act(*second);
+                                  test_support::pump_messages();
+                                  EXPECT_EQ(cell_item_text(g, pc.column, 2), vka::DwellTimeTexts()[5]);
+                              },
+                              [](std::vector<std::uint8_t>&, int) {}};
             run(c, 10);
         }
 }

@@ -493,8 +493,12 @@ TEST_F(VkaUsers, CellsOnlyAnEditorFillsTakeNoTyping) {
         int col, row;
         const char* typed;
     };
-    const auto groups = [](HWND h, frame& f) { return driver::control(open_groups(h, f), group_page::IDC_GROUPS); };
-    const auto users = [](HWND h, frame& f) { return driver::control(open_users(h, f), user_page::IDC_GRID); };
+    const auto groups = [](HWND h, frame& f) {
+        return driver::control(open_groups(h, f), group_page::IDC_GROUPS);
+    };
+    const auto users = [](HWND h, frame& f) {
+        return driver::control(open_users(h, f), user_page::IDC_GRID);
+    };
     const auto conditions = [](HWND h, frame& f) {
         driver::click(driver::control(h, frame::IDC_EVENT));
         driver::click(driver::control(f.page(frame::event_sensor)->m_hWnd, vka_event_page::SUB_MENU[4]));
@@ -502,7 +506,8 @@ TEST_F(VkaUsers, CellsOnlyAnEditorFillsTakeNoTyping) {
     };
     const auto pictures = [](HWND, frame& f) {
         SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, 1, 0);
-        vka_screen_sub_page& p = dynamic_cast<zuRSetupVKADisplayScreenDlg*>(f.page(frame::display_screen))->subPage(0);
+        vka_screen_sub_page& p =
+            dynamic_cast<zuRSetupVKADisplayScreenDlg*>(f.page(frame::display_screen))->subPage(0);
         return driver::control(p.m_hWnd, vka_screen_sub_page::IDC_GRIDS[0]);
     };
     const typing_case cases[] = {

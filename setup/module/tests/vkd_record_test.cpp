@@ -207,7 +207,8 @@ TEST_F(VkdRecord, TheSplitLayoutBeforeVersion11KeepsToTheRecordsEnd) {
     for (int r = 0; r < 4; ++r)
         for (int h = 0; h < 24; ++h) {
             const std::size_t at = WEEKLY_ALARM.element(4 + r) + 192 * day + 8 * h;
-            EXPECT_EQ(cells[24 * r + h], at + 8 <= END_BEFORE_V11 ? 1 : 0) << "channel " << 5 + r << " hour " << h;
+            EXPECT_EQ(cells[24 * r + h], at + 8 <= END_BEFORE_V11 ? 1 : 0)
+                << "channel " << 5 + r << " hour " << h;
         }
     EXPECT_EQ(record.bytes(), before) << why(before, record.bytes());
 }
@@ -224,11 +225,11 @@ TEST_F(VkdRecord, APlainOkRewritesTheTypeBytesOfTheShownGroupOnly) {
             theSetupApp().companyCode = company;
             record.bytes() = fresh;
             record.set_u8("schedule_mode", mode);
-            put_entry(daily_at(1, 4), 1, 4, 9);        // group 0, daily
-            put_entry(daily_at(5, 4), 5, 4, 9);        // group 1: not shown
-            put_entry(weekly_at(2, 0, 6), 2, 6, 8);    // group 0, the weekday shown
-            put_entry(weekly_at(2, 3, 6), 2, 9, 8);    // another weekday
-            put_entry(weekly_at(6, 0, 6), 6, 6, 9);    // group 1
+            put_entry(daily_at(1, 4), 1, 4, 9);     // group 0, daily
+            put_entry(daily_at(5, 4), 5, 4, 9);     // group 1: not shown
+            put_entry(weekly_at(2, 0, 6), 2, 6, 8); // group 0, the weekday shown
+            put_entry(weekly_at(2, 3, 6), 2, 9, 8); // another weekday
+            put_entry(weekly_at(6, 0, 6), 6, 6, 9); // group 1
             const bytes before = record.bytes();
             EXPECT_EQ(show(25, [](HWND, zuRSetupVKDRecordDlg&) {}), STP_OK);
             bytes expected = before;

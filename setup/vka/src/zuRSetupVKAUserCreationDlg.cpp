@@ -52,11 +52,11 @@ constexpr DWORD push = visible | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD edit = visible | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
 
 // Users enter and change only through the editor, which judges IDs and keeps the first user's.
-const ui::dialog_template_registration page_template{
-    UserPageTemplate(IDD_VKA_USER_CREATION, 104, u"User", 541, u"USER",
-                     {{page::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0,
-                       u"67=4;68=0;10004=1;22=1;102=-1;97=1;22=2;102=-1;97=1;22=3;102=-1;97=1;22=4;102=-1;97=1",
-                       78, 44, 367, 50}})};
+const ui::dialog_template_registration page_template{UserPageTemplate(
+    IDD_VKA_USER_CREATION, 104, u"User", 541, u"USER",
+    {{page::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0,
+      u"67=4;68=0;10004=1;22=1;102=-1;97=1;22=2;102=-1;97=1;22=3;102=-1;97=1;22=4;102=-1;97=1", 78, 44, 367,
+      50}})};
 
 const ui::dialog_template_registration editor_template{
     {IDD_VKA_USER_ADD,
