@@ -26,28 +26,24 @@ const cell* grid_model::find(LONG c, LONG r) const {
     return nullptr;
 }
 
-void grid_model::set_kind(cell_kind kind) {
+template <class T> void grid_model::set_on_active(std::map<LONG, T>& columns, T cell::*field, T value) {
     if (row == -1) {
-        column_kinds_[col] = kind;
-        for (auto& [key, value] : cells_)
+        columns[col] = value;
+        for (auto& [key, c] : cells_)
             if (key.first == col && key.second > 0)
-                value.kind = kind;
+                c.*field = value;
         return;
     }
     if (cell* c = active())
-        c->kind = kind;
+        c->*field = value;
+}
+
+void grid_model::set_kind(cell_kind kind) {
+    set_on_active(column_kinds_, &cell::kind, kind);
 }
 
 void grid_model::set_lock(bool locked) {
-    if (row == -1) {
-        column_locks_[col] = locked;
-        for (auto& [key, value] : cells_)
-            if (key.first == col && key.second > 0)
-                value.locked = locked;
-        return;
-    }
-    if (cell* c = active())
-        c->locked = locked;
+    set_on_active(column_locks_, &cell::locked, locked);
 }
 
 bool grid_model::locked(LONG c, LONG r) const {

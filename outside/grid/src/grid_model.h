@@ -53,6 +53,10 @@ public:
     void set_max_rows(LONG count);
 
 private:
+    // A cell property put on the active cell, or on its whole column (cells made later too) when the
+    // active row is -1.
+    template <class T> void set_on_active(std::map<LONG, T>& columns, T cell::*field, T value);
+
     std::map<std::pair<LONG, LONG>, cell> cells_;
     std::map<LONG, cell_kind> column_kinds_;
     std::map<LONG, bool> column_locks_;

@@ -108,7 +108,26 @@ protected:
         host.show();
         return table;
     }
+    // The sink hears the grid's events until stop_listening, which the test calls while the sink lives.
+    void listen(IDispatch* sink) {
+        IConnectionPointContainer* container = nullptr;
+        ASSERT_EQ(grid->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+                  S_OK);
+        const HRESULT found = container->FindConnectionPoint(DIID_grid_events, &point_);
+        container->Release();
+        ASSERT_EQ(found, S_OK);
+        ASSERT_EQ(point_->Advise(sink, &cookie_), S_OK);
+    }
+    void stop_listening() {
+        if (!point_)
+            return;
+        EXPECT_EQ(point_->Unadvise(cookie_), S_OK);
+        point_->Release();
+        point_ = nullptr;
+    }
     IDispatch* grid = nullptr;
+    IConnectionPoint* point_ = nullptr;
+    DWORD cookie_ = 0;
 };
 
 TEST_F(grid_test, KeepsCellsAsThePagesSetThem) {
@@ -191,14 +210,8 @@ TEST_F(grid_test, ShowsTheCellsAndTellsThePageWhatAPersonDid) {
     EXPECT_EQ(combo->itemText(0), "first");
     EXPECT_EQ(combo->count(), 3);
 
-    IConnectionPointContainer* container = nullptr;
-    ASSERT_EQ(grid->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
-              S_OK);
-    IConnectionPoint* point = nullptr;
-    ASSERT_EQ(container->FindConnectionPoint(DIID_grid_events, &point), S_OK);
     recording_sink sink;
-    DWORD cookie = 0;
-    ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+    listen(&sink);
 
     // Ticking the check box of row 2.
     QTableWidgetItem* check = table->item(1, 1);
@@ -284,9 +297,7 @@ TEST_F(grid_test, ShowsTheCellsAndTellsThePageWhatAPersonDid) {
                        {0, 2});
     }
 
-    ASSERT_EQ(point->Unadvise(cookie), S_OK);
-    point->Release();
-    container->Release();
+    stop_listening();
     grid->Release();
     grid = nullptr;
 }
@@ -405,14 +416,8 @@ TEST_F(grid_test, LockedCellsRefuseAPersonsEditsWhileTheGridProtectsThem) {
     QWidget host;
     QTableWidget* table = shown_view(host, 400, 200);
     ASSERT_NE(table, nullptr);
-    IConnectionPointContainer* container = nullptr;
-    ASSERT_EQ(grid->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
-              S_OK);
-    IConnectionPoint* point = nullptr;
-    ASSERT_EQ(container->FindConnectionPoint(DIID_grid_events, &point), S_OK);
     recording_sink sink;
-    DWORD cookie = 0;
-    ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+    listen(&sink);
 
     test_support::type_into_cell(*table, 0, 0, "Door");
     EXPECT_EQ(text_of(1, 1), u"Door") << "locked, not protected";
@@ -455,9 +460,7 @@ TEST_F(grid_test, LockedCellsRefuseAPersonsEditsWhileTheGridProtectsThem) {
     test_support::type_into_cell(*table, 0, 0, "Door");
     EXPECT_EQ(text_of(1, 1), u"Door") << "unprotected again";
 
-    ASSERT_EQ(point->Unadvise(cookie), S_OK);
-    point->Release();
-    container->Release();
+    stop_listening();
 }
 
 // A drop-down cell tells the page (event 30) before its item changes, however the person changes it:
@@ -496,13 +499,7 @@ TEST_F(grid_test, ADropDownTellsBeforeItsItemChangesByListKeyOrWheel) {
         }
     } sink;
     sink.grid = grid;
-    IConnectionPointContainer* container = nullptr;
-    ASSERT_EQ(grid->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
-              S_OK);
-    IConnectionPoint* point = nullptr;
-    ASSERT_EQ(container->FindConnectionPoint(DIID_grid_events, &point), S_OK);
-    DWORD cookie = 0;
-    ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+    listen(&sink);
 
     const auto combo = [&] { return qobject_cast<QComboBox*>(table->cellWidget(0, 2)); };
     const auto wheel = [&](int delta) { test_support::turn_wheel(*combo(), delta); };
@@ -534,9 +531,7 @@ TEST_F(grid_test, ADropDownTellsBeforeItsItemChangesByListKeyOrWheel) {
     combo()->hidePopup();
     EXPECT_EQ(sink.ids, std::vector<DISPID>{event_combo_drop_down});
 
-    ASSERT_EQ(point->Unadvise(cookie), S_OK);
-    point->Release();
-    container->Release();
+    stop_listening();
 }
 
 } // namespace
