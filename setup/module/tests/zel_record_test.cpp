@@ -347,6 +347,32 @@ TEST_F(ZelRecord, TheAlarmColumnByVersionCompanyModelAndFirmware) {
     }
 }
 
+// The viewer closes the dialog while the alarm Set's record-settings dialog is open: that dialog ends
+// first, its page is still there when the Set returns, and the dialog ends as Cancel.
+TEST_F(ZelRecord, ClosingOverTheSetDialogEndsItWhileItsPageStillExists) {
+    const bytes before = record.bytes();
+    bool settingsShown = false;
+    int modeAfter = -1;
+    d.on_dialog(IDD_ZEL_MAIN, [&](HWND h) {
+        d.on_dialog(IDD_RECORD_SETTINGS, [&](HWND s) {
+            settingsShown = true;
+            SetTimer(s, 84, 1, [](HWND w, UINT, UINT_PTR id, DWORD) {
+                KillTimer(w, id);
+                CloseCurrentDialog();
+            });
+        });
+        page_t& page = record_page(h);
+        driver::click(driver::control(page.m_hWnd, 257));
+        modeAfter = page.settingsMode();
+    });
+    firmware fw(false);
+    EXPECT_EQ(ShowSetupZEL4(record.data(), 3, 11, fw.text, PICTURE), STP_CANCEL);
+    EXPECT_TRUE(settingsShown);
+    EXPECT_EQ(modeAfter, 0) << "the Set ended on the page that opened it";
+    EXPECT_TRUE(ui::modal_stack().empty());
+    EXPECT_TRUE(record.bytes() == before) << why(before, record.bytes());
+}
+
 TEST_F(ZelRecord, Pictures) {
     for (std::uint8_t mode : {0, 1}) {
         theSetupApp().companyCode = 28;
