@@ -438,6 +438,61 @@ TEST_F(VkdRecord, CancelInTheRecordDialogWritesNothingAndClosingTheMainDialogEnd
     EXPECT_EQ(record.bytes(), before);
 }
 
+// The event-time lists the page keeps no handler for hold the operator's choice whatever the page shows
+// next (a strip selection, a grid click, a Set ended with OK or Cancel), and OK stores it.
+TEST_F(VkdRecord, ChoicesInTheEventListsStayWhenStripsGridsAndSetsChange) {
+    struct step {
+        const char* name;
+        std::function<void(zuRSetupVKDRecordDlg&)> act;
+    };
+    const step steps[] = {
+        {"strip selection",
+         [](zuRSetupVKDRecordDlg& p) {
+             const int w = p.dailyStrip().columnWidth();
+             grid_test::click(p.dailyStrip().m_hWnd, POINT{1 + 3 * w + w / 2, 10});
+         }},
+        {"grid click",
+         [](zuRSetupVKDRecordDlg& p) {
+             zuRSetupRecordTableBase& g = p.dailyGrid(zuRSetupVKDRecordDlg::continuous_grid);
+             grid_test::click(g.m_hWnd, cell_centre(g, 1, 6));
+         }},
+        {"advanced Set, OK",
+         [this](zuRSetupVKDRecordDlg& p) {
+             d.on_dialog(IDD_RECORD_SETTINGS, choose(0, 0, IDOK));
+             driver::click(driver::control(p.m_hWnd, 257));
+         }},
+        {"manual Set, OK",
+         [this](zuRSetupVKDRecordDlg& p) {
+             d.on_dialog(IDD_RECORD_SETTINGS, choose(0, 0, IDOK));
+             driver::click(driver::control(p.m_hWnd, 259));
+         }},
+        {"manual Set, Cancel",
+         [this](zuRSetupVKDRecordDlg& p) {
+             d.on_dialog(IDD_RECORD_SETTINGS, choose(0, 0, IDCANCEL));
+             driver::click(driver::control(p.m_hWnd, 259));
+         }},
+    };
+    const bytes start = record.bytes();
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.name);
+        record.bytes() = start;
+        int pre = -1, post = -1;
+        show(25, [&](HWND, zuRSetupVKDRecordDlg& page) {
+            HWND p = page.m_hWnd;
+            driver::pick(driver::control(p, 455), 3);
+            driver::pick(driver::control(p, 226), 5); // 60 s
+            s.act(page);
+            pre = combo_selection(p, 455);
+            post = combo_selection(p, 226);
+        });
+        EXPECT_EQ(pre, 3);
+        EXPECT_EQ(post, 5);
+        const setup::record_view v(record.data(), record.size());
+        EXPECT_EQ(v.s32(record.offset("pre_event")), 3);
+        EXPECT_EQ(v.s32(record.offset("post_event")), 5);
+    }
+}
+
 TEST_F(VkdRecord, Pictures) {
     for (int company : {0, 65})
         for (std::uint8_t mode : {0, 1}) {
