@@ -970,6 +970,38 @@ TEST_F(VkbSimpleRecord, ModelsFiveAndFifteenEditNothing) {
     }
 }
 
+// Company 65 offers the record-page list without the record-mode tabs: once the operator switched to
+// the simple page, that page is the one tab 0 shows and OK saves, over the reset schedules.
+TEST_F(VkbSimpleRecord, Company65SavesTheSimplePageItsListSwitchedTo) {
+    theSetupApp().companyCode = 65;
+    make(8);
+    bool simpleShown = false, simpleShownAgain = false;
+    show_main(
+        8,
+        [&](HWND h) {
+            driver::pick(driver::control(record_page(h).m_hWnd, 295), 0);
+            grid_test::pump();
+            simple_t& simple = simple_page(h);
+            simpleShown = simple.IsWindowVisible() != FALSE;
+            click_tab(h, IDC_VKB_TABS, 2);
+            click_tab(h, IDC_VKB_TABS, 0);
+            simpleShownAgain = simple.IsWindowVisible() != FALSE && !record_page(h).IsWindowVisible();
+            driver::pick(driver::control(simple.m_hWnd, 350), 2); // the largest size
+        },
+        false, 9);
+    EXPECT_TRUE(simpleShown);
+    EXPECT_TRUE(simpleShownAgain) << "tab 0 shows the page in use";
+    const setup::record_view v(record->data(), record->size());
+    for (int s = 0; s < 8; ++s)
+        for (const setup::layout_block* b : {&l->cells, &l->alarmCells})
+            for (int c = 0; c < 8; ++c)
+                for (int h = 0; h < 24; ++h)
+                    ASSERT_EQ(v.u8(cell_at(*b, s, c, h)), 4)
+                        << "set " << s << " channel " << c << " hour " << h;
+    EXPECT_EQ(v.s32(l->preEvent.offset), 5) << "as the switch reset it";
+    EXPECT_EQ(v.u8(l->recordMode.offset), 0);
+}
+
 TEST_F(VkbSimpleRecord, Pictures) {
     for (int model : {9, 7}) {
         make_simple(model);
