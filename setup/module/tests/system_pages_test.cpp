@@ -313,6 +313,40 @@ TEST_F(SystemPage, DuplicateIdsOnAddAndModifyAreRefusedAndTheSlotPutBack) {
     }
 }
 
+// The account editor's OK over a user nobody edited gives the slot back byte for byte, also texts in
+// another 8-bit code than UTF-8.
+TEST_F(SystemPage, AnAccountLeftAsItWasKeepsItsBytes) {
+    for (const fam& f : ALL) {
+        SCOPED_TRACE(f.name);
+        setup_testing::record_builder record = system_record(f, {"ADMIN", "anna"});
+        const std::uint8_t id[] = {'r', 'e', 'n', 0xE9, 0};
+        const std::uint8_t password[] = {'1', 0xE9, '2', 0};
+        const std::uint8_t email[] = {'j', 'o', 0xEB, '@', 'x', '.', 'f', 'r', 0};
+        record.set_bytes("users.id", id, 1).set_bytes("users.password", password, 1);
+        record.set_bytes("users.email", email, 1);
+        const bytes before = record.bytes();
+        std::u16string shownId;
+        d.on_dialog(f.mainId, [&](HWND h) {
+            click_tab(h, f.tabsId, SYSTEM_TAB);
+            HWND page = f.page(h);
+            d.on_dialog(f.editorId, [&](HWND e) {
+                shownId = driver::text(driver::control(e, 578));
+                driver::click(driver::control(e, IDOK));
+            });
+            select_row(page, 1);
+            driver::click(driver::control(page, sp::IDC_MODIFY));
+            driver::click(driver::control(h, IDOK));
+        });
+        firmware fw(false);
+        EXPECT_EQ(f.show(record.data(), 11, fw.text), STP_OK);
+        EXPECT_EQ(shownId, u"ren\u00e9") << "shown as Latin-1";
+        EXPECT_TRUE(record.bytes() == before)
+            << setup_testing::describe(setup_testing::diff_records(before, record.bytes(), f.layout));
+        EXPECT_TRUE(d.message_boxes().empty());
+        d.clear_message_boxes();
+    }
+}
+
 TEST_F(SystemPage, RemoveMovesLaterUsersUpAndNeverRemovesTheFirst) {
     for (const fam& f : ALL) {
         SCOPED_TRACE(f.name);
