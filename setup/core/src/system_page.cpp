@@ -442,12 +442,14 @@ void system_page::editUser(int slot, bool add) {
             return;
         std::copy(copy.begin(), copy.end(), bytes.begin());
         const std::string id = record_.text_bytes(record_.at(f.userId, static_cast<std::size_t>(slot)), f.userId.size);
+        // Only the users the table holds with the edit in it count: it ends at the first slot without
+        // an id, and a stale id behind that end is no user.
         bool duplicate = false;
         for (std::size_t other = 0; other < slotCount() && !duplicate; ++other) {
-            if (other == static_cast<std::size_t>(slot))
-                continue;
             const std::size_t at = record_.at(f.userId, other);
-            if (record_.u8(at) != 0 && record_.text_bytes(at, f.userId.size) == id)
+            if (record_.u8(at) == 0)
+                break;
+            if (other != static_cast<std::size_t>(slot) && record_.text_bytes(at, f.userId.size) == id)
                 duplicate = true;
         }
         if (!duplicate)
