@@ -663,40 +663,24 @@ TEST_F(VkbRecord, CancelInTheRecordDialogChangesNothing) {
 // The header lists the page keeps no handler for hold the operator's choice whatever the page shows
 // next (a strip selection, a grid click, a Set ended with OK or Cancel), and OK stores it.
 TEST_F(VkbRecord, ChoicesInTheHeaderListsStayWhenStripsGridsAndSetsChange) {
-    struct step {
-        const char* name;
-        std::function<void(page_t&)> act;
-    };
-    const step steps[] = {
+    const std::pair<const char*, std::function<void(page_t&)>> steps[] = {
         {"alarm strip selection", [](page_t& p) { select_hours(p.alarmStrip(), 1, 3); }},
         {"grid click",
          [](page_t& p) { grid_test::click(p.alarmGrid().m_hWnd, cell_centre(p.alarmGrid(), 0, 0)); }},
-        {"alarm Set, OK",
-         [this](page_t& p) {
-             d.on_dialog(IDD_RECORD_SETTINGS, choose(0, 0, IDOK));
-             driver::click(driver::control(p.m_hWnd, 257));
-         }},
+        {"alarm Set, OK", [this](page_t& p) { press_set(d, p.m_hWnd, 257, IDOK); }},
         {"alarm hours, Set, Cancel",
          [this](page_t& p) {
              select_hours(p.alarmStrip(), 1, 3);
-             d.on_dialog(IDD_RECORD_SETTINGS, choose(0, 0, IDCANCEL));
-             driver::click(driver::control(p.m_hWnd, 257));
+             press_set(d, p.m_hWnd, 257, IDCANCEL);
          }},
     };
-    for (const step& s : steps) {
-        SCOPED_TRACE(s.name);
+    const list_picks picks{{455, 4}, {226, 5}}; // 4 s, 60 s
+    for (const auto& [name, act] : steps) {
+        SCOPED_TRACE(name);
         make(9);
-        int pre = -1, post = -1;
-        show(9, [&](page_t& page) {
-            HWND p = page.m_hWnd;
-            driver::pick(driver::control(p, 455), 4);
-            driver::pick(driver::control(p, 226), 5); // 60 s
-            s.act(page);
-            pre = combo_selection(p, 455);
-            post = combo_selection(p, 226);
-        });
-        EXPECT_EQ(pre, 4);
-        EXPECT_EQ(post, 5);
+        std::vector<int> shown;
+        show(9, [&](page_t& page) { shown = shown_after(page.m_hWnd, picks, [&] { act(page); }); });
+        EXPECT_EQ(shown, entries_of(picks));
         const setup::record_view v(record->data(), record->size());
         for (const setup::layout_block* b : {&l->preEvent, &l->preEventCopy})
             EXPECT_EQ(v.s32(b->offset), 4);

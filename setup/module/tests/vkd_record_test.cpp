@@ -441,52 +441,30 @@ TEST_F(VkdRecord, CancelInTheRecordDialogWritesNothingAndClosingTheMainDialogEnd
 // The event-time lists the page keeps no handler for hold the operator's choice whatever the page shows
 // next (a strip selection, a grid click, a Set ended with OK or Cancel), and OK stores it.
 TEST_F(VkdRecord, ChoicesInTheEventListsStayWhenStripsGridsAndSetsChange) {
-    struct step {
-        const char* name;
-        std::function<void(zuRSetupVKDRecordDlg&)> act;
-    };
-    const step steps[] = {
+    using page_t = zuRSetupVKDRecordDlg;
+    const std::pair<const char*, std::function<void(page_t&)>> steps[] = {
         {"strip selection",
-         [](zuRSetupVKDRecordDlg& p) {
+         [](page_t& p) {
              const int w = p.dailyStrip().columnWidth();
              grid_test::click(p.dailyStrip().m_hWnd, POINT{1 + 3 * w + w / 2, 10});
          }},
         {"grid click",
-         [](zuRSetupVKDRecordDlg& p) {
-             zuRSetupRecordTableBase& g = p.dailyGrid(zuRSetupVKDRecordDlg::continuous_grid);
+         [](page_t& p) {
+             zuRSetupRecordTableBase& g = p.dailyGrid(page_t::continuous_grid);
              grid_test::click(g.m_hWnd, cell_centre(g, 1, 6));
          }},
-        {"advanced Set, OK",
-         [this](zuRSetupVKDRecordDlg& p) {
-             d.on_dialog(IDD_RECORD_SETTINGS, choose(0, 0, IDOK));
-             driver::click(driver::control(p.m_hWnd, 257));
-         }},
-        {"manual Set, OK",
-         [this](zuRSetupVKDRecordDlg& p) {
-             d.on_dialog(IDD_RECORD_SETTINGS, choose(0, 0, IDOK));
-             driver::click(driver::control(p.m_hWnd, 259));
-         }},
-        {"manual Set, Cancel",
-         [this](zuRSetupVKDRecordDlg& p) {
-             d.on_dialog(IDD_RECORD_SETTINGS, choose(0, 0, IDCANCEL));
-             driver::click(driver::control(p.m_hWnd, 259));
-         }},
+        {"advanced Set, OK", [this](page_t& p) { press_set(d, p.m_hWnd, 257, IDOK); }},
+        {"manual Set, OK", [this](page_t& p) { press_set(d, p.m_hWnd, 259, IDOK); }},
+        {"manual Set, Cancel", [this](page_t& p) { press_set(d, p.m_hWnd, 259, IDCANCEL); }},
     };
+    const list_picks picks{{455, 3}, {226, 5}}; // 3 s, 60 s
     const bytes start = record.bytes();
-    for (const step& s : steps) {
-        SCOPED_TRACE(s.name);
+    for (const auto& [name, act] : steps) {
+        SCOPED_TRACE(name);
         record.bytes() = start;
-        int pre = -1, post = -1;
-        show(25, [&](HWND, zuRSetupVKDRecordDlg& page) {
-            HWND p = page.m_hWnd;
-            driver::pick(driver::control(p, 455), 3);
-            driver::pick(driver::control(p, 226), 5); // 60 s
-            s.act(page);
-            pre = combo_selection(p, 455);
-            post = combo_selection(p, 226);
-        });
-        EXPECT_EQ(pre, 3);
-        EXPECT_EQ(post, 5);
+        std::vector<int> shown;
+        show(25, [&](HWND, page_t& page) { shown = shown_after(page.m_hWnd, picks, [&] { act(page); }); });
+        EXPECT_EQ(shown, entries_of(picks));
         const setup::record_view v(record.data(), record.size());
         EXPECT_EQ(v.s32(record.offset("pre_event")), 3);
         EXPECT_EQ(v.s32(record.offset("post_event")), 5);

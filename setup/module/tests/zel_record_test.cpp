@@ -350,47 +350,25 @@ TEST_F(ZelRecord, TheAlarmColumnByVersionCompanyModelAndFirmware) {
 // The lists the page keeps no handler for hold the operator's choice whatever the page shows next (a
 // strip selection, a grid click, a Set ended with OK or Cancel), and OK stores it.
 TEST_F(ZelRecord, ChoicesInTheListsStayWhenStripsGridsAndSetsChange) {
-    struct step {
-        const char* name;
-        std::function<void(page_t&)> act;
-    };
-    const step steps[] = {
+    const std::pair<const char*, std::function<void(page_t&)>> steps[] = {
         {"strip selection",
          [](page_t& p) {
              grid_test::click(p.alarmStrip().m_hWnd, POINT{30, 10});
          }},
         {"grid click",
          [](page_t& p) { grid_test::click(p.alarmGrid().m_hWnd, cell_centre(p.alarmGrid(), 0, 0)); }},
-        {"alarm Set, OK",
-         [this](page_t& p) {
-             d.on_dialog(IDD_RECORD_SETTINGS, choose(0, 0, IDOK));
-             driver::click(driver::control(p.m_hWnd, 257));
-         }},
-        {"continuous Set, Cancel",
-         [this](page_t& p) {
-             d.on_dialog(IDD_RECORD_SETTINGS, choose(0, 0, IDCANCEL));
-             driver::click(driver::control(p.m_hWnd, 258));
-         }},
+        {"alarm Set, OK", [this](page_t& p) { press_set(d, p.m_hWnd, 257, IDOK); }},
+        {"continuous Set, Cancel", [this](page_t& p) { press_set(d, p.m_hWnd, 258, IDCANCEL); }},
     };
-    theSetupApp().companyCode = 28; // shows the intensive lists
+    const list_picks picks{{455, 4}, {226, 5}, {296, 0}}; // 4 s, 60 s, intensive off
+    theSetupApp().companyCode = 28;                       // shows the intensive lists
     const bytes start = record.bytes();
-    for (const step& s : steps) {
-        SCOPED_TRACE(s.name);
+    for (const auto& [name, act] : steps) {
+        SCOPED_TRACE(name);
         record.bytes() = start;
-        int pre = -1, post = -1, intensive = -1;
-        show(3, [&](page_t& page) {
-            HWND p = page.m_hWnd;
-            driver::pick(driver::control(p, 455), 4);
-            driver::pick(driver::control(p, 226), 5); // 60 s
-            driver::pick(driver::control(p, 296), 0);
-            s.act(page);
-            pre = combo_selection(p, 455);
-            post = combo_selection(p, 226);
-            intensive = combo_selection(p, 296);
-        });
-        EXPECT_EQ(pre, 4);
-        EXPECT_EQ(post, 5);
-        EXPECT_EQ(intensive, 0);
+        std::vector<int> shown;
+        show(3, [&](page_t& page) { shown = shown_after(page.m_hWnd, picks, [&] { act(page); }); });
+        EXPECT_EQ(shown, entries_of(picks));
         const setup::record_view v(record.data(), record.size());
         EXPECT_EQ(v.s32(record.offset("pre_event")), 4);
         EXPECT_EQ(v.s32(record.offset("post_event")), 60);
