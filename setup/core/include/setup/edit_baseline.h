@@ -44,9 +44,6 @@ public:
         return true;
     }
 
-    // For pages that move or drop cells (a removed row, an emptied grid).
-    std::map<Key, T>& all() { return m_shown; }
-
 private:
     std::map<Key, T> m_shown;
 };
