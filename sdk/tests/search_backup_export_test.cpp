@@ -200,24 +200,7 @@ TEST_F(SearchBackupExport, TheFileRecordsTheRecordersZoneAndLocalTime) {
     st.timezone = z.zone;
     st.dst = z.dst;
     rec.set_state(st);
-    std::string script;
-    std::uint16_t seq = 0;
-    for (std::size_t i = 0; i < clip.frames.size(); ++i) {
-        sim::media_frame f;
-        f.stream_type = 4;
-        f.kind = clip.key[i] ? 1 : 0;
-        f.resolution = 4;
-        f.rate = 3;
-        f.gmt_time = first + static_cast<std::uint32_t>(i / 10);
-        f.count_5ms = static_cast<std::uint8_t>(i % 10 * 20);
-        f.payload = clip.frames[i];
-        script += sim::packetize(f, 1400, seq);
-    }
-    sim::media_frame end;
-    end.kind = 8;
-    end.gmt_time = first + 4;
-    script += sim::packetize(end, 1400, seq);
-    rec.set_media_script(script);
+    rec.set_media_script(sim::h264_playback_script(first));
 
     int id = tirvan_deviceConnect(window, "127.0.0.1", rec.http_port(), 1, "admin", "1234", product, 0);
     ASSERT_GE(id, 1000);
