@@ -187,6 +187,14 @@ TEST_F(OstrelSavedBackupWindow, OpensCheckedIntactAndShowsTheRecordersLocalTime)
     });
     EXPECT_GE(at, first);
     EXPECT_LE(at, first + 3);
+    // The date and time drawn on the picture (which Shot and Print copy) are those of the frame too.
+    pump_until([&] {
+        const overlay_tile t = video->tile(0);
+        char text[80];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                      t.minute, t.second);
+        return t.has_frame && text == test_support::local_text(z, video->clock_time());
+    });
     driver::grab(window->m_hWnd, "ostrel_panel_mpeg4_backup");
 }
 
