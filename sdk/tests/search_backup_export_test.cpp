@@ -221,10 +221,5 @@ TEST_F(SearchBackupExport, TheFileRecordsTheRecordersZoneAndLocalTime) {
     const auto f = backup_test::read_file((dir / "west.avi").string());
     ASSERT_GT(f.size(), 2048u);
     EXPECT_TRUE(backup_test::player_check(f));
-    EXPECT_EQ(static_cast<std::int32_t>(backup_test::u32(f, 180 + 40)), z.zone);
-    EXPECT_EQ(static_cast<std::int32_t>(backup_test::u32(f, 180 + 44)), z.dst);
-    const auto keys = backup_test::key_texts(f);
-    EXPECT_FALSE(keys.empty());
-    for (const backup_test::key_text& k : keys)
-        EXPECT_EQ(k.text, "CH1, 704x480, " + test_support::local_text(z, k.gmt));
+    EXPECT_EQ(test_support::zone_mismatch(f, z, "CH1, 704x480, "), "");
 }

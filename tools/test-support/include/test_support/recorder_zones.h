@@ -4,6 +4,7 @@
 // of a recording's first frame. The C library is the oracle: it gives the frame's GMT seconds and
 // the local date and time every writer and the player must show for them.
 
+#include "test_support/backup_file.h"
 #include "test_support/dtime.h"
 #include "test_support/tz_env.h"
 
@@ -61,6 +62,25 @@ inline std::string local_text(const recorder_zone_case& c, std::int64_t gmt) {
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return text;
+}
+
+// What a backup file says against the case's zone: "" when its video format records the case's zone
+// and DST mode and it has key frames whose texts all read `prefix` and the frame's local date and
+// time there; otherwise the first difference.
+inline std::string zone_mismatch(const backup_test::bytes& f, const recorder_zone_case& c, const std::string& prefix) {
+    if (f.size() < 2048)
+        return "no whole file";
+    const auto zone = static_cast<std::int32_t>(backup_test::u32(f, 180 + 40));
+    const auto dst = static_cast<std::int32_t>(backup_test::u32(f, 180 + 44));
+    if (zone != c.zone || dst != c.dst)
+        return "zone " + std::to_string(zone) + " DST " + std::to_string(dst);
+    const std::vector<backup_test::key_text> keys = backup_test::key_texts(f);
+    if (keys.empty())
+        return "no key frame";
+    for (const backup_test::key_text& k : keys)
+        if (k.text != prefix + local_text(c, k.gmt))
+            return "key frame at " + std::to_string(k.gmt) + " reads \"" + k.text + "\"";
+    return {};
 }
 
 } // namespace test_support

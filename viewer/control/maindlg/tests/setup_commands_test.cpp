@@ -769,8 +769,7 @@ TEST_F(setup_commands, the_archive_of_an_mpeg4_recorder_ends_at_its_end_notice_w
     const backup_test::bytes f = backup_test::read_file(files[0].string());
     ASSERT_GT(f.size(), 2048u);
     EXPECT_EQ(backup_test::id(f, 172 + 8 + 16), "IMM4");
-    EXPECT_EQ(static_cast<std::int32_t>(backup_test::u32(f, 180 + 40)), z.zone);
-    EXPECT_EQ(static_cast<std::int32_t>(backup_test::u32(f, 180 + 44)), z.dst);
+    EXPECT_EQ(test_support::zone_mismatch(f, z, "CH1, 352x240, "), "");
     finish(recorder);
 }
 

@@ -548,14 +548,7 @@ TEST_P(agent_live_save, the_file_keeps_the_recorders_zone_and_local_time) {
                               local.substr(11, 2) + local.substr(14, 2) + local.substr(17, 2);
     EXPECT_EQ(std::filesystem::path(name).filename().string().rfind("LV_D02_C00_" + stamp + "_", 0), 0u)
         << name;
-    const backup_test::bytes f = backup_test::read_file(name);
-    ASSERT_GT(f.size(), 2048u);
-    EXPECT_EQ(static_cast<std::int32_t>(backup_test::u32(f, 180 + 40)), z.zone);
-    EXPECT_EQ(static_cast<std::int32_t>(backup_test::u32(f, 180 + 44)), z.dst);
-    const auto keys = backup_test::key_texts(f);
-    EXPECT_FALSE(keys.empty());
-    for (const backup_test::key_text& k : keys)
-        EXPECT_EQ(k.text, "CH1, 352x240, " + test_support::local_text(z, k.gmt));
+    EXPECT_EQ(test_support::zone_mismatch(backup_test::read_file(name), z, "CH1, 352x240, "), "");
     a.close();
 }
 

@@ -134,15 +134,11 @@ TEST_P(live_recorder_zones, file_and_text_follow_the_recorders_zone) {
     ASSERT_EQ(r.request_stop(), 0);
 
     bytes f = backup_test::read_file(dir / req.item[0].file_name);
-    ASSERT_GT(f.size(), 2048u);
-    EXPECT_EQ(static_cast<std::int32_t>(backup_test::u32(f, 180 + 40)), z.zone);
-    EXPECT_EQ(static_cast<std::int32_t>(backup_test::u32(f, 180 + 44)), z.dst);
+    EXPECT_EQ(test_support::zone_mismatch(f, z, "CH1, 704x480, "), "");
     const auto keys = backup_test::key_texts(f);
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].gmt, first);
     EXPECT_EQ(keys[1].gmt, first + 1);
-    for (const backup_test::key_text& k : keys)
-        EXPECT_EQ(k.text, "CH1, 704x480, " + test_support::local_text(z, k.gmt));
     EXPECT_TRUE(backup_test::player_check(f));
 }
 
