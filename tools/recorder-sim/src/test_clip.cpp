@@ -1,5 +1,7 @@
 #include "sim/test_clip.h"
 
+#include "sim/media.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -163,6 +165,32 @@ const test_clip& h264_test_clip() {
     static std::once_flag once;
     std::call_once(once, [] { encode_video(clip, h264_shape); });
     return clip;
+}
+
+std::string h264_playback_script(std::uint32_t first_gmt) {
+    const test_clip& clip = h264_test_clip();
+    if (clip.frames.empty())
+        return {};
+    std::string script;
+    std::uint16_t seq = 0;
+    for (std::size_t i = 0; i < clip.frames.size(); ++i) {
+        media_frame f;
+        f.channel = 0;
+        f.stream_type = 4; // whole Annex B access units
+        f.kind = clip.key[i] ? 1 : 0;
+        f.resolution = 4; // 704 x 480
+        f.rate = 3;
+        f.gmt_time = first_gmt + static_cast<std::uint32_t>(i / 10);
+        f.count_5ms = static_cast<std::uint8_t>(i % 10 * 20);
+        f.sequence = static_cast<std::uint32_t>(i);
+        f.payload = clip.frames[i];
+        script += packetize(f, 1400, seq);
+    }
+    media_frame end;
+    end.kind = 8;
+    end.gmt_time = first_gmt + 4;
+    script += packetize(end, 1400, seq);
+    return script;
 }
 
 } // namespace sim
