@@ -5,6 +5,8 @@
 #include "ui/afx/module_state.h"
 #include "ui/testing/driver.h"
 
+#include <QtCore/qnamespace.h>
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
