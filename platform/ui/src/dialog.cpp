@@ -224,7 +224,9 @@ HWND create_dialog(const dialog_template& t, HWND owner, DLGPROC proc, LPARAM pa
             area = s->availableGeometry();
         x = area.x() + (area.width() - w) / 2;
         y = area.y() + (area.height() - h) / 2;
-    } else {
+    } else if (!(t.style & WS_CHILD)) {
+        // A pop-up's place is counted from its owner's client area; a child's is its parent's
+        // client coordinates already.
         POINT o{0, 0};
         ClientToScreen(owner, &o);
         x += o.x;

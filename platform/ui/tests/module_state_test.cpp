@@ -178,6 +178,12 @@ TEST_F(TwoModules, APersonsKeyPassesTheProgramsWindowsBeforeAHostedModules) {
     ASSERT_TRUE(host.Create(IDD_HOST));
     HWND field = alpha.open_panel(host.m_hWnd, note_key);
     ASSERT_NE(field, nullptr);
+    // The panel's place is in its parent's client coordinates: its edit shows inside the host.
+    RECT outer{}, inner{};
+    GetWindowRect(host.m_hWnd, &outer);
+    GetWindowRect(field, &inner);
+    EXPECT_TRUE(inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+                inner.bottom <= outer.bottom);
     ui::testing::driver::grab(host.m_hWnd, "host_window_module_panel");
     const struct {
         Qt::Key key;
