@@ -177,7 +177,8 @@ struct av_decoder {
         avcodec_free_context(&ctx);
     }
 
-    static std::unique_ptr<av_decoder> open(const char* name) {
+    // `configure` sets what the decoder needs beyond the defaults, before it starts.
+    static std::unique_ptr<av_decoder> open(const char* name, void (*configure)(AVCodecContext*) = nullptr) {
         const AVCodec* codec = avcodec_find_decoder_by_name(name);
         if (codec == nullptr) {
             win::trace("codecs: decoder %s not found", name);
@@ -197,6 +198,8 @@ struct av_decoder {
         // No picture larger than the channel buffers is ever shown; damaged headers claiming
         // huge sizes must not make the decoder allocate for them.
         d->ctx->max_pixels = static_cast<std::int64_t>(decoder_buffer_bytes * 2 / 3);
+        if (configure != nullptr)
+            configure(d->ctx);
         if (const int e = avcodec_open2(d->ctx, codec, nullptr); e < 0) {
             win::trace("codecs: decoder %s cannot be started: error %d", name, e);
             return nullptr;
@@ -228,6 +231,10 @@ struct av_decoder {
 struct channel_decoders {
     int inhouse_width = -1; // size of the in-house key picture in the channel's reference buffer
     int inhouse_height = -1;
+    // MPEG-4 part 2: libavcodec's decoder, or XviD's for a stream of MPEG quantisation (the layer
+    // header tells which).
+    std::unique_ptr<av_decoder> mpeg4;
+    bool mpeg4_by_xvid = false;
     void* xvid = nullptr;
     int vol_width = 0;
     int vol_height = 0;
@@ -236,7 +243,12 @@ struct channel_decoders {
     std::unique_ptr<av_decoder> slices;
     int slice_size = -1;
 
-    ~channel_decoders() { close_xvid(); }
+    ~channel_decoders() { close_mpeg4(); }
+
+    void close_mpeg4() {
+        mpeg4.reset();
+        close_xvid();
+    }
 
     void close_xvid() {
         if (xvid != nullptr)
@@ -312,12 +324,43 @@ int frame_decoder_library::decode(const std::uint8_t* payload, std::uint8_t* out
 int frame_decoder_library::decode_mpeg4(channel_decoders& ch, const std::uint8_t* payload, std::size_t length,
                                         std::uint8_t* out, int width, int height) {
     // A layer header claiming a picture no buffer holds is refused before the decoder sizes
-    // itself for it; the next header that fits starts a new instance.
-    for (const auto& claimed : mpeg4_claimed_sizes(payload, length))
+    // itself for it; the next header that fits starts a new decoder.
+    const auto layers = mpeg4_claimed_sizes(payload, length);
+    for (const auto& claimed : layers)
         if (!fits_buffer(claimed.width, claimed.height)) {
-            ch.close_xvid();
+            ch.close_mpeg4();
             return -1;
         }
+    // libavcodec decodes the pictures XviD decodes, bit for bit, for the H.263 quantisation only:
+    // with the MPEG one the two round differently, and a stream of it stays with XviD.
+    if (!layers.empty() && layers.back().mpeg_quant != ch.mpeg4_by_xvid) {
+        ch.close_mpeg4();
+        ch.mpeg4_by_xvid = layers.back().mpeg_quant;
+    }
+    if (ch.mpeg4_by_xvid)
+        return decode_xvid(ch, payload, length, out, width, height);
+    if (!ch.mpeg4)
+        ch.mpeg4 = av_decoder::open("mpeg4", [](AVCodecContext* c) {
+            // XviD's inverse transform and no rounding shortcuts: XviD's own pictures.
+            c->idct_algo = FF_IDCT_XVID;
+            c->flags |= AV_CODEC_FLAG_BITEXACT;
+        });
+    if (!ch.mpeg4)
+        return -1;
+    padded_copy(packet_, payload, length);
+    bool written = false;
+    const bool ok = ch.mpeg4->decode(packet_.data(), length, [&](const AVFrame* frame) {
+        // Written only at the caller's size (the stream's own when the caller gives none); a
+        // picture of another size only keeps the decoder's references.
+        const int w = width != 0 ? width : frame->width;
+        const int h = height != 0 ? height : frame->height;
+        written = copy_picture_planes(frame, out, w, h) || written;
+    });
+    return ok && written ? 0 : -1;
+}
+
+int frame_decoder_library::decode_xvid(channel_decoders& ch, const std::uint8_t* payload, std::size_t length,
+                                       std::uint8_t* out, int width, int height) {
     if (ch.xvid == nullptr) {
         if (!xvid_ready())
             return -1;
