@@ -38,8 +38,6 @@ public:
 private:
     int decode_mpeg4(channel_decoders& ch, const std::uint8_t* payload, std::size_t length, std::uint8_t* out,
                      int width, int height);
-    int decode_xvid(channel_decoders& ch, const std::uint8_t* payload, std::size_t length, std::uint8_t* out,
-                    int width, int height);
     int decode_libavcodec(channel_decoders& ch, const std::uint8_t* payload, std::size_t length,
                           std::uint8_t* out, std::uint8_t* ref, int width, int height);
     int run_decoder(av_decoder& dec, std::size_t length, std::uint8_t* out, std::uint8_t* ref, int width,

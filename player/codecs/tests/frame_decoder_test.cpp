@@ -267,8 +267,9 @@ std::vector<bytes> xvid_pictures(const std::vector<bytes>& packets, int w, int h
 }
 
 // The same picture for the same stream as XviD's: MPEG-4 streams from libavcodec's encoder and from
-// XviD's, with the coding tools a recorder's encoder may use, decode frame by frame to exactly the
-// pictures XviD decodes.
+// XviD's, with the coding tools a recorder's encoder may use and either quantisation, decode frame
+// by frame to exactly the pictures XviD decodes, also when one channel gets one stream after the
+// other (a recorder set to another size or quality starts a new stream).
 TEST(frame_decoder, mpeg4_pictures_are_those_xvid_decodes) {
     struct stream {
         const char* name;
@@ -287,7 +288,15 @@ TEST(frame_decoder, mpeg4_pictures_are_those_xvid_decodes) {
         {"XviD quarter pixels", "libxvid", 704, 576, "flags=+qpel"},
         {"XviD global motion", "libxvid", 704, 576, "gmc=1"},
         {"XviD MPEG quantisation", "libxvid", 704, 576, "mpeg_quant=1"},
+        {"XviD MPEG quantisation, quarter pixels, global motion", "libxvid", 704, 576,
+         "mpeg_quant=1:flags=+qpel:gmc=1"},
+        {"XviD MPEG quantisation, quarter pixels, interlaced", "libxvid", 704, 576, "mpeg_quant=1:flags=+qpel+ildct"},
+        {"libavcodec MPEG quantisation, four vectors, interlaced", "mpeg4", 704, 480,
+         "mpeg_quant=1:flags=+mv4+ildct+ilme"},
+        {"libavcodec after MPEG quantisation", "mpeg4", 352, 240, ""},
     };
+    codecs::frame_decoder_library lib;
+    channel_buffers ch;
     for (const stream& st : streams) {
         SCOPED_TRACE(st.name);
         // One key frame, then delta frames on each other: a rounding apart would grow frame by frame.
@@ -295,8 +304,6 @@ TEST(frame_decoder, mpeg4_pictures_are_those_xvid_decodes) {
             av_test::encode(st.encoder, st.width, st.height, 30, 3, "yuv420p", 30, st.options);
         const auto want = xvid_pictures(packets, st.width, st.height);
         ASSERT_EQ(want.size(), packets.size());
-        codecs::frame_decoder_library lib;
-        channel_buffers ch;
         for (std::size_t i = 0; i < packets.size(); ++i) {
             ASSERT_EQ(decode(lib, packets[i], ch, st.width, st.height), 0) << "frame " << i;
             ASSERT_TRUE(ch.picture(st.width, st.height) == want[i]) << "frame " << i;
