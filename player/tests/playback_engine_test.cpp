@@ -242,6 +242,21 @@ TEST(EnginePacing, step_n_shows_every_nth_picture_at_the_frame_rate) {
 // The speed steps of the speed slider.
 constexpr int speed_steps[] = {1, 2, 3, 5, 10, 15, 30, 60};
 
+// Ten pictures a second, without sound, in a video type whose rate is 29.97.
+backup_gen::options ten_a_second(int seconds) {
+    backup_gen::options o;
+    o.video_type = 1;
+    o.fps = 10;
+    o.seconds = seconds;
+    o.audio = false;
+    return o;
+}
+
+// Where a file of `o` starts playing: its first second forward, its last backward.
+std::int32_t start_of(const backup_gen::options& o, int direction) {
+    return static_cast<std::int32_t>(o.start + (direction ? 0 : o.seconds - 1));
+}
+
 // Ten pictures a second in a recording whose video type runs at 29.97: every picture goes at its own
 // time on a clock that runs at the speed step, forward and backward. Between two pictures the clock
 // moves by their distance in the recording divided by the step: 100 ms at every step here.
@@ -250,14 +265,9 @@ TEST(EnginePacing, pictures_follow_their_own_times_at_every_speed_step) {
         for (const int direction : {1, 0}) {
             SCOPED_TRACE(testing::Message() << "step " << step << (direction ? " forward" : " backward"));
             engine_rig rig;
-            backup_gen::options o;
-            o.video_type = 1;
-            o.fps = 10;
-            o.seconds = 30;
-            o.audio = false;
+            const backup_gen::options o = ten_a_second(30);
             rig.load(o);
-            const auto from = static_cast<std::int32_t>(o.start + (direction ? 0 : 29));
-            ASSERT_TRUE(rig.engine->start_from_time(from, direction, step));
+            ASSERT_TRUE(rig.engine->start_from_time(start_of(o, direction), direction, step));
             const auto p = rig.take(5);
             ASSERT_EQ(p.size(), 5u);
             // The first picture goes at once; each next one when the last is due.
@@ -273,37 +283,31 @@ TEST(EnginePacing, pictures_follow_their_own_times_at_every_speed_step) {
 }
 
 // The same on the system's clock, as a person sees it: over a measured stretch of wall-clock time
-// the pictures' times advance by that time times the speed step, within 5 %.
+// the pictures' times advance by that time times the speed step, within 5 %, at every step forward
+// and backward.
 TEST(EnginePacing, the_pictures_times_advance_with_the_wall_clock) {
-    struct row {
-        int step;
-        int direction;
-        int stretch_ms;
-    };
-    for (const row r : {row{1, 1, 3000}, row{1, 0, 3000}, row{5, 1, 2000}, row{5, 0, 2000}}) {
-        SCOPED_TRACE(testing::Message() << "step " << r.step << (r.direction ? " forward" : " backward"));
-        engine_rig rig(true);
-        backup_gen::options o;
-        o.video_type = 1;
-        o.fps = 10;
-        o.seconds = 60;
-        o.audio = false;
-        rig.load(o);
-        const auto from = static_cast<std::int32_t>(o.start + (r.direction ? 0 : 59));
-        ASSERT_TRUE(rig.engine->start_from_time(from, r.direction, r.step));
-        const auto first = rig.take(1);
-        ASSERT_EQ(first.size(), 1u);
-        taken_picture last = first[0];
-        while (last.taken - first[0].taken < std::chrono::milliseconds(r.stretch_ms)) {
-            auto next = rig.take(1);
-            ASSERT_EQ(next.size(), 1u) << "the file ran out";
-            last = std::move(next[0]);
+    for (const int step : speed_steps)
+        for (const int direction : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "step " << step << (direction ? " forward" : " backward"));
+            const int stretch_ms = step == 1 ? 3000 : 2000;
+            engine_rig rig(true);
+            // Long enough for the stretch at the step, with room to spare.
+            const backup_gen::options o = ten_a_second(step * stretch_ms / 1000 + 10);
+            rig.load(o);
+            ASSERT_TRUE(rig.engine->start_from_time(start_of(o, direction), direction, step));
+            const auto first = rig.take(1);
+            ASSERT_EQ(first.size(), 1u);
+            taken_picture last = first[0];
+            while (last.taken - first[0].taken < std::chrono::milliseconds(stretch_ms)) {
+                auto next = rig.take(1);
+                ASSERT_EQ(next.size(), 1u) << "the file ran out";
+                last = std::move(next[0]);
+            }
+            const double wall = std::chrono::duration<double, std::milli>(last.taken - first[0].taken).count();
+            const double media = static_cast<double>(std::llabs(last.media_ms() - first[0].media_ms()));
+            EXPECT_NEAR(media / (wall * step), 1.0, 0.05) << media << " ms of recording in " << wall << " ms";
+            rig.engine->stop();
         }
-        const double wall = std::chrono::duration<double, std::milli>(last.taken - first[0].taken).count();
-        const double media = static_cast<double>(std::llabs(last.media_ms() - first[0].media_ms()));
-        EXPECT_NEAR(media / (wall * r.step), 1.0, 0.05) << media << " ms of recording in " << wall << " ms";
-        rig.engine->stop();
-    }
 }
 
 TEST(EnginePacing, h264_frames_go_at_their_own_times_and_channels) {
