@@ -291,10 +291,13 @@ TEST(EnginePacing, the_pictures_times_advance_with_the_wall_clock) {
             SCOPED_TRACE(testing::Message() << "step " << step << (direction ? " forward" : " backward"));
             const int stretch_ms = step == 1 ? 3000 : 2000;
             engine_rig rig(true);
-            // Long enough for the stretch at the step, with room to spare.
-            const backup_gen::options o = ten_a_second(step * stretch_ms / 1000 + 10);
+            // Long enough for the start and the stretch at the step, with room to spare.
+            const backup_gen::options o = ten_a_second(step * (stretch_ms / 1000 + 1) + 10);
             rig.load(o);
             ASSERT_TRUE(rig.engine->start_from_time(start_of(o, direction), direction, step));
+            // The stretch starts once play is under way: a first picture slowed by opening and the
+            // first decodes is followed by pictures on time, which would count as playing fast.
+            ASSERT_EQ(rig.take(3).size(), 3u);
             const auto first = rig.take(1);
             ASSERT_EQ(first.size(), 1u);
             taken_picture last = first[0];
