@@ -237,9 +237,9 @@ TEST_F(fenrix_stream, playback_brings_markers_pictures_and_the_end) {
             break;
         }
         if (info.kind == FENRIX_KIND_KEY || info.kind == FENRIX_KIND_INTER) {
-            // Each channel plays the clip from its start: compare with the clip decoded directly.
+            // Each channel plays its clip from its start: compare with the clip decoded directly.
             ASSERT_LT(info.channel, 2);
-            const auto& clip = sim::mpeg4_test_clip();
+            const auto& clip = sim::mpeg4_test_clip(info.channel);
             const std::string& sent = clip.frames[played[info.channel]++ % clip.frames.size()];
             auto expected =
                 direct[info.channel].decode(reinterpret_cast<const unsigned char*>(sent.data()), sent.size());
@@ -273,12 +273,14 @@ TEST(fenrix_full_queue, a_channel_that_lost_a_picture_waits_for_its_next_key_pic
     const int handle = dvrOpen("127.0.0.1", rec.port(), "admin", "1234", window.hwnd(), 2000);
     ASSERT_GE(handle, 0);
 
-    // The clip decoded in order from its first key picture: what every picture must show.
-    const auto& clip = sim::mpeg4_test_clip();
-    std::vector<std::vector<unsigned char>> clean;
-    direct_decoder direct;
-    for (const std::string& f : clip.frames)
-        clean.push_back(direct.decode(reinterpret_cast<const unsigned char*>(f.data()), f.size()));
+    // Each channel's clip decoded in order from its first key picture: what every picture must show.
+    std::vector<std::vector<unsigned char>> clean[channels];
+    for (int ch = 0; ch < channels; ++ch) {
+        direct_decoder direct;
+        for (const std::string& f : sim::mpeg4_test_clip(ch).frames)
+            clean[ch].push_back(direct.decode(reinterpret_cast<const unsigned char*>(f.data()), f.size()));
+    }
+    const std::size_t clip_frames = sim::mpeg4_test_clip().frames.size();
 
     _sDVR_DTIME start{}, end{};
     constexpr std::int32_t from = 1700000000;
@@ -306,7 +308,7 @@ TEST(fenrix_full_queue, a_channel_that_lost_a_picture_waits_for_its_next_key_pic
         const std::uint64_t ms = info.time_ms_low | (static_cast<std::uint64_t>(info.time_ms_high) << 32);
         const std::size_t sent = static_cast<std::size_t>((ms - from * 1000ULL) / 100); // 10 a second
         SCOPED_TRACE(sent);
-        const std::vector<unsigned char>& want = clean[sent % clip.frames.size()];
+        const std::vector<unsigned char>& want = clean[info.channel][sent % clip_frames];
         ASSERT_EQ(info.size, want.size());
         EXPECT_EQ(std::memcmp(picture.data(), want.data(), want.size()), 0)
             << "channel " << int{info.channel};
@@ -381,9 +383,9 @@ TEST_F(fenrix_stream, search_backup_writes_one_file_per_channel_and_tells_each_e
     dvr_frame_info info{};
     EXPECT_EQ(dvrGetFrame(handle, picture.data(), &info, FENRIX_COLOUR_YUV420, 1, 2000), 0);
     EXPECT_EQ(dvrStopSearchBackup(handle), 0);
-    const auto& clip = sim::mpeg4_test_clip();
     for (int ch : {0, 2}) {
         SCOPED_TRACE(ch);
+        const auto& clip = sim::mpeg4_test_clip(ch);
         const avi_contents avi = read_avi(folder / ("CH0" + std::to_string(ch) + ".avi"));
         ASSERT_TRUE(avi.valid);
         EXPECT_EQ(avi.frames, 12u);
@@ -411,8 +413,8 @@ TEST_F(fenrix_stream, live_backup_runs_until_stopped_and_refuses_a_second_start)
     ASSERT_TRUE(avi.valid);
     ASSERT_FALSE(avi.chunks.empty());
     EXPECT_EQ(avi.frames, avi.chunks.size());
-    // The file starts at a key picture and holds the clip's pictures in order from there.
-    const auto& clip = sim::mpeg4_test_clip();
+    // The file starts at a key picture and holds the channel's clip's pictures in order from there.
+    const auto& clip = sim::mpeg4_test_clip(1);
     std::size_t at = 0;
     while (at < clip.frames.size() && clip.frames[at] != avi.chunks[0].second) {
         ++at;
