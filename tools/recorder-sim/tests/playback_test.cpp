@@ -1,5 +1,6 @@
 // A playback of the recorded spans, frame by frame: where it starts, which way it goes, which channels
 // it carries, what it does over a gap and at the end of the range, and how long its steps last.
+#include "sim/mpeg4_recorder.h"
 #include "sim/recordings.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,27 @@ TEST(RecorderSimPlayback, SpansGiveTheTimeLineTypeAndTheRecentHours) {
         EXPECT_EQ(recent[static_cast<std::size_t>(ch)].channel, ch);
         EXPECT_EQ(recent[static_cast<std::size_t>(ch)].from, t0 - 3 * 3600);
         EXPECT_EQ(recent[static_cast<std::size_t>(ch)].to, t0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The record events a recorder logs for its spans: one each quarter hour a span touches, at the span's
+// start or the quarter hour's, with the channel in the value; the viewer's record map reads them.
+TEST(RecorderSimRecordLog, OneRecordEventEachQuarterHourASpanTouches) {
+    constexpr std::int64_t day = 1700006400; // a whole quarter hour
+    const auto log =
+        sim::record_log({{2, day + 900 * 4 + 100, day + 900 * 6, 1}, {0, day + 10, day + 20, 1}});
+    ASSERT_EQ(log.size(), 3u);
+    const std::int64_t times[] = {day + 10, day + 900 * 4 + 100, day + 900 * 5};
+    const int channels[] = {0, 2, 2};
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(log[i].gmt, times[i]) << "oldest first";
+        EXPECT_EQ(log[i].category, 16) << "a record event";
+        EXPECT_EQ(log[i].value, channels[i]);
     }
 }
 
