@@ -1,6 +1,7 @@
 // Runs the simulated recorders until interrupted (or, with --console, until its input ends) and prints
 // the ports they serve.
 #include "sim/console.h"
+#include "sim/default_setups.h"
 #include "sim/ddns_server.h"
 #include "sim/firmware_listener.h"
 #include "sim/mpeg4_recorder.h"
@@ -50,6 +51,9 @@ const char usage[] =
     "  --recorded-hours H      both recorders recorded the last H hours (1..24) on cameras 1 to 4:\n"
     "                          a search of today finds them and a playback plays them\n"
     "  --titles A,B,...        camera titles, in camera order (default CAM 1, CAM 2, ...)\n"
+    "  --setup-records KIND    the MPEG-4 recorder's setup records: default (a recorder's own\n"
+    "                          settings, the cameras titled) or pattern (every byte a function of\n"
+    "                          its offset, for tests of the setup dialogs' byte handling)\n"
     "  --console 1             read scripting commands from standard input (sim/console.h:\n"
     "                          notify, event, live, silent, resume, drop), one per line\n"
     "  --help                  this text\n";
@@ -74,6 +78,7 @@ int main(int argc, char** argv) {
     int recorded_hours = 0;
     std::vector<std::string> titles = sim::camera_titles();
     bool console_input = false;
+    bool pattern_setups = false;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -111,6 +116,8 @@ int main(int argc, char** argv) {
             }
         } else if (flag == "--titles") {
             titles = sim::camera_titles(value);
+        } else if (flag == "--setup-records" && (value == "default" || value == "pattern")) {
+            pattern_setups = value == "pattern";
         } else if (flag == "--console") {
             console_input = value == "1";
         } else if (flag == "--ddns-entry" && value.find('=') != std::string::npos) {
@@ -142,6 +149,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         rec.set_media_loop(std::move(loop));
+    }
+    if (!pattern_setups) {
+        mpeg4.setup_records = sim::default_setup_records(titles);
     }
     sim::mpeg4_recorder mpeg4_rec(mpeg4);
     {

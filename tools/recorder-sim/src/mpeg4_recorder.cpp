@@ -141,7 +141,11 @@ struct mpeg4_recorder::client {
 
 mpeg4_recorder::mpeg4_recorder(mpeg4_options options) : options_(std::move(options)) {
     for (int family = w::family_orb4; family <= w::family_qx; ++family) {
-        setups_[family] = pattern_record(family, w::setup_size(family));
+        auto given = options_.setup_records.find(family);
+        setups_[family] =
+            given != options_.setup_records.end() && given->second.size() == w::setup_size(family)
+                ? given->second
+                : pattern_record(family, w::setup_size(family));
     }
 }
 

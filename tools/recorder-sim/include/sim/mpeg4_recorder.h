@@ -32,6 +32,9 @@ struct mpeg4_options {
     // scripted stream instead, for the tests of the stream itself: this many pictures on every asked
     // channel from the asked start, forward, whatever the direction.
     int playback_frames = 20;
+    // The setup records it holds at start, by family (with the SDK's head where the family has
+    // one); a family left out holds a test pattern, every byte a function of its offset.
+    std::map<int, std::string> setup_records;
 };
 
 using mpeg4_recording = recorded_span;
@@ -101,7 +104,7 @@ public:
     // stream has sent `after_frames` frames.
     void set_stream_fault(stream_fault fault, int after_frames = 0);
 
-    // The setup record of a family as the recorder keeps it (filled with a pattern at start).
+    // The setup record of a family as the recorder keeps it.
     std::string setup_record(int family) const;
     std::vector<mpeg4_call> calls() const; // every request but login, in order
     std::string talk_bytes() const;

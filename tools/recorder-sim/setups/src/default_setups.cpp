@@ -1,0 +1,530 @@
+#include "sim/default_setups.h"
+
+#include "fenrix/wire.h"
+#include "qx/qx_record_block.h"
+#include "qx/qx_record_layout.h"
+#include "setup/record_view.h"
+#include "vka/vka_record_layout.h"
+#include "vkb/vkb_record.h"
+#include "vkd/vkd_record.h"
+#include "zel_orb/orb_record.h"
+#include "zel_orb/zel_record.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string_view>
+
+namespace sim {
+
+namespace {
+
+namespace w = fenrix_wire;
+using setup::layout_block;
+
+// The SDK's head in front of the records of the families that have one.
+constexpr std::size_t sdk_head = 12;
+
+// Writes a record's fields by their names in the family's layout table.
+class record_fields {
+public:
+    record_fields(std::span<const layout_block> layout, std::string& bytes, std::size_t from)
+        : layout_(layout), view_(bytes.data() + from, bytes.size() - from) {}
+
+    // A name the table lacks is a fault of this file: the tests build every record.
+    const layout_block& operator[](std::string_view name) const {
+        const layout_block* b = setup::find_block(layout_, name);
+        if (b == nullptr) {
+            std::fprintf(stderr, "recorder-sim: the setup layout has no block %.*s\n",
+                         static_cast<int>(name.size()), name.data());
+            std::abort();
+        }
+        return *b;
+    }
+    // Every element, or element i.
+    void u8(std::string_view name, unsigned value) {
+        const layout_block& b = (*this)[name];
+        for (std::size_t i = 0; i < b.count; ++i)
+            view_.set_u8(b.element(i), static_cast<std::uint8_t>(value));
+    }
+    void u8(std::string_view name, std::size_t i, unsigned value, std::size_t at = 0) {
+        view_.set_u8((*this)[name].element(i) + at, static_cast<std::uint8_t>(value));
+    }
+    void le16(std::string_view name, unsigned value) {
+        const layout_block& b = (*this)[name];
+        for (std::size_t i = 0; i < b.count; ++i)
+            view_.set_le16(b.element(i), static_cast<std::uint16_t>(value));
+    }
+    void le32(std::string_view name, std::int64_t value) {
+        const layout_block& b = (*this)[name];
+        for (std::size_t i = 0; i < b.count; ++i)
+            view_.set_le32(b.element(i), static_cast<std::uint32_t>(value));
+    }
+    void le32(std::string_view name, std::size_t i, std::int64_t value, std::size_t at = 0) {
+        view_.set_le32((*this)[name].element(i) + at, static_cast<std::uint32_t>(value));
+    }
+    // Every byte of every element.
+    void fill(std::string_view name, unsigned value) {
+        const layout_block& b = (*this)[name];
+        for (std::size_t i = 0; i < b.count; ++i)
+            for (std::uint8_t& byte : view_.bytes(b.element(i), b.size))
+                byte = static_cast<std::uint8_t>(value);
+    }
+    // Bytes from element i's start (`at` bytes in).
+    void bytes(std::string_view name, std::size_t i, std::span<const std::uint8_t> data, std::size_t at = 0) {
+        auto out = view_.bytes((*this)[name].element(i) + at, data.size());
+        for (std::size_t k = 0; k < out.size(); ++k)
+            out[k] = data[k];
+    }
+    void text(std::string_view name, std::size_t i, std::string_view text) {
+        const layout_block& b = (*this)[name];
+        std::u16string wide(text.begin(), text.end());
+        view_.set_text(b.element(i), b.size, CString(wide.c_str()));
+    }
+    void text(std::string_view name, std::string_view value) {
+        for (std::size_t i = 0; i < (*this)[name].count; ++i)
+            text(name, i, value);
+    }
+    setup::record_view& view() { return view_; }
+
+private:
+    std::span<const layout_block> layout_;
+    setup::record_view view_;
+};
+
+std::string title_of(const std::vector<std::string>& titles, std::size_t channel) {
+    return channel < titles.size() ? titles[channel] : "CAM " + std::to_string(channel + 1);
+}
+
+// PTZ protocols a recorder offers, in the order of its table.
+constexpr const char* ptz_protocol_names[] = {"NONE", "DOME-A", "DOME-B", "PAN/TILT", "ZOOM LENS"};
+
+const std::uint8_t ip_address[4] = {100, 1, 168, 192}; // stored lowest byte first
+const std::uint8_t mac_address[6] = {0x00, 0x1c, 0x42, 0x5d, 0x10, 0x2a};
+
+// What the families of the remote-setup dialogs (ZEL, VKB, VKD) share: mail, users and what the
+// recorder says of itself.
+void fill_system(record_fields& r, const char* firmware, std::size_t disks_size) {
+    r.le32("mail.port", 25);
+    r.text("mail.user", "dvr");
+    r.text("mail.password", "");
+    r.text("mail.server", "mail.example.com");
+    r.u8("mail.default_server", 0);
+    r.u8("security", 1);
+    r.u8("network_speed", 4);
+    r.u8("overwrite", 1);
+    r.u8("record_time_limit", 0);
+    const char* users[][3] = {{"admin", "admin@example.com", "2"},
+                              {"manager", "manager@example.com", "1"},
+                              {"operator", "operator@example.com", "0"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        r.text("users.id", i, users[i][0]);
+        r.text("users.password", i, "1234");
+        r.text("users.email", i, users[i][1]);
+        r.u8("users.notification", i, i == 0 ? 1 : 0);
+        r.u8("users.group", i, static_cast<unsigned>(users[i][2][0] - '0'));
+    }
+    r.text("identity.firmware", firmware);
+    r.text("identity.hardware", "HW 2.1");
+    r.u8("identity.video_system", 0);
+    if (disks_size == 1)
+        r.u8("identity.disks", 1);
+    else
+        r.le16("identity.disks", 1);
+    r.le32("identity.capacity", 1000);
+    r.bytes("identity.ip", 0, ip_address);
+    r.bytes("identity.mac", 0, mac_address);
+}
+
+// A protocol table of 4-byte codes and names, ended by code -1.
+void fill_protocols(record_fields& r, std::size_t entries) {
+    for (std::size_t i = 0; i < entries; ++i) {
+        const bool named = i < std::size(ptz_protocol_names);
+        r.le32("ptz_protocols.id", i, named ? static_cast<std::int64_t>(i) : -1);
+        r.text("ptz_protocols.name", i, named ? ptz_protocol_names[i] : "");
+    }
+}
+
+void fill_cameras(record_fields& r, const std::vector<std::string>& titles, std::size_t channels) {
+    for (std::size_t ch = 0; ch < channels; ++ch) {
+        r.text("cameras.title", ch, title_of(titles, ch));
+        r.u8("cameras.address", ch, static_cast<unsigned>(ch + 1));
+    }
+    r.u8("cameras.tint", 50);
+    r.u8("cameras.colour", 50);
+    r.u8("cameras.contrast", 50);
+    r.u8("cameras.brightness", 50);
+    r.u8("cameras.covert", 0);
+    r.u8("cameras.protocol", 0);
+    r.u8("cameras.sensitivity", 2);
+    r.fill("cameras.area", 1);
+}
+
+std::string zel_record(const std::vector<std::string>& titles) {
+    std::string out(w::setup_size(w::family_zel4), '\0');
+    record_fields r(ZEL_LAYOUT, out, sdk_head);
+    r.u8("schedule_mode", 0);
+    r.u8("rights.manager", 0x1F);
+    r.u8("rights.user", 0x01);
+    r.le32("pre_event", 5);
+    r.le32("pre_event_copy", 5);
+    r.le32("post_event", 30);
+    r.le32("post_event_copy", 30);
+    for (std::size_t day = 0; day < ZEL_DAY_BLOCKS; ++day)
+        for (std::size_t cell = 0; cell < 96; ++cell) {
+            const std::uint8_t entry[4] = {2, 30, 2, 0};
+            r.bytes("days.cells", day, entry, cell * 4);
+            r.bytes("days.alarm_cells", day, entry, cell * 4);
+        }
+    r.fill("days.continuous", 1);
+    fill_cameras(r, titles, 4);
+    r.le32("ptz.baud", 9600);
+    r.u8("alarm_inputs.operation", 1);
+    r.le32("alarm_out.duration", 5);
+    r.le32("buzzer.duration", 5);
+    r.le32("check_interval", 1);
+    r.le32("temperature", 50);
+    fill_system(r, "ZEL04.1.2.0.1.1.0", 2);
+    fill_protocols(r, 36);
+    return out;
+}
+
+std::string vkb_record(const std::vector<std::string>& titles, bool sixteen) {
+    const int family = sixteen ? w::family_vkb16 : w::family_vkb8;
+    std::string out(w::setup_size(family), '\0');
+    const std::size_t channels = sixteen ? 16 : 8;
+    record_fields r(sixteen ? std::span<const layout_block>(VKB16_LAYOUT)
+                            : std::span<const layout_block>(VKB8_LAYOUT),
+                    out, sdk_head);
+    r.u8("schedule_mode", 0);
+    r.u8("record_mode", 1);
+    r.u8("rights.manager", 0x1F);
+    r.u8("rights.user", 0x01);
+    r.le32("pre_event", 5);
+    r.le32("pre_event_copy", 5);
+    r.le32("post_event", 30);
+    r.le32("post_event_copy", 30);
+    const RecordEntryVKB entry{2, 30, 2, 0};
+    const auto* entry_bytes = reinterpret_cast<const std::uint8_t*>(&entry);
+    for (std::size_t set = 0; set < VKB_SCHEDULE_SETS; ++set)
+        for (std::size_t cell = 0; cell < channels * VKB_HOURS; ++cell) {
+            r.bytes("sets.cells", set, std::span(entry_bytes, 4), cell * 4);
+            r.bytes("sets.alarm_cells", set, std::span(entry_bytes, 4), cell * 4);
+        }
+    r.fill("sets.continuous", 1);
+    for (std::size_t ch = 0; ch < channels; ++ch)
+        r.bytes("panic", ch, std::span(entry_bytes, 4));
+    fill_cameras(r, titles, channels);
+    r.le32("ptz.baud", 9600);
+    r.u8("alarm_inputs.operation", 1);
+    r.le32("relays.duration", 5);
+    r.le32("buzzer.duration", 5);
+    r.le32("check_interval", 1);
+    r.le32("temperature", 50);
+    fill_system(r, sixteen ? "VKB16.1.2.0.1.1.0" : "VKB08.1.2.0.1.1.0", 2);
+    for (std::size_t i = 0; i < 36; ++i) {
+        const bool named = i < std::size(ptz_protocol_names);
+        r.le32("ptz_protocols.id", i, named ? static_cast<std::int64_t>(i) : -1);
+        r.text("ptz_protocols.name", i, named ? ptz_protocol_names[i] : "");
+    }
+    r.le32("screen_saver.from_hour", 22);
+    r.le32("screen_saver.to_hour", 6);
+    return out;
+}
+
+std::string vkd_record(const std::vector<std::string>& titles) {
+    std::string out(w::setup_size(w::family_vkd), '\0');
+    record_fields r(VKD_LAYOUT, out, sdk_head);
+    r.u8("schedule_mode", 0);
+    r.u8("record_mode", 1);
+    // List indices: 5 seconds before an event, 30 after.
+    r.le32("pre_event", 4);
+    r.le32("post_event", 4);
+    r.u8("simple.quality", 2);
+    r.u8("simple.size", 1);
+    r.u8("simple.rate", 5);
+    r.fill("simple.schedule", 1);
+    for (std::size_t ch = 0; ch < VKD_CHANNELS; ++ch) {
+        // Each camera records its own audio and alarm input.
+        const auto own = static_cast<std::uint8_t>(ch);
+        const RecordEntryVKD entry{1, 5, 2, own, own, 0, {0, 0}};
+        const auto* entry_bytes = reinterpret_cast<const std::uint8_t*>(&entry);
+        for (std::size_t hour = 0; hour < 24; ++hour)
+            r.bytes("daily", ch, std::span(entry_bytes, 8), hour * 8);
+        for (std::size_t hour = 0; hour < 7 * 24; ++hour)
+            r.bytes("weekly", ch, std::span(entry_bytes, 8), hour * 8);
+        r.bytes("manual", ch, std::span(entry_bytes, 8));
+    }
+    fill_cameras(r, titles, VKD_CHANNELS);
+    r.le32("ptz.baud", 9600);
+    r.le32("alarm_inputs.operation", 1);
+    r.le32("alarm_out.duration", 5);
+    r.le32("buzzer.duration", 5);
+    r.fill("alarm_out.by_input", '0');
+    r.fill("alarm_out.by_vloss", '0');
+    r.fill("alarm_out.by_motion", '0');
+    r.fill("buzzer.by_input", '0');
+    r.fill("buzzer.by_vloss", '0');
+    r.fill("buzzer.by_motion", '0');
+    r.fill("mail.by_input", '0');
+    r.fill("mail.by_vloss", '0');
+    r.fill("mail.by_motion", '0');
+    r.le32("check_interval", 1);
+    r.le32("mail.frequency", 9); // the lowest of 9 .. 29
+    fill_system(r, "VKD16.1.2.0.1.1.0", 1);
+    for (std::size_t i = 0; i < 16; ++i) {
+        const bool named = i < std::size(ptz_protocol_names);
+        r.le32("ptz_protocols.id", i, named ? static_cast<std::int64_t>(i) : -1);
+        r.text("ptz_protocols.name", i, named ? ptz_protocol_names[i] : "");
+    }
+    return out;
+}
+
+std::string orb_record(const std::vector<std::string>& titles) {
+    std::string out(w::setup_size(w::family_orb4), '\0');
+    record_fields r(ORB_LAYOUT, out, sdk_head);
+    r.u8("record.size", 2);
+    r.u8("record.rate", 30);
+    r.le32("record.quality", 2);
+    r.u8("record.timer_on", 1);
+    r.u8("record.timer_start", 0);
+    r.u8("record.timer_stop", 23);
+    r.fill("timer_schedules", 1);
+    r.u8("event_record.sensitivity", 2);
+    r.u8("event_record.pre_motion", 5);
+    r.u8("event_record.post_motion", 30);
+    r.u8("event_record.alarm_stop", 23);
+    r.u8("event_record.pre_alarm", 5);
+    r.u8("event_record.post_alarm", 30);
+    r.fill("motion_areas", 1);
+    for (std::size_t ch = 0; ch < ORB_CAMERAS; ++ch) {
+        r.text("cameras.title", ch, title_of(titles, ch));
+        r.u8("cameras.ptz_address", ch, static_cast<unsigned>(ch + 1));
+    }
+    r.le16("cameras.baud", 9600);
+    r.u8("cameras.brightness", 50);
+    r.u8("cameras.contrast", 50);
+    r.u8("cameras.colour", 50);
+    r.u8("cameras.tint", 50);
+    r.le16("alarms.relay_duration", 5);
+    r.u8("system.overwrite", 1);
+    r.u8("system.network_speed", 4);
+    r.text("system.passwords", "1234");
+    r.text("system.sw_version", "ORB04.1.2.0.1.1.0");
+    r.text("system.hw_version", "HW 2.1");
+    r.le16("system.disks", 1);
+    r.le32("system.disk_size", 1000);
+    r.bytes("system.ip", 0, ip_address);
+    r.bytes("system.mac", 0, mac_address);
+    for (std::size_t i = 0; i < ORB_PROTOCOLS; ++i) {
+        const bool named = i < std::size(ptz_protocol_names);
+        r.le32("ptz_protocols", i, named ? static_cast<std::int64_t>(i) : ORB_PROTOCOL_END);
+        if (named)
+            r.bytes("ptz_protocols", i,
+                    std::span(reinterpret_cast<const std::uint8_t*>(ptz_protocol_names[i]),
+                              std::string_view(ptz_protocol_names[i]).size()),
+                    ORB_PROTOCOL_NAME_AT);
+    }
+    return out;
+}
+
+// An empty chained slot table: the head and every slot's next byte 255.
+void empty_chain(record_fields& r, std::string_view head, std::string_view next) {
+    r.u8(head, 255);
+    r.u8(next, 255);
+}
+
+std::string vka_record(const std::vector<std::string>& titles) {
+    std::string out(w::setup_size(w::family_vka16), '\0');
+    record_fields r(vka::record_layout, out, 0);
+    for (std::size_t ch = 0; ch < vka::CHANNELS; ++ch) {
+        r.text("titles.name", ch, title_of(titles, ch));
+        r.text("titles.desc", ch, "Camera " + std::to_string(ch + 1));
+        r.u8("ptz.id", ch, static_cast<unsigned>(ch + 1));
+    }
+    r.u8("colors.brightness", 50);
+    r.u8("colors.contrast", 50);
+    r.u8("colors.tint", 50);
+    r.u8("colors.color", 50);
+    r.u8("osd.main_title", 1);
+    r.u8("osd.main_time", 1);
+    r.u8("osd.spot_title", 1);
+    r.u8("osd.spot_time", 1);
+    r.le32("network_speed", 4);
+    empty_chain(r, "group_head", "groups.next");
+    empty_chain(r, "user_head", "users.next");
+    // Three groups, each of its own rights, and a user in each.
+    const char* groups[] = {"ADMIN", "MANAGER", "USER"};
+    const char* users[][3] = {{"admin", "admin@example.com", "Administrator"},
+                              {"manager", "manager@example.com", "Site manager"},
+                              {"operator", "operator@example.com", "Operator"}};
+    for (std::size_t g = 0; g < 3; ++g) {
+        const auto next = g + 1 < 3 ? static_cast<unsigned>(g + 1) : 255u;
+        r.u8("groups.next", g, next);
+        r.u8("groups.idx", g, static_cast<unsigned>(g));
+        r.u8("groups.uidx", g, static_cast<unsigned>(g));
+        r.u8("users.next", g, next);
+        r.u8("users.idx", g, static_cast<unsigned>(g));
+        r.u8("users.gidx", g, static_cast<unsigned>(g));
+        r.text("users.name", g, users[g][0]);
+        r.text("users.password", g, "1234");
+        r.text("users.email", g, users[g][1]);
+        r.text("users.desc", g, users[g][2]);
+        r.text("groups.name", g, groups[g]);
+        r.text("groups.desc", g, std::string(groups[g]) + " group");
+        const unsigned all = g == 0 ? 1 : 0;
+        for (const char* right :
+             {"groups.setup_alarm_evt_rec", "groups.setup_cam_dis_aud", "groups.setup_user",
+              "groups.setup_network", "groups.setup_system", "groups.sys_shutdown", "groups.sys_startup"})
+            r.u8(right, g, all);
+        r.u8("groups.search_archive", g, g < 2 ? 1 : 0);
+        r.u8("groups.archive_auth", g, g < 2 ? 1 : 0);
+        r.u8("groups.remote_logon", g, 1);
+    }
+    r.u8("group_head", 0);
+    r.u8("user_head", 0);
+    for (std::size_t i = 0; i < vka::CHANNELS; ++i) {
+        r.text("sensor_events.desc", i, "Sensor " + std::to_string(i + 1));
+        r.u8("motion_events.sensitivity", i, 3);
+    }
+    r.fill("motion_areas", 1);
+    r.u8("storage_events.filesystem", 1);
+    r.u8("storage_events.smart", 1);
+    r.le16("storage_events.smart_period", 1);
+    empty_chain(r, "mail_head", "mail_actions.next");
+    empty_chain(r, "remote_head", "remote_actions.next");
+    empty_chain(r, "popup_head", "popup_actions.next");
+    empty_chain(r, "buzzer_head", "buzzer_actions.next");
+    empty_chain(r, "log_head", "log_actions.next");
+    for (const char* t : {"templates_a", "templates_b", "templates_c", "templates_d", "templates_e"}) {
+        const std::string name(t);
+        empty_chain(r, name + ".head", name + ".entries.next");
+    }
+    for (const char* s :
+         {"main_sequences", "spot1_sequences", "spot2_sequences", "spot3_sequences", "spot4_sequences"}) {
+        const std::string name(s);
+        empty_chain(r, name + ".head", name + ".entries.next");
+    }
+    // Every channel's timer plane on around the clock.
+    for (std::size_t s = 0; s < 8; ++s)
+        for (std::size_t ch = 0; ch < vka::CHANNELS; ++ch)
+            for (std::size_t h = 0; h < 24; ++h)
+                r.u8("record.normal_schedules.cells", s, 1, ch * 96 + h);
+    // List indices: 3 seconds before an event, 30 after.
+    r.u8("record.normal_params.pre_event", 3);
+    r.u8("record.normal_params.post_event", 4);
+    r.fill("record.normal_params.resolution", 1);
+    r.fill("record.normal_params.rate", 5);
+    r.fill("record.normal_params.quality", 2);
+    r.fill("record.intensive_params.resolution", 1);
+    r.fill("record.intensive_params.rate", 5);
+    r.fill("record.intensive_params.quality", 2);
+    r.fill("record.panic_params.resolution", 1);
+    r.fill("record.panic_params.rate", 5);
+    r.fill("record.panic_params.quality", 2);
+    r.u8("ptz.baud", 2);
+    for (std::size_t i = 0; i < 36; ++i) {
+        const bool named = i < std::size(ptz_protocol_names);
+        r.le32("ptz_protocols.id", i, named ? static_cast<std::int64_t>(i) : -1);
+        r.text("ptz_protocols.name", i, named ? ptz_protocol_names[i] : "");
+    }
+    r.fill("rights", 1);
+    return out;
+}
+
+std::string qx_record(const std::vector<std::string>& titles) {
+    std::string out(w::setup_size(w::family_qx), '\0');
+    record_fields r(qx::record_layout, out, 0);
+    for (std::size_t ch = 0; ch < 16; ++ch) {
+        r.text("cameras.title", ch, title_of(titles, ch));
+        r.le32("ptz.address", ch, static_cast<std::int64_t>(ch));
+        r.text("alarm_inputs.name", ch, "Sensor " + std::to_string(ch + 1));
+    }
+    for (std::size_t ch = 0; ch < 16; ++ch)
+        for (std::size_t k = 0; k < 4; ++k)
+            r.le32("cameras.colour", ch, 50, 4 * k);
+    r.le32("ptz.baud", 9600);
+    r.text("smtp.user", "dvr");
+    r.text("smtp.server", "mail.example.com");
+    r.le32("smtp.port", 25);
+    r.text("smtp.test_address", "admin@example.com");
+    r.text("smtp.sender", "dvr@example.com");
+    r.le32("user_count", 3);
+    const char* users[][3] = {{"admin", "admin@example.com", "ADMIN"},
+                              {"manager", "manager@example.com", "MANAGER"},
+                              {"operator", "operator@example.com", "USER"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        r.text("users.id", i, users[i][0]);
+        r.text("users.password", i, "1234");
+        r.text("users.email", i, users[i][1]);
+        r.text("users.group", i, users[i][2]);
+    }
+    r.le32("logout_minutes", 10);
+    r.le32("hdd_event.check_interval", 1);
+    r.le32("motion.sensitivity", 50);
+    for (std::size_t ch = 0; ch < 16; ++ch)
+        for (std::size_t cell = 0; cell < 22 * 12; ++cell)
+            r.u8("motion.area", ch, '1', cell);
+    r.le32("alarm_outputs.duration", 5);
+    r.le32("buzzer.duration", 5);
+    r.fill("alarm_outputs.digits", '0');
+    r.fill("buzzer.digits", '0');
+    r.fill("email_notify.digits", '0');
+    for (std::size_t i = 0; i < std::size(ptz_protocol_names); ++i)
+        r.text("ptz_protocols", i, ptz_protocol_names[i]);
+
+    // The record block: one schedule for every day; 3 seconds before an event (a list index), 15 after
+    // (seconds); every channel records 352 x 240 at 15 pictures a second in normal quality, without
+    // sound, around the clock, and at 30 a second on an alarm.
+    record_fields b(qx::record_block_layout, out, qx::RECORD_BLOCK_OFFSET);
+    b.le32("schedule_mode", 0);
+    b.le32("pre_event", 3);
+    b.le32("post_event", 15);
+    b.fill("schedules.size", 'B');
+    b.fill("schedules.rate", 'B');
+    b.fill("schedules.quality", 'B');
+    b.fill("schedules.audio", '0');
+    b.fill("schedules.mode", '1');
+    b.fill("alarm_schedules.size", 'B');
+    b.fill("alarm_schedules.rate", 'A');
+    b.fill("alarm_schedules.quality", 'C');
+    b.fill("alarm_schedules.audio", '0');
+    b.fill("alarm_schedules.mode", '1');
+    b.fill("panic.size", 'B');
+    b.fill("panic.rate", 'A');
+    b.fill("panic.quality", 'C');
+    b.fill("panic.audio", '0');
+    return out;
+}
+
+} // namespace
+
+std::string default_setup_record(int family, const std::vector<std::string>& titles) {
+    switch (family) {
+        case w::family_orb4:
+            return orb_record(titles);
+        case w::family_zel4:
+            return zel_record(titles);
+        case w::family_vkb8:
+            return vkb_record(titles, false);
+        case w::family_vkb16:
+            return vkb_record(titles, true);
+        case w::family_vka16:
+            return vka_record(titles);
+        case w::family_vkd:
+            return vkd_record(titles);
+        case w::family_qx:
+            return qx_record(titles);
+        default:
+            return {};
+    }
+}
+
+std::map<int, std::string> default_setup_records(const std::vector<std::string>& titles) {
+    std::map<int, std::string> out;
+    for (int family = w::family_orb4; family <= w::family_qx; ++family)
+        out[family] = default_setup_record(family, titles);
+    return out;
+}
+
+} // namespace sim
