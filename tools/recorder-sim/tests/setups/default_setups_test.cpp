@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QWidget>
@@ -234,21 +235,43 @@ HWND shown_control(HWND root, int id) {
     return nullptr;
 }
 
+void click_tab(HWND tabs, int index) {
+    RECT r{};
+    SendMessage(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    driver::click_at(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+int tab_count(HWND tabs) {
+    return static_cast<int>(SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0));
+}
+
 void visit(HWND dialog, const family_row& row, std::vector<std::string>& problems) {
     int stop = 0;
-    const auto look = [&](const std::string& what) {
+    const auto look_here = [&](const std::string& what) {
         const std::string name = std::string(row.name) + "_default_" + std::to_string(stop++);
         inspect(dialog, name + " (" + what + ")", problems);
         driver::grab(dialog, name);
     };
+    // A page's own tab controls are visited too, each tab in turn.
+    const auto look = [&](const std::string& what) {
+        look_here(what);
+        QWidget* root = ui::view_of(dialog);
+        for (QTabBar* bar : root != nullptr ? root->findChildren<QTabBar*>() : QList<QTabBar*>()) {
+            HWND inner = ui::window_of(bar);
+            if (inner == nullptr || !bar->isVisible() || GetDlgCtrlID(inner) == row.route.tabs)
+                continue;
+            for (int i = 1; i < tab_count(inner); ++i) {
+                click_tab(inner, i);
+                look_here(what + ", its tab " + std::to_string(i));
+            }
+            click_tab(inner, 0);
+        }
+    };
     look("as opened");
     if (row.route.tabs != 0) {
         HWND tabs = driver::control(dialog, row.route.tabs);
-        const int count = static_cast<int>(SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0));
-        for (int i = 0; i < count; ++i) {
-            RECT r{};
-            SendMessage(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
-            driver::click_at(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        for (int i = 0; i < tab_count(tabs); ++i) {
+            click_tab(tabs, i);
             look("tab " + std::to_string(i));
         }
     }
