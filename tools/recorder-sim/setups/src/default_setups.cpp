@@ -10,6 +10,7 @@
 #include "zel_orb/orb_record.h"
 #include "zel_orb/zel_record.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -172,7 +173,9 @@ std::string zel_record(const std::vector<std::string>& titles) {
     r.le32("post_event_copy", 30);
     for (std::size_t day = 0; day < ZEL_DAY_BLOCKS; ++day)
         for (std::size_t cell = 0; cell < 96; ++cell) {
-            const std::uint8_t entry[4] = {2, 30, 2, 0};
+            // Each camera its own alarm input (high nibble) and one of the two audio inputs (low).
+            const auto own = static_cast<std::uint8_t>(cell / 24);
+            const std::uint8_t entry[4] = {2, 30, 2, static_cast<std::uint8_t>(own << 4 | (own % 2))};
             r.bytes("days.cells", day, entry, cell * 4);
             r.bytes("days.alarm_cells", day, entry, cell * 4);
         }
@@ -204,16 +207,20 @@ std::string vkb_record(const std::vector<std::string>& titles, bool sixteen) {
     r.le32("pre_event_copy", 5);
     r.le32("post_event", 30);
     r.le32("post_event_copy", 30);
-    const RecordEntryVKB entry{2, 30, 2, 0};
-    const auto* entry_bytes = reinterpret_cast<const std::uint8_t*>(&entry);
+    // Each camera records its own audio and alarm input (audio in the low nibble, alarm in the high).
+    const auto entry_of = [](std::size_t ch) {
+        const auto own = static_cast<std::uint8_t>(ch);
+        return std::array<std::uint8_t, 4>{2, 30, 2, static_cast<std::uint8_t>(own << 4 | own)};
+    };
     for (std::size_t set = 0; set < VKB_SCHEDULE_SETS; ++set)
         for (std::size_t cell = 0; cell < channels * VKB_HOURS; ++cell) {
-            r.bytes("sets.cells", set, std::span(entry_bytes, 4), cell * 4);
-            r.bytes("sets.alarm_cells", set, std::span(entry_bytes, 4), cell * 4);
+            const auto entry = entry_of(cell / VKB_HOURS);
+            r.bytes("sets.cells", set, entry, cell * 4);
+            r.bytes("sets.alarm_cells", set, entry, cell * 4);
         }
     r.fill("sets.continuous", 1);
     for (std::size_t ch = 0; ch < channels; ++ch)
-        r.bytes("panic", ch, std::span(entry_bytes, 4));
+        r.bytes("panic", ch, entry_of(ch));
     fill_cameras(r, titles, channels);
     r.le32("ptz.baud", 9600);
     r.u8("alarm_inputs.operation", 1);
@@ -437,7 +444,7 @@ std::string qx_record(const std::vector<std::string>& titles) {
     record_fields r(qx::record_layout, out, 0);
     for (std::size_t ch = 0; ch < 16; ++ch) {
         r.text("cameras.title", ch, title_of(titles, ch));
-        r.le32("ptz.address", ch, static_cast<std::int64_t>(ch));
+        r.le32("ptz.address", ch, static_cast<std::int64_t>(ch + 1));
         r.text("alarm_inputs.name", ch, "Sensor " + std::to_string(ch + 1));
     }
     for (std::size_t ch = 0; ch < 16; ++ch)
