@@ -1,61 +1,16 @@
 // Each channel's clip carries the channel's number, large and steady, over the moving test picture:
-// decoded with libavcodec, the pixels that stay the same in every picture of the clip are the number,
-// a good part of the picture high, and no two channels show the same one.
+// decoded directly with libavcodec, the pixels that stay the same in every picture of the clip are the
+// number, a good part of the picture high, and no two channels show the same one.
 #include "sim/test_clip.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-}
+#include "test_support/av_decode.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
-
-struct luma {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> y;
-};
-
-std::vector<luma> decode(const sim::test_clip& clip, AVCodecID id) {
-    std::vector<luma> out;
-    const AVCodec* codec = avcodec_find_decoder(id);
-    AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
-    AVFrame* frame = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
-    if (c != nullptr && frame != nullptr && packet != nullptr && avcodec_open2(c, codec, nullptr) == 0) {
-        const auto take = [&] {
-            while (avcodec_receive_frame(c, frame) == 0) {
-                luma l;
-                l.width = frame->width;
-                l.height = frame->height;
-                for (int row = 0; row < frame->height; ++row)
-                    l.y.insert(l.y.end(), frame->data[0] + row * frame->linesize[0],
-                               frame->data[0] + row * frame->linesize[0] + frame->width);
-                out.push_back(std::move(l));
-            }
-        };
-        for (const std::string& f : clip.frames) {
-            if (av_new_packet(packet, static_cast<int>(f.size())) < 0)
-                break;
-            std::memcpy(packet->data, f.data(), f.size());
-            avcodec_send_packet(c, packet);
-            av_packet_unref(packet);
-            take();
-        }
-        avcodec_send_packet(c, nullptr);
-        take();
-    }
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&c);
-    return out;
-}
 
 // Bright pixels that every picture of the clip shows bright: the number's strokes. The moving
 // picture around them changes from one picture to the next everywhere.
@@ -64,15 +19,15 @@ struct steady_mark {
     int top = -1, bottom = -1, count = 0;
 };
 
-steady_mark steady_bright(const std::vector<luma>& pictures) {
+steady_mark steady_bright(const std::vector<av_test::decoded_picture>& pictures) {
     steady_mark m;
     if (pictures.empty())
         return m;
-    const std::size_t n = pictures.front().y.size();
+    const auto n = static_cast<std::size_t>(pictures.front().width * pictures.front().height);
     m.lit.assign(n, 1);
-    for (const luma& p : pictures)
-        for (std::size_t i = 0; i < n; ++i)
-            m.lit[i] &= static_cast<std::uint8_t>(p.y[i] > 200);
+    for (const av_test::decoded_picture& p : pictures)
+        for (std::size_t i = 0; i < n && i < p.planes.size(); ++i)
+            m.lit[i] &= static_cast<std::uint8_t>(p.planes[i] > 200);
     const int w = pictures.front().width;
     for (std::size_t i = 0; i < n; ++i) {
         if (!m.lit[i])
@@ -88,17 +43,14 @@ steady_mark steady_bright(const std::vector<luma>& pictures) {
 struct shape_row {
     const char* name;
     const sim::test_clip& (*clip)(int);
-    AVCodecID codec;
+    const char* decoder;
     std::vector<int> channels;
 };
 
 TEST(RecorderSimClip, EveryChannelShowsItsOwnNumberLargeAndSteady) {
     const shape_row shapes[] = {
-        {"MPEG-4",
-         &sim::mpeg4_test_clip,
-         AV_CODEC_ID_MPEG4,
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-        {"H.264", &sim::h264_test_clip, AV_CODEC_ID_H264, {0, 6, 9, 15}},
+        {"MPEG-4", &sim::mpeg4_test_clip, "mpeg4", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"H.264", &sim::h264_test_clip, "h264", {0, 6, 9, 15}},
     };
     for (const shape_row& s : shapes) {
         SCOPED_TRACE(s.name);
@@ -107,8 +59,10 @@ TEST(RecorderSimClip, EveryChannelShowsItsOwnNumberLargeAndSteady) {
             SCOPED_TRACE(ch);
             const sim::test_clip& clip = s.clip(ch);
             ASSERT_FALSE(clip.frames.empty()) << "no encoder";
-            const std::vector<luma> pictures = decode(clip, s.codec);
+            const auto pictures = av_test::decode_in_order(s.decoder, clip.frames);
             ASSERT_EQ(pictures.size(), clip.frames.size());
+            for (const auto& p : pictures)
+                ASSERT_EQ(p.width, clip.width) << "every packet a picture";
             marks.push_back(steady_bright(pictures));
             const steady_mark& m = marks.back();
             // On a 16-tile wall a tile shows a quarter of the picture's height: the number stands a

@@ -138,12 +138,24 @@ void fill_system(record_fields& r, const char* firmware, std::size_t disks_size)
 }
 
 // A protocol table of 4-byte codes and names, ended by code -1.
-void fill_protocols(record_fields& r, std::size_t entries) {
-    for (std::size_t i = 0; i < entries; ++i) {
+void fill_protocols(record_fields& r) {
+    for (std::size_t i = 0; i < r["ptz_protocols.id"].count; ++i) {
         const bool named = i < std::size(ptz_protocol_names);
         r.le32("ptz_protocols.id", i, named ? static_cast<std::int64_t>(i) : -1);
         r.text("ptz_protocols.name", i, named ? ptz_protocol_names[i] : "");
     }
+}
+
+// What the ZEL and VKB records share: one schedule for every day, a manager's and a user's rights
+// (live, archive, recording, setup, search bits), 5 seconds recorded before an event and 30 after.
+void fill_rights_and_event_times(record_fields& r) {
+    r.u8("schedule_mode", 0);
+    r.u8("rights.manager", 0x1F);
+    r.u8("rights.user", 0x01);
+    for (const char* name : {"pre_event", "pre_event_copy"})
+        r.le32(name, 5);
+    for (const char* name : {"post_event", "post_event_copy"})
+        r.le32(name, 30);
 }
 
 void fill_cameras(record_fields& r, const std::vector<std::string>& titles, std::size_t channels) {
@@ -164,13 +176,7 @@ void fill_cameras(record_fields& r, const std::vector<std::string>& titles, std:
 std::string zel_record(const std::vector<std::string>& titles) {
     std::string out(w::setup_size(w::family_zel4), '\0');
     record_fields r(ZEL_LAYOUT, out, sdk_head);
-    r.u8("schedule_mode", 0);
-    r.u8("rights.manager", 0x1F);
-    r.u8("rights.user", 0x01);
-    r.le32("pre_event", 5);
-    r.le32("pre_event_copy", 5);
-    r.le32("post_event", 30);
-    r.le32("post_event_copy", 30);
+    fill_rights_and_event_times(r);
     for (std::size_t day = 0; day < ZEL_DAY_BLOCKS; ++day)
         for (std::size_t cell = 0; cell < 96; ++cell) {
             // Each camera its own alarm input (high nibble) and one of the two audio inputs (low).
@@ -188,7 +194,7 @@ std::string zel_record(const std::vector<std::string>& titles) {
     r.le32("check_interval", 1);
     r.le32("temperature", 50);
     fill_system(r, "ZEL04.1.2.0.1.1.0", 2);
-    fill_protocols(r, 36);
+    fill_protocols(r);
     return out;
 }
 
@@ -199,14 +205,8 @@ std::string vkb_record(const std::vector<std::string>& titles, bool sixteen) {
     record_fields r(sixteen ? std::span<const layout_block>(VKB16_LAYOUT)
                             : std::span<const layout_block>(VKB8_LAYOUT),
                     out, sdk_head);
-    r.u8("schedule_mode", 0);
     r.u8("record_mode", 1);
-    r.u8("rights.manager", 0x1F);
-    r.u8("rights.user", 0x01);
-    r.le32("pre_event", 5);
-    r.le32("pre_event_copy", 5);
-    r.le32("post_event", 30);
-    r.le32("post_event_copy", 30);
+    fill_rights_and_event_times(r);
     // Each camera records its own audio and alarm input (audio in the low nibble, alarm in the high).
     const auto entry_of = [](std::size_t ch) {
         const auto own = static_cast<std::uint8_t>(ch);
@@ -229,11 +229,7 @@ std::string vkb_record(const std::vector<std::string>& titles, bool sixteen) {
     r.le32("check_interval", 1);
     r.le32("temperature", 50);
     fill_system(r, sixteen ? "VKB16.1.2.0.1.1.0" : "VKB08.1.2.0.1.1.0", 2);
-    for (std::size_t i = 0; i < 36; ++i) {
-        const bool named = i < std::size(ptz_protocol_names);
-        r.le32("ptz_protocols.id", i, named ? static_cast<std::int64_t>(i) : -1);
-        r.text("ptz_protocols.name", i, named ? ptz_protocol_names[i] : "");
-    }
+    fill_protocols(r);
     r.le32("screen_saver.from_hour", 22);
     r.le32("screen_saver.to_hour", 6);
     return out;
@@ -279,11 +275,7 @@ std::string vkd_record(const std::vector<std::string>& titles) {
     r.le32("check_interval", 1);
     r.le32("mail.frequency", 9); // the lowest of 9 .. 29
     fill_system(r, "VKD16.1.2.0.1.1.0", 1);
-    for (std::size_t i = 0; i < 16; ++i) {
-        const bool named = i < std::size(ptz_protocol_names);
-        r.le32("ptz_protocols.id", i, named ? static_cast<std::int64_t>(i) : -1);
-        r.text("ptz_protocols.name", i, named ? ptz_protocol_names[i] : "");
-    }
+    fill_protocols(r);
     return out;
 }
 
@@ -430,11 +422,7 @@ std::string vka_record(const std::vector<std::string>& titles) {
     r.fill("record.panic_params.rate", 5);
     r.fill("record.panic_params.quality", 2);
     r.u8("ptz.baud", 2);
-    for (std::size_t i = 0; i < 36; ++i) {
-        const bool named = i < std::size(ptz_protocol_names);
-        r.le32("ptz_protocols.id", i, named ? static_cast<std::int64_t>(i) : -1);
-        r.text("ptz_protocols.name", i, named ? ptz_protocol_names[i] : "");
-    }
+    fill_protocols(r);
     r.fill("rights", 1);
     return out;
 }

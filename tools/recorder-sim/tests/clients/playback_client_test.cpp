@@ -7,16 +7,15 @@
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
 #include "sim/test_clip.h"
+#include "test_support/av_decode.h"
 #include "test_support/notify_window.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,31 +28,8 @@ constexpr int zone = 13;
 // The pictures of a channel's MPEG-4 clip decoded in order by libavcodec, as packed planes.
 std::vector<std::vector<unsigned char>> clean_pictures(int channel) {
     std::vector<std::vector<unsigned char>> out;
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    AVFrame* frame = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
-    c->thread_count = 1;
-    avcodec_open2(c, codec, nullptr);
-    for (const std::string& f : sim::mpeg4_test_clip(channel).frames) {
-        av_new_packet(packet, static_cast<int>(f.size()));
-        std::memcpy(packet->data, f.data(), f.size());
-        avcodec_send_packet(c, packet);
-        av_packet_unref(packet);
-        std::vector<unsigned char> planes;
-        if (avcodec_receive_frame(c, frame) == 0) {
-            for (int p = 0; p < 3; ++p)
-                for (int y = 0; y < (p ? frame->height / 2 : frame->height); ++y) {
-                    const unsigned char* row =
-                        frame->data[p] + static_cast<std::ptrdiff_t>(y) * frame->linesize[p];
-                    planes.insert(planes.end(), row, row + (p ? frame->width / 2 : frame->width));
-                }
-        }
-        out.push_back(std::move(planes));
-    }
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&c);
+    for (auto& p : av_test::decode_in_order("mpeg4", sim::mpeg4_test_clip(channel).frames))
+        out.push_back(std::move(p.planes));
     return out;
 }
 
