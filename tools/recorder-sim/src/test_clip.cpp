@@ -69,13 +69,13 @@ void paint_number(AVFrame* f, int number, int width, int height) {
     }
 }
 
-// A diagonal ramp that moves with the frame index, a bright box crossing the picture above the
-// middle, and the channel's number.
+// A diagonal ramp that moves with the frame index, a bright box crossing the picture (behind the
+// number), and the channel's number.
 void paint(AVFrame* f, int index, int width, int height, int number) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             int v = (x + y + index * 6) & 0xFF;
-            bool box = x >= index * 12 && x < index * 12 + 48 && y >= height / 10 && y < height / 10 + 40;
+            bool box = x >= index * 12 && x < index * 12 + 48 && y >= 80 && y < 140;
             f->data[0][y * f->linesize[0] + x] = static_cast<std::uint8_t>(box ? 235 : 16 + v * 200 / 255);
         }
     }
