@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -25,6 +26,15 @@ using setup::layout_block;
 
 // The SDK's head in front of the records of the families that have one.
 constexpr std::size_t sdk_head = 12;
+
+// How a value goes into a field: its width, or every byte of every element.
+enum class width { u8, le16, le32, fill };
+
+struct field_value {
+    std::string_view name;
+    width how;
+    std::int64_t value;
+};
 
 // Writes a record's fields by their names in the family's layout table.
 class record_fields {
@@ -86,6 +96,25 @@ public:
         for (std::size_t i = 0; i < (*this)[name].count; ++i)
             text(name, i, value);
     }
+    // Every element of each named field.
+    void set(std::initializer_list<field_value> values) {
+        for (const field_value& f : values) {
+            switch (f.how) {
+                case width::u8:
+                    u8(f.name, static_cast<unsigned>(f.value));
+                    break;
+                case width::le16:
+                    le16(f.name, static_cast<unsigned>(f.value));
+                    break;
+                case width::le32:
+                    le32(f.name, f.value);
+                    break;
+                case width::fill:
+                    fill(f.name, static_cast<unsigned>(f.value));
+                    break;
+            }
+        }
+    }
     setup::record_view& view() { return view_; }
 
 private:
@@ -110,11 +139,13 @@ void fill_system(record_fields& r, const char* firmware, std::size_t disks_size)
     r.text("mail.user", "dvr");
     r.text("mail.password", "");
     r.text("mail.server", "mail.example.com");
-    r.u8("mail.default_server", 0);
-    r.u8("security", 1);
-    r.u8("network_speed", 4);
-    r.u8("overwrite", 1);
-    r.u8("record_time_limit", 0);
+    r.set({
+        {"mail.default_server", width::u8, 0},
+        {"security", width::u8, 1},
+        {"network_speed", width::u8, 4},
+        {"overwrite", width::u8, 1},
+        {"record_time_limit", width::u8, 0},
+    });
     const char* users[][3] = {{"admin", "admin@example.com", "2"},
                               {"manager", "manager@example.com", "1"},
                               {"operator", "operator@example.com", "0"}};
@@ -149,9 +180,11 @@ void fill_protocols(record_fields& r) {
 // What the ZEL and VKB records share: one schedule for every day, a manager's and a user's rights
 // (live, archive, recording, setup, search bits), 5 seconds recorded before an event and 30 after.
 void fill_rights_and_event_times(record_fields& r) {
-    r.u8("schedule_mode", 0);
-    r.u8("rights.manager", 0x1F);
-    r.u8("rights.user", 0x01);
+    r.set({
+        {"schedule_mode", width::u8, 0},
+        {"rights.manager", width::u8, 0x1F},
+        {"rights.user", width::u8, 0x01},
+    });
     for (const char* name : {"pre_event", "pre_event_copy"})
         r.le32(name, 5);
     for (const char* name : {"post_event", "post_event_copy"})
@@ -163,14 +196,16 @@ void fill_cameras(record_fields& r, const std::vector<std::string>& titles, std:
         r.text("cameras.title", ch, title_of(titles, ch));
         r.u8("cameras.address", ch, static_cast<unsigned>(ch + 1));
     }
-    r.u8("cameras.tint", 50);
-    r.u8("cameras.colour", 50);
-    r.u8("cameras.contrast", 50);
-    r.u8("cameras.brightness", 50);
-    r.u8("cameras.covert", 0);
-    r.u8("cameras.protocol", 0);
-    r.u8("cameras.sensitivity", 2);
-    r.fill("cameras.area", 1);
+    r.set({
+        {"cameras.tint", width::u8, 50},
+        {"cameras.colour", width::u8, 50},
+        {"cameras.contrast", width::u8, 50},
+        {"cameras.brightness", width::u8, 50},
+        {"cameras.covert", width::u8, 0},
+        {"cameras.protocol", width::u8, 0},
+        {"cameras.sensitivity", width::u8, 2},
+        {"cameras.area", width::fill, 1},
+    });
 }
 
 std::string zel_record(const std::vector<std::string>& titles) {
@@ -187,12 +222,14 @@ std::string zel_record(const std::vector<std::string>& titles) {
         }
     r.fill("days.continuous", 1);
     fill_cameras(r, titles, 4);
-    r.le32("ptz.baud", 9600);
-    r.u8("alarm_inputs.operation", 1);
-    r.le32("alarm_out.duration", 5);
-    r.le32("buzzer.duration", 5);
-    r.le32("check_interval", 1);
-    r.le32("temperature", 50);
+    r.set({
+        {"ptz.baud", width::le32, 9600},
+        {"alarm_inputs.operation", width::u8, 1},
+        {"alarm_out.duration", width::le32, 5},
+        {"buzzer.duration", width::le32, 5},
+        {"check_interval", width::le32, 1},
+        {"temperature", width::le32, 50},
+    });
     fill_system(r, "ZEL04.1.2.0.1.1.0", 2);
     fill_protocols(r);
     return out;
@@ -222,12 +259,14 @@ std::string vkb_record(const std::vector<std::string>& titles, bool sixteen) {
     for (std::size_t ch = 0; ch < channels; ++ch)
         r.bytes("panic", ch, entry_of(ch));
     fill_cameras(r, titles, channels);
-    r.le32("ptz.baud", 9600);
-    r.u8("alarm_inputs.operation", 1);
-    r.le32("relays.duration", 5);
-    r.le32("buzzer.duration", 5);
-    r.le32("check_interval", 1);
-    r.le32("temperature", 50);
+    r.set({
+        {"ptz.baud", width::le32, 9600},
+        {"alarm_inputs.operation", width::u8, 1},
+        {"relays.duration", width::le32, 5},
+        {"buzzer.duration", width::le32, 5},
+        {"check_interval", width::le32, 1},
+        {"temperature", width::le32, 50},
+    });
     fill_system(r, sixteen ? "VKB16.1.2.0.1.1.0" : "VKB08.1.2.0.1.1.0", 2);
     fill_protocols(r);
     r.le32("screen_saver.from_hour", 22);
@@ -238,15 +277,17 @@ std::string vkb_record(const std::vector<std::string>& titles, bool sixteen) {
 std::string vkd_record(const std::vector<std::string>& titles) {
     std::string out(w::setup_size(w::family_vkd), '\0');
     record_fields r(VKD_LAYOUT, out, sdk_head);
-    r.u8("schedule_mode", 0);
-    r.u8("record_mode", 1);
-    // List indices: 5 seconds before an event, 30 after.
-    r.le32("pre_event", 4);
-    r.le32("post_event", 4);
-    r.u8("simple.quality", 2);
-    r.u8("simple.size", 1);
-    r.u8("simple.rate", 5);
-    r.fill("simple.schedule", 1);
+    r.set({
+        {"schedule_mode", width::u8, 0},
+        {"record_mode", width::u8, 1},
+        // List indices: 5 seconds before an event, 30 after.
+        {"pre_event", width::le32, 4},
+        {"post_event", width::le32, 4},
+        {"simple.quality", width::u8, 2},
+        {"simple.size", width::u8, 1},
+        {"simple.rate", width::u8, 5},
+        {"simple.schedule", width::fill, 1},
+    });
     for (std::size_t ch = 0; ch < VKD_CHANNELS; ++ch) {
         // Each camera records its own audio and alarm input.
         const auto own = static_cast<std::uint8_t>(ch);
@@ -259,21 +300,23 @@ std::string vkd_record(const std::vector<std::string>& titles) {
         r.bytes("manual", ch, std::span(entry_bytes, 8));
     }
     fill_cameras(r, titles, VKD_CHANNELS);
-    r.le32("ptz.baud", 9600);
-    r.le32("alarm_inputs.operation", 1);
-    r.le32("alarm_out.duration", 5);
-    r.le32("buzzer.duration", 5);
-    r.fill("alarm_out.by_input", '0');
-    r.fill("alarm_out.by_vloss", '0');
-    r.fill("alarm_out.by_motion", '0');
-    r.fill("buzzer.by_input", '0');
-    r.fill("buzzer.by_vloss", '0');
-    r.fill("buzzer.by_motion", '0');
-    r.fill("mail.by_input", '0');
-    r.fill("mail.by_vloss", '0');
-    r.fill("mail.by_motion", '0');
-    r.le32("check_interval", 1);
-    r.le32("mail.frequency", 9); // the lowest of 9 .. 29
+    r.set({
+        {"ptz.baud", width::le32, 9600},
+        {"alarm_inputs.operation", width::le32, 1},
+        {"alarm_out.duration", width::le32, 5},
+        {"buzzer.duration", width::le32, 5},
+        {"alarm_out.by_input", width::fill, '0'},
+        {"alarm_out.by_vloss", width::fill, '0'},
+        {"alarm_out.by_motion", width::fill, '0'},
+        {"buzzer.by_input", width::fill, '0'},
+        {"buzzer.by_vloss", width::fill, '0'},
+        {"buzzer.by_motion", width::fill, '0'},
+        {"mail.by_input", width::fill, '0'},
+        {"mail.by_vloss", width::fill, '0'},
+        {"mail.by_motion", width::fill, '0'},
+        {"check_interval", width::le32, 1},
+        {"mail.frequency", width::le32, 9}, // the lowest of 9 .. 29
+    });
     fill_system(r, "VKD16.1.2.0.1.1.0", 1);
     fill_protocols(r);
     return out;
@@ -282,32 +325,36 @@ std::string vkd_record(const std::vector<std::string>& titles) {
 std::string orb_record(const std::vector<std::string>& titles) {
     std::string out(w::setup_size(w::family_orb4), '\0');
     record_fields r(ORB_LAYOUT, out, sdk_head);
-    r.u8("record.size", 2);
-    r.u8("record.rate", 30);
-    r.le32("record.quality", 2);
-    r.u8("record.timer_on", 1);
-    r.u8("record.timer_start", 0);
-    r.u8("record.timer_stop", 23);
-    r.fill("timer_schedules", 1);
-    r.u8("event_record.sensitivity", 2);
-    r.u8("event_record.pre_motion", 5);
-    r.u8("event_record.post_motion", 30);
-    r.u8("event_record.alarm_stop", 23);
-    r.u8("event_record.pre_alarm", 5);
-    r.u8("event_record.post_alarm", 30);
-    r.fill("motion_areas", 1);
+    r.set({
+        {"record.size", width::u8, 2},
+        {"record.rate", width::u8, 30},
+        {"record.quality", width::le32, 2},
+        {"record.timer_on", width::u8, 1},
+        {"record.timer_start", width::u8, 0},
+        {"record.timer_stop", width::u8, 23},
+        {"timer_schedules", width::fill, 1},
+        {"event_record.sensitivity", width::u8, 2},
+        {"event_record.pre_motion", width::u8, 5},
+        {"event_record.post_motion", width::u8, 30},
+        {"event_record.alarm_stop", width::u8, 23},
+        {"event_record.pre_alarm", width::u8, 5},
+        {"event_record.post_alarm", width::u8, 30},
+        {"motion_areas", width::fill, 1},
+    });
     for (std::size_t ch = 0; ch < ORB_CAMERAS; ++ch) {
         r.text("cameras.title", ch, title_of(titles, ch));
         r.u8("cameras.ptz_address", ch, static_cast<unsigned>(ch + 1));
     }
-    r.le16("cameras.baud", 9600);
-    r.u8("cameras.brightness", 50);
-    r.u8("cameras.contrast", 50);
-    r.u8("cameras.colour", 50);
-    r.u8("cameras.tint", 50);
-    r.le16("alarms.relay_duration", 5);
-    r.u8("system.overwrite", 1);
-    r.u8("system.network_speed", 4);
+    r.set({
+        {"cameras.baud", width::le16, 9600},
+        {"cameras.brightness", width::u8, 50},
+        {"cameras.contrast", width::u8, 50},
+        {"cameras.colour", width::u8, 50},
+        {"cameras.tint", width::u8, 50},
+        {"alarms.relay_duration", width::le16, 5},
+        {"system.overwrite", width::u8, 1},
+        {"system.network_speed", width::u8, 4},
+    });
     r.text("system.passwords", "1234");
     r.text("system.sw_version", "ORB04.1.2.0.1.1.0");
     r.text("system.hw_version", "HW 2.1");
@@ -341,15 +388,17 @@ std::string vka_record(const std::vector<std::string>& titles) {
         r.text("titles.desc", ch, "Camera " + std::to_string(ch + 1));
         r.u8("ptz.id", ch, static_cast<unsigned>(ch + 1));
     }
-    r.u8("colors.brightness", 50);
-    r.u8("colors.contrast", 50);
-    r.u8("colors.tint", 50);
-    r.u8("colors.color", 50);
-    r.u8("osd.main_title", 1);
-    r.u8("osd.main_time", 1);
-    r.u8("osd.spot_title", 1);
-    r.u8("osd.spot_time", 1);
-    r.le32("network_speed", 4);
+    r.set({
+        {"colors.brightness", width::u8, 50},
+        {"colors.contrast", width::u8, 50},
+        {"colors.tint", width::u8, 50},
+        {"colors.color", width::u8, 50},
+        {"osd.main_title", width::u8, 1},
+        {"osd.main_time", width::u8, 1},
+        {"osd.spot_title", width::u8, 1},
+        {"osd.spot_time", width::u8, 1},
+        {"network_speed", width::le32, 4},
+    });
     empty_chain(r, "group_head", "groups.next");
     empty_chain(r, "user_head", "users.next");
     // Three groups, each of its own rights, and a user in each.
@@ -386,10 +435,12 @@ std::string vka_record(const std::vector<std::string>& titles) {
         r.text("sensor_events.desc", i, "Sensor " + std::to_string(i + 1));
         r.u8("motion_events.sensitivity", i, 3);
     }
-    r.fill("motion_areas", 1);
-    r.u8("storage_events.filesystem", 1);
-    r.u8("storage_events.smart", 1);
-    r.le16("storage_events.smart_period", 1);
+    r.set({
+        {"motion_areas", width::fill, 1},
+        {"storage_events.filesystem", width::u8, 1},
+        {"storage_events.smart", width::u8, 1},
+        {"storage_events.smart_period", width::le16, 1},
+    });
     empty_chain(r, "mail_head", "mail_actions.next");
     empty_chain(r, "remote_head", "remote_actions.next");
     empty_chain(r, "popup_head", "popup_actions.next");
@@ -410,18 +461,20 @@ std::string vka_record(const std::vector<std::string>& titles) {
             for (std::size_t h = 0; h < 24; ++h)
                 r.u8("record.normal_schedules.cells", s, 1, ch * 96 + h);
     // List indices: 3 seconds before an event, 30 after.
-    r.u8("record.normal_params.pre_event", 3);
-    r.u8("record.normal_params.post_event", 4);
-    r.fill("record.normal_params.resolution", 1);
-    r.fill("record.normal_params.rate", 5);
-    r.fill("record.normal_params.quality", 2);
-    r.fill("record.intensive_params.resolution", 1);
-    r.fill("record.intensive_params.rate", 5);
-    r.fill("record.intensive_params.quality", 2);
-    r.fill("record.panic_params.resolution", 1);
-    r.fill("record.panic_params.rate", 5);
-    r.fill("record.panic_params.quality", 2);
-    r.u8("ptz.baud", 2);
+    r.set({
+        {"record.normal_params.pre_event", width::u8, 3},
+        {"record.normal_params.post_event", width::u8, 4},
+        {"record.normal_params.resolution", width::fill, 1},
+        {"record.normal_params.rate", width::fill, 5},
+        {"record.normal_params.quality", width::fill, 2},
+        {"record.intensive_params.resolution", width::fill, 1},
+        {"record.intensive_params.rate", width::fill, 5},
+        {"record.intensive_params.quality", width::fill, 2},
+        {"record.panic_params.resolution", width::fill, 1},
+        {"record.panic_params.rate", width::fill, 5},
+        {"record.panic_params.quality", width::fill, 2},
+        {"ptz.baud", width::u8, 2},
+    });
     fill_protocols(r);
     r.fill("rights", 1);
     return out;
@@ -454,17 +507,21 @@ std::string qx_record(const std::vector<std::string>& titles) {
         r.text("users.email", i, users[i][1]);
         r.text("users.group", i, users[i][2]);
     }
-    r.le32("logout_minutes", 10);
-    r.le32("hdd_event.check_interval", 1);
-    r.le32("motion.sensitivity", 50);
+    r.set({
+        {"logout_minutes", width::le32, 10},
+        {"hdd_event.check_interval", width::le32, 1},
+        {"motion.sensitivity", width::le32, 50},
+    });
     for (std::size_t ch = 0; ch < 16; ++ch)
         for (std::size_t cell = 0; cell < 22 * 12; ++cell)
             r.u8("motion.area", ch, '1', cell);
-    r.le32("alarm_outputs.duration", 5);
-    r.le32("buzzer.duration", 5);
-    r.fill("alarm_outputs.digits", '0');
-    r.fill("buzzer.digits", '0');
-    r.fill("email_notify.digits", '0');
+    r.set({
+        {"alarm_outputs.duration", width::le32, 5},
+        {"buzzer.duration", width::le32, 5},
+        {"alarm_outputs.digits", width::fill, '0'},
+        {"buzzer.digits", width::fill, '0'},
+        {"email_notify.digits", width::fill, '0'},
+    });
     for (std::size_t i = 0; i < std::size(ptz_protocol_names); ++i)
         r.text("ptz_protocols", i, ptz_protocol_names[i]);
 
@@ -472,23 +529,25 @@ std::string qx_record(const std::vector<std::string>& titles) {
     // (seconds); every channel records 352 x 240 at 15 pictures a second in normal quality, without
     // sound, around the clock, and at 30 a second on an alarm.
     record_fields b(qx::record_block_layout, out, qx::RECORD_BLOCK_OFFSET);
-    b.le32("schedule_mode", 0);
-    b.le32("pre_event", 3);
-    b.le32("post_event", 15);
-    b.fill("schedules.size", 'B');
-    b.fill("schedules.rate", 'B');
-    b.fill("schedules.quality", 'B');
-    b.fill("schedules.audio", '0');
-    b.fill("schedules.mode", '1');
-    b.fill("alarm_schedules.size", 'B');
-    b.fill("alarm_schedules.rate", 'A');
-    b.fill("alarm_schedules.quality", 'C');
-    b.fill("alarm_schedules.audio", '0');
-    b.fill("alarm_schedules.mode", '1');
-    b.fill("panic.size", 'B');
-    b.fill("panic.rate", 'A');
-    b.fill("panic.quality", 'C');
-    b.fill("panic.audio", '0');
+    b.set({
+        {"schedule_mode", width::le32, 0},
+        {"pre_event", width::le32, 3},
+        {"post_event", width::le32, 15},
+        {"schedules.size", width::fill, 'B'},
+        {"schedules.rate", width::fill, 'B'},
+        {"schedules.quality", width::fill, 'B'},
+        {"schedules.audio", width::fill, '0'},
+        {"schedules.mode", width::fill, '1'},
+        {"alarm_schedules.size", width::fill, 'B'},
+        {"alarm_schedules.rate", width::fill, 'A'},
+        {"alarm_schedules.quality", width::fill, 'C'},
+        {"alarm_schedules.audio", width::fill, '0'},
+        {"alarm_schedules.mode", width::fill, '1'},
+        {"panic.size", width::fill, 'B'},
+        {"panic.rate", width::fill, 'A'},
+        {"panic.quality", width::fill, 'C'},
+        {"panic.audio", width::fill, '0'},
+    });
     return out;
 }
 
