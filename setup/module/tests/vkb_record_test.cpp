@@ -199,6 +199,33 @@ TEST_F(VkbRecord, GridAndStripEditsWriteTheShownSetAndClearHoursThatRecordNothin
     }
 }
 
+// What a plain OK writes: an hour whose cell records nothing (rate 0) loses its schedules in every
+// group the operator looked at, the continuous and motion hours by the main cells, the alarm hours by
+// the alarm cells. A group never shown keeps its hours, and nothing else changes.
+TEST_F(VkbRecord, APlainOkClearsTheUnrecordedHoursOfEveryGroupLookedAt) {
+    for (int model : {9, 8}) {
+        SCOPED_TRACE(model);
+        make(model);
+        const int set = 7; // the every-day set of schedule mode 0
+        put(l->cells, set, 1, 5, {1, 0, 0, 0x44});
+        hour(l->continuous, set, 1, 5) = 1;
+        hour(l->motion, set, 1, 5) = 1;
+        put(l->alarmCells, set, 5, 6, {2, 0, 1, 0x44});
+        hour(l->alarm, set, 5, 6) = 1;
+        if (!eight(model)) {
+            put(l->cells, set, 9, 7, {1, 0, 0, 0x44}); // group 2: never shown
+            hour(l->continuous, set, 9, 7) = 1;
+        }
+        const bytes before = record->bytes();
+        show(model, [&](page_t& page) { driver::click(driver::control(page.m_hWnd, 255)); });
+        bytes expected = before;
+        expected[l->continuous.element(set) + 24 * 1 + 5] = 0;
+        expected[l->motion.element(set) + 24 * 1 + 5] = 0;
+        expected[l->alarm.element(set) + 24 * 5 + 6] = 0;
+        expect_record(expected);
+    }
+}
+
 TEST_F(VkbRecord, TheHeaderAndItsCopiesReachTheRecordWhenThePageSaves) {
     struct header_case {
         bool flags;

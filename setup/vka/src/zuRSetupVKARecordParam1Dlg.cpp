@@ -85,6 +85,9 @@ int rate_code(int index) {
 
 zuRSetupVKARecordParam1Dlg::zuRSetupVKARecordParam1Dlg() : CDialog(IDD_VKA_RECORD_PARAM) {}
 
+// The recorder writes 0 for NTSC and 1 for PAL. Any value but 0 counts as PAL, deliberately for the
+// capacity too: one rule keeps the rates, the budgets, the capacity and the best rates of the editor
+// from disagreeing over a byte of another value.
 bool zuRSetupVKARecordParam1Dlg::pal() const {
     return m_record != nullptr && m_record[VIDEO_SYSTEM] != 0;
 }
