@@ -224,16 +224,16 @@ bool remote_setup_main::savePages() {
     return true;
 }
 
+INT_PTR remote_setup_main::DoModal() {
+    const INT_PTR result = CDialog::DoModal();
+    releasePages();
+    return result;
+}
+
 void remote_setup_main::OnOK() {
     if (!savePages())
         return;
-    releasePages();
     CDialog::OnOK();
-}
-
-void remote_setup_main::OnCancel() {
-    releasePages();
-    CDialog::OnCancel();
 }
 
 void remote_setup_main::OnApply() {

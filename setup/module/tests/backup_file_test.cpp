@@ -7,8 +7,11 @@
 #include "setup_testing/record_diff.h"
 #include "test_support/temp_folder.h"
 #include "vkb/vkb_record.h"
+#include "vkb/zuRSetupVKBScreenSaveDlg.h"
 #include "vkd/vkd_record.h"
 #include "zel_orb/zel_record.h"
+
+#include <QtCore/qnamespace.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -192,6 +195,93 @@ TEST_F(BackupFile, AFailedWriteWarnsAndLeavesWhatWasThere) {
     }
     EXPECT_EQ(folder.contents("taken.dat/inside"), "kept");
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+}
+
+// A page's HWND in the family's main dialog.
+HWND page_window(fam f, HWND main, int role) {
+    CWnd* w = CWnd::FromHandlePermanent(main);
+    if (f == fam::zel)
+        return dynamic_cast<zuRSetupZELMainDlg*>(w)
+            ->page(zuRSetupZELMainDlg::page_role(role))
+            ->window()
+            .m_hWnd;
+    if (f == fam::vkd)
+        return dynamic_cast<zuRSetupVKDMainDlg*>(w)
+            ->page(zuRSetupVKDMainDlg::page_role(role))
+            .window()
+            .m_hWnd;
+    return dynamic_cast<zuRSetupVKBMainDlg*>(w)->page(zuRSetupVKBMainDlg::page_role(role)).window().m_hWnd;
+}
+
+// An edit, a backup, the edit undone, OK: the record holds what the operator left, since every save
+// takes what its page then shows as what the next one compares with.
+TEST_F(BackupFile, AnEditUndoneAfterABackupIsWrittenByOk) {
+    using builder = setup_testing::record_builder;
+    struct undo_case {
+        const char* name;
+        fam family;
+        int tab, role;
+        std::function<void(builder&)> prepare;
+        std::function<void(HWND page)> edit, undo;
+    };
+    const auto click = [](int id) { return [id](HWND p) { driver::click(driver::control(p, id)); }; };
+    const auto type = [](int id, const char16_t* text) {
+        return [id, text](HWND p) { driver::replace_text(driver::control(p, id), text); };
+    };
+    const auto key = [](int id, int qtKey) {
+        return [id, qtKey](HWND p) { driver::press_key(driver::control(p, id), qtKey); };
+    };
+    constexpr int ZEL_EVENT = zuRSetupZELMainDlg::event, ZEL_SYSTEM = zuRSetupZELMainDlg::system;
+    constexpr int VKB_EVENT = zuRSetupVKBMainDlg::event, VKB_SYSTEM = zuRSetupVKBMainDlg::system;
+    const undo_case cases[] = {
+        {"ZEL input 1 drives the buzzer", fam::zel, 3, ZEL_EVENT,
+         [](builder& r) { r.set_u8("alarm_inputs.buzzer", 0); }, click(304), click(304)},
+        {"ZEL check interval", fam::zel, 3, ZEL_EVENT, [](builder& r) { r.set_le32("check_interval", 3); },
+         [](HWND p) { driver::pick(driver::control(p, 362), 7); },
+         [](HWND p) { driver::pick(driver::control(p, 362), 2); }},
+        {"ZEL mail server", fam::zel, 4, ZEL_SYSTEM,
+         [](builder& r) { r.set_u8("mail.default_server", 0).set_text("mail.server", CString(u"a")); },
+         type(287, u"b"), type(287, u"a")},
+        {"ZEL mail port", fam::zel, 4, ZEL_SYSTEM,
+         [](builder& r) { r.set_u8("mail.default_server", 0).set_le32("mail.port", 25); }, type(282, u"26"),
+         type(282, u"25")},
+        {"ZEL default server", fam::zel, 4, ZEL_SYSTEM,
+         [](builder& r) { r.set_u8("mail.default_server", 0); }, click(543), click(543)},
+        {"VKB input 1 drives the buzzer", fam::vkb16, 3, VKB_EVENT,
+         [](builder& r) { r.set_u8("alarm_inputs.buzzer", 0); }, click(304), click(304)},
+        {"VKB mail user", fam::vkb16, 4, VKB_SYSTEM,
+         [](builder& r) { r.set_u8("mail.default_server", 0).set_text("mail.user", CString(u"a")); },
+         type(289, u"b"), type(289, u"a")},
+        {"VKB screen saver start", fam::vkb16, 5, zuRSetupVKBMainDlg::screen_saver,
+         [](builder& r) { r.set_le32("screen_saver.from_hour", 8).set_le32("screen_saver.from_minute", 30); },
+         key(IDC_SAVER_FROM, Qt::Key_Up), key(IDC_SAVER_FROM, Qt::Key_Down)},
+    };
+    for (const undo_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const family_info fi = info(c.family);
+        builder record(fi.layout, fi.size);
+        // The VKB record page clears, at every save, an hour scheduled where its rate is 0.
+        if (c.family == fam::vkb16)
+            record.fill("sets.continuous", 0).fill("sets.motion", 0).fill("sets.alarm", 0);
+        c.prepare(record);
+        const bytes before = record.bytes();
+        bytes afterBackup;
+        d.answer_file_dialogs({win::utf8_to_u16(folder / "undo.dat")});
+        d.on_dialog(fi.dialog, [&](HWND h) {
+            click_tab(h, c.family == fam::zel ? IDC_ZEL_TABS : IDC_VKB_TABS, c.tab);
+            const HWND page = page_window(c.family, h, c.role);
+            c.edit(page);
+            driver::click(driver::control(h, remote_setup_main::IDC_BACKUP));
+            afterBackup = record.bytes();
+            c.undo(page);
+            driver::click(driver::control(h, IDOK));
+        });
+        firmware flags(true); // the VKB screen-saver tab
+        EXPECT_EQ(fi.show(record.data(), c.family == fam::zel ? 3 : 5, 11, flags.text, PICTURE), STP_OK);
+        EXPECT_NE(afterBackup, before) << "the backup saved the edit";
+        EXPECT_TRUE(record.bytes() == before)
+            << setup_testing::describe(setup_testing::diff_records(before, record.bytes(), fi.layout));
+    }
 }
 
 // A valid file of another record for the dialog's model and version.

@@ -502,6 +502,39 @@ TEST_F(VkdRecord, CancelInTheRecordDialogWritesNothingAndClosingTheMainDialogEnd
     EXPECT_EQ(record.bytes(), before);
 }
 
+// The event-time lists the page keeps no handler for hold the operator's choice whatever the page shows
+// next (a strip selection, a grid click, a Set ended with OK or Cancel), and OK stores it.
+TEST_F(VkdRecord, ChoicesInTheEventListsStayWhenStripsGridsAndSetsChange) {
+    using page_t = zuRSetupVKDRecordDlg;
+    const std::pair<const char*, std::function<void(page_t&)>> steps[] = {
+        {"strip selection",
+         [](page_t& p) {
+             const int w = p.dailyStrip().columnWidth();
+             grid_test::click(p.dailyStrip().m_hWnd, POINT{1 + 3 * w + w / 2, 10});
+         }},
+        {"grid click",
+         [](page_t& p) {
+             zuRSetupRecordTableBase& g = p.dailyGrid(page_t::continuous_grid);
+             grid_test::click(g.m_hWnd, cell_centre(g, 1, 6));
+         }},
+        {"advanced Set, OK", [this](page_t& p) { press_set(d, p.m_hWnd, 257, IDOK); }},
+        {"manual Set, OK", [this](page_t& p) { press_set(d, p.m_hWnd, 259, IDOK); }},
+        {"manual Set, Cancel", [this](page_t& p) { press_set(d, p.m_hWnd, 259, IDCANCEL); }},
+    };
+    const list_picks picks{{455, 3}, {226, 5}}; // 3 s, 60 s
+    const bytes start = record.bytes();
+    for (const auto& [name, act] : steps) {
+        SCOPED_TRACE(name);
+        record.bytes() = start;
+        std::vector<int> shown;
+        show(25, [&](HWND, page_t& page) { shown = shown_after(page.m_hWnd, picks, [&] { act(page); }); });
+        EXPECT_EQ(shown, entries_of(picks));
+        const setup::record_view v(record.data(), record.size());
+        EXPECT_EQ(v.s32(record.offset("pre_event")), 3);
+        EXPECT_EQ(v.s32(record.offset("post_event")), 5);
+    }
+}
+
 TEST_F(VkdRecord, Pictures) {
     for (int company : {0, 65})
         for (std::uint8_t mode : {0, 1}) {

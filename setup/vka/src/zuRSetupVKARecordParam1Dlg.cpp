@@ -243,6 +243,9 @@ bool zuRSetupVKARecordParam1Dlg::setResolution() {
 void zuRSetupVKARecordParam1Dlg::refresh() {
     for (int c = 0; c < channels(); ++c) {
         const auto i = static_cast<std::size_t>(c);
+        // A quality list has no handler of its own: its choice is taken before the entry is shown again.
+        if (const int quality = selection(qualityCombo(c)); quality >= 0)
+            m_entry[qualityAt() + i] = static_cast<std::uint8_t>(quality);
         select(rateCombo(c), m_entry[rateAt() + i]);
         select(resolutionCombo(c), m_entry[resolutionAt() + i]);
         select(qualityCombo(c), m_entry[qualityAt() + i]);

@@ -183,6 +183,11 @@ ON_CBN_SELCHANGE(IDC_SCHEDULE_MODE, &zuRSetupVKDRecordDlg::OnScheduleModeChanged
 ON_CBN_SELCHANGE(IDC_DAY, &zuRSetupVKDRecordDlg::OnDayChanged)
 ON_CBN_SELCHANGE(IDC_RECORD_PAGE, &zuRSetupVKDRecordDlg::OnRecordModeSelected)
 ON_CBN_SELCHANGE(IDC_PANIC, &zuRSetupVKDRecordDlg::OnPanicChanged)
+ON_CBN_SELCHANGE(IDC_PRE_EVENT, &zuRSetupVKDRecordDlg::OnListChoice)
+ON_CBN_SELCHANGE(IDC_POST_EVENT, &zuRSetupVKDRecordDlg::OnListChoice)
+ON_CBN_SELCHANGE(IDC_INTENSIVE, &zuRSetupVKDRecordDlg::OnListChoice)
+ON_CBN_SELCHANGE(IDC_INTENSIVE_PRIORITY, &zuRSetupVKDRecordDlg::OnListChoice)
+ON_CBN_SELCHANGE(IDC_PANIC_TIME, &zuRSetupVKDRecordDlg::OnListChoice)
 ON_BN_CLICKED(IDC_ADVANCED_SET, &zuRSetupVKDRecordDlg::OnAdvancedSet)
 ON_BN_CLICKED(IDC_RECORD_SET, &zuRSetupVKDRecordDlg::OnRecordSet)
 ON_MESSAGE(WM_SETUP_STRIP_CHANGED, &zuRSetupVKDRecordDlg::OnStripChanged)
@@ -719,6 +724,12 @@ void zuRSetupVKDRecordDlg::OnPanicChanged() {
         GetDlgItem(IDC_PANIC_TIME)->EnableWindow(FALSE);
     else if (m_panic == 2)
         GetDlgItem(IDC_PANIC_TIME)->EnableWindow(TRUE);
+}
+
+// A list whose choice waits for the save: its member follows it at once, so that what the page shows
+// next (the rows after a strip or grid change, a Set's entries) does not push the loaded choice back.
+void zuRSetupVKDRecordDlg::OnListChoice() {
+    UpdateData(TRUE);
 }
 
 LRESULT zuRSetupVKDRecordDlg::OnStripChanged(WPARAM, LPARAM lParam) {

@@ -65,6 +65,10 @@ public:
     const firmware_flags& flags() const { return m_flags; }
     CTabCtrl& tabs() { return m_tabs; }
 
+    // The pages go only once the dialog's loop has returned: a close that ends the dialog while a page
+    // handler waits in an editor's loop returns into a page that still exists.
+    INT_PTR DoModal() override;
+
 protected:
     remote_setup_main(UINT templateId, int tabId, UINT relayMessage, CWnd* parent = nullptr);
 
@@ -83,7 +87,7 @@ protected:
     virtual bool backupButtonsShown() const = 0;
     virtual backup_format backupFormat() const = 0;
     virtual void reloadAfterRestore() = 0;
-    // Pages the family frees when the dialog ends (ZEL).
+    // Pages the family frees when the dialog has ended (ZEL).
     virtual void releasePages() {}
 
     // Gives a page its values, makes its window inside the tab control at (1, 21), sized to the
@@ -107,7 +111,6 @@ protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
-    void OnCancel() override;
     afx_msg void OnTabChange(NMHDR* nm, LRESULT* result);
     afx_msg void OnApply();
     afx_msg void OnClose();
