@@ -455,6 +455,15 @@ std::string vka_record(const std::vector<std::string>& titles) {
         const std::string name(s);
         empty_chain(r, name + ".head", name + ".entries.next");
     }
+    // Each camera follows its own sensor and user event; cameras 1 to 4 record the four audio inputs,
+    // the others none (the lists' value 4).
+    for (std::size_t ch = 0; ch < vka::CHANNELS; ++ch) {
+        r.u8("record.links.sensor", ch, static_cast<unsigned>(ch));
+        r.u8("record.links.event", ch, static_cast<unsigned>(ch));
+        for (const char* audio : {"record.normal_params.audio", "record.intensive_params.audio"})
+            for (std::size_t set = 0; set < r[audio].count; ++set)
+                r.u8(audio, set, ch < 4 ? static_cast<unsigned>(ch) : 4u, ch);
+    }
     // Every channel's timer plane on around the clock.
     for (std::size_t s = 0; s < 8; ++s)
         for (std::size_t ch = 0; ch < vka::CHANNELS; ++ch)
