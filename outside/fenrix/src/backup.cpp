@@ -112,7 +112,9 @@ std::string avi_writer::header() const {
     put32(h, riff);
     put_id(h, "AVI ");
     put_id(h, "LIST");
-    put32(h, static_cast<std::uint32_t>(header_bytes - 12 - 12 - 8 + 4));
+    // From "hdrl" to the end of the last stream list: the header less the RIFF head, this list's own
+    // head and the movie list's head.
+    put32(h, static_cast<std::uint32_t>(header_bytes - 12 - 8 - 12));
     put_id(h, "hdrl");
     put_id(h, "avih");
     put32(h, 56);

@@ -113,11 +113,15 @@ avi_contents read_avi(const std::string& path) {
         le32(b, 4) != b.size() - 8) {
         return out;
     }
+    // The header list's size leads to the movie list, as a reader walking the file's chunks finds it.
     const std::size_t avih = b.find("avih");
-    const std::size_t movi = b.find("movi");
-    if (avih == std::string::npos || movi == std::string::npos) {
+    const std::size_t hdrl_end = 20 + std::size_t{le32(b, 16)};
+    if (avih == std::string::npos || b.compare(12, 4, "LIST") != 0 || b.compare(20, 4, "hdrl") != 0 ||
+        hdrl_end + 12 > b.size() || b.compare(hdrl_end, 4, "LIST") != 0 ||
+        b.compare(hdrl_end + 8, 4, "movi") != 0) {
         return out;
     }
+    const std::size_t movi = hdrl_end + 8;
     out.frames = le32(b, avih + 8 + 16);
     out.width = le32(b, avih + 8 + 32);
     const std::size_t movi_end = movi + le32(b, movi - 4);
