@@ -6,15 +6,22 @@
 #include "fenrix.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
+#include "riff/avi_riff.h"
 #include "sim/test_clip.h"
 #include "test_support/av_decode.h"
 #include "test_support/notify_window.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -166,6 +173,59 @@ TEST_F(mpeg4_playback, ARangeWithoutRecordingsEndsAtOnce) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].kind, FENRIX_KIND_RESET) << "no camera has data";
     EXPECT_EQ(all[1].kind, FENRIX_KIND_END);
+}
+
+// The video chunks of an AVI file as the player's reader finds them; nullopt when it is no AVI file.
+std::optional<std::vector<std::string>> avi_pictures(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const media::memory_source source(bytes.data(), bytes.size());
+    media::avi_contents avi;
+    if (!media::parse_avi(source, avi) || avi.streams.empty())
+        return std::vector<std::string>{};
+    std::vector<std::string> out;
+    for (const media::avi_chunk& c : avi.streams[0].chunks)
+        out.push_back(bytes.substr(static_cast<std::size_t>(c.offset), c.size));
+    return out;
+}
+
+TEST_F(mpeg4_playback, ABackupOfARangeHoldsWhatEachCameraRecordedInIt) {
+    test_support::temp_folder folder("sim_backup");
+    std::vector<dvr_backup_entry> request(16);
+    zuXTime t(static_cast<std::int32_t>(t0), zone, 0);
+    for (int ch = 0; ch < 3; ++ch) {
+        dvr_backup_item& item = request[static_cast<std::size_t>(ch)].item;
+        item.video = 1;
+        std::snprintf(item.folder, sizeof item.folder, "%s", folder.path().c_str());
+        std::snprintf(item.name, sizeof item.name, "CH%02d.avi", ch);
+    }
+    // The range's ends are those of the last chosen entry: a minute before the recording to an hour on.
+    t.toTime(static_cast<std::int32_t>(t0 - 60), request[2].start, 0);
+    t.toTime(static_cast<std::int32_t>(t0 + 3600), request[2].end, 0);
+    ASSERT_EQ(dvrStartSearchBackup(handle, request.data()), 0);
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_TRUE(window.wait_for(FENRIX_WM_DVR_NOTIFY));
+        EXPECT_EQ(window.received.back().wParam, FENRIX_NOTIFY_BACKUP_DONE);
+    }
+    EXPECT_EQ(dvrStopSearchBackup(handle), 0);
+    // Camera 1: its three seconds, ten pictures a second from the clip's start; camera 2: its one
+    // second, the second half of its clip; camera 3 recorded nothing and has no file.
+    const struct {
+        int channel;
+        std::size_t first, count;
+    } files[] = {{0, 0, 30}, {1, 10, 10}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.channel);
+        const auto pictures = avi_pictures(folder / ("CH0" + std::to_string(f.channel) + ".avi"));
+        ASSERT_TRUE(pictures.has_value());
+        ASSERT_EQ(pictures->size(), f.count);
+        const sim::test_clip& clip = sim::mpeg4_test_clip(f.channel);
+        for (std::size_t i = 0; i < f.count; ++i)
+            EXPECT_EQ((*pictures)[i], clip.frames[(f.first + i) % clip.frames.size()]) << "picture " << i;
+    }
+    EXPECT_FALSE(avi_pictures(folder / "CH02.avi").has_value());
 }
 
 TEST_F(mpeg4_playback, CameraTitlesReachTheClient) {
