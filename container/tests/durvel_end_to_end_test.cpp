@@ -64,11 +64,11 @@ QImage grab(HWND window, const std::string& name) {
     return QImage(QString::fromStdString(driver::grab(window, name).string()));
 }
 
-// The recorder's clip as a clean decode in order shows it, one RGB picture per frame (BT.601 studio
-// range): whatever moment a tile caught, it shows one of these, scaled.
-std::vector<QImage> clean_clip_pictures() {
+// A camera's clip as a clean decode in order shows it, one RGB picture per frame (BT.601 studio
+// range): whatever moment its tile caught, it shows one of these, scaled.
+std::vector<QImage> clean_clip_pictures(int channel) {
     std::vector<QImage> out;
-    const sim::test_clip& clip = sim::mpeg4_test_clip();
+    const sim::test_clip& clip = sim::mpeg4_test_clip(channel);
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
     AVCodecContext* ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
     AVFrame* frame = av_frame_alloc();
@@ -135,13 +135,13 @@ int mismatch_per_mille(const QImage& shot, const QRect& tile, const std::vector<
     return best;
 }
 
-// The worst of the four tiles of a two-by-two wall filling the shot.
-int worst_tile_per_mille(const QImage& shot, const std::vector<QImage>& clean) {
+// The worst of the four tiles of a two-by-two wall filling the shot, each against its camera's clip.
+int worst_tile_per_mille(const QImage& shot, const std::vector<std::vector<QImage>>& clean) {
     int worst = 0;
     const int tw = shot.width() / 2, th = shot.height() / 2;
     for (int tile = 0; tile < 4; ++tile)
-        worst =
-            std::max(worst, mismatch_per_mille(shot, QRect((tile % 2) * tw, (tile / 2) * th, tw, th), clean));
+        worst = std::max(worst, mismatch_per_mille(shot, QRect((tile % 2) * tw, (tile / 2) * th, tw, th),
+                                                   clean[static_cast<std::size_t>(tile)]));
     return worst;
 }
 
@@ -317,8 +317,11 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
             std::chrono::seconds(30));
         EXPECT_TRUE(drawn);
         grab(window, "panel_proxy_end_to_end_live");
-        const std::vector<QImage> clean = clean_clip_pictures();
-        ASSERT_FALSE(clean.empty());
+        std::vector<std::vector<QImage>> clean;
+        for (int camera = 0; camera < 4; ++camera) {
+            clean.push_back(clean_clip_pictures(camera));
+            ASSERT_FALSE(clean.back().empty());
+        }
         EXPECT_LT(worst_tile_per_mille(shot, clean), 20) << "the live tiles show the clip cleanly";
 
         // Full screen: the operator's window covers the monitor and the four tiles share it, each
