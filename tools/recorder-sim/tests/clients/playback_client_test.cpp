@@ -175,7 +175,9 @@ TEST_F(mpeg4_playback, ARangeWithoutRecordingsEndsAtOnce) {
     EXPECT_EQ(all[1].kind, FENRIX_KIND_END);
 }
 
-// The video chunks of an AVI file as the player's reader finds them; nullopt when it is no AVI file.
+// The pictures of an AVI backup as the player's reader finds them: the video stream's filled chunks
+// without their 24-byte frame headers (the empty ones keep the streams in step); nullopt when there
+// is no file.
 std::optional<std::vector<std::string>> avi_pictures(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -186,8 +188,10 @@ std::optional<std::vector<std::string>> avi_pictures(const std::string& path) {
     if (!media::parse_avi(source, avi) || avi.streams.empty())
         return std::vector<std::string>{};
     std::vector<std::string> out;
+    constexpr std::size_t frame_header = 24;
     for (const media::avi_chunk& c : avi.streams[0].chunks)
-        out.push_back(bytes.substr(static_cast<std::size_t>(c.offset), c.size));
+        if (c.size > frame_header)
+            out.push_back(bytes.substr(static_cast<std::size_t>(c.offset) + frame_header, c.size - frame_header));
     return out;
 }
 
@@ -222,8 +226,14 @@ TEST_F(mpeg4_playback, ABackupOfARangeHoldsWhatEachCameraRecordedInIt) {
         ASSERT_TRUE(pictures.has_value());
         ASSERT_EQ(pictures->size(), f.count);
         const sim::test_clip& clip = sim::mpeg4_test_clip(f.channel);
-        for (std::size_t i = 0; i < f.count; ++i)
-            EXPECT_EQ((*pictures)[i], clip.frames[(f.first + i) % clip.frames.size()]) << "picture " << i;
+        for (std::size_t i = 0; i < f.count; ++i) {
+            // The writer pads a picture with zeros to its sample's alignment.
+            const std::string& want = clip.frames[(f.first + i) % clip.frames.size()];
+            const std::string& got = (*pictures)[i];
+            ASSERT_GE(got.size(), want.size()) << "picture " << i;
+            EXPECT_EQ(got.substr(0, want.size()), want) << "picture " << i;
+            EXPECT_EQ(got.find_first_not_of('\0', want.size()), std::string::npos) << "picture " << i;
+        }
     }
     EXPECT_FALSE(avi_pictures(folder / "CH02.avi").has_value());
 }
