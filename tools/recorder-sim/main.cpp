@@ -49,6 +49,8 @@ const char usage[] =
     "                          are printed as loop_frames_sent=N on SIGUSR1 and on exit\n"
     "  --recorded-hours H      the MPEG-4 recorder's time line holds the last H hours (1..24) on\n"
     "                          cameras 1 to 4, so a search of today finds them\n"
+    "  --playback-frames N     pictures per channel the MPEG-4 recorder plays back for a search\n"
+    "                          (1..3000, default 20), ten a second\n"
     "  --console 1             read scripting commands from standard input (sim/console.h:\n"
     "                          notify, event, live, silent, resume, drop), one per line\n"
     "  --help                  this text\n";
@@ -104,6 +106,12 @@ int main(int argc, char** argv) {
         } else if (flag == "--recorded-hours") {
             recorded_hours = std::atoi(value.c_str());
             if (recorded_hours < 1 || recorded_hours > 24) {
+                std::fputs(usage, stderr);
+                return 2;
+            }
+        } else if (flag == "--playback-frames") {
+            mpeg4.playback_frames = std::atoi(value.c_str());
+            if (mpeg4.playback_frames < 1 || mpeg4.playback_frames > 3000) {
                 std::fputs(usage, stderr);
                 return 2;
             }
