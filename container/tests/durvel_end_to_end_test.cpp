@@ -165,6 +165,15 @@ std::pair<int, int> block_span(const QImage& clock, int row) {
     return span;
 }
 
+// A failed step ends the window, as the operator's quit would.
+struct window_ender {
+    CContainerDlg& dlg;
+    ~window_ender() {
+        if (dlg.GetSafeHwnd())
+            dlg.finish();
+    }
+};
+
 class durvel_end_to_end : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -256,14 +265,7 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
     CContainerDlg dlg(module_folder);
     driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
         ran = true;
-        // A failed step ends the window, as the operator's quit would.
-        struct ender {
-            CContainerDlg& dlg;
-            ~ender() {
-                if (dlg.GetSafeHwnd())
-                    dlg.finish();
-            }
-        } end_anyway{dlg};
+        const window_ender end_anyway{dlg};
         HWND live = find_shown_template(window, live_template);
         ASSERT_NE(live, nullptr) << "the live panel shows first";
         // The window as the operator first sees it: the application control's panels cover all of it,
@@ -471,13 +473,7 @@ TEST_F(durvel_end_to_end, TheGroupOfTheCommandLineAloneLeavesTheRestToThePerson)
     demo_run pick(dlg, u"Simulated recorder", {});
     driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
         ran = true;
-        struct ender {
-            CContainerDlg& dlg;
-            ~ender() {
-                if (dlg.GetSafeHwnd())
-                    dlg.finish();
-            }
-        } end_anyway{dlg};
+        const window_ender end_anyway{dlg};
         HWND live = find_shown_template(window, live_template);
         ASSERT_NE(live, nullptr);
         HWND groups = driver::control(live, group_list);

@@ -9,6 +9,7 @@
 
 #include "skin/skin_file.h"
 #include "test_support/child_process.h"
+#include "test_support/picture_measures.h"
 #include "test_support/temp_folder.h"
 #include "test_support/wait.h"
 #include "xtime/zuXTime.h"
@@ -37,6 +38,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using desktop::x_desktop;
+using test_support::grey_spread;
 namespace fs = std::filesystem;
 
 const std::string bin = DURVEL_BIN_DIR;
@@ -84,24 +86,6 @@ enum control : std::uint16_t {
 enum face { face_disabled = 0, face_normal = 1, face_hover = 2, face_down = 3, face_down_hover = 4 };
 
 // --- Pictures --------------------------------------------------------------------------------------
-
-// The spread of grey levels over a rectangle: a flat area (one colour, or black) has next to none.
-double grey_spread(const QImage& picture, const QRect& area) {
-    double sum = 0, squares = 0;
-    int n = 0;
-    const QRect inside = area.intersected(picture.rect());
-    for (int y = inside.top(); y <= inside.bottom(); y += 3)
-        for (int x = inside.left(); x <= inside.right(); x += 3) {
-            const double g = qGray(picture.pixel(x, y));
-            sum += g;
-            squares += g * g;
-            ++n;
-        }
-    if (n == 0)
-        return 0;
-    const double mean = sum / n;
-    return std::sqrt(std::max(0.0, squares / n - mean * mean));
-}
 
 // The share of points of a rectangle that differ clearly between two pictures (every `step`th point
 // each way).
@@ -496,6 +480,15 @@ protected:
     // A person moves the pointer out of the way before looking, so no button shows its hover face.
     void look() { x_->move_to(x_desktop::width - 20, x_desktop::height - 20); }
 
+    // The steps in order, up to the first that fails (each needs what the ones before left).
+    void take_steps(std::initializer_list<std::function<void()>> steps) {
+        for (const auto& step : steps) {
+            if (HasFatalFailure())
+                return;
+            step();
+        }
+    }
+
     // The steps every mode takes.
     void start_and_see_the_window();
     void pick_the_group();
@@ -857,31 +850,17 @@ void operator_desktop::disconnect() {
 // saved, a recorder's setup opened and cancelled, disconnect and quit.
 TEST_F(operator_desktop, TheOperatorsJobWithAWindowManager) {
     start_desktop(true);
-    if (HasFatalFailure())
-        return;
-    for (const auto& step : std::vector<std::function<void()>>{
-             [&] { start_and_see_the_window(); }, [&] { pick_the_group(); }, [&] { connect_and_watch(); },
-             [&] { divisions_and_a_camera(); }, [&] { full_screen_and_back(); },
-             [&] { search_play_and_backup(); }, [&] { save_live_video(); }, [&] { remote_setup(); },
-             [&] { disconnect(); }, [&] { quit_by_return(); }}) {
-        step();
-        if (HasFatalFailure())
-            return;
-    }
+    take_steps({[&] { start_and_see_the_window(); }, [&] { pick_the_group(); }, [&] { connect_and_watch(); },
+                [&] { divisions_and_a_camera(); }, [&] { full_screen_and_back(); },
+                [&] { search_play_and_backup(); }, [&] { save_live_video(); }, [&] { remote_setup(); },
+                [&] { disconnect(); }, [&] { quit_by_return(); }});
 }
 
 // Without a window manager the program still connects, leaves full screen by each key and quits.
 TEST_F(operator_desktop, FullScreenAndQuitWithoutAWindowManager) {
     start_desktop(false);
-    if (HasFatalFailure())
-        return;
-    for (const auto& step : std::vector<std::function<void()>>{
-             [&] { start_and_see_the_window(); }, [&] { pick_the_group(); }, [&] { connect_and_watch(); },
-             [&] { full_screen_and_back(); }, [&] { quit_by_return(); }}) {
-        step();
-        if (HasFatalFailure())
-            return;
-    }
+    take_steps({[&] { start_and_see_the_window(); }, [&] { pick_the_group(); }, [&] { connect_and_watch(); },
+                [&] { full_screen_and_back(); }, [&] { quit_by_return(); }});
 }
 
 } // namespace
