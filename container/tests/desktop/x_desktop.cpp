@@ -124,8 +124,9 @@ std::optional<QRect> x_desktop::geometry(unsigned long window) const {
 }
 
 QImage x_desktop::grab() const {
-    const std::string png = tool({"import", "-window", "root", "png:-"});
-    return QImage::fromData(QByteArray(png.data(), static_cast<qsizetype>(png.size())), "PNG")
+    // The plain pixel format: encoding PNG would take most of the grab's time.
+    const std::string ppm = tool({"import", "-window", "root", "ppm:-"});
+    return QImage::fromData(QByteArray(ppm.data(), static_cast<qsizetype>(ppm.size())), "PPM")
         .convertToFormat(QImage::Format_RGB32);
 }
 

@@ -161,7 +161,7 @@ std::string run_program(const std::vector<std::string>& argv, const child_option
         pollfd p{out[0], POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000))) <= 0)
             continue;
-        char buffer[4096];
+        char buffer[65536];
         const ssize_t n = ::read(out[0], buffer, sizeof buffer);
         if (n <= 0)
             break;
