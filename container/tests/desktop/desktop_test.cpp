@@ -527,6 +527,7 @@ void operator_desktop::start_and_see_the_window() {
     ASSERT_TRUE(wait_screen("01_started", [&](const QImage& s) {
         return shows_face(s, live_panel, connect_button, {face_normal, face_hover}) &&
                shows_face(s, live_panel, disconnect_button, {face_disabled}) &&
+               shows_face(s, live_panel, full_button, {face_disabled}) &&
                shows_face(s, live_panel, exit_button, {face_normal, face_hover}) &&
                tiles_show(s, wall_area(), 2, 0);
     })) << tail_of(home_ / "durvel.err");
@@ -761,7 +762,13 @@ void operator_desktop::search_play_and_backup() {
     enter({240, 67}, end_time);
     click(archive->topLeft() + QPoint(28, 127)); // CH1
     look();
-    x_->grab().copy(*archive).save(QString::fromStdString(shot_path("36_backup_minute")), "PNG");
+    // The dialog as the person sees it once it took every key: the same in two grabs running.
+    QImage previous;
+    ASSERT_TRUE(wait_screen("36_backup_minute", [&](const QImage& s) {
+        const bool same = !previous.isNull() && changed_share(previous, s, *archive, 1) == 0;
+        previous = s;
+        return same;
+    }));
     click(archive->topLeft() + QPoint(214, archive->height() - 23)); // OK
     ASSERT_TRUE(window_gone("^Archive$"));
     // The recorder writes the minute into the user's save folder; the progress box goes when it is done.
@@ -777,7 +784,11 @@ void operator_desktop::search_play_and_backup() {
         },
         step_limit, [] { std::this_thread::sleep_for(300ms); }))
         << "no backup file " << prefix << "*.avi";
-    x_->grab().save(QString::fromStdString(shot_path("37_backup_done")), "PNG");
+    // The progress box gone from the screen: the tiles under it show their pictures again.
+    ASSERT_TRUE(wait_screen("37_backup_done", [&](const QImage& s) {
+        return picture_in(s, tile_inside(area, 4, 5)) && picture_in(s, tile_inside(area, 4, 6)) &&
+               shows_face(s, search_panel, backup_button, {face_normal, face_hover});
+    }));
 }
 
 void operator_desktop::save_live_video() {
@@ -838,11 +849,17 @@ void operator_desktop::remote_setup() {
 void operator_desktop::disconnect() {
     click_button(live_panel, disconnect_button);
     look();
+    // The tiles empty, Connect ready again and the tools that need a recorder disabled.
     ASSERT_TRUE(wait_screen("60_disconnected", [&](const QImage& s) {
-        return tiles_show(s, wall_area(), 2, 0) &&
-               shows_face(s, live_panel, connect_button, {face_normal, face_hover}) &&
-               shows_face(s, live_panel, disconnect_button, {face_disabled});
-    })) << "the tiles still show pictures after Disconnect";
+        if (!tiles_show(s, wall_area(), 2, 0) ||
+            !shows_face(s, live_panel, connect_button, {face_normal, face_hover}))
+            return false;
+        for (const std::uint16_t id : {disconnect_button, dvr_setup_button, cam1_button, div4_button, full_button,
+                                       save_avi_button, search_button})
+            if (!shows_face(s, live_panel, id, {face_disabled}))
+                return false;
+        return true;
+    })) << "the window does not show the group disconnected";
 }
 
 // The operator's main job with a window manager: the group, live video, the wall's divisions and a
