@@ -394,11 +394,18 @@ protected:
                 grey += qGray(screen.pixel(x, y));
         return n > 0 && grey / n > 150 && colourful_share(screen, inside) < 0.1;
     }
-    // Waits for a dialog by its title until it shows painted; saves its picture.
+    // Waits for a dialog by its title until it shows painted; saves its picture. Each of the job's
+    // dialogs belongs to the operator's window and opens about its middle, not in a corner of the screen
+    // (a fault the job goes on after, so it counts without ending the test).
     std::optional<QRect> wait_dialog(const std::string& title, const std::string& step) {
         const std::optional<QRect> place = wait_window(title);
         if (!place)
             return place;
+        const QRect middle = window_.adjusted(window_.width() / 3, window_.height() / 3, -window_.width() / 3,
+                                              -window_.height() / 3);
+        EXPECT_TRUE(middle.contains(place->center()))
+            << title << " opens at " << place->x() << "," << place->y() << " (" << place->width() << " x "
+            << place->height() << "), not over the middle of the operator's window";
         if (!wait_screen(step, [&](const QImage& s) { return dialog_painted(s, *place); }))
             return std::nullopt;
         return place;

@@ -124,8 +124,9 @@ std::optional<QRect> x_desktop::geometry(unsigned long window) const {
 }
 
 QImage x_desktop::grab() const {
-    // The plain pixel format: encoding PNG would take most of the grab's time.
-    const std::string ppm = tool({"import", "-window", "root", "ppm:-"});
+    // The plain pixel format at a byte a channel: encoding PNG, or sixteen bits a channel, would take
+    // most of the grab's time.
+    const std::string ppm = tool({"import", "-window", "root", "-depth", "8", "ppm:-"});
     return QImage::fromData(QByteArray(ppm.data(), static_cast<qsizetype>(ppm.size())), "PPM")
         .convertToFormat(QImage::Format_RGB32);
 }
