@@ -781,21 +781,31 @@ void operator_desktop::search_play_and_backup() {
     // The recorder writes the minute into the user's save folder; the progress box goes when it is done.
     const std::string prefix = std::string("NB_D01_C01_") + start_name + "_" + end_name + "_";
     fs::path written;
+    // Where the progress box stands while it shows; a box gone too soon to be seen stood, as the job's
+    // dialogs do, over the middle of the window.
+    QRect progress = window_.adjusted(window_.width() / 3, window_.height() / 3, -window_.width() / 3,
+                                      -window_.height() / 3);
     ASSERT_TRUE(test_support::wait_until(
         [&] {
             std::error_code e;
             for (const auto& f : fs::directory_iterator(home_ / "home/SaveFolder", e))
                 if (f.path().filename().string().starts_with(prefix) && f.file_size(e) > 0)
                     written = f.path();
-            return !written.empty() && x_->windows("^Archiving$").empty();
+            const auto box = x_->windows("^Archiving$");
+            if (!box.empty()) {
+                if (const auto place = x_->geometry(box.back()); place && place->width() > 1)
+                    progress = *place;
+                return false;
+            }
+            return !written.empty();
         },
         step_limit, [] { std::this_thread::sleep_for(300ms); }))
         << "no backup file " << prefix << "*.avi";
-    // The progress box gone from the screen: the tiles under it show their pictures again.
+    // The progress box gone from the screen: where it stood, the recorded pictures show again.
     ASSERT_TRUE(wait_screen("37_backup_done", [&](const QImage& s) {
-        return picture_in(s, tile_inside(area, 4, 5)) && picture_in(s, tile_inside(area, 4, 6)) &&
+        return colourful_share(s, progress) > 0.25 && grey_spread(s, progress) > 20 &&
                shows_face(s, search_panel, backup_button, {face_normal, face_hover});
-    }));
+    })) << "the progress box stays on the screen";
 }
 
 void operator_desktop::save_live_video() {
