@@ -47,6 +47,8 @@ const std::string shots = SCREENSHOT_DIR;
 // How long a step may take: a loaded two-core machine running the sanitizer build needs far more than a
 // desktop; a working build meets each step long before.
 constexpr auto step_limit = 120s;
+// A step the program answers at once (a list opening, a button's face): a failure costs no more.
+constexpr auto quick_limit = 20s;
 
 // The group of the address book and its two recorders, four cameras each (wall positions 0-3 and 4-7).
 const char group_name[] = "Two recorders";
@@ -377,7 +379,8 @@ protected:
             limit, [] { std::this_thread::sleep_for(200ms); });
         return place;
     }
-    bool window_gone(const std::string& title, std::chrono::milliseconds limit = step_limit) {
+    // A dialog closes as soon as its button is clicked.
+    bool window_gone(const std::string& title, std::chrono::milliseconds limit = quick_limit) {
         const bool gone = test_support::wait_until([&] { return x_->windows(title).empty(); }, limit,
                                                    [] { std::this_thread::sleep_for(200ms); });
         if (!gone)
@@ -397,8 +400,9 @@ protected:
     // Waits for a dialog by its title until it shows painted; saves its picture. Each of the job's
     // dialogs belongs to the operator's window and opens about its middle, not in a corner of the screen
     // (a fault the job goes on after, so it counts without ending the test).
-    std::optional<QRect> wait_dialog(const std::string& title, const std::string& step) {
-        const std::optional<QRect> place = wait_window(title);
+    std::optional<QRect> wait_dialog(const std::string& title, const std::string& step,
+                                     std::chrono::milliseconds limit = step_limit) {
+        const std::optional<QRect> place = wait_window(title, limit);
         if (!place)
             return place;
         const QRect middle = window_.adjusted(window_.width() / 3, window_.height() / 3, -window_.width() / 3,
@@ -542,24 +546,31 @@ void operator_desktop::start_and_see_the_window() {
 
 void operator_desktop::pick_the_group() {
     const QRect list = skin_.rect(group_list).translated(panel_origin(live_panel));
-    const QImage closed = x_->grab();
-    // The list opens under the pointer's click and shows the address book's group; the person clicks it.
-    click(list.center());
+    // The box's parts as a person sees them: its text on the left, its arrow on the right.
+    const QRect text = list.adjusted(4, 4, -24, -4);
+    const QRect arrow(list.right() - 20, list.top() + 3, 18, list.height() - 6);
     const QRect below(list.left(), list.bottom() + 1, list.width(), 60);
-    QRect first_row;
-    ASSERT_TRUE(wait_screen("02_group_list_open", [&](const QImage& s) {
-        if (changed_share(closed, s, below) < 0.2)
-            return false;
-        // The list's first row: the top of the opened list, a row high.
-        first_row = QRect(below.left(), below.top(), below.width(), 18);
-        return grey_spread(s, first_row) > 20; // a row with its text
-    })) << "the group list shows no group when it opens";
-    click(first_row.center());
+    const QImage closed = x_->grab();
+    ASSERT_GT(grey_spread(closed, arrow), 20) << "the group box shows no arrow";
+    // A click opens the list over the box (its one row where the box's text was, the arrow covered by
+    // the row): the address book's group in it.
+    click(list.center());
+    ASSERT_TRUE(wait_screen(
+        "02_group_list_open",
+        [&](const QImage& s) { return grey_spread(s, arrow) < 5 && changed_share(closed, s, text) > 0.02; },
+        quick_limit))
+        << "the group list does not open over the box with the group in it";
+    // The person clicks the row: the list closes, the box shows the group beside its arrow again.
+    click(list.center());
     look();
-    ASSERT_TRUE(wait_screen("03_group_picked", [&](const QImage& s) {
-        return changed_share(closed, s, list.adjusted(4, 4, -24, -4)) > 0.02 &&
-               changed_share(closed, s, below) < 0.01;
-    })) << "the group list shows no group after the pick";
+    ASSERT_TRUE(wait_screen(
+        "03_group_picked",
+        [&](const QImage& s) {
+            return changed_share(closed, s, text) > 0.02 && changed_share(closed, s, arrow) < 0.01 &&
+                   changed_share(closed, s, below) < 0.01;
+        },
+        quick_limit))
+        << "the group list shows no group after the pick";
 }
 
 void operator_desktop::connect_and_watch() {
@@ -593,7 +604,7 @@ void operator_desktop::full_screen_and_back() {
         const std::string step = std::string("05_full_screen_") + w.name;
         click_button(live_panel, full_button);
         look();
-        ASSERT_TRUE(test_support::wait_until([&] { return main_window() == screen; }, step_limit,
+        ASSERT_TRUE(test_support::wait_until([&] { return main_window() == screen; }, quick_limit,
                                              [] { std::this_thread::sleep_for(200ms); }))
             << "the window does not cover the screen";
         ASSERT_TRUE(live_wall(step, screen, 2, 4)) << "the four tiles do not share the screen";
@@ -609,7 +620,7 @@ void operator_desktop::full_screen_and_back() {
             look();
         }
         x_->key(w.key);
-        ASSERT_TRUE(test_support::wait_until([&] { return main_window() == window_; }, step_limit,
+        ASSERT_TRUE(test_support::wait_until([&] { return main_window() == window_; }, quick_limit,
                                              [] { std::this_thread::sleep_for(200ms); }))
             << w.key << " does not bring the window back to " << window_.width() << " x " << window_.height();
         // The wall back in its place in the live panel, its buttons beside it.
@@ -634,9 +645,10 @@ void operator_desktop::full_screen_and_back() {
 
 void operator_desktop::quit_by_return() {
     click_button(live_panel, exit_button);
-    ASSERT_TRUE(wait_dialog("^Confirm$", "20_quit_question")) << "no quit question";
+    ASSERT_TRUE(wait_dialog("^Confirm$", "20_quit_question", quick_limit)) << "no quit question";
     // Yes has the focus: Return answers it.
     x_->key("Return");
+    ASSERT_TRUE(window_gone("^Confirm$", quick_limit)) << "Return does not answer the quit question";
     const std::optional<int> status = durvel_->wait_for_exit(step_limit);
     ASSERT_TRUE(status.has_value()) << "Return does not answer the quit question";
     EXPECT_EQ(*status, 0) << tail_of(home_ / "durvel.err");
@@ -681,7 +693,7 @@ void operator_desktop::search_play_and_backup() {
     click_button(live_panel, search_button);
     // Two recorders: the person chooses which one to search, the first row of the list, then Select.
     const std::string choice = std::string("^Select a DVR of ") + group_name + "$";
-    auto chooser = wait_dialog(choice, "30_search_which_recorder");
+    auto chooser = wait_dialog(choice, "30_search_which_recorder", quick_limit);
     ASSERT_TRUE(chooser) << "no choice of the recorder to search";
     click(chooser->topLeft() + QPoint(43, 35));                                        // North
     click(chooser->topLeft() + QPoint(chooser->width() - 50, chooser->height() - 24)); // Select
@@ -835,11 +847,11 @@ void operator_desktop::save_live_video() {
 void operator_desktop::remote_setup() {
     click_button(live_panel, dvr_setup_button);
     const std::string choice = std::string("^Select a DVR of ") + group_name + "$";
-    auto chooser = wait_dialog(choice, "50_setup_which_recorder");
+    auto chooser = wait_dialog(choice, "50_setup_which_recorder", quick_limit);
     ASSERT_TRUE(chooser);
     click(chooser->topLeft() + QPoint(43, 48));                                        // South
     click(chooser->topLeft() + QPoint(chooser->width() - 50, chooser->height() - 24)); // Select
-    auto authority = wait_dialog("^Check Authority$", "51_password");
+    auto authority = wait_dialog("^Check Authority$", "51_password", quick_limit);
     ASSERT_TRUE(authority) << "no password question";
     click(authority->topLeft() + QPoint(185, 75));
     x_->type("1234");
