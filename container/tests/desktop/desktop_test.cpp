@@ -397,7 +397,8 @@ protected:
                 grey += qGray(screen.pixel(x, y));
         return n > 0 && grey / n > 150 && colourful_share(screen, inside) < 0.1;
     }
-    // Waits for a dialog by its title until it shows painted; saves its picture. Each of the job's
+    // Waits for a dialog by its title until it shows painted and settled (the same in two grabs running,
+    // but for a caret's blink: no longer what lay under it); saves its picture. Each of the job's
     // dialogs belongs to the operator's window and opens about its middle, not in a corner of the screen
     // (a fault the job goes on after, so it counts without ending the test).
     std::optional<QRect> wait_dialog(const std::string& title, const std::string& step,
@@ -410,7 +411,12 @@ protected:
         EXPECT_TRUE(middle.contains(place->center()))
             << title << " opens at " << place->x() << "," << place->y() << " (" << place->width() << " x "
             << place->height() << "), not over the middle of the operator's window";
-        if (!wait_screen(step, [&](const QImage& s) { return dialog_painted(s, *place); }))
+        QImage previous;
+        if (!wait_screen(step, [&](const QImage& s) {
+                const bool settled = !previous.isNull() && changed_share(previous, s, *place, 1) < 0.001;
+                previous = s;
+                return settled && dialog_painted(s, *place);
+            }))
             return std::nullopt;
         return place;
     }
@@ -856,6 +862,7 @@ void operator_desktop::remote_setup() {
     click(authority->topLeft() + QPoint(185, 75));
     x_->type("1234");
     click(authority->topLeft() + QPoint(149, authority->height() - 24)); // OK
+    ASSERT_TRUE(window_gone("^Check Authority$")) << "the password question stays after OK";
     auto select = wait_dialog("^Setup Select$", "52_setup_select");
     ASSERT_TRUE(select) << "no choice of the setup";
     click(select->topLeft() + QPoint(select->width() / 2, 25)); // System
