@@ -591,6 +591,36 @@ void operator_desktop::connect_and_watch() {
 
 void operator_desktop::full_screen_and_back() {
     const QRect screen(0, 0, x_desktop::width, x_desktop::height);
+    // Each tile's first text line (its recorder and camera) as the live wall shows it now: the white
+    // points of the line's strip at the tile's top-left corner.
+    const auto label_strip = [&](int position) {
+        const QRect area = wall_area();
+        return QRect(area.x() + (position % 2) * area.width() / 2 + 2,
+                     area.y() + (position / 2) * area.height() / 2 + 2, 90, 14);
+    };
+    const QImage labelled = x_->grab();
+    std::vector<std::vector<QPoint>> labels(4);
+    for (int p = 0; p < 4; ++p) {
+        const QRect strip = label_strip(p);
+        for (int y = strip.top(); y <= strip.bottom(); ++y)
+            for (int x = strip.left(); x <= strip.right(); ++x)
+                if (labelled.pixel(x, y) == qRgb(255, 255, 255))
+                    labels[static_cast<std::size_t>(p)].push_back(QPoint(x, y));
+        ASSERT_GE(labels[static_cast<std::size_t>(p)].size(), 15u) << "tile " << p << " shows no text line";
+    }
+    // The same lines back on the tiles (the wall numbers its tiles until the streams write their lines
+    // again): most of their white points white again.
+    const auto labels_back = [&](const QImage& s, int tiles) {
+        for (int p = 0; p < tiles; ++p) {
+            const auto& points = labels[static_cast<std::size_t>(p)];
+            const auto white = std::count_if(points.begin(), points.end(), [&](QPoint q) {
+                return s.pixel(q) == qRgb(255, 255, 255);
+            });
+            if (white * 10 < static_cast<long>(points.size()) * 8)
+                return false;
+        }
+        return true;
+    };
     struct way {
         const char* name;
         const char* key;
@@ -641,6 +671,11 @@ void operator_desktop::full_screen_and_back() {
                                    shows_face(s, live_panel, exit_button, {face_normal, face_hover});
                         }))
             << "the wall is not back in its place after " << w.key;
+        // The tiles' text lines as before full screen (the recorder's name, not only the tile's number).
+        EXPECT_TRUE(wait_screen(step + "_back_labels",
+                                [&](const QImage& s) { return labels_back(s, columns * columns); },
+                                quick_limit))
+            << "the tiles' first text lines are not back after " << w.key;
         if (w.double_click) {
             click_button(live_panel, div4_button);
             look();

@@ -132,6 +132,17 @@ QImage x_desktop::grab() const {
 }
 
 void x_desktop::move_to(int x, int y) const {
+    // Waiting for the move (--sync) waits for a motion that never comes when the pointer is there already.
+    std::istringstream at(tool({"xdotool", "getmouselocation", "--shell"}));
+    int now_x = -1, now_y = -1;
+    for (std::string line; std::getline(at, line);) {
+        if (line.starts_with("X="))
+            now_x = std::atoi(line.c_str() + 2);
+        else if (line.starts_with("Y="))
+            now_y = std::atoi(line.c_str() + 2);
+    }
+    if (now_x == x && now_y == y)
+        return;
     tool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
 }
 
