@@ -1,6 +1,7 @@
-// The operator's panels hosted as the container hosts them: the application control with the real
-// viewer module, whose main dialog is a script.
+// The operator's panels hosted as the container hosts them: the application control with the viewer
+// module of the test build, whose main dialog is a script.
 #include "pelsar_testing/scripted_dialog.h"
+#include "pelsar_testing/viewer_module.h"
 
 #include "button_checks.h"
 #include "live_panel.h"
@@ -36,7 +37,7 @@ using pelsar_testing::scripted_dialog;
 using ui::testing::driver;
 
 using register_fn = HRESULT (*)();
-using factory_setter = void (*)(pelsar::main_dialog_factory*);
+using factory_setter = pelsar_testing::set_main_dialog_factory_fn;
 
 HWND make_host(int x, int y) {
     test_support::host_options o;
@@ -48,10 +49,11 @@ class panels_test : public ::testing::Test {
 protected:
     void SetUp() override {
         com::set_registry_path(folder_.path() + "/registry");
-        module_ = ::dlopen(PELSAR_MODULE, RTLD_NOW | RTLD_LOCAL);
+        module_ = ::dlopen(PELSAR_TESTING_MODULE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module_, nullptr);
         auto reg = reinterpret_cast<register_fn>(::dlsym(module_, "DllRegisterServer"));
-        set_factory_ = reinterpret_cast<factory_setter>(::dlsym(module_, "pelsar_set_main_dialog_factory"));
+        set_factory_ = reinterpret_cast<factory_setter>(
+            ::dlsym(module_, pelsar_testing::set_main_dialog_factory_export));
         ASSERT_TRUE(reg && set_factory_);
         ASSERT_EQ(reg(), S_OK);
         factory_ = [this](const float*, HWND) { return std::make_unique<scripted_dialog>(script_); };

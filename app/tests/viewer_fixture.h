@@ -1,12 +1,14 @@
 #pragma once
-// The real viewer control (libpelsar) hosted in a small dialog by its class id, as the screen panel
-// hosts it, with the scripted main dialog behind it that records every call with its arguments.
+// The real viewer control (the test build's viewer module) hosted in a small dialog by its class id, as
+// the screen panel hosts it, with the scripted main dialog behind it that records every call with its
+// arguments.
 
 #include "vkasvc.h"
 
 #include "pelsar/ids.h"
 #include "pelsar/zumain_dialog.h"
 #include "pelsar_testing/scripted_dialog.h"
+#include "pelsar_testing/viewer_module.h"
 
 #include "com/host.h"
 #include "com/registry.h"
@@ -32,14 +34,14 @@ public:
 
     explicit viewer_host(script& s) : script_(s) {
         com::set_registry_path(folder_.path() + "/registry");
-        module_ = ::dlopen(PELSAR_MODULE, RTLD_NOW | RTLD_LOCAL);
+        module_ = ::dlopen(PELSAR_TESTING_MODULE, RTLD_NOW | RTLD_LOCAL);
         if (!module_) {
             failure = ::dlerror();
             return;
         }
         auto register_server = reinterpret_cast<DllRegisterServer_fn>(::dlsym(module_, "DllRegisterServer"));
-        auto set_factory = reinterpret_cast<void (*)(pelsar::main_dialog_factory*)>(
-            ::dlsym(module_, "pelsar_set_main_dialog_factory"));
+        auto set_factory = reinterpret_cast<pelsar_testing::set_main_dialog_factory_fn>(
+            ::dlsym(module_, pelsar_testing::set_main_dialog_factory_export));
         if (!register_server || !set_factory || register_server() != S_OK) {
             failure = "the viewer module does not register";
             return;
@@ -98,7 +100,7 @@ private:
     script& script_;
     test_support::temp_folder folder_{"viewer_host"};
     void* module_ = nullptr;
-    void (*set_factory_)(pelsar::main_dialog_factory*) = nullptr;
+    pelsar_testing::set_main_dialog_factory_fn set_factory_ = nullptr;
     pelsar::main_dialog_factory factory_;
     std::u16string class_name_;
     HWND host_ = nullptr;

@@ -122,14 +122,17 @@ demo_run::demo_run(CContainerDlg& dlg, std::u16string group, std::string folder)
     : dlg_(dlg), group_(std::move(group)), folder_(std::move(folder)) {
     if (!folder_.empty() && folder_.back() != '/')
         folder_ += '/';
-    watcher_ = ui::add_dialog_watcher([this](HWND box, UINT id) {
-        if (id == connection_status_template)
-            connection_windows_.push_back(box);
-        else if (id == save_avi_template)
-            save_box_ = box;
-        else if (id == avi_result_template)
-            QTimer::singleShot(0, [this, box] { take_saved_file(box); });
-    });
+    // Without a picture folder the helper only picks the group: the boxes a person opens afterwards
+    // stay the person's.
+    if (!folder_.empty())
+        watcher_ = ui::add_dialog_watcher([this](HWND box, UINT id) {
+            if (id == connection_status_template)
+                connection_windows_.push_back(box);
+            else if (id == save_avi_template)
+                save_box_ = box;
+            else if (id == avi_result_template)
+                QTimer::singleShot(0, [this, box] { take_saved_file(box); });
+        });
     QObject::connect(&ticker_, &QTimer::timeout, [this] { tick(); });
     ticker_.start(200);
     in_step_.start();
@@ -137,7 +140,8 @@ demo_run::demo_run(CContainerDlg& dlg, std::u16string group, std::string folder)
 
 demo_run::~demo_run() {
     ticker_.stop();
-    ui::remove_dialog_watcher(watcher_);
+    if (watcher_ != 0)
+        ui::remove_dialog_watcher(watcher_);
 }
 
 void demo_run::next(step s) {
@@ -146,10 +150,15 @@ void demo_run::next(step s) {
 }
 
 void demo_run::fail(const char* what) {
-    std::fprintf(stderr, "Durvel: the demo stopped: %s\n", what);
-    failed_ = true;
     next(step::done);
     ticker_.stop();
+    if (folder_.empty()) {
+        // Only the group was asked for: the person goes on with the window as it is.
+        std::fprintf(stderr, "Durvel: %s\n", what);
+        return;
+    }
+    std::fprintf(stderr, "Durvel: the demo stopped: %s\n", what);
+    failed_ = true;
     if (dlg_.GetSafeHwnd())
         dlg_.finish();
 }

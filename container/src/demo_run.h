@@ -31,13 +31,13 @@ bool reads_connected(HWND status_list);
 class demo_run {
 public:
     // `group`: the name in the list (empty: the first); `folder`: where the pictures go (empty: only
-    // the group is picked).
+    // the group is picked; no box is answered and the window is never ended).
     demo_run(CContainerDlg& dlg, std::u16string group, std::string folder);
     ~demo_run();
     demo_run(const demo_run&) = delete;
     demo_run& operator=(const demo_run&) = delete;
 
-    // Set when a step did not come within its bound; the demo ended the window then.
+    // Set when a step of the demo (with a folder) did not come within its bound; it ended the window then.
     bool failed() const { return failed_; }
 
 private:
@@ -64,7 +64,7 @@ private:
     step step_ = step::pick_group;
     QTimer ticker_;
     QElapsedTimer in_step_;
-    int watcher_ = 0;
+    int watcher_ = 0; // 0: none (only the group is picked)
     std::vector<HWND> connection_windows_;
     HWND save_box_ = nullptr;
     HWND result_box_ = nullptr;

@@ -167,6 +167,15 @@ std::pair<int, int> block_span(const QImage& clock, int row) {
     return span;
 }
 
+// A failed step ends the window, as the operator's quit would.
+struct window_ender {
+    CContainerDlg& dlg;
+    ~window_ender() {
+        if (dlg.GetSafeHwnd())
+            dlg.finish();
+    }
+};
+
 class durvel_end_to_end : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -258,14 +267,7 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
     CContainerDlg dlg(module_folder);
     driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
         ran = true;
-        // A failed step ends the window, as the operator's quit would.
-        struct ender {
-            CContainerDlg& dlg;
-            ~ender() {
-                if (dlg.GetSafeHwnd())
-                    dlg.finish();
-            }
-        } end_anyway{dlg};
+        const window_ender end_anyway{dlg};
         HWND live = find_shown_template(window, live_template);
         ASSERT_NE(live, nullptr) << "the live panel shows first";
         // The window as the operator first sees it: the application control's panels cover all of it,
@@ -473,6 +475,80 @@ TEST_F(durvel_end_to_end, TheGroupOfTheCommandLineIsSelectedAtStart) {
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(ran);
     EXPECT_FALSE(pick.failed());
+}
+
+// The group of the command line alone is no demo: the live saving's list of written files stays on
+// the screen until the person closes it, no copy of a file appears in the program's folder, and a group
+// the book does not hold leaves the window running.
+TEST_F(durvel_end_to_end, TheGroupOfTheCommandLineAloneLeavesTheRestToThePerson) {
+    constexpr UINT save_avi_template = 222, avi_result_template = 223;
+    constexpr int save_button = 2037;
+    close_connection_windows(1);
+    const std::filesystem::path copy = std::filesystem::path(module_folder) / "durvel_live_saved.avi";
+    std::filesystem::remove(copy);
+    bool stopped = false, listed = false;
+    driver_.on_dialog(save_avi_template, [&](HWND box) {
+        stopped = true;
+        driver::click(driver::control(box, IDOK)); // Stop
+    });
+    driver_.on_dialog(avi_result_template, [&](HWND box) {
+        listed = true;
+        // Whatever the helper would do to the box it does from the queue at once; give it the chance.
+        for (int i = 0; i < 20; ++i)
+            test_support::pump_messages();
+        EXPECT_TRUE(IsWindow(box) && IsWindowVisible(box))
+            << "the list of written files stays for the person";
+        EXPECT_FALSE(std::filesystem::exists(copy)) << "no copy of a written file";
+        grab(box, "zuAVIResultDlg_group_only");
+        if (IsWindow(box))
+            driver::click(driver::control(box, IDOK));
+    });
+    bool ran = false;
+    CContainerDlg dlg(module_folder);
+    demo_run pick(dlg, u"Simulated recorder", {});
+    driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
+        ran = true;
+        const window_ender end_anyway{dlg};
+        HWND live = find_shown_template(window, live_template);
+        ASSERT_NE(live, nullptr);
+        HWND groups = driver::control(live, group_list);
+        ASSERT_TRUE(test_support::wait_pumping([&] { return SendMessage(groups, CB_GETCURSEL, 0, 0) == 0; }));
+        driver::click(driver::control(live, connect_button));
+        HWND wall = find_shown_template(window, screen_template);
+        ASSERT_NE(wall, nullptr);
+        ASSERT_TRUE(test_support::wait_pumping(
+            [&] {
+                const QImage shot = grab(wall, "panel_proxy_group_only_live");
+                return !shot.isNull() && lit_in_tile(shot, 0, 2) >= 100;
+            },
+            std::chrono::seconds(30)));
+        driver::click(driver::control(live, save_button));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(listed);
+    EXPECT_FALSE(pick.failed());
+    EXPECT_FALSE(std::filesystem::exists(copy));
+
+    // A group the book does not hold: the helper says so and the window stays until the person quits.
+    CContainerDlg other(module_folder);
+    demo_run missing(other, u"No such group", {});
+    bool stayed = false;
+    driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
+        HWND live = find_shown_template(window, live_template);
+        ASSERT_NE(live, nullptr);
+        HWND groups = driver::control(live, group_list);
+        // The helper looked for the group once the live panel showed: the list was filled then.
+        ASSERT_TRUE(test_support::wait_pumping([&] { return SendMessage(groups, CB_GETCOUNT, 0, 0) > 0; }));
+        for (int i = 0; i < 20; ++i)
+            test_support::pump_messages();
+        stayed = IsWindow(window) && IsWindowVisible(window);
+        other.finish();
+    });
+    EXPECT_EQ(other.DoModal(), IDOK);
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(missing.failed());
 }
 
 // Local Setup as the operator opens it from the live panel of the program's own window: both camera

@@ -2,13 +2,13 @@
 // simulated recorder, with an empty configuration folder. Each picture it promises exists and shows
 // what it says, and its standard error holds no line the user cannot act on.
 #include "test_support/folder_lock.h"
+#include "test_support/picture_measures.h"
 #include "test_support/temp_folder.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +19,8 @@
 
 namespace {
 
+using test_support::grey_spread;
+
 const std::string bin = DURVEL_BIN_DIR;
 
 std::string read_file(const std::string& path) {
@@ -26,23 +28,6 @@ std::string read_file(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// The spread of grey levels over a rectangle: a flat area (one colour, or black) has next to none.
-double grey_spread(const QImage& picture, const QRect& area) {
-    double sum = 0, squares = 0;
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); y += 2)
-        for (int x = area.left(); x <= area.right(); x += 2) {
-            const double g = qGray(picture.pixel(x, y));
-            sum += g;
-            squares += g * g;
-            ++n;
-        }
-    if (n == 0)
-        return 0;
-    const double mean = sum / n;
-    return std::sqrt(std::max(0.0, squares / n - mean * mean));
 }
 
 // The default skin's colour of a recorded block on the time-line clock.

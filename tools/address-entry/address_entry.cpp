@@ -13,6 +13,37 @@ bool at_address(const _DVR_INFO& d, const recorder_entry& e) {
     return d.host == e.host && d.port == e.port && d.stream_kind == e.stream_kind;
 }
 
+// A wall position no recorder of the group shows.
+bool free_position(const camera_slot& slot) {
+    return slot.dvr < 0 || slot.camera <= 0;
+}
+
+// Gives the group one recorder more, its cameras on the next free wall positions. The recorder is made
+// as the address book makes one, so its defaults are the book's.
+bool append_recorder(_GROUP_INFO& group, const recorder_entry& entry) {
+    if (group.dvrs.size() >= max_group_dvrs)
+        return false;
+    std::vector<_GROUP_INFO> made;
+    const int result =
+        address_book::instance(&made).add(entry.name, entry.host, entry.port, entry.user, entry.password, 0);
+    address_book::release();
+    if (result != 1 || made.size() != 1)
+        return false;
+    _DVR_INFO recorder = made.front().dvrs.front();
+    recorder.stream_kind = entry.stream_kind;
+    const auto index = static_cast<SHORT>(group.dvrs.size());
+    int camera = 1;
+    for (int p = 0; p < wall_positions && camera <= entry.cameras; ++p) {
+        if (!free_position(group.camera_map[static_cast<std::size_t>(p)]))
+            continue;
+        recorder.cameras[static_cast<std::size_t>(p)] = static_cast<BYTE>(camera);
+        group.camera_map[static_cast<std::size_t>(p)] = camera_slot{index, static_cast<SHORT>(camera)};
+        ++camera;
+    }
+    group.dvrs.push_back(std::move(recorder));
+    return true;
+}
+
 } // namespace
 
 entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& error) {
@@ -24,6 +55,9 @@ entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& er
             settings = client_settings{};
             viewer::set_client_defaults(settings,
                                         viewer::read_module_settings(entry.module_folder).company_code);
+            // The file is every user's: the default save folder lies in the home of whoever runs this,
+            // so none is stored and each user's viewer takes its own.
+            viewer::store_text(settings.save_folder, viewer::save_folder_units, u"");
             groups.clear();
             break;
         case viewer::setup_read::other_version:
@@ -38,28 +72,47 @@ entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& er
             if (at_address(d, entry))
                 return entry_outcome::present;
 
-    entry_outcome outcome = entry_outcome::added;
+    // Without a group the recorder has a group of its own, named after it.
+    const std::u16string& group_name = entry.group.empty() ? entry.name : entry.group;
     _GROUP_INFO* own = nullptr;
-    for (_GROUP_INFO& g : groups)
-        if (g.name == entry.name && g.dvrs.size() == 1)
-            own = &g;
-    if (own) {
+    _DVR_INFO* earlier = nullptr;
+    for (_GROUP_INFO& g : groups) {
+        if (g.name != group_name)
+            continue;
+        if (entry.group.empty()) {
+            if (g.dvrs.size() == 1)
+                earlier = &g.dvrs.front();
+            continue;
+        }
+        own = &g;
+        for (_DVR_INFO& d : g.dvrs)
+            if (d.name == entry.name)
+                earlier = &d;
+    }
+    entry_outcome outcome = entry_outcome::added;
+    if (earlier) {
         // The recorder of an earlier run: its ports were the system's choice then.
-        _DVR_INFO& d = own->dvrs.front();
-        d.host = entry.host;
-        d.port = entry.port;
-        d.user_id = entry.user;
-        d.password = entry.password;
-        d.stream_kind = entry.stream_kind;
+        earlier->host = entry.host;
+        earlier->port = entry.port;
+        earlier->user_id = entry.user;
+        earlier->password = entry.password;
+        earlier->stream_kind = entry.stream_kind;
         outcome = entry_outcome::updated;
+    } else if (own) {
+        if (!append_recorder(*own, entry)) {
+            error = "the group holds eight recorders already, or the address book refused the entry";
+            return entry_outcome::failed;
+        }
     } else {
-        const int made = address_book::instance(&groups).add(entry.name, entry.host, entry.port, entry.user,
+        const int made = address_book::instance(&groups).add(group_name, entry.host, entry.port, entry.user,
                                                              entry.password, entry.cameras);
         address_book::release();
         if (made != 1 || groups.empty()) {
             error = "the address book refused the entry (host, user or password missing or too long)";
             return entry_outcome::failed;
         }
+        if (!entry.group.empty())
+            groups.back().dvrs.front().name = entry.name;
         groups.back().dvrs.front().stream_kind = entry.stream_kind;
     }
     if (!viewer::save_setup_file(path, settings, &groups)) {

@@ -10,7 +10,8 @@ namespace container {
 
 struct recorder_entry {
     std::string module_folder; // the viewer module's folder, ending with a separator
-    std::u16string name;       // group and recorder name
+    std::u16string name;       // recorder name, and the group's when `group` is empty
+    std::u16string group;      // the group the recorder joins (made when missing), after its recorders
     std::u16string host;
     LONG port = 0;
     std::u16string user;
@@ -21,7 +22,7 @@ struct recorder_entry {
 
 enum class entry_outcome {
     present, // a recorder at that address was already in the book
-    updated, // the group of that name now points at the address
+    updated, // the group's recorder of that name now points at the address
     added,
     failed,
 };

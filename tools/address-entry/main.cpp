@@ -13,8 +13,10 @@ namespace {
 
 const char usage[] =
     "usage: durvel-address-entry --folder MODULE_FOLDER --name NAME --host HOST --port PORT\n"
-    "                            [--user USER] [--cameras N] [--kind mpeg4|h264]\n"
-    "The recorder's password is read from the first line of the standard input.\n";
+    "                            [--user USER] [--cameras N] [--kind mpeg4|h264] [--group GROUP]\n"
+    "The recorder NAME joins the group GROUP (made when missing; default: a group NAME of its own), its\n"
+    "cameras on the group's next free wall positions. The recorder's password is read from the first line\n"
+    "of the standard input.\n";
 
 } // namespace
 
@@ -27,6 +29,8 @@ int main(int argc, char** argv) {
             entry.module_folder = value.empty() || value.back() == '/' ? value : value + "/";
         else if (flag == "--name")
             entry.name = win::utf8_to_u16(value);
+        else if (flag == "--group")
+            entry.group = win::utf8_to_u16(value);
         else if (flag == "--host")
             entry.host = win::utf8_to_u16(value);
         else if (flag == "--port")

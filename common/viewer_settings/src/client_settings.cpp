@@ -54,6 +54,26 @@ void create_save_folder(const client_settings& settings) {
         ::mkdir(path.c_str(), 0777);
 }
 
+save_folder_check settle_save_folder(client_settings& settings, WORD company_code) {
+    const std::u16string stored = field_text(settings.save_folder, save_folder_units + 1);
+    const std::u16string own = default_save_folder(company_code);
+    save_folder_check found = save_folder_check::usable;
+    if (stored.empty()) {
+        found = save_folder_check::was_empty;
+    } else if (stored != own) {
+        const std::string path = win::u16_to_utf8(stored);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            ::access(path.c_str(), W_OK | X_OK) != 0)
+            found = save_folder_check::not_writable;
+    }
+    if (found != save_folder_check::usable) {
+        store_text(settings.save_folder, save_folder_units, own);
+        create_save_folder(settings);
+    }
+    return found;
+}
+
 void store_text(WCHAR* field, std::size_t units, std::u16string_view text) {
     std::memset(field, 0, (units + 1) * sizeof(WCHAR));
     std::size_t const n = text.size() < units ? text.size() : units;

@@ -4,7 +4,9 @@
 
 #include "win/strconv.h"
 
+#include <cstddef>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -32,6 +34,53 @@ TEST_F(ClientSettingsTest, DefaultsAndSaveFolderPerEdition) {
     EXPECT_EQ(viewer::field_text(s.save_folder, 2048), win::utf8_to_u16(folder_ + "Durvel/VKA1648/video/"));
     viewer::create_save_folder(s);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "Durvel"));
+}
+
+// setup.bin is shared by the users of the program folder: a stored save folder counts only when this
+// user can write into it, and otherwise gives way to the user's own default.
+TEST_F(ClientSettingsTest, ASaveFolderThisUserCannotUseGivesWayToTheUsersOwn) {
+    const std::string home = folder_ + "home/";
+    std::filesystem::create_directory(home);
+    setenv("HOME", home.c_str(), 1);
+    std::filesystem::create_directory(dir_ / "mine");
+    put("a_file", "not a folder");
+    const struct {
+        const char* name;
+        std::string stored;
+        WORD company;
+        viewer::save_folder_check found;
+        std::string kept; // empty: the user's default
+    } cases[] = {
+        {"empty", "", 0, viewer::save_folder_check::was_empty, ""},
+        {"gone", folder_ + "gone/", 0, viewer::save_folder_check::not_writable, ""},
+        {"another machine's", "C:\\SaveFolder\\", 0, viewer::save_folder_check::not_writable, ""},
+        {"a file", folder_ + "a_file", 0, viewer::save_folder_check::not_writable, ""},
+        {"under /proc", "/proc/no/such/folder/", 0, viewer::save_folder_check::not_writable, ""},
+        {"writable", folder_ + "mine/", 0, viewer::save_folder_check::usable, folder_ + "mine/"},
+        {"edition 30, empty", "", 30, viewer::save_folder_check::was_empty, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home + "SaveFolder");
+        client_settings s{};
+        viewer::set_client_defaults(s, c.company);
+        viewer::store_text(s.save_folder, viewer::save_folder_units, win::utf8_to_u16(c.stored));
+        const client_settings before = s;
+        EXPECT_EQ(viewer::settle_save_folder(s, c.company), c.found);
+        const std::u16string own = viewer::default_save_folder(c.company);
+        EXPECT_EQ(viewer::field_text(s.save_folder, 2048), c.kept.empty() ? own : win::utf8_to_u16(c.kept));
+        EXPECT_EQ(std::memcmp(&s, &before, offsetof(client_settings, save_folder)), 0)
+            << "nothing else changes";
+        EXPECT_EQ(std::memcmp(s.client_password, before.client_password, sizeof s.client_password), 0);
+        // The default's last level is made, as at the viewer's start (edition 30's lies deeper).
+        EXPECT_EQ(std::filesystem::is_directory(home + "SaveFolder"), c.kept.empty() && c.company == 0);
+    }
+    // The edition's own default is kept even when it cannot be made: there is nothing better to offer.
+    setenv("HOME", "/proc/no/such", 1);
+    client_settings s{};
+    viewer::set_client_defaults(s, 0);
+    EXPECT_EQ(viewer::settle_save_folder(s, 0), viewer::save_folder_check::usable);
+    EXPECT_EQ(viewer::field_text(s.save_folder, 2048), u"/proc/no/such/SaveFolder/");
 }
 
 TEST(ClientSettings, StoredTextsAreCutAndTerminated) {

@@ -62,6 +62,69 @@ TEST_F(address_entry_test, AddsOnceKeepsItAndFollowsANewPort) {
     EXPECT_EQ(book[0].dvrs[0].port, 40002);
 }
 
+// Two recorders in one group, as the end-to-end tests connect them: the second joins the first's group,
+// its cameras on the wall positions after the first's; a later run moves each to its new port.
+TEST_F(address_entry_test, RecordersJoinAGroupOnTheNextFreePositions) {
+    entry_.group = u"Pair";
+    entry_.cameras = 4;
+    const struct {
+        const char16_t* name;
+        LONG port;
+    } recorders[] = {{u"North", 40001}, {u"South", 40003}};
+    for (const auto& r : recorders) {
+        entry_.name = r.name;
+        entry_.port = r.port;
+        ASSERT_EQ(ensure(), container::entry_outcome::added) << error_;
+    }
+    auto book = groups();
+    ASSERT_EQ(book.size(), 1u);
+    EXPECT_EQ(book[0].name, u"Pair");
+    ASSERT_EQ(book[0].dvrs.size(), 2u);
+    for (SHORT d = 0; d < 2; ++d) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(book[0].dvrs[d].name, recorders[d].name);
+        EXPECT_EQ(book[0].dvrs[d].port, recorders[d].port);
+        EXPECT_EQ(book[0].dvrs[d].password, u"1234");
+        EXPECT_EQ(book[0].dvrs[d].retry_count, 3) << "made as the address book makes a recorder";
+        for (SHORT c = 1; c <= 4; ++c) {
+            const std::size_t p = static_cast<std::size_t>(4 * d + c - 1);
+            EXPECT_EQ(book[0].camera_map[p].dvr, d) << p;
+            EXPECT_EQ(book[0].camera_map[p].camera, c) << p;
+            EXPECT_EQ(book[0].dvrs[d].cameras[p], c) << p;
+        }
+    }
+    EXPECT_LE(book[0].camera_map[8].camera, 0) << "nothing after the second recorder's cameras";
+
+    entry_.port = 40005; // South's port of the next run
+    EXPECT_EQ(ensure(), container::entry_outcome::updated) << error_;
+    book = groups();
+    ASSERT_EQ(book.size(), 1u);
+    ASSERT_EQ(book[0].dvrs.size(), 2u);
+    EXPECT_EQ(book[0].dvrs[0].port, 40001);
+    EXPECT_EQ(book[0].dvrs[1].port, 40005);
+}
+
+// The file lies beside the programs for every user: a new one names no save folder, so nothing in it
+// points into the home of whoever made it.
+TEST_F(address_entry_test, ANewFileHoldsNoUsersFolder) {
+    const std::string home = home_ / "maker";
+    ::setenv("HOME", home.c_str(), 1);
+    ASSERT_EQ(ensure(), container::entry_outcome::added) << error_;
+    client_settings settings{};
+    std::vector<_GROUP_INFO> read;
+    ASSERT_EQ(viewer::load_setup_file(viewer::setup_file_path(entry_.module_folder), settings, &read),
+              viewer::setup_read::whole);
+    EXPECT_EQ(settings.save_folder[0], 0);
+    const std::string bytes = home_.contents("setup.bin");
+    std::string home_units; // the home folder as the file would hold it, UTF-16 little-endian
+    for (const char c : home)
+        home_units += std::string{c, '\0'};
+    EXPECT_EQ(bytes.find(home_units), std::string::npos);
+    EXPECT_EQ(bytes.find(home), std::string::npos);
+    EXPECT_EQ(settings.video_output, 1) << "the other settings keep the viewer's defaults";
+    EXPECT_EQ(settings.osd_title, 1);
+}
+
 TEST_F(address_entry_test, LeavesAFileItCannotReadAndRefusesAnEntryWithoutPassword) {
     home_.put("setup.bin", "not a setup file");
     EXPECT_EQ(ensure(), container::entry_outcome::failed);

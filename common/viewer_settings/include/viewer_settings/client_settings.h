@@ -48,6 +48,18 @@ void set_client_defaults(client_settings& settings, WORD company_code);
 // Creates the last level of the save folder; an existing folder or a failure is ignored.
 void create_save_folder(const client_settings& settings);
 
+// What the settings' save folder was found to be for the user running the viewer.
+enum class save_folder_check {
+    usable,       // kept as stored (also the edition's default itself)
+    was_empty,    // the user's default took its place
+    not_writable, // the user's default took its place
+};
+// setup.bin lies beside the programs and is shared by every user of that folder: a save folder it
+// names that is empty, or that this user cannot write into (another user's, a folder that is gone),
+// gives way to this user's default of the edition, whose last level is created. Only the settings
+// in memory change.
+save_folder_check settle_save_folder(client_settings& settings, WORD company_code);
+
 // Stores a text in a field of `units` characters plus terminator, clearing the field first; a
 // longer text is cut.
 void store_text(WCHAR* field, std::size_t units, std::u16string_view text);

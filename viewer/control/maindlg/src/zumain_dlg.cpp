@@ -15,6 +15,8 @@
 #include "win/thread.h"
 #include "win/trace.h"
 
+#include <cstdio>
+
 namespace maindlg {
 
 namespace {
@@ -107,6 +109,7 @@ BOOL zumain_dlg::OnInitDialog() {
     viewer::set_client_defaults(settings_, module_.company_code);
     viewer::create_save_folder(settings_);
     viewer::load_setup_file(viewer::setup_file_path(module_.module_folder), settings_, &groups_);
+    settle_save_folder();
     modes_.video_output = settings_.video_output;
     setup_.apply_display_settings();
     wall_ctl_.no_data_text() = viewer::language_text(20264);
@@ -130,6 +133,25 @@ BOOL zumain_dlg::OnInitDialog() {
     SetTimer(hdd_timer, 60000);
     SetTimer(idle_timer, 10000);
     return TRUE;
+}
+
+// The file beside the programs may name no save folder or one of another user: this user's own takes
+// its place, and the user is told where the videos go.
+void zumain_dlg::settle_save_folder() {
+    const std::string stored =
+        win::u16_to_utf8(viewer::field_text(settings_.save_folder, viewer::save_folder_units + 1));
+    const viewer::save_folder_check found = viewer::settle_save_folder(settings_, module_.company_code);
+    if (found == viewer::save_folder_check::usable)
+        return;
+    const std::string own =
+        win::u16_to_utf8(viewer::field_text(settings_.save_folder, viewer::save_folder_units + 1));
+    if (found == viewer::save_folder_check::was_empty)
+        std::fprintf(stderr, "pelsar: setup.bin names no save folder; videos are saved in %s\n", own.c_str());
+    else
+        std::fprintf(
+            stderr,
+            "pelsar: this user cannot write into the save folder %s of setup.bin; videos are saved in %s\n",
+            stored.c_str(), own.c_str());
 }
 
 void zumain_dlg::DoDataExchange(CDataExchange* pDX) {

@@ -610,10 +610,15 @@ TEST_F(setup_commands, the_archive_needs_a_usable_save_folder_and_no_sequence) {
         SCOPED_TRACE(sequence ? "sequence" : "folder");
         const auto owned = mpeg4();
         sim::mpeg4_recorder& recorder = *owned;
-        open({entry(u"South", recorder.port(), 0)}, 0, [sequence](client_settings& s) {
+        // The folder is there when the viewer starts (one that is not gives way to the user's own) and
+        // goes before the archive is asked for, as an unplugged disk does.
+        const std::string gone = saves_.path() + "/gone/";
+        std::filesystem::create_directory(gone);
+        open({entry(u"South", recorder.port(), 0)}, 0, [&](client_settings& s) {
             if (!sequence)
-                viewer::store_text(s.save_folder, viewer::save_folder_units, u"/proc/no/such/folder");
+                viewer::store_text(s.save_folder, viewer::save_folder_units, win::utf8_to_u16(gone));
         });
+        std::filesystem::remove_all(gone);
         connect();
         dialog_->set_play_mode(1);
         dialog_->set_auto_sequence(sequence);
@@ -844,6 +849,54 @@ TEST_F(setup_commands, live_saving_without_a_tile_tells_the_operator) {
     EXPECT_EQ(dialog_->show_live_backup(), std::nullopt);
     EXPECT_EQ(box_texts(), std::vector<std::u16string>{viewer::language_text(30062)});
     finish(recorder);
+}
+
+// setup.bin lies beside the programs for every user: a save folder it names that is empty or that
+// this user cannot write into gives way to the user's own, and one line on standard error says where
+// the videos go.
+TEST_F(setup_commands, a_save_folder_this_user_cannot_use_gives_way_to_the_users_own) {
+    const char* const kept_home = std::getenv("HOME");
+    const std::string home_before = kept_home ? kept_home : "";
+    test_support::temp_folder home("setup_commands_home");
+    ::setenv("HOME", home.path().c_str(), 1);
+    const std::string own = home.path() + "/SaveFolder/";
+    const struct {
+        const char* name;
+        std::u16string stored;
+        std::string said;
+    } cases[] = {
+        {"none", u"", "pelsar: setup.bin names no save folder; videos are saved in " + own + "\n"},
+        {"another user's", u"/proc/no/such/folder/",
+         "pelsar: this user cannot write into the save folder /proc/no/such/folder/ of setup.bin; videos are "
+         "saved in " +
+             own + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(own);
+        ::testing::internal::CaptureStderr();
+        open({}, 0, [&](client_settings& s) {
+            viewer::store_text(s.save_folder, viewer::save_folder_units, c.stored);
+        });
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(viewer::field_text(dialog_->settings().save_folder, viewer::save_folder_units + 1),
+                  win::utf8_to_u16(own));
+        EXPECT_TRUE(std::filesystem::is_directory(own));
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        dialog_.reset();
+    }
+    // A folder the user can write into stays, and nothing is said.
+    ::testing::internal::CaptureStderr();
+    open({});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(viewer::field_text(dialog_->settings().save_folder, viewer::save_folder_units + 1),
+              win::utf8_to_u16(saves_.path()));
+    EXPECT_EQ(said.find("save folder"), std::string::npos) << said;
+    dialog_.reset();
+    if (kept_home)
+        ::setenv("HOME", home_before.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }
 
 // --- Local Setup ----------------------------------------------------------------------------------

@@ -1,10 +1,5 @@
-// The module's exports: the four server entry points and the main-dialog factory, each handing the call
-// to the module's state.
+// The module's exports: the four server entry points, each handing the call to the module's state.
 #include "module.h"
-
-void pelsar_set_main_dialog_factory(pelsar::main_dialog_factory* factory) {
-    pelsar::set_main_dialog_factory(factory);
-}
 
 DURVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
     return pelsar::get_class_object(clsid, riid, object);

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +144,26 @@ TEST(unload_rule, FollowsLiveObjectsAndServerLocks) {
     void* none = reinterpret_cast<void*>(1);
     EXPECT_EQ(DllGetClassObject(IID_IDispatch, IID_IClassFactory, &none), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(none, nullptr);
+}
+
+// A deliverable exports only its documented interface: the module's dynamic symbol table defines the
+// four entry points of a server and nothing else (no test seam).
+TEST(exports, OnlyTheServersEntryPoints) {
+    FILE* listing = ::popen("'" NM "' -D --defined-only '" PELSAR_MODULE "'", "r");
+    ASSERT_NE(listing, nullptr);
+    std::set<std::string> names;
+    char line[512];
+    while (std::fgets(line, sizeof line, listing)) {
+        std::istringstream fields(line);
+        std::string address, kind, name;
+        // Lower-case kinds are local symbols the linker leaves in the table; 'u' is a unique global.
+        if (fields >> address >> kind >> name && kind.size() == 1 &&
+            (std::isupper(static_cast<unsigned char>(kind[0])) || kind == "u"))
+            names.insert(name);
+    }
+    ASSERT_EQ(::pclose(listing), 0);
+    EXPECT_EQ(names, (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
+                                            "DllUnregisterServer"}));
 }
 
 } // namespace

@@ -249,6 +249,8 @@ private:
     // The setup commands work on the dialog's address book, settings and parts.
     friend class setup_commands;
 
+    // After the settings were read: a save folder this user cannot use gives way to the user's own.
+    void settle_save_folder();
     void handle_loss(int agent);
     // The losses reported while the busy box's starts ran, handled now.
     void handle_deferred_losses();

@@ -127,8 +127,3 @@ using main_dialog_factory =
     std::function<std::unique_ptr<zumain_dialog>(const float placement[4], HWND parent)>;
 
 } // namespace pelsar
-
-// Installs the factory in the viewer module (exported, so a host or a test can give its own); null
-// installs the module's own main dialog again.
-extern "C" __attribute__((visibility("default"))) void
-pelsar_set_main_dialog_factory(pelsar::main_dialog_factory* factory);

@@ -1,0 +1,162 @@
+#include "x_desktop.h"
+
+#include "test_support/wait.h"
+
+#include <QByteArray>
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+namespace desktop {
+
+namespace {
+
+bool display_taken(int n) {
+    const std::string number = std::to_string(n);
+    return std::filesystem::exists("/tmp/.X11-unix/X" + number) ||
+           std::filesystem::exists("/tmp/.X" + number + "-lock");
+}
+
+} // namespace
+
+x_desktop::x_desktop(bool window_manager, const std::string& logs) {
+    // The first display number nobody holds from :80 on; another server may take it meanwhile, and
+    // then this one ends at once and the next number is tried.
+    for (int n = 80; n < 200 && display_.empty(); ++n) {
+        if (display_taken(n))
+            continue;
+        const std::string name = ":" + std::to_string(n);
+        test_support::child_options o;
+        o.err_file = logs + "/xvfb.log";
+        server_ = std::make_unique<test_support::child_process>(
+            std::vector<std::string>{"Xvfb", name, "-screen", "0",
+                                     std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                     "-nolisten", "tcp", "-noreset"},
+            o);
+        display_ = name;
+        const bool up = test_support::wait_until(
+            [&] {
+                if (!server_->running())
+                    return true;
+                int status = -1;
+                tool({"xdotool", "getdisplaygeometry"}, &status);
+                return status == 0;
+            },
+            std::chrono::seconds(30), [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+        if (!up || !server_->running()) {
+            server_.reset();
+            display_.clear();
+        }
+    }
+    if (display_.empty()) {
+        failure = "no X server could be started (Xvfb)";
+        return;
+    }
+    if (!window_manager)
+        return;
+    test_support::child_options o;
+    o.set_env = environment();
+    o.err_file = logs + "/openbox.log";
+    manager_ =
+        std::make_unique<test_support::child_process>(std::vector<std::string>{"openbox", "--sm-disable"}, o);
+    // The manager announces itself on the root window once it manages the screen.
+    const bool managing = test_support::wait_until(
+        [&] {
+            return !manager_->running() ||
+                   tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+                       std::string::npos;
+        },
+        std::chrono::seconds(30), [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+    if (!managing || !manager_->running()) {
+        failure = "the window manager (openbox) did not start";
+        display_.clear();
+    }
+}
+
+x_desktop::~x_desktop() {
+    manager_.reset();
+    server_.reset();
+}
+
+std::vector<std::string> x_desktop::environment() const {
+    return {"DISPLAY=" + display_};
+}
+
+std::string x_desktop::tool(std::vector<std::string> argv, int* status) const {
+    test_support::child_options o;
+    o.set_env = {"DISPLAY=" + display_};
+    o.unset_env = {"XAUTHORITY"};
+    return test_support::run_program(argv, o, status, std::chrono::seconds(30));
+}
+
+std::vector<unsigned long> x_desktop::windows(const std::string& title) const {
+    std::istringstream found(tool({"xdotool", "search", "--onlyvisible", "--name", title}));
+    std::vector<unsigned long> ids;
+    unsigned long id = 0;
+    while (found >> id)
+        ids.push_back(id);
+    return ids;
+}
+
+std::optional<QRect> x_desktop::geometry(unsigned long window) const {
+    // xwininfo tells the client area's place on the screen also when a window manager framed it.
+    int status = -1;
+    std::istringstream lines(tool({"xwininfo", "-id", std::to_string(window)}, &status));
+    if (status != 0)
+        return std::nullopt;
+    int x = 0, y = 0, w = 0, h = 0, seen = 0;
+    const struct {
+        const char* label;
+        int* value;
+    } fields[] = {
+        {"Absolute upper-left X:", &x}, {"Absolute upper-left Y:", &y}, {"Width:", &w}, {"Height:", &h}};
+    for (std::string line; std::getline(lines, line);)
+        for (const auto& f : fields)
+            if (const auto at = line.find(f.label); at != std::string::npos) {
+                *f.value = std::atoi(line.c_str() + at + std::strlen(f.label));
+                ++seen;
+            }
+    if (seen != 4)
+        return std::nullopt;
+    return QRect(x, y, w, h);
+}
+
+QImage x_desktop::grab() const {
+    // The plain pixel format at a byte a channel: encoding PNG, or sixteen bits a channel, would take
+    // most of the grab's time.
+    const std::string ppm = tool({"import", "-window", "root", "-depth", "8", "ppm:-"});
+    return QImage::fromData(QByteArray(ppm.data(), static_cast<qsizetype>(ppm.size())), "PPM")
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+void x_desktop::move_to(int x, int y) const {
+    // Waiting for the move (--sync) waits for a motion that never comes when the pointer is there already.
+    std::istringstream at(tool({"xdotool", "getmouselocation", "--shell"}));
+    int now_x = -1, now_y = -1;
+    for (std::string line; std::getline(at, line);) {
+        if (line.starts_with("X="))
+            now_x = std::atoi(line.c_str() + 2);
+        else if (line.starts_with("Y="))
+            now_y = std::atoi(line.c_str() + 2);
+    }
+    if (now_x == x && now_y == y)
+        return;
+    tool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+}
+
+void x_desktop::click(int x, int y, int count) const {
+    move_to(x, y);
+    tool({"xdotool", "click", "--repeat", std::to_string(count), "--delay", "80", "1"});
+}
+
+void x_desktop::key(const std::string& name) const {
+    tool({"xdotool", "key", "--delay", "60", name});
+}
+
+void x_desktop::type(const std::string& text) const {
+    tool({"xdotool", "type", "--delay", "60", text});
+}
+
+} // namespace desktop

@@ -1,0 +1,57 @@
+#pragma once
+// A real X desktop for the tests that use the programs as a person does: an Xvfb server of its own on
+// a free display number, optionally a small window manager (openbox) on it; input only through the X
+// test extension (xdotool: pointer moves, clicks and keys as a person's devices make them), windows
+// found by their title, and the screen read back as a picture (ImageMagick's import).
+
+#include "test_support/child_process.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+class x_desktop {
+public:
+    static constexpr int width = 1280, height = 1024;
+
+    // Starts the server (and the window manager); `logs`: the folder for their standard error.
+    x_desktop(bool window_manager, const std::string& logs);
+    ~x_desktop();
+    x_desktop(const x_desktop&) = delete;
+    x_desktop& operator=(const x_desktop&) = delete;
+
+    // Empty when the server (or the window manager) did not come up; `failure` says why.
+    const std::string& display() const { return display_; }
+    std::string failure;
+
+    // The environment entries that put a program on this display.
+    std::vector<std::string> environment() const;
+
+    // Visible windows whose title matches the regular expression, in stacking order.
+    std::vector<unsigned long> windows(const std::string& title) const;
+    // A window's place on the screen (its client area, without a frame).
+    std::optional<QRect> geometry(unsigned long window) const;
+    // The whole screen.
+    QImage grab() const;
+
+    // A person's pointer and keyboard.
+    void move_to(int x, int y) const;
+    void click(int x, int y, int count = 1) const;
+    // A key by its X name (Return, Escape, space, Down, ctrl+Tab...).
+    void key(const std::string& name) const;
+    void type(const std::string& text) const;
+
+private:
+    std::string tool(std::vector<std::string> argv, int* status = nullptr) const;
+
+    std::string display_;
+    std::unique_ptr<test_support::child_process> server_, manager_;
+};
+
+} // namespace desktop
