@@ -6,6 +6,8 @@
 #include "ui/desktop.h"
 #include "ui/testing/driver.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace timeline_test;
@@ -54,8 +56,13 @@ protected:
             panel->DestroyWindow();
     }
     HWND item(int id) const { return ::GetDlgItem(panel->m_hWnd, id); }
-    void press(int id) { ::SendMessage(item(id), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3)); }
-    void release(int id) { ::SendMessage(item(id), WM_LBUTTONUP, 0, MAKELPARAM(3, 3)); }
+    // A person's press and release on a button, a few pixels into it.
+    void press(int id) {
+        QTest::mousePress(ui::view_of(item(id)), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    }
+    void release(int id) {
+        QTest::mouseRelease(ui::view_of(item(id)), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    }
     void click(int id) {
         press(id);
         release(id);
@@ -169,8 +176,7 @@ TEST_P(ptz_panel_test, SwingAndPresetsFollowTheCompany) {
         click(IDC_PTZ_SWING);
         script.connected = false;
         script.calls.clear();
-        ::SendMessage(panel->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PTZ_HIDE, BN_CLICKED),
-                      reinterpret_cast<LPARAM>(item(IDC_PTZ_HIDE)));
+        click(IDC_PTZ_HIDE);
         EXPECT_EQ(ptz(), calls{"ptz_control 12 0 0"});
         EXPECT_FALSE(::IsWindowVisible(panel->m_hWnd));
     }

@@ -59,10 +59,10 @@ protected:
         driver::click(item(id));
         pump();
     }
+    // The group list fills as a person opens it.
     void connect(int group = 1) {
-        panel.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_S_GROUPS, CBN_DROPDOWN),
-                          reinterpret_cast<LPARAM>(item(IDC_S_GROUPS)));
         driver::pick(item(IDC_S_GROUPS), group);
+        ASSERT_EQ(::SendMessage(item(IDC_S_GROUPS), CB_GETCURSEL, 0, 0), group);
         click(IDC_S_CONNECT);
     }
     std::vector<UINT> proxy_messages() {
@@ -200,8 +200,7 @@ TEST_F(search_panel_test, PlayDuringAStopIsIgnored) {
         if (call != "search_stop")
             return;
         EXPECT_EQ(panel.play_state(), play_stopping);
-        panel.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_S_PLAY, BN_CLICKED),
-                          reinterpret_cast<LPARAM>(item(IDC_S_PLAY)));
+        driver::click(item(IDC_S_PLAY));
     };
     click(IDC_S_STOP);
     script.on_call = nullptr;

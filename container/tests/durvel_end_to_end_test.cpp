@@ -55,6 +55,8 @@ constexpr UINT connection_status_template = 217;
 constexpr int status_list = 275, status_close = 253, clock_id = 9998;
 constexpr int group_list = 2052, connect_button = 2026, search_button = 2023, full_button = 2036;
 constexpr int search_exit = 3039, play_button = 3036, stop_button = 3035;
+constexpr UINT viewer_main_template = 201;
+constexpr int video_wall = 234;
 
 const std::string module_folder = std::filesystem::path(PELSAR_MODULE).parent_path().string() + "/";
 
@@ -62,11 +64,11 @@ QImage grab(HWND window, const std::string& name) {
     return QImage(QString::fromStdString(driver::grab(window, name).string()));
 }
 
-// The recorder's clip as a clean decode in order shows it, one RGB picture per frame (BT.601 studio
-// range): whatever moment a tile caught, it shows one of these, scaled.
-std::vector<QImage> clean_clip_pictures() {
+// A camera's clip as a clean decode in order shows it, one RGB picture per frame (BT.601 studio
+// range): whatever moment its tile caught, it shows one of these, scaled.
+std::vector<QImage> clean_clip_pictures(int channel) {
     std::vector<QImage> out;
-    const sim::test_clip& clip = sim::mpeg4_test_clip();
+    const sim::test_clip& clip = sim::mpeg4_test_clip(channel);
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
     AVCodecContext* ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
     AVFrame* frame = av_frame_alloc();
@@ -133,13 +135,13 @@ int mismatch_per_mille(const QImage& shot, const QRect& tile, const std::vector<
     return best;
 }
 
-// The worst of the four tiles of a two-by-two wall filling the shot.
-int worst_tile_per_mille(const QImage& shot, const std::vector<QImage>& clean) {
+// The worst of the four tiles of a two-by-two wall filling the shot, each against its camera's clip.
+int worst_tile_per_mille(const QImage& shot, const std::vector<std::vector<QImage>>& clean) {
     int worst = 0;
     const int tw = shot.width() / 2, th = shot.height() / 2;
     for (int tile = 0; tile < 4; ++tile)
-        worst =
-            std::max(worst, mismatch_per_mille(shot, QRect((tile % 2) * tw, (tile / 2) * th, tw, th), clean));
+        worst = std::max(worst, mismatch_per_mille(shot, QRect((tile % 2) * tw, (tile / 2) * th, tw, th),
+                                                   clean[static_cast<std::size_t>(tile)]));
     return worst;
 }
 
@@ -290,9 +292,10 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
 
         // The group list fills when it opens; the person picks the recorder's group and connects.
         HWND groups = driver::control(live, group_list);
-        SendMessage(live, WM_COMMAND, MAKEWPARAM(group_list, CBN_DROPDOWN), reinterpret_cast<LPARAM>(groups));
-        ASSERT_EQ(SendMessage(groups, CB_GETCOUNT, 0, 0), 1);
+        EXPECT_EQ(SendMessage(groups, CB_GETCOUNT, 0, 0), 0) << "started without a group, the list is empty";
         driver::pick(groups, 0);
+        ASSERT_EQ(SendMessage(groups, CB_GETCOUNT, 0, 0), 1);
+        EXPECT_EQ(driver::text(groups), u"Simulated recorder");
         driver::click(driver::control(live, connect_button));
         EXPECT_FALSE(IsWindowEnabled(driver::control(live, connect_button)));
         EXPECT_TRUE(IsWindowEnabled(driver::control(live, 2027)));
@@ -314,47 +317,79 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
             std::chrono::seconds(30));
         EXPECT_TRUE(drawn);
         grab(window, "panel_proxy_end_to_end_live");
-        const std::vector<QImage> clean = clean_clip_pictures();
-        ASSERT_FALSE(clean.empty());
+        std::vector<std::vector<QImage>> clean;
+        for (int camera = 0; camera < 4; ++camera) {
+            clean.push_back(clean_clip_pictures(camera));
+            ASSERT_FALSE(clean.back().empty());
+        }
         EXPECT_LT(worst_tile_per_mille(shot, clean), 20) << "the live tiles show the clip cleanly";
 
         // Full screen: the operator's window covers the monitor and the four tiles share it, each
-        // as clean as the recorder's clip; Escape brings the 800 x 600 window back.
-        const auto width_of = [](HWND h) {
+        // as clean as the recorder's clip. The person clicks the video, which gives the viewer the
+        // keyboard, and leaves by Escape, by Enter or by Space: each brings the 800 x 600 window back
+        // with the video where it was. A double click shows one tile and stays in full screen.
+        const auto rect_of = [](HWND h) {
             RECT r{};
             GetWindowRect(h, &r);
-            return r.right - r.left;
+            return r;
         };
-        const int video_width = width_of(wall);
-        driver::click(driver::control(live, full_button));
+        const auto same = [](const RECT& a, const RECT& b) {
+            return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+        };
+        const RECT window_before = rect_of(window);
+        const RECT video_before = rect_of(wall);
+        HWND viewer_dialog = find_shown_template(window, viewer_main_template);
+        ASSERT_NE(viewer_dialog, nullptr);
+        HWND video = GetDlgItem(viewer_dialog, video_wall);
+        ASSERT_NE(video, nullptr);
+        const RECT video_window_before = rect_of(video);
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
         GetMonitorInfo(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
-        RECT r{};
-        GetWindowRect(window, &r);
-        EXPECT_EQ(r.left, monitor.rcMonitor.left);
-        EXPECT_EQ(r.top, monitor.rcMonitor.top);
-        EXPECT_EQ(r.right, monitor.rcMonitor.right);
-        EXPECT_EQ(r.bottom, monitor.rcMonitor.bottom);
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Space}) {
+            SCOPED_TRACE(testing::Message() << "leaving by key " << key);
+            driver::click(driver::control(live, full_button));
+            RECT r = rect_of(window);
+            EXPECT_TRUE(same(r, monitor.rcMonitor));
+            if (key == Qt::Key_Escape) {
+                int worst = 1000;
+                const bool filled = test_support::wait_pumping(
+                    [&] {
+                        shot = grab(window, "panel_proxy_end_to_end_full_screen");
+                        if (shot.width() != r.right - r.left || shot.height() != r.bottom - r.top)
+                            return false;
+                        worst = worst_tile_per_mille(shot, clean);
+                        return worst < 20;
+                    },
+                    std::chrono::seconds(30));
+                EXPECT_TRUE(filled) << "the worst tile differs from every clean picture in " << worst
+                                    << " per mille";
+                RECT v{};
+                GetClientRect(video, &v);
+                // A double click shows the tile alone and another brings the four back, in full screen.
+                for (int i = 0; i < 2; ++i) {
+                    driver::double_click_at(video, POINT{v.right / 4, v.bottom / 4});
+                    test_support::pump_messages();
+                    EXPECT_TRUE(same(rect_of(window), monitor.rcMonitor)) << "a double click stays in full screen";
+                    if (i == 0)
+                        grab(window, "panel_proxy_end_to_end_full_screen_single");
+                }
+            }
+            RECT v{};
+            GetClientRect(video, &v);
+            driver::click_at(video, POINT{v.right / 4, v.bottom / 4});
+            HWND focus = GetFocus();
+            ASSERT_TRUE(focus == viewer_dialog || IsChild(viewer_dialog, focus)) << "the click gives the viewer the keyboard";
+            driver::press_key(GetFocus(), key);
+            EXPECT_TRUE(test_support::wait_pumping([&] { return same(rect_of(wall), video_before); }));
+            EXPECT_TRUE(same(rect_of(window), window_before));
+            r = rect_of(GetDlgItem(window, IDC_SARNEX));
+            EXPECT_EQ(r.right - r.left, 800);
+            EXPECT_EQ(r.bottom - r.top, 600);
+            EXPECT_TRUE(same(rect_of(video), video_window_before)) << "the video fills its area again";
+        }
+        grab(window, "panel_proxy_end_to_end_after_full_screen");
         int worst = 1000;
-        const bool filled = test_support::wait_pumping(
-            [&] {
-                shot = grab(window, "panel_proxy_end_to_end_full_screen");
-                if (shot.width() != r.right - r.left || shot.height() != r.bottom - r.top)
-                    return false;
-                worst = worst_tile_per_mille(shot, clean);
-                return worst < 20;
-            },
-            std::chrono::seconds(30));
-        EXPECT_TRUE(filled) << "the worst tile differs from every clean picture in " << worst << " per mille";
-        driver::press_key(window, Qt::Key_Escape);
-        EXPECT_TRUE(test_support::wait_pumping([&] { return width_of(wall) == video_width; }));
-        GetWindowRect(GetDlgItem(window, IDC_SARNEX), &r);
-        EXPECT_EQ(r.right - r.left, 800);
-        EXPECT_EQ(r.bottom - r.top, 600);
-        GetWindowRect(window, &r);
-        EXPECT_EQ(r.right - r.left, 800);
-        EXPECT_EQ(r.bottom - r.top, 600);
         // Back in the live panel, the four tiles share the video area again, clean.
         const bool back = test_support::wait_pumping(
             [&] {

@@ -11,7 +11,6 @@ extern "C" {
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
-#include <xvid.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +21,7 @@ namespace codecs {
 
 namespace {
 
-// Bytes of zeros kept behind every payload handed to libavcodec or XviD: both read ahead.
+// Bytes of zeros kept behind every payload handed to libavcodec: its decoders read ahead.
 constexpr std::size_t read_ahead_padding = AV_INPUT_BUFFER_PADDING_SIZE;
 
 void quiet_library_logs() {
@@ -32,16 +31,6 @@ void quiet_library_logs() {
         if (std::getenv("DURVEL_TRACE") == nullptr)
             av_log_set_level(AV_LOG_QUIET);
     });
-}
-
-bool xvid_ready() {
-    static const bool ready = [] {
-        xvid_gbl_init_t init;
-        std::memset(&init, 0, sizeof init);
-        init.version = XVID_VERSION;
-        return xvid_global(nullptr, XVID_GBL_INIT, &init, nullptr) >= 0;
-    }();
-    return ready;
 }
 
 struct decoding_size {
@@ -177,7 +166,8 @@ struct av_decoder {
         avcodec_free_context(&ctx);
     }
 
-    static std::unique_ptr<av_decoder> open(const char* name) {
+    // `configure` sets what the decoder needs beyond the defaults, before it starts.
+    static std::unique_ptr<av_decoder> open(const char* name, void (*configure)(AVCodecContext*) = nullptr) {
         const AVCodec* codec = avcodec_find_decoder_by_name(name);
         if (codec == nullptr) {
             win::trace("codecs: decoder %s not found", name);
@@ -197,6 +187,8 @@ struct av_decoder {
         // No picture larger than the channel buffers is ever shown; damaged headers claiming
         // huge sizes must not make the decoder allocate for them.
         d->ctx->max_pixels = static_cast<std::int64_t>(decoder_buffer_bytes * 2 / 3);
+        if (configure != nullptr)
+            configure(d->ctx);
         if (const int e = avcodec_open2(d->ctx, codec, nullptr); e < 0) {
             win::trace("codecs: decoder %s cannot be started: error %d", name, e);
             return nullptr;
@@ -228,23 +220,13 @@ struct av_decoder {
 struct channel_decoders {
     int inhouse_width = -1; // size of the in-house key picture in the channel's reference buffer
     int inhouse_height = -1;
-    void* xvid = nullptr;
-    int vol_width = 0;
-    int vol_height = 0;
+    // MPEG-4 part 2, set for the quantisation the layer header gives (see decode_mpeg4).
+    std::unique_ptr<av_decoder> mpeg4;
+    bool mpeg4_mpeg_quant = false;
     // Bare slices: the decoder of the size of the channel's last key slice. A channel changes size
     // only at a key slice, so one decoder per channel is enough.
     std::unique_ptr<av_decoder> slices;
     int slice_size = -1;
-
-    ~channel_decoders() { close_xvid(); }
-
-    void close_xvid() {
-        if (xvid != nullptr)
-            xvid_decore(xvid, XVID_DEC_DESTROY, nullptr, nullptr);
-        xvid = nullptr;
-        vol_width = 0;
-        vol_height = 0;
-    }
 };
 
 namespace {
@@ -309,79 +291,50 @@ int frame_decoder_library::decode(const std::uint8_t* payload, std::uint8_t* out
     }
 }
 
+namespace {
+
+void xvid_transform(AVCodecContext* c) {
+    c->idct_algo = FF_IDCT_XVID;
+}
+
+void xvid_transform_exact(AVCodecContext* c) {
+    xvid_transform(c);
+    c->flags |= AV_CODEC_FLAG_BITEXACT;
+}
+
+} // namespace
+
 int frame_decoder_library::decode_mpeg4(channel_decoders& ch, const std::uint8_t* payload, std::size_t length,
                                         std::uint8_t* out, int width, int height) {
     // A layer header claiming a picture no buffer holds is refused before the decoder sizes
-    // itself for it; the next header that fits starts a new instance.
-    for (const auto& claimed : mpeg4_claimed_sizes(payload, length))
+    // itself for it; the next header that fits starts a new decoder.
+    const auto layers = mpeg4_claimed_sizes(payload, length);
+    for (const auto& claimed : layers)
         if (!fits_buffer(claimed.width, claimed.height)) {
-            ch.close_xvid();
+            ch.mpeg4.reset();
             return -1;
         }
-    if (ch.xvid == nullptr) {
-        if (!xvid_ready())
-            return -1;
-        xvid_dec_create_t create;
-        std::memset(&create, 0, sizeof create);
-        create.version = XVID_VERSION;
-        create.num_threads = 1; // decode on the caller's thread, one picture per frame
-        if (const int e = xvid_decore(nullptr, XVID_DEC_CREATE, &create, nullptr);
-            e < 0 || create.handle == nullptr) {
-            win::trace("codecs: MPEG-4 decoder cannot be started: error %d", e);
-            return -1;
-        }
-        ch.xvid = create.handle;
+    // With XviD's inverse transform libavcodec decodes the pictures XviD decodes, bit for bit, and
+    // with exact rounding it keeps to its plain paths; for the MPEG quantisation, though, exact
+    // rounding also turns on a mismatch control XviD leaves out, so such a stream goes without it.
+    if (!layers.empty() && layers.back().mpeg_quant != ch.mpeg4_mpeg_quant) {
+        ch.mpeg4.reset();
+        ch.mpeg4_mpeg_quant = layers.back().mpeg_quant;
     }
-    std::uint8_t* data = padded_copy(packet_, payload, length);
-    int remaining = static_cast<int>(length);
-    while (remaining > 0) {
-        // Written only when the stream's size is the caller's (or the caller leaves it to the
-        // stream) and fits the buffer; otherwise the picture is decoded for the references alone.
-        const int w = width != 0 ? width : ch.vol_width;
-        const int h = height != 0 ? height : ch.vol_height;
-        const bool can_write = ch.vol_width == w && ch.vol_height == h && fits_buffer(w, h);
-        xvid_dec_frame_t frame;
-        std::memset(&frame, 0, sizeof frame);
-        frame.version = XVID_VERSION;
-        frame.general = XVID_LOWDELAY;
-        frame.bitstream = data;
-        frame.length = remaining;
-        if (can_write) {
-            const std::size_t luma = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-            frame.output.csp = XVID_CSP_PLANAR;
-            frame.output.plane[0] = out;
-            frame.output.plane[1] = out + luma;
-            frame.output.plane[2] = out + luma + luma / 4;
-            frame.output.stride[0] = w;
-            frame.output.stride[1] = w / 2;
-            frame.output.stride[2] = w / 2;
-        } else {
-            frame.output.csp = XVID_CSP_NULL;
-        }
-        xvid_dec_stats_t stats;
-        std::memset(&stats, 0, sizeof stats);
-        stats.version = XVID_VERSION;
-        const int used = xvid_decore(ch.xvid, XVID_DEC_DECODE, &frame, &stats);
-        if (used < 0)
-            return -1;
-        if (stats.type == XVID_TYPE_VOL) {
-            ch.vol_width = stats.data.vol.width;
-            ch.vol_height = stats.data.vol.height;
-            if (!fits_buffer(ch.vol_width, ch.vol_height)) {
-                // The decoder has sized itself for pictures that can never be shown: give its
-                // memory back; the next stream header starts a new instance.
-                ch.close_xvid();
-                return -1;
-            }
-        } else if (stats.type > 0 && can_write) {
-            return 0;
-        }
-        if (used == 0 || used > remaining)
-            return -1;
-        data += used;
-        remaining -= used;
-    }
-    return -1;
+    if (!ch.mpeg4)
+        ch.mpeg4 = av_decoder::open("mpeg4", ch.mpeg4_mpeg_quant ? xvid_transform : xvid_transform_exact);
+    if (!ch.mpeg4)
+        return -1;
+    padded_copy(packet_, payload, length);
+    bool written = false;
+    const bool ok = ch.mpeg4->decode(packet_.data(), length, [&](const AVFrame* frame) {
+        // Written only at the caller's size (the stream's own when the caller gives none); a
+        // picture of another size only keeps the decoder's references.
+        const int w = width != 0 ? width : frame->width;
+        const int h = height != 0 ? height : frame->height;
+        written = copy_picture_planes(frame, out, w, h) || written;
+    });
+    return ok && written ? 0 : -1;
 }
 
 int frame_decoder_library::decode_libavcodec(channel_decoders& ch, const std::uint8_t* payload,

@@ -39,6 +39,8 @@ int time_increment_bits(std::uint32_t resolution) {
 constexpr std::uint32_t shape_rectangular = 0;
 constexpr std::uint32_t shape_grayscale = 3;
 constexpr std::uint32_t aspect_extended = 15;
+constexpr std::uint32_t sprite_static = 1;
+constexpr std::uint32_t sprite_gmc = 2;
 
 // `bits` starts behind the layer's start code.
 bool read_layer_size(header_bits& bits, mpeg4_picture_size& size) {
@@ -71,6 +73,20 @@ bool read_layer_size(header_bits& bits, mpeg4_picture_size& size) {
     size.width = static_cast<int>(bits.read(13));
     bits.read(1); // marker
     size.height = static_cast<int>(bits.read(13));
+    bits.read(1); // marker
+    bits.read(1); // interlaced
+    bits.read(1); // overlapped block motion compensation disabled
+    const std::uint32_t sprite = bits.read(version == 1 ? 1 : 2);
+    if (sprite == sprite_static || sprite == sprite_gmc) {
+        if (sprite == sprite_static)
+            bits.read(4 * (13 + 1)); // sprite width, height, left and top, each with its marker
+        bits.read(6 + 2 + 1);        // warping points, warping accuracy, brightness change
+        if (sprite == sprite_static)
+            bits.read(1); // low latency sprite
+    }
+    if (bits.read(1) != 0) // not 8 bits
+        bits.read(4 + 4);  // quantiser precision, bits per pixel
+    size.mpeg_quant = bits.read(1) != 0;
     return true;
 }
 

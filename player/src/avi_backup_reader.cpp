@@ -116,6 +116,7 @@ bool backup_file_reader::open_backup_avi(LPCWSTR path) {
     m_video_pos = AVIStreamStart(m_video);
     m_audio_pos = m_audio != nullptr ? AVIStreamStart(m_audio) : 0;
     m_last_key = 0;
+    m_replay_for = -1;
     if (!build_key_index()) {
         release_streams();
         m_index.clear();
@@ -227,11 +228,33 @@ bool backup_file_reader::read_video_step(bool forward, BYTE* buffer, LONG size, 
                       edge)
         p = edge;
     bool has_header = false;
+    const LONG key = AVIStreamFindSample(m_video, p, FIND_PREV | FIND_KEY);
+    if (!forward && key >= 0 && key < p) {
+        // Backward, the decoder holds a later picture of the group (or another group's): the
+        // group is decoded again from its key frame up to p, every sample before p decode-only.
+        if (m_replay_for != p) {
+            m_replay_for = p;
+            m_replay_next = key;
+        }
+        if (m_replay_next < p) {
+            if (!read_video(m_replay_next, buffer, size, bytes, &has_header)) {
+                m_video_pos = edge;
+                return false;
+            }
+            ++m_replay_next;
+            if (has_header)
+                buffer[header_flags] |= flag_decode_only;
+            else
+                *bytes = 0;
+            m_last_key = key;
+            return true;
+        }
+    }
+    m_replay_for = -1;
     if (!read_video(p, buffer, size, bytes, &has_header)) {
         m_video_pos = edge;
         return false;
     }
-    LONG key = AVIStreamFindSample(m_video, p, FIND_PREV | FIND_KEY);
     if (key < 0) {
         *bytes = 0;
         return false;
@@ -256,6 +279,29 @@ bool backup_file_reader::read_video_step(bool forward, BYTE* buffer, LONG size, 
     else
         *bytes = 0;
     m_last_key = key;
+    return true;
+}
+
+bool backup_file_reader::position_group(LONG& first, LONG& last) const {
+    if (!m_open || m_video == nullptr)
+        return false;
+    last = std::clamp(m_video_pos, AVIStreamStart(m_video), video_end() - 1);
+    first = AVIStreamFindSample(m_video, last, FIND_PREV | FIND_KEY);
+    return first >= 0;
+}
+
+bool backup_file_reader::read_sample(LONG n, BYTE* buffer, LONG size, LONG* bytes) {
+    if (bytes != nullptr)
+        *bytes = 0;
+    if (buffer == nullptr || bytes == nullptr || m_video == nullptr)
+        return false;
+    bool has_header = false;
+    if (!read_video(n, buffer, size, bytes, &has_header))
+        return false;
+    if (has_header)
+        buffer[header_flags] &= static_cast<BYTE>(~flag_decode_only);
+    else
+        *bytes = 0;
     return true;
 }
 
@@ -298,6 +344,7 @@ bool backup_file_reader::sync_audio_position() {
 bool backup_file_reader::go_first() {
     if (!m_open)
         return false;
+    m_replay_for = -1;
     m_video_pos = AVIStreamStart(m_video);
     sync_audio_position();
     set_position_time(m_index.front().first_second, 0);
@@ -307,6 +354,7 @@ bool backup_file_reader::go_first() {
 bool backup_file_reader::go_last() {
     if (!m_open)
         return false;
+    m_replay_for = -1;
     m_video_pos = video_end() - 1;
     if (m_audio != nullptr)
         m_audio_pos = AVIStreamStart(m_audio) + AVIStreamLength(m_audio) - 1;
@@ -405,6 +453,7 @@ bool backup_file_reader::seek(std::int32_t t, int subsecond, bool with_subsecond
         found_time = boundary_time;
     }
     m_video_pos = found;
+    m_replay_for = -1;
     set_position_time(found_time.seconds, found_time.subsecond);
     sync_audio_position();
     return true;

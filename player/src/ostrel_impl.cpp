@@ -23,7 +23,7 @@ void clear_ring(mutex_holder& ring) {
 ostrel_impl::ostrel_impl(player_clock& clock) : m_clock(clock), m_engine(clock) {
     m_output.allocate(static_cast<DWORD>(playback_engine::output_item_bytes), 1, true);
     m_spare.allocate(spare_item_bytes, spare_items, true);
-    m_engine.set_output_ring(&m_output);
+    m_engine.set_output_ring(&m_output, m_display_wake.handle());
     m_engine.set_callbacks(nullptr, &on_playing, &on_stopped, this);
 }
 
@@ -67,6 +67,13 @@ bool ostrel_impl::attach(HWND window) {
 }
 
 LRESULT ostrel_impl::hookProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PLAYER_ENDED) {
+        // Nothing more is decoded until the next play or step: the fine timer, a thread that
+        // wakes every millisecond, is not needed while the display thread waits for a picture.
+        if (wParam == m_play_round.load() && m_timer.id() > 0)
+            m_timer.stop();
+        return 0;
+    }
     if (message == WM_MOVE && m_video_ready)
         m_video.reposition();
     else if (message == WM_PLAYER_DRIFT && hwnd() != nullptr)
@@ -150,11 +157,15 @@ void ostrel_impl::set_speed_step(int value) {
 void ostrel_impl::on_stopped(void* user, bool from_playback_thread) {
     auto* self = static_cast<ostrel_impl*>(user);
     const std::int32_t seconds = self->current_seconds();
-    if (seconds <= 0)
-        return;
     if (from_playback_thread) {
         // The end of the file: the playback thread only posts; it never waits for the UI thread,
         // which may be joining it.
+        if (HWND w = self->m_window.load())
+            ::PostMessage(w, WM_PLAYER_ENDED, self->m_play_round.load(), 0);
+    }
+    if (seconds <= 0)
+        return;
+    if (from_playback_thread) {
         if (HWND w = self->m_window.load())
             ::PostMessage(w, WM_PLAYER_PAUSED, static_cast<WPARAM>(seconds), 0);
     } else if (HWND w = self->hwnd()) {
@@ -222,6 +233,7 @@ void ostrel_impl::prepare_play(int direction) {
     if (m_timer.id() > 0)
         m_timer.stop();
     m_playing = 1;
+    ++m_play_round;
     m_drawn_since_move = false;
     start_display();
     m_timer.start(1, 1, &timer_tick, 0);
@@ -232,11 +244,27 @@ void ostrel_impl::prepare_play(int direction) {
 int ostrel_impl::seek_to_time(std::int32_t seconds) {
     if (!is_open())
         return 0;
-    if (m_engine.seek_seconds(seconds))
+    const bool moved = m_engine.seek_seconds(seconds);
+    if (moved)
         post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(seconds));
     flush_rings();
     m_drawn_since_move = false;
+    if (moved)
+        show_still();
     return 1;
+}
+
+void ostrel_impl::show_still() {
+    if (playing())
+        return; // the next picture played shows the new position
+    // Stepping: the picture prepared for the next press belongs to the old position.
+    if (m_engine.is_playing())
+        pause(false);
+    flush_rings();
+    // The time fields keep the time the jump was asked for (the picture is that of the key frame
+    // the reader landed on).
+    if (m_engine.put_still())
+        show_next_frame(false);
 }
 
 int ostrel_impl::go_to_end(bool last) {
@@ -251,6 +279,7 @@ int ostrel_impl::go_to_end(bool last) {
     });
     m_drawn_since_move = false;
     post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(seconds));
+    show_still();
     return 1;
 }
 
@@ -296,8 +325,9 @@ void ostrel_impl::show_prepared_frame() {
     // The playback thread paces its pictures: a press waits (briefly) for the one it prepares, so
     // every press shows exactly one picture while there is one.
     const DWORD start = gthread_tick();
-    while (ring_empty(m_output) && m_engine.is_playing() && gthread_tick() - start < step_wait_ms)
-        Sleep(1);
+    for (DWORD waited = 0; ring_empty(m_output) && m_engine.is_playing() && waited < step_wait_ms;
+         waited = gthread_tick() - start)
+        WaitForSingleObject(m_display_wake.handle(), step_wait_ms - waited);
     show_next_frame();
 }
 
@@ -310,6 +340,7 @@ void ostrel_impl::flush_rings() {
         clear_ring(m_output);
     if (m_spare.ring != nullptr)
         clear_ring(m_spare);
+    m_engine.picture_taken();
 }
 
 int ostrel_impl::render_entry(GThread*, void* data) {
@@ -321,13 +352,13 @@ void ostrel_impl::render_thread_loop() {
     flush_rings();
     for (;;) {
         m_display.checkCancel();
-        if (!ring_empty(m_output))
-            show_next_frame();
-        gthread_sleep(2);
+        // Nothing to show (or the picture held by a repaint): wait until that changes.
+        if (!show_next_frame())
+            gthread_wait(m_display_wake.handle());
     }
 }
 
-bool ostrel_impl::show_next_frame() {
+bool ostrel_impl::show_next_frame(bool tell_time) {
     // The reader keeps the ring's lock until the item is drawn and released: a flush meanwhile (the
     // window's seek, the engine's start or stop) waits, instead of letting the playback thread
     // write the next picture over the one being drawn. The writer only ever waits for a free item.
@@ -345,9 +376,11 @@ bool ostrel_impl::show_next_frame() {
         m_video.present();
         m_video.update_overlay();
     }
-    post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(d.gmt_seconds));
+    if (tell_time)
+        post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(d.gmt_seconds));
     ++m_frames_shown;
     ring_buffer::read_advance(m_output.ring, 1);
+    m_engine.picture_taken();
     return true;
 }
 

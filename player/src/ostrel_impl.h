@@ -17,6 +17,9 @@
 constexpr UINT WM_PLAYER_FRAME_TIME = 1184;
 constexpr UINT WM_PLAYER_PAUSED = 1189;
 constexpr UINT WM_PLAYER_DRIFT_NOTICE = 1199;
+// Posted to the main window by the playback thread when it reached the end of the file; the
+// controller's hook takes it (the window never sees it).
+constexpr UINT WM_PLAYER_ENDED = WM_USER + 310;
 
 class ostrel_impl : public subclass_window {
 public:
@@ -75,8 +78,9 @@ public:
     bool playing() const { return m_playing.load() != 0; }
     void set_busy(int on) { m_engine.busy = on; }
     playback_engine& engine() { return m_engine; }
-    // Shows the picture waiting in the output ring, if any; true when one was shown.
-    bool show_next_frame();
+    // Shows the picture waiting in the output ring, if any, and tells the window its time (unless
+    // `tell_time` is false); true when one was shown.
+    bool show_next_frame(bool tell_time = true);
     // Pictures shown since construction.
     int frames_shown() const { return m_frames_shown.load(); }
     // Whether the output ring holds a picture not yet shown.
@@ -86,7 +90,10 @@ public:
     // release_pictures, and `seconds` is the time the shown one carries. The video window repaints
     // that picture, so controls set from it agree with it however many time notices still wait.
     bool hold_pictures(std::int32_t& seconds);
-    void release_pictures() { m_held = false; }
+    void release_pictures() {
+        m_held = false;
+        m_display_wake.set();
+    }
 
 private:
     // Moves the reader to its first or last picture and reports that time.
@@ -105,8 +112,13 @@ private:
     void stop_display();
     void start_display();
     void post_to_window(UINT message, WPARAM wParam);
+    // After a jump while nothing plays: the picture at the new position goes on the screen.
+    void show_still();
 
     player_clock& m_clock;
+    // Set when a picture is put into the output ring or a held one may go: the display thread
+    // (or a step) waits on it.
+    wake_event m_display_wake;
     mutex_holder m_output;
     mutex_holder m_spare;
     playback_engine m_engine;
@@ -117,6 +129,7 @@ private:
     multimedia_timer m_timer;
     DWORD m_video_flag = 0;
     std::atomic<int> m_playing{0};
+    std::atomic<WPARAM> m_play_round{0}; // counts the starts of play, to tell which one ended
     std::atomic<int> m_frames_shown{0};
     std::atomic<bool> m_drawn_since_move{false};
     std::atomic<bool> m_held{false};

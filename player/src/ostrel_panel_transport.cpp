@@ -72,11 +72,27 @@ void ostrel_panel::on_time_changed() {
     m_impl.seek_to_time(static_cast<std::int32_t>(t));
 }
 
+namespace {
+
+bool same_second(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour &&
+           a.wMinute == b.wMinute && a.wSecond == b.wSecond;
+}
+
+} // namespace
+
 void ostrel_panel::show_time(std::int32_t seconds) {
-    const std::int64_t position = m_segments.time_to_position(seconds);
-    m_position.SetPos(static_cast<int>(std::max<std::int64_t>(position, 0)));
+    // A control is set only when what it shows changes: setting one repaints it and the window
+    // behind it, whose repaint shows the time again.
+    const int position = static_cast<int>(std::max<std::int64_t>(m_segments.time_to_position(seconds), 0));
+    if (m_position.GetPos() != position)
+        m_position.SetPos(position);
     SYSTEMTIME st{};
     m_xtime.toTime(seconds, st, zuXTime::TIME_EXACT);
-    m_date.SetTime(&st);
-    m_time.SetTime(&st);
+    for (CDateTimeCtrl* picker :
+         {static_cast<CDateTimeCtrl*>(&m_date), static_cast<CDateTimeCtrl*>(&m_time)}) {
+        SYSTEMTIME shown{};
+        if (picker->GetTime(&shown) != GDT_VALID || !same_second(shown, st))
+            picker->SetTime(&st);
+    }
 }

@@ -63,7 +63,6 @@ void playback_engine::set_callbacks(callback first, callback second, callback st
 }
 
 bool playback_engine::open(LPCWSTR path) {
-    m_last_gap_time = 0;
     std::lock_guard lock(m_reader_lock);
     if (!m_reader.open_backup_avi(path))
         return false;
@@ -93,7 +92,11 @@ bool playback_engine::start(int direction, int step, bool by_dtime, std::int32_t
         else
             m_reader.seek_to_time(seconds);
     }
-    m_step = step > 0 ? step : 1;
+    // The pacing of the thread about to start (a running one keeps its own).
+    if (!is_playing()) {
+        m_step = step > 0 ? step : 1;
+        m_forward = direction != 0;
+    }
     empty_rings();
     if (direction != 0) {
         state = forward;
@@ -125,6 +128,7 @@ void playback_engine::empty_rings() {
     clear_ring(m_audio_ring);
     if (m_output != nullptr)
         clear_ring(*m_output);
+    m_room.set();
 }
 
 bool playback_engine::seek_seconds(std::int32_t seconds) {
@@ -152,14 +156,17 @@ void playback_engine::feed_audio() {
     }
     if (got <= 0)
         return;
-    ring_lock lock(m_audio_ring);
-    ring_buffer* r = m_audio_ring.ring;
-    BYTE* item = r->at(r->write);
-    const auto n = std::min<std::size_t>(static_cast<std::size_t>(got), audio_block);
-    if (n < audio_block)
-        std::memset(item, silence, audio_block);
-    std::memcpy(item, m_audio_block.data(), n);
-    ring_buffer::write_advance(r, 1);
+    {
+        ring_lock lock(m_audio_ring);
+        ring_buffer* r = m_audio_ring.ring;
+        BYTE* item = r->at(r->write);
+        const auto n = std::min<std::size_t>(static_cast<std::size_t>(got), audio_block);
+        if (n < audio_block)
+            std::memset(item, silence, audio_block);
+        std::memcpy(item, m_audio_block.data(), n);
+        ring_buffer::write_advance(r, 1);
+    }
+    m_audio.wake();
 }
 
 bool playback_engine::describe(const BYTE* sample, LONG got, frame_info& out) {
@@ -197,23 +204,56 @@ bool playback_engine::describe(const BYTE* sample, LONG got, frame_info& out) {
     return true;
 }
 
+bool playback_engine::decode_sample(frame_info& f) {
+    const video_type_info t = video_type_lookup(f.video_type);
+    if (t.rate_x100 != 0)
+        m_rate_x100 = t.rate_x100;
+    const int channel = f.d.channel;
+    m_decoders.prepare_slot(channel, f.video_type, t.decode_width, t.decode_height);
+    if (t.decode_width == 0)
+        return false; // no decoding size: skipped like a failed decode
+    return f.d.stream_type == 8 ? m_decoders.decode_h264_pool(channel, m_sample.data(), f.payload) > 0
+                                : m_decoders.decode(channel, m_sample.data(), f.payload);
+}
+
+void playback_engine::put_picture(const frame_info& f) {
+    {
+        ring_lock lock(*m_output);
+        ring_buffer* r = m_output->ring;
+        BYTE* item = r->at(r->write);
+        std::memcpy(item, &f.d, sizeof f.d);
+        const decoder_slot& slot = m_decoders.slot(f.d.channel);
+        copy_picture(item + sizeof f.d, slot.output.data(), slot.width, slot.height, f.video_type,
+                     m_interlace);
+        ring_buffer::write_advance(r, 1);
+    }
+    if (m_committed != nullptr)
+        SetEvent(m_committed);
+}
+
+void playback_engine::wait_for_room() {
+    // The one item is taken by the display side, which then sets the event; a stop ends the wait.
+    while (ring_full(*m_output))
+        gthread_wait(m_room.handle());
+}
+
 void playback_engine::playback_loop() {
     m_interval = -1;
     m_resync = true;
     m_last_release_tick = 0;
+    m_last_released = 0;
     m_base = 0;
     m_base_tick = 0;
-    m_forward = state == forward;
     frame_info f{};
     for (;;) {
         m_thread.checkCancel();
-        m_clock.sleep(2);
         if (busy != 0) {
             m_clock.sleep(1);
             continue;
         }
-        if (m_output == nullptr || ring_full(*m_output))
-            continue;
+        if (m_output == nullptr)
+            return;
+        wait_for_room();
         LONG got = 0;
         bool read = false;
         {
@@ -232,43 +272,45 @@ void playback_engine::playback_loop() {
             m_clock.sleep(1);
             continue;
         }
-        const video_type_info t = video_type_lookup(f.video_type);
-        if (t.rate_x100 != 0)
-            m_rate_x100 = t.rate_x100;
-        const int channel = f.d.channel;
-        m_decoders.prepare_slot(channel, f.video_type, t.decode_width, t.decode_height);
-        if (t.decode_width == 0)
-            continue; // no decoding size: skipped like a failed decode
-        const bool decoded = f.d.stream_type == 8
-                                 ? m_decoders.decode_h264_pool(channel, m_sample.data(), f.payload) > 0
-                                 : m_decoders.decode(channel, m_sample.data(), f.payload);
-        if (!decoded)
+        if (!decode_sample(f))
             continue;
-        if ((m_sample[2] & flag_decode_only) != 0) {
-            if (!m_forward)
-                m_clock.sleep(28);
+        // A sample the decoder needs before the next picture is not shown, and not waited for.
+        if ((m_sample[2] & flag_decode_only) != 0)
             continue;
-        }
-        {
-            ring_lock lock(*m_output);
-            ring_buffer* r = m_output->ring;
-            BYTE* item = r->at(r->write);
-            std::memcpy(item, &f.d, sizeof f.d);
-            const decoder_slot& slot = m_decoders.slot(channel);
-            copy_picture(item + sizeof f.d, slot.output.data(), slot.width, slot.height, f.video_type,
-                         m_interlace);
-            ring_buffer::write_advance(r, 1);
-        }
+        put_picture(f);
         set_interval();
-        if (f.d.stream_type == 8) {
-            wait_frame_gap(f);
-        } else {
-            while (!wait_frame_due(f)) {
-                m_thread.checkCancel();
-                m_clock.sleep(1);
-            }
-        }
+        wait_frame_due(f);
     }
+}
+
+bool playback_engine::put_still() {
+    if (is_playing() || m_output == nullptr)
+        return false;
+    LONG first = 0;
+    LONG last = -1;
+    {
+        std::lock_guard lock(m_reader_lock);
+        if (!m_reader.position_group(first, last))
+            return false;
+    }
+    frame_info f{};
+    bool shown = false;
+    for (LONG n = first; n <= last; ++n) {
+        LONG got = 0;
+        {
+            std::lock_guard lock(m_reader_lock);
+            if (!m_reader.read_sample(n, m_sample.data(), static_cast<LONG>(m_sample.size()), &got))
+                return false;
+        }
+        if (got < static_cast<LONG>(header_bytes) || !describe(m_sample.data(), got, f))
+            continue;
+        shown = decode_sample(f) && n == last;
+    }
+    if (!shown)
+        return false;
+    clear_ring(*m_output);
+    put_picture(f);
+    return true;
 }
 
 void playback_engine::copy_picture(BYTE* out, const BYTE* src, std::size_t w, std::size_t h, int video_type,
@@ -295,59 +337,66 @@ void playback_engine::copy_picture(BYTE* out, const BYTE* src, std::size_t w, st
     }
 }
 
-bool playback_engine::wait_frame_due(const frame_info& f) {
-    if (!m_forward) {
-        m_clock.sleep(static_cast<DWORD>(std::max(m_interval - 7, 0)));
-        return true;
-    }
+void playback_engine::wait_frame_due(const frame_info& f) {
+    for (DWORD wait = due_in(f); wait != 0; wait = due_in(f))
+        m_clock.sleep(wait); // a stop ends the thread here
+}
+
+DWORD playback_engine::due_in(const frame_info& f) {
     const std::int64_t t = f.media_ms;
-    m_audio.set_media_time(t);
+    if (m_forward)
+        m_audio.set_media_time(t);
     if (m_resync)
         m_last_released = 0;
     const bool mark = (f.d.flags & flag_resync) != 0;
     if (mark)
         m_resync = true;
     const DWORD now = m_clock.tick();
+    const std::int64_t elapsed = static_cast<DWORD>(now - m_base_tick);
+    // The clock's media time now: it runs at the step, the way the pictures go.
+    const std::int64_t clock = m_base + (m_forward ? 1 : -1) * m_step * elapsed;
+    const auto release = [&] {
+        m_last_release_tick = now;
+        m_last_released = t;
+        return DWORD{0};
+    };
     if (m_resync) {
-        const std::int64_t clock = m_base + static_cast<std::int64_t>(static_cast<DWORD>(now - m_base_tick));
         m_base = mark && m_last_released != 0 ? t + clock - m_last_released : t;
         m_resync = false;
         m_base_tick = now;
-    } else {
-        const std::int64_t clock = m_base + static_cast<std::int64_t>(static_cast<DWORD>(now - m_base_tick));
-        const bool reached = t <= clock;
-        const bool interval_passed =
-            static_cast<std::int64_t>(static_cast<DWORD>(now - m_last_release_tick)) >= m_interval;
-        if (!reached && !interval_passed) {
-            const int heard = m_audio.clock_ms();
-            const std::int64_t d = (t - m_audio.first_media_time()) - heard;
-            if (std::llabs(d) > drift_limit_ms && heard % 1000 < 10) {
-                ++m_drift_notices;
-                if (m_drift_window != nullptr)
-                    PostMessage(m_drift_window, WM_PLAYER_DRIFT, 0, 0);
-            }
-            return false;
-        }
+        return release();
     }
-    m_last_release_tick = now;
-    m_last_released = t;
-    return true;
+    // Media milliseconds the picture lies ahead of the clock, and beyond the last picture shown.
+    const std::int64_t ahead = m_forward ? t - clock : clock - t;
+    if (ahead <= 0)
+        return release();
+    const std::int64_t beyond = m_forward ? t - m_last_released : m_last_released - t;
+    if (beyond > static_cast<std::int64_t>(m_step) * longest_wait_ms) {
+        // A pause in the recording: one frame interval after the last picture, and the clock
+        // goes on from this one.
+        const DWORD since = now - m_last_release_tick;
+        if (since < static_cast<DWORD>(m_interval))
+            return static_cast<DWORD>(m_interval) - since;
+        m_base = t;
+        m_base_tick = now;
+        return release();
+    }
+    const DWORD wait = static_cast<DWORD>((ahead + m_step - 1) / m_step);
+    return m_forward ? std::min(wait, drift_check(t)) : wait;
 }
 
-void playback_engine::wait_frame_gap(const frame_info& f) {
-    if (m_step >= 2)
-        return;
-    const std::int64_t t = f.media_ms;
-    const std::int64_t last = m_last_gap_time;
-    if (last == 0) {
-        m_last_gap_time = t;
-        return;
+DWORD playback_engine::drift_check(std::int64_t t) {
+    // The drift between the pictures' times and the sound heard is looked at in the first 10 ms of
+    // each second of sound; the wait ends there so that it is.
+    const int heard = m_audio.clock_ms();
+    const int into_second = heard % 1000;
+    if (into_second >= 10)
+        return static_cast<DWORD>(1000 - into_second);
+    const std::int64_t d = (t - m_audio.first_media_time()) - heard;
+    if (std::llabs(d) > drift_limit_ms) {
+        ++m_drift_notices;
+        if (m_drift_window != nullptr)
+            PostMessage(m_drift_window, WM_PLAYER_DRIFT, 0, 0);
     }
-    std::int64_t d = t - last;
-    m_last_gap_time = t;
-    if (d > 200 || d < 0) {
-        m_last_gap_time = 0;
-        d = 1000;
-    }
-    m_clock.sleep(static_cast<DWORD>(d));
+    return static_cast<DWORD>(into_second >= 0 ? 10 - into_second : 10);
 }

@@ -2,13 +2,16 @@
 // The playback engine: its thread reads the samples of a backup file in the playing direction,
 // feeds the sound a second at a time to the audio output, decodes each picture in its channel's
 // decoder slot, puts it with its frame_descriptor into the controller's one-item output ring and
-// waits until the picture is due.
+// waits until the picture is due. Pictures are due at their own times on a clock that runs at the
+// reader's step times real time, forward or backward; a pause in the recording plays in one frame
+// interval.
 
 #include "ostrel/avi_backup_reader.h"
 #include "channel_decoder_set.h"
 #include "gthread/GThread.h"
 #include "gthread/ring_buffer.h"
 #include "player_clock.h"
+#include "wake_event.h"
 #include "win/windef.h"
 #include "xtime/dtime.h"
 #include "xtime/zuXTime.h"
@@ -61,6 +64,9 @@ public:
     static constexpr DWORD audio_block = 8000;
     static constexpr int audio_blocks = 10;
     static constexpr int drift_limit_ms = 35;
+    // Pictures further apart than this (in wall-clock time at the playing speed) lie on either side
+    // of a pause in the recording: the later one follows after one frame interval.
+    static constexpr int longest_wait_ms = 2000;
 
     enum state_kind { forward = 0, backward = 1, step_forward = 2, step_backward = 3, stopped = 4 };
 
@@ -70,8 +76,15 @@ public:
     playback_engine& operator=(const playback_engine&) = delete;
 
     void set_callbacks(callback first, callback second, callback stopped_callback, void* user);
-    // The controller's output ring: one item of output_item_bytes.
-    void set_output_ring(mutex_holder* ring) { m_output = ring; }
+    // The controller's output ring: one item of output_item_bytes; `committed` (when given) is set
+    // whenever a picture has been put there.
+    void set_output_ring(mutex_holder* ring, HANDLE committed = nullptr) {
+        m_output = ring;
+        m_committed = committed;
+    }
+    // The reader of the output ring took a picture out (or emptied the ring): the playback thread,
+    // waiting for room, goes on.
+    void picture_taken() { m_room.set(); }
     void set_drift_window(HWND window) { m_drift_window = window; }
     // 1 weaves the two fields of interlaced pictures; anything else doubles the first field's lines.
     void set_interlace(int choice) { m_interlace = choice; }
@@ -82,6 +95,9 @@ public:
     bool stop();
     void flush();
     bool seek_seconds(std::int32_t seconds);
+    // With the playback thread stopped: decodes the picture at the reader's position (from the key
+    // frame of its group on) and puts it into the output ring. False when there is none.
+    bool put_still();
 
     // Every reader call of either thread holds the reader lock, and no other lock with it.
     template <class F> auto with_reader(F f) {
@@ -115,8 +131,16 @@ private:
     void playback_loop();
     void feed_audio();
     bool describe(const BYTE* sample, LONG got, frame_info& out);
-    bool wait_frame_due(const frame_info& f);
-    void wait_frame_gap(const frame_info& f);
+    // Decodes the sample in m_sample into its channel's slot; false when there is no picture.
+    bool decode_sample(frame_info& f);
+    void put_picture(const frame_info& f);
+    void wait_for_room();
+    void wait_frame_due(const frame_info& f);
+    // Milliseconds until the picture is due; 0 releases it.
+    DWORD due_in(const frame_info& f);
+    // Looks at the drift of the picture of media time t against the sound when the sound is in the
+    // first 10 ms of a second; the milliseconds to wait at most, so that the next such moment is met.
+    DWORD drift_check(std::int64_t t);
     void empty_rings();
     void set_interval();
 
@@ -127,6 +151,8 @@ private:
     GThread m_thread;
     channel_decoder_set m_decoders;
     mutex_holder* m_output = nullptr;
+    HANDLE m_committed = nullptr;
+    wake_event m_room; // set when the output ring may have room
     mutex_holder m_audio_ring;
     zuAudio m_audio;
     int m_audio_on = 1;
@@ -136,17 +162,17 @@ private:
     void* m_user = nullptr;
     std::vector<BYTE> m_sample;
     std::vector<BYTE> m_audio_block;
-    std::atomic<int> m_step{1};
+    // Set by start before the thread runs: the pacing clock runs at the step, in the direction.
+    int m_step = 1;
+    bool m_forward = true;
 
     // Pacing, used by the playback thread only (and reset before it starts).
     int m_rate_x100 = 2997;
     int m_interval = -1;
-    std::int64_t m_base = 0;
+    std::int64_t m_base = 0; // the clock's media time at the base tick
     DWORD m_base_tick = 0;
     DWORD m_last_release_tick = 0;
     std::int64_t m_last_released = 0;
     bool m_resync = true;
-    bool m_forward = true;
-    std::atomic<std::int64_t> m_last_gap_time{0};
     std::atomic<int> m_drift_notices{0};
 };

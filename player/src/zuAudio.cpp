@@ -120,7 +120,7 @@ void zuAudio::audio_feed_loop() {
             }
         }
         if (!took) {
-            m_clock.sleep(1);
+            gthread_wait(m_wake.handle()); // a stop ends the thread here
             continue;
         }
         ++m_queued;
@@ -158,4 +158,5 @@ void CALLBACK zuAudio::done_proc(HWAVEOUT output, UINT message, DWORD_PTR instan
     auto* self = reinterpret_cast<zuAudio*>(instance);
     waveOutUnprepareHeader(output, reinterpret_cast<WAVEHDR*>(param1), sizeof(WAVEHDR));
     --self->m_in_device;
+    self->m_wake.set();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The player's sound: a feeder thread takes one-second mu-law blocks from the engine's audio ring
-// and keeps at most two of them in the waveform output. It also keeps the audio clock (the length
+// and keeps at most two of them in the waveform output; with nothing to do it waits until a block
+// is put into the ring (wake) or the device is done with one. It also keeps the audio clock (the length
 // of sound handed over so far) and the first and latest media times the engine reports, from which
 // the engine sees drift between picture and sound.
 
@@ -8,6 +9,7 @@
 #include "gthread/ring_buffer.h"
 #include "media/waveout.h"
 #include "player_clock.h"
+#include "wake_event.h"
 
 #include <array>
 #include <atomic>
@@ -25,6 +27,8 @@ public:
     bool pause();
     bool close();
     bool is_running() const { return threadId() != 0; }
+    // A block was put into the ring.
+    void wake() { m_wake.set(); }
     void set_media_time(std::int64_t ms);
     std::int64_t first_media_time() const { return m_first_media; }
     std::int64_t latest_media_time() const { return m_latest_media; }
@@ -45,6 +49,7 @@ private:
                                    DWORD_PTR param2);
 
     player_clock& m_clock;
+    wake_event m_wake; // set by wake() and by the device's completions
     mutex_holder* m_ring = nullptr;
     std::size_t m_block_bytes = 8000;
     WAVEFORMATEX m_format{};

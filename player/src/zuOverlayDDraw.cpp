@@ -7,7 +7,9 @@
 #include <QLocale>
 #include <QTime>
 
-#include <xvid.h>
+extern "C" {
+#include <libswscale/swscale.h>
+}
 
 #include <algorithm>
 #include <cstring>
@@ -42,15 +44,6 @@ BOOL enumerate_device(GUID* guid, LPSTR description, LPSTR driver, LPVOID, HMONI
     return TRUE;
 }
 
-bool xvid_converter_ready() {
-    static const bool ready = [] {
-        xvid_gbl_init_t init{};
-        init.version = XVID_VERSION;
-        return xvid_global(nullptr, XVID_GBL_INIT, &init, nullptr) >= 0;
-    }();
-    return ready;
-}
-
 // The user's locale: the short date, and the time with its seconds.
 std::u16string locale_date(int y, int m, int d) {
     return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat).toStdU16String();
@@ -77,18 +70,6 @@ void outlined_text(HDC dc, int x, int y, const std::u16string& text, COLORREF ou
     TextOut(dc, x, y, s, n);
 }
 
-int bytes_per_pixel(zuOverlayDDraw::picture_mode m) {
-    switch (m) {
-        case zuOverlayDDraw::mode_rgb555:
-        case zuOverlayDDraw::mode_rgb565:
-            return 2;
-        case zuOverlayDDraw::mode_rgb24:
-            return 3;
-        default:
-            return 4;
-    }
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(zuOverlayDDraw, CStatic)
@@ -110,13 +91,12 @@ zuOverlayDDraw::zuOverlayDDraw() {
                                DDENUM_NONDISPLAYDEVICES);
     m_font = CreateFont(24, 0, 0, 0, 700, 0, 0, 0, 0 /* ANSI */, 0, 0, 0, 0x20 /* Swiss */,
                         reinterpret_cast<LPCWSTR>(u"Microsoft Sans Serif"));
-    m_convert.assign(static_cast<std::size_t>(picture_surface_width) * picture_surface_height * 4, 0);
-    xvid_converter_ready();
     clear_tiles(true);
 }
 
 zuOverlayDDraw::~zuOverlayDDraw() {
     release_directdraw();
+    sws_freeContext(m_sws);
     if (m_font != nullptr)
         DeleteObject(m_font);
 }
@@ -419,37 +399,26 @@ void zuOverlayDDraw::clear_pos_lines() {
     m_pos_lines.clear();
 }
 
+bool zuOverlayDDraw::convert_picture(int width, int height, const BYTE* picture, AVPixelFormat format,
+                                     BYTE* out, int pitch, int out_width, int out_height) {
+    m_sws = sws_getCachedContext(m_sws, width, height, AV_PIX_FMT_YUV420P, out_width, out_height, format,
+                                 SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (m_sws == nullptr)
+        return false;
+    const auto luma = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::uint8_t* const planes[4] = {picture, picture + luma, picture + luma + luma / 4, nullptr};
+    const int strides[4] = {width, width / 2, width / 2, 0};
+    std::uint8_t* const dst[4] = {out, nullptr, nullptr, nullptr};
+    const int dst_strides[4] = {pitch, 0, 0, 0};
+    return sws_scale(m_sws, planes, strides, 0, height, dst, dst_strides) == out_height;
+}
+
 bool zuOverlayDDraw::fill_picture_surface(int width, int height, const BYTE* picture) {
-    const auto w = static_cast<std::size_t>(width);
-    const auto h = static_cast<std::size_t>(height);
-    const BYTE* y = picture;
-    const BYTE* cb = y + w * h;
-    const BYTE* cr = cb + w * h / 4;
-    if (m_mode != mode_yv12) {
-        // XviD converts from one contiguous YV12 block: luma, then Cr, then Cb.
-        m_yv12.resize(w * h * 3 / 2);
-        std::memcpy(m_yv12.data(), y, w * h);
-        std::memcpy(m_yv12.data() + w * h, cr, w * h / 4);
-        std::memcpy(m_yv12.data() + w * h * 5 / 4, cb, w * h / 4);
-        xvid_gbl_convert_t c{};
-        c.version = XVID_VERSION;
-        c.input.csp = XVID_CSP_YV12;
-        c.input.plane[0] = m_yv12.data();
-        c.input.stride[0] = width;
-        c.output.csp = m_mode == mode_rgb565   ? XVID_CSP_RGB565
-                       : m_mode == mode_rgb555 ? XVID_CSP_RGB555
-                       : m_mode == mode_rgb24  ? XVID_CSP_BGR
-                                               : XVID_CSP_BGRA;
-        c.output.plane[0] = m_convert.data();
-        c.output.stride[0] = width * bytes_per_pixel(m_mode);
-        c.width = width;
-        c.height = height;
-        if (!xvid_converter_ready() || xvid_global(nullptr, XVID_GBL_CONVERT, &c, nullptr) < 0)
-            return false;
-        Sleep(1);
+    if (m_gdi) {
+        // Converted and stretched over the back picture in one go.
+        return m_gdi_bits != nullptr && convert_picture(width, height, picture, AV_PIX_FMT_BGR0, m_gdi_bits,
+                                                        m_back_size.cx * 4, m_back_size.cx, m_back_size.cy);
     }
-    if (m_gdi)
-        return true;
     if (m_mode == mode_yv12 && point_picture_surface(width, height, picture))
         return true;
     DDSURFACEDESC2 desc{};
@@ -458,7 +427,13 @@ bool zuOverlayDDraw::fill_picture_surface(int width, int height, const BYTE* pic
         return false;
     auto* base = static_cast<BYTE*>(desc.lpSurface);
     const auto pitch = static_cast<std::size_t>(desc.lPitch);
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    bool filled = true;
     if (m_mode == mode_yv12) {
+        const BYTE* y = picture;
+        const BYTE* cb = y + w * h;
+        const BYTE* cr = cb + w * h / 4;
         BYTE* v = base + pitch * desc.dwHeight;         // V follows the luma
         BYTE* u = base + pitch * desc.dwHeight * 5 / 4; // then U
         for (std::size_t r = 0; r < h; ++r)
@@ -468,12 +443,18 @@ bool zuOverlayDDraw::fill_picture_surface(int width, int height, const BYTE* pic
             std::memcpy(v + r * (pitch / 2), cr + r * (w / 2), w / 2);
         }
     } else {
-        const std::size_t row = w * static_cast<std::size_t>(bytes_per_pixel(m_mode));
-        for (std::size_t r = 0; r < h; ++r)
-            std::memcpy(base + r * pitch, m_convert.data() + r * row, row);
+        // Converted into the surface's own RGB layout, row by row at its pitch.
+        const AVPixelFormat format = m_mode == mode_rgb565   ? AV_PIX_FMT_RGB565LE
+                                     : m_mode == mode_rgb555 ? AV_PIX_FMT_RGB555LE
+                                     : m_mode == mode_rgb24  ? AV_PIX_FMT_BGR24
+                                                             : AV_PIX_FMT_BGR0;
+        filled =
+            convert_picture(width, height, picture, format, base, static_cast<int>(pitch), width, height);
     }
     m_picture->Unlock(nullptr);
-    return true;
+    if (m_mode != mode_yv12)
+        Sleep(1);
+    return filled;
 }
 
 bool zuOverlayDDraw::point_picture_surface(int width, int height, const BYTE* picture) {
@@ -520,28 +501,8 @@ int zuOverlayDDraw::draw_frame(int, const frame_descriptor& d, const BYTE* pictu
     m_clock.assignDTime(d.time);
     if (!fill_picture_surface(width, height, picture))
         return -1;
-    if (m_gdi) {
-        // The converted picture stretched over the back picture.
-        HDC src = CreateCompatibleDC(nullptr);
-        BYTE* bits = nullptr;
-        HBITMAP frame = media::create_top_down_dib(width, height, 32, &bits);
-        HDC dst = CreateCompatibleDC(nullptr);
-        if (src != nullptr && dst != nullptr && frame != nullptr) {
-            std::memcpy(bits, m_convert.data(), static_cast<std::size_t>(width) * height * 4);
-            HGDIOBJ old_src = SelectObject(src, frame);
-            HGDIOBJ old_dst = SelectObject(dst, m_gdi_back);
-            StretchBlt(dst, 0, 0, m_back_size.cx, m_back_size.cy, src, 0, 0, width, height, SRCCOPY);
-            SelectObject(src, old_src);
-            SelectObject(dst, old_dst);
-        }
-        if (frame != nullptr)
-            DeleteObject(frame);
-        if (src != nullptr)
-            DeleteDC(src);
-        if (dst != nullptr)
-            DeleteDC(dst);
+    if (m_gdi)
         return 0;
-    }
     RECT area{0, 0, width, height};
     m_back->Blt(nullptr, m_picture, &area, DDBLT_WAIT, nullptr);
     return 0;

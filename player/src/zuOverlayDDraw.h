@@ -11,6 +11,10 @@
 #include "ui/afx.h"
 #include "xtime/zuXTime.h"
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -26,6 +30,8 @@ struct overlay_tile {
     int height = 0;
     bool has_frame = false;
 };
+
+struct SwsContext;
 
 struct ddraw_device_entry {
     char description[128];
@@ -112,6 +118,9 @@ private:
     void clear_tiles(bool keys_too);
     void fill_back_black();
     bool fill_picture_surface(int width, int height, const BYTE* picture);
+    // The planar 4:2:0 picture, scaled to out_width x out_height, into `out` in `format`.
+    bool convert_picture(int width, int height, const BYTE* picture, AVPixelFormat format, BYTE* out,
+                         int pitch, int out_width, int out_height);
     bool point_picture_surface(int width, int height, const BYTE* picture);
     void draw_osd(HDC dc, int width, int height);
     void present_locked();
@@ -129,8 +138,7 @@ private:
     picture_mode m_mode = mode_none;
     SIZE m_back_size{0, 0};
     RECT m_dest{0, 0, 0, 0};
-    std::vector<BYTE> m_convert;
-    std::vector<BYTE> m_yv12;     // the picture reordered for the colour conversion
+    SwsContext* m_sws = nullptr;  // the colour conversion, kept while the sizes stay
     HBITMAP m_gdi_back = nullptr; // the back picture of the GDI path
     BYTE* m_gdi_bits = nullptr;
     HFONT m_font = nullptr;

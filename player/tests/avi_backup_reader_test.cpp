@@ -232,14 +232,18 @@ TEST_F(Reader, BackwardReadsAndNoAudio) {
         if (!r.ok)
             break;
         got.push_back({r.mark, r.decode_only});
-        ASSERT_LT(got.size(), 40u);
+        ASSERT_LT(got.size(), 100u);
     }
-    ASSERT_GE(got.size(), 3u);
-    EXPECT_EQ(got[0], std::make_pair(15, true));
-    EXPECT_EQ(got[1], std::make_pair(17, false));
-    EXPECT_EQ(got[2], std::make_pair(16, false));
-    EXPECT_EQ(got.back(), std::make_pair(0, false));
-    EXPECT_NE(got[got.size() - 2], got.back()) << "the first sample comes once";
+    // Each picture shown comes after its group from the key frame on, decode-only, so that a
+    // decoder decodes every delta frame onto the picture before it: 15, 16, then 17 shown; 15, then
+    // 16; 15 itself; 10 to 13, then 14; ...
+    std::vector<std::pair<int, bool>> want;
+    for (int p = 17; p >= 0; --p) {
+        for (int k = p / 5 * 5; k < p; ++k)
+            want.push_back({k, true});
+        want.push_back({p, false});
+    }
+    EXPECT_EQ(got, want);
     EXPECT_EQ(reader.current_video_sample(), 0);
 
     LONG audio_before = reader.current_audio_sample(), bytes = -1;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -22,16 +23,21 @@ struct taken_picture {
     frame_descriptor d;
     std::vector<BYTE> picture;
     DWORD at; // the clock when the picture was put in the ring
+    std::chrono::steady_clock::time_point taken; // the wall-clock time it was taken out
+    // Media milliseconds: the picture's time in the recording.
+    std::int64_t media_ms() const { return std::int64_t{d.gmt_seconds} * 1000 + d.subsecond * 5; }
 };
 
 class engine_rig {
 public:
-    engine_rig()
+    // On the manual clock, or with `real_clock` on the system's.
+    explicit engine_rig(bool real_clock = false)
         : device(std::make_shared<media::scripted_sound_device>()),
           previous(media::use_sound_device(device)) {
         device->refuse_opens(true); // the audio ring keeps what the engine puts there
         output.allocate(static_cast<DWORD>(playback_engine::output_item_bytes), 1, true);
-        engine = std::make_unique<playback_engine>(clock);
+        engine = real_clock ? std::make_unique<playback_engine>()
+                            : std::make_unique<playback_engine>(static_cast<player_clock&>(clock));
         engine->set_output_ring(&output);
         engine->set_callbacks(nullptr, nullptr, &on_stopped, this);
         clock.now = 1000000;
@@ -80,7 +86,9 @@ public:
             const BYTE* p = r->at(r->read) + sizeof t.d;
             t.picture.assign(p, p + t.d.picture_bytes);
             t.at = clock.now; // still: the playback thread waits for the ring to empty
+            t.taken = std::chrono::steady_clock::now();
             ring_buffer::read_advance(r, 1);
+            engine->picture_taken(); // as the display side tells it
             out.push_back(std::move(t));
         }
         return out;

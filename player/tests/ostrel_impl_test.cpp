@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -180,6 +181,71 @@ TEST_F(OstrelImpl, ASecondFileOpensDuringForwardPlayWithItsTimeZone) {
     }
     impl.reset();
     media::use_sound_device(previous);
+}
+
+// What the video window shows, read back: the picture with its on-screen texts.
+std::vector<BYTE> shown_picture(ostrel_impl& impl) {
+    BITMAPINFO info{};
+    std::vector<BYTE> bits;
+    EXPECT_TRUE(impl.capture_picture(info, bits));
+    return bits;
+}
+
+// Steps back show what steps forward showed for the same frames (MPEG-4 delta frames decoded from
+// their group's key frame, not onto a later picture), and a jump while paused puts the picture of
+// the new place on the screen.
+TEST_F(OstrelImpl, StepsBackShowTheForwardPicturesAndAJumpWhilePausedShowsItsPicture) {
+    HWND area = CreateWindowEx(0, WC_STATIC, u"", WS_CHILD | WS_VISIBLE, 0, 0, 352, 240, window, nullptr,
+                               nullptr, nullptr);
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(impl->create_video_window(area));
+    backup_gen::options o;
+    o.payload = backup_gen::payload_kind::mpeg4;
+    o.fps = 10;
+    o.key_every = 10;
+    o.seconds = 3;
+    o.audio = false;
+    const std::string path = folder.backup("steps.avi", o);
+    const std::u16string w(path.begin(), path.end());
+    ASSERT_TRUE(impl->open_file(w.c_str()));
+    ASSERT_EQ(impl->go_first(), 1);
+
+    // Frames 0 to 14, one a press.
+    std::vector<std::vector<BYTE>> forward;
+    const int shown = impl->frames_shown();
+    for (int press = 0; press < 15; ++press) {
+        ASSERT_EQ(impl->step_forward(), 1);
+        ASSERT_EQ(impl->frames_shown(), shown + press + 1);
+        forward.push_back(shown_picture(*impl));
+    }
+    ASSERT_NE(forward[9], forward[10]);
+    // Stepping back starts at the key frame of the group it was in (frame 10), then goes on back
+    // into the group before it.
+    for (int frame = 10; frame >= 6; --frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(impl->step_backward(), 1);
+        EXPECT_TRUE(shown_picture(*impl) == forward[static_cast<std::size_t>(frame)])
+            << "not the picture of that frame";
+    }
+
+    // Paused at frame 6; jumps to the first picture, and by time to the key frame of second 1.
+    impl->pause(false);
+    struct jump {
+        const char* name;
+        std::function<int()> act;
+        std::size_t frame;
+    };
+    const jump jumps[] = {
+        {"first", [&] { return impl->go_first(); }, 0},
+        {"second 2 (the key frame before it)",
+         [&] { return impl->seek_to_time(static_cast<std::int32_t>(o.start + 2)); }, 10},
+    };
+    for (const jump& j : jumps) {
+        SCOPED_TRACE(j.name);
+        ASSERT_EQ(j.act(), 1);
+        EXPECT_EQ(impl->engine_state(), playback_engine::stopped);
+        EXPECT_TRUE(shown_picture(*impl) == forward[j.frame]) << "the picture of the new place";
+    }
 }
 
 TEST_F(OstrelImpl, TheEndOfTheFileIsToldWithoutADeadlock) {

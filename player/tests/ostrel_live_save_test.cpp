@@ -21,11 +21,7 @@ TEST(OstrelLiveSave, ThePlayerReadsALiveSavedFile) {
     live_avi_recorder r;
     items_t req = request(dir.path(), {0});
     ASSERT_EQ(r.start(1, req.item), 0);
-    for (int i = 0; i < 30; ++i) {
-        const std::uint32_t gmt = base_gmt + static_cast<std::uint32_t>(i / 10);
-        const BYTE units = static_cast<BYTE>((i % 10) * 20);
-        ASSERT_EQ(write(r, video(0, i % 10 == 0 ? 1 : 0, 704, 480, gmt, units, 200 + i), 8, 132), 0);
-    }
+    ASSERT_EQ(write_recording(r, 0, base_gmt, 3, 8, 132), 0);
     ASSERT_EQ(r.request_stop(), 0);
 
     backup_file_reader reader;

@@ -43,31 +43,6 @@ LRESULT notify_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProc(hwnd, msg, wp, lp);
 }
 
-// One second of the simulated recorder's H.264 clip on channel 0, then the end of the playback.
-std::string clip_script() {
-    const sim::test_clip& clip = sim::h264_test_clip();
-    std::string script;
-    std::uint16_t seq = 0;
-    for (std::size_t i = 0; i < clip.frames.size(); ++i) {
-        sim::media_frame f;
-        f.channel = 0;
-        f.stream_type = 4; // whole Annex B access units
-        f.kind = clip.key[i] ? 1 : 0;
-        f.resolution = 4; // 704 x 480
-        f.rate = 3;
-        f.gmt_time = base_time + static_cast<std::uint32_t>(i / 10);
-        f.count_5ms = static_cast<std::uint8_t>(i % 10 * 20);
-        f.sequence = static_cast<std::uint32_t>(i);
-        f.payload = clip.frames[i];
-        script += sim::packetize(f, 1400, seq);
-    }
-    sim::media_frame end;
-    end.kind = 8;
-    end.gmt_time = base_time + 4;
-    script += sim::packetize(end, 1400, seq);
-    return script;
-}
-
 TEST(OstrelSearchBackup, AnImm5FileIsRefusedButChecksIntact) {
     ASSERT_FALSE(sim::h264_test_clip().frames.empty()) << "no H.264 encoder";
     ostrel_folder folder(company_config(0, 1));
@@ -75,7 +50,7 @@ TEST(OstrelSearchBackup, AnImm5FileIsRefusedButChecksIntact) {
     {
         sim::recorder rec;
         ASSERT_TRUE(rec.start());
-        rec.set_media_script(clip_script());
+        rec.set_media_script(sim::h264_playback_script(base_time));
         ASSERT_EQ(tirvan_initialize(), 0);
         WNDCLASS wc{};
         wc.lpfnWndProc = notify_proc;

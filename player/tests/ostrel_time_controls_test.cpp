@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -123,8 +124,16 @@ TEST_F(OstrelTimeControls, EachControlMovesPlaybackAsItShould) {
         const std::int32_t was = r.relative ? picker_time() : 0;
         const std::int32_t from = was + r.from, to = was + r.to;
 
+        // Playing forward the picture moves on with the time that passes (a loaded machine takes
+        // seconds over the action and the pictures after it): by at most that many seconds.
+        const auto acted = std::chrono::steady_clock::now();
+        const auto moved_on = [&] {
+            const auto passed = std::chrono::duration_cast<std::chrono::seconds>(
+                std::chrono::steady_clock::now() - acted + std::chrono::milliseconds(999));
+            return r.state == playback_engine::forward ? static_cast<std::int32_t>(passed.count()) : 0;
+        };
         r.act();
-        pump_until([&] { return picker_time() >= from && picker_time() <= to; });
+        pump_until([&] { return picker_time() >= from && picker_time() <= to + moved_on(); });
         if (r.state >= 0) {
             // A few more pictures, so that anything the action left pending has been shown.
             const int shown = controller().frames_shown();
@@ -143,7 +152,7 @@ TEST_F(OstrelTimeControls, EachControlMovesPlaybackAsItShould) {
                 EXPECT_EQ(playback_thread(), before);
         }
         EXPECT_GE(picker_time(), from);
-        EXPECT_LE(picker_time(), to);
+        EXPECT_LE(picker_time(), to + moved_on());
         EXPECT_EQ(window->position_slider().GetPos(), window->segments().time_to_position(picker_time()));
         for (int id = 1001; id <= 1005; ++id)
             EXPECT_EQ(window->button(id)->get_checked() != 0, id == r.selected) << id;

@@ -2,11 +2,15 @@
 // descriptor says, de-fielding, pacing (gaps, backward, steps, H.264 frame gaps), skipped
 // samples, the audio ring, and stopping while the thread plays.
 #include "engine_rig.h"
+#include "test_support/av_fixtures.h"
 #include "video_types.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
 #include <numeric>
 
 namespace {
@@ -181,18 +185,19 @@ TEST(EnginePacing, a_one_hour_gap_plays_in_one_frame_interval) {
     ASSERT_EQ(p.size(), samples.size());
     ASSERT_EQ(+p[25].d.gmt_seconds, o.start + 3601);
     const auto g = gaps_between(p);
-    // The first picture goes at once; from then on one interval apart, the gap too (25 follows it).
-    // A new group's decode-only key frame costs its picture one loop round (2 ms) that the next
-    // one makes good.
-    EXPECT_EQ(g[0], 2u);
+    // The first picture goes at once; from then on one interval apart, the gap too (25 follows it),
+    // and a new group's decode-only key frame costs nothing.
+    EXPECT_EQ(g[0], 0u);
     for (std::size_t i = 1; i < g.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(g[i], i == 24 ? 42u : i == 25 ? 38u : 40u);
+        EXPECT_EQ(g[i], 40u);
     }
 }
 
-TEST(EnginePacing, backward_waits_the_interval_less_7_ms) {
-    for (auto [type, wait] : {std::pair{1, 26u}, std::pair{17, 33u}}) {
+// Recordings at the video type's own rate go at their own times backward as forward: 40 ms apart
+// at 25 a second, 30 or 35 ms at 29.97 (times in 5 ms units), whatever the group boundaries.
+TEST(EnginePacing, backward_goes_at_the_recordings_own_rate) {
+    for (int type : {1, 17}) {
         SCOPED_TRACE(type);
         engine_rig rig;
         backup_gen::options o;
@@ -202,16 +207,14 @@ TEST(EnginePacing, backward_waits_the_interval_less_7_ms) {
         // A whole-second seek lands on the key frame before the second: the start of second 1.
         ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start + 2), 0, 1));
         EXPECT_EQ(rig.engine->state, playback_engine::backward);
-        const auto p = rig.take(10);
-        ASSERT_EQ(p.size(), 10u);
-        // Plus the loop's 2 ms; a group's decode-only key frame costs its 28 ms and a round more.
-        int group_changes = 0;
-        for (DWORD g : gaps_between(p)) {
-            group_changes += g == wait + 2 + 30;
-            EXPECT_TRUE(g == wait + 2 || g == wait + 2 + 30) << g;
+        const auto p = rig.take(25);
+        ASSERT_EQ(p.size(), 25u);
+        const auto g = gaps_between(p);
+        for (std::size_t i = 1; i < g.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_LT(p[i].media_ms(), p[i - 1].media_ms());
+            EXPECT_EQ(static_cast<std::int64_t>(g[i]), p[i - 1].media_ms() - p[i].media_ms());
         }
-        EXPECT_LE(group_changes, 1);
-        EXPECT_LT(+p[9].d.gmt_seconds * 200 + p[9].d.subsecond, +p[0].d.gmt_seconds * 200 + p[0].d.subsecond);
     }
 }
 
@@ -229,13 +232,88 @@ TEST(EnginePacing, step_n_shows_every_nth_picture_at_the_frame_rate) {
         const auto& h = samples[4 * i].header;
         EXPECT_EQ(+p[i].d.gmt_seconds, h.gmt_time);
         EXPECT_EQ(+p[i].d.subsecond, h.count_5ms);
-        if (i > 1) { // 7 enters the second group, after its decode-only key frame
-            EXPECT_EQ(p[i].at - p[i - 1].at, i == 7 ? 42u : 40u);
+        // 160 ms of recording at four times the speed; entering the second group (7) too.
+        if (i > 1) {
+            EXPECT_EQ(p[i].at - p[i - 1].at, 40u);
         }
     }
 }
 
-TEST(EnginePacing, h264_frame_gaps_and_channels) {
+// The speed steps of the speed slider.
+constexpr int speed_steps[] = {1, 2, 3, 5, 10, 15, 30, 60};
+
+// Ten pictures a second, without sound, in a video type whose rate is 29.97.
+backup_gen::options ten_a_second(int seconds) {
+    backup_gen::options o;
+    o.video_type = 1;
+    o.fps = 10;
+    o.seconds = seconds;
+    o.audio = false;
+    return o;
+}
+
+// Where a file of `o` starts playing: its first second forward, its last backward.
+std::int32_t start_of(const backup_gen::options& o, int direction) {
+    return static_cast<std::int32_t>(o.start + (direction ? 0 : o.seconds - 1));
+}
+
+// Ten pictures a second in a recording whose video type runs at 29.97: every picture goes at its own
+// time on a clock that runs at the speed step, forward and backward. Between two pictures the clock
+// moves by their distance in the recording divided by the step: 100 ms at every step here.
+TEST(EnginePacing, pictures_follow_their_own_times_at_every_speed_step) {
+    for (const int step : speed_steps)
+        for (const int direction : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "step " << step << (direction ? " forward" : " backward"));
+            engine_rig rig;
+            const backup_gen::options o = ten_a_second(30);
+            rig.load(o);
+            ASSERT_TRUE(rig.engine->start_from_time(start_of(o, direction), direction, step));
+            const auto p = rig.take(5);
+            ASSERT_EQ(p.size(), 5u);
+            // The first picture goes at once; each next one when the last is due.
+            const auto g = gaps_between(p);
+            EXPECT_EQ(g[0], 0u);
+            for (std::size_t i = 1; i < g.size(); ++i) {
+                SCOPED_TRACE(i);
+                const std::int64_t distance = std::llabs(p[i].media_ms() - p[i - 1].media_ms());
+                EXPECT_EQ(distance, 100 * step);
+                EXPECT_NEAR(static_cast<double>(g[i]), static_cast<double>(distance) / step, 1.0);
+            }
+        }
+}
+
+// The same on the system's clock, as a person sees it: over a measured stretch of wall-clock time
+// the pictures' times advance by that time times the speed step, within 5 %, at every step forward
+// and backward.
+TEST(EnginePacing, the_pictures_times_advance_with_the_wall_clock) {
+    for (const int step : speed_steps)
+        for (const int direction : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "step " << step << (direction ? " forward" : " backward"));
+            const int stretch_ms = step == 1 ? 3000 : 2000;
+            engine_rig rig(true);
+            // Long enough for the start and the stretch at the step, with room to spare.
+            const backup_gen::options o = ten_a_second(step * (stretch_ms / 1000 + 1) + 10);
+            rig.load(o);
+            ASSERT_TRUE(rig.engine->start_from_time(start_of(o, direction), direction, step));
+            // The stretch starts once play is under way: a first picture slowed by opening and the
+            // first decodes is followed by pictures on time, which would count as playing fast.
+            ASSERT_EQ(rig.take(3).size(), 3u);
+            const auto first = rig.take(1);
+            ASSERT_EQ(first.size(), 1u);
+            taken_picture last = first[0];
+            while (last.taken - first[0].taken < std::chrono::milliseconds(stretch_ms)) {
+                auto next = rig.take(1);
+                ASSERT_EQ(next.size(), 1u) << "the file ran out";
+                last = std::move(next[0]);
+            }
+            const double wall = std::chrono::duration<double, std::milli>(last.taken - first[0].taken).count();
+            const double media = static_cast<double>(std::llabs(last.media_ms() - first[0].media_ms()));
+            EXPECT_NEAR(media / (wall * step), 1.0, 0.05) << media << " ms of recording in " << wall << " ms";
+            rig.engine->stop();
+        }
+}
+
+TEST(EnginePacing, h264_frames_go_at_their_own_times_and_channels) {
     engine_rig rig;
     backup_gen::options o;
     o.stream_type = 8;
@@ -262,10 +340,9 @@ TEST(EnginePacing, h264_frame_gaps_and_channels) {
         EXPECT_EQ(+t.d.stream_type, 8);
     }
     EXPECT_EQ(+p[4].d.subsecond, 460 / 5) << "channel 3 wraps above 15 and is dropped";
-    // Each wait follows its picture, plus the loop's 2 ms: none after the first; 40 ms; 300 ms
-    // apart waits a second and forgets the last time, so the next one does not wait; the dropped
-    // sample costs 1 + 2 ms.
-    EXPECT_EQ(gaps_between(p), (std::vector<DWORD>{2, 42, 1002, 5}));
+    // Each picture is put out when the one before it is due: at once, 40, 300 and 40 ms on; the
+    // dropped sample costs its 1 ms before the last one is put out.
+    EXPECT_EQ(gaps_between(p), (std::vector<DWORD>{0, 40, 300, 41}));
 }
 
 TEST(EngineSamples, decode_only_keys_and_undecodable_types_are_never_shown) {
@@ -296,6 +373,53 @@ TEST(EngineSamples, decode_only_keys_and_undecodable_types_are_never_shown) {
         ASSERT_TRUE(other.engine->start_from_time(static_cast<std::int32_t>(u.start), 1, 1));
         EXPECT_TRUE(other.take().empty());
         EXPECT_EQ(other.ended_by_thread, 1);
+    }
+}
+
+// Backward play and steps (and backward at a speed step) show the pictures forward play shows for
+// the same frames: each one decoded from its group's key frame on, never a delta frame decoded onto
+// a later picture.
+TEST(EngineSamples, backward_pictures_are_the_forward_pictures_of_the_same_frames) {
+    engine_rig rig;
+    backup_gen::options o;
+    o.video_type = 1;
+    o.payload = payload_kind::mpeg4;
+    o.fps = 10;
+    o.key_every = 10;
+    o.seconds = 3;
+    o.audio = false;
+    const auto samples = rig.load(o);
+    ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 1));
+    const auto forward = rig.take();
+    ASSERT_EQ(forward.size(), samples.size());
+    std::map<std::int64_t, const taken_picture*> by_time;
+    for (std::size_t i = 0; i < forward.size(); ++i) {
+        // Forward pictures are real decodes: close to the pictures encoded.
+        const auto encoded = av_test::test_picture(352, 240, static_cast<int>(i), o.seed);
+        double sum = 0;
+        for (std::size_t b = 0; b < encoded.size(); ++b)
+            sum += std::abs(int{forward[i].picture[b]} - int{encoded[b]});
+        EXPECT_LT(sum / static_cast<double>(encoded.size()), 6.0) << "forward picture " << i;
+        by_time[forward[i].media_ms()] = &forward[i];
+    }
+    rig.engine->stop();
+    for (const int step : {1, 3}) {
+        SCOPED_TRACE(step);
+        // From the last key frame (sample 20) back to the first sample.
+        _sDVR_DTIME last{};
+        zuXTime(0, o.zone, o.dst)
+            .toDTimeWithFraction(static_cast<std::int32_t>(samples.back().header.gmt_time),
+                                 samples.back().header.count_5ms, last, zuXTime::TIME_EXACT);
+        ASSERT_TRUE(rig.engine->start_from_dtime(last, 0, step));
+        const auto backward = rig.take();
+        ASSERT_GE(backward.size(), static_cast<std::size_t>(20 / step + 1));
+        for (const taken_picture& b : backward) {
+            SCOPED_TRACE(b.media_ms() - forward.front().media_ms());
+            const auto f = by_time.find(b.media_ms());
+            ASSERT_NE(f, by_time.end());
+            EXPECT_TRUE(b.picture == f->second->picture) << "not the picture forward play showed";
+        }
+        rig.engine->stop();
     }
 }
 

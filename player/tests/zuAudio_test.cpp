@@ -30,12 +30,15 @@ protected:
         audio.close();
         media::use_sound_device(previous);
     }
-    // A block of one repeated mu-law byte.
+    // A block of one repeated mu-law byte, put as the engine puts one: the feeder is woken.
     void put(std::uint8_t value) {
-        ring_lock lock(ring);
-        ring_buffer* r = ring.ring;
-        std::memset(r->at(r->write), value, block);
-        ring_buffer::write_advance(r, 1);
+        {
+            ring_lock lock(ring);
+            ring_buffer* r = ring.ring;
+            std::memset(r->at(r->write), value, block);
+            ring_buffer::write_advance(r, 1);
+        }
+        audio.wake();
     }
     DWORD queued() {
         ring_lock lock(ring);

@@ -6,6 +6,8 @@
 #include "win/windef.h"
 // _sZRV_DTIME (20 bytes) and _sZRV_TIMEZONE: one definition shared with the backup player.
 #include "xtime/dtime.h"
+// _sZRV_FRAME_HEADER: the 24-byte frame header, shared with every writer and reader of backup files.
+#include "avi_backup/frame_header.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,25 +47,6 @@ constexpr std::size_t TIRVAN_MAX_HOST = 255;
 constexpr std::size_t TIRVAN_SETUP_URL_SIZE = 320;
 
 #pragma pack(push, 1)
-
-// The 24-byte header in front of every frame on the wire and in backup samples.
-struct _sZRV_FRAME_HEADER {
-    BYTE channel;
-    BYTE stream_type;
-    BYTE flags;
-    BYTE reserved0;
-    DWORD payload_size;
-    BYTE frame_kind;
-    BYTE count_5ms;
-    BYTE resolution;
-    BYTE rate;
-    DWORD gmt_time;
-    DWORD reserved1;
-    DWORD sequence;
-};
-static_assert(sizeof(_sZRV_FRAME_HEADER) == 24);
-static_assert(offsetof(_sZRV_FRAME_HEADER, frame_kind) == 8 && offsetof(_sZRV_FRAME_HEADER, gmt_time) == 12);
-static_assert(offsetof(_sZRV_FRAME_HEADER, sequence) == 20);
 
 // Frame information handed out with every frame.
 struct _sZRV_FRAME_INFO {

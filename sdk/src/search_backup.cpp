@@ -4,7 +4,6 @@
 
 #include "md5/file_signature.h"
 #include "win/message.h"
-#include "xtime/zuXTime.h"
 
 #include <cmath>
 #include <cstdio>
@@ -198,9 +197,10 @@ int dvrBackupWriter::writeFrame(const BYTE* payload, std::size_t length, int pro
         }
     } else if (kind == kind_key) {
         if (length > 0) {
-            zuXTime t(static_cast<std::int32_t>(header.gmt_time), zone_, dst_);
             char text[aviBuilder::text_sample_size];
-            std::size_t n = avi_backup::overlay_text(text, c + 1, slot.shown_width, slot.shown_height, t);
+            std::size_t n =
+                avi_backup::overlay_text(text, c + 1, slot.shown_width, slot.shown_height,
+                                         static_cast<std::int32_t>(header.gmt_time), {zone_, dst_});
             avi_backup::write_samples(avi, kind, sample, sample_length, text, n, ratePadding(header.rate));
         }
     } else {

@@ -2,7 +2,11 @@
 #include "device_table.h"
 #include "dvrsession.h"
 #include "sim_fixture.h"
+#include "sim/media.h"
+#include "sim/test_clip.h"
 #include "test_support/dtime.h"
+#include "test_support/pump.h"
+#include "test_support/recorder_zones.h"
 #include "test_support/temp_folder.h"
 
 #include "test_support/backup_file.h"
@@ -13,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -181,4 +186,40 @@ TEST_F(SearchBackupExport, EndOfBackupPostsTheEndNoticeAndSigns) {
     EXPECT_EQ(notices[0].lparam, static_cast<LPARAM>(id));
     EXPECT_TRUE(backup_test::player_check(backup_test::read_file((dir / "end.avi").string())));
     EXPECT_EQ(tirvan_stopBackup(id), 0);
+}
+
+// A whole backup from a recorder west of GMT in summer time, through the session's own receive path:
+// the file records the zone the recorder reported and each key frame's text shows the frame's local
+// date and time there (the C library under the same zone says which).
+TEST_F(SearchBackupExport, TheFileRecordsTheRecordersZoneAndLocalTime) {
+    const sim::test_clip& clip = sim::h264_test_clip();
+    ASSERT_FALSE(clip.frames.empty()) << "no H.264 encoder";
+    const test_support::recorder_zone_case& z = test_support::recorder_zone_cases().at(4);
+    const auto first = static_cast<std::uint32_t>(test_support::first_frame_gmt(z));
+    sim::recorder_state st = rec.state();
+    st.timezone = z.zone;
+    st.dst = z.dst;
+    rec.set_state(st);
+    rec.set_media_script(sim::h264_playback_script(first));
+
+    int id = tirvan_deviceConnect(window, "127.0.0.1", rec.http_port(), 1, "admin", "1234", product, 0);
+    ASSERT_GE(id, 1000);
+    _sZRV_BACKUP_CHANNEL& e = request.channel[0];
+    e.video_on = 1;
+    zuXTime t(static_cast<std::int32_t>(first), z.zone, z.dst);
+    t.toTime(static_cast<std::int32_t>(first), e.start, zuXTime::TIME_EXACT);
+    t.toTime(static_cast<std::int32_t>(first + 60), e.end, zuXTime::TIME_EXACT);
+    std::snprintf(e.folder, sizeof e.folder, "%s", dir.string().c_str());
+    std::snprintf(e.file_name, sizeof e.file_name, "west.avi");
+    ASSERT_EQ(tirvan_startSearchBackup(id, &request), 0);
+    ASSERT_TRUE(test_support::wait_pumping([] {
+        return std::any_of(notices.begin(), notices.end(),
+                           [](const notice& n) { return n.wparam == WM_DVR_NOTIFY_BACKUP_END; });
+    }));
+    EXPECT_EQ(tirvan_stopBackup(id), 0);
+
+    const auto f = backup_test::read_file((dir / "west.avi").string());
+    ASSERT_GT(f.size(), 2048u);
+    EXPECT_TRUE(backup_test::player_check(f));
+    EXPECT_EQ(test_support::zone_mismatch(f, z, "CH1, 704x480, "), "");
 }

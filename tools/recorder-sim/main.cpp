@@ -1,12 +1,13 @@
 // Runs the simulated recorders until interrupted (or, with --console, until its input ends) and prints
 // the ports they serve.
 #include "sim/console.h"
+#include "sim/default_setups.h"
 #include "sim/ddns_server.h"
 #include "sim/firmware_listener.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
-#include "sim/test_clip.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -47,8 +48,12 @@ const char usage[] =
     "  --h264-loop CHANNELS    the H.264 recorder loops a 704 x 480 clip (libx264) at 30 pictures\n"
     "                          a second on channels 0..CHANNELS-1 after each PLAY; the frames sent\n"
     "                          are printed as loop_frames_sent=N on SIGUSR1 and on exit\n"
-    "  --recorded-hours H      the MPEG-4 recorder's time line holds the last H hours (1..24) on\n"
-    "                          cameras 1 to 4, so a search of today finds them\n"
+    "  --recorded-hours H      both recorders recorded the last H hours (1..24) on cameras 1 to 4:\n"
+    "                          a search of today finds them and a playback plays them\n"
+    "  --titles A,B,...        camera titles, in camera order (default CAM 1, CAM 2, ...)\n"
+    "  --setup-records KIND    the MPEG-4 recorder's setup records: default (a recorder's own\n"
+    "                          settings, the cameras titled) or pattern (every byte a function of\n"
+    "                          its offset, for tests of the setup dialogs' byte handling)\n"
     "  --console 1             read scripting commands from standard input (sim/console.h:\n"
     "                          notify, event, live, silent, resume, drop), one per line\n"
     "  --help                  this text\n";
@@ -71,7 +76,9 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> entries;
     int loop_channels = 0;
     int recorded_hours = 0;
+    std::vector<std::string> titles = sim::camera_titles();
     bool console_input = false;
+    bool pattern_setups = false;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -107,6 +114,10 @@ int main(int argc, char** argv) {
                 std::fputs(usage, stderr);
                 return 2;
             }
+        } else if (flag == "--titles") {
+            titles = sim::camera_titles(value);
+        } else if (flag == "--setup-records" && (value == "default" || value == "pattern")) {
+            pattern_setups = value == "pattern";
         } else if (flag == "--console") {
             console_input = value == "1";
         } else if (flag == "--ddns-entry" && value.find('=') != std::string::npos) {
@@ -117,32 +128,41 @@ int main(int argc, char** argv) {
         }
     }
     sim::recorder rec(options);
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    {
+        sim::recorder_state state = rec.state();
+        if (loop_channels > 0) {
+            state.channels = loop_channels;
+        }
+        for (std::size_t n = 0; n < state.cameras.size() && n < titles.size(); ++n) {
+            state.cameras[n].title = sim::camera_title(titles[n]);
+        }
+        if (recorded_hours > 0) {
+            state.recordings = sim::last_hours(recorded_hours, std::min(state.channels, 4), now);
+        }
+        rec.set_state(state);
+    }
     if (loop_channels > 0) {
-        const sim::test_clip& clip = sim::h264_test_clip();
-        if (clip.frames.empty()) {
+        sim::media_loop loop = sim::h264_channel_loop(loop_channels);
+        if (loop.clip.empty()) {
             std::fputs("recorder-sim: no H.264 encoder (libx264)\n", stderr);
             return 1;
         }
-        sim::media_loop loop;
-        loop.channels = loop_channels;
-        loop.rate = 30;
-        for (std::size_t i = 0; i < clip.frames.size(); ++i) {
-            sim::media_frame f;
-            f.kind = clip.key[i] ? 1 : 0;
-            f.stream_type = 4; // Annex B with its parameter sets in the key frames, sent in several packets
-            f.resolution = 4;  // 704 x 480
-            f.rate = 1;
-            f.payload = clip.frames[i];
-            loop.clip.push_back(std::move(f));
-        }
         rec.set_media_loop(std::move(loop));
     }
+    if (!pattern_setups) {
+        mpeg4.setup_records = sim::default_setup_records(titles);
+    }
     sim::mpeg4_recorder mpeg4_rec(mpeg4);
-    if (recorded_hours > 0) {
+    {
         sim::mpeg4_state state = mpeg4_rec.state();
-        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-        for (int channel = 0; channel < 4; ++channel)
-            state.recordings.push_back({channel, now - recorded_hours * 3600LL, now, 1});
+        for (std::size_t n = 0; n < state.camera_titles.size() && n < titles.size(); ++n) {
+            state.camera_titles[n] = titles[n];
+        }
+        if (recorded_hours > 0) {
+            state.recordings = sim::last_hours(recorded_hours, 4, now);
+            state.logs = sim::record_log(state.recordings);
+        }
         mpeg4_rec.set_state(state);
     }
     sim::ddns_server ddns(ddns_key, options.bind_address);

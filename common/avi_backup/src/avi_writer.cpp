@@ -395,10 +395,13 @@ backup_video_format video_format(DWORD fourcc, const picture& p) {
 }
 
 std::size_t overlay_text(char (&text)[aviBuilder::text_sample_size], int channel, int shown_width,
-                         int shown_height, zuXTime& time) {
+                         int shown_height, std::int32_t gmt, const _sDVR_TIMEZONE& zone) {
+    zuXTime clock(gmt, zone.timezone, zone.dst);
+    _sDVR_DTIME local{};
+    clock.toTime(gmt, local, zuXTime::TIME_EXACT);
     const int n = std::snprintf(text, sizeof text, "CH%d, %dx%d, %04d-%02d-%02d %02d:%02d:%02d", channel,
-                                shown_width, shown_height, time.getYear(), time.getMonth(), time.getDay(),
-                                time.getHour(), time.getMinute(), time.getSecond());
+                                shown_width, shown_height, local.year, local.month, local.day, local.hour,
+                                local.minute, local.second);
     return n > 0 ? std::min(static_cast<std::size_t>(n), sizeof text - 1) : 0;
 }
 

@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include "fenrix/wire.h"
+#include "md5/file_signature.h"
 #include "win/message.h"
 #include "win/trace.h"
 
@@ -9,19 +10,6 @@
 namespace fenrix {
 
 namespace {
-
-void put32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    }
-}
-void put16(std::string& out, std::uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>(v >> 8));
-}
-void put_id(std::string& out, const char id[4]) {
-    out.append(id, 4);
-}
 
 // The text of a fixed field, up to its first NUL.
 std::string field_text(const char* field, std::size_t size) {
@@ -35,186 +23,7 @@ std::string join_path(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-// AVI main, stream and format headers of a fixed size: the final header overwrites the
-// placeholder at the start of the file.
-constexpr std::size_t header_bytes = 12 + 12 + 64 + 12 + 64 + 48 + 12 + 64 + 26 + 12;
-
 } // namespace
-
-// --- AVI file ---
-
-avi_writer::~avi_writer() {
-    if (file_ != nullptr) {
-        finish();
-    }
-}
-
-bool avi_writer::open(const std::string& path, int width, int height) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) {
-        return false;
-    }
-    width_ = width;
-    height_ = height;
-    ok_ = std::fwrite(header().data(), 1, header_bytes, file_) == header_bytes;
-    return ok_;
-}
-
-bool avi_writer::chunk(const char id[4], const std::string& payload, std::uint32_t flags) {
-    std::string out;
-    put_id(out, id);
-    put32(out, static_cast<std::uint32_t>(payload.size()));
-    out += payload;
-    if (payload.size() % 2 != 0) {
-        out.push_back('\0');
-    }
-    put_id(index_, id);
-    put32(index_, flags);
-    put32(index_, movi_bytes_);
-    put32(index_, static_cast<std::uint32_t>(payload.size()));
-    movi_bytes_ += static_cast<std::uint32_t>(out.size());
-    ok_ = ok_ && std::fwrite(out.data(), 1, out.size(), file_) == out.size();
-    return ok_;
-}
-
-bool avi_writer::write_video(const std::string& payload, bool key, std::int64_t ms) {
-    if (file_ == nullptr) {
-        return false;
-    }
-    if (first_ms_ < 0) {
-        first_ms_ = ms;
-    }
-    last_ms_ = ms;
-    ++video_frames_;
-    largest_ = std::max(largest_, static_cast<std::uint32_t>(payload.size()));
-    return chunk("00dc", payload, key ? 0x10 : 0);
-}
-
-bool avi_writer::write_audio(const std::string& payload) {
-    if (file_ == nullptr) {
-        return false;
-    }
-    audio_bytes_ += static_cast<std::uint32_t>(payload.size());
-    return chunk("01wb", payload, 0x10);
-}
-
-std::string avi_writer::header() const {
-    // Frames per second from the span of the frames' times; 10 until there are two.
-    std::uint32_t rate = 10;
-    if (video_frames_ > 1 && last_ms_ > first_ms_) {
-        rate = static_cast<std::uint32_t>(std::max<std::int64_t>(
-            1, ((video_frames_ - 1) * 1000 + (last_ms_ - first_ms_) / 2) / (last_ms_ - first_ms_)));
-    }
-    const std::uint32_t riff =
-        static_cast<std::uint32_t>(header_bytes - 8 + movi_bytes_ - 4 + 8 + index_.size());
-    std::string h;
-    put_id(h, "RIFF");
-    put32(h, riff);
-    put_id(h, "AVI ");
-    put_id(h, "LIST");
-    put32(h, static_cast<std::uint32_t>(header_bytes - 12 - 12 - 8 + 4));
-    put_id(h, "hdrl");
-    put_id(h, "avih");
-    put32(h, 56);
-    put32(h, 1000000 / rate);
-    put32(h, 0);
-    put32(h, 0);
-    put32(h, 0x10); // has an index
-    put32(h, video_frames_);
-    put32(h, 0);
-    put32(h, 2);
-    put32(h, largest_);
-    put32(h, static_cast<std::uint32_t>(width_));
-    put32(h, static_cast<std::uint32_t>(height_));
-    for (int i = 0; i < 4; ++i) {
-        put32(h, 0);
-    }
-    // Video stream.
-    put_id(h, "LIST");
-    put32(h, 4 + 64 + 48);
-    put_id(h, "strl");
-    put_id(h, "strh");
-    put32(h, 56);
-    put_id(h, "vids");
-    put_id(h, "FMP4");
-    put32(h, 0);
-    put32(h, 0);
-    put32(h, 0);
-    put32(h, 1);    // scale
-    put32(h, rate); // rate
-    put32(h, 0);
-    put32(h, video_frames_);
-    put32(h, largest_);
-    put32(h, 0xFFFFFFFFu);
-    put32(h, 0);
-    put16(h, 0);
-    put16(h, 0);
-    put16(h, static_cast<std::uint16_t>(width_));
-    put16(h, static_cast<std::uint16_t>(height_));
-    put_id(h, "strf");
-    put32(h, 40);
-    put32(h, 40);
-    put32(h, static_cast<std::uint32_t>(width_));
-    put32(h, static_cast<std::uint32_t>(height_));
-    put16(h, 1);
-    put16(h, 24);
-    put_id(h, "FMP4");
-    put32(h, static_cast<std::uint32_t>(width_ * height_ * 3));
-    for (int i = 0; i < 4; ++i) {
-        put32(h, 0);
-    }
-    // Audio stream: 8 kHz mu-law.
-    put_id(h, "LIST");
-    put32(h, 4 + 64 + 26);
-    put_id(h, "strl");
-    put_id(h, "strh");
-    put32(h, 56);
-    put_id(h, "auds");
-    put32(h, 0);
-    put32(h, 0);
-    put32(h, 0);
-    put32(h, 0);
-    put32(h, 1);
-    put32(h, 8000);
-    put32(h, 0);
-    put32(h, audio_bytes_);
-    put32(h, 8000);
-    put32(h, 0xFFFFFFFFu);
-    put32(h, 1);
-    for (int i = 0; i < 4; ++i) {
-        put16(h, 0);
-    }
-    put_id(h, "strf");
-    put32(h, 18);
-    put16(h, 7);
-    put16(h, 1);
-    put32(h, 8000);
-    put32(h, 8000);
-    put16(h, 1);
-    put16(h, 8);
-    put16(h, 0);
-    put_id(h, "LIST");
-    put32(h, movi_bytes_);
-    put_id(h, "movi");
-    return h;
-}
-
-bool avi_writer::finish() {
-    if (file_ == nullptr) {
-        return false;
-    }
-    std::string idx;
-    put_id(idx, "idx1");
-    put32(idx, static_cast<std::uint32_t>(index_.size()));
-    idx += index_;
-    ok_ = ok_ && std::fwrite(idx.data(), 1, idx.size(), file_) == idx.size();
-    const std::string h = header();
-    ok_ = ok_ && h.size() == header_bytes && std::fseek(file_, 0, SEEK_SET) == 0 &&
-          std::fwrite(h.data(), 1, h.size(), file_) == h.size();
-    ok_ = std::fclose(file_) == 0 && ok_;
-    file_ = nullptr;
-    return ok_;
-}
 
 // --- backup jobs ---
 
@@ -296,10 +105,57 @@ void backup_job::notify(int kind, int ch) {
 
 void backup_job::close_files() {
     for (channel& c : channels_) {
-        if (c.file.is_open() && !c.file.finish()) {
+        if (!c.file.is_open()) {
+            continue;
+        }
+        // Only a complete file is signed: one whose close failed must not check intact.
+        if (!c.file.close() || !md5::sign_file(c.path.c_str())) {
+            win::trace("fenrix %d: backup file %s not completed", parent_->handle(), c.path.c_str());
             c.failed = true;
         }
     }
+}
+
+bool backup_job::write(channel& c, const pushed_frame& f) {
+    const bool video = f.kind == FENRIX_KIND_KEY || f.kind == FENRIX_KIND_INTER;
+    if (f.kind == FENRIX_KIND_AUDIO) {
+        if (c.audio && c.file.is_open() && !f.payload.empty()) {
+            sample_.assign(f.payload.begin(), f.payload.end());
+            c.file.write(avi_backup::kind_audio, sample_.data(), sample_.size());
+        }
+        return true;
+    }
+    if (!video) {
+        return true;
+    }
+    // The frame header the recorder's pictures carry in a backup file.
+    _sZRV_FRAME_HEADER h{};
+    h.channel = f.channel;
+    h.stream_type = f.stream_type;
+    h.payload_size = static_cast<DWORD>(f.payload.size());
+    h.frame_kind = f.kind;
+    h.count_5ms = static_cast<BYTE>(f.msec / 5);
+    h.resolution =
+        static_cast<BYTE>(avi_backup::resolution_code(f.width, f.height, parent_->model(), f.channel));
+    h.rate = f.rate;
+    h.gmt_time = f.gmt;
+    h.reserved1 = static_cast<DWORD>(std::uint64_t(f.gmt) * 1000 + f.msec);
+    if (!c.file.is_open()) {
+        // A file starts at the channel's first key frame: what comes before cannot be decoded. It
+        // records the zone the recorder reported, in which its texts show the frames' times.
+        if (f.kind != FENRIX_KIND_KEY) {
+            return true;
+        }
+        if (!c.file.open(c.path, h.resolution, false, link_->zone())) {
+            win::trace("fenrix %d: backup file of channel %d not created", parent_->handle(), int(f.channel));
+            return false;
+        }
+    }
+    sample_.resize(sizeof h + f.payload.size());
+    std::memcpy(sample_.data(), &h, sizeof h);
+    std::memcpy(sample_.data() + sizeof h, f.payload.data(), f.payload.size());
+    c.file.write(f.kind, sample_.data(), sample_.size());
+    return true;
 }
 
 void backup_job::run() {
@@ -331,28 +187,7 @@ void backup_job::run() {
         if (!c.selected || c.failed) {
             continue;
         }
-        const bool video = f->kind == FENRIX_KIND_KEY || f->kind == FENRIX_KIND_INTER;
-        if (video && !c.file.is_open()) {
-            // A file starts at the channel's first key frame: what comes before cannot be decoded.
-            if (f->kind != FENRIX_KIND_KEY) {
-                continue;
-            }
-            if (!c.file.open(c.path, f->width, f->height)) {
-                win::trace("fenrix %d: backup file of channel %d not created", parent_->handle(),
-                           int(f->channel));
-                c.failed = true;
-                notify(FENRIX_NOTIFY_BACKUP_FAILED, f->channel);
-                continue;
-            }
-        }
-        bool written = true;
-        if (video) {
-            written = c.file.write_video(f->payload, f->kind == FENRIX_KIND_KEY,
-                                         std::int64_t(f->gmt) * 1000 + f->msec);
-        } else if (f->kind == FENRIX_KIND_AUDIO && c.audio && c.file.is_open()) {
-            written = c.file.write_audio(f->payload);
-        }
-        if (!written) {
+        if (!write(c, *f)) {
             c.failed = true;
             notify(FENRIX_NOTIFY_BACKUP_FAILED, f->channel);
         }

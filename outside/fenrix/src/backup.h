@@ -1,51 +1,21 @@
 #pragma once
 // Backups the SDK writes itself: a time range of recorded video (search backup) or the live video
-// (live backup) of chosen channels, one AVI file per channel. Each backup runs on a second
-// connection to the recorder with a worker thread of its own, so the viewer's own streams go on.
+// (live backup) of chosen channels, one AVI backup file per channel in the layout the backup player
+// reads (every picture behind its frame header, the text of each key frame, the recorder's zone),
+// signed when it is complete. Each backup runs on a second connection to the recorder with a
+// worker thread of its own, so the viewer's own streams go on.
 
 #include "session.h"
 
+#include "avi_backup/channel_file.h"
+
 #include <atomic>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace fenrix {
-
-// One channel's AVI file: an MPEG-4 part 2 video stream ("FMP4") and an 8 kHz mu-law stream.
-class avi_writer {
-public:
-    avi_writer() = default;
-    ~avi_writer();
-    avi_writer(const avi_writer&) = delete;
-    avi_writer& operator=(const avi_writer&) = delete;
-
-    bool open(const std::string& path, int width, int height);
-    bool is_open() const { return file_ != nullptr; }
-    // Video frames carry their time in milliseconds (for the rate written at the end).
-    bool write_video(const std::string& payload, bool key, std::int64_t ms);
-    bool write_audio(const std::string& payload);
-    // Writes the index and the final header and closes; true when every write succeeded.
-    bool finish();
-
-private:
-    bool chunk(const char id[4], const std::string& payload, std::uint32_t flags);
-    std::string header() const;
-
-    std::FILE* file_ = nullptr;
-    bool ok_ = true;
-    int width_ = 0;
-    int height_ = 0;
-    std::uint32_t video_frames_ = 0;
-    std::uint32_t audio_bytes_ = 0;
-    std::uint32_t largest_ = 0;
-    std::int64_t first_ms_ = -1;
-    std::int64_t last_ms_ = -1;
-    std::uint32_t movi_bytes_ = 4; // "movi" and the chunks after it
-    std::string index_;            // idx1 entries, 16 bytes each
-};
 
 // A running backup of one open recorder.
 class backup_job {
@@ -68,11 +38,14 @@ private:
         bool selected = false;
         bool audio = false;
         std::string path;
-        avi_writer file;
+        avi_backup::channel_file file;
         bool failed = false;
     };
     void run();
+    // One frame of a chosen channel into its file; false when the file failed.
+    bool write(channel& c, const pushed_frame& f);
     void notify(int kind, int channel);
+    // Completes and signs every open file; a file that cannot be completed counts as failed.
     void close_files();
 
     std::shared_ptr<session> parent_;
@@ -83,6 +56,7 @@ private:
     int video_mask_ = 0;
     int audio_mask_ = 0;
     std::vector<channel> channels_ = std::vector<channel>(16);
+    std::vector<BYTE> sample_; // frame header and payload of the frame being written (worker only)
     std::shared_ptr<session> link_;
     std::thread worker_;
     std::atomic<bool> stop_{false};

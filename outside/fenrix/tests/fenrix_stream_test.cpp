@@ -9,10 +9,14 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include "test_support/backup_file.h"
+#include "test_support/recorder_zones.h"
 #include "test_support/temp_folder.h"
 #include "test_support/wait.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <type_traits>
 #include <cstring>
@@ -87,55 +91,6 @@ void expect_bgr_matches(const std::vector<unsigned char>& yuv, const unsigned ch
         }
     }
     EXPECT_LE(worst, 6);
-}
-
-// The chunks of an AVI file the backup wrote: movi chunks in order and the idx1 entries.
-struct avi_contents {
-    bool valid = false;
-    std::uint32_t frames = 0; // avih total frames
-    std::uint32_t width = 0;
-    std::vector<std::pair<std::string, std::string>> chunks; // id, payload
-    std::vector<std::uint32_t> index_flags;
-};
-
-std::uint32_t le32(const std::string& b, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
-
-avi_contents read_avi(const std::string& path) {
-    avi_contents out;
-    std::ifstream in(path, std::ios::binary);
-    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (b.size() < 64 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "AVI ") != 0 ||
-        le32(b, 4) != b.size() - 8) {
-        return out;
-    }
-    const std::size_t avih = b.find("avih");
-    const std::size_t movi = b.find("movi");
-    if (avih == std::string::npos || movi == std::string::npos) {
-        return out;
-    }
-    out.frames = le32(b, avih + 8 + 16);
-    out.width = le32(b, avih + 8 + 32);
-    const std::size_t movi_end = movi + le32(b, movi - 4);
-    std::size_t at = movi + 4;
-    while (at + 8 <= movi_end && movi_end <= b.size()) {
-        const std::uint32_t n = le32(b, at + 4);
-        out.chunks.emplace_back(b.substr(at, 4), b.substr(at + 8, n));
-        at += 8 + n + (n & 1);
-    }
-    if (at != movi_end || b.compare(at, 4, "idx1") != 0) {
-        return out;
-    }
-    const std::uint32_t entries = le32(b, at + 4) / 16;
-    for (std::uint32_t i = 0; i < entries; ++i) {
-        out.index_flags.push_back(le32(b, at + 8 + 16 * i + 4));
-    }
-    out.valid = at + 8 + 16 * entries == b.size();
-    return out;
 }
 
 // A request of 16 records with the chosen channels on.
@@ -360,13 +315,104 @@ TEST_F(fenrix_stream, a_recorder_that_closes_or_stalls_gives_one_loss_notice) {
     }
 }
 
+// The video samples of a backup file in the layout the backup player reads: each "00db" / "00dc"
+// with a picture holds the 24-byte frame header and the payload, and is followed by its text sample
+// (512 bytes after a key frame, empty otherwise).
+struct backup_sample {
+    std::string id;
+    int channel = 0, flags = 0, kind = 0, units = 0;
+    std::uint32_t gmt = 0;
+    std::string payload;
+    std::string text;
+    std::uint32_t index_flags = 0;
+};
+
+std::vector<backup_sample> backup_samples(const backup_test::bytes& f) {
+    std::vector<backup_sample> out;
+    std::size_t idx1 = 0;
+    const auto chunks = backup_test::movi_chunks(f, idx1);
+    const auto index = backup_test::index_entries(f, idx1);
+    EXPECT_EQ(index.size(), chunks.size());
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const backup_test::chunk& c = chunks[i];
+        if ((c.id != "00db" && c.id != "00dc") || c.size == 0)
+            continue;
+        backup_sample s;
+        s.id = c.id;
+        s.channel = f.at(c.data);
+        s.flags = f.at(c.data + 2);
+        const std::uint32_t size = backup_test::u32(f, c.data + 4);
+        s.kind = f.at(c.data + 8);
+        s.units = f.at(c.data + 9);
+        s.gmt = backup_test::u32(f, c.data + 12);
+        EXPECT_LE(24u + size, c.size);
+        s.payload.assign(reinterpret_cast<const char*>(&f.at(c.data + 24)), size);
+        s.index_flags = i < index.size() ? index[i].flags : 0xFFFFFFFFu;
+        if (i + 1 < chunks.size() && chunks[i + 1].id == "02dc" && chunks[i + 1].size == 512)
+            s.text = reinterpret_cast<const char*>(&f.at(chunks[i + 1].data));
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+// Checks a channel's backup file against the clip the simulated recorder sends: signed, "IMM4" with
+// the recorder's zone, every picture with its frame header, the first a key frame that opened the
+// file, each key frame's text at the recorder's local time.
+void expect_backup_file(const std::string& path, int channel, const test_support::recorder_zone_case& z,
+                        std::int64_t from, std::int64_t to) {
+    SCOPED_TRACE(path);
+    const backup_test::bytes f = backup_test::read_file(path);
+    ASSERT_GT(f.size(), 2048u);
+    EXPECT_EQ(backup_test::id(f, 0), "RIFF");
+    EXPECT_EQ(backup_test::id(f, 172 + 8 + 16), "IMM4") << "the video format's FourCC";
+    EXPECT_EQ(static_cast<std::int32_t>(backup_test::u32(f, 180 + 40)), z.zone);
+    EXPECT_EQ(static_cast<std::int32_t>(backup_test::u32(f, 180 + 44)), z.dst);
+    EXPECT_EQ(f.size() % 512, 64u);
+    EXPECT_TRUE(backup_test::player_check(f)) << "the trailer signs the file";
+    const auto samples = backup_samples(f);
+    ASSERT_FALSE(samples.empty());
+    const auto& clip = sim::mpeg4_test_clip();
+    std::uint32_t last = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const backup_sample& s = samples[i];
+        SCOPED_TRACE(i);
+        const auto frame = std::find(clip.frames.begin(), clip.frames.end(), s.payload);
+        ASSERT_NE(frame, clip.frames.end()) << "a picture the recorder sent, whole";
+        const bool key = clip.key[static_cast<std::size_t>(frame - clip.frames.begin())];
+        EXPECT_EQ(s.id, key ? "00db" : "00dc");
+        EXPECT_EQ(s.kind, key ? 1 : 0);
+        EXPECT_EQ(s.index_flags, key ? 0x10u : 0u);
+        EXPECT_EQ(s.channel, channel);
+        EXPECT_EQ(s.flags, i == 0 ? 2 : 0);
+        EXPECT_LE(s.units, 199);
+        EXPECT_GE(s.gmt, from);
+        EXPECT_LE(s.gmt, to);
+        EXPECT_GE(s.gmt, last);
+        last = s.gmt;
+        if (key) {
+            EXPECT_EQ(s.text, "CH" + std::to_string(channel + 1) + ", 352x240, " +
+                                  test_support::local_text(z, s.gmt));
+        }
+    }
+    EXPECT_EQ(samples[0].kind, 1) << "a file starts at a key frame";
+}
+
 TEST_F(fenrix_stream, search_backup_writes_one_file_per_channel_and_tells_each_end) {
+    // A recorder east of GMT: its zone goes into the files and their texts.
+    const test_support::recorder_zone_case& z = test_support::recorder_zone_cases().at(1);
+    ASSERT_EQ(z.zone, 28);
+    const std::int64_t from = test_support::first_frame_gmt(z);
+    sim::mpeg4_state st = rec.state();
+    st.timezone = z.zone;
+    st.dst = z.dst;
+    st.recordings = {{0, from - 600, from + 600, 1}, {2, from - 600, from + 600, 1}};
+    rec.set_state(st);
     test_support::temp_folder folder("fenrix_backup");
     auto request = backup_request<dvr_backup_entry>(0x5, folder.path());
-    zuXTime t(1700000000, 13, 0);
+    zuXTime t(static_cast<std::int32_t>(from), z.zone, z.dst);
     for (auto& e : request) {
-        t.toTime(1700000000, e.start, 0);
-        t.toTime(1700003600, e.end, 0);
+        t.toTime(static_cast<std::int32_t>(from), e.start, 0);
+        t.toTime(static_cast<std::int32_t>(from + 60), e.end, 0);
     }
     // The viewer's own live stream goes on meanwhile.
     ASSERT_EQ(dvrPlayLiveStream(handle, 0x1, 0, 0), 0);
@@ -377,51 +423,31 @@ TEST_F(fenrix_stream, search_backup_writes_one_file_per_channel_and_tells_each_e
         EXPECT_EQ(m.wParam, FENRIX_NOTIFY_BACKUP_DONE);
         EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(m.lParam)), handle);
         EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(m.lParam)), ch);
+        // The end is told once the channel's file is complete and signed.
+        expect_backup_file(folder / ("CH0" + std::to_string(ch) + ".avi"), ch, z, from, from + 60);
     }
     dvr_frame_info info{};
     EXPECT_EQ(dvrGetFrame(handle, picture.data(), &info, FENRIX_COLOUR_YUV420, 1, 2000), 0);
     EXPECT_EQ(dvrStopSearchBackup(handle), 0);
-    const auto& clip = sim::mpeg4_test_clip();
-    for (int ch : {0, 2}) {
-        SCOPED_TRACE(ch);
-        const avi_contents avi = read_avi(folder / ("CH0" + std::to_string(ch) + ".avi"));
-        ASSERT_TRUE(avi.valid);
-        EXPECT_EQ(avi.frames, 12u);
-        EXPECT_EQ(avi.width, 352u);
-        ASSERT_EQ(avi.chunks.size(), 12u);
-        for (std::size_t i = 0; i < avi.chunks.size(); ++i) {
-            EXPECT_EQ(avi.chunks[i].first, "00dc");
-            EXPECT_EQ(avi.chunks[i].second, clip.frames[i]) << "picture " << i;
-            EXPECT_EQ(avi.index_flags[i], clip.key[i] ? 0x10u : 0u);
-        }
-    }
     EXPECT_FALSE(std::ifstream(folder / "CH01.avi").good());
 }
 
 TEST_F(fenrix_stream, live_backup_runs_until_stopped_and_refuses_a_second_start) {
+    const test_support::recorder_zone_case& z = test_support::recorder_zone_cases().at(4); // west, DST on
+    sim::mpeg4_state st = rec.state();
+    st.timezone = z.zone;
+    st.dst = z.dst;
+    rec.set_state(st);
     test_support::temp_folder folder("fenrix_live");
     auto items = backup_request<dvr_backup_item>(0x2, folder.path());
+    const std::int64_t from = std::time(nullptr);
     ASSERT_EQ(dvrStartLiveBackup(handle, items.data()), 0);
     EXPECT_EQ(dvrStartLiveBackup(handle, items.data()), FENRIX_ERR_BUSY);
-    const int from = rec.frames_sent();
-    ASSERT_TRUE(test_support::wait_until([&] { return rec.frames_sent() >= from + 30; }));
+    const int sent = rec.frames_sent();
+    ASSERT_TRUE(test_support::wait_until([&] { return rec.frames_sent() >= sent + 30; }));
     EXPECT_EQ(dvrStopLiveBackup(handle), 0);
     EXPECT_EQ(dvrStopLiveBackup(handle), FENRIX_ERR_NO_DATA);
-    const avi_contents avi = read_avi(folder / "CH01.avi");
-    ASSERT_TRUE(avi.valid);
-    ASSERT_FALSE(avi.chunks.empty());
-    EXPECT_EQ(avi.frames, avi.chunks.size());
-    // The file starts at a key picture and holds the clip's pictures in order from there.
-    const auto& clip = sim::mpeg4_test_clip();
-    std::size_t at = 0;
-    while (at < clip.frames.size() && clip.frames[at] != avi.chunks[0].second) {
-        ++at;
-    }
-    ASSERT_LT(at, clip.frames.size());
-    EXPECT_TRUE(clip.key[at]);
-    for (std::size_t i = 0; i < avi.chunks.size(); ++i) {
-        EXPECT_EQ(avi.chunks[i].second, clip.frames[(at + i) % clip.frames.size()]) << i;
-    }
+    expect_backup_file(folder / "CH01.avi", 1, z, from - 1, std::time(nullptr) + 1);
 }
 
 TEST_F(fenrix_stream, backup_requests_that_cannot_run) {

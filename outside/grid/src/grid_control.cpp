@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -93,7 +95,8 @@ public:
     }
 };
 
-// A drop-down that tells the grid before its list opens.
+// A drop-down that tells the grid before its item can change: when its list opens, and when a key or
+// the wheel reaches it closed, which changes the item without a list.
 class combo_cell final : public QComboBox {
 public:
     combo_cell(grid_control& owner, LONG c, LONG r, QWidget* parent)
@@ -101,6 +104,16 @@ public:
     void showPopup() override {
         owner_.fire(event_combo_drop_down, {c_, r_});
         QComboBox::showPopup();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        owner_.fire(event_combo_drop_down, {c_, r_});
+        QComboBox::keyPressEvent(e);
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        owner_.fire(event_combo_drop_down, {c_, r_});
+        QComboBox::wheelEvent(e);
     }
 
 private:
@@ -179,6 +192,16 @@ const com::dispatch_table<grid_control>& grid_control::members() {
                 g.model_.set_kind(static_cast<cell_kind>(v.lVal));
                 return S_OK;
             }),
+        com::property<grid_control>(
+            nullptr, prop_lock, VT_I4,
+            [](grid_control& g, VARIANT& v) {
+                return v.lVal = g.model_.locked(g.model_.col, g.model_.row) ? 1 : 0, S_OK;
+            },
+            [](grid_control& g, VARIANT& v) { return g.model_.set_lock(v.lVal != 0), S_OK; }),
+        com::property<grid_control>(
+            nullptr, prop_protect, VT_I4,
+            [](grid_control& g, VARIANT& v) { return v.lVal = g.model_.protect, S_OK; },
+            [](grid_control& g, VARIANT& v) { return g.model_.protect = v.lVal != 0, S_OK; }),
         com::property<grid_control>(
             nullptr, prop_headers, VT_I4,
             [](grid_control& g, VARIANT& v) { return v.lVal = g.headers_, S_OK; },
@@ -453,8 +476,10 @@ void grid_control::refresh_view() {
 void grid_control::show_cell(QTableWidget* table, LONG c, LONG r) {
     const cell* source = model_.find(c, r);
     const cell_kind kind = source ? source->kind : kind_text;
+    const bool read_only = model_.read_only(c, r);
     if (kind == kind_button) {
         auto* button = new QPushButton(qt_text(source->button_text));
+        button->setEnabled(!read_only);
         QObject::connect(button, &QPushButton::clicked, button, [this, c, r] {
             fire(event_button_clicked, {c, r, 1});
         });
@@ -464,6 +489,7 @@ void grid_control::show_cell(QTableWidget* table, LONG c, LONG r) {
         for (const auto& item : source->items)
             combo->addItem(qt_text(item));
         combo->setCurrentIndex(source->state);
+        combo->setEnabled(!read_only);
         QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo,
                          [this, c, r](int index) {
                              bool changed = false;
@@ -478,8 +504,10 @@ void grid_control::show_cell(QTableWidget* table, LONG c, LONG r) {
         auto* item = new QTableWidgetItem(qt_text(model_.text(c, r)));
         if (kind == kind_check) {
             item->setText(QString());
-            item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+            item->setFlags(read_only ? Qt::ItemIsEnabled : Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
             item->setCheckState(source && source->checked ? Qt::Checked : Qt::Unchecked);
+        } else if (read_only) {
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         }
         table->setItem(r - 1, c - 1, item);
     }

@@ -10,9 +10,11 @@ cell* grid_model::at(LONG c, LONG r) {
     if (!inside(c, r))
         return nullptr;
     auto [it, added] = cells_.try_emplace({c, r});
-    if (added) {
-        if (const auto k = column_kinds_.find(c); k != column_kinds_.end() && r > 0)
+    if (added && r > 0) {
+        if (const auto k = column_kinds_.find(c); k != column_kinds_.end())
             it->second.kind = k->second;
+        if (const auto l = column_locks_.find(c); l != column_locks_.end())
+            it->second.locked = l->second;
     }
     return &it->second;
 }
@@ -24,16 +26,31 @@ const cell* grid_model::find(LONG c, LONG r) const {
     return nullptr;
 }
 
-void grid_model::set_kind(cell_kind kind) {
+template <class T> void grid_model::set_on_active(std::map<LONG, T>& columns, T cell::*field, T value) {
     if (row == -1) {
-        column_kinds_[col] = kind;
-        for (auto& [key, value] : cells_)
+        columns[col] = value;
+        for (auto& [key, c] : cells_)
             if (key.first == col && key.second > 0)
-                value.kind = kind;
+                c.*field = value;
         return;
     }
     if (cell* c = active())
-        c->kind = kind;
+        c->*field = value;
+}
+
+void grid_model::set_kind(cell_kind kind) {
+    set_on_active(column_kinds_, &cell::kind, kind);
+}
+
+void grid_model::set_lock(bool locked) {
+    set_on_active(column_locks_, &cell::locked, locked);
+}
+
+bool grid_model::locked(LONG c, LONG r) const {
+    if (const cell* source = find(c, r))
+        return source->locked;
+    const auto l = column_locks_.find(c);
+    return r > 0 && l != column_locks_.end() && l->second;
 }
 
 void grid_model::set_text(LONG c, LONG r, std::u16string text) {

@@ -2,6 +2,7 @@
 
 #include "com/server.h"
 #include "com/testing/recording_sink.h"
+#include "test_support/grid_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 DURVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);
 DURVEL_COM_EXPORT HRESULT DllCanUnloadNow();
@@ -106,7 +108,26 @@ protected:
         host.show();
         return table;
     }
+    // The sink hears the grid's events until stop_listening, which the test calls while the sink lives.
+    void listen(IDispatch* sink) {
+        IConnectionPointContainer* container = nullptr;
+        ASSERT_EQ(grid->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+                  S_OK);
+        const HRESULT found = container->FindConnectionPoint(DIID_grid_events, &point_);
+        container->Release();
+        ASSERT_EQ(found, S_OK);
+        ASSERT_EQ(point_->Advise(sink, &cookie_), S_OK);
+    }
+    void stop_listening() {
+        if (!point_)
+            return;
+        EXPECT_EQ(point_->Unadvise(cookie_), S_OK);
+        point_->Release();
+        point_ = nullptr;
+    }
     IDispatch* grid = nullptr;
+    IConnectionPoint* point_ = nullptr;
+    DWORD cookie_ = 0;
 };
 
 TEST_F(grid_test, KeepsCellsAsThePagesSetThem) {
@@ -189,14 +210,8 @@ TEST_F(grid_test, ShowsTheCellsAndTellsThePageWhatAPersonDid) {
     EXPECT_EQ(combo->itemText(0), "first");
     EXPECT_EQ(combo->count(), 3);
 
-    IConnectionPointContainer* container = nullptr;
-    ASSERT_EQ(grid->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
-              S_OK);
-    IConnectionPoint* point = nullptr;
-    ASSERT_EQ(container->FindConnectionPoint(DIID_grid_events, &point), S_OK);
     recording_sink sink;
-    DWORD cookie = 0;
-    ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+    listen(&sink);
 
     // Ticking the check box of row 2.
     QTableWidgetItem* check = table->item(1, 1);
@@ -282,9 +297,7 @@ TEST_F(grid_test, ShowsTheCellsAndTellsThePageWhatAPersonDid) {
                        {0, 2});
     }
 
-    ASSERT_EQ(point->Unadvise(cookie), S_OK);
-    point->Release();
-    container->Release();
+    stop_listening();
     grid->Release();
     grid = nullptr;
 }
@@ -383,6 +396,142 @@ TEST_F(grid_test, ColumnsKeepWidthsOfTheirOwn) {
     put(prop_col_width, 0);
     EXPECT_EQ(com::get_property(grid, prop_col_width, &v), S_OK);
     EXPECT_EQ(v.lVal, 0);
+}
+
+// Cells a page locks take no person's edit while the grid protects them; a lock alone changes nothing
+// (the connection page locks the recorder grid's cells, and the operator types camera numbers there).
+// The page itself still writes locked cells, and rows added to a locked column come locked.
+TEST_F(grid_test, LockedCellsRefuseAPersonsEditsWhileTheGridProtectsThem) {
+    build();
+    set_integer(2, 1, 0);
+    set_integer(2, 2, 0);
+    put(prop_col, 1);
+    put(prop_row, -1);
+    put(prop_lock, 1);
+    for (LONG c : {2, 3}) {
+        put(prop_col, c);
+        put(prop_row, 1);
+        put(prop_lock, 1);
+    }
+    QWidget host;
+    QTableWidget* table = shown_view(host, 400, 200);
+    ASSERT_NE(table, nullptr);
+    recording_sink sink;
+    listen(&sink);
+
+    test_support::type_into_cell(*table, 0, 0, "Door");
+    EXPECT_EQ(text_of(1, 1), u"Door") << "locked, not protected";
+
+    put(prop_protect, 1);
+    sink.calls.clear();
+    test_support::type_into_cell(*table, 0, 0, "Yard");
+    test_support::click_table_cell(*table, 0, 1);
+    QTest::keyClick(table, Qt::Key_Space);
+    auto* combo = qobject_cast<QComboBox*>(table->cellWidget(0, 2));
+    ASSERT_NE(combo, nullptr);
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(text_of(1, 1), u"Door");
+    EXPECT_EQ(get_integer(2, 1), 0);
+    EXPECT_EQ(get_integer(3, 1), -1) << "the list keeps no item";
+    for (const recorded_call& call : sink.calls)
+        EXPECT_EQ(call.id, event_click) << "only clicks are told";
+
+    // The unlocked check box of row 2 still takes a person's tick.
+    test_support::click_table_cell(*table, 1, 1);
+    QTest::keyClick(table, Qt::Key_Space);
+    EXPECT_EQ(get_integer(2, 2), 1);
+    EXPECT_EQ(sink.calls.back().id, event_cell_change);
+
+    cell_text(1, 1, u"Gate");
+    EXPECT_EQ(text_of(1, 1), u"Gate") << "the page writes a locked cell";
+    put(prop_max_rows, 3);
+    test_support::type_into_cell(*table, 2, 0, "Lane");
+    EXPECT_EQ(text_of(1, 3), u"");
+
+    const struct { LONG c, r, locked; } reads[] = {{1, 2, 1}, {1, 3, 1}, {2, 1, 1}, {2, 2, 0}, {3, 2, 0}};
+    for (const auto& read : reads) {
+        put(prop_col, read.c);
+        put(prop_row, read.r);
+        com::variant v;
+        ASSERT_EQ(com::get_property(grid, prop_lock, &v), S_OK);
+        EXPECT_EQ(v.lVal, read.locked) << read.c << ", " << read.r;
+    }
+    put(prop_protect, 0);
+    test_support::type_into_cell(*table, 0, 0, "Door");
+    EXPECT_EQ(text_of(1, 1), u"Door") << "unprotected again";
+
+    stop_listening();
+}
+
+// A drop-down cell tells the page (event 30) before its item changes, however the person changes it:
+// through its list, with a key or with the wheel on the closed cell. At that moment the cell still
+// holds the item it had, so a page can remember it.
+TEST_F(grid_test, ADropDownTellsBeforeItsItemChangesByListKeyOrWheel) {
+    build();
+    set_integer(3, 1, 0);
+    QWidget host;
+    QTableWidget* table = shown_view(host, 400, 200);
+    ASSERT_NE(table, nullptr);
+    // A sink that reads the cell's item when it hears of the change to come.
+    struct reading_sink final : IDispatch {
+        IDispatch* grid = nullptr;
+        std::vector<DISPID> ids;
+        std::vector<LONG> items_at_drop_down;
+        HRESULT QueryInterface(REFIID riid, void** object) override {
+            *object = riid == IID_IUnknown || riid == IID_IDispatch ? static_cast<IDispatch*>(this) : nullptr;
+            return *object ? S_OK : E_NOINTERFACE;
+        }
+        ULONG AddRef() override { return 2; }
+        ULONG Release() override { return 1; }
+        HRESULT GetTypeInfoCount(UINT* count) override { return *count = 0, S_OK; }
+        HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+        HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+        HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+            ids.push_back(id);
+            if (id == event_combo_drop_down) {
+                com::put_property(grid, prop_col, com::make_i4(3));
+                com::put_property(grid, prop_row, com::make_i4(1));
+                com::variant state;
+                com::get_property(grid, prop_cell_state, &state);
+                items_at_drop_down.push_back(state.iVal);
+            }
+            return S_OK;
+        }
+    } sink;
+    sink.grid = grid;
+    listen(&sink);
+
+    const auto combo = [&] { return qobject_cast<QComboBox*>(table->cellWidget(0, 2)); };
+    const auto wheel = [&](int delta) { test_support::turn_wheel(*combo(), delta); };
+    struct step {
+        const char* what;
+        std::function<void()> act;
+        LONG item_before, item_after;
+    };
+    const step steps[] = {
+        {"key down", [&] { QTest::keyClick(combo(), Qt::Key_Down); }, 0, 1},
+        {"wheel towards the person", [&] { wheel(-120); }, 1, 2},
+        {"key up", [&] { QTest::keyClick(combo(), Qt::Key_Up); }, 2, 1},
+        {"wheel away", [&] { wheel(120); }, 1, 0},
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_NE(combo(), nullptr);
+        sink.ids.clear();
+        sink.items_at_drop_down.clear();
+        s.act();
+        EXPECT_EQ(sink.ids,
+                  (std::vector<DISPID>{event_combo_drop_down, event_combo_sel_change, event_cell_change}));
+        EXPECT_EQ(sink.items_at_drop_down, std::vector<LONG>{s.item_before});
+        EXPECT_EQ(get_integer(3, 1), s.item_after);
+    }
+    // The list opening tells it too.
+    sink.ids.clear();
+    combo()->showPopup();
+    combo()->hidePopup();
+    EXPECT_EQ(sink.ids, std::vector<DISPID>{event_combo_drop_down});
+
+    stop_listening();
 }
 
 } // namespace

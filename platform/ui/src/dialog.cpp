@@ -9,6 +9,7 @@
 #include "view.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -223,7 +224,9 @@ HWND create_dialog(const dialog_template& t, HWND owner, DLGPROC proc, LPARAM pa
             area = s->availableGeometry();
         x = area.x() + (area.width() - w) / 2;
         y = area.y() + (area.height() - h) / 2;
-    } else {
+    } else if (!(t.style & WS_CHILD)) {
+        // A pop-up's place is counted from its owner's client area; a child's is its parent's
+        // client coordinates already.
         POINT o{0, 0};
         ClientToScreen(owner, &o);
         x += o.x;
@@ -474,6 +477,18 @@ HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
 }
 
 namespace ui::detail {
+namespace {
+
+// Swallows Escape in a message box that has no button for it.
+class escape_ignored final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override {
+        return e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape;
+    }
+};
+
+} // namespace
 
 message_box_view make_message_box(HWND owner, const std::u16string& text, const std::u16string& caption,
                                   UINT type) {
@@ -527,6 +542,17 @@ message_box_view make_message_box(HWND owner, const std::u16string& text, const 
     box.setStandardButtons(all);
     size_t def = std::min<size_t>((type & MB_DEFMASK) >> 8, choices.size() - 1);
     box.setDefaultButton(choices[def].first);
+    // Escape presses Cancel, or the only button of a box that has one; a box without either (Yes and
+    // No, Abort Retry Ignore) ignores it, where the toolkit would take No or Abort.
+    QAbstractButton* escape = nullptr;
+    for (auto& ch : choices) {
+        if (ch.second == IDCANCEL || choices.size() == 1)
+            escape = box.button(ch.first);
+    }
+    if (escape)
+        box.setEscapeButton(escape);
+    else
+        box.installEventFilter(new escape_ignored(&box)); // owned by the box
     return view;
 }
 

@@ -175,6 +175,10 @@ public:
         last_type_ = e->type();
         last_key_ = ke->key();
         last_receiver_ = w;
+        // A window of the toolkit's own (a message box, a file dialog, a combo box's open list)
+        // answers its keys itself, as the system's own windows do: they are no window's messages.
+        if (!w->window()->property("durvel_hwnd").isValid())
+            return false;
         HWND hwnd = window_of(w);
         if (!hwnd)
             return false;

@@ -2,7 +2,9 @@
 
 #include "ui/gdi.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -295,13 +298,95 @@ TEST_F(Controls, ComboSelChangeOnlyWhenAPersonChooses) {
     SendMessage(c, CB_SETCURSEL, 0, 0);
     EXPECT_EQ(codes(C_LIST), std::vector<WORD>{});
     driver::pick(c, 2);
-    EXPECT_EQ(codes(C_LIST), std::vector<WORD>{CBN_SELCHANGE});
+    EXPECT_EQ(codes(C_LIST), (std::vector<WORD>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_CLOSEUP}));
     EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), 2);
     EXPECT_EQ(driver::text(c), u"three");
     driver::focus(c);
     driver::focus(ctl(E_PLAIN));
     auto with_focus = codes(C_LIST, true);
     EXPECT_EQ(with_focus.back(), CBN_KILLFOCUS);
+}
+
+// What a person does to a drop-down list and the notices its parent hears, in Windows' order: the
+// list is announced before it opens (its owner fills it then, as the viewer's group lists do), a
+// choice before the close-up; the program's own selection is silent.
+TEST_F(Controls, ComboNoticesComeFromAPersonsInputInWindowsOrder) {
+    HWND c = ctl(C_LIST);
+    auto* box = qobject_cast<QComboBox*>(ui::view_of(c));
+    ASSERT_NE(box, nullptr);
+    const auto list_open = [&] { return box->view()->isVisible(); };
+    int fills = 0;
+    rec_.on_command = [&](command cmd) {
+        if (cmd.id != C_LIST || cmd.code != CBN_DROPDOWN)
+            return;
+        // Filled afresh at every opening, keeping the selection.
+        ++fills;
+        EXPECT_FALSE(list_open()) << "filled before the list opens";
+        const LRESULT selected = SendMessage(c, CB_GETCURSEL, 0, 0);
+        SendMessage(c, CB_RESETCONTENT, 0, 0);
+        for (auto s : {u"one", u"two", u"three"})
+            SendMessage(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        SendMessage(c, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    };
+    const auto key = [](QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(w, k, m);
+        QApplication::processEvents();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::vector<WORD> notices;
+        LRESULT selected;
+    } rows[] = {
+        {"a click on the empty box fills and opens the list; the keys of the open list take an item",
+         [&] { driver::pick(c, 1); },
+         {CBN_DROPDOWN, CBN_SELCHANGE, CBN_CLOSEUP},
+         1},
+        {"F4 opens the list, Escape closes it without a choice",
+         [&] {
+             key(box, Qt::Key_F4);
+             EXPECT_TRUE(list_open());
+             key(box->view(), Qt::Key_Escape);
+         },
+         {CBN_DROPDOWN, CBN_CLOSEUP},
+         1},
+        {"Alt+Down opens it, Down and Return choose the next item",
+         [&] {
+             key(box, Qt::Key_Down, Qt::AltModifier);
+             EXPECT_TRUE(list_open());
+             key(box->view(), Qt::Key_Down);
+             key(box->view(), Qt::Key_Return);
+         },
+         {CBN_DROPDOWN, CBN_SELCHANGE, CBN_CLOSEUP},
+         2},
+        {"a click beside the open list closes it without a choice",
+         [&] {
+             key(box, Qt::Key_F4);
+             EXPECT_TRUE(list_open());
+             // The open list holds the mouse: the press beside it reaches the list's window.
+             QWidget* list = box->view()->window();
+             const QPoint beside = list->mapFromGlobal(ui::view_of(dlg_)->mapToGlobal(QPoint(2, 2)));
+             QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, beside);
+             QApplication::processEvents();
+         },
+         {CBN_DROPDOWN, CBN_CLOSEUP},
+         2},
+        {"Up on the closed box chooses the item above", [&] { key(box, Qt::Key_Up); }, {CBN_SELCHANGE}, 1},
+        {"CB_SETCURSEL is the program's and silent", [&] { SendMessage(c, CB_SETCURSEL, 0, 0); }, {}, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.act();
+        EXPECT_EQ(codes(C_LIST), row.notices);
+        EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), row.selected);
+        EXPECT_FALSE(list_open());
+        // The keys of the open list are the list's: Return and Escape there press no dialog button.
+        for (const command& cmd : rec_.commands)
+            EXPECT_NE(cmd.code, BN_CLICKED) << "control " << cmd.id;
+        rec_.commands.clear();
+    }
+    EXPECT_EQ(fills, 4);
+    rec_.on_command = nullptr;
 }
 
 TEST_F(Controls, ComboDroppedRectIsTheTemplateBoxInScreenCoordinates) {

@@ -7,6 +7,9 @@
 #include <QRawFont>
 #include <QtEndian>
 #include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QWidget>
 #include <QTimer>
 
@@ -147,6 +150,9 @@ TEST(Dialog, DialogManagerKeysAndClose) {
         {"Escape means Cancel", IDC_EDIT, Qt::Key_Escape, false, IDCANCEL},
         {"Enter on a focused push button presses that button", IDC_OTHER, Qt::Key_Return, false, IDC_OTHER},
         {"Enter does nothing while the default button is disabled", IDC_EDIT, Qt::Key_Return, true, IDCANCEL},
+        {"Space presses the focused push button", IDC_OTHER, Qt::Key_Space, false, IDC_OTHER},
+        {"Space presses the focused default button", IDOK, Qt::Key_Space, false, IDOK},
+        {"Space in an edit is typed", IDC_EDIT, Qt::Key_Space, false, IDCANCEL},
         {"the close box means Cancel", IDC_EDIT, 0, false, IDCANCEL},
     };
     for (const auto& c : cases) {
@@ -164,10 +170,76 @@ TEST(Dialog, DialogManagerKeysAndClose) {
                 SendMessage(dlg, WM_CLOSE, 0, 0);
             // A dialog still open after the key is ended the way a person gives up.
             if (IsWindowVisible(dlg))
-                SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                driver::click(driver::control(dlg, IDCANCEL));
         });
         EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_KEYS), nullptr, recording_proc, 0), c.expected);
     }
+}
+
+// Return presses the focused button of a message box, Space too; Escape presses Cancel, or the only
+// button of a box that has one, and nothing else. The keys belong to the box, not to its owner,
+// whose own pre-translation would take them (a dialog's Return presses its default button).
+TEST(Dialog, MessageBoxesAnswerTheKeyboardAsOnWindows) {
+    constexpr int stays = 0;
+    const struct {
+        UINT type;
+        Qt::Key key;
+        int answer; // stays: the box is still open after the key
+    } rows[] = {
+        {MB_OK, Qt::Key_Return, IDOK},
+        {MB_OK, Qt::Key_Space, IDOK},
+        {MB_OK, Qt::Key_Escape, IDOK},
+        {MB_OKCANCEL, Qt::Key_Return, IDOK},
+        {MB_OKCANCEL | MB_DEFBUTTON2, Qt::Key_Return, IDCANCEL},
+        {MB_OKCANCEL, Qt::Key_Escape, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION, Qt::Key_Return, IDYES},
+        {MB_YESNO | MB_ICONQUESTION, Qt::Key_Space, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2, Qt::Key_Return, IDNO},
+        {MB_YESNO | MB_ICONQUESTION, Qt::Key_Escape, stays},
+        {MB_YESNOCANCEL, Qt::Key_Escape, IDCANCEL},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, Qt::Key_Space, IDNO},
+        {MB_RETRYCANCEL, Qt::Key_Return, IDRETRY},
+        {MB_RETRYCANCEL, Qt::Key_Escape, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, Qt::Key_Escape, stays},
+    };
+    scoped_record rec;
+    rec.r.end_on_buttons = false;
+    HWND owner = CreateDialogParam(nullptr, MAKEINTRESOURCE(IDD_KEYS), nullptr, recording_proc, 0);
+    ASSERT_TRUE(owner);
+    ShowWindow(owner, SW_SHOW);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "type " << row.type << ", key " << row.key);
+        rec.r.commands.clear();
+        bool stayed = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            // A person's key goes where the focus is, once the box is the active window.
+            (void)QTest::qWaitForWindowActive(box, 5000);
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || !box->isAncestorOf(focus)) {
+                ADD_FAILURE() << "the box has no focus";
+                box->done(0);
+                return;
+            }
+            QTest::keyClick(focus, row.key);
+            QApplication::processEvents();
+            if (box->isVisible()) {
+                stayed = true;
+                QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+            }
+        });
+        const int answer = MessageBox(owner, u"Do you want to quit?", u"Keys", row.type);
+        if (row.answer == stays) {
+            EXPECT_TRUE(stayed);
+        } else {
+            EXPECT_FALSE(stayed);
+            EXPECT_EQ(answer, row.answer);
+        }
+        for (const command& c : rec.r.commands)
+            EXPECT_NE(c.code, BN_CLICKED) << "the owner heard the box's key: button " << c.id;
+    }
+    DestroyWindow(owner);
 }
 
 INT_PTR g_inner_result = 0;

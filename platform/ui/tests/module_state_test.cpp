@@ -5,12 +5,16 @@
 #include "ui/afx/module_state.h"
 #include "ui/testing/driver.h"
 
+#include <QtCore/qnamespace.h>
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,6 +26,8 @@ struct module_api {
     INT_PTR (*ask)(HWND owner) = nullptr;
     const WCHAR* (*question_app)() = nullptr;
     const WCHAR* (*app_name)() = nullptr;
+    HWND (*open_panel)(HWND parent, void (*note)(const char16_t* who, WPARAM key)) = nullptr;
+    void (*close_panel)() = nullptr;
 
     std::u16string seen() const {
         WCHAR buffer[256];
@@ -47,6 +53,8 @@ module_api load(const char* path, std::u16string name) {
     find(module, "module_ask", api.ask);
     find(module, "module_question_app", api.question_app);
     find(module, "module_app_name", api.app_name);
+    find(module, "module_open_panel", api.open_panel);
+    find(module, "module_close_panel", api.close_panel);
     return api;
 }
 
@@ -65,7 +73,7 @@ protected:
     void SetUp() override {
         for (const module_api* m : {&alpha, &beta}) {
             ASSERT_TRUE(m->open_window && m->close_window && m->window_seen && m->ask && m->question_app &&
-                        m->app_name)
+                        m->app_name && m->open_panel && m->close_panel)
                 << ::dlerror();
         }
     }
@@ -138,6 +146,62 @@ TEST_F(TwoModules, AModalDialogOfOneDisablesTheOthersWindowWhilePostedMessagesRe
         d.asking->close_window();
         d.other->close_window();
     }
+}
+
+// What the program's window and a hosted module's panel saw of the keys, in order.
+std::vector<std::pair<std::u16string, WPARAM>> g_keys_seen;
+void note_key(const char16_t* who, WPARAM key) {
+    g_keys_seen.emplace_back(who, key);
+}
+
+constexpr UINT IDD_HOST = 9400;
+const ui::dialog_template_registration host_template{
+    {IDD_HOST, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 140, 50, u"Host", u"MS Shell Dlg", 8, {}}};
+
+// The program's window that hosts the panel: Enter, Escape and Space are its own, as a container's
+// that leaves full screen with them, whichever of its windows has the focus.
+class host_window : public CDialog {
+public:
+    host_window() : CDialog(IDD_HOST) {}
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message != WM_KEYDOWN)
+            return CDialog::PreTranslateMessage(msg);
+        note_key(u"Program", msg->wParam);
+        return msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE;
+    }
+};
+
+// A key pressed in a hosted module's panel passes the program's windows first, then the module's:
+// the program's main window sees Escape while the panel's edit has the focus.
+TEST_F(TwoModules, APersonsKeyPassesTheProgramsWindowsBeforeAHostedModules) {
+    host_window host;
+    ASSERT_TRUE(host.Create(IDD_HOST));
+    HWND field = alpha.open_panel(host.m_hWnd, note_key);
+    ASSERT_NE(field, nullptr);
+    // The panel's place is in its parent's client coordinates: its edit shows inside the host.
+    RECT outer{}, inner{};
+    GetWindowRect(host.m_hWnd, &outer);
+    GetWindowRect(field, &inner);
+    EXPECT_TRUE(inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+                inner.bottom <= outer.bottom);
+    ui::testing::driver::grab(host.m_hWnd, "host_window_module_panel");
+    const struct {
+        Qt::Key key;
+        std::vector<std::pair<std::u16string, WPARAM>> seen;
+    } rows[] = {
+        {Qt::Key_Escape, {{u"Program", VK_ESCAPE}}},
+        {Qt::Key_Return, {{u"Program", VK_RETURN}}},
+        {Qt::Key_Space, {{u"Program", VK_SPACE}}},
+        {Qt::Key_A, {{u"Program", 'A'}, {u"Alpha", 'A'}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        g_keys_seen.clear();
+        ui::testing::driver::focus(field);
+        ui::testing::driver::press_key(field, row.key);
+        EXPECT_EQ(g_keys_seen, row.seen);
+    }
+    alpha.close_panel();
 }
 
 TEST(ModuleState, AScopeSwitchesTheCurrentStateAndRestoresIt) {

@@ -29,6 +29,7 @@ struct record {
     HBRUSH static_brush = nullptr;
     std::vector<std::pair<int, UINT>> notifies; // WM_NOTIFY (id, code)
     std::function<LRESULT(NMHDR*)> on_notify;   // answers WM_NOTIFY when set
+    std::function<void(command)> on_command;    // acts on WM_COMMAND when set
     std::vector<std::tuple<UINT, WORD, WORD, HWND>>
         scrolls; // WM_HSCROLL/WM_VSCROLL     // the answer to WM_CTLCOLORSTATIC
 };
@@ -49,8 +50,11 @@ inline INT_PTR recording_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
         }
         if (m == WM_SHOWWINDOW)
             g_record->show_params.push_back(w);
-        if (m == WM_COMMAND)
+        if (m == WM_COMMAND) {
             g_record->commands.push_back({LOWORD(w), HIWORD(w)});
+            if (g_record->on_command)
+                g_record->on_command({LOWORD(w), HIWORD(w)});
+        }
     }
     if (m == WM_INITDIALOG)
         return TRUE;

@@ -1,5 +1,8 @@
 #include "win/atomic_file.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -17,6 +20,53 @@ bool read_file_contents(const std::string& path, std::string& content) {
     ss << in.rdbuf();
     content = ss.str();
     return !in.bad();
+}
+
+file_read read_regular_file(const std::string& path, std::size_t limit, std::string& content) {
+    // Looked at before it is opened: opening a FIFO, even without blocking, would wake its writer.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return file_read::cannot_open;
+    if (!S_ISREG(st.st_mode))
+        return file_read::not_regular;
+    if (static_cast<std::uintmax_t>(st.st_size) > limit)
+        return file_read::too_large;
+    // Looked at again once open, in case the name now stands for something else.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return file_read::cannot_open;
+    file_read result = file_read::ok;
+    std::string data;
+    if (::fstat(fd, &st) != 0) {
+        result = file_read::failed;
+    } else if (!S_ISREG(st.st_mode)) {
+        result = file_read::not_regular;
+    } else {
+        data.reserve(static_cast<std::size_t>(
+            std::min<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_size), limit)));
+        char chunk[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                result = file_read::failed;
+                break;
+            }
+            if (n == 0)
+                break;
+            data.append(chunk, static_cast<std::size_t>(n));
+            // A file that grew since it was looked at.
+            if (data.size() > limit) {
+                result = file_read::too_large;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (result == file_read::ok)
+        content = std::move(data);
+    return result;
 }
 
 bool replace_file_contents(const std::string& path, std::string_view data, int mode) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <xvid.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -217,6 +219,96 @@ TEST(frame_decoder, mpeg4_channels_interleaved_decode_as_each_alone) {
             ASSERT_EQ(decode(lib, streams[s][i], ch[s], w, h, s), 0);
             EXPECT_EQ(ch[s].picture(w, h), alone[s][i]) << "channel " << s << " frame " << i;
         }
+}
+
+// XviD's own pictures of an MPEG-4 stream, frame by frame, at the stream's size.
+std::vector<bytes> xvid_pictures(const std::vector<bytes>& packets, int w, int h) {
+    xvid_gbl_init_t init{};
+    init.version = XVID_VERSION;
+    xvid_global(nullptr, XVID_GBL_INIT, &init, nullptr);
+    xvid_dec_create_t create{};
+    create.version = XVID_VERSION;
+    create.num_threads = 1;
+    if (xvid_decore(nullptr, XVID_DEC_CREATE, &create, nullptr) < 0)
+        return {};
+    std::vector<bytes> pictures;
+    for (const bytes& packet : packets) {
+        bytes padded = packet;
+        padded.resize(packet.size() + 64, 0);
+        std::uint8_t* data = padded.data();
+        int left = static_cast<int>(packet.size());
+        while (left > 0) {
+            bytes out(static_cast<std::size_t>(w * h * 3 / 2));
+            xvid_dec_frame_t frame{};
+            frame.version = XVID_VERSION;
+            frame.general = XVID_LOWDELAY;
+            frame.bitstream = data;
+            frame.length = left;
+            frame.output.csp = XVID_CSP_PLANAR;
+            frame.output.plane[0] = out.data();
+            frame.output.plane[1] = out.data() + w * h;
+            frame.output.plane[2] = out.data() + w * h * 5 / 4;
+            frame.output.stride[0] = w;
+            frame.output.stride[1] = w / 2;
+            frame.output.stride[2] = w / 2;
+            xvid_dec_stats_t stats{};
+            stats.version = XVID_VERSION;
+            const int used = xvid_decore(create.handle, XVID_DEC_DECODE, &frame, &stats);
+            if (used <= 0)
+                break;
+            if (stats.type > 0)
+                pictures.push_back(std::move(out));
+            data += used;
+            left -= used;
+        }
+    }
+    xvid_decore(create.handle, XVID_DEC_DESTROY, nullptr, nullptr);
+    return pictures;
+}
+
+// The same picture for the same stream as XviD's: MPEG-4 streams from libavcodec's encoder and from
+// XviD's, with the coding tools a recorder's encoder may use and either quantisation, decode frame
+// by frame to exactly the pictures XviD decodes, also when one channel gets one stream after the
+// other (a recorder set to another size or quality starts a new stream).
+TEST(frame_decoder, mpeg4_pictures_are_those_xvid_decodes) {
+    struct stream {
+        const char* name;
+        const char* encoder;
+        int width;
+        int height;
+        const char* options;
+    };
+    const stream streams[] = {
+        {"libavcodec", "mpeg4", 352, 240, ""},
+        {"libavcodec D1", "mpeg4", 704, 576, ""},
+        {"libavcodec quarter pixels, four vectors", "mpeg4", 704, 480, "flags=+qpel+mv4"},
+        {"libavcodec interlaced", "mpeg4", 704, 480, "flags=+ildct+ilme"},
+        {"libavcodec MPEG quantisation", "mpeg4", 704, 480, "mpeg_quant=1"},
+        {"XviD", "libxvid", 352, 288, ""},
+        {"XviD quarter pixels", "libxvid", 704, 576, "flags=+qpel"},
+        {"XviD global motion", "libxvid", 704, 576, "gmc=1"},
+        {"XviD MPEG quantisation", "libxvid", 704, 576, "mpeg_quant=1"},
+        {"XviD MPEG quantisation, quarter pixels, global motion", "libxvid", 704, 576,
+         "mpeg_quant=1:flags=+qpel:gmc=1"},
+        {"XviD MPEG quantisation, quarter pixels, interlaced", "libxvid", 704, 576, "mpeg_quant=1:flags=+qpel+ildct"},
+        {"libavcodec MPEG quantisation, four vectors, interlaced", "mpeg4", 704, 480,
+         "mpeg_quant=1:flags=+mv4+ildct+ilme"},
+        {"libavcodec after MPEG quantisation", "mpeg4", 352, 240, ""},
+    };
+    codecs::frame_decoder_library lib;
+    channel_buffers ch;
+    for (const stream& st : streams) {
+        SCOPED_TRACE(st.name);
+        // One key frame, then delta frames on each other: a rounding apart would grow frame by frame.
+        const auto packets =
+            av_test::encode(st.encoder, st.width, st.height, 30, 3, "yuv420p", 30, st.options);
+        const auto want = xvid_pictures(packets, st.width, st.height);
+        ASSERT_EQ(want.size(), packets.size());
+        for (std::size_t i = 0; i < packets.size(); ++i) {
+            ASSERT_EQ(decode(lib, packets[i], ch, st.width, st.height), 0) << "frame " << i;
+            ASSERT_TRUE(ch.picture(st.width, st.height) == want[i]) << "frame " << i;
+        }
+    }
 }
 
 TEST(frame_decoder, mpeg4_channel_recovers_after_a_stream_too_large_to_show) {

@@ -46,6 +46,9 @@ struct layer_fields {
     bool buffer_verifier = false;
     std::uint32_t resolution = 30000;
     bool fixed_rate = false;
+    int sprite = 0; // 1 static, 2 global motion (layer version 2 only)
+    bool not_8_bit = false;
+    bool mpeg_quant = false;
 };
 
 // A video object sequence, object and layer header with the optional fields the layer header
@@ -84,6 +87,38 @@ bytes layer_header(const layer_fields& f) {
     s.put(1, 1);
     s.put(0, 1); // progressive
     s.put(1, 1); // no overlapped block motion compensation
+    s.put(static_cast<std::uint32_t>(f.sprite), f.identifier ? 2 : 1);
+    if (f.sprite == 1)
+        for (int i = 0; i < 4; ++i) {
+            s.put(0x0AAA, 13); // sprite width, height, left, top
+            s.put(1, 1);
+        }
+    if (f.sprite == 1 || f.sprite == 2) {
+        s.put(3, 6); // warping points
+        s.put(2, 2); // warping accuracy
+        s.put(1, 1); // brightness change
+        if (f.sprite == 1)
+            s.put(1, 1); // low latency sprite
+    }
+    s.put(f.not_8_bit ? 1 : 0, 1);
+    if (f.not_8_bit) {
+        s.put(5, 4); // quantiser precision
+        s.put(8, 4); // bits per pixel
+    }
+    s.put(f.mpeg_quant ? 1 : 0, 1);
+    // The fields behind it start with the opposite bit, so that a reading one bit off shows.
+    if (f.mpeg_quant) {
+        s.put(0, 1); // no intra matrix
+        s.put(0, 1); // no inter matrix
+    }
+    if (f.identifier)
+        s.put(0, 1); // no quarter pixels
+    s.put(1, 1);     // no complexity estimation
+    s.put(1, 1);     // no resync markers
+    s.put(0, 1);     // no data partitioning
+    if (f.identifier)
+        s.put(0, 2); // no new prediction, no reduced resolution
+    s.put(0, 1);     // no scalability
     const bytes tail = s.done();
     out.insert(out.end(), tail.begin(), tail.end());
     return out;
@@ -147,6 +182,46 @@ TEST(mpeg4_header, claimed_size_is_read_where_the_decoder_reads_it) {
     EXPECT_EQ(sizes[0].height, 576);
 }
 
+// Behind the size the layer header tells its quantisation, after the fields that may come before
+// it: sprites of either kind, a sample depth other than 8 bits. Real encoders' headers say the
+// quantisation they were asked for.
+TEST(mpeg4_header, quantisation_is_read_behind_the_optional_fields) {
+    struct row {
+        bool identifier;
+        int sprite;
+        bool not_8_bit;
+        bool mpeg_quant;
+    };
+    const row rows[] = {
+        {false, 0, false, false}, {false, 0, false, true},  {true, 0, false, true},  {true, 0, false, false},
+        {false, 1, false, true},  {false, 1, false, false}, {true, 1, true, true},   {true, 2, false, true},
+        {true, 2, false, false},  {false, 0, true, true},   {false, 0, true, false}, {true, 2, true, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "version " << (r.identifier ? 2 : 1) << " sprite " << r.sprite
+                                        << (r.not_8_bit ? " not 8 bits" : "") << " mpeg " << r.mpeg_quant);
+        layer_fields f;
+        f.identifier = r.identifier;
+        f.sprite = r.sprite;
+        f.not_8_bit = r.not_8_bit;
+        f.mpeg_quant = r.mpeg_quant;
+        const bytes header = layer_header(f);
+        const auto sizes = codecs::mpeg4_claimed_sizes(header.data(), header.size());
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_EQ(sizes[0].width, f.width);
+        EXPECT_EQ(sizes[0].mpeg_quant, r.mpeg_quant);
+    }
+    for (const char* encoder : {"mpeg4", "libxvid"})
+        for (const bool mpeg : {false, true}) {
+            SCOPED_TRACE(testing::Message() << encoder << " mpeg " << mpeg);
+            const bytes real =
+                av_test::encode(encoder, 352, 288, 1, 1, "yuv420p", 12, mpeg ? "mpeg_quant=1" : "").at(0);
+            const auto sizes = codecs::mpeg4_claimed_sizes(real.data(), real.size());
+            ASSERT_EQ(sizes.size(), 1u);
+            EXPECT_EQ(sizes[0].mpeg_quant, mpeg);
+        }
+}
+
 // The process's peak resident memory in kB, from its status file; `reset` starts a new peak.
 long peak_resident_kb(bool reset) {
     if (reset)
@@ -194,11 +269,12 @@ TEST(mpeg4_header, front_end_refuses_claimed_sizes_above_the_buffers) {
         EXPECT_EQ(lib.decode(header.data(), out.data(), ref.data(), 0, 0, static_cast<int>(header.size()), 0),
                   -1);
     }
-    // Truncated headers read the missing bits as zeros, as the decoder does.
+    // Truncated headers read the missing bits as zeros, as the decoder does: three bytes short ends
+    // within the height.
     layer_fields f;
     f.width = 8190;
     const bytes header = layer_header(f);
-    const auto cut = codecs::mpeg4_claimed_sizes(header.data(), header.size() - 2);
+    const auto cut = codecs::mpeg4_claimed_sizes(header.data(), header.size() - 3);
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_EQ(cut[0].width, 8190);
     EXPECT_EQ(cut[0].height, 0);

@@ -52,6 +52,12 @@ public:
     bool go_last();
     bool seek_to_time(std::int32_t seconds);
     bool seek_to_datetime(const _sDVR_DTIME& dtime);
+    // The samples that make the picture at the position: the key frame of its group (first) up to
+    // the position's own sample (last; the file's last sample for a position past it). False when
+    // no file is open or the position has no key frame before it.
+    bool position_group(LONG& first, LONG& last) const;
+    // Reads video sample n as read_next would hand it out, without moving any position.
+    bool read_sample(LONG n, BYTE* buffer, LONG size, LONG* bytes);
 
     std::int32_t current_seconds() const { return m_seconds; }
     void current_dtime(_sDVR_DTIME& out) const { out = m_dtime; }
@@ -59,7 +65,10 @@ public:
     bool index_entry(int n, index_segment& out) const;
     void timezone(_sDVR_TIMEZONE& out) const { m_time.getTimezone(out); }
     void set_step(int step) { m_step = step > 0 ? step : 1; }
-    void set_direction(int direction) { m_direction = direction != 0 ? 1 : 0; }
+    void set_direction(int direction) {
+        m_direction = direction != 0 ? 1 : 0;
+        m_replay_for = -1;
+    }
     LONG current_video_sample() const { return m_video_pos; }
     LONG current_audio_sample() const { return m_audio_pos; }
     LONG last_key_frame() const { return m_last_key; }
@@ -74,8 +83,9 @@ private:
     // Reads a video sample and trims its header's payload size to the bytes there are; false on a
     // read error. A sample shorter than its header gives *has_header false.
     bool read_video(LONG sample, BYTE* buffer, LONG size, LONG* bytes, bool* has_header);
-    // One step of the pictures either way: the next picture to show, or the key frame of the group
-    // it belongs to, marked decode-only, when the step enters another group.
+    // One step of the pictures either way: the next picture to show, or, marked decode-only, what
+    // the decoder needs before it: forward the key frame of a group the step enters, backward the
+    // samples of the picture's group from its key frame on.
     bool read_video_step(bool forward, BYTE* buffer, LONG size, LONG* bytes);
     static header_fields header_of(const BYTE* sample);
     void set_position_time(std::uint32_t seconds, BYTE subsecond);
@@ -97,6 +107,10 @@ private:
     int m_step = 1;
     int m_direction = 1;
     LONG m_last_key = 0;
+    // Backward: the picture whose group is being decoded again from its key frame (-1: none), and
+    // the next sample of that group to hand out decode-only.
+    LONG m_replay_for = -1;
+    LONG m_replay_next = 0;
     _sDVR_DTIME m_dtime{};
     std::int32_t m_seconds = 0;
     zuXTime m_time{0, -1, -1};

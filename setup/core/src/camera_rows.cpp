@@ -133,7 +133,7 @@ camera_rows::row_values camera_rows::row(int k) const {
 void camera_rows::load(setup::record_view record, int first) {
     if (record.null())
         return;
-    loadedFirst_ = first;
+    shownFirst_ = first;
     const camera_fields& f = *fields_;
     for (int k = 0; k < ROWS; ++k) {
         const int ch = first + k;
@@ -151,7 +151,7 @@ void camera_rows::load(setup::record_view record, int first) {
         baud[k] =
             bauds_.toIndex != nullptr ? bauds_.toIndex(bauds_.kind, record.s32(field_at(f.baud, ch))) : -1;
         sensitivity[k] = record.u8(field_at(f.sensitivity, ch));
-        loaded_[k] = row(k);
+        shown_[k].take(row(k));
     }
 }
 
@@ -160,48 +160,49 @@ void camera_rows::save(setup::record_view record, int first, title_rule titles) 
         return;
     const camera_fields& f = *fields_;
     const int shownProtocols = protocolsShown(record);
-    const bool same = first == loadedFirst_;
+    const bool same = first == shownFirst_;
     for (int k = 0; k < ROWS; ++k) {
         const int ch = first + k;
         if (ch < 0 || static_cast<std::size_t>(ch) >= f.cameras.count)
             continue;
-        const row_values was = loaded_[k];
-        if (!same || title[k] != was.title) {
-            if (titles == title_rule::cleaned)
-                title[k] = cleanTitle(title[k]);
-            write_title(record, field_at(f.title, ch), f.title.size, title[k]);
-        }
-        if ((!same || covert[k] != was.covert) && (covert[k] == 0 || covert[k] == 1))
-            record.set_u8(field_at(f.covert, ch), static_cast<std::uint8_t>(covert[k]));
-        const struct {
-            int* value;
-            int loaded;
-            int max;
-            const setup::layout_block* block;
-        } numbers[] = {{&brightness[k], was.brightness, 100, &f.brightness},
-                       {&contrast[k], was.contrast, 100, &f.contrast},
-                       {&colour[k], was.colour, 100, &f.colour},
-                       {&tint[k], was.tint, 100, &f.tint},
-                       {&address[k], was.address, 255, &f.address}};
-        for (const auto& n : numbers) {
-            if (same && *n.value == n.loaded)
-                continue;
-            ClampInt(n.value, 0, n.max);
-            record.set_u8(field_at(*n.block, ch), static_cast<std::uint8_t>(*n.value));
-        }
-        if ((!same || protocol[k] != was.protocol) && protocol[k] >= 0 && protocol[k] < shownProtocols)
-            record.set_u8(field_at(f.protocol, ch),
-                          static_cast<std::uint8_t>(protocolIdAt(record, protocol[k])));
-        if ((!same || baud[k] != was.baud) && baud[k] >= 0 && baud[k] < bauds_.shown &&
-            bauds_.toValue != nullptr)
-            record.set_le32(field_at(f.baud, ch),
-                            static_cast<std::uint32_t>(bauds_.toValue(bauds_.kind, baud[k])));
-        if ((!same || sensitivity[k] != was.sensitivity) && sensitivity[k] >= 0 &&
-            sensitivity[k] < SENSITIVITY_LEVELS)
-            record.set_u8(field_at(f.sensitivity, ch), static_cast<std::uint8_t>(sensitivity[k]));
-        if (same)
-            loaded_[k] = row(k);
+        shown_[k].save([&](const row_values& was) {
+            if (!same || title[k] != was.title) {
+                if (titles == title_rule::cleaned)
+                    title[k] = cleanTitle(title[k]);
+                write_title(record, field_at(f.title, ch), f.title.size, title[k]);
+            }
+            if ((!same || covert[k] != was.covert) && (covert[k] == 0 || covert[k] == 1))
+                record.set_u8(field_at(f.covert, ch), static_cast<std::uint8_t>(covert[k]));
+            const struct {
+                int* value;
+                int shown;
+                int max;
+                const setup::layout_block* block;
+            } numbers[] = {{&brightness[k], was.brightness, 100, &f.brightness},
+                           {&contrast[k], was.contrast, 100, &f.contrast},
+                           {&colour[k], was.colour, 100, &f.colour},
+                           {&tint[k], was.tint, 100, &f.tint},
+                           {&address[k], was.address, 255, &f.address}};
+            for (const auto& n : numbers) {
+                if (same && *n.value == n.shown)
+                    continue;
+                ClampInt(n.value, 0, n.max);
+                record.set_u8(field_at(*n.block, ch), static_cast<std::uint8_t>(*n.value));
+            }
+            if ((!same || protocol[k] != was.protocol) && protocol[k] >= 0 && protocol[k] < shownProtocols)
+                record.set_u8(field_at(f.protocol, ch),
+                              static_cast<std::uint8_t>(protocolIdAt(record, protocol[k])));
+            if ((!same || baud[k] != was.baud) && baud[k] >= 0 && baud[k] < bauds_.shown &&
+                bauds_.toValue != nullptr)
+                record.set_le32(field_at(f.baud, ch),
+                                static_cast<std::uint32_t>(bauds_.toValue(bauds_.kind, baud[k])));
+            if ((!same || sensitivity[k] != was.sensitivity) && sensitivity[k] >= 0 &&
+                sensitivity[k] < SENSITIVITY_LEVELS)
+                record.set_u8(field_at(f.sensitivity, ch), static_cast<std::uint8_t>(sensitivity[k]));
+            return row(k);
+        });
     }
+    shownFirst_ = first;
 }
 
 int camera_rows::rowOf(int id, const int (&ids)[ROWS]) {

@@ -42,6 +42,11 @@ void WriteRecordText(char* field, std::size_t size, const CString& text) {
     std::memset(field + n, 0, size - n);
 }
 
+void WriteRecordTextIfEdited(char* field, std::size_t size, const CString& text, const CString& shown) {
+    if (text.str() != shown.str())
+        WriteRecordText(field, size, text);
+}
+
 void WriteRecordTextFilling(char* field, std::size_t size, const CString& text) {
     if (field == nullptr || size == 0)
         return;

@@ -67,15 +67,19 @@ std::string BackupFileBytes(int model, int version, const BYTE* record, std::uin
     return out;
 }
 
-bool BackupFileFits(const std::string& file, int model, int version, const backup_format& format) {
+backup_fit CheckBackupFile(const std::string& file, int model, int version, const backup_format& format) {
     if (file.size() < HEAD)
-        return false;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(file[i]); };
-    if (byte(0) != (model & 0xFF) || byte(1) != (version & 0xFF) || byte(2) != 0 || byte(3) != 0)
-        return false;
+        return backup_fit::damaged;
+    const auto byte = [&](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(file[i]));
+    };
+    if (byte(0) != static_cast<unsigned>(model) || byte(1) != static_cast<unsigned>(version))
+        return backup_fit::other_recorder;
     const std::uint32_t length = le32_at(file, 4);
-    return length == file.size() &&
-           std::find(format.accepted.begin(), format.accepted.end(), length) != format.accepted.end();
+    const bool accepted =
+        std::find(format.accepted.begin(), format.accepted.end(), length) != format.accepted.end();
+    return byte(2) == 0 && byte(3) == 0 && length == file.size() && accepted ? backup_fit::fits
+                                                                             : backup_fit::damaged;
 }
 
 void RestoreBackupFile(const std::string& file, BYTE* record, std::size_t recordSize,
@@ -220,16 +224,16 @@ bool remote_setup_main::savePages() {
     return true;
 }
 
+INT_PTR remote_setup_main::DoModal() {
+    const INT_PTR result = CDialog::DoModal();
+    releasePages();
+    return result;
+}
+
 void remote_setup_main::OnOK() {
     if (!savePages())
         return;
-    releasePages();
     CDialog::OnOK();
-}
-
-void remote_setup_main::OnCancel() {
-    releasePages();
-    CDialog::OnCancel();
 }
 
 void remote_setup_main::OnApply() {
@@ -290,12 +294,31 @@ void remote_setup_main::OnRestore() {
     current_directory_kept cwd;
     const backup_format format = backupFormat();
     const std::u16string path = askFile(false, format.defaultName);
+    if (path.empty())
+        return;
+    // Only a regular file that a backup's size allows is read: a FIFO would block the dialog, and a
+    // large file would be read whole for nothing.
     std::string file;
-    if (path.empty() || !win::read_file_contents(win::u16_to_utf8(path), file))
-        return;
-    if (!BackupFileFits(file, m_model, m_version, format)) {
-        warn(TEXT_NOT_THIS_RECORDER);
-        return;
+    switch (win::read_regular_file(win::u16_to_utf8(path), HEAD + backupRecordSize(), file)) {
+        case win::file_read::ok:
+            break;
+        case win::file_read::not_regular:
+        case win::file_read::too_large:
+            warn(TEXT_NOT_A_BACKUP);
+            return;
+        case win::file_read::cannot_open:
+        case win::file_read::failed:
+            return;
+    }
+    switch (CheckBackupFile(file, m_model, m_version, format)) {
+        case backup_fit::fits:
+            break;
+        case backup_fit::other_recorder:
+            warn(TEXT_NOT_THIS_RECORDER);
+            return;
+        case backup_fit::damaged:
+            warn(TEXT_NOT_A_BACKUP);
+            return;
     }
     RestoreBackupFile(file, record, backupRecordSize(), format);
     reloadAfterRestore();

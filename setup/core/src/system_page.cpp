@@ -276,17 +276,18 @@ void system_page::exchange(CDataExchange* pDX) {
     for (int i = 0; i < 7; ++i)
         DDX_Text(pDX, displayIds[i], display_[i]);
     // The ZEL and VKB edits hold 31, 63 and 63 characters; only a text the operator changed is judged.
+    const mail_shown& shown = mailShown_.shown();
     const struct {
         int id;
         CString& value;
-        const CString& loaded;
+        const CString& shown;
         int chars;
-    } mail[] = {{IDC_MAIL_PASSWORD, mailPassword_, loadedPassword_, 31},
-                {IDC_SERVER, mailServer_, loadedServer_, 63},
-                {IDC_MAIL_USER, mailUser_, loadedUser_, 63}};
+    } mail[] = {{IDC_MAIL_PASSWORD, mailPassword_, shown.password, 31},
+                {IDC_SERVER, mailServer_, shown.server, 63},
+                {IDC_MAIL_USER, mailUser_, shown.user, 63}};
     for (const auto& m : mail) {
         DDX_Text(pDX, m.id, m.value);
-        if (family_ != system_family::vkd && (!pDX->m_bSaveAndValidate || m.value.str() != m.loaded.str()))
+        if (family_ != system_family::vkd && (!pDX->m_bSaveAndValidate || m.value.str() != m.shown.str()))
             DDV_MaxChars(pDX, m.value, m.chars);
     }
     DDX_CBIndex(pDX, IDC_OVERWRITE, overwrite_);
@@ -323,15 +324,15 @@ void system_page::load() {
     overwrite_ = r.u8(f.overwrite.offset);
     networkSpeed_ = r.u8(f.networkSpeed.offset);
     security_ = signed_byte(r, f.security.offset);
-    mailPassword_ = loadedPassword_ = r.text(f.mailPassword.offset, f.mailPassword.size);
-    port_ = loadedPort_ = r.s32(f.port.offset);
-    mailServer_ = loadedServer_ = r.text(f.mailServer.offset, f.mailServer.size);
-    mailUser_ = loadedUser_ = r.text(f.mailUser.offset, f.mailUser.size);
+    mailPassword_ = r.text(f.mailPassword.offset, f.mailPassword.size);
+    port_ = r.s32(f.port.offset);
+    mailServer_ = r.text(f.mailServer.offset, f.mailServer.size);
+    mailUser_ = r.text(f.mailUser.offset, f.mailUser.size);
     recordTimeLimit_ = r.u8(f.recordTimeLimit.offset);
     if (family_ != system_family::vkd)
         diskMode_ = signed_byte(r, f.diskMode.offset);
-    loadedDefaultServer_ = signed_byte(r, f.defaultServer.offset);
-    defaultServer_ = loadedDefaultServer_ == 1 ? 1 : 0;
+    defaultServer_ = signed_byte(r, f.defaultServer.offset) == 1 ? 1 : 0;
+    mailShown_.take(shownMail());
     if (family_ == system_family::vkd)
         page_.SendDlgItemMessage(IDC_DELETE_DATA, CB_SETCURSEL, r.u8(f.deleteData.offset));
     fillUserList();
@@ -353,22 +354,25 @@ void system_page::save() {
     put(f.recordTimeLimit, recordTimeLimit_);
     if (family_ != system_family::vkd)
         put(f.diskMode, diskMode_);
-    // A port the operator left as loaded stays as the recorder gave it.
-    if (port_ != loadedPort_) {
-        int port = port_;
-        ClampInt(&port, 0, PORT_MAX);
-        r.set_le32(f.port.offset, static_cast<std::uint32_t>(port));
-    }
-    // A text the operator left as it was loaded stays byte for byte.
-    const auto text = [&](const setup::layout_block& b, const CString& value, const CString& loaded) {
-        if (value.str() != loaded.str())
-            r.set_text(b.offset, b.size, value);
-    };
-    text(f.mailPassword, mailPassword_, loadedPassword_);
-    text(f.mailServer, mailServer_, loadedServer_);
-    text(f.mailUser, mailUser_, loadedUser_);
-    if (defaultServer_ != (loadedDefaultServer_ == 1 ? 1 : 0))
-        r.set_u8(f.defaultServer.offset, static_cast<std::uint8_t>(defaultServer_));
+    mailShown_.save([&](const mail_shown& was) {
+        // A port the operator left as it was stays as the recorder gave it.
+        if (port_ != was.port) {
+            int port = port_;
+            ClampInt(&port, 0, PORT_MAX);
+            r.set_le32(f.port.offset, static_cast<std::uint32_t>(port));
+        }
+        // A text the operator left as it was stays byte for byte.
+        const auto text = [&](const setup::layout_block& b, const CString& value, const CString& shown) {
+            if (value.str() != shown.str())
+                r.set_text(b.offset, b.size, value);
+        };
+        text(f.mailPassword, mailPassword_, was.password);
+        text(f.mailServer, mailServer_, was.server);
+        text(f.mailUser, mailUser_, was.user);
+        if (defaultServer_ != was.defaultServer)
+            r.set_u8(f.defaultServer.offset, static_cast<std::uint8_t>(defaultServer_));
+        return shownMail();
+    });
     if (family_ == system_family::vkd)
         put(f.deleteData, static_cast<int>(page_.SendDlgItemMessage(IDC_DELETE_DATA, CB_GETCURSEL)));
 }
@@ -438,12 +442,14 @@ void system_page::editUser(int slot, bool add) {
             return;
         std::copy(copy.begin(), copy.end(), bytes.begin());
         const std::string id = record_.text_bytes(record_.at(f.userId, static_cast<std::size_t>(slot)), f.userId.size);
+        // Only the users the table holds with the edit in it count: it ends at the first slot without
+        // an id, and a stale id behind that end is no user.
         bool duplicate = false;
         for (std::size_t other = 0; other < slotCount() && !duplicate; ++other) {
-            if (other == static_cast<std::size_t>(slot))
-                continue;
             const std::size_t at = record_.at(f.userId, other);
-            if (record_.u8(at) != 0 && record_.text_bytes(at, f.userId.size) == id)
+            if (record_.u8(at) == 0)
+                break;
+            if (other != static_cast<std::size_t>(slot) && record_.text_bytes(at, f.userId.size) == id)
                 duplicate = true;
         }
         if (!duplicate)

@@ -192,10 +192,10 @@ BOOL zuRSetupAccountDlg::OnInitDialog() {
 
     m_group = m_entry.group;
     m_notification = m_entry.notification;
-    m_password = ReadRecordText(m_entry.password, sizeof(m_entry.password));
+    m_password = m_shownPassword = ReadRecordText(m_entry.password, sizeof(m_entry.password));
     m_confirm = m_password;
-    m_email = ReadRecordText(m_entry.email, sizeof(m_entry.email));
-    m_userId = ReadRecordText(m_entry.userId, sizeof(m_entry.userId));
+    m_email = m_shownEmail = ReadRecordText(m_entry.email, sizeof(m_entry.email));
+    m_userId = m_shownUserId = ReadRecordText(m_entry.userId, sizeof(m_entry.userId));
 
     GetDlgItem(IDC_ACCOUNT_USER)->EnableWindow(m_editable != 0);
     for (int text : {10050, 10049})
@@ -269,16 +269,17 @@ void zuRSetupAccountDlg::OnConfirmChanged() {
 void zuRSetupAccountDlg::OnOK() {
     if (!UpdateData(TRUE))
         return;
-    // Texts that do not fit their fields are refused rather than cut.
+    // Edited texts that do not fit their fields are refused rather than cut.
     const struct {
         const CString& text;
+        const CString& shown;
         std::size_t field;
         int id;
-    } fits[] = {{m_userId, sizeof(m_entry.userId), IDC_ACCOUNT_USER},
-                {m_password, sizeof(m_entry.password), IDC_ACCOUNT_PASSWORD},
-                {m_email, sizeof(m_entry.email), IDC_ACCOUNT_EMAIL}};
+    } fits[] = {{m_userId, m_shownUserId, sizeof(m_entry.userId), IDC_ACCOUNT_USER},
+                {m_password, m_shownPassword, sizeof(m_entry.password), IDC_ACCOUNT_PASSWORD},
+                {m_email, m_shownEmail, sizeof(m_entry.email), IDC_ACCOUNT_EMAIL}};
     for (const auto& f : fits) {
-        if (RecordTextBytes(f.text).size() > f.field - 1) {
+        if (f.text.str() != f.shown.str() && RecordTextBytes(f.text).size() > f.field - 1) {
             // Says how much of this text the recorder's field takes, then leads to it.
             CString prompt(ui::afx::prompt_max_chars);
             prompt.Replace(u"%1", CString(std::to_string(RecordTextFit(f.text, f.field)).c_str()));
@@ -297,8 +298,8 @@ void zuRSetupAccountDlg::OnOK() {
         m_entry.group = static_cast<BYTE>(m_group);
     if (m_notification >= 0)
         m_entry.notification = static_cast<BYTE>(m_notification);
-    WriteRecordText(m_entry.password, sizeof(m_entry.password), m_password);
-    WriteRecordText(m_entry.email, sizeof(m_entry.email), m_email);
-    WriteRecordText(m_entry.userId, sizeof(m_entry.userId), m_userId);
+    WriteRecordTextIfEdited(m_entry.password, sizeof(m_entry.password), m_password, m_shownPassword);
+    WriteRecordTextIfEdited(m_entry.email, sizeof(m_entry.email), m_email, m_shownEmail);
+    WriteRecordTextIfEdited(m_entry.userId, sizeof(m_entry.userId), m_userId, m_shownUserId);
     EndDialog(IDOK);
 }

@@ -7,13 +7,22 @@
 #include "setup_testing/record_diff.h"
 #include "test_support/temp_folder.h"
 #include "vkb/vkb_record.h"
+#include "vkb/zuRSetupVKBScreenSaveDlg.h"
 #include "vkd/vkd_record.h"
 #include "zel_orb/zel_record.h"
 
+#include <QtCore/qnamespace.h>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 using namespace family_testing;
 
@@ -188,6 +197,93 @@ TEST_F(BackupFile, AFailedWriteWarnsAndLeavesWhatWasThere) {
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }
 
+// A page's HWND in the family's main dialog.
+HWND page_window(fam f, HWND main, int role) {
+    CWnd* w = CWnd::FromHandlePermanent(main);
+    if (f == fam::zel)
+        return dynamic_cast<zuRSetupZELMainDlg*>(w)
+            ->page(zuRSetupZELMainDlg::page_role(role))
+            ->window()
+            .m_hWnd;
+    if (f == fam::vkd)
+        return dynamic_cast<zuRSetupVKDMainDlg*>(w)
+            ->page(zuRSetupVKDMainDlg::page_role(role))
+            .window()
+            .m_hWnd;
+    return dynamic_cast<zuRSetupVKBMainDlg*>(w)->page(zuRSetupVKBMainDlg::page_role(role)).window().m_hWnd;
+}
+
+// An edit, a backup, the edit undone, OK: the record holds what the operator left, since every save
+// takes what its page then shows as what the next one compares with.
+TEST_F(BackupFile, AnEditUndoneAfterABackupIsWrittenByOk) {
+    using builder = setup_testing::record_builder;
+    struct undo_case {
+        const char* name;
+        fam family;
+        int tab, role;
+        std::function<void(builder&)> prepare;
+        std::function<void(HWND page)> edit, undo;
+    };
+    const auto click = [](int id) { return [id](HWND p) { driver::click(driver::control(p, id)); }; };
+    const auto type = [](int id, const char16_t* text) {
+        return [id, text](HWND p) { driver::replace_text(driver::control(p, id), text); };
+    };
+    const auto key = [](int id, int qtKey) {
+        return [id, qtKey](HWND p) { driver::press_key(driver::control(p, id), qtKey); };
+    };
+    constexpr int ZEL_EVENT = zuRSetupZELMainDlg::event, ZEL_SYSTEM = zuRSetupZELMainDlg::system;
+    constexpr int VKB_EVENT = zuRSetupVKBMainDlg::event, VKB_SYSTEM = zuRSetupVKBMainDlg::system;
+    const undo_case cases[] = {
+        {"ZEL input 1 drives the buzzer", fam::zel, 3, ZEL_EVENT,
+         [](builder& r) { r.set_u8("alarm_inputs.buzzer", 0); }, click(304), click(304)},
+        {"ZEL check interval", fam::zel, 3, ZEL_EVENT, [](builder& r) { r.set_le32("check_interval", 3); },
+         [](HWND p) { driver::pick(driver::control(p, 362), 7); },
+         [](HWND p) { driver::pick(driver::control(p, 362), 2); }},
+        {"ZEL mail server", fam::zel, 4, ZEL_SYSTEM,
+         [](builder& r) { r.set_u8("mail.default_server", 0).set_text("mail.server", CString(u"a")); },
+         type(287, u"b"), type(287, u"a")},
+        {"ZEL mail port", fam::zel, 4, ZEL_SYSTEM,
+         [](builder& r) { r.set_u8("mail.default_server", 0).set_le32("mail.port", 25); }, type(282, u"26"),
+         type(282, u"25")},
+        {"ZEL default server", fam::zel, 4, ZEL_SYSTEM,
+         [](builder& r) { r.set_u8("mail.default_server", 0); }, click(543), click(543)},
+        {"VKB input 1 drives the buzzer", fam::vkb16, 3, VKB_EVENT,
+         [](builder& r) { r.set_u8("alarm_inputs.buzzer", 0); }, click(304), click(304)},
+        {"VKB mail user", fam::vkb16, 4, VKB_SYSTEM,
+         [](builder& r) { r.set_u8("mail.default_server", 0).set_text("mail.user", CString(u"a")); },
+         type(289, u"b"), type(289, u"a")},
+        {"VKB screen saver start", fam::vkb16, 5, zuRSetupVKBMainDlg::screen_saver,
+         [](builder& r) { r.set_le32("screen_saver.from_hour", 8).set_le32("screen_saver.from_minute", 30); },
+         key(IDC_SAVER_FROM, Qt::Key_Up), key(IDC_SAVER_FROM, Qt::Key_Down)},
+    };
+    for (const undo_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const family_info fi = info(c.family);
+        builder record(fi.layout, fi.size);
+        // The VKB record page clears, at every save, an hour scheduled where its rate is 0.
+        if (c.family == fam::vkb16)
+            record.fill("sets.continuous", 0).fill("sets.motion", 0).fill("sets.alarm", 0);
+        c.prepare(record);
+        const bytes before = record.bytes();
+        bytes afterBackup;
+        d.answer_file_dialogs({win::utf8_to_u16(folder / "undo.dat")});
+        d.on_dialog(fi.dialog, [&](HWND h) {
+            click_tab(h, c.family == fam::zel ? IDC_ZEL_TABS : IDC_VKB_TABS, c.tab);
+            const HWND page = page_window(c.family, h, c.role);
+            c.edit(page);
+            driver::click(driver::control(h, remote_setup_main::IDC_BACKUP));
+            afterBackup = record.bytes();
+            c.undo(page);
+            driver::click(driver::control(h, IDOK));
+        });
+        firmware flags(true); // the VKB screen-saver tab
+        EXPECT_EQ(fi.show(record.data(), c.family == fam::zel ? 3 : 5, 11, flags.text, PICTURE), STP_OK);
+        EXPECT_NE(afterBackup, before) << "the backup saved the edit";
+        EXPECT_TRUE(record.bytes() == before)
+            << setup_testing::describe(setup_testing::diff_records(before, record.bytes(), fi.layout));
+    }
+}
+
 // A valid file of another record for the dialog's model and version.
 std::string valid_file(int model, int version, std::size_t size, std::uint32_t length) {
     bytes other(size);
@@ -206,28 +302,34 @@ TEST_F(BackupFile, RestoreTable) {
         return f;
     };
     std::string v10 = valid_file(model, version, VKD_RECORD_SIZE, 41732);
+    // A file of another model or version is told so; one that is no backup, or a damaged one, gets
+    // a text of its own.
+    constexpr int OTHER = 20466, DAMAGED = remote_setup_main::TEXT_NOT_A_BACKUP;
     struct restore_case {
         const char* name;
         std::string file; // empty: no such file
         int dialogModel;
+        int dialogVersion;
         bool accepted;
-        bool warned;
+        int warning; // 0: none
     };
     const restore_case cases[] = {
-        {"valid", good, model, true, false},
-        {"wrong model", with(0, 27), model, false, true},
-        {"wrong version", with(1, 10), model, false, true},
-        {"model of 128 and more", valid_file(200, version, VKD_RECORD_SIZE, 56212), 200, true, false},
-        {"model of 128 and more, another", valid_file(201, version, VKD_RECORD_SIZE, 56212), 200, false,
-         true},
-        {"truncated", good.substr(0, good.size() - 100), model, false, true},
-        {"overlong", good + "extra", model, false, true},
-        {"length of another version", v10, model, false, true},
-        {"length field not the size", with(4, 0x15), model, false, true},
-        {"byte 2 not zero", with(2, 1), model, false, true},
-        {"byte 3 not zero", with(3, 1), model, false, true},
-        {"shorter than its head", good.substr(0, 5), model, false, true},
-        {"unreadable", "", model, false, false},
+        {"valid", good, model, version, true, 0},
+        {"wrong model", with(0, 27), model, version, false, OTHER},
+        {"wrong version", with(1, 10), model, version, false, OTHER},
+        {"model of 128 and more", valid_file(200, version, VKD_RECORD_SIZE, 56212), 200, version, true, 0},
+        {"model of 128 and more, another", valid_file(201, version, VKD_RECORD_SIZE, 56212), 200, version,
+         false, OTHER},
+        {"a model past 255 is not its low byte", good, model + 256, version, false, OTHER},
+        {"a version past 255 is not its low byte", good, model, version + 256, false, OTHER},
+        {"truncated", good.substr(0, good.size() - 100), model, version, false, DAMAGED},
+        {"overlong", good + "extra", model, version, false, DAMAGED},
+        {"length of another version", v10, model, version, false, DAMAGED},
+        {"length field not the size", with(4, 0x15), model, version, false, DAMAGED},
+        {"byte 2 not zero", with(2, 1), model, version, false, DAMAGED},
+        {"byte 3 not zero", with(3, 1), model, version, false, DAMAGED},
+        {"shorter than its head", good.substr(0, 5), model, version, false, DAMAGED},
+        {"unreadable", "", model, version, false, 0},
     };
     const std::filesystem::path start = std::filesystem::current_path();
     for (const restore_case& c : cases) {
@@ -251,12 +353,14 @@ TEST_F(BackupFile, RestoreTable) {
             tab = current_tab(h, IDC_VKD_TABS);
             driver::click(driver::control(h, IDCANCEL));
         });
-        EXPECT_EQ(ShowSetupVKD(record.data(), c.dialogModel, version, fw.text, PICTURE), STP_CANCEL);
+        EXPECT_EQ(ShowSetupVKD(record.data(), c.dialogModel, c.dialogVersion, fw.text, PICTURE), STP_CANCEL);
         EXPECT_EQ(d.file_dialogs().back().kind, ui::file_dialog_request::open);
         EXPECT_EQ(std::filesystem::current_path(), start);
-        EXPECT_EQ(d.message_boxes().size(), c.warned ? 1u : 0u);
-        if (c.warned) {
-            EXPECT_EQ(d.message_boxes()[0].text, T(20466));
+        EXPECT_EQ(d.message_boxes().size(), c.warning != 0 ? 1u : 0u);
+        if (c.warning != 0 && !d.message_boxes().empty()) {
+            EXPECT_EQ(d.message_boxes()[0].text, T(c.warning));
+            EXPECT_EQ(d.message_boxes()[0].caption, T(10058));
+            EXPECT_EQ(d.message_boxes()[0].icon(), static_cast<UINT>(MB_ICONWARNING));
         }
         if (!c.accepted) {
             EXPECT_EQ(record.bytes(), before);
@@ -275,6 +379,82 @@ TEST_F(BackupFile, RestoreTable) {
         EXPECT_EQ(logged("reload"), (strings{"full", "camera", "sound", "event", "system"}));
         EXPECT_EQ(logged("show"), (strings{"full", "camera", "sound", "event", "system"}));
         EXPECT_EQ(tab, 0);
+    }
+}
+
+// Bytes this process has read through read calls so far (/proc/self/io), to tell whether a file was read.
+std::uint64_t bytes_read_so_far() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+// The restore looks at what was chosen before it reads a byte: a file larger than a backup can be is
+// refused unread, and a FIFO named like a backup neither blocks the dialog nor reaches the record,
+// even when something writes a valid backup into it.
+TEST_F(BackupFile, TheRestoreReadsOnlyARegularFileOfABackupsSize) {
+    record_all(fam::zel);
+    const std::string backup = valid_file(3, 11, ZEL_RECORD_SIZE, 12308);
+    const std::string big = folder / "big.dat";
+    {
+        const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, backup.data(), backup.size()), static_cast<ssize_t>(backup.size()));
+        ASSERT_EQ(::ftruncate(fd, 64 << 20), 0); // 64 MiB, mostly a hole
+        ::close(fd);
+    }
+    const std::string fifo = folder / "x.dat";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Whatever opens the FIFO to read gets a valid backup from this writer. It waits for a reader
+    // unless the dialog read the FIFO: at the end the test is that reader, then the writer is joined.
+    struct fifo_writer {
+        std::string path;
+        std::string bytes;
+        std::atomic<bool> written{false};
+        std::thread thread{[this] {
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            if (fd >= 0) {
+                const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+                (void)n;
+                ::close(fd);
+            }
+            written = true;
+        }};
+        ~fifo_writer() {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+            char sink[4096];
+            while (fd >= 0 && !written)
+                if (::read(fd, sink, sizeof sink) <= 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (fd >= 0)
+                ::close(fd);
+            thread.join();
+        }
+    } writer{fifo, backup};
+    for (const std::string& path : {big, fifo}) {
+        SCOPED_TRACE(path);
+        setup_testing::record_builder record(ZEL_LAYOUT, ZEL_RECORD_SIZE);
+        const bytes before = record.bytes();
+        d.clear_message_boxes();
+        d.answer_file_dialogs({win::utf8_to_u16(path)});
+        std::uint64_t read = 0;
+        d.on_dialog(IDD_ZEL_MAIN, [&](HWND h) {
+            const std::uint64_t start = bytes_read_so_far();
+            driver::click(driver::control(h, remote_setup_main::IDC_RESTORE));
+            read = bytes_read_so_far() - start;
+            driver::click(driver::control(h, IDCANCEL));
+        });
+        EXPECT_EQ(ShowSetupZEL4(record.data(), 3, 11, fw.text, PICTURE), STP_CANCEL);
+        EXPECT_LT(read, 1u << 20) << "the file was read";
+        EXPECT_TRUE(record.bytes() == before) << "the record took the file";
+        EXPECT_EQ(d.message_boxes().size(), 1u);
+        if (!d.message_boxes().empty()) {
+            EXPECT_EQ(d.message_boxes()[0].text, T(remote_setup_main::TEXT_NOT_A_BACKUP));
+        }
     }
 }
 

@@ -211,6 +211,30 @@ inline std::u16string T(int id) {
     return setup_testing::numbered_texts::of(id);
 }
 
+// A Set button of a record page pressed, its record-settings dialog ended with `end` as it opened.
+inline void press_set(driver& d, HWND page, int button, int end) {
+    d.on_dialog(IDD_RECORD_SETTINGS, choose(0, 0, end));
+    driver::click(driver::control(page, button));
+}
+
+// The lists' entries picked (list id, entry), then `act`; what the lists show afterwards, in order.
+using list_picks = std::vector<std::pair<int, int>>;
+inline std::vector<int> shown_after(HWND page, const list_picks& picks, const std::function<void()>& act) {
+    for (const auto& [id, entry] : picks)
+        driver::pick(driver::control(page, id), entry);
+    act();
+    std::vector<int> shown;
+    for (const auto& pick : picks)
+        shown.push_back(combo_selection(page, pick.first));
+    return shown;
+}
+inline std::vector<int> entries_of(const list_picks& picks) {
+    std::vector<int> entries;
+    for (const auto& pick : picks)
+        entries.push_back(pick.second);
+    return entries;
+}
+
 // The record pages' frame-budget warning, shown once.
 inline void expect_budget_warning(const driver& d) {
     ASSERT_EQ(d.message_boxes().size(), 1u);

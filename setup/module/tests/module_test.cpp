@@ -19,6 +19,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -173,6 +174,23 @@ protected:
 } // namespace
 
 // First in the program: the library starts closed.
+// No export opens the ORB dialogs, yet the shipped library carries them: each class's virtual table is
+// in it, as nm reads the file.
+TEST(MorvexLibrary, CarriesTheOrbDialogs) {
+    std::string symbols;
+    if (FILE* nm = ::popen("nm -C --defined-only '" MORVEX_MODULE "'", "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, nm)) > 0;)
+            symbols.append(buf, n);
+        EXPECT_EQ(::pclose(nm), 0);
+    }
+    ASSERT_NE(symbols.find("vtable for zuRSetupVKDMainDlg"), std::string::npos) << "nm read no symbols";
+    for (const char* orb : {"zuRSetupORBMainDlg", "zuRSetupORBRecordDlg", "zuRSetupORBRecordTableDlg",
+                            "zuRSetupORBCameraDlg", "zuRSetupORBSoundDlg", "zuRSetupORBEventDlg",
+                            "zuRSetupORBSystemDlg", "zuRSetupORBSystemPasswordDlg"})
+        EXPECT_NE(symbols.find(std::string("vtable for ") + orb + "\n"), std::string::npos) << orb;
+}
+
 TEST_F(Morvex, ShowCallsAnswerThreeUntilOpened) {
     std::vector<BYTE> r = record_of(STP_RECORD_VKA);
     int shown = 0;

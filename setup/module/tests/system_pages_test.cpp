@@ -313,6 +313,83 @@ TEST_F(SystemPage, DuplicateIdsOnAddAndModifyAreRefusedAndTheSlotPutBack) {
     }
 }
 
+// An id held by a slot the table will not show after the edit (past an empty slot the edit leaves
+// empty) is no other user: Add takes it without a refusal.
+TEST_F(SystemPage, AStaleIdPastTheTablesEndIsNoDuplicate) {
+    for (const fam& f : ALL) {
+        SCOPED_TRACE(f.name);
+        setup_testing::record_builder record = system_record(f, {"ADMIN", "anna"});
+        record.set_text("users.id", CString(u"ghost"), 4);
+        const bytes before = record.bytes();
+        int editors = 0;
+        bool reopened = false, spareUsed = false;
+        d.on_dialog(f.mainId, [&](HWND h) {
+            click_tab(h, f.tabsId, SYSTEM_TAB);
+            HWND page = f.page(h);
+            d.on_dialog(f.editorId, [&](HWND e) {
+                ++editors;
+                enter_account(f, e, u"ghost", u"1234");
+            });
+            // A refused id opens the editor again; otherwise a Modify takes this script.
+            d.on_dialog(f.editorId, [&](HWND e) {
+                spareUsed = true;
+                driver::click(driver::control(e, IDCANCEL));
+            });
+            driver::click(driver::control(page, sp::IDC_ADD));
+            reopened = spareUsed;
+            if (!spareUsed) {
+                select_row(page, 0);
+                driver::click(driver::control(page, sp::IDC_MODIFY));
+            }
+            driver::click(driver::control(h, IDOK));
+        });
+        firmware fw(false);
+        EXPECT_EQ(f.show(record.data(), 11, fw.text), STP_OK);
+        EXPECT_EQ(editors, 1);
+        EXPECT_FALSE(reopened) << "the editor opened again";
+        EXPECT_TRUE(d.message_boxes().empty());
+        EXPECT_EQ(setup_testing::changed_fields(before, record.bytes(), f.layout),
+                  (strings{"users.id[2]", "users.password[2]"}))
+            << setup_testing::describe(setup_testing::diff_records(before, record.bytes(), f.layout));
+        EXPECT_EQ(text_at(record.bytes(), record.offset("users.id", 2), 32), "ghost");
+        d.clear_message_boxes();
+    }
+}
+
+// The account editor's OK over a user nobody edited gives the slot back byte for byte, also texts in
+// another 8-bit code than UTF-8.
+TEST_F(SystemPage, AnAccountLeftAsItWasKeepsItsBytes) {
+    for (const fam& f : ALL) {
+        SCOPED_TRACE(f.name);
+        setup_testing::record_builder record = system_record(f, {"ADMIN", "anna"});
+        const std::uint8_t id[] = {'r', 'e', 'n', 0xE9, 0};
+        const std::uint8_t password[] = {'1', 0xE9, '2', 0};
+        const std::uint8_t email[] = {'j', 'o', 0xEB, '@', 'x', '.', 'f', 'r', 0};
+        record.set_bytes("users.id", id, 1).set_bytes("users.password", password, 1);
+        record.set_bytes("users.email", email, 1);
+        const bytes before = record.bytes();
+        std::u16string shownId;
+        d.on_dialog(f.mainId, [&](HWND h) {
+            click_tab(h, f.tabsId, SYSTEM_TAB);
+            HWND page = f.page(h);
+            d.on_dialog(f.editorId, [&](HWND e) {
+                shownId = driver::text(driver::control(e, 578));
+                driver::click(driver::control(e, IDOK));
+            });
+            select_row(page, 1);
+            driver::click(driver::control(page, sp::IDC_MODIFY));
+            driver::click(driver::control(h, IDOK));
+        });
+        firmware fw(false);
+        EXPECT_EQ(f.show(record.data(), 11, fw.text), STP_OK);
+        EXPECT_EQ(shownId, u"ren\u00e9") << "shown as Latin-1";
+        EXPECT_TRUE(record.bytes() == before)
+            << setup_testing::describe(setup_testing::diff_records(before, record.bytes(), f.layout));
+        EXPECT_TRUE(d.message_boxes().empty());
+        d.clear_message_boxes();
+    }
+}
+
 TEST_F(SystemPage, RemoveMovesLaterUsersUpAndNeverRemovesTheFirst) {
     for (const fam& f : ALL) {
         SCOPED_TRACE(f.name);

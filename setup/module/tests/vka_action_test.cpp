@@ -4,6 +4,7 @@
 #include "vka_frame_fixture.h"
 
 #include "family_fixture.h"
+#include "test_support/grid_keys.h"
 #include "vka/zuRSetupVKAEventActionDlg.h"
 #include "vka/zuRSetupVKAUserCreationDlg.h"
 
@@ -220,6 +221,127 @@ TEST_F(VkaEdits, EightChannelBuzzerShowsSixteen) {
         },
         [](std::vector<std::uint8_t>& r, int) { r[at("buzzer_actions.dwell_type", 4)] = 1; }};
     run(c, 11);
+}
+
+// Delete leaves 19 entries of which the page shows 15: an Add would link a new slot at the chain's end
+// while its new row 16 stood for the hidden entry 16 (slot 16), which the save would then overwrite.
+// Add waits until the rows show the whole chain.
+TEST_F(VkaEdits, EightChannelBuzzerAddsNothingWhileEntriesAreHidden) {
+    const edit_case c{
+        "delete_then_add",
+        [](setup_testing::record_builder& b) {
+            std::vector<int> chain;
+            for (int s = 0; s < 20; ++s)
+                chain.push_back(s);
+            set_chain(b, "buzzer_head", "buzzer_actions.next", chain);
+            b.set_u8("buzzer_actions.active", 2, 16).set_u8("buzzer_actions.dwell_type", 3, 16);
+            b.set_le32("buzzer_actions.dwell_time", 1, 16).set_le16("buzzer_actions.event_kind", 1, 16);
+            b.set_le16("buzzer_actions.event_index", 7, 16);
+        },
+        [](VkaSystem*, HWND h, frame& f) {
+            const HWND p = open_actions(h, f, 3);
+            const HWND g = action_grid(p);
+            ASSERT_EQ(rows(g), 16);
+            click_cell(g, 2, 3);
+            driver::click(driver::control(p, vka_action_page::IDC_DELETE));
+            EXPECT_EQ(rows(g), 15);
+            driver::click(driver::control(p, vka_action_page::IDC_ADD));
+            EXPECT_EQ(rows(g), 15);
+        },
+        [](std::vector<std::uint8_t>& r, int) {
+            r[at("buzzer_actions.next", 1)] = 3;
+            r[at("buzzer_actions.next", 2)] = END;
+        }};
+    run(c, 11);
+}
+
+// The dwell time of a row whose dwell type is item 0 stays as it is, however a person tries to change
+// it: a key or the wheel on the closed list brings back that row's own time, never the one another
+// row's list showed when it last opened.
+TEST_F(VkaEdits, TheDwellLockKeepsEachRowsOwnTime) {
+    struct change {
+        const char* name;
+        std::function<void(QComboBox&)> act;
+    };
+    const change changes[] = {
+        {"key", [](QComboBox& c) { QTest::keyClick(&c, Qt::Key_Down); }},
+        {"wheel", [](QComboBox& c) { test_support::turn_wheel(c, -120); }},
+    };
+    struct page_case {
+        const char* name;
+        int tab, column;
+        std::function<void(setup_testing::record_builder&)> prepare;
+    };
+    const page_case pages[] = {
+        {"relay", 0, relay_page::COL_DWELL_TIME,
+         [](setup_testing::record_builder& b) {
+             b.set_u8("relays.dwell_type", 0, 0).set_u8("relays.dwell_time", 2, 0);
+             b.set_u8("relays.dwell_type", 0, 1).set_u8("relays.dwell_time", 5, 1);
+         }},
+        {"buzzer", 3, buzzer_page::COL_DWELL_TIME,
+         [](setup_testing::record_builder& b) {
+             set_chain(b, "buzzer_head", "buzzer_actions.next", {4, 9});
+             b.set_u8("buzzer_actions.dwell_type", 0, 4).set_le32("buzzer_actions.dwell_time", 2, 4);
+             b.set_u8("buzzer_actions.dwell_type", 0, 9).set_le32("buzzer_actions.dwell_time", 5, 9);
+         }},
+    };
+    for (const page_case& pc : pages)
+        for (const change& ch : changes) {
+            SCOPED_TRACE(testing::Message() << pc.name << " by " << ch.name);
+            const edit_case c{ch.name, pc.prepare,
+                              [&](VkaSystem*, HWND h, frame& f) {
+                                  const HWND g = action_grid(open_actions(h, f, pc.tab));
+                                  QTableWidget* t = table_of(g);
+                                  ASSERT_NE(t, nullptr);
+                                  auto* first = qobject_cast<QComboBox*>(t->cellWidget(0, pc.column - 1));
+                                  auto* second = qobject_cast<QComboBox*>(t->cellWidget(1, pc.column - 1));
+                                  ASSERT_TRUE(first && second);
+                                  // Row 1's list opens and closes with its time, 15 s, unchanged.
+                                  first->showPopup();
+                                  test_support::pump_messages();
+                                  first->hidePopup();
+                                  ch.act(*second);
+                                  test_support::pump_messages();
+                                  EXPECT_EQ(cell_item_text(g, pc.column, 2), vka::DwellTimeTexts()[5]);
+                              },
+                              [](std::vector<std::uint8_t>&, int) {}};
+            run(c, 10);
+        }
+}
+
+// The camera section's rights byte clear: the frame opens on the sensor page, and no section change
+// reloads the action pages. The remote list shows its entry all the same, and Add links a new slot
+// after it without touching it.
+TEST_F(VkaEdits, TheRemoteListShowsItsEntriesFromTheStart) {
+    const edit_case c{
+        "add_after_the_first_entry",
+        [](setup_testing::record_builder& b) {
+            b.set_u8("rights.camera", 0);
+            set_chain(b, "user_head", "users.next", {0, 2});
+            b.set_text("users.name", CString(u"ADMIN"), 0).set_text("users.name", CString(u"BEN"), 2);
+            set_chain(b, "remote_head", "remote_actions.next", {0});
+            const std::vector<std::uint8_t> entry{END, 1, 2, 1, 1, 1, 1, 5};
+            b.set_bytes("remote_actions", entry, 0);
+        },
+        [](VkaSystem*, HWND, frame& f) {
+            EXPECT_EQ(visible_pages(f), std::vector<frame::page_slot>{frame::event_sensor});
+            driver::click(driver::control(f.page(frame::event_sensor)->m_hWnd, vka_event_page::SUB_MENU[5]));
+            host& a = host_of(f);
+            family_testing::click_tab(a.m_hWnd, host::IDC_TABS, 2);
+            const HWND p = a.remote().m_hWnd;
+            const HWND g = action_grid(p);
+            EXPECT_EQ(rows(g), 1);
+            EXPECT_EQ(cell_item_text(g, 2, 1), u"BEN");
+            driver::click(driver::control(p, vka_action_page::IDC_ADD));
+            EXPECT_EQ(rows(g), 2);
+        },
+        [](std::vector<std::uint8_t>& r, int) {
+            r[at("remote_actions.next", 0)] = 1;
+            zero_slot(r, "remote_actions", 1);
+            r[at("remote_actions.next", 1)] = END;
+        },
+        '1'};
+    run(c, 10);
 }
 
 TEST_F(VkaEdits, RelayTable) {

@@ -666,6 +666,26 @@ TEST_F(VkaRecord, CameraModeKeepsTheCamerasInsideTheCapacity) {
     expect_same(expected, record);
 }
 
+// A quality chosen for one camera stays chosen when another camera's rate changes and the dialog
+// shows the capacity again; OK stores both.
+TEST_F(VkaRecord, CameraModeKeepsAQualityChoiceWhenAnotherCameraChanges) {
+    std::vector<std::uint8_t> record = capacity_record(0);
+    const std::size_t e = hour_entry(7, 0);
+    auto expected = record;
+    int quality = -1;
+    d.on_dialog(IDD_VKA_RECORD_PARAM, [&](HWND p) {
+        driver::pick(driver::control(p, param::qualityCombo(0)), 3);
+        driver::pick(driver::control(p, param::rateCombo(1)), 0);
+        quality = selection(p, param::qualityCombo(0));
+        driver::click(driver::control(p, IDOK));
+    });
+    run_editor(record, 10, 1, IDCANCEL, firmware('3'));
+    EXPECT_EQ(quality, 3);
+    expected[e + 84 + 0] = 3;
+    expected[e + 68 + 1] = 0;
+    expect_same(expected, record);
+}
+
 TEST_F(VkaRecord, AnEmptyCapacityGroupOffersTheHighestRateEverywhere) {
     for (std::uint8_t pal : {0, 1}) {
         std::vector<std::uint8_t> record = capacity_record(pal);

@@ -3,6 +3,9 @@
 // order or damaged; after each scripted edit the whole record is compared with the one expected.
 #include "vka_frame_fixture.h"
 
+#include "test_support/grid_keys.h"
+#include "vka/zuRSetupVKADisplayScreenDlg.h"
+#include "vka/zuRSetupVKAEventCustomDlg.h"
 #include "vka/zuRSetupVKAUserCreationDlg.h"
 #include "vka/zuRSetupVKAUserGroupDlg.h"
 
@@ -478,4 +481,69 @@ TEST_F(VkaUsers, PicturesOfTheUserPagesAndEditors) {
         driver::click(driver::control(users, user_page::IDC_EDIT));
         driver::click(driver::control(h, IDCANCEL));
     });
+}
+
+// Cells only an editor fills take no typing: the group and user tables (the editors judge names and
+// keep the first user's ID), the user-defined events' conditions and the screen templates' pictures.
+// A person's keys there leave the cell as it was, and the record byte for byte.
+TEST_F(VkaUsers, CellsOnlyAnEditorFillsTakeNoTyping) {
+    struct typing_case {
+        const char* name;
+        std::function<HWND(HWND, frame&)> grid;
+        int col, row;
+        const char* typed;
+    };
+    const auto groups = [](HWND h, frame& f) {
+        return driver::control(open_groups(h, f), group_page::IDC_GROUPS);
+    };
+    const auto users = [](HWND h, frame& f) {
+        return driver::control(open_users(h, f), user_page::IDC_GRID);
+    };
+    const auto conditions = [](HWND h, frame& f) {
+        driver::click(driver::control(h, frame::IDC_EVENT));
+        driver::click(driver::control(f.page(frame::event_sensor)->m_hWnd, vka_event_page::SUB_MENU[4]));
+        return driver::control(f.page(frame::event_custom)->m_hWnd, zuRSetupVKAEventCustomDlg::IDC_GRID);
+    };
+    const auto pictures = [](HWND, frame& f) {
+        SendMessage(f.m_hWnd, WM_SETUP_SHOW_DISPLAY_PAGE, 1, 0);
+        vka_screen_sub_page& p =
+            dynamic_cast<zuRSetupVKADisplayScreenDlg*>(f.page(frame::display_screen))->subPage(0);
+        return driver::control(p.m_hWnd, vka_screen_sub_page::IDC_GRIDS[0]);
+    };
+    const typing_case cases[] = {
+        {"the administrator group's name", groups, 1, 1, "root!"},
+        {"a group's user", groups, 2, 4, "GUARD"},
+        {"a group's description", groups, 3, 5, "Nights"},
+        {"the administrator's ID", users, 1, 1, "root!"},
+        {"a user's group", users, 2, 2, "ADMIN"},
+        {"a user's e-mail address", users, 3, 2, "x@y"},
+        {"a user's description", users, 4, 1, "Anyone"},
+        {"a user event's condition", conditions, 3, 2, "S01"},
+        {"a template's camera", pictures, 1, 1, "99"},
+    };
+    for (const typing_case& t : cases) {
+        SCOPED_TRACE(t.name);
+        const edit_case c{
+            t.name,
+            [](setup_testing::record_builder& b) {
+                standard_tables(b);
+                // One 1-split template showing camera 3.
+                b.set_u8("templates_a.head", 0).set_u8("templates_a.count", 1);
+                b.set_u8("templates_a.entries.next", END, 0).set_u8("templates_a.entries.cameras", 2, 0);
+                b.set_text("templates_a.entries.name", CString(u"ONE"), 0);
+            },
+            [&t](VkaSystem*, HWND h, frame& f) {
+                const HWND g = t.grid(h, f);
+                QTableWidget* table = table_of(g);
+                ASSERT_NE(table, nullptr);
+                const std::u16string shown = cell(g, t.col, t.row);
+                test_support::type_into_cell(*table, t.row - 1, t.col - 1, QString::fromLatin1(t.typed));
+                test_support::pump_messages();
+                EXPECT_EQ(cell(g, t.col, t.row), shown);
+                // A section change saves the pages.
+                driver::click(driver::control(h, frame::IDC_AUDIO));
+            },
+            [](std::vector<std::uint8_t>&, int) {}};
+        run(c, 10);
+    }
 }

@@ -199,6 +199,33 @@ TEST_F(VkbRecord, GridAndStripEditsWriteTheShownSetAndClearHoursThatRecordNothin
     }
 }
 
+// What a plain OK writes: an hour whose cell records nothing (rate 0) loses its schedules in every
+// group the operator looked at, the continuous and motion hours by the main cells, the alarm hours by
+// the alarm cells. A group never shown keeps its hours, and nothing else changes.
+TEST_F(VkbRecord, APlainOkClearsTheUnrecordedHoursOfEveryGroupLookedAt) {
+    for (int model : {9, 8}) {
+        SCOPED_TRACE(model);
+        make(model);
+        const int set = 7; // the every-day set of schedule mode 0
+        put(l->cells, set, 1, 5, {1, 0, 0, 0x44});
+        hour(l->continuous, set, 1, 5) = 1;
+        hour(l->motion, set, 1, 5) = 1;
+        put(l->alarmCells, set, 5, 6, {2, 0, 1, 0x44});
+        hour(l->alarm, set, 5, 6) = 1;
+        if (!eight(model)) {
+            put(l->cells, set, 9, 7, {1, 0, 0, 0x44}); // group 2: never shown
+            hour(l->continuous, set, 9, 7) = 1;
+        }
+        const bytes before = record->bytes();
+        show(model, [&](page_t& page) { driver::click(driver::control(page.m_hWnd, 255)); });
+        bytes expected = before;
+        expected[l->continuous.element(set) + 24 * 1 + 5] = 0;
+        expected[l->motion.element(set) + 24 * 1 + 5] = 0;
+        expected[l->alarm.element(set) + 24 * 5 + 6] = 0;
+        expect_record(expected);
+    }
+}
+
 TEST_F(VkbRecord, TheHeaderAndItsCopiesReachTheRecordWhenThePageSaves) {
     struct header_case {
         bool flags;
@@ -660,6 +687,35 @@ TEST_F(VkbRecord, CancelInTheRecordDialogChangesNothing) {
     }
 }
 
+// The header lists the page keeps no handler for hold the operator's choice whatever the page shows
+// next (a strip selection, a grid click, a Set ended with OK or Cancel), and OK stores it.
+TEST_F(VkbRecord, ChoicesInTheHeaderListsStayWhenStripsGridsAndSetsChange) {
+    const std::pair<const char*, std::function<void(page_t&)>> steps[] = {
+        {"alarm strip selection", [](page_t& p) { select_hours(p.alarmStrip(), 1, 3); }},
+        {"grid click",
+         [](page_t& p) { grid_test::click(p.alarmGrid().m_hWnd, cell_centre(p.alarmGrid(), 0, 0)); }},
+        {"alarm Set, OK", [this](page_t& p) { press_set(d, p.m_hWnd, 257, IDOK); }},
+        {"alarm hours, Set, Cancel",
+         [this](page_t& p) {
+             select_hours(p.alarmStrip(), 1, 3);
+             press_set(d, p.m_hWnd, 257, IDCANCEL);
+         }},
+    };
+    const list_picks picks{{455, 4}, {226, 5}}; // 4 s, 60 s
+    for (const auto& [name, act] : steps) {
+        SCOPED_TRACE(name);
+        make(9);
+        std::vector<int> shown;
+        show(9, [&](page_t& page) { shown = shown_after(page.m_hWnd, picks, [&] { act(page); }); });
+        EXPECT_EQ(shown, entries_of(picks));
+        const setup::record_view v(record->data(), record->size());
+        for (const setup::layout_block* b : {&l->preEvent, &l->preEventCopy})
+            EXPECT_EQ(v.s32(b->offset), 4);
+        for (const setup::layout_block* b : {&l->postEvent, &l->postEventCopy})
+            EXPECT_EQ(v.s32(b->offset), 60);
+    }
+}
+
 TEST_F(VkbRecord, Pictures) {
     struct picture_case {
         int model, company, version;
@@ -923,6 +979,38 @@ TEST_F(VkbSimpleRecord, ModelsFiveAndFifteenEditNothing) {
             true);
         EXPECT_EQ(afterSave, before) << why(afterSave);
     }
+}
+
+// Company 65 offers the record-page list without the record-mode tabs: once the operator switched to
+// the simple page, that page is the one tab 0 shows and OK saves, over the reset schedules.
+TEST_F(VkbSimpleRecord, Company65SavesTheSimplePageItsListSwitchedTo) {
+    theSetupApp().companyCode = 65;
+    make(8);
+    bool simpleShown = false, simpleShownAgain = false;
+    show_main(
+        8,
+        [&](HWND h) {
+            driver::pick(driver::control(record_page(h).m_hWnd, 295), 0);
+            grid_test::pump();
+            simple_t& simple = simple_page(h);
+            simpleShown = simple.IsWindowVisible() != FALSE;
+            click_tab(h, IDC_VKB_TABS, 2);
+            click_tab(h, IDC_VKB_TABS, 0);
+            simpleShownAgain = simple.IsWindowVisible() != FALSE && !record_page(h).IsWindowVisible();
+            driver::pick(driver::control(simple.m_hWnd, 350), 2); // the largest size
+        },
+        false, 9);
+    EXPECT_TRUE(simpleShown);
+    EXPECT_TRUE(simpleShownAgain) << "tab 0 shows the page in use";
+    const setup::record_view v(record->data(), record->size());
+    for (int s = 0; s < 8; ++s)
+        for (const setup::layout_block* b : {&l->cells, &l->alarmCells})
+            for (int c = 0; c < 8; ++c)
+                for (int h = 0; h < 24; ++h)
+                    ASSERT_EQ(v.u8(cell_at(*b, s, c, h)), 4)
+                        << "set " << s << " channel " << c << " hour " << h;
+    EXPECT_EQ(v.s32(l->preEvent.offset), 5) << "as the switch reset it";
+    EXPECT_EQ(v.u8(l->recordMode.offset), 0);
 }
 
 TEST_F(VkbSimpleRecord, Pictures) {

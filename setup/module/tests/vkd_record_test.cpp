@@ -72,13 +72,13 @@ protected:
         std::memcpy(record.data() + at, e, 8);
     }
     // Runs the VKD dialog over the record; the script gets the main dialog and the record page.
-    int show(int model, const std::function<void(HWND, zuRSetupVKDRecordDlg&)>& script) {
+    int show(int model, const std::function<void(HWND, zuRSetupVKDRecordDlg&)>& script, int version = 11) {
         d.on_dialog(IDD_VKD_MAIN, [&](HWND h) {
             script(h, record_page(h));
             if (::IsWindow(h))
                 driver::click(driver::control(h, IDOK));
         });
-        return ShowSetupVKD(record.data(), model, 11, fw.text, PICTURE);
+        return ShowSetupVKD(record.data(), model, version, fw.text, PICTURE);
     }
     void expect_changes(const bytes& before, const strings& fields) {
         EXPECT_EQ(setup_testing::changed_fields(before, record.bytes(), VKD_LAYOUT), fields)
@@ -175,6 +175,70 @@ TEST_F(VkdRecord, WeeklyTypeEightLoadsAsEverySchedulesAndSavesBackAsTheirValue) 
         put_entry(weekly_at(1, 0, 7), 1, 7, 0);
         put_entry(weekly_at(1, 2, 7), 1, 7, 0);
     }
+}
+
+// Before setup version 11 the record ends at byte 41,724, inside the split layout's weekly alarm block:
+// channel 6's weekday 1 from hour 15 on (the entry of hour 15 straddles the end) and channels 7 to 16
+// lie past it. The page shows no alarm recording there and writes nothing there, whatever the caller's
+// buffer holds beyond the record; the entries inside it load and save as at every version.
+TEST_F(VkdRecord, TheSplitLayoutBeforeVersion11KeepsToTheRecordsEnd) {
+    theSetupApp().companyCode = 65;
+    record.set_u8("schedule_mode", 1);
+    constexpr std::size_t END_BEFORE_V11 = 41724;
+    for (int c = 0; c < 16; ++c)
+        for (int dd = 0; dd < 7; ++dd)
+            for (int h = 0; h < 24; ++h) {
+                const std::size_t at = WEEKLY_ALARM.element(c) + 192 * dd + 8 * h;
+                // Past the end, a type a save would rewrite: it must stay.
+                put_entry(at, c, h, at + 8 > END_BEFORE_V11 && c == 6 ? 5 : 3);
+            }
+    const bytes before = record.bytes();
+    const int day = 1;
+    std::uint8_t cells[RECORD_CELLS_SIZE] = {};
+    EXPECT_EQ(show(
+                  25,
+                  [&](HWND, zuRSetupVKDRecordDlg& page) {
+                      driver::click(driver::control(page.m_hWnd, 255)); // channels 5 to 8
+                      driver::pick(driver::control(page.m_hWnd, 381), day);
+                      page.weeklyGrid(zuRSetupVKDRecordDlg::alarm_grid).getCells(cells, day);
+                  },
+                  10),
+              STP_OK);
+    for (int r = 0; r < 4; ++r)
+        for (int h = 0; h < 24; ++h) {
+            const std::size_t at = WEEKLY_ALARM.element(4 + r) + 192 * day + 8 * h;
+            EXPECT_EQ(cells[24 * r + h], at + 8 <= END_BEFORE_V11 ? 1 : 0)
+                << "channel " << 5 + r << " hour " << h;
+        }
+    EXPECT_EQ(record.bytes(), before) << why(before, record.bytes());
+}
+
+// What a plain OK writes: with schedule mode 0 or 1 the page stores the type byte of every hour of the
+// group it shows (the daily hours, or the weekday shown) as it reads them, so a type that names no
+// schedule becomes 0 and a weekly 8 the value of its schedules. The other groups and weekdays, and a
+// record of any other mode, stay byte for byte.
+TEST_F(VkdRecord, APlainOkRewritesTheTypeBytesOfTheShownGroupOnly) {
+    const bytes fresh = record.bytes();
+    for (int company : {0, 65})
+        for (std::uint8_t mode : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "company " << company << " mode " << int(mode));
+            theSetupApp().companyCode = company;
+            record.bytes() = fresh;
+            record.set_u8("schedule_mode", mode);
+            put_entry(daily_at(1, 4), 1, 4, 9);     // group 0, daily
+            put_entry(daily_at(5, 4), 5, 4, 9);     // group 1: not shown
+            put_entry(weekly_at(2, 0, 6), 2, 6, 8); // group 0, the weekday shown
+            put_entry(weekly_at(2, 3, 6), 2, 9, 8); // another weekday
+            put_entry(weekly_at(6, 0, 6), 6, 6, 9); // group 1
+            const bytes before = record.bytes();
+            EXPECT_EQ(show(25, [](HWND, zuRSetupVKDRecordDlg&) {}), STP_OK);
+            bytes expected = before;
+            if (mode == 0)
+                expected[daily_at(1, 4) + 5] = 0;
+            if (mode == 1)
+                expected[weekly_at(2, 0, 6) + 5] = company == 65 ? 4 : 7;
+            EXPECT_EQ(record.bytes(), expected) << why(expected, record.bytes());
+        }
 }
 
 TEST_F(VkdRecord, AGroupChangeSavesTheShownGroupLoadsTheNextAndRelabelsTheRows) {
@@ -436,6 +500,39 @@ TEST_F(VkdRecord, CancelInTheRecordDialogWritesNothingAndClosingTheMainDialogEnd
     EXPECT_EQ(ShowSetupVKD(record.data(), 25, 11, fw.text, PICTURE), STP_CANCEL);
     EXPECT_TRUE(recordDialogOpen);
     EXPECT_EQ(record.bytes(), before);
+}
+
+// The event-time lists the page keeps no handler for hold the operator's choice whatever the page shows
+// next (a strip selection, a grid click, a Set ended with OK or Cancel), and OK stores it.
+TEST_F(VkdRecord, ChoicesInTheEventListsStayWhenStripsGridsAndSetsChange) {
+    using page_t = zuRSetupVKDRecordDlg;
+    const std::pair<const char*, std::function<void(page_t&)>> steps[] = {
+        {"strip selection",
+         [](page_t& p) {
+             const int w = p.dailyStrip().columnWidth();
+             grid_test::click(p.dailyStrip().m_hWnd, POINT{1 + 3 * w + w / 2, 10});
+         }},
+        {"grid click",
+         [](page_t& p) {
+             zuRSetupRecordTableBase& g = p.dailyGrid(page_t::continuous_grid);
+             grid_test::click(g.m_hWnd, cell_centre(g, 1, 6));
+         }},
+        {"advanced Set, OK", [this](page_t& p) { press_set(d, p.m_hWnd, 257, IDOK); }},
+        {"manual Set, OK", [this](page_t& p) { press_set(d, p.m_hWnd, 259, IDOK); }},
+        {"manual Set, Cancel", [this](page_t& p) { press_set(d, p.m_hWnd, 259, IDCANCEL); }},
+    };
+    const list_picks picks{{455, 3}, {226, 5}}; // 3 s, 60 s
+    const bytes start = record.bytes();
+    for (const auto& [name, act] : steps) {
+        SCOPED_TRACE(name);
+        record.bytes() = start;
+        std::vector<int> shown;
+        show(25, [&](HWND, page_t& page) { shown = shown_after(page.m_hWnd, picks, [&] { act(page); }); });
+        EXPECT_EQ(shown, entries_of(picks));
+        const setup::record_view v(record.data(), record.size());
+        EXPECT_EQ(v.s32(record.offset("pre_event")), 3);
+        EXPECT_EQ(v.s32(record.offset("post_event")), 5);
+    }
 }
 
 TEST_F(VkdRecord, Pictures) {

@@ -347,6 +347,61 @@ TEST_F(ZelRecord, TheAlarmColumnByVersionCompanyModelAndFirmware) {
     }
 }
 
+// The lists the page keeps no handler for hold the operator's choice whatever the page shows next (a
+// strip selection, a grid click, a Set ended with OK or Cancel), and OK stores it.
+TEST_F(ZelRecord, ChoicesInTheListsStayWhenStripsGridsAndSetsChange) {
+    const std::pair<const char*, std::function<void(page_t&)>> steps[] = {
+        {"strip selection",
+         [](page_t& p) {
+             grid_test::click(p.alarmStrip().m_hWnd, POINT{30, 10});
+         }},
+        {"grid click",
+         [](page_t& p) { grid_test::click(p.alarmGrid().m_hWnd, cell_centre(p.alarmGrid(), 0, 0)); }},
+        {"alarm Set, OK", [this](page_t& p) { press_set(d, p.m_hWnd, 257, IDOK); }},
+        {"continuous Set, Cancel", [this](page_t& p) { press_set(d, p.m_hWnd, 258, IDCANCEL); }},
+    };
+    const list_picks picks{{455, 4}, {226, 5}, {296, 0}}; // 4 s, 60 s, intensive off
+    theSetupApp().companyCode = 28;                       // shows the intensive lists
+    const bytes start = record.bytes();
+    for (const auto& [name, act] : steps) {
+        SCOPED_TRACE(name);
+        record.bytes() = start;
+        std::vector<int> shown;
+        show(3, [&](page_t& page) { shown = shown_after(page.m_hWnd, picks, [&] { act(page); }); });
+        EXPECT_EQ(shown, entries_of(picks));
+        const setup::record_view v(record.data(), record.size());
+        EXPECT_EQ(v.s32(record.offset("pre_event")), 4);
+        EXPECT_EQ(v.s32(record.offset("post_event")), 60);
+        EXPECT_EQ(v.u8(record.offset("v11.intensive_record")), 0);
+    }
+}
+
+// The viewer closes the dialog while the alarm Set's record-settings dialog is open: that dialog ends
+// first, its page is still there when the Set returns, and the dialog ends as Cancel.
+TEST_F(ZelRecord, ClosingOverTheSetDialogEndsItWhileItsPageStillExists) {
+    const bytes before = record.bytes();
+    bool settingsShown = false;
+    int modeAfter = -1;
+    d.on_dialog(IDD_ZEL_MAIN, [&](HWND h) {
+        d.on_dialog(IDD_RECORD_SETTINGS, [&](HWND s) {
+            settingsShown = true;
+            SetTimer(s, 84, 1, [](HWND w, UINT, UINT_PTR id, DWORD) {
+                KillTimer(w, id);
+                CloseCurrentDialog();
+            });
+        });
+        page_t& page = record_page(h);
+        driver::click(driver::control(page.m_hWnd, 257));
+        modeAfter = page.settingsMode();
+    });
+    firmware fw(false);
+    EXPECT_EQ(ShowSetupZEL4(record.data(), 3, 11, fw.text, PICTURE), STP_CANCEL);
+    EXPECT_TRUE(settingsShown);
+    EXPECT_EQ(modeAfter, 0) << "the Set ended on the page that opened it";
+    EXPECT_TRUE(ui::modal_stack().empty());
+    EXPECT_TRUE(record.bytes() == before) << why(before, record.bytes());
+}
+
 TEST_F(ZelRecord, Pictures) {
     for (std::uint8_t mode : {0, 1}) {
         theSetupApp().companyCode = 28;

@@ -208,15 +208,14 @@ void qx_grid_page::showValue(int col, int row, int value) {
         m_grid.setCellValue(col, row, -1);
     int shown = INT_MIN;
     m_grid.getCellValue(col, row, &shown);
-    m_shownValues[{col, row}] = shown;
+    m_shownValues.take({col, row}, shown);
 }
 
 bool qx_grid_page::changedValue(int col, int row, int& value, bool anyValue) {
     int now = INT_MIN;
     if (!m_grid.getCellValue(col, row, &now) || now == INT_MIN || (!anyValue && now < 0))
         return false;
-    const auto shown = m_shownValues.find({col, row});
-    if (shown != m_shownValues.end() && shown->second == now)
+    if (!m_shownValues.changed({col, row}, now))
         return false;
     value = now;
     return true;
@@ -226,15 +225,14 @@ void qx_grid_page::showText(int col, int row, const CString& text) {
     m_grid.setCol(col);
     m_grid.setRow(row);
     m_grid.setText(text.str());
-    m_shownTexts[{col, row}] = m_grid.getText();
+    m_shownTexts.take({col, row}, m_grid.getText());
 }
 
 bool qx_grid_page::changedText(int col, int row, CString& text) {
     m_grid.setCol(col);
     m_grid.setRow(row);
     const std::u16string now = m_grid.getText();
-    const auto shown = m_shownTexts.find({col, row});
-    if (shown != m_shownTexts.end() && shown->second == now)
+    if (!m_shownTexts.changed({col, row}, now))
         return false;
     text = CString(now);
     return true;

@@ -180,8 +180,12 @@ BOOL zuRSetupQXSystemIPCameraSetupPropertyDlg::OnCommand(WPARAM wp, LPARAM lp) {
     const int id = LOWORD(wp);
     const UINT code = HIWORD(wp);
     if (code == CBN_SELCHANGE && id == IDC_MODEL) {
+        // The URL and the port belong to the method: what the boxes hold, typed or not, stays unless the
+        // new model's lists show a method of the other kind.
+        const bool http = httpMethod();
         OnModelChange();
-        OnMethodChange();
+        if (httpMethod() != http)
+            OnMethodChange();
     } else if (code == CBN_SELCHANGE && id == IDC_METHOD) {
         OnMethodChange();
     } else if (code == BN_CLICKED && id == IDC_USE_DVR_PASSWORD) {

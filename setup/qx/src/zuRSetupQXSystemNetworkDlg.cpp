@@ -5,6 +5,8 @@
 #include "setup/control_helpers.h"
 #include "win/strconv.h"
 
+#include <utility>
+
 namespace {
 
 using page = zuRSetupQXSystemNetworkDlg;
@@ -152,11 +154,14 @@ void zuRSetupQXSystemNetworkDlg::lockServerFields(bool locked) {
 void zuRSetupQXSystemNetworkDlg::OnUseDefaultServer() {
     const bool checked = IsDlgButtonChecked(IDC_USE_DEFAULT) == BST_CHECKED;
     if (checked) {
-        SetDlgItemText(IDC_SERVER, m_defaults.server.c_str());
-        SetDlgItemText(IDC_PORT, m_defaults.port.c_str());
-        SetDlgItemText(IDC_USER, m_defaults.user.c_str());
-        if (!m_defaults.password.empty())
-            SetDlgItemText(IDC_PASSWORD, m_defaults.password.c_str());
+        // A default the deployer left out keeps what the box holds, as the password always did: an
+        // empty port would become 0 and an empty user a blank one, then locked.
+        for (auto [id, value] : {std::pair{IDC_SERVER, &m_defaults.server},
+                                 {IDC_PORT, &m_defaults.port},
+                                 {IDC_USER, &m_defaults.user},
+                                 {IDC_PASSWORD, &m_defaults.password}})
+            if (!value->empty())
+                SetDlgItemText(id, value->c_str());
     }
     lockServerFields(checked);
 }

@@ -104,6 +104,38 @@ TEST_F(QxSystem, CameraColourEdits) {
     run_edits(d, cases);
 }
 
+// Apply saves every page and stays open when the addresses lack their '@': an edit the operator then
+// undoes reaches the record at the next Apply, since each save takes what the grid shows as what the
+// next one compares with.
+TEST_F(QxSystem, AnEditUndoneAfterARefusedApplyIsWrittenByTheNext) {
+    const edit_case cases[] = {
+        {"a title and a colour changed, Apply refused, both changed back",
+         [](record_builder& r) {
+             r.set_text("cameras.title", CString(u"Gate 1"), 0).set_le32("cameras.colour", 37, 0, 0);
+         },
+         [this](frame& f) {
+             to_camera_page(f, 1);
+             type_in_cell(f.m_titlePage.grid(), 1, 1, "Door");
+             to_camera_page(f, 2);
+             choose_in_cell(f.m_colorPage.grid(), 1, 1, 50);
+             press(f, frame::IDC_MAIL_SECTION);
+             driver::replace_text(item(f.m_networkPage, zuRSetupQXSystemNetworkDlg::IDC_SENDER), u"dvr");
+             press(f, IDOK);
+             ASSERT_EQ(d.message_boxes().size(), 1u) << "the sender lacks its '@'";
+             d.clear_message_boxes();
+             to_camera_page(f, 1);
+             type_in_cell(f.m_titlePage.grid(), 1, 1, "Gate 1");
+             to_camera_page(f, 2);
+             choose_in_cell(f.m_colorPage.grid(), 1, 1, 37);
+             press(f, frame::IDC_MAIL_SECTION);
+             driver::replace_text(item(f.m_networkPage, zuRSetupQXSystemNetworkDlg::IDC_SENDER),
+                                  u"dvr@example.com");
+         },
+         nullptr},
+    };
+    run_edits(d, cases);
+}
+
 // Protocol names in the record's list: two, then an empty slot.
 void two_protocols(record_builder& r) {
     r.set_text("ptz_protocols", CString(u"PELCO-D"), 0).set_text("ptz_protocols", CString(u"PELCO-P"), 1);

@@ -312,6 +312,30 @@ TEST_F(QxPreset, TheConfiguredServerOffersItselfToCompany233Only) {
     }
 }
 
+// A configuration that names the server alone: ticking the box puts in the server and leaves the port
+// and the user as the record holds them, rather than blanking them.
+TEST_F(QxPreset, ADefaultOfTheServerAloneLeavesThePortAndUserAsStored) {
+    open(233, "[SMTP_DEFAULT]\nSERVER=smtp.example.net\n");
+    auto rec = fresh_record();
+    rec.set_text("smtp.test_address", CString(u"")).set_text("smtp.server", CString(u"mail.example.com"));
+    rec.set_le32("smtp.port", 25).set_text("smtp.user", CString(u"alice"));
+    auto expected = rec;
+    expected.set_text("smtp.server", CString(u"smtp.example.net"));
+    std::u16string port, user;
+    const INT_PTR r = run_frame(d, rec.data(), [&](frame& f) {
+        press(f, frame::IDC_MAIL_SECTION);
+        CWnd& page = f.m_networkPage;
+        driver::click(item(page, network::IDC_USE_DEFAULT));
+        port = text(page, network::IDC_PORT);
+        user = text(page, network::IDC_USER);
+        press(f, IDOK);
+    });
+    EXPECT_EQ(r, IDOK);
+    EXPECT_EQ(port, u"25");
+    EXPECT_EQ(user, u"alice");
+    expect_same_record(expected.bytes(), rec.bytes());
+}
+
 // A WM_CLOSE that comes to the frame itself (not through the library's close): the user editor ends
 // first, then the frame as Cancel. The library's close, also over the editor's box, is a dispatch test.
 TEST_F(QxSystem, CloseEndsTheEditorFirstThenTheFrameAsCancel) {

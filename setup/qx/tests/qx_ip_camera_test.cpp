@@ -183,4 +183,34 @@ TEST_F(QxSystem, IpCameraPageShowsItsEntriesAndOpensTheDialogOnADoubleClick) {
     expect_same_record(expected.bytes(), rec.bytes());
 }
 
+// A URL and a port the operator typed stay when a model is picked that keeps the entry's method; OK
+// stores them with the model.
+TEST_F(QxSystem, ATypedUrlAndPortStayWhenAModelIsPicked) {
+    auto rec = ip_record();
+    auto expected = rec;
+    expected.set_text("ip_entries.model", CString(u"ModelB"), 0);
+    expected.set_text("ip_entries.http_url", CString(u"cam0.example/new"), 0);
+    expected.set_le32("ip_entries.http_port", 8080, 0);
+    std::u16string url, port, method;
+    const INT_PTR r = run_frame(d, rec.data(), [&](frame& f) {
+        ::SendMessage(f.m_hWnd, WM_SETUP_SHOW_CAMERA_PAGE, 5, 0);
+        d.on_dialog(IDD_QX_IP_CAMERA_PROPERTY, [&](HWND h) {
+            driver::replace_text(driver::control(h, ip_dialog::IDC_URL), u"http://cam0.example/new");
+            driver::replace_text(driver::control(h, ip_dialog::IDC_PORT), u"8080");
+            driver::pick(driver::control(h, ip_dialog::IDC_MODEL), 1);
+            url = driver::text(driver::control(h, ip_dialog::IDC_URL));
+            port = driver::text(driver::control(h, ip_dialog::IDC_PORT));
+            method = driver::text(driver::control(h, ip_dialog::IDC_METHOD));
+            driver::click(driver::control(h, IDOK));
+        });
+        double_click_cell(f.m_ipCameraPage.grid(), 1, 1);
+        press(f, IDCANCEL);
+    });
+    EXPECT_EQ(r, IDCANCEL);
+    EXPECT_EQ(method, u"HTTP") << "the new model keeps the entry's method";
+    EXPECT_EQ(url, u"http://cam0.example/new");
+    EXPECT_EQ(port, u"8080");
+    expect_same_record(expected.bytes(), rec.bytes());
+}
+
 } // namespace

@@ -203,8 +203,9 @@ void vka_action_page::restoreItem(LONG col, LONG row) {
 
 void vka_action_page::OnAdd() {
     const int n = rows();
-    // Past the rows the page shows, a new entry could never be edited or saved.
-    if (n >= rowLimit())
+    // Past the rows the page shows, a new entry could never be edited or saved; and while entries of
+    // the chain are hidden, a new row would stand for the first hidden one, not the new slot.
+    if (n >= rowLimit() || static_cast<int>(chain().walk().size()) != n)
         return;
     if (chain().append() < 0)
         return;

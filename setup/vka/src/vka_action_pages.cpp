@@ -543,6 +543,14 @@ void vka_notify_page::newRow(int row) {
 zuRSetupVKAEventActionRemoteDlg::zuRSetupVKAEventActionRemoteDlg()
     : vka_notify_page(IDD_VKA_ACTION_REMOTE, "remote") {}
 
+// Loaded when made: a frame that opens on the alarm/event section never reloads its pages, and rows
+// that show nothing would stand for entries a save then overwrites.
+BOOL zuRSetupVKAEventActionRemoteDlg::OnInitDialog() {
+    vka_notify_page::OnInitDialog();
+    Load();
+    return TRUE;
+}
+
 zuRSetupVKAEventActionEmailDlg::zuRSetupVKAEventActionEmailDlg() : vka_notify_page(IDD_VKA_ACTION_EMAIL, "mail") {}
 
 BOOL zuRSetupVKAEventActionEmailDlg::OnInitDialog() {

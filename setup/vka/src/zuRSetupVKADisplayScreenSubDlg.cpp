@@ -20,15 +20,16 @@ constexpr std::size_t NAME_FIELD = 32;
 // On the 1-split page of the 8-channel model a new name clears only this much of its field first.
 constexpr std::size_t NAME_CLEARED_1_SPLIT_8 = 16;
 
-// The picture grid's persisted settings: side x side integer cells, no headers.
+// The picture grid's persisted settings: side x side integer cells, no headers, locked: the cameras
+// change only through the arrangement editor.
 const WCHAR* picture_settings(int side) {
     static std::u16string settings[5];
     std::u16string& s = settings[side];
     if (s.empty()) {
         const std::u16string n(1, static_cast<char16_t>(u'0' + side));
-        s = u"67=" + n + u";68=" + n + u";10002=0";
+        s = u"67=" + n + u";68=" + n + u";10002=0;10004=1";
         for (int c = 1; c <= side; ++c)
-            s += u";22=" + std::u16string(1, static_cast<char16_t>(u'0' + c)) + u";102=-1;10001=1";
+            s += u";22=" + std::u16string(1, static_cast<char16_t>(u'0' + c)) + u";102=-1;10001=1;97=1";
     }
     return s.c_str();
 }
@@ -116,11 +117,6 @@ BOOL vka_screen_sub_page::OnInitDialog() {
         grid(k).Attach(::GetDlgItem(m_hWnd, id));
         m_sinks.add(id, grid::event_double_click,
                     [this, k](const std::vector<VARIANT>&) { editTemplate(k); });
-        // A camera typed into a picture cell.
-        m_sinks.add(id, grid::event_cell_change, [this](const std::vector<VARIANT>&) {
-            grid_changed();
-            noteEdit();
-        });
     }
     com::set_event_sink_map(m_hWnd, &m_sinks);
     if (channels() == CHANNELS_8 && type().letter != 'E')

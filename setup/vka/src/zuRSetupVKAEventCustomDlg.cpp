@@ -36,10 +36,13 @@ std::u16string two_digits(const char* format, int n) {
 constexpr DWORD visible = WS_CHILD | WS_VISIBLE;
 constexpr DWORD push = visible | WS_TABSTOP | BS_PUSHBUTTON;
 
+// A condition changes only through the editor.
 const ui::dialog_template_registration page_template{EventPageTemplate(
     IDD_VKA_EVENT_CUSTOM, 1243,
     {{1242, WC_BUTTON, visible | BS_GROUPBOX, 0, u"User Defined", 66, 7, 393, 260},
-     {page::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0, u"67=3;68=32;22=1;10003=90;22=2;10003=50;22=3;10003=360;22=2;102=-1;10001=2", 81, 18, 366, 209},
+     {page::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0,
+      u"67=3;68=32;22=1;10003=90;22=2;10003=50;22=3;10003=360;22=2;102=-1;10001=2;10004=1;22=3;102=-1;97=1",
+      81, 18, 366, 209},
      {page::IDC_EDIT, WC_BUTTON, push, 0, u"Edit", 397, 233, 50, 14},
      {203, WC_BUTTON, WS_CHILD | WS_TABSTOP, 0, u"add", 287, 233, 50, 14},
      {205, WC_BUTTON, WS_CHILD | WS_TABSTOP, 0, u"delete", 342, 233, 50, 14}})};

@@ -85,6 +85,9 @@ int rate_code(int index) {
 
 zuRSetupVKARecordParam1Dlg::zuRSetupVKARecordParam1Dlg() : CDialog(IDD_VKA_RECORD_PARAM) {}
 
+// The recorder writes 0 for NTSC and 1 for PAL. Any value but 0 counts as PAL, deliberately for the
+// capacity too: one rule keeps the rates, the budgets, the capacity and the best rates of the editor
+// from disagreeing over a byte of another value.
 bool zuRSetupVKARecordParam1Dlg::pal() const {
     return m_record != nullptr && m_record[VIDEO_SYSTEM] != 0;
 }
@@ -240,6 +243,9 @@ bool zuRSetupVKARecordParam1Dlg::setResolution() {
 void zuRSetupVKARecordParam1Dlg::refresh() {
     for (int c = 0; c < channels(); ++c) {
         const auto i = static_cast<std::size_t>(c);
+        // A quality list has no handler of its own: its choice is taken before the entry is shown again.
+        if (const int quality = selection(qualityCombo(c)); quality >= 0)
+            m_entry[qualityAt() + i] = static_cast<std::uint8_t>(quality);
         select(rateCombo(c), m_entry[rateAt() + i]);
         select(resolutionCombo(c), m_entry[resolutionAt() + i]);
         select(qualityCombo(c), m_entry[qualityAt() + i]);

@@ -51,9 +51,12 @@ constexpr DWORD visible = WS_CHILD | WS_VISIBLE;
 constexpr DWORD push = visible | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD edit = visible | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
 
-const ui::dialog_template_registration page_template{
-    UserPageTemplate(IDD_VKA_USER_CREATION, 104, u"User", 541, u"USER",
-                     {{page::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0, u"67=4;68=0", 78, 44, 367, 50}})};
+// Users enter and change only through the editor, which judges IDs and keeps the first user's.
+const ui::dialog_template_registration page_template{UserPageTemplate(
+    IDD_VKA_USER_CREATION, 104, u"User", 541, u"USER",
+    {{page::IDC_GRID, VKA_GRID_CLASS, visible | WS_TABSTOP, 0,
+      u"67=4;68=0;10004=1;22=1;102=-1;97=1;22=2;102=-1;97=1;22=3;102=-1;97=1;22=4;102=-1;97=1", 78, 44, 367,
+      50}})};
 
 const ui::dialog_template_registration editor_template{
     {IDD_VKA_USER_ADD,
@@ -164,6 +167,8 @@ void zuRSetupVKAUserUserAddDlg::enableOk() {
     CString id, password;
     GetDlgItemText(IDC_ID, id);
     GetDlgItemText(IDC_PASSWORD, password);
+    // Deliberately stricter than the ID alone: a new account wants a password too, so that no account
+    // is made that anyone knowing its ID could log on with.
     const bool ok = !id.IsEmpty() && (m_edit || !password.IsEmpty());
     GetDlgItem(IDOK)->EnableWindow(ok ? TRUE : FALSE);
 }

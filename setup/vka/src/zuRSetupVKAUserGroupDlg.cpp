@@ -62,7 +62,9 @@ constexpr DWORD push = visible | WS_TABSTOP | BS_PUSHBUTTON;
 
 const ui::dialog_template_registration page_template{UserPageTemplate(
     IDD_VKA_USER_GROUP, 107, u"User Group", 108, u"USER GROUP",
-    {{page::IDC_GROUPS, VKA_GRID_CLASS, visible | WS_TABSTOP, 0, u"67=3;68=0", 78, 44, 367, 50},
+    // Groups enter and change only through the editor, which judges their names.
+    {{page::IDC_GROUPS, VKA_GRID_CLASS, visible | WS_TABSTOP, 0,
+      u"67=3;68=0;10004=1;22=1;102=-1;97=1;22=2;102=-1;97=1;22=3;102=-1;97=1", 78, 44, 367, 50},
      {109, WC_STATIC, visible, 0, u"GROUP AUTHORITY", 88, 141, 200, 10},
      {page::IDC_AUTHORITY, VKA_GRID_CLASS, visible | WS_TABSTOP, 0,
       u"67=6;68=10;22=1;10003=96;22=3;10003=96;22=5;10003=96;22=2;10003=46;22=4;10003=46;22=6;10003=46;"

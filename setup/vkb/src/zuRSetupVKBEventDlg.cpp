@@ -287,10 +287,7 @@ void zuRSetupVKBEventDlg::loadGroup(int first) {
         m_stopBuzzer = r.u8(VKB8_BUZZER_STOP.offset);
         m_stopMail = r.u8(VKB8_MAIL_STOP.offset);
     }
-    m_loaded = m_rows;
-    m_loadedTemperature = m_temperature;
-    // What the list shows of it: an interval no entry holds shows no selection.
-    m_loadedInterval = m_checkInterval >= 0 && m_checkInterval <= 23 ? m_checkInterval : -1;
+    m_shown.take(shownNow());
 }
 
 void zuRSetupVKBEventDlg::loadPresets(int first, int channel) {
@@ -314,7 +311,7 @@ void zuRSetupVKBEventDlg::loadPresets(int first, int channel) {
     }
 }
 
-void zuRSetupVKBEventDlg::savePresets(int first, int channel) {
+void zuRSetupVKBEventDlg::savePresets(int first, int channel, const event_rows& was) {
     setup::record_view r = record();
     const vkb_event_fields& f = fields();
     store_byte(r, f.presetOperation.offset, m_rows.ptzOperation);
@@ -322,20 +319,20 @@ void zuRSetupVKBEventDlg::savePresets(int first, int channel) {
         return;
     const std::size_t block = f.presets.element(std::size_t(channel)), n = f.channels;
     // A box the operator changed is written as 0 or 1; one left alone keeps its byte.
-    const auto box = [&](std::size_t at, int now, int was) {
-        if (now != was)
+    const auto box = [&](std::size_t at, int now, int before) {
+        if (now != before)
             r.set_u8(at, static_cast<std::uint8_t>(now != 0));
     };
     for (int k = 0; k < E::ROWS; ++k) {
         const int in = inputOf(first, k), cam = cameraOf(first, k);
         if (in >= 0) {
-            box(block + std::size_t(in), m_rows.presetAlarmOn[k], m_loaded.presetAlarmOn[k]);
+            box(block + std::size_t(in), m_rows.presetAlarmOn[k], was.presetAlarmOn[k]);
             store_byte(r, block + n + std::size_t(in), m_rows.presetAlarm[k]);
         }
         if (cam >= 0) {
-            box(block + 2 * n + std::size_t(cam), m_rows.presetVlossOn[k], m_loaded.presetVlossOn[k]);
+            box(block + 2 * n + std::size_t(cam), m_rows.presetVlossOn[k], was.presetVlossOn[k]);
             store_byte(r, block + 3 * n + std::size_t(cam), m_rows.presetVloss[k]);
-            box(block + 4 * n + std::size_t(cam), m_rows.presetMotionOn[k], m_loaded.presetMotionOn[k]);
+            box(block + 4 * n + std::size_t(cam), m_rows.presetMotionOn[k], was.presetMotionOn[k]);
             store_byte(r, block + 5 * n + std::size_t(cam), m_rows.presetMotion[k]);
         }
     }
@@ -346,63 +343,66 @@ void zuRSetupVKBEventDlg::saveGroup(int first) {
     if (r.null() || first < 0 || first > 12)
         return;
     const vkb_event_fields& f = fields();
-    // A box the operator changed is written as 0 or 1; one left alone keeps its byte.
-    const auto put = [&](const setup::layout_block& b, int i, int check, int loaded) {
-        if (i >= 0 && check != loaded)
-            r.set_u8(b.element(std::size_t(i)), static_cast<std::uint8_t>(check != 0));
-    };
-    for (int k = 0; k < E::ROWS; ++k) {
-        const int in = inputOf(first, k), cam = cameraOf(first, k);
-        if (in >= 0) {
-            store_byte(r, f.inputOperation.element(std::size_t(in)), m_rows.inputOperation[k]);
-            store_byte(r, f.inputType.element(std::size_t(in)), m_rows.inputType[k]);
+    m_shown.save([&](const event_shown& was) {
+        // A box the operator changed is written as 0 or 1; one left alone keeps its byte.
+        const auto put = [&](const setup::layout_block& b, int i, int check, int before) {
+            if (i >= 0 && check != before)
+                r.set_u8(b.element(std::size_t(i)), static_cast<std::uint8_t>(check != 0));
+        };
+        for (int k = 0; k < E::ROWS; ++k) {
+            const int in = inputOf(first, k), cam = cameraOf(first, k);
+            if (in >= 0) {
+                store_byte(r, f.inputOperation.element(std::size_t(in)), m_rows.inputOperation[k]);
+                store_byte(r, f.inputType.element(std::size_t(in)), m_rows.inputType[k]);
+            }
+            put(f.inputBuzzer, in, m_rows.buzAlarm[k], was.rows.buzAlarm[k]);
+            put(f.buzzerMotion, cam, m_rows.buzMotion[k], was.rows.buzMotion[k]);
+            put(f.buzzerVloss, cam, m_rows.buzVloss[k], was.rows.buzVloss[k]);
+            put(f.inputMail, in, m_rows.mailAlarm[k], was.rows.mailAlarm[k]);
+            put(f.mailMotion, cam, m_rows.mailMotion[k], was.rows.mailMotion[k]);
+            put(f.mailVloss, cam, m_rows.mailVloss[k], was.rows.mailVloss[k]);
         }
-        put(f.inputBuzzer, in, m_rows.buzAlarm[k], m_loaded.buzAlarm[k]);
-        put(f.buzzerMotion, cam, m_rows.buzMotion[k], m_loaded.buzMotion[k]);
-        put(f.buzzerVloss, cam, m_rows.buzVloss[k], m_loaded.buzVloss[k]);
-        put(f.inputMail, in, m_rows.mailAlarm[k], m_loaded.mailAlarm[k]);
-        put(f.mailMotion, cam, m_rows.mailMotion[k], m_loaded.mailMotion[k]);
-        put(f.mailVloss, cam, m_rows.mailVloss[k], m_loaded.mailVloss[k]);
-    }
-    if (m_smartAlarm >= 0)
-        r.set_le32(f.smartAlarm.offset, static_cast<std::uint32_t>(m_smartAlarm));
-    // Numbers the operator changed are clamped and written; a stored one left alone stays.
-    if (m_temperature != m_loadedTemperature) {
-        ClampInt(&m_temperature, 0, 100);
-        r.set_le32(f.temperature.offset, static_cast<std::uint32_t>(m_temperature));
-    }
-    if (m_checkInterval != m_loadedInterval) {
-        ClampInt(&m_checkInterval, 0, 23);
-        r.set_le32(f.checkInterval.offset, static_cast<std::uint32_t>(m_checkInterval + 1));
-    }
-    if (relayValid()) {
-        const std::size_t entry = f.relays.element(std::size_t(m_relay));
-        if (m_rows.alarmOutDuration >= 0)
-            r.set_le32(entry + (f.relayDuration.offset - f.relays.offset),
-                       static_cast<std::uint32_t>(
-                           ComboIndexToValueRec(KIND_SECONDS_0_300, m_rows.alarmOutDuration)));
-        store_byte(r, entry + (f.relayMode.offset - f.relays.offset), m_rows.alarmOutMode);
-        store_byte(r, entry + (f.relayOperation.offset - f.relays.offset), m_rows.alarmOutOperation);
-        store_byte(r, entry + (f.relayType.offset - f.relays.offset), m_rows.alarmOutType);
-        if (eight())
-            store_byte(r, entry + (f.relayStopRecord.offset - f.relays.offset), m_stopOut);
-    }
-    store_byte(r, f.buzzerHdd.offset, m_rows.buzzerHdd);
-    if (m_rows.buzzerDuration >= 0)
-        r.set_le32(f.buzzerDuration.offset, static_cast<std::uint32_t>(ComboIndexToValueRec(
-                                                KIND_SECONDS_0_300, m_rows.buzzerDuration)));
-    store_byte(r, f.buzzerOperation.offset, m_rows.buzzerOperation);
-    store_byte(r, f.buzzerMode.offset, m_rows.buzzerMode);
-    store_byte(r, f.mailHdd.offset, m_mailHdd);
-    store_byte(r, f.mailNotification.offset, m_mailNotification);
-    if (m_version >= VERSION_FREQUENCY)
-        StoreComboSelection(this, IDC_FREQUENCY, r, f.mailFrequency.offset);
-    StoreComboSelection(this, IDC_PANIC, r, f.mailPanic.offset);
-    savePresets(first, m_rows.ptzChannel);
-    if (eight()) {
-        store_byte(r, VKB8_BUZZER_STOP.offset, m_stopBuzzer);
-        store_byte(r, VKB8_MAIL_STOP.offset, m_stopMail);
-    }
+        if (m_smartAlarm >= 0)
+            r.set_le32(f.smartAlarm.offset, static_cast<std::uint32_t>(m_smartAlarm));
+        // Numbers the operator changed are clamped and written; a stored one left alone stays.
+        if (m_temperature != was.temperature) {
+            ClampInt(&m_temperature, 0, 100);
+            r.set_le32(f.temperature.offset, static_cast<std::uint32_t>(m_temperature));
+        }
+        if (m_checkInterval != was.interval) {
+            ClampInt(&m_checkInterval, 0, 23);
+            r.set_le32(f.checkInterval.offset, static_cast<std::uint32_t>(m_checkInterval + 1));
+        }
+        if (relayValid()) {
+            const std::size_t entry = f.relays.element(std::size_t(m_relay));
+            if (m_rows.alarmOutDuration >= 0)
+                r.set_le32(entry + (f.relayDuration.offset - f.relays.offset),
+                           static_cast<std::uint32_t>(
+                               ComboIndexToValueRec(KIND_SECONDS_0_300, m_rows.alarmOutDuration)));
+            store_byte(r, entry + (f.relayMode.offset - f.relays.offset), m_rows.alarmOutMode);
+            store_byte(r, entry + (f.relayOperation.offset - f.relays.offset), m_rows.alarmOutOperation);
+            store_byte(r, entry + (f.relayType.offset - f.relays.offset), m_rows.alarmOutType);
+            if (eight())
+                store_byte(r, entry + (f.relayStopRecord.offset - f.relays.offset), m_stopOut);
+        }
+        store_byte(r, f.buzzerHdd.offset, m_rows.buzzerHdd);
+        if (m_rows.buzzerDuration >= 0)
+            r.set_le32(f.buzzerDuration.offset, static_cast<std::uint32_t>(ComboIndexToValueRec(
+                                                    KIND_SECONDS_0_300, m_rows.buzzerDuration)));
+        store_byte(r, f.buzzerOperation.offset, m_rows.buzzerOperation);
+        store_byte(r, f.buzzerMode.offset, m_rows.buzzerMode);
+        store_byte(r, f.mailHdd.offset, m_mailHdd);
+        store_byte(r, f.mailNotification.offset, m_mailNotification);
+        if (m_version >= VERSION_FREQUENCY)
+            StoreComboSelection(this, IDC_FREQUENCY, r, f.mailFrequency.offset);
+        StoreComboSelection(this, IDC_PANIC, r, f.mailPanic.offset);
+        savePresets(first, m_rows.ptzChannel, was.rows);
+        if (eight()) {
+            store_byte(r, VKB8_BUZZER_STOP.offset, m_stopBuzzer);
+            store_byte(r, VKB8_MAIL_STOP.offset, m_stopMail);
+        }
+        return shownNow();
+    });
 }
 
 void zuRSetupVKBEventDlg::saveToRecord() {
@@ -487,10 +487,12 @@ void zuRSetupVKBEventDlg::OnPtzChannelChange() {
     UpdateData(TRUE);
     const int next = m_rows.ptzChannel;
     const int first = groupFirstChannel(m_group);
-    savePresets(first, previous);
+    savePresets(first, previous, m_shown.shown().rows);
     m_rows.ptzOperation = record().u8(fields().presetOperation.offset);
     loadPresets(first, next);
-    m_loaded.takePresets(m_rows);
+    event_shown shown = m_shown.shown();
+    shown.rows.takePresets(m_rows);
+    m_shown.take(shown);
     UpdateData(FALSE);
 }
 

@@ -97,9 +97,13 @@ bool zuRSetupVKBMainDlg::hasRecordModeSwitch() const {
 }
 
 zuRSetupVKBMainDlg::page_role zuRSetupVKBMainDlg::recordPageToSave() const {
+    // Model 5's simple page edits nothing: it keeps the full page.
+    return m_model == 5 ? full_record : recordPageInUse();
+}
+
+zuRSetupVKBMainDlg::page_role zuRSetupVKBMainDlg::recordPageOfMode() const {
     if (!hasRecordModeSwitch())
         return full_record;
-    // Model 5's simple page edits nothing: it keeps the full page.
     BYTE* record = is_model(m_model, {7, 8}) ? m_record8 : m_model == 9 ? m_record16 : nullptr;
     if (record == nullptr)
         return full_record;
@@ -166,6 +170,8 @@ backup_format zuRSetupVKBMainDlg::backupFormat() const {
 }
 
 void zuRSetupVKBMainDlg::reloadAfterRestore() {
+    // The restored record's mode decides again.
+    m_switchedRecordPage.reset();
     for (page_role role : {full_record, simple_record, screen_saver})
         show(&page(role), false);
     reloadPage(page(recordPageToSave()), false, true);
@@ -208,5 +214,7 @@ LRESULT zuRSetupVKBMainDlg::OnRecordModeChanged(WPARAM wParam, LPARAM) {
     warn(TEXT_MODE_CHANGE);
     resetSchedules();
     switchRecordPage(wParam, page(full_record), page(simple_record));
+    if (wParam == 0 || wParam == 1)
+        m_switchedRecordPage = wParam == 0 ? simple_record : full_record;
     return 0;
 }

@@ -176,6 +176,11 @@ ON_BN_CLICKED(IDC_PANIC_SET, &zuRSetupVKBRecordDlg::OnSetPanic)
 ON_CBN_SELCHANGE(IDC_SCHEDULE_MODE, &zuRSetupVKBRecordDlg::OnScheduleModeChange)
 ON_CBN_SELCHANGE(IDC_SCHEDULE_SET, &zuRSetupVKBRecordDlg::OnScheduleSetChange)
 ON_CBN_SELCHANGE(IDC_PANIC, &zuRSetupVKBRecordDlg::OnPanicRecordingChange)
+ON_CBN_SELCHANGE(IDC_PRE_EVENT, &zuRSetupVKBRecordDlg::OnListChoice)
+ON_CBN_SELCHANGE(IDC_POST_EVENT, &zuRSetupVKBRecordDlg::OnListChoice)
+ON_CBN_SELCHANGE(IDC_INTENSIVE, &zuRSetupVKBRecordDlg::OnListChoice)
+ON_CBN_SELCHANGE(IDC_PRIORITY, &zuRSetupVKBRecordDlg::OnListChoice)
+ON_CBN_SELCHANGE(IDC_PANIC_TIME, &zuRSetupVKBRecordDlg::OnListChoice)
 ON_CBN_SELCHANGE(IDC_RECORD_PAGE, &zuRSetupVKBRecordDlg::OnRecModeChange)
 ON_MESSAGE(WM_SETUP_STRIP_CHANGED, &zuRSetupVKBRecordDlg::OnStripChanged)
 ON_MESSAGE(WM_SETUP_GRID_CHANGED, &zuRSetupVKBRecordDlg::OnGridChanged)
@@ -607,6 +612,12 @@ void zuRSetupVKBRecordDlg::OnRecModeChange() {
     const vkb_layout& l = target == m_record16 ? VKB16 : VKB8;
     AskForRecordPage(this, IDC_RECORD_PAGE, setup::record_view(target, l.size), l.recordMode.offset, m_owner,
                      1, [this] { onCameraGroup(0); });
+}
+
+// A list whose choice waits for the save: its member follows it at once, so that what the page shows
+// next (the rows after a strip or grid change, a Set's entries) does not push the loaded choice back.
+void zuRSetupVKBRecordDlg::OnListChoice() {
+    UpdateData(TRUE);
 }
 
 LRESULT zuRSetupVKBRecordDlg::OnStripChanged(WPARAM, LPARAM lParam) {

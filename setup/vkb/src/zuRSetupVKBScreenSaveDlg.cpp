@@ -108,8 +108,10 @@ void zuRSetupVKBScreenSaveDlg::loadFromRecord() {
     const SYSTEMTIME to = time_of(view.le32(l->toHour.offset), view.le32(l->toMinute.offset));
     m_from.SetTime(&from);
     m_to.SetTime(&to);
-    m_from.GetTime(&m_fromShown);
-    m_to.GetTime(&m_toShown);
+    saver_times shown;
+    m_from.GetTime(&shown.from);
+    m_to.GetTime(&shown.to);
+    m_shown.take(shown);
 }
 
 void zuRSetupVKBScreenSaveDlg::saveToRecord() {
@@ -121,13 +123,19 @@ void zuRSetupVKBScreenSaveDlg::saveToRecord() {
     StoreComboSelection(this, IDC_SAVER_BRIGHTNESS, view, l->autoBrightness.offset);
     StoreComboSelection(this, IDC_SAVER_ON, view, l->screenSaverOn.offset);
     StoreComboSelection(this, IDC_SAVER_EVENT_MONITOR, view, l->eventMonitor.offset);
-    SYSTEMTIME from{}, to{};
-    if (m_from.GetTime(&from) == GDT_VALID && !same_time(from, m_fromShown)) {
-        view.set_le32(l->fromHour.offset, from.wHour);
-        view.set_le32(l->fromMinute.offset, from.wMinute);
-    }
-    if (m_to.GetTime(&to) == GDT_VALID && !same_time(to, m_toShown)) {
-        view.set_le32(l->toHour.offset, to.wHour);
-        view.set_le32(l->toMinute.offset, to.wMinute);
-    }
+    m_shown.save([&](const saver_times& was) {
+        saver_times now = was;
+        SYSTEMTIME from{}, to{};
+        if (m_from.GetTime(&from) == GDT_VALID && !same_time(from, was.from)) {
+            view.set_le32(l->fromHour.offset, from.wHour);
+            view.set_le32(l->fromMinute.offset, from.wMinute);
+            now.from = from;
+        }
+        if (m_to.GetTime(&to) == GDT_VALID && !same_time(to, was.to)) {
+            view.set_le32(l->toHour.offset, to.wHour);
+            view.set_le32(l->toMinute.offset, to.wMinute);
+            now.to = to;
+        }
+        return now;
+    });
 }

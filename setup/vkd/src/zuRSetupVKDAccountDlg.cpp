@@ -102,9 +102,9 @@ BOOL zuRSetupVKDAccountDlg::OnInitDialog() {
 
     m_group = static_cast<signed char>(m_entry.group);
     m_notification = static_cast<signed char>(m_entry.notification);
-    m_password = ReadRecordText(m_entry.password, sizeof(m_entry.password));
-    m_email = ReadRecordText(m_entry.email, sizeof(m_entry.email));
-    m_userId = ReadRecordText(m_entry.userId, sizeof(m_entry.userId));
+    m_password = m_shownPassword = ReadRecordText(m_entry.password, sizeof(m_entry.password));
+    m_email = m_shownEmail = ReadRecordText(m_entry.email, sizeof(m_entry.email));
+    m_userId = m_shownUserId = ReadRecordText(m_entry.userId, sizeof(m_entry.userId));
 
     FillComboFromStrings(this, IDC_VKD_ACCOUNT_NOTIFY, {app.GetText(10050), app.GetText(10049)});
     // Only the user named ADMIN can be in the ADMIN group.
@@ -187,8 +187,8 @@ void zuRSetupVKDAccountDlg::OnOK() {
         m_entry.group = static_cast<std::uint8_t>(m_group);
     if (m_notification >= 0)
         m_entry.notification = static_cast<std::uint8_t>(m_notification);
-    WriteRecordText(m_entry.password, sizeof(m_entry.password), m_password);
-    WriteRecordText(m_entry.email, sizeof(m_entry.email), m_email);
-    WriteRecordText(m_entry.userId, sizeof(m_entry.userId), m_userId);
+    WriteRecordTextIfEdited(m_entry.password, sizeof(m_entry.password), m_password, m_shownPassword);
+    WriteRecordTextIfEdited(m_entry.email, sizeof(m_entry.email), m_email, m_shownEmail);
+    WriteRecordTextIfEdited(m_entry.userId, sizeof(m_entry.userId), m_userId, m_shownUserId);
     EndDialog(IDOK);
 }

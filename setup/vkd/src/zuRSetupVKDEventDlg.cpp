@@ -233,7 +233,7 @@ void zuRSetupVKDEventDlg::loadGroup(int first) {
     SendDlgItemMessage(IDC_BOOTING, CB_SETCURSEL, static_cast<WPARAM>(r.s32(MAIL_BOOTING.offset)), 0);
     m_rows.ptzOperation = r.u8(PTZ_OPERATION.offset);
     loadPresets(first, m_rows.ptzChannel);
-    m_loaded = m_rows;
+    m_shown.take(m_rows);
     UpdateData(FALSE);
 }
 
@@ -253,7 +253,7 @@ void zuRSetupVKDEventDlg::loadPresets(int first, int channel) {
     }
 }
 
-void zuRSetupVKDEventDlg::savePresets(int first, int channel) {
+void zuRSetupVKDEventDlg::savePresets(int first, int channel, const event_rows& was) {
     setup::record_view r = record();
     if (m_rows.ptzOperation >= 0)
         r.set_u8(PTZ_OPERATION.offset, static_cast<std::uint8_t>(m_rows.ptzOperation));
@@ -263,9 +263,9 @@ void zuRSetupVKDEventDlg::savePresets(int first, int channel) {
     for (int k = 0; k < E::ROWS; ++k) {
         const std::size_t j = static_cast<std::size_t>(first + k);
         for (const auto& [now, was, at] :
-             {std::tuple{m_rows.presetAlarmOn[k], m_loaded.presetAlarmOn[k], PRESET_ALARM_ON},
-              std::tuple{m_rows.presetVlossOn[k], m_loaded.presetVlossOn[k], PRESET_VLOSS_ON},
-              std::tuple{m_rows.presetMotionOn[k], m_loaded.presetMotionOn[k], PRESET_MOTION_ON}})
+             {std::tuple{m_rows.presetAlarmOn[k], was.presetAlarmOn[k], PRESET_ALARM_ON},
+              std::tuple{m_rows.presetVlossOn[k], was.presetVlossOn[k], PRESET_VLOSS_ON},
+              std::tuple{m_rows.presetMotionOn[k], was.presetMotionOn[k], PRESET_MOTION_ON}})
             if (now != was)
                 r.set_u8(block + at + j, static_cast<std::uint8_t>(now != 0));
         for (const auto& [value, at] :
@@ -281,53 +281,56 @@ void zuRSetupVKDEventDlg::saveGroup(int first) {
     if (r.null() || first < 0 || first > 12)
         return;
     UpdateData(TRUE);
-    for (int k = 0; k < E::ROWS; ++k) {
-        const std::size_t i = static_cast<std::size_t>(first + k);
-        store_index(r, INPUT_OPERATION.element(i), m_rows.inputOperation[k]);
-        store_index(r, INPUT_TYPE.element(i), m_rows.inputType[k]);
-        // A box the operator changed is written as the digit it shows; one left alone keeps its byte.
-        const struct {
-            const setup::layout_block& block;
-            int now, was;
-        } boxes[] = {{OUT_BY_INPUT, m_rows.outAlarm[k], m_loaded.outAlarm[k]},
-                     {OUT_BY_VLOSS, m_rows.outVloss[k], m_loaded.outVloss[k]},
-                     {OUT_BY_MOTION, m_rows.outMotion[k], m_loaded.outMotion[k]},
-                     {BUZ_BY_INPUT, m_rows.buzAlarm[k], m_loaded.buzAlarm[k]},
-                     {BUZ_BY_VLOSS, m_rows.buzVloss[k], m_loaded.buzVloss[k]},
-                     {BUZ_BY_MOTION, m_rows.buzMotion[k], m_loaded.buzMotion[k]},
-                     {MAIL_BY_INPUT, m_rows.mailAlarm[k], m_loaded.mailAlarm[k]},
-                     {MAIL_BY_VLOSS, m_rows.mailVloss[k], m_loaded.mailVloss[k]},
-                     {MAIL_BY_MOTION, m_rows.mailMotion[k], m_loaded.mailMotion[k]}};
-        for (const auto& b : boxes)
-            if (b.now != b.was)
-                r.set_u8(b.block.element(i), static_cast<std::uint8_t>('0' + (b.now != 0)));
-    }
-    StoreComboSelection32(this, IDC_DISK_FULL, r, DISK_FULL.offset);
-    store_index(r, OUT_OPERATION.offset, m_rows.alarmOutOperation);
-    store_index(r, OUT_MODE.offset, m_rows.alarmOutMode);
-    store_index(r, OUT_DURATION.offset, m_rows.alarmOutDuration);
-    store_index(r, OUT_TYPE.offset, m_rows.alarmOutType);
-    if (m_relay >= 0 && m_relay < RELAYS && (m_rows.alarmOutHdd == 0 || m_rows.alarmOutHdd == 1)) {
-        const std::uint32_t bit = 1u << m_relay;
-        const std::uint32_t mask = r.le32(OUT_HDD.offset);
-        r.set_le32(OUT_HDD.offset, m_rows.alarmOutHdd != 0 ? mask | bit : mask & ~bit);
-    }
-    store_index(r, BUZ_OPERATION.offset, m_rows.buzzerOperation);
-    store_index(r, BUZ_HDD.offset, m_rows.buzzerHdd);
-    store_index(r, BUZ_MODE.offset, m_rows.buzzerMode);
-    store_index(r, BUZ_DURATION.offset, m_rows.buzzerDuration);
-    store_index(r, MAIL_NOTIFICATION.offset, m_mailNotification);
-    store_index(r, MAIL_HDD.offset, m_mailHdd);
-    StoreComboSelection32(this, IDC_BOOTING, r, MAIL_BOOTING.offset);
-    if (is_company(COMPANY_SMART_ALARM)) {
-        StoreComboSelection32(this, IDC_FREQUENCY, r, FREQUENCY.offset);
-        StoreComboSelection32(this, IDC_SMART_ALARM, r, SMART_ALARM.offset);
-        StoreComboSelection32(this, E::IDC_CHECK_INTERVAL, r, CHECK_INTERVAL.offset);
-    } else {
-        StoreComboSelection32(this, IDC_FREQUENCY, r, FREQUENCY.offset, &ComboIndexToValue21,
-                              KIND_VALUE_9_29);
-    }
-    savePresets(first, m_rows.ptzChannel);
+    m_shown.save([&](const event_rows& was) {
+        for (int k = 0; k < E::ROWS; ++k) {
+            const std::size_t i = static_cast<std::size_t>(first + k);
+            store_index(r, INPUT_OPERATION.element(i), m_rows.inputOperation[k]);
+            store_index(r, INPUT_TYPE.element(i), m_rows.inputType[k]);
+            // A box the operator changed is written as the digit it shows; one left alone keeps its byte.
+            const struct {
+                const setup::layout_block& block;
+                int now, before;
+            } boxes[] = {{OUT_BY_INPUT, m_rows.outAlarm[k], was.outAlarm[k]},
+                         {OUT_BY_VLOSS, m_rows.outVloss[k], was.outVloss[k]},
+                         {OUT_BY_MOTION, m_rows.outMotion[k], was.outMotion[k]},
+                         {BUZ_BY_INPUT, m_rows.buzAlarm[k], was.buzAlarm[k]},
+                         {BUZ_BY_VLOSS, m_rows.buzVloss[k], was.buzVloss[k]},
+                         {BUZ_BY_MOTION, m_rows.buzMotion[k], was.buzMotion[k]},
+                         {MAIL_BY_INPUT, m_rows.mailAlarm[k], was.mailAlarm[k]},
+                         {MAIL_BY_VLOSS, m_rows.mailVloss[k], was.mailVloss[k]},
+                         {MAIL_BY_MOTION, m_rows.mailMotion[k], was.mailMotion[k]}};
+            for (const auto& b : boxes)
+                if (b.now != b.before)
+                    r.set_u8(b.block.element(i), static_cast<std::uint8_t>('0' + (b.now != 0)));
+        }
+        StoreComboSelection32(this, IDC_DISK_FULL, r, DISK_FULL.offset);
+        store_index(r, OUT_OPERATION.offset, m_rows.alarmOutOperation);
+        store_index(r, OUT_MODE.offset, m_rows.alarmOutMode);
+        store_index(r, OUT_DURATION.offset, m_rows.alarmOutDuration);
+        store_index(r, OUT_TYPE.offset, m_rows.alarmOutType);
+        if (m_relay >= 0 && m_relay < RELAYS && (m_rows.alarmOutHdd == 0 || m_rows.alarmOutHdd == 1)) {
+            const std::uint32_t bit = 1u << m_relay;
+            const std::uint32_t mask = r.le32(OUT_HDD.offset);
+            r.set_le32(OUT_HDD.offset, m_rows.alarmOutHdd != 0 ? mask | bit : mask & ~bit);
+        }
+        store_index(r, BUZ_OPERATION.offset, m_rows.buzzerOperation);
+        store_index(r, BUZ_HDD.offset, m_rows.buzzerHdd);
+        store_index(r, BUZ_MODE.offset, m_rows.buzzerMode);
+        store_index(r, BUZ_DURATION.offset, m_rows.buzzerDuration);
+        store_index(r, MAIL_NOTIFICATION.offset, m_mailNotification);
+        store_index(r, MAIL_HDD.offset, m_mailHdd);
+        StoreComboSelection32(this, IDC_BOOTING, r, MAIL_BOOTING.offset);
+        if (is_company(COMPANY_SMART_ALARM)) {
+            StoreComboSelection32(this, IDC_FREQUENCY, r, FREQUENCY.offset);
+            StoreComboSelection32(this, IDC_SMART_ALARM, r, SMART_ALARM.offset);
+            StoreComboSelection32(this, E::IDC_CHECK_INTERVAL, r, CHECK_INTERVAL.offset);
+        } else {
+            StoreComboSelection32(this, IDC_FREQUENCY, r, FREQUENCY.offset, &ComboIndexToValue21,
+                                  KIND_VALUE_9_29);
+        }
+        savePresets(first, m_rows.ptzChannel, was);
+        return m_rows;
+    });
 }
 
 void zuRSetupVKDEventDlg::saveToRecord() {
@@ -374,11 +377,13 @@ void zuRSetupVKDEventDlg::OnPtzChannelChange() {
     const int next = m_rows.ptzChannel;
     const int first = groupFirstChannel(m_group);
     m_rows.ptzChannel = previous;
-    savePresets(first, previous);
+    savePresets(first, previous, m_shown.shown());
     m_rows.ptzChannel = next;
     m_rows.ptzOperation = record().u8(PTZ_OPERATION.offset);
     loadPresets(first, next);
-    m_loaded.takePresets(m_rows);
+    event_rows shown = m_shown.shown();
+    shown.takePresets(m_rows);
+    m_shown.take(shown);
     UpdateData(FALSE);
 }
 

@@ -167,9 +167,11 @@ CString text(int id) {
     return theSetupApp().GetText(id);
 }
 
-RecordEntryVKD entry_from(const std::uint8_t* bytes) {
-    RecordEntryVKD e;
-    std::memcpy(&e, bytes, sizeof e);
+// An entry not wholly inside the record reads as no recording at all.
+RecordEntryVKD entry_from(std::span<const std::uint8_t> bytes) {
+    RecordEntryVKD e{};
+    if (bytes.size() == sizeof e)
+        std::memcpy(&e, bytes.data(), sizeof e);
     return e;
 }
 
@@ -181,6 +183,11 @@ ON_CBN_SELCHANGE(IDC_SCHEDULE_MODE, &zuRSetupVKDRecordDlg::OnScheduleModeChanged
 ON_CBN_SELCHANGE(IDC_DAY, &zuRSetupVKDRecordDlg::OnDayChanged)
 ON_CBN_SELCHANGE(IDC_RECORD_PAGE, &zuRSetupVKDRecordDlg::OnRecordModeSelected)
 ON_CBN_SELCHANGE(IDC_PANIC, &zuRSetupVKDRecordDlg::OnPanicChanged)
+ON_CBN_SELCHANGE(IDC_PRE_EVENT, &zuRSetupVKDRecordDlg::OnListChoice)
+ON_CBN_SELCHANGE(IDC_POST_EVENT, &zuRSetupVKDRecordDlg::OnListChoice)
+ON_CBN_SELCHANGE(IDC_INTENSIVE, &zuRSetupVKDRecordDlg::OnListChoice)
+ON_CBN_SELCHANGE(IDC_INTENSIVE_PRIORITY, &zuRSetupVKDRecordDlg::OnListChoice)
+ON_CBN_SELCHANGE(IDC_PANIC_TIME, &zuRSetupVKDRecordDlg::OnListChoice)
 ON_BN_CLICKED(IDC_ADVANCED_SET, &zuRSetupVKDRecordDlg::OnAdvancedSet)
 ON_BN_CLICKED(IDC_RECORD_SET, &zuRSetupVKDRecordDlg::OnRecordSet)
 ON_MESSAGE(WM_SETUP_STRIP_CHANGED, &zuRSetupVKDRecordDlg::OnStripChanged)
@@ -199,8 +206,10 @@ bool zuRSetupVKDRecordDlg::split() const {
     return theSetupApp().companyCode == COMPANY_SPLIT;
 }
 
+// Before setup version 11 the record ends inside the split layout's weekly alarm block: the hours past
+// its end show no alarm recording and are never written, since the recorder never gets them.
 setup::record_view zuRSetupVKDRecordDlg::record() const {
-    return setup::record_view(m_record, VKD_RECORD_SIZE);
+    return setup::record_view(m_record, VkdRecordSize(m_version));
 }
 
 int zuRSetupVKDRecordDlg::groupFirstChannel(int group) {
@@ -451,20 +460,20 @@ void zuRSetupVKDRecordDlg::loadGroup(int first) {
     };
     for (int c = first; c < first + 4; ++c)
         for (int h = 0; h < 24; ++h) {
-            m_daily[c][h] = entry_from(rec.bytes(daily.element(c) + 8 * h, 8).data());
+            m_daily[c][h] = entry_from(rec.bytes(daily.element(c) + 8 * h, 8));
             std::uint8_t alarmType = 0;
             if (splitLayout) {
-                m_dailyAlarm[c][h] = entry_from(rec.bytes(dailyAlarm.element(c) + 8 * h, 8).data());
+                m_dailyAlarm[c][h] = entry_from(rec.bytes(dailyAlarm.element(c) + 8 * h, 8));
                 alarmType = m_dailyAlarm[c][h].scheduleType;
             }
             take(m_daily[c][h].scheduleType, false, alarmType, &m_dailyFlags[continuous_grid][c][h],
                  &m_dailyFlags[motion_grid][c][h], &m_dailyFlags[alarm_grid][c][h]);
             for (int d = 0; d < 7; ++d) {
-                m_weekly[c][d][h] = entry_from(rec.bytes(weekly.element(c) + 192 * d + 8 * h, 8).data());
+                m_weekly[c][d][h] = entry_from(rec.bytes(weekly.element(c) + 192 * d + 8 * h, 8));
                 std::uint8_t weeklyAlarmType = 0;
                 if (splitLayout) {
                     m_weeklyAlarm[c][d][h] =
-                        entry_from(rec.bytes(weeklyAlarm.element(c) + 192 * d + 8 * h, 8).data());
+                        entry_from(rec.bytes(weeklyAlarm.element(c) + 192 * d + 8 * h, 8));
                     weeklyAlarmType = m_weeklyAlarm[c][d][h].scheduleType;
                 }
                 take(m_weekly[c][d][h].scheduleType, true, weeklyAlarmType,
@@ -520,7 +529,9 @@ void zuRSetupVKDRecordDlg::saveGroup(int first) {
         return splitLayout ? split_main_type(c, m) : combined_type(c, m, a);
     };
     auto write = [&](std::size_t offset, const RecordEntryVKD& e) {
-        std::memcpy(rec.bytes(offset, sizeof e).data(), &e, sizeof e);
+        const std::span<std::uint8_t> to = rec.bytes(offset, sizeof e);
+        if (to.size() == sizeof e)
+            std::memcpy(to.data(), &e, sizeof e);
     };
     if (m_scheduleMode == 0) {
         UpdateData(TRUE);
@@ -697,7 +708,7 @@ void zuRSetupVKDRecordDlg::showStripRows(bool alarmStrip) {
 void zuRSetupVKDRecordDlg::showManualEntries(int first) {
     constexpr auto manual = setup::block_named(VKD_LAYOUT, "manual");
     for (int r = 0; r < 4; ++r)
-        showManualRow(r, entry_from(record().bytes(manual.element(first + r), 8).data()));
+        showManualRow(r, entry_from(record().bytes(manual.element(first + r), 8)));
 }
 
 void zuRSetupVKDRecordDlg::OnRecordModeSelected() {
@@ -713,6 +724,12 @@ void zuRSetupVKDRecordDlg::OnPanicChanged() {
         GetDlgItem(IDC_PANIC_TIME)->EnableWindow(FALSE);
     else if (m_panic == 2)
         GetDlgItem(IDC_PANIC_TIME)->EnableWindow(TRUE);
+}
+
+// A list whose choice waits for the save: its member follows it at once, so that what the page shows
+// next (the rows after a strip or grid change, a Set's entries) does not push the loaded choice back.
+void zuRSetupVKDRecordDlg::OnListChoice() {
+    UpdateData(TRUE);
 }
 
 LRESULT zuRSetupVKDRecordDlg::OnStripChanged(WPARAM, LPARAM lParam) {

@@ -196,7 +196,9 @@ int zuRSetupORBCameraDlg::protocolCodeAt(int index) const {
 void zuRSetupORBCameraDlg::loadFromRecord() {
     const setup::record_view r = record();
     for (std::size_t c = 0; c < 4; ++c) {
-        m_title[c] = r.text(at(TITLE, c), TITLE.size);
+        // A title may fill all 13 bytes without a zero; twelve positions are all it holds, and all the
+        // save keeps, so a loaded title never holds up OK.
+        m_title[c] = r.text(at(TITLE, c), TITLE.size).Left(TITLE_CHARS);
         m_covert[c] = loadByte(at(COVERT, c));
         m_address[c] = r.u8(at(ADDRESS, c));
         m_protocol[c] = protocolIndexOf(loadByte(at(PROTOCOL, c)));

@@ -278,10 +278,7 @@ void zuRSetupZELEventDlg::loadFromRecord() {
         m_rows.ptzOperation = r.u8(PRESET_OPERATION.offset);
         loadPresets(m_rows.ptzChannel);
     }
-    m_loaded = m_rows;
-    m_loadedTemperature = m_temperature;
-    // What the list shows of it: an interval no entry holds shows no selection.
-    m_loadedInterval = m_checkInterval >= 0 && m_checkInterval <= 23 ? m_checkInterval : -1;
+    m_shown.take(shownNow());
 }
 
 void zuRSetupZELEventDlg::loadPresets(int channel) {
@@ -300,7 +297,7 @@ void zuRSetupZELEventDlg::loadPresets(int channel) {
     }
 }
 
-void zuRSetupZELEventDlg::savePresets(int channel) {
+void zuRSetupZELEventDlg::savePresets(int channel, const event_rows& was) {
     setup::record_view r = record();
     store_byte(r, PRESET_OPERATION.offset, m_rows.ptzOperation);
     if (channel < 0 || static_cast<std::size_t>(channel) >= PRESETS.count)
@@ -308,15 +305,15 @@ void zuRSetupZELEventDlg::savePresets(int channel) {
     const std::size_t b = PRESETS.element(std::size_t(channel));
     for (int k = 0; k < E::ROWS; ++k) {
         const std::size_t j = std::size_t(k);
-        const auto box = [&](std::size_t at, int now, int was) {
-            if (now != was)
+        const auto box = [&](std::size_t at, int now, int before) {
+            if (now != before)
                 r.set_u8(at, static_cast<std::uint8_t>(now != 0));
         };
-        box(b + j, m_rows.presetAlarmOn[k], m_loaded.presetAlarmOn[k]);
+        box(b + j, m_rows.presetAlarmOn[k], was.presetAlarmOn[k]);
         store_byte(r, b + 4 + j, m_rows.presetAlarm[k]);
-        box(b + 8 + j, m_rows.presetVlossOn[k], m_loaded.presetVlossOn[k]);
+        box(b + 8 + j, m_rows.presetVlossOn[k], was.presetVlossOn[k]);
         store_byte(r, b + 12 + j, m_rows.presetVloss[k]);
-        box(b + 16 + j, m_rows.presetMotionOn[k], m_loaded.presetMotionOn[k]);
+        box(b + 16 + j, m_rows.presetMotionOn[k], was.presetMotionOn[k]);
         store_byte(r, b + 20 + j, m_rows.presetMotion[k]);
     }
 }
@@ -325,59 +322,62 @@ void zuRSetupZELEventDlg::saveToRecord() {
     setup::record_view r = record();
     if (r.null())
         return;
-    // A box the operator changed is written as 0 or 1; one left alone keeps its byte.
-    const auto box = [&](std::size_t at, int now, int was) {
-        if (now != was)
-            r.set_u8(at, static_cast<std::uint8_t>(now != 0));
-    };
-    for (int k = 0; k < E::ROWS; ++k) {
-        const std::size_t i = std::size_t(k);
-        store_byte(r, INPUT_OPERATION.element(i), m_rows.inputOperation[k]);
-        store_byte(r, INPUT_TYPE.element(i), m_rows.inputType[k]);
-        box(INPUT_OUT.element(i), m_rows.outAlarm[k], m_loaded.outAlarm[k]);
-        box(INPUT_BUZZER.element(i), m_rows.buzAlarm[k], m_loaded.buzAlarm[k]);
-        box(INPUT_MAIL.element(i), m_rows.mailAlarm[k], m_loaded.mailAlarm[k]);
-        box(OUT_VLOSS.element(i), m_rows.outVloss[k], m_loaded.outVloss[k]);
-        box(BUZ_VLOSS.element(i), m_rows.buzVloss[k], m_loaded.buzVloss[k]);
-        box(MAIL_VLOSS.element(i), m_rows.mailVloss[k], m_loaded.mailVloss[k]);
-        box(OUT_MOTION.element(i), m_rows.outMotion[k], m_loaded.outMotion[k]);
-        box(BUZ_MOTION.element(i), m_rows.buzMotion[k], m_loaded.buzMotion[k]);
-        box(MAIL_MOTION.element(i), m_rows.mailMotion[k], m_loaded.mailMotion[k]);
-    }
-    if (m_rows.alarmOutDuration >= 0)
-        r.set_le32(OUT_DURATION.offset, static_cast<std::uint32_t>(ComboIndexToValueZEL(
-                                            KIND_SECONDS_0_300, m_rows.alarmOutDuration)));
-    store_byte(r, OUT_TYPE.offset, m_rows.alarmOutType);
-    store_byte(r, OUT_MODE.offset, m_rows.alarmOutMode);
-    store_byte(r, OUT_OPERATION.offset, m_rows.alarmOutOperation);
-    if (m_rows.buzzerDuration >= 0)
-        r.set_le32(BUZ_DURATION.offset, static_cast<std::uint32_t>(
-                                            ComboIndexToValueZEL(KIND_SECONDS_0_300, m_rows.buzzerDuration)));
-    store_byte(r, BUZ_OPERATION.offset, m_rows.buzzerOperation);
-    store_byte(r, BUZ_MODE.offset, m_rows.buzzerMode);
-    store_byte(r, BUZ_REMOTE.offset, m_remote);
-    store_byte(r, BUZ_KEYPAD.offset, m_keypad);
-    // Numbers the operator changed are clamped and written; a stored one left alone stays.
-    if (m_temperature != m_loadedTemperature) {
-        ClampIntZEL(&m_temperature, 0, 100);
-        r.set_le32(TEMPERATURE.offset, static_cast<std::uint32_t>(m_temperature));
-    }
-    if (m_checkInterval != m_loadedInterval) {
-        ClampIntZEL(&m_checkInterval, 0, 23);
-        r.set_le32(CHECK_INTERVAL.offset, static_cast<std::uint32_t>(m_checkInterval + 1));
-    }
-    if (m_smartAlarm >= 0)
-        r.set_le32(SMART_ALARM.offset, static_cast<std::uint32_t>(m_smartAlarm));
-    store_byte(r, OUT_DISK.offset, m_rows.alarmOutHdd);
-    store_byte(r, BUZ_DISK.offset, m_rows.buzzerHdd);
-    store_byte(r, MAIL_HDD.offset, m_mailHdd);
-    store_byte(r, MAIL_NOTIFICATION.offset, m_mailNotification);
-    if (frequencyStored())
-        StoreComboSelection(this, IDC_FREQUENCY, r, FREQUENCY.offset);
-    if (::IsWindow(m_hWnd))
-        UpdateData(FALSE);
-    if (presetsStored())
-        savePresets(m_rows.ptzChannel);
+    m_shown.save([&](const event_shown& was) {
+        // A box the operator changed is written as 0 or 1; one left alone keeps its byte.
+        const auto box = [&](std::size_t at, int now, int before) {
+            if (now != before)
+                r.set_u8(at, static_cast<std::uint8_t>(now != 0));
+        };
+        for (int k = 0; k < E::ROWS; ++k) {
+            const std::size_t i = std::size_t(k);
+            store_byte(r, INPUT_OPERATION.element(i), m_rows.inputOperation[k]);
+            store_byte(r, INPUT_TYPE.element(i), m_rows.inputType[k]);
+            box(INPUT_OUT.element(i), m_rows.outAlarm[k], was.rows.outAlarm[k]);
+            box(INPUT_BUZZER.element(i), m_rows.buzAlarm[k], was.rows.buzAlarm[k]);
+            box(INPUT_MAIL.element(i), m_rows.mailAlarm[k], was.rows.mailAlarm[k]);
+            box(OUT_VLOSS.element(i), m_rows.outVloss[k], was.rows.outVloss[k]);
+            box(BUZ_VLOSS.element(i), m_rows.buzVloss[k], was.rows.buzVloss[k]);
+            box(MAIL_VLOSS.element(i), m_rows.mailVloss[k], was.rows.mailVloss[k]);
+            box(OUT_MOTION.element(i), m_rows.outMotion[k], was.rows.outMotion[k]);
+            box(BUZ_MOTION.element(i), m_rows.buzMotion[k], was.rows.buzMotion[k]);
+            box(MAIL_MOTION.element(i), m_rows.mailMotion[k], was.rows.mailMotion[k]);
+        }
+        if (m_rows.alarmOutDuration >= 0)
+            r.set_le32(OUT_DURATION.offset, static_cast<std::uint32_t>(ComboIndexToValueZEL(
+                                                KIND_SECONDS_0_300, m_rows.alarmOutDuration)));
+        store_byte(r, OUT_TYPE.offset, m_rows.alarmOutType);
+        store_byte(r, OUT_MODE.offset, m_rows.alarmOutMode);
+        store_byte(r, OUT_OPERATION.offset, m_rows.alarmOutOperation);
+        if (m_rows.buzzerDuration >= 0)
+            r.set_le32(BUZ_DURATION.offset, static_cast<std::uint32_t>(ComboIndexToValueZEL(
+                                                KIND_SECONDS_0_300, m_rows.buzzerDuration)));
+        store_byte(r, BUZ_OPERATION.offset, m_rows.buzzerOperation);
+        store_byte(r, BUZ_MODE.offset, m_rows.buzzerMode);
+        store_byte(r, BUZ_REMOTE.offset, m_remote);
+        store_byte(r, BUZ_KEYPAD.offset, m_keypad);
+        // Numbers the operator changed are clamped and written; a stored one left alone stays.
+        if (m_temperature != was.temperature) {
+            ClampIntZEL(&m_temperature, 0, 100);
+            r.set_le32(TEMPERATURE.offset, static_cast<std::uint32_t>(m_temperature));
+        }
+        if (m_checkInterval != was.interval) {
+            ClampIntZEL(&m_checkInterval, 0, 23);
+            r.set_le32(CHECK_INTERVAL.offset, static_cast<std::uint32_t>(m_checkInterval + 1));
+        }
+        if (m_smartAlarm >= 0)
+            r.set_le32(SMART_ALARM.offset, static_cast<std::uint32_t>(m_smartAlarm));
+        store_byte(r, OUT_DISK.offset, m_rows.alarmOutHdd);
+        store_byte(r, BUZ_DISK.offset, m_rows.buzzerHdd);
+        store_byte(r, MAIL_HDD.offset, m_mailHdd);
+        store_byte(r, MAIL_NOTIFICATION.offset, m_mailNotification);
+        if (frequencyStored())
+            StoreComboSelection(this, IDC_FREQUENCY, r, FREQUENCY.offset);
+        if (::IsWindow(m_hWnd))
+            UpdateData(FALSE);
+        if (presetsStored())
+            savePresets(m_rows.ptzChannel, was.rows);
+        return shownNow();
+    });
 }
 
 BOOL zuRSetupZELEventDlg::applyPage() {
@@ -409,9 +409,11 @@ void zuRSetupZELEventDlg::OnPresetChannelChange() {
     const int previous = m_rows.ptzChannel;
     UpdateData(TRUE);
     const int next = m_rows.ptzChannel;
-    savePresets(previous);
+    savePresets(previous, m_shown.shown().rows);
     m_rows.ptzOperation = record().u8(PRESET_OPERATION.offset);
     loadPresets(next);
-    m_loaded.takePresets(m_rows);
+    event_shown shown = m_shown.shown();
+    shown.rows.takePresets(m_rows);
+    m_shown.take(shown);
     UpdateData(FALSE);
 }

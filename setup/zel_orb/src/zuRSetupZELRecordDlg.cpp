@@ -356,7 +356,11 @@ void zuRSetupZELRecordDlg::OnScheduleModeChange() {
     UpdateData(FALSE);
 }
 
+// The event-time and intensive lists' choices wait for the save: their members follow them at once, so
+// that what the page shows next (the rows after a strip change, a Set's entries) does not push the
+// loaded choice back.
 void zuRSetupZELRecordDlg::OnComboChange() {
+    UpdateData(TRUE);
     notifyChanged();
 }
 

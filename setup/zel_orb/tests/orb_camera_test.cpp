@@ -85,6 +85,33 @@ TEST_F(OrbCamera, ATitleReadFromTheRecordShowsAsStoredAndIsCleanedAtSave) {
     EXPECT_EQ(title_at(record, 3), "DOOR        ");
 }
 
+// A title filling all 13 bytes of its field without a zero, as a recorder may keep it, does not hold
+// up OK: the page takes its first twelve positions, the most a title holds, and the save writes them
+// back cleaned and terminated.
+TEST_F(OrbCamera, AThirteenByteStoredTitleDoesNotHoldUpOk) {
+    auto record = orb_record();
+    const std::string stored = "GATE NUMBER12";
+    ASSERT_EQ(stored.size(), ORB_TITLE_BYTES);
+    record.set_bytes("cameras.title", std::vector<std::uint8_t>(stored.begin(), stored.end()), 2);
+    const bytes before = record.bytes();
+    std::u16string shown;
+    bool stillOpen = false;
+    const INT_PTR result = run_main(record, [&](zuRSetupORBMainDlg& dlg, HWND h) {
+        click_tab(h, TAB_CAMERA);
+        shown = text_of(dlg.cameraPage().m_hWnd, 1202);
+        driver::click(driver::control(h, IDOK));
+        stillOpen = ::IsWindow(h) && ::IsWindowVisible(h);
+        if (stillOpen)
+            driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_FALSE(stillOpen) << "OK was refused";
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(d.message_boxes().empty());
+    EXPECT_EQ(shown, u"GATE NUMBER1");
+    EXPECT_EQ(title_at(record, 2), "GATE NUMBER1");
+    EXPECT_EQ(changed(before, record.bytes()), strings{"cameras.title[2]"}) << told(before, record.bytes());
+}
+
 TEST_F(OrbCamera, AtMostThreeCamerasAreCovert) {
     auto record = orb_record();
     std::vector<bool> afterThree, afterBack;

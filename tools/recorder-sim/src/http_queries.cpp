@@ -28,14 +28,8 @@ void time_line(const recorder_state& state, const std::map<std::string, std::str
         for (long long s = 0; s < count; ++s) {
             long long from = start + s * resolution;
             long long to = from + resolution;
-            char type = '0';
-            for (const auto& span : state.recordings) {
-                if (span.channel == channel && span.from < to && span.to > from) {
-                    type = static_cast<char>('0' + std::clamp(span.type, 0, 9));
-                    break;
-                }
-            }
-            slots += type;
+            slots +=
+                static_cast<char>('0' + std::clamp(recorded_type(state.recordings, channel, from, to), 0, 9));
         }
     }
     values["tl_count"] = std::to_string(slots.size());
@@ -72,6 +66,28 @@ void event_log(const recorder_state& state, const std::map<std::string, std::str
 }
 
 } // namespace
+
+std::string camera_title(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += c == ' ' ? std::string("%20") : std::string(1, c);
+    return out;
+}
+
+std::vector<std::string> camera_titles(const std::string& list) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (int n = 1; n <= 16; ++n) {
+        std::string name;
+        if (at <= list.size() && !list.empty()) {
+            const std::size_t comma = std::min(list.find(',', at), list.size());
+            name = list.substr(at, comma - at);
+            at = comma + 1;
+        }
+        out.push_back(name.empty() ? "CAM " + std::to_string(n) : name);
+    }
+    return out;
+}
 
 bool answer_query(const recorder_state& state, const std::string& api,
                   const std::map<std::string, std::string>& form,

@@ -29,6 +29,8 @@ using clock_type = std::chrono::steady_clock;
 // The 104-byte log record as the SDK hands it out.
 constexpr std::size_t log_record_size = 104;
 constexpr std::size_t dtime_size = 20;
+// The recorded clip's pictures lie this far apart (10 a second), whatever pace a test streams at.
+constexpr int clip_interval_ms = 100;
 
 bool send_all(int fd, const std::string& bytes) {
     std::size_t sent = 0;
@@ -103,6 +105,25 @@ std::string pattern_record(int family, std::size_t size) {
 
 } // namespace
 
+std::vector<mpeg4_log> record_log(const std::vector<recorded_span>& spans) {
+    constexpr std::int64_t quarter = 900;
+    std::vector<mpeg4_log> out;
+    for (const recorded_span& s : spans) {
+        for (std::int64_t slot = s.from - (s.from % quarter + quarter) % quarter; slot < s.to;
+             slot += quarter) {
+            mpeg4_log e;
+            e.gmt = std::max(slot, s.from);
+            e.category = 16;
+            e.value = s.channel;
+            e.text = "Record";
+            out.push_back(e);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const mpeg4_log& a, const mpeg4_log& b) { return a.gmt < b.gmt; });
+    return out;
+}
+
 struct mpeg4_recorder::client {
     int fd = -1;
     std::string pending; // pushes queued by other threads, sent by the connection's thread
@@ -112,14 +133,19 @@ struct mpeg4_recorder::client {
     int audio = 0;
     std::size_t clip_index = 0;
     int sent_in_stream = 0;
-    std::deque<std::string> playback; // messages still to send, one per tick
+    std::deque<std::string> playback;    // a scripted playback's messages still to send, one per tick
+    std::unique_ptr<sim::playback> plan; // a playback of the recordings
     clock_type::time_point due{};
     bool stalled = false;
 };
 
 mpeg4_recorder::mpeg4_recorder(mpeg4_options options) : options_(std::move(options)) {
     for (int family = w::family_orb4; family <= w::family_qx; ++family) {
-        setups_[family] = pattern_record(family, w::setup_size(family));
+        auto given = options_.setup_records.find(family);
+        setups_[family] =
+            given != options_.setup_records.end() && given->second.size() == w::setup_size(family)
+                ? given->second
+                : pattern_record(family, w::setup_size(family));
     }
 }
 
@@ -128,7 +154,9 @@ mpeg4_recorder::~mpeg4_recorder() {
 }
 
 bool mpeg4_recorder::start() {
-    mpeg4_test_clip(); // encode before the first client waits for it
+    for (int ch = 0; ch < options_.channels && ch < max_clip_channels; ++ch) {
+        mpeg4_test_clip(ch); // encoded before the first client waits for it
+    }
     port_ = 0;
     listen_fd_ = listen_tcp(options_.bind_address, port_);
     if (listen_fd_ < 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
@@ -268,8 +296,8 @@ void mpeg4_recorder::stream_tick(client& c) {
         const std::size_t i = c.clip_index % clip.frames.size();
         for (int ch = 0; ch < options_.channels && ch < 16; ++ch) {
             if (c.mask & (1 << ch)) {
-                out +=
-                    frame_message(ch, clip.key[i] ? 1 : 0, clip.width, clip.height, now, 0, clip.frames[i]);
+                const test_clip& own = mpeg4_test_clip(ch);
+                out += frame_message(ch, own.key[i] ? 1 : 0, own.width, own.height, now, 0, own.frames[i]);
                 ++c.sent_in_stream;
             }
         }
@@ -277,6 +305,26 @@ void mpeg4_recorder::stream_tick(client& c) {
             out += frame_message(0, 10, 0, 0, now, 0, clip.audio);
         }
         ++c.clip_index;
+    } else if (c.plan != nullptr) {
+        c.due = clock_type::now() +
+                std::chrono::microseconds(c.plan->step_us(options_.frame_interval_ms * 1000LL));
+        for (const playback_frame& f : c.plan->step()) {
+            const int kind = f.kind;
+            const std::int64_t gmt = f.ms / 1000;
+            const int msec = static_cast<int>(f.ms % 1000);
+            if (kind == playback_frame::key || kind == playback_frame::inter) {
+                const test_clip& own = mpeg4_test_clip(f.channel);
+                out +=
+                    frame_message(f.channel, kind, own.width, own.height, gmt, msec, own.frames[f.picture]);
+            } else {
+                out += frame_message(f.channel, kind, 0, 0, gmt, msec, {});
+            }
+            ++c.sent_in_stream;
+        }
+        if (c.plan->ended()) {
+            c.plan.reset();
+            c.streaming = client::mode::none;
+        }
     } else if (!c.playback.empty()) {
         out = std::move(c.playback.front());
         c.playback.pop_front();
@@ -350,6 +398,7 @@ std::string mpeg4_recorder::answer(client& c, std::uint16_t command, const std::
                 return reply_of(1);
             }
             c.streaming = client::mode::live;
+            c.plan.reset();
             c.mask = mask & 0xFFFF;
             c.audio = audio;
             c.clip_index = 0;
@@ -360,13 +409,33 @@ std::string mpeg4_recorder::answer(client& c, std::uint16_t command, const std::
         }
         case w::cmd_search: {
             _sDVR_DTIME from{}, to{};
-            std::int32_t mask = 0;
+            std::int32_t mask = 0, direction = 1, speed = 1;
             if (!(in.bytes(&from, dtime_size) && in.bytes(&to, dtime_size) && in.i32(mask))) {
                 return reply_of(1);
+            }
+            if (in.i32(direction)) {
+                in.i32(speed);
             }
             const test_clip& clip = mpeg4_test_clip();
             std::int64_t start = seconds_of(from, state_.timezone, state_.dst);
             c.playback.clear();
+            c.plan.reset();
+            if (!state_.recordings.empty()) {
+                playback_request asked;
+                asked.mask =
+                    static_cast<std::uint32_t>(mask) & ((1u << std::clamp(options_.channels, 0, 16)) - 1);
+                asked.from = start;
+                asked.to = seconds_of(to, state_.timezone, state_.dst);
+                asked.forward = direction != 0;
+                asked.speed = speed;
+                c.plan = std::make_unique<sim::playback>(state_.recordings, asked,
+                                                         1000 / std::max(1, clip_interval_ms), clip.key);
+                c.streaming = client::mode::search;
+                c.sent_in_stream = 0;
+                c.stalled = false;
+                c.due = clock_type::now();
+                return reply_of(0);
+            }
             std::string markers;
             for (int ch = 0; ch < options_.channels && ch < 16; ++ch) {
                 if (mask & (1 << ch)) {
@@ -380,8 +449,9 @@ std::string mpeg4_recorder::answer(client& c, std::uint16_t command, const std::
                 std::int64_t t = start + i / 10;
                 for (int ch = 0; ch < options_.channels && ch < 16; ++ch) {
                     if (mask & (1 << ch)) {
-                        group += frame_message(ch, clip.key[k] ? 1 : 0, clip.width, clip.height, t,
-                                               (i % 10) * 100, clip.frames[k]);
+                        const test_clip& own = mpeg4_test_clip(ch);
+                        group += frame_message(ch, own.key[k] ? 1 : 0, own.width, own.height, t,
+                                               (i % 10) * 100, own.frames[k]);
                     }
                 }
                 c.playback.push_back(group);
@@ -396,6 +466,7 @@ std::string mpeg4_recorder::answer(client& c, std::uint16_t command, const std::
         case w::cmd_stop:
             c.streaming = client::mode::none;
             c.playback.clear();
+            c.plan.reset();
             return reply_of(0);
         case w::cmd_log: {
             _sDVR_DTIME from{}, to{};
@@ -439,12 +510,7 @@ std::string mpeg4_recorder::answer(client& c, std::uint16_t command, const std::
                 }
                 for (int s = 0; s < slots; ++s) {
                     const std::int64_t a = start + static_cast<std::int64_t>(s) * slot_seconds;
-                    int type = 0;
-                    for (const auto& r : state_.recordings) {
-                        if (r.channel == ch && r.from < a + slot_seconds && r.to > a) {
-                            type = r.type;
-                        }
-                    }
+                    const int type = recorded_type(state_.recordings, ch, a, a + slot_seconds);
                     w::writer e;
                     e.u8(static_cast<std::uint8_t>(ch))
                         .u8(0)

@@ -2,6 +2,7 @@
 // query parameters, PAUSE and TEARDOWN, scripted refusals, and interleaved media while playing.
 
 #include "sim/recorder.h"
+#include "sim/test_clip.h"
 
 #include <openssl/evp.h>
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 namespace sim {
 
@@ -25,6 +27,7 @@ namespace {
 constexpr const char* methods[] = {"OPTIONS ", "DESCRIBE ", "GET_PARAMETER ", "SETUP ",
                                    "PLAY ",    "PAUSE ",    "TEARDOWN "};
 constexpr std::size_t max_head = 64 * 1024;
+constexpr int h264_clip_rate = 30; // pictures a second of the H.264 clip
 
 // OpenSSL's MD5, independent of the library under test.
 std::string md5_hex(const std::string& text) {
@@ -94,7 +97,51 @@ std::string media_packet(std::uint16_t seq) {
     return out + body;
 }
 
+// A step of a playback as interleaved packets: each channel's pictures of its own clip, with a
+// sequence number per channel; markers as single-packet frames.
+std::string playback_packets(const std::vector<playback_frame>& frames, std::uint16_t& rtp_sequence,
+                             std::uint32_t (&sequence)[16]) {
+    std::string out;
+    for (const playback_frame& p : frames) {
+        media_frame f;
+        f.channel = static_cast<std::uint8_t>(p.channel);
+        f.kind = static_cast<std::uint8_t>(p.kind);
+        f.gmt_time = static_cast<std::uint32_t>(p.ms / 1000);
+        f.count_5ms = static_cast<std::uint8_t>(p.ms % 1000 / 5);
+        if (p.kind == playback_frame::key || p.kind == playback_frame::inter) {
+            const test_clip& clip = h264_test_clip(p.channel);
+            f.stream_type = 4; // Annex B, its parameter sets in the key pictures
+            f.resolution = 4;  // 704 x 480
+            f.sequence = ++sequence[p.channel % 16];
+            f.payload = clip.frames[p.picture % clip.frames.size()];
+        }
+        out += packetize(f, 1400, rtp_sequence);
+    }
+    return out;
+}
+
 } // namespace
+
+// A PLAY of the playback path plays the recordings when the recorder has any (lock_ held).
+std::unique_ptr<playback> recorder::playback_of(const rtsp_request& req) const {
+    if (state_.recordings.empty()) {
+        return nullptr;
+    }
+    const auto value = [&](const char* key) {
+        auto it = req.query.find(key);
+        return it == req.query.end() ? std::string() : it->second;
+    };
+    playback_request asked;
+    const int channels = std::clamp(state_.channels, 0, 16);
+    asked.mask =
+        static_cast<std::uint32_t>(std::strtoul(value("Pb_video_channel_mask").c_str(), nullptr, 16)) &
+        ((1u << channels) - 1);
+    asked.from = std::strtoll(value("Pb_start_time").c_str(), nullptr, 10);
+    asked.to = std::strtoll(value("Pb_end_time").c_str(), nullptr, 10);
+    asked.forward = value("Pb_direction") != "Backward";
+    asked.speed = static_cast<int>(std::strtol(value("Pb_speed").c_str(), nullptr, 10));
+    return std::make_unique<playback>(state_.recordings, asked, h264_clip_rate, h264_test_clip().key);
+}
 
 void recorder::push_rtsp_fault(const std::string& method, rtsp_fault f) {
     std::lock_guard<std::mutex> guard(lock_);
@@ -115,6 +162,35 @@ rtsp_fault recorder::next_rtsp_fault(const std::string& method) {
 void recorder::set_media_script(std::string bytes) {
     std::lock_guard<std::mutex> guard(lock_);
     script_ = std::move(bytes);
+}
+
+media_loop h264_channel_loop(int channels) {
+    media_loop loop;
+    loop.channels = channels;
+    loop.rate = h264_clip_rate;
+    // Each channel's clip takes a while to encode: all at once.
+    std::vector<std::thread> encoders;
+    for (int ch = 0; ch < channels && ch < max_clip_channels; ++ch)
+        encoders.emplace_back([ch] { h264_test_clip(ch); });
+    for (std::thread& t : encoders)
+        t.join();
+    for (int ch = 0; ch < channels && !h264_test_clip(ch).frames.empty(); ++ch) {
+        const test_clip& clip = h264_test_clip(ch);
+        std::vector<media_frame> frames;
+        for (std::size_t i = 0; i < clip.frames.size(); ++i) {
+            media_frame f;
+            f.kind = clip.key[i] ? 1 : 0;
+            f.stream_type = 4; // Annex B with its parameter sets in the key frames, sent in several packets
+            f.resolution = 4;  // 704 x 480
+            f.rate = 1;
+            f.payload = clip.frames[i];
+            frames.push_back(std::move(f));
+        }
+        loop.channel_clips.push_back(std::move(frames));
+    }
+    if (!loop.channel_clips.empty())
+        loop.clip = loop.channel_clips.front();
+    return loop;
 }
 
 void recorder::set_media_loop(media_loop loop) {
@@ -233,6 +309,10 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
     long long loop_round = 0;
     std::uint32_t loop_gmt = 0;
     std::vector<std::uint32_t> loop_sequence;
+    // A playback of the recordings, taken at a PLAY of the playback path, and when its next step is due.
+    std::unique_ptr<playback> plan;
+    clock::time_point plan_due;
+    std::uint32_t plan_sequence[16] = {};
     while (open) {
         bool media_on;
         bool scripted;
@@ -244,12 +324,14 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
             media_on = streaming_on_ && options_.stream_media;
             scripted = !script_.empty();
         }
+        const bool playing = streaming && media_on && plan != nullptr && !plan->ended();
         const bool looping = streaming && media_on && !scripted && loop != nullptr;
-        bool send_media = streaming && media_on && !scripted && loop == nullptr;
+        bool send_media = streaming && media_on && !scripted && loop == nullptr && plan == nullptr;
         int wait_ms = send_media ? options_.media_interval_ms : 20;
         clock::time_point due{};
-        if (looping) {
-            due = loop_start + std::chrono::microseconds(loop_round * 1000000 / loop->rate);
+        if (looping || playing) {
+            due = playing ? plan_due
+                          : loop_start + std::chrono::microseconds(loop_round * 1000000 / loop->rate);
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(due - clock::now()).count();
             wait_ms = static_cast<int>(std::clamp<long long>(left, 0, 20));
@@ -265,7 +347,11 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
             const long long ms = loop_round * 1000 / loop->rate;
             std::string round;
             for (int ch = 0; ch < loop->channels; ++ch) {
-                media_frame f = loop->clip[static_cast<std::size_t>(loop_round) % loop->clip.size()];
+                const auto c = static_cast<std::size_t>(ch);
+                const std::vector<media_frame>& clip =
+                    c < loop->channel_clips.size() && !loop->channel_clips[c].empty() ? loop->channel_clips[c]
+                                                                                      : loop->clip;
+                media_frame f = clip[static_cast<std::size_t>(loop_round) % clip.size()];
                 f.channel = static_cast<std::uint8_t>(ch);
                 f.gmt_time = loop_gmt + static_cast<std::uint32_t>(ms / 1000);
                 f.count_5ms = static_cast<std::uint8_t>(ms % 1000 / 5);
@@ -279,6 +365,12 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
                 loop_frames_ += loop->channels;
             }
             if (!send_all(fd, round)) {
+                break;
+            }
+        }
+        if (playing && clock::now() >= due) {
+            plan_due += std::chrono::microseconds(plan->step_us(1000000 / h264_clip_rate));
+            if (!send_all(fd, playback_packets(plan->step(), seq, plan_sequence))) {
                 break;
             }
         }
@@ -417,9 +509,16 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
                 open = false;
             }
             if (req.method == "PLAY" && fault == rtsp_fault::none) {
+                // The pictures of a playback are encoded before the lock is taken.
+                const std::string path = req.uri.substr(0, req.uri.find('?'));
+                const bool playback_path = path.size() >= 9 &&
+                                           path.compare(path.size() - 9, 9, "/playback") == 0 &&
+                                           !h264_test_clip().frames.empty();
                 std::lock_guard<std::mutex> guard(lock_);
                 pending += script_;
-                loop = loop_;
+                plan = script_.empty() && playback_path ? playback_of(req) : nullptr;
+                plan_due = clock::now();
+                loop = plan == nullptr ? loop_ : nullptr;
                 loop_start = clock::now();
                 loop_round = 0;
                 loop_gmt = static_cast<std::uint32_t>(std::time(nullptr));

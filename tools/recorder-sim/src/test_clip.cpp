@@ -1,14 +1,18 @@
 #include "sim/test_clip.h"
 
+#include "sim/media.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace sim {
 
@@ -29,8 +33,47 @@ constexpr clip_shape mpeg4_shape{"mpeg4", 352, 240, 20, 10, 10};
 // decodable from the loop's first frame on.
 constexpr clip_shape h264_shape{"libx264", 704, 480, 30, 30, 30};
 
-// A diagonal ramp that moves with the frame index and a bright box crossing the picture.
-void paint(AVFrame* f, int index, int width, int height) {
+// The digits of the channel number, 5 x 7 cells, a row a string.
+constexpr const char* digit_rows[10][7] = {
+    {"01110", "10001", "10011", "10101", "11001", "10001", "01110"},
+    {"00100", "01100", "00100", "00100", "00100", "00100", "01110"},
+    {"01110", "10001", "00001", "00010", "00100", "01000", "11111"},
+    {"11110", "00001", "00001", "01110", "00001", "00001", "11110"},
+    {"00010", "00110", "01010", "10010", "11111", "00010", "00010"},
+    {"11111", "10000", "11110", "00001", "00001", "10001", "01110"},
+    {"00110", "01000", "10000", "11110", "10001", "10001", "01110"},
+    {"11111", "00001", "00010", "00100", "01000", "01000", "01000"},
+    {"01110", "10001", "10001", "01110", "10001", "10001", "01110"},
+    {"01110", "10001", "10001", "01111", "00001", "00010", "01100"},
+};
+
+// The number in white on a black plate in the middle of the picture, its digits a third of the
+// picture high, so it reads on the smallest tile of a 16-tile wall.
+void paint_number(AVFrame* f, int number, int width, int height) {
+    const std::string text = std::to_string(number);
+    const int cell = std::max(1, height / 21);
+    const int digits = static_cast<int>(text.size());
+    const int text_w = digits * 5 * cell + (digits - 1) * cell;
+    const int text_h = 7 * cell;
+    const int x0 = (width - text_w) / 2, y0 = (height - text_h) / 2;
+    for (int y = y0 - cell; y < y0 + text_h + cell; ++y) {
+        for (int x = x0 - cell; x < x0 + text_w + cell; ++x) {
+            if (x < 0 || y < 0 || x >= width || y >= height)
+                continue;
+            bool lit = false;
+            const int cx = (x - x0) / cell, cy = (y - y0) / cell;
+            if (x >= x0 && y >= y0 && cy < 7 && cx % 6 < 5 && cx / 6 < digits)
+                lit = digit_rows[text[static_cast<std::size_t>(cx / 6)] - '0'][cy][cx % 6] == '1';
+            f->data[0][y * f->linesize[0] + x] = static_cast<std::uint8_t>(lit ? 235 : 16);
+            f->data[1][(y / 2) * f->linesize[1] + x / 2] = 128;
+            f->data[2][(y / 2) * f->linesize[2] + x / 2] = 128;
+        }
+    }
+}
+
+// A diagonal ramp that moves with the frame index, a bright box crossing the picture (behind the
+// number), and the channel's number.
+void paint(AVFrame* f, int index, int width, int height, int number) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             int v = (x + y + index * 6) & 0xFF;
@@ -44,9 +87,10 @@ void paint(AVFrame* f, int index, int width, int height) {
             f->data[2][y * f->linesize[2] + x] = static_cast<std::uint8_t>(128 + ((y * 2) % 64) - 32);
         }
     }
+    paint_number(f, number, width, height);
 }
 
-void encode_video(test_clip& clip, const clip_shape& shape) {
+void encode_video(test_clip& clip, const clip_shape& shape, int number) {
     const AVCodec* codec = avcodec_find_encoder_by_name(shape.encoder);
     if (codec == nullptr) {
         return;
@@ -92,7 +136,7 @@ void encode_video(test_clip& clip, const clip_shape& shape) {
             };
             for (int i = 0; i < shape.frames; ++i) {
                 av_frame_make_writable(frame);
-                paint(frame, i, shape.width, shape.height);
+                paint(frame, i, shape.width, shape.height, number);
                 frame->pts = i;
                 frame->pict_type = i % shape.gop == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
                 if (avcodec_send_frame(c, frame) == 0) {
@@ -148,21 +192,50 @@ void encode_audio(test_clip& clip) {
 
 } // namespace
 
-const test_clip& mpeg4_test_clip() {
-    static test_clip clip;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        encode_video(clip, mpeg4_shape);
-        encode_audio(clip);
+// Each channel's clip is encoded at its first use; later uses return the same clip.
+const test_clip& mpeg4_test_clip(int channel) {
+    static test_clip clips[max_clip_channels];
+    static std::once_flag once[max_clip_channels];
+    const auto c = static_cast<std::size_t>(std::clamp(channel, 0, max_clip_channels - 1));
+    std::call_once(once[c], [c] {
+        encode_video(clips[c], mpeg4_shape, static_cast<int>(c) + 1);
+        encode_audio(clips[c]);
     });
-    return clip;
+    return clips[c];
 }
 
-const test_clip& h264_test_clip() {
-    static test_clip clip;
-    static std::once_flag once;
-    std::call_once(once, [] { encode_video(clip, h264_shape); });
-    return clip;
+const test_clip& h264_test_clip(int channel) {
+    static test_clip clips[max_clip_channels];
+    static std::once_flag once[max_clip_channels];
+    const auto c = static_cast<std::size_t>(std::clamp(channel, 0, max_clip_channels - 1));
+    std::call_once(once[c], [c] { encode_video(clips[c], h264_shape, static_cast<int>(c) + 1); });
+    return clips[c];
+}
+
+std::string h264_playback_script(std::uint32_t first_gmt) {
+    const test_clip& clip = h264_test_clip();
+    if (clip.frames.empty())
+        return {};
+    std::string script;
+    std::uint16_t seq = 0;
+    for (std::size_t i = 0; i < clip.frames.size(); ++i) {
+        media_frame f;
+        f.channel = 0;
+        f.stream_type = 4; // whole Annex B access units
+        f.kind = clip.key[i] ? 1 : 0;
+        f.resolution = 4; // 704 x 480
+        f.rate = 3;
+        f.gmt_time = first_gmt + static_cast<std::uint32_t>(i / 10);
+        f.count_5ms = static_cast<std::uint8_t>(i % 10 * 20);
+        f.sequence = static_cast<std::uint32_t>(i);
+        f.payload = clip.frames[i];
+        script += packetize(f, 1400, seq);
+    }
+    media_frame end;
+    end.kind = 8;
+    end.gmt_time = first_gmt + 4;
+    script += packetize(end, 1400, seq);
+    return script;
 }
 
 } // namespace sim

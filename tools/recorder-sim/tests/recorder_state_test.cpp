@@ -71,3 +71,25 @@ TEST(RecorderState, SetupAnswersAndUnknownApis) {
     EXPECT_FALSE(sim::answer_query(state, "get_live.live.status", {}, none));
     EXPECT_TRUE(none.empty());
 }
+
+TEST(RecorderState, CameraTitlesComeFromTheListInOrderAndAreCamNElsewhere) {
+    const struct {
+        const char* list;
+        std::vector<std::pair<int, std::string>> expected; // camera index, title
+    } rows[] = {
+        {"", {{0, "CAM 1"}, {1, "CAM 2"}, {15, "CAM 16"}}},
+        {"Gate,Yard", {{0, "Gate"}, {1, "Yard"}, {2, "CAM 3"}, {15, "CAM 16"}}},
+        {",Yard,", {{0, "CAM 1"}, {1, "Yard"}, {2, "CAM 3"}}},
+        {"a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q", {{0, "a"}, {15, "p"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.list);
+        const std::vector<std::string> titles = sim::camera_titles(row.list);
+        ASSERT_EQ(titles.size(), 16u);
+        for (const auto& [index, title] : row.expected)
+            EXPECT_EQ(titles[static_cast<std::size_t>(index)], title) << index;
+    }
+    // An H.264 recorder sends a space of a title as %20.
+    EXPECT_EQ(sim::camera_title("CAM 1"), "CAM%201");
+    EXPECT_EQ(sim::camera_title("Front  Door"), "Front%20%20Door");
+}

@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
@@ -24,15 +25,16 @@ bytes test_picture(int width, int height, int index, unsigned seed) {
 }
 
 std::vector<bytes> encode(const std::string& encoder, int width, int height, int count, unsigned seed,
-                          const std::string& pix_fmt, int gop) {
+                          const std::string& pix_fmt, int gop, const std::string& options) {
     std::vector<bytes> pictures;
     for (int i = 0; i < count; ++i)
         pictures.push_back(test_picture(width, height, i, seed));
-    return encode_pictures(encoder, width, height, pictures, pix_fmt, gop);
+    return encode_pictures(encoder, width, height, pictures, pix_fmt, gop, options);
 }
 
 std::vector<bytes> encode_pictures(const std::string& encoder, int width, int height,
-                                   const std::vector<bytes>& pictures, const std::string& pix_fmt, int gop) {
+                                   const std::vector<bytes>& pictures, const std::string& pix_fmt, int gop,
+                                   const std::string& options) {
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder.c_str());
     if (codec == nullptr)
         throw std::runtime_error("no encoder " + encoder);
@@ -46,8 +48,16 @@ std::vector<bytes> encode_pictures(const std::string& encoder, int width, int he
     ctx->thread_count = 1;
     ctx->bit_rate = 2000000;
     ctx->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
-    if (avcodec_open2(ctx, codec, nullptr) < 0)
+    AVDictionary* settings = nullptr;
+    if (!options.empty() && av_dict_parse_string(&settings, options.c_str(), "=", ":", 0) < 0)
+        throw std::runtime_error("bad encoder options " + options);
+    const int opened = avcodec_open2(ctx, codec, &settings);
+    const bool all_taken = av_dict_count(settings) == 0;
+    av_dict_free(&settings);
+    if (opened < 0)
         throw std::runtime_error("cannot open " + encoder);
+    if (!all_taken)
+        throw std::runtime_error(encoder + " does not know every option of " + options);
     AVFrame* frame = av_frame_alloc();
     frame->format = ctx->pix_fmt;
     frame->width = width;

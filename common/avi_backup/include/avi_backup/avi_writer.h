@@ -5,14 +5,13 @@
 // padding to a multiple of 512 bytes. The signed trailer comes from md5/file_signature.h.
 
 #include "win/windef.h"
+#include "xtime/dtime.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
-
-class zuXTime;
 
 struct backup_video_format {
     DWORD fourcc = 0;
@@ -120,9 +119,10 @@ picture picture_of(int resolution, int shown_width, int shown_height);
 backup_video_format video_format(DWORD fourcc, const picture& p);
 
 // The text sample of a key frame: "CH%d, %dx%d, %04d-%02d-%02d %02d:%02d:%02d" of the 1-based
-// channel, the shown size and the local date and time of `time`. Returns the text's length.
+// channel, the shown size and the local date and time of the frame's GMT seconds in the recorder's
+// zone, by the time class. Returns the text's length.
 std::size_t overlay_text(char (&text)[aviBuilder::text_sample_size], int channel, int shown_width,
-                         int shown_height, zuXTime& time);
+                         int shown_height, std::int32_t gmt, const _sDVR_TIMEZONE& zone);
 
 // Writes one frame's samples by its kind: audio as "01wb" and an empty "02dc"; a key frame as
 // "00db", the text sample and `padding` empty pairs; another video frame as "00dc", an empty

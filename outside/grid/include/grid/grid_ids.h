@@ -38,6 +38,9 @@ enum property : DISPID {
     prop_headers = 10002,
     // Beyond what the suite uses: the active column's width in pixels (0: the usual width).
     prop_col_width = 10003,
+    // Beyond what the suite uses: whether the cells locked by property 97 refuse a person's edits (1)
+    // or not (0, the default).
+    prop_protect = 10004,
 };
 
 enum method : DISPID {

@@ -1,9 +1,15 @@
 #include "ui/afx/wnd.h"
 
 #include "ui/afx/module_state.h"
+#include "ui/desktop.h"
+#include "ui/show_state.h"
 #include "win/trace.h"
+#include "win/module.h"
+#include "win/window.h"
 
+#include <algorithm>
 #include <exception>
+#include <typeinfo>
 
 #include <memory>
 #include <mutex>
@@ -24,6 +30,8 @@ std::unordered_map<HWND, AFX_MODULE_STATE*> g_window_state;
 
 // The object whose window is being created on this thread; the creation hook attaches it.
 thread_local CWnd* t_pending = nullptr;
+// The dialog DoModal is making on this thread, until its WM_INITDIALOG.
+thread_local CDialog* t_modal_starting = nullptr;
 // The messages being handled, for Default().
 thread_local std::vector<MSG> t_current;
 
@@ -33,19 +41,30 @@ AFX_MODULE_STATE* window_state(HWND h) {
     return it == g_window_state.end() ? nullptr : it->second;
 }
 
+// The loop is the program's: the program's own windows filter a message first (its main dialog sees
+// the keys pressed in a control it hosts), then the windows of the modules it hosts; each walk goes
+// from the message's window up to its top-level window. A window is the module's whose code its
+// object is of.
+bool walk_pretranslate(MSG* m, HINSTANCE program) {
+    for (const bool own : {true, false}) {
+        for (HWND h = m->hwnd; h;) {
+            CWnd* w = CWnd::FromHandlePermanent(h);
+            const bool mine = w && win::module_handle(&typeid(*w)) == program;
+            if (w && mine == own && w->PreTranslateMessage(m))
+                return true;
+            if (!(GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD))
+                break;
+            h = GetParent(h);
+        }
+    }
+    return false;
+}
+
 // The program's application runs the thread's pump, whichever module's windows it serves.
 bool afx_pretranslate(MSG* m) {
     if (CWinApp* app = AfxGetAppModuleState()->m_pCurrentWinApp)
         return app->PreTranslateMessage(m) != FALSE;
-    for (HWND h = m->hwnd; h;) {
-        CWnd* w = CWnd::FromHandlePermanent(h);
-        if (w && w->PreTranslateMessage(m))
-            return true;
-        if (!(GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD))
-            break;
-        h = GetParent(h);
-    }
-    return false;
+    return walk_pretranslate(m, AfxGetAppModuleState()->m_hCurrentInstanceHandle);
 }
 
 void ensure_afx() {
@@ -381,14 +400,26 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
 }
 
 void CWnd::CenterWindow(CWnd* alternate) {
-    RECT me{}, area{0, 0, 1024, 768};
+    RECT me{};
     GetWindowRect(&me);
     HWND around = alternate ? alternate->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER);
+    // A hidden or minimised window is no place to centre on: the screen is.
+    if (around && (!::IsWindowVisible(around) || ::IsIconic(around)))
+        around = nullptr;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfo(MonitorFromWindow(around ? around : m_hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    RECT area = monitor.rcWork;
     if (around)
         ::GetWindowRect(around, &area);
     int w = me.right - me.left, h = me.bottom - me.top;
     int x = area.left + (area.right - area.left - w) / 2;
     int y = area.top + (area.bottom - area.top - h) / 2;
+    if (!(GetStyle() & WS_CHILD)) {
+        // A pop-up stays on the screen, its top-left corner first.
+        x = std::max(std::min<int>(x, monitor.rcWork.right - w), static_cast<int>(monitor.rcWork.left));
+        y = std::max(std::min<int>(y, monitor.rcWork.bottom - h), static_cast<int>(monitor.rcWork.top));
+    }
     if (GetStyle() & WS_CHILD) {
         POINT p{x, y};
         ::ScreenToClient(::GetParent(m_hWnd), &p);
@@ -466,8 +497,10 @@ INT_PTR CDialog::DoModalFrom(const ui::dialog_template& t) {
     ui::dialog_template modal = t;
     modal.style &= ~WS_VISIBLE;
     t_pending = this;
+    t_modal_starting = this;
     HWND h = ui::create_dialog(modal, owner_for(m_pParentWnd), afx_dialog_proc, 0);
     t_pending = nullptr;
+    t_modal_starting = nullptr;
     if (!h)
         return -1;
     INT_PTR r = ui::run_modal(h);
@@ -491,10 +524,20 @@ BOOL CDialog::CreateFrom(const ui::dialog_template& t, CWnd* pParentWnd) {
 
 LRESULT CDialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_INITDIALOG) {
+        // A modal or unowned dialog that neither shows nor places itself while it starts opens
+        // centred over its owner (the screen without one).
+        const bool modal = std::exchange(t_modal_starting, nullptr) == this;
+        const bool centre =
+            (modal || !::GetWindow(m_hWnd, GW_OWNER)) && !(GetStyle() & (WS_VISIBLE | WS_CHILD));
+        const RECT before = win::window_rect(m_hWnd);
         LRESULT r = 0;
-        if (OnWndMsg(msg, wp, lp, &r))
-            return r;
-        return OnInitDialog();
+        if (!OnWndMsg(msg, wp, lp, &r))
+            r = OnInitDialog();
+        const RECT after = win::window_rect(m_hWnd);
+        if (centre && ::IsWindow(m_hWnd) && !(GetStyle() & WS_VISIBLE) && before.left == after.left &&
+            before.top == after.top && before.right == after.right && before.bottom == after.bottom)
+            CenterWindow();
+        return r;
     }
     return CWnd::WindowProc(msg, wp, lp);
 }
@@ -567,15 +610,7 @@ int CWinApp::Run() {
 }
 
 BOOL CWinApp::PreTranslateMessage(MSG* m) {
-    for (HWND h = m->hwnd; h;) {
-        CWnd* w = CWnd::FromHandlePermanent(h);
-        if (w && w->PreTranslateMessage(m))
-            return TRUE;
-        if (!(GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD))
-            break;
-        h = GetParent(h);
-    }
-    return FALSE;
+    return walk_pretranslate(m, m_hInstance) ? TRUE : FALSE;
 }
 
 CWinApp* AfxGetApp() {

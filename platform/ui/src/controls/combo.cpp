@@ -2,14 +2,57 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace ui::detail {
 namespace {
 
+// The closed box and its list. Whatever opens the list (a click on the box, Alt+Down, F4,
+// CB_SHOWDROPDOWN) first tells the parent, which may fill the list then; whatever closes it (a
+// choice, Escape, a click elsewhere) tells the parent after the choice's own notice.
+class combo_view final : public QComboBox {
+public:
+    combo_view(HWND h, QWidget* parent) : QComboBox(parent), hwnd_(h) {}
+
+    void showPopup() override {
+        const HWND self = hwnd_;
+        notify_parent(self, CBN_DROPDOWN);
+        if (!IsWindow(self))
+            return;
+        QComboBox::showPopup();
+        QWidget* list = view() ? view()->window() : nullptr;
+        if (list && list != watched_) {
+            watched_ = list;
+            list->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if (obj == watched_ && e->type() == QEvent::Hide) {
+            // A choice is announced after the list hides; the close-up comes after it.
+            QPointer<combo_view> self(this);
+            QMetaObject::invokeMethod(
+                this,
+                [self] {
+                    if (self && IsWindow(self->hwnd_))
+                        notify_parent(self->hwnd_, CBN_CLOSEUP);
+                },
+                Qt::QueuedConnection);
+        }
+        return QComboBox::eventFilter(obj, e);
+    }
+
+private:
+    HWND hwnd_;
+    QPointer<QWidget> watched_;
+};
+
 struct combo_state final : window_state {
     combo_state(HWND h, DWORD style) : window_state(h) {
-        combo = new QComboBox(parent_view_for(h));
+        combo = new combo_view(h, parent_view_for(h));
         DWORD kind = style & 0x3;
         combo->setEditable(kind == CBS_DROPDOWN || kind == CBS_SIMPLE);
         combo->setInsertPolicy(QComboBox::NoInsert);

@@ -11,6 +11,8 @@
 #include <QAbstractScrollArea>
 #include <QLayout>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -329,12 +331,31 @@ void driver::click(HWND button) {
 
 void driver::pick(HWND combo, int index) {
     auto* c = qobject_cast<QComboBox*>(view_of(combo));
-    if (!c || index < 0 || index >= c->count() || !IsWindowEnabled(combo))
+    if (!c || index < 0 || !IsWindowEnabled(combo) || !c->isVisible())
         return;
-    focus(combo);
-    // What choosing from the open list does: the selection moves, then the choice is announced.
-    c->setCurrentIndex(index);
-    Q_EMIT c->activated(index);
+    // A click on the box's arrow opens the list; its owner may fill it first.
+    QStyleOptionComboBox option;
+    option.initFrom(c);
+    option.editable = c->isEditable();
+    option.subControls = QStyle::SC_All;
+    const QRect arrow = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, c);
+    QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier,
+                      arrow.isValid() ? arrow.center() : c->rect().center());
+    QAbstractItemView* list = c->view();
+    if (!list || !list->isVisible() || index >= c->count()) {
+        if (list && list->isVisible())
+            QTest::keyClick(list, Qt::Key_Escape);
+        QApplication::processEvents();
+        return;
+    }
+    // Then the item is chosen in the open list by the keyboard (a pointer's hover is not reliably
+    // seen so soon after the list opened): Home marks the first, Down each next, Return takes it.
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    // The close-up notice follows the choice's.
+    QApplication::processEvents();
 }
 
 void driver::press_key(HWND target, int qt_key) {

@@ -47,6 +47,40 @@ const ui::dialog_template_registration question_template{
      {{IDC_NOTE, WC_STATIC, visible, 0, MODULE_TEXT("Asked by the " MODULE_NAME " module"), 7, 7, 166, 10},
       {IDOK, WC_BUTTON, visible | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"OK", 66, 35, 50, 14}}}};
 
+constexpr UINT IDD_PANEL = 102;
+constexpr int IDC_FIELD = 1001;
+
+const ui::dialog_template_registration panel_template{
+    {IDD_PANEL,
+     WS_CHILD | WS_VISIBLE | DS_CONTROL,
+     0,
+     0,
+     0,
+     120,
+     30,
+     u"",
+     u"MS Shell Dlg",
+     8,
+     {{IDC_FIELD, WC_EDIT, visible | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, u"", 7, 7, 100, 14}}}};
+
+// A module's panel inside a window of the program, such as a hosted control's dialog: its own
+// pre-translation tells what reaches it and keeps Enter, Escape and Space from its edit.
+class module_panel : public CDialog {
+public:
+    using note_fn = void (*)(const char16_t* who, WPARAM key);
+    explicit module_panel(note_fn note) : CDialog(IDD_PANEL), note_(note) {}
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message != WM_KEYDOWN)
+            return CDialog::PreTranslateMessage(msg);
+        note_(MODULE_TEXT(MODULE_NAME), msg->wParam);
+        return msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE || msg->wParam == VK_SPACE;
+    }
+
+private:
+    note_fn note_;
+};
+std::unique_ptr<module_panel> g_panel;
+
 class module_app : public CWinApp {
 public:
     module_app() : CWinApp(MODULE_TEXT(MODULE_NAME)) {}
@@ -129,4 +163,18 @@ MODULE_EXPORT const WCHAR* module_app_name() {
     static std::u16string name;
     name = current_app_name().str();
     return name.c_str();
+}
+
+// Opens the module's panel inside a window of another module; the panel's edit is the answer.
+MODULE_EXPORT HWND module_open_panel(HWND parent, void (*note)(const char16_t* who, WPARAM key)) {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    g_panel = std::make_unique<module_panel>(note);
+    if (!g_panel->Create(IDD_PANEL, CWnd::FromHandle(parent)))
+        return nullptr;
+    return ::GetDlgItem(g_panel->m_hWnd, IDC_FIELD);
+}
+
+MODULE_EXPORT void module_close_panel() {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    g_panel.reset();
 }

@@ -5,6 +5,7 @@
 // Area button's capture and editor. The families differ in where the fields lie, in their protocol
 // and baud lists and in what they check while the operator types.
 
+#include "setup/edit_baseline.h"
 #include "setup/motion_area_editor.h"
 #include "setup/record_layout.h"
 #include "setup/record_view.h"
@@ -91,9 +92,9 @@ public:
     void fillSensitivity(CWnd* page) const;
 
     // Rows 0..3 from and to channels first..first + 3 (channels the record lacks are skipped). Only
-    // what the operator changed since the rows were loaded is written, so a stored value no control
-    // can show stays as it is; a list without a selection keeps its field; numbers are clamped (the
-    // members too) before they are stored.
+    // what the operator changed since the rows were loaded or last saved is written, so a stored value
+    // no control can show stays as it is; a list without a selection keeps its field; numbers are
+    // clamped (the members too) before they are stored.
     void load(setup::record_view record, int first);
     void save(setup::record_view record, int first, title_rule titles);
 
@@ -157,15 +158,16 @@ private:
     // The number of protocol names the lists show for the record.
     int protocolsShown(setup::record_view record) const;
 
-    // What one row showed after its load, to tell the operator's changes.
+    // What one row showed at its last load or save, to tell the operator's changes.
     struct row_values {
         CString title;
-        int covert, protocol, baud, sensitivity, address, brightness, contrast, tint, colour;
-        bool operator==(const row_values&) const = default;
+        int covert = -1, protocol = -1, baud = -1, sensitivity = -1, address = 0, brightness = 0,
+            contrast = 0, tint = 0, colour = 0;
     };
     row_values row(int k) const;
-    row_values loaded_[ROWS];
-    int loadedFirst_ = -1;
+    setup::edit_baseline<row_values> shown_[ROWS];
+    // The first channel the rows showed at that load or save.
+    int shownFirst_ = -1;
 
     const camera_fields* fields_;
     protocol_rule rule_;

@@ -55,8 +55,10 @@ public:
     static void showPresetGroup(CWnd* page, bool shown);
     static void showAll(CWnd* page, std::initializer_list<int> ids, bool shown);
     // Takes the PTZ preset members of `from` (after a preset channel is loaded), leaving the others:
-    // they still tell which boxes the operator changed since the group was loaded.
+    // they still tell which boxes the operator changed since the group was loaded or saved.
     void takePresets(const event_rows& from);
+    // The check-interval list's entry for an interval (0..23), -1 for one the list has no entry for.
+    static int shownInterval(int interval) { return interval >= 0 && interval <= 23 ? interval : -1; }
 
     int inputOperation[ROWS] = {-1, -1, -1, -1};
     int inputType[ROWS] = {-1, -1, -1, -1};
@@ -70,6 +72,15 @@ public:
     int presetAlarm[ROWS] = {-1, -1, -1, -1}, presetVloss[ROWS] = {-1, -1, -1, -1},
         presetMotion[ROWS] = {-1, -1, -1, -1};
     int presetAlarmOn[ROWS] = {}, presetVlossOn[ROWS] = {}, presetMotionOn[ROWS] = {};
+};
+
+// What an event page's controls showed at its last load or save: its rows, and on the pages that have
+// them the temperature and the check interval (as shownInterval gives it). A box or number the operator
+// left as it was keeps its bytes.
+struct event_shown {
+    event_rows rows;
+    int temperature = 0;
+    int interval = -1;
 };
 
 // A label and its drop-down list, one row of an action group.

@@ -13,6 +13,9 @@ CString ReadRecordText(const char* field, std::size_t size);
 std::string RecordTextBytes(const CString& text);
 // At most size - 1 bytes of the text, the rest of the field zero.
 void WriteRecordText(char* field, std::size_t size, const CString& text);
+// As WriteRecordText, unless the text is still `shown`, what the field read as: a text nobody edited
+// keeps its bytes, also in an 8-bit code other than UTF-8.
+void WriteRecordTextIfEdited(char* field, std::size_t size, const CString& text, const CString& shown);
 // At most `size` bytes of the text: a text that fills the field has no terminating zero.
 void WriteRecordTextFilling(char* field, std::size_t size, const CString& text);
 // How many of the text's characters a field of `size` bytes holds whole.

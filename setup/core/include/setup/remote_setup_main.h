@@ -29,9 +29,12 @@ struct backup_format {
 
 // The file's bytes: model, version, two zero bytes, the length, then length - 8 record bytes.
 std::string BackupFileBytes(int model, int version, const BYTE* record, std::uint32_t length);
-// Whether a file's bytes are a backup this dialog may restore: the dialog's model and version (low 8
-// bits, unsigned), zero bytes 2 and 3, a length equal to the file's size and one the format accepts.
-bool BackupFileFits(const std::string& file, int model, int version, const backup_format& format);
+// What a file's bytes are to the dialog: a backup it may restore (its model and version, each a byte
+// compared with the whole unsigned value, zero bytes 2 and 3, a length equal to the file's size and
+// one the format accepts), one of another model or version, or no backup at all (short or damaged).
+// A dialog whose model or version is past 255 restores no file: a byte cannot tell which it was.
+enum class backup_fit { fits, other_recorder, damaged };
+backup_fit CheckBackupFile(const std::string& file, int model, int version, const backup_format& format);
 // Copies an accepted file's record bytes over the record (never past recordSize), except the kept
 // blocks.
 void RestoreBackupFile(const std::string& file, BYTE* record, std::size_t recordSize,
@@ -42,8 +45,10 @@ public:
     static constexpr int IDC_APPLY = 280;
     static constexpr int IDC_RESTORE = 281;
     static constexpr int IDC_BACKUP = 282;
-    // A warning of our own: the backup file could not be written.
+    // Warnings of our own: the backup file could not be written; a chosen file is no backup, or a
+    // damaged one.
     static constexpr int TEXT_BACKUP_NOT_WRITTEN = 30140;
+    static constexpr int TEXT_NOT_A_BACKUP = 30158;
 
     void setModel(int model) { m_model = model; }
     void setVersion(int version) { m_version = version; }
@@ -59,6 +64,10 @@ public:
     const char* firmwareText() const { return m_firmwareText; }
     const firmware_flags& flags() const { return m_flags; }
     CTabCtrl& tabs() { return m_tabs; }
+
+    // The pages go only once the dialog's loop has returned: a close that ends the dialog while a page
+    // handler waits in an editor's loop returns into a page that still exists.
+    INT_PTR DoModal() override;
 
 protected:
     remote_setup_main(UINT templateId, int tabId, UINT relayMessage, CWnd* parent = nullptr);
@@ -78,7 +87,7 @@ protected:
     virtual bool backupButtonsShown() const = 0;
     virtual backup_format backupFormat() const = 0;
     virtual void reloadAfterRestore() = 0;
-    // Pages the family frees when the dialog ends (ZEL).
+    // Pages the family frees when the dialog has ended (ZEL).
     virtual void releasePages() {}
 
     // Gives a page its values, makes its window inside the tab control at (1, 21), sized to the
@@ -102,7 +111,6 @@ protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
-    void OnCancel() override;
     afx_msg void OnTabChange(NMHDR* nm, LRESULT* result);
     afx_msg void OnApply();
     afx_msg void OnClose();

@@ -4,6 +4,7 @@
 // disk mode choices, and (ZEL, VKB) the group rights, FTP and firmware-upgrade buttons. One
 // implementation keyed by family; each family's page is a thin window that hands it its commands.
 
+#include "setup/edit_baseline.h"
 #include "setup/firmware_flags.h"
 #include "setup/record_layout.h"
 #include "setup/record_view.h"
@@ -172,10 +173,15 @@ private:
     int diskMode_ = 0;
     int port_ = 0;
     int defaultServer_ = 0;
-    // What the load showed, so that what the operator leaves stays byte for byte.
-    CString loadedUser_, loadedPassword_, loadedServer_;
-    int loadedDefaultServer_ = 0;
-    int loadedPort_ = 0;
+    // What the mail controls showed at the last load or save, so that what the operator leaves stays
+    // byte for byte.
+    struct mail_shown {
+        CString user, password, server;
+        int port = 0;
+        int defaultServer = 0;
+    };
+    mail_shown shownMail() const { return {mailUser_, mailPassword_, mailServer_, port_, defaultServer_}; }
+    setup::edit_baseline<mail_shown> mailShown_;
     bool loading_ = false;
 };
 

@@ -75,6 +75,8 @@ private:
     CString m_password;
     CString m_confirm;
     CString m_email;
+    // The texts as the entry held them: one left as it was keeps its bytes.
+    CString m_shownUserId, m_shownPassword, m_shownEmail;
     // What each password edit held before the change being checked.
     CString passwordBefore_;
     CString confirmBefore_;

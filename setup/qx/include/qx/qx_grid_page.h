@@ -1,12 +1,13 @@
 #pragma once
 // What the QX camera and event/sensor pages share beyond the page base: their templates (a "Sub Menu"
 // column on the left, the page's group box on the right), the channel count, and a grid whose cells
-// remember what the load showed, so that a save writes only what the operator changed: a value the
-// grid cannot show keeps its bytes until someone chooses another.
+// remember what the load or the last save showed, so that a save writes only what the operator
+// changed: a value the grid cannot show keeps its bytes until someone chooses another.
 
 #include "grid/zuSpread.h"
 #include "qx/qx_system_page.h"
 #include "qx/qx_user_section.h"
+#include "setup/edit_baseline.h"
 
 #include <map>
 #include <span>
@@ -86,8 +87,8 @@ protected:
     // A cell's integer as the load shows it; a value the cell cannot take (a list index outside its
     // list) shows nothing.
     void showValue(int col, int row, int value);
-    // The cell's integer when the operator changed it since the load: a chosen item (drop-down cells,
-    // `anyValue` false) or any number (integer cells).
+    // The cell's integer when the operator changed it since the load or the last save: a chosen item
+    // (drop-down cells, `anyValue` false) or any number (integer cells). The caller writes it.
     bool changedValue(int col, int row, int& value, bool anyValue = false);
     void showText(int col, int row, const CString& text);
     bool changedText(int col, int row, CString& text);
@@ -109,6 +110,6 @@ protected:
 
 private:
     int m_gridId;
-    std::map<std::pair<int, int>, int> m_shownValues;
-    std::map<std::pair<int, int>, std::u16string> m_shownTexts;
+    setup::edit_baselines<std::pair<int, int>, int> m_shownValues;
+    setup::edit_baselines<std::pair<int, int>, std::u16string> m_shownTexts;
 };

@@ -29,16 +29,18 @@ public:
     }
     void saveToRecord() override { note("save"); }
     void loadFromRecord() override { note("reload"); }
-    BOOL DestroyWindow() override {
-        note("destroy");
-        return CDialog::DestroyWindow();
-    }
 
     bool failExchange = false;
     page_values values;
     UINT templateId = 0;
 
 protected:
+    // Its window going, by its own DestroyWindow or with its parent's.
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        if (msg == WM_DESTROY)
+            note("destroy");
+        return CDialog::WindowProc(msg, wp, lp);
+    }
     void DoDataExchange(CDataExchange* pDX) override {
         note(pDX->m_bSaveAndValidate ? "exchange" : "show");
         if (pDX->m_bSaveAndValidate && failExchange)

@@ -139,6 +139,9 @@ private:
 class zuRSetupVKAEventActionRemoteDlg : public vka_notify_page {
 public:
     zuRSetupVKAEventActionRemoteDlg();
+
+protected:
+    BOOL OnInitDialog() override;
 };
 
 // Loaded from the log list for the host; nothing shows or saves it.

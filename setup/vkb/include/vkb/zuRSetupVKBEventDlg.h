@@ -4,6 +4,7 @@
 // the buzzer and e-mail settings, the smart alarm, panic, frequency and stop-record settings, and the
 // PTZ presets moved to on events.
 
+#include "setup/edit_baseline.h"
 #include "setup/event_rows.h"
 #include "setup/family_page.h"
 #include "setup/record_view.h"
@@ -124,7 +125,11 @@ private:
     void loadGroup(int first);
     void saveGroup(int first);
     void loadPresets(int first, int channel);
-    void savePresets(int first, int channel);
+    // The shown channel's presets; a box is written where it differs from `was`.
+    void savePresets(int first, int channel, const event_rows& was);
+    event_shown shownNow() const {
+        return {m_rows, m_temperature, event_rows::shownInterval(m_checkInterval)};
+    }
     // Sets bit `relay` of a mask to `on`.
     void setMaskBit(std::size_t at, bool on);
     void showInputGroup(bool shown);
@@ -140,10 +145,7 @@ private:
     int m_mailNotification = -1;
     int m_stopOut = -1, m_stopBuzzer = -1, m_stopMail = -1;
     event_rows m_rows;
-    // What the last load showed: a box or number the operator left alone keeps its bytes.
-    event_rows m_loaded;
-    int m_loadedTemperature = 0;
-    int m_loadedInterval = 0;
+    setup::edit_baseline<event_shown> m_shown;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -4,6 +4,8 @@
 
 #include "setup/remote_setup_main.h"
 
+#include <optional>
+
 constexpr UINT IDD_VKB_MAIN = 271;
 constexpr int IDC_VKB_TABS = 1048;
 
@@ -36,9 +38,12 @@ public:
     // Where the company, the model or the firmware lets the recorder switch between simple and full
     // recording: the screen-saver tab exists and OK saves that page.
     bool hasRecordModeSwitch() const;
-    // The record page tab 0 shows, OK and the backup save and a restore reloads.
+    // The record page tab 0 shows: the one the operator last switched to with a record page's list,
+    // else the one the record mode gives.
+    page_role recordPageInUse() const { return m_switchedRecordPage.value_or(recordPageOfMode()); }
+    // The record page OK and the backup save and a restore reloads: the page in use, but for the
+    // simple page of model 5, which edits nothing.
     page_role recordPageToSave() const;
-    page_role recordPageInUse() const { return recordPageToSave(); }
 
 protected:
     BYTE* backupRecord() const override { return m_record16 != nullptr ? m_record16 : m_record8; }
@@ -59,10 +64,14 @@ private:
     // The schedules a switch of the record mode starts again from.
     void resetSchedules();
     const vkb_layout& layout() const;
+    // The record page the record mode gives, where the recorder switches it; the full page elsewhere.
+    page_role recordPageOfMode() const;
 
     BYTE* m_record16 = nullptr;
     BYTE* m_record8 = nullptr;
     pages m_pages;
+    // Set by a record-page switch: company 65 offers the switch without the rule that reads the mode.
+    std::optional<page_role> m_switchedRecordPage;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -70,6 +70,7 @@ protected:
     afx_msg void OnScheduleModeChange();
     afx_msg void OnScheduleSetChange();
     afx_msg void OnPanicRecordingChange();
+    afx_msg void OnListChoice();
     afx_msg void OnRecModeChange();
     afx_msg LRESULT OnStripChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGridChanged(WPARAM wParam, LPARAM lParam);

@@ -2,6 +2,7 @@
 // The VKB screen-saver tab: automatic brightness, the screen saver and its daily period, and the event
 // monitor. Only models 5 and 9 (16 channels) and 7 and 8 (8 channels) keep these in their record.
 
+#include "setup/edit_baseline.h"
 #include "setup/family_page.h"
 #include "ui/afx/common_controls.h"
 
@@ -38,8 +39,10 @@ private:
     BYTE* m_record8 = nullptr;
     CDateTimeCtrl m_from;
     CDateTimeCtrl m_to;
-    // What the pickers showed after the last load: a time the operator left as it was is not written
-    // back, so a stored value a picker cannot show stays as it is.
-    SYSTEMTIME m_fromShown{};
-    SYSTEMTIME m_toShown{};
+    // What the pickers showed at the last load or save: a time the operator left as it was is not
+    // written back, so a stored value a picker cannot show stays as it is.
+    struct saver_times {
+        SYSTEMTIME from{}, to{};
+    };
+    setup::edit_baseline<saver_times> m_shown;
 };

@@ -162,3 +162,9 @@ constexpr std::uint32_t VKD_BACKUP_LENGTH = 56212;
 constexpr std::uint32_t VKD_BACKUP_LENGTH_BEFORE_V11 = 41732;
 static_assert(VKD_BACKUP_LENGTH - 8 == VKD_RECORD_SIZE);
 static_assert(VKD_BACKUP_LENGTH_BEFORE_V11 - 8 == 41724 && VKD_BACKUP_LENGTH_BEFORE_V11 < VKD_BACKUP_LENGTH);
+
+// The record's bytes for a setup version. The caller's buffer always holds the longest; before version
+// 11 what lies past the shorter record is no part of the recorder's.
+constexpr std::size_t VkdRecordSize(int version) {
+    return version >= VKD_FULL_RECORD_VERSION ? VKD_RECORD_SIZE : VKD_BACKUP_LENGTH_BEFORE_V11 - 8;
+}

@@ -44,6 +44,8 @@ private:
     CString m_email;
     CString m_password;
     CString m_userId;
+    // The texts as the slot held them: one left as it was keeps its bytes.
+    CString m_shownUserId, m_shownPassword, m_shownEmail;
     // The password as it stood before the change being checked.
     CString m_passwordBefore;
     // The dialog's own changes to its fields are no typing.

@@ -3,6 +3,7 @@
 // losses and motions drive the alarm out, the buzzer and e-mail ('0'/'1' bytes), the page-wide
 // alarm-out, buzzer, e-mail, disk and frequency settings, and (hidden) PTZ presets moved to on events.
 
+#include "setup/edit_baseline.h"
 #include "setup/event_rows.h"
 #include "setup/family_page.h"
 #include "setup/record_view.h"
@@ -44,7 +45,8 @@ private:
     void loadGroup(int first);
     void saveGroup(int first);
     void loadPresets(int first, int channel);
-    void savePresets(int first, int channel);
+    // The shown channel's presets; a box is written where it differs from `was`.
+    void savePresets(int first, int channel, const event_rows& was);
     // The company-71 rules of lists 328, 329, 337, 349 and 348.
     void applyEnabling(int list);
 
@@ -54,8 +56,7 @@ private:
     int m_mailHdd = -1;
     int m_mailNotification = -1;
     event_rows m_rows;
-    // The rows as the last load showed them: a box the operator left alone keeps its byte.
-    event_rows m_loaded;
+    setup::edit_baseline<event_rows> m_shown;
 
     DECLARE_MESSAGE_MAP()
 };

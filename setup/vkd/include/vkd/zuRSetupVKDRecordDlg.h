@@ -70,6 +70,7 @@ protected:
     afx_msg void OnDayChanged();
     afx_msg void OnRecordModeSelected();
     afx_msg void OnPanicChanged();
+    afx_msg void OnListChoice();
     afx_msg void OnAdvancedSet();
     afx_msg void OnRecordSet();
     afx_msg LRESULT OnStripChanged(WPARAM wParam, LPARAM lParam);

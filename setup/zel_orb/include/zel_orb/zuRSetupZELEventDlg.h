@@ -3,6 +3,7 @@
 // e-mail, their settings, the disk events, and (setup version 11 on, company 28) the PTZ preset of each
 // PTZ channel; every operator change is told to the main dialog.
 
+#include "setup/edit_baseline.h"
 #include "setup/event_rows.h"
 #include "setup/record_view.h"
 #include "zel_orb/zel_record.h"
@@ -39,13 +40,14 @@ private:
     bool frequencyStored() const;
     bool presetsStored() const;
     void loadPresets(int channel);
-    void savePresets(int channel);
+    // The shown channel's presets; a box is written where it differs from `was`.
+    void savePresets(int channel, const event_rows& was);
+    event_shown shownNow() const {
+        return {m_rows, m_temperature, event_rows::shownInterval(m_checkInterval)};
+    }
 
     event_rows m_rows;
-    // What the last load showed: a box or number the operator left alone keeps its bytes.
-    event_rows m_loaded;
-    int m_loadedTemperature = 0;
-    int m_loadedInterval = 0;
+    setup::edit_baseline<event_shown> m_shown;
     int m_keypad = -1, m_remote = -1, m_mailHdd = -1, m_mailNotification = -1;
     int m_drive = -1, m_smartAlarm = -1;
     int m_checkInterval = 0;

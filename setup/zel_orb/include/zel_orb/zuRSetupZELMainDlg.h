@@ -31,6 +31,8 @@ protected:
     void createPages() override;
     family_page* pageOfTab(int tab) override;
     std::vector<family_page*> allPages() override;
+    // OK saves all five pages, and so does a backup, deliberately: the file holds what every page
+    // shows, not only the page on display.
     std::vector<family_page*> pagesToSave() override { return allPages(); }
     void showFirstPage() override {}
     bool backupButtonsShown() const override;

@@ -6,6 +6,8 @@
 // of every family (read and written), firmware-upgrade and reboot requests. Every thread it starts
 // is stopped and joined by stop().
 
+#include "sim/recordings.h"
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -26,16 +28,16 @@ struct mpeg4_options {
     int version = 0x0102;
     int channels = 16; // channels with pictures and a time line
     int frame_interval_ms = 100;
-    int playback_frames = 20; // pictures per channel in a playback
+    // A recorder whose state holds recordings plays them (sim/recordings.h). One without any plays a
+    // scripted stream instead, for the tests of the stream itself: this many pictures on every asked
+    // channel from the asked start, forward, whatever the direction.
+    int playback_frames = 20;
+    // The setup records it holds at start, by family (with the SDK's head where the family has
+    // one); a family left out holds a test pattern, every byte a function of its offset.
+    std::map<int, std::string> setup_records;
 };
 
-// A stretch of recording on one channel, [from, to) in GMT seconds.
-struct mpeg4_recording {
-    int channel = 0;
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-    int type = 1;
-};
+using mpeg4_recording = recorded_span;
 
 // One log entry; its date and time are filled from gmt in the recorder's zone when it is sent.
 struct mpeg4_log {
@@ -66,6 +68,10 @@ struct mpeg4_state {
     std::vector<mpeg4_recording> recordings;
     std::vector<mpeg4_log> logs;
 };
+
+// The record events a recorder logs for its recordings: one for every quarter hour a span touches
+// (category 16, the channel in the value), from which the viewer reads the day's record map.
+std::vector<mpeg4_log> record_log(const std::vector<recorded_span>& spans);
 
 struct mpeg4_call {
     int command = 0;                // the protocol's command number
@@ -98,7 +104,7 @@ public:
     // stream has sent `after_frames` frames.
     void set_stream_fault(stream_fault fault, int after_frames = 0);
 
-    // The setup record of a family as the recorder keeps it (filled with a pattern at start).
+    // The setup record of a family as the recorder keeps it.
     std::string setup_record(int family) const;
     std::vector<mpeg4_call> calls() const; // every request but login, in order
     std::string talk_bytes() const;

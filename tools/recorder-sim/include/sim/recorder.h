@@ -6,6 +6,7 @@
 
 #include "sim/media.h"
 #include "sim/recorder_state.h"
+#include "sim/recordings.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -67,7 +68,12 @@ struct media_loop {
     std::vector<media_frame> clip; // kind, stream type, resolution and payload as sent
     int channels = 1;
     int rate = 30;
+    std::vector<std::vector<media_frame>> channel_clips; // a channel's own clip in place of `clip`
 };
+
+// The loop of the H.264 test clips (sim/test_clip.h), each channel its own, at 30 pictures a second;
+// empty without an H.264 encoder.
+media_loop h264_channel_loop(int channels);
 
 struct recorder_options {
     std::string user = "admin";
@@ -144,6 +150,7 @@ private:
     void serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done);
     std::string rtsp_answer(rtsp_request& req, bool& streaming, bool& close_after, bool& challenged);
     rtsp_fault next_rtsp_fault(const std::string& method);
+    std::unique_ptr<playback> playback_of(const rtsp_request& req) const;
     int open_rtsp_listener();
     std::string answer(const http_request& req, fault f);
     fault next_fault();

@@ -2,6 +2,8 @@
 // The scripted state of a simulated recorder that its HTTP queries answer from: clock and zone,
 // system and camera setup, recordings (the time line) and the event log.
 
+#include "sim/recordings.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -9,14 +11,6 @@
 #include <vector>
 
 namespace sim {
-
-// A stretch of recording on one channel, [from, to) in GMT seconds.
-struct recorded_span {
-    int channel = 0;
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-    int type = 1; // 1..6 as the recorder reports it
-};
 
 // Which search flag of the event-log request selects an entry.
 enum class log_category { system = 0, smart, alarm, vloss, record, motion, setup };
@@ -32,9 +26,16 @@ struct log_entry {
 };
 
 struct camera_entry {
-    std::string title;
+    std::string title; // as sent: a space goes as "%20" (camera_title makes it so)
     std::string covert = "0";
 };
+
+// A camera title as an H.264 recorder sends it.
+std::string camera_title(const std::string& text);
+
+// The titles of a recorder's 16 cameras: the names of a comma-separated list in camera order, and
+// "CAM n" for camera n where the list gives none.
+std::vector<std::string> camera_titles(const std::string& list = {});
 
 struct recorder_state {
     // Date-time setup; the clock follows the real one unless set.

@@ -1,7 +1,9 @@
 #pragma once
-// The recorders' pictures and sound: a moving test picture encoded once per process with
-// libavcodec's MPEG-4 part 2 encoder or libx264, and a tone encoded as 8 kHz mu-law.
+// The recorders' pictures and sound: a moving test picture with the channel's number, encoded once per
+// channel and process with libavcodec's MPEG-4 part 2 encoder or libx264, and a tone encoded as 8 kHz
+// mu-law.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,20 @@ struct test_clip {
     std::string audio; // 100 ms of mu-law (800 bytes)
 };
 
-// Encodes at the first call; later calls return the same clip. Empty frames when no encoder.
-const test_clip& mpeg4_test_clip();
+constexpr int max_clip_channels = 16;
+
+// A channel's clip (channels 0..15): its pictures carry the channel's number (channel + 1) in large
+// digits. Encoded at the first call for that channel; later calls return the same clip. Empty frames
+// when there is no encoder.
+// Two seconds of 352 x 240 MPEG-4 part 2 at 10 pictures a second, a key frame every second, and
+// 100 ms of sound.
+const test_clip& mpeg4_test_clip(int channel = 0);
 // One second of 704 x 480 H.264 (libx264, baseline, 30 pictures, a key frame first), no sound.
-const test_clip& h264_test_clip();
+const test_clip& h264_test_clip(int channel = 0);
+
+// The H.264 clip as a recorder plays it back on channel 0: whole Annex B units at 704 x 480, ten
+// pictures a second from `first_gmt` on, then the end of the playback (kind 8) at `first_gmt` + 4;
+// interleaved packets for a media script. Empty when there is no encoder.
+std::string h264_playback_script(std::uint32_t first_gmt);
 
 } // namespace sim

@@ -65,6 +65,28 @@ inline std::vector<index_entry> index_entries(const bytes& f, std::size_t idx1_a
     return out;
 }
 
+// The key frames of a file: each picture of an "00db" sample with its frame header's GMT seconds and
+// the text of the 512-byte "02dc" sample after it ("" when none follows).
+struct key_text {
+    std::uint32_t gmt;
+    std::string text;
+};
+inline std::vector<key_text> key_texts(const bytes& f) {
+    std::size_t idx1 = 0;
+    const std::vector<chunk> chunks = movi_chunks(f, idx1);
+    std::vector<key_text> out;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        if (chunks[i].id != "00db" || chunks[i].size < 24)
+            continue;
+        key_text k{u32(f, chunks[i].data + 12), {}};
+        if (i + 1 < chunks.size() && chunks[i + 1].id == "02dc" && chunks[i + 1].size == 512)
+            k.text.assign(reinterpret_cast<const char*>(&f.at(chunks[i + 1].data)),
+                          ::strnlen(reinterpret_cast<const char*>(&f.at(chunks[i + 1].data)), 512));
+        out.push_back(std::move(k));
+    }
+    return out;
+}
+
 // The check the backup player runs on a file of company code `company`: the header decides the
 // word order, full 512-byte blocks are digested whole and the short last block without the
 // trailer; the result must equal the digest in the trailer. Computed here with OpenSSL.

@@ -7,8 +7,8 @@
 
 namespace test_support {
 
-// Seconds since 1970 of a UTC calendar time, as the C library counts them.
-inline std::int64_t utc_seconds(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+// The C library's broken-down form of a calendar time, its DST flag open.
+inline std::tm calendar(int year, int month, int day, int hour, int minute, int second) {
     std::tm t{};
     t.tm_year = year - 1900;
     t.tm_mon = month - 1;
@@ -16,7 +16,21 @@ inline std::int64_t utc_seconds(int year, int month, int day, int hour = 0, int 
     t.tm_hour = hour;
     t.tm_min = minute;
     t.tm_sec = second;
+    t.tm_isdst = -1;
+    return t;
+}
+
+// Seconds since 1970 of a UTC calendar time, as the C library counts them.
+inline std::int64_t utc_seconds(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    std::tm t = calendar(year, month, day, hour, minute, second);
     return timegm(&t);
+}
+
+// Seconds since 1970 of a local calendar time in the process's zone (TZ), as the C library counts
+// them.
+inline std::int64_t local_seconds(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t = calendar(year, month, day, hour, minute, second);
+    return std::mktime(&t);
 }
 
 template <class DTime>

@@ -25,7 +25,9 @@
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
 #include "test_support/host_window.h"
+#include "test_support/backup_file.h"
 #include "test_support/pump.h"
+#include "test_support/recorder_zones.h"
 #include "test_support/recorder_entry.h"
 #include "test_support/remote_setup_steps.h"
 #include "test_support/temp_folder.h"
@@ -33,6 +35,8 @@
 #include "win/process.h"
 #include "win/strconv.h"
 #include "test_support/x264_fixture.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -694,6 +698,79 @@ TEST_F(setup_commands, the_archive_of_an_h264_recorder_writes_a_signed_file) {
     EXPECT_TRUE(signed_file(files[0])) << files[0];
     dialog_.reset();
     h264.stop();
+}
+
+// The archive of an MPEG-4 recorder east of GMT, the PC in another zone: the span dialog starts at
+// the recorder's own clock in the recorder's zone; the progress dialog shows the job and ends by
+// itself at the recorder SDK's end notice, when the file is complete: signed, in the layout the
+// backup player reads, with the recorder's zone.
+TEST_F(setup_commands, the_archive_of_an_mpeg4_recorder_ends_at_its_end_notice_with_a_whole_file) {
+    const test_support::recorder_zone_case& z = test_support::recorder_zone_cases().at(1); // 00:00:07 local
+    const std::int64_t now = test_support::first_frame_gmt(z);
+    scoped_tz pc("EST5EDT,M3.2.0,M11.1.0");
+    const auto owned = mpeg4(5, [&](sim::mpeg4_state& s) {
+        s.timezone = z.zone;
+        s.dst = z.dst;
+        s.clock = now;
+        s.recordings = {{0, now - 600, now + 600, 1}};
+    });
+    sim::mpeg4_recorder& recorder = *owned;
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    dialog_->set_play_mode(1);
+
+    std::string start_shown, end_shown;
+    d_.on_dialog(IDD_ARCHIVING, [&](HWND h) {
+        driver::grab(h, "zuarchving_dlg_recorder_clock");
+        auto shown = [&](int date_id, int time_id) {
+            SYSTEMTIME date{}, time{};
+            SendMessage(driver::control(h, date_id), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&date));
+            SendMessage(driver::control(h, time_id), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time));
+            char text[80];
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", date.wYear, date.wMonth, date.wDay,
+                          time.wHour, time.wMinute);
+            return std::string(text);
+        };
+        start_shown = shown(1037, 1048);
+        end_shown = shown(1035, 1049);
+        driver::click(driver::control(h, 1024)); // channel 1
+        // From the minute the dialog shows to the next one.
+        SYSTEMTIME end{};
+        SendMessage(driver::control(h, 1049), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&end));
+        end.wMinute = static_cast<WORD>(end.wMinute + 1);
+        SendMessage(driver::control(h, 1049), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&end));
+        driver::click(driver::control(h, IDOK));
+    });
+    std::u16string status;
+    bool cancelled = false;
+    d_.on_dialog(IDD_ARCHIVING_PROGRESS, [&](HWND h) {
+        status = driver::text(driver::control(h, 219));
+        driver::grab(h, "zuArchivingProgressDlg_mpeg4");
+        // The person only waits; should the end never be told, the test gives up after a while.
+        QTimer::singleShot(test_support::default_wait_limit, [h, &cancelled] {
+            if (IsWindow(h) && IsWindowVisible(h)) {
+                cancelled = true;
+                driver::click(driver::control(h, IDOK));
+            }
+        });
+    });
+    EXPECT_EQ(dialog_->show_archive().value_or(0), 4096);
+    const std::string local = test_support::local_text(z, now);
+    EXPECT_EQ(start_shown, local.substr(0, 16)) << "the recorder's clock in the recorder's zone";
+    EXPECT_EQ(end_shown, local.substr(0, 16));
+    EXPECT_FALSE(cancelled) << "the progress dialog did not end at the recorder's end notice";
+    EXPECT_NE(status.find(u"NB_D01_C01_"), std::u16string::npos) << "the job's file name is shown";
+    std::vector<std::filesystem::path> files;
+    for (const auto& f : std::filesystem::directory_iterator(saves_.path()))
+        files.push_back(f.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename().string().rfind("NB_D01_C01_2612150000_2612150001_(", 0), 0u) << files[0];
+    EXPECT_TRUE(signed_file(files[0])) << files[0];
+    const backup_test::bytes f = backup_test::read_file(files[0].string());
+    ASSERT_GT(f.size(), 2048u);
+    EXPECT_EQ(backup_test::id(f, 172 + 8 + 16), "IMM4");
+    EXPECT_EQ(test_support::zone_mismatch(f, z, "CH1, 352x240, "), "");
+    finish(recorder);
 }
 
 TEST(archive_file_name, is_refused_rather_than_cut) {

@@ -282,8 +282,12 @@ HWND zumain::getWindow() {
     }
     const int w = static_cast<int>(placement_[2]);
     const int h = static_cast<int>(placement_[3]);
-    window_ =
-        CreateWindowEx(0, u"zumain_control", u"", WS_POPUP, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
+    // Inside a host the window is a child of the host's window, so that its place on the screen, the
+    // keys pressed in it (which pass the host's windows first) and the dialogs it owns follow the
+    // host; on its own it is a pop-up.
+    HWND host = view_ ? ui::window_of(view_) : nullptr;
+    window_ = CreateWindowEx(0, u"zumain_control", u"", host ? WS_CHILD : WS_POPUP, 0, 0, w, h, host, nullptr,
+                             nullptr, nullptr);
     if (!window_)
         return nullptr;
     if (view_) {

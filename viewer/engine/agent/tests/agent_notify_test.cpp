@@ -8,6 +8,7 @@
 #include "test_support/backup_file.h"
 #include "sim/media.h"
 #include "test_support/pump.h"
+#include "test_support/recorder_zones.h"
 #include "test_support/temp_folder.h"
 #include "tirvan_settings.h"
 #include "viewer_settings/module_settings.h"
@@ -391,6 +392,27 @@ protected:
         EXPECT_TRUE(a.isConnected());
         return a;
     }
+    // A second of the H.264 recorder's pictures on cameras 1 and 2 from `gmt` on, each starting with
+    // a key frame.
+    static std::string two_cameras_script(std::uint32_t gmt) {
+        const auto units = fixture::encode(352, 240, {0, 1, 2});
+        std::string script;
+        std::uint16_t seq = 0;
+        for (int i = 0; i < 30; ++i) {
+            sim::media_frame f;
+            f.channel = static_cast<std::uint8_t>(i % 2);
+            f.stream_type = 4;
+            f.kind = i < 2 ? 1 : 0;
+            f.resolution = 1;
+            f.rate = 30;
+            f.gmt_time = gmt + static_cast<std::uint32_t>(i / 20);
+            f.count_5ms = static_cast<std::uint8_t>((i % 20) * 10);
+            const auto& u = units[i < 2 ? 0 : 1 + i % 2];
+            f.payload.assign(u.annexb.begin(), u.annexb.end());
+            script += sim::packetize(f, 1400, seq);
+        }
+        return script;
+    }
     tirvan::settings saved_;
     std::unique_ptr<sim::mpeg4_recorder> qx_;
 };
@@ -406,23 +428,7 @@ TEST_P(agent_live_save, saves_signed_files_under_their_final_names) {
         sim::recorder_state hs = h264.state();
         hs.cameras[1].covert = "1";
         h264.set_state(hs);
-        const auto units = fixture::encode(352, 240, {0, 1, 2});
-        std::string script;
-        std::uint16_t seq = 0;
-        for (int i = 0; i < 30; ++i) {
-            sim::media_frame f;
-            f.channel = static_cast<std::uint8_t>(i % 2);
-            f.stream_type = 4;
-            f.kind = i < 2 ? 1 : 0;
-            f.resolution = 1;
-            f.rate = 30;
-            f.gmt_time = 1767225600 + static_cast<std::uint32_t>(i / 20);
-            f.count_5ms = static_cast<std::uint8_t>((i % 20) * 10);
-            const auto& u = units[i < 2 ? 0 : 1 + i % 2];
-            f.payload.assign(u.annexb.begin(), u.annexb.end());
-            script += sim::packetize(f, 1400, seq);
-        }
-        h264.set_media_script(script);
+        h264.set_media_script(two_cameras_script(1767225600));
     }
     show_channels();
     zuDVRAgent& a = connect_saver();
@@ -483,8 +489,8 @@ TEST_P(agent_live_save, names_only_the_files_that_were_written) {
 
     ASSERT_EQ(a.startLiveBackup(win::utf8_to_u16(dir.path()), 0x5), 0); // channels 0 and 2
     ASSERT_EQ(a.playLiveStream(0x5, 0, 0), 0);
-    ASSERT_TRUE(test_support::wait_pumping(
-        [&] { return std::filesystem::exists(dir / "LIVEBACKUP_D02_C00.avi"); }));
+    ASSERT_TRUE(
+        test_support::wait_pumping([&] { return std::filesystem::exists(dir / "LIVEBACKUP_D02_C00.avi"); }));
     a.close();
     EXPECT_TRUE(a.liveSaving());
     a.stopLiveBackup();
@@ -496,6 +502,53 @@ TEST_P(agent_live_save, names_only_the_files_that_were_written) {
     EXPECT_TRUE(backup_test::player_check(backup_test::read_file(written)));
     EXPECT_STREQ(a.savedFileName(2), "") << "channel 2 never sent a picture";
     EXPECT_FALSE(std::filesystem::exists(dir / "LIVEBACKUP_D02_C02.avi"));
+    a.close();
+}
+
+// The saved file records the zone the recorder reported when the agent connected, and its texts and
+// its final name show the recorder's local time there: a recorder east of GMT (the MPEG-4 one) and
+// one west of GMT in summer time (the H.264 one), each just after its local midnight, the PC's own
+// zone another still.
+TEST_P(agent_live_save, the_file_keeps_the_recorders_zone_and_local_time) {
+    const test_support::recorder_zone_case& z =
+        test_support::recorder_zone_cases().at(GetParam() == 0 ? 1 : 4);
+    const std::int64_t first = test_support::first_frame_gmt(z);
+    scoped_tz pc("EST5EDT,M3.2.0,M11.1.0");
+    test_support::temp_folder dir("agent_live_zone");
+    sim::mpeg4_recorder& qx = start_qx(1);
+    sim::mpeg4_state st = qx.state();
+    st.timezone = z.zone;
+    st.dst = z.dst;
+    st.clock = first;
+    qx.set_state(st);
+    sim::recorder_state hs = h264.state();
+    hs.timezone = z.zone;
+    hs.dst = z.dst;
+    hs.clock = first;
+    h264.set_state(hs);
+    if (GetParam() == 1)
+        h264.set_media_script(two_cameras_script(static_cast<std::uint32_t>(first)));
+    show_channels();
+    zuDVRAgent& a = connect_saver();
+    ASSERT_TRUE(a.isConnected());
+    ASSERT_EQ(a.startLiveBackup(win::utf8_to_u16(dir.path()), 0x1), 0);
+    ASSERT_EQ(a.playLiveStream(0x1, 0, 0), 0);
+    ASSERT_TRUE(
+        test_support::wait_pumping([&] { return std::filesystem::exists(dir / "LIVEBACKUP_D02_C00.avi"); }));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
+    EXPECT_EQ(a.stopLiveBackup(), 0);
+    a.stopLiveStream();
+
+    const std::string name = a.savedFileName(0);
+    ASSERT_FALSE(name.empty());
+    // The name starts with the recorder's local time when saving started.
+    const std::string local = test_support::local_text(z, first); // "YYYY-MM-DD HH:MM:SS"
+    const std::string stamp = local.substr(2, 2) + local.substr(5, 2) + local.substr(8, 2) +
+                              local.substr(11, 2) + local.substr(14, 2) + local.substr(17, 2);
+    EXPECT_EQ(std::filesystem::path(name).filename().string().rfind("LV_D02_C00_" + stamp + "_", 0), 0u)
+        << name;
+    EXPECT_EQ(test_support::zone_mismatch(backup_test::read_file(name), z, "CH1, 352x240, "), "");
     a.close();
 }
 

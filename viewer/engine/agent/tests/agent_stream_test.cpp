@@ -3,6 +3,8 @@
 #include "agent_fixture.h"
 #include "audio/zuDXSound.h"
 #include "sim/media.h"
+#include "sim/test_clip.h"
+#include "test_support/av_decode.h"
 #include "test_support/sound_test_util.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
@@ -65,9 +67,14 @@ public:
 
 // Luma the recorders paint: the MPEG-4 clip's first picture (a ramp and a bright box) and the
 // H.264 fixture's first picture.
+// The MPEG-4 recorder's first picture of its first channel as libavcodec decodes it.
 int mpeg4_luma(int x, int y) {
-    const bool box = x < 48 && y >= 80 && y < 140;
-    return box ? 235 : 16 + ((x + y) & 0xFF) * 200 / 255;
+    static const std::vector<std::uint8_t> luma = [] {
+        const auto pictures = av_test::decode_in_order("mpeg4", {sim::mpeg4_test_clip(0).frames.at(0)});
+        return pictures.empty() ? std::vector<std::uint8_t>() : pictures.front().planes;
+    }();
+    const auto at = static_cast<std::size_t>(y * 352 + x);
+    return at < luma.size() ? luma[at] : 0;
 }
 int h264_luma(int x, int y) {
     return ((x / 16 + y / 16) % 2) * 120 + (x * 7 + y * 3) % 100 + 10;

@@ -7,6 +7,7 @@
 #include "md5/file_signature.h"
 #include "test_support/backup_file.h"
 #include "test_support/live_frames.h"
+#include "test_support/recorder_zones.h"
 #include "test_support/temp_folder.h"
 #include "xtime/zuXTime.h"
 
@@ -74,8 +75,8 @@ TEST_P(live_recorder_formats, file_takes_the_key_frames_picture) {
     EXPECT_EQ(backup_test::u32(f, 180 + 4), static_cast<std::uint32_t>(p.avi_w));
     EXPECT_EQ(backup_test::u32(f, 180 + 8), static_cast<std::uint32_t>(p.avi_h));
     EXPECT_EQ(backup_test::u32(f, 108 + 24), static_cast<std::uint32_t>(p.rate)); // video strh rate
-    // Zone and DST of the video format are 0 in live files.
-    EXPECT_EQ(backup_test::u32(f, 180 + 40), 0u);
+    // The video format records the zone and DST mode the recorder reported (its frames carry them).
+    EXPECT_EQ(backup_test::u32(f, 180 + 40), 13u);
     EXPECT_EQ(backup_test::u32(f, 180 + 44), 0u);
     std::size_t idx1 = 0;
     auto chunks = backup_test::movi_chunks(f, idx1);
@@ -107,6 +108,54 @@ INSTANTIATE_TEST_SUITE_P(
         format_case{"fenrix_ntsc_ch12", 8, 133, 12, 704, 480, "IMM4", 704, 480, 2997, 132, "704x480"},
         format_case{"unknown_size", 1024, 143, 2, 500, 300, "IMM6", 0, 0, 0, 0, "0x0"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A recorder in any zone: its file records that zone and DST mode, every frame header holds the
+// frame's GMT seconds, and the text of a key frame shows its local date and time there (the C
+// library under the same zone says which), for frames of either SDK.
+struct zone_format_case {
+    test_support::recorder_zone_case zone;
+    int format, model;
+};
+void PrintTo(const zone_format_case& c, std::ostream* os) {
+    *os << c.zone.name << (c.format == 1024 ? " h264" : " mpeg4");
+}
+
+class live_recorder_zones : public ::testing::TestWithParam<zone_format_case> {};
+
+TEST_P(live_recorder_zones, file_and_text_follow_the_recorders_zone) {
+    const test_support::recorder_zone_case& z = GetParam().zone;
+    const int format = GetParam().format, model = GetParam().model;
+    const auto first = static_cast<std::uint32_t>(test_support::first_frame_gmt(z));
+    test_support::temp_folder dir("live_zone");
+    live_avi_recorder r;
+    items_t req = request(dir.path(), {0});
+    ASSERT_EQ(r.start(1, req.item), 0);
+    ASSERT_EQ(write_recording(r, 0, first, 2, format, model, z.zone, z.dst), 0);
+    ASSERT_EQ(r.request_stop(), 0);
+
+    bytes f = backup_test::read_file(dir / req.item[0].file_name);
+    EXPECT_EQ(test_support::zone_mismatch(f, z, "CH1, 704x480, "), "");
+    const auto keys = backup_test::key_texts(f);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].gmt, first);
+    EXPECT_EQ(keys[1].gmt, first + 1);
+    EXPECT_TRUE(backup_test::player_check(f));
+}
+
+std::vector<zone_format_case> zone_format_cases() {
+    std::vector<zone_format_case> out;
+    for (const auto& z : test_support::recorder_zone_cases()) {
+        out.push_back({z, 1024, 143});
+        out.push_back({z, 8, 132});
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(table, live_recorder_zones, ::testing::ValuesIn(zone_format_cases()),
+                         [](const auto& info) {
+                             return std::string(info.param.zone.name) +
+                                    (info.param.format == 1024 ? "_h264" : "_mpeg4");
+                         });
 
 // Sample order: video, text, audio, the time padding, the first-sample flag, empty frames, and the
 // frames that are ignored.
@@ -202,7 +251,6 @@ TEST(live_recorder, files_are_read_by_ffprobe_and_carry_the_sdk_signature) {
         }
         EXPECT_NE(out.find(c == 0 ? "video,IMM4" : "video,IMM6"), std::string::npos) << out;
         EXPECT_NE(out.find("audio"), std::string::npos) << out;
-
     }
 }
 

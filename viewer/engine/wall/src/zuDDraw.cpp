@@ -111,23 +111,8 @@ void zuDDraw::texts_onto(IDirectDrawSurface7* s) {
         mask = 0x17 | (full_screen_ ? 0x08 : 0);
     else if (n <= 36)
         mask = 0x10 | (full_screen_ ? 0x0F : 0);
-    int cut0 = -1;
-    switch (n) {
-        case 4:
-            cut0 = 22;
-            break;
-        case 9:
-            cut0 = 16;
-            break;
-        case 16:
-            cut0 = 12;
-            break;
-        case 36:
-            cut0 = 0;
-            break;
-        default:
-            break;
-    }
+    // Line 0 shows as much as the tile's width holds in the wall's font; at 36 tiles none of it.
+    const line0_cut cut0 = n == 36 ? line0_cut::none : line0_cut::to_width;
     HDC dc = nullptr;
     if (s->GetDC(&dc) != DD_OK)
         return;

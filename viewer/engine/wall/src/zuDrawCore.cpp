@@ -691,17 +691,32 @@ std::u16string zuDrawCore::tileText(int position, int line) {
 
 // --- helpers for the back ends ---
 
-void zuDrawCore::draw_texts(HDC dc, int position, unsigned line_mask, int cut0, COLORREF shadow) {
+void zuDrawCore::draw_texts(HDC dc, int position, unsigned line_mask, line0_cut cut0, COLORREF shadow) {
     if (!in_table(position) || !line_mask)
         return;
     const auto& tile = table_.tiles[table_.positions[position].tile];
     const RECT r = table_.positions[position].rect;
     SetBkMode(dc, TRANSPARENT);
     static constexpr POINT shadow_offsets[] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
-    auto line_text = [&](int line) {
+    auto line_text = [&](int line, const text_place& place) {
         std::u16string s(tile.text[line]);
-        if (line == 0 && cut0 >= 0 && s.size() > static_cast<size_t>(cut0))
-            s.resize(static_cast<size_t>(cut0));
+        if (line != 0 || cut0 == line0_cut::whole)
+            return s;
+        if (cut0 == line0_cut::none)
+            return std::u16string();
+        // The longest start of the text that ends a margin and a shadow's pixel inside the tile.
+        const LONG room = r.right - 4 - place.at.x;
+        HGDIOBJ old = SelectObject(dc, font_);
+        size_t fits = 0, over = s.size() + 1;
+        while (over - fits > 1) {
+            const size_t mid = (fits + over) / 2;
+            SIZE size{};
+            GetTextExtentPoint32(dc, s.c_str(), static_cast<int>(mid), &size);
+            (size.cx <= room ? fits : over) = mid;
+        }
+        if (old)
+            SelectObject(dc, old);
+        s.resize(fits);
         return s;
     };
     // Every shadow before any colour pass, so no shadow falls over another line's colour.
@@ -709,10 +724,10 @@ void zuDrawCore::draw_texts(HDC dc, int position, unsigned line_mask, int cut0, 
         for (int line = 0; line < text_lines; ++line) {
             if (!(line_mask & (1u << line)))
                 continue;
-            const std::u16string s = line_text(line);
+            const text_place place = place_text_line(line, r, font_size_);
+            const std::u16string s = line_text(line, place);
             if (s.empty())
                 continue;
-            const text_place place = place_text_line(line, r, font_size_);
             HGDIOBJ old = SelectObject(dc, font_);
             SetTextAlign(dc, place.align);
             if (pass == 0) {

@@ -161,7 +161,7 @@ void zuGdi::present_wall() {
         return;
     if (show_text_) {
         for (int p = first_position_; p <= last_position_ && p < wall_positions; ++p)
-            draw_texts(memory_dc_, p, 0x1F, -1, gdi_shadow);
+            draw_texts(memory_dc_, p, 0x1F, line0_cut::whole, gdi_shadow);
     }
     if (show_borders_)
         draw_outlines(memory_dc_, composed_w_, composed_h_);

@@ -149,21 +149,34 @@ TEST_P(WallPixels, TextLinesByTileCount) {
     EXPECT_EQ(line3_shown(div_64), k() != kind::ddraw);
 }
 
-TEST_P(WallPixels, LineZeroIsCutAtNineTilesOnlyUnderDirectDraw) {
-    wall_->setDivision(div_9, 0, 0, 1);
-    auto right_edge = [&](const std::u16string& text) {
+// Line 0 (recorder name and camera title) shows as much as its tile holds in the wall's font: a
+// short line whole at every tile count, a long one ending inside its tile under DirectDraw, where
+// the other back ends draw it whole and the tile's edge clips it.
+TEST_P(WallPixels, LineZeroShowsWhatItsTileHolds) {
+    // The long line in a colour of its own, so what it left in another tile counts for nothing else.
+    constexpr DWORD magenta = 0xFF00FF;
+    auto shown = [&](int division, const std::u16string& text, DWORD colour) {
+        wall_->setDivision(division, 0, 0, 1);
         wall_->clearWall();
-        wall_->setText(0, 0, text.c_str(), pure_green);
+        wall_->setText(0, 0, text.c_str(), colour);
         wall_test::show(*wall_);
-        return rightmost(hwnd_, rect_of(0), pure_green);
+        const RECT tile = rect_of(0);
+        // The first line's band across the whole wall, so a text running past its tile shows.
+        const RECT band{0, tile.top, 400, tile.top + 20};
+        return std::pair{rightmost(hwnd_, band, colour), tile.right};
     };
-    const int sixteen = right_edge(std::u16string(16, u'l'));
-    const int twenty = right_edge(std::u16string(20, u'l'));
-    ASSERT_GT(sixteen, 0);
-    if (k() == kind::ddraw)
-        EXPECT_EQ(twenty, sixteen);
-    else
-        EXPECT_GT(twenty, sixteen);
+    for (const int division : {div_4, div_9, div_16}) {
+        SCOPED_TRACE(division);
+        const int sixteen = shown(division, std::u16string(16, u'l'), pure_green).first;
+        ASSERT_GT(sixteen, 0);
+        EXPECT_GT(shown(division, std::u16string(20, u'l'), pure_green).first, sixteen)
+            << "a short line shows whole";
+        const auto [long_end, tile_right] = shown(division, std::u16string(60, u'W'), magenta);
+        if (k() == kind::ddraw) {
+            EXPECT_LT(long_end, tile_right - 1) << "a long line ends inside its tile";
+            EXPECT_GT(long_end, tile_right - 40) << "and fills the tile's width";
+        }
+    }
 }
 
 TEST_P(WallPixels, CaptureOfATileAndOfTheWall) {

@@ -66,6 +66,7 @@ public:
     static void type(HWND control, const std::u16string& text);
     static void replace_text(HWND control, const std::u16string& text);
     static void click(HWND button);
+    // Opens the list by a click on its arrow and takes the item with the open list's keys.
     static void pick(HWND combo, int index);
     static void press_key(HWND target, int qt_key);
     // A click at a point of a control's client area (tabs, list and tree items).

@@ -32,14 +32,14 @@ inline items_t request(const std::string& folder, std::initializer_list<int> cha
 }
 
 // A frame as the agent hands it: H.264 frames carry GMT seconds and 5 ms units; fenrix frames a
-// local date and time with its zone.
+// local date and time with its zone. Both carry the zone and DST mode the recorder reported.
 struct frame {
     dvr_frame_info info{};
     std::vector<BYTE> payload;
 };
 
-inline frame video(int channel, BYTE kind, int width, int height, std::uint32_t gmt, BYTE units, std::size_t size,
-            BYTE fill = 0x5A) {
+inline frame video(int channel, BYTE kind, int width, int height, std::uint32_t gmt, BYTE units,
+                   std::size_t size, BYTE fill = 0x5A, int zone = 13, int dst = 0) {
     frame f;
     f.info.channel = static_cast<std::uint8_t>(channel);
     f.info.kind = kind;
@@ -51,10 +51,8 @@ inline frame video(int channel, BYTE kind, int width, int height, std::uint32_t 
     f.info.gmt = gmt;
     f.info.subsecond = units;
     f.info.time_ms_low = 0x01020304;
-    zuXTime t(static_cast<std::int32_t>(gmt), 13, 0);
+    zuXTime t(static_cast<std::int32_t>(gmt), zone, dst);
     t.toTime(static_cast<std::int32_t>(gmt), f.info.time, 0);
-    f.info.time.timezone = 13;
-    f.info.time.dst = 0;
     f.info.time.subsecond = units;
     f.payload.assign(size, fill);
     return f;
@@ -73,6 +71,20 @@ inline frame audio(int channel, std::size_t size) {
 
 inline int write(live_avi_recorder& r, const frame& f, int format, int model) {
     return r.write_frame(f.info, f.payload.empty() ? nullptr : f.payload.data(), format, model);
+}
+
+// `seconds` of a channel's pictures at ten a second from `first` on, a key frame each second, from a
+// recorder in the zone given: the number of frames the recorder ignored (0 when it took them all).
+inline int write_recording(live_avi_recorder& r, int channel, std::uint32_t first, int seconds, int format,
+                           int model, int zone = 13, int dst = 0) {
+    int ignored = 0;
+    for (int i = 0; i < seconds * 10; ++i) {
+        const std::uint32_t gmt = first + static_cast<std::uint32_t>(i / 10);
+        const BYTE units = static_cast<BYTE>((i % 10) * 20);
+        const BYTE kind = i % 10 == 0 ? 1 : 0;
+        ignored += write(r, video(channel, kind, 704, 480, gmt, units, 200, 0x5A, zone, dst), format, model);
+    }
+    return ignored;
 }
 
 } // namespace live_frames

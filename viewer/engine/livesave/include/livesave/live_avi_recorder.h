@@ -1,15 +1,15 @@
 #pragma once
 // Saves the live video, audio and text of a recorder's selected channels into AVI backup files
-// while the operator watches: one file per channel, opened at the channel's first key frame,
-// written with the suite's one AVI backup writer and watermarked when it is closed. The agent's
-// live thread gives it every fetched frame; the agent's start and stop run on the UI thread.
+// while the operator watches: one file per channel, opened at the channel's first key frame with
+// the zone the recorder reported (its frames carry it), written with the suite's one AVI backup
+// writer and watermarked when it is closed. The agent's live thread gives it every fetched frame;
+// the agent's start and stop run on the UI thread.
 
-#include "avi_backup/avi_writer.h"
+#include "avi_backup/channel_file.h"
 #include "fenrix.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -59,23 +59,18 @@ public:
     // The joined path of a channel's file as the request names it, "" when it names none.
     std::string file_path(int channel) const;
 
-    // Frame header fields the recorder builds, exposed for its tests.
-    static int resolution_code(int width, int height, int model, int channel);
     static std::size_t sample_buffer_size();
 
 private:
     struct slot {
-        std::unique_ptr<avi_writer> writer;
+        avi_backup::channel_file file;
         bool selected = false;
         bool open = false;
         std::string folder;
         std::string file_name;
-        int shown_width = 0;
-        int shown_height = 0;
-        std::uint32_t last_frame_ms = 0; // 0: none yet
         outcome result = outcome::none;
     };
-    bool open_channel(slot& s, int channel, int resolution, int format);
+    bool open_channel(slot& s, int channel, int resolution, int format, const _sDVR_TIMEZONE& zone);
     // Closes a slot's file (lock_ held) and watermarks it when the close succeeded.
     bool close_channel(slot& s);
     static std::string joined(const slot& s);

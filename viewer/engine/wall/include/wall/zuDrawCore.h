@@ -150,8 +150,10 @@ protected:
     void give_buffer(int index);
     unsigned picture_buffers() const { return buffer_count_; }
 
-    // Texts of one position: lines in the mask, line 0 cut to cut0 characters (-1 none), shadows first.
-    void draw_texts(HDC dc, int position, unsigned line_mask, int cut0, COLORREF shadow);
+    // How much of line 0 (recorder name and camera title) a back end shows.
+    enum class line0_cut { whole, to_width, none };
+    // Texts of one position: lines in the mask, line 0 as the rule says, shadows first.
+    void draw_texts(HDC dc, int position, unsigned line_mask, line0_cut cut0, COLORREF shadow);
     // Grid lines and, when asked, selection frames over a composed picture of w x h.
     void draw_outlines(HDC dc, int w, int h, bool frames = true);
     void make_font();

@@ -1,0 +1,49 @@
+#pragma once
+// One channel's AVI backup file written from frames as they arrive, padded by the frames' own times:
+// the viewer's live recorder and the MPEG-4 recorder SDK's backups write theirs with it. The file is
+// opened at a key frame with the zone and DST mode the recorder reported; its video format records
+// them and the text of every key frame shows the frame's local date and time in that zone, so the
+// backup player shows the recorder's local time of every picture.
+
+#include "avi_backup/avi_writer.h"
+#include "avi_backup/frame_header.h"
+#include "xtime/dtime.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace avi_backup {
+
+// The frame header's resolution code of a picture size: model codes 132 and 133 mark their
+// channels 12 to 15 apart; an unknown size has code 0.
+int resolution_code(int width, int height, int model, int channel);
+
+class channel_file {
+public:
+    channel_file() = default;
+    channel_file(const channel_file&) = delete;
+    channel_file& operator=(const channel_file&) = delete;
+
+    // Creates `path` for a file opened by a key frame of this resolution code: picture size, rate
+    // and FourCC ("IMM5" for an H.264 recorder's standard sizes, "IMM4" for an MPEG-4 one's, "IMM6"
+    // for every other size) follow from the code, the zone goes into the video format.
+    bool open(const std::string& path, int resolution, bool h264, const _sDVR_TIMEZONE& zone);
+    bool is_open() const { return avi_.isOpen(); }
+    // One frame. Video (kinds 0, 1, 2): `sample` is the 24-byte frame header and `length` - 24
+    // payload bytes, its first-sample flag is set here. Audio (kind 10): the payload alone. Frames
+    // further apart than 36 ms are followed by empty sample pairs for the time between.
+    void write(BYTE kind, BYTE* sample, std::size_t length);
+    // Index, closing padding and header; true when the file is complete.
+    bool close();
+
+private:
+    aviBuilder avi_;
+    _sDVR_TIMEZONE zone_{-1, -1};
+    bool first_ = true;
+    int shown_width_ = 0; // kept for a later file of an unknown size
+    int shown_height_ = 0;
+    std::uint32_t last_frame_ms_ = 0; // 0: none yet
+};
+
+} // namespace avi_backup

@@ -1,0 +1,145 @@
+// recorder-sim as scripts/run starts it, met through the suite's own clients: the cameras titled, the
+// last hours recorded on cameras 1 to 4 (time line and record log), and the setup records its defaults.
+#include "TIRVANLIB.h"
+#include "fenrix.h"
+#include "fenrix/wire.h"
+#include "sim/default_setups.h"
+#include "sim/recorder_state.h"
+#include "test_support/notify_window.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace w = fenrix_wire;
+
+// The program, its ports from its first line; ended at the end of the test.
+class program {
+public:
+    explicit program(std::vector<std::string> args) {
+        args.insert(args.begin(), RECORDER_SIM);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        if (posix_spawn(&pid_, RECORDER_SIM, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        out_ = ::fdopen(fds[0], "r");
+        char line[256] = {};
+        if (out_ != nullptr && std::fgets(line, sizeof line, out_) != nullptr)
+            std::sscanf(line, "http_port=%d rtsp_port=%*d mpeg4_port=%d", &http_port, &mpeg4_port);
+    }
+    ~program() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        if (out_ != nullptr)
+            std::fclose(out_);
+    }
+    program(const program&) = delete;
+    program& operator=(const program&) = delete;
+
+    int http_port = 0;
+    int mpeg4_port = 0;
+
+private:
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+};
+
+constexpr int zone = 13; // the MPEG-4 recorder's zone
+
+_sDVR_DTIME dtime(std::int64_t gmt) {
+    _sDVR_DTIME t{};
+    zuXTime x(static_cast<std::int32_t>(gmt), zone, 0);
+    x.toTime(static_cast<std::int32_t>(gmt), t, 0);
+    return t;
+}
+
+TEST(RecorderSimProgram, TitlesRecordingsAndSetupRecordsAreARecordersOwn) {
+    program sim({"--model", "132", "--recorded-hours", "2", "--titles", "Gate", "--ddns-port", "0"});
+    ASSERT_GT(sim.mpeg4_port, 0);
+    ASSERT_GT(sim.http_port, 0);
+    test_support::notify_window window;
+    const int handle = dvrOpen("127.0.0.1", static_cast<unsigned short>(sim.mpeg4_port), "admin", "1234",
+                               window.hwnd(), 5000);
+    ASSERT_GE(handle, 0);
+
+    // The cameras' titles: the one given, CAM n for the others.
+    void* block = nullptr;
+    ASSERT_EQ(dvrGetCameraInfo(handle, &block), 0);
+    dvr_camera_info cameras{};
+    std::memcpy(&cameras, block, sizeof cameras);
+    dvrFreeMemory(block);
+    EXPECT_STREQ(cameras.camera[0].title, "Gate");
+    EXPECT_STREQ(cameras.camera[1].title, "CAM 2");
+
+    // Half an hour ago cameras 1 to 4 recorded and the others did not.
+    const std::int64_t now = std::time(nullptr);
+    _sDVR_DTIME at = dtime(now - 1800);
+    ASSERT_EQ(dvrGetTimeline(handle, &at, 0xFFFF, 900, 1, &block), 0);
+    const auto* line = static_cast<const dvr_timeline*>(block);
+    ASSERT_EQ(line->count, 16);
+    for (int ch = 0; ch < 16; ++ch) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(line->entry[ch].channel, ch);
+        EXPECT_EQ(line->entry[ch].record_type != 0, ch < 4);
+    }
+    dvrFreeMemory(block);
+    // The record log says the same, a record event each quarter hour of each camera.
+    _sDVR_DTIME from = dtime(now - 2 * 3600), to = dtime(now);
+    ASSERT_EQ(dvrGetLog(handle, &from, &to, 16, 1, &block, 100), 0);
+    const auto* page = static_cast<const dvr_log_page*>(block);
+    EXPECT_GE(page->count, 4 * 8);
+    for (int i = 0; i < page->count; ++i) {
+        EXPECT_EQ(page->record[i].category, 16);
+        EXPECT_LT(page->record[i].value, 4);
+    }
+    dvrFreeMemory(block);
+
+    // The setup record the viewer fetches is the recorder's own default, titled as its cameras.
+    std::vector<unsigned char> record(FENRIX_SETUP_QX);
+    ASSERT_EQ(dvrGetSetupQX(handle, 0, record.data(), "1234"), 0);
+    EXPECT_TRUE(std::string(record.begin(), record.end()) ==
+                sim::default_setup_record(w::family_qx, sim::camera_titles("Gate")));
+    dvrReleaseSetup(handle);
+    dvrClose(handle);
+
+    // The H.264 recorder names its cameras the same way.
+    ASSERT_EQ(tirvan_initialize(), 0);
+    const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", sim.http_port, 1, "admin", "1234",
+                                        static_cast<ZRV_PRODUCT_CODE>(173), 0);
+    ASSERT_GE(id, 0);
+    _sZRV_CAMERA_INFO info{};
+    ASSERT_EQ(tirvan_getCameraInfo(id, &info), 0);
+    EXPECT_STREQ(info.camera[0].title, "Gate");
+    EXPECT_STREQ(info.camera[1].title, "CAM%202");
+    tirvan_deviceDisconnect(id);
+    tirvan_uninitialize();
+}
+
+} // namespace
