@@ -91,6 +91,13 @@ public:
         wait_level_ = saved;
     }
 
+    void poll() override {
+        int saved = wait_level_;
+        wait_level_ = QThread::currentThread()->loopLevel();
+        QCoreApplication::processEvents();
+        wait_level_ = saved;
+    }
+
     bool event(QEvent* e) override {
         if (e->type() == QEvent::User) {
             pending_ = false;
@@ -105,8 +112,9 @@ private:
         // A GetMessage waiting at this loop level takes the messages itself.
         if (win::thread_waits_for_message() && QThread::currentThread()->loopLevel() == wait_level_)
             return;
+        win::message_pass pass;
         MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        while (pass.next(m)) {
             if (m.message == WM_QUIT) {
                 QCoreApplication::exit(static_cast<int>(m.wParam));
                 break;
@@ -115,6 +123,13 @@ private:
                 TranslateMessage(&m);
                 DispatchMessage(&m);
             }
+        }
+        // What is left waits for a later pass, after Qt's own events: a handler that outlasts its
+        // timer's period must not keep Qt from painting and taking input.
+        if (pass.more_waiting()) {
+            timer_.stop();
+            wake();
+            return;
         }
         int ms = win::milliseconds_to_next_timer();
         if (ms >= 0)

@@ -217,6 +217,116 @@ TEST(Gdi, BottomUpDibSectionsKeepTheirRowOrder) {
     DeleteDC(dc);
 }
 
+// A memory DC over a DIB section of either row order, for the blit table below.
+struct dib_dc {
+    dib_dc(int w, int h, bool bottom_up, WORD bits = 32) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = bottom_up ? h : -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = bits;
+        void* pixels = nullptr;
+        bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &pixels, nullptr, 0);
+        dc = CreateCompatibleDC(nullptr);
+        old = SelectObject(dc, bitmap);
+    }
+    ~dib_dc() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    HBITMAP bitmap = nullptr;
+    HDC dc = nullptr;
+    HGDIOBJ old = nullptr;
+};
+
+// Each pixel of the source its own colour.
+COLORREF source_colour(int x, int y) {
+    return RGB(20 + 40 * x, 30 + 50 * y, 90);
+}
+
+TEST(Gdi, BlitsMapEverySourcePixelInEitherRowOrderAndWithNegativeExtents) {
+    constexpr int sw = 4, sh = 3, dw = 12, dh = 9;
+    struct layout {
+        const char* name;
+        bool src_bottom_up;
+        WORD src_bits;
+        bool dst_bottom_up;
+    };
+    const layout layouts[] = {
+        {"top_down_to_top_down", false, 32, false},    {"bottom_up_to_top_down", true, 32, false},
+        {"bottom_up_24_to_top_down", true, 24, false}, {"top_down_to_bottom_up", false, 32, true},
+        {"bottom_up_to_bottom_up", true, 32, true},
+    };
+    struct blit {
+        const char* name;
+        int xd, yd, wd, hd, xs, ys, ws, hs;
+    };
+    const blit blits[] = {
+        {"whole", 1, 1, 4, 3, 0, 0, 4, 3},
+        {"part", 2, 3, 2, 2, 1, 1, 2, 2},
+        {"mirrored_by_the_target", 5, 1, -4, 3, 0, 0, 4, 3},
+        {"turned_over_by_the_target", 1, 4, 4, -3, 0, 0, 4, 3},
+        {"mirrored_by_the_source", 1, 1, 3, 2, 4, 1, -3, 2},
+        {"both_ways_by_the_source", 1, 1, 4, 3, 4, 3, -4, -3},
+        {"stretched", 2, 1, 8, 6, 0, 0, 4, 3},
+        {"stretched_part_turned_over", 0, 8, 4, -4, 2, 1, 2, 2},
+    };
+    for (const layout& l : layouts) {
+        dib_dc src(sw, sh, l.src_bottom_up, l.src_bits);
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x)
+                SetPixel(src.dc, x, y, source_colour(x, y));
+        for (const blit& b : blits) {
+            SCOPED_TRACE(std::string(l.name) + " " + b.name);
+            dib_dc dst(dw, dh, l.dst_bottom_up);
+            RECT all{0, 0, dw, dh};
+            HBRUSH white_brush = CreateSolidBrush(white);
+            FillRect(dst.dc, &all, white_brush);
+            DeleteObject(white_brush);
+            SetStretchBltMode(dst.dc, COLORONCOLOR);
+            ASSERT_TRUE(StretchBlt(dst.dc, b.xd, b.yd, b.wd, b.hd, src.dc, b.xs, b.ys, b.ws, b.hs, SRCCOPY));
+            // A negative extent counts back from its origin; where the signs differ, the picture is mirrored.
+            const int tx = std::min(b.xd, b.xd + b.wd), ty = std::min(b.yd, b.yd + b.hd);
+            const int tw = std::abs(b.wd), th = std::abs(b.hd);
+            const int sx = std::min(b.xs, b.xs + b.ws), sy = std::min(b.ys, b.ys + b.hs);
+            const int cw = std::abs(b.ws), ch = std::abs(b.hs);
+            const bool mirror_x = (b.ws < 0) != (b.wd < 0), mirror_y = (b.hs < 0) != (b.hd < 0);
+            int wrong = 0;
+            for (int y = 0; y < dh; ++y) {
+                for (int x = 0; x < dw; ++x) {
+                    COLORREF want = white;
+                    if (x >= tx && x < tx + tw && y >= ty && y < ty + th) {
+                        const int u = (x - tx) * cw / tw, v = (y - ty) * ch / th;
+                        want =
+                            source_colour(sx + (mirror_x ? cw - 1 - u : u), sy + (mirror_y ? ch - 1 - v : v));
+                    }
+                    const COLORREF got = GetPixel(dst.dc, x, y);
+                    if (got != want && ++wrong <= 3)
+                        ADD_FAILURE()
+                            << "at " << x << "," << y << ": " << std::hex << got << " instead of " << want;
+                }
+            }
+        }
+    }
+}
+
+TEST(Gdi, ABlitWithinOneBitmapReadsWhatWasThereBefore) {
+    for (const bool bottom_up : {false, true}) {
+        SCOPED_TRACE(bottom_up ? "bottom-up" : "top-down");
+        dib_dc dc(6, 4, bottom_up);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                SetPixel(dc.dc, x, y, source_colour(x, y));
+        // Scrolled one pixel right and down over itself, as a scrolling view does.
+        ASSERT_TRUE(BitBlt(dc.dc, 1, 1, 5, 3, dc.dc, 0, 0, SRCCOPY));
+        for (int y = 1; y < 4; ++y)
+            for (int x = 1; x < 6; ++x)
+                EXPECT_EQ(GetPixel(dc.dc, x, y), source_colour(x - 1, y - 1)) << x << "," << y;
+    }
+}
+
 TEST(Gdi, TextIsDrawnWithinItsExtentInTheDcColours) {
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bmp = CreateCompatibleBitmap(dc, 120, 40);

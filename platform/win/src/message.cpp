@@ -99,9 +99,7 @@ bool handle_incoming_sends(thread_queue& q) {
     }
 }
 
-// Takes the next message in Windows' order: posted messages, then the quit request, then due
-// timers (earliest due first). Caller holds q.m.
-bool take_message_locked(thread_queue& q, MSG& out, HWND filter, UINT lo, UINT hi, bool remove) {
+bool take_posted_locked(thread_queue& q, MSG& out, HWND filter, UINT lo, UINT hi, bool remove) {
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (matches_window(filter, it->hwnd) && in_range(it->message, lo, hi)) {
             out = *it;
@@ -110,25 +108,53 @@ bool take_message_locked(thread_queue& q, MSG& out, HWND filter, UINT lo, UINT h
             return true;
         }
     }
-    if (q.quit) {
-        out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, tick_count(), {0, 0}};
-        if (remove)
-            q.quit = false;
-        return true;
-    }
-    if (!in_range(WM_TIMER, lo, hi))
+    return false;
+}
+
+bool take_quit_locked(thread_queue& q, MSG& out, bool remove) {
+    if (!q.quit)
         return false;
+    out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, tick_count(), {0, 0}};
+    if (remove)
+        q.quit = false;
+    return true;
+}
+
+// The due timer whose WM_TIMER comes next (earliest due first), leaving out those `skip` names.
+template <class Skip>
+timer_entry* due_timer_locked(thread_queue& q, HWND filter, UINT lo, UINT hi, Skip skip) {
+    if (!in_range(WM_TIMER, lo, hi))
+        return nullptr;
     auto now = clock::now();
     timer_entry* best = nullptr;
     for (auto& t : q.timers) {
-        if (t.due <= now && matches_window(filter, t.hwnd) && (!best || t.due < best->due))
+        if (t.due <= now && matches_window(filter, t.hwnd) && !skip(t) && (!best || t.due < best->due))
             best = &t;
     }
-    if (!best)
-        return false;
-    out = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), tick_count(), {0, 0}};
+    return best;
+}
+
+timer_entry* due_timer_locked(thread_queue& q, HWND filter, UINT lo, UINT hi) {
+    return due_timer_locked(q, filter, lo, hi, [](const timer_entry&) { return false; });
+}
+
+// A timer has one WM_TIMER pending at most: taking it makes the timer due a period from now, so a
+// handler that outlasts the period gets one late WM_TIMER, not one for each period it missed.
+void take_timer_locked(timer_entry& t, MSG& out, bool remove) {
+    out = MSG{t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), tick_count(), {0, 0}};
     if (remove)
-        best->due = now + std::chrono::milliseconds(best->interval);
+        t.due = clock::now() + std::chrono::milliseconds(t.interval);
+}
+
+// Takes the next message in Windows' order: posted messages, then the quit request, then due
+// timers (earliest due first). Caller holds q.m.
+bool take_message_locked(thread_queue& q, MSG& out, HWND filter, UINT lo, UINT hi, bool remove) {
+    if (take_posted_locked(q, out, filter, lo, hi, remove) || take_quit_locked(q, out, remove))
+        return true;
+    timer_entry* t = due_timer_locked(q, filter, lo, hi);
+    if (!t)
+        return false;
+    take_timer_locked(*t, out, remove);
     return true;
 }
 
@@ -144,6 +170,26 @@ int ms_to_next_timer_locked(const thread_queue& q) {
         return 0;
     // Round up so a wake-up never comes before the timer is due.
     return static_cast<int>(std::min<long long>(left + 1, 0x7FFFFFFF));
+}
+
+// Before GetMessage makes a WM_TIMER on a thread whose queue an outer loop drives, that loop handles
+// what it has pending: it holds the thread's input and paints, which come before timers, and a
+// timer whose handler outlasts its period would otherwise keep it from ever running.
+void let_outer_loop_run(thread_queue& q) {
+    thread_pump* pump = nullptr;
+    {
+        std::lock_guard lk(q.m);
+        pump = q.pump;
+    }
+    if (!pump)
+        return;
+    ++q.waiting_depth; // the outer loop leaves the queue to this GetMessage
+    try {
+        pump->poll();
+    } catch (...) {
+        // An outer loop's failure must not end the caller's message loop.
+    }
+    --q.waiting_depth;
 }
 
 // Waits on the owner thread until something may have arrived for it.
@@ -235,6 +281,43 @@ bool thread_waits_for_message() {
     return q->waiting_depth > 0;
 }
 
+message_pass::message_pass() {
+    auto q = current_queue();
+    std::lock_guard lk(q->m);
+    posted_left_ = q->posted.size();
+}
+
+bool message_pass::next(MSG& out) {
+    auto q = current_queue();
+    handle_incoming_sends(*q);
+    std::lock_guard lk(q->m);
+    if (posted_left_ > 0 && take_posted_locked(*q, out, nullptr, 0, 0, true)) {
+        --posted_left_;
+        return true;
+    }
+    posted_left_ = 0;
+    if (!q->posted.empty())
+        return false;
+    if (take_quit_locked(*q, out, true))
+        return true;
+    timer_entry* t = due_timer_locked(*q, nullptr, 0, 0, [this](const timer_entry& e) {
+        return std::find(timers_taken_.begin(), timers_taken_.end(), std::pair(e.hwnd, e.id)) !=
+               timers_taken_.end();
+    });
+    if (!t)
+        return false;
+    timers_taken_.emplace_back(t->hwnd, t->id);
+    take_timer_locked(*t, out, true);
+    return true;
+}
+
+bool message_pass::more_waiting() const {
+    auto q = current_queue();
+    std::lock_guard lk(q->m);
+    return !q->posted.empty() || !q->sends.empty() || q->quit ||
+           due_timer_locked(*q, nullptr, 0, 0) != nullptr;
+}
+
 } // namespace win
 
 BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -311,12 +394,24 @@ BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
     auto q = current_queue();
     for (;;) {
         handle_incoming_sends(*q);
+        bool timer_due = false;
         {
             std::lock_guard lk(q->m);
-            if (take_message_locked(*q, *lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true))
+            if (take_posted_locked(*q, *lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true) ||
+                take_quit_locked(*q, *lpMsg, true))
                 return lpMsg->message == WM_QUIT ? FALSE : TRUE;
+            timer_due = due_timer_locked(*q, hWnd, wMsgFilterMin, wMsgFilterMax) != nullptr;
         }
-        wait_for_input(*q);
+        if (!timer_due) {
+            wait_for_input(*q);
+            continue;
+        }
+        // A WM_TIMER is made only when nothing else waits; what arrived meanwhile goes first.
+        let_outer_loop_run(*q);
+        handle_incoming_sends(*q);
+        std::lock_guard lk(q->m);
+        if (take_message_locked(*q, *lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true))
+            return lpMsg->message == WM_QUIT ? FALSE : TRUE;
     }
 }
 

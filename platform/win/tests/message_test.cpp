@@ -344,6 +344,83 @@ TEST(Timers, PostedMessagesComeBeforeADueTimer) {
     DestroyWindow(hwnd);
 }
 
+TEST(Timers, AHandlerThatOverrunsGetsOneLateTimerNotOneForEachPeriodMissed) {
+    using steady = std::chrono::steady_clock;
+    constexpr UINT period_ms = 20;
+    HWND hwnd = make_window(nullptr);
+    ASSERT_TRUE(hwnd);
+    SetTimer(hwnd, 4, period_ms, nullptr);
+    MSG m;
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    ASSERT_EQ(m.message, WM_TIMER);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * period_ms)); // a handler missing four periods
+    ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) << "the late one is there at once";
+    EXPECT_EQ(m.message, WM_TIMER);
+    const auto late_taken_before = steady::now();
+    EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) << "and it was the only one";
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_GE(steady::now() - late_taken_before, std::chrono::milliseconds(period_ms))
+        << "the next comes a whole period after the late one";
+    KillTimer(hwnd, 4);
+    DestroyWindow(hwnd);
+}
+
+// An outer loop's passes: each takes what was posted when it began, then one WM_TIMER a due timer,
+// so the loop gets the thread back however long the handlers take.
+TEST(MessagePass, TakesItsPostsThenOneTimerEachAndLeavesTheRestToTheNextPass) {
+    constexpr UINT period_ms = 10;
+    struct taken {
+        UINT msg;
+        WPARAM wp;
+        bool operator==(const taken&) const = default;
+    };
+    HWND first = nullptr;
+    handler proc = [&](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg == WM_APP + 1)
+            PostMessage(first, WM_APP + 3, 0, 0); // during the pass: the next one takes it
+        if (msg == WM_TIMER && w == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(3 * period_ms)); // due again after it
+        return DefWindowProc(h, msg, w, l);
+    };
+    first = make_window(&proc);
+    HWND second = make_window(&proc);
+    ASSERT_TRUE(first && second);
+    SetTimer(first, 1, period_ms, nullptr);
+    SetTimer(second, 2, period_ms, nullptr);
+    ASSERT_TRUE(test_support::wait_until([&] {
+        MSG m;
+        return PeekMessage(&m, second, WM_TIMER, WM_TIMER, PM_NOREMOVE) != FALSE; // and the first before it
+    }));
+    PostMessage(first, WM_APP + 1, 0, 0);
+    PostMessage(first, WM_APP + 2, 0, 0);
+
+    auto run_pass = [](bool& more) {
+        std::vector<taken> seen;
+        win::message_pass pass;
+        MSG m;
+        while (pass.next(m)) {
+            seen.push_back({m.message, m.message == WM_TIMER ? m.wParam : 0});
+            DispatchMessage(&m);
+        }
+        more = pass.more_waiting();
+        return seen;
+    };
+    bool more = false;
+    EXPECT_EQ(run_pass(more), (std::vector<taken>{{WM_APP + 1, 0}, {WM_APP + 2, 0}}));
+    EXPECT_TRUE(more);
+    EXPECT_EQ(run_pass(more), (std::vector<taken>{{WM_APP + 3, 0}, {WM_TIMER, 1}, {WM_TIMER, 2}}));
+    EXPECT_TRUE(more) << "timer 1 is due again";
+    PostQuitMessage(3);
+    const auto third = run_pass(more);
+    ASSERT_FALSE(third.empty());
+    EXPECT_EQ(third.front(), (taken{WM_QUIT, 0}));
+    EXPECT_EQ(third.at(1), (taken{WM_TIMER, 1}));
+    DestroyWindow(first);
+    DestroyWindow(second);
+    drain_queue();
+}
+
 std::vector<UINT_PTR> g_callback_ids;
 void record_timer(HWND hwnd, UINT msg, UINT_PTR id, DWORD) {
     EXPECT_EQ(hwnd, nullptr);
@@ -539,6 +616,15 @@ struct fake_pump : win::thread_pump {
         cv.wait(lk, [&] { return woken; });
         woken = false;
     }
+    // The outer loop's own input, handled before a timer: here it posts to the queue.
+    std::function<void()> on_poll;
+    int polls = 0;
+    void poll() override {
+        ++polls;
+        waiting_flag_seen = win::thread_waits_for_message();
+        if (on_poll)
+            on_poll();
+    }
 };
 
 TEST(ThreadPump, PostsWakeTheOuterLoopAndGetMessageWaitsThroughIt) {
@@ -569,6 +655,30 @@ TEST(ThreadPump, PostsWakeTheOuterLoopAndGetMessageWaitsThroughIt) {
     EXPECT_GE(pump.wakes, 2); // the post, and the timer that changed when the next wake-up is due
     EXPECT_GT(next_timer, 0);
     EXPECT_LE(next_timer, 5001);
+}
+
+TEST(ThreadPump, GetMessageLetsTheOuterLoopRunBeforeATimerAndWhatItPostedComesFirst) {
+    fake_pump pump;
+    win::set_thread_pump(&pump);
+    HWND hwnd = make_window(nullptr);
+    ASSERT_TRUE(hwnd);
+    pump.on_poll = [&] {
+        if (pump.polls == 1)
+            PostMessage(hwnd, WM_APP + 5, 0, 0);
+    };
+    SetTimer(hwnd, 1, USER_TIMER_MINIMUM, nullptr);
+    ASSERT_TRUE(test_support::wait_until([] { return win::milliseconds_to_next_timer() == 0; }));
+    MSG m;
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, WM_APP + 5);
+    EXPECT_EQ(pump.polls, 1);
+    EXPECT_TRUE(pump.waiting_flag_seen) << "the outer loop leaves the queue to GetMessage meanwhile";
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_EQ(pump.polls, 2);
+    win::set_thread_pump(nullptr);
+    DestroyWindow(hwnd);
+    drain_queue();
 }
 
 } // namespace

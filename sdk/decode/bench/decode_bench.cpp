@@ -42,7 +42,8 @@ BENCHMARK(decode_d1)->Arg(3)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // What one live thread does: 16 channels of the same D1 stream on host type 1, decoded in turn
 // (frame n of every channel, then frame n + 1), so each decoder's pictures leave the cache
-// before it decodes again. Time per frame.
+// before it decodes again. An iteration is one pass, a frame on each channel: its time is that of
+// 16 frames (scripts/bench divides it), and items_per_second counts frames.
 void decode_d1_16_channels(benchmark::State& state) {
     constexpr int channels = 16;
     std::vector<int> pictures(30);

@@ -2,7 +2,8 @@
 // second per tile, into a 1920 x 1080 wall presented every 28 ms, on both back ends; beside it the
 // floor, a plain libswscale scale of the same pictures to the same tile sizes on the same threads.
 // Each run reports the process's CPU seconds per second of wall time; each wall also reports the
-// floor of its picture kind from the same run and the ratio to it.
+// floor of its picture kind from the same run and the ratio to it. BM_Present times a GDI present
+// alone.
 #include "bench_window.h"
 #include "wall/zuDDraw.h"
 #include "wall/zuGdi.h"
@@ -169,8 +170,21 @@ void BM_Floor(benchmark::State& state, bool yuv) {
         sws_freeContext(c);
 }
 
+// One GDI present with no pictures arriving, of a wall whose size is no multiple of four: composed a
+// little smaller and stretched onto the window, as a dialog's wall usually is.
+void BM_Present(benchmark::State& state) {
+    HWND hwnd = wall_bench::make_window(wall_w - 2, wall_h - 2);
+    {
+        zuGdi wall(hwnd, 2, div_64, 1);
+        for (auto _ : state)
+            wall.present();
+    }
+    DestroyWindow(hwnd);
+}
+
 } // namespace
 
+BENCHMARK(BM_Present)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Floor, yv12, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_Wall, ddraw, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_Floor, rgb24, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -18,15 +18,24 @@ BOOL StretchBlt(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs,
             p.fillRect(target, qcolor(dst->brush->color));
         return TRUE;
     }
-    QImage src = readable_image(checked(hdcSrc));
-    if (src.isNull())
+    HDC src_dc = checked(hdcSrc);
+    const readable_picture src = readable_image(src_dc);
+    if (src.image.isNull())
         return FALSE;
-    QRect source(xs, ys, ws, hs);
-    // Negative extents mirror the picture.
-    // The whole picture needs no copy of its own.
-    QImage part = source.normalized() == src.rect() ? src : src.copy(source.normalized());
-    if ((ws < 0) != (wd < 0) || (hs < 0) != (hd < 0))
-        part = part.mirrored((ws < 0) != (wd < 0), (hs < 0) != (hd < 0));
+    const QRect source = QRect(xs, ys, ws, hs).normalized();
+    if (source.isEmpty() || target.normalized().isEmpty())
+        return TRUE;
+    // The source is read in place. A part beyond the bitmap reads as zeros, and a blit within one
+    // bitmap may write rows it still reads: those two read a copy of the part.
+    QImage image = src.image;
+    QRect stored = src.stored(source);
+    if (!image.rect().contains(stored) || (dst->bitmap && src_dc->bitmap == dst->bitmap)) {
+        image = image.copy(stored);
+        stored = image.rect();
+    }
+    // Negative extents mirror the picture, and bottom-up rows turn it over: both through the painter.
+    const bool flip_x = (ws < 0) != (wd < 0);
+    const bool flip_y = ((hs < 0) != (hd < 0)) != src.bottom_up;
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, dst->stretch == HALFTONE);
     switch (rop) {
@@ -43,7 +52,14 @@ BOOL StretchBlt(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs,
             p.setCompositionMode(QPainter::CompositionMode_Source);
             break;
     }
-    p.drawImage(target.normalized(), part);
+    const QRect to = target.normalized();
+    if (flip_x || flip_y) {
+        QTransform flip;
+        flip.translate(flip_x ? 2 * to.x() + to.width() : 0, flip_y ? 2 * to.y() + to.height() : 0);
+        flip.scale(flip_x ? -1 : 1, flip_y ? -1 : 1);
+        p.setTransform(flip, true);
+    }
+    p.drawImage(QRectF(to), image, QRectF(stored));
     p.restore();
     return TRUE;
 }
@@ -57,10 +73,12 @@ BOOL TransparentBlt(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int
     HDC dst = checked(hdcDest);
     if (!dst || !dst->painter || wd <= 0 || hd <= 0 || ws <= 0 || hs <= 0)
         return FALSE;
-    QImage src = readable_image(checked(hdcSrc));
-    if (src.isNull())
+    const readable_picture src = readable_image(checked(hdcSrc));
+    if (src.image.isNull())
         return FALSE;
-    QImage part = src.copy(xs, ys, ws, hs).convertToFormat(QImage::Format_ARGB32);
+    QImage part = src.image.copy(src.stored(QRect(xs, ys, ws, hs)))
+                      .mirrored(false, src.bottom_up)
+                      .convertToFormat(QImage::Format_ARGB32);
     const QRgb key = qcolor(crTransparent).rgb() & 0xFFFFFF;
     for (int y = 0; y < part.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(part.scanLine(y));

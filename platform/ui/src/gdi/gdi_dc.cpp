@@ -32,12 +32,16 @@ void begin_on_bitmap(HDC dc, bitmap_obj* bmp) {
     dc->painter = dc->own_painter.get();
 }
 
-QImage readable_image(HDC dc) {
+readable_picture readable_image(HDC dc) {
     if (dc && !dc->bitmap && dc->window && !dc->scratch.isNull())
-        return ui::detail::window_picture(dc->window, dc->scratch);
+        return {ui::detail::window_picture(dc->window, dc->scratch), false};
     if (!dc || !dc->bitmap)
         return {};
-    return dc->bitmap->bottom_up ? dc->bitmap->image.mirrored(false, true) : dc->bitmap->image;
+    // A view, not a shared copy: sharing would make the bitmap's next painter or pixel access
+    // detach it from the bits its DIB section handed out.
+    const QImage& image = dc->bitmap->image;
+    return {QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format()),
+            dc->bitmap->bottom_up};
 }
 
 void dc_deleter::operator()(HDC dc) const {

@@ -119,7 +119,17 @@ HDC adopt_dc(std::unique_ptr<HDC__> dc);
 // The context itself while it is live; null for a stale or foreign handle.
 HDC checked(HDC dc);
 void begin_on_bitmap(HDC dc, bitmap_obj* bmp);
-// The picture a DC shows, in its logical orientation; null for DCs that cannot be read.
-QImage readable_image(HDC dc);
+// The picture a DC shows, for blits to read. A memory DC's bitmap is read where it lies, in its
+// rows' memory order: `image` views the bitmap's pixels (valid while the bitmap stays selected and
+// no copy is made). Null for DCs that cannot be read.
+struct readable_picture {
+    QImage image;
+    bool bottom_up = false; // image's first row is the picture's bottom one
+    // The rows and columns of `image` that hold a rectangle of the picture.
+    QRect stored(const QRect& r) const {
+        return bottom_up ? QRect(r.x(), image.height() - r.y() - r.height(), r.width(), r.height()) : r;
+    }
+};
+readable_picture readable_image(HDC dc);
 
 } // namespace ui::gdi

@@ -4,6 +4,10 @@
 
 #include "win/windef.h"
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 
@@ -149,12 +153,15 @@ DWORD message_thread_id();
 // Lets an outer event loop (the window layer's Qt loop) drive the calling thread's queue. wake()
 // may be called from any thread, also with internal locks held: it must only schedule work and
 // return. wait() is called on the owner thread when GetMessage or WaitMessage finds nothing: it
-// runs the outer loop until something may have arrived or timeout_ms passed (-1: no limit).
+// runs the outer loop until something may have arrived or timeout_ms passed (-1: no limit). poll()
+// is called on the owner thread before GetMessage makes a WM_TIMER: it handles what the outer loop
+// has pending (its input and paints come before timers) without waiting for more.
 class thread_pump {
 public:
     virtual ~thread_pump() = default;
     virtual void wake() noexcept = 0;
     virtual void wait(int timeout_ms) = 0;
+    virtual void poll() = 0;
 };
 
 // Installs (or with nullptr removes) the calling thread's pump. The pump must outlive its
@@ -164,8 +171,26 @@ void set_thread_pump(thread_pump* pump);
 // Milliseconds until the calling thread's next timer is due: -1 without timers, 0 when one is due.
 int milliseconds_to_next_timer();
 
-// True while the calling thread is inside GetMessage or WaitMessage waiting for input, so an
-// outer pump leaves the queue to that caller.
+// True while the calling thread is inside GetMessage or WaitMessage running the outer loop (waiting
+// for input, or letting it handle its own before a timer), so an outer pump leaves the queue to
+// that caller.
 bool thread_waits_for_message();
+
+// One pass of an outer loop over the calling thread's queue, after which the outer loop has the
+// thread back whatever the handlers cost: the messages posted before the pass began, then the quit
+// request, then one WM_TIMER for each timer that is due. Messages posted during the pass end it
+// before the timers, since they come first.
+class message_pass {
+public:
+    message_pass();
+    // Takes the pass's next message off the queue; false when the pass is over.
+    bool next(MSG& out);
+    // After the pass: whether the queue holds what another pass would take now.
+    bool more_waiting() const;
+
+private:
+    std::size_t posted_left_;
+    std::vector<std::pair<HWND, UINT_PTR>> timers_taken_;
+};
 
 } // namespace win
