@@ -192,9 +192,9 @@ TEST_F(fenrix_stream, playback_brings_markers_pictures_and_the_end) {
             break;
         }
         if (info.kind == FENRIX_KIND_KEY || info.kind == FENRIX_KIND_INTER) {
-            // Each channel plays the clip from its start: compare with the clip decoded directly.
+            // Each channel plays its clip from its start: compare with the clip decoded directly.
             ASSERT_LT(info.channel, 2);
-            const auto& clip = sim::mpeg4_test_clip();
+            const auto& clip = sim::mpeg4_test_clip(info.channel);
             const std::string& sent = clip.frames[played[info.channel]++ % clip.frames.size()];
             auto expected =
                 direct[info.channel].decode(reinterpret_cast<const unsigned char*>(sent.data()), sent.size());
@@ -228,12 +228,14 @@ TEST(fenrix_full_queue, a_channel_that_lost_a_picture_waits_for_its_next_key_pic
     const int handle = dvrOpen("127.0.0.1", rec.port(), "admin", "1234", window.hwnd(), 2000);
     ASSERT_GE(handle, 0);
 
-    // The clip decoded in order from its first key picture: what every picture must show.
-    const auto& clip = sim::mpeg4_test_clip();
-    std::vector<std::vector<unsigned char>> clean;
-    direct_decoder direct;
-    for (const std::string& f : clip.frames)
-        clean.push_back(direct.decode(reinterpret_cast<const unsigned char*>(f.data()), f.size()));
+    // Each channel's clip decoded in order from its first key picture: what every picture must show.
+    std::vector<std::vector<unsigned char>> clean[channels];
+    for (int ch = 0; ch < channels; ++ch) {
+        direct_decoder direct;
+        for (const std::string& f : sim::mpeg4_test_clip(ch).frames)
+            clean[ch].push_back(direct.decode(reinterpret_cast<const unsigned char*>(f.data()), f.size()));
+    }
+    const std::size_t clip_frames = sim::mpeg4_test_clip().frames.size();
 
     _sDVR_DTIME start{}, end{};
     constexpr std::int32_t from = 1700000000;
@@ -261,7 +263,7 @@ TEST(fenrix_full_queue, a_channel_that_lost_a_picture_waits_for_its_next_key_pic
         const std::uint64_t ms = info.time_ms_low | (static_cast<std::uint64_t>(info.time_ms_high) << 32);
         const std::size_t sent = static_cast<std::size_t>((ms - from * 1000ULL) / 100); // 10 a second
         SCOPED_TRACE(sent);
-        const std::vector<unsigned char>& want = clean[sent % clip.frames.size()];
+        const std::vector<unsigned char>& want = clean[info.channel][sent % clip_frames];
         ASSERT_EQ(info.size, want.size());
         EXPECT_EQ(std::memcmp(picture.data(), want.data(), want.size()), 0)
             << "channel " << int{info.channel};
@@ -355,7 +357,7 @@ std::vector<backup_sample> backup_samples(const backup_test::bytes& f) {
     return out;
 }
 
-// Checks a channel's backup file against the clip the simulated recorder sends: signed, "IMM4" with
+// Checks a channel's backup file against the clip the simulated recorder sends on that channel: signed, "IMM4" with
 // the recorder's zone, every picture with its frame header, the first a key frame that opened the
 // file, each key frame's text at the recorder's local time.
 void expect_backup_file(const std::string& path, int channel, const test_support::recorder_zone_case& z,
@@ -371,7 +373,7 @@ void expect_backup_file(const std::string& path, int channel, const test_support
     EXPECT_TRUE(backup_test::player_check(f)) << "the trailer signs the file";
     const auto samples = backup_samples(f);
     ASSERT_FALSE(samples.empty());
-    const auto& clip = sim::mpeg4_test_clip();
+    const auto& clip = sim::mpeg4_test_clip(channel);
     std::uint32_t last = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const backup_sample& s = samples[i];

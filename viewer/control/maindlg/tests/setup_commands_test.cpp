@@ -717,7 +717,8 @@ TEST_F(setup_commands, the_archive_of_an_mpeg4_recorder_ends_at_its_end_notice_w
         s.timezone = z.zone;
         s.dst = z.dst;
         s.clock = now;
-        s.recordings = {{0, now - 600, now + 600, 1}};
+        // Two recorded seconds inside the archived minute: the playback ends with them.
+        s.recordings = {{0, now, now + 2, 1}};
     });
     sim::mpeg4_recorder& recorder = *owned;
     open({entry(u"South", recorder.port(), 0)});
