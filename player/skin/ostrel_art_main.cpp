@@ -135,9 +135,11 @@ int main(int argc, char** argv) {
     }
 
     // Texts: rectangle, then the colour in direction, spare and window_x.
-    records.push_back({name_text, 10, 8, 330, 16, 220, 226, 236, 0});
-    records.push_back({total_text, 350, 8, 150, 16, 230, 160, 40, 0});
-    records.push_back({speed_text, speed_x + speed_w + 6, speed_y, 40, 16, 220, 226, 236, 0});
+    // The file name takes most of the caption row: a backup's name with its zone runs to about 460
+    // pixels ("NB_D02_C03_110805093000_110805104500_(GMT+00.00 Europe_London).avi").
+    records.push_back({name_text, 10, 8, 460, 16, 220, 226, 236, 0});
+    records.push_back({total_text, 476, 8, 110, 16, 230, 160, 40, 0});
+    records.push_back({speed_text, speed_x + speed_w + 6, speed_y, 34, 16, 220, 226, 236, 0});
     p.end();
 
     if (!img.save(QString::fromStdString(folder + "/ostrel_skin.png"), "PNG"))

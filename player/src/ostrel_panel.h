@@ -90,6 +90,8 @@ public:
     static void pos_fields(const std::u16string& name, std::u16string& a, std::u16string& b);
     // The file the open flow reads the initial folder from (setup.bin's save folder).
     static std::u16string setup_bin_folder(const std::string& path);
+    // The font the window's texts (file name, total, speed) are drawn in; the caller deletes it.
+    static HFONT create_text_font();
 
     BOOL PreTranslateMessage(MSG* msg) override;
 

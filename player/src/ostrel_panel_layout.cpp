@@ -122,6 +122,11 @@ void ostrel_panel::draw_texts(HDC dc) {
     draw_skin_text(dc, ostrel_skin::speed_text, m_speed_label);
 }
 
+HFONT ostrel_panel::create_text_font() {
+    return CreateFont(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0,
+                      u"Microsoft Sans Serif");
+}
+
 void ostrel_panel::draw_skin_text(HDC dc, int record, const std::u16string& text) {
     skin_layout_record r{};
     if (!m_skin_loaded || !skin().find_control(static_cast<std::uint16_t>(record), r))
@@ -129,8 +134,7 @@ void ostrel_panel::draw_skin_text(HDC dc, int record, const std::u16string& text
     RECT rc{r.x, r.y, r.x + r.width, r.y + r.height};
     // The clean background first, so a shorter text leaves nothing of the longer one behind.
     BitBlt(dc, rc.left, rc.top, r.width, r.height, background().dc(), rc.left, rc.top, SRCCOPY);
-    HFONT font = CreateFont(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0,
-                            u"Microsoft Sans Serif");
+    HFONT font = create_text_font();
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(r.direction, r.spare, r.window_x));

@@ -20,7 +20,7 @@ inline constexpr int shelf_height = 140;
 inline constexpr int video_x = 10, video_y = 32, video_w = 780, video_h = 507;
 inline constexpr int slider_h = 16;
 inline constexpr int position_x = 10, position_y = 546, position_w = 780;
-inline constexpr int speed_x = 520, speed_y = 9, speed_w = 120;
+inline constexpr int speed_x = 592, speed_y = 9, speed_w = 84;
 inline constexpr int picker_y = 573, picker_h = 22;
 inline constexpr int date_x = 560, date_w = 110;
 inline constexpr int time_x = 676, time_w = 114;

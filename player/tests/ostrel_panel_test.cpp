@@ -250,6 +250,56 @@ TEST_F(OstrelPanel, NoWatermarkQuestionForCompany24AndAFailedOpenIsReported) {
     EXPECT_TRUE(IsWindowEnabled(window->button(1004)->m_hWnd)) << "controls stay enabled after a first open";
 }
 
+// The caption row: a backup's whole name (the longest form the viewer writes), the total and the speed
+// fit their places in the window's text font, and no place overlaps another or a control.
+TEST_F(OstrelPanel, TheCaptionRowShowsALongBackupNameWhole) {
+    open(company_config(0));
+    const std::string file = folder->backup("NB_D02_C03_110805093000_110805104500_(GMT+00.00 Europe_London).avi");
+    d.on_dialog(IDD_DISPLAY_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
+    d.answer_file_dialogs({std::u16string(file.begin(), file.end())});
+    create();
+    driver::click(window->button(1008)->m_hWnd); // File
+    ASSERT_TRUE(window->opened_once());
+    EXPECT_EQ(window->file_name(), u"NB_D02_C03_110805093000_110805104500_(GMT+00.00 Europe_London).avi");
+    window->on_speed_click(8); // the widest speed text
+
+    HDC dc = GetDC(window->m_hWnd);
+    HFONT font = ostrel_panel::create_text_font();
+    HGDIOBJ old = SelectObject(dc, font);
+    std::vector<RECT> places;
+    for (const auto& [record, text] : {std::pair{ostrel_skin::name_text, window->file_name()},
+                                       std::pair{ostrel_skin::total_text, window->total_text()},
+                                       std::pair{ostrel_skin::speed_text, window->speed_label()}}) {
+        SCOPED_TRACE(record);
+        skin_layout_record r{};
+        ASSERT_TRUE(window->skin().find_control(static_cast<std::uint16_t>(record), r));
+        SIZE extent{};
+        GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        EXPECT_LE(extent.cx, r.width);
+        places.push_back(RECT{r.x, r.y, r.x + r.width, r.y + r.height});
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(window->m_hWnd, dc);
+
+    const auto overlap = [](const RECT& a, const RECT& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        for (std::size_t j = i + 1; j < places.size(); ++j)
+            EXPECT_FALSE(overlap(places[i], places[j])) << i << " and " << j;
+        for (HWND child = GetWindow(window->m_hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(child))
+                continue;
+            RECT rc{};
+            GetWindowRect(child, &rc);
+            MapWindowPoints(nullptr, window->m_hWnd, reinterpret_cast<POINT*>(&rc), 2);
+            EXPECT_FALSE(overlap(places[i], rc)) << i << " and control " << GetDlgCtrlID(child);
+        }
+    }
+    driver::grab(window->m_hWnd, "ostrel_panel_long_name");
+}
+
 TEST(OstrelNames, PointOfSaleFieldsAndSetupBinFolder) {
     struct row {
         const char16_t* name;

@@ -26,17 +26,17 @@ const ui::dialog_template_registration status_template{
      0,
      0,
      0,
-     390,
+     468,
      150,
      u"",
      u"MS Shell Dlg",
      8,
      {
-         {IDC_STATUS_GROUP, WC_BUTTON, WS_VISIBLE | BS_GROUPBOX, 0, u"", 7, 4, 376, 118},
+         {IDC_STATUS_GROUP, WC_BUTTON, WS_VISIBLE | BS_GROUPBOX, 0, u"", 7, 4, 454, 118},
          {IDC_STATUS_LIST, WC_LISTVIEW, tab | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER, 0,
-          u"", 14, 16, 362, 100},
-         {IDC_STATUS_CANCEL, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"", 333, 128, 50, 14},
-         {IDCANCEL, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"", 279, 128, 50, 14},
+          u"", 14, 16, 440, 100},
+         {IDC_STATUS_CANCEL, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"", 411, 128, 50, 14},
+         {IDCANCEL, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"", 357, 128, 50, 14},
      }}};
 
 const ui::dialog_template_registration retry_template{
@@ -155,10 +155,11 @@ BOOL zuconnection_status_dlg::OnInitDialog() {
     HWND list = ::GetDlgItem(m_hWnd, IDC_STATUS_LIST);
     ::SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     // The border takes its share so that the four columns fill the list without a scroll bar. The
-    // description gets the widest share: its error texts are the longest, up to "The DVR firmware is
-    // not supported by Durvel.".
+    // name holds a recorder's name with its address ("Simulated recorder[192.168.100.200]") and the
+    // description the longest error ("The DVR firmware is not supported by Durvel."); a user id and
+    // a state are short.
     const int width = client_width(list) - 4;
-    const int percent[] = {25, 13, 16, 46};
+    const int percent[] = {34, 10, 14, 42};
     const lang::text_id titles[] = {10035, 10046, 10123, 20155};
     for (int i = 0; i < 4; ++i)
         list_view::add_column(list, i, text_of(titles[i]), width * percent[i] / 100, LVCFMT_CENTER);

@@ -64,13 +64,13 @@ bool shown_and_enabled(HWND dlg, int id) {
 
 // --- Connection state ----------------------------------------------------------------------------
 
-// The description column is the widest: the usual connect errors show whole, not cut short.
-TEST(ConnectionStatus, DescriptionColumnHoldsTheConnectErrors) {
+// A typical recorder name with its address and the usual connect errors show whole, not cut short.
+TEST(ConnectionStatus, NameAndDescriptionColumnsHoldTheirTexts) {
     driver d;
     scripted_main m;
     const int errors[] = {1002, 1005, 1006, 1007, 1009, 1033, 1040};
     for (int slot = 0; slot < 7; ++slot)
-        use_slot(m, slot, u"Gate", u"192.168.100.200", dvr_connection::STATE_IDLE, errors[slot]);
+        use_slot(m, slot, u"Simulated recorder", u"192.168.100.200", dvr_connection::STATE_IDLE, errors[slot]);
     zuconnection_status_dlg dlg;
     dlg.setMainDialog(&m);
     dlg.setTiming(manual_timing());
