@@ -119,6 +119,18 @@ double colourful_share(const QImage& picture, const QRect& area) {
     return n == 0 ? 0 : static_cast<double>(colourful) / n;
 }
 
+// The share of points of a rectangle that are dark: an empty tile is black, a dialog's face light.
+double dark_share(const QImage& picture, const QRect& area) {
+    int dark = 0, n = 0;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); y += 3)
+        for (int x = inside.left(); x <= inside.right(); x += 3, ++n) {
+            const QRgb p = picture.pixel(x, y);
+            dark += std::max({qRed(p), qGreen(p), qBlue(p)}) < 60;
+        }
+    return n == 0 ? 0 : static_cast<double>(dark) / n;
+}
+
 // A tile shows a picture: varied and colourful.
 bool picture_in(const QImage& screen, const QRect& area) {
     return grey_spread(screen, area) > 20 && colourful_share(screen, area) > 0.25;
@@ -854,10 +866,12 @@ void operator_desktop::search_play_and_backup() {
         },
         step_limit, [] { std::this_thread::sleep_for(300ms); }))
         << "no backup file " << prefix << "*.avi";
-    // The progress box gone from the screen: where it stood, the recorded pictures show again.
+    // The progress box gone from the screen: where it stood, the wall shows again, recorded pictures
+    // or the dark tiles of cameras that recorded nothing, not a light dialog face.
     ASSERT_TRUE(wait_screen("37_backup_done", [&](const QImage& s) {
-        return colourful_share(s, progress) > 0.25 && grey_spread(s, progress) > 20 &&
-               shows_face(s, search_panel, backup_button, {face_normal, face_hover});
+        const bool wall = (colourful_share(s, progress) > 0.25 && grey_spread(s, progress) > 20) ||
+                          dark_share(s, progress) > 0.6;
+        return wall && shows_face(s, search_panel, backup_button, {face_normal, face_hover});
     })) << "the progress box stays on the screen";
 }
 
