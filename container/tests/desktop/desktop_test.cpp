@@ -105,30 +105,27 @@ double changed_share(const QImage& a, const QImage& b, const QRect& area, int st
     return n == 0 ? 0 : static_cast<double>(changed) / n;
 }
 
-// The share of points of a rectangle in clear colour: the recorders' test picture is colourful, the
-// dialogs, the text and the empty tiles are grey.
-double colourful_share(const QImage& picture, const QRect& area) {
-    int colourful = 0, n = 0;
+// The share of points of a rectangle (every third) whose colour passes a test.
+template <class Test> double share_of(const QImage& picture, const QRect& area, Test test) {
+    int passing = 0, n = 0;
     const QRect inside = area.intersected(picture.rect());
     for (int y = inside.top(); y <= inside.bottom(); y += 3)
         for (int x = inside.left(); x <= inside.right(); x += 3, ++n) {
             const QRgb p = picture.pixel(x, y);
-            colourful +=
-                std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 40;
+            passing += test(std::max({qRed(p), qGreen(p), qBlue(p)}), std::min({qRed(p), qGreen(p), qBlue(p)}));
         }
-    return n == 0 ? 0 : static_cast<double>(colourful) / n;
+    return n == 0 ? 0 : static_cast<double>(passing) / n;
 }
 
-// The share of points of a rectangle that are dark: an empty tile is black, a dialog's face light.
+// The share in clear colour: the recorders' test picture is colourful, the dialogs, the text and the
+// empty tiles are grey.
+double colourful_share(const QImage& picture, const QRect& area) {
+    return share_of(picture, area, [](int high, int low) { return high - low > 40; });
+}
+
+// The share that is dark: an empty tile is black, a dialog's face light.
 double dark_share(const QImage& picture, const QRect& area) {
-    int dark = 0, n = 0;
-    const QRect inside = area.intersected(picture.rect());
-    for (int y = inside.top(); y <= inside.bottom(); y += 3)
-        for (int x = inside.left(); x <= inside.right(); x += 3, ++n) {
-            const QRgb p = picture.pixel(x, y);
-            dark += std::max({qRed(p), qGreen(p), qBlue(p)}) < 60;
-        }
-    return n == 0 ? 0 : static_cast<double>(dark) / n;
+    return share_of(picture, area, [](int high, int) { return high < 60; });
 }
 
 // A tile shows a picture: varied and colourful.
