@@ -637,8 +637,8 @@ TEST_F(ZelEvent, GatesByVersionAndCompany) {
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.version << " " << row.company);
         theSetupApp().companyCode = row.company;
+        r.set_u8("mail.frequency", 17).set_u8("buzzer.remote", 1);
         const bytes before = r.bytes();
-        bytes afterPick;
         show(row.version, [&](HWND page) {
             EXPECT_EQ(visible(page, 350), row.frequency);
             EXPECT_EQ(visible(page, 372), row.frequency);
@@ -649,9 +649,12 @@ TEST_F(ZelEvent, GatesByVersionAndCompany) {
             driver::pick(driver::control(page, 350), 3);
             driver::pick(driver::control(page, 341), 0);
         });
+        // A hidden row keeps what the record held.
         setup::record_view v(r.data(), r.size());
-        EXPECT_EQ(v.u8(r.offset("mail.frequency")), row.version >= 10 ? 3 : 30);
-        EXPECT_EQ(v.u8(r.offset("buzzer.remote")), 0) << "hidden or not, the byte is saved";
+        const std::uint8_t frequency = before[r.offset("mail.frequency")];
+        const std::uint8_t remote = before[r.offset("buzzer.remote")];
+        EXPECT_EQ(v.u8(r.offset("mail.frequency")), row.frequency ? 3 : frequency);
+        EXPECT_EQ(v.u8(r.offset("buzzer.remote")), row.remote ? 0 : remote);
         r.bytes() = before;
     }
 }
@@ -822,17 +825,22 @@ TEST_F(VkdEvent, PtzChannelChangeKeepsEachChannelAndTheOtherEdits) {
         SCOPED_TRACE(row.radio);
         const bytes before = r.bytes();
         LRESULT third = -2, back = -2;
+        bool groupShown = true;
         show(25, [&](HWND, HWND page) {
             driver::click(driver::control(page, row.radio));
             driver::click(driver::control(page, 292)); // the row's input drives the alarm out
-            driver::pick(driver::control(page, 365), 200);
-            driver::pick(driver::control(page, E::IDC_PTZ_OPERATION), 0);
-            driver::pick(driver::control(page, E::IDC_PTZ_CHANNEL), 2);
+            // VKD keeps the preset group hidden: no person reaches it, so its lists are told of a
+            // choice the way they would tell it themselves.
+            groupShown = IsWindowVisible(driver::control(page, E::IDC_PTZ_CHANNEL)) != FALSE;
+            choose_unreachable(page, 365, 200);
+            choose_unreachable(page, E::IDC_PTZ_OPERATION, 0);
+            choose_unreachable(page, E::IDC_PTZ_CHANNEL, 2);
             third = selection(page, 365);
-            driver::pick(driver::control(page, 365), 7);
-            driver::pick(driver::control(page, E::IDC_PTZ_CHANNEL), 0);
+            choose_unreachable(page, 365, 7);
+            choose_unreachable(page, E::IDC_PTZ_CHANNEL, 0);
             back = selection(page, 365);
         });
+        EXPECT_FALSE(groupShown);
         EXPECT_EQ(third, LRESULT(before[r.offset("ptz_presets.alarm", 2) + row.first]));
         EXPECT_EQ(back, 200);
         setup_testing::record_builder expected = r;

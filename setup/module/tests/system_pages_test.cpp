@@ -567,6 +567,21 @@ TEST_F(SystemPage, DefaultServerRuleAndTheInterlocks) {
             record.set_u8("record_time_limit", 2).set_u8("overwrite", company == 65 ? 0 : 1);
             if (f.vkd())
                 record.set_u8("delete_data", 1);
+            if (f.vkd() && company != 65) {
+                // VKD shows the limit to company 65 alone: nobody can change it, and OK keeps it.
+                bool shown = true;
+                d.on_dialog(f.mainId, [&](HWND h) {
+                    click_tab(h, f.tabsId, SYSTEM_TAB);
+                    shown = visible(f.page(h), sp::IDC_RECORD_TIME_LIMIT);
+                    driver::click(driver::control(h, IDOK));
+                });
+                firmware fw(false);
+                EXPECT_EQ(f.show(record.data(), 11, fw.text), STP_OK);
+                EXPECT_FALSE(shown);
+                EXPECT_EQ(record.bytes()[record.offset("record_time_limit")], 2);
+                EXPECT_EQ(record.bytes()[record.offset("delete_data")], 1);
+                continue;
+            }
             std::vector<bool> overwrite;
             std::vector<int> overwriteSel;
             std::vector<bool> limit;

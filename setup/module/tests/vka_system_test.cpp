@@ -227,6 +227,10 @@ TEST_F(VkaEdits, CameraPagesWriteWhatThePersonChanged) {
 TEST_F(VkaEdits, CovertOsdPage) {
     using cover = zuRSetupVKACameraCoverDlg;
     const auto on_page = [](frame& f) { return f.page(frame::camera_cover)->m_hWnd; };
+    // The cover page is reached by the sub-menu button of the camera title page, shown first.
+    const auto to_cover = [](frame& f) {
+        driver::click(driver::control(f.page(frame::camera_title)->m_hWnd, vka_camera_page::IDC_SUB_COVER));
+    };
     const std::vector<edit_case> cases{
         {"radio_inverts_the_byte",
          [](setup_testing::record_builder& b) {
@@ -261,7 +265,7 @@ TEST_F(VkaEdits, CovertOsdPage) {
          [](std::vector<std::uint8_t>& r, int) { r[at("osd.main_title")] = 1; }},
         {"slider_moved", [](setup_testing::record_builder& b) { b.set_u8("osd.gui_alpha", 40); },
          [&](VkaSystem*, HWND, frame& f) {
-             SendMessage(f.m_hWnd, WM_SETUP_SHOW_CAMERA_PAGE, 4, 0);
+             to_cover(f);
              const HWND p = on_page(f);
              const HWND slider = driver::control(p, cover::IDC_GUI_ALPHA);
              driver::focus(slider);
@@ -287,6 +291,7 @@ TEST_F(VkaEdits, CovertOsdPage) {
              b.set_u8("osd.border_color", 3).set_u8("osd.spot_color", 11).set_u8("osd.covert", 0, 2);
          },
          [&](VkaSystem*, HWND, frame& f) {
+             to_cover(f);
              const HWND p = on_page(f);
              driver::pick(driver::control(p, cover::IDC_BORDER_COLOR), 6);
              EXPECT_EQ(SendMessage(driver::control(p, cover::IDC_SPOT_COLOR), CB_GETCURSEL, 0, 0), -1);

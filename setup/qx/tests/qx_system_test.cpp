@@ -92,12 +92,16 @@ TEST_F(QxSystem, SoundEdits) {
 
 TEST_F(QxSystem, AutoLogoutEdits) {
     using page = zuRSetupQXSystemUserLogoutDlg;
+    // The user section opens on its list; the logout page is its sub-menu's third button.
+    const auto to_logout = [](frame& f) {
+        press(f, frame::IDC_USER_SECTION);
+        driver::click(driver::control(f.m_userListPage.m_hWnd, qx::IDC_USER_LOGOUT_BUTTON));
+    };
     const edit_case cases[] = {
         {"stored index 1 and 10 minutes show; untouched, nothing changes",
          [](record_builder& r) { r.set_le32("auto_logout", 1).set_le32("logout_minutes", 10); },
-         [](frame& f) {
-             press(f, frame::IDC_USER_SECTION);
-             ::SendMessage(f.m_hWnd, WM_SETUP_SHOW_USER_PAGE, 3, 0);
+         [&](frame& f) {
+             to_logout(f);
              EXPECT_TRUE(f.m_logoutPage.IsWindowVisible());
              EXPECT_EQ(text(f.m_logoutPage, page::IDC_AUTO_LOGOUT), theSetupApp().GetText(10041).str());
              EXPECT_EQ(selection(f.m_logoutPage, page::IDC_DURATION), 4);
@@ -106,14 +110,18 @@ TEST_F(QxSystem, AutoLogoutEdits) {
          nullptr},
         {"stored 4 minutes shows none and is kept when the other list changes",
          [](record_builder& r) { r.set_le32("auto_logout", 0).set_le32("logout_minutes", 4); },
-         [](frame& f) {
+         [&](frame& f) {
+             to_logout(f);
              EXPECT_EQ(selection(f.m_logoutPage, page::IDC_DURATION), -1);
              driver::pick(item(f.m_logoutPage, page::IDC_AUTO_LOGOUT), 1);
          },
          [](record_builder& r) { r.set_le32("auto_logout", 1); }},
         {"a duration chosen stores its minutes",
          [](record_builder& r) { r.set_le32("auto_logout", 0).set_le32("logout_minutes", 4); },
-         [](frame& f) { driver::pick(item(f.m_logoutPage, page::IDC_DURATION), 3); },
+         [&](frame& f) {
+             to_logout(f);
+             driver::pick(item(f.m_logoutPage, page::IDC_DURATION), 3);
+         },
          [](record_builder& r) { r.set_le32("logout_minutes", 5); }},
     };
     run_edits(d, cases);

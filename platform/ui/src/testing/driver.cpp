@@ -331,16 +331,8 @@ void driver::click(HWND button) {
 
 void driver::pick(HWND combo, int index) {
     auto* c = qobject_cast<QComboBox*>(view_of(combo));
-    if (!c || index < 0 || !IsWindowEnabled(combo))
+    if (!c || index < 0 || !IsWindowEnabled(combo) || !c->isVisible())
         return;
-    if (!c->isVisible()) {
-        // A box on a page not shown (a tab behind): the choice is made as the open list's would be.
-        if (index < c->count()) {
-            c->setCurrentIndex(index);
-            Q_EMIT c->activated(index);
-        }
-        return;
-    }
     // A click on the box's arrow opens the list; its owner may fill it first.
     QStyleOptionComboBox option;
     option.initFrom(c);
