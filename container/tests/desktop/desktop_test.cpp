@@ -3,8 +3,10 @@
 // simulated recorders in one group of the address book. The test acts only through X input events
 // (pointer and keys, as a person's devices make them) at the places the default skin gives the controls,
 // and judges only what the screen shows: the operator's window and its buttons, the pictures on the
-// tiles, the dialogs by their titles. Each step saves its picture as desktop_<mode>_<step>.png in the
-// build's screenshots folder.
+// tiles, the dialogs by their titles. Once the operator quits, the backup player plays the files the
+// operator saved, and the test reads the player's clock from its picture. Each step saves its picture as
+// desktop_<mode>_<step>.png in the build's screenshots folder.
+#include "screen_text.h"
 #include "x_desktop.h"
 
 #include "skin/skin_file.h"
@@ -14,6 +16,7 @@
 #include "test_support/wait.h"
 #include "xtime/zuXTime.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -82,6 +85,18 @@ enum control : std::uint16_t {
     clock_window = 20100,
     clock_grid = 20104,
     block_colour = 20106,
+};
+
+// The backup player's controls by their ids in its skin's layout records.
+enum player_control : std::uint16_t {
+    player_reverse = 1002,
+    player_pause = 1003,
+    player_play = 1004,
+    player_step_back = 1006,
+    player_file = 1008,
+    player_close = 1011,
+    player_video = 1401,
+    player_window_record = 1000, // the window's size
 };
 
 // The faces of a skinned button, side by side in its panel's picture.
@@ -191,15 +206,20 @@ int columns_shown(const QImage& screen, const QRect& wall_area) {
 // The skin file the program shows its panels with: where each control lies and how each button looks.
 class skin_layout {
 public:
-    bool load(const std::string& path) {
+    // `pictures`: how many of its pictures to keep (the operator's skin has two panels, the player's one).
+    bool load(const std::string& path, int pictures = 2) {
         block_ = file_.load(path);
-        const ui::picture* live = nullptr;
-        const ui::picture* search = nullptr;
-        if (!block_ || !file_.load_image(0, live) || !file_.load_image(1, search) || !live || !search)
+        if (!block_)
             return false;
-        pictures_[0] = live->image().convertToFormat(QImage::Format_RGB32);
-        pictures_[1] = search->image().convertToFormat(QImage::Format_RGB32);
-        return !pictures_[0].isNull() && !pictures_[1].isNull();
+        for (int n = 0; n < pictures; ++n) {
+            const ui::picture* picture = nullptr;
+            if (!file_.load_image(n, picture) || !picture)
+                return false;
+            pictures_[n] = picture->image().convertToFormat(QImage::Format_RGB32);
+            if (pictures_[n].isNull())
+                return false;
+        }
+        return true;
     }
     skin_layout_record record(std::uint16_t id) const {
         skin_layout_record r{};
@@ -216,9 +236,12 @@ public:
         const skin_layout_record r = record(id);
         return QRect(r.window_x, r.window_y, r.width, r.height);
     }
-    // A button's face in its panel's picture (0 live, 1 search).
+    // A button's face in its panel's picture (0 live, 1 search; the player's 0): the faces side by side,
+    // or one below the other where the record says so.
     QImage face(int picture, std::uint16_t id, int which) const {
         const skin_layout_record r = record(id);
+        if (r.direction != 0)
+            return pictures_[picture].copy(r.x, r.y + which * r.height, r.width, r.height);
         return pictures_[picture].copy(r.x + which * r.width, r.y, r.width, r.height);
     }
 
@@ -330,8 +353,10 @@ protected:
                 "XDG_RUNTIME_DIR=" + home_ / "runtime"};
     }
 
-    // Starts Durvel as a person does: the program of the installed folder, no argument.
-    void start_program() {
+    // Starts a program as a person does: the program of the installed folder, no argument, from the
+    // user's home; its output in <log>.out and <log>.err.
+    std::unique_ptr<test_support::child_process> start_installed(const std::string& program,
+                                                                 const std::string& log) {
         test_support::child_options o;
         o.set_env = user_environment();
         for (const std::string& e : x_->environment())
@@ -339,14 +364,17 @@ protected:
         o.set_env.push_back("QT_QPA_PLATFORM=xcb");
         o.set_env.push_back(std::string("LSAN_OPTIONS=suppressions=") + LSAN_SUPPRESSIONS);
         o.unset_env = {"DURVEL_REGISTRY", "DURVEL_TRACE", "XAUTHORITY"};
-        o.out_file = home_ / "durvel.out";
-        o.err_file = home_ / "durvel.err";
-        durvel_ = std::make_unique<test_support::child_process>(
-            std::vector<std::string>{(programs_ / "Durvel").string()}, o);
+        o.out_file = home_ / (log + ".out");
+        o.err_file = home_ / (log + ".err");
+        o.folder = home_ / "home";
+        return std::make_unique<test_support::child_process>(
+            std::vector<std::string>{(programs_ / program).string()}, o);
     }
+    void start_program() { durvel_ = start_installed("Durvel", "durvel"); }
 
     void TearDown() override {
         // Every process this test started ends, in the reverse order of their starts.
+        player_.reset();
         durvel_.reset();
         recorders_.clear();
         x_.reset();
@@ -408,18 +436,21 @@ protected:
     }
     // Waits for a dialog by its title until it shows painted and settled (the same in two grabs running,
     // but for a caret's blink: no longer what lay under it); saves its picture. Each of the job's
-    // dialogs belongs to the operator's window and opens about its middle, not in a corner of the screen
-    // (a fault the job goes on after, so it counts without ending the test).
+    // dialogs belongs to its program's window (the operator's unless `owner` says another) and opens
+    // about its middle, not in a corner of the screen (a fault the job goes on after, so it counts
+    // without ending the test).
     std::optional<QRect> wait_dialog(const std::string& title, const std::string& step,
-                                     std::chrono::milliseconds limit = step_limit) {
+                                     std::chrono::milliseconds limit = step_limit,
+                                     const std::optional<QRect>& owner = std::nullopt) {
         const std::optional<QRect> place = wait_window(title, limit);
         if (!place)
             return place;
-        const QRect middle = window_.adjusted(window_.width() / 3, window_.height() / 3, -window_.width() / 3,
-                                              -window_.height() / 3);
+        const QRect over = owner.value_or(window_);
+        const QRect middle =
+            over.adjusted(over.width() / 3, over.height() / 3, -over.width() / 3, -over.height() / 3);
         EXPECT_TRUE(middle.contains(place->center()))
             << title << " opens at " << place->x() << "," << place->y() << " (" << place->width() << " x "
-            << place->height() << "), not over the middle of the operator's window";
+            << place->height() << "), not over the middle of its program's window";
         QImage previous;
         if (!wait_screen(step, [&](const QImage& s) {
                 const bool settled = !previous.isNull() && changed_share(previous, s, *place, 1) < 0.001;
@@ -442,14 +473,14 @@ protected:
     QRect button_on_screen(std::uint16_t panel, std::uint16_t id) const {
         return skin_.button(id).translated(panel_origin(panel));
     }
-    // Which face a button shows (-1: none of its faces: the button is missing or covered).
-    int face_of(const QImage& screen, std::uint16_t panel, std::uint16_t id) const {
-        const int picture = panel == live_panel ? 0 : 1;
-        const QRect place = button_on_screen(panel, id);
+    // Which face a button of a skin shows at its place (-1: none of its faces: the button is missing or
+    // covered).
+    static int face_at(const QImage& screen, const skin_layout& skin, int picture, const QRect& place,
+                       std::uint16_t id) {
         int best = -1;
         double best_difference = 8; // a face drawn as the skin has it differs by next to nothing
         for (int which = face_disabled; which <= face_down_hover; ++which) {
-            const double d = mean_difference(screen, place.topLeft(), skin_.face(picture, id, which));
+            const double d = mean_difference(screen, place.topLeft(), skin.face(picture, id, which));
             if (d < best_difference) {
                 best_difference = d;
                 best = which;
@@ -457,10 +488,15 @@ protected:
         }
         return best;
     }
+    static bool one_of(int face, std::initializer_list<int> faces) {
+        return std::find(faces.begin(), faces.end(), face) != faces.end();
+    }
+    int face_of(const QImage& screen, std::uint16_t panel, std::uint16_t id) const {
+        return face_at(screen, skin_, panel == live_panel ? 0 : 1, button_on_screen(panel, id), id);
+    }
     bool shows_face(const QImage& screen, std::uint16_t panel, std::uint16_t id,
                     std::initializer_list<int> faces) const {
-        const int f = face_of(screen, panel, id);
-        return std::find(faces.begin(), faces.end(), f) != faces.end();
+        return one_of(face_of(screen, panel, id), faces);
     }
 
     // Tiles 0 .. count-1 of a columns x columns wall show pictures, and the rest of the tiles none.
@@ -527,6 +563,81 @@ protected:
     void save_live_video();
     void remote_setup();
     void disconnect();
+    // The backup player with the files the operator saved.
+    void start_the_player();
+    void open_in_player(const fs::path& file, const std::string& step);
+    void play_the_live_save();
+    void reverse_and_step_back();
+    void pause_at_the_end();
+    void play_the_backup();
+    void close_the_player();
+
+    // --- The backup player ---
+
+    QRect player_video_area() const { return player_skin_.rect(player_video).translated(player_window_.topLeft()); }
+    QRect player_button(std::uint16_t id) const {
+        return player_skin_.button(id).translated(player_window_.topLeft());
+    }
+    int player_face(const QImage& screen, std::uint16_t id) const {
+        return face_at(screen, player_skin_, 0, player_button(id), id);
+    }
+    // Where the player draws its clock: the bottom left of its picture, below the date.
+    QRect clock_strip() const {
+        const QRect video = player_video_area();
+        return QRect(video.left(), video.bottom() - 29, 240, 30);
+    }
+    // The player's clock as the screen shows it now, and when (seconds on the test's steady clock, halfway
+    // through the grab); empty when it cannot be read.
+    struct clock_reading {
+        int seconds = 0; // of the day
+        double at = 0;
+    };
+    std::optional<clock_reading> read_clock() const {
+        const auto before = std::chrono::steady_clock::now();
+        const QImage strip = x_->grab(clock_strip());
+        const auto after = std::chrono::steady_clock::now();
+        const std::optional<QString> text = clock_text_.read(strip, strip.rect());
+        const std::optional<int> seconds = text ? desktop::seconds_of_day(*text) : std::nullopt;
+        if (!seconds)
+            return std::nullopt;
+        const std::chrono::duration<double> middle = before.time_since_epoch() + (after - before) / 2;
+        return clock_reading{*seconds, middle.count()};
+    }
+    // The first reading of the clock that `reached` accepts, timed halfway between it and the reading
+    // before it (`within`: half that interval; unbounded when the first reading is accepted already).
+    struct clock_change {
+        int seconds = 0;
+        double at = 0, within = 0;
+    };
+    std::optional<clock_change> wait_clock(const std::function<bool(int)>& reached,
+                                           std::chrono::milliseconds limit = quick_limit) const {
+        std::optional<clock_reading> last;
+        std::optional<clock_change> change;
+        test_support::wait_until(
+            [&] {
+                const std::optional<clock_reading> now = read_clock();
+                if (!now)
+                    return false;
+                if (reached(now->seconds)) {
+                    change = last ? clock_change{now->seconds, (last->at + now->at) / 2, (now->at - last->at) / 2}
+                                  : clock_change{now->seconds, now->at, 1e9};
+                    return true;
+                }
+                last = now;
+                return false;
+            },
+            limit, [] { std::this_thread::sleep_for(20ms); });
+        return change;
+    }
+    // A clock's move from one time of the day to another, the shorter way round midnight.
+    static int clock_move(int from, int to) {
+        int d = (to - from) % 86400;
+        if (d > 43200)
+            d -= 86400;
+        else if (d <= -43200)
+            d += 86400;
+        return d;
+    }
 
     test_support::temp_folder home_{"durvel_desktop"};
     const fs::path programs_ = home_.fs_path() / "Durvel";
@@ -537,6 +648,23 @@ protected:
     std::time_t recorders_started_ = 0;
     std::unique_ptr<test_support::child_process> durvel_;
     QRect window_; // the operator's window as it first showed
+    fs::path backup_file_, live_file_; // what the operator saved
+    int backup_from_ = 0;              // the backup's first minute, in seconds of the recorder's day
+    int saved_from_ = 0, saved_to_ = 0; // the live saving's span, likewise
+    std::unique_ptr<test_support::child_process> player_;
+    skin_layout player_skin_;
+    QRect player_window_; // the player's window as it first showed
+    // The player draws its clock on the picture in white, in the window layer's face for the system's
+    // sans serif: 19 pixels, bold, whole-pixel hinting and no antialiasing, as the window layer draws.
+    const desktop::screen_text clock_text_{[] {
+                                               QFont f(QStringLiteral("Liberation Sans"));
+                                               f.setPixelSize(19);
+                                               f.setWeight(QFont::Bold);
+                                               f.setStyleStrategy(QFont::NoAntialias);
+                                               f.setHintingPreference(QFont::PreferFullHinting);
+                                               return f;
+                                           }(),
+                                           qRgb(255, 255, 255), QStringLiteral("0123456789:")};
 };
 
 void operator_desktop::start_and_see_the_window() {
@@ -803,6 +931,7 @@ void operator_desktop::search_play_and_backup() {
     auto archive = wait_dialog("^Archive$", "35_backup");
     ASSERT_TRUE(archive) << "no archive dialog";
     zuXTime zone(static_cast<std::int32_t>(recorders_started_ - 90 * 60), 13, 0);
+    backup_from_ = zone.getHour() * 3600 + zone.getMinute() * 60;
     char start_date[16], start_time[8], end_time[8], start_name[16], end_name[16];
     std::snprintf(start_date, sizeof start_date, "%04d%02d%02d", zone.getYear(), zone.getMonth(),
                   zone.getDay());
@@ -863,6 +992,7 @@ void operator_desktop::search_play_and_backup() {
         },
         step_limit, [] { std::this_thread::sleep_for(300ms); }))
         << "no backup file " << prefix << "*.avi";
+    backup_file_ = written;
     // The progress box gone from the screen: where it stood, the wall shows again, recorded pictures
     // or the dark tiles of cameras that recorded nothing, not a light dialog face.
     ASSERT_TRUE(wait_screen("37_backup_done", [&](const QImage& s) {
@@ -887,11 +1017,16 @@ void operator_desktop::save_live_video() {
     click_button(live_panel, save_avi_button);
     auto box = wait_dialog("^Live Save$", "41_saving");
     ASSERT_TRUE(box) << "no live-save box";
-    std::this_thread::sleep_for(3s);                                      // a few seconds of video
+    // Ten seconds of video: time for the player to play five seconds of it, go back and reach its end.
+    std::this_thread::sleep_for(10s);
     click(box->topLeft() + QPoint(box->width() / 2, box->height() - 29)); // Stop
     auto result = wait_dialog("^Saved AVI Files$", "42_saved_files");
     ASSERT_TRUE(result) << "no list of the saved files";
     EXPECT_EQ(saved_before(), 4) << "one file per camera of the four tiles";
+    std::error_code e;
+    for (const auto& f : fs::directory_iterator(home_ / "home/SaveFolder", e))
+        if (f.path().filename().string().starts_with("LV_D00_C00_")) // the first recorder's first camera
+            live_file_ = f.path();
     click(result->topLeft() + QPoint(result->width() / 2, result->height() - 24)); // OK
     ASSERT_TRUE(window_gone("^Saved AVI Files$"));
 }
@@ -944,15 +1079,193 @@ void operator_desktop::disconnect() {
     })) << "the window does not show the group disconnected";
 }
 
+// --- The backup player ---
+
+void operator_desktop::start_the_player() {
+    ASSERT_TRUE(player_skin_.load((programs_ / "ostrel.skn").string(), 1)) << "the player's skin cannot be read";
+    const skin_layout_record size = player_skin_.record(player_window_record);
+    player_ = start_installed("Ostrel", "ostrel");
+    std::optional<QRect> place;
+    ASSERT_TRUE(test_support::wait_until(
+        [&] {
+            const auto found = x_->windows("^Ostrel$");
+            return !found.empty() && (place = x_->geometry(found.back())) && place->width() == size.width;
+        },
+        step_limit, [] { std::this_thread::sleep_for(200ms); }))
+        << "no player's window\n"
+        << tail_of(home_ / "ostrel.err");
+    player_window_ = *place;
+    EXPECT_EQ(player_window_.size(), QSize(size.width, size.height));
+    look();
+    // The player as it starts: its picture black, File ready, the transport not yet.
+    ASSERT_TRUE(wait_screen("70_player_started", [&](const QImage& s) {
+        return dark_share(s, player_video_area()) > 0.95 &&
+               one_of(player_face(s, player_file), {face_normal, face_hover}) &&
+               one_of(player_face(s, player_play), {face_disabled});
+    })) << tail_of(home_ / "ostrel.err");
+}
+
+void operator_desktop::open_in_player(const fs::path& file, const std::string& step) {
+    click(player_button(player_file).center());
+    const auto chooser = wait_dialog("^Open$", step + "_file_dialog", quick_limit, player_window_);
+    ASSERT_TRUE(chooser) << "File opens no file dialog";
+    // The name field has the focus: the file's path, then Return (once more when the first Return only
+    // took the completion the field offered).
+    x_->type(file.string());
+    x_->key("Return");
+    if (!window_gone("^Open$", 3s))
+        x_->key("Return");
+    ASSERT_TRUE(window_gone("^Open$")) << "Return does not open the typed file";
+    // The player asks how to show the pictures; OK takes the default.
+    const auto display = wait_dialog("^Display Setup$", step + "_display_setup", step_limit, player_window_);
+    ASSERT_TRUE(display) << "the file does not open\n" << tail_of(home_ / "ostrel.err");
+    click(display->topLeft() + QPoint(display->width() / 2, display->height() - 24)); // OK
+    ASSERT_TRUE(window_gone("^Display Setup$"));
+    look();
+}
+
+void operator_desktop::play_the_live_save() {
+    ASSERT_FALSE(live_file_.empty()) << "no live-saved file of camera 1";
+    open_in_player(live_file_, "71_live_save");
+    // The file's name holds the saving's start and end in the recorder's local time (its zone is GMT):
+    // LV_Dnn_Cnn_YYMMDDhhmmss_YYMMDDhhmmss_...
+    const std::string name = live_file_.filename().string();
+    const auto time_in_name = [&](std::size_t at) {
+        return std::stoi(name.substr(at + 6, 2)) * 3600 + std::stoi(name.substr(at + 8, 2)) * 60 +
+               std::stoi(name.substr(at + 10, 2));
+    };
+    saved_from_ = time_in_name(11);
+    saved_to_ = time_in_name(24);
+    // It plays from its start at x 1, its clock on the picture in the recorder's time of the saving.
+    std::optional<clock_change> first = wait_clock([](int) { return true; });
+    ASSERT_TRUE(first) << "the player's clock cannot be read from its picture";
+    EXPECT_TRUE(clock_move(saved_from_, first->seconds) >= -2 && clock_move(first->seconds, saved_to_) >= 0)
+        << "the clock shows " << first->seconds << " s of the day, the file was saved from " << saved_from_
+        << " to " << saved_to_;
+    // Five seconds of play: from a change of the clock to the fifth change after it.
+    const auto start = wait_clock([&](int s) { return clock_move(first->seconds, s) >= 1; });
+    ASSERT_TRUE(start) << "the clock does not move";
+    const auto end = wait_clock([&](int s) { return clock_move(start->seconds, s) >= 5; });
+    ASSERT_TRUE(end) << "the clock does not reach five seconds on";
+    const double wall = end->at - start->at;
+    const int moved = clock_move(start->seconds, end->seconds);
+    EXPECT_EQ(moved, 5) << "the clock skipped a second";
+    EXPECT_NEAR(wall, moved, 0.5) << "at x 1 the clock moved " << moved << " s in " << wall << " s";
+    EXPECT_LE(start->within + end->within, 0.25) << "the screen was read too seldom to time the clock";
+    ASSERT_TRUE(wait_screen("72_played_5s", [&](const QImage& s) {
+        return picture_in(s, player_video_area()) && one_of(player_face(s, player_play), {face_down});
+    }, quick_limit)) << "no picture while playing";
+}
+
+void operator_desktop::reverse_and_step_back() {
+    const QRect video = player_video_area();
+    // Reverse: the pictures go on and the clock goes back.
+    click(player_button(player_reverse).center());
+    look();
+    const auto from = wait_clock([](int) { return true; });
+    ASSERT_TRUE(from);
+    const auto back = wait_clock([&](int s) { return clock_move(from->seconds, s) <= -2; });
+    ASSERT_TRUE(back) << "reverse play does not take the clock back";
+    ASSERT_TRUE(wait_screen("73_reverse", [&](const QImage& s) {
+        return picture_in(s, video) && one_of(player_face(s, player_reverse), {face_down});
+    }, quick_limit)) << "no picture while playing backwards";
+    // Pause: the clock and the picture stay.
+    click(player_button(player_pause).center());
+    look();
+    std::optional<clock_reading> paused;
+    QImage held;
+    ASSERT_TRUE(wait_screen("74_paused", [&](const QImage& s) {
+        const std::optional<clock_reading> now = read_clock();
+        const bool still = paused && now && now->seconds == paused->seconds && !held.isNull() &&
+                           changed_share(held, s, video) == 0;
+        paused = now;
+        held = s;
+        if (still)
+            std::this_thread::sleep_for(300ms); // and once more after a while
+        return still && one_of(player_face(s, player_pause), {face_down});
+    }, quick_limit)) << "Pause does not hold the picture";
+    // Step back, press by press: each shows the picture before, the clock never goes forward, and
+    // within a second's pictures it shows the second before.
+    int pictures = 0;
+    std::optional<clock_reading> now = paused;
+    for (int press = 0; press < 60 && now && clock_move(paused->seconds, now->seconds) == 0; ++press) {
+        const QImage before = x_->grab(video);
+        click(player_button(player_step_back).center());
+        look();
+        pictures += test_support::wait_until(
+            [&] { return changed_share(before, x_->grab(video), before.rect()) > 0.005; }, 2s,
+            [] { std::this_thread::sleep_for(20ms); });
+        now = read_clock();
+    }
+    ASSERT_TRUE(now) << "the clock cannot be read after stepping back";
+    EXPECT_EQ(clock_move(paused->seconds, now->seconds), -1) << "stepping back does not reach the second before";
+    EXPECT_GT(pictures, 0) << "stepping back shows no other picture";
+    ASSERT_TRUE(wait_screen("75_stepped_back", [&](const QImage& s) {
+        return picture_in(s, video) && one_of(player_face(s, player_pause), {face_down});
+    }, quick_limit)) << "no clean picture after stepping back";
+}
+
+void operator_desktop::pause_at_the_end() {
+    const QRect video = player_video_area();
+    click(player_button(player_play).center());
+    look();
+    ASSERT_TRUE(wait_screen("76_playing_on", [&](const QImage& s) {
+        return one_of(player_face(s, player_play), {face_down});
+    }, quick_limit));
+    // At the end the player pauses by itself: Pause held down, the last picture and its time stay.
+    ASSERT_TRUE(wait_screen("77_paused_at_end", [&](const QImage& s) {
+        return one_of(player_face(s, player_pause), {face_down}) &&
+               one_of(player_face(s, player_play), {face_normal, face_hover}) && picture_in(s, video);
+    })) << "the player does not pause at the end of the file";
+    const auto at_end = read_clock();
+    const QImage last = x_->grab(video);
+    std::this_thread::sleep_for(2s);
+    const auto later = read_clock();
+    ASSERT_TRUE(at_end && later) << "the clock cannot be read at the end";
+    EXPECT_EQ(later->seconds, at_end->seconds) << "the clock moves at the end of the file";
+    EXPECT_EQ(changed_share(last, x_->grab(video), last.rect()), 0) << "the picture changes at the end";
+    EXPECT_LE(std::abs(clock_move(saved_to_, at_end->seconds)), 2)
+        << "the end shows " << at_end->seconds << " s of the day, the saving ended at " << saved_to_;
+}
+
+void operator_desktop::play_the_backup() {
+    ASSERT_FALSE(backup_file_.empty()) << "no backup file";
+    open_in_player(backup_file_, "78_backup");
+    // The backed-up minute plays: its clock in the recorder's time of that minute, moving.
+    const auto first = wait_clock([](int) { return true; });
+    ASSERT_TRUE(first) << "the player's clock cannot be read from the backup's picture";
+    const int into = clock_move(backup_from_, first->seconds);
+    EXPECT_TRUE(into >= 0 && into <= 60) << "the backup shows " << first->seconds
+                                         << " s of the day, the backed-up minute starts at " << backup_from_;
+    ASSERT_TRUE(wait_clock([&](int s) { return clock_move(first->seconds, s) >= 2; }))
+        << "the backup's clock does not move";
+    ASSERT_TRUE(wait_screen("79_backup_playing", [&](const QImage& s) {
+        return picture_in(s, player_video_area()) && one_of(player_face(s, player_play), {face_down});
+    }, quick_limit)) << "no picture of the backup";
+}
+
+void operator_desktop::close_the_player() {
+    click(player_button(player_close).center());
+    const std::optional<int> status = player_->wait_for_exit(step_limit);
+    ASSERT_TRUE(status.has_value()) << "Close does not end the player";
+    EXPECT_EQ(*status, 0) << tail_of(home_ / "ostrel.err");
+    EXPECT_TRUE(x_->windows("^Ostrel$").empty());
+    x_->grab().save(QString::fromStdString(shot_path("80_player_closed")), "PNG");
+}
+
 // The operator's main job with a window manager: the group, live video, the wall's divisions and a
 // camera, full screen and back, the day's recordings played and a minute of them backed up, live video
-// saved, a recorder's setup opened and cancelled, disconnect and quit.
+// saved, a recorder's setup opened and cancelled, disconnect and quit; then the backup player plays the
+// live-saved file (five seconds at x 1 timed by its clock, backwards, a step back, paused at its end)
+// and the backup.
 TEST_F(operator_desktop, TheOperatorsJobWithAWindowManager) {
     start_desktop(true);
     take_steps({[&] { start_and_see_the_window(); }, [&] { pick_the_group(); }, [&] { connect_and_watch(); },
                 [&] { divisions_and_a_camera(); }, [&] { full_screen_and_back(); },
                 [&] { search_play_and_backup(); }, [&] { save_live_video(); }, [&] { remote_setup(); },
-                [&] { disconnect(); }, [&] { quit_by_return(); }});
+                [&] { disconnect(); }, [&] { quit_by_return(); }, [&] { start_the_player(); },
+                [&] { play_the_live_save(); }, [&] { reverse_and_step_back(); }, [&] { pause_at_the_end(); },
+                [&] { play_the_backup(); }, [&] { close_the_player(); }});
 }
 
 // Without a window manager the program still connects, leaves full screen by each key and quits.

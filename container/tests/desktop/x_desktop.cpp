@@ -2,7 +2,8 @@
 
 #include "test_support/wait.h"
 
-#include <QByteArray>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstring>
 #include <filesystem>
@@ -54,6 +55,12 @@ x_desktop::x_desktop(bool window_manager, const std::string& logs) {
         failure = "no X server could be started (Xvfb)";
         return;
     }
+    connection_ = XOpenDisplay(display_.c_str());
+    if (connection_ == nullptr) {
+        failure = "the test cannot read the screen of " + display_;
+        display_.clear();
+        return;
+    }
     if (!window_manager)
         return;
     test_support::child_options o;
@@ -76,6 +83,8 @@ x_desktop::x_desktop(bool window_manager, const std::string& logs) {
 }
 
 x_desktop::~x_desktop() {
+    if (connection_ != nullptr)
+        XCloseDisplay(static_cast<Display*>(connection_));
     manager_.reset();
     server_.reset();
 }
@@ -124,11 +133,47 @@ std::optional<QRect> x_desktop::geometry(unsigned long window) const {
 }
 
 QImage x_desktop::grab() const {
-    // The plain pixel format at a byte a channel: encoding PNG, or sixteen bits a channel, would take
-    // most of the grab's time.
-    const std::string ppm = tool({"import", "-window", "root", "-depth", "8", "ppm:-"});
-    return QImage::fromData(QByteArray(ppm.data(), static_cast<qsizetype>(ppm.size())), "PPM")
-        .convertToFormat(QImage::Format_RGB32);
+    return grab(QRect(0, 0, width, height));
+}
+
+QImage x_desktop::grab(const QRect& area) const {
+    // Only the screen's own points can be asked for: a request reaching outside it is an error.
+    const QRect inside = area.intersected(QRect(0, 0, width, height));
+    if (connection_ == nullptr || inside.isEmpty())
+        return {};
+    auto* x = static_cast<Display*>(connection_);
+    XImage* image = XGetImage(x, DefaultRootWindow(x), inside.x(), inside.y(),
+                              static_cast<unsigned>(inside.width()), static_cast<unsigned>(inside.height()),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+    QImage picture(inside.size(), QImage::Format_RGB32);
+    const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                       image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
+    for (int y = 0; y < inside.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        if (plain) {
+            std::memcpy(line, image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
+                        static_cast<std::size_t>(inside.width()) * 4);
+            for (int i = 0; i < inside.width(); ++i)
+                line[i] |= 0xff000000;
+        } else {
+            for (int i = 0; i < inside.width(); ++i) {
+                const unsigned long p = XGetPixel(image, i, y);
+                const auto part = [&](unsigned long mask) {
+                    int shift = 0;
+                    while (mask != 0 && (mask & 1) == 0) {
+                        mask >>= 1;
+                        ++shift;
+                    }
+                    return mask == 0 ? 0 : static_cast<int>(((p >> shift) & mask) * 255 / mask);
+                };
+                line[i] = qRgb(part(image->red_mask), part(image->green_mask), part(image->blue_mask));
+            }
+        }
+    }
+    XDestroyImage(image);
+    return picture;
 }
 
 void x_desktop::move_to(int x, int y) const {

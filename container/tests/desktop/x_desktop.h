@@ -2,7 +2,8 @@
 // A real X desktop for the tests that use the programs as a person does: an Xvfb server of its own on
 // a free display number, optionally a small window manager (openbox) on it; input only through the X
 // test extension (xdotool: pointer moves, clicks and keys as a person's devices make them), windows
-// found by their title, and the screen read back as a picture (ImageMagick's import).
+// found by their title, and the screen read back as a picture (the server's own image request, as a
+// screen-grab tool makes it).
 
 #include "test_support/child_process.h"
 
@@ -37,8 +38,10 @@ public:
     std::vector<unsigned long> windows(const std::string& title) const;
     // A window's place on the screen (its client area, without a frame).
     std::optional<QRect> geometry(unsigned long window) const;
-    // The whole screen.
+    // The whole screen, or a rectangle of it (a few milliseconds: fast enough to time a clock's
+    // seconds by).
     QImage grab() const;
+    QImage grab(const QRect& area) const;
 
     // A person's pointer and keyboard.
     void move_to(int x, int y) const;
@@ -52,6 +55,8 @@ private:
 
     std::string display_;
     std::unique_ptr<test_support::child_process> server_, manager_;
+    // The test's own connection for reading the screen (an Xlib Display); closed before the server ends.
+    void* connection_ = nullptr;
 };
 
 } // namespace desktop

@@ -1,0 +1,114 @@
+#include "screen_text.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace desktop {
+
+screen_text::screen_text(const QFont& font, QRgb ink, const QString& characters) : ink_(ink) {
+    const int size = std::max(8, font.pixelSize() > 0 ? font.pixelSize() : 16);
+    for (const QChar c : characters) {
+        QImage drawn(size * 3, size * 3, QImage::Format_RGB32);
+        drawn.fill(Qt::black);
+        {
+            QPainter painter(&drawn);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(size, size * 2, QString(c));
+        }
+        // The glyph's box: its inked points and nothing around them.
+        int left = drawn.width(), right = -1, top = drawn.height(), bottom = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (qGray(drawn.pixel(x, y)) > 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        if (right < 0)
+            continue;
+        glyph g{c, right - left + 1, bottom - top + 1, {}};
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                g.ink.push_back(qGray(drawn.pixel(x, y)) > 128);
+        glyphs_.push_back(std::move(g));
+    }
+}
+
+std::optional<QString> screen_text::read(const QImage& screen, const QRect& area) const {
+    const QRect inside = area.intersected(screen.rect());
+    const auto inked = [&](int x, int y) { return (screen.pixel(x, y) & 0xffffff) == (ink_ & 0xffffff); };
+    const auto row_inked = [&](int y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (inked(x, y))
+                return true;
+        return false;
+    };
+    // The lowest line: the lowest run of rows with ink.
+    int bottom = inside.bottom();
+    while (bottom >= inside.top() && !row_inked(bottom))
+        --bottom;
+    if (bottom < inside.top())
+        return std::nullopt;
+    int top = bottom;
+    while (top > inside.top() && row_inked(top - 1))
+        --top;
+    const auto column_inked = [&](int x) {
+        for (int y = top; y <= bottom; ++y)
+            if (inked(x, y))
+                return true;
+        return false;
+    };
+    // Its characters: runs of columns with ink, each compared with every glyph of its size.
+    QString text;
+    for (int x = inside.left(); x <= inside.right();) {
+        if (!column_inked(x)) {
+            ++x;
+            continue;
+        }
+        const int left = x;
+        while (x <= inside.right() && column_inked(x))
+            ++x;
+        const int right = x - 1;
+        int high = bottom, low = top;
+        for (int y = top; y <= bottom; ++y)
+            for (int i = left; i <= right; ++i)
+                if (inked(i, y)) {
+                    high = std::min(high, y);
+                    low = std::max(low, y);
+                }
+        const int width = right - left + 1, height = low - high + 1;
+        const glyph* best = nullptr;
+        int best_misses = width * height / 30 + 1; // next to none: the same font draws the same points
+        for (const glyph& g : glyphs_) {
+            if (g.width != width || g.height != height)
+                continue;
+            int misses = 0;
+            for (int y = 0; y < height; ++y)
+                for (int i = 0; i < width; ++i)
+                    misses += g.ink[static_cast<std::size_t>(y * width + i)] != inked(left + i, high + y);
+            if (misses < best_misses) {
+                best_misses = misses;
+                best = &g;
+            }
+        }
+        if (best == nullptr)
+            return std::nullopt;
+        text += best->character;
+    }
+    return text;
+}
+
+std::optional<int> seconds_of_day(const QString& text) {
+    if (text.size() != 8 || text[2] != u':' || text[5] != u':')
+        return std::nullopt;
+    bool ok_h = false, ok_m = false, ok_s = false;
+    const int h = text.mid(0, 2).toInt(&ok_h), m = text.mid(3, 2).toInt(&ok_m), s = text.mid(6, 2).toInt(&ok_s);
+    if (!ok_h || !ok_m || !ok_s || h > 23 || m > 59 || s > 59)
+        return std::nullopt;
+    return h * 3600 + m * 60 + s;
+}
+
+} // namespace desktop
