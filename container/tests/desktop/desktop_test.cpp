@@ -574,7 +574,9 @@ protected:
 
     // --- The backup player ---
 
-    QRect player_video_area() const { return player_skin_.rect(player_video).translated(player_window_.topLeft()); }
+    QRect player_video_area() const {
+        return player_skin_.rect(player_video).translated(player_window_.topLeft());
+    }
     QRect player_button(std::uint16_t id) const {
         return player_skin_.button(id).translated(player_window_.topLeft());
     }
@@ -619,8 +621,9 @@ protected:
                 if (!now)
                     return false;
                 if (reached(now->seconds)) {
-                    change = last ? clock_change{now->seconds, (last->at + now->at) / 2, (now->at - last->at) / 2}
-                                  : clock_change{now->seconds, now->at, 1e9};
+                    change =
+                        last ? clock_change{now->seconds, (last->at + now->at) / 2, (now->at - last->at) / 2}
+                             : clock_change{now->seconds, now->at, 1e9};
                     return true;
                 }
                 last = now;
@@ -648,8 +651,8 @@ protected:
     std::time_t recorders_started_ = 0;
     std::unique_ptr<test_support::child_process> durvel_;
     QRect window_; // the operator's window as it first showed
-    fs::path backup_file_, live_file_; // what the operator saved
-    int backup_from_ = 0;              // the backup's first minute, in seconds of the recorder's day
+    fs::path backup_file_, live_file_;  // what the operator saved
+    int backup_from_ = 0;               // the backup's first minute, in seconds of the recorder's day
     int saved_from_ = 0, saved_to_ = 0; // the live saving's span, likewise
     std::unique_ptr<test_support::child_process> player_;
     skin_layout player_skin_;
@@ -1082,7 +1085,8 @@ void operator_desktop::disconnect() {
 // --- The backup player ---
 
 void operator_desktop::start_the_player() {
-    ASSERT_TRUE(player_skin_.load((programs_ / "ostrel.skn").string(), 1)) << "the player's skin cannot be read";
+    ASSERT_TRUE(player_skin_.load((programs_ / "ostrel.skn").string(), 1))
+        << "the player's skin cannot be read";
     const skin_layout_record size = player_skin_.record(player_window_record);
     player_ = start_installed("Ostrel", "ostrel");
     std::optional<QRect> place;
@@ -1152,9 +1156,13 @@ void operator_desktop::play_the_live_save() {
     EXPECT_EQ(moved, 5) << "the clock skipped a second";
     EXPECT_NEAR(wall, moved, 0.5) << "at x 1 the clock moved " << moved << " s in " << wall << " s";
     EXPECT_LE(start->within + end->within, 0.25) << "the screen was read too seldom to time the clock";
-    ASSERT_TRUE(wait_screen("72_played_5s", [&](const QImage& s) {
-        return picture_in(s, player_video_area()) && one_of(player_face(s, player_play), {face_down});
-    }, quick_limit)) << "no picture while playing";
+    ASSERT_TRUE(wait_screen(
+        "72_played_5s",
+        [&](const QImage& s) {
+            return picture_in(s, player_video_area()) && one_of(player_face(s, player_play), {face_down});
+        },
+        quick_limit))
+        << "no picture while playing";
 }
 
 void operator_desktop::reverse_and_step_back() {
@@ -1166,24 +1174,32 @@ void operator_desktop::reverse_and_step_back() {
     ASSERT_TRUE(from);
     const auto back = wait_clock([&](int s) { return clock_move(from->seconds, s) <= -2; });
     ASSERT_TRUE(back) << "reverse play does not take the clock back";
-    ASSERT_TRUE(wait_screen("73_reverse", [&](const QImage& s) {
-        return picture_in(s, video) && one_of(player_face(s, player_reverse), {face_down});
-    }, quick_limit)) << "no picture while playing backwards";
+    ASSERT_TRUE(wait_screen(
+        "73_reverse",
+        [&](const QImage& s) {
+            return picture_in(s, video) && one_of(player_face(s, player_reverse), {face_down});
+        },
+        quick_limit))
+        << "no picture while playing backwards";
     // Pause: the clock and the picture stay.
     click(player_button(player_pause).center());
     look();
     std::optional<clock_reading> paused;
     QImage held;
-    ASSERT_TRUE(wait_screen("74_paused", [&](const QImage& s) {
-        const std::optional<clock_reading> now = read_clock();
-        const bool still = paused && now && now->seconds == paused->seconds && !held.isNull() &&
-                           changed_share(held, s, video) == 0;
-        paused = now;
-        held = s;
-        if (still)
-            std::this_thread::sleep_for(300ms); // and once more after a while
-        return still && one_of(player_face(s, player_pause), {face_down});
-    }, quick_limit)) << "Pause does not hold the picture";
+    ASSERT_TRUE(wait_screen(
+        "74_paused",
+        [&](const QImage& s) {
+            const std::optional<clock_reading> now = read_clock();
+            const bool still = paused && now && now->seconds == paused->seconds && !held.isNull() &&
+                               changed_share(held, s, video) == 0;
+            paused = now;
+            held = s;
+            if (still)
+                std::this_thread::sleep_for(300ms); // and once more after a while
+            return still && one_of(player_face(s, player_pause), {face_down});
+        },
+        quick_limit))
+        << "Pause does not hold the picture";
     // Step back, press by press: each shows the picture before, the clock never goes forward, and
     // within a second's pictures it shows the second before.
     int pictures = 0;
@@ -1198,20 +1214,25 @@ void operator_desktop::reverse_and_step_back() {
         now = read_clock();
     }
     ASSERT_TRUE(now) << "the clock cannot be read after stepping back";
-    EXPECT_EQ(clock_move(paused->seconds, now->seconds), -1) << "stepping back does not reach the second before";
+    EXPECT_EQ(clock_move(paused->seconds, now->seconds), -1)
+        << "stepping back does not reach the second before";
     EXPECT_GT(pictures, 0) << "stepping back shows no other picture";
-    ASSERT_TRUE(wait_screen("75_stepped_back", [&](const QImage& s) {
-        return picture_in(s, video) && one_of(player_face(s, player_pause), {face_down});
-    }, quick_limit)) << "no clean picture after stepping back";
+    ASSERT_TRUE(wait_screen(
+        "75_stepped_back",
+        [&](const QImage& s) {
+            return picture_in(s, video) && one_of(player_face(s, player_pause), {face_down});
+        },
+        quick_limit))
+        << "no clean picture after stepping back";
 }
 
 void operator_desktop::pause_at_the_end() {
     const QRect video = player_video_area();
     click(player_button(player_play).center());
     look();
-    ASSERT_TRUE(wait_screen("76_playing_on", [&](const QImage& s) {
-        return one_of(player_face(s, player_play), {face_down});
-    }, quick_limit));
+    ASSERT_TRUE(wait_screen(
+        "76_playing_on", [&](const QImage& s) { return one_of(player_face(s, player_play), {face_down}); },
+        quick_limit));
     // At the end the player pauses by itself: Pause held down, the last picture and its time stay.
     ASSERT_TRUE(wait_screen("77_paused_at_end", [&](const QImage& s) {
         return one_of(player_face(s, player_pause), {face_down}) &&
@@ -1239,9 +1260,13 @@ void operator_desktop::play_the_backup() {
                                          << " s of the day, the backed-up minute starts at " << backup_from_;
     ASSERT_TRUE(wait_clock([&](int s) { return clock_move(first->seconds, s) >= 2; }))
         << "the backup's clock does not move";
-    ASSERT_TRUE(wait_screen("79_backup_playing", [&](const QImage& s) {
-        return picture_in(s, player_video_area()) && one_of(player_face(s, player_play), {face_down});
-    }, quick_limit)) << "no picture of the backup";
+    ASSERT_TRUE(wait_screen(
+        "79_backup_playing",
+        [&](const QImage& s) {
+            return picture_in(s, player_video_area()) && one_of(player_face(s, player_play), {face_down});
+        },
+        quick_limit))
+        << "no picture of the backup";
 }
 
 void operator_desktop::close_the_player() {

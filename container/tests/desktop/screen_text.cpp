@@ -105,7 +105,8 @@ std::optional<int> seconds_of_day(const QString& text) {
     if (text.size() != 8 || text[2] != u':' || text[5] != u':')
         return std::nullopt;
     bool ok_h = false, ok_m = false, ok_s = false;
-    const int h = text.mid(0, 2).toInt(&ok_h), m = text.mid(3, 2).toInt(&ok_m), s = text.mid(6, 2).toInt(&ok_s);
+    const int h = text.mid(0, 2).toInt(&ok_h), m = text.mid(3, 2).toInt(&ok_m),
+              s = text.mid(6, 2).toInt(&ok_s);
     if (!ok_h || !ok_m || !ok_s || h > 23 || m > 59 || s > 59)
         return std::nullopt;
     return h * 3600 + m * 60 + s;

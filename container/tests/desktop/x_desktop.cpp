@@ -142,9 +142,9 @@ QImage x_desktop::grab(const QRect& area) const {
     if (connection_ == nullptr || inside.isEmpty())
         return {};
     auto* x = static_cast<Display*>(connection_);
-    XImage* image = XGetImage(x, DefaultRootWindow(x), inside.x(), inside.y(),
-                              static_cast<unsigned>(inside.width()), static_cast<unsigned>(inside.height()),
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(x, DefaultRootWindow(x), inside.x(), inside.y(), static_cast<unsigned>(inside.width()),
+                  static_cast<unsigned>(inside.height()), AllPlanes, ZPixmap);
     if (image == nullptr)
         return {};
     QImage picture(inside.size(), QImage::Format_RGB32);
