@@ -233,8 +233,10 @@ namespace {
 
 // Copies `length` bytes into `buffer` followed by zero padding; returns the start.
 std::uint8_t* padded_copy(std::vector<std::uint8_t>& buffer, const std::uint8_t* data, std::size_t length) {
-    buffer.assign(length + read_ahead_padding, 0);
+    // Only the padding needs its zeros: the payload overwrites the rest at once.
+    buffer.resize(length + read_ahead_padding);
     std::memcpy(buffer.data(), data, length);
+    std::memset(buffer.data() + length, 0, read_ahead_padding);
     return buffer.data();
 }
 

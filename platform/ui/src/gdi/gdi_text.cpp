@@ -27,10 +27,14 @@ BOOL TextOut(HDC hdc, int x, int y, LPCWSTR s, int c) {
     QFont f = dc_font(dc);
     QFontMetrics fm(f);
     const cell_metrics cell = cell_of(f);
-    int w = fm.horizontalAdvance(text);
-    if ((dc->align & TA_CENTER) == TA_CENTER)
+    // The width is measured only when the alignment or an opaque background needs it: shaping
+    // the text costs as much again as drawing it.
+    const bool centred = (dc->align & TA_CENTER) == TA_CENTER;
+    const bool right = !centred && (dc->align & TA_RIGHT) != 0;
+    const int w = centred || right || dc->bk_mode == OPAQUE ? fm.horizontalAdvance(text) : 0;
+    if (centred)
         x -= w / 2;
-    else if (dc->align & TA_RIGHT)
+    else if (right)
         x -= w;
     if ((dc->align & TA_BASELINE) == TA_BASELINE)
         y -= cell.ascent;
