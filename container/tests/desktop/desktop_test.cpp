@@ -127,7 +127,8 @@ template <class Test> double share_of(const QImage& picture, const QRect& area, 
     for (int y = inside.top(); y <= inside.bottom(); y += 3)
         for (int x = inside.left(); x <= inside.right(); x += 3, ++n) {
             const QRgb p = picture.pixel(x, y);
-            passing += test(std::max({qRed(p), qGreen(p), qBlue(p)}), std::min({qRed(p), qGreen(p), qBlue(p)}));
+            passing +=
+                test(std::max({qRed(p), qGreen(p), qBlue(p)}), std::min({qRed(p), qGreen(p), qBlue(p)}));
         }
     return n == 0 ? 0 : static_cast<double>(passing) / n;
 }
@@ -316,8 +317,7 @@ protected:
             o.err_file = home_ / ("recorder" + std::to_string(r) + ".err");
             recorders_.push_back(std::make_unique<test_support::child_process>(
                 std::vector<std::string>{(programs_ / "recorder-sim").string(), "--model", "132",
-                                         "--recorded-hours", "3", "--ddns-port",
-                                         "0"},
+                                         "--recorded-hours", "3", "--ddns-port", "0"},
                 o));
             std::string port;
             ASSERT_TRUE(test_support::wait_until(
@@ -583,6 +583,10 @@ protected:
     int player_face(const QImage& screen, std::uint16_t id) const {
         return face_at(screen, player_skin_, 0, player_button(id), id);
     }
+    // The player shows a picture with this transport button held down.
+    bool player_shows(const QImage& screen, std::uint16_t held) const {
+        return picture_in(screen, player_video_area()) && one_of(player_face(screen, held), {face_down});
+    }
     // Where the player draws its clock: the bottom left of its picture, below the date.
     QRect clock_strip() const {
         const QRect video = player_video_area();
@@ -650,7 +654,7 @@ protected:
     std::vector<std::unique_ptr<test_support::child_process>> recorders_;
     std::time_t recorders_started_ = 0;
     std::unique_ptr<test_support::child_process> durvel_;
-    QRect window_; // the operator's window as it first showed
+    QRect window_;                      // the operator's window as it first showed
     fs::path backup_file_, live_file_;  // what the operator saved
     int backup_from_ = 0;               // the backup's first minute, in seconds of the recorder's day
     int saved_from_ = 0, saved_to_ = 0; // the live saving's span, likewise
@@ -753,9 +757,8 @@ void operator_desktop::full_screen_and_back() {
     const auto labels_back = [&](const QImage& s, int tiles) {
         for (int p = 0; p < tiles; ++p) {
             const auto& points = labels[static_cast<std::size_t>(p)];
-            const auto white = std::count_if(points.begin(), points.end(), [&](QPoint q) {
-                return s.pixel(q) == qRgb(255, 255, 255);
-            });
+            const auto white = std::count_if(points.begin(), points.end(),
+                                             [&](QPoint q) { return s.pixel(q) == qRgb(255, 255, 255); });
             if (white * 10 < static_cast<long>(points.size()) * 8)
                 return false;
         }
@@ -812,9 +815,9 @@ void operator_desktop::full_screen_and_back() {
                         }))
             << "the wall is not back in its place after " << w.key;
         // The tiles' text lines as before full screen (the recorder's name, not only the tile's number).
-        EXPECT_TRUE(wait_screen(step + "_back_labels",
-                                [&](const QImage& s) { return labels_back(s, columns * columns); },
-                                quick_limit))
+        EXPECT_TRUE(wait_screen(
+            step + "_back_labels", [&](const QImage& s) { return labels_back(s, columns * columns); },
+            quick_limit))
             << "the tiles' first text lines are not back after " << w.key;
         if (w.double_click) {
             click_button(live_panel, div4_button);
@@ -1074,8 +1077,8 @@ void operator_desktop::disconnect() {
         if (!tiles_show(s, wall_area(), 2, 0) ||
             !shows_face(s, live_panel, connect_button, {face_normal, face_hover}))
             return false;
-        for (const std::uint16_t id : {disconnect_button, dvr_setup_button, cam1_button, div4_button, full_button,
-                                       save_avi_button, search_button})
+        for (const std::uint16_t id : {disconnect_button, dvr_setup_button, cam1_button, div4_button,
+                                       full_button, save_avi_button, search_button})
             if (!shows_face(s, live_panel, id, {face_disabled}))
                 return false;
         return true;
@@ -1157,11 +1160,7 @@ void operator_desktop::play_the_live_save() {
     EXPECT_NEAR(wall, moved, 0.5) << "at x 1 the clock moved " << moved << " s in " << wall << " s";
     EXPECT_LE(start->within + end->within, 0.25) << "the screen was read too seldom to time the clock";
     ASSERT_TRUE(wait_screen(
-        "72_played_5s",
-        [&](const QImage& s) {
-            return picture_in(s, player_video_area()) && one_of(player_face(s, player_play), {face_down});
-        },
-        quick_limit))
+        "72_played_5s", [&](const QImage& s) { return player_shows(s, player_play); }, quick_limit))
         << "no picture while playing";
 }
 
@@ -1175,11 +1174,7 @@ void operator_desktop::reverse_and_step_back() {
     const auto back = wait_clock([&](int s) { return clock_move(from->seconds, s) <= -2; });
     ASSERT_TRUE(back) << "reverse play does not take the clock back";
     ASSERT_TRUE(wait_screen(
-        "73_reverse",
-        [&](const QImage& s) {
-            return picture_in(s, video) && one_of(player_face(s, player_reverse), {face_down});
-        },
-        quick_limit))
+        "73_reverse", [&](const QImage& s) { return player_shows(s, player_reverse); }, quick_limit))
         << "no picture while playing backwards";
     // Pause: the clock and the picture stay.
     click(player_button(player_pause).center());
@@ -1218,11 +1213,7 @@ void operator_desktop::reverse_and_step_back() {
         << "stepping back does not reach the second before";
     EXPECT_GT(pictures, 0) << "stepping back shows no other picture";
     ASSERT_TRUE(wait_screen(
-        "75_stepped_back",
-        [&](const QImage& s) {
-            return picture_in(s, video) && one_of(player_face(s, player_pause), {face_down});
-        },
-        quick_limit))
+        "75_stepped_back", [&](const QImage& s) { return player_shows(s, player_pause); }, quick_limit))
         << "no clean picture after stepping back";
 }
 
@@ -1261,11 +1252,7 @@ void operator_desktop::play_the_backup() {
     ASSERT_TRUE(wait_clock([&](int s) { return clock_move(first->seconds, s) >= 2; }))
         << "the backup's clock does not move";
     ASSERT_TRUE(wait_screen(
-        "79_backup_playing",
-        [&](const QImage& s) {
-            return picture_in(s, player_video_area()) && one_of(player_face(s, player_play), {face_down});
-        },
-        quick_limit))
+        "79_backup_playing", [&](const QImage& s) { return player_shows(s, player_play); }, quick_limit))
         << "no picture of the backup";
 }
 
