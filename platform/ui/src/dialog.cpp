@@ -201,6 +201,15 @@ const dialog_template* find_dialog_template(UINT id) {
     return find_dialog_template_in(current_resource_module(), id);
 }
 
+std::vector<const dialog_template*> dialog_templates_of(HINSTANCE module) {
+    std::lock_guard lk(g_templates_mutex);
+    std::vector<const dialog_template*> found;
+    for (const auto& [key, t] : templates())
+        if (key.second == module)
+            found.push_back(&t);
+    return found;
+}
+
 SIZE base_units(const WCHAR* face, WORD points) {
     HFONT font = template_font(face, points);
     const SIZE units = units_of(font);

@@ -4,6 +4,7 @@
 #include "ui/afx.h"
 #include "ui/afx/module_state.h"
 #include "ui/testing/driver.h"
+#include "win/module.h"
 
 #include <QtCore/qnamespace.h>
 
@@ -100,6 +101,23 @@ TEST_F(TwoModules, EachKeepsItsApplicationObjectAndItsResources) {
     beta.close_window();
     EXPECT_FALSE(IsWindow(a));
     EXPECT_FALSE(IsWindow(b));
+}
+
+// A tool that reads where a dialog's controls lie lists a module's templates by the module: each module
+// its own, with its own captions, though both use the same ids.
+TEST_F(TwoModules, EachModuleListsItsOwnTemplates) {
+    for (const module_api* m : {&alpha, &beta}) {
+        SCOPED_TRACE(std::string(m->name.begin(), m->name.end()));
+        const HMODULE module = win::module_handle(reinterpret_cast<const void*>(m->app_name));
+        ASSERT_TRUE(module);
+        const std::vector<const ui::dialog_template*> listed = ui::dialog_templates_of(module);
+        std::vector<UINT> ids;
+        for (const ui::dialog_template* t : listed)
+            ids.push_back(t->id);
+        EXPECT_EQ(ids, (std::vector<UINT>{100, 101, 102}));
+        ASSERT_FALSE(listed.empty());
+        EXPECT_EQ(std::u16string(listed.front()->caption), m->name + u" window");
+    }
 }
 
 TEST_F(TwoModules, AModalDialogOfOneDisablesTheOthersWindowWhilePostedMessagesReachBoth) {

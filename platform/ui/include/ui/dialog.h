@@ -98,6 +98,8 @@ struct dialog_template {
 // Templates are kept by id so dialogs are created by id, as from resources.
 void register_dialog_template(dialog_template t);
 const dialog_template* find_dialog_template(UINT id);
+// The templates a module registered, by id: what a tool reads to find where a dialog's controls lie.
+std::vector<const dialog_template*> dialog_templates_of(HINSTANCE module);
 struct dialog_template_registration {
     explicit dialog_template_registration(dialog_template t) { register_dialog_template(std::move(t)); }
 };

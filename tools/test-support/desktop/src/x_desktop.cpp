@@ -1,4 +1,4 @@
-#include "x_desktop.h"
+#include "desktop_support/x_desktop.h"
 
 #include "test_support/wait.h"
 
@@ -194,6 +194,14 @@ void x_desktop::move_to(int x, int y) const {
 void x_desktop::click(int x, int y, int count) const {
     move_to(x, y);
     tool({"xdotool", "click", "--repeat", std::to_string(count), "--delay", "80", "1"});
+}
+
+void x_desktop::button_down() const {
+    tool({"xdotool", "mousedown", "1"});
+}
+
+void x_desktop::button_up() const {
+    tool({"xdotool", "mouseup", "1"});
 }
 
 void x_desktop::key(const std::string& name) const {

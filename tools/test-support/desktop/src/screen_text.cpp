@@ -1,4 +1,4 @@
-#include "screen_text.h"
+#include "desktop_support/screen_text.h"
 
 #include <QPainter>
 

@@ -46,6 +46,9 @@ public:
     // A person's pointer and keyboard.
     void move_to(int x, int y) const;
     void click(int x, int y, int count = 1) const;
+    // The left button held down where the pointer is, and let go.
+    void button_down() const;
+    void button_up() const;
     // A key by its X name (Return, Escape, space, Down, ctrl+Tab...).
     void key(const std::string& name) const;
     void type(const std::string& text) const;

@@ -1,0 +1,190 @@
+#include "desktop_machine.h"
+
+#include "test_support/wait.h"
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace desktop_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string bin = DURVEL_BIN_DIR;
+
+// How each kind of recorder is served and entered: the simulated recorder's arguments, the line of its
+// output that tells the port the address book takes, and the kind the address book records.
+struct kind_entry {
+    recorder_kind kind;
+    std::vector<std::string> sim_arguments;
+    const char* port_key;
+    const char* book_kind;
+};
+const kind_entry kinds[] = {
+    // Model 132, as scripts/run starts it; three hours recorded on cameras 1 to 4 before the start.
+    {recorder_kind::mpeg4, {"--model", "132", "--recorded-hours", "3"}, "mpeg4_port=", "mpeg4"},
+};
+
+const kind_entry& entry_of(recorder_kind kind) {
+    for (const kind_entry& k : kinds)
+        if (k.kind == kind)
+            return k;
+    return kinds[0];
+}
+
+// A copy of the build's program folder, as an installation has it: programs, modules and the files
+// beside them, without what other tests leave there for a while. Hard links where the file system
+// allows them (the build replaces a file it remakes, so a link keeps this run's copy).
+bool install_programs(const fs::path& to) {
+    std::error_code error;
+    fs::create_directories(to, error);
+    for (const fs::directory_entry& e : fs::directory_iterator(bin, error)) {
+        const std::string name = e.path().filename().string();
+        if (name == "setup.bin" || name == "covert.jpg" || name.ends_with(".lock"))
+            continue;
+        const fs::path target = to / name;
+        if (e.is_directory()) {
+            fs::copy(e.path(), target, fs::copy_options::recursive, error);
+        } else {
+            fs::create_hard_link(e.path(), target, error);
+            if (error)
+                fs::copy_file(e.path(), target, error);
+        }
+        if (error)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string tail_of(const fs::path& path, std::size_t bytes) {
+    const std::string all = read_file(path);
+    return all.size() > bytes ? all.substr(all.size() - bytes) : all;
+}
+
+std::string program::ended() {
+    if (process_->running())
+        return {};
+    const std::optional<int> status = process_->wait_for_exit(0ms);
+    return name_ + " ended (status " + (status ? std::to_string(*status) : std::string("?")) + ")\n" +
+           err_tail();
+}
+
+std::string program::err_tail() const {
+    return tail_of(err_);
+}
+
+desktop_machine::desktop_machine(bool window_manager)
+    : window_manager_(window_manager), mode_(window_manager ? "openbox" : "bare"),
+      programs_(root_.fs_path() / "Durvel") {}
+
+desktop_machine::~desktop_machine() {
+    // Every process the machine started ends before the display it showed on.
+    recorders_.clear();
+    person_.reset();
+    x_.reset();
+}
+
+std::vector<std::string> desktop_machine::user_environment() const {
+    return {"HOME=" + home().string(), "XDG_CONFIG_HOME=" + (home() / ".config").string(),
+            "XDG_RUNTIME_DIR=" + (root_.fs_path() / "runtime").string()};
+}
+
+testing::AssertionResult desktop_machine::start(const std::string& group,
+                                                const std::vector<recorder_spec>& recorders) {
+    fs::create_directories(SCREENSHOT_DIR);
+    // The user's home with its configuration folder, and the session's private runtime folder.
+    fs::create_directories(home() / ".config");
+    fs::create_directories(root_.fs_path() / "runtime");
+    fs::permissions(root_.fs_path() / "runtime", fs::perms::owner_all);
+    if (!install_programs(programs_))
+        return testing::AssertionFailure() << "cannot install the programs into " << programs_;
+    x_ = std::make_unique<desktop::x_desktop>(window_manager_, root_.path());
+    if (!x_->failure.empty())
+        return testing::AssertionFailure()
+               << x_->failure << "\n"
+               << tail_of(root_.fs_path() / "xvfb.log") << tail_of(root_.fs_path() / "openbox.log");
+    person_ = std::make_unique<desktop::desk>(*x_, SCREENSHOT_DIR, mode_);
+    recorders_started_ = std::time(nullptr);
+    for (std::size_t r = 0; r < recorders.size(); ++r)
+        if (testing::AssertionResult started = start_recorder(recorders[r], group, static_cast<int>(r));
+            !started)
+            return started;
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult desktop_machine::start_recorder(const recorder_spec& r, const std::string& group,
+                                                         int number) {
+    const kind_entry& kind = entry_of(r.kind);
+    test_support::child_options o;
+    o.out_file = root_ / ("recorder" + std::to_string(number) + ".out");
+    o.err_file = root_ / ("recorder" + std::to_string(number) + ".err");
+    std::vector<std::string> argv{(programs_ / "recorder-sim").string()};
+    argv.insert(argv.end(), kind.sim_arguments.begin(), kind.sim_arguments.end());
+    argv.insert(argv.end(), {"--ddns-port", "0"});
+    recorders_.push_back(std::make_unique<test_support::child_process>(argv, o));
+    std::string port;
+    const std::string key = kind.port_key;
+    const bool told = test_support::wait_until(
+        [&] {
+            const std::string said = read_file(o.out_file);
+            const auto at = said.find(key);
+            if (at == std::string::npos)
+                return false;
+            port = said.substr(at + key.size(), said.find(' ', at) - at - key.size());
+            return true;
+        },
+        30s, [] { std::this_thread::sleep_for(50ms); });
+    if (!told)
+        return testing::AssertionFailure() << "recorder " << r.name << " tells no port\n"
+                                           << tail_of(o.err_file);
+    // The group as an installer or the user makes it with the suite's tool; the password on its standard
+    // input.
+    test_support::child_options entry;
+    entry.set_env = user_environment();
+    entry.input = "1234\n";
+    entry.err_file = root_ / "address-entry.err";
+    int status = -1;
+    const std::string said = test_support::run_program(
+        {(programs_ / "durvel-address-entry").string(), "--folder", programs_.string() + "/", "--name",
+         r.name, "--group", group, "--host", "127.0.0.1", "--port", port, "--user", "admin", "--cameras",
+         std::to_string(r.cameras), "--kind", kind.book_kind},
+        entry, &status);
+    if (status != 0)
+        return testing::AssertionFailure()
+               << "the address book does not take " << r.name << ": " << said << tail_of(entry.err_file);
+    return testing::AssertionSuccess();
+}
+
+std::unique_ptr<program> desktop_machine::start_program(const std::string& file, const std::string& log) {
+    test_support::child_options o;
+    o.set_env = user_environment();
+    for (const std::string& e : x_->environment())
+        o.set_env.push_back(e);
+    o.set_env.push_back("QT_QPA_PLATFORM=xcb");
+    o.set_env.push_back(std::string("LSAN_OPTIONS=suppressions=") + LSAN_SUPPRESSIONS);
+    o.unset_env = {"DURVEL_REGISTRY", "DURVEL_TRACE", "XAUTHORITY"};
+    o.out_file = root_ / (log + ".out");
+    o.err_file = root_ / (log + ".err");
+    o.folder = home().string();
+    return std::make_unique<program>(file,
+                                     std::make_unique<test_support::child_process>(
+                                         std::vector<std::string>{(programs_ / file).string()}, o),
+                                     o.err_file);
+}
+
+std::string desktop_machine::log_tail(const std::string& log) const {
+    return tail_of(root_ / (log + ".err"));
+}
+
+} // namespace desktop_test

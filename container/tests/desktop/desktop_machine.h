@@ -1,0 +1,99 @@
+#pragma once
+// A person's machine before they start a program: the build's programs installed into a folder of the
+// test's own, an X display of its own (with or without a window manager), simulated recorders, and the
+// recorders' group in the address book as an installer makes it. Programs start from the installed
+// folder as a person starts them, and each ends with the machine.
+
+#include "desktop_support/desk.h"
+#include "desktop_support/x_desktop.h"
+
+#include "test_support/child_process.h"
+#include "test_support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace desktop_test {
+
+namespace fs = std::filesystem;
+
+// The kinds of recorder the machine can have, each as the simulated recorder serves it and the address
+// book knows it.
+enum class recorder_kind { mpeg4 };
+
+struct recorder_spec {
+    std::string name;
+    recorder_kind kind;
+    int cameras;
+};
+
+// A program of the installed folder, started as a person starts it.
+class program {
+public:
+    program(std::string name, std::unique_ptr<test_support::child_process> process, fs::path err)
+        : name_(std::move(name)), process_(std::move(process)), err_(std::move(err)) {}
+    const std::string& name() const { return name_; }
+    bool running() { return process_->running(); }
+    std::optional<int> wait_for_exit(std::chrono::milliseconds limit) {
+        return process_->wait_for_exit(limit);
+    }
+    // Empty while it runs; otherwise how it ended, with the end of its error output.
+    std::string ended();
+    std::string err_tail() const;
+
+private:
+    std::string name_;
+    std::unique_ptr<test_support::child_process> process_;
+    fs::path err_;
+};
+
+class desktop_machine {
+public:
+    // `window_manager`: openbox on the display, or none.
+    explicit desktop_machine(bool window_manager);
+    desktop_machine(const desktop_machine&) = delete;
+    desktop_machine& operator=(const desktop_machine&) = delete;
+    ~desktop_machine();
+
+    // Installs the programs, starts the display and the recorders, and writes the group of `recorders`
+    // named `group` into the address book.
+    testing::AssertionResult start(const std::string& group, const std::vector<recorder_spec>& recorders);
+
+    const std::string& mode() const { return mode_; }
+    const fs::path& programs() const { return programs_; }
+    fs::path home() const { return root_.fs_path() / "home"; }
+    // Where the programs save what the user saves when the setup names no folder of its own.
+    fs::path save_folder() const { return home() / "SaveFolder"; }
+    // When the recorders started: they recorded the hours before.
+    std::time_t recorders_started() const { return recorders_started_; }
+
+    desktop::desk& person() { return *person_; }
+
+    // Starts an installed program (its file name in the programs' folder) from the user's home, without
+    // arguments; its output in <log>.out and <log>.err.
+    std::unique_ptr<program> start_program(const std::string& file, const std::string& log);
+    std::string log_tail(const std::string& log) const;
+
+private:
+    std::vector<std::string> user_environment() const;
+    testing::AssertionResult start_recorder(const recorder_spec& r, const std::string& group, int number);
+
+    bool window_manager_;
+    std::string mode_;
+    test_support::temp_folder root_{"durvel_desktop"};
+    fs::path programs_;
+    std::unique_ptr<desktop::x_desktop> x_;
+    std::unique_ptr<desktop::desk> person_;
+    std::vector<std::unique_ptr<test_support::child_process>> recorders_;
+    std::time_t recorders_started_ = 0;
+};
+
+std::string read_file(const fs::path& path);
+std::string tail_of(const fs::path& path, std::size_t bytes = 3000);
+
+} // namespace desktop_test

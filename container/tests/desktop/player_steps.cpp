@@ -1,0 +1,343 @@
+// The backup player's steps with the files the operator saved: the player started as a person starts
+// it, the live-saved file opened by File and timed by the clock on its picture, reverse play, pause,
+// steps back and forward, the first and last picture, its end, a picture printed and saved, the window's
+// own buttons, the backed-up minute, and Close.
+#include "player_window.h"
+#include "steps.h"
+
+#include "test_support/picture_measures.h"
+#include "test_support/wait.h"
+
+#include <thread>
+
+namespace desktop_test::player_steps {
+
+using desktop::face_disabled;
+using desktop::face_down;
+using desktop::face_hover;
+using desktop::face_normal;
+using desktop::one_of;
+using test_support::changed_share;
+using test_support::dark_share;
+using test_support::picture_in;
+
+namespace {
+
+// Opens a file by File: the path typed into the file dialog's name field and one Return; the player
+// then asks how to show the pictures, and Return takes its default.
+void open_file(player_window& ostrel, const fs::path& file, const std::string& step) {
+    desktop::desk& person = ostrel.person();
+    ostrel.click(player_file);
+    ASSERT_TRUE(person.wait_dialog(step + "_file_dialog", "^Open$", ostrel.window(), answer_limit))
+        << "File opens no file dialog";
+    person.type(file.string());
+    person.key("Return");
+    ASSERT_TRUE(person.window_gone(step + "_file_opened", "^Open$", answer_limit))
+        << "one Return does not open the typed file";
+    ASSERT_TRUE(person.wait_dialog(step + "_display_setup", "^Display Setup$", ostrel.window(), start_limit))
+        << "the file does not open";
+    person.key("Return");
+    ASSERT_TRUE(person.window_gone(step + "_display_setup_taken", "^Display Setup$", answer_limit))
+        << "Return does not answer the display question";
+    person.look();
+}
+
+// A picture changes from one grab of the video to the next.
+bool picture_changes(player_window& ostrel, const QImage& before) {
+    return test_support::wait_until(
+        [&] {
+            return changed_share(before, ostrel.person().grab(ostrel.video_area()), before.rect()) > 0.005;
+        },
+        std::chrono::seconds(2), [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+}
+
+} // namespace
+
+void start(player_window& ostrel) {
+    desktop::desk& person = ostrel.person();
+    ASSERT_TRUE(ostrel.start("70_player_started"));
+    person.watch([&] { return ostrel.process()->ended(); });
+    person.look();
+    // The player as it starts: its picture black, File ready, the transport not yet.
+    ASSERT_TRUE(person.see(
+        "70_player_started", "the player's black picture, File ready and Play not",
+        [&](const QImage& s) {
+            return dark_share(s, ostrel.video_area()) > 0.95 &&
+                   one_of(ostrel.face(s, player_file), {face_normal, face_hover}) &&
+                   one_of(ostrel.face(s, player_play), {face_disabled});
+        },
+        answer_limit));
+}
+
+void play_the_live_save(player_window& ostrel, const saved_files& saved) {
+    ASSERT_FALSE(saved.live.empty()) << "no live-saved file of camera 1";
+    open_file(ostrel, saved.live, "71_live_save");
+    if (testing::Test::HasFatalFailure())
+        return;
+    // The file's name holds the saving's start and end in the recorder's local time (its zone is GMT):
+    // LV_Dnn_Cnn_YYMMDDhhmmss_YYMMDDhhmmss_...
+    const std::string name = saved.live.filename().string();
+    const auto time_in_name = [&](std::size_t at) {
+        return std::stoi(name.substr(at + 6, 2)) * 3600 + std::stoi(name.substr(at + 8, 2)) * 60 +
+               std::stoi(name.substr(at + 10, 2));
+    };
+    ostrel.saved_from = time_in_name(11);
+    ostrel.saved_to = time_in_name(24);
+    // It plays from its start at x 1, its clock on the picture in the recorder's time of the saving.
+    const auto first = ostrel.wait_clock([](int) { return true; });
+    ASSERT_TRUE(first) << "the player's clock cannot be read from its picture";
+    EXPECT_TRUE(clock_move(ostrel.saved_from, first->seconds) >= -2 &&
+                clock_move(first->seconds, ostrel.saved_to) >= 0)
+        << "the clock shows " << first->seconds << " s of the day, the file was saved from "
+        << ostrel.saved_from << " to " << ostrel.saved_to;
+    // Five seconds of play: from a change of the clock to the fifth change after it.
+    const auto start = ostrel.wait_clock([&](int s) { return clock_move(first->seconds, s) >= 1; });
+    ASSERT_TRUE(start) << "the clock does not move";
+    const auto end = ostrel.wait_clock([&](int s) { return clock_move(start->seconds, s) >= 5; });
+    ASSERT_TRUE(end) << "the clock does not reach five seconds on";
+    const double wall = end->at - start->at;
+    const int moved = clock_move(start->seconds, end->seconds);
+    EXPECT_EQ(moved, 5) << "the clock skipped a second";
+    EXPECT_NEAR(wall, moved, 0.5) << "at x 1 the clock moved " << moved << " s in " << wall << " s";
+    EXPECT_LE(start->within + end->within, 0.25) << "the screen was read too seldom to time the clock";
+    ASSERT_TRUE(ostrel.person().see(
+        "72_played_5s", "a picture while playing, Play held down",
+        [&](const QImage& s) { return ostrel.shows(s, player_play); }, answer_limit));
+}
+
+void reverse_and_step_back(player_window& ostrel) {
+    desktop::desk& person = ostrel.person();
+    const QRect video = ostrel.video_area();
+    // Reverse: the pictures go on and the clock goes back.
+    ostrel.click(player_reverse);
+    person.look();
+    const auto from = ostrel.wait_clock([](int) { return true; });
+    ASSERT_TRUE(from);
+    const auto back = ostrel.wait_clock([&](int s) { return clock_move(from->seconds, s) <= -2; });
+    ASSERT_TRUE(back) << "reverse play does not take the clock back";
+    ASSERT_TRUE(person.see(
+        "73_reverse", "a picture while playing backwards, Reverse held down",
+        [&](const QImage& s) { return ostrel.shows(s, player_reverse); }, answer_limit));
+    // Pause: the clock and the picture stay.
+    ostrel.click(player_pause);
+    person.look();
+    std::optional<player_window::clock_reading> paused;
+    QImage held;
+    ASSERT_TRUE(person.see(
+        "74_paused", "the clock and the picture held, Pause down",
+        [&](const QImage& s) {
+            const auto now = ostrel.read_clock();
+            const bool still = paused && now && now->seconds == paused->seconds && !held.isNull() &&
+                               changed_share(held, s, video) == 0;
+            paused = now;
+            held = s;
+            if (still)
+                std::this_thread::sleep_for(std::chrono::milliseconds(300)); // and once more after a while
+            return still && one_of(ostrel.face(s, player_pause), {face_down});
+        },
+        answer_limit));
+    // Step back, press by press: each shows the picture before, the clock never goes forward, and within a
+    // second's pictures it shows the second before.
+    int pictures = 0;
+    std::optional<player_window::clock_reading> now = paused;
+    for (int press = 0; press < 60 && now && clock_move(paused->seconds, now->seconds) == 0; ++press) {
+        const QImage before = person.grab(video);
+        ostrel.click(player_step_back);
+        person.look();
+        pictures += picture_changes(ostrel, before);
+        now = ostrel.read_clock();
+    }
+    ASSERT_TRUE(now) << "the clock cannot be read after stepping back";
+    EXPECT_EQ(clock_move(paused->seconds, now->seconds), -1)
+        << "stepping back does not reach the second before";
+    EXPECT_GT(pictures, 0) << "stepping back shows no other picture";
+    ASSERT_TRUE(person.see(
+        "75_stepped_back", "a clean picture after stepping back",
+        [&](const QImage& s) { return ostrel.shows(s, player_pause); }, answer_limit));
+}
+
+void step_forward_first_and_last(player_window& ostrel) {
+    desktop::desk& person = ostrel.person();
+    const QRect video = ostrel.video_area();
+    // Step forward, press by press: each shows the next picture and the clock never goes back, until it
+    // shows the next second.
+    const auto from = ostrel.read_clock();
+    ASSERT_TRUE(from) << "the clock cannot be read before stepping forward";
+    int pictures = 0;
+    std::optional<player_window::clock_reading> now = from;
+    for (int press = 0; press < 60 && now && clock_move(from->seconds, now->seconds) == 0; ++press) {
+        const QImage before = person.grab(video);
+        ostrel.click(player_step_forward);
+        person.look();
+        pictures += picture_changes(ostrel, before);
+        now = ostrel.read_clock();
+    }
+    ASSERT_TRUE(now) << "the clock cannot be read after stepping forward";
+    EXPECT_EQ(clock_move(from->seconds, now->seconds), 1)
+        << "stepping forward from " << from->seconds << " s shows " << now->seconds << " s";
+    EXPECT_GT(pictures, 0) << "stepping forward shows no other picture";
+    person.keep("75_stepped_forward");
+    // To the last picture: paused there, the clock at the saving's end.
+    ostrel.click(player_last);
+    person.look();
+    ASSERT_TRUE(person.see(
+        "76_last", "the last picture, paused, its time the saving's end",
+        [&](const QImage& s) {
+            const auto clock = ostrel.read_clock();
+            return clock && std::abs(clock_move(ostrel.saved_to, clock->seconds)) <= 2 &&
+                   picture_in(s, video) && one_of(ostrel.face(s, player_pause), {face_down});
+        },
+        answer_limit));
+    // To the first picture: its time the saving's start.
+    ostrel.click(player_first);
+    person.look();
+    ASSERT_TRUE(person.see(
+        "76_first", "the first picture, its time the saving's start",
+        [&](const QImage& s) {
+            const auto clock = ostrel.read_clock();
+            return clock && std::abs(clock_move(ostrel.saved_from, clock->seconds)) <= 2 &&
+                   picture_in(s, video);
+        },
+        answer_limit));
+}
+
+void pause_at_the_end(player_window& ostrel) {
+    desktop::desk& person = ostrel.person();
+    const QRect video = ostrel.video_area();
+    ostrel.click(player_play);
+    person.look();
+    ASSERT_TRUE(person.see(
+        "77_playing_on", "Play held down",
+        [&](const QImage& s) { return one_of(ostrel.face(s, player_play), {face_down}); }, answer_limit));
+    // At the end the player pauses by itself: Pause held down, the last picture and its time stay.
+    ASSERT_TRUE(person.see(
+        "77_paused_at_end", "the player paused by itself at the end of the file",
+        [&](const QImage& s) {
+            return one_of(ostrel.face(s, player_pause), {face_down}) &&
+                   one_of(ostrel.face(s, player_play), {face_normal, face_hover}) && picture_in(s, video);
+        },
+        picture_limit));
+    const auto at_end = ostrel.read_clock();
+    const QImage last = person.grab(video);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto later = ostrel.read_clock();
+    ASSERT_TRUE(at_end && later) << "the clock cannot be read at the end";
+    EXPECT_EQ(later->seconds, at_end->seconds) << "the clock moves at the end of the file";
+    EXPECT_EQ(changed_share(last, person.grab(video), last.rect()), 0) << "the picture changes at the end";
+    EXPECT_LE(std::abs(clock_move(ostrel.saved_to, at_end->seconds)), 2)
+        << "the end shows " << at_end->seconds << " s of the day, the saving ended at " << ostrel.saved_to;
+}
+
+void print_and_shot(player_window& ostrel) {
+    desktop::desk& person = ostrel.person();
+    const fs::path folder = ostrel.machine().save_folder();
+    // Print asks where to print the picture to (a PDF file), Shot where to save it; each takes a name
+    // typed with one Return.
+    const struct {
+        std::uint16_t button;
+        const char* title;
+        const char* step;
+        const char* typed;
+        const char* written;
+    } asks[] = {{player_print, "^Print$", "81_print", "player_print", "player_print.pdf"},
+                {player_shot, "^Save As$", "82_shot", "player_shot", "player_shot.bmp"}};
+    for (const auto& a : asks) {
+        ostrel.click(a.button);
+        ASSERT_TRUE(person.wait_dialog(a.step, a.title, ostrel.window(), answer_limit));
+        person.type((folder / a.typed).string());
+        person.key("Return");
+        ASSERT_TRUE(person.window_gone(std::string(a.step) + "_saved", a.title, answer_limit))
+            << "one Return does not take the name";
+        std::error_code e;
+        ASSERT_TRUE(person.wait(
+            std::string(a.step) + "_saved", std::string(a.written) + " written",
+            [&] { return fs::file_size(folder / a.written, e) > 0 && !e; }, answer_limit));
+    }
+}
+
+void window_buttons(player_window& ostrel) {
+    desktop::desk& person = ostrel.person();
+    // The watermark button does nothing here: no window opens and the player stays as it was.
+    ostrel.click(player_watermark);
+    person.look();
+    ASSERT_TRUE(person.see(
+        "83_watermark", "the player's window alone, paused on its picture",
+        [&](const QImage& s) {
+            return ostrel.window_now() == ostrel.window() && picture_in(s, ostrel.video_area()) &&
+                   one_of(ostrel.face(s, player_watermark), {face_normal});
+        },
+        answer_limit));
+    // Maximize: the picture fills the screen; a double click on it brings the window back.
+    const QRect screen(0, 0, desktop::x_desktop::width, desktop::x_desktop::height);
+    ostrel.click(player_maximize);
+    person.look();
+    ASSERT_TRUE(person.wait(
+        "84_maximized", "the player's window covering the screen",
+        [&] {
+            const auto now = ostrel.window_now();
+            return now && now->width() == screen.width();
+        },
+        answer_limit));
+    ASSERT_TRUE(person.see(
+        "84_maximized", "the picture over the screen",
+        [&](const QImage& s) { return picture_in(s, screen.adjusted(100, 100, -100, -100)); }, answer_limit));
+    person.click(screen.center(), 2);
+    person.look();
+    ASSERT_TRUE(person.wait(
+        "84_restored", "the player's window back at its size",
+        [&] {
+            const auto now = ostrel.window_now();
+            return now && now->size() == ostrel.window().size();
+        },
+        answer_limit));
+    // Minimize: the window goes, and the window manager's key for the next window brings it back.
+    ostrel.click(player_minimize);
+    person.look();
+    ASSERT_TRUE(person.wait(
+        "85_minimized", "the player's window minimized", [&] { return !ostrel.window_now().has_value(); },
+        answer_limit));
+    person.keep("85_minimized");
+    person.key("alt+Tab");
+    ASSERT_TRUE(person.wait(
+        "85_restored", "the player's window back", [&] { return ostrel.window_now() == ostrel.window(); },
+        answer_limit));
+    person.look();
+    ASSERT_TRUE(person.see(
+        "85_restored", "the player's window drawn again",
+        [&](const QImage& s) {
+            return picture_in(s, ostrel.video_area()) && one_of(ostrel.face(s, player_file), {face_normal});
+        },
+        answer_limit));
+}
+
+void play_the_backup(player_window& ostrel, const saved_files& saved) {
+    ASSERT_FALSE(saved.backup.empty()) << "no backup file";
+    open_file(ostrel, saved.backup, "78_backup");
+    if (testing::Test::HasFatalFailure())
+        return;
+    // The backed-up minute plays: its clock in the recorder's time of that minute, moving.
+    const auto first = ostrel.wait_clock([](int) { return true; });
+    ASSERT_TRUE(first) << "the player's clock cannot be read from the backup's picture";
+    const int into = clock_move(saved.backup_from, first->seconds);
+    EXPECT_TRUE(into >= 0 && into <= 60)
+        << "the backup shows " << first->seconds << " s of the day, the backed-up minute starts at "
+        << saved.backup_from;
+    ASSERT_TRUE(ostrel.wait_clock([&](int s) { return clock_move(first->seconds, s) >= 2; }))
+        << "the backup's clock does not move";
+    ASSERT_TRUE(ostrel.person().see(
+        "79_backup_playing", "a picture of the backup, Play held down",
+        [&](const QImage& s) { return ostrel.shows(s, player_play); }, answer_limit));
+}
+
+void close(player_window& ostrel) {
+    desktop::desk& person = ostrel.person();
+    ostrel.click(player_close);
+    person.watch({});
+    const std::optional<int> status = ostrel.process()->wait_for_exit(start_limit);
+    ASSERT_TRUE(status.has_value()) << "Close does not end the player";
+    EXPECT_EQ(*status, 0) << ostrel.process()->err_tail();
+    EXPECT_FALSE(ostrel.window_now());
+    person.keep("80_player_closed");
+}
+
+} // namespace desktop_test::player_steps

@@ -1,0 +1,101 @@
+#pragma once
+// The steps a person takes, grouped by the window they act in. Each step acts only through the X pointer
+// and keyboard, waits for what it needs with a limit of its own, checks that the program still runs and
+// saves its pictures (desktop_<mode>_<step>.png). A step needs what the ones before it left.
+
+#include "operator_window.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace desktop_test {
+
+class player_window;
+
+// What the operator saved, for the player to play.
+struct saved_files {
+    fs::path backup;     // the backed-up minute of the first camera
+    int backup_from = 0; // its first second, in seconds of the recorder's day
+    fs::path live;       // the live-saved file of the first recorder's first camera
+};
+
+struct step {
+    std::string name;
+    std::function<void()> take;
+};
+// Takes the steps in order up to the first that fails, and says how long each took.
+void take_steps(const std::vector<step>& steps);
+
+// The group and cameras the machine's recorders make.
+inline const char group_name[] = "Two recorders";
+inline constexpr int cameras_per_recorder = 4;
+inline constexpr int recorder_count = 2;
+std::vector<recorder_spec> two_mpeg4_recorders();
+
+// A dialog's controls drawn where its template puts them: each given control's rectangle not flat.
+testing::AssertionResult controls_drawn(const QImage& screen, const desktop::dialog_layout& layout,
+                                        std::initializer_list<int> ids);
+// Presses a dialog's control and waits for the dialog to go.
+testing::AssertionResult close_by(desktop::desk& person, const std::string& step, const std::string& title,
+                                  const desktop::dialog_layout& layout, int id);
+
+// --- The live panel (live_panel_steps.cpp) ---
+namespace live_steps {
+// A row of a dialog's list chosen as a person does: a click into the list below its rows, then a key
+// (Home for the first row, End for the last).
+testing::AssertionResult choose_in_list(desktop::desk& person, const desktop::dialog_layout& dialog,
+                                        const std::string& key);
+void start_and_see_the_window(operator_window& durvel);
+void local_setup_and_cancel(operator_window& durvel);
+void pick_the_group(operator_window& durvel);
+void connect_and_watch(operator_window& durvel);
+void connection_state(operator_window& durvel);
+void event_viewer(operator_window& durvel, std::uint16_t panel, const std::string& step);
+void divisions_and_cameras(operator_window& durvel);
+void switching(operator_window& durvel);
+void alarm_volume_and_audio(operator_window& durvel);
+void camera_movement(operator_window& durvel);
+void full_screen_and_back(operator_window& durvel);
+void save_live_video(operator_window& durvel, saved_files& saved);
+void remote_setup(operator_window& durvel, std::uint16_t panel, const std::string& step);
+void minimize_and_restore(operator_window& durvel, std::uint16_t panel, const std::string& step);
+void close_answered_no(operator_window& durvel, std::uint16_t panel, std::uint16_t id,
+                       const std::string& step);
+void disconnect(operator_window& durvel);
+void quit_by_return(operator_window& durvel);
+} // namespace live_steps
+
+// --- The PTZ panel (ptz_panel_steps.cpp) ---
+namespace ptz_steps {
+void every_button(operator_window& durvel);
+} // namespace ptz_steps
+
+// --- The search panel (search_panel_steps.cpp) ---
+namespace search_steps {
+void choose_the_recorder(operator_window& durvel);
+void play_and_speeds(operator_window& durvel);
+void cameras_divisions_and_time_line(operator_window& durvel);
+void backup_a_minute(operator_window& durvel, saved_files& saved);
+void save_image_and_print(operator_window& durvel);
+void search_log(operator_window& durvel);
+void backup_player(operator_window& durvel);
+void disconnect_and_connect(operator_window& durvel);
+void back_to_live(operator_window& durvel);
+} // namespace search_steps
+
+// --- The backup player (player_steps.cpp) ---
+namespace player_steps {
+void start(player_window& ostrel);
+void play_the_live_save(player_window& ostrel, const saved_files& saved);
+void reverse_and_step_back(player_window& ostrel);
+void step_forward_first_and_last(player_window& ostrel);
+void pause_at_the_end(player_window& ostrel);
+void print_and_shot(player_window& ostrel);
+void window_buttons(player_window& ostrel);
+void play_the_backup(player_window& ostrel, const saved_files& saved);
+void close(player_window& ostrel);
+} // namespace player_steps
+
+} // namespace desktop_test
