@@ -73,6 +73,26 @@ testing::AssertionResult hold(operator_window& durvel, std::uint16_t panel, std:
 
 } // namespace
 
+testing::AssertionResult switch_twice(operator_window& durvel, std::uint16_t panel, std::uint16_t id,
+                                      const std::string& step) {
+    desktop::desk& person = durvel.person();
+    person.look();
+    const int before = durvel.face_of(person.grab(), panel, id);
+    if (before != face_normal && before != face_down)
+        return testing::AssertionFailure() << "step " << step << ": the switch " << id << " is not ready";
+    const int other = before == face_normal ? face_down : face_normal;
+    for (const auto& [face, name] : {std::pair{other, "_turned"}, std::pair{before, "_back"}}) {
+        durvel.click(panel, id);
+        person.look();
+        if (testing::AssertionResult turned = person.see(
+                step + name, "the switch " + std::to_string(id) + " turned over",
+                [&](const QImage& s) { return durvel.face_of(s, panel, id) == face; }, answer_limit);
+            !turned)
+            return turned;
+    }
+    return testing::AssertionSuccess();
+}
+
 testing::AssertionResult choose_in_list(desktop::desk& person, const desktop::dialog_layout& dialog,
                                         const std::string& key) {
     const QRect list =
@@ -157,9 +177,11 @@ void connection_state(operator_window& durvel) {
     std::optional<desktop::dialog_layout> state;
     ASSERT_TRUE(durvel.dialog("12_connection_state", "^Connection State$",
                               durvel.templates().find("libpelsar.so", IDD_CONNECTION_STATUS), state));
-    ASSERT_TRUE(controls_drawn(durvel.person().grab(), *state, {IDCANCEL}));
-    ASSERT_TRUE(
-        close_by(durvel.person(), "12_connection_state_closed", "^Connection State$", *state, IDCANCEL));
+    // Its one button (Cancel, or OK in one edition) ends it.
+    const std::vector<QRect> buttons = drawn_push_buttons(durvel.person().grab(), *state);
+    ASSERT_EQ(buttons.size(), 1u) << "the connection state shows " << buttons.size() << " buttons";
+    durvel.person().click(buttons.front().center());
+    ASSERT_TRUE(durvel.person().window_gone("12_connection_state_closed", "^Connection State$", answer_limit));
     ASSERT_TRUE(durvel.live_wall("12_connection_state_closed", durvel.wall_area(), 2, 4));
 }
 
@@ -221,52 +243,84 @@ void divisions_and_cameras(operator_window& durvel) {
 void switching(operator_window& durvel) {
     desktop::desk& person = durvel.person();
     const QRect area = durvel.wall_area();
-    const QImage first = person.grab();
-    const std::vector<QPoint> label = white_points(first, label_strip(area, 0));
-    ASSERT_GE(label.size(), 15u) << "the first tile shows no text line";
-    // Another text line on the first tile: most of the line's white points no longer white.
-    const auto label_changed = [&](const QImage& s) {
-        const auto white = std::count_if(label.begin(), label.end(),
-                                         [&](QPoint q) { return s.pixel(q) == qRgb(255, 255, 255); });
-        return white * 10 < static_cast<long>(label.size()) * 6;
+    const QRect strip = label_strip(area, 0);
+    // The first tile's text line as a set of white points; two lines differ in a digit or more.
+    const auto label_of = [&](const QImage& s) {
+        std::vector<bool> white;
+        for (int y = strip.top(); y <= strip.bottom(); ++y)
+            for (int x = strip.left(); x <= strip.right(); ++x)
+                white.push_back(s.pixel(x, y) == qRgb(255, 255, 255));
+        return white;
     };
-    // Manual switch: the four tiles show the next four cameras, the other recorder's.
+    const auto differ = [](const std::vector<bool>& a, const std::vector<bool>& b) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            n += a[i] != b[i];
+        return n;
+    };
+    const std::vector<bool> first = label_of(person.grab());
+    ASSERT_GE(std::count(first.begin(), first.end(), true), 15) << "the first tile shows no text line";
+    // A line of a camera the wall shows on the first tile once it settled (the same in two grabs), other
+    // than `before`.
+    std::vector<bool> shown = first;
+    const auto next_camera = [&](const std::string& step, const std::string& what,
+                                 const std::function<bool(const QImage&)>& also) {
+        const std::vector<bool> before = shown;
+        std::vector<bool> previous;
+        return person.see(
+            step, what,
+            [&](const QImage& s) {
+                const std::vector<bool> now = label_of(s);
+                const bool settled = !previous.empty() && differ(previous, now) == 0;
+                previous = now;
+                if (!settled || differ(before, now) < 8 || std::count(now.begin(), now.end(), true) < 15 ||
+                    !operator_window::tiles_show(s, area, 2, 4) || !also(s))
+                    return false;
+                shown = now;
+                return true;
+            },
+            picture_limit);
+    };
+    // Manual switch: the tiles move on to the next cameras.
     durvel.click(live_panel, manual_switch_button);
     person.look();
-    ASSERT_TRUE(person.see(
-        "13_manual_switch", "the next cameras on the tiles",
-        [&](const QImage& s) { return label_changed(s) && operator_window::tiles_show(s, area, 2, 4); },
-        picture_limit));
-    durvel.click(live_panel, manual_switch_button);
-    person.look();
-    ASSERT_TRUE(person.see(
-        "13_manual_switch_back", "the first cameras on the tiles again",
-        [&](const QImage& s) { return !label_changed(s) && operator_window::tiles_show(s, area, 2, 4); },
-        picture_limit));
-    // Auto switching: held down while the wall goes through the cameras by itself; a second press stops it.
+    ASSERT_TRUE(next_camera("13_manual_switch", "the next cameras on the tiles", [](const QImage&) { return true; }));
+    // Auto switching: held down while the wall goes on through the cameras by itself; a second press stops
+    // it.
     durvel.click(live_panel, auto_switch_button);
     person.look();
-    ASSERT_TRUE(person.see(
-        "14_auto_switching", "the wall switching by itself with the button held",
-        [&](const QImage& s) {
-            return label_changed(s) && durvel.shows_face(s, live_panel, auto_switch_button, {face_down});
-        },
-        picture_limit));
+    ASSERT_TRUE(next_camera("14_auto_switching", "the wall switching by itself with the button held",
+                            [&](const QImage& s) {
+                                return durvel.shows_face(s, live_panel, auto_switch_button, {face_down});
+                            }));
     durvel.click(live_panel, auto_switch_button);
     person.look();
     ASSERT_TRUE(person.see(
         "14_auto_switching_off", "the button up again",
         [&](const QImage& s) { return durvel.shows_face(s, live_panel, auto_switch_button, {face_normal}); },
         answer_limit));
-    // Back to the first four cameras if the sequence stopped elsewhere.
-    if (label_changed(person.grab())) {
+    // Manual switch round the cameras until the first ones are back on the tiles (from where the
+    // sequence stopped, the line settled).
+    std::vector<bool> previous;
+    ASSERT_TRUE(person.see(
+        "14_auto_switching_stopped", "the first tile's line settled",
+        [&](const QImage& s) {
+            const std::vector<bool> now = label_of(s);
+            const bool settled = !previous.empty() && differ(previous, now) == 0;
+            previous = now;
+            return settled && std::count(now.begin(), now.end(), true) >= 15;
+        },
+        picture_limit));
+    shown = previous;
+    // Manual switch round the cameras until the first ones are back on the tiles.
+    for (int press = 0; press < 2 * recorder_count * cameras_per_recorder && differ(shown, first) > 2; ++press) {
         durvel.click(live_panel, manual_switch_button);
         person.look();
+        ASSERT_TRUE(next_camera("14_switch_round", "the next cameras on the tiles",
+                                [](const QImage&) { return true; }));
     }
-    ASSERT_TRUE(person.see(
-        "14_first_cameras", "the first cameras on the tiles",
-        [&](const QImage& s) { return !label_changed(s) && operator_window::tiles_show(s, area, 2, 4); },
-        picture_limit));
+    ASSERT_LE(differ(shown, first), 2) << "manual switching does not come round to the first cameras";
+    ASSERT_TRUE(durvel.live_wall("14_first_cameras", area, 2, 4));
 }
 
 void alarm_volume_and_audio(operator_window& durvel) {
@@ -275,17 +329,8 @@ void alarm_volume_and_audio(operator_window& durvel) {
     durvel.click(live_panel, alarm_button);
     person.look();
     ASSERT_TRUE(durvel.live_wall("15_alarm_control", durvel.wall_area(), 2, 4));
-    // Volume is a switch: held down, then up again.
-    const std::pair<int, const char*> volume[] = {{face_down, "15_volume_on"},
-                                                  {face_normal, "15_volume_off"}};
-    for (const auto& [face, step] : volume) {
-        durvel.click(live_panel, volume_button);
-        person.look();
-        ASSERT_TRUE(person.see(
-            step, "Volume switched",
-            [&](const QImage& s) { return durvel.shows_face(s, live_panel, volume_button, {face}); },
-            answer_limit));
-    }
+    // Volume is a switch: each press turns it over.
+    ASSERT_TRUE(switch_twice(durvel, live_panel, volume_button, "15_volume"));
     // Send audio speaks while held.
     ASSERT_TRUE(hold(durvel, live_panel, send_audio_button, "15_send_audio"));
 }

@@ -37,8 +37,9 @@ QRect tile_inside(const QRect& wall_area, int columns, int position) {
 }
 
 int columns_shown(const QImage& screen, const QRect& wall_area) {
+    // The wall's tiles are a whole number of pixels wide.
     const auto boundary = [&](int k, int n) {
-        return line_at(screen, wall_area, wall_area.x() + k * wall_area.width() / n);
+        return line_at(screen, wall_area, wall_area.x() + k * (wall_area.width() / n));
     };
     // The finer divisions first: 8 columns have the lines of 4, 6 those of 3.
     if (boundary(1, 8) && boundary(3, 8) && boundary(5, 8))

@@ -60,15 +60,7 @@ void every_button(operator_window& durvel) {
             answer_limit));
     }
     // Swing runs between the two presets of its lists while held down; a second press stops it.
-    const std::pair<int, const char*> swing[] = {{face_down, "18_ptz_swing"},
-                                                 {face_normal, "18_ptz_swing_stopped"}};
-    for (const auto& [face, step] : swing) {
-        durvel.click(ptz_panel, p_swing);
-        person.look();
-        ASSERT_TRUE(person.see(
-            step, "Swing switched",
-            [&](const QImage& s) { return durvel.shows_face(s, ptz_panel, p_swing, {face}); }, answer_limit));
-    }
+    ASSERT_TRUE(live_steps::switch_twice(durvel, ptz_panel, p_swing, "18_ptz_swing"));
     // Run and Set go to and store the preset of the list.
     for (const auto& [id, step] :
          {std::pair{p_run, "18_ptz_preset_run"}, std::pair{p_set, "18_ptz_preset_set"}}) {

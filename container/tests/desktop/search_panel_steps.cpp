@@ -184,16 +184,7 @@ void cameras_divisions_and_time_line(operator_window& durvel) {
         "35_refreshed", "the day's blocks read again",
         [&](const QImage& s) { return first_block(s, t) >= 0; }, picture_limit));
     // Volume is a switch.
-    const std::pair<int, const char*> volume[] = {{face_down, "35_volume_on"},
-                                                  {face_normal, "35_volume_off"}};
-    for (const auto& [face, step] : volume) {
-        durvel.click(search_panel, s_volume);
-        person.look();
-        ASSERT_TRUE(person.see(
-            step, "Volume switched",
-            [&](const QImage& s) { return durvel.shows_face(s, search_panel, s_volume, {face}); },
-            answer_limit));
-    }
+    ASSERT_TRUE(live_steps::switch_twice(durvel, search_panel, s_volume, "35_volume"));
     // Played again, each division shows its grid and the first tile's picture; each camera button, held
     // down, chooses its camera.
     const int block_x = first_block(person.grab(), t);

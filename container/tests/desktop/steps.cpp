@@ -1,6 +1,7 @@
 #include "steps.h"
 
 #include "test_support/picture_measures.h"
+#include "ui/controls.h"
 
 #include <chrono>
 #include <cstdio>
@@ -39,6 +40,21 @@ testing::AssertionResult controls_drawn(const QImage& screen, const desktop::dia
                    << place.y() << " " << place.width() << " x " << place.height() << ")";
     }
     return testing::AssertionSuccess();
+}
+
+std::vector<QRect> drawn_push_buttons(const QImage& screen, const desktop::dialog_layout& layout) {
+    std::vector<QRect> drawn;
+    const auto push_button = [](const ui::dialog_item& i) {
+        const DWORD type = i.style & BS_TYPEMASK;
+        return desktop::is_class(i, WC_BUTTON) && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+    };
+    for (int n = 0;; ++n) {
+        const QRect place = layout.nth(n, push_button);
+        if (place.isEmpty())
+            return drawn;
+        if (test_support::grey_spread(screen, place, 1) >= 4)
+            drawn.push_back(place);
+    }
 }
 
 testing::AssertionResult close_by(desktop::desk& person, const std::string& step, const std::string& title,

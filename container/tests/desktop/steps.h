@@ -37,6 +37,9 @@ std::vector<recorder_spec> two_mpeg4_recorders();
 // A dialog's controls drawn where its template puts them: each given control's rectangle not flat.
 testing::AssertionResult controls_drawn(const QImage& screen, const desktop::dialog_layout& layout,
                                         std::initializer_list<int> ids);
+// The push buttons of a dialog's template that the screen shows drawn (the program hides some of them
+// for some editions), in template order.
+std::vector<QRect> drawn_push_buttons(const QImage& screen, const desktop::dialog_layout& layout);
 // Presses a dialog's control and waits for the dialog to go.
 testing::AssertionResult close_by(desktop::desk& person, const std::string& step, const std::string& title,
                                   const desktop::dialog_layout& layout, int id);
@@ -47,6 +50,9 @@ namespace live_steps {
 // (Home for the first row, End for the last).
 testing::AssertionResult choose_in_list(desktop::desk& person, const desktop::dialog_layout& dialog,
                                         const std::string& key);
+// A skinned switch pressed twice: each press turns it over (held down or up), and it ends as it was.
+testing::AssertionResult switch_twice(operator_window& durvel, std::uint16_t panel, std::uint16_t id,
+                                      const std::string& step);
 void start_and_see_the_window(operator_window& durvel);
 void local_setup_and_cancel(operator_window& durvel);
 void pick_the_group(operator_window& durvel);
