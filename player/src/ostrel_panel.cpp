@@ -222,6 +222,13 @@ LRESULT ostrel_panel::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
                 on_button(LOWORD(wp));
                 return 0;
             }
+            // A double click on the picture reaches the window through the video area's static, which
+            // tells it so: it restores a maximised window as a double click on the window itself does.
+            if (HIWORD(wp) == STN_DBLCLK && LOWORD(wp) == IDC_VIDEO_AREA) {
+                if (m_maximized)
+                    on_restore();
+                return 0;
+            }
             break;
         case WM_SLIDER_CLICK: {
             m_impl.clear_pos_lines();

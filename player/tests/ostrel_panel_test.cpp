@@ -24,7 +24,17 @@ namespace {
 
 using ui::testing::driver;
 
-class OstrelPanel : public ostrel_panel_fixture {};
+class OstrelPanel : public ostrel_panel_fixture {
+protected:
+    // A person's double click in the middle of the picture (the video window over the video area).
+    void double_click_the_picture() {
+        ASSERT_TRUE(window->controller().video_window());
+        HWND video = window->controller().video_window()->m_hWnd;
+        RECT client{};
+        GetClientRect(video, &client);
+        driver::double_click_at(video, POINT{client.right / 2, client.bottom / 2});
+    }
+};
 
 TEST_F(OstrelPanel, SkinLayoutAndButtonsByCompanyCode) {
     struct row {
@@ -55,7 +65,7 @@ TEST_F(OstrelPanel, SkinLayoutAndButtonsByCompanyCode) {
         // After a maximise and a restore the company's buttons are as before.
         driver::click(window->button(1010)->m_hWnd);
         EXPECT_TRUE(IsZoomed(window->m_hWnd));
-        ::SendMessage(window->m_hWnd, WM_LBUTTONDBLCLK, 0, 0);
+        double_click_the_picture();
         EXPECT_FALSE(IsZoomed(window->m_hWnd));
         EXPECT_EQ(visible(1012), r.watermark_button);
         EXPECT_EQ(visible(1014), r.screen_shot_button);
@@ -133,7 +143,8 @@ TEST_F(OstrelPanel, SnappingAndDraggingOnlyWhenNotMaximised) {
         EXPECT_FALSE(visible(id));
     EXPECT_FALSE(IsWindowVisible(window->position_slider().m_hWnd));
     driver::grab(window->m_hWnd, "ostrel_panel_maximized");
-    ::SendMessage(window->m_hWnd, WM_LBUTTONDBLCLK, 0, 0);
+    // A person's double click on the picture brings the window back.
+    double_click_the_picture();
     EXPECT_FALSE(window->maximized());
     GetWindowRect(window->video_area(), &area);
     EXPECT_EQ(area.right - area.left, ostrel_skin::video_w);
@@ -171,8 +182,8 @@ TEST_F(OstrelPanel, MaximisedWithNoFileShowsTheVideoAreaAcrossTheWindow) {
             bright +=
                 std::max({qRed(shot.pixel(x, y)), qGreen(shot.pixel(x, y)), qBlue(shot.pixel(x, y))}) > 20;
     EXPECT_EQ(bright, 0) << "pixels other than the video area's background";
-    // Restored, the skin's layout is back.
-    ::SendMessage(window->m_hWnd, WM_LBUTTONDBLCLK, 0, 0);
+    // Restored by a double click on the picture, the skin's layout is back.
+    double_click_the_picture();
     EXPECT_FALSE(window->maximized());
     EXPECT_TRUE(visible(1001));
 }
@@ -254,7 +265,8 @@ TEST_F(OstrelPanel, NoWatermarkQuestionForCompany24AndAFailedOpenIsReported) {
 // fit their places in the window's text font, and no place overlaps another or a control.
 TEST_F(OstrelPanel, TheCaptionRowShowsALongBackupNameWhole) {
     open(company_config(0));
-    const std::string file = folder->backup("NB_D02_C03_110805093000_110805104500_(GMT+00.00 Europe_London).avi");
+    const std::string file =
+        folder->backup("NB_D02_C03_110805093000_110805104500_(GMT+00.00 Europe_London).avi");
     d.on_dialog(IDD_DISPLAY_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
     d.answer_file_dialogs({std::u16string(file.begin(), file.end())});
     create();
