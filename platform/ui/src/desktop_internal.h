@@ -25,5 +25,8 @@ BOOL change_show_state(HWND hwnd, int cmd);
 WPARAM size_kind(HWND hwnd);
 // WM_SYSCOMMAND's minimise, maximise and restore; false for other commands.
 bool show_state_command(HWND hwnd, WPARAM command);
+// A top-level window's view was minimised or restored by the window manager (a person's key, task list
+// or frame button): when the window's record says otherwise, the window hears the system's command.
+void view_minimised(HWND hwnd, bool minimised);
 
 } // namespace ui::detail

@@ -248,6 +248,12 @@ bool show_state_command(HWND hwnd, WPARAM command) {
     }
 }
 
+void view_minimised(HWND hwnd, bool minimised) {
+    if (!IsWindow(hwnd) || is_child(hwnd) || ((style_of(hwnd) & WS_MINIMIZE) != 0) == minimised)
+        return;
+    SendMessage(hwnd, WM_SYSCOMMAND, minimised ? SC_MINIMIZE : SC_RESTORE, 0);
+}
+
 } // namespace ui::detail
 
 BOOL IsZoomed(HWND hWnd) {

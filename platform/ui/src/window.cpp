@@ -256,6 +256,11 @@ protected:
         if (UINT vk = vk_from_qt(e->key()))
             SendMessage(hwnd_, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
     }
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::WindowStateChange && isWindow())
+            view_minimised(hwnd_, isMinimized());
+        QWidget::changeEvent(e);
+    }
     void focusInEvent(QFocusEvent*) override { SendMessage(hwnd_, WM_SETFOCUS, 0, 0); }
     void focusOutEvent(QFocusEvent*) override { SendMessage(hwnd_, WM_KILLFOCUS, 0, 0); }
     void closeEvent(QCloseEvent* e) override {

@@ -19,10 +19,13 @@ struct size_seen {
     int cy;
 };
 std::vector<size_seen>* g_sizes = nullptr;
+std::vector<WPARAM>* g_commands = nullptr;
 
 LRESULT sizes_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_SIZE && g_sizes)
         g_sizes->push_back({w, LOWORD(l), HIWORD(l)});
+    if (m == WM_SYSCOMMAND && g_commands)
+        g_commands->push_back(w & 0xFFF0);
     return DefWindowProc(h, m, w, l);
 }
 
@@ -42,9 +45,11 @@ protected:
                                  200, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
         g_sizes = &sizes_;
+        g_commands = &commands_;
     }
     void TearDown() override {
         g_sizes = nullptr;
+        g_commands = nullptr;
         DestroyWindow(window_);
         ui::set_monitors({});
     }
@@ -71,6 +76,7 @@ protected:
     }
     HWND window_ = nullptr;
     std::vector<size_seen> sizes_;
+    std::vector<WPARAM> commands_;
 };
 
 TEST_F(show_state, MaximiseFillsTheWorkAreaAndRestoreGoesBack) {
@@ -188,6 +194,35 @@ TEST_F(show_state, SystemCommandsAndHiddenWindows) {
     EXPECT_TRUE(IsWindowVisible(child));
     EXPECT_FALSE(IsZoomed(nullptr));
     EXPECT_FALSE(IsIconic(nullptr));
+}
+
+// A person brings back a minimised window, or minimises one, through the window manager (its task
+// list, its keys, its frame's button): the window hears it as the system's command, as from the task
+// bar, and its state follows, so IsIconic tells the truth and dialogs centre over it again.
+TEST_F(show_state, TheWindowManagersMinimiseAndRestoreAreTheSystemsCommands) {
+    QWidget* view = ui::view_of(window_);
+    ASSERT_NE(view, nullptr);
+    ShowWindow(window_, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(window_));
+    commands_.clear();
+    // The window manager restores it.
+    view->setWindowState(view->windowState() & ~Qt::WindowMinimized);
+    EXPECT_FALSE(IsIconic(window_));
+    EXPECT_EQ(commands_, std::vector<WPARAM>{SC_RESTORE});
+    expect_last_size(SIZE_RESTORED, 300, 200);
+    expect_rect({100, 80, 400, 280});
+    // The window manager minimises it.
+    commands_.clear();
+    view->setWindowState(view->windowState() | Qt::WindowMinimized);
+    EXPECT_TRUE(IsIconic(window_));
+    EXPECT_EQ(commands_, std::vector<WPARAM>{SC_MINIMIZE});
+    // The program's own changes are no command of the system's.
+    commands_.clear();
+    ShowWindow(window_, SW_RESTORE);
+    ShowWindow(window_, SW_MINIMIZE);
+    ShowWindow(window_, SW_RESTORE);
+    EXPECT_TRUE(commands_.empty());
+    EXPECT_FALSE(IsIconic(window_));
 }
 
 TEST_F(show_state, WhatAMaximisedTopLevelWindowCovers) {
