@@ -94,13 +94,15 @@ testing::AssertionResult switch_twice(operator_window& durvel, std::uint16_t pan
 }
 
 testing::AssertionResult choose_in_list(desktop::desk& person, const desktop::dialog_layout& dialog,
-                                        const std::string& key) {
+                                        int row) {
     const QRect list =
         dialog.nth(0, [](const ui::dialog_item& i) { return desktop::is_class(i, WC_LISTVIEW); });
     if (list.isEmpty())
         return testing::AssertionFailure() << "the dialog has no list";
-    person.click(QPoint(list.center().x(), list.bottom() - 8));
-    person.key(key);
+    const std::vector<QRect> rows = list_rows(person.grab(), list);
+    if (rows.empty() || (row >= 0 && row >= static_cast<int>(rows.size())))
+        return testing::AssertionFailure() << "the list shows " << rows.size() << " rows, not row " << row;
+    person.click((row < 0 ? rows.back() : rows[static_cast<std::size_t>(row)]).center());
     return testing::AssertionSuccess();
 }
 
@@ -175,14 +177,15 @@ void connection_state(operator_window& durvel) {
     // Network shows the state of each recorder of the group; its close button ends it.
     durvel.click(live_panel, network_button);
     std::optional<desktop::dialog_layout> state;
-    ASSERT_TRUE(durvel.dialog("12_connection_state", "^Connection State$",
+    ASSERT_TRUE(durvel.dialog("06_connection_state", "^Connection State$",
                               durvel.templates().find("libpelsar.so", IDD_CONNECTION_STATUS), state));
     // Its one button (Cancel, or OK in one edition) ends it.
     const std::vector<QRect> buttons = drawn_push_buttons(durvel.person().grab(), *state);
     ASSERT_EQ(buttons.size(), 1u) << "the connection state shows " << buttons.size() << " buttons";
     durvel.person().click(buttons.front().center());
-    ASSERT_TRUE(durvel.person().window_gone("12_connection_state_closed", "^Connection State$", answer_limit));
-    ASSERT_TRUE(durvel.live_wall("12_connection_state_closed", durvel.wall_area(), 2, 4));
+    ASSERT_TRUE(
+        durvel.person().window_gone("06_connection_state_closed", "^Connection State$", answer_limit));
+    ASSERT_TRUE(durvel.live_wall("06_connection_state_closed", durvel.wall_area(), 2, 4));
 }
 
 void event_viewer(operator_window& durvel, std::uint16_t panel, const std::string& step) {
@@ -203,9 +206,9 @@ void divisions_and_cameras(operator_window& durvel) {
         const char* step;
     };
     // Both recorders' cameras fill positions 0 to 7: a ninth tile and more stay empty.
-    const division divisions[] = {{div1_button, 1, "06_div1"},   {div9_button, 3, "07_div9"},
+    const division divisions[] = {{div1_button, 1, "08_div1"},   {div9_button, 3, "08_div9"},
                                   {div16_button, 4, "08_div16"}, {div36_button, 6, "08_div36"},
-                                  {div64_button, 8, "08_div64"}, {div4_button, 2, "09_div4"}};
+                                  {div64_button, 8, "08_div64"}, {div4_button, 2, "08_div4"}};
     for (const division& d : divisions) {
         SCOPED_TRACE(d.step);
         durvel.click(live_panel, d.button);
@@ -218,7 +221,7 @@ void divisions_and_cameras(operator_window& durvel) {
     durvel.click(live_panel, div1_button);
     for (int camera = 0; camera < 16; ++camera) {
         const auto id = static_cast<std::uint16_t>(cam1_button + camera);
-        const std::string step = "10_camera" + std::to_string(camera + 1);
+        const std::string step = "09_camera" + std::to_string(camera + 1);
         SCOPED_TRACE(step);
         durvel.click(live_panel, id);
         person.look();
@@ -237,7 +240,7 @@ void divisions_and_cameras(operator_window& durvel) {
     }
     durvel.click(live_panel, div4_button);
     person.look();
-    ASSERT_TRUE(durvel.live_wall("11_div4_again", durvel.wall_area(), 2, 4));
+    ASSERT_TRUE(durvel.live_wall("09_div4_again", durvel.wall_area(), 2, 4));
 }
 
 void switching(operator_window& durvel) {
@@ -284,26 +287,26 @@ void switching(operator_window& durvel) {
     // Manual switch: the tiles move on to the next cameras.
     durvel.click(live_panel, manual_switch_button);
     person.look();
-    ASSERT_TRUE(next_camera("13_manual_switch", "the next cameras on the tiles", [](const QImage&) { return true; }));
+    ASSERT_TRUE(
+        next_camera("10_manual_switch", "the next cameras on the tiles", [](const QImage&) { return true; }));
     // Auto switching: held down while the wall goes on through the cameras by itself; a second press stops
     // it.
     durvel.click(live_panel, auto_switch_button);
     person.look();
-    ASSERT_TRUE(next_camera("14_auto_switching", "the wall switching by itself with the button held",
-                            [&](const QImage& s) {
-                                return durvel.shows_face(s, live_panel, auto_switch_button, {face_down});
-                            }));
+    ASSERT_TRUE(next_camera(
+        "10_auto_switching", "the wall switching by itself with the button held",
+        [&](const QImage& s) { return durvel.shows_face(s, live_panel, auto_switch_button, {face_down}); }));
     durvel.click(live_panel, auto_switch_button);
     person.look();
     ASSERT_TRUE(person.see(
-        "14_auto_switching_off", "the button up again",
+        "10_auto_switching_off", "the button up again",
         [&](const QImage& s) { return durvel.shows_face(s, live_panel, auto_switch_button, {face_normal}); },
         answer_limit));
     // Manual switch round the cameras until the first ones are back on the tiles (from where the
     // sequence stopped, the line settled).
     std::vector<bool> previous;
     ASSERT_TRUE(person.see(
-        "14_auto_switching_stopped", "the first tile's line settled",
+        "10_auto_switching_stopped", "the first tile's line settled",
         [&](const QImage& s) {
             const std::vector<bool> now = label_of(s);
             const bool settled = !previous.empty() && differ(previous, now) == 0;
@@ -313,14 +316,15 @@ void switching(operator_window& durvel) {
         picture_limit));
     shown = previous;
     // Manual switch round the cameras until the first ones are back on the tiles.
-    for (int press = 0; press < 2 * recorder_count * cameras_per_recorder && differ(shown, first) > 2; ++press) {
+    for (int press = 0; press < 2 * recorder_count * cameras_per_recorder && differ(shown, first) > 2;
+         ++press) {
         durvel.click(live_panel, manual_switch_button);
         person.look();
-        ASSERT_TRUE(next_camera("14_switch_round", "the next cameras on the tiles",
+        ASSERT_TRUE(next_camera("10_switch_round", "the next cameras on the tiles",
                                 [](const QImage&) { return true; }));
     }
     ASSERT_LE(differ(shown, first), 2) << "manual switching does not come round to the first cameras";
-    ASSERT_TRUE(durvel.live_wall("14_first_cameras", area, 2, 4));
+    ASSERT_TRUE(durvel.live_wall("10_first_cameras", area, 2, 4));
 }
 
 void alarm_volume_and_audio(operator_window& durvel) {
@@ -328,11 +332,11 @@ void alarm_volume_and_audio(operator_window& durvel) {
     // Alarm Control switches the selected camera's alarm output; the wall goes on.
     durvel.click(live_panel, alarm_button);
     person.look();
-    ASSERT_TRUE(durvel.live_wall("15_alarm_control", durvel.wall_area(), 2, 4));
+    ASSERT_TRUE(durvel.live_wall("11_alarm_control", durvel.wall_area(), 2, 4));
     // Volume is a switch: each press turns it over.
-    ASSERT_TRUE(switch_twice(durvel, live_panel, volume_button, "15_volume"));
+    ASSERT_TRUE(switch_twice(durvel, live_panel, volume_button, "11_volume"));
     // Send audio speaks while held.
-    ASSERT_TRUE(hold(durvel, live_panel, send_audio_button, "15_send_audio"));
+    ASSERT_TRUE(hold(durvel, live_panel, send_audio_button, "11_send_audio"));
 }
 
 void camera_movement(operator_window& durvel) {
@@ -342,11 +346,11 @@ void camera_movement(operator_window& durvel) {
         {ptz_right, "right"}, {ptz_left_down, "ld"}, {ptz_down, "down"},   {ptz_right_down, "rd"},
         {ptz_plus, "plus"},   {ptz_minus, "minus"}};
     for (const auto& [id, name] : moves)
-        ASSERT_TRUE(hold(durvel, live_panel, id, std::string("16_move_") + name));
+        ASSERT_TRUE(hold(durvel, live_panel, id, std::string("12_move_") + name));
     // Focus and Zoom choose what + and - act on: one of them held down.
     desktop::desk& person = durvel.person();
-    for (const auto& [chosen, other, step] : {std::tuple{zoom_button, focus_button, "16_zoom"},
-                                              std::tuple{focus_button, zoom_button, "16_focus"}}) {
+    for (const auto& [chosen, other, step] : {std::tuple{zoom_button, focus_button, "12_zoom"},
+                                              std::tuple{focus_button, zoom_button, "12_focus"}}) {
         durvel.click(live_panel, chosen);
         person.look();
         ASSERT_TRUE(person.see(
@@ -357,7 +361,7 @@ void camera_movement(operator_window& durvel) {
             },
             answer_limit));
     }
-    ASSERT_TRUE(durvel.live_wall("16_moved", durvel.wall_area(), 2, 4));
+    ASSERT_TRUE(durvel.live_wall("12_moved", durvel.wall_area(), 2, 4));
 }
 
 void full_screen_and_back(operator_window& durvel) {
@@ -397,7 +401,7 @@ void full_screen_and_back(operator_window& durvel) {
     };
     for (const way& w : ways) {
         SCOPED_TRACE(w.name);
-        const std::string step = std::string("17_full_screen_") + w.name;
+        const std::string step = std::string("14_full_screen_") + w.name;
         durvel.click(live_panel, full_button);
         person.look();
         ASSERT_TRUE(person.wait(
@@ -459,21 +463,21 @@ void save_live_video(operator_window& durvel, saved_files& saved) {
     ASSERT_EQ(saved_count(), 0);
     durvel.click(live_panel, save_avi_button);
     std::optional<desktop::dialog_layout> box;
-    ASSERT_TRUE(durvel.dialog("41_saving", "^Live Save$",
+    ASSERT_TRUE(durvel.dialog("54_saving", "^Live Save$",
                               durvel.templates().find("libpelsar.so", IDD_SAVE_AVI), box));
     ASSERT_TRUE(controls_drawn(person.grab(), *box, {IDOK}));
     // Ten seconds of video: time for the player to play five seconds of it, go back and reach its end.
     std::this_thread::sleep_for(10s);
-    ASSERT_TRUE(close_by(durvel.person(), "41_saving_stopped", "^Live Save$", *box, IDOK)); // Stop
+    ASSERT_TRUE(close_by(durvel.person(), "54_saving_stopped", "^Live Save$", *box, IDOK)); // Stop
     std::optional<desktop::dialog_layout> result;
-    ASSERT_TRUE(durvel.dialog("42_saved_files", "^Saved AVI Files$",
+    ASSERT_TRUE(durvel.dialog("55_saved_files", "^Saved AVI Files$",
                               durvel.templates().find("libpelsar.so", IDD_AVI_RESULT), result));
     EXPECT_EQ(saved_count(), 4) << "one file per camera of the four tiles";
     std::error_code e;
     for (const auto& f : fs::directory_iterator(folder, e))
         if (f.path().filename().string().starts_with("LV_D00_C00_")) // the first recorder's first camera
             saved.live = f.path();
-    ASSERT_TRUE(close_by(durvel.person(), "42_saved_files_closed", "^Saved AVI Files$", *result, IDOK));
+    ASSERT_TRUE(close_by(durvel.person(), "55_saved_files_closed", "^Saved AVI Files$", *result, IDOK));
 }
 
 void remote_setup(operator_window& durvel, std::uint16_t panel, const std::string& step) {
@@ -491,8 +495,8 @@ void remote_setup(operator_window& durvel, std::uint16_t panel, const std::strin
             << "Escape does not leave the choice";
         return;
     }
-    // A click into the list below its rows, End for its last row (South), then Select.
-    ASSERT_TRUE(choose_in_list(person, *chooser, "End"));
+    // A click on the list's last row (South), then Select.
+    ASSERT_TRUE(choose_in_list(person, *chooser, -1));
     person.click(chooser->control(IDOK).center());
     std::optional<desktop::dialog_layout> authority;
     ASSERT_TRUE(durvel.dialog(step + "_password", "^Check Authority$",
@@ -597,19 +601,19 @@ void disconnect(operator_window& durvel) {
 void quit_by_return(operator_window& durvel) {
     desktop::desk& person = durvel.person();
     durvel.click(live_panel, exit_button);
-    ASSERT_TRUE(person.wait_dialog("20_quit_question", quit_question, durvel.window(), answer_limit))
+    ASSERT_TRUE(person.wait_dialog("61_quit_question", quit_question, durvel.window(), answer_limit))
         << "no quit question";
     // The program is meant to end now.
     person.watch({});
     // Yes has the focus: Return answers it.
     person.key("Return");
-    ASSERT_TRUE(person.window_gone("20_quit_question_answered", quit_question, answer_limit))
+    ASSERT_TRUE(person.window_gone("61_quit_question_answered", quit_question, answer_limit))
         << "Return does not answer the quit question";
     const std::optional<int> status = durvel.process().wait_for_exit(start_limit);
     ASSERT_TRUE(status.has_value()) << "Return does not end the program";
     EXPECT_EQ(*status, 0) << durvel.process().err_tail();
     EXPECT_FALSE(person.window("^Durvel$"));
-    person.keep("21_ended");
+    person.keep("62_ended");
 }
 
 } // namespace desktop_test::live_steps

@@ -15,7 +15,7 @@ void every_button(operator_window& durvel) {
     person.look();
     // The panel over the wall's corner, its buttons ready.
     ASSERT_TRUE(person.see(
-        "18_ptz_panel", "the PTZ panel with its buttons",
+        "13_ptz_panel", "the PTZ panel with its buttons",
         [&](const QImage& s) {
             for (const std::uint16_t id : {p_up, p_down, p_left, p_right, p_hide, p_swing, p_run, p_set})
                 if (!durvel.shows_face(s, ptz_panel, id, {face_normal, face_hover}))
@@ -28,7 +28,7 @@ void every_button(operator_window& durvel) {
         {p_left_up, "lu"},   {p_up, "up"},     {p_right_up, "ru"},   {p_left, "left"}, {p_right, "right"},
         {p_left_down, "ld"}, {p_down, "down"}, {p_right_down, "rd"}, {p_plus, "plus"}, {p_minus, "minus"}};
     for (const auto& [id, name] : held) {
-        const std::string step = std::string("18_ptz_") + name;
+        const std::string step = std::string("13_ptz_") + name;
         person.press(durvel.button(ptz_panel, id).center());
         const testing::AssertionResult down = person.see(
             step, std::string("PTZ ") + name + " held down",
@@ -48,7 +48,7 @@ void every_button(operator_window& durvel) {
     }
     // Focus and Zoom: one of them held down.
     for (const auto& [chosen, other, step] :
-         {std::tuple{p_zoom, p_focus, "18_ptz_zoom"}, std::tuple{p_focus, p_zoom, "18_ptz_focus"}}) {
+         {std::tuple{p_zoom, p_focus, "13_ptz_zoom"}, std::tuple{p_focus, p_zoom, "13_ptz_focus"}}) {
         durvel.click(ptz_panel, chosen);
         person.look();
         ASSERT_TRUE(person.see(
@@ -60,10 +60,10 @@ void every_button(operator_window& durvel) {
             answer_limit));
     }
     // Swing runs between the two presets of its lists while held down; a second press stops it.
-    ASSERT_TRUE(live_steps::switch_twice(durvel, ptz_panel, p_swing, "18_ptz_swing"));
+    ASSERT_TRUE(live_steps::switch_twice(durvel, ptz_panel, p_swing, "13_ptz_swing"));
     // Run and Set go to and store the preset of the list.
     for (const auto& [id, step] :
-         {std::pair{p_run, "18_ptz_preset_run"}, std::pair{p_set, "18_ptz_preset_set"}}) {
+         {std::pair{p_run, "13_ptz_preset_run"}, std::pair{p_set, "13_ptz_preset_set"}}) {
         durvel.click(ptz_panel, id);
         person.look();
         ASSERT_TRUE(person.see(
@@ -74,7 +74,7 @@ void every_button(operator_window& durvel) {
     // Hide PTZ: the panel goes, the wall's tiles show whole again.
     durvel.click(ptz_panel, p_hide);
     person.look();
-    ASSERT_TRUE(durvel.live_wall("18_ptz_hidden", durvel.wall_area(), 2, 4));
+    ASSERT_TRUE(durvel.live_wall("13_ptz_hidden", durvel.wall_area(), 2, 4));
 }
 
 } // namespace desktop_test::ptz_steps

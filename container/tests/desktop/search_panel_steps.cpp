@@ -85,18 +85,27 @@ testing::AssertionResult save_as(operator_window& durvel, const std::string& ste
 
 } // namespace
 
+testing::AssertionResult choose_recorder(operator_window& durvel, const std::string& step, int row) {
+    desktop::desk& person = durvel.person();
+    const std::string choice = std::string("^Select a DVR of ") + group_name + "$";
+    std::optional<desktop::dialog_layout> chooser;
+    if (testing::AssertionResult shown =
+            durvel.dialog(step, choice, durvel.templates().find("libpelsar.so", IDD_SELECT_DVR), chooser);
+        !shown)
+        return shown;
+    if (testing::AssertionResult drawn = controls_drawn(person.grab(), *chooser, {IDOK}); !drawn)
+        return drawn;
+    if (testing::AssertionResult chosen = live_steps::choose_in_list(person, *chooser, row); !chosen)
+        return chosen;
+    person.click(chooser->control(IDOK).center());
+    return person.window_gone(step + "_chosen", choice, answer_limit);
+}
+
 void choose_the_recorder(operator_window& durvel) {
     desktop::desk& person = durvel.person();
     durvel.click(live_panel, search_button);
     // Two recorders: the person chooses which one to search, the list's first row, then Select.
-    const std::string choice = std::string("^Select a DVR of ") + group_name + "$";
-    std::optional<desktop::dialog_layout> chooser;
-    ASSERT_TRUE(durvel.dialog("30_search_which_recorder", choice,
-                              durvel.templates().find("libpelsar.so", IDD_SELECT_DVR), chooser));
-    ASSERT_TRUE(controls_drawn(person.grab(), *chooser, {IDOK}));
-    ASSERT_TRUE(live_steps::choose_in_list(person, *chooser, "Home")); // North
-    person.click(chooser->control(IDOK).center());
-    ASSERT_TRUE(person.window_gone("30_search_which_recorder_chosen", choice, answer_limit));
+    ASSERT_TRUE(choose_recorder(durvel, "30_search_which_recorder", 0)); // North
     person.look();
     // Today on the time-line clock: the first camera's recorded hours as blocks of the skin's colour.
     const time_line t = time_line_of(durvel);
@@ -120,7 +129,7 @@ void play_and_speeds(operator_window& durvel) {
     durvel.click(search_panel, s_play);
     person.look();
     ASSERT_TRUE(person.see(
-        "32_playing", "a recorded picture on the first tile, Play held down",
+        "33_playing", "a recorded picture on the first tile, Play held down",
         [&](const QImage& s) {
             return picture_in(s, tile_inside(search_wall(durvel), 4, 0)) &&
                    durvel.shows_face(s, search_panel, s_play, {face_down});
@@ -315,14 +324,14 @@ void backup_a_minute(operator_window& durvel, saved_files& saved) {
         answer_limit));
 }
 
-void save_image_and_print(operator_window& durvel) {
+void print_and_save_image(operator_window& durvel) {
     const fs::path folder = durvel.machine().save_folder();
-    // Save image asks for a name; the person gives one without its extension, the BMP kind chosen.
-    durvel.click(search_panel, s_save_image);
-    ASSERT_TRUE(save_as(durvel, "43_save_image", "^Save As$", folder / "snap1", folder / "snap1.bmp"));
     // Print asks where to print to: a PDF file.
     durvel.click(search_panel, s_print);
-    ASSERT_TRUE(save_as(durvel, "44_print", "^Print$", folder / "print1", folder / "print1.pdf"));
+    ASSERT_TRUE(save_as(durvel, "40_print", "^Print$", folder / "print1", folder / "print1.pdf"));
+    // Save image asks for a name; the person gives one without its extension, the BMP kind chosen.
+    durvel.click(search_panel, s_save_image);
+    ASSERT_TRUE(save_as(durvel, "41_save_image", "^Save As$", folder / "snap1", folder / "snap1.bmp"));
 }
 
 void search_log(operator_window& durvel) {
@@ -330,17 +339,17 @@ void search_log(operator_window& durvel) {
     // Log opens the search of the recorder's log beside the panel; OK closes it.
     durvel.click(search_panel, s_log);
     std::optional<desktop::dialog_layout> log;
-    ASSERT_TRUE(durvel.dialog("46_search_log", "^Search Log$",
+    ASSERT_TRUE(durvel.dialog("32_search_log", "^Search Log$",
                               durvel.templates().find("libpelsar.so", IDD_LOG_SEARCH), log));
     ASSERT_TRUE(controls_drawn(person.grab(), *log, {IDOK}));
     const QRect list =
         log->nth(0, [](const ui::dialog_item& i) { return desktop::is_class(i, WC_LISTVIEW); });
     ASSERT_GT(grey_spread(person.grab(), list), 3) << "the log's list is not drawn";
-    ASSERT_TRUE(close_by(durvel.person(), "46_search_log_closed", "^Search Log$", *log, IDOK));
+    ASSERT_TRUE(close_by(durvel.person(), "32_search_log_closed", "^Search Log$", *log, IDOK));
     person.look();
     // The panel's buttons the open log held back are ready again.
     ASSERT_TRUE(person.see(
-        "46_search_log_closed", "Live, Backup and Log ready again",
+        "32_search_log_closed", "Live, Backup and Log ready again",
         [&](const QImage& s) {
             for (const std::uint16_t id : {s_live, s_backup, s_log})
                 if (!durvel.shows_face(s, search_panel, id, {face_normal, face_hover}))
@@ -354,16 +363,16 @@ void backup_player(operator_window& durvel) {
     // BK-Play starts the backup player beside the operator's window; its close button ends it.
     durvel.click(search_panel, s_bk_play);
     player_window ostrel(durvel.machine());
-    ASSERT_TRUE(ostrel.find("47_backup_player"));
+    ASSERT_TRUE(ostrel.find("46_backup_player"));
     durvel.person().look();
     ASSERT_TRUE(durvel.person().see(
-        "47_backup_player", "the player's window with File ready",
+        "46_backup_player", "the player's window with File ready",
         [&](const QImage& s) {
             return desktop::one_of(ostrel.face(s, player_file), {face_normal, face_hover});
         },
         answer_limit));
     ostrel.click(player_close);
-    ASSERT_TRUE(durvel.person().window_gone("47_backup_player_closed", "^Ostrel$", answer_limit));
+    ASSERT_TRUE(durvel.person().window_gone("46_backup_player_closed", "^Ostrel$", answer_limit));
 }
 
 void disconnect_and_connect(operator_window& durvel) {
@@ -372,7 +381,7 @@ void disconnect_and_connect(operator_window& durvel) {
     durvel.click(search_panel, s_disconnect);
     person.look();
     ASSERT_TRUE(person.see(
-        "48_search_disconnected", "Connect and DV Setup ready, Disconnect not",
+        "50_search_disconnected", "Connect and DV Setup ready, Disconnect not",
         [&](const QImage& s) {
             return durvel.shows_face(s, search_panel, s_connect, {face_normal, face_hover}) &&
                    durvel.shows_face(s, search_panel, s_dv_setup, {face_normal, face_hover}) &&
@@ -381,16 +390,18 @@ void disconnect_and_connect(operator_window& durvel) {
         answer_limit));
     durvel.click(search_panel, s_dv_setup);
     std::optional<desktop::dialog_layout> setup;
-    ASSERT_TRUE(durvel.dialog("48_search_local_setup", "^Local Setup$",
+    ASSERT_TRUE(durvel.dialog("51_search_local_setup", "^Local Setup$",
                               durvel.templates().find("libpelsar.so", u"Local Setup"), setup, start_limit));
     ASSERT_TRUE(
-        close_by(durvel.person(), "48_search_local_setup_cancelled", "^Local Setup$", *setup, IDCANCEL));
-    // Connect joins the group again; the day's blocks come back.
+        close_by(durvel.person(), "51_search_local_setup_cancelled", "^Local Setup$", *setup, IDCANCEL));
+    // Connect joins the group again; the person chooses the recorder to search again, and the day's blocks
+    // come back.
     durvel.click(search_panel, s_connect);
+    ASSERT_TRUE(choose_recorder(durvel, "52_search_which_recorder", 0)); // North
     person.look();
     const time_line t = time_line_of(durvel);
     ASSERT_TRUE(person.see(
-        "49_search_connected", "Disconnect ready and the day's blocks back",
+        "52_search_connected", "Disconnect ready and the day's blocks back",
         [&](const QImage& s) {
             return durvel.shows_face(s, search_panel, s_disconnect, {face_normal, face_hover}) &&
                    first_block(s, t) >= 0;
@@ -401,7 +412,7 @@ void disconnect_and_connect(operator_window& durvel) {
 void back_to_live(operator_window& durvel) {
     durvel.click(search_panel, s_live);
     durvel.person().look();
-    ASSERT_TRUE(durvel.live_wall("40_live_again", durvel.wall_area(), 2, 4));
+    ASSERT_TRUE(durvel.live_wall("53_live_again", durvel.wall_area(), 2, 4));
 }
 
 } // namespace desktop_test::search_steps

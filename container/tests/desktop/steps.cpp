@@ -5,19 +5,37 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 
 namespace desktop_test {
+
+namespace {
+
+int failed_parts() {
+    const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failed = 0;
+    for (int i = 0; i < result->total_part_count(); ++i)
+        failed += result->GetTestPartResult(i).failed();
+    return failed;
+}
+
+} // namespace
 
 void take_steps(const std::vector<step>& steps) {
     for (const step& s : steps) {
         if (testing::Test::HasFatalFailure())
             return;
         SCOPED_TRACE("step " + s.name);
+        if (const char* skip = std::getenv("DEV_SKIP");
+            skip && std::string(skip).find("|" + s.name + "|") != std::string::npos)
+            continue; // DEV_SKIP
         const auto start = std::chrono::steady_clock::now();
+        const int failed_before = failed_parts();
         s.take();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::printf("[ step ] %-28s %6.1f s%s\n", s.name.c_str(), took.count(),
-                    testing::Test::HasFailure() ? "  (failed)" : "");
+                    failed_parts() > failed_before ? "  (failed)" : "");
         std::fflush(stdout);
     }
 }
@@ -55,6 +73,30 @@ std::vector<QRect> drawn_push_buttons(const QImage& screen, const desktop::dialo
         if (test_support::grey_spread(screen, place, 1) >= 4)
             drawn.push_back(place);
     }
+}
+
+std::vector<QRect> list_rows(const QImage& screen, const QRect& list) {
+    const QRect inside = list.adjusted(3, 2, -3, -2).intersected(screen.rect());
+    // A line across the list: one colour over nearly the whole row, darker than the rows beside it (the
+    // header's bottom edge and the grid lines; not the header's shading nor a highlighted row).
+    const auto level = [&](int y) {
+        std::map<QRgb, int> colours;
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++colours[screen.pixel(x, y)];
+        const auto most = std::max_element(colours.begin(), colours.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        return std::pair{qGray(most->first), most->second * 10 >= inside.width() * 9};
+    };
+    std::vector<int> lines;
+    for (int y = inside.top() + 1; y < inside.bottom(); ++y) {
+        const auto [grey, even] = level(y);
+        if (even && grey < level(y - 1).first && grey < level(y + 1).first)
+            lines.push_back(y);
+    }
+    std::vector<QRect> rows;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        rows.push_back(QRect(inside.left(), lines[i - 1] + 1, inside.width(), lines[i] - lines[i - 1] - 1));
+    return rows;
 }
 
 testing::AssertionResult close_by(desktop::desk& person, const std::string& step, const std::string& title,

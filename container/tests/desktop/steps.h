@@ -40,16 +40,18 @@ testing::AssertionResult controls_drawn(const QImage& screen, const desktop::dia
 // The push buttons of a dialog's template that the screen shows drawn (the program hides some of them
 // for some editions), in template order.
 std::vector<QRect> drawn_push_buttons(const QImage& screen, const desktop::dialog_layout& layout);
+// The rows a report list with grid lines shows, told by its lines: from the header's bottom edge, between
+// one line and the next.
+std::vector<QRect> list_rows(const QImage& screen, const QRect& list);
 // Presses a dialog's control and waits for the dialog to go.
 testing::AssertionResult close_by(desktop::desk& person, const std::string& step, const std::string& title,
                                   const desktop::dialog_layout& layout, int id);
 
 // --- The live panel (live_panel_steps.cpp) ---
 namespace live_steps {
-// A row of a dialog's list chosen as a person does: a click into the list below its rows, then a key
-// (Home for the first row, End for the last).
-testing::AssertionResult choose_in_list(desktop::desk& person, const desktop::dialog_layout& dialog,
-                                        const std::string& key);
+// A row of a dialog's list (its first list control) clicked as a person does: row 0 the first, -1 the
+// last.
+testing::AssertionResult choose_in_list(desktop::desk& person, const desktop::dialog_layout& dialog, int row);
 // A skinned switch pressed twice: each press turns it over (held down or up), and it ends as it was.
 testing::AssertionResult switch_twice(operator_window& durvel, std::uint16_t panel, std::uint16_t id,
                                       const std::string& step);
@@ -80,11 +82,13 @@ void every_button(operator_window& durvel);
 
 // --- The search panel (search_panel_steps.cpp) ---
 namespace search_steps {
+// The recorder to search chosen in its box: a row of its list, then Select.
+testing::AssertionResult choose_recorder(operator_window& durvel, const std::string& step, int row);
 void choose_the_recorder(operator_window& durvel);
 void play_and_speeds(operator_window& durvel);
 void cameras_divisions_and_time_line(operator_window& durvel);
 void backup_a_minute(operator_window& durvel, saved_files& saved);
-void save_image_and_print(operator_window& durvel);
+void print_and_save_image(operator_window& durvel);
 void search_log(operator_window& durvel);
 void backup_player(operator_window& durvel);
 void disconnect_and_connect(operator_window& durvel);
