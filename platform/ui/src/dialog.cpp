@@ -388,6 +388,11 @@ BOOL IsDialogMessage(HWND hDlg, MSG* m) {
         return FALSE;
     if (m->message != WM_KEYDOWN)
         return FALSE;
+    // The control with the key may take it itself (a grid moves its cell cursor on Return), as it
+    // answers WM_GETDLGCODE.
+    if ((m->wParam == VK_ESCAPE || m->wParam == VK_RETURN) &&
+        (SendMessage(m->hwnd, WM_GETDLGCODE, m->wParam, reinterpret_cast<LPARAM>(m)) & DLGC_WANTMESSAGE))
+        return FALSE;
     if (m->wParam == VK_ESCAPE) {
         HWND cancel = GetDlgItem(hDlg, IDCANCEL);
         if (cancel && !IsWindowEnabled(cancel))
