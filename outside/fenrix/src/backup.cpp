@@ -34,13 +34,14 @@ backup_job::backup_job(std::shared_ptr<session> parent, HWND window, bool live, 
         const unsigned char* at = entries + step * static_cast<std::size_t>(ch);
         dvr_backup_item item{};
         std::memcpy(&item, live ? at : at + offsetof(dvr_backup_entry, item), sizeof item);
-        channel& c = channels_[static_cast<std::size_t>(ch)];
-        if (!live) {
-            std::memcpy(&c.start, at, sizeof c.start);
-            std::memcpy(&c.end, at + sizeof(_sDVR_DTIME), sizeof c.end);
-            c.start.timezone = c.end.timezone;
-            c.start.dst = c.end.dst;
+        if (!live && item.video != 0) {
+            // The range is that of the last chosen channel.
+            std::memcpy(&start_, at, sizeof start_);
+            std::memcpy(&end_, at + sizeof(_sDVR_DTIME), sizeof end_);
+            start_.timezone = end_.timezone;
+            start_.dst = end_.dst;
         }
+        channel& c = channels_[static_cast<std::size_t>(ch)];
         c.selected = item.video != 0;
         c.audio = !live && item.video != 0 && item.audio != 0;
         c.path =
@@ -82,9 +83,8 @@ int backup_job::start() {
 }
 
 int backup_job::play_channel(int ch) {
-    const channel& c = channels_[static_cast<std::size_t>(ch)];
     fenrix_wire::writer out;
-    out.bytes(&c.start, sizeof c.start).bytes(&c.end, sizeof c.end);
+    out.bytes(&start_, sizeof start_).bytes(&end_, sizeof end_);
     out.i32(1 << ch).i32(1).i32(1).i32(0); // forwards at speed 1
     return link_->request(fenrix_wire::cmd_search, out.take());
 }

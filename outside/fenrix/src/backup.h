@@ -4,8 +4,7 @@
 // reads (every picture behind its frame header, the text of each key frame, the recorder's zone),
 // signed when it is complete. Each backup runs on a second connection to the recorder with a
 // worker thread of its own, so the viewer's own streams go on. A search backup writes its channels
-// one after another, each over its own range, and reports each file when it is done: the caller
-// follows the backup job by job.
+// one after another and reports each file when it is done: the caller follows the backup job by job.
 
 #include "session.h"
 
@@ -39,8 +38,6 @@ private:
     struct channel {
         bool selected = false;
         bool audio = false;
-        _sDVR_DTIME start{}; // the range of a search backup
-        _sDVR_DTIME end{};
         std::string path;
         avi_backup::channel_file file;
         bool failed = false;
@@ -59,6 +56,8 @@ private:
     std::shared_ptr<session> parent_;
     const HWND window_;
     const bool live_;
+    _sDVR_DTIME start_{}; // the range of a search backup
+    _sDVR_DTIME end_{};
     int video_mask_ = 0;
     int current_ = -1; // the channel a search backup writes now (worker, after start)
     std::vector<channel> channels_ = std::vector<channel>(16);

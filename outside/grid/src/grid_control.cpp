@@ -1,6 +1,6 @@
 #include "grid_control.h"
 
-#include "win/message.h"
+#include "com/control_keys.h"
 #include "win/strconv.h"
 
 #include <QCheckBox>

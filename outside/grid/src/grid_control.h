@@ -3,6 +3,7 @@
 
 #include "grid_model.h"
 
+#include "com/control_keys.h"
 #include "com/object.h"
 
 #include <QPointer>

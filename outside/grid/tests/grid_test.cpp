@@ -1,7 +1,7 @@
 #include "grid/grid_ids.h"
 
+#include "com/control_keys.h"
 #include "com/server.h"
-#include "win/message.h"
 #include "com/testing/recording_sink.h"
 #include "test_support/grid_keys.h"
 

@@ -1,3 +1,4 @@
+#include "com/control_keys.h"
 #include "com/interfaces.h"
 
 #include <cstdio>

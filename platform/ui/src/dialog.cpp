@@ -1,10 +1,12 @@
 #include "ui/dialog.h"
 
 #include "ui/afx/module_state.h"
+#include "win/dialog_codes.h"
 #include "win/module.h"
 #include "win/trace.h"
 
 #include "common_views.h"
+#include "template_lookup.h"
 #include "gdi_internal.h"
 #include "view.h"
 
@@ -199,6 +201,15 @@ __attribute__((noinline)) void register_dialog_template(dialog_template t) {
 
 const dialog_template* find_dialog_template(UINT id) {
     return find_dialog_template_in(current_resource_module(), id);
+}
+
+const dialog_template* detail::find_dialog_template_of(const void* code, UINT id) {
+    if (HMODULE own = code ? win::module_handle(code) : nullptr) {
+        std::lock_guard lk(g_templates_mutex);
+        if (auto it = templates().find({id, own}); it != templates().end())
+            return &it->second;
+    }
+    return find_dialog_template(id);
 }
 
 SIZE base_units(const WCHAR* face, WORD points) {

@@ -2,6 +2,7 @@
 
 #include "win/trace.h"
 
+#include "com/control_keys.h"
 #include "com/ole.h"
 #include "com/server.h"
 #include "ui/dialog.h"

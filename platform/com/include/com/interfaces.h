@@ -21,7 +21,6 @@ DURVEL_DECLARE_IID(IID_IPersistStreamInit);
 DURVEL_DECLARE_IID(IID_ISequentialStream);
 DURVEL_DECLARE_IID(IID_IStream);
 DURVEL_DECLARE_IID(IID_IControlWidget);
-DURVEL_DECLARE_IID(IID_IControlKeys);
 
 struct ITypeInfo; // not provided: the suite's controls answer without type information
 
@@ -143,15 +142,6 @@ struct IControlWidget : IUnknown {
 
 protected:
     ~IControlWidget() = default;
-};
-
-// A shown control that takes keys of its own before its dialog's: its site answers the dialog
-// manager's WM_GETDLGCODE with the control's answer for the key (the DLGC_ bits).
-struct IControlKeys : IUnknown {
-    virtual HRESULT GetDlgCode(WPARAM key, LRESULT* code) = 0;
-
-protected:
-    ~IControlKeys() = default;
 };
 
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
