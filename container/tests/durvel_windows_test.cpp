@@ -8,9 +8,11 @@
 #include "container_dlg.h"
 #include "demo_run.h"
 
+#include "sim/default_setups.h"
 #include "sim/live_status_state.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
+#include "sim/recorder_state.h"
 #include "test_support/folder_lock.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
@@ -144,6 +146,9 @@ protected:
             sim::mpeg4_options o;
             o.model = k.model;
             o.version = k.version;
+            // A recorder's own setup records, its cameras titled in them, as scripts/run starts it.
+            o.setup_records = sim::default_setup_records(sim::camera_titles());
+            o.titles = sim::camera_titles_of(k.model);
             mpeg4_ = std::make_unique<sim::mpeg4_recorder>(o);
             ASSERT_TRUE(mpeg4_->start());
             entry.port = mpeg4_->port();

@@ -1502,12 +1502,12 @@ TEST_F(main_dialog, save_image_and_print_offer_the_save_folder_and_the_chosen_ty
     create();
     LONG code = 0;
     control_->dvrStart(&code);
+    control_->dvrResize(0, 0, 640, 360);
     driver d;
     close_status_when_settled(d);
     ASSERT_EQ(connect(0), 4096);
     control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
     RECT wall_rect{};
-    GetClientRect(wall(), &wall_rect);
 
     struct typed_case {
         std::u16string typed;
@@ -1529,7 +1529,8 @@ TEST_F(main_dialog, save_image_and_print_offer_the_save_folder_and_the_chosen_ty
         EXPECT_EQ(reader.format().toUpper().toStdString(), c.format);
         const QImage read = reader.read();
         ASSERT_FALSE(read.isNull());
-        EXPECT_EQ(read.width(), wall_rect.right);
+        GetClientRect(wall(), &wall_rect);
+        EXPECT_EQ(read.width(), wall_rect.right) << "the whole wall";
     }
     EXPECT_TRUE(d.message_boxes().empty());
 
