@@ -10,7 +10,8 @@ namespace app_test {
 // Of the buttons first..last (found through `find`, id -> const app::hover_button*), only `checked`
 // (-1: none) is checked, and none is drawn pressed: these buttons are no toggles, which alone show a
 // checked state.
-template <class Find> void expect_only_checked_none_drawn_pressed(Find find, int first, int last, int checked) {
+template <class Find>
+void expect_only_checked_none_drawn_pressed(Find find, int first, int last, int checked) {
     for (int id = first; id <= last; ++id) {
         SCOPED_TRACE(id);
         const app::hover_button* b = find(id);

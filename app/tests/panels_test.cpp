@@ -235,8 +235,8 @@ TEST_F(panels_test, TheDivisionButtonsSetTheDivisionAndNeverToggle) {
         test_support::pump_messages();
         EXPECT_EQ(script_.calls,
                   (std::vector<std::string>{"set_screen_division " + std::to_string(clicked - 2027)}));
-        app_test::expect_only_checked_none_drawn_pressed([&](int id) { return live().button(id); }, 2028, 2033,
-                                                         clicked);
+        app_test::expect_only_checked_none_drawn_pressed([&](int id) { return live().button(id); }, 2028,
+                                                         2033, clicked);
     }
     driver::click(button(2030));
     test_support::pump_messages();

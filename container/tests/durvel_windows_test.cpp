@@ -51,9 +51,9 @@ constexpr UINT live_template = 2000, search_template = 3000, screen_template = 1
 constexpr UINT connection_status = 217, busy_box = 15, event_viewer = 114, save_avi = 222, avi_result = 223;
 constexpr UINT check_authority = 227, setup_select = 309, archiving = 216, local_setup = 176;
 constexpr int status_list = 275, status_close = 253;
-constexpr int group_list = 2052, network_button = 2018, dv_setup = 2024, dvr_setup = 2025, connect_button = 2026,
-              disconnect_button = 2027, search_button = 2023, save_avi_button = 2037, ptz_button = 2039,
-              event_button = 2050, ptz_hide = 5005;
+constexpr int group_list = 2052, network_button = 2018, dv_setup = 2024, dvr_setup = 2025,
+              connect_button = 2026, disconnect_button = 2027, search_button = 2023, save_avi_button = 2037,
+              ptz_button = 2039, event_button = 2050, ptz_hide = 5005;
 constexpr int live_button = 3003, backup_button = 3012, snapshot_button = 3013, log_button = 3014,
               print_button = 3016, search_event_button = 3017;
 constexpr int password_edit = 290, select_system = 298;
@@ -71,8 +71,8 @@ struct recorder_kind {
     bool h264;
     int model;
     int version;
-    UINT log_template; // the log search window's template for this recorder
-    UINT setup_template; // the first window of its remote setup after the password (0: its web page)
+    UINT log_template;    // the log search window's template for this recorder
+    UINT setup_template;  // the first window of its remote setup after the password (0: its web page)
     UINT system_template; // the family's system setup, chosen in that window
     const char* system_class;
 };
@@ -167,7 +167,8 @@ protected:
         ASSERT_EQ(viewer::load_setup_file(viewer::setup_file_path(module_folder), settings, &groups),
                   viewer::setup_read::whole);
         settings.video_output = 2; // the wall draws through the window system: a grab holds it
-        viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(home_.path() + "/"));
+        viewer::store_text(settings.save_folder, viewer::save_folder_units,
+                           win::utf8_to_u16(home_.path() + "/"));
         ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(module_folder), settings, &groups));
     }
     void TearDown() override {
@@ -275,9 +276,9 @@ TEST_P(durvel_windows, EveryWindowOfThePanelsOpensWithItsControls) {
         HWND groups = driver::control(live, group_list);
         driver::pick(groups, 0);
         driver::click(driver::control(live, connect_button));
-        ASSERT_TRUE(test_support::wait_pumping(
-            [&] { return IsWindowEnabled(driver::control(live, disconnect_button)) != FALSE; }))
-            << "connected";
+        ASSERT_TRUE(test_support::wait_pumping([&] {
+            return IsWindowEnabled(driver::control(live, disconnect_button)) != FALSE;
+        })) << "connected";
 
         // The live panel's windows.
         watch_connection_window("zuconnection_status_dlg_network", true);
@@ -329,8 +330,8 @@ TEST_P(durvel_windows, EveryWindowOfThePanelsOpensWithItsControls) {
         // The search panel and its windows.
         driver::click(driver::control(live, search_button));
         HWND search = nullptr;
-        ASSERT_TRUE(
-            test_support::wait_pumping([&] { return (search = find_shown_template(window, search_template)); }));
+        ASSERT_TRUE(test_support::wait_pumping(
+            [&] { return (search = find_shown_template(window, search_template)); }));
         ASSERT_TRUE(test_support::wait_pumping(
             [&] { return IsWindowEnabled(driver::control(search, log_button)) != FALSE; }));
         take(search, "search_panel");
@@ -425,7 +426,8 @@ TEST(durvel_group_windows, ThePasswordTheRecorderChoiceAndTheWaitForALostRecorde
     test_support::temp_folder home{"durvel_group_windows"};
     ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
     const std::string registry = home.path() + "/registry";
-    const int status = std::system(("DURVEL_REGISTRY='" + registry + "' '" REGSVR "' --suite >/dev/null").c_str());
+    const int status =
+        std::system(("DURVEL_REGISTRY='" + registry + "' '" REGSVR "' --suite >/dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     com::set_registry_path(registry);
     sim::mpeg4_options first_options, second_options;
@@ -493,9 +495,9 @@ TEST(durvel_group_windows, ThePasswordTheRecorderChoiceAndTheWaitForALostRecorde
             driver::click(driver::control(h, IDCANCEL));
         });
         second.stop();
-        EXPECT_TRUE(test_support::wait_pumping(
-            [&] { return std::find(taken.begin(), taken.end(), "zuReconnectionDlg") != taken.end(); }))
-            << "the lost recorder's windows showed";
+        EXPECT_TRUE(test_support::wait_pumping([&] {
+            return std::find(taken.begin(), taken.end(), "zuReconnectionDlg") != taken.end();
+        })) << "the lost recorder's windows showed";
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(ran);

@@ -195,7 +195,8 @@ void backup_job::run() {
             }
             current_ = next;
             if (play_channel(current_) != FENRIX_OK) {
-                win::trace("fenrix %d: the recorder refused the range of channel %d", parent_->handle(), next);
+                win::trace("fenrix %d: the recorder refused the range of channel %d", parent_->handle(),
+                           next);
                 notify(FENRIX_NOTIFY_BACKUP_FAILED, current_);
                 break;
             }

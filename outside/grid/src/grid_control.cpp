@@ -531,7 +531,8 @@ HRESULT grid_control::CreateControlWidget(void* parent_widget, void** widget) {
     return com::guarded([&] {
         if (view_)
             return E_UNEXPECTED;
-        auto* table = new grid_table(static_cast<QWidget*>(parent_widget)); // owned by its Qt parent, or by us
+        auto* table =
+            new grid_table(static_cast<QWidget*>(parent_widget)); // owned by its Qt parent, or by us
         table->setItemDelegate(new cell_keys(*table));
         view_ = table;
         table->installEventFilter(new fit_on_resize(table));

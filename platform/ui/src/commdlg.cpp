@@ -56,7 +56,8 @@ ui::file_dialog_answer ask(const ui::file_dialog_request& req) {
 // The extension a filter's first pattern names ("*.bmp" gives "bmp"); empty for a wider pattern.
 std::u16string filter_extension(const std::u16string& patterns) {
     const std::u16string first = patterns.substr(0, patterns.find(u';'));
-    if (first.size() < 3 || first.compare(0, 2, u"*.") != 0 || first.find_first_of(u"*?", 2) != std::u16string::npos)
+    if (first.size() < 3 || first.compare(0, 2, u"*.") != 0 ||
+        first.find_first_of(u"*?", 2) != std::u16string::npos)
         return {};
     return first.substr(2);
 }

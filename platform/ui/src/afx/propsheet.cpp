@@ -198,7 +198,8 @@ bool CPropertySheet::EnsurePageWindow(int index) {
         return false;
     if (page->m_hWnd)
         return true;
-    const ui::dialog_template* found = ui::detail::find_dialog_template_of(&typeid(*page), page->m_nIDTemplate);
+    const ui::dialog_template* found =
+        ui::detail::find_dialog_template_of(&typeid(*page), page->m_nIDTemplate);
     if (!found)
         return false;
     // A page is a hidden child of the sheet whatever its template says about its frame.

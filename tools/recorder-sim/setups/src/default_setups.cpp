@@ -157,7 +157,6 @@ std::string title_of(const std::vector<std::string>& titles, std::size_t channel
     return channel < titles.size() ? titles[channel] : "CAM " + std::to_string(channel + 1);
 }
 
-
 // PTZ protocols a recorder offers, in the order of its table.
 constexpr const char* ptz_protocol_names[] = {"NONE", "DOME-A", "DOME-B", "PAN/TILT", "ZOOM LENS"};
 

@@ -1515,9 +1515,9 @@ TEST_F(main_dialog, save_image_and_print_offer_the_save_folder_and_the_chosen_ty
         const char* file;
         const char* format;
     };
-    for (const typed_case& c : {typed_case{u"snap1", 0, "snap1.bmp", "BMP"},
-                                typed_case{u"snap2", 1, "snap2.jpg", "JPEG"},
-                                typed_case{u"snap3.jpg", 0, "snap3.jpg", "JPEG"}}) {
+    for (const typed_case& c :
+         {typed_case{u"snap1", 0, "snap1.bmp", "BMP"}, typed_case{u"snap2", 1, "snap2.jpg", "JPEG"},
+          typed_case{u"snap3.jpg", 0, "snap3.jpg", "JPEG"}}) {
         SCOPED_TRACE(c.file);
         d.type_in_file_dialogs({{c.typed, c.type}});
         code = 0;

@@ -839,7 +839,8 @@ bool zuDrawCore::capture_area(HDC dc, const RECT& area, void* header, void* pixe
     return ok;
 }
 
-snapshot_result save_snapshot(HWND window, zuDrawInterface& source, int position, const std::u16string& folder) {
+snapshot_result save_snapshot(HWND window, zuDrawInterface& source, int position,
+                              const std::u16string& folder) {
     char cwd[MAX_PATH] = {};
     GetCurrentDirectory(MAX_PATH, cwd);
     char16_t file[MAX_PATH] = {};
