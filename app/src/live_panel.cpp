@@ -206,10 +206,10 @@ BOOL live_panel::OnInitDialog() {
     }
     if (proxy_)
         proxy_->show_ptz(false);
-    // The division buttons toggle so that the group's checked one is drawn pressed: the operator
-    // sees the division in use. The click handler makes the clicked one the only checked one.
+    // The division buttons are plain buttons: the group keeps which one is in use, and a click never
+    // flips one.
     for (int id = 2028; id <= 2033; ++id) {
-        buttons_[id].set_toggle_mode(1);
+        buttons_[id].set_toggle_mode(0);
         buttons_[id].set_checked(0);
     }
     for (int id = 2001; id <= 2016; ++id) {

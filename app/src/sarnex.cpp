@@ -6,6 +6,7 @@
 #include "pelsar/ids.h"
 
 #include "com/invoke_helper.h"
+#include "ui/afx/module_state.h"
 #include "ui/gdi.h"
 #include "ui/tooltip.h"
 #include "ui/window.h"
@@ -250,6 +251,8 @@ HRESULT sarnex::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID*
 
 HRESULT sarnex::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                        EXCEPINFO* excep, UINT* arg_err) {
+    // A call from the hosting module works with this module's windows and resources.
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
     if (!params)
         return DISP_E_BADVARTYPE;
     if (params->cArgs > max_arguments)

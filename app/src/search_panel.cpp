@@ -130,10 +130,9 @@ BOOL search_panel::OnInitDialog() {
     }
     buttons_[IDC_S_VOLUME].set_toggle_mode(1);
     buttons_[IDC_S_STOP].set_checked(1);
-    // The division buttons toggle so that the checked one is drawn pressed: the operator sees the
-    // division in use. The click handler keeps the clicked one the only checked one.
+    // The division buttons are plain buttons: a click never flips one.
     for (int id = IDC_S_DIV1; id <= IDC_S_DIV16; ++id) {
-        buttons_[id].set_toggle_mode(1);
+        buttons_[id].set_toggle_mode(0);
         buttons_[id].set_checked(0);
     }
 
@@ -359,8 +358,8 @@ void search_panel::on_division(int id) {
     if (values().company_code == 28)
         for (int cam = IDC_S_CAM1; cam <= IDC_S_CAM16; ++cam)
             buttons_[cam].set_checked(0);
-    // A click on the division in use keeps it checked.
-    check_only_division(id - IDC_S_DIV1 + 1);
+    // Selected in the group without a check: the connected state's refresh checks the one in use.
+    divisions_.select(&buttons_[id], false);
     dvr().put_dvrSCREEN(id - IDC_S_DIV1 + 1);
 }
 

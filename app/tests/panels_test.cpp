@@ -222,9 +222,10 @@ TEST_F(panels_test, ConnectingEnablesTheToolsAndEveryButtonReachesTheViewer) {
     driver::grab(host_, "live_panel_connected");
 }
 
-// The division buttons are a radio group whose checked button is drawn pressed, also when the
-// division in use is clicked again.
-TEST_F(panels_test, TheDivisionInUseIsTheOnlyOneShownChecked) {
+// The division buttons are a radio group of plain buttons: a click, also on the division in use,
+// sets the division and makes the clicked one the group's checked one, and no button flips to a
+// pressed look.
+TEST_F(panels_test, TheDivisionButtonsSetTheDivisionAndNeverToggle) {
     start();
     connect();
     for (int clicked : {2029, 2029, 2031, 2028}) {
@@ -234,7 +235,8 @@ TEST_F(panels_test, TheDivisionInUseIsTheOnlyOneShownChecked) {
         test_support::pump_messages();
         EXPECT_EQ(script_.calls,
                   (std::vector<std::string>{"set_screen_division " + std::to_string(clicked - 2027)}));
-        app_test::expect_only_checked([&](int id) { return live().button(id); }, 2028, 2033, clicked);
+        app_test::expect_only_checked_none_drawn_pressed([&](int id) { return live().button(id); }, 2028,
+                                                         2033, clicked);
     }
     driver::click(button(2030));
     test_support::pump_messages();

@@ -110,24 +110,25 @@ TEST_F(search_panel_test, ConnectingSyncsThePickersAndLoadsTheDaysMap) {
     EXPECT_TRUE(::IsWindowEnabled(item(IDC_S_CONNECT)));
 }
 
-TEST_F(search_panel_test, TheDivisionInUseIsTheOnlyOneShownChecked) {
-    // Connecting shows the viewer's division checked.
+// The division buttons are plain buttons: a click sets the division and selects the button in its
+// group without checking it; the connected state's refresh checks the division in use. None flips
+// to a pressed look.
+TEST_F(search_panel_test, TheDivisionButtonsSetTheDivisionAndNeverToggle) {
     connect();
     const LONG start_division = host.viewer.get_dvrSCREEN();
     ASSERT_GE(start_division, 1);
     ASSERT_LE(start_division, 4);
     const auto expect_only = [&](int checked) {
-        app_test::expect_only_checked([&](int id) { return panel.button(id); }, IDC_S_DIV1, IDC_S_DIV16,
-                                      checked);
+        app_test::expect_only_checked_none_drawn_pressed([&](int id) { return panel.button(id); }, IDC_S_DIV1,
+                                                         IDC_S_DIV16, checked);
     };
     expect_only(IDC_S_DIV1 + static_cast<int>(start_division) - 1);
-    // Each click, also on the division in use, leaves the clicked one the only one checked.
     for (int clicked : {int{IDC_S_DIV1} + 2, int{IDC_S_DIV1} + 2, int{IDC_S_DIV16}, int{IDC_S_DIV1}}) {
         SCOPED_TRACE(clicked);
         script.calls.clear();
         click(clicked);
         EXPECT_EQ(script.calls, calls{"set_screen_division " + std::to_string(clicked - IDC_S_DIV1 + 1)});
-        expect_only(clicked);
+        expect_only(-1);
     }
     click(IDC_S_DIV1 + 2);
     driver::grab(panel.m_hWnd, "search_panel_division");

@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
     }
     if (!pattern_setups) {
         mpeg4.setup_records = sim::default_setup_records(titles);
+        mpeg4.titles = sim::camera_titles_of(mpeg4.model);
     }
     sim::mpeg4_recorder mpeg4_rec(mpeg4);
     {

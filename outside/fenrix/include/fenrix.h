@@ -270,9 +270,10 @@ FENRIX_API int dvrUpgradeDVR(int handle);
 FENRIX_API int dvrRebootDVR(int handle);
 
 // Backups into one AVI file per channel (folder and name of the channel's record joined with a
-// path separator). Search backup: 16 dvr_backup_entry records, the range of the last chosen one;
-// live backup: 16 dvr_backup_item records. Each runs on its own connection until its end (search)
-// or its stop; a second start while one runs answers FENRIX_ERR_BUSY.
+// path separator). Search backup: 16 dvr_backup_entry records, the range of the last chosen one,
+// written channel after channel with FENRIX_NOTIFY_BACKUP_DONE (or _FAILED, which ends the backup) as
+// each file is done; live backup: 16 dvr_backup_item records. Each runs on its own connection until its end
+// (search) or its stop; a second start while one runs answers FENRIX_ERR_BUSY.
 FENRIX_API int dvrStartSearchBackup(int handle, void* request);
 FENRIX_API int dvrStopSearchBackup(int handle);
 FENRIX_API int dvrStartLiveBackup(int handle, void* items);

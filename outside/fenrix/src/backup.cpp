@@ -38,6 +38,8 @@ backup_job::backup_job(std::shared_ptr<session> parent, HWND window, bool live, 
             // The range is that of the last chosen channel.
             std::memcpy(&start_, at, sizeof start_);
             std::memcpy(&end_, at + sizeof(_sDVR_DTIME), sizeof end_);
+            start_.timezone = end_.timezone;
+            start_.dst = end_.dst;
         }
         channel& c = channels_[static_cast<std::size_t>(ch)];
         c.selected = item.video != 0;
@@ -45,7 +47,6 @@ backup_job::backup_job(std::shared_ptr<session> parent, HWND window, bool live, 
         c.path =
             join_path(field_text(item.folder, sizeof item.folder), field_text(item.name, sizeof item.name));
         video_mask_ |= c.selected ? 1 << ch : 0;
-        audio_mask_ |= c.audio ? 1 << ch : 0;
     }
 }
 
@@ -64,16 +65,13 @@ int backup_job::start() {
         link_->close();
         return code;
     }
-    fenrix_wire::writer out;
     if (live_) {
+        fenrix_wire::writer out;
         out.i32(video_mask_).i32(0).i32(0);
         code = link_->request(fenrix_wire::cmd_live, out.take());
     } else {
-        start_.timezone = end_.timezone;
-        start_.dst = end_.dst;
-        out.bytes(&start_, sizeof start_).bytes(&end_, sizeof end_);
-        out.i32(video_mask_).i32(1).i32(1).i32(0); // forwards at speed 1
-        code = link_->request(fenrix_wire::cmd_search, out.take());
+        current_ = next_channel(-1);
+        code = play_channel(current_);
     }
     if (code != FENRIX_OK) {
         link_->close();
@@ -82,6 +80,22 @@ int backup_job::start() {
     link_->set_streaming(true);
     worker_ = std::thread([this] { run(); });
     return FENRIX_OK;
+}
+
+int backup_job::play_channel(int ch) {
+    fenrix_wire::writer out;
+    out.bytes(&start_, sizeof start_).bytes(&end_, sizeof end_);
+    out.i32(1 << ch).i32(1).i32(1).i32(0); // forwards at speed 1
+    return link_->request(fenrix_wire::cmd_search, out.take());
+}
+
+int backup_job::next_channel(int ch) const {
+    for (int next = ch + 1; next < 16; ++next) {
+        if (channels_[static_cast<std::size_t>(next)].selected) {
+            return next;
+        }
+    }
+    return -1;
 }
 
 void backup_job::stop() {
@@ -165,22 +179,30 @@ void backup_job::run() {
             if (link_->lost()) {
                 win::trace("fenrix %d: the backup connection was lost", parent_->handle());
                 close_files();
-                notify(FENRIX_NOTIFY_BACKUP_FAILED, 0);
+                notify(FENRIX_NOTIFY_BACKUP_FAILED, live_ ? 0 : current_);
                 break;
             }
             continue;
         }
-        if (f->kind == FENRIX_KIND_END) {
+        if (f->kind == FENRIX_KIND_END && !live_) {
+            // The channel's range is written: its file is complete, then the next channel's range.
             close_files();
-            for (int ch = 0; ch < 16; ++ch) {
-                const channel& c = channels_[static_cast<std::size_t>(ch)];
-                if (c.selected) {
-                    notify(c.failed ? FENRIX_NOTIFY_BACKUP_FAILED : FENRIX_NOTIFY_BACKUP_DONE, ch);
-                }
+            const channel& done = channels_[static_cast<std::size_t>(current_)];
+            notify(done.failed ? FENRIX_NOTIFY_BACKUP_FAILED : FENRIX_NOTIFY_BACKUP_DONE, current_);
+            const int next = done.failed ? -1 : next_channel(current_);
+            if (next < 0) {
+                break;
             }
-            break;
+            current_ = next;
+            if (play_channel(current_) != FENRIX_OK) {
+                win::trace("fenrix %d: the recorder refused the range of channel %d", parent_->handle(),
+                           next);
+                notify(FENRIX_NOTIFY_BACKUP_FAILED, current_);
+                break;
+            }
+            continue;
         }
-        if (f->channel > 15) {
+        if (f->channel > 15 || (!live_ && f->channel != current_)) {
             continue;
         }
         channel& c = channels_[f->channel];
@@ -190,6 +212,11 @@ void backup_job::run() {
         if (!write(c, *f)) {
             c.failed = true;
             notify(FENRIX_NOTIFY_BACKUP_FAILED, f->channel);
+            if (!live_) {
+                // The backup has failed for its caller: the channels after this one are not written.
+                link_->request(fenrix_wire::cmd_stop, {});
+                break;
+            }
         }
     }
     link_->set_streaming(false);

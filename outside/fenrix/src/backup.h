@@ -3,7 +3,8 @@
 // (live backup) of chosen channels, one AVI backup file per channel in the layout the backup player
 // reads (every picture behind its frame header, the text of each key frame, the recorder's zone),
 // signed when it is complete. Each backup runs on a second connection to the recorder with a
-// worker thread of its own, so the viewer's own streams go on.
+// worker thread of its own, so the viewer's own streams go on. A search backup writes its channels
+// one after another and reports each file when it is done: the caller follows the backup job by job.
 
 #include "session.h"
 
@@ -42,6 +43,10 @@ private:
         bool failed = false;
     };
     void run();
+    // A search backup: asks the recorder for the range of channel ch alone; 0 or its code.
+    int play_channel(int ch);
+    // The chosen channel after ch (-1: none).
+    int next_channel(int ch) const;
     // One frame of a chosen channel into its file; false when the file failed.
     bool write(channel& c, const pushed_frame& f);
     void notify(int kind, int channel);
@@ -51,10 +56,10 @@ private:
     std::shared_ptr<session> parent_;
     const HWND window_;
     const bool live_;
-    _sDVR_DTIME start_{};
+    _sDVR_DTIME start_{}; // the range of a search backup
     _sDVR_DTIME end_{};
     int video_mask_ = 0;
-    int audio_mask_ = 0;
+    int current_ = -1; // the channel a search backup writes now (worker, after start)
     std::vector<channel> channels_ = std::vector<channel>(16);
     std::vector<BYTE> sample_; // frame header and payload of the frame being written (worker only)
     std::shared_ptr<session> link_;

@@ -1,5 +1,6 @@
 #include "grid_control.h"
 
+#include "com/control_keys.h"
 #include "win/strconv.h"
 
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -121,13 +123,141 @@ private:
     LONG c_, r_;
 };
 
+// The virtual-key codes the dialog manager asks about.
+constexpr WPARAM key_return = 0x0D;
+constexpr WPARAM key_escape = 0x1B;
+
 } // namespace
 
-const com::interface_entry<grid_control> grid_control::interfaces[4] = {
+// The grid's table as a spreadsheet's: the arrows move the cell cursor, Tab to the next cell (on to
+// the next row at a row's end, and out of the grid after its last cell), Return down; typing into
+// a cell replaces it, and there the arrows end the edit and move on as well, while in a cell opened
+// for editing (double click, F2) Left and Right move in the text.
+class grid_table final : public QTableWidget {
+public:
+    explicit grid_table(QWidget* parent) : QTableWidget(parent) {
+        setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
+        setTabKeyNavigation(true);
+    }
+    bool editing() const { return state() == EditingState; }
+    bool typed_edit() const { return typed_edit_; }
+
+    // Moves the cell cursor to the neighbour `rows` down and `columns` right, staying in the grid.
+    void step(int rows, int columns) {
+        const QModelIndex at = currentIndex();
+        const int r = std::clamp(at.row() + rows, 0, std::max(0, rowCount() - 1));
+        const int c = std::clamp(at.column() + columns, 0, std::max(0, columnCount() - 1));
+        if (at.isValid() && (r != at.row() || c != at.column()))
+            setCurrentIndex(model()->index(r, c));
+    }
+    // Tab's step: false at the grid's end in that direction, where the key leaves the grid.
+    bool tab(bool forward) {
+        const QModelIndex at = currentIndex();
+        if (!at.isValid() || columnCount() == 0)
+            return false;
+        int r = at.row(), c = at.column() + (forward ? 1 : -1);
+        if (c >= columnCount()) {
+            c = 0;
+            ++r;
+        } else if (c < 0) {
+            c = columnCount() - 1;
+            --r;
+        }
+        if (r < 0 || r >= rowCount())
+            return false;
+        setCurrentIndex(model()->index(r, c));
+        return true;
+    }
+    // The keyboard goes on to the dialog's next (or previous) control.
+    void leave(bool forward) { QWidget::focusNextPrevChild(forward); }
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        const bool opened = QTableWidget::edit(index, trigger, event);
+        if (opened)
+            typed_edit_ = trigger == AnyKeyPressed;
+        return opened;
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            step(e->modifiers() & Qt::ShiftModifier ? -1 : 1, 0);
+            e->accept();
+            return;
+        }
+        QTableWidget::keyPressEvent(e);
+    }
+    bool focusNextPrevChild(bool next) override {
+        if (tabKeyNavigation() && tab(next))
+            return true;
+        return QWidget::focusNextPrevChild(next);
+    }
+
+private:
+    bool typed_edit_ = false;
+};
+
+namespace {
+
+// The cell editor's keys: those that move the cell cursor end the edit first, keeping its text.
+class cell_keys final : public QStyledItemDelegate {
+public:
+    explicit cell_keys(grid_table& table) : QStyledItemDelegate(&table), table_(table) {}
+
+protected:
+    bool eventFilter(QObject* object, QEvent* e) override {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (!editor || e->type() != QEvent::KeyPress)
+            return QStyledItemDelegate::eventFilter(object, e);
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const bool shift = key->modifiers() & Qt::ShiftModifier;
+        int rows = 0, columns = 0;
+        bool tab = false, forward = true;
+        switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                rows = shift ? -1 : 1;
+                break;
+            case Qt::Key_Up:
+                rows = -1;
+                break;
+            case Qt::Key_Down:
+                rows = 1;
+                break;
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+                if (!table_.typed_edit())
+                    return QStyledItemDelegate::eventFilter(object, e);
+                columns = key->key() == Qt::Key_Left ? -1 : 1;
+                break;
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+                tab = true;
+                forward = key->key() == Qt::Key_Tab && !shift;
+                break;
+            default:
+                return QStyledItemDelegate::eventFilter(object, e);
+        }
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (!tab)
+            table_.step(rows, columns);
+        else if (!table_.tab(forward))
+            table_.leave(forward);
+        return true;
+    }
+
+private:
+    grid_table& table_;
+};
+
+} // namespace
+
+const com::interface_entry<grid_control> grid_control::interfaces[5] = {
     {&IID_IUnknown, com::as<grid_control, IDispatch>},
     {&IID_IDispatch, com::as<grid_control, IDispatch>},
     {&IID_IConnectionPointContainer, com::as<grid_control, IConnectionPointContainer>},
     {&IID_IControlWidget, com::as<grid_control, IControlWidget>},
+    {&IID_IControlKeys, com::as<grid_control, IControlKeys>},
 };
 
 grid_control::grid_control() : object(module_lock()) {}
@@ -402,7 +532,8 @@ HRESULT grid_control::CreateControlWidget(void* parent_widget, void** widget) {
         if (view_)
             return E_UNEXPECTED;
         auto* table =
-            new QTableWidget(static_cast<QWidget*>(parent_widget)); // owned by its Qt parent, or by us
+            new grid_table(static_cast<QWidget*>(parent_widget)); // owned by its Qt parent, or by us
+        table->setItemDelegate(new cell_keys(*table));
         view_ = table;
         table->installEventFilter(new fit_on_resize(table));
         QObject::connect(table, &QTableWidget::cellClicked, table, [this](int r, int c) {
@@ -439,6 +570,16 @@ HRESULT grid_control::CreateControlWidget(void* parent_widget, void** widget) {
         *widget = table;
         return S_OK;
     });
+}
+
+HRESULT grid_control::GetDlgCode(WPARAM key, LRESULT* code) {
+    if (!code)
+        return E_POINTER;
+    *code = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
+    // Return moves the cell cursor; Escape undoes an edit, and is the dialog's otherwise.
+    if (key == key_return || (key == key_escape && view_ && view_->editing()))
+        *code |= DLGC_WANTMESSAGE;
+    return S_OK;
 }
 
 void grid_control::refresh_view() {

@@ -3,6 +3,7 @@
 
 #include "grid_model.h"
 
+#include "com/control_keys.h"
 #include "com/object.h"
 
 #include <QPointer>
@@ -13,19 +14,23 @@ class QTableWidget;
 
 namespace grid {
 
-class grid_view;
+class grid_table;
 
-class grid_control final : public com::object<grid_control, com::no_type_info<IDispatch>,
-                                              com::event_source<DIID_grid_events>, IControlWidget> {
+class grid_control final
+    : public com::object<grid_control, com::no_type_info<IDispatch>, com::event_source<DIID_grid_events>,
+                         IControlWidget, IControlKeys> {
 public:
     static HRESULT create(const CLSID& clsid, REFIID riid, void** object);
-    static const com::interface_entry<grid_control> interfaces[4];
+    static const com::interface_entry<grid_control> interfaces[5];
 
     HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
     HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* excep, UINT* arg_err) override;
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
     HRESULT CreateControlWidget(void* parent_widget, void** widget) override;
+    // The keys a person uses in the cells (arrows, Tab, Return, and Escape while a cell is edited)
+    // are the grid's, not its dialog's.
+    HRESULT GetDlgCode(WPARAM key, LRESULT* code) override;
 
     grid_model& model() { return model_; }
     // The view tells of a person's actions through these.
@@ -48,7 +53,7 @@ private:
     bool bool64_ = false;
     bool headers_ = true;
     std::map<LONG, LONG> widths_; // column widths a page set, in pixels
-    QPointer<QTableWidget> view_;
+    QPointer<grid_table> view_;
 };
 
 com::module_lock& module_lock();

@@ -1,5 +1,6 @@
 #include "grid/grid_ids.h"
 
+#include "com/control_keys.h"
 #include "com/server.h"
 #include "com/testing/recording_sink.h"
 #include "test_support/grid_keys.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -532,6 +535,122 @@ TEST_F(grid_test, ADropDownTellsBeforeItsItemChangesByListKeyOrWheel) {
     EXPECT_EQ(sink.ids, std::vector<DISPID>{event_combo_drop_down});
 
     stop_listening();
+}
+
+// The keys a person uses in a spreadsheet: typing replaces a cell and the arrows, Tab and Return end
+// the edit and move on; Return moves down, Tab right and on to the next row, and after the last cell
+// the keyboard leaves the grid; Escape undoes an edit; in a cell opened with F2 Left and Right stay
+// in its text. The grid tells its dialog which of these keys are its own.
+TEST_F(grid_test, MovesBetweenCellsAsASpreadsheetDoes) {
+    put(prop_max_cols, 3);
+    put(prop_max_rows, 3);
+    cell_text(1, 1, u"1");
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* after = new QLineEdit;
+    QTableWidget* table = shown_view(host, 300, 140);
+    ASSERT_NE(table, nullptr);
+    layout->addWidget(table);
+    layout->addWidget(after); // the dialog's next control
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    test_support::click_table_cell(*table, 0, 0);
+    ASSERT_EQ(QApplication::focusWidget(), table);
+    IControlKeys* keys = nullptr;
+    ASSERT_EQ(grid->QueryInterface(IID_IControlKeys, reinterpret_cast<void**>(&keys)), S_OK);
+    const auto code = [&](WPARAM key) {
+        LRESULT c = 0;
+        EXPECT_EQ(keys->GetDlgCode(key, &c), S_OK);
+        return c;
+    };
+    constexpr WPARAM vk_return = 0x0D, vk_escape = 0x1B;
+
+    struct press {
+        int key;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    };
+    struct step {
+        const char* what;
+        std::vector<press> keys;
+        int row, column; // where the cell cursor is then
+        bool editing;
+        const char16_t* cells; // the texts of the first row then, "|" apart
+    };
+    const step steps[] = {
+        {"typing opens the cell on the key", {{Qt::Key_2}}, 0, 0, true, u"1||"},
+        {"Right ends the edit and moves on",
+         {{Qt::Key_Right}, {Qt::Key_3}, {Qt::Key_Right}, {Qt::Key_4}},
+         0,
+         2,
+         true,
+         u"2|3|"},
+        {"Return ends it and moves down", {{Qt::Key_Return}}, 1, 2, false, u"2|3|4"},
+        {"the arrows move without an edit",
+         {{Qt::Key_Left}, {Qt::Key_Left}, {Qt::Key_Up}, {Qt::Key_Down}},
+         1,
+         0,
+         false,
+         u"2|3|4"},
+        {"Return moves down, Shift+Return up",
+         {{Qt::Key_Return}, {Qt::Key_Return, Qt::ShiftModifier}},
+         1,
+         0,
+         false,
+         u"2|3|4"},
+        {"Tab moves right and on to the next row",
+         {{Qt::Key_Tab}, {Qt::Key_Tab}, {Qt::Key_Tab}},
+         2,
+         0,
+         false,
+         u"2|3|4"},
+        {"Shift+Tab moves back", {{Qt::Key_Backtab, Qt::ShiftModifier}}, 1, 2, false, u"2|3|4"},
+        {"Escape undoes an edit",
+         {{Qt::Key_Up}, {Qt::Key_Up}, {Qt::Key_9}, {Qt::Key_Escape}},
+         0,
+         2,
+         false,
+         u"2|3|4"},
+        {"Tab ends an edit and moves on",
+         {{Qt::Key_Left}, {Qt::Key_5}, {Qt::Key_Tab}},
+         0,
+         2,
+         false,
+         u"2|5|4"},
+        {"in a cell opened with F2 Left and Right stay in the text",
+         {{Qt::Key_F2}, {Qt::Key_Left}, {Qt::Key_7}, {Qt::Key_Right}, {Qt::Key_8}},
+         0,
+         2,
+         true,
+         u"2|5|4"},
+        {"and Up or Return end it", {{Qt::Key_Return}}, 1, 2, false, u"2|5|748"},
+    };
+    for (const step& st : steps) {
+        SCOPED_TRACE(st.what);
+        for (const press& p : st.keys) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, static_cast<Qt::Key>(p.key), p.modifiers);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(table->currentRow(), st.row);
+        EXPECT_EQ(table->currentColumn(), st.column);
+        EXPECT_EQ(test_support::open_cell_editor(*table) != nullptr, st.editing);
+        QStringList row;
+        for (int c = 0; c < 3; ++c)
+            row << (table->item(0, c) ? table->item(0, c)->text() : QString());
+        EXPECT_EQ(row.join(u'|'), QString::fromUtf16(st.cells));
+        // Return is always the grid's; Escape only while a cell is edited.
+        EXPECT_TRUE(code(vk_return) & DLGC_WANTMESSAGE);
+        EXPECT_EQ((code(vk_escape) & DLGC_WANTMESSAGE) != 0, st.editing);
+        EXPECT_TRUE(code(0x25) & DLGC_WANTARROWS);
+    }
+    EXPECT_EQ(text_of(3, 1), u"748") << "the page reads what the person typed";
+
+    // After the last cell Tab leaves the grid for the dialog's next control.
+    test_support::click_table_cell(*table, 2, 2);
+    QTest::keyClick(table, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    keys->Release();
 }
 
 } // namespace

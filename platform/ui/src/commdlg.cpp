@@ -42,15 +42,24 @@ QString qt_filters(const std::vector<std::pair<std::u16string, std::u16string>>&
     return parts.join(QStringLiteral(";;"));
 }
 
-// The hook's answer, or the path a person chose in the shown dialog (empty for Cancel).
-std::u16string ask(const ui::file_dialog_request& req) {
+// The hook's answer, or what a person chose in the shown dialog.
+ui::file_dialog_answer ask(const ui::file_dialog_request& req) {
     if (g_hook)
         return g_hook(req);
     ui::attach_ui_thread();
     std::unique_ptr<QFileDialog> dialog = ui::detail::make_file_dialog(req);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (dialog->exec() != QDialog::Accepted)
         return {};
-    return dialog->selectedFiles().first().toStdU16String();
+    return ui::detail::chosen_in(*dialog);
+}
+
+// The extension a filter's first pattern names ("*.bmp" gives "bmp"); empty for a wider pattern.
+std::u16string filter_extension(const std::u16string& patterns) {
+    const std::u16string first = patterns.substr(0, patterns.find(u';'));
+    if (first.size() < 3 || first.compare(0, 2, u"*.") != 0 ||
+        first.find_first_of(u"*?", 2) != std::u16string::npos)
+        return {};
+    return first.substr(2);
 }
 
 BOOL run_file_dialog(OPENFILENAME* ofn, bool save) {
@@ -69,12 +78,26 @@ BOOL run_file_dialog(OPENFILENAME* ofn, bool save) {
     req.default_ext = ofn->lpstrDefExt ? ofn->lpstrDefExt : u"";
     req.flags = ofn->Flags;
 
-    std::u16string chosen = ask(req);
+    const ui::file_dialog_answer answer = ask(req);
+    std::u16string chosen = answer.path;
     if (chosen.empty())
         return FALSE;
+    const int filter = answer.filter_index >= 0 && answer.filter_index < static_cast<int>(req.filters.size())
+                           ? answer.filter_index
+                           : req.filter_index;
+    if (!req.filters.empty())
+        ofn->nFilterIndex = static_cast<DWORD>(filter + 1);
     std::filesystem::path p(chosen);
-    if (save && !req.default_ext.empty() && !p.has_extension())
-        chosen += u"." + req.default_ext;
+    if (save && !req.default_ext.empty() && !p.has_extension()) {
+        // A name typed without an extension takes the chosen type's, as the system's dialog gives it,
+        // else the first three letters of the default.
+        std::u16string extension;
+        if (filter >= 0 && filter < static_cast<int>(req.filters.size()))
+            extension = filter_extension(req.filters[static_cast<std::size_t>(filter)].second);
+        if (extension.empty())
+            extension = req.default_ext.substr(0, 3);
+        chosen += u"." + extension;
+    }
     if (!save && (req.flags & OFN_FILEMUSTEXIST) && !QFileInfo::exists(ui::detail::to_qt(chosen)))
         return FALSE;
     if (save && (req.flags & OFN_OVERWRITEPROMPT) && QFileInfo::exists(ui::detail::to_qt(chosen))) {
@@ -116,6 +139,13 @@ BOOL run_file_dialog(OPENFILENAME* ofn, bool save) {
 namespace ui {
 void set_file_dialog_hook(file_dialog_hook hook) {
     g_hook = std::move(hook);
+}
+
+file_dialog_answer detail::chosen_in(const QFileDialog& dialog) {
+    if (dialog.selectedFiles().isEmpty())
+        return {};
+    return {dialog.selectedFiles().first().toStdU16String(),
+            static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter()))};
 }
 
 std::unique_ptr<QFileDialog> detail::make_file_dialog(const file_dialog_request& req) {
@@ -169,7 +199,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolder(BROWSEINFO* bi) {
     req.owner = bi->hwndOwner;
     req.title = bi->lpszTitle ? bi->lpszTitle : u"";
     req.flags = bi->ulFlags;
-    const std::u16string chosen = ask(req);
+    const std::u16string chosen = ask(req).path;
     if (chosen.empty())
         return nullptr;
     if (bi->pszDisplayName) {
@@ -211,7 +241,8 @@ BOOL PrintDlg(PRINTDLG* pd) {
     req.filters = {{u"PDF", u"*.pdf"}};
     req.default_ext = u"pdf";
     req.flags = pd->Flags;
-    std::u16string chosen = ask(req);
+    req.initial_dir = pd->lpstrInitialDir ? pd->lpstrInitialDir : u"";
+    std::u16string chosen = ask(req).path;
     if (chosen.empty())
         return FALSE;
     if (!std::filesystem::path(chosen).has_extension())

@@ -28,5 +28,7 @@ message_box_view make_message_box(HWND owner, const std::u16string& text, const 
 std::unique_ptr<QMenu> make_popup_menu(HMENU menu, HWND owner);
 
 std::unique_ptr<QFileDialog> make_file_dialog(const file_dialog_request& request);
+// What a person chose in an accepted file dialog: the first selected file and the type showing.
+file_dialog_answer chosen_in(const QFileDialog& dialog);
 
 } // namespace ui::detail

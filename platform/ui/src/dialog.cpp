@@ -1,10 +1,12 @@
 #include "ui/dialog.h"
 
 #include "ui/afx/module_state.h"
+#include "win/dialog_codes.h"
 #include "win/module.h"
 #include "win/trace.h"
 
 #include "common_views.h"
+#include "template_lookup.h"
 #include "gdi_internal.h"
 #include "view.h"
 
@@ -210,6 +212,15 @@ std::vector<const dialog_template*> dialog_templates_of(HINSTANCE module) {
     return found;
 }
 
+const dialog_template* detail::find_dialog_template_of(const void* code, UINT id) {
+    if (HMODULE own = code ? win::module_handle(code) : nullptr) {
+        std::lock_guard lk(g_templates_mutex);
+        if (auto it = templates().find({id, own}); it != templates().end())
+            return &it->second;
+    }
+    return find_dialog_template(id);
+}
+
 SIZE base_units(const WCHAR* face, WORD points) {
     HFONT font = template_font(face, points);
     const SIZE units = units_of(font);
@@ -396,6 +407,11 @@ BOOL IsDialogMessage(HWND hDlg, MSG* m) {
     if (!m || !hDlg || !m->hwnd || (m->hwnd != hDlg && !IsChild(hDlg, m->hwnd)))
         return FALSE;
     if (m->message != WM_KEYDOWN)
+        return FALSE;
+    // The control with the key may take it itself (a grid moves its cell cursor on Return), as it
+    // answers WM_GETDLGCODE.
+    if ((m->wParam == VK_ESCAPE || m->wParam == VK_RETURN) &&
+        (SendMessage(m->hwnd, WM_GETDLGCODE, m->wParam, reinterpret_cast<LPARAM>(m)) & DLGC_WANTMESSAGE))
         return FALSE;
     if (m->wParam == VK_ESCAPE) {
         HWND cancel = GetDlgItem(hDlg, IDCANCEL);

@@ -529,7 +529,7 @@ std::string mpeg4_recorder::answer(client& c, std::uint16_t command, const std::
         case w::cmd_camera: {
             out.i32(0).i32(0x04010001).i32(236).i32(options_.channels);
             for (std::size_t ch = 0; ch < 16; ++ch) {
-                out.text(ch < state_.camera_titles.size() ? state_.camera_titles[ch].c_str() : "", 13);
+                out.text(camera_title(ch).c_str(), 13);
                 out.u8(ch < state_.covert.size() ? state_.covert[ch] : 0);
             }
             return out.take();
@@ -621,14 +621,58 @@ int mpeg4_recorder::logins() const {
     return logins_;
 }
 
+std::string mpeg4_recorder::camera_title(std::size_t ch) const {
+    const camera_title_source& t = options_.titles;
+    if (t.family < 0) {
+        return ch < state_.camera_titles.size() ? state_.camera_titles[ch] : std::string();
+    }
+    const auto record = setups_.find(t.family);
+    const std::size_t at = t.offset + ch * t.stride;
+    if (ch >= t.count || record == setups_.end() || at + t.size > record->second.size()) {
+        return {};
+    }
+    const char* field = record->second.data() + at;
+    return std::string(field, ::strnlen(field, t.size));
+}
+
+void mpeg4_recorder::set_camera_title(std::size_t ch, const std::string& title) {
+    const camera_title_source& t = options_.titles;
+    if (t.family < 0) {
+        if (ch < state_.camera_titles.size()) {
+            state_.camera_titles[ch] = title;
+        }
+        return;
+    }
+    const auto record = setups_.find(t.family);
+    const std::size_t at = t.offset + ch * t.stride;
+    if (ch >= t.count || t.size == 0 || record == setups_.end() || at + t.size > record->second.size()) {
+        return;
+    }
+    std::string field(t.size, '\0');
+    field.replace(0, std::min(title.size(), t.size - 1), title, 0, std::min(title.size(), t.size - 1));
+    record->second.replace(at, t.size, field);
+}
+
 void mpeg4_recorder::set_state(const mpeg4_state& state) {
     std::lock_guard<std::mutex> hold(lock_);
+    // Only a title the caller changed is written where it lives: one the setup changed stays.
+    for (std::size_t ch = 0; ch < state.camera_titles.size(); ++ch) {
+        if (state.camera_titles[ch] != camera_title(ch)) {
+            set_camera_title(ch, state.camera_titles[ch]);
+        }
+    }
+    const std::vector<std::string> titles = state_.camera_titles;
     state_ = state;
+    state_.camera_titles = titles; // written above where they live
 }
 
 mpeg4_state mpeg4_recorder::state() const {
     std::lock_guard<std::mutex> hold(lock_);
-    return state_;
+    mpeg4_state out = state_;
+    for (std::size_t ch = 0; ch < out.camera_titles.size(); ++ch) {
+        out.camera_titles[ch] = camera_title(ch);
+    }
+    return out;
 }
 
 void mpeg4_recorder::push_notify(int code, int value1, int value2) {

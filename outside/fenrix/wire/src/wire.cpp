@@ -25,6 +25,53 @@ std::size_t setup_size(std::int32_t family) {
     }
 }
 
+namespace {
+
+struct model_row {
+    int first;
+    int last;
+    model_info info;
+};
+
+// 8 is the QX kind whose recorders save live video through the viewer's own writer.
+constexpr model_row models[] = {
+    {3, 3, {4, 3}},     {4, 4, {4, 2}},      {5, 5, {16, 4}},   {7, 8, {8, 4}},   {9, 9, {16, 4}},
+    {10, 10, {16, 5}},  {11, 11, {8, 5}},    {13, 13, {4, 3}},  {14, 14, {4, 2}}, {15, 15, {16, 4}},
+    {17, 18, {8, 4}},   {19, 19, {16, 4}},   {23, 23, {16, 6}}, {25, 25, {8, 6}}, {27, 27, {4, 6}},
+    {122, 123, {8, 7}}, {132, 133, {16, 8}},
+};
+
+} // namespace
+
+std::optional<model_info> find_model(int model) {
+    for (const model_row& row : models) {
+        if (model >= row.first && model <= row.last) {
+            return row.info;
+        }
+    }
+    return std::nullopt;
+}
+
+std::int32_t setup_family_of(int model) {
+    const std::optional<model_info> m = find_model(model);
+    if (!m) {
+        return -1;
+    }
+    switch (m->kind) {
+        case 2:
+            return m->channels == 4 ? family_orb4 : -1;
+        case 3:
+        case 4:
+            return m->channels == 4 ? family_zel4 : m->channels == 8 ? family_vkb8 : family_vkb16;
+        case 5:
+            return family_vka16;
+        case 6:
+            return family_vkd;
+        default:
+            return family_qx;
+    }
+}
+
 std::string encode(const message& m) {
     writer w;
     w.u32(static_cast<std::uint32_t>(header_size - 4 + m.payload.size())).u16(m.command).u32(m.sequence);

@@ -2,6 +2,7 @@
 
 #include "win/trace.h"
 
+#include "com/control_keys.h"
 #include "com/ole.h"
 #include "com/server.h"
 #include "ui/dialog.h"
@@ -255,6 +256,20 @@ LRESULT host_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         case WM_DESTROY:
             destroy_control(hwnd);
             return 0;
+        case WM_GETDLGCODE:
+            // The window stands for the control: the control tells which keys it takes.
+            if (IDispatch* control = control_of(hwnd)) {
+                IControlKeys* keys = nullptr;
+                LRESULT code = 0;
+                if (SUCCEEDED(control->QueryInterface(IID_IControlKeys, reinterpret_cast<void**>(&keys))) &&
+                    keys) {
+                    if (FAILED(keys->GetDlgCode(wparam, &code)))
+                        code = 0;
+                    keys->Release();
+                }
+                return code;
+            }
+            return DefWindowProc(hwnd, msg, wparam, lparam);
         default:
             return DefWindowProc(hwnd, msg, wparam, lparam);
     }

@@ -97,6 +97,8 @@ struct PRINTDLG {
     LPCWSTR lpSetupTemplateName;
     HANDLE hPrintTemplate;
     HANDLE hSetupTemplate;
+    // This layer's own, since its pages go to files: the folder the file is first offered in.
+    LPCWSTR lpstrInitialDir;
 };
 constexpr DWORD PD_ALLPAGES = 0x0;
 constexpr DWORD PD_SELECTION = 0x1;
@@ -124,8 +126,16 @@ struct file_dialog_request {
     std::u16string default_ext;
     DWORD flags;
 };
-// Returns the chosen path, or an empty string for Cancel.
-using file_dialog_hook = std::function<std::u16string(const file_dialog_request&)>;
+// What a person chose: the path (empty for Cancel) and the type list's entry showing when they did
+// (0-based; -1 leaves the one the dialog opened with).
+struct file_dialog_answer {
+    file_dialog_answer(std::u16string chosen = {}, int filter = -1)
+        : path(std::move(chosen)), filter_index(filter) {}
+    file_dialog_answer(const char16_t* chosen, int filter = -1) : path(chosen), filter_index(filter) {}
+    std::u16string path;
+    int filter_index;
+};
+using file_dialog_hook = std::function<file_dialog_answer(const file_dialog_request&)>;
 void set_file_dialog_hook(file_dialog_hook hook);
 
 } // namespace ui

@@ -2,7 +2,10 @@
 
 #include "ui/commctrl.h"
 
+#include "template_lookup.h"
+
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -38,7 +41,7 @@ std::u16string CPropertyPage::Caption() const {
         GetWindowText(text);
     if (!text.IsEmpty())
         return std::u16string(static_cast<LPCWSTR>(text));
-    const ui::dialog_template* t = ui::find_dialog_template(m_nIDTemplate);
+    const ui::dialog_template* t = ui::detail::find_dialog_template_of(&typeid(*this), m_nIDTemplate);
     return t && t->caption ? std::u16string(t->caption) : std::u16string();
 }
 
@@ -75,7 +78,7 @@ int CPropertySheet::GetPageIndex(const CPropertyPage* page) const {
 
 const ui::dialog_template* CPropertySheet::PageTemplate(int index) const {
     const CPropertyPage* p = GetPage(index);
-    return p ? ui::find_dialog_template(p->m_nIDTemplate) : nullptr;
+    return p ? ui::detail::find_dialog_template_of(&typeid(*p), p->m_nIDTemplate) : nullptr;
 }
 
 void CPropertySheet::SetTitle(LPCWSTR title) {
@@ -195,7 +198,8 @@ bool CPropertySheet::EnsurePageWindow(int index) {
         return false;
     if (page->m_hWnd)
         return true;
-    const ui::dialog_template* found = ui::find_dialog_template(page->m_nIDTemplate);
+    const ui::dialog_template* found =
+        ui::detail::find_dialog_template_of(&typeid(*page), page->m_nIDTemplate);
     if (!found)
         return false;
     // A page is a hidden child of the sheet whatever its template says about its frame.

@@ -7,6 +7,8 @@
 #include "win/module.h"
 #include "win/window.h"
 
+#include "template_lookup.h"
+
 #include <algorithm>
 #include <exception>
 #include <typeinfo>
@@ -475,7 +477,7 @@ END_MESSAGE_MAP()
 
 INT_PTR CDialog::DoModal() {
     ensure_afx();
-    const ui::dialog_template* t = ui::find_dialog_template(m_nIDTemplate);
+    const ui::dialog_template* t = ui::detail::find_dialog_template_of(&typeid(*this), m_nIDTemplate);
     if (!t)
         return -1;
     return DoModalFrom(*t);
@@ -484,7 +486,7 @@ INT_PTR CDialog::DoModal() {
 BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
     ensure_afx();
     m_nIDTemplate = nIDTemplate;
-    const ui::dialog_template* t = ui::find_dialog_template(nIDTemplate);
+    const ui::dialog_template* t = ui::detail::find_dialog_template_of(&typeid(*this), nIDTemplate);
     if (!t)
         return FALSE;
     return CreateFrom(*t, pParentWnd);

@@ -184,19 +184,23 @@ driver::driver() {
         menu_answers_.pop_front();
         return c;
     });
-    set_file_dialog_hook([this](const file_dialog_request& req) -> std::u16string {
+    set_file_dialog_hook([this](const file_dialog_request& req) -> file_dialog_answer {
         file_requests_.push_back(req);
-        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-            static const char* const kinds[] = {"GetOpenFileName", "GetSaveFileName", "SHBrowseForFolder",
-                                                "PrintDlg"};
+        const bool ui_thread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        static const char* const kinds[] = {"GetOpenFileName", "GetSaveFileName", "SHBrowseForFolder",
+                                            "PrintDlg"};
+        const std::string picture = picture_name(kinds[req.kind], req.title, joined(req.filters));
+        if (ui_thread && (file_answers_.empty() || !file_answers_.front().typed)) {
             std::unique_ptr<QFileDialog> view = ui::detail::make_file_dialog(req);
-            take_picture(view.get(), picture_name(kinds[req.kind], req.title, joined(req.filters)));
+            take_picture(view.get(), picture);
         }
         if (file_answers_.empty())
             return {};
-        std::u16string p = file_answers_.front();
+        const file_step step = file_answers_.front();
         file_answers_.pop_front();
-        return p;
+        if (!step.typed || !ui_thread)
+            return {step.text};
+        return type_in(req, step, picture);
     });
     ticket_ = add_dialog_watcher([this](HWND dlg, UINT id) {
         auto it = scripts_.find(id);
@@ -248,7 +252,38 @@ void driver::choose_menu_commands(std::initializer_list<UINT> commands) {
 }
 
 void driver::answer_file_dialogs(std::initializer_list<std::u16string> paths) {
-    file_answers_.insert(file_answers_.end(), paths.begin(), paths.end());
+    for (const std::u16string& p : paths)
+        file_answers_.push_back({p, -1, false});
+}
+
+void driver::type_in_file_dialogs(std::initializer_list<typed_file_name> names) {
+    for (const typed_file_name& n : names)
+        file_answers_.push_back({n.name, n.type, true});
+}
+
+file_dialog_answer driver::type_in(const file_dialog_request& req, const file_step& step,
+                                   const std::string& picture) {
+    std::unique_ptr<QFileDialog> view = ui::detail::make_file_dialog(req);
+    view->show();
+    (void)QTest::qWaitForWindowExposed(view.get(), 5000);
+    // The type first, by the keys of its closed list, as a person steps through it.
+    if (auto* types = view->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        types && step.filter >= 0 && step.filter < types->count()) {
+        types->setFocus();
+        for (int guard = 0; types->currentIndex() != step.filter && guard < 64; ++guard)
+            QTest::keyClick(types, types->currentIndex() < step.filter ? Qt::Key_Down : Qt::Key_Up);
+    }
+    auto* name = view->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name)
+        return {};
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, QString::fromStdU16String(step.text));
+    take_picture(view.get(), picture);
+    QTest::keyClick(name, Qt::Key_Return);
+    if (view->isVisible() || view->result() != QDialog::Accepted)
+        return {};
+    return ui::detail::chosen_in(*view);
 }
 
 void driver::on_dialog(UINT template_id, std::function<void(HWND)> script) {

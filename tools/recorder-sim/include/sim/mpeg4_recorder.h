@@ -20,6 +20,15 @@
 
 namespace sim {
 
+// Where the setup record of one family keeps the cameras' titles: one text field a camera.
+struct camera_title_source {
+    int family = -1; // none
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    std::size_t stride = 0;
+    std::size_t count = 0;
+};
+
 struct mpeg4_options {
     std::string user = "admin";
     std::string password = "1234";
@@ -35,6 +44,10 @@ struct mpeg4_options {
     // The setup records it holds at start, by family (with the SDK's head where the family has
     // one); a family left out holds a test pattern, every byte a function of its offset.
     std::map<int, std::string> setup_records;
+    // Given with its own setup records (sim/default_setups.h), the record its cameras' titles live
+    // in: the camera query answers them from there, so a title the setup changed is the camera's
+    // title. Without it the titles are the state's.
+    camera_title_source titles;
 };
 
 using mpeg4_recording = recorded_span;
@@ -63,6 +76,7 @@ struct mpeg4_state {
     std::uint8_t novideo[16] = {};
     std::uint32_t hdd_total_mb = 1000000;
     std::uint32_t hdd_used_mb = 250000;
+    // Read from and written to the setup record when the options name the record they live in.
     std::vector<std::string> camera_titles = std::vector<std::string>(16);
     std::vector<std::uint8_t> covert = std::vector<std::uint8_t>(16);
     std::vector<mpeg4_recording> recordings;
@@ -119,6 +133,9 @@ private:
     void stream_tick(client& c);
     // The 104-byte log record of an entry, its time in the recorder's zone (lock_ held).
     std::string log_record_bytes(const mpeg4_log& e) const;
+    // Camera ch's title, from where it lives (lock_ held).
+    std::string camera_title(std::size_t ch) const;
+    void set_camera_title(std::size_t ch, const std::string& title);
 
     mpeg4_options options_;
     std::uint16_t port_ = 0;

@@ -27,6 +27,35 @@ using setup::layout_block;
 // The SDK's head in front of the records of the families that have one.
 constexpr std::size_t sdk_head = 12;
 
+// A family's record: its layout table, where the table's offsets start (behind the SDK's head where
+// the family has one) and the field of the cameras' titles.
+struct family_record {
+    std::span<const layout_block> layout;
+    std::size_t from;
+    std::string_view titles;
+};
+
+family_record record_of(int family) {
+    switch (family) {
+        case w::family_orb4:
+            return {ORB_LAYOUT, sdk_head, "cameras.title"};
+        case w::family_zel4:
+            return {ZEL_LAYOUT, sdk_head, "cameras.title"};
+        case w::family_vkb8:
+            return {VKB8_LAYOUT, sdk_head, "cameras.title"};
+        case w::family_vkb16:
+            return {VKB16_LAYOUT, sdk_head, "cameras.title"};
+        case w::family_vka16:
+            return {vka::record_layout, 0, "titles.name"};
+        case w::family_vkd:
+            return {VKD_LAYOUT, sdk_head, "cameras.title"};
+        case w::family_qx:
+            return {qx::record_layout, 0, "cameras.title"};
+        default:
+            return {{}, 0, {}};
+    }
+}
+
 // How a value goes into a field: its width, or every byte of every element.
 enum class width { u8, le16, le32, fill };
 
@@ -41,6 +70,8 @@ class record_fields {
 public:
     record_fields(std::span<const layout_block> layout, std::string& bytes, std::size_t from)
         : layout_(layout), view_(bytes.data() + from, bytes.size() - from) {}
+    record_fields(const family_record& family, std::string& bytes)
+        : record_fields(family.layout, bytes, family.from) {}
 
     // A name the table lacks is a fault of this file: the tests build every record.
     const layout_block& operator[](std::string_view name) const {
@@ -191,9 +222,10 @@ void fill_rights_and_event_times(record_fields& r) {
         r.le32(name, 30);
 }
 
-void fill_cameras(record_fields& r, const std::vector<std::string>& titles, std::size_t channels) {
+void fill_cameras(record_fields& r, std::string_view title_field, const std::vector<std::string>& titles,
+                  std::size_t channels) {
     for (std::size_t ch = 0; ch < channels; ++ch) {
-        r.text("cameras.title", ch, title_of(titles, ch));
+        r.text(title_field, ch, title_of(titles, ch));
         r.u8("cameras.address", ch, static_cast<unsigned>(ch + 1));
     }
     r.set({
@@ -210,7 +242,7 @@ void fill_cameras(record_fields& r, const std::vector<std::string>& titles, std:
 
 std::string zel_record(const std::vector<std::string>& titles) {
     std::string out(w::setup_size(w::family_zel4), '\0');
-    record_fields r(ZEL_LAYOUT, out, sdk_head);
+    record_fields r(record_of(w::family_zel4), out);
     fill_rights_and_event_times(r);
     for (std::size_t day = 0; day < ZEL_DAY_BLOCKS; ++day)
         for (std::size_t cell = 0; cell < 96; ++cell) {
@@ -221,7 +253,7 @@ std::string zel_record(const std::vector<std::string>& titles) {
             r.bytes("days.alarm_cells", day, entry, cell * 4);
         }
     r.fill("days.continuous", 1);
-    fill_cameras(r, titles, 4);
+    fill_cameras(r, record_of(w::family_zel4).titles, titles, 4);
     r.set({
         {"ptz.baud", width::le32, 9600},
         {"alarm_inputs.operation", width::u8, 1},
@@ -239,9 +271,7 @@ std::string vkb_record(const std::vector<std::string>& titles, bool sixteen) {
     const int family = sixteen ? w::family_vkb16 : w::family_vkb8;
     std::string out(w::setup_size(family), '\0');
     const std::size_t channels = sixteen ? 16 : 8;
-    record_fields r(sixteen ? std::span<const layout_block>(VKB16_LAYOUT)
-                            : std::span<const layout_block>(VKB8_LAYOUT),
-                    out, sdk_head);
+    record_fields r(record_of(family), out);
     r.u8("record_mode", 1);
     fill_rights_and_event_times(r);
     // Each camera records its own audio and alarm input (audio in the low nibble, alarm in the high).
@@ -258,7 +288,7 @@ std::string vkb_record(const std::vector<std::string>& titles, bool sixteen) {
     r.fill("sets.continuous", 1);
     for (std::size_t ch = 0; ch < channels; ++ch)
         r.bytes("panic", ch, entry_of(ch));
-    fill_cameras(r, titles, channels);
+    fill_cameras(r, record_of(family).titles, titles, channels);
     r.set({
         {"ptz.baud", width::le32, 9600},
         {"alarm_inputs.operation", width::u8, 1},
@@ -276,7 +306,7 @@ std::string vkb_record(const std::vector<std::string>& titles, bool sixteen) {
 
 std::string vkd_record(const std::vector<std::string>& titles) {
     std::string out(w::setup_size(w::family_vkd), '\0');
-    record_fields r(VKD_LAYOUT, out, sdk_head);
+    record_fields r(record_of(w::family_vkd), out);
     r.set({
         {"schedule_mode", width::u8, 0},
         {"record_mode", width::u8, 1},
@@ -299,7 +329,7 @@ std::string vkd_record(const std::vector<std::string>& titles) {
             r.bytes("weekly", ch, std::span(entry_bytes, 8), hour * 8);
         r.bytes("manual", ch, std::span(entry_bytes, 8));
     }
-    fill_cameras(r, titles, VKD_CHANNELS);
+    fill_cameras(r, record_of(w::family_vkd).titles, titles, VKD_CHANNELS);
     r.set({
         {"ptz.baud", width::le32, 9600},
         {"alarm_inputs.operation", width::le32, 1},
@@ -324,7 +354,7 @@ std::string vkd_record(const std::vector<std::string>& titles) {
 
 std::string orb_record(const std::vector<std::string>& titles) {
     std::string out(w::setup_size(w::family_orb4), '\0');
-    record_fields r(ORB_LAYOUT, out, sdk_head);
+    record_fields r(record_of(w::family_orb4), out);
     r.set({
         {"record.size", width::u8, 2},
         {"record.rate", width::u8, 30},
@@ -342,7 +372,7 @@ std::string orb_record(const std::vector<std::string>& titles) {
         {"motion_areas", width::fill, 1},
     });
     for (std::size_t ch = 0; ch < ORB_CAMERAS; ++ch) {
-        r.text("cameras.title", ch, title_of(titles, ch));
+        r.text(record_of(w::family_orb4).titles, ch, title_of(titles, ch));
         r.u8("cameras.ptz_address", ch, static_cast<unsigned>(ch + 1));
     }
     r.set({
@@ -382,9 +412,9 @@ void empty_chain(record_fields& r, std::string_view head, std::string_view next)
 
 std::string vka_record(const std::vector<std::string>& titles) {
     std::string out(w::setup_size(w::family_vka16), '\0');
-    record_fields r(vka::record_layout, out, 0);
+    record_fields r(record_of(w::family_vka16), out);
     for (std::size_t ch = 0; ch < vka::CHANNELS; ++ch) {
-        r.text("titles.name", ch, title_of(titles, ch));
+        r.text(record_of(w::family_vka16).titles, ch, title_of(titles, ch));
         r.text("titles.desc", ch, "Camera " + std::to_string(ch + 1));
         r.u8("ptz.id", ch, static_cast<unsigned>(ch + 1));
     }
@@ -491,9 +521,9 @@ std::string vka_record(const std::vector<std::string>& titles) {
 
 std::string qx_record(const std::vector<std::string>& titles) {
     std::string out(w::setup_size(w::family_qx), '\0');
-    record_fields r(qx::record_layout, out, 0);
+    record_fields r(record_of(w::family_qx), out);
     for (std::size_t ch = 0; ch < 16; ++ch) {
-        r.text("cameras.title", ch, title_of(titles, ch));
+        r.text(record_of(w::family_qx).titles, ch, title_of(titles, ch));
         r.le32("ptz.address", ch, static_cast<std::int64_t>(ch + 1));
         r.text("alarm_inputs.name", ch, "Sensor " + std::to_string(ch + 1));
     }
@@ -581,6 +611,15 @@ std::string default_setup_record(int family, const std::vector<std::string>& tit
         default:
             return {};
     }
+}
+
+camera_title_source camera_titles_of(int model) {
+    const std::int32_t family = w::setup_family_of(model);
+    const family_record record = record_of(family);
+    const layout_block* b = record.layout.empty() ? nullptr : setup::find_block(record.layout, record.titles);
+    if (b == nullptr)
+        return {};
+    return {family, record.from + b->offset, b->size, b->stride, b->count};
 }
 
 std::map<int, std::string> default_setup_records(const std::vector<std::string>& titles) {

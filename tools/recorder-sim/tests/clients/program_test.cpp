@@ -14,8 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -143,3 +145,73 @@ TEST(RecorderSimProgram, TitlesRecordingsAndSetupRecordsAreARecordersOwn) {
 }
 
 } // namespace
+
+// A camera renamed in the recorder's setup (the record the viewer's DVR Setup writes back) is the
+// title its camera query answers, on every later connection: the recorder keeps one title, in the
+// record of its own family.
+TEST(RecorderSimProgram, ACameraRenamedInTheSetupIsTheCamerasTitle) {
+    struct row {
+        const char* model;
+        std::size_t size;
+        std::function<int(int, void*)> get, set;
+    };
+    const auto plain = [](int (*call)(int, void*, const char*)) {
+        return [call](int handle, void* record) { return call(handle, record, "1234"); };
+    };
+    const auto reserved = [](int (*call)(int, int, void*, const char*)) {
+        return [call](int handle, void* record) { return call(handle, 0, record, "1234"); };
+    };
+    const row rows[] = {
+        {"132", FENRIX_SETUP_QX, reserved(dvrGetSetupQX), reserved(dvrSetSetupQX)},
+        {"10", FENRIX_SETUP_VKA16, reserved(dvrGetSetupVKA16Ex), reserved(dvrSetSetupVKA16Ex)},
+        {"5", FENRIX_SETUP_VKB16, plain(dvrGetSetupVKB16), plain(dvrSetSetupVKB16)},
+        {"7", FENRIX_SETUP_VKB8, plain(dvrGetSetupVKB8), plain(dvrSetSetupVKB8)},
+        {"23", FENRIX_SETUP_VKD, plain(dvrGetSetupVKD), plain(dvrSetSetupVKD)},
+        {"3", FENRIX_SETUP_ZEL4, plain(dvrGetSetupZEL4), plain(dvrSetSetupZEL4)},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string("model ") + r.model);
+        program sim({"--model", r.model, "--ddns-port", "0"});
+        ASSERT_GT(sim.mpeg4_port, 0);
+        test_support::notify_window window;
+        const auto open = [&] {
+            return dvrOpen("127.0.0.1", static_cast<unsigned short>(sim.mpeg4_port), "admin", "1234",
+                           window.hwnd(), 5000);
+        };
+        const auto titles = [](int handle) {
+            void* block = nullptr;
+            dvr_camera_info cameras{};
+            if (dvrGetCameraInfo(handle, &block) == 0) {
+                std::memcpy(&cameras, block, sizeof cameras);
+                dvrFreeMemory(block);
+            }
+            return std::make_pair(std::string(cameras.camera[0].title), std::string(cameras.camera[1].title));
+        };
+        int handle = open();
+        ASSERT_GE(handle, 0);
+        EXPECT_EQ(titles(handle).first, "CAM 1");
+
+        // The setup shows camera 1 titled as its tiles show it; the operator renames it.
+        std::vector<char> record(r.size);
+        ASSERT_EQ(r.get(handle, record.data()), 0);
+        const std::string shown("CAM 1\0", 6);
+        const auto at = std::search(record.begin(), record.end(), shown.begin(), shown.end());
+        ASSERT_NE(at, record.end()) << "the record names camera 1";
+        std::copy_n("GATE\0", 5, at);
+        ASSERT_EQ(r.set(handle, record.data()), 0);
+        dvrReleaseSetup(handle);
+        dvrClose(handle);
+
+        handle = open();
+        ASSERT_GE(handle, 0);
+        EXPECT_EQ(titles(handle), std::make_pair(std::string("GATE"), std::string("CAM 2")));
+        std::fill(record.begin(), record.end(), 0);
+        ASSERT_EQ(r.get(handle, record.data()), 0);
+        const std::string renamed("GATE\0", 5);
+        EXPECT_EQ(std::search(record.begin(), record.end(), shown.begin(), shown.end()), record.end());
+        EXPECT_NE(std::search(record.begin(), record.end(), renamed.begin(), renamed.end()), record.end())
+            << "the setup shows the new name";
+        dvrReleaseSetup(handle);
+        dvrClose(handle);
+    }
+}

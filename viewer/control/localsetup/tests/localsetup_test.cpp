@@ -1,4 +1,5 @@
 #include "localsetup/localsetup.h"
+#include "test_support/grid_keys.h"
 #include "test_support/temp_folder.h"
 
 #include "com/registry.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -437,6 +439,48 @@ TEST_F(local_setup, FrameRefusesOkWhileAGroupIsEmptyThenCopiesBack) {
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].name, u"Lobby");
     EXPECT_EQ(settings.save_folder[0], u'/');
+}
+
+// The recorder grid takes the keyboard as a spreadsheet does: typed cameras go cell after cell with
+// Right, Return moves down a row, and none of these keys reaches the dialog's OK.
+TEST_F(local_setup, TheRecorderGridTakesItsKeysAndReturnStaysInIt) {
+    std::vector<_GROUP_INFO> groups{lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})})};
+    client_settings settings{};
+    settings.save_folder[0] = u'/';
+    zusetup_main_dlg dlg;
+    dlg.setAddressBook(&groups, &settings);
+    dlg.setSetupFile(setup_path_, 0);
+    driver d;
+    bool open_after_return = false;
+    QString typed;
+    int row_after = -1, column_after = -1;
+    d.on_dialog(IDD_MAIN, [&](HWND h) {
+        HWND grid = driver::control(dlg.connection_page()->m_hWnd, IDC_DVR_GRID);
+        QTableWidget* table = table_of(grid);
+        ASSERT_NE(table, nullptr);
+        test_support::click_table_cell(*table, 0, 1);
+        const auto key = [](Qt::Key k) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, k);
+            pump();
+        };
+        for (Qt::Key k : {Qt::Key_2, Qt::Key_Right, Qt::Key_3, Qt::Key_Right, Qt::Key_4, Qt::Key_Return})
+            key(k);
+        open_after_return = IsWindowVisible(h) != FALSE;
+        typed = cell(grid, 2, 1) + "," + cell(grid, 3, 1) + "," + cell(grid, 4, 1);
+        row_after = table->currentRow();
+        column_after = table->currentColumn();
+        driver::grab(h, "zusetup_main_dlg_grid_keys");
+        if (IsWindowVisible(h))
+            driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(open_after_return) << "Return in a cell never presses OK";
+    EXPECT_EQ(typed, "2,3,4") << "each camera in its own cell";
+    EXPECT_EQ(row_after, 1);
+    EXPECT_EQ(column_after, 3);
+    EXPECT_TRUE(d.message_boxes().empty());
 }
 
 // The passwords are saved after OK; when no key can be made to protect them the operator is told

@@ -72,6 +72,8 @@ template <class F> void zumain_dlg::with_busy_box(F work) {
     box.setMainDialog(this);
     box.setText(CString(viewer::language_text(42001)));
     box.DoModal();
+    // A box the operator ended with its Ok leaves the work running: the commands wait for it here, as
+    // they would while doing it themselves, so none can act on the recorders it is starting.
     worker.join();
 }
 

@@ -24,6 +24,7 @@ constexpr int alarm_right_refused = 1014;
 constexpr UINT text_no_right = 20131;
 constexpr UINT text_ptz_not_supported = 30080;
 constexpr UINT text_capture_failed = 30004;
+constexpr UINT text_snapshot_not_saved = 30096;
 // The printed wall is this much larger than the wall in the printer's units.
 constexpr double print_scale = 1.18;
 
@@ -149,9 +150,11 @@ pelsar::dvr_result zumain_dlg::print() {
 }
 
 void zumain_dlg::print_wall() {
+    const std::u16string folder = viewer::field_text(settings_.save_folder, viewer::save_folder_units + 1);
     PRINTDLG pd{};
     pd.lStructSize = sizeof pd;
     pd.hwndOwner = m_hWnd;
+    pd.lpstrInitialDir = folder.c_str(); // the page goes to a file: offered in the save folder
     pd.Flags = PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS;
     if (!PrintDlg(&pd) || pd.hDC == nullptr)
         return;
@@ -200,8 +203,18 @@ pelsar::dvr_result zumain_dlg::save_snapshot() {
         return pelsar::dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     if (modes_.play_mode != 1)
         return pelsar::dvr_result(pelsar::dvrERROR_NOT_SEARCH_MODE);
-    return pelsar::dvr_result(wall_ctl_.wall().saveSnapshot(-1) ? pelsar::dvrERROR_NO
-                                                                : pelsar::dvrERROR_CANCEL);
+    const std::u16string folder = viewer::field_text(settings_.save_folder, viewer::save_folder_units + 1);
+    switch (wall_ctl_.wall().saveSnapshot(-1, folder)) {
+        case nZuLib::nZuDraw::snapshot_result::saved:
+            return pelsar::dvr_result(pelsar::dvrERROR_NO);
+        case nZuLib::nZuDraw::snapshot_result::not_saved:
+            // A picture the operator asked for and did not get is never passed over in silence.
+            message(text_snapshot_not_saved);
+            return pelsar::dvr_result(pelsar::dvrERROR_CANCEL);
+        case nZuLib::nZuDraw::snapshot_result::cancelled:
+            break;
+    }
+    return pelsar::dvr_result(pelsar::dvrERROR_CANCEL);
 }
 
 } // namespace maindlg

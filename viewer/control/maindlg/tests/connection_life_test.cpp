@@ -315,6 +315,35 @@ TEST_F(connection_life, a_loss_reported_during_a_start_is_handled_after_it) {
     h264.stop();
 }
 
+// The wait box shown while live video starts ends with its Ok, as the person asks, though the start
+// it waits for goes on; the start then ends as it would have.
+TEST_F(connection_life, the_wait_box_ends_with_its_ok_while_the_start_goes_on) {
+    tirvan::settings quick = tirvan::get_settings();
+    quick.rtsp_reply_timeout_ms = 1500;
+    tirvan::set_settings(quick);
+    sim::recorder h264;
+    loop_h264_pictures(h264);
+    ASSERT_TRUE(h264.start());
+    open({recorder_entry(u"North", h264.http_port(), 1)});
+    ASSERT_EQ(connect(), 4096);
+    h264.push_rtsp_fault("DESCRIBE", sim::rtsp_fault::stall);
+    bool shown = false, gone_while_busy = false;
+    d_.on_dialog(IDD_MESSAGE, [&](HWND box) {
+        // The start hangs on the worker until the recorder's reply is given up.
+        test_support::wait_pumping([&] { return !h264.rtsp_requests().empty(); });
+        shown = IsWindowVisible(box) != FALSE;
+        driver::grab(box, "CMessageDlg_waiting");
+        driver::click(driver::control(box, IDOK));
+        gone_while_busy = !IsWindowVisible(box) && dialog_->is_busy();
+    });
+    EXPECT_EQ(dialog_->live_start().value_or(0), 4096);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(gone_while_busy) << "the box ends with its Ok before the start is done";
+    EXPECT_FALSE(dialog_->is_busy()) << "the start ended as it would have";
+    dialog_.reset();
+    h264.stop();
+}
+
 // Disconnecting ends what belongs to the connection: live saving (its files completed first) and
 // its box, the log search window and the archive download dialog, which is told its recorder went.
 TEST_F(connection_life, a_disconnect_ends_the_saving_the_log_search_and_the_archive) {

@@ -43,6 +43,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -1488,6 +1489,73 @@ TEST_F(main_dialog, print_and_snapshots_of_the_playback_wall) {
     EXPECT_EQ(code, 4097) << "cancelled: nothing saved";
     control_->dvrStop(&code);
     small.stop();
+}
+
+// Save image and Print as a person uses their file dialogs: each opens in the save folder of Local
+// Setup; a name typed without an extension takes the chosen type's; a picture that cannot be saved
+// is told, never passed over.
+TEST_F(main_dialog, save_image_and_print_offer_the_save_folder_and_the_chosen_type) {
+    test_support::temp_folder save("maindlg_snapshots");
+    const std::filesystem::path folder = save.path();
+    write_setup({group_of(u"One", {recorder_entry(u"South", mpeg4_.port(), 0)})}, 1,
+                win::utf8_to_u16(save.path()));
+    create();
+    LONG code = 0;
+    control_->dvrStart(&code);
+    control_->dvrResize(0, 0, 640, 360);
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    control_->put_dvrPLAYMODE(dvrPLAYMODE_SEARCH);
+    RECT wall_rect{};
+
+    struct typed_case {
+        std::u16string typed;
+        int type; // 0 BMP, 1 JPEG
+        const char* file;
+        const char* format;
+    };
+    for (const typed_case& c :
+         {typed_case{u"snap1", 0, "snap1.bmp", "BMP"}, typed_case{u"snap2", 1, "snap2.jpg", "JPEG"},
+          typed_case{u"snap3.jpg", 0, "snap3.jpg", "JPEG"}}) {
+        SCOPED_TRACE(c.file);
+        d.type_in_file_dialogs({{c.typed, c.type}});
+        code = 0;
+        control_->dvrShowSnapshot(&code);
+        EXPECT_EQ(code, 4096);
+        ASSERT_FALSE(d.file_dialogs().empty());
+        EXPECT_EQ(std::filesystem::path(d.file_dialogs().back().initial_dir), folder);
+        QImageReader reader(QString::fromStdString((folder / c.file).string()));
+        EXPECT_EQ(reader.format().toUpper().toStdString(), c.format);
+        const QImage read = reader.read();
+        ASSERT_FALSE(read.isNull());
+        GetClientRect(wall(), &wall_rect);
+        EXPECT_EQ(read.width(), wall_rect.right) << "the whole wall";
+    }
+    EXPECT_TRUE(d.message_boxes().empty());
+
+    // A type no encoder writes, and a name a folder already holds: the operator is told.
+    std::filesystem::create_directory(folder / "taken.bmp");
+    d.answer_message_boxes({IDOK, IDYES, IDOK}); // the second: replace "taken.bmp"
+    for (const std::u16string typed : {u"snap4.txt", u"taken"}) {
+        SCOPED_TRACE(win::u16_to_utf8(typed));
+        d.type_in_file_dialogs({{typed, 0}});
+        code = 0;
+        control_->dvrShowSnapshot(&code);
+        EXPECT_EQ(code, 4097);
+        ASSERT_FALSE(d.message_boxes().empty());
+        EXPECT_EQ(d.message_boxes().back().text, viewer::language_text(30096));
+        EXPECT_EQ(d.message_boxes().back().caption, viewer::language_text(10058));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "snap4.txt"));
+
+    d.type_in_file_dialogs({{u"wall"}});
+    code = 0;
+    control_->dvrShowPrint(&code);
+    EXPECT_EQ(code, 4096);
+    EXPECT_EQ(std::filesystem::path(d.file_dialogs().back().initial_dir), folder);
+    EXPECT_TRUE(std::filesystem::exists(folder / "wall.pdf"));
+    control_->dvrStop(&code);
 }
 
 } // namespace

@@ -779,6 +779,80 @@ TEST_F(setup_commands, the_archive_of_an_mpeg4_recorder_ends_at_its_end_notice_w
     finish(recorder);
 }
 
+// The archive of two channels of an MPEG-4 recorder: the progress box tells the job being written.
+// While it says job 1 (channel 1's file) only that file is written; when it says job 2 channel 1's
+// file is already complete and channel 2's is the one written; it ends when both are.
+TEST_F(setup_commands, the_archive_box_follows_the_channels_as_they_are_written) {
+    const std::int64_t now = 1767268800; // 2026-01-01 12:00 GMT, the recorder's zone GMT
+    const auto owned = mpeg4(5, [&](sim::mpeg4_state& s) {
+        s.timezone = 0;
+        s.dst = 0;
+        s.clock = now;
+        s.recordings = {{0, now, now + 3, 1}, {1, now, now + 3, 1}};
+    });
+    sim::mpeg4_recorder& recorder = *owned;
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    dialog_->set_play_mode(1);
+
+    d_.on_dialog(IDD_ARCHIVING, [&](HWND h) {
+        driver::click(driver::control(h, 1024)); // channel 1
+        driver::click(driver::control(h, 1025)); // channel 2
+        SYSTEMTIME end{};
+        SendMessage(driver::control(h, 1049), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&end));
+        end.wMinute = static_cast<WORD>(end.wMinute + 1);
+        SendMessage(driver::control(h, 1049), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&end));
+        driver::click(driver::control(h, IDOK));
+    });
+    const auto file_of = [&](const char* channel) {
+        for (const auto& f : std::filesystem::directory_iterator(saves_.path()))
+            if (f.path().filename().string().rfind(std::string("NB_D01_") + channel + "_", 0) == 0)
+                return f.path();
+        return std::filesystem::path();
+    };
+    struct moment {
+        std::u16string status;
+        bool first_written, second_written, first_complete;
+    };
+    std::vector<moment> story;
+    bool ended = false;
+    d_.on_dialog(IDD_ARCHIVING_PROGRESS, [&](HWND h) {
+        // The person watches the box until it goes; each new status is a moment of the story.
+        ended = test_support::wait_pumping([&] {
+            if (!IsWindowVisible(h))
+                return true;
+            const std::u16string status = driver::text(driver::control(h, 219));
+            const std::filesystem::path first = file_of("C01"), second = file_of("C02");
+            const moment now_seen{status, !first.empty(), !second.empty(),
+                                  !first.empty() && signed_file(first)};
+            if (story.empty() || story.back().status != status)
+                story.push_back(now_seen);
+            else
+                story.back().second_written = story.back().second_written || now_seen.second_written;
+            if (story.size() == 1)
+                driver::grab(h, "zuArchivingProgressDlg_job1");
+            else if (story.size() == 2)
+                driver::grab(h, "zuArchivingProgressDlg_job2");
+            return false;
+        });
+        if (IsWindowVisible(h))
+            driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dialog_->show_archive().value_or(0), 4096);
+    EXPECT_TRUE(ended) << "the box ends by itself when both files are written";
+    ASSERT_EQ(story.size(), 2u) << "one status for each job";
+    EXPECT_NE(story[0].status.find(u"NB_D01_C01_"), std::u16string::npos);
+    EXPECT_FALSE(story[0].second_written) << "channel 2 is written while the box says job 1";
+    EXPECT_NE(story[1].status.find(u"NB_D01_C02_"), std::u16string::npos);
+    EXPECT_TRUE(story[1].first_complete) << "job 2 shows once channel 1's file is complete";
+    for (const char* channel : {"C01", "C02"}) {
+        SCOPED_TRACE(channel);
+        ASSERT_FALSE(file_of(channel).empty());
+        EXPECT_TRUE(signed_file(file_of(channel)));
+    }
+    finish(recorder);
+}
+
 TEST(archive_file_name, is_refused_rather_than_cut) {
     struct row {
         std::u16string name;

@@ -5,6 +5,7 @@
 #include "module.h"
 #include "zumain_view.h"
 
+#include "ui/afx/module_state.h"
 #include "ui/window.h"
 #include "viewer_settings/address_book.h"
 #include "viewer_settings/module_settings.h"
@@ -343,6 +344,8 @@ HRESULT zumain::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID*
 
 HRESULT zumain::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                        UINT* arg_err) {
+    // A call from the hosting module works with this module's windows and resources.
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
     if (!params)
         return DISP_E_BADVARTYPE;
     return members().invoke(*this, id, flags, *params, result, arg_err);

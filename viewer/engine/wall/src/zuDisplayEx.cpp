@@ -168,8 +168,10 @@ void zuDisplayEx::resetTiles(int kind, bool clearRecords) {
     draw_->resetTiles(kind, 0xFFFFFF);
 }
 
-bool zuDisplayEx::saveSnapshot(int position) {
-    return draw_ && nZuLib::nZuDraw::save_snapshot(m_hWnd, *draw_, position);
+nZuLib::nZuDraw::snapshot_result zuDisplayEx::saveSnapshot(int position, const std::u16string& folder) {
+    if (!draw_)
+        return nZuLib::nZuDraw::snapshot_result::cancelled;
+    return nZuLib::nZuDraw::save_snapshot(m_hWnd, *draw_, position, folder);
 }
 
 // --- messages ---

@@ -679,7 +679,7 @@ bool zuDrawCore::isSingle() {
 }
 
 bool zuDrawCore::saveSnapshotFile(int position) {
-    return save_snapshot(window_, *this, position);
+    return save_snapshot(window_, *this, position) == snapshot_result::saved;
 }
 
 std::u16string zuDrawCore::tileText(int position, int line) {
@@ -839,7 +839,8 @@ bool zuDrawCore::capture_area(HDC dc, const RECT& area, void* header, void* pixe
     return ok;
 }
 
-bool save_snapshot(HWND window, zuDrawInterface& source, int position) {
+snapshot_result save_snapshot(HWND window, zuDrawInterface& source, int position,
+                              const std::u16string& folder) {
     char cwd[MAX_PATH] = {};
     GetCurrentDirectory(MAX_PATH, cwd);
     char16_t file[MAX_PATH] = {};
@@ -849,11 +850,12 @@ bool save_snapshot(HWND window, zuDrawInterface& source, int position) {
     ofn.lpstrFilter = u"BMP type(*.bmp)\0*.bmp\0JPEG type(*.jpg)\0*.jpg\0";
     ofn.lpstrFile = file;
     ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     ofn.lpstrDefExt = u"bmp|jpg";
     ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
     if (!GetSaveFileName(&ofn)) {
         SetCurrentDirectory(cwd);
-        return false;
+        return snapshot_result::cancelled;
     }
     RECT rc{0, 0, 0, 0};
     GetClientRect(window, &rc);
@@ -868,7 +870,7 @@ bool save_snapshot(HWND window, zuDrawInterface& source, int position) {
         saved = media::save_dib_image(file, bih, pixels.data(), pixels.size());
     }
     SetCurrentDirectory(cwd);
-    return saved;
+    return saved ? snapshot_result::saved : snapshot_result::not_saved;
 }
 
 } // namespace nZuLib::nZuDraw

@@ -64,6 +64,16 @@ enum setup_family : std::int32_t {
 };
 std::size_t setup_size(std::int32_t family); // 0 for an unknown family
 
+// The recorder models the protocol's recorders report (ours): channel count and model kind, which
+// is also the family the SDK's model test names (2 ORB, 3 ZEL, 4 VKB, 5 VKA, 6 VKD, 7 and 8 QX).
+struct model_info {
+    int channels;
+    int kind;
+};
+std::optional<model_info> find_model(int model);
+// The setup family whose record a recorder of the model keeps; -1 for a model without one.
+std::int32_t setup_family_of(int model);
+
 struct message {
     std::uint16_t command = 0;
     std::uint32_t sequence = 0;

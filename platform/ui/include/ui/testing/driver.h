@@ -47,6 +47,13 @@ public:
     // File and folder dialogs are answered with these paths in order (empty: Cancel); the requests
     // are kept.
     void answer_file_dialogs(std::initializer_list<std::u16string> paths);
+    // Or by a person's hand on the shown dialog: the type chosen with its list's keys (-1: left as
+    // it opened), the name typed into its name box, then Return. Queued with the answers above.
+    struct typed_file_name {
+        std::u16string name;
+        int type = -1;
+    };
+    void type_in_file_dialogs(std::initializer_list<typed_file_name> names);
     const std::vector<ui::file_dialog_request>& file_dialogs() const { return file_requests_; }
 
     // Runs a script once, inside the dialog's loop, when a dialog of this template is shown.
@@ -84,7 +91,14 @@ private:
     std::deque<UINT> menu_answers_;
     std::vector<std::vector<ui::menu_entry>> menus_;
     std::vector<POINT> menu_points_;
-    std::deque<std::u16string> file_answers_;
+    struct file_step {
+        std::u16string text;
+        int filter;
+        bool typed;
+    };
+    ui::file_dialog_answer type_in(const ui::file_dialog_request& req, const file_step& step,
+                                   const std::string& picture);
+    std::deque<file_step> file_answers_;
     std::vector<ui::file_dialog_request> file_requests_;
     std::vector<message_box_record> boxes_;
     std::map<UINT, std::vector<std::function<void(HWND)>>> scripts_;

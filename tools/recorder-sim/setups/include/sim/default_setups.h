@@ -6,6 +6,8 @@
 // field's range. Built field by field from the families' layout tables in setup/, so no offset is
 // written twice.
 
+#include "sim/mpeg4_recorder.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -18,5 +20,8 @@ std::string default_setup_record(int family, const std::vector<std::string>& tit
 
 // Every family's, keyed by family.
 std::map<int, std::string> default_setup_records(const std::vector<std::string>& titles);
+
+// Where a recorder of this model keeps its cameras' titles: the title fields of its family's record.
+camera_title_source camera_titles_of(int model);
 
 } // namespace sim

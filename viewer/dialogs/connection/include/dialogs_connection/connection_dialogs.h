@@ -145,6 +145,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// Ok and Escape end the box as in any dialog: the work it waits for goes on without it.
 class CMessageDlg : public CDialog {
 public:
     static constexpr UINT_PTR POLL_TIMER = 1;
@@ -156,8 +157,6 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    void OnOK() override {}
-    void OnCancel() override {}
     afx_msg void OnTimer(UINT_PTR id);
 
     viewer_main_link* m_main = nullptr;

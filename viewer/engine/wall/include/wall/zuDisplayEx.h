@@ -58,7 +58,7 @@ public:
 
     bool setFullScreen(bool on, HWND host);
     void resetTiles(int kind, bool clearRecords);
-    bool saveSnapshot(int position);
+    nZuLib::nZuDraw::snapshot_result saveSnapshot(int position, const std::u16string& folder);
 
 protected:
     void OnMouseMove(UINT flags, CPoint point);

@@ -215,8 +215,11 @@ private:
     std::counting_semaphore<64> slots_;
 };
 
-// The snapshot of operation 49 and of the wall window: a save dialog, a capture of the window's
-// client size and an image file chosen by the name's extension. False when cancelled or not saved.
-bool save_snapshot(HWND window, zuDrawInterface& source, int position);
+// The snapshot of operation 49 and of the wall window: a save dialog opened in `folder` (the current
+// folder when empty), a capture of the window's client size and an image file chosen by the name's
+// extension (the chosen type's, for a name without one).
+enum class snapshot_result { cancelled, saved, not_saved };
+snapshot_result save_snapshot(HWND window, zuDrawInterface& source, int position,
+                              const std::u16string& folder = {});
 
 } // namespace nZuLib::nZuDraw
