@@ -174,13 +174,11 @@ bool CPosLogMgr::collect_due(pos_list& list, int year, int month, int day, int h
     std::lock_guard lock(m_lock);
     if (!m_loaded || year <= 0)
         return false;
-    if (m_cursor >= m_entries.size()) {
-        m_cursor = 0;
-        return false;
-    }
     std::int32_t t = 0;
     if (!local_seconds(year, month, day, hour, minute, second, t))
         return false;
+    // Each line is handed out once: past the last entry nothing new comes until a jump resets the
+    // cursor, and the lines shown still go 11 seconds after the last new one.
     for (std::size_t i = m_cursor; i < m_entries.size(); ++i) {
         if (m_entries[i].time > t)
             continue;

@@ -116,6 +116,7 @@ bool backup_file_reader::open_backup_avi(LPCWSTR path) {
     m_video_pos = AVIStreamStart(m_video);
     m_audio_pos = m_audio != nullptr ? AVIStreamStart(m_audio) : 0;
     m_last_key = 0;
+    m_picture = -1;
     m_replay_for = -1;
     if (!build_key_index()) {
         release_streams();
@@ -266,6 +267,7 @@ bool backup_file_reader::read_video_step(bool forward, BYTE* buffer, LONG size, 
             buffer[header_flags] &= static_cast<BYTE>(~flag_decode_only);
             header_fields h = header_of(buffer);
             set_position_time(h.seconds, h.subsecond);
+            m_picture = p;
         } else {
             *bytes = 0; // nothing to decode
         }
@@ -288,6 +290,19 @@ bool backup_file_reader::position_group(LONG& first, LONG& last) const {
     last = std::clamp(m_video_pos, AVIStreamStart(m_video), video_end() - 1);
     first = AVIStreamFindSample(m_video, last, FIND_PREV | FIND_KEY);
     return first >= 0;
+}
+
+bool backup_file_reader::group_of(LONG n, LONG& key) const {
+    if (!m_open || m_video == nullptr || n < AVIStreamStart(m_video) || n >= video_end())
+        return false;
+    key = AVIStreamFindSample(m_video, n, FIND_PREV | FIND_KEY);
+    return key >= 0;
+}
+
+void backup_file_reader::place(LONG n, LONG decoded_key) {
+    m_video_pos = n;
+    m_last_key = decoded_key;
+    m_replay_for = -1;
 }
 
 bool backup_file_reader::read_sample(LONG n, BYTE* buffer, LONG size, LONG* bytes) {

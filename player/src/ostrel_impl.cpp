@@ -93,6 +93,7 @@ bool ostrel_impl::open_file(LPCWSTR path) {
         close_file();
     }
     m_engine.set_drift_window(hwnd());
+    m_shown_sample = -1;
     if (!m_engine.open(path))
         return false;
     _sDVR_TIMEZONE tz{};
@@ -270,13 +271,7 @@ void ostrel_impl::show_still() {
 int ostrel_impl::go_to_end(bool last) {
     if (!is_open())
         return 0;
-    const std::int32_t seconds = m_engine.with_reader([last](backup_file_reader& r) {
-        if (last)
-            r.go_last();
-        else
-            r.go_first();
-        return r.current_seconds();
-    });
+    const std::int32_t seconds = m_engine.go_to_end(last);
     m_drawn_since_move = false;
     post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(seconds));
     show_still();
@@ -309,7 +304,10 @@ void ostrel_impl::start_stepping(int direction) {
     m_drawn_since_move = false;
     if (m_video_ready)
         m_video.set_pos_display(direction != 0);
-    if (direction != 0) {
+    if (const LONG shown = m_shown_sample.load(); shown >= 0) {
+        // A step goes on from the picture on the screen, whatever time the reader has reached.
+        m_engine.start_beside(shown, direction);
+    } else if (direction != 0) {
         m_engine.start_from_time(current_seconds(), 1, 1);
     } else {
         _sDVR_DTIME now{};
@@ -378,6 +376,7 @@ bool ostrel_impl::show_next_frame(bool tell_time) {
     }
     if (tell_time)
         post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(d.gmt_seconds));
+    m_shown_sample = m_engine.ring_sample();
     ++m_frames_shown;
     ring_buffer::read_advance(m_output.ring, 1);
     m_engine.picture_taken();

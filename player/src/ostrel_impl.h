@@ -131,6 +131,8 @@ private:
     std::atomic<int> m_playing{0};
     std::atomic<WPARAM> m_play_round{0}; // counts the starts of play, to tell which one ended
     std::atomic<int> m_frames_shown{0};
+    // The video sample of the picture on the screen (-1: none of the open file): steps go on from it.
+    std::atomic<LONG> m_shown_sample{-1};
     std::atomic<bool> m_drawn_since_move{false};
     std::atomic<bool> m_held{false};
     std::atomic<HWND> m_window{nullptr};

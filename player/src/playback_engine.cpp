@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -72,25 +73,12 @@ bool playback_engine::open(LPCWSTR path) {
     return true;
 }
 
-bool playback_engine::start_from_time(std::int32_t seconds, int direction, int step) {
-    return start(direction, step, false, seconds, _sDVR_DTIME{});
-}
-
-bool playback_engine::start_from_dtime(const _sDVR_DTIME& dtime, int direction, int step) {
-    return start(direction, step, true, 0, dtime);
-}
-
-bool playback_engine::start(int direction, int step, bool by_dtime, std::int32_t seconds,
-                            const _sDVR_DTIME& dtime) {
+template <class Place> bool playback_engine::start(int direction, int step, Place place) {
     {
         std::lock_guard lock(m_reader_lock);
         m_reader.set_direction(direction);
         m_reader.set_step(step);
-        // A failed seek leaves the position where it was.
-        if (by_dtime)
-            m_reader.seek_to_datetime(dtime);
-        else
-            m_reader.seek_to_time(seconds);
+        place(m_reader);
     }
     // The pacing of the thread about to start (a running one keeps its own).
     if (!is_playing()) {
@@ -106,6 +94,46 @@ bool playback_engine::start(int direction, int step, bool by_dtime, std::int32_t
         state = backward;
     }
     return m_thread.start(&thread_entry, this);
+}
+
+// A failed seek leaves the position where it was.
+bool playback_engine::start_from_time(std::int32_t seconds, int direction, int step) {
+    return start(direction, step, [seconds](backup_file_reader& r) { r.seek_to_time(seconds); });
+}
+
+bool playback_engine::start_from_dtime(const _sDVR_DTIME& dtime, int direction, int step) {
+    return start(direction, step, [&dtime](backup_file_reader& r) { r.seek_to_datetime(dtime); });
+}
+
+bool playback_engine::start_beside(LONG shown, int direction) {
+    if (is_playing())
+        return false;
+    const LONG next = direction != 0 ? shown + 1 : shown - 1;
+    LONG key = -1;
+    bool inside = false;
+    {
+        std::lock_guard lock(m_reader_lock);
+        inside = m_reader.group_of(next, key);
+    }
+    LONG decoded = -1;
+    if (inside && direction != 0) {
+        // Forward the next picture decodes onto the one shown: the decoder takes the group up to it
+        // first. (Backward the reader decodes the group of each picture itself.)
+        decoded = key;
+        frame_info f{};
+        for (LONG n = key; n < next && decoded >= 0; ++n) {
+            LONG got = 0;
+            {
+                std::lock_guard lock(m_reader_lock);
+                if (!m_reader.read_sample(n, m_sample.data(), static_cast<LONG>(m_sample.size()), &got))
+                    decoded = -1;
+            }
+            if (decoded >= 0 && got >= static_cast<LONG>(header_bytes) && describe(m_sample.data(), got, f))
+                decode_sample(f);
+        }
+    }
+    // Past either end the next read finds no picture and the thread ends as at the end of the file.
+    return start(direction, 1, [next, decoded](backup_file_reader& r) { r.place(next, decoded); });
 }
 
 bool playback_engine::stop() {
@@ -133,7 +161,16 @@ void playback_engine::empty_rings() {
 
 bool playback_engine::seek_seconds(std::int32_t seconds) {
     std::lock_guard lock(m_reader_lock);
-    return m_reader.seek_to_time(seconds);
+    const bool moved = m_reader.seek_to_time(seconds);
+    m_jumped = m_jumped || moved;
+    return moved;
+}
+
+std::int32_t playback_engine::go_to_end(bool last) {
+    std::lock_guard lock(m_reader_lock);
+    const bool moved = last ? m_reader.go_last() : m_reader.go_first();
+    m_jumped = m_jumped || moved;
+    return m_reader.current_seconds();
 }
 
 int playback_engine::thread_entry(GThread*, void* data) {
@@ -216,9 +253,10 @@ bool playback_engine::decode_sample(frame_info& f) {
                                 : m_decoders.decode(channel, m_sample.data(), f.payload);
 }
 
-void playback_engine::put_picture(const frame_info& f) {
+void playback_engine::put_picture(const frame_info& f, LONG sample) {
     {
         ring_lock lock(*m_output);
+        m_ring_sample = sample;
         ring_buffer* r = m_output->ring;
         BYTE* item = r->at(r->write);
         std::memcpy(item, &f.d, sizeof f.d);
@@ -256,9 +294,14 @@ void playback_engine::playback_loop() {
         wait_for_room();
         LONG got = 0;
         bool read = false;
+        LONG sample = -1;
         {
             std::lock_guard lock(m_reader_lock);
             read = m_reader.read_next(m_sample.data(), static_cast<LONG>(m_sample.size()), &got);
+            sample = m_reader.picture_sample();
+            // After a jump the pictures' times start anew: the clock is set again by the next one,
+            // or every picture on the way back to the old time would be due at once.
+            m_resync = m_resync || std::exchange(m_jumped, false);
         }
         if (!read) {
             // The end (or start) of the file: the controller hears of it; the thread just ends.
@@ -277,7 +320,7 @@ void playback_engine::playback_loop() {
         // A sample the decoder needs before the next picture is not shown, and not waited for.
         if ((m_sample[2] & flag_decode_only) != 0)
             continue;
-        put_picture(f);
+        put_picture(f, sample);
         set_interval();
         wait_frame_due(f);
     }
@@ -309,7 +352,7 @@ bool playback_engine::put_still() {
     if (!shown)
         return false;
     clear_ring(*m_output);
-    put_picture(f);
+    put_picture(f, last);
     return true;
 }
 

@@ -92,12 +92,19 @@ public:
     bool open(LPCWSTR path);
     bool start_from_time(std::int32_t seconds, int direction, int step);
     bool start_from_dtime(const _sDVR_DTIME& dtime, int direction, int step);
+    // Starts at step 1 from the picture beside sample `shown` (the one on the screen), the next one
+    // in the direction, decoded onto the pictures of its group before it.
+    bool start_beside(LONG shown, int direction);
     bool stop();
     void flush();
     bool seek_seconds(std::int32_t seconds);
+    // Moves the reader to its first or last picture; the reader's time there.
+    std::int32_t go_to_end(bool last);
     // With the playback thread stopped: decodes the picture at the reader's position (from the key
     // frame of its group on) and puts it into the output ring. False when there is none.
     bool put_still();
+    // The video sample of the picture in the output ring; read under the ring's lock.
+    LONG ring_sample() const { return m_ring_sample; }
 
     // Every reader call of either thread holds the reader lock, and no other lock with it.
     template <class F> auto with_reader(F f) {
@@ -127,13 +134,15 @@ private:
         std::uint32_t payload;
     };
     static int thread_entry(GThread* thread, void* data);
-    bool start(int direction, int step, bool by_dtime, std::int32_t seconds, const _sDVR_DTIME& dtime);
+    // Starts the playback thread after `place` (with the reader lock held) has put the reader's
+    // position for the direction and step.
+    template <class Place> bool start(int direction, int step, Place place);
     void playback_loop();
     void feed_audio();
     bool describe(const BYTE* sample, LONG got, frame_info& out);
     // Decodes the sample in m_sample into its channel's slot; false when there is no picture.
     bool decode_sample(frame_info& f);
-    void put_picture(const frame_info& f);
+    void put_picture(const frame_info& f, LONG sample);
     void wait_for_room();
     void wait_frame_due(const frame_info& f);
     // Milliseconds until the picture is due; 0 releases it.
@@ -145,14 +154,17 @@ private:
     void set_interval();
 
     player_clock& m_clock;
-    std::mutex m_reader_lock; // the reader, for both threads
+    std::mutex m_reader_lock; // the reader and m_jumped, for both threads
     backup_file_reader m_reader;
+    // The reader was moved by a jump: the picture read next starts the pacing clock again.
+    bool m_jumped = false;
     zuXTime m_time{0, -1, -1};
     GThread m_thread;
     channel_decoder_set m_decoders;
     mutex_holder* m_output = nullptr;
     HANDLE m_committed = nullptr;
-    wake_event m_room; // set when the output ring may have room
+    LONG m_ring_sample = -1; // guarded by the output ring's lock
+    wake_event m_room;       // set when the output ring may have room
     mutex_holder m_audio_ring;
     zuAudio m_audio;
     int m_audio_on = 1;

@@ -121,23 +121,36 @@ TEST_F(PosFile, a_missing_file_loads_nothing_and_hands_out_nothing) {
     EXPECT_TRUE(list.empty());
 }
 
-TEST_F(PosFile, twenty_due_at_once_keep_the_last_fifteen_then_the_cursor_wraps) {
+TEST_F(PosFile, twenty_due_at_once_keep_the_last_fifteen_and_none_comes_twice) {
     std::string content;
     for (int i = 0; i < 20; ++i)
         content += "2010/5/3 14:02:" + std::to_string(i) + " 1 line" + std::to_string(i) + "\n";
     ASSERT_TRUE(load(content));
+    clock.now = 1000;
     pos_list list;
     ASSERT_TRUE(mgr.collect_due(list, 2010, 5, 3, 14, 3, 0));
     ASSERT_EQ(list.size(), 15u);
     EXPECT_EQ(list.front().text, u"2010/5/3 14:02:5 1 line5");
     EXPECT_EQ(list.back().text, u"2010/5/3 14:02:19 1 line19");
-    // Every entry went out: one call wraps the cursor, the next hands them out again.
-    pos_list again;
-    EXPECT_FALSE(mgr.collect_due(again, 2010, 5, 3, 14, 3, 0));
-    EXPECT_TRUE(again.empty());
-    EXPECT_TRUE(mgr.collect_due(again, 2010, 5, 3, 14, 3, 0));
-    EXPECT_EQ(again.size(), 15u);
-    EXPECT_FALSE(mgr.collect_due(again, 0, 5, 3, 14, 3, 0));
+    // Every entry went out: the calls of the next pictures hand none out again, and the lines go
+    // 11 seconds after the last new one.
+    const pos_list shown = list;
+    for (DWORD now : {1040u, 1080u, 5000u, 11999u}) {
+        SCOPED_TRACE(now);
+        clock.now = now;
+        EXPECT_TRUE(mgr.collect_due(list, 2010, 5, 3, 14, 3, 0));
+        ASSERT_EQ(list.size(), shown.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            EXPECT_EQ(list[i].text, shown[i].text);
+    }
+    clock.now = 12000;
+    EXPECT_TRUE(mgr.collect_due(list, 2010, 5, 3, 14, 3, 1));
+    EXPECT_TRUE(list.empty());
+    // A jump back starts the hand-out again.
+    mgr.reset_cursor();
+    EXPECT_TRUE(mgr.collect_due(list, 2010, 5, 3, 14, 3, 1));
+    EXPECT_EQ(list.size(), 15u);
+    EXPECT_FALSE(mgr.collect_due(list, 0, 5, 3, 14, 3, 0));
 }
 
 TEST_F(PosFile, the_list_clears_11_seconds_after_the_last_new_line) {

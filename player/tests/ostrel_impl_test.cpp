@@ -191,7 +191,8 @@ std::vector<BYTE> shown_picture(ostrel_impl& impl) {
     return bits;
 }
 
-// Steps back show what steps forward showed for the same frames (MPEG-4 delta frames decoded from
+// Each step shows the picture beside the one on the screen, either way and after a change of way;
+// steps back show what steps forward showed for the same frames (MPEG-4 delta frames decoded from
 // their group's key frame, not onto a later picture), and a jump while paused puts the picture of
 // the new place on the screen.
 TEST_F(OstrelImpl, StepsBackShowTheForwardPicturesAndAJumpWhilePausedShowsItsPicture) {
@@ -210,25 +211,31 @@ TEST_F(OstrelImpl, StepsBackShowTheForwardPicturesAndAJumpWhilePausedShowsItsPic
     ASSERT_TRUE(impl->open_file(w.c_str()));
     ASSERT_EQ(impl->go_first(), 1);
 
-    // Frames 0 to 14, one a press.
-    std::vector<std::vector<BYTE>> forward;
+    // Frame 0 as the jump shows it, then frames 1 to 14, one a press.
+    std::vector<std::vector<BYTE>> forward{shown_picture(*impl)};
     const int shown = impl->frames_shown();
-    for (int press = 0; press < 15; ++press) {
+    for (int press = 1; press < 15; ++press) {
         ASSERT_EQ(impl->step_forward(), 1);
-        ASSERT_EQ(impl->frames_shown(), shown + press + 1);
+        ASSERT_EQ(impl->frames_shown(), shown + press);
         forward.push_back(shown_picture(*impl));
     }
     ASSERT_NE(forward[9], forward[10]);
-    // Stepping back starts at the key frame of the group it was in (frame 10), then goes on back
-    // into the group before it.
-    for (int frame = 10; frame >= 6; --frame) {
-        SCOPED_TRACE(frame);
-        ASSERT_EQ(impl->step_backward(), 1);
-        EXPECT_TRUE(shown_picture(*impl) == forward[static_cast<std::size_t>(frame)])
+    // Stepping back starts at the picture before the one shown (frame 13), then goes on back into
+    // the group before it; stepping forward again goes on from there.
+    struct press {
+        bool backward;
+        int frame;
+    };
+    for (const press p :
+         {press{true, 13}, press{true, 12}, press{true, 11}, press{true, 10}, press{true, 9}, press{true, 8},
+          press{false, 9}, press{false, 10}, press{false, 11}, press{true, 10}, press{true, 9}}) {
+        SCOPED_TRACE(testing::Message() << (p.backward ? "back to " : "forward to ") << p.frame);
+        ASSERT_EQ(p.backward ? impl->step_backward() : impl->step_forward(), 1);
+        EXPECT_TRUE(shown_picture(*impl) == forward[static_cast<std::size_t>(p.frame)])
             << "not the picture of that frame";
     }
 
-    // Paused at frame 6; jumps to the first picture, and by time to the key frame of second 1.
+    // Paused at frame 9; jumps to the first picture, and by time to the key frame of second 1.
     impl->pause(false);
     struct jump {
         const char* name;
@@ -246,6 +253,11 @@ TEST_F(OstrelImpl, StepsBackShowTheForwardPicturesAndAJumpWhilePausedShowsItsPic
         EXPECT_EQ(impl->engine_state(), playback_engine::stopped);
         EXPECT_TRUE(shown_picture(*impl) == forward[j.frame]) << "the picture of the new place";
     }
+    // The steps go on from the picture the jump showed.
+    ASSERT_EQ(impl->step_forward(), 1);
+    EXPECT_TRUE(shown_picture(*impl) == forward[11]) << "the picture after the key frame of second 1";
+    ASSERT_EQ(impl->step_backward(), 1);
+    EXPECT_TRUE(shown_picture(*impl) == forward[10]);
 }
 
 TEST_F(OstrelImpl, TheEndOfTheFileIsToldWithoutADeadlock) {

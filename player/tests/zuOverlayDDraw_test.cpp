@@ -1,6 +1,7 @@
 // The video window headless: the same picture in every display mode, the on-screen texts with
 // their outlines, point-of-sale lines, moves across monitors, resizing and capture; pictures of
 // the window go to the screenshots folder.
+#include "manual_clock.h"
 #include "multimedia_timer.h"
 #include "picture_colours.h"
 #include "test_support/host_window.h"
@@ -206,6 +207,38 @@ TEST_F(VideoWindow, point_of_sale_lines_of_the_shown_camera_only) {
     show(quadrants(704, 576, dark), 704, 576);
     EXPECT_EQ(window.pos_lines_shown(), 0u);
     EXPECT_EQ(count(RECT{40, 50, 300, 90}, 0xFFFFFF, 60), 0);
+}
+
+// Every line of the file handed out: the next pictures show the same lines, once each, and they go
+// 11 seconds after the last new one came.
+TEST_F(VideoWindow, point_of_sale_lines_show_once_and_go_after_11_seconds) {
+    test_support::temp_folder dir("pos_window_once");
+    dir.put("pos.txt", "2010/5/3 14:02:05 1 FIRST SALE 12.50\n2010/5/3 14:02:06 1 SECOND SALE 3.20\n"
+                       "2010/5/3 14:02:07 1 THIRD SALE 7.00\n");
+    manual_clock clock;
+    clock.now = 100000;
+    CPosLogMgr pos(clock);
+    const std::string p = dir / "pos.txt";
+    const std::u16string wp(p.begin(), p.end());
+    ASSERT_TRUE(pos.load(reinterpret_cast<LPCWSTR>(wp.c_str())));
+    open(480, 320);
+    window.set_pos_manager(&pos);
+    window.set_pos_display(true);
+    const yuv dark[4] = {{40, 128, 128}, {40, 128, 128}, {40, 128, 128}, {40, 128, 128}};
+    const std::vector<BYTE> picture = quadrants(704, 576, dark);
+    for (int present = 1; present <= 12; ++present) {
+        SCOPED_TRACE(present);
+        clock.now += 40;
+        show(picture, 704, 576);
+        ASSERT_EQ(window.pos_lines_shown(), 3u);
+    }
+    EXPECT_GT(count(RECT{40, 90, 300, 110}, 0xFFFFFF, 60), 20) << "the third line at (40, 90)";
+    EXPECT_EQ(count(RECT{40, 110, 300, 200}, 0xFFFFFF, 60), 0) << "no line twice below it";
+    ui::testing::driver::grab(host, "zuoverlayddraw_pos_once");
+    clock.now = 100000 + 12 * 40 - 40 + 11000;
+    show(picture, 704, 576);
+    EXPECT_EQ(window.pos_lines_shown(), 0u) << "11 seconds after the last new line";
+    EXPECT_EQ(count(RECT{40, 50, 300, 110}, 0xFFFFFF, 60), 0);
 }
 
 TEST_F(VideoWindow, moves_resizes_and_captures) {

@@ -45,8 +45,21 @@ int hover_button::state_index() const {
 
 void hover_button::DrawItem(LPDRAWITEMSTRUCT dis) {
     const state_strip_entry& e = strip_.entry;
-    if (!dis || !e.source || !e.source->dc())
+    if (!dis)
         return;
+    if (!e.source || !e.source->dc()) {
+        // Without a skin the button still shows what it does: its caption on a plain face.
+        RECT rc = dis->rcItem;
+        FillRect(dis->hDC, &rc,
+                 GetSysColorBrush(pressed_ || (toggle_mode_ && checked_) ? COLOR_BTNSHADOW : COLOR_BTNFACE));
+        FrameRect(dis->hDC, &rc, GetSysColorBrush(COLOR_BTNSHADOW));
+        WCHAR caption[64] = {};
+        const int n = GetWindowText(caption, 64);
+        SetBkMode(dis->hDC, TRANSPARENT);
+        SetTextColor(dis->hDC, GetSysColor(IsWindowEnabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        DrawText(dis->hDC, caption, n, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        return;
+    }
     int index = state_index();
     int sx = e.x;
     int sy = e.y;

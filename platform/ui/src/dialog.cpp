@@ -89,6 +89,9 @@ struct dialog_state final : window_state {
     bool ended = false;
     INT_PTR result = -1;
     int def_id = IDOK;
+    // The control the keyboard focus goes to when the dialog becomes active: the one WM_INITDIALOG
+    // chose, then the one that had it when the dialog last lost it.
+    HWND focus = nullptr;
     HFONT hfont = nullptr;
     SIZE units{6, 13};
 };
@@ -96,6 +99,38 @@ struct dialog_state final : window_state {
 dialog_state* dialog_of(HWND h) {
     return dynamic_cast<dialog_state*>(state_of(h));
 }
+
+// The control of the dialog that has the keyboard focus, or null.
+HWND focus_in(HWND dlg) {
+    HWND focus = GetFocus();
+    return focus != nullptr && IsChild(dlg, focus) ? focus : nullptr;
+}
+
+// As the dialog manager does on activation: the focus goes back to the dialog's control, whatever
+// took it meanwhile (disabling the owner of a modal dialog clears the focus of the windows it owns).
+class focus_keeper final : public QObject {
+public:
+    focus_keeper(QObject* parent, HWND dlg) : QObject(parent), dlg_(dlg) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* st = dialog_of(dlg_);
+        if (watched != parent() || st == nullptr)
+            return false;
+        if (e->type() == QEvent::WindowDeactivate) {
+            if (HWND focus = focus_in(dlg_))
+                st->focus = focus;
+        } else if (e->type() == QEvent::WindowActivate && focus_in(dlg_) == nullptr) {
+            HWND to = st->focus;
+            if (to == nullptr || !IsChild(dlg_, to) || !IsWindowVisible(to) || !IsWindowEnabled(to))
+                to = GetNextDlgTabItem(dlg_, nullptr, FALSE);
+            if (to != nullptr)
+                SetFocus(to);
+        }
+        return false;
+    }
+
+private:
+    HWND dlg_;
+};
 
 struct creation {
     const dialog_template* tmpl;
@@ -125,7 +160,9 @@ LRESULT dialog_window_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             win::module_handle(code) == layer ? AfxGetModuleState() : module_state_of(code);
         AFX_MAINTAIN_STATE module(state);
         INT_PTR r = proc(h, msg, wp, lp);
-        if (r)
+        // WM_INITDIALOG's answer is the procedure's, FALSE too: it keeps the focus where the
+        // procedure put it.
+        if (r || msg == WM_INITDIALOG)
             return returns_value_directly(msg) ? r : GetWindowLongPtr(h, DWLP_MSGRESULT);
     }
     return DefDlgProc(h, msg, wp, lp);
@@ -297,9 +334,19 @@ HWND create_dialog(const dialog_template& t, HWND owner, DLGPROC proc, LPARAM pa
             !(item.style & WS_DISABLED))
             first_tab = ctl;
     }
+    // TRUE puts the focus on the first tab stop; FALSE leaves it where the procedure put it.
     if (SendMessage(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first_tab), param) && first_tab &&
         IsWindow(first_tab))
         SetFocus(first_tab);
+    // A dialog inside another window (a page) leaves the focus to the window it is in.
+    if (auto* now = dialog_of(dlg); now && IsWindow(dlg) && !(t.style & WS_CHILD)) {
+        if (QWidget* view = view_of(dlg)) {
+            // The dialog is not shown yet: the toolkit keeps the control it will focus.
+            const HWND chosen = window_of(view->focusWidget());
+            now->focus = chosen != nullptr && IsChild(dlg, chosen) ? chosen : nullptr;
+            view->installEventFilter(new focus_keeper(view, dlg)); // owned by the view
+        }
+    }
     if (IsWindow(dlg) && (t.style & WS_VISIBLE)) {
         ShowWindow(dlg, SW_SHOW);
         notify_watchers(dlg);

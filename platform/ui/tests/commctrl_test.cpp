@@ -15,7 +15,7 @@ using ui::testing::driver;
 namespace {
 
 constexpr UINT IDD_COMMON = 9300;
-enum : int { TAB = 4000, SLIDER, PROGRESS, BUDDY, SPIN, DATE, LIST, TREE };
+enum : int { TAB = 4000, SLIDER, PROGRESS, BUDDY, SPIN, DATE, LIST, TREE, TIME };
 
 const DWORD vt = WS_VISIBLE | WS_TABSTOP;
 const ui::dialog_template_registration common_dialog{
@@ -41,6 +41,7 @@ const ui::dialog_template_registration common_dialog{
           5, 180, 100},
          {TREE, WC_TREEVIEW, vt | TVS_HASBUTTONS | TVS_LINESATROOT, WS_EX_CLIENTEDGE, u"", 170, 110, 180,
           120},
+         {TIME, DATETIMEPICK_CLASS, vt | DTS_TIMEFORMAT, 0, u"", 5, 130, 100, 14},
      }}};
 
 class CommonControls : public ::testing::Test {
@@ -211,6 +212,51 @@ TEST_F(CommonControls, DateTimePickerSetsSilentlyAndAnnouncesAPersonsChange) {
     EXPECT_EQ(seen.dwFlags, GDT_VALID);
     EXPECT_EQ(seen.st.wYear, out.wYear);
     EXPECT_NE(out.wYear * 10000 + out.wMonth * 100 + out.wDay, 20240229); // the first section moved
+}
+
+// A click into a field of a time picker selects it; digits typed go into it, and once the field is
+// complete (or no further digit could follow) the next field takes the digits that come. The last
+// field, once full, starts again. Each change is announced with the time shown.
+TEST_F(CommonControls, DateTimePickerTakesDigitsIntoTheClickedFieldAndMovesOn) {
+    HWND t = ctl(TIME);
+    struct row {
+        const char* name;
+        int field; // clicked: 0 hour, 1 minute, 2 second
+        const char* digits;
+        WORD hour, minute, second;
+    };
+    const row rows[] = {
+        {"into the hour, then on into the minute", 0, "1425", 14, 25, 18},
+        {"into the minute, then on into the second", 1, "345", 10, 34, 5},
+        {"into the second; once full it starts again", 2, "078", 10, 0, 8},
+        {"a digit no hour goes on from moves on at once", 0, "39", 3, 9, 18},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        SYSTEMTIME start{2024, 2, 0, 29, 10, 0, 18, 0};
+        ASSERT_TRUE(SendMessage(t, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&start)));
+        clear();
+        NMDATETIMECHANGE seen{};
+        rec_.on_notify = [&](NMHDR* nm) -> LRESULT {
+            if (nm->code == DTN_DATETIMECHANGE)
+                seen = *reinterpret_cast<NMDATETIMECHANGE*>(nm);
+            return 0;
+        };
+        ASSERT_TRUE(driver::click_field(t, r.field));
+        for (const char* c = r.digits; *c != 0; ++c)
+            ASSERT_TRUE(driver::press_key_at_focus(Qt::Key_0 + (*c - '0')));
+        SYSTEMTIME out{};
+        ASSERT_EQ(SendMessage(t, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&out)), GDT_VALID);
+        EXPECT_EQ(out.wHour, r.hour);
+        EXPECT_EQ(out.wMinute, r.minute);
+        EXPECT_EQ(out.wSecond, r.second);
+        EXPECT_EQ(out.wDay, 29) << "the date stays";
+        EXPECT_FALSE(codes(TIME).empty()) << "the change is announced";
+        EXPECT_EQ(std::tuple(seen.st.wHour, seen.st.wMinute, seen.st.wSecond),
+                  std::tuple(out.wHour, out.wMinute, out.wSecond));
+        rec_.on_notify = nullptr;
+    }
+    driver::grab(t, "DateTimePicker_typed");
 }
 
 TEST_F(CommonControls, ListViewItemsSubItemsSelectionAndNotifications) {

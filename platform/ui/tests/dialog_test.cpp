@@ -130,8 +130,8 @@ TEST(Dialog, CreationAndEndSendTheirMessagesInOrder) {
         messages.push_back(m);
         clicks.push_back(c);
     }
-    EXPECT_EQ(messages, (std::vector<UINT>{WM_SETFONT, WM_INITDIALOG, WM_SHOWWINDOW, WM_COMMAND, WM_SHOWWINDOW,
-                                           WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_EQ(messages, (std::vector<UINT>{WM_SETFONT, WM_INITDIALOG, WM_SHOWWINDOW, WM_COMMAND,
+                                           WM_SHOWWINDOW, WM_DESTROY, WM_NCDESTROY}));
     EXPECT_EQ(rec.r.show_params, (std::vector<WPARAM>{TRUE, FALSE}));
     EXPECT_EQ(clicks, (std::vector<command>{{IDOK, BN_CLICKED}}));
 }
@@ -173,6 +173,81 @@ TEST(Dialog, DialogManagerKeysAndClose) {
                 driver::click(driver::control(dlg, IDCANCEL));
         });
         EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_KEYS), nullptr, recording_proc, 0), c.expected);
+    }
+}
+
+// Takes the focus itself and tells the dialog manager to leave it there.
+INT_PTR focus_other_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_INITDIALOG) {
+        SetFocus(GetDlgItem(h, IDC_OTHER));
+        return FALSE;
+    }
+    return recording_proc(h, m, w, l);
+}
+
+// A dialog opens with the keyboard: on its first tab stop when WM_INITDIALOG answers TRUE, where its
+// procedure put the focus when it answers FALSE, also when a modal dialog's owner is disabled under
+// it. Keys pressed then go there: typed into the edit, Return pressing the default button (or the
+// focused one).
+TEST(Dialog, OpensWithTheKeyboardFocusWhereInitDialogSays) {
+    enum class opened { modal, modal_over_owner, modeless };
+    struct row {
+        const char* name;
+        DLGPROC proc;
+        opened how;
+        int focused;
+        INT_PTR ended;
+    };
+    const row rows[] = {
+        {"modal, TRUE: the first tab stop", recording_proc, opened::modal, IDC_EDIT, IDOK},
+        {"modal, FALSE: the control the procedure chose", focus_other_proc, opened::modal, IDC_OTHER,
+         IDC_OTHER},
+        {"modal over its owner, TRUE", recording_proc, opened::modal_over_owner, IDC_EDIT, IDOK},
+        {"modal over its owner, FALSE", focus_other_proc, opened::modal_over_owner, IDC_OTHER, IDC_OTHER},
+        {"modeless, TRUE: the first tab stop", recording_proc, opened::modeless, IDC_EDIT, IDOK},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        scoped_record rec;
+        int focused = 0; // the control that has the focus (-1: none of the dialog's)
+        std::u16string typed;
+        const auto act = [&](HWND dlg) {
+            (void)QTest::qWaitForWindowActive(ui::view_of(dlg), 5000);
+            const HWND focus = GetFocus();
+            focused = focus != nullptr && IsChild(dlg, focus) ? GetDlgCtrlID(focus) : -1;
+            ASSERT_TRUE(driver::press_key_at_focus(Qt::Key_A));
+            typed = driver::text(driver::control(dlg, IDC_EDIT));
+            ASSERT_TRUE(driver::press_key_at_focus(Qt::Key_Return));
+        };
+        if (r.how == opened::modeless) {
+            ui::dialog_template shown = *ui::find_dialog_template(IDD_KEYS);
+            shown.style |= WS_VISIBLE;
+            HWND dlg = ui::create_dialog(shown, nullptr, r.proc, 0);
+            ASSERT_NE(dlg, nullptr);
+            act(dlg);
+            const command pressed{static_cast<int>(r.ended), BN_CLICKED};
+            EXPECT_NE(std::find(rec.r.commands.begin(), rec.r.commands.end(), pressed), rec.r.commands.end());
+            DestroyWindow(dlg);
+        } else {
+            HWND owner = nullptr;
+            if (r.how == opened::modal_over_owner) {
+                owner = CreateDialogParam(nullptr, MAKEINTRESOURCE(IDD_OUTER), nullptr, recording_proc, 0);
+                ASSERT_NE(owner, nullptr);
+                ShowWindow(owner, SW_SHOW);
+                SetFocus(driver::control(owner, IDOK));
+            }
+            driver d;
+            d.on_dialog(IDD_KEYS, [&](HWND dlg) {
+                act(dlg);
+                if (IsWindowVisible(dlg)) // the keys went elsewhere: ended as a person gives up
+                    driver::click(driver::control(dlg, IDCANCEL));
+            });
+            EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_KEYS), owner, r.proc, 0), r.ended);
+            if (owner != nullptr)
+                DestroyWindow(owner);
+        }
+        EXPECT_EQ(focused, r.focused) << "the control with the keyboard focus as the dialog opened";
+        EXPECT_EQ(typed, r.focused == IDC_EDIT ? u"a" : u"");
     }
 }
 
@@ -331,8 +406,8 @@ TEST(Dialog, BaseUnitsComeFromTheTemplateFontsMetrics) {
         EXPECT_EQ(u.cy, c.cy);
         EXPECT_EQ(u.cy, cell_height_from_font_file(c.file_face, (c.points * 96 + 36) / 72));
         // The dialog's own font measures the same: one line of its text is one vertical unit of 8.
-        HFONT font = CreateFont(-((c.points * 96 + 36) / 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
-                                0, 0, c.face);
+        HFONT font = CreateFont(-((c.points * 96 + 36) / 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0,
+                                0, 0, 0, c.face);
         HDC dc = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(dc, font);
         TEXTMETRIC tm{};

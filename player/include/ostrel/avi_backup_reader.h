@@ -58,6 +58,13 @@ public:
     bool position_group(LONG& first, LONG& last) const;
     // Reads video sample n as read_next would hand it out, without moving any position.
     bool read_sample(LONG n, BYTE* buffer, LONG size, LONG* bytes);
+    // The key frame of the group that sample n belongs to; false when n lies outside the video.
+    bool group_of(LONG n, LONG& key) const;
+    // The next read hands out sample n; `decoded_key` is the key frame whose group the decoder holds
+    // up to the sample before n, -1 when it holds none of n's group.
+    void place(LONG n, LONG decoded_key);
+    // The sample of the last picture handed out to be shown (not decode-only); -1 before any.
+    LONG picture_sample() const { return m_picture; }
 
     std::int32_t current_seconds() const { return m_seconds; }
     void current_dtime(_sDVR_DTIME& out) const { out = m_dtime; }
@@ -107,6 +114,7 @@ private:
     int m_step = 1;
     int m_direction = 1;
     LONG m_last_key = 0;
+    LONG m_picture = -1;
     // Backward: the picture whose group is being decoded again from its key frame (-1: none), and
     // the next sample of that group to hand out decode-only.
     LONG m_replay_for = -1;

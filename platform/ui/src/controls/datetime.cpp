@@ -3,7 +3,12 @@
 #include "view.h"
 
 #include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace ui::detail {
 namespace {
@@ -59,7 +64,19 @@ constexpr int frame_width = 2;
 // spin child's UDN_DELTAPOS, which may refuse it.
 class picker_view final : public QDateTimeEdit {
 public:
-    picker_view(HWND h, QWidget* parent) : QDateTimeEdit(QDateTime::currentDateTime(), parent), hwnd_(h) {}
+    picker_view(HWND h, QWidget* parent) : QDateTimeEdit(QDateTime::currentDateTime(), parent), hwnd_(h) {
+        lineEdit()->installEventFilter(this);
+    }
+
+    // A click into the text selects the field under it, so that digits typed go into that field.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == lineEdit() && e->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && currentSection() != NoSection) {
+            forget_typing();
+            setSelectedSection(currentSection());
+        }
+        return QDateTimeEdit::eventFilter(watched, e);
+    }
 
     void stepBy(int steps) override {
         NMUPDOWN nm{};
@@ -73,7 +90,26 @@ public:
         QDateTimeEdit::stepBy(nm.iDelta);
     }
 
+    void forget_typing() { typed_.clear(); }
+
 protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const QString text = e->text();
+        const Section section = currentSection();
+        if (text.size() == 1 && text[0].isDigit() && numeric(section)) {
+            type_digit(section, text[0].digitValue());
+            e->accept();
+            return;
+        }
+        forget_typing();
+        QDateTimeEdit::keyPressEvent(e);
+    }
+
+    void focusInEvent(QFocusEvent* e) override {
+        forget_typing();
+        QDateTimeEdit::focusInEvent(e);
+    }
+
     void paintEvent(QPaintEvent* e) override {
         auto* st = state_of(hwnd_);
         bool erased = false;
@@ -105,8 +141,102 @@ protected:
     }
 
 private:
+    struct field_range {
+        int least;
+        int most;
+        qsizetype digits;
+    };
+
+    // A field shown as a number (not a month's or a weekday's name, not a two-digit year).
+    bool numeric(Section section) const {
+        if (section == NoSection || section == AmPmSection ||
+            (section == YearSection && !displayFormat().contains(QStringLiteral("yyyy"))))
+            return false;
+        const QString shown = sectionText(section);
+        return !shown.isEmpty() &&
+               std::all_of(shown.begin(), shown.end(), [](QChar c) { return c.isDigit(); });
+    }
+
+    field_range range(Section section) const {
+        const QDate d = date();
+        switch (section) {
+            case YearSection:
+                return {minimumDate().year(), maximumDate().year(), 4};
+            case MonthSection:
+                return {1, 12, 2};
+            case DaySection:
+                return {1, d.daysInMonth(), 2};
+            case HourSection:
+                return (displayedSections() & AmPmSection) ? field_range{1, 12, 2} : field_range{0, 23, 2};
+            case MSecSection:
+                return {0, 999, 3};
+            default:
+                return {0, 59, 2};
+        }
+    }
+
+    // As on Windows: the digits typed into a field make its value (a digit that would make it too
+    // large starts it again); once no further digit could follow, the next field takes the digits.
+    void type_digit(Section section, int digit) {
+        if (typed_section_ != section)
+            typed_.clear();
+        typed_section_ = section;
+        const field_range r = range(section);
+        QString next = typed_ + QChar(u'0' + digit);
+        if (next.size() > r.digits || next.toInt() > r.most)
+            next = QString(QChar(u'0' + digit));
+        typed_ = next;
+        const int value = next.toInt();
+        const int index = currentSectionIndex();
+        if (value >= r.least)
+            set_field(section, value);
+        const bool complete = typed_.size() >= r.digits || value * 10 > r.most;
+        if (complete) {
+            typed_.clear();
+            setCurrentSectionIndex(std::min(index + 1, sectionCount() - 1));
+        } else {
+            setCurrentSectionIndex(index);
+        }
+        setSelectedSection(currentSection());
+    }
+
+    void set_field(Section section, int value) {
+        const QDate d = date();
+        const QTime t = time();
+        switch (section) {
+            case YearSection:
+                setDate(QDate(value, d.month(), std::min(d.day(), QDate(value, d.month(), 1).daysInMonth())));
+                break;
+            case MonthSection:
+                setDate(QDate(d.year(), value, std::min(d.day(), QDate(d.year(), value, 1).daysInMonth())));
+                break;
+            case DaySection:
+                setDate(QDate(d.year(), d.month(), value));
+                break;
+            case HourSection: {
+                const bool twelve = (displayedSections() & AmPmSection) != 0;
+                const int hour = twelve ? value % 12 + (t.hour() >= 12 ? 12 : 0) : value;
+                setTime(QTime(hour, t.minute(), t.second(), t.msec()));
+                break;
+            }
+            case MinuteSection:
+                setTime(QTime(t.hour(), value, t.second(), t.msec()));
+                break;
+            case SecondSection:
+                setTime(QTime(t.hour(), t.minute(), value, t.msec()));
+                break;
+            case MSecSection:
+                setTime(QTime(t.hour(), t.minute(), t.second(), value));
+                break;
+            default:
+                break;
+        }
+    }
+
     HWND hwnd_;
     bool see_through_ = false;
+    QString typed_; // the digits typed into the field so far
+    Section typed_section_ = NoSection;
 };
 
 struct datetime_state final : window_state {
@@ -125,7 +255,7 @@ struct datetime_state final : window_state {
             notify_parent_nm(hwnd, DTN_DATETIMECHANGE, &nm.nmhdr);
         });
     }
-    QDateTimeEdit* edit = nullptr;
+    picker_view* edit = nullptr;
 };
 
 bool valid(const SYSTEMTIME& st) {
@@ -140,7 +270,7 @@ LRESULT datetime_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     auto* st = control_of<datetime_state>(h);
     if (!st || !st->edit)
         return DefWindowProc(h, msg, wp, lp);
-    QDateTimeEdit* e = st->edit;
+    picker_view* e = st->edit;
     QSignalBlocker block(e);
     switch (msg) {
         case DTM_GETSYSTEMTIME: {
@@ -155,6 +285,7 @@ LRESULT datetime_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             if (wp != GDT_VALID || !in || !valid(*in))
                 return FALSE;
             e->setDateTime(from_systemtime(*in));
+            e->forget_typing();
             return TRUE;
         }
         case DTM_SETRANGE: {

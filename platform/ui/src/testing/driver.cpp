@@ -400,9 +400,22 @@ void driver::press_key(HWND target, int qt_key) {
     QTest::keyClick(w, static_cast<Qt::Key>(qt_key));
 }
 
+bool driver::press_key_at_focus(int qt_key) {
+    // The keyboard goes to the focused control of the active window, or to the active window itself.
+    QWidget* w = QApplication::focusWidget();
+    if (!w)
+        w = QApplication::activeWindow();
+    if (!w)
+        return false;
+    QTest::keyClick(w, static_cast<Qt::Key>(qt_key));
+    return true;
+}
+
 namespace {
 
-// List and tree views take their clicks in the viewport below the header.
+// List and tree views take their clicks in the viewport below the header; any other control's
+// click goes to the part of it under the pointer, as the screen delivers it (the text field of a
+// date-time picker, the arrows of a spin button).
 bool mouse_target(HWND control, POINT client, QWidget*& target, QPoint& p) {
     QWidget* w = view_of(control);
     if (!w)
@@ -412,6 +425,9 @@ bool mouse_target(HWND control, POINT client, QWidget*& target, QPoint& p) {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
         target = area->viewport();
         p = target->mapFrom(w, p);
+    } else if (QWidget* part = w->childAt(p)) {
+        target = part;
+        p = part->mapFrom(w, p);
     }
     return true;
 }
@@ -433,6 +449,41 @@ void driver::double_click_at(HWND control, POINT client) {
     // A person's double click: a click, then the second press as a double click.
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, p);
     QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, p);
+}
+
+bool driver::click_field(HWND picker, int field) {
+    QWidget* w = view_of(picker);
+    auto* text = w ? w->findChild<QLineEdit*>() : nullptr;
+    if (!text || !IsWindowEnabled(picker) || !text->isVisible())
+        return false;
+    // The fields are the runs of letters and digits of the text shown; a person aims at the middle.
+    const QString shown = text->text();
+    int start = -1;
+    int found = -1;
+    for (int i = 0, n = 0; i <= shown.size(); ++i) {
+        const bool in_field = i < shown.size() && shown[i].isLetterOrNumber();
+        if (in_field && start < 0) {
+            start = i;
+        } else if (!in_field && start >= 0) {
+            if (n++ == field) {
+                found = (start + i) / 2;
+                break;
+            }
+            start = -1;
+        }
+    }
+    if (found < 0)
+        return false;
+    // The point of the text where a click puts the cursor there.
+    const int y = text->height() / 2;
+    for (int x = 0; x < text->width(); ++x) {
+        if (text->cursorPositionAt(QPoint(x, y)) == found) {
+            const QPoint at = text->mapTo(w, QPoint(x, y));
+            click_at(picker, POINT{at.x(), at.y()});
+            return true;
+        }
+    }
+    return false;
 }
 
 void driver::spin(HWND updown, int direction) {

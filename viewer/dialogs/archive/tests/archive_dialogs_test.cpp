@@ -182,6 +182,38 @@ TEST_F(Archiving, OkMakesOneJobPerCheckedChannelOrRefusesAnEmptySpan) {
     }
 }
 
+// The span typed as a person types it: a click into a time field, then its digits, the next field
+// taking the digits that follow.
+TEST_F(Archiving, TheTimeFieldsTakeTheDigitsTypedAfterAClick) {
+    auto& agent = main_.agents[0];
+    driver d;
+    zuarchving_dlg dlg(&agent);
+    d.on_dialog(IDD_ARCHIVING, [&](HWND h) {
+        driver::click(driver::control(h, channel_box(1)));
+        const auto type = [](const char* digits) {
+            for (const char* c = digits; *c != 0; ++c)
+                ASSERT_TRUE(driver::press_key_at_focus(Qt::Key_0 + (*c - '0')));
+        };
+        // The start at 09:15: the minute field clicked, then 1 and 5.
+        ASSERT_TRUE(driver::click_field(driver::control(h, 1048), 1));
+        type("15");
+        // The end at 10:45: the hour field clicked, then 1 0 4 5 over hour and minute.
+        ASSERT_TRUE(driver::click_field(driver::control(h, 1049), 0));
+        type("1045");
+        driver::grab(h, "zuarchving_dlg_typed");
+        driver::click(driver::control(h, IDOK));
+        // A span refused leaves the dialog open: it is ended the way a person gives up.
+        if (IsWindowVisible(h))
+            driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(d.message_boxes().empty());
+    ASSERT_EQ(dlg.jobs().size(), 1u);
+    EXPECT_EQ(dlg.jobs()[0].channel, 1);
+    EXPECT_EQ(dlg.jobs()[0].start, start_0930 - 15 * 60);
+    EXPECT_EQ(dlg.jobs()[0].end, end_1045);
+}
+
 // --- Progress ---------------------------------------------------------------------------------------
 
 class ArchivingProgress : public Archiving {

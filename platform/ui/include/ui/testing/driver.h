@@ -76,9 +76,15 @@ public:
     // Opens the list by a click on its arrow and takes the item with the open list's keys.
     static void pick(HWND combo, int index);
     static void press_key(HWND target, int qt_key);
+    // A key pressed on the keyboard: it goes wherever the keyboard focus is. False when no window
+    // has it.
+    static bool press_key_at_focus(int qt_key);
     // A click at a point of a control's client area (tabs, list and tree items).
     static void click_at(HWND control, POINT client, bool right = false);
     static void double_click_at(HWND control, POINT client);
+    // A click into a field of a date-time picker as it shows it (0: the first run of digits or
+    // letters, 1: the next one, ...); false when the picker shows no such field.
+    static bool click_field(HWND picker, int field);
     // A click on a spin button's up (+1) or down (-1) arrow.
     static void spin(HWND updown, int direction);
 

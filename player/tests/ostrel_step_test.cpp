@@ -1,0 +1,82 @@
+// The step buttons of the player's window, clicked as a person clicks them on a file opened the way
+// the program opens one: paused, each click on |> shows the picture after the one on the screen and
+// <| the one before it, and the time fields follow the picture.
+#include "ostrel_panel.h"
+#include "ostrel_panel_fixture.h"
+#include "ostrel_rig.h"
+#include "display_setup.h"
+
+#include "test_support/wait.h"
+#include "ui/testing/driver.h"
+#include "xtime/zuXTime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using ui::testing::driver;
+
+class OstrelSteps : public ostrel_panel_fixture {
+protected:
+    void SetUp() override {
+        open(company_config(0));
+        // One picture a second, a key frame every five: a step moves the time by one second, and
+        // most pictures are decoded onto the ones before them.
+        backup_gen::options o;
+        o.payload = backup_gen::payload_kind::mpeg4;
+        o.fps = 1;
+        o.key_every = 5;
+        o.seconds = 20;
+        o.audio = false;
+        o.start -= 12 * 3600;
+        const std::string file = folder->backup("X_AA_BB_CC.avi", o);
+        window->set_command_line(std::u16string(file.begin(), file.end()));
+        d.on_dialog(IDD_DISPLAY_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
+        create();
+        pump_until([&] { return window->opened_once() && window->controller().frames_shown() > 0; });
+        _sDVR_TIMEZONE tz{};
+        ASSERT_TRUE(window->controller().file_timezone(tz));
+        xtime.setTimezone(tz);
+        ASSERT_NE(window->controller().video_window(), nullptr);
+    }
+    std::int32_t picker_time() {
+        SYSTEMTIME st{};
+        window->time_picker().GetTime(&st);
+        return xtime.toTime(st, zuXTime::TIME_EXACT);
+    }
+    // The GMT second of the picture on the screen.
+    std::int32_t picture_time() { return window->controller().video_window()->clock_time(); }
+    void click(int button) { driver::click(window->button(button)->m_hWnd); }
+
+    zuXTime xtime;
+};
+
+TEST_F(OstrelSteps, EachStepShowsThePictureBesideTheOneOnTheScreen) {
+    // Played on into the file's third group, then paused there.
+    pump_until(
+        [&] { return picture_time() >= static_cast<std::int32_t>(window->segments().first_start()) + 7; });
+    click(1003);
+    ASSERT_FALSE(window->controller().playing());
+    const std::int32_t paused = picture_time();
+    pump_until([&] { return picker_time() == paused; });
+
+    struct press {
+        int button;
+        int second; // after the pause
+    };
+    const press presses[] = {{1007, 1}, {1007, 2}, {1007, 3}, {1007, 4}, {1007, 5},
+                             {1007, 6}, {1006, 5}, {1006, 4}, {1006, 3}, {1007, 4}};
+    for (const press& p : presses) {
+        SCOPED_TRACE(testing::Message() << (p.button == 1007 ? "|> to +" : "<| to +") << p.second);
+        const int shown = window->controller().frames_shown();
+        click(p.button);
+        EXPECT_EQ(window->controller().frames_shown(), shown + 1) << "one picture a click";
+        EXPECT_EQ(picture_time(), paused + p.second);
+        pump_until([&] { return picker_time() == paused + p.second; });
+    }
+    driver::grab(window->m_hWnd, "ostrel_panel_stepped");
+}
+
+} // namespace
