@@ -123,6 +123,8 @@ void start_and_see_the_window(operator_window& durvel) {
                    operator_window::tiles_show(s, durvel.wall_area(), 2, 0);
         },
         start_limit));
+    // FW Upgrade is not shown in this edition: nothing for a person to press.
+    EXPECT_EQ(durvel.face_of(person.grab(), live_panel, fw_upgrade_button), -1) << "FW Upgrade shows";
 }
 
 void local_setup_and_cancel(operator_window& durvel) {

@@ -68,6 +68,7 @@ enum control : std::uint16_t {
     zoom_button = 2047,
     exit_button = 2048,
     event_viewer_button = 2050,
+    fw_upgrade_button = 2051, // not shown in this edition
     ptz_left_up = 2053,
     ptz_left_down = 2054,
     ptz_right_up = 2055,
@@ -126,6 +127,8 @@ enum control : std::uint16_t {
     p_preset = 5015,
     p_speed = 5016,
     p_speed_figure = 5017,
+    p_auto_pan = 5018, // with Sequence, shown in place of Swing in one edition only
+    p_sequence = 5019,
     p_left_up = 5020,
     p_left_down = 5021,
     p_right_up = 5022,

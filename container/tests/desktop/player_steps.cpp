@@ -24,7 +24,7 @@ using test_support::picture_in;
 namespace {
 
 // Opens a file by File: the path typed into the file dialog's name field and one Return; the player
-// then asks how to show the pictures, and Return takes its default.
+// then asks how to show the pictures, and OK takes its first choice.
 void open_file(player_window& ostrel, const fs::path& file, const std::string& step) {
     desktop::desk& person = ostrel.person();
     ostrel.click(player_file);
@@ -36,14 +36,12 @@ void open_file(player_window& ostrel, const fs::path& file, const std::string& s
         << "one Return does not open the typed file";
     ASSERT_TRUE(person.wait_dialog(step + "_display_setup", "^Display Setup$", ostrel.window(), start_limit))
         << "the file does not open";
-    if (std::getenv("DEV_CLICK_FIRST")) { // DEV_SKIP
-        QRect d;
-        person.wait_window("x", "^Display Setup$", answer_limit, &d);
-        person.click(d.topLeft() + QPoint(d.width() / 2, d.height() - 24));
-    } else
-        person.key("Return");
+    // The question takes neither Enter nor Escape: the keyboard's way is Tab from its first choice (where
+    // the focus is as it opens) to OK, and the space bar.
+    person.key("Tab");
+    person.key("space");
     ASSERT_TRUE(person.window_gone(step + "_display_setup_taken", "^Display Setup$", answer_limit))
-        << "Return does not answer the display question";
+        << "Tab and space do not answer the display question";
     person.look();
 }
 

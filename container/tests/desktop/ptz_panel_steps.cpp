@@ -1,5 +1,6 @@
 // The operator's steps in the PTZ panel: opened by the live panel's PTZ button over the wall, every
-// button of it pressed (the movement buttons held and let go, Swing on and off), and Hide PTZ.
+// button of it pressed (the movement buttons held and let go, Swing on and off), and Hide PTZ; Auto pan
+// and Sequence, another edition's, not shown.
 #include "steps.h"
 
 namespace desktop_test::ptz_steps {
@@ -23,6 +24,10 @@ void every_button(operator_window& durvel) {
             return true;
         },
         answer_limit));
+    // Auto pan and Sequence stand in Swing's place in another edition only: nothing for a person to press.
+    const QImage shown = person.grab();
+    for (const std::uint16_t id : {p_auto_pan, p_sequence})
+        EXPECT_EQ(durvel.face_of(shown, ptz_panel, id), -1) << "the PTZ panel shows button " << id;
     // The buttons that move the camera while held, and the lens (Focus or Zoom) + and - act on.
     const std::pair<std::uint16_t, const char*> held[] = {
         {p_left_up, "lu"},   {p_up, "up"},     {p_right_up, "ru"},   {p_left, "left"}, {p_right, "right"},

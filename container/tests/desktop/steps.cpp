@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 
 namespace desktop_test {
@@ -27,9 +26,6 @@ void take_steps(const std::vector<step>& steps) {
         if (testing::Test::HasFatalFailure())
             return;
         SCOPED_TRACE("step " + s.name);
-        if (const char* skip = std::getenv("DEV_SKIP");
-            skip && std::string(skip).find("|" + s.name + "|") != std::string::npos)
-            continue; // DEV_SKIP
         const auto start = std::chrono::steady_clock::now();
         const int failed_before = failed_parts();
         s.take();
