@@ -279,7 +279,7 @@ void switching(operator_window& durvel) {
                 const bool settled = !previous.empty() && differ(previous, now) == 0;
                 previous = now;
                 if (!settled || differ(before, now) < 8 || std::count(now.begin(), now.end(), true) < 15 ||
-                    !operator_window::tiles_show(s, area, 2, 4) || !also(s))
+                    !picture_in(s, tile_inside(area, 2, 0)) || !also(s))
                     return false;
                 shown = now;
                 return true;
@@ -289,8 +289,9 @@ void switching(operator_window& durvel) {
     // Manual switch: the tiles move on to the next cameras.
     durvel.click(live_panel, manual_switch_button);
     person.look();
-    ASSERT_TRUE(
-        next_camera("10_manual_switch", "the next cameras on the tiles", [](const QImage&) { return true; }));
+    // From the first cameras the next four fill the tiles.
+    const auto four = [&](const QImage& s) { return operator_window::tiles_show(s, area, 2, 4); };
+    ASSERT_TRUE(next_camera("10_manual_switch", "the next cameras on the tiles", four));
     // Auto switching: held down while the wall goes on through the cameras by itself; a second press stops
     // it.
     durvel.click(live_panel, auto_switch_button);
@@ -317,7 +318,8 @@ void switching(operator_window& durvel) {
         },
         picture_limit));
     shown = previous;
-    // Manual switch round the cameras until the first ones are back on the tiles.
+    // Manual switch round the cameras until the first ones are back on the tiles (where the sequence
+    // stopped, tiles past the last camera stay empty: only the first tile's camera is sure).
     for (int press = 0; press < 2 * recorder_count * cameras_per_recorder && differ(shown, first) > 2;
          ++press) {
         durvel.click(live_panel, manual_switch_button);
