@@ -305,8 +305,7 @@ void switching(operator_window& durvel) {
         "10_auto_switching_off", "the button up again",
         [&](const QImage& s) { return durvel.shows_face(s, live_panel, auto_switch_button, {face_normal}); },
         answer_limit));
-    // Manual switch round the cameras until the first ones are back on the tiles (from where the
-    // sequence stopped, the line settled).
+    // The sequence stopped: the first tile's line settled.
     std::vector<bool> previous;
     ASSERT_TRUE(person.see(
         "10_auto_switching_stopped", "the first tile's line settled",
@@ -317,17 +316,18 @@ void switching(operator_window& durvel) {
             return settled && std::count(now.begin(), now.end(), true) >= 15;
         },
         picture_limit));
-    shown = previous;
-    // Manual switch round the cameras until the first ones are back on the tiles (where the sequence
-    // stopped, tiles past the last camera stay empty: only the first tile's camera is sure).
-    for (int press = 0; press < 2 * recorder_count * cameras_per_recorder && differ(shown, first) > 2;
-         ++press) {
-        durvel.click(live_panel, manual_switch_button);
-        person.look();
-        ASSERT_TRUE(next_camera("10_switch_round", "the next cameras on the tiles",
-                                [](const QImage&) { return true; }));
-    }
-    ASSERT_LE(differ(shown, first), 2) << "manual switching does not come round to the first cameras";
+    // Back to the first cameras as a person does (manual switching moves the wall by one of its 64
+    // places): another division, then 4 Div starts the wall at its first place again.
+    durvel.click(live_panel, div1_button);
+    person.look();
+    ASSERT_TRUE(person.see(
+        "10_one_tile", "one tile on the wall", [&](const QImage& s) { return columns_shown(s, area) == 1; },
+        answer_limit));
+    durvel.click(live_panel, div4_button);
+    person.look();
+    ASSERT_TRUE(person.see(
+        "10_first_cameras_line", "the first camera's line on the first tile",
+        [&](const QImage& s) { return differ(label_of(s), first) <= 2; }, picture_limit));
     ASSERT_TRUE(durvel.live_wall("10_first_cameras", area, 2, 4));
 }
 
