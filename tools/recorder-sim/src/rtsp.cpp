@@ -466,11 +466,12 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
             auto auth = req.headers.find("Authorization");
             if (auth != req.headers.end() && auth->second.rfind("Digest ", 0) == 0) {
                 auto f = digest_fields(auth->second);
-                std::string ha1 = md5_hex(options_.user + ":" + options_.realm + ":" + options_.password);
-                std::string ha2 = md5_hex(req.method + ":" + f["uri"]);
-                req.digest_ok = f["username"] == options_.user && f["realm"] == options_.realm &&
-                                f["nonce"] == options_.nonce &&
-                                f["response"] == md5_hex(ha1 + ":" + options_.nonce + ":" + ha2);
+                if (const auto login = account_of(f["username"])) {
+                    std::string ha1 = md5_hex(login->user + ":" + options_.realm + ":" + login->password);
+                    std::string ha2 = md5_hex(req.method + ":" + f["uri"]);
+                    req.digest_ok = f["realm"] == options_.realm && f["nonce"] == options_.nonce &&
+                                    f["response"] == md5_hex(ha1 + ":" + options_.nonce + ":" + ha2);
+                }
             }
             rtsp_fault fault = next_rtsp_fault(req.method);
             {
