@@ -63,7 +63,8 @@ opener_setting& opener() {
 
 // A program named without a folder is looked up as the desktop's own launchers look it up: in the
 // folders of PATH, in order, absolute ones only (so the current folder never supplies it); without a
-// PATH in the standard program folders. Not found: the name, which then fails to start.
+// PATH in the standard program folders. Not found: nothing (a bare name would be started from the
+// current folder).
 std::string find_on_path(const std::string& program) {
     if (program.find('/') != std::string::npos)
         return program;
@@ -81,7 +82,7 @@ std::string find_on_path(const std::string& program) {
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
-    return program;
+    return {};
 }
 
 } // namespace
@@ -148,7 +149,10 @@ bool shell_open(const std::string& target) {
         std::lock_guard guard(o.lock);
         program = o.program;
     }
-    HANDLE h = create_process(find_on_path(program), {target});
+    const std::string path = find_on_path(program);
+    if (path.empty())
+        SetLastError(ERROR_FILE_NOT_FOUND);
+    HANDLE h = path.empty() ? nullptr : create_process(path, {target});
     if (!h) {
         trace("cannot start the opener %s", program.c_str());
         return false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -67,11 +68,19 @@ TEST(ShellOpen, FindsTheDesktopsOpenerThroughItsPath) {
         std::getline(in, seen);
         return !seen.empty();
     });
+    // A desktop whose PATH holds no opener opens nothing, even with one in the current folder.
+    std::remove((dir / "opened").c_str());
+    setenv("PATH", (".:" + empty).c_str(), 1);
+    const bool without = win::shell_open("http://127.0.0.1:8080/");
     setenv("PATH", kept.c_str(), 1);
     ASSERT_EQ(chdir(old_cwd), 0);
     EXPECT_TRUE(started);
     EXPECT_TRUE(ran) << "the opener ran";
     EXPECT_EQ(seen, "desktop http://127.0.0.1:8080/html/setup_cam_cam.htm?no_frame");
+    EXPECT_FALSE(without);
+    EXPECT_FALSE(test_support::wait_until([&] { return std::ifstream(dir / "opened").good(); },
+                                          std::chrono::milliseconds(300)))
+        << "the current folder's opener ran";
 }
 
 } // namespace

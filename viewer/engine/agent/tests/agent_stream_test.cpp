@@ -601,9 +601,10 @@ private:
 // Four channels of the H.264 recorder's looping D1 clip live on a 4-tile wall, buffered as the
 // recorder's live stream is, for many rounds of the clip: every picture a tile is given is the
 // camera's picture within the codec's own loss, and libavcodec's decode of the same frame.
-TEST_P(agent_streams, h264_live_tiles_show_the_cameras_pictures_round_after_round) {
-    if (GetParam() != kind::ddraw)
-        GTEST_SKIP() << "the pictures are judged as the DirectDraw back end is given them";
+// The pictures are judged as the DirectDraw back end is given them: planar 4:2:0.
+class agent_h264_tiles : public agent_streams {};
+
+TEST_P(agent_h264_tiles, h264_live_tiles_show_the_cameras_pictures_round_after_round) {
     tirvan::set_settings(saved); // the live stream held back as usual
     constexpr int channels = 4;
     sim::recorder_state state = h264.state();
@@ -649,12 +650,15 @@ TEST_P(agent_streams, h264_live_tiles_show_the_cameras_pictures_round_after_roun
         worst_by_index[v.index] = std::max(worst_by_index[v.index], v.worst);
         off_decode = std::max(off_decode, v.off_decode);
     }
+    EXPECT_GT(worst_by_index.size(), 15u) << "the inter pictures were judged too";
     for (const auto& [index, worst] : worst_by_index)
-        EXPECT_LE(worst, 12) << "picture " << index << " of the clip: a block that is not the camera's";
+        EXPECT_LE(worst, sim::h264_clip_block_loss) << "picture " << index << " of the clip: a block that is not the camera's";
     EXPECT_EQ(off_decode, 0) << "a tile's picture differs from libavcodec's decode of its frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(back_ends, agent_streams, wall_test::all_back_ends,
+                         [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
+INSTANTIATE_TEST_SUITE_P(direct_draw, agent_h264_tiles, ::testing::Values(kind::ddraw),
                          [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
 
 } // namespace
