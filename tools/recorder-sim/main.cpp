@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
         for (std::size_t n = 0; n < state.cameras.size() && n < titles.size(); ++n) {
             state.cameras[n].title = sim::camera_title(titles[n]);
         }
-        (options.accounts.front().group == "MANAGER" ? state.manager_rights : state.user_rights) = second_rights;
+        (options.accounts.front().group == "MANAGER" ? state.manager_rights : state.user_rights) =
+            second_rights;
         if (recorded_hours > 0) {
             state.recordings = sim::last_hours(recorded_hours, std::min(state.channels, 4), now);
         }

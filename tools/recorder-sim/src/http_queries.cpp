@@ -85,7 +85,9 @@ void rights(const recorder_state& state, std::map<std::string, std::string>& val
 void live_status(const recorder_state& state, std::map<std::string, std::string>& values) {
     const auto channels = static_cast<std::size_t>(std::clamp(state.channels, 1, 16));
     const live_state& live = state.live;
-    const auto bits = [&](const std::string& text) { return text.empty() ? std::string(channels, '0') : text; };
+    const auto bits = [&](const std::string& text) {
+        return text.empty() ? std::string(channels, '0') : text;
+    };
     values["act_alarm"] = bits(live.alarm);
     values["act_motion"] = bits(live.motion);
     values["act_vloss"] = bits(live.vloss);
@@ -175,7 +177,8 @@ bool answer_query(const recorder_state& state, const std::string& api,
         values["login_user"] = login->user;
         values["login_group"] = login->group;
         rights(state, values);
-    } else if (api == "set_live.live.alarm" || api == "set_live.live.alarm_mask" || api == "set_live.live.ptz") {
+    } else if (api == "set_live.live.alarm" || api == "set_live.live.alarm_mask" ||
+               api == "set_live.live.ptz") {
         // Taken as done; the viewer reads no answer of these.
     } else {
         return false;

@@ -50,7 +50,11 @@ struct shape_row {
 
 TEST(RecorderSimClip, EveryChannelShowsItsOwnNumberLargeAndSteady) {
     const shape_row shapes[] = {
-        {"MPEG-4", &sim::mpeg4_test_clip, "mpeg4", false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"MPEG-4",
+         &sim::mpeg4_test_clip,
+         "mpeg4",
+         false,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
         {"H.264", &sim::h264_test_clip, "h264", true, {0, 6, 9, 15}},
     };
     for (const shape_row& s : shapes) {

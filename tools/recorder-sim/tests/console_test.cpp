@@ -24,8 +24,8 @@ std::string ask_live_status(std::uint16_t port, const std::string& basic = "YWRt
     }
     const std::string body = "api=get_live.live.status";
     const std::string request = "POST /cgi-bin/webdv_fcgi.fcgi HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                                std::to_string(body.size()) +
-                                "\r\nAuthorization: Basic " + basic + "\r\n\r\n" + body;
+                                std::to_string(body.size()) + "\r\nAuthorization: Basic " + basic +
+                                "\r\n\r\n" + body;
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string reply;
     char buf[1024];

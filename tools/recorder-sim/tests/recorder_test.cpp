@@ -123,13 +123,20 @@ TEST(RecorderSim, AnswersTheLiveStatusAndAuthorityOfEachAccount) {
         const char* basic;
         std::vector<std::string> lines;
     } rows[] = {
-        {"administrator's live status", "get_live.live.status", "YWRtaW46MTIzNA==",
+        {"administrator's live status",
+         "get_live.live.status",
+         "YWRtaW46MTIzNA==",
          {"return_code=0", "login_user=admin", "login_group=ADMIN", "act_motion=0000", "act_alarm_out=0000",
           "act_recording=RRRR", "disk_total=500", "archman=1", "setupman=1", "searchman=1", "remoteusr=1",
           "searchusr=0", "setupusr=0", "archusr=0", "ptzusr=0"}},
-        {"user's authority", "get_setup.usr.usrauthority", "dXNlcjoxMTEx",
-         {"return_code=0", "login_user=user", "login_group=USER", "remoteusr=1", "searchusr=0", "setupman=1"}},
-        {"user's live status", "get_live.live.status", "dXNlcjoxMTEx",
+        {"user's authority",
+         "get_setup.usr.usrauthority",
+         "dXNlcjoxMTEx",
+         {"return_code=0", "login_user=user", "login_group=USER", "remoteusr=1", "searchusr=0",
+          "setupman=1"}},
+        {"user's live status",
+         "get_live.live.status",
+         "dXNlcjoxMTEx",
          {"return_code=0", "login_group=USER", "act_vloss=0000"}},
     };
     for (const auto& r : rows) {
@@ -138,14 +145,16 @@ TEST(RecorderSim, AnswersTheLiveStatusAndAuthorityOfEachAccount) {
         for (const std::string& line : r.lines)
             EXPECT_NE(reply.find("\r\n" + line + "\r\n"), std::string::npos) << line << " in " << reply;
     }
-    EXPECT_EQ(exchange(rec.http_port(), post("api=get_live.live.status", "dXNlcjoxMjM0")).rfind("HTTP/1.1 401", 0),
-              0u);
+    EXPECT_EQ(
+        exchange(rec.http_port(), post("api=get_live.live.status", "dXNlcjoxMjM0")).rfind("HTTP/1.1 401", 0),
+        0u);
 
     // Another group's rights, as the program's --rights2 sets them.
     sim::recorder_state state = rec.state();
     state.user_rights = *sim::parse_rights("search,ptz");
     rec.set_state(state);
-    const std::string reply = exchange(rec.http_port(), post("api=get_setup.usr.usrauthority", "dXNlcjoxMTEx"));
+    const std::string reply =
+        exchange(rec.http_port(), post("api=get_setup.usr.usrauthority", "dXNlcjoxMTEx"));
     for (const char* line : {"remoteusr=0", "searchusr=1", "ptzusr=1", "archusr=0", "setupusr=0"})
         EXPECT_NE(reply.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line;
 }

@@ -50,7 +50,8 @@ std::vector<decoded_picture> decode_in_order(const std::string& decoder,
     return out;
 }
 
-std::vector<decoded_picture> decode_from_key(const std::string& decoder, const std::vector<std::string>& packets,
+std::vector<decoded_picture> decode_from_key(const std::string& decoder,
+                                             const std::vector<std::string>& packets,
                                              const std::vector<bool>& key) {
     std::vector<decoded_picture> out;
     const std::string* last_key = nullptr;

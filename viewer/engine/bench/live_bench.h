@@ -1,6 +1,7 @@
 #pragma once
 // What the live benchmarks share: an agent owner that draws into a wall, a wall that counts what it
-// drew and its presenting, and recorder-sim processes looping the H.264 clip. Benchmarks that include it define RECORDER_SIM.
+// drew and its presenting, and recorder-sim processes looping the H.264 clip. Benchmarks that include it
+// define RECORDER_SIM.
 
 #include "agent/zuDVRAgent.h"
 #include "wall/zuDisplayEx.h"

@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
     HWND window = wall_bench::make_window(wall_w, wall_h);
     std::printf("1 H.264 recorder, %d channels of 704x480 at 30/s, live (3 s buffered), wall %dx%d;\n"
                 "each figure over %d s after %d s at that division\n",
-                channels, wall_w, wall_h, static_cast<int>(run_time.count()), static_cast<int>(settle.count()));
+                channels, wall_w, wall_h, static_cast<int>(run_time.count()),
+                static_cast<int>(settle.count()));
     const bool ok = measure<zuDDraw>("DirectDraw", 1, 4, sim.http_port, window) &&
                     measure<zuGdi>("GDI", 2, 2, sim.http_port, window);
     tirvan_uninitialize();

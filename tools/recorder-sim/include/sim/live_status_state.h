@@ -20,8 +20,8 @@ struct live_status {
     std::string login_group = "ADMIN";
     // The rights (archman, ptzusr, ...) and any disk, system or setting value, sent as they stand.
     std::map<std::string, std::string> values = {
-        {"archman", "1"},   {"archusr", "0"},   {"ptzman", "1"},    {"ptzusr", "0"},    {"remoteman", "1"},
-        {"remoteusr", "1"}, {"setupman", "0"},  {"setupusr", "0"},  {"searchman", "1"}, {"searchusr", "1"}};
+        {"archman", "1"},   {"archusr", "0"},  {"ptzman", "1"},   {"ptzusr", "0"},    {"remoteman", "1"},
+        {"remoteusr", "1"}, {"setupman", "0"}, {"setupusr", "0"}, {"searchman", "1"}, {"searchusr", "1"}};
 };
 
 // Answers the live-status and user-authority queries with `status` in place of what the recorder

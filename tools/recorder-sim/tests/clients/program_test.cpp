@@ -145,8 +145,8 @@ TEST(RecorderSimProgram, TitlesRecordingsAndSetupRecordsAreARecordersOwn) {
 // The H.264 recorder's two accounts as the options set them, read through the SDK as the viewer
 // reads them: the administrator's group, the second account's group and the rights of its group.
 TEST(RecorderSimProgram, TheSecondAccountHasTheGroupAndRightsItsOptionsGive) {
-    program sim({"--user2", "boss", "--password2", "5678", "--group2", "MANAGER", "--rights2", "live,search,setup",
-                 "--ddns-port", "0"});
+    program sim({"--user2", "boss", "--password2", "5678", "--group2", "MANAGER", "--rights2",
+                 "live,search,setup", "--ddns-port", "0"});
     ASSERT_GT(sim.http_port, 0);
     test_support::notify_window window;
     ASSERT_EQ(tirvan_initialize(), 0);

@@ -569,7 +569,9 @@ TEST_F(setup_commands, an_h264_recorders_accounts_search_and_open_its_page_as_th
     ::chmod((desktop + "/xdg-open").c_str(), 0755);
     struct path_in_front {
         std::string kept = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-        explicit path_in_front(const std::string& folder) { ::setenv("PATH", (folder + ":" + kept).c_str(), 1); }
+        explicit path_in_front(const std::string& folder) {
+            ::setenv("PATH", (folder + ":" + kept).c_str(), 1);
+        }
         ~path_in_front() { ::setenv("PATH", kept.c_str(), 1); }
     } path(desktop);
 
@@ -580,7 +582,8 @@ TEST_F(setup_commands, an_h264_recorders_accounts_search_and_open_its_page_as_th
     state.manager_rights = *sim::parse_rights("live,search,ptz");
     h264.set_state(state);
     ASSERT_TRUE(h264.start());
-    const std::string page = "http://127.0.0.1:" + std::to_string(h264.http_port()) + "/html/setup_cam_cam.htm?no_frame";
+    const std::string page =
+        "http://127.0.0.1:" + std::to_string(h264.http_port()) + "/html/setup_cam_cam.htm?no_frame";
     const struct {
         const char16_t* user;
         const char16_t* password;

@@ -198,8 +198,8 @@ const BYTE* zuDVRAgent::preparePicture(dvr_frame_info& info, BYTE* a, BYTE* b, i
     return a;
 }
 
-void zuDVRAgent::showPicture(zuAgentOwner& owner, dvr_frame_info& info, BYTE* a, BYTE* b, int output, bool live,
-                             text_memory& memory) {
+void zuDVRAgent::showPicture(zuAgentOwner& owner, dvr_frame_info& info, BYTE* a, BYTE* b, int output,
+                             bool live, text_memory& memory) {
     zuDisplayEx* display = owner.get_display();
     if (display == nullptr || display->findTile(m_index, info.channel, true) < 0) {
         return;

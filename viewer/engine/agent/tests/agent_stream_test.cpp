@@ -551,7 +551,7 @@ public:
         int off_decode; // largest luma difference from libavcodec's decode of that frame
     };
     struct channel_pictures {
-        std::vector<std::vector<std::uint8_t>> camera;   // per clip index, planar 4:2:0
+        std::vector<std::vector<std::uint8_t>> camera; // per clip index, planar 4:2:0
         std::vector<av_test::decoded_picture> decoded; // per clip index
     };
     judging_wall(HWND host, std::map<int, const channel_pictures*> by_position)
@@ -578,13 +578,15 @@ private:
             long d = 0;
             for (int py = 8; py < h; py += 16)
                 for (int px = 8; px < w; px += 16)
-                    d += std::abs(int{y[py * w + px]} - int{c.camera[i][static_cast<std::size_t>(py * w + px)]});
+                    d += std::abs(int{y[py * w + px]} -
+                                  int{c.camera[i][static_cast<std::size_t>(py * w + px)]});
             if (best < 0 || d < best) {
                 best = d;
                 index = static_cast<int>(i);
             }
         }
-        const int worst = av_test::worst_block_error(y, c.camera[static_cast<std::size_t>(index)].data(), w, h);
+        const int worst =
+            av_test::worst_block_error(y, c.camera[static_cast<std::size_t>(index)].data(), w, h);
         int off = 0;
         const auto& decoded = c.decoded[static_cast<std::size_t>(index)].planes;
         for (std::size_t i = 0; i < static_cast<std::size_t>(w * h) && i < decoded.size(); ++i)
@@ -652,7 +654,8 @@ TEST_P(agent_h264_tiles, h264_live_tiles_show_the_cameras_pictures_round_after_r
     }
     EXPECT_GT(worst_by_index.size(), 15u) << "the inter pictures were judged too";
     for (const auto& [index, worst] : worst_by_index)
-        EXPECT_LE(worst, sim::h264_clip_block_loss) << "picture " << index << " of the clip: a block that is not the camera's";
+        EXPECT_LE(worst, sim::h264_clip_block_loss)
+            << "picture " << index << " of the clip: a block that is not the camera's";
     EXPECT_EQ(off_decode, 0) << "a tile's picture differs from libavcodec's decode of its frame";
 }
 
