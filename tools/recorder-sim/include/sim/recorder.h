@@ -64,8 +64,9 @@ struct rtsp_request {
 };
 
 // A clip the recorder loops after each PLAY, at real rate: `rate` times a second every channel
-// 0..channels-1 is sent the clip's next frame, stamped with the stream's own clock (GMT seconds
-// and 5 ms count, `rate` steps a second from the PLAY on) and a sequence number per channel.
+// 0..channels-1 that the PLAY asks for (all when it names none) is sent the clip's next frame, stamped with
+// the stream's own clock (GMT seconds and 5 ms count, `rate` steps a second from the PLAY on) and a sequence
+// number per channel.
 struct media_loop {
     std::vector<media_frame> clip; // kind, stream type, resolution and payload as sent
     int channels = 1;
