@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 using namespace nZuLib::nZuDraw;
@@ -45,7 +46,15 @@ constexpr division_row divisions[] = {{"1 tile", div_single}, {"4 tiles", div_4}
 
 // The recorder live on the wall of one back end, measured at each division; false when it cannot run.
 template <class Wall> bool measure(const char* back_end, int output, int colour, int http_port, HWND window) {
-    auto wall = std::make_unique<counting_wall<Wall>>(window, colour, div_4, 1);
+    // A back end that cannot be derived from draws uncounted.
+    using measured = std::conditional_t<std::is_final_v<Wall>, Wall, counting_wall<Wall>>;
+    auto wall = std::make_unique<measured>(window, colour, div_4, 1);
+    const auto drawn = [&]() -> long long {
+        if constexpr (std::is_final_v<Wall>)
+            return -1;
+        else
+            return wall->shown.load();
+    };
     zuDisplayEx display;
     display.setDraw(wall.get());
     bench_owner owner;
@@ -87,15 +96,17 @@ template <class Wall> bool measure(const char* back_end, int output, int colour,
     for (const division_row& d : divisions) {
         wall->setDivision(d.division, 0, 1, 1);
         present_for(*wall, settle);
-        const long long shown0 = wall->shown.load();
+        const long long shown0 = drawn();
         const double cpu0 = wall_bench::cpu_seconds();
         const auto t0 = steady::now();
         present_for(*wall, run_time);
         const double seconds = std::chrono::duration<double>(steady::now() - t0).count();
         const double cores = (wall_bench::cpu_seconds() - cpu0) / seconds;
-        const double shown = static_cast<double>(wall->shown.load() - shown0) / seconds;
-        std::printf("%-10s %-9s %5.1f %% of a core   %5.1f pictures drawn a second\n", back_end, d.name,
-                    cores * 100, shown);
+        if (shown0 >= 0)
+            std::printf("%-10s %-9s %5.1f %% of a core   %5.1f pictures drawn a second\n", back_end, d.name,
+                        cores * 100, static_cast<double>(drawn() - shown0) / seconds);
+        else
+            std::printf("%-10s %-9s %5.1f %% of a core\n", back_end, d.name, cores * 100);
         std::fflush(stdout);
     }
     agent.stopLiveStream();
