@@ -39,7 +39,13 @@ const char usage[] =
     "  DDNS lookup server  MAC address to IPv4 address lookups (--ddns-entry MAC=ADDRESS)\n"
     "  firmware listener   the firmware upgrade, on the MPEG-4 recorder's port + 2\n"
     "options:\n"
-    "  --user U --password P   account of both recorders (default admin / 1234)\n"
+    "  --user U --password P   account of both recorders (default admin / 1234), the H.264\n"
+    "                          recorder's administrator\n"
+    "  --user2 U --password2 P the H.264 recorder's second account (default user / 1111)\n"
+    "  --group2 GROUP          its group: USER (default) or MANAGER\n"
+    "  --rights2 LIST          what its group may do: live, search, backup, setup, ptz, comma\n"
+    "                          separated, or none (default live); the other group keeps its\n"
+    "                          default (managers everything, users live)\n"
     "  --bind ADDRESS          address to listen on (default 127.0.0.1)\n"
     "  --model CODE            MPEG-4 model code (default 5, 16 channels)\n"
     "  --ddns-port PORT        DDNS server port (default 9000; 0 lets the system pick)\n"
@@ -77,6 +83,7 @@ int main(int argc, char** argv) {
     int loop_channels = 0;
     int recorded_hours = 0;
     std::vector<std::string> titles = sim::camera_titles();
+    sim::group_rights second_rights = sim::recorder_state{}.user_rights;
     bool console_input = false;
     bool pattern_setups = false;
     for (int i = 1; i < argc; ++i) {
@@ -94,6 +101,14 @@ int main(int argc, char** argv) {
             options.user = mpeg4.user = value;
         } else if (flag == "--password") {
             options.password = mpeg4.password = value;
+        } else if (flag == "--user2") {
+            options.accounts.front().user = value;
+        } else if (flag == "--password2") {
+            options.accounts.front().password = value;
+        } else if (flag == "--group2" && (value == "USER" || value == "MANAGER")) {
+            options.accounts.front().group = value;
+        } else if (flag == "--rights2" && sim::parse_rights(value)) {
+            second_rights = *sim::parse_rights(value);
         } else if (flag == "--bind") {
             options.bind_address = mpeg4.bind_address = value;
         } else if (flag == "--model") {
@@ -137,6 +152,8 @@ int main(int argc, char** argv) {
         for (std::size_t n = 0; n < state.cameras.size() && n < titles.size(); ++n) {
             state.cameras[n].title = sim::camera_title(titles[n]);
         }
+        (options.accounts.front().group == "MANAGER" ? state.manager_rights : state.user_rights) =
+            second_rights;
         if (recorded_hours > 0) {
             state.recordings = sim::last_hours(recorded_hours, std::min(state.channels, 4), now);
         }

@@ -144,6 +144,45 @@ TEST(RecorderSimProgram, TitlesRecordingsAndSetupRecordsAreARecordersOwn) {
     tirvan_uninitialize();
 }
 
+// The H.264 recorder's two accounts as the options set them, read through the SDK as the viewer
+// reads them: the administrator's group, the second account's group and the rights of its group.
+TEST(RecorderSimProgram, TheSecondAccountHasTheGroupAndRightsItsOptionsGive) {
+    program sim({"--user2", "boss", "--password2", "5678", "--group2", "MANAGER", "--rights2",
+                 "live,search,setup", "--ddns-port", "0"});
+    ASSERT_GT(sim.http_port, 0);
+    test_support::notify_window window;
+    ASSERT_EQ(tirvan_initialize(), 0);
+    const struct {
+        const char* user;
+        const char* password;
+        int group;
+        int searchman, setupman, archman, searchusr;
+    } rows[] = {
+        {"admin", "1234", 1, 1, 1, 0, 0},
+        {"boss", "5678", 2, 1, 1, 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.user);
+        const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", sim.http_port, 1, r.user, r.password,
+                                            static_cast<ZRV_PRODUCT_CODE>(173), 0);
+        ASSERT_GE(id, 0);
+        _sUSER_AUTHORITY authority{};
+        ASSERT_EQ(tirvan_getUserAuthority(id, authority), 0);
+        EXPECT_STREQ(authority.login_user, r.user);
+        EXPECT_EQ(authority.login_group, r.group);
+        EXPECT_EQ(authority.searchman, r.searchman);
+        EXPECT_EQ(authority.setupman, r.setupman);
+        EXPECT_EQ(authority.archman, r.archman);
+        EXPECT_EQ(authority.searchusr, r.searchusr);
+        _sLIVESTATUS live{};
+        ASSERT_EQ(tirvan_getLiveStatus(id, &live), 0);
+        EXPECT_EQ(live.login_group, r.group);
+        EXPECT_EQ(live.channel_count, 4);
+        tirvan_deviceDisconnect(id);
+    }
+    tirvan_uninitialize();
+}
+
 } // namespace
 
 // A camera renamed in the recorder's setup (the record the viewer's DVR Setup writes back) is the

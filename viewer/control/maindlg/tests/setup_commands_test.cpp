@@ -552,6 +552,91 @@ TEST_F(setup_commands, an_h264_recorders_page_opens_only_with_the_setup_right) {
     h264.stop();
 }
 
+// What each of an H.264 recorder's own accounts may do from the main dialog, nothing scripted over
+// the recorder's answers: its administrator opens the recorder's page, searches and steers; a
+// manager what its group may (here search and steer); a user of the recorder's default user group
+// (live only) is told it has no right for each.
+// The desktop here has no browser: its opener, found through PATH as the desktop finds it, records
+// what it is asked to open.
+TEST_F(setup_commands, an_h264_recorders_accounts_search_and_open_its_page_as_their_rights_say) {
+    const std::string out = folder_.path() + "/opened.txt";
+    const std::string desktop = folder_.path() + "/desktop-bin";
+    std::filesystem::create_directory(desktop);
+    {
+        std::ofstream s(desktop + "/xdg-open");
+        s << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << out << "'\n";
+    }
+    ::chmod((desktop + "/xdg-open").c_str(), 0755);
+    struct path_in_front {
+        std::string kept = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+        explicit path_in_front(const std::string& folder) {
+            ::setenv("PATH", (folder + ":" + kept).c_str(), 1);
+        }
+        ~path_in_front() { ::setenv("PATH", kept.c_str(), 1); }
+    } path(desktop);
+
+    sim::recorder_options options;
+    options.accounts = {{"user", "1111", "USER"}, {"boss", "5678", "MANAGER"}};
+    sim::recorder h264(options);
+    sim::recorder_state state = h264.state();
+    state.manager_rights = *sim::parse_rights("live,search,ptz");
+    h264.set_state(state);
+    ASSERT_TRUE(h264.start());
+    const std::string page =
+        "http://127.0.0.1:" + std::to_string(h264.http_port()) + "/html/setup_cam_cam.htm?no_frame";
+    const struct {
+        const char16_t* user;
+        const char16_t* password;
+        bool setup, ptz, search;
+    } rows[] = {
+        {u"admin", u"1234", true, true, true},
+        {u"boss", u"5678", false, true, true},
+        {u"user", u"1111", false, false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(win::u16_to_utf8(r.user));
+        std::filesystem::remove(out);
+        _DVR_INFO north = entry(u"North", h264.http_port(), 1);
+        north.user_id = r.user;
+        north.password = r.password;
+        open({north});
+        connect();
+        const std::size_t boxes = d_.message_boxes().size();
+        std::size_t refusals = 0;
+
+        EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+        if (r.setup) {
+            ASSERT_TRUE(test_support::wait_pumping(
+                [&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; }));
+            std::ifstream in(out);
+            std::string opened;
+            std::getline(in, opened);
+            EXPECT_EQ(opened, page);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(out)) << "the page opened without the right";
+            ++refusals;
+        }
+
+        dialog_->set_camera(0);
+        const LONG steered = dialog_->ptz_control(1, 2, 0).value_or(0);
+        if (r.ptz)
+            EXPECT_EQ(steered, 4096);
+        else
+            ++refusals;
+
+        dialog_->set_play_mode(1);
+        EXPECT_EQ(dialog_->get_play_mode(), r.search ? 1 : 0);
+        refusals += r.search ? 0 : 1;
+
+        const auto texts = box_texts();
+        ASSERT_EQ(texts.size(), boxes + refusals);
+        for (std::size_t i = boxes; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i], viewer::language_text(20131));
+        dialog_.reset();
+    }
+    h264.stop();
+}
+
 // --- Firmware upgrade -----------------------------------------------------------------------------
 
 TEST_F(setup_commands, the_firmware_command_needs_a_recorder_and_its_password) {
