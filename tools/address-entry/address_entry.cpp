@@ -142,6 +142,12 @@ entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& er
         if (!entry.group.empty())
             groups.back().dvrs.front().name = entry.name;
         groups.back().dvrs.front().stream_kind = entry.stream_kind;
+        // The book's own entry leaves the positions after the recorder's cameras naming its recorder 0
+        // with camera 0, which Local Setup takes as that recorder's: they are stored empty, so a
+        // person can give them to a recorder added to the group.
+        for (camera_slot& slot : groups.back().camera_map)
+            if (slot.camera <= 0)
+                slot = camera_slot{-1, -1};
     }
     const viewer::setup_saved saved = files.own ? viewer::save_user_setup_file(settings, &groups)
                                                 : viewer::save_setup_file(path, settings, &groups, 0644);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace viewer {
 
@@ -316,7 +317,8 @@ setup_saved save_setup_file(const std::string& path, client_settings& settings,
 }
 
 setup_saved save_user_setup_file(client_settings& settings, const std::vector<_GROUP_INFO>* groups) {
-    if (!win::make_user_config_folder())
+    // A folder that cannot be written is told as such, before the password key it would have held.
+    if (!win::make_user_config_folder() || ::access(win::user_config_folder().c_str(), W_OK | X_OK) != 0)
         return {setup_saved::outcome::not_written, errno};
     return save_setup_file(user_setup_file_path(), settings, groups);
 }

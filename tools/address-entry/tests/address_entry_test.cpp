@@ -165,6 +165,10 @@ TEST_F(address_entry_test, TheFolderToldIsEveryUsersAndTheUsersOwnIsTheirs) {
     ASSERT_EQ(own.size(), 2u) << "the programs' group, then the user's";
     EXPECT_EQ(own[0].name, u"Simulated recorder");
     EXPECT_EQ(own[1].name, u"Own recorder");
+    // The positions after a new group's cameras are free for a recorder a person adds in Local Setup.
+    EXPECT_EQ(own[1].camera_map[15].camera, 16);
+    EXPECT_EQ(own[1].camera_map[16].dvr, -1);
+    EXPECT_EQ(own[1].camera_map[16].camera, -1);
 }
 
 } // namespace

@@ -63,6 +63,9 @@ int rerun_test_as(const other_user& user, const std::string& filter, std::vector
     said = run_program(as_user(user, {this_program(), "--gtest_filter=" + filter}), o, &status,
                        std::chrono::minutes(10));
     said += logs.contents("err.txt");
+    // A filter that named no test passes too: the run counts only when it ran the test.
+    if (status == 0 && said.find("[  PASSED  ] 1 test.") == std::string::npos)
+        status = -1;
     return status;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the main dialog's tests do in its Local Setup dialog.
 
+#include "ui/commctrl.h"
 #include "ui/dialog.h"
 #include "ui/testing/driver.h"
 

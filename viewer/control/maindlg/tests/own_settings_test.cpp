@@ -10,6 +10,7 @@
 
 #include "com/registry.h"
 #include "com/server.h"
+#include "ui/commctrl.h"
 #include "dialogs_connection/connection_dialogs.h"
 #include "dialogs_input/input_dialogs.h"
 #include "lang/text_format.h"
@@ -50,7 +51,7 @@ namespace fs = std::filesystem;
 constexpr int IDC_TREE = 215, IDC_DVR_GRID = 237, IDC_NAME = 219, IDC_HOST = 233, IDC_PORT = 282,
               IDC_USER = 235, IDC_PASSWORD = 290, IDC_ADD = 203;
 constexpr int IDC_DVR_PASSWORD = 226;
-constexpr UINT text_key_missing = 30132, text_settings_not_saved = 30175, text_password_unreadable = 30176;
+constexpr UINT text_settings_not_saved = 30175, text_password_unreadable = 30176;
 // Where the rerun as the other user finds the programs' folder of the test.
 constexpr const char* programs_variable = "DURVEL_TEST_PROGRAMS";
 
@@ -166,24 +167,26 @@ protected:
     // The person connects the first group; when asked for a recorder's password, types `typed` and
     // presses OK (Cancel when it is empty). The number of questions in `asked`.
     LONG connect(const std::u16string& typed, int& asked) {
-        asked = 0;
-        d_.on_dialog(IDD_INPUT_DVR_PASSWORD, [&](HWND h) {
-            ++asked;
-            if (typed.empty()) {
+        typed_ = typed;
+        asked_ = 0;
+        // One answer more in the queue: an earlier connect's that was not asked for answers the same.
+        d_.on_dialog(IDD_INPUT_DVR_PASSWORD, [this](HWND h) {
+            ++asked_;
+            if (typed_.empty()) {
                 driver::click(driver::control(h, IDCANCEL));
                 return;
             }
-            driver::type(driver::control(h, IDC_DVR_PASSWORD), typed);
+            driver::type(driver::control(h, IDC_DVR_PASSWORD), typed_);
             driver::click(driver::control(h, IDOK));
         });
         d_.on_dialog(IDD_CONNECTION_STATUS, [](HWND) {}); // closes itself once connected
         const LONG result = dialog_->connect_group(0).value_or(0);
-        d_.on_dialog(IDD_INPUT_DVR_PASSWORD, nullptr);
+        asked = asked_;
         return result;
     }
-    // In Local Setup the person adds a recorder to the first group, its first camera on the wall's
-    // position 5, and closes with OK.
-    void add_recorder_in_local_setup(const std::u16string& name) {
+    // In Local Setup the person adds a recorder at the port (the account of the simulated recorders) to
+    // the first group, its first camera on the wall's position 5, and closes with OK.
+    void add_recorder_in_local_setup(const std::u16string& name, int port) {
         bool added = false;
         d_.on_dialog(IDD_LOCAL_SETUP, [&](HWND h) {
             HWND page = local_setup_page(h, IDD_CONNECTION_PAGE);
@@ -197,9 +200,9 @@ protected:
             test_support::pump_messages();
             driver::replace_text(driver::control(page, IDC_NAME), name);
             driver::replace_text(driver::control(page, IDC_HOST), u"127.0.0.1");
-            driver::replace_text(driver::control(page, IDC_PORT), u"9");
+            driver::replace_text(driver::control(page, IDC_PORT), win::utf8_to_u16(std::to_string(port)));
             driver::replace_text(driver::control(page, IDC_USER), u"admin");
-            driver::replace_text(driver::control(page, IDC_PASSWORD), u"pw");
+            driver::replace_text(driver::control(page, IDC_PASSWORD), u"1234");
             auto* table = ui::view_of(driver::control(page, IDC_DVR_GRID))->findChild<QTableWidget*>();
             if (table == nullptr)
                 table = qobject_cast<QTableWidget*>(ui::view_of(driver::control(page, IDC_DVR_GRID)));
@@ -221,6 +224,8 @@ protected:
 
     test_support::temp_folder home_{"own_settings"};
     std::string home_before_;
+    std::u16string typed_;
+    int asked_ = 0;
     viewer::module_settings module_;
     HWND control_ = nullptr;
     void* grid_ = nullptr;
@@ -291,8 +296,11 @@ TEST_F(own_settings, an_ordinary_user_uses_the_administrators_book_and_keeps_the
     dialog_->disconnect();
     d_.clear_message_boxes();
 
-    add_recorder_in_local_setup(u"Yard");
-    EXPECT_TRUE(d_.message_boxes().empty()) << "saved without a word";
+    sim::mpeg4_recorder yard_recorder;
+    ASSERT_TRUE(yard_recorder.start());
+    const auto yard_port = static_cast<USHORT>(yard_recorder.port());
+    add_recorder_in_local_setup(u"Yard", yard_port);
+    EXPECT_EQ(box_texts(), std::vector<std::u16string>{}) << "saved without a word";
     struct stat st {};
     ASSERT_EQ(::stat(own_file.c_str(), &st), 0) << "the user's own file";
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -306,7 +314,7 @@ TEST_F(own_settings, an_ordinary_user_uses_the_administrators_book_and_keeps_the
     // Started again: the recorder is there, and the password given is not asked again.
     start(programs_path);
     bool yard = false;
-    dialog_->exist_local_setups(u"127.0.0.1", 9, u"admin", u"pw", 4, yard);
+    dialog_->exist_local_setups(u"127.0.0.1", yard_port, u"admin", u"1234", 4, yard);
     EXPECT_TRUE(yard);
     EXPECT_EQ(connect(u"1234", asked), 4096);
     EXPECT_EQ(asked, 0);
@@ -318,16 +326,15 @@ TEST_F(own_settings, an_ordinary_user_uses_the_administrators_book_and_keeps_the
     const test_support::temp_folder other_home("own_settings_other");
     be_user(other_home.path());
     start(programs_path);
-    dialog_->exist_local_setups(u"127.0.0.1", 9, u"admin", u"pw", 4, yard);
+    dialog_->exist_local_setups(u"127.0.0.1", yard_port, u"admin", u"1234", 4, yard);
     EXPECT_FALSE(yard);
     EXPECT_EQ(connect(u"", asked), static_cast<LONG>(pelsar::dvrERROR_NOT_DISCONNECTED))
         << "the question cancelled";
     EXPECT_EQ(asked, 1);
 }
 
-// A change that cannot be saved is told, with the file and the system's reason; it stays in force
-// until the viewer ends. Where the user's folder cannot be written, no password key can be made there
-// either: a recorder the hosting page adds is refused that way, and told so.
+// A change that cannot be saved is told, with the file and the system's reason, whichever way it came
+// (Local Setup, or the hosting page's address book entry); it stays in force until the viewer ends.
 TEST_F(own_settings, a_save_into_a_place_that_cannot_be_written_is_told) {
     const programs_folder programs;
     std::string said;
@@ -364,15 +371,19 @@ TEST_F(own_settings, a_save_into_a_place_that_cannot_be_written_is_told) {
             driver::click(driver::control(h, IDOK));
         });
         EXPECT_EQ(dialog_->show_local_setup().value_or(0), 4096);
-        EXPECT_EQ(box_texts(), (std::vector<std::u16string>{
-                                   lang::format_text(viewer::language_text(text_settings_not_saved),
-                                                     {win::utf8_to_u16(viewer::user_setup_file_path()),
-                                                      win::utf8_to_u16(std::strerror(p.error))})}));
+        const std::vector<std::u16string> told{
+            lang::format_text(viewer::language_text(text_settings_not_saved),
+                              {win::utf8_to_u16(viewer::user_setup_file_path()),
+                               win::utf8_to_u16(std::strerror(p.error))})};
+        EXPECT_EQ(box_texts(), told);
         EXPECT_EQ(dialog_->get_osd_flags() & osd_title, 0u) << "in force until the viewer ends";
 
         d_.clear_message_boxes();
         dialog_->add_local_setup(u"Dock", u"127.0.0.1", 10, u"admin", u"pw", 4);
-        EXPECT_EQ(box_texts(), (std::vector<std::u16string>{viewer::language_text(text_key_missing)}));
+        EXPECT_EQ(box_texts(), told) << "the hosting page's entry";
+        bool dock = false;
+        dialog_->exist_local_setup(u"Dock", dock);
+        EXPECT_TRUE(dock);
         dialog_.reset();
         ::chmod((home / "config/durvel").c_str(), 0700);
     }
