@@ -211,7 +211,7 @@ TEST_F(installation, the_installed_programs_run_for_a_person_who_did_not_install
     EXPECT_NE(read_file(home + "/config/durvel/registry").find(programs() + "/libpelsar.so"),
               std::string::npos)
         << "the controls beside the programs, registered for the person";
-    EXPECT_EQ(read_file(programs() + "/setup.bin"), book) << "the programs only read their book";
+    EXPECT_TRUE(read_file(programs() + "/setup.bin") == book) << "the programs only read their book";
 }
 
 } // namespace

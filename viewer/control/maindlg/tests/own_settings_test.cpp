@@ -185,35 +185,44 @@ protected:
         return result;
     }
     // In Local Setup the person adds a recorder at the port (the account of the simulated recorders) to
-    // the first group, its first camera on the wall's position 5, and closes with OK.
+    // the first group, its first camera on the wall's position 5, and closes with OK (with Cancel when
+    // a step could not be taken, or OK was refused).
     void add_recorder_in_local_setup(const std::u16string& name, int port) {
         bool added = false;
         d_.on_dialog(IDD_LOCAL_SETUP, [&](HWND h) {
-            HWND page = local_setup_page(h, IDD_CONNECTION_PAGE);
-            ASSERT_NE(page, nullptr);
-            HWND tree = driver::control(page, IDC_TREE);
-            HTREEITEM group = tree_item(tree, TVGN_CHILD, tree_item(tree, TVGN_ROOT, nullptr));
-            RECT at{};
-            std::memcpy(&at, &group, sizeof group);
-            ASSERT_TRUE(SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&at)));
-            driver::click_at(tree, POINT{(at.left + at.right) / 2, (at.top + at.bottom) / 2});
-            test_support::pump_messages();
-            driver::replace_text(driver::control(page, IDC_NAME), name);
-            driver::replace_text(driver::control(page, IDC_HOST), u"127.0.0.1");
-            driver::replace_text(driver::control(page, IDC_PORT), win::utf8_to_u16(std::to_string(port)));
-            driver::replace_text(driver::control(page, IDC_USER), u"admin");
-            driver::replace_text(driver::control(page, IDC_PASSWORD), u"1234");
-            auto* table = ui::view_of(driver::control(page, IDC_DVR_GRID))->findChild<QTableWidget*>();
-            if (table == nullptr)
-                table = qobject_cast<QTableWidget*>(ui::view_of(driver::control(page, IDC_DVR_GRID)));
-            ASSERT_NE(table, nullptr);
-            test_support::type_into_cell(*table, 0, 4, "1");
-            driver::click(driver::control(page, IDC_ADD));
-            added = true;
-            driver::click(driver::control(h, IDOK));
+            add_on_connection_page(h, name, port, added);
+            driver::click(driver::control(h, added ? IDOK : IDCANCEL));
+            if (IsWindow(h) && IsWindowVisible(h))
+                driver::click(driver::control(h, IDCANCEL));
         });
         EXPECT_EQ(dialog_->show_local_setup().value_or(0), 4096);
         EXPECT_TRUE(added);
+    }
+    static void add_on_connection_page(HWND setup, const std::u16string& name, int port, bool& added) {
+        HWND page = local_setup_page(setup, IDD_CONNECTION_PAGE);
+        ASSERT_NE(page, nullptr);
+        HWND tree = driver::control(page, IDC_TREE);
+        HTREEITEM group = tree_item(tree, TVGN_CHILD, tree_item(tree, TVGN_ROOT, nullptr));
+        RECT at{};
+        std::memcpy(&at, &group, sizeof group);
+        ASSERT_TRUE(SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&at)))
+            << "a group shows";
+        driver::click_at(tree, POINT{(at.left + at.right) / 2, (at.top + at.bottom) / 2});
+        test_support::pump_messages();
+        driver::replace_text(driver::control(page, IDC_NAME), name);
+        driver::replace_text(driver::control(page, IDC_HOST), u"127.0.0.1");
+        driver::replace_text(driver::control(page, IDC_PORT), win::utf8_to_u16(std::to_string(port)));
+        driver::replace_text(driver::control(page, IDC_USER), u"admin");
+        driver::replace_text(driver::control(page, IDC_PASSWORD), u"1234");
+        QWidget* grid = ui::view_of(driver::control(page, IDC_DVR_GRID));
+        ASSERT_NE(grid, nullptr);
+        auto* table = qobject_cast<QTableWidget*>(grid);
+        if (table == nullptr)
+            table = grid->findChild<QTableWidget*>();
+        ASSERT_NE(table, nullptr);
+        test_support::type_into_cell(*table, 0, 4, "1");
+        driver::click(driver::control(page, IDC_ADD));
+        added = true;
     }
     std::vector<std::u16string> box_texts() const {
         std::vector<std::u16string> texts;
@@ -273,7 +282,7 @@ TEST_F(own_settings, an_ordinary_user_uses_the_administrators_book_and_keeps_the
                  "XDG_CONFIG_HOME=" + (*user_home / "config"), "XDG_RUNTIME_DIR=" + (*user_home / "runtime")},
                 run);
             EXPECT_EQ(status, 0) << run;
-            EXPECT_EQ(read_file(programs->setup_bin()), before) << "the programs only read their book";
+            EXPECT_TRUE(read_file(programs->setup_bin()) == before) << "the programs only read their book";
             return;
         }
         programs->close_to_users();
@@ -309,7 +318,7 @@ TEST_F(own_settings, an_ordinary_user_uses_the_administrators_book_and_keeps_the
     ASSERT_EQ(kept[0].dvrs.size(), 2u);
     EXPECT_EQ(kept[0].dvrs[0].password, u"1234") << "the password given, kept for this user";
     EXPECT_EQ(kept[0].dvrs[1].name, u"Yard");
-    EXPECT_EQ(read_file(viewer::setup_file_path(programs_path)), before);
+    EXPECT_TRUE(read_file(viewer::setup_file_path(programs_path)) == before);
 
     // Started again: the recorder is there, and the password given is not asked again.
     start(programs_path);
@@ -371,10 +380,9 @@ TEST_F(own_settings, a_save_into_a_place_that_cannot_be_written_is_told) {
             driver::click(driver::control(h, IDOK));
         });
         EXPECT_EQ(dialog_->show_local_setup().value_or(0), 4096);
-        const std::vector<std::u16string> told{
-            lang::format_text(viewer::language_text(text_settings_not_saved),
-                              {win::utf8_to_u16(viewer::user_setup_file_path()),
-                               win::utf8_to_u16(std::strerror(p.error))})};
+        const std::vector<std::u16string> told{lang::format_text(
+            viewer::language_text(text_settings_not_saved),
+            {win::utf8_to_u16(viewer::user_setup_file_path()), win::utf8_to_u16(std::strerror(p.error))})};
         EXPECT_EQ(box_texts(), told);
         EXPECT_EQ(dialog_->get_osd_flags() & osd_title, 0u) << "in force until the viewer ends";
 
@@ -414,6 +422,8 @@ TEST_F(own_settings, the_save_folder_taken_for_a_user_stays_in_their_own_file) {
         d_.on_dialog(IDD_LOCAL_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
         EXPECT_EQ(dialog_->show_local_setup().value_or(0), 4096);
         dialog_.reset();
+        EXPECT_TRUE(read_file(viewer::setup_file_path(programs.path())) == before)
+            << "the shared file as it was";
         client_settings own{};
         std::vector<_GROUP_INFO> book;
         ASSERT_EQ(viewer::load_setup_file(viewer::user_setup_file_path(), own, &book),
@@ -421,7 +431,6 @@ TEST_F(own_settings, the_save_folder_taken_for_a_user_stays_in_their_own_file) {
         EXPECT_EQ(viewer::field_text(own.save_folder, viewer::save_folder_units + 1),
                   win::utf8_to_u16(home + "/SaveFolder/"));
         EXPECT_EQ(book.size(), 1u);
-        EXPECT_EQ(read_file(viewer::setup_file_path(programs.path())), before) << "the shared file as it was";
     }
 }
 
