@@ -136,7 +136,9 @@ bool recorder::start() {
     rtsp_fd_ = open_rtsp_listener();
     http_fd_ = open_listener(!refusing);
     if (http_fd_ < 0 || rtsp_fd_ < 0) {
+        const int failure = errno; // the listener's reason, for the caller
         stop();
+        errno = failure;
         return false;
     }
     running_ = true;

@@ -4,6 +4,7 @@
 #include "maindlg/zumain_dlg.h"
 
 #include "command_support.h"
+#include "local_setup_steps.h"
 
 #include "agent/agent_notify_owner.h"
 #include "dialogs_archive/archive_dialogs.h"
@@ -53,7 +54,6 @@ namespace {
 using ui::testing::driver;
 namespace w = fenrix_wire;
 
-constexpr UINT IDD_LOCAL_SETUP = 176;
 constexpr UINT IDD_SETUP_SELECT = 309;
 constexpr UINT IDD_VKA_SYSTEM = 102;
 constexpr UINT IDD_QX_SYSTEM = 692;
@@ -164,8 +164,7 @@ protected:
         viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(saves_.path()));
         if (adjust)
             adjust(settings);
-        ASSERT_TRUE(
-            viewer::save_setup_file(viewer::setup_file_path(module_.module_folder), settings, &groups));
+        ASSERT_TRUE(viewer::save_user_setup_file(settings, &groups));
         module_.company_code = company;
         const float placement[4] = {0, 0, 640, 480};
         dialog_ = std::make_unique<maindlg::zumain_dlg>(placement, control_, module_);
@@ -1107,7 +1106,7 @@ TEST_F(local_setup_command, asks_the_viewer_password_then_edits_and_saves_the_ad
     d_.on_dialog(IDD_LOCAL_SETUP, [](HWND h) { driver::click(driver::control(h, IDCANCEL)); });
     EXPECT_EQ(dialog_->show_local_setup().value_or(0), 4097);
 
-    const std::string path = viewer::setup_file_path(module_.module_folder);
+    const std::string path = viewer::user_setup_file_path();
     std::filesystem::remove(path);
     d_.on_dialog(IDD_INPUT_PASSWORD, [](HWND h) {
         driver::replace_text(driver::control(h, IDC_PASSWORD), u"open");
@@ -1135,21 +1134,9 @@ TEST_F(local_setup_command, editions_without_a_viewer_password_open_at_once) {
     EXPECT_TRUE(dialog_->login());
 }
 
-// The Local Setup page of a dialog, found among the tab control's children by its template.
-HWND local_setup_page(HWND setup, UINT template_id) {
-    constexpr int IDC_TAB = 285;
-    for (HWND c = GetWindow(driver::control(setup, IDC_TAB), GW_CHILD); c != nullptr;
-         c = GetWindow(c, GW_HWNDNEXT))
-        if (ui::dialog_template_id(c) == template_id)
-            return c;
-    return nullptr;
-}
-
 // The on-screen text switches take effect when Local Setup is closed with OK: the agents draw by the
 // new switches, and a wall line whose switches all went off loses its old text; Cancel changes nothing.
 TEST_F(local_setup_command, ok_applies_the_on_screen_text_switches_at_once) {
-    constexpr UINT IDD_DISPLAY_PAGE = 179;
-    constexpr int IDC_TAB = 285, IDC_OSD_TITLE = 1038, IDC_OSD_NAME = 1039, IDC_OSD_RESOLUTION = 227;
     constexpr unsigned all = osd_name | osd_title | osd_date | osd_time | osd_resolution;
     open({entry(u"South", 9, 0)});
     ASSERT_EQ(dialog_->get_osd_flags(), all);
@@ -1167,10 +1154,7 @@ TEST_F(local_setup_command, ok_applies_the_on_screen_text_switches_at_once) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         bool clicked = false;
         d_.on_dialog(IDD_LOCAL_SETUP, [&clicked, ok](HWND h) {
-            HWND tabs = driver::control(h, IDC_TAB);
-            RECT r{};
-            SendMessage(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
-            driver::click_at(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            click_local_setup_tab(h, 1);
             HWND page = local_setup_page(h, IDD_DISPLAY_PAGE);
             if (page != nullptr && IsWindowVisible(page)) {
                 for (int id : {IDC_OSD_TITLE, IDC_OSD_NAME, IDC_OSD_RESOLUTION})
@@ -1191,7 +1175,7 @@ TEST_F(local_setup_command, ok_applies_the_on_screen_text_switches_at_once) {
     }
     client_settings saved{};
     std::vector<_GROUP_INFO> groups;
-    viewer::load_setup_file(viewer::setup_file_path(module_.module_folder), saved, &groups);
+    viewer::load_setup_file(viewer::user_setup_file_path(), saved, &groups);
     EXPECT_EQ(saved.osd_title, 0);
     EXPECT_EQ(saved.osd_name, 0);
     EXPECT_EQ(saved.osd_date, 1);
