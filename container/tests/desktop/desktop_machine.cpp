@@ -157,6 +157,7 @@ testing::AssertionResult desktop_machine::start_recorder(const recorder_spec& r,
     recorders_.push_back(std::make_unique<test_support::child_process>(argv, o));
     std::string port;
     const std::string key = kind.port_key;
+    // The H.264 recorder encodes its clip before it tells its ports: long on a loaded machine.
     const bool told = test_support::wait_until(
         [&] {
             const std::string said = read_file(o.out_file);
@@ -166,7 +167,7 @@ testing::AssertionResult desktop_machine::start_recorder(const recorder_spec& r,
             port = said.substr(at + key.size(), said.find(' ', at) - at - key.size());
             return true;
         },
-        30s, [] { std::this_thread::sleep_for(50ms); });
+        120s, [] { std::this_thread::sleep_for(50ms); });
     if (!told)
         return testing::AssertionFailure() << "recorder " << r.name << " tells no port\n"
                                            << tail_of(o.err_file);
@@ -180,7 +181,9 @@ testing::AssertionResult desktop_machine::start_recorder(const recorder_spec& r,
     if (cmake_install_) {
         // The administrator's own configuration folder, not the person's.
         fs::create_directories(root_.fs_path() / "admin");
-        entry.set_env.push_back("XDG_CONFIG_HOME=" + (root_.fs_path() / "admin").string());
+        for (std::string& e : entry.set_env)
+            if (e.starts_with("XDG_CONFIG_HOME="))
+                e = "XDG_CONFIG_HOME=" + (root_.fs_path() / "admin").string();
     }
     entry.input = "1234\n";
     entry.err_file = root_ / "address-entry.err";

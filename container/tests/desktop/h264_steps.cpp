@@ -37,14 +37,20 @@ constexpr UINT IDD_CONNECTION_PAGE = 178;
 constexpr int IDC_TREE = 215, IDC_DVR_GRID = 237, IDC_H264 = 257, IDC_NAME = 219, IDC_HOST = 233,
               IDC_PORT = 282, IDC_USER = 235, IDC_PASSWORD = 290, IDC_ADD = 203;
 
-// The columns a grid with lines shows, told by its lines as list_rows tells rows: the picture turned
-// over its diagonal.
-std::vector<QRect> grid_columns(const QImage& screen, const QRect& grid) {
-    const QImage turned = screen.copy(grid).transformed(QTransform(0, 1, 1, 0, 0, 0));
-    std::vector<QRect> columns;
+// The data cells of a grid's first row, told by its lines: its rows from a slice across the middle of
+// the grid (clear of the row numbers and the scroll bar), from the column letters' bottom edge; its
+// columns along the first row (the picture turned over its diagonal), from the row numbers' right edge.
+std::vector<QRect> first_row_cells(const QImage& screen, const QRect& grid) {
+    const QRect slice(grid.left() + grid.width() / 4, grid.top(), grid.width() * 6 / 10, grid.height());
+    const std::vector<QRect> rows = list_rows(screen, slice);
+    if (rows.empty())
+        return {};
+    const QRect band(grid.left(), rows.front().top() + 2, grid.width(), rows.front().height() - 4);
+    const QImage turned = screen.copy(band).transformed(QTransform(0, 1, 1, 0, 0, 0));
+    std::vector<QRect> cells;
     for (const QRect& r : list_rows(turned, turned.rect()))
-        columns.push_back(QRect(grid.left() + r.top(), grid.top() + r.left(), r.height(), r.width()));
-    return columns;
+        cells.push_back(QRect(band.left() + r.top(), rows.front().top(), r.height(), rows.front().height()));
+    return cells;
 }
 
 // The connection page where the tab control shows it: below the row of tabs, found by the tree's white
@@ -106,15 +112,10 @@ void add_the_h264_recorder(operator_window& durvel) {
     // Its cameras 1 to 4 on the wall's positions 5 to 8: the first row's cells 5 to 8 of the recorder's
     // grid, each clicked and given its camera's number.
     const QRect grid = page->control(IDC_DVR_GRID);
-    const std::vector<QRect> rows = list_rows(person.grab(), grid);
-    std::vector<QRect> columns = grid_columns(person.grab(), grid);
-    ASSERT_GE(rows.size(), 7u) << "the recorder's grid shows " << rows.size() << " rows";
-    ASSERT_GE(columns.size(), 7u) << "the recorder's grid shows " << columns.size() << " columns";
-    if (columns.size() == 7) // the last column's right line lies under the frame
-        columns.push_back(columns.back().translated(columns.back().width() + 1, 0));
+    const std::vector<QRect> cells = first_row_cells(person.grab(), grid);
+    ASSERT_GE(cells.size(), 8u) << "the recorder's grid shows " << cells.size() << " cells in its first row";
     for (int camera = 1; camera <= 4; ++camera) {
-        const QRect cell = columns[static_cast<std::size_t>(3 + camera)];
-        person.click(QPoint(cell.center().x(), rows.front().center().y()));
+        person.click(cells[static_cast<std::size_t>(3 + camera)].center());
         person.type(std::to_string(camera));
     }
     person.key("Tab");
@@ -122,10 +123,10 @@ void add_the_h264_recorder(operator_window& durvel) {
     person.keep("02_local_setup_entered");
     person.click(page->control(IDC_ADD).center());
     person.look();
-    // The recorder under the group in the tree.
+    // The recorder under the group in the tree: a short line of text in it.
     ASSERT_TRUE(person.see(
         "02_local_setup_added", "the new recorder in the tree",
-        [&](const QImage& s) { return changed_share(before, s, tree) > 0.005; }, answer_limit));
+        [&](const QImage& s) { return changed_share(before, s, tree) > 0.001; }, answer_limit));
     ASSERT_TRUE(close_by(person, "02_local_setup_ok", "^Local Setup$", *setup, IDOK));
 }
 
