@@ -229,6 +229,8 @@ void backup_is_h264_and_signed(const saved_files& saved) {
 void back_to_live(operator_window& durvel) {
     durvel.click(search_panel, s_live);
     durvel.person().look();
+    // The wall comes back at the page the search left; the first camera's button brings it to the start.
+    durvel.click(live_panel, cam1_button);
     live_on_nine_tiles(durvel, "53_live_again");
 }
 

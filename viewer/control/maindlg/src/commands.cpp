@@ -149,7 +149,7 @@ dvr_result zumain_dlg::connect_group(SHORT index) {
             if (unopened)
                 message_text(lang::format_text(viewer::language_text(text_password_unreadable),
                                                {copy.name, copy.host}));
-            zuInputDvrPassword ask;
+            zuInputDvrPassword ask(this); // over the window that asks, as every dialog of the viewer
             ask.setCompanyCode(module_.company_code);
             ask.setDvrInfo(&copy);
             if (ask.DoModal() == IDCANCEL)
