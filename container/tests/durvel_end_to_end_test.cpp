@@ -10,7 +10,6 @@
 #include "sarnex/ids.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/test_clip.h"
-#include "test_support/folder_lock.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
 #include "viewer_settings/setup_file.h"
@@ -198,9 +197,8 @@ protected:
         recorder_.set_state(state);
         ASSERT_TRUE(recorder_.start());
 
-        std::remove(viewer::setup_file_path(module_folder).c_str()); // one a stopped run left
+        // The user's own address book, as durvel-address-entry makes it without --folder, from empty.
         container::recorder_entry entry;
-        entry.module_folder = module_folder;
         entry.name = u"Simulated recorder";
         entry.host = u"127.0.0.1";
         entry.port = recorder_.port();
@@ -212,10 +210,10 @@ protected:
         // The wall draws through the window system, so a grab holds its pictures.
         client_settings settings{};
         std::vector<_GROUP_INFO> groups;
-        ASSERT_EQ(viewer::load_setup_file(viewer::setup_file_path(module_folder), settings, &groups),
+        ASSERT_EQ(viewer::load_setup_file(viewer::user_setup_file_path(), settings, &groups),
                   viewer::setup_read::whole);
         settings.video_output = 2;
-        ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(module_folder), settings, &groups));
+        ASSERT_TRUE(viewer::save_user_setup_file(settings, &groups));
     }
     void TearDown() override {
         recorder_.stop();
@@ -246,9 +244,6 @@ protected:
     }
 
     static constexpr int sim_zone = 13;
-    // The viewer reads setup.bin of its module folder: the viewer's own tests write it there too.
-    test_support::folder_lock lock_{module_folder + "main_dialog_test.lock",
-                                    {viewer::setup_file_path(module_folder)}};
     test_support::temp_folder home_{"durvel_e2e"};
     // A recorder of the family that keeps a time line (16 cameras).
     sim::mpeg4_recorder recorder_{[] {
@@ -372,7 +367,8 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
                 for (int i = 0; i < 2; ++i) {
                     driver::double_click_at(video, POINT{v.right / 4, v.bottom / 4});
                     test_support::pump_messages();
-                    EXPECT_TRUE(same(rect_of(window), monitor.rcMonitor)) << "a double click stays in full screen";
+                    EXPECT_TRUE(same(rect_of(window), monitor.rcMonitor))
+                        << "a double click stays in full screen";
                     if (i == 0)
                         grab(window, "panel_proxy_end_to_end_full_screen_single");
                 }
@@ -381,7 +377,8 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
             GetClientRect(video, &v);
             driver::click_at(video, POINT{v.right / 4, v.bottom / 4});
             HWND focus = GetFocus();
-            ASSERT_TRUE(focus == viewer_dialog || IsChild(viewer_dialog, focus)) << "the click gives the viewer the keyboard";
+            ASSERT_TRUE(focus == viewer_dialog || IsChild(viewer_dialog, focus))
+                << "the click gives the viewer the keyboard";
             driver::press_key(GetFocus(), key);
             EXPECT_TRUE(test_support::wait_pumping([&] { return same(rect_of(wall), video_before); }));
             EXPECT_TRUE(same(rect_of(window), window_before));
@@ -405,8 +402,8 @@ TEST_F(durvel_end_to_end, ConnectsWatchesLiveGoesFullScreenAndSearchesTheDay) {
         // Search: the group follows and is connected again in search mode, on the recorder's day.
         driver::click(driver::control(live, search_button));
         HWND search = nullptr;
-        ASSERT_TRUE(
-            test_support::wait_pumping([&] { return (search = find_shown_template(window, search_template)); }));
+        ASSERT_TRUE(test_support::wait_pumping(
+            [&] { return (search = find_shown_template(window, search_template)); }));
         EXPECT_TRUE(
             test_support::wait_pumping([&] { return IsWindowEnabled(driver::control(search, 3007)) != 0; }));
         EXPECT_FALSE(IsWindowEnabled(driver::control(search, 3006)));
@@ -562,7 +559,8 @@ TEST_F(durvel_end_to_end, LocalSetupFromTheLivePanelShowsBothGridsWithTheirCells
     driver_.on_dialog(local_setup_template, [&](HWND setup) {
         shown = true;
         HWND page = nullptr;
-        for (HWND c = GetWindow(driver::control(setup, tab_control), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        for (HWND c = GetWindow(driver::control(setup, tab_control), GW_CHILD); c;
+             c = GetWindow(c, GW_HWNDNEXT))
             if (ui::dialog_template_id(c) == connection_page)
                 page = c;
         ASSERT_NE(page, nullptr);

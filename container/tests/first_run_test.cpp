@@ -1,7 +1,7 @@
 // A newcomer's first run without a display: scripts/run's headless path (no build) against the
-// simulated recorder, with an empty configuration folder. Each picture it promises exists and shows
-// what it says, and its standard error holds no line the user cannot act on.
-#include "test_support/folder_lock.h"
+// simulated recorder, with an empty configuration folder, twice at once. Each picture a run promises
+// exists and shows what it says, and its standard error holds no line the user cannot act on.
+#include "test_support/child_process.h"
 #include "test_support/picture_measures.h"
 #include "test_support/temp_folder.h"
 
@@ -9,13 +9,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -33,26 +41,12 @@ std::string read_file(const std::string& path) {
 // The default skin's colour of a recorded block on the time-line clock.
 constexpr QRgb block_colour = 0xff28aa5a;
 
-TEST(FirstRun, HeadlessRunLeavesEveryPromisedPictureAndAQuietStandardError) {
-    // scripts/run writes the address book beside the modules, as the viewer's tests do: one at a time.
-    test_support::folder_lock lock(bin + "/main_dialog_test.lock", {bin + "/setup.bin"});
-    test_support::temp_folder home("first_run");
-    const std::string runtime = home / "runtime";
-    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
-    const std::string out = home / "pictures";
-    // An empty configuration folder: nothing registered, no address book of the user's.
-    const std::string command = "env -u DURVEL_REGISTRY -u DURVEL_TRACE HOME='" + home.path() +
-                                "' XDG_CONFIG_HOME='" + home / "config" + "' XDG_RUNTIME_DIR='" + runtime +
-                                "' '" SOURCE_DIR "/scripts/run' --no-build --bin '" + bin + "' --out '" + out +
-                                "' >'" + home / "out.txt" + "' 2>'" + home / "err.txt" + "'";
-    const int status = std::system(command.c_str());
-    const std::string said = read_file(home / "out.txt"), errors = read_file(home / "err.txt");
-    ASSERT_TRUE(WIFEXITED(status)) << said << errors;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << said << errors;
-
+// Every picture the run promised, named in its last lines, shows what it says; its standard error
+// holds no line the user cannot act on.
+void check_run(const std::string& out, const std::string& said, const std::string& errors) {
     // Its last lines name every picture, which exists.
-    for (const char* name : {"durvel_live.png", "durvel_live_wall.png", "durvel_live_saved.avi", "durvel_search.png",
-                             "durvel_playback.png", "ostrel_live_saved.png"}) {
+    for (const char* name : {"durvel_live.png", "durvel_live_wall.png", "durvel_live_saved.avi",
+                             "durvel_search.png", "durvel_playback.png", "ostrel_live_saved.png"}) {
         SCOPED_TRACE(name);
         const std::string path = out + "/" + name;
         EXPECT_NE(said.find("  " + path + "\n"), std::string::npos) << said;
@@ -95,6 +89,71 @@ TEST(FirstRun, HeadlessRunLeavesEveryPromisedPictureAndAQuietStandardError) {
     // Nothing the user cannot act on: no runtime-folder warning, no sound-server probing.
     for (const char* noise : {"QStandardPaths", "JACK", "jack", "Jack"})
         EXPECT_EQ(errors.find(noise), std::string::npos) << noise << " in:\n" << errors;
+}
+
+// A run of scripts/run's headless path as a newcomer starts it, with an empty configuration folder:
+// nothing registered, no address book of the user's.
+struct headless_run {
+    explicit headless_run(const test_support::temp_folder& home, const std::string& name)
+        : out(home / (name + "_pictures")), out_file(home / (name + ".out")),
+          err_file(home / (name + ".err")) {
+        test_support::child_options o;
+        o.set_env = {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + home / "config",
+                     "XDG_RUNTIME_DIR=" + home / "runtime"};
+        o.unset_env = {"DURVEL_REGISTRY", "DURVEL_TRACE"};
+        o.out_file = out_file;
+        o.err_file = err_file;
+        process = std::make_unique<test_support::child_process>(
+            std::vector<std::string>{SOURCE_DIR "/scripts/run", "--no-build", "--bin", bin, "--out", out}, o);
+    }
+    std::string out, out_file, err_file;
+    std::unique_ptr<test_support::child_process> process;
+};
+
+// Port 9000 held while the runs go (the DDNS server's port that an earlier simulator took for itself):
+// by this test when it is free, else by whoever holds it.
+class port_holder {
+public:
+    explicit port_holder(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ >= 0 &&
+            (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 1) != 0)) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~port_holder() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    port_holder(const port_holder&) = delete;
+    port_holder& operator=(const port_holder&) = delete;
+
+private:
+    int fd_;
+};
+
+// Two runs at once, as two people (or one, twice) start scripts/run: each does its whole job beside the
+// other, whatever ports are taken.
+TEST(FirstRun, HeadlessRunsSideBySideLeaveEveryPromisedPictureAndAQuietStandardError) {
+    const port_holder taken(9000);
+    test_support::temp_folder home("first_run");
+    const std::string runtime = home / "runtime";
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    std::vector<std::unique_ptr<headless_run>> runs;
+    for (const char* name : {"first", "second"})
+        runs.push_back(std::make_unique<headless_run>(home, name));
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run->out);
+        const std::optional<int> status = run->process->wait_for_exit(std::chrono::minutes(8));
+        const std::string said = read_file(run->out_file), errors = read_file(run->err_file);
+        ASSERT_TRUE(status.has_value()) << said << errors;
+        EXPECT_EQ(*status, 0) << said << errors;
+        check_run(run->out, said, errors);
+    }
 }
 
 } // namespace

@@ -72,6 +72,19 @@ void draw_track(QPainter& p, const QRect& r) {
     p.drawLine(r.left() + 4, r.center().y(), r.right() - 4, r.center().y());
 }
 
+// The player's mark, a play triangle, in a square of `size` pixels (drawn at 16 and scaled).
+QImage play_icon(int size) {
+    QImage icon(size, size, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter ip(&icon);
+    ip.setRenderHint(QPainter::Antialiasing);
+    ip.scale(size / 16.0, size / 16.0);
+    ip.setBrush(accent);
+    ip.setPen(Qt::NoPen);
+    ip.drawPolygon(QPolygon({QPoint(3, 2), QPoint(14, 8), QPoint(3, 14)}));
+    return icon;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -162,16 +175,14 @@ int main(int argc, char** argv) {
     lp.end();
     if (!logo.save(QString::fromStdString(folder + "/ostrel_logo.jpg"), "JPG"))
         return 1;
-    QImage icon(16, 16, QImage::Format_ARGB32);
-    icon.fill(Qt::transparent);
-    QPainter ip(&icon);
-    ip.setRenderHint(QPainter::Antialiasing);
-    ip.setBrush(accent);
-    ip.setPen(Qt::NoPen);
-    ip.drawPolygon(QPolygon({QPoint(3, 2), QPoint(14, 8), QPoint(3, 14)}));
-    ip.end();
+    const QImage icon = play_icon(16);
     if (!icon.save(QString::fromStdString(folder + "/ostrel.ico"), "ICO") &&
         !icon.save(QString::fromStdString(folder + "/ostrel.ico"), "PNG"))
         return 1;
+    // The desktop's icons, installed only.
+    for (int size : {48, 256})
+        if (!play_icon(size).save(QString::fromStdString(folder + "/ostrel-" + std::to_string(size) + ".png"),
+                                  "PNG"))
+            return 1;
     return 0;
 }

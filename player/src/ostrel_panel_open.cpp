@@ -6,6 +6,7 @@
 #include "watermark_check.h"
 
 #include "ui/commdlg.h"
+#include "viewer_settings/setup_file.h"
 #include "win/file.h"
 
 #include <cstdio>
@@ -54,7 +55,8 @@ DWORD ostrel_panel::read_video_flag(const std::u16string& path) {
 void ostrel_panel::on_file_open() {
     const std::string saved = current_folder();
     std::vector<WCHAR> file(4096, 0);
-    std::u16string initial = setup_bin_folder("./setup.bin");
+    // The viewer's save folder, from the setup.bin the viewer reads for this user.
+    std::u16string initial = setup_bin_folder(viewer::setup_file_to_read(m_folder));
     OPENFILENAME ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = m_hWnd;

@@ -8,7 +8,10 @@
 #include "display_setup.h"
 #include "watermark_check.h"
 
+#include "test_support/temp_folder.h"
 #include "test_support/wait.h"
+#include "viewer_settings/client_settings.h"
+#include "viewer_settings/setup_file.h"
 #include "ui/show_state.h"
 #include "ui/testing/driver.h"
 #include "ui/tooltip.h"
@@ -19,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -310,6 +315,47 @@ TEST_F(OstrelPanel, TheCaptionRowShowsALongBackupNameWhole) {
         }
     }
     driver::grab(window->m_hWnd, "ostrel_panel_long_name");
+}
+
+// The File dialog starts in the save folder of the setup.bin the viewer reads for this user: their
+// own once they have one, else the one beside the programs; never one of the folder the player was
+// started from.
+TEST_F(OstrelPanel, TheOpenDialogStartsInTheSaveFolderOfThisUsersSettings) {
+    open(company_config(0));
+    const test_support::temp_folder user("ostrel_user"), started_in("ostrel_started_in");
+    ::setenv("XDG_CONFIG_HOME", user.path().c_str(), 1);
+    const auto write_setup = [](const std::string& path, const std::u16string& folder) {
+        client_settings settings{};
+        viewer::set_client_defaults(settings, 0);
+        viewer::store_text(settings.save_folder, viewer::save_folder_units, folder);
+        ASSERT_TRUE(viewer::save_setup_file(path, settings, nullptr));
+    };
+    write_setup(viewer::setup_file_path(folder->folder()), u"/srv/programs/");
+    write_setup(started_in / "setup.bin", u"/srv/started-in/");
+    // Started from a folder of its own, as a desktop starts it from the user's home.
+    struct started_from {
+        std::filesystem::path before = std::filesystem::current_path();
+        explicit started_from(const std::string& folder) { std::filesystem::current_path(folder); }
+        ~started_from() { std::filesystem::current_path(before); }
+    } cwd(started_in.path());
+    create();
+    struct row {
+        const char* what;
+        const char16_t* own; // this user's setup.bin names it; none when null
+        const char16_t* starts_in;
+    };
+    for (const row& r : {row{"a user without settings of their own", nullptr, u"/srv/programs/"},
+                         row{"a user with their own", u"/srv/own/", u"/srv/own/"}}) {
+        SCOPED_TRACE(r.what);
+        if (r.own != nullptr) {
+            std::filesystem::create_directories(user / "durvel");
+            write_setup(viewer::user_setup_file_path(), r.own);
+        }
+        d.answer_file_dialogs({u""});
+        driver::click(window->button(1008)->m_hWnd); // File
+        ASSERT_FALSE(d.file_dialogs().empty());
+        EXPECT_EQ(d.file_dialogs().back().initial_dir, r.starts_in);
+    }
 }
 
 TEST(OstrelNames, PointOfSaleFieldsAndSetupBinFolder) {

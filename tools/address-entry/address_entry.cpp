@@ -4,6 +4,9 @@
 #include "viewer_settings/client_settings.h"
 #include "viewer_settings/module_settings.h"
 #include "viewer_settings/setup_file.h"
+#include "win/user_folder.h"
+
+#include <cstring>
 
 namespace container {
 
@@ -44,24 +47,48 @@ bool append_recorder(_GROUP_INFO& group, const recorder_entry& entry) {
     return true;
 }
 
+// The file the entry starts from, the file it goes into, and the folder whose config.ini names the
+// edition of a new file's defaults (none: the default edition).
+struct entry_files {
+    std::string read;
+    std::string write;
+    std::string edition_folder;
+    bool own;
+};
+
+entry_files files_of(const recorder_entry& entry) {
+    if (!entry.module_folder.empty()) {
+        const std::string path = viewer::setup_file_path(entry.module_folder);
+        return {path, path, entry.module_folder, false};
+    }
+    const std::string own = viewer::user_setup_file_path();
+    if (entry.programs_folder.empty())
+        return {own, own, {}, true};
+    return {viewer::setup_file_to_read(entry.programs_folder), own, entry.programs_folder, true};
+}
+
 } // namespace
 
 entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& error) {
-    const std::string path = viewer::setup_file_path(entry.module_folder);
+    const entry_files files = files_of(entry);
+    const std::string& path = files.write;
     client_settings settings{};
     std::vector<_GROUP_INFO> groups;
-    switch (viewer::load_setup_file(path, settings, &groups)) {
+    switch (viewer::load_setup_file(files.read, settings, &groups)) {
         case viewer::setup_read::missing:
             settings = client_settings{};
-            viewer::set_client_defaults(settings,
-                                        viewer::read_module_settings(entry.module_folder).company_code);
-            // The file is every user's: the default save folder lies in the home of whoever runs this,
-            // so none is stored and each user's viewer takes its own.
-            viewer::store_text(settings.save_folder, viewer::save_folder_units, u"");
+            viewer::set_client_defaults(
+                settings, files.edition_folder.empty()
+                              ? viewer::module_settings{}.company_code
+                              : viewer::read_module_settings(files.edition_folder).company_code);
+            // A file for every user: the default save folder lies in the home of whoever runs this, so
+            // none is stored and each user's viewer takes its own.
+            if (!files.own)
+                viewer::store_text(settings.save_folder, viewer::save_folder_units, u"");
             groups.clear();
             break;
         case viewer::setup_read::other_version:
-            error = path + " is not a setup file of this version; it is left as it is";
+            error = files.read + " is not a setup file of this version; it is left as it is";
             return entry_outcome::failed;
         case viewer::setup_read::cut_short:
         case viewer::setup_read::whole:
@@ -96,6 +123,7 @@ entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& er
         earlier->port = entry.port;
         earlier->user_id = entry.user;
         earlier->password = entry.password;
+        earlier->unopened_password.clear();
         earlier->stream_kind = entry.stream_kind;
         outcome = entry_outcome::updated;
     } else if (own) {
@@ -114,9 +142,21 @@ entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& er
         if (!entry.group.empty())
             groups.back().dvrs.front().name = entry.name;
         groups.back().dvrs.front().stream_kind = entry.stream_kind;
+        // The book's own entry leaves the positions after the recorder's cameras naming its recorder 0
+        // with camera 0, which Local Setup takes as that recorder's: they are stored empty, so a
+        // person can give them to a recorder added to the group.
+        for (camera_slot& slot : groups.back().camera_map)
+            if (slot.camera <= 0)
+                slot = camera_slot{-1, -1};
     }
-    if (!viewer::save_setup_file(path, settings, &groups)) {
-        error = "cannot write " + path + " (or no key to protect the password with)";
+    const viewer::setup_saved saved = files.own ? viewer::save_user_setup_file(settings, &groups)
+                                                : viewer::save_setup_file(path, settings, &groups, 0644);
+    if (saved.result == viewer::setup_saved::outcome::no_key) {
+        error = "no key to protect the password with in " + win::user_config_folder();
+        return entry_outcome::failed;
+    }
+    if (!saved) {
+        error = "cannot write " + path + ": " + std::strerror(saved.error);
         return entry_outcome::failed;
     }
     return outcome;

@@ -9,9 +9,13 @@
 namespace container {
 
 struct recorder_entry {
-    std::string module_folder; // the viewer module's folder, ending with a separator
-    std::u16string name;       // recorder name, and the group's when `group` is empty
-    std::u16string group;      // the group the recorder joins (made when missing), after its recorders
+    // The folder whose setup.bin is written, ending with a separator: beside the programs, an address
+    // book every user of the programs reads. Empty: this user's own setup.bin, which starts from the
+    // one in `programs_folder` when the user has none yet.
+    std::string module_folder;
+    std::string programs_folder;
+    std::u16string name;  // recorder name, and the group's when `group` is empty
+    std::u16string group; // the group the recorder joins (made when missing), after its recorders
     std::u16string host;
     LONG port = 0;
     std::u16string user;
@@ -27,9 +31,10 @@ enum class entry_outcome {
     failed,
 };
 
-// Reads setup.bin of the module folder (a missing file starts from the viewer's defaults), gives
-// the book the entry and writes the file back. A file of another version is left alone. `error`
-// says why on failure.
+// Reads the setup.bin (a missing file starts from the viewer's defaults), gives the book the entry
+// and writes the file back: this user's own for this user alone, one in a folder it was told so that
+// the programs' users can read it. A file of another version is left alone. `error` says why on
+// failure.
 entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& error);
 
 } // namespace container

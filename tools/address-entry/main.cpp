@@ -2,21 +2,39 @@
 // The password is read from the standard input's first line, so it shows in no process list.
 #include "address_entry.h"
 
+#include "config/module_folder.h"
 #include "win/strconv.h"
+#include "win/user_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 namespace {
 
 const char usage[] =
-    "usage: durvel-address-entry --folder MODULE_FOLDER --name NAME --host HOST --port PORT\n"
+    "usage: durvel-address-entry [--folder FOLDER] --name NAME --host HOST --port PORT\n"
     "                            [--user USER] [--cameras N] [--kind mpeg4|h264] [--group GROUP]\n"
     "The recorder NAME joins the group GROUP (made when missing; default: a group NAME of its own), its\n"
     "cameras on the group's next free wall positions. The recorder's password is read from the first line\n"
-    "of the standard input.\n";
+    "of the standard input.\n"
+    "Without --folder the entry goes into this user's own setup.bin ($XDG_CONFIG_HOME/durvel/, else\n"
+    "~/.config/durvel/), which starts from the one beside the programs when the user has none yet. With\n"
+    "--folder (the programs' folder, as their administrator) it goes into FOLDER/setup.bin, readable by\n"
+    "every user of the programs: the address book a user starts from.\n";
+
+int marker() {
+    return 0;
+}
+
+// Whether the folder told is this user's own configuration folder.
+bool user_folder(const std::string& folder) {
+    std::error_code error;
+    const auto told = std::filesystem::weakly_canonical(folder, error);
+    return !error && told == std::filesystem::weakly_canonical(win::user_config_folder(), error) && !error;
+}
 
 } // namespace
 
@@ -25,8 +43,8 @@ int main(int argc, char** argv) {
     entry.user = u"admin";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i], value = argv[i + 1];
-        if (flag == "--folder")
-            entry.module_folder = value.empty() || value.back() == '/' ? value : value + "/";
+        if (flag == "--folder" && !value.empty())
+            entry.module_folder = value.back() == '/' ? value : value + "/";
         else if (flag == "--name")
             entry.name = win::utf8_to_u16(value);
         else if (flag == "--group")
@@ -46,11 +64,13 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (argc % 2 == 0 || entry.module_folder.empty() || entry.name.empty() || entry.host.empty() ||
-        entry.port <= 0 || entry.port > 65535) {
+    if (argc % 2 == 0 || entry.name.empty() || entry.host.empty() || entry.port <= 0 || entry.port > 65535) {
         std::fputs(usage, stderr);
         return 2;
     }
+    if (!entry.module_folder.empty() && user_folder(entry.module_folder))
+        entry.module_folder.clear();
+    entry.programs_folder = config::module_folder_of(reinterpret_cast<const void*>(&marker));
     std::string password;
     std::getline(std::cin, password);
     entry.password = win::utf8_to_u16(password);

@@ -8,6 +8,7 @@
 #include "sim/recorder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,14 @@ void on_count_signal(int) {
     count_asked = 1;
 }
 
+// Names the server, the address and the port it could not listen on, and why.
+void cannot_listen(const char* server, const std::string& address, unsigned port, int error,
+                   const char* then) {
+    std::fprintf(stderr, "recorder-sim: the %s cannot listen on %s port %u%s: %s%s\n", server,
+                 address.c_str(), port, port == 0 ? " (a free port of the system's choice)" : "",
+                 std::strerror(error), then);
+}
+
 const char usage[] =
     "usage: recorder-sim [options]\n"
     "Serves three personalities on 127.0.0.1 (ports picked by the system unless given):\n"
@@ -39,10 +48,16 @@ const char usage[] =
     "  DDNS lookup server  MAC address to IPv4 address lookups (--ddns-entry MAC=ADDRESS)\n"
     "  firmware listener   the firmware upgrade, on the MPEG-4 recorder's port + 2\n"
     "options:\n"
-    "  --user U --password P   account of both recorders (default admin / 1234)\n"
+    "  --user U --password P   account of both recorders (default admin / 1234), the H.264\n"
+    "                          recorder's administrator\n"
+    "  --user2 U --password2 P the H.264 recorder's second account (default user / 1111)\n"
+    "  --group2 GROUP          its group: USER (default) or MANAGER\n"
+    "  --rights2 LIST          what its group may do: live, search, backup, setup, ptz, comma\n"
+    "                          separated, or none (default live); the other group keeps its\n"
+    "                          default (managers everything, users live)\n"
     "  --bind ADDRESS          address to listen on (default 127.0.0.1)\n"
     "  --model CODE            MPEG-4 model code (default 5, 16 channels)\n"
-    "  --ddns-port PORT        DDNS server port (default 9000; 0 lets the system pick)\n"
+    "  --ddns-port PORT        DDNS server port (default: one the system picks)\n"
     "  --ddns-key KEY          cipher key of the DDNS lookup (the [DDNS] KEY of config.ini)\n"
     "  --ddns-entry MAC=IP     a recorder the DDNS server knows (repeatable)\n"
     "  --h264-loop CHANNELS    the H.264 recorder loops a 704 x 480 clip (libx264) at 30 pictures\n"
@@ -71,12 +86,13 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &handled, &unblocked);
     sim::recorder_options options;
     sim::mpeg4_options mpeg4;
-    int ddns_port = 9000;
+    int ddns_port = 0;
     std::string ddns_key;
     std::vector<std::pair<std::string, std::string>> entries;
     int loop_channels = 0;
     int recorded_hours = 0;
     std::vector<std::string> titles = sim::camera_titles();
+    sim::group_rights second_rights = sim::recorder_state{}.user_rights;
     bool console_input = false;
     bool pattern_setups = false;
     for (int i = 1; i < argc; ++i) {
@@ -94,6 +110,14 @@ int main(int argc, char** argv) {
             options.user = mpeg4.user = value;
         } else if (flag == "--password") {
             options.password = mpeg4.password = value;
+        } else if (flag == "--user2") {
+            options.accounts.front().user = value;
+        } else if (flag == "--password2") {
+            options.accounts.front().password = value;
+        } else if (flag == "--group2" && (value == "USER" || value == "MANAGER")) {
+            options.accounts.front().group = value;
+        } else if (flag == "--rights2" && sim::parse_rights(value)) {
+            second_rights = *sim::parse_rights(value);
         } else if (flag == "--bind") {
             options.bind_address = mpeg4.bind_address = value;
         } else if (flag == "--model") {
@@ -137,6 +161,8 @@ int main(int argc, char** argv) {
         for (std::size_t n = 0; n < state.cameras.size() && n < titles.size(); ++n) {
             state.cameras[n].title = sim::camera_title(titles[n]);
         }
+        (options.accounts.front().group == "MANAGER" ? state.manager_rights : state.user_rights) =
+            second_rights;
         if (recorded_hours > 0) {
             state.recordings = sim::last_hours(recorded_hours, std::min(state.channels, 4), now);
         }
@@ -170,14 +196,23 @@ int main(int argc, char** argv) {
     for (const auto& [mac, address] : entries) {
         ddns.add(mac, address);
     }
-    if (!rec.start() || !mpeg4_rec.start() || !ddns.start(static_cast<std::uint16_t>(ddns_port))) {
-        std::fprintf(stderr, "recorder-sim: cannot listen on %s\n", options.bind_address.c_str());
+    if (!rec.start()) {
+        cannot_listen("H.264 recorder", options.bind_address, 0, errno, "");
+        return 1;
+    }
+    if (!mpeg4_rec.start()) {
+        cannot_listen("MPEG-4 recorder", options.bind_address, 0, errno, "");
+        return 1;
+    }
+    if (!ddns.start(static_cast<std::uint16_t>(ddns_port))) {
+        cannot_listen("DDNS server", options.bind_address, static_cast<unsigned>(ddns_port), errno, "");
         return 1;
     }
     // The firmware upgrade reaches a recorder on its port + 2; a port taken there only loses it.
     sim::firmware_listener firmware({options.bind_address});
     if (!firmware.start(static_cast<std::uint16_t>(mpeg4_rec.port() + 2))) {
-        std::fprintf(stderr, "recorder-sim: no firmware listener on port %u\n", mpeg4_rec.port() + 2u);
+        cannot_listen("firmware listener", options.bind_address, mpeg4_rec.port() + 2u, errno,
+                      "; the firmware upgrade cannot reach this recorder");
     }
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);

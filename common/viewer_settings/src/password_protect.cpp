@@ -3,6 +3,7 @@
 #include "viewer_settings/setup_file.h"
 #include "win/trace.h"
 #include "win/strconv.h"
+#include "win/user_folder.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -42,24 +42,6 @@ struct key_holder {
     key_type key{};
     ~key_holder() { OPENSSL_cleanse(key.data(), key.size()); }
 };
-
-std::string config_home() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && *xdg == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    std::string h = home != nullptr ? home : "";
-    if (h.empty())
-        if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
-            h = pw->pw_dir;
-    return h + "/.config";
-}
-
-bool make_folder(const std::string& path, mode_t mode) {
-    if (::mkdir(path.c_str(), mode) == 0 || errno == EEXIST)
-        return true;
-    return false;
-}
 
 bool read_key(const std::string& path, key_type& key) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -109,9 +91,8 @@ bool get_key(key_type& key, bool create) {
         return true;
     if (!create)
         return false;
-    std::string const home = config_home();
-    std::string const folder = home + "/durvel";
-    if (!make_folder(home, 0700) || !make_folder(folder, 0700) || !create_key(folder, path)) {
+    std::string const folder = win::user_config_folder();
+    if (!win::make_user_config_folder() || !create_key(folder, path)) {
         win::trace("settings: cannot create the key file in %s", folder.c_str());
         return false;
     }
@@ -162,7 +143,7 @@ using cipher_ctx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free
 } // namespace
 
 std::string secret_key_path() {
-    return config_home() + "/durvel/secret.key";
+    return win::user_config_folder() + "/secret.key";
 }
 
 bool recorder_password_fits(std::u16string_view plain) {

@@ -3,11 +3,15 @@
 #include "viewer_settings/password_protect.h"
 #include "win/trace.h"
 #include "win/atomic_file.h"
+#include "win/user_folder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace viewer {
 
@@ -103,9 +107,10 @@ bool read_dvr(reader& r, _DVR_INFO& d, stored_passwords* kept) {
     } else if (auto plain = unprotect_password(password)) {
         d.password = std::move(*plain);
     } else {
-        // Without the key the operator is asked for the password when connecting.
+        // The person is told and asked for the password when connecting.
         win::trace("settings: a stored password of %zu bytes cannot be opened", password.size());
         d.password.clear();
+        d.unopened_password = std::move(password);
     }
     return true;
 }
@@ -166,6 +171,8 @@ std::optional<std::vector<_GROUP_INFO>> stored_groups(const std::string& path, s
 // The stored form of a recorder's password: a kept protected form as it is, anything else
 // protected now. nullopt when it cannot be protected.
 std::optional<std::string> password_field(const _DVR_INFO& d, const std::string* kept) {
+    if (kept == nullptr && d.password.empty() && !d.unopened_password.empty())
+        return d.unopened_password;
     if (kept == nullptr)
         return protect_password(d.password);
     if (is_protected_password(*kept))
@@ -234,6 +241,19 @@ std::string setup_file_path(const std::string& module_folder) {
     return module_folder + "setup.bin";
 }
 
+std::string user_setup_file_path() {
+    return setup_file_path(win::user_config_folder());
+}
+
+std::string setup_file_to_read(const std::string& module_folder) {
+    std::string own = user_setup_file_path();
+    struct stat st {};
+    // A file of the user's that cannot be read is still theirs: it is not passed over for another.
+    if (::lstat(own.c_str(), &st) == 0)
+        return own;
+    return setup_file_path(module_folder);
+}
+
 setup_read parse_setup(std::string_view bytes, client_settings& settings, std::vector<_GROUP_INFO>* groups) {
     reader r(bytes);
     setup_read const head = read_head(r, settings);
@@ -270,8 +290,8 @@ setup_read load_setup_file(const std::string& path, client_settings& settings,
     return parse_setup(content, settings, groups);
 }
 
-bool save_setup_file(const std::string& path, client_settings& settings,
-                     const std::vector<_GROUP_INFO>* groups) {
+setup_saved save_setup_file(const std::string& path, client_settings& settings,
+                            const std::vector<_GROUP_INFO>* groups, int mode) {
     std::u16string const password = field_text(settings.client_password, client_password_units + 1);
     if (!password.empty() && !is_hashed_client_password(password))
         store_text(settings.client_password, client_password_units, hash_client_password(password));
@@ -282,17 +302,25 @@ bool save_setup_file(const std::string& path, client_settings& settings,
     stored_passwords kept_passwords;
     if (groups != nullptr) {
         if (!write_groups(w, *groups, nullptr))
-            return false;
+            return {setup_saved::outcome::no_key, 0};
     } else if (auto kept = stored_groups(path, kept_passwords)) {
         // Web mode never drops the operator's address book.
         if (!write_groups(w, *kept, &kept_passwords))
-            return false;
+            return {setup_saved::outcome::no_key, 0};
     }
-    if (!win::replace_file_contents(path, w.data(), 0600)) {
+    if (!win::replace_file_contents(path, w.data(), mode)) {
+        const int error = errno;
         win::trace("settings: cannot write %s", path.c_str());
-        return false;
+        return {setup_saved::outcome::not_written, error};
     }
-    return true;
+    return {};
+}
+
+setup_saved save_user_setup_file(client_settings& settings, const std::vector<_GROUP_INFO>* groups) {
+    // A folder that cannot be written is told as such, before the password key it would have held.
+    if (!win::make_user_config_folder() || ::access(win::user_config_folder().c_str(), W_OK | X_OK) != 0)
+        return {setup_saved::outcome::not_written, errno};
+    return save_setup_file(user_setup_file_path(), settings, groups);
 }
 
 void build_web_group(std::vector<_GROUP_INFO>& groups, const web_connect_info& info) {

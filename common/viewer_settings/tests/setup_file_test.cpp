@@ -3,8 +3,10 @@
 
 #include "test_folder.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -172,7 +174,8 @@ TEST_F(SetupFileTest, SaveFolderReadsTheSettingsBlockOfAnyVersion) {
     EXPECT_EQ(viewer::read_save_folder(folder_ + "other.bin"), u"/srv/video/");
 
     std::string const whole = hand_built().bytes;
-    std::size_t const folder_end = 2 + 6 + offsetof(client_settings, save_folder) + sizeof settings.save_folder;
+    std::size_t const folder_end =
+        2 + 6 + offsetof(client_settings, save_folder) + sizeof settings.save_folder;
     put("short.bin", whole.substr(0, folder_end - 1));
     EXPECT_EQ(viewer::read_save_folder(folder_ + "short.bin"), u"");
     put("exact.bin", whole.substr(0, folder_end));
@@ -320,7 +323,8 @@ TEST_F(SetupFileTest, ASaveThatCannotProtectAPasswordFailsAndKeepsTheOldFile) {
     std::vector<_GROUP_INFO> groups(1);
     groups[0].dvrs.resize(1);
     groups[0].dvrs[0].password = u"RecorderSecret";
-    EXPECT_FALSE(viewer::save_setup_file(folder_ + "setup.bin", settings, &groups));
+    EXPECT_EQ(viewer::save_setup_file(folder_ + "setup.bin", settings, &groups).result,
+              viewer::setup_saved::outcome::no_key);
     EXPECT_EQ(contents("setup.bin"), f.bytes);
     // Web mode would have to protect the old plain entry too.
     EXPECT_FALSE(viewer::save_setup_file(folder_ + "setup.bin", settings, nullptr));
@@ -423,14 +427,95 @@ TEST_F(SetupFileTest, FailedWriteLeavesTheOldFileWhole) {
     rlimit small = old;
     small.rlim_cur = 1000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool const saved = viewer::save_setup_file(folder_ + "setup.bin", settings, &groups);
+    viewer::setup_saved const saved = viewer::save_setup_file(folder_ + "setup.bin", settings, &groups);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
 
     EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.result, viewer::setup_saved::outcome::not_written);
+    EXPECT_EQ(saved.error, EFBIG) << "the system's reason, for the message";
     EXPECT_EQ(contents("setup.bin"), f.bytes);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()),
               2)
         << "no temporary file is left";
+}
+
+// Each user has their own setup.bin in their configuration folder; until they have one, the programs
+// read the one beside them.
+TEST_F(SetupFileTest, TheFileReadIsTheUsersOwnOnceItExists) {
+    EXPECT_EQ(viewer::user_setup_file_path(), (dir_ / "xdg" / "durvel" / "setup.bin").string());
+    put("setup.bin", "beside the programs");
+    EXPECT_EQ(viewer::setup_file_to_read(folder_), folder_ + "setup.bin");
+    std::filesystem::create_directories(dir_ / "xdg" / "durvel");
+    // Even a file of the user's that cannot be read is theirs: nobody else's is taken in its place.
+    std::ofstream(viewer::user_setup_file_path()) << "damaged";
+    EXPECT_EQ(viewer::setup_file_to_read(folder_), viewer::user_setup_file_path());
+    // A configuration folder named by a relative path does not count, as the base directory rules say.
+    const char* home = getenv("HOME");
+    const std::string home_before = home != nullptr ? home : "";
+    setenv("XDG_CONFIG_HOME", "relative/xdg", 1);
+    setenv("HOME", temp_.path().c_str(), 1);
+    EXPECT_EQ(viewer::user_setup_file_path(), folder_ + ".config/durvel/setup.bin");
+    if (home != nullptr)
+        setenv("HOME", home_before.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
+// The user's own file is made with the folder it lies in, for this user alone; a file for every user of
+// the programs is written with the mode asked. A save that the file system refuses says why.
+TEST_F(SetupFileTest, SavesGoWhereAskedWithTheirModeAndSayWhyTheyFailed) {
+    client_settings settings = sample_settings();
+    std::vector<_GROUP_INFO> groups = group_of_passwords({u"RecorderSecret"});
+    ASSERT_TRUE(viewer::save_user_setup_file(settings, &groups));
+    struct stat st {};
+    ASSERT_EQ(stat((dir_ / "xdg" / "durvel").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(viewer::user_setup_file_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_TRUE(viewer::save_setup_file(folder_ + "shared.bin", settings, &groups, 0644));
+    ASSERT_EQ(stat((folder_ + "shared.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    viewer::setup_saved saved = viewer::save_setup_file(folder_ + "gone/setup.bin", settings, &groups);
+    EXPECT_EQ(saved.result, viewer::setup_saved::outcome::not_written);
+    EXPECT_EQ(saved.error, ENOENT);
+    put("not-a-folder", "x");
+    setenv("XDG_CONFIG_HOME", (dir_ / "not-a-folder").c_str(), 1);
+    saved = viewer::save_user_setup_file(settings, nullptr);
+    EXPECT_EQ(saved.result, viewer::setup_saved::outcome::not_written);
+    EXPECT_EQ(saved.error, ENOTDIR);
+}
+
+// A recorder password protected with another account's key (or a key that is gone) is not opened: it is
+// never taken for the password, and it is written back as it was, so the entry keeps asking for it
+// until the person gives it; once given, it is kept protected with this user's key.
+TEST_F(SetupFileTest, APasswordThisUserCannotOpenIsKeptAsStoredUntilGiven) {
+    client_settings settings = sample_settings();
+    std::vector<_GROUP_INFO> groups = group_of_passwords({u"RecorderSecret"});
+    ASSERT_TRUE(viewer::save_setup_file(folder_ + "admin.bin", settings, &groups));
+
+    std::filesystem::create_directory(dir_ / "other");
+    setenv("XDG_CONFIG_HOME", (dir_ / "other").c_str(), 1);
+    std::vector<_GROUP_INFO> read;
+    ASSERT_EQ(viewer::load_setup_file(folder_ + "admin.bin", settings, &read), viewer::setup_read::whole);
+    ASSERT_EQ(read.at(0).dvrs.size(), 1u);
+    EXPECT_EQ(read[0].dvrs[0].password, u"");
+    EXPECT_FALSE(read[0].dvrs[0].unopened_password.empty());
+    ASSERT_TRUE(viewer::save_setup_file(folder_ + "mine.bin", settings, &read));
+    std::vector<_GROUP_INFO> again;
+    ASSERT_EQ(viewer::load_setup_file(folder_ + "mine.bin", settings, &again), viewer::setup_read::whole);
+    EXPECT_EQ(again, read) << "still not opened here";
+
+    setenv("XDG_CONFIG_HOME", (dir_ / "xdg").c_str(), 1);
+    ASSERT_EQ(viewer::load_setup_file(folder_ + "mine.bin", settings, &again), viewer::setup_read::whole);
+    EXPECT_EQ(again.at(0).dvrs.at(0).password, u"RecorderSecret") << "written back as it was";
+
+    setenv("XDG_CONFIG_HOME", (dir_ / "other").c_str(), 1);
+    read[0].dvrs[0].password = u"Given";
+    ASSERT_TRUE(viewer::save_setup_file(folder_ + "mine.bin", settings, &read));
+    ASSERT_EQ(viewer::load_setup_file(folder_ + "mine.bin", settings, &again), viewer::setup_read::whole);
+    EXPECT_EQ(again.at(0).dvrs.at(0).password, u"Given");
+    EXPECT_TRUE(again[0].dvrs[0].unopened_password.empty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "test_support/wait.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -25,6 +26,8 @@ struct kind_entry {
 const kind_entry kinds[] = {
     // Model 132, as scripts/run starts it; three hours recorded on cameras 1 to 4 before the start.
     {recorder_kind::mpeg4, {"--model", "132", "--recorded-hours", "3"}, "mpeg4_port=", "mpeg4"},
+    // Four H.264 channels looping their clip, three hours recorded; reached on its web port.
+    {recorder_kind::h264, {"--h264-loop", "4", "--recorded-hours", "3"}, "http_port=", "h264"},
 };
 
 const kind_entry& entry_of(recorder_kind kind) {
@@ -84,8 +87,10 @@ std::string program::err_tail() const {
     return tail_of(err_);
 }
 
-desktop_machine::desktop_machine(bool window_manager)
-    : window_manager_(window_manager), mode_(window_manager ? "openbox" : "bare"),
+desktop_machine::desktop_machine(bool window_manager, std::string mode)
+    : window_manager_(window_manager), mode_(!mode.empty()    ? std::move(mode)
+                                             : window_manager ? "openbox"
+                                                              : "bare"),
       programs_(root_.fs_path() / "Durvel") {}
 
 desktop_machine::~desktop_machine() {
@@ -96,8 +101,21 @@ desktop_machine::~desktop_machine() {
 }
 
 std::vector<std::string> desktop_machine::user_environment() const {
-    return {"HOME=" + home().string(), "XDG_CONFIG_HOME=" + (home() / ".config").string(),
-            "XDG_RUNTIME_DIR=" + (root_.fs_path() / "runtime").string()};
+    std::vector<std::string> env{"HOME=" + home().string(),
+                                 "XDG_CONFIG_HOME=" + (home() / ".config").string(),
+                                 "XDG_RUNTIME_DIR=" + runtime().string()};
+    if (!path_first_.empty()) {
+        const char* path = std::getenv("PATH");
+        env.push_back("PATH=" + path_first_.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    }
+    return env;
+}
+
+int desktop_machine::port_of(const std::string& recorder) const {
+    for (const auto& [name, port] : ports_)
+        if (name == recorder)
+            return port;
+    return 0;
 }
 
 testing::AssertionResult desktop_machine::start(const std::string& group,
@@ -105,10 +123,14 @@ testing::AssertionResult desktop_machine::start(const std::string& group,
     fs::create_directories(SCREENSHOT_DIR);
     // The user's home with its configuration folder, and the session's private runtime folder.
     fs::create_directories(home() / ".config");
-    fs::create_directories(root_.fs_path() / "runtime");
-    fs::permissions(root_.fs_path() / "runtime", fs::perms::owner_all);
-    if (!install_programs(programs_))
+    fs::create_directories(runtime());
+    fs::permissions(runtime(), fs::perms::owner_all);
+    if (cmake_install_) {
+        if (testing::AssertionResult installed = install_by_cmake(); !installed)
+            return installed;
+    } else if (!install_programs(programs_)) {
         return testing::AssertionFailure() << "cannot install the programs into " << programs_;
+    }
     x_ = std::make_unique<desktop::x_desktop>(window_manager_, root_.path());
     if (!x_->failure.empty())
         return testing::AssertionFailure()
@@ -135,6 +157,7 @@ testing::AssertionResult desktop_machine::start_recorder(const recorder_spec& r,
     recorders_.push_back(std::make_unique<test_support::child_process>(argv, o));
     std::string port;
     const std::string key = kind.port_key;
+    // The H.264 recorder encodes its clip before it tells its ports: long on a loaded machine.
     const bool told = test_support::wait_until(
         [&] {
             const std::string said = read_file(o.out_file);
@@ -144,14 +167,24 @@ testing::AssertionResult desktop_machine::start_recorder(const recorder_spec& r,
             port = said.substr(at + key.size(), said.find(' ', at) - at - key.size());
             return true;
         },
-        30s, [] { std::this_thread::sleep_for(50ms); });
+        120s, [] { std::this_thread::sleep_for(50ms); });
     if (!told)
         return testing::AssertionFailure() << "recorder " << r.name << " tells no port\n"
                                            << tail_of(o.err_file);
+    ports_.emplace_back(r.name, std::atoi(port.c_str()));
+    if (!r.in_book)
+        return testing::AssertionSuccess();
     // The group as an installer or the user makes it with the suite's tool; the password on its standard
     // input.
     test_support::child_options entry;
     entry.set_env = user_environment();
+    if (cmake_install_) {
+        // The administrator's own configuration folder, not the person's.
+        fs::create_directories(root_.fs_path() / "admin");
+        for (std::string& e : entry.set_env)
+            if (e.starts_with("XDG_CONFIG_HOME="))
+                e = "XDG_CONFIG_HOME=" + (root_.fs_path() / "admin").string();
+    }
     entry.input = "1234\n";
     entry.err_file = root_ / "address-entry.err";
     int status = -1;
@@ -166,6 +199,39 @@ testing::AssertionResult desktop_machine::start_recorder(const recorder_spec& r,
     return testing::AssertionSuccess();
 }
 
+testing::AssertionResult desktop_machine::install_by_cmake() {
+    const fs::path prefix = root_.fs_path() / "usr";
+    test_support::child_options o;
+    o.out_file = root_ / "install.out";
+    o.err_file = root_ / "install.err";
+    int status = -1;
+    test_support::run_program({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix.string()}, o,
+                              &status, std::chrono::minutes(5));
+    if (status != 0)
+        return testing::AssertionFailure() << "cmake --install fails: " << tail_of(o.err_file);
+    programs_ = prefix / "lib" / "durvel";
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult desktop_machine::run_as(const test_support::other_user& user,
+                                                 const std::string& name) {
+    user_ = user;
+    home_name_ = name;
+    std::error_code e;
+    // The machine's folder is entered by every account; what is in it stays the test's.
+    fs::permissions(root_.fs_path(),
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    e);
+    fs::create_directories(home() / ".config", e);
+    fs::create_directories(runtime(), e);
+    fs::permissions(runtime(), fs::perms::owner_all, e);
+    for (const fs::path& own : {home(), home() / ".config", runtime()})
+        if (!test_support::give_folder(user, own.string()))
+            return testing::AssertionFailure() << "cannot give " << own << " to the user";
+    return testing::AssertionSuccess();
+}
+
 std::unique_ptr<program> desktop_machine::start_program(const std::string& file, const std::string& log) {
     test_support::child_options o;
     o.set_env = user_environment();
@@ -177,9 +243,10 @@ std::unique_ptr<program> desktop_machine::start_program(const std::string& file,
     o.out_file = root_ / (log + ".out");
     o.err_file = root_ / (log + ".err");
     o.folder = home().string();
-    return std::make_unique<program>(file,
-                                     std::make_unique<test_support::child_process>(
-                                         std::vector<std::string>{(programs_ / file).string()}, o),
+    std::vector<std::string> argv{(programs_ / file).string()};
+    if (user_)
+        argv = test_support::as_user(*user_, argv);
+    return std::make_unique<program>(file, std::make_unique<test_support::child_process>(argv, o),
                                      o.err_file);
 }
 

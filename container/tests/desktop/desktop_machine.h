@@ -8,6 +8,7 @@
 #include "desktop_support/x_desktop.h"
 
 #include "test_support/child_process.h"
+#include "test_support/other_user.h"
 #include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,12 +26,14 @@ namespace fs = std::filesystem;
 
 // The kinds of recorder the machine can have, each as the simulated recorder serves it and the address
 // book knows it.
-enum class recorder_kind { mpeg4 };
+enum class recorder_kind { mpeg4, h264 };
 
 struct recorder_spec {
     std::string name;
     recorder_kind kind;
     int cameras;
+    // False for a recorder the person enters into the group themselves.
+    bool in_book = true;
 };
 
 // A program of the installed folder, started as a person starts it.
@@ -54,8 +58,9 @@ private:
 
 class desktop_machine {
 public:
-    // `window_manager`: openbox on the display, or none.
-    explicit desktop_machine(bool window_manager);
+    // `window_manager`: openbox on the display, or none. `mode` names the pictures (desktop_<mode>_...);
+    // by default after the window manager.
+    explicit desktop_machine(bool window_manager, std::string mode = {});
     desktop_machine(const desktop_machine&) = delete;
     desktop_machine& operator=(const desktop_machine&) = delete;
     ~desktop_machine();
@@ -64,13 +69,25 @@ public:
     // named `group` into the address book.
     testing::AssertionResult start(const std::string& group, const std::vector<recorder_spec>& recorders);
 
+    // Before start: the programs installed by cmake --install into a prefix of the machine's (owned by
+    // the test's account), instead of a copy of the build's folder; the address book written beside
+    // them with the administrator's own configuration folder.
+    void install_with_cmake() { cmake_install_ = true; }
+    // From now on the programs run as `user` (another account when the test runs as root), with a home
+    // and runtime folder of their own named `name`.
+    testing::AssertionResult run_as(const test_support::other_user& user, const std::string& name);
+
     const std::string& mode() const { return mode_; }
     const fs::path& programs() const { return programs_; }
-    fs::path home() const { return root_.fs_path() / "home"; }
+    fs::path home() const { return root_.fs_path() / home_name_; }
     // Where the programs save what the user saves when the setup names no folder of its own.
     fs::path save_folder() const { return home() / "SaveFolder"; }
     // When the recorders started: they recorded the hours before.
     std::time_t recorders_started() const { return recorders_started_; }
+    // The port the address book takes for a recorder, by its name; 0 for none.
+    int port_of(const std::string& recorder) const;
+    // A folder the desktop searches for programs before the system's (a desktop's own tools).
+    void put_first_on_path(const fs::path& folder) { path_first_ = folder; }
 
     desktop::desk& person() { return *person_; }
 
@@ -81,6 +98,8 @@ public:
 
 private:
     std::vector<std::string> user_environment() const;
+    fs::path runtime() const { return root_.fs_path() / ("runtime-" + home_name_); }
+    testing::AssertionResult install_by_cmake();
     testing::AssertionResult start_recorder(const recorder_spec& r, const std::string& group, int number);
 
     bool window_manager_;
@@ -90,7 +109,12 @@ private:
     std::unique_ptr<desktop::x_desktop> x_;
     std::unique_ptr<desktop::desk> person_;
     std::vector<std::unique_ptr<test_support::child_process>> recorders_;
+    std::vector<std::pair<std::string, int>> ports_;
     std::time_t recorders_started_ = 0;
+    fs::path path_first_;
+    bool cmake_install_ = false;
+    std::optional<test_support::other_user> user_;
+    std::string home_name_ = "home";
 };
 
 std::string read_file(const fs::path& path);

@@ -31,33 +31,6 @@ using test_support::picture_in;
 
 namespace {
 
-// The time line's clock: the first camera's row, and the first block of recordings on it.
-struct time_line {
-    QRect clock;
-    int row0 = 0;
-    QRgb block = 0;
-};
-
-time_line time_line_of(const operator_window& durvel) {
-    const skin_layout_record colour = durvel.skin().record(block_colour);
-    const skin_layout_record r = durvel.skin().record(clock_window);
-    const skin_layout_record grid = durvel.skin().record(clock_grid);
-    time_line t;
-    t.clock = QRect(QPoint(r.x, r.y), QPoint(r.width - 1, r.height - 1))
-                  .translated(durvel.panel_origin(search_panel));
-    t.row0 = t.clock.top() + grid.y + grid.height / 2;
-    t.block = qRgb(colour.x, colour.y, colour.width);
-    return t;
-}
-
-// The first point of the row's first block; -1 when the row shows none.
-int first_block(const QImage& s, const time_line& t) {
-    for (int x = t.clock.left(); x <= t.clock.right(); ++x)
-        if (s.pixel(x, t.row0) == t.block)
-            return x;
-    return -1;
-}
-
 // The wall of the search panel, four by four while it plays.
 QRect search_wall(const operator_window& durvel) {
     return durvel.wall_area(search_panel);
@@ -84,6 +57,25 @@ testing::AssertionResult save_as(operator_window& durvel, const std::string& ste
 }
 
 } // namespace
+
+time_line time_line_of(const operator_window& durvel) {
+    const skin_layout_record colour = durvel.skin().record(block_colour);
+    const skin_layout_record r = durvel.skin().record(clock_window);
+    const skin_layout_record grid = durvel.skin().record(clock_grid);
+    time_line t;
+    t.clock = QRect(QPoint(r.x, r.y), QPoint(r.width - 1, r.height - 1))
+                  .translated(durvel.panel_origin(search_panel));
+    t.row0 = t.clock.top() + grid.y + grid.height / 2;
+    t.block = qRgb(colour.x, colour.y, colour.width);
+    return t;
+}
+
+int first_block(const QImage& s, const time_line& t) {
+    for (int x = t.clock.left(); x <= t.clock.right(); ++x)
+        if (s.pixel(x, t.row0) == t.block)
+            return x;
+    return -1;
+}
 
 testing::AssertionResult choose_recorder(operator_window& durvel, const std::string& step, int row) {
     desktop::desk& person = durvel.person();
@@ -237,7 +229,7 @@ void cameras_divisions_and_time_line(operator_window& durvel) {
         answer_limit));
 }
 
-void backup_a_minute(operator_window& durvel, saved_files& saved) {
+void backup_a_minute(operator_window& durvel, saved_files& saved, int recorder) {
     desktop::desk& person = durvel.person();
     // Backup of a recorded minute of the first camera, ninety minutes before the recorders started, in the
     // recorders' zone (the clock of their local time the dialog shows).
@@ -291,14 +283,16 @@ void backup_a_minute(operator_window& durvel, saved_files& saved) {
         answer_limit));
     ASSERT_TRUE(close_by(durvel.person(), "38_backup_started", "^Archive$", *archive, IDOK));
     // The recorder writes the minute into the user's save folder; the progress box goes when it is done.
-    const std::string prefix = std::string("NB_D01_C01_") + start_name + "_" + end_name + "_";
+    char head[32];
+    std::snprintf(head, sizeof head, "NB_D%02d_C01_", recorder + 1);
+    const std::string prefix = head + std::string(start_name) + "_" + end_name + "_";
     fs::path written;
     // Where the progress box stands while it shows; a box gone too soon to be seen stood, as the job's
     // dialogs do, over the middle of the window.
     const QRect w = durvel.window();
     QRect progress = w.adjusted(w.width() / 3, w.height() / 3, -w.width() / 3, -w.height() / 3);
     ASSERT_TRUE(person.wait(
-        "39_backup_written", "the backup file " + prefix + "*.avi and the progress box gone",
+        "39_backup_written", "the backup file " + prefix + "* and the progress box gone",
         [&] {
             std::error_code e;
             for (const auto& f : fs::directory_iterator(durvel.machine().save_folder(), e))

@@ -33,6 +33,9 @@ inline const char group_name[] = "Two recorders";
 inline constexpr int cameras_per_recorder = 4;
 inline constexpr int recorder_count = 2;
 std::vector<recorder_spec> two_mpeg4_recorders();
+// The group of the MPEG-4 recorder the installer entered, and the H.264 recorder the person adds.
+inline const char mpeg4_name[] = "North";
+inline const char h264_name[] = "East";
 
 // A dialog's controls drawn where its template puts them: each given control's rectangle not flat.
 testing::AssertionResult controls_drawn(const QImage& screen, const desktop::dialog_layout& layout,
@@ -82,18 +85,38 @@ void every_button(operator_window& durvel);
 
 // --- The search panel (search_panel_steps.cpp) ---
 namespace search_steps {
+// The time line's clock: the first camera's row, and the colour of its blocks of recordings.
+struct time_line {
+    QRect clock;
+    int row0 = 0;
+    QRgb block = 0;
+};
+time_line time_line_of(const operator_window& durvel);
+// The first point of the row's first block; -1 when the row shows none.
+int first_block(const QImage& s, const time_line& t);
 // The recorder to search chosen in its box: a row of its list, then Select.
 testing::AssertionResult choose_recorder(operator_window& durvel, const std::string& step, int row);
 void choose_the_recorder(operator_window& durvel);
 void play_and_speeds(operator_window& durvel);
 void cameras_divisions_and_time_line(operator_window& durvel);
-void backup_a_minute(operator_window& durvel, saved_files& saved);
+// A minute of the first camera of the chosen recorder (its place in the group, from 0).
+void backup_a_minute(operator_window& durvel, saved_files& saved, int recorder = 0);
 void print_and_save_image(operator_window& durvel);
 void search_log(operator_window& durvel);
 void backup_player(operator_window& durvel);
 void disconnect_and_connect(operator_window& durvel);
 void back_to_live(operator_window& durvel);
 } // namespace search_steps
+
+// --- The H.264 recorder beside the MPEG-4 one (h264_steps.cpp) ---
+namespace h264_steps {
+// In Local Setup, opened by DV Setup while nothing is connected: the H.264 recorder added to the group,
+// its cameras 1 to 4 on the wall's positions 5 to 8, and OK.
+void add_the_h264_recorder(operator_window& durvel);
+// Nine tiles: both recorders' pictures on positions 1 to 8, each H.264 camera's tile with its own text
+// line.
+void live_on_nine_tiles(operator_window& durvel, const std::string& step);
+} // namespace h264_steps
 
 // --- The backup player (player_steps.cpp) ---
 namespace player_steps {

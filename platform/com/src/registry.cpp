@@ -4,6 +4,7 @@
 
 #include "com/server.h"
 #include "win/atomic_file.h"
+#include "win/user_folder.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -215,10 +216,7 @@ bool registry::save(const std::string& path) const {
 std::string registry_path() {
     if (const char* env = std::getenv("DURVEL_REGISTRY"); env && *env)
         return env;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        return std::string(xdg) + "/durvel/registry";
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : ".") + "/.config/durvel/registry";
+    return win::user_config_folder() + "/registry";
 }
 
 void set_registry_path(std::string path) {

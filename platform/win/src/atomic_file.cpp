@@ -89,16 +89,27 @@ bool replace_file_contents(const std::string& path, std::string_view data, int m
     std::size_t done = 0;
     while (ok && done < data.size()) {
         ssize_t const n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = ENOSPC;
         if (n <= 0)
             ok = false;
         else
             done += static_cast<std::size_t>(n);
     }
     ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    int failure = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
     if (ok && std::rename(tmp.c_str(), path.c_str()) == 0)
         return true;
+    if (ok)
+        failure = errno;
     ::unlink(tmp.c_str());
+    errno = failure;
     return false;
 }
 

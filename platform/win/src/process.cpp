@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 #include <unistd.h>
 #include <csignal>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -57,6 +59,31 @@ struct opener_setting {
 };
 opener_setting& opener() {
     return immortal<opener_setting>();
+}
+
+// A program named without a folder is looked up as the desktop's own launchers look it up: in the
+// folders of PATH, in order, absolute ones only (so the current folder never supplies it); without a
+// PATH in the standard program folders. Not found: nothing (a bare name would be started from the
+// current folder).
+std::string find_on_path(const std::string& program) {
+    if (program.find('/') != std::string::npos)
+        return program;
+    const char* path = std::getenv("PATH");
+    const std::string folders = path != nullptr && *path != '\0' ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t at = 0;
+    while (at <= folders.size()) {
+        const std::size_t colon = std::min(folders.find(':', at), folders.size());
+        const std::string folder = folders.substr(at, colon - at);
+        at = colon + 1;
+        if (folder.empty() || folder.front() != '/')
+            continue;
+        const std::string candidate = folder + "/" + program;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
 }
 
 } // namespace
@@ -123,17 +150,10 @@ bool shell_open(const std::string& target) {
         std::lock_guard guard(o.lock);
         program = o.program;
     }
-    // The opener is found on the standard program folders, never through PATH of a shell.
-    if (program.find('/') == std::string::npos) {
-        for (const char* folder : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
-            std::string path = folder + program;
-            if (::access(path.c_str(), X_OK) == 0) {
-                program = path;
-                break;
-            }
-        }
-    }
-    HANDLE h = create_process(program, {target});
+    const std::string path = find_on_path(program);
+    if (path.empty())
+        SetLastError(ERROR_FILE_NOT_FOUND);
+    HANDLE h = path.empty() ? nullptr : create_process(path, {target});
     if (!h) {
         trace("cannot start the opener %s", program.c_str());
         return false;

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +36,51 @@ DWORD run(const std::string& program, const std::vector<std::string>& args,
     EXPECT_TRUE(GetExitCodeProcess(p, &code));
     CloseHandle(p);
     return code;
+}
+
+// The desktop's opener is the xdg-open its PATH finds first, as a desktop's launchers find it; a
+// folder of PATH that is not absolute (here the current folder) never supplies it.
+TEST(ShellOpen, FindsTheDesktopsOpenerThroughItsPath) {
+    temp_folder dir;
+    const std::string here = dir / "here", desktop = dir / "desktop", empty = dir / "empty";
+    for (const std::string& folder : {here, desktop, empty})
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    auto opener = [&](const std::string& folder, const std::string& mark) {
+        const std::string script = folder + "/xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s %s' '" << mark << "' \"$1\" > \"" << (dir / "opened")
+                              << ".tmp\" && mv \"" << (dir / "opened.tmp") << "\" \"" << (dir / "opened")
+                              << "\"\n";
+        chmod(script.c_str(), 0700);
+    };
+    opener(here, "current-folder");
+    opener(desktop, "desktop");
+    const char* old_path = std::getenv("PATH");
+    const std::string kept = old_path != nullptr ? old_path : "";
+    char old_cwd[PATH_MAX] = {};
+    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    setenv("PATH", (".::" + empty + ":" + desktop + ":/usr/bin:/bin").c_str(), 1);
+    win::set_shell_opener("");
+    const bool started = win::shell_open("http://127.0.0.1:8080/html/setup_cam_cam.htm?no_frame");
+    std::string seen;
+    const bool ran = test_support::wait_until([&] {
+        std::ifstream in(dir / "opened");
+        std::getline(in, seen);
+        return !seen.empty();
+    });
+    // A desktop whose PATH holds no opener opens nothing, even with one in the current folder.
+    std::remove((dir / "opened").c_str());
+    setenv("PATH", (".:" + empty).c_str(), 1);
+    const bool without = win::shell_open("http://127.0.0.1:8080/");
+    setenv("PATH", kept.c_str(), 1);
+    ASSERT_EQ(chdir(old_cwd), 0);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(ran) << "the opener ran";
+    EXPECT_EQ(seen, "desktop http://127.0.0.1:8080/html/setup_cam_cam.htm?no_frame");
+    EXPECT_FALSE(without);
+    EXPECT_FALSE(test_support::wait_until([&] { return std::ifstream(dir / "opened").good(); },
+                                          std::chrono::milliseconds(300)))
+        << "the current folder's opener ran";
 }
 
 } // namespace

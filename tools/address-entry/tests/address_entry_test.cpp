@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 
@@ -137,6 +138,37 @@ TEST_F(address_entry_test, LeavesAFileItCannotReadAndRefusesAnEntryWithoutPasswo
     std::remove((home_ / "setup.bin").c_str());
     entry_.password.clear();
     EXPECT_EQ(ensure(), container::entry_outcome::failed);
+}
+
+// The file of the folder told is every user's: readable by all the programs' users. Without a folder
+// the entry goes into this user's own setup.bin, for them alone, which starts from the programs' book
+// when the user has none yet; the programs' book stays as it was.
+TEST_F(address_entry_test, TheFolderToldIsEveryUsersAndTheUsersOwnIsTheirs) {
+    ASSERT_EQ(ensure(), container::entry_outcome::added) << error_;
+    struct stat st {};
+    ASSERT_EQ(::stat(viewer::setup_file_path(entry_.module_folder).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    const std::string shared = home_.contents("setup.bin");
+
+    entry_.programs_folder = entry_.module_folder;
+    entry_.module_folder.clear();
+    entry_.name = u"Own recorder";
+    entry_.port = 40003;
+    ASSERT_EQ(ensure(), container::entry_outcome::added) << error_;
+    EXPECT_EQ(home_.contents("setup.bin"), shared);
+    ASSERT_EQ(::stat(viewer::user_setup_file_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    client_settings settings{};
+    std::vector<_GROUP_INFO> own;
+    ASSERT_EQ(viewer::load_setup_file(viewer::user_setup_file_path(), settings, &own),
+              viewer::setup_read::whole);
+    ASSERT_EQ(own.size(), 2u) << "the programs' group, then the user's";
+    EXPECT_EQ(own[0].name, u"Simulated recorder");
+    EXPECT_EQ(own[1].name, u"Own recorder");
+    // The positions after a new group's cameras are free for a recorder a person adds in Local Setup.
+    EXPECT_EQ(own[1].camera_map[15].camera, 16);
+    EXPECT_EQ(own[1].camera_map[16].dvr, -1);
+    EXPECT_EQ(own[1].camera_map[16].camera, -1);
 }
 
 } // namespace

@@ -42,7 +42,7 @@ bool console::run(const std::string& line) {
         return true;
     }
     if (word == "live") {
-        live_status next = live_;
+        recorder_state state = h264_.state();
         std::string pair;
         bool any = false;
         while (in >> pair) {
@@ -52,13 +52,13 @@ bool console::run(const std::string& line) {
             }
             const std::string key = pair.substr(0, eq), bits = pair.substr(eq + 1);
             if (key == "motion") {
-                next.motion = bits;
+                state.live.motion = bits;
             } else if (key == "vloss") {
-                next.vloss = bits;
+                state.live.vloss = bits;
             } else if (key == "alarm") {
-                next.alarm = bits;
+                state.live.alarm = bits;
             } else if (key == "out") {
-                next.alarm_out = bits;
+                state.live.alarm_out = bits;
             } else {
                 return false;
             }
@@ -67,8 +67,7 @@ bool console::run(const std::string& line) {
         if (!any) {
             return false;
         }
-        live_ = next;
-        set_live_status(h264_, live_);
+        h264_.set_state(state);
         return true;
     }
     std::string rest;

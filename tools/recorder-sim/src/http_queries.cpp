@@ -65,7 +65,66 @@ void event_log(const recorder_state& state, const std::map<std::string, std::str
     }
 }
 
+// Both groups' rights under the keys the recorder reports them with: the manager group's end in
+// "man", the user group's in "usr".
+void rights(const recorder_state& state, std::map<std::string, std::string>& values) {
+    const struct {
+        const char* key;
+        bool group_rights::*right;
+    } keys[] = {{"arch", &group_rights::backup},
+                {"ptz", &group_rights::ptz},
+                {"remote", &group_rights::live},
+                {"setup", &group_rights::setup},
+                {"search", &group_rights::search}};
+    for (const auto& k : keys) {
+        values[std::string(k.key) + "man"] = state.manager_rights.*k.right ? "1" : "0";
+        values[std::string(k.key) + "usr"] = state.user_rights.*k.right ? "1" : "0";
+    }
+}
+
+void live_status(const recorder_state& state, std::map<std::string, std::string>& values) {
+    const auto channels = static_cast<std::size_t>(std::clamp(state.channels, 1, 16));
+    const live_state& live = state.live;
+    const auto bits = [&](const std::string& text) {
+        return text.empty() ? std::string(channels, '0') : text;
+    };
+    values["act_alarm"] = bits(live.alarm);
+    values["act_motion"] = bits(live.motion);
+    values["act_vloss"] = bits(live.vloss);
+    values["act_alarm_out"] = bits(live.alarm_out);
+    values["act_recording"] = live.recording.empty() ? std::string(channels, 'R') : live.recording;
+    for (const auto& [key, value] : live.values)
+        values[key] = value;
+    values["curr_gmttime"] =
+        std::to_string(state.clock ? *state.clock : static_cast<long long>(std::time(nullptr)));
+}
+
 } // namespace
+
+std::optional<group_rights> parse_rights(const std::string& list) {
+    group_rights out{false, false, false, false, false};
+    if (list == "none")
+        return out;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        const std::string word = list.substr(at, comma - at);
+        if (word == "live")
+            out.live = true;
+        else if (word == "search")
+            out.search = true;
+        else if (word == "backup")
+            out.backup = true;
+        else if (word == "setup")
+            out.setup = true;
+        else if (word == "ptz")
+            out.ptz = true;
+        else
+            return std::nullopt;
+        at = comma + 1;
+    }
+    return out;
+}
 
 std::string camera_title(const std::string& text) {
     std::string out;
@@ -90,8 +149,8 @@ std::vector<std::string> camera_titles(const std::string& list) {
 }
 
 bool answer_query(const recorder_state& state, const std::string& api,
-                  const std::map<std::string, std::string>& form,
-                  std::map<std::string, std::string>& values) {
+                  const std::map<std::string, std::string>& form, std::map<std::string, std::string>& values,
+                  const account* login) {
     if (api == "get_setup.system.datetime") {
         long long now = state.clock ? *state.clock : static_cast<long long>(std::time(nullptr));
         values["dataformat"] = std::to_string(state.date_format);
@@ -112,6 +171,15 @@ bool answer_query(const recorder_state& state, const std::string& api,
         time_line(state, form, values);
     } else if (api == "search.eventlog") {
         event_log(state, form, values);
+    } else if ((api == "get_live.live.status" || api == "get_setup.usr.usrauthority") && login != nullptr) {
+        if (api == "get_live.live.status")
+            live_status(state, values);
+        values["login_user"] = login->user;
+        values["login_group"] = login->group;
+        rights(state, values);
+    } else if (api == "set_live.live.alarm" || api == "set_live.live.alarm_mask" ||
+               api == "set_live.live.ptz") {
+        // Taken as done; the viewer reads no answer of these.
     } else {
         return false;
     }

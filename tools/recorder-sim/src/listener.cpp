@@ -20,9 +20,15 @@ int listen_tcp(const std::string& address, std::uint16_t& port, bool listening) 
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1 ||
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || (listening && ::listen(fd, 64) != 0)) {
+    if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1) {
         ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || (listening && ::listen(fd, 64) != 0)) {
+        const int failure = errno; // for the caller's message
+        ::close(fd);
+        errno = failure;
         return -1;
     }
     socklen_t len = sizeof(a);

@@ -17,9 +17,6 @@ void set_live_status(recorder& r, const live_status& status) {
             r.set_value(api, key, value);
         }
     }
-    for (const char* api : {"set_live.live.alarm", "set_live.live.alarm_mask", "set_live.live.ptz"}) {
-        r.set_value(api, "return_code", "0");
-    }
 }
 
 } // namespace sim

@@ -136,7 +136,9 @@ bool recorder::start() {
     rtsp_fd_ = open_rtsp_listener();
     http_fd_ = open_listener(!refusing);
     if (http_fd_ < 0 || rtsp_fd_ < 0) {
+        const int failure = errno; // the listener's reason, for the caller
         stop();
+        errno = failure;
         return false;
     }
     running_ = true;
@@ -161,6 +163,15 @@ void recorder::stop() {
         }
     }
     running_ = false;
+}
+
+std::optional<account> recorder::account_of(const std::string& user) const {
+    if (user == options_.user)
+        return account{options_.user, options_.password, "ADMIN"};
+    for (const account& a : options_.accounts)
+        if (a.user == user)
+            return a;
+    return std::nullopt;
 }
 
 void recorder::set_value(const std::string& api, const std::string& key, const std::string& value) {
@@ -383,8 +394,14 @@ void recorder::serve(int fd, std::shared_ptr<std::atomic<bool>> done) {
         auto form = parse_form(req.body);
         req.api = form.count("api") != 0 ? form["api"] : std::string();
         std::string auth = header(req, "Authorization");
-        req.authorized = auth.rfind("Basic ", 0) == 0 &&
-                         base64_decode(auth.substr(6)) == options_.user + ":" + options_.password;
+        if (auth.rfind("Basic ", 0) == 0) {
+            const std::string pair = base64_decode(auth.substr(6));
+            const std::size_t colon = pair.find(':');
+            const auto login = account_of(pair.substr(0, colon));
+            req.authorized = colon != std::string::npos && login && pair.substr(colon + 1) == login->password;
+            if (req.authorized)
+                req.user = login->user;
+        }
         fault f = next_fault();
         {
             std::lock_guard<std::mutex> guard(lock_);
@@ -438,8 +455,9 @@ std::string recorder::answer(const http_request& req, fault f) {
                   {"netserviceport", std::to_string(http_port_)},
                   {"maxtx", "8192"}};
     } else {
+        const auto login = account_of(req.user);
         std::lock_guard<std::mutex> guard(lock_);
-        known = answer_query(state_, req.api, parse_form(req.body), values);
+        known = answer_query(state_, req.api, parse_form(req.body), values, login ? &*login : nullptr);
     }
     {
         std::lock_guard<std::mutex> guard(lock_);

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -309,6 +310,7 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
     long long loop_round = 0;
     std::uint32_t loop_gmt = 0;
     std::vector<std::uint32_t> loop_sequence;
+    std::uint32_t loop_mask = 0; // the channels the PLAY asked for
     // A playback of the recordings, taken at a PLAY of the playback path, and when its next step is due.
     std::unique_ptr<playback> plan;
     clock::time_point plan_due;
@@ -346,7 +348,12 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
             // Every channel's next frame, stamped with the stream clock of this round.
             const long long ms = loop_round * 1000 / loop->rate;
             std::string round;
+            int sent = 0;
             for (int ch = 0; ch < loop->channels; ++ch) {
+                if ((loop_mask >> ch & 1u) == 0) {
+                    continue;
+                }
+                ++sent;
                 const auto c = static_cast<std::size_t>(ch);
                 const std::vector<media_frame>& clip =
                     c < loop->channel_clips.size() && !loop->channel_clips[c].empty() ? loop->channel_clips[c]
@@ -362,7 +369,7 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
             {
                 // Counted before the bytes go, so a client that has them sees them counted.
                 std::lock_guard<std::mutex> guard(lock_);
-                loop_frames_ += loop->channels;
+                loop_frames_ += sent;
             }
             if (!send_all(fd, round)) {
                 break;
@@ -466,11 +473,12 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
             auto auth = req.headers.find("Authorization");
             if (auth != req.headers.end() && auth->second.rfind("Digest ", 0) == 0) {
                 auto f = digest_fields(auth->second);
-                std::string ha1 = md5_hex(options_.user + ":" + options_.realm + ":" + options_.password);
-                std::string ha2 = md5_hex(req.method + ":" + f["uri"]);
-                req.digest_ok = f["username"] == options_.user && f["realm"] == options_.realm &&
-                                f["nonce"] == options_.nonce &&
-                                f["response"] == md5_hex(ha1 + ":" + options_.nonce + ":" + ha2);
+                if (const auto login = account_of(f["username"])) {
+                    std::string ha1 = md5_hex(login->user + ":" + options_.realm + ":" + login->password);
+                    std::string ha2 = md5_hex(req.method + ":" + f["uri"]);
+                    req.digest_ok = f["realm"] == options_.realm && f["nonce"] == options_.nonce &&
+                                    f["response"] == md5_hex(ha1 + ":" + options_.nonce + ":" + ha2);
+                }
             }
             rtsp_fault fault = next_rtsp_fault(req.method);
             {
@@ -523,6 +531,12 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
                 loop_round = 0;
                 loop_gmt = static_cast<std::uint32_t>(std::time(nullptr));
                 loop_sequence.assign(loop ? static_cast<std::size_t>(loop->channels) : 0u, 0u);
+                // A live PLAY names its channels; one that does not gets them all.
+                const auto asked = req.query.find("Live_video_channel_mask");
+                loop_mask =
+                    asked == req.query.end()
+                        ? 0xFFFFFFFFu
+                        : static_cast<std::uint32_t>(std::strtoul(asked->second.c_str(), nullptr, 16));
             }
         }
     }

@@ -13,6 +13,8 @@ extern "C" {
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace sim {
 
@@ -90,7 +92,11 @@ void paint(AVFrame* f, int index, int width, int height, int number) {
     paint_number(f, number, width, height);
 }
 
-void encode_video(test_clip& clip, const clip_shape& shape, int number) {
+// Encodes the pictures of the given indices with a fresh encoder of the clip's shape, each index's
+// picture once, the first a key picture: the packets in order, their key flags beside them. Nothing
+// when the encoder is missing or refuses.
+void encode_pictures(const clip_shape& shape, int number, const std::vector<int>& indices,
+                     std::vector<std::string>& packets, std::vector<bool>& key) {
     const AVCodec* codec = avcodec_find_encoder_by_name(shape.encoder);
     if (codec == nullptr) {
         return;
@@ -128,16 +134,17 @@ void encode_video(test_clip& clip, const clip_shape& shape, int number) {
         if (av_frame_get_buffer(frame, 0) == 0) {
             auto drain = [&] {
                 while (avcodec_receive_packet(c, packet) == 0) {
-                    clip.frames.emplace_back(reinterpret_cast<const char*>(packet->data),
-                                             static_cast<std::size_t>(packet->size));
-                    clip.key.push_back((packet->flags & AV_PKT_FLAG_KEY) != 0);
+                    packets.emplace_back(reinterpret_cast<const char*>(packet->data),
+                                         static_cast<std::size_t>(packet->size));
+                    key.push_back((packet->flags & AV_PKT_FLAG_KEY) != 0);
                     av_packet_unref(packet);
                 }
             };
-            for (int i = 0; i < shape.frames; ++i) {
+            for (std::size_t n = 0; n < indices.size(); ++n) {
+                const int i = indices[n];
                 av_frame_make_writable(frame);
                 paint(frame, i, shape.width, shape.height, number);
-                frame->pts = i;
+                frame->pts = static_cast<std::int64_t>(n);
                 frame->pict_type = i % shape.gop == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
                 if (avcodec_send_frame(c, frame) == 0) {
                     drain();
@@ -147,12 +154,40 @@ void encode_video(test_clip& clip, const clip_shape& shape, int number) {
             drain();
         }
     }
-    clip.width = shape.width;
-    clip.height = shape.height;
-    clip.key_interval = shape.gop;
     avcodec_free_context(&c);
     av_frame_free(&frame);
     av_packet_free(&packet);
+}
+
+// MPEG-4 pictures predict each from the one before. An H.264 recorder of the clip's stream type
+// predicts every inter picture from its key picture (the viewer decodes them so): each is encoded
+// right after that key picture by an encoder of its own, which makes the same key picture each time.
+void encode_video(test_clip& clip, const clip_shape& shape, int number) {
+    const bool from_key = std::string_view(shape.encoder) == "libx264";
+    std::vector<int> all;
+    for (int i = 0; i < shape.frames; ++i)
+        all.push_back(i);
+    if (!from_key) {
+        encode_pictures(shape, number, all, clip.frames, clip.key);
+    } else {
+        for (int i = 0; i < shape.frames; ++i) {
+            const int key = i - i % shape.gop;
+            std::vector<std::string> packets;
+            std::vector<bool> flags;
+            const std::vector<int> indices = key == i ? std::vector<int>{i} : std::vector<int>{key, i};
+            encode_pictures(shape, number, indices, packets, flags);
+            if (packets.size() != indices.size()) {
+                clip.frames.clear();
+                clip.key.clear();
+                break;
+            }
+            clip.frames.push_back(packets.back());
+            clip.key.push_back(flags.back());
+        }
+    }
+    clip.width = shape.width;
+    clip.height = shape.height;
+    clip.key_interval = shape.gop;
 }
 
 void encode_audio(test_clip& clip) {
@@ -210,6 +245,29 @@ const test_clip& h264_test_clip(int channel) {
     const auto c = static_cast<std::size_t>(std::clamp(channel, 0, max_clip_channels - 1));
     std::call_once(once[c], [c] { encode_video(clips[c], h264_shape, static_cast<int>(c) + 1); });
     return clips[c];
+}
+
+std::vector<std::uint8_t> h264_test_picture(int channel, int index) {
+    std::vector<std::uint8_t> out;
+    AVFrame* f = av_frame_alloc();
+    if (f != nullptr) {
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = h264_shape.width;
+        f->height = h264_shape.height;
+        if (av_frame_get_buffer(f, 0) == 0) {
+            paint(f, index, f->width, f->height, std::clamp(channel, 0, max_clip_channels - 1) + 1);
+            for (int plane = 0; plane < 3; ++plane) {
+                const int w = plane == 0 ? f->width : f->width / 2;
+                const int h = plane == 0 ? f->height : f->height / 2;
+                for (int y = 0; y < h; ++y) {
+                    const std::uint8_t* row = f->data[plane] + y * f->linesize[plane];
+                    out.insert(out.end(), row, row + w);
+                }
+            }
+        }
+    }
+    av_frame_free(&f);
+    return out;
 }
 
 std::string h264_playback_script(std::uint32_t first_gmt) {

@@ -44,13 +44,18 @@ struct shape_row {
     const char* name;
     const sim::test_clip& (*clip)(int);
     const char* decoder;
+    bool from_key; // every inter picture predicts from the key picture
     std::vector<int> channels;
 };
 
 TEST(RecorderSimClip, EveryChannelShowsItsOwnNumberLargeAndSteady) {
     const shape_row shapes[] = {
-        {"MPEG-4", &sim::mpeg4_test_clip, "mpeg4", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-        {"H.264", &sim::h264_test_clip, "h264", {0, 6, 9, 15}},
+        {"MPEG-4",
+         &sim::mpeg4_test_clip,
+         "mpeg4",
+         false,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"H.264", &sim::h264_test_clip, "h264", true, {0, 6, 9, 15}},
     };
     for (const shape_row& s : shapes) {
         SCOPED_TRACE(s.name);
@@ -59,7 +64,8 @@ TEST(RecorderSimClip, EveryChannelShowsItsOwnNumberLargeAndSteady) {
             SCOPED_TRACE(ch);
             const sim::test_clip& clip = s.clip(ch);
             ASSERT_FALSE(clip.frames.empty()) << "no encoder";
-            const auto pictures = av_test::decode_in_order(s.decoder, clip.frames);
+            const auto pictures = s.from_key ? av_test::decode_from_key(s.decoder, clip.frames, clip.key)
+                                             : av_test::decode_in_order(s.decoder, clip.frames);
             ASSERT_EQ(pictures.size(), clip.frames.size());
             for (const auto& p : pictures)
                 ASSERT_EQ(p.width, clip.width) << "every packet a picture";
@@ -83,3 +89,23 @@ TEST(RecorderSimClip, EveryChannelShowsItsOwnNumberLargeAndSteady) {
 }
 
 } // namespace
+
+// The H.264 clip decoded as the viewer decodes its stream type (every inter picture from the key
+// picture) shows what the camera saw, within the codec's own loss, in every block of every picture.
+TEST(RecorderSimClip, TheH264ClipDecodedFromItsKeyPictureIsTheCamerasPicture) {
+    for (int ch : {0, 3}) {
+        SCOPED_TRACE(ch);
+        const sim::test_clip& clip = sim::h264_test_clip(ch);
+        ASSERT_FALSE(clip.frames.empty()) << "no encoder";
+        const auto pictures = av_test::decode_from_key("h264", clip.frames, clip.key);
+        ASSERT_EQ(pictures.size(), clip.frames.size());
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            SCOPED_TRACE(i);
+            const std::vector<std::uint8_t> camera = sim::h264_test_picture(ch, static_cast<int>(i));
+            const std::vector<std::uint8_t>& got = pictures[i].planes;
+            ASSERT_EQ(got.size(), camera.size());
+            const int worst = av_test::worst_block_error(got.data(), camera.data(), clip.width, clip.height);
+            EXPECT_LE(worst, sim::h264_clip_block_loss) << "the mean luma error of the worst 16 x 16 block";
+        }
+    }
+}

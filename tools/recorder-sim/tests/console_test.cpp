@@ -11,7 +11,8 @@
 
 namespace {
 
-std::string ask_live_status(std::uint16_t port) {
+// The live status as a login sees it (Basic credentials, the administrator's by default).
+std::string ask_live_status(std::uint16_t port, const std::string& basic = "YWRtaW46MTIzNA==") {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -23,8 +24,8 @@ std::string ask_live_status(std::uint16_t port) {
     }
     const std::string body = "api=get_live.live.status";
     const std::string request = "POST /cgi-bin/webdv_fcgi.fcgi HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                                std::to_string(body.size()) +
-                                "\r\nAuthorization: Basic YWRtaW46MTIzNA==\r\n\r\n" + body;
+                                std::to_string(body.size()) + "\r\nAuthorization: Basic " + basic +
+                                "\r\n\r\n" + body;
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string reply;
     char buf[1024];
@@ -86,4 +87,13 @@ TEST_F(RecorderSimConsole, LiveStatusCommandsAccumulateInTheRecordersAnswer) {
     EXPECT_NE(reply.find("\r\nact_motion=0010\r\n"), std::string::npos) << reply;
     EXPECT_NE(reply.find("\r\nact_alarm_out=1000\r\n"), std::string::npos) << reply;
     EXPECT_NE(reply.find("\r\nact_vloss=0001\r\n"), std::string::npos) << reply;
+}
+
+// A live command changes what every login is told of the channels, not who it is told it is.
+TEST_F(RecorderSimConsole, LiveCommandsLeaveEachLoginItsOwnGroup) {
+    ASSERT_TRUE(console.run("live motion=0100"));
+    const std::string reply = ask_live_status(h264.http_port(), "dXNlcjoxMTEx"); // user:1111
+    EXPECT_NE(reply.find("\r\nact_motion=0100\r\n"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("\r\nlogin_group=USER\r\n"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("\r\nsearchusr=0\r\n"), std::string::npos) << reply;
 }

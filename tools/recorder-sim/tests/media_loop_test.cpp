@@ -38,14 +38,15 @@ std::uint32_t le32(const std::string& s, std::size_t at) {
 // Reads interleaved RTP packets after the PLAY reply and rebuilds frames (the marker ends one).
 class loop_client {
 public:
-    explicit loop_client(std::uint16_t port) {
+    // query: the PLAY's parameters ("?Live_video_channel_mask=..."), none by default.
+    explicit loop_client(std::uint16_t port, const std::string& query = {}) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(port);
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        const std::string play = "PLAY rtsp://127.0.0.1/live RTSP/1.0\r\nCSeq: 1\r\n\r\n";
+        const std::string play = "PLAY rtsp://127.0.0.1/live" + query + " RTSP/1.0\r\nCSeq: 1\r\n\r\n";
         connected_ =
             connected_ && ::send(fd_, play.data(), play.size(), MSG_NOSIGNAL) == ssize_t(play.size());
     }
@@ -146,6 +147,41 @@ TEST(RecorderSimLoop, SendsEveryChannelTheClipInTurnWithItsOwnClockAndSequence) 
     }
     EXPECT_GE(rec.loop_frames_sent(), static_cast<long long>(rounds * 3));
     rec.stop();
+}
+
+// A PLAY that names its channels gets those alone, and only they count as sent.
+TEST(RecorderSimLoop, SendsOnlyTheChannelsThePlayAsksFor) {
+    sim::recorder rec;
+    ASSERT_TRUE(rec.start());
+    sim::media_loop loop;
+    loop.channels = 4;
+    loop.rate = 50;
+    sim::media_frame f;
+    f.kind = 1;
+    f.stream_type = 4;
+    f.payload = std::string(100, 'k');
+    loop.clip.push_back(f);
+    rec.set_media_loop(loop);
+    loop_client client(rec.rtsp_port(),
+                       "?Live_video_channel_mask=0x00000005&Live_audio_channel_mask=0x00000000");
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(test_support::wait_until([&] {
+        client.read_some();
+        return client.frames().size() >= 20;
+    }));
+    rec.stop();
+    // What was sent before the stop, read to its end.
+    for (std::size_t before = 0; before != client.frames().size();) {
+        before = client.frames().size();
+        client.read_some();
+    }
+    std::map<int, int> by_channel;
+    for (const received_frame& r : client.frames())
+        ++by_channel[r.channel];
+    EXPECT_EQ(by_channel.size(), 2u);
+    EXPECT_GE(by_channel[0], 9);
+    EXPECT_GE(by_channel[2], 9);
+    EXPECT_EQ(rec.loop_frames_sent(), static_cast<long long>(client.frames().size()));
 }
 
 TEST(RecorderSimLoop, TheH264ClipStartsWithAKeyFrameAndHasNoOther) {

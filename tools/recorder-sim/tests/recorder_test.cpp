@@ -110,3 +110,79 @@ TEST(RecorderSim, FormFieldsSplitOnAmpersands) {
     EXPECT_EQ(form["on"], "");
     EXPECT_EQ(form.count("flag"), 1u);
 }
+
+// A recorder answers the live status and the user's authority for every login from the start, each
+// from its own account: the administrator's group, the second account's group, and both groups'
+// rights (managers everything, users live only, unless set otherwise); a wrong password is refused.
+TEST(RecorderSim, AnswersTheLiveStatusAndAuthorityOfEachAccount) {
+    sim::recorder rec;
+    ASSERT_TRUE(rec.start());
+    const struct {
+        const char* name;
+        const char* api;
+        const char* basic;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"administrator's live status",
+         "get_live.live.status",
+         "YWRtaW46MTIzNA==",
+         {"return_code=0", "login_user=admin", "login_group=ADMIN", "act_motion=0000", "act_alarm_out=0000",
+          "act_recording=RRRR", "disk_total=500", "archman=1", "setupman=1", "searchman=1", "remoteusr=1",
+          "searchusr=0", "setupusr=0", "archusr=0", "ptzusr=0"}},
+        {"user's authority",
+         "get_setup.usr.usrauthority",
+         "dXNlcjoxMTEx",
+         {"return_code=0", "login_user=user", "login_group=USER", "remoteusr=1", "searchusr=0",
+          "setupman=1"}},
+        {"user's live status",
+         "get_live.live.status",
+         "dXNlcjoxMTEx",
+         {"return_code=0", "login_group=USER", "act_vloss=0000"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string reply = exchange(rec.http_port(), post(std::string("api=") + r.api, r.basic));
+        for (const std::string& line : r.lines)
+            EXPECT_NE(reply.find("\r\n" + line + "\r\n"), std::string::npos) << line << " in " << reply;
+    }
+    EXPECT_EQ(
+        exchange(rec.http_port(), post("api=get_live.live.status", "dXNlcjoxMjM0")).rfind("HTTP/1.1 401", 0),
+        0u);
+
+    // Another group's rights, as the program's --rights2 sets them.
+    sim::recorder_state state = rec.state();
+    state.user_rights = *sim::parse_rights("search,ptz");
+    rec.set_state(state);
+    const std::string reply =
+        exchange(rec.http_port(), post("api=get_setup.usr.usrauthority", "dXNlcjoxMTEx"));
+    for (const char* line : {"remoteusr=0", "searchusr=1", "ptzusr=1", "archusr=0", "setupusr=0"})
+        EXPECT_NE(reply.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line;
+}
+
+TEST(RecorderSim, RightsListsNameTheRightsOrNone) {
+    const struct {
+        const char* list;
+        bool valid, live, search, backup, setup, ptz;
+    } rows[] = {
+        {"none", true, false, false, false, false, false},
+        {"live", true, true, false, false, false, false},
+        {"ptz,live,setup", true, true, false, false, true, true},
+        {"live,search,backup,setup,ptz", true, true, true, true, true, true},
+        {"", false, false, false, false, false, false},
+        {"live,", false, false, false, false, false, false},
+        {"live,archive", false, false, false, false, false, false},
+        {"Live", false, false, false, false, false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.list);
+        const auto rights = sim::parse_rights(r.list);
+        ASSERT_EQ(rights.has_value(), r.valid);
+        if (!rights)
+            continue;
+        EXPECT_EQ(rights->live, r.live);
+        EXPECT_EQ(rights->search, r.search);
+        EXPECT_EQ(rights->backup, r.backup);
+        EXPECT_EQ(rights->setup, r.setup);
+        EXPECT_EQ(rights->ptz, r.ptz);
+    }
+}

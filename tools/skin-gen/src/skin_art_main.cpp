@@ -1,5 +1,6 @@
 // skin-art: draws the suite's own pictures that lie beside the programs.
-//   skin-art FOLDER   writes durv.ico, splash.JPG and durv_logo.jpg into FOLDER
+//   skin-art FOLDER [ICON_FOLDER]   writes durv.ico, splash.JPG and durv_logo.jpg into FOLDER, and the
+//                                   desktop's icons durvel-48.png and durvel-256.png into ICON_FOLDER
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -30,11 +31,13 @@ void draw_mark(QPainter& p, const QRectF& box) {
         lens.adjusted(lens.width() * 0.3, lens.height() * 0.3, -lens.width() * 0.3, -lens.height() * 0.3));
 }
 
-QImage icon() {
-    QImage img(32, 32, QImage::Format_ARGB32);
+// The mark in a square of `size` pixels, a margin of one 32nd around it.
+QImage icon(int size = 32) {
+    QImage img(size, size, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
-    draw_mark(p, QRectF(1, 1, 30, 30));
+    const qreal margin = size / 32.0;
+    draw_mark(p, QRectF(margin, margin, size - 2 * margin, size - 2 * margin));
     return img;
 }
 
@@ -72,8 +75,8 @@ QImage logo() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: skin-art FOLDER\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: skin-art FOLDER [ICON_FOLDER]\n";
         return 2;
     }
     // Fonts need a GUI application; no display is needed to draw into images.
@@ -86,6 +89,15 @@ int main(int argc, char** argv) {
     if (!ok) {
         std::cerr << "skin-art: cannot write the pictures into " << argv[1] << "\n";
         return 1;
+    }
+    if (argc == 3) {
+        const QString icons = QString::fromLocal8Bit(argv[2]) + QLatin1Char('/');
+        for (int size : {48, 256}) {
+            if (!icon(size).save(icons + QStringLiteral("durvel-%1.png").arg(size), "PNG")) {
+                std::cerr << "skin-art: cannot write the desktop's icons into " << argv[2] << "\n";
+                return 1;
+            }
+        }
     }
     return 0;
 }

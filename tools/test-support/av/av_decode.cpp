@@ -5,6 +5,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace av_test {
@@ -46,6 +48,41 @@ std::vector<decoded_picture> decode_in_order(const std::string& decoder,
     av_frame_free(&frame);
     avcodec_free_context(&c);
     return out;
+}
+
+std::vector<decoded_picture> decode_from_key(const std::string& decoder,
+                                             const std::vector<std::string>& packets,
+                                             const std::vector<bool>& key) {
+    std::vector<decoded_picture> out;
+    const std::string* last_key = nullptr;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        if (i < key.size() && key[i])
+            last_key = &packets[i];
+        std::vector<decoded_picture> pictures;
+        if (last_key == &packets[i])
+            pictures = decode_in_order(decoder, {packets[i]});
+        else if (last_key != nullptr)
+            pictures = decode_in_order(decoder, {*last_key, packets[i]});
+        // No picture when there is nothing to predict from or the decoder refused.
+        out.push_back(pictures.empty() ? decoded_picture{} : std::move(pictures.back()));
+    }
+    return out;
+}
+
+int worst_block_error(const std::uint8_t* luma, const std::uint8_t* other, int width, int height) {
+    int worst = 0;
+    for (int by = 0; by + 16 <= height; by += 16)
+        for (int bx = 0; bx + 16 <= width; bx += 16) {
+            int sum = 0;
+            for (int y = by; y < by + 16; ++y)
+                for (int x = bx; x < bx + 16; ++x) {
+                    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                           static_cast<std::size_t>(x);
+                    sum += std::abs(int{luma[at]} - int{other[at]});
+                }
+            worst = std::max(worst, sum / 256);
+        }
+    return worst;
 }
 
 } // namespace av_test

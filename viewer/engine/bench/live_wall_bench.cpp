@@ -7,6 +7,7 @@
 // the same rate.
 #include "agent/zuDVRAgent.h"
 #include "bench_window.h"
+#include "live_bench.h"
 #include "sim/test_clip.h"
 #include "tirvan_settings.h"
 #include "wall/zuDDraw.h"
@@ -22,7 +23,6 @@ extern "C" {
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,13 +30,11 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 using namespace nZuLib::nZuDraw;
+using live_bench::bench_owner;
+using live_bench::present_for;
+using live_bench::sim_process;
+using counting_wall = live_bench::counting_wall<zuDDraw>;
 using steady = std::chrono::steady_clock;
 
 namespace {
@@ -46,114 +44,9 @@ constexpr int channels = 16;
 constexpr int rate = 30;
 constexpr int wall_w = 1920;
 constexpr int wall_h = 1080;
-constexpr auto present_period = std::chrono::milliseconds(28);
 constexpr auto warm_up = std::chrono::seconds(2);
 constexpr auto run_time = std::chrono::seconds(20);
 constexpr auto wall_run_time = std::chrono::seconds(10);
-
-// The wall, counting the pictures it drew.
-class counting_wall : public zuDDraw {
-public:
-    using zuDDraw::zuDDraw;
-    bool drawPicture(int position, int width, int height, const BYTE* picture, int bpp) override {
-        const bool drawn = zuDDraw::drawPicture(position, width, height, picture, bpp);
-        shown += drawn ? 1 : 0;
-        return drawn;
-    }
-    std::atomic<long long> shown{0};
-};
-
-class bench_owner : public zuAgentOwner {
-public:
-    bool is_initialised() const override { return true; }
-    int get_play_mode() const override { return 0; }
-    bool is_mute() const override { return true; }
-    bool is_search_active() const override { return false; }
-    bool is_busy() const override { return false; }
-    int get_search_state() const override { return 2; }
-    int get_search_direction() const override { return 1; }
-    int get_video_output() const override { return 1; }
-    unsigned get_osd_flags() const override {
-        return osd_name | osd_title | osd_date | osd_time | osd_resolution;
-    }
-    int get_selected_source() const override { return -1; }
-    zuIDraw* get_draw() override { return draw; }
-    zuDisplayEx* get_display() override { return display; }
-    nZuLib::nZuVfw::zuDXSound* get_sound() override { return nullptr; }
-    const BYTE* get_covert_picture(bool) override { return nullptr; }
-    const std::u16string& no_data_text() override { return no_data; }
-    HWND get_window() override { return window; }
-
-    zuIDraw* draw = nullptr;
-    zuDisplayEx* display = nullptr;
-    HWND window = nullptr;
-    std::u16string no_data = u"No Data";
-};
-
-// One recorder-sim process looping the clip; its HTTP port from its first line.
-struct sim_process {
-    pid_t pid = -1;
-    FILE* out = nullptr;
-    int http_port = 0;
-
-    bool start() {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const std::string channels_text = std::to_string(channels);
-        const char* argv[] = {RECORDER_SIM,  "--h264-loop", channels_text.c_str(),
-                              "--ddns-port", "0",           nullptr};
-        const int r =
-            posix_spawn(&pid, RECORDER_SIM, &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        out = ::fdopen(fds[0], "r");
-        if (r != 0 || out == nullptr)
-            return false;
-        char line[256];
-        if (std::fgets(line, sizeof line, out) == nullptr)
-            return false;
-        return std::sscanf(line, "http_port=%d", &http_port) == 1;
-    }
-    // Frames sent so far, asked of the running recorder.
-    long long sent_now() {
-        long long sent = -1;
-        char line[256];
-        if (pid > 0 && ::kill(pid, SIGUSR1) == 0 && out != nullptr &&
-            std::fgets(line, sizeof line, out) != nullptr)
-            std::sscanf(line, "loop_frames_sent=%lld", &sent);
-        return sent;
-    }
-    long long stop() {
-        long long sent = -1;
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            char line[256];
-            while (out != nullptr && std::fgets(line, sizeof line, out) != nullptr)
-                std::sscanf(line, "loop_frames_sent=%lld", &sent);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (out != nullptr)
-            std::fclose(out);
-        return sent;
-    }
-};
-
-// Runs the UI thread's part (presenting) for a time.
-void present_for(zuIDraw& wall, steady::duration time) {
-    const auto start = steady::now();
-    auto next = start;
-    while (steady::now() - start < time) {
-        wall.present();
-        QApplication::processEvents();
-        next += present_period;
-        std::this_thread::sleep_until(next);
-    }
-}
 
 // The clip decoded by plain libavcodec on one thread: CPU seconds per frame, with the decoder options
 // the SDK's decoders use (low delay, one thread). With several decoders, as one recorder's thread
@@ -285,7 +178,7 @@ int main(int argc, char** argv) {
 
     std::vector<sim_process> sims(recorders);
     for (auto& s : sims) {
-        if (!s.start()) {
+        if (!s.start(channels)) {
             std::fprintf(stderr, "live_wall_bench: recorder-sim did not start\n");
             return 1;
         }

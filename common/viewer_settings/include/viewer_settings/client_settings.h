@@ -54,10 +54,10 @@ enum class save_folder_check {
     was_empty,    // the user's default took its place
     not_writable, // the user's default took its place
 };
-// setup.bin lies beside the programs and is shared by every user of that folder: a save folder it
-// names that is empty, or that this user cannot write into (another user's, a folder that is gone),
-// gives way to this user's default of the edition, whose last level is created. Only the settings
-// in memory change.
+// The setup.bin read may be the one beside the programs, every user's: a save folder it names that is
+// empty, or that this user cannot write into (another user's, a folder that is gone), gives way to
+// this user's default of the edition, whose last level is created. Only the settings in memory change;
+// a save keeps them in this user's own setup.bin.
 save_folder_check settle_save_folder(client_settings& settings, WORD company_code);
 
 // Stores a text in a field of `units` characters plus terminator, clearing the field first; a

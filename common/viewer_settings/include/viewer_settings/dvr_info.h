@@ -24,6 +24,10 @@ struct _DVR_INFO {
     std::u16string user_id;
     // Kept in plain text in memory; setup.bin holds it protected.
     std::u16string password;
+    // The stored form of a password this user cannot open (protected with another account's key, or
+    // a key that is gone), while `password` stays empty: it is never sent, and it is written back as
+    // it was until the person gives the password.
+    std::string unopened_password;
     std::array<BYTE, wall_positions> cameras{};
     LONG spare = 0;
     LONG event_system = 0;

@@ -22,6 +22,15 @@ std::u16string stored_field_text(std::string_view bytes);
 // The module folder followed by "setup.bin".
 std::string setup_file_path(const std::string& module_folder);
 
+// Each user keeps their own setup.bin in the suite's folder of their own files. The one beside the
+// programs is an administrator's address book for every user: the programs only read it.
+
+// This user's own setup.bin.
+std::string user_setup_file_path();
+// The setup.bin the programs read for this user: their own once it exists, else the one beside the
+// programs in `module_folder`.
+std::string setup_file_to_read(const std::string& module_folder);
+
 enum class setup_read {
     missing,       // the file could not be opened
     other_version, // not ours or another version: nothing applied
@@ -42,12 +51,26 @@ setup_read load_setup_file(const std::string& path, client_settings& settings,
 // the Local Setup password). Empty when the file or the field cannot be read.
 std::u16string read_save_folder(const std::string& path);
 
-// Writes the file in one step (mode 0600; a failed write leaves the old file whole). Recorder
-// passwords are written protected and a plain Local Setup password is replaced by its hash in
-// `settings` before it is written. Without `groups` (web mode) the groups already in the file are
-// kept. False, and nothing written, also when a recorder password cannot be protected (no key).
-bool save_setup_file(const std::string& path, client_settings& settings,
-                     const std::vector<_GROUP_INFO>* groups);
+// How a save ended; false when nothing was written.
+struct setup_saved {
+    enum class outcome {
+        saved,
+        no_key,      // a recorder password cannot be protected: the key is missing and cannot be made
+        not_written, // the file system refused (error holds its errno)
+    };
+    outcome result = outcome::saved;
+    int error = 0;
+    explicit operator bool() const { return result == outcome::saved; }
+};
+
+// Writes the file in one step (a failed write leaves the old file whole) with `mode`. Recorder
+// passwords are written protected (one this user cannot open as it was stored) and a plain Local
+// Setup password is replaced by its hash in `settings` before it is written. Without `groups` (web
+// mode) the groups already in the file are kept.
+setup_saved save_setup_file(const std::string& path, client_settings& settings,
+                            const std::vector<_GROUP_INFO>* groups, int mode = 0600);
+// Writes this user's own setup.bin, making the user's folder first when it is missing.
+setup_saved save_user_setup_file(client_settings& settings, const std::vector<_GROUP_INFO>* groups);
 
 // Makes the group array the one web group "Web" with its recorder "WebDVR". A group and recorder
 // already there keep what the web data does not set (`spare`, `stream_kind`).

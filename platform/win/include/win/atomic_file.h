@@ -18,7 +18,8 @@ enum class file_read { ok, cannot_open, not_regular, too_large, failed };
 // blocks the caller. `content` changes only on ok.
 file_read read_regular_file(const std::string& path, std::size_t limit, std::string& content);
 
-// `mode` < 0 keeps the old file's permissions (or the umask's for a new file).
+// `mode` < 0 keeps the old file's permissions (or the umask's for a new file). False, with errno
+// saying why, when the file was not replaced.
 bool replace_file_contents(const std::string& path, std::string_view data, int mode = -1);
 
 } // namespace win

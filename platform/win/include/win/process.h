@@ -19,9 +19,10 @@ namespace win {
 HANDLE create_process(const std::string& program, const std::vector<std::string>& args = {},
                       const std::string& directory = {}, DWORD* process_id = nullptr);
 
-// Opens a URL (or file) with the desktop's opener, xdg-open, as its one argument. False when the
-// target is empty, starts with '-' (it would read as an option) or has control characters, or
-// when the opener cannot be started; the opener's own outcome is not waited for.
+// Opens a URL (or file) with the desktop's opener, xdg-open, as its one argument; the opener is
+// found as the desktop finds programs, through the absolute folders of PATH. False when the target
+// is empty, starts with '-' (it would read as an option) or has control characters, or when the
+// opener cannot be started; the opener's own outcome is not waited for.
 bool shell_open(const std::string& target);
 
 // Replaces the opener program (tests use a script of their own); an empty name restores xdg-open.

@@ -9,7 +9,6 @@
 //   silent | resume                both recorders' streams stop / flow again (the connections stay)
 //   drop                           both recorders close their stream connections
 
-#include "sim/live_status_state.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
 
@@ -26,7 +25,6 @@ public:
 private:
     recorder& h264_;
     mpeg4_recorder& mpeg4_;
-    live_status live_;
 };
 
 } // namespace sim

@@ -7,7 +7,7 @@
 namespace sim {
 
 // Binds a TCP socket to address:port (0 lets the system pick) and, when `listening`, listens.
-// Returns the descriptor and sets port to the bound one; -1 on failure.
+// Returns the descriptor and sets port to the bound one; -1 on failure, with errno saying why.
 int listen_tcp(const std::string& address, std::uint16_t& port, bool listening = true);
 
 // Waits for the next client of a listening socket: its descriptor, or -1 once wake_fd is readable

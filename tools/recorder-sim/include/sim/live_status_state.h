@@ -1,6 +1,6 @@
 #pragma once
-// The live status and user rights a simulated recorder reports, as tests script them, and the
-// live commands (alarm inputs and outputs, PTZ) it accepts.
+// A live status and user rights that tests script over what the simulated recorder answers from its
+// accounts and state, for every login alike.
 
 #include "sim/recorder.h"
 
@@ -18,17 +18,14 @@ struct live_status {
     std::string recording = "RRRR"; // sent as it stands, so it may carry %XX escapes
     std::string login_user = "admin";
     std::string login_group = "ADMIN";
-    // Disk, system and setting values and the rights (archman, ptzusr, ...), sent as they stand.
+    // The rights (archman, ptzusr, ...) and any disk, system or setting value, sent as they stand.
     std::map<std::string, std::string> values = {
-        {"record_fps", "30"}, {"net_client", "1"}, {"disk_used", "120"}, {"disk_total", "500"},
-        {"disk_full", "0"},   {"disk_smart", "0"}, {"fs_online", "1"},   {"dvr_status", "0"},
-        {"archman", "1"},     {"archusr", "0"},    {"ptzman", "1"},      {"ptzusr", "0"},
-        {"remoteman", "1"},   {"remoteusr", "1"},  {"setupman", "0"},    {"setupusr", "0"},
-        {"searchman", "1"},   {"searchusr", "1"}};
+        {"archman", "1"},   {"archusr", "0"},  {"ptzman", "1"},   {"ptzusr", "0"},    {"remoteman", "1"},
+        {"remoteusr", "1"}, {"setupman", "0"}, {"setupusr", "0"}, {"searchman", "1"}, {"searchusr", "1"}};
 };
 
-// Answers the live-status and user-authority queries from `status` and accepts the live commands.
-// Keys set by an earlier call and absent now keep their old values.
+// Answers the live-status and user-authority queries with `status` in place of what the recorder
+// would answer, whoever logged in. Keys set by an earlier call and absent now keep their old values.
 void set_live_status(recorder& r, const live_status& status);
 
 } // namespace sim

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,7 @@ struct http_request {
     std::string body;
     std::string api;         // value of the api= form field
     bool authorized = false; // Basic credentials matched
+    std::string user;        // the account they matched
 };
 
 // What the recorder does with the next RTSP request of a method.
@@ -62,8 +64,9 @@ struct rtsp_request {
 };
 
 // A clip the recorder loops after each PLAY, at real rate: `rate` times a second every channel
-// 0..channels-1 is sent the clip's next frame, stamped with the stream's own clock (GMT seconds
-// and 5 ms count, `rate` steps a second from the PLAY on) and a sequence number per channel.
+// 0..channels-1 that the PLAY asks for (all when it names none) is sent the clip's next frame, stamped with
+// the stream's own clock (GMT seconds and 5 ms count, `rate` steps a second from the PLAY on) and a sequence
+// number per channel.
 struct media_loop {
     std::vector<media_frame> clip; // kind, stream type, resolution and payload as sent
     int channels = 1;
@@ -76,8 +79,11 @@ struct media_loop {
 media_loop h264_channel_loop(int channels);
 
 struct recorder_options {
-    std::string user = "admin";
+    std::string user = "admin"; // the administrator's account
     std::string password = "1234";
+    // The recorder's other accounts: by default one of the user group, whose group may only watch
+    // live (recorder_state's user_rights).
+    std::vector<account> accounts = {{"user", "1111", "USER"}};
     std::string bind_address = "127.0.0.1";
     bool digest = true; // DESCRIBE without credentials is challenged, SETUP checked
     std::string realm = "Recorder";
@@ -149,6 +155,8 @@ private:
     void serve(int fd, std::shared_ptr<std::atomic<bool>> done);
     void serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done);
     std::string rtsp_answer(rtsp_request& req, bool& streaming, bool& close_after, bool& challenged);
+    // The account of a user name, the administrator's first; nothing for an unknown name.
+    std::optional<account> account_of(const std::string& user) const;
     rtsp_fault next_rtsp_fault(const std::string& method);
     std::unique_ptr<playback> playback_of(const rtsp_request& req) const;
     int open_rtsp_listener();

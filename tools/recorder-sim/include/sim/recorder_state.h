@@ -1,6 +1,7 @@
 #pragma once
 // The scripted state of a simulated recorder that its HTTP queries answer from: clock and zone,
-// system and camera setup, recordings (the time line) and the event log.
+// system and camera setup, live status and the groups' rights, recordings (the time line) and the
+// event log.
 
 #include "sim/recordings.h"
 
@@ -37,6 +38,37 @@ std::string camera_title(const std::string& text);
 // "CAM n" for camera n where the list gives none.
 std::vector<std::string> camera_titles(const std::string& list = {});
 
+// What the accounts of a group may do. The recorder reports the rights of both groups to every login
+// (archman and archusr, ...); an administrator may do everything whatever they say.
+struct group_rights {
+    bool live = true;   // watch live pictures (the remote right)
+    bool search = true; // search and play the recordings
+    bool backup = true; // download recordings (the archive right)
+    bool setup = true;  // the recorder's setup page
+    bool ptz = true;    // camera control
+};
+
+// Rights named in a comma-separated list of live, search, backup, setup and ptz, or "none"; nothing
+// for an unknown word.
+std::optional<group_rights> parse_rights(const std::string& list);
+
+// A login of the recorder.
+struct account {
+    std::string user;
+    std::string password;
+    std::string group = "USER"; // ADMIN, MANAGER or USER: the login_group the recorder reports
+};
+
+// The live status the recorder reports to every login beside the login's own user and rights.
+struct live_state {
+    // One character per channel, "1" active; empty means "0" on every channel of the time line.
+    std::string alarm, motion, vloss, alarm_out;
+    std::string recording; // sent as it stands; empty means "R" on every channel
+    std::map<std::string, std::string> values = {
+        {"record_fps", "30"}, {"net_client", "1"}, {"disk_used", "120"}, {"disk_total", "500"},
+        {"disk_full", "0"},   {"disk_smart", "0"}, {"fs_online", "1"},   {"dvr_status", "0"}};
+};
+
 struct recorder_state {
     // Date-time setup; the clock follows the real one unless set.
     int timezone = 13;
@@ -52,12 +84,19 @@ struct recorder_state {
     int channels = 4; // channels that have a time line
 
     std::vector<camera_entry> cameras = std::vector<camera_entry>(16);
+
+    live_state live;
+    // The rights of the manager group and of the user group.
+    group_rights manager_rights;
+    group_rights user_rights{true, false, false, false, false};
     std::vector<recorded_span> recordings;
     std::vector<log_entry> logs;
 };
 
-// Fills the reply values of a query API from the state; false for an API it does not answer.
+// Fills the reply values of a query API from the state, for the account logged in (the live status
+// and the user's authority need one); false for an API it does not answer.
 bool answer_query(const recorder_state& state, const std::string& api,
-                  const std::map<std::string, std::string>& form, std::map<std::string, std::string>& values);
+                  const std::map<std::string, std::string>& form, std::map<std::string, std::string>& values,
+                  const account* login = nullptr);
 
 } // namespace sim

@@ -26,8 +26,18 @@ constexpr int max_clip_channels = 16;
 // Two seconds of 352 x 240 MPEG-4 part 2 at 10 pictures a second, a key frame every second, and
 // 100 ms of sound.
 const test_clip& mpeg4_test_clip(int channel = 0);
-// One second of 704 x 480 H.264 (libx264, baseline, 30 pictures, a key frame first), no sound.
+// One second of 704 x 480 H.264 (libx264, baseline, 30 pictures, a key frame first), no sound. As the
+// recorders of its stream type send it, every inter picture predicts from the key picture.
 const test_clip& h264_test_clip(int channel = 0);
+
+// The most the H.264 clip's encoding loses on a 16 x 16 block of luma (mean absolute difference from
+// the camera's picture; its pictures lose up to about 25), far below what a picture predicted from
+// the wrong reference shows (over 100).
+constexpr int h264_clip_block_loss = 40;
+
+// The picture the H.264 clip of a channel shows at an index, as the camera saw it before encoding:
+// planar 4:2:0 (Y, then U, then V), 704 x 480, tightly packed. Empty without a picture buffer.
+std::vector<std::uint8_t> h264_test_picture(int channel, int index);
 
 // The H.264 clip as a recorder plays it back on channel 0: whole Annex B units at 704 x 480, ten
 // pictures a second from `first_gmt` on, then the end of the playback (kind 8) at `first_gmt` + 4;

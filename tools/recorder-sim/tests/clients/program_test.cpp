@@ -5,7 +5,9 @@
 #include "fenrix/wire.h"
 #include "sim/default_setups.h"
 #include "sim/recorder_state.h"
+#include "test_support/child_process.h"
 #include "test_support/notify_window.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -51,7 +54,8 @@ public:
         out_ = ::fdopen(fds[0], "r");
         char line[256] = {};
         if (out_ != nullptr && std::fgets(line, sizeof line, out_) != nullptr)
-            std::sscanf(line, "http_port=%d rtsp_port=%*d mpeg4_port=%d", &http_port, &mpeg4_port);
+            std::sscanf(line, "http_port=%d rtsp_port=%*d mpeg4_port=%d ddns_port=%d", &http_port,
+                        &mpeg4_port, &ddns_port);
     }
     ~program() {
         if (pid_ > 0) {
@@ -67,6 +71,7 @@ public:
 
     int http_port = 0;
     int mpeg4_port = 0;
+    int ddns_port = 0;
 
 private:
     pid_t pid_ = -1;
@@ -142,6 +147,85 @@ TEST(RecorderSimProgram, TitlesRecordingsAndSetupRecordsAreARecordersOwn) {
     EXPECT_STREQ(info.camera[1].title, "CAM%202");
     tirvan_deviceDisconnect(id);
     tirvan_uninitialize();
+}
+
+// The H.264 recorder's two accounts as the options set them, read through the SDK as the viewer
+// reads them: the administrator's group, the second account's group and the rights of its group.
+TEST(RecorderSimProgram, TheSecondAccountHasTheGroupAndRightsItsOptionsGive) {
+    program sim({"--user2", "boss", "--password2", "5678", "--group2", "MANAGER", "--rights2",
+                 "live,search,setup", "--ddns-port", "0"});
+    ASSERT_GT(sim.http_port, 0);
+    test_support::notify_window window;
+    ASSERT_EQ(tirvan_initialize(), 0);
+    const struct {
+        const char* user;
+        const char* password;
+        int group;
+        int searchman, setupman, archman, searchusr;
+    } rows[] = {
+        {"admin", "1234", 1, 1, 1, 0, 0},
+        {"boss", "5678", 2, 1, 1, 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.user);
+        const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", sim.http_port, 1, r.user, r.password,
+                                            static_cast<ZRV_PRODUCT_CODE>(173), 0);
+        ASSERT_GE(id, 0);
+        _sUSER_AUTHORITY authority{};
+        ASSERT_EQ(tirvan_getUserAuthority(id, authority), 0);
+        EXPECT_STREQ(authority.login_user, r.user);
+        EXPECT_EQ(authority.login_group, r.group);
+        EXPECT_EQ(authority.searchman, r.searchman);
+        EXPECT_EQ(authority.setupman, r.setupman);
+        EXPECT_EQ(authority.archman, r.archman);
+        EXPECT_EQ(authority.searchusr, r.searchusr);
+        _sLIVESTATUS live{};
+        ASSERT_EQ(tirvan_getLiveStatus(id, &live), 0);
+        EXPECT_EQ(live.login_group, r.group);
+        EXPECT_EQ(live.channel_count, 4);
+        tirvan_deviceDisconnect(id);
+    }
+    tirvan_uninitialize();
+}
+
+// Two runs side by side (as two scripts/run) each get ports of their own, the DDNS server's too; a
+// server that cannot listen names the address and port it could not take, and why.
+TEST(RecorderSimProgram, RunsSideBySideAndNamesWhereItCannotListen) {
+    program first({"--model", "132"}), second({"--model", "132"});
+    ASSERT_GT(first.mpeg4_port, 0);
+    ASSERT_GT(second.mpeg4_port, 0) << "the second run did not start beside the first";
+    EXPECT_NE(first.mpeg4_port, second.mpeg4_port);
+    EXPECT_GT(first.ddns_port, 0);
+    EXPECT_NE(first.ddns_port, second.ddns_port);
+
+    const test_support::temp_folder logs("recorder_sim_listen");
+    struct row {
+        const char* what;
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const row rows[] = {
+        {"a DDNS port taken",
+         {"--ddns-port", std::to_string(first.ddns_port)},
+         "the DDNS server cannot listen on 127.0.0.1 port " + std::to_string(first.ddns_port) + ": " +
+             std::strerror(EADDRINUSE)},
+        {"an address of no interface here",
+         {"--bind", "192.0.2.1"},
+         "the H.264 recorder cannot listen on 192.0.2.1 port 0 (a free port of the system's choice): " +
+             std::string(std::strerror(EADDRNOTAVAIL))},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<std::string> argv = {RECORDER_SIM, "--model", "132"};
+        argv.insert(argv.end(), r.args.begin(), r.args.end());
+        test_support::child_options o;
+        o.err_file = logs / "err.txt";
+        int status = -1;
+        test_support::run_program(argv, o, &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(logs.contents("err.txt").find("recorder-sim: " + r.said + "\n"), std::string::npos)
+            << logs.contents("err.txt");
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tree_icons.h"
 
 #include "win/atomic_file.h"
+#include "win/user_folder.h"
 
 #include "com/server.h"
 #include "config/company.h"
@@ -680,7 +681,8 @@ void zusetup_main_dlg::setAddressBook(std::vector<_GROUP_INFO>* groups, client_s
     settings_ = settings;
 }
 
-void zusetup_main_dlg::setSetupFile(std::string path, WORD company_code) {
+void zusetup_main_dlg::setSetupFile(std::string path, WORD company_code, std::string in_force) {
+    in_force_path_ = in_force.empty() ? path : std::move(in_force);
     setup_path_ = std::move(path);
     company_code_ = company_code;
 }
@@ -777,7 +779,7 @@ void zusetup_main_dlg::OnBackup() {
     std::u16string chosen = ask_file(true);
     if (chosen.empty())
         return;
-    if (!viewer::backup_setup_file(setup_path_, to_utf8(chosen)))
+    if (!viewer::backup_setup_file(in_force_path_, to_utf8(chosen)))
         box(m_hWnd, 30108, 10058, MB_ICONERROR);
 }
 
@@ -785,6 +787,8 @@ void zusetup_main_dlg::OnRestore() {
     std::u16string chosen = ask_file(false);
     if (chosen.empty())
         return;
+    // The file replaced is this user's own, whose folder a new user may not have yet.
+    win::make_user_config_folder();
     const int outcome = viewer::restore_setup_file(to_utf8(chosen), setup_path_);
     if (outcome == 30107) {
         box(m_hWnd, 30107, 10058, MB_ICONWARNING);

@@ -8,6 +8,7 @@
 #include "dialogs_logs/zuevent_viewer_dlg.h"
 #include "dialogs_logs/zulog_search_dlg.h"
 #include "gthread/GThread.h"
+#include "lang/text_format.h"
 #include "viewer_settings/module_settings.h"
 #include "win/thread.h"
 
@@ -24,6 +25,7 @@ namespace {
 constexpr int state_playing = 1;
 constexpr int state_stopped = 2;
 constexpr int state_changing = 3;
+constexpr UINT text_password_unreadable = 30176;
 
 } // namespace
 
@@ -140,14 +142,26 @@ dvr_result zumain_dlg::connect_group(SHORT index) {
         a.setDvrInfo(g.dvrs[static_cast<std::size_t>(i)]);
         pool_.slot(i).in_use = true;
         if (a.dvrInfo().password.empty()) {
-            // The typed password goes to the agent's copy only.
             _DVR_INFO copy = a.dvrInfo();
-            zuInputDvrPassword ask;
+            // A stored password this user cannot open is never sent: the person is told, and what
+            // they type is kept in their own setup.bin, so they are asked once.
+            const bool unopened = !copy.unopened_password.empty();
+            if (unopened)
+                message_text(lang::format_text(viewer::language_text(text_password_unreadable),
+                                               {copy.name, copy.host}));
+            zuInputDvrPassword ask(this); // over the window that asks, as every dialog of the viewer
             ask.setCompanyCode(module_.company_code);
             ask.setDvrInfo(&copy);
             if (ask.DoModal() == IDCANCEL)
                 return pelsar::dvrERROR_NOT_DISCONNECTED;
             a.setDvrInfo(copy);
+            if (unopened && !copy.password.empty()) {
+                _DVR_INFO& kept = groups_[static_cast<std::size_t>(index)].dvrs[static_cast<std::size_t>(i)];
+                kept.password = copy.password;
+                kept.unopened_password.clear();
+                setup_.save_settings();
+            }
+            // Any other typed password goes to the agent's copy only.
         }
     }
     for (int i = 0; i < count; ++i) {

@@ -27,6 +27,8 @@ using pelsar::dvr_result;
 
 constexpr WORD edition_own_names = 32;
 constexpr UINT text_unusable_name = 30150;
+constexpr UINT text_key_missing = 30132;
+constexpr UINT text_settings_not_saved = 30175;
 constexpr int no_password_limit = 0xFFFF;
 
 bool edition_asks_password(WORD company, std::initializer_list<WORD> editions) {
@@ -185,7 +187,8 @@ dvr_result setup_commands::show_local_setup() {
     setup.setWebMode(d_.web_mode_ ? TRUE : FALSE);
     // The pages edit copies; OK writes them back here, Cancel leaves these untouched.
     setup.setAddressBook(&d_.groups_, &d_.settings_);
-    setup.setSetupFile(viewer::setup_file_path(d_.module_.module_folder), d_.module_.company_code);
+    setup.setSetupFile(viewer::user_setup_file_path(), d_.module_.company_code,
+                       viewer::setup_file_to_read(d_.module_.module_folder));
     if (setup.DoModal() != IDOK)
         return dvr_result(pelsar::dvrERROR_CANCEL);
     apply_display_settings();
@@ -215,10 +218,23 @@ void setup_commands::apply_display_settings() {
     }
 }
 
+bool setup_commands::save_settings() {
+    const viewer::setup_saved saved = viewer::save_user_setup_file(d_.settings_, &d_.groups_);
+    if (saved)
+        return true;
+    if (saved.result == viewer::setup_saved::outcome::no_key) {
+        d_.message(text_key_missing);
+    } else {
+        const std::string why = std::strerror(saved.error);
+        d_.message_text(
+            lang::format_text(viewer::language_text(text_settings_not_saved),
+                              {win::utf8_to_u16(viewer::user_setup_file_path()), win::utf8_to_u16(why)}));
+    }
+    return false;
+}
+
 void setup_commands::after_address_book_change() {
-    if (!viewer::save_setup_file(viewer::setup_file_path(d_.module_.module_folder), d_.settings_,
-                                 &d_.groups_))
-        win::trace("zumain_dlg: setup.bin could not be saved");
+    save_settings();
     const _GROUP_INFO* g = d_.group();
     if (!d_.connected_ || g == nullptr)
         return;

@@ -108,7 +108,7 @@ BOOL zumain_dlg::OnInitDialog() {
 
     viewer::set_client_defaults(settings_, module_.company_code);
     viewer::create_save_folder(settings_);
-    viewer::load_setup_file(viewer::setup_file_path(module_.module_folder), settings_, &groups_);
+    viewer::load_setup_file(viewer::setup_file_to_read(module_.module_folder), settings_, &groups_);
     settle_save_folder();
     modes_.video_output = settings_.video_output;
     setup_.apply_display_settings();
@@ -135,8 +135,9 @@ BOOL zumain_dlg::OnInitDialog() {
     return TRUE;
 }
 
-// The file beside the programs may name no save folder or one of another user: this user's own takes
-// its place, and the user is told where the videos go.
+// The file read may name no save folder, or one of another user (an administrator's address book
+// beside the programs): this user's own takes its place, and the user is told where the videos go.
+// It is kept in this user's own setup.bin only, as every save goes there.
 void zumain_dlg::settle_save_folder() {
     const std::string stored =
         win::u16_to_utf8(viewer::field_text(settings_.save_folder, viewer::save_folder_units + 1));

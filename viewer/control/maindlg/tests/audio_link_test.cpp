@@ -13,6 +13,7 @@ TEST(talk, the_microphone_reaches_the_selected_recorder_while_talk_is_on) {
     sim::mpeg4_recorder mpeg4;
     ASSERT_TRUE(mpeg4.start());
     test_support::temp_folder folder("maindlg_talk");
+    ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1); // the user's own setup.bin
     viewer::module_settings module = viewer::read_module_settings(std::string(DURVEL_BIN_DIR) + "/");
     module.module_folder = folder.path() + "/";
     client_settings settings{};
@@ -20,7 +21,7 @@ TEST(talk, the_microphone_reaches_the_selected_recorder_while_talk_is_on) {
     _DVR_INFO entry = test_support::recorder_entry(u"South", mpeg4.port(), 0);
     entry.audio_out = 1;
     std::vector<_GROUP_INFO> groups{test_support::group_of(u"Site", {entry})};
-    ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(module.module_folder), settings, &groups));
+    ASSERT_TRUE(viewer::save_user_setup_file(settings, &groups));
 
     HWND control = make_control_window();
     const float placement[4] = {0, 0, 640, 480};

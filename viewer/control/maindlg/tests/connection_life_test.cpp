@@ -126,7 +126,7 @@ protected:
         viewer::set_client_defaults(settings, company);
         settings.video_output = 2;
         viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(saves_.path()));
-        ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(module_.module_folder), settings, &groups));
+        ASSERT_TRUE(viewer::save_user_setup_file(settings, &groups));
         module_.company_code = company;
         const float placement[4] = {0, 0, 640, 480};
         dialog_ = std::make_unique<maindlg::zumain_dlg>(placement, window_, module_);
@@ -154,7 +154,9 @@ protected:
         });
         return dialog_->connect_group(0).value_or(0);
     }
-    nZuLib::nZuDraw::zuDrawCore& wall() { return *dynamic_cast<nZuLib::nZuDraw::zuDrawCore*>(dialog_->draw()); }
+    nZuLib::nZuDraw::zuDrawCore& wall() {
+        return *dynamic_cast<nZuLib::nZuDraw::zuDrawCore*>(dialog_->draw());
+    }
 
     test_support::temp_folder folder_{"connection_life"};
     test_support::temp_folder saves_{"connection_life_saves"};

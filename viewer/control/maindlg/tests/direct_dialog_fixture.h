@@ -32,8 +32,10 @@ inline HWND make_control_window() {
 class direct_dialog : public ::testing::TestWithParam<WORD> {
 protected:
     void SetUp() override {
+        // No setup.bin of the user's or beside the module: the defaults.
+        ::setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
         module_ = viewer::read_module_settings(std::string(DURVEL_BIN_DIR) + "/");
-        module_.module_folder = folder_.path() + "/"; // no setup.bin: the defaults
+        module_.module_folder = folder_.path() + "/";
         module_.company_code = GetParam();
         control_ = make_control_window();
         ASSERT_NE(control_, nullptr);

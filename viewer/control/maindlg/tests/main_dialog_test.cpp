@@ -67,7 +67,8 @@ using ui::testing::driver;
 
 const std::string bin_dir = DURVEL_BIN_DIR;
 
-// The viewer reads setup.bin and covert.jpg from its module folder: one test at a time writes them.
+// The viewer reads covert.jpg from its module folder, and setup.bin there when the user has none of
+// their own: one test at a time writes covert.jpg, and none leaves a setup.bin there.
 struct module_folder_lock : test_support::folder_lock {
     module_folder_lock()
         : folder_lock(bin_dir + "/main_dialog_test.lock", {bin_dir + "/setup.bin", bin_dir + "/covert.jpg"}) {
@@ -146,7 +147,7 @@ protected:
         if (!save_folder.empty())
             viewer::store_text(settings.save_folder, viewer::save_folder_units, save_folder);
         std::vector<_GROUP_INFO> copy = groups;
-        ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(bin_dir + "/"), settings, &copy));
+        ASSERT_TRUE(viewer::save_user_setup_file(settings, &copy));
     }
 
     // The three recorders: H.264, MPEG-4 and one that does not answer.
@@ -1074,7 +1075,7 @@ TEST_F(main_dialog_notify, notifications_become_viewer_rows_and_an_alarm_pops_up
     groups[0].dvrs[1].event_system = 1;
     groups[0].dvrs[1].event_alarm = 1;
     groups[0].dvrs[0].event_video = 1;
-    ASSERT_TRUE(viewer::save_setup_file(viewer::setup_file_path(bin_dir + "/"), settings, &groups));
+    ASSERT_TRUE(viewer::save_user_setup_file(settings, &groups));
     start();
     driver d;
     maindlg::zumain_dlg* main = connect_live(d);

@@ -4,6 +4,7 @@
 #include "maindlg/zumain_dlg.h"
 
 #include "command_support.h"
+#include "local_setup_steps.h"
 
 #include "agent/agent_notify_owner.h"
 #include "dialogs_archive/archive_dialogs.h"
@@ -53,7 +54,6 @@ namespace {
 using ui::testing::driver;
 namespace w = fenrix_wire;
 
-constexpr UINT IDD_LOCAL_SETUP = 176;
 constexpr UINT IDD_SETUP_SELECT = 309;
 constexpr UINT IDD_VKA_SYSTEM = 102;
 constexpr UINT IDD_QX_SYSTEM = 692;
@@ -164,8 +164,7 @@ protected:
         viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(saves_.path()));
         if (adjust)
             adjust(settings);
-        ASSERT_TRUE(
-            viewer::save_setup_file(viewer::setup_file_path(module_.module_folder), settings, &groups));
+        ASSERT_TRUE(viewer::save_user_setup_file(settings, &groups));
         module_.company_code = company;
         const float placement[4] = {0, 0, 640, 480};
         dialog_ = std::make_unique<maindlg::zumain_dlg>(placement, control_, module_);
@@ -549,6 +548,91 @@ TEST_F(setup_commands, an_h264_recorders_page_opens_only_with_the_setup_right) {
     EXPECT_EQ(d_.message_boxes().size(), 1u);
     win::set_shell_opener({});
     dialog_.reset();
+    h264.stop();
+}
+
+// What each of an H.264 recorder's own accounts may do from the main dialog, nothing scripted over
+// the recorder's answers: its administrator opens the recorder's page, searches and steers; a
+// manager what its group may (here search and steer); a user of the recorder's default user group
+// (live only) is told it has no right for each.
+// The desktop here has no browser: its opener, found through PATH as the desktop finds it, records
+// what it is asked to open.
+TEST_F(setup_commands, an_h264_recorders_accounts_search_and_open_its_page_as_their_rights_say) {
+    const std::string out = folder_.path() + "/opened.txt";
+    const std::string desktop = folder_.path() + "/desktop-bin";
+    std::filesystem::create_directory(desktop);
+    {
+        std::ofstream s(desktop + "/xdg-open");
+        s << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << out << "'\n";
+    }
+    ::chmod((desktop + "/xdg-open").c_str(), 0755);
+    struct path_in_front {
+        std::string kept = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+        explicit path_in_front(const std::string& folder) {
+            ::setenv("PATH", (folder + ":" + kept).c_str(), 1);
+        }
+        ~path_in_front() { ::setenv("PATH", kept.c_str(), 1); }
+    } path(desktop);
+
+    sim::recorder_options options;
+    options.accounts = {{"user", "1111", "USER"}, {"boss", "5678", "MANAGER"}};
+    sim::recorder h264(options);
+    sim::recorder_state state = h264.state();
+    state.manager_rights = *sim::parse_rights("live,search,ptz");
+    h264.set_state(state);
+    ASSERT_TRUE(h264.start());
+    const std::string page =
+        "http://127.0.0.1:" + std::to_string(h264.http_port()) + "/html/setup_cam_cam.htm?no_frame";
+    const struct {
+        const char16_t* user;
+        const char16_t* password;
+        bool setup, ptz, search;
+    } rows[] = {
+        {u"admin", u"1234", true, true, true},
+        {u"boss", u"5678", false, true, true},
+        {u"user", u"1111", false, false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(win::u16_to_utf8(r.user));
+        std::filesystem::remove(out);
+        _DVR_INFO north = entry(u"North", h264.http_port(), 1);
+        north.user_id = r.user;
+        north.password = r.password;
+        open({north});
+        connect();
+        const std::size_t boxes = d_.message_boxes().size();
+        std::size_t refusals = 0;
+
+        EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+        if (r.setup) {
+            ASSERT_TRUE(test_support::wait_pumping(
+                [&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; }));
+            std::ifstream in(out);
+            std::string opened;
+            std::getline(in, opened);
+            EXPECT_EQ(opened, page);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(out)) << "the page opened without the right";
+            ++refusals;
+        }
+
+        dialog_->set_camera(0);
+        const LONG steered = dialog_->ptz_control(1, 2, 0).value_or(0);
+        if (r.ptz)
+            EXPECT_EQ(steered, 4096);
+        else
+            ++refusals;
+
+        dialog_->set_play_mode(1);
+        EXPECT_EQ(dialog_->get_play_mode(), r.search ? 1 : 0);
+        refusals += r.search ? 0 : 1;
+
+        const auto texts = box_texts();
+        ASSERT_EQ(texts.size(), boxes + refusals);
+        for (std::size_t i = boxes; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i], viewer::language_text(20131));
+        dialog_.reset();
+    }
     h264.stop();
 }
 
@@ -1022,7 +1106,7 @@ TEST_F(local_setup_command, asks_the_viewer_password_then_edits_and_saves_the_ad
     d_.on_dialog(IDD_LOCAL_SETUP, [](HWND h) { driver::click(driver::control(h, IDCANCEL)); });
     EXPECT_EQ(dialog_->show_local_setup().value_or(0), 4097);
 
-    const std::string path = viewer::setup_file_path(module_.module_folder);
+    const std::string path = viewer::user_setup_file_path();
     std::filesystem::remove(path);
     d_.on_dialog(IDD_INPUT_PASSWORD, [](HWND h) {
         driver::replace_text(driver::control(h, IDC_PASSWORD), u"open");
@@ -1050,21 +1134,9 @@ TEST_F(local_setup_command, editions_without_a_viewer_password_open_at_once) {
     EXPECT_TRUE(dialog_->login());
 }
 
-// The Local Setup page of a dialog, found among the tab control's children by its template.
-HWND local_setup_page(HWND setup, UINT template_id) {
-    constexpr int IDC_TAB = 285;
-    for (HWND c = GetWindow(driver::control(setup, IDC_TAB), GW_CHILD); c != nullptr;
-         c = GetWindow(c, GW_HWNDNEXT))
-        if (ui::dialog_template_id(c) == template_id)
-            return c;
-    return nullptr;
-}
-
 // The on-screen text switches take effect when Local Setup is closed with OK: the agents draw by the
 // new switches, and a wall line whose switches all went off loses its old text; Cancel changes nothing.
 TEST_F(local_setup_command, ok_applies_the_on_screen_text_switches_at_once) {
-    constexpr UINT IDD_DISPLAY_PAGE = 179;
-    constexpr int IDC_TAB = 285, IDC_OSD_TITLE = 1038, IDC_OSD_NAME = 1039, IDC_OSD_RESOLUTION = 227;
     constexpr unsigned all = osd_name | osd_title | osd_date | osd_time | osd_resolution;
     open({entry(u"South", 9, 0)});
     ASSERT_EQ(dialog_->get_osd_flags(), all);
@@ -1082,10 +1154,7 @@ TEST_F(local_setup_command, ok_applies_the_on_screen_text_switches_at_once) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         bool clicked = false;
         d_.on_dialog(IDD_LOCAL_SETUP, [&clicked, ok](HWND h) {
-            HWND tabs = driver::control(h, IDC_TAB);
-            RECT r{};
-            SendMessage(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
-            driver::click_at(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            click_local_setup_tab(h, 1);
             HWND page = local_setup_page(h, IDD_DISPLAY_PAGE);
             if (page != nullptr && IsWindowVisible(page)) {
                 for (int id : {IDC_OSD_TITLE, IDC_OSD_NAME, IDC_OSD_RESOLUTION})
@@ -1106,7 +1175,7 @@ TEST_F(local_setup_command, ok_applies_the_on_screen_text_switches_at_once) {
     }
     client_settings saved{};
     std::vector<_GROUP_INFO> groups;
-    viewer::load_setup_file(viewer::setup_file_path(module_.module_folder), saved, &groups);
+    viewer::load_setup_file(viewer::user_setup_file_path(), saved, &groups);
     EXPECT_EQ(saved.osd_title, 0);
     EXPECT_EQ(saved.osd_name, 0);
     EXPECT_EQ(saved.osd_date, 1);

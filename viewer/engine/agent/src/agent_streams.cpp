@@ -198,6 +198,17 @@ const BYTE* zuDVRAgent::preparePicture(dvr_frame_info& info, BYTE* a, BYTE* b, i
     return a;
 }
 
+void zuDVRAgent::showPicture(zuAgentOwner& owner, dvr_frame_info& info, BYTE* a, BYTE* b, int output,
+                             bool live, text_memory& memory) {
+    zuDisplayEx* display = owner.get_display();
+    if (display == nullptr || display->findTile(m_index, info.channel, true) < 0) {
+        return;
+    }
+    if (const BYTE* picture = preparePicture(info, a, b, output, live)) {
+        drawFrame(owner, info, picture, live, memory);
+    }
+}
+
 void zuDVRAgent::updateTileText(zuAgentOwner& owner) {
     nZuLib::nZuDraw::zuIDraw* draw = owner.get_draw();
     zuDisplayEx* display = owner.get_display();
@@ -427,9 +438,7 @@ int zuDVRAgent::liveThread(GThread* thread) {
             if (memory.marksDue()) {
                 updateTileText(*owner);
             }
-            if (const BYTE* picture = preparePicture(video, m_live.a.data(), m_live.b.data(), output, true)) {
-                drawFrame(*owner, video, picture, true, memory);
-            }
+            showPicture(*owner, video, m_live.a.data(), m_live.b.data(), output, true, memory);
         } else if (wanted) {
             if (nZuLib::nZuVfw::zuDXSound* sound = owner->get_sound()) {
                 decoded != nullptr ? sound->play(decoded, decodedLength, 1)
@@ -508,10 +517,7 @@ int zuDVRAgent::searchThread(GThread* thread) {
             if (memory.marksDue()) {
                 updateTileText(*owner);
             }
-            if (const BYTE* picture =
-                    preparePicture(info, m_search.a.data(), m_search.b.data(), output, false)) {
-                drawFrame(*owner, info, picture, false, memory);
-            }
+            showPicture(*owner, info, m_search.a.data(), m_search.b.data(), output, false, memory);
             hasData[info.channel] = 1;
             continue;
         }

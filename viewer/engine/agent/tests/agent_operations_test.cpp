@@ -341,3 +341,61 @@ TEST_F(agent_fixture, mpeg4_archive_download_reaches_fenrix_and_reports_each_cha
 }
 
 } // namespace
+
+// The rights rules against the H.264 recorder's own accounts, with nothing scripted over its answers:
+// its administrator may do everything; a manager and a user what their group may do; a login
+// without the live right is refused at connect (by a model that does not always let it in).
+TEST_F(agent_fixture, the_rights_of_each_of_the_recorders_accounts) {
+    sim::recorder_options options;
+    options.accounts = {{"user", "1111", "USER"}, {"boss", "5678", "MANAGER"}, {"guest", "0000", "USER"}};
+    sim::recorder rec(options);
+    sim::recorder_state state = rec.state();
+    state.swver = "NVR16299.1.0.3"; // product 162: the live right counts
+    state.manager_rights = *sim::parse_rights("live,search,setup");
+    rec.set_state(state);
+    ASSERT_TRUE(rec.start());
+    const struct {
+        const char* user;
+        const char* password;
+        bool live, search, backup, setup, ptz;
+        int group;
+    } rows[] = {
+        {"admin", "1234", true, true, true, true, true, 1},
+        {"boss", "5678", true, true, false, true, false, 2},
+        {"user", "1111", true, false, false, false, false, 3},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.user);
+        zuDVRAgent a;
+        a.setIndex(2);
+        _DVR_INFO entry = test_support::recorder_entry(u"", rec.http_port(), 1);
+        entry.user_id = win::utf8_to_u16(r.user);
+        entry.password = win::utf8_to_u16(r.password);
+        a.setDvrInfo(entry);
+        ASSERT_TRUE(a.connect(window.hwnd()));
+        a.waitConnect();
+        ASSERT_TRUE(a.isConnected()) << a.getLastError();
+        EXPECT_EQ(a.granted(agent_right::live), r.live);
+        EXPECT_EQ(a.granted(agent_right::search), r.search);
+        EXPECT_EQ(a.granted(agent_right::backup), r.backup);
+        EXPECT_EQ(a.granted(agent_right::setup), r.setup);
+        EXPECT_EQ(a.granted(agent_right::ptz), r.ptz);
+        EXPECT_EQ(a.getAccountGroup(), r.group);
+        a.close();
+    }
+
+    // The user group may not even watch now: its login is refused.
+    state.user_rights = *sim::parse_rights("none");
+    rec.set_state(state);
+    zuDVRAgent guest;
+    guest.setIndex(2);
+    _DVR_INFO entry = test_support::recorder_entry(u"", rec.http_port(), 1);
+    entry.user_id = u"guest";
+    entry.password = u"0000";
+    guest.setDvrInfo(entry);
+    ASSERT_TRUE(guest.connect(window.hwnd()));
+    guest.waitConnect();
+    EXPECT_FALSE(guest.isConnected());
+    guest.close();
+    rec.stop();
+}

@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <regex>
 
 namespace {
@@ -537,7 +540,128 @@ TEST_P(agent_streams, titles_change_while_live_pictures_draw) {
     h.stopLiveStream();
 }
 
+// A DirectDraw wall that judges every H.264 picture it is given against what the camera saw and
+// against a plain libavcodec decode of the recorder's clip, by tile.
+class judging_wall : public nZuLib::nZuDraw::zuDDraw {
+public:
+    struct verdict {
+        int position;
+        int index;      // the clip's picture it shows
+        int worst;      // mean luma error of its worst 16 x 16 block against the camera's picture
+        int off_decode; // largest luma difference from libavcodec's decode of that frame
+    };
+    struct channel_pictures {
+        std::vector<std::vector<std::uint8_t>> camera; // per clip index, planar 4:2:0
+        std::vector<av_test::decoded_picture> decoded; // per clip index
+    };
+    judging_wall(HWND host, std::map<int, const channel_pictures*> by_position)
+        : zuDDraw(host, 4, nZuLib::nZuDraw::div_4, 1), by_position_(std::move(by_position)) {}
+
+    bool drawPicture(int position, int width, int height, const BYTE* picture, int bpp) override {
+        const auto it = by_position_.find(position);
+        if (it != by_position_.end() && width == 704 && height == 480)
+            judge(position, *it->second, picture);
+        return zuDDraw::drawPicture(position, width, height, picture, bpp);
+    }
+    std::vector<verdict> verdicts() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return verdicts_;
+    }
+
+private:
+    static constexpr int w = 704, h = 480;
+    void judge(int position, const channel_pictures& c, const BYTE* y) {
+        // The clip's picture nearest on a coarse grid: its moving box and ramp set each apart.
+        int index = 0;
+        long best = -1;
+        for (std::size_t i = 0; i < c.camera.size(); ++i) {
+            long d = 0;
+            for (int py = 8; py < h; py += 16)
+                for (int px = 8; px < w; px += 16)
+                    d += std::abs(int{y[py * w + px]} -
+                                  int{c.camera[i][static_cast<std::size_t>(py * w + px)]});
+            if (best < 0 || d < best) {
+                best = d;
+                index = static_cast<int>(i);
+            }
+        }
+        const int worst =
+            av_test::worst_block_error(y, c.camera[static_cast<std::size_t>(index)].data(), w, h);
+        int off = 0;
+        const auto& decoded = c.decoded[static_cast<std::size_t>(index)].planes;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(w * h) && i < decoded.size(); ++i)
+            off = std::max(off, std::abs(int{y[i]} - int{decoded[i]}));
+        std::lock_guard<std::mutex> hold(lock_);
+        verdicts_.push_back({position, index, worst, off});
+    }
+
+    std::map<int, const channel_pictures*> by_position_;
+    std::mutex lock_; // guards verdicts_
+    std::vector<verdict> verdicts_;
+};
+
+// Four channels of the H.264 recorder's looping D1 clip live on a 4-tile wall, buffered as the
+// recorder's live stream is, for many rounds of the clip: every picture a tile is given is the
+// camera's picture within the codec's own loss, and libavcodec's decode of the same frame.
+// The pictures are judged as the DirectDraw back end is given them: planar 4:2:0.
+class agent_h264_tiles : public agent_streams {};
+
+TEST_P(agent_h264_tiles, h264_live_tiles_show_the_cameras_pictures_round_after_round) {
+    tirvan::set_settings(saved); // the live stream held back as usual
+    constexpr int channels = 4;
+    sim::recorder_state state = h264.state();
+    state.channels = channels;
+    h264.set_state(state);
+    sim::media_loop loop = sim::h264_channel_loop(channels);
+    ASSERT_FALSE(loop.clip.empty()) << "no H.264 encoder";
+    h264.set_media_loop(std::move(loop));
+    std::vector<judging_wall::channel_pictures> pictures(channels);
+    std::map<int, const judging_wall::channel_pictures*> by_position;
+    for (int ch = 0; ch < channels; ++ch) {
+        const sim::test_clip& clip = sim::h264_test_clip(ch);
+        auto& p = pictures[static_cast<std::size_t>(ch)];
+        p.decoded = av_test::decode_from_key("h264", clip.frames, clip.key);
+        for (std::size_t i = 0; i < clip.frames.size(); ++i)
+            p.camera.push_back(sim::h264_test_picture(ch, static_cast<int>(i)));
+        by_position[ch] = &p;
+    }
+    auto judged = std::make_unique<judging_wall>(host, by_position);
+    judging_wall& judge = *judged;
+    display.setDraw(judged.get());
+    owner.draw = judged.get();
+    wall = std::move(judged);
+    for (int ch = 0; ch < channels; ++ch)
+        show(ch, 0, ch, u"H264", u"");
+    zuDVRAgent& a = add(0, 1, h264.http_port());
+    ASSERT_EQ(a.playLiveStream(0xF, 0, 0), 0);
+    // Five rounds of the clip on every tile, after the three seconds the live stream is held back.
+    constexpr int rounds = 5;
+    const auto enough = [&] {
+        std::map<int, int> seen;
+        for (const auto& v : judge.verdicts())
+            ++seen[v.position];
+        return std::all_of(by_position.begin(), by_position.end(),
+                           [&](const auto& p) { return seen[p.first] >= rounds * 30; });
+    };
+    EXPECT_TRUE(test_support::wait_pumping(enough, std::chrono::seconds(60)));
+    a.stopLiveStream();
+    const auto verdicts = judge.verdicts();
+    std::map<int, int> worst_by_index;
+    int off_decode = 0;
+    for (const auto& v : verdicts) {
+        worst_by_index[v.index] = std::max(worst_by_index[v.index], v.worst);
+        off_decode = std::max(off_decode, v.off_decode);
+    }
+    EXPECT_GT(worst_by_index.size(), 15u) << "the inter pictures were judged too";
+    for (const auto& [index, worst] : worst_by_index)
+        EXPECT_LE(worst, sim::h264_clip_block_loss)
+            << "picture " << index << " of the clip: a block that is not the camera's";
+    EXPECT_EQ(off_decode, 0) << "a tile's picture differs from libavcodec's decode of its frame";
+}
+
 INSTANTIATE_TEST_SUITE_P(back_ends, agent_streams, wall_test::all_back_ends,
+                         [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
+INSTANTIATE_TEST_SUITE_P(direct_draw, agent_h264_tiles, ::testing::Values(kind::ddraw),
                          [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
 
 } // namespace

@@ -84,8 +84,9 @@ public:
     // The main dialog's group array and settings block; set before DoModal.
     void setAddressBook(std::vector<_GROUP_INFO>* groups, client_settings* settings);
     void setWebMode(BOOL web) { web_mode_ = web; }
-    // The file Backup copies and Restore replaces, and the company code that offers them.
-    void setSetupFile(std::string path, WORD company_code);
+    // The file Restore replaces (this user's own), the company code that offers Backup and Restore,
+    // and the file Backup copies: the one in force, which is the other until the user has their own.
+    void setSetupFile(std::string path, WORD company_code, std::string in_force = {});
 
     zusetup_connection* connection_page() const { return connection_; }
     zusetup_config* config_page() const { return config_; }
@@ -107,6 +108,7 @@ private:
     std::vector<_GROUP_INFO>* groups_ = nullptr;
     client_settings* settings_ = nullptr;
     std::string setup_path_;
+    std::string in_force_path_;
     WORD company_code_ = 0;
     BOOL web_mode_ = FALSE;
 };

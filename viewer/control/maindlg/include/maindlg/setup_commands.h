@@ -37,6 +37,9 @@ public:
     void apply_display_settings();
     // After the address book changed: saved, and the connected recorders' entries refreshed.
     void after_address_book_change();
+    // Saves the address book and the settings in this user's own setup.bin; a failure is told in a
+    // message box (what was entered stays in force until the viewer ends). False when not saved.
+    bool save_settings();
     int check_password_expiry(int agent);
 
 private:

@@ -267,6 +267,10 @@ private:
     int searchThread(GThread* thread);
     // Brings a fetched picture into the back end's form; null when it is not drawn.
     const BYTE* preparePicture(dvr_frame_info& info, BYTE* a, BYTE* b, int output, bool live);
+    // Prepares a fetched picture and draws it into the tile that shows its channel; the picture of
+    // a channel that no shown tile holds is left as fetched (it would not be drawn).
+    void showPicture(zuAgentOwner& owner, dvr_frame_info& info, BYTE* a, BYTE* b, int output, bool live,
+                     text_memory& memory);
     // Whether a sound block goes to the owner's player: not muted, this recorder (live MPEG-4) or
     // this channel selected, and in playback only at speed 1 with a single tile.
     bool audioWanted(zuAgentOwner& owner, const dvr_frame_info& info, bool live);
