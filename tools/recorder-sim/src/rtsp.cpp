@@ -517,9 +517,15 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
                 open = false;
             }
             if (req.method == "PLAY" && fault == rtsp_fault::none) {
-                // The pictures of a playback are encoded before the lock is taken.
+                // The pictures of a playback of the recordings are encoded before the lock is taken,
+                // and only for one: a scripted stream goes out without waiting for them.
+                bool plays_recordings;
+                {
+                    std::lock_guard<std::mutex> guard(lock_);
+                    plays_recordings = script_.empty() && !state_.recordings.empty();
+                }
                 const std::string path = req.uri.substr(0, req.uri.find('?'));
-                const bool playback_path = path.size() >= 9 &&
+                const bool playback_path = plays_recordings && path.size() >= 9 &&
                                            path.compare(path.size() - 9, 9, "/playback") == 0 &&
                                            !h264_test_clip().frames.empty();
                 std::lock_guard<std::mutex> guard(lock_);

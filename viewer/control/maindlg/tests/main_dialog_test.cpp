@@ -1096,11 +1096,16 @@ TEST_F(main_dialog_notify, notifications_become_viewer_rows_and_an_alarm_pops_up
         test_support::wait_pumping([&] { return list_view::count(list) == 1; }, std::chrono::seconds(60)));
     EXPECT_EQ(list_view::text(list, 0, 1).rfind(u"South-", 0), 0u);
 
+    // Channel 2's motion for a device id nobody has goes nowhere; the H.264 recorder's own live status
+    // then tells of motion on its channel 2 (the network SDK's poll hands it on by the recorder's id).
     const int h264 = main->dvr_agent(0).handle();
-    // Channel 2's motion of the H.264 recorder; the same for a device id nobody has.
     const WPARAM motion = 19 | (WPARAM{1 << 2} << 16);
     PostMessage(dialog(), WM_DVR_NOTIFY, motion, (LPARAM{2} << 16) | ((h264 + 7) & 0xFFFF));
-    PostMessage(dialog(), WM_DVR_NOTIFY, motion, (LPARAM{2} << 16) | (h264 & 0xFFFF));
+    settle(200);
+    EXPECT_EQ(list_view::count(list), 1) << "a notification for a device id nobody has";
+    sim::recorder_state moving = h264_.state();
+    moving.live.motion = "0010";
+    h264_.set_state(moving);
     ASSERT_TRUE(
         test_support::wait_pumping([&] { return list_view::count(list) == 2; }, std::chrono::seconds(60)));
     settle(200);
