@@ -202,8 +202,10 @@ TEST_F(installation, the_installed_programs_run_for_a_person_who_did_not_install
     person.err_file = home + "/durvel.err";
     person.set_env.push_back("DURVEL_SCREENSHOT=" + home + "/durvel.png");
     test_support::child_process window(test_support::as_user(*user, durvel), person);
+    // The picture is whole once it reads as one.
     EXPECT_TRUE(test_support::wait_until(
-        [&] { return fs::exists(home + "/durvel.png") || !window.running(); }, std::chrono::minutes(3)))
+        [&] { return !QImage(QString::fromStdString(home + "/durvel.png")).isNull() || !window.running(); },
+        std::chrono::minutes(3)))
         << read_file(home + "/durvel.err");
     EXPECT_EQ(QImage(QString::fromStdString(home + "/durvel.png")).size(), QSize(800, 600))
         << read_file(home + "/durvel.err");

@@ -123,7 +123,14 @@ int main(int argc, char** argv) {
         } else if (flag == "--model") {
             mpeg4.model = std::atoi(value.c_str());
         } else if (flag == "--ddns-port") {
-            ddns_port = std::atoi(value.c_str());
+            // A port out of range would be bound as another one, and named wrongly when it is taken.
+            char* end = nullptr;
+            const long port = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || port < 0 || port > 65535) {
+                std::fputs(usage, stderr);
+                return 2;
+            }
+            ddns_port = static_cast<int>(port);
         } else if (flag == "--ddns-key") {
             ddns_key = value;
         } else if (flag == "--h264-loop") {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -225,6 +226,17 @@ TEST(RecorderSimProgram, RunsSideBySideAndNamesWhereItCannotListen) {
         EXPECT_EQ(status, 1);
         EXPECT_NE(logs.contents("err.txt").find("recorder-sim: " + r.said + "\n"), std::string::npos)
             << logs.contents("err.txt");
+    }
+    // A port that is none is refused, not bound as another.
+    for (const char* port : {"70000", "-1", "9000x"}) {
+        SCOPED_TRACE(port);
+        test_support::child_options o;
+        o.err_file = logs / "err.txt";
+        int status = -1;
+        // One taken as another would listen until it is killed.
+        test_support::run_program({RECORDER_SIM, "--ddns-port", port}, o, &status, std::chrono::seconds(20));
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(logs.contents("err.txt").rfind("usage: recorder-sim", 0), 0u) << logs.contents("err.txt");
     }
 }
 

@@ -1,9 +1,12 @@
 #pragma once
-// What the main dialog's tests do in its Local Setup dialog.
+// What the main dialog's tests do in its Local Setup dialog, and what they read of its message boxes.
 
 #include "ui/commctrl.h"
 #include "ui/dialog.h"
 #include "ui/testing/driver.h"
+
+#include <string>
+#include <vector>
 
 // The Local Setup dialog, its tabs and pages.
 constexpr UINT IDD_LOCAL_SETUP = 176;
@@ -28,4 +31,12 @@ inline void click_local_setup_tab(HWND setup, int index) {
     RECT r{};
     SendMessage(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
     ui::testing::driver::click_at(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+// The texts of the message boxes the driver answered, in their order.
+inline std::vector<std::u16string> message_box_texts(const ui::testing::driver& d) {
+    std::vector<std::u16string> texts;
+    for (const auto& b : d.message_boxes())
+        texts.push_back(b.text);
+    return texts;
 }

@@ -224,12 +224,7 @@ protected:
         driver::click(driver::control(page, IDC_ADD));
         added = true;
     }
-    std::vector<std::u16string> box_texts() const {
-        std::vector<std::u16string> texts;
-        for (const auto& b : d_.message_boxes())
-            texts.push_back(b.text);
-        return texts;
-    }
+    std::vector<std::u16string> box_texts() const { return message_box_texts(d_); }
 
     test_support::temp_folder home_{"own_settings"};
     std::string home_before_;

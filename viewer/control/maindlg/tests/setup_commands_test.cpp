@@ -180,12 +180,7 @@ protected:
             driver::click(driver::control(h, IDOK));
         });
     }
-    std::vector<std::u16string> box_texts() const {
-        std::vector<std::u16string> texts;
-        for (const auto& b : d_.message_boxes())
-            texts.push_back(b.text);
-        return texts;
-    }
+    std::vector<std::u16string> box_texts() const { return message_box_texts(d_); }
 
     test_support::temp_folder folder_{"setup_commands"};
     test_support::temp_folder saves_{"setup_commands_saves"};
