@@ -5,6 +5,7 @@
 #include "ui/commctrl.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/quit.h"
 #include "ui/window.h"
 #include "win/strconv.h"
 
@@ -159,6 +160,8 @@ void demo_run::fail(const char* what) {
     }
     std::fprintf(stderr, "Durvel: the demo stopped: %s\n", what);
     failed_ = true;
+    // A box or dialog the failed step left open (a connect's retry box) ends with the window.
+    ui::request_quit();
     if (dlg_.GetSafeHwnd())
         dlg_.finish();
 }

@@ -39,6 +39,8 @@ public:
 
     // Set when a step of the demo (with a folder) did not come within its bound; it ended the window then.
     bool failed() const { return failed_; }
+    // Every step of the demo came; without a picture folder nothing was promised.
+    bool job_done() const { return folder_.empty() || (step_ == step::done && !failed_); }
 
 private:
     enum class step {

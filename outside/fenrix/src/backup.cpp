@@ -92,7 +92,7 @@ void backup_job::stop() {
     if (link_) {
         link_->close();
     }
-    close_files();
+    close_files(false);
 }
 
 void backup_job::notify(int kind, int ch) {
@@ -103,15 +103,47 @@ void backup_job::notify(int kind, int ch) {
                 MAKELPARAM(static_cast<WORD>(parent_->handle() & 0xFFFF), static_cast<WORD>(ch)));
 }
 
-void backup_job::close_files() {
+void backup_job::close_files(bool ended_early) {
     for (channel& c : channels_) {
-        if (!c.file.is_open()) {
-            continue;
+        if (c.file.is_open()) {
+            close_file(c, ended_early);
         }
-        // Only a complete file is signed: one whose close failed must not check intact.
-        if (!c.file.close() || !md5::sign_file(c.path.c_str())) {
-            win::trace("fenrix %d: backup file %s not completed", parent_->handle(), c.path.c_str());
+    }
+}
+
+void backup_job::close_file(channel& c, bool ended_early) {
+    // A file a fault ended early is whole too, and signed: its header says it ended early. Only a
+    // file whose close failed stays unsigned, so it never checks intact.
+    const aviBuilder::closed closed = c.file.close(ended_early);
+    if (closed == aviBuilder::closed::failed || !md5::sign_file(c.path.c_str())) {
+        win::trace("fenrix %d: backup file %s not completed", parent_->handle(), c.path.c_str());
+        c.failed = true;
+    } else if (closed == aviBuilder::closed::ended_early) {
+        win::trace("fenrix %d: backup file %s ended early", parent_->handle(), c.path.c_str());
+        c.failed = true;
+    }
+}
+
+void backup_job::end_on_failure(int ch) {
+    channel& failed = channels_[static_cast<std::size_t>(ch)];
+    if (!failed.file.diskFull()) {
+        close_file(failed, true);
+        failed.failed = true;
+        notify(FENRIX_NOTIFY_BACKUP_FAILED, ch);
+        return;
+    }
+    // A full disk fails every file next: all are completed now, and every channel's saving ends.
+    win::trace("fenrix %d: the disk is full, the backup ends", parent_->handle());
+    bool told[16] = {};
+    for (int other = 0; other < 16; ++other) {
+        told[other] = channels_[static_cast<std::size_t>(other)].failed && other != ch;
+    }
+    close_files(true);
+    for (int other = 0; other < 16; ++other) {
+        channel& c = channels_[static_cast<std::size_t>(other)];
+        if (c.selected && !told[other]) {
             c.failed = true;
+            notify(FENRIX_NOTIFY_BACKUP_FAILED, other);
         }
     }
 }
@@ -164,14 +196,15 @@ void backup_job::run() {
         if (!f) {
             if (link_->lost()) {
                 win::trace("fenrix %d: the backup connection was lost", parent_->handle());
-                close_files();
+                // What came before the loss is kept, and the files say they ended early.
+                close_files(true);
                 notify(FENRIX_NOTIFY_BACKUP_FAILED, 0);
                 break;
             }
             continue;
         }
         if (f->kind == FENRIX_KIND_END) {
-            close_files();
+            close_files(false);
             for (int ch = 0; ch < 16; ++ch) {
                 const channel& c = channels_[static_cast<std::size_t>(ch)];
                 if (c.selected) {
@@ -190,6 +223,8 @@ void backup_job::run() {
         if (!write(c, *f)) {
             c.failed = true;
             notify(FENRIX_NOTIFY_BACKUP_FAILED, f->channel);
+        } else if (c.file.failed()) {
+            end_on_failure(f->channel);
         }
     }
     link_->set_streaming(false);
