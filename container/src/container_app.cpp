@@ -3,7 +3,6 @@
 #include "container_dlg.h"
 #include "demo_run.h"
 
-
 #include "com/registry.h"
 #include "registration/suite_registration.h"
 #include "ui/headless.h"
@@ -75,7 +74,8 @@ BOOL CContainerApp::InitInstance() {
     const INT_PTR result = dlg.DoModal();
     bool demo_failed = demo && demo->failed();
     if (demo && !demo_failed && signalled && !demo->job_done()) {
-        std::fprintf(stderr, "Durvel: the demo stopped: a signal ended the program before its job was done\n");
+        std::fprintf(stderr,
+                     "Durvel: the demo stopped: a signal ended the program before its job was done\n");
         demo_failed = true;
     }
     demo.reset();

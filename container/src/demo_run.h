@@ -43,15 +43,7 @@ public:
     bool job_done() const { return folder_.empty() || (step_ == step::done && !failed_); }
 
 private:
-    enum class step {
-        pick_group,
-        live_pictures,
-        search_blocks,
-        playing,
-        back_to_live,
-        live_saving,
-        done
-    };
+    enum class step { pick_group, live_pictures, search_blocks, playing, back_to_live, live_saving, done };
     void tick();
     void next(step s);
     void fail(const char* what);

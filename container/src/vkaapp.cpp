@@ -10,8 +10,8 @@ IDispatch* vkaapp::dispatch() const {
     return m_hWnd ? com::control_of(m_hWnd) : nullptr;
 }
 
-HRESULT vkaapp::InvokeHelper(DISPID id, WORD flags, VARTYPE return_type, void* result, const char* param_types,
-                             ...) {
+HRESULT vkaapp::InvokeHelper(DISPID id, WORD flags, VARTYPE return_type, void* result,
+                             const char* param_types, ...) {
     va_list list;
     va_start(list, param_types);
     const HRESULT hr = com::invoke_helper_v(dispatch(), id, flags, return_type, result, param_types, list);

@@ -22,5 +22,6 @@ public:
 protected:
     // A failed call is traced and answered; the container examines only the skin's: without a skin
     // its window would have no buttons.
-    HRESULT InvokeHelper(DISPID id, WORD flags, VARTYPE return_type, void* result, const char* param_types, ...);
+    HRESULT InvokeHelper(DISPID id, WORD flags, VARTYPE return_type, void* result, const char* param_types,
+                         ...);
 };

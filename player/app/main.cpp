@@ -23,20 +23,20 @@ int marker() {
 }
 
 void usage(std::FILE* to) {
-    std::fprintf(to,
-                 "usage: Ostrel [FILE]\n"
-                 "       Ostrel --screenshot=PATH [--after=MS] [--watermark] FILE\n"
-                 "\n"
-                 "Plays the AVI backup file FILE (or one chosen with Open).\n"
-                 "  --screenshot=PATH  play FILE without a person: the open flow's dialogs take their\n"
-                 "                     default buttons, the window is saved to PATH (PNG) and the player ends\n"
-                 "  --after=MS         save the window MS milliseconds after FILE opened (3000)\n"
-                 "  --watermark        also check FILE's watermark\n"
-                 "  -h, --help         this text\n"
-                 "Every message box answered without a person is printed on standard error.\n"
-                 "Exit status: 0 the file opened (and its watermark, when checked, is intact); 1 it did not\n"
-                 "open; 2 its watermark check found it altered; 3 its watermark could not be checked; 4 the\n"
-                 "file is incomplete (its writer never finished it), so its watermark cannot vouch for it.\n");
+    std::fprintf(
+        to, "usage: Ostrel [FILE]\n"
+            "       Ostrel --screenshot=PATH [--after=MS] [--watermark] FILE\n"
+            "\n"
+            "Plays the AVI backup file FILE (or one chosen with Open).\n"
+            "  --screenshot=PATH  play FILE without a person: the open flow's dialogs take their\n"
+            "                     default buttons, the window is saved to PATH (PNG) and the player ends\n"
+            "  --after=MS         save the window MS milliseconds after FILE opened (3000)\n"
+            "  --watermark        also check FILE's watermark\n"
+            "  -h, --help         this text\n"
+            "Every message box answered without a person is printed on standard error.\n"
+            "Exit status: 0 the file opened (and its watermark, when checked, is intact); 1 it did not\n"
+            "open; 2 its watermark check found it altered; 3 its watermark could not be checked; 4 the\n"
+            "file is incomplete (its writer never finished it), so its watermark cannot vouch for it.\n");
 }
 
 } // namespace

@@ -66,8 +66,9 @@ std::u16string ostrel_panel::unusable_file(const std::string& path) {
         return {}; // the open says it cannot be opened
     const std::u16string name = QString::fromLocal8Bit(path.c_str()).toStdU16String();
     if (!S_ISREG(st.st_mode))
-        return name + u" is not a file of recorded video (it is a folder, a device or a pipe): only backup files "
-                      u"can be played.";
+        return name +
+               u" is not a file of recorded video (it is a folder, a device or a pipe): only backup files "
+               u"can be played.";
     // Every size field of a backup file is 32 bits; its header alone takes 2048 bytes.
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size < aviBuilder::header_size + 8)
@@ -177,10 +178,11 @@ bool ostrel_panel::open_file(const std::u16string& path, bool from_command_line)
                 else if (result == watermark_result_altered)
                     message_box(m_hWnd, 30098, MB_OK | MB_ICONEXCLAMATION);
                 else if (result == watermark_result_incomplete)
-                    message_box(m_hWnd,
-                                u"The watermark cannot vouch for this file: it is incomplete, its writer never "
-                                u"finished it.",
-                                MB_OK | MB_ICONEXCLAMATION);
+                    message_box(
+                        m_hWnd,
+                        u"The watermark cannot vouch for this file: it is incomplete, its writer never "
+                        u"finished it.",
+                        MB_OK | MB_ICONEXCLAMATION);
                 else
                     message_box(m_hWnd, 30099, MB_OK | MB_ICONEXCLAMATION);
             }

@@ -217,7 +217,8 @@ int dvrBackupWriter::writeFrame(const BYTE* payload, std::size_t length, int pro
 void dvrBackupWriter::closeChannel(int c, bool ended_early) {
     channelSlot& slot = slots_[c];
     const std::string path = joinedPath(slot);
-    const aviBuilder::closed closed = slot.builder ? slot.builder->close(ended_early) : aviBuilder::closed::failed;
+    const aviBuilder::closed closed =
+        slot.builder ? slot.builder->close(ended_early) : aviBuilder::closed::failed;
     if (closed != aviBuilder::closed::failed) {
         slot.builder.reset();
         // A file ended early is whole and signed; its header says it ended early. Only a file

@@ -89,8 +89,8 @@ constexpr char state_ended_early[] = "ENDED EARLY";
 constexpr char state_recovered[] = "RECOVERED";
 
 DWORD get32(const BYTE* p, std::size_t at) {
-    return static_cast<DWORD>(p[at]) | static_cast<DWORD>(p[at + 1]) << 8 | static_cast<DWORD>(p[at + 2]) << 16 |
-           static_cast<DWORD>(p[at + 3]) << 24;
+    return static_cast<DWORD>(p[at]) | static_cast<DWORD>(p[at + 1]) << 8 |
+           static_cast<DWORD>(p[at + 2]) << 16 | static_cast<DWORD>(p[at + 3]) << 24;
 }
 WORD get16(const BYTE* p, std::size_t at) {
     return static_cast<WORD>(p[at] | p[at + 1] << 8);
@@ -101,7 +101,8 @@ bool id_is(const BYTE* p, std::size_t at, const char* id) {
 }
 
 // Writes every byte of the buffers at `offset`, however the system splits the write.
-bool write_at(int fd, std::uint64_t offset, std::initializer_list<std::pair<const void*, std::size_t>> parts) {
+bool write_at(int fd, std::uint64_t offset,
+              std::initializer_list<std::pair<const void*, std::size_t>> parts) {
     for (auto [data, n] : parts) {
         const auto* p = static_cast<const BYTE*>(data);
         while (n > 0) {
@@ -145,8 +146,8 @@ bool disk_is_full(int error) {
 }
 
 bool known_chunk(const BYTE* id) {
-    return std::memcmp(id, "00db", 4) == 0 || std::memcmp(id, "00dc", 4) == 0 || std::memcmp(id, "01wb", 4) == 0 ||
-           std::memcmp(id, "02dc", 4) == 0;
+    return std::memcmp(id, "00db", 4) == 0 || std::memcmp(id, "00dc", 4) == 0 ||
+           std::memcmp(id, "01wb", 4) == 0 || std::memcmp(id, "02dc", 4) == 0;
 }
 
 // The index flags the writer gives a chunk: key frames, audio and non-empty texts are key samples.
@@ -216,20 +217,21 @@ file_summary summarize(const char* path) {
         if (out.state != file_state::not_backup) {
             out.zone = static_cast<std::int32_t>(get32(h, video_strf_at + 8 + 40));
             out.dst = static_cast<std::int32_t>(get32(h, video_strf_at + 8 + 44));
-            walk_chunks(fd, static_cast<std::uint64_t>(st.st_size), [&](std::uint64_t at, const BYTE* id, DWORD size) {
-                BYTE frame[frame_header_size];
-                if (id[0] != '0' || id[1] != '0' || size < frame_header_size)
-                    return true;
-                if (!read_at(fd, at + 8, frame, sizeof frame))
-                    return false;
-                const std::uint64_t ms = get32(frame, 12) * 1000ull + frame[9] * 5ull;
-                if (out.pictures++ == 0) {
-                    out.first_ms = ms;
-                    out.channel = frame[0];
-                }
-                out.last_ms = ms;
-                return true;
-            });
+            walk_chunks(fd, static_cast<std::uint64_t>(st.st_size),
+                        [&](std::uint64_t at, const BYTE* id, DWORD size) {
+                            BYTE frame[frame_header_size];
+                            if (id[0] != '0' || id[1] != '0' || size < frame_header_size)
+                                return true;
+                            if (!read_at(fd, at + 8, frame, sizeof frame))
+                                return false;
+                            const std::uint64_t ms = get32(frame, 12) * 1000ull + frame[9] * 5ull;
+                            if (out.pictures++ == 0) {
+                                out.first_ms = ms;
+                                out.channel = frame[0];
+                            }
+                            out.last_ms = ms;
+                            return true;
+                        });
         }
     }
     ::close(fd);
@@ -342,8 +344,8 @@ bool aviBuilder::syncHeader() {
     return true;
 }
 
-bool aviBuilder::writeChunk(const char* id, DWORD flags, const BYTE* data, std::size_t length, std::size_t size,
-                            DWORD& counter) {
+bool aviBuilder::writeChunk(const char* id, DWORD flags, const BYTE* data, std::size_t length,
+                            std::size_t size, DWORD& counter) {
     if (fd_ < 0 || failed_) {
         return false;
     }
@@ -496,15 +498,16 @@ bool aviBuilder::scanChunks(std::vector<index_entry>& entries) {
     if (::fstat(fd_, &st) != 0) {
         return false;
     }
-    walk_chunks(fd_, static_cast<std::uint64_t>(st.st_size), [&](std::uint64_t at, const BYTE* id, DWORD size) {
-        index_entry e{};
-        std::memcpy(e.id, id, 4);
-        e.flags = flags_of(id, size);
-        e.offset = static_cast<DWORD>(at - (movi_at + 8));
-        e.size = size;
-        entries.push_back(e);
-        return true;
-    });
+    walk_chunks(fd_, static_cast<std::uint64_t>(st.st_size),
+                [&](std::uint64_t at, const BYTE* id, DWORD size) {
+                    index_entry e{};
+                    std::memcpy(e.id, id, 4);
+                    e.flags = flags_of(id, size);
+                    e.offset = static_cast<DWORD>(at - (movi_at + 8));
+                    e.size = size;
+                    entries.push_back(e);
+                    return true;
+                });
     return true;
 }
 
@@ -575,8 +578,8 @@ bool aviBuilder::finish(std::vector<index_entry>& entries, file_state state) {
         BYTE header[header_size];
         buildHeader(header, state);
         // The signed trailer needs room after the padding: it is taken now, while it can be given.
-        bool ok = ::ftruncate(fd_, static_cast<off_t>(end)) == 0 &&
-                  write_at(fd_, end, {{tail.data(), tail_size}});
+        bool ok =
+            ::ftruncate(fd_, static_cast<off_t>(end)) == 0 && write_at(fd_, end, {{tail.data(), tail_size}});
         if (ok) {
             const int r = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(end + tail_size), 64);
             ok = r == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
@@ -674,7 +677,8 @@ avi_backup::recovery aviBuilder::recover(const char* path) {
         win::trace("backup: the unfinished file %s could not be completed\n", path);
         return recovery::failed;
     }
-    win::trace("backup: completed the unfinished file %s (%u samples)\n", path, static_cast<unsigned>(b.chunks()));
+    win::trace("backup: completed the unfinished file %s (%u samples)\n", path,
+               static_cast<unsigned>(b.chunks()));
     return recovery::completed;
 }
 

@@ -45,8 +45,8 @@ enum class file_state {
     complete,    // closed with everything its writer was given
     writing,     // its writer has it open, or never closed it (killed, crashed, power lost)
     ended_early, // closed whole by its writer, but a fault (a full disk, a lost recorder) ended it early
-    recovered,   // left unfinished and completed afterwards from the data on disk: no signature vouches for it
-    not_backup,  // no AVI backup file of this suite (or unreadable)
+    recovered,  // left unfinished and completed afterwards from the data on disk: no signature vouches for it
+    not_backup, // no AVI backup file of this suite (or unreadable)
 };
 
 // The state of a file by its first 2048 bytes (fewer: not_backup).
@@ -63,8 +63,8 @@ struct file_summary {
     std::uint32_t pictures = 0; // video samples that carry a frame header
     std::uint64_t first_ms = 0; // GMT time of the first and the last picture, in milliseconds
     std::uint64_t last_ms = 0;
-    int channel = -1;           // of the first picture
-    std::int32_t zone = -1;     // the recorder's zone and DST mode the file records
+    int channel = -1;       // of the first picture
+    std::int32_t zone = -1; // the recorder's zone and DST mode the file records
     std::int32_t dst = -1;
     double seconds() const { return pictures > 0 ? static_cast<double>(last_ms - first_ms) / 1000.0 : 0.0; }
 };

@@ -156,16 +156,14 @@ void end_wait_cursor();
 // How many wait-cursor requests are open (tests see that a search showed it).
 int wait_cursor_depth();
 
-// Runs the UI thread's loop for a window until done() is true (a nested modal loop), or until the
-// program is asked to end (ui/quit.h).
+// Runs the UI thread's loop for a window until done() is true (a nested modal loop).
 template <class F> void run_loop_until(F done);
-bool quit_requested();
 // One GetMessage, pre-translate and dispatch; false (with the quit request posted again) on WM_QUIT.
 bool run_loop_once();
 
 } // namespace ui
 
 template <class F> void ui::run_loop_until(F done) {
-    while (!done() && !quit_requested() && run_loop_once()) {
+    while (!done() && run_loop_once()) {
     }
 }

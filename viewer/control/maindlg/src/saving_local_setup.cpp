@@ -158,9 +158,10 @@ dvr_result setup_commands::show_live_backup() {
     }
     // Nothing of this has a text of the suite's own: plain words.
     if (disk_full)
-        d_.message_text(u"The disk of the save folder is full: live saving stopped.\r\nThe files keep what was "
-                        u"saved until then:\r\n" +
-                        ended_early);
+        d_.message_text(
+            u"The disk of the save folder is full: live saving stopped.\r\nThe files keep what was "
+            u"saved until then:\r\n" +
+            ended_early);
     else if (!ended_early.empty())
         d_.message_text(u"Live saving of these files ended early; they keep what was saved until then:\r\n" +
                         ended_early);

@@ -190,7 +190,8 @@ void build_search_backup_request(const std::vector<archive_job>& jobs, archive_m
 
 std::u16string keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, const std::string& folder) {
     std::u16string lines;
-    const std::string base = folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
+    const std::string base =
+        folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
     for (const _sZRV_BACKUP_CHANNEL& e : request.channel) {
         if (!e.video_on)
             continue;

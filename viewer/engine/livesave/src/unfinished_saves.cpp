@@ -39,9 +39,9 @@ std::string incomplete_name(const std::string& folder, const std::string& name) 
         if (s.pictures > 0) {
             zuXTime clock(static_cast<std::int32_t>(s.first_ms / 1000), s.zone, s.dst);
             const WCHAR* zone = clock.getTimezoneString();
-            const std::string named = final_name(agent, channel, local_time(clock, s.first_ms),
-                                                 local_time(clock, s.last_ms),
-                                                 zone != nullptr ? win::u16_to_utf8(zone) : std::string(), true);
+            const std::string named =
+                final_name(agent, channel, local_time(clock, s.first_ms), local_time(clock, s.last_ms),
+                           zone != nullptr ? win::u16_to_utf8(zone) : std::string(), true);
             if (!named.empty())
                 return named;
         }
