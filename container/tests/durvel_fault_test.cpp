@@ -33,6 +33,18 @@ using namespace std::chrono_literals;
 
 const std::string bin = fs::path(DURVEL).parent_path().string();
 
+test_support::child_options with_input(test_support::child_options o, std::string input) {
+    o.input = std::move(input);
+    return o;
+}
+
+test_support::child_options output_options(std::string out, std::string err) {
+    test_support::child_options o;
+    o.out_file = std::move(out);
+    o.err_file = std::move(err);
+    return o;
+}
+
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -66,15 +78,15 @@ protected:
         return env;
     }
     test_support::child_options options(const std::string& err, std::vector<std::string> more = {}) const {
-        return {.set_env = environment(std::move(more)), .unset_env = {"DURVEL_REGISTRY"}, .err_file = err};
+        return test_support::environment_options(environment(std::move(more)), {"DURVEL_REGISTRY"}, err);
     }
     // The address book of `folder` gets the group `group` with one recorder at `port`.
     void add_recorder(const std::string& folder, const std::string& group, int port) {
         int status = -1;
-        test_support::run_program({bin + "/durvel-address-entry", "--folder", folder, "--name", group,
-                                   "--host", "127.0.0.1", "--port", std::to_string(port), "--user", "admin",
-                                   "--cameras", "4", "--kind", "mpeg4"},
-                                  {.set_env = environment(), .input = "1234\n"}, &status);
+        test_support::run_program(
+            {bin + "/durvel-address-entry", "--folder", folder, "--name", group, "--host", "127.0.0.1",
+             "--port", std::to_string(port), "--user", "admin", "--cameras", "4", "--kind", "mpeg4"},
+            with_input(test_support::environment_options(environment()), "1234\n"), &status);
         ASSERT_EQ(status, 0);
     }
     std::string save_folder() const { return home_ / "SaveFolder"; }
@@ -206,7 +218,7 @@ class recorder_process {
 public:
     explicit recorder_process(const std::string& folder)
         : ports_(folder + "/ports"), sim_({bin + "/recorder-sim", "--model", "132", "--recorded-hours", "1"},
-                                          {.out_file = ports_, .err_file = folder + "/sim.err"}) {}
+                                          output_options(ports_, folder + "/sim.err")) {}
     int mpeg4_port() {
         int port = 0;
         test_support::wait_until([&] {

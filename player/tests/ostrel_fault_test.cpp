@@ -40,7 +40,7 @@ int run_ostrel(const std::vector<std::string>& args, const std::string& err, std
     argv.insert(argv.end(), args.begin(), args.end());
     int status = -1;
     const std::string said = test_support::run_program(
-        argv, {.set_env = {"QT_QPA_PLATFORM=offscreen"}, .unset_env = {"XDG_RUNTIME_DIR"}, .err_file = err},
+        argv, test_support::environment_options({"QT_QPA_PLATFORM=offscreen"}, {"XDG_RUNTIME_DIR"}, err),
         &status, limit);
     if (out)
         *out = said;
@@ -204,15 +204,16 @@ TEST(OstrelFaults, WhatIsNoBackupFileIsRefusedAtOnceInPlainWords) {
 TEST(OstrelFaults, HelpAnswersWithoutADisplayAndNoDisplayIsSaidNotAborted) {
     test_support::temp_folder dir("ostrel_help");
     int status = -1;
-    const std::string said =
-        test_support::run_program({OSTREL_PROGRAM, "--help"},
-                                  {.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}}, &status);
+    const std::string said = test_support::run_program(
+        {OSTREL_PROGRAM, "--help"},
+        test_support::environment_options({}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}), &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(said.find("usage: Ostrel [FILE]"), std::string::npos) << said;
     EXPECT_NE(said.find("--screenshot=PATH"), std::string::npos) << said;
     const std::string err = dir / "err.txt";
     test_support::run_program(
-        {OSTREL_PROGRAM}, {.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, .err_file = err},
+        {OSTREL_PROGRAM},
+        test_support::environment_options({}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, err),
         &status);
     EXPECT_EQ(status, 1) << read_text(err);
     EXPECT_NE(read_text(err).find("no display"), std::string::npos) << read_text(err);
@@ -233,7 +234,8 @@ TEST(OstrelFaults, ASignalInTheOpenFlowEndsThePlayerCleanly) {
         std::filesystem::remove(shown);
         test_support::child_process player(
             {OSTREL_PROGRAM, file},
-            {.set_env = {"QT_QPA_PLATFORM=offscreen", "DURVEL_SCREENSHOT=" + shown}, .err_file = err});
+            test_support::environment_options({"QT_QPA_PLATFORM=offscreen", "DURVEL_SCREENSHOT=" + shown}, {},
+                                              err));
         // Its window shows, and the open flow's Display Setup dialog waits for a person.
         ASSERT_TRUE(test_support::wait_until([&] { return std::filesystem::exists(shown); },
                                              std::chrono::seconds(60)))

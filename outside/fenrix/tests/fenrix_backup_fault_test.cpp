@@ -74,8 +74,9 @@ avi_backup::file_summary expect_ended_early(const std::string& path, int asked_s
 
 TEST(fenrix_backup_faults, a_recorder_killed_mid_backup_leaves_a_whole_file_that_says_it_ended_early) {
     test_support::temp_folder dir("fenrix_killed");
-    test_support::child_process sim({RECORDER_SIM, "--recorded-hours", "1"},
-                                    {.out_file = dir / "ports", .err_file = dir / "sim.err"});
+    test_support::child_options output = test_support::environment_options({}, {}, dir / "sim.err");
+    output.out_file = dir / "ports";
+    test_support::child_process sim({RECORDER_SIM, "--recorded-hours", "1"}, output);
     int port = 0;
     ASSERT_TRUE(test_support::wait_until([&] {
         const std::string said = read_text(dir / "ports");
@@ -158,7 +159,7 @@ TEST(fenrix_backup_faults, a_full_disk_ends_the_backup_with_whole_files) {
     std::string why;
     const auto status = test_support::run_on_small_file_system(
         disk, 2 << 20, {test_support::own_program(), "--gtest_filter=fenrix_backup_faults.a_full_disk_*"},
-        {.set_env = {std::string(full_disk_variable) + "=" + disk + "|" + out}}, &why);
+        test_support::environment_options({std::string(full_disk_variable) + "=" + disk + "|" + out}), &why);
     if (!status)
         GTEST_SKIP() << why;
     ASSERT_EQ(*status, 0) << "the backup on the small disk failed its checks";

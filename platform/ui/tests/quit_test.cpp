@@ -100,7 +100,9 @@ void end_everything_on_a_signal() {
     EXPECT_TRUE(ended) << "the program's own end ran";
     EXPECT_TRUE(ui::quit_requested());
     // Whatever the program's unwinding opens ends at once.
-    EXPECT_EQ(MessageBox(nullptr, u"Save first?", u"Question", MB_YESNO), IDNO);
+    // As a box ended without a button answers (ui::end_message_boxes): Cancel, which neither box offers.
+    EXPECT_EQ(MessageBox(nullptr, u"Save first?", u"Question", MB_YESNO), IDCANCEL);
+    EXPECT_EQ(MessageBox(nullptr, u"Done.", u"Note", MB_OK), IDOK);
     EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_QUIT_INNER), nullptr, outer_proc, 0), -1);
     WCHAR file[260] = {};
     OPENFILENAME ofn{};
@@ -118,8 +120,8 @@ TEST(Quit, ASignalEndsEveryLoopAndTheProgramsOwnEndRuns) {
     int status = -1;
     const std::string said = test_support::run_program(
         {test_support::own_program(), "--gtest_filter=Quit.ASignalEndsEveryLoopAndTheProgramsOwnEndRuns"},
-        {.set_env = {std::string(inside_variable) + "=1", "QT_QPA_PLATFORM=offscreen"}}, &status,
-        std::chrono::seconds(60));
+        test_support::environment_options({std::string(inside_variable) + "=1", "QT_QPA_PLATFORM=offscreen"}),
+        &status, std::chrono::seconds(60));
     EXPECT_EQ(status, 0) << said;
 }
 

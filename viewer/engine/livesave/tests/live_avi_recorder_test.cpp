@@ -365,7 +365,7 @@ TEST(live_recorder_faults, a_full_disk_stops_saving_and_leaves_whole_signed_file
     const auto status = test_support::run_on_small_file_system(
         disk, full_disk_bytes,
         {test_support::own_program(), "--gtest_filter=live_recorder_faults.a_full_disk_stops_saving_*"},
-        {.set_env = {std::string(full_disk_variable) + "=" + disk + "|" + out}}, &why);
+        test_support::environment_options({std::string(full_disk_variable) + "=" + disk + "|" + out}), &why);
     if (!status)
         GTEST_SKIP() << why;
     ASSERT_EQ(*status, 0) << "the saving on the small disk failed its checks";
