@@ -175,6 +175,7 @@ TEST_F(durvel_faults, ASignalDuringAConnectEndsTheProgramCleanly) {
     ASSERT_EQ(::listen(listener, 8), 0);
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
     add_recorder(folder, "Silent", ntohs(at.sin_port));
+    fs::create_directories(home_ / "demo");
     const std::string err = home_ / "connect.err";
     test_support::child_process durvel({folder + "/Durvel", "--group=Silent", "--demo=" + home_ / "demo"},
                                        options(err));
@@ -255,6 +256,7 @@ TEST_F(durvel_faults, KilledWhileSavingItsFilesAreCompletedAtTheNextStart) {
     ASSERT_GT(port, 0);
     add_recorder(folder, "DVR", port);
     const std::string err = home_ / "saving.err";
+    fs::create_directories(home_ / "demo");
     {
         test_support::child_process durvel({folder + "/Durvel", "--group=DVR", "--demo=" + home_ / "demo"},
                                            options(err));
@@ -297,10 +299,10 @@ TEST_F(durvel_faults, KilledWhileSavingItsFilesAreCompletedAtTheNextStart) {
     (void)pictures;
 }
 
-constexpr char full_disk_variable[] = "DURVEL_SAVE_FULL_DISK";
-
-// A save folder on a disk that fills during the demo's live saving: the saving stops, the user is told
-// the disk is full, and every file is whole, signed and says it ended early.
+// A save folder on a disk that fills while the demo saves live video (another writer takes the last of
+// it, as anything else on a disk can): the saving stops, the user is told the disk is full, and every
+// file is whole, signed and says it ended early. The disk is a small file system of this run's own,
+// roomier at the start than the free space live saving asks for.
 TEST_F(durvel_faults, AFullDiskStopsLiveSavingAndSaysSo) {
     const std::string folder = home_ / "program";
     make_program_folder(folder);
@@ -310,10 +312,18 @@ TEST_F(durvel_faults, AFullDiskStopsLiveSavingAndSaysSo) {
     add_recorder(folder, "DVR", port);
     fs::create_directories(save_folder());
     const std::string err = home_ / "full.err", demo = home_ / "demo";
+    fs::create_directories(demo);
+    // In the run's own mount namespace: Durvel saves; once its first file is there, the filler takes
+    // the rest of the disk (a bounded wait on the file, not a guessed time).
+    const std::string script = "\"$0\" --group=DVR --demo=\"$1\" & durvel=$!\n"
+                               "n=0; while [ ! -s \"$2/LIVEBACKUP_D00_C00.avi\" ] && [ $n -lt 3000 ]; do\n"
+                               "  sleep 0.1; n=$((n + 1)); done\n"
+                               "dd if=/dev/zero of=\"$2/filler\" bs=65536 2>/dev/null\n"
+                               "wait $durvel";
     std::string why;
     const auto status = test_support::run_on_small_file_system(
-        save_folder(), 1 << 20, {folder + "/Durvel", "--group=DVR", "--demo=" + demo}, options(err), &why,
-        5min);
+        save_folder(), 40 << 20, {"sh", "-c", script, folder + "/Durvel", demo, save_folder()}, options(err),
+        &why, 6min);
     if (!status)
         GTEST_SKIP() << why;
     const std::string said = read_text(err);

@@ -81,7 +81,7 @@ public:
     // Closes the file and ends the window, as Close does.
     void close_player();
     // Why `path` cannot be opened as a backup file, judged before any of it is read (what it is and
-    // its size); empty when it may be one.
+    // its size): the box's text, empty when it may be one.
     static std::u16string unusable_file(const std::string& path);
     int arrow_direction() const { return m_arrow_direction; }
     const std::u16string& pos_file() const { return m_pos_file; }

@@ -64,20 +64,17 @@ std::u16string ostrel_panel::unusable_file(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return {}; // the open says it cannot be opened
-    const std::u16string name = QString::fromLocal8Bit(path.c_str()).toStdU16String();
+    // Only a regular file is read at all; the player has no text of its own for this: plain words.
     if (!S_ISREG(st.st_mode))
-        return name +
-               u" is not a file of recorded video (it is a folder, a device or a pipe): only backup files "
-               u"can be played.";
-    // Every size field of a backup file is 32 bits; its header alone takes 2048 bytes.
+        return QString::fromLocal8Bit(path.c_str()).toStdU16String() +
+               u" is not a file of recorded video (it is a folder, a device or a pipe): only backup files can be "
+               u"played.";
+    // Every size field of a backup file is 32 bits and its header alone takes 2048 bytes; the data a
+    // backup file holds takes disk room, so a large file of mostly holes is none either.
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size < aviBuilder::header_size + 8)
-        return name + u" is too short to be a backup file.";
-    if (size > 0xFFFFFFFFull + md5::trailer_size)
-        return name + u" is larger than any backup file can be (4 GB): it is not one.";
-    // The data a backup file holds takes disk room: a file of mostly holes is not what a writer left.
-    if (size > 64ull * 1024 * 1024 && static_cast<std::uint64_t>(st.st_blocks) * 512 < size / 16)
-        return name + u" is mostly empty space, not recorded video: it is not a backup file.";
+    const bool holes = size > 64ull * 1024 * 1024 && static_cast<std::uint64_t>(st.st_blocks) * 512 < size / 16;
+    if (size < aviBuilder::header_size + 8 || size > 0xFFFFFFFFull + md5::trailer_size || holes)
+        return ostrel_program().text(30095);
     return {};
 }
 

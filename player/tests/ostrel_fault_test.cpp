@@ -185,7 +185,7 @@ TEST(OstrelFaults, WhatIsNoBackupFileIsRefusedAtOnceInPlainWords) {
     } rows[] = {
         {"a FIFO", fifo, "is not a file of recorded video"},
         {"a folder", dir.path(), "is not a file of recorded video"},
-        {"a file of holes", holes, "is mostly empty space"},
+        {"a file of holes", holes, "The file could not be opened as a backup file."},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

@@ -600,7 +600,7 @@ bool aviBuilder::finish(std::vector<index_entry>& entries, file_state state) {
         }
         state = file_state::ended_early;
         std::uint64_t freed = 0;
-        const std::uint64_t want = tail_size + 64 + 8192;
+        const std::uint64_t want = tail_size + 64 + 4096;
         while (!entries.empty() && freed < want) {
             freed += 8 + 16 + entries.back().size;
             entries.pop_back();

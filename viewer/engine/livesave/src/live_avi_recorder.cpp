@@ -67,9 +67,9 @@ bool live_avi_recorder::is_open(int channel) const {
     return slots_[channel].open;
 }
 
-bool live_avi_recorder::close_channel(slot& s) {
+bool live_avi_recorder::close_channel(slot& s, bool ended_early) {
     const std::string path = joined(s);
-    const aviBuilder::closed closed = s.file.close();
+    const aviBuilder::closed closed = s.file.close(ended_early);
     if (closed != aviBuilder::closed::failed) {
         // A file a fault ended early is whole too: its watermark vouches for what it holds, its
         // header and its name say it ended early. A file whose close failed must not look whole.
@@ -206,7 +206,7 @@ void live_avi_recorder::end_on_failure(int channel, bool disk_full) {
     if (!disk_full) {
         // This file alone: the other channels go on.
         win::trace("live save: channel %d's file failed and ends here\n", channel + 1);
-        close_channel(slots_[channel]);
+        close_channel(slots_[channel], true);
         slots_[channel].selected = false;
     } else {
         // Every file of the folder's file system would fail next: they are all completed now, while
@@ -215,7 +215,7 @@ void live_avi_recorder::end_on_failure(int channel, bool disk_full) {
         disk_full_ = true;
         for (slot& other : slots_) {
             if (other.open) {
-                close_channel(other);
+                close_channel(other, true);
             }
             other.selected = false;
         }

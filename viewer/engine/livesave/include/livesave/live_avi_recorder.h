@@ -84,8 +84,9 @@ private:
         outcome result = outcome::none;
     };
     bool open_channel(slot& s, int channel, int resolution, int format, const _sDVR_TIMEZONE& zone);
-    // Closes a slot's file (lock_ held) and watermarks it when the close succeeded.
-    bool close_channel(slot& s);
+    // Closes a slot's file (lock_ held) and watermarks it when the close succeeded; `ended_early`:
+    // a fault ended its saving, and the file says so.
+    bool close_channel(slot& s, bool ended_early = false);
     // A write of `channel` failed (lock_ held): its file ends, or all of them on a full disk.
     void end_on_failure(int channel, bool disk_full);
     static std::string joined(const slot& s);
