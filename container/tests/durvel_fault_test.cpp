@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -218,7 +219,7 @@ TEST_F(durvel_faults, ASecondStartWithTheDemoSaysWhyAndFails) {
 class recorder_process {
 public:
     explicit recorder_process(const std::string& folder)
-        : ports_(folder + "/ports"), sim_({bin + "/recorder-sim", "--model", "132", "--recorded-hours", "1"},
+        : ports_(folder + "/ports"), sim_({bin + "/recorder-sim", "--model", "132", "--recorded-hours", "3"},
                                           output_options(ports_, folder + "/sim.err")) {}
     int mpeg4_port() {
         int port = 0;
@@ -273,10 +274,12 @@ TEST_F(durvel_faults, KilledWhileSavingItsFilesAreCompletedAtTheNextStart) {
     }
     const std::vector<std::string> left = avi_files(save_folder());
     ASSERT_FALSE(left.empty());
-    std::vector<std::uint32_t> pictures;
+    // What each channel's file held on disk when the program was killed.
+    std::map<int, std::uint32_t> on_disk;
     for (const std::string& f : left) {
         EXPECT_EQ(avi_backup::read_state(f.c_str()), avi_backup::file_state::writing) << f;
-        pictures.push_back(avi_backup::summarize(f.c_str()).pictures);
+        const avi_backup::file_summary s = avi_backup::summarize(f.c_str());
+        on_disk[s.channel] = s.pictures;
     }
     const std::string again = home_ / "again.err", shown = home_ / "again.png";
     test_support::child_process durvel({folder + "/Durvel"}, options(again, {"DURVEL_SCREENSHOT=" + shown}));
@@ -292,11 +295,12 @@ TEST_F(durvel_faults, KilledWhileSavingItsFilesAreCompletedAtTheNextStart) {
         EXPECT_NE(f.find("/LV_D00_C"), std::string::npos);
         EXPECT_NE(f.find("_incomplete.avi"), std::string::npos);
         EXPECT_EQ(avi_backup::read_state(f.c_str()), avi_backup::file_state::recovered);
-        const std::uint32_t kept = avi_backup::summarize(f.c_str()).pictures;
-        EXPECT_GT(kept, 0u);
-        std::printf("killed while saving: %s keeps %u pictures\n", fs::path(f).filename().c_str(), kept);
+        const avi_backup::file_summary s = avi_backup::summarize(f.c_str());
+        EXPECT_GT(s.pictures, 0u);
+        EXPECT_EQ(s.pictures, on_disk[s.channel]) << "every picture the killed program had written is kept";
+        std::printf("killed while saving: %s keeps %u pictures (%.1f s)\n", fs::path(f).filename().c_str(),
+                    s.pictures, s.seconds());
     }
-    (void)pictures;
 }
 
 // A save folder on a disk that fills while the demo saves live video (another writer takes the last of
@@ -313,13 +317,15 @@ TEST_F(durvel_faults, AFullDiskStopsLiveSavingAndSaysSo) {
     fs::create_directories(save_folder());
     const std::string err = home_ / "full.err", demo = home_ / "demo";
     fs::create_directories(demo);
-    // In the run's own mount namespace: Durvel saves; once its first file is there, the filler takes
-    // the rest of the disk (a bounded wait on the file, not a guessed time).
-    const std::string script = "\"$0\" --group=DVR --demo=\"$1\" & durvel=$!\n"
-                               "n=0; while [ ! -s \"$2/LIVEBACKUP_D00_C00.avi\" ] && [ $n -lt 3000 ]; do\n"
-                               "  sleep 0.1; n=$((n + 1)); done\n"
-                               "dd if=/dev/zero of=\"$2/filler\" bs=65536 2>/dev/null\n"
-                               "wait $durvel";
+    // In the run's own mount namespace: Durvel saves; once its first file holds 100 KB, the filler
+    // takes the rest of the disk (a bounded wait on the file, not a guessed time).
+    const std::string script =
+        "\"$0\" --group=DVR --demo=\"$1\" & durvel=$!\n"
+        "n=0; while [ \"$(stat -c %s \"$2/LIVEBACKUP_D00_C00.avi\" 2>/dev/null || echo 0)\" -lt 100000 ] &&\n"
+        "  [ $n -lt 3000 ]; do\n"
+        "  sleep 0.1; n=$((n + 1)); done\n"
+        "dd if=/dev/zero of=\"$2/filler\" bs=65536 2>/dev/null\n"
+        "wait $durvel";
     std::string why;
     const auto status = test_support::run_on_small_file_system(
         save_folder(), 40 << 20, {"sh", "-c", script, folder + "/Durvel", demo, save_folder()}, options(err),
