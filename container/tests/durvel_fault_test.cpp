@@ -91,6 +91,14 @@ protected:
         ASSERT_EQ(status, 0);
     }
     std::string save_folder() const { return home_ / "SaveFolder"; }
+    // A program folder of the test's own whose address book holds the group "DVR" of the recorder at
+    // `port`, and the demo's picture folder: what a demo run needs.
+    void demo_folders(const std::string& folder, int port) {
+        ASSERT_GT(port, 0) << "the simulated recorder did not start";
+        make_program_folder(folder);
+        add_recorder(folder, "DVR", port);
+        fs::create_directories(home_ / "demo");
+    }
 
     test_support::temp_folder home_{"durvel_faults"};
 };
@@ -251,13 +259,9 @@ std::vector<std::string> avi_files(const std::string& folder) {
 // them from the data, names them incomplete and says so.
 TEST_F(durvel_faults, KilledWhileSavingItsFilesAreCompletedAtTheNextStart) {
     const std::string folder = home_ / "program";
-    make_program_folder(folder);
     recorder_process sim(home_.path());
-    const int port = sim.mpeg4_port();
-    ASSERT_GT(port, 0);
-    add_recorder(folder, "DVR", port);
+    ASSERT_NO_FATAL_FAILURE(demo_folders(folder, sim.mpeg4_port()));
     const std::string err = home_ / "saving.err";
-    fs::create_directories(home_ / "demo");
     {
         test_support::child_process durvel({folder + "/Durvel", "--group=DVR", "--demo=" + home_ / "demo"},
                                            options(err));
@@ -309,14 +313,10 @@ TEST_F(durvel_faults, KilledWhileSavingItsFilesAreCompletedAtTheNextStart) {
 // roomier at the start than the free space live saving asks for.
 TEST_F(durvel_faults, AFullDiskStopsLiveSavingAndSaysSo) {
     const std::string folder = home_ / "program";
-    make_program_folder(folder);
     recorder_process sim(home_.path());
-    const int port = sim.mpeg4_port();
-    ASSERT_GT(port, 0);
-    add_recorder(folder, "DVR", port);
+    ASSERT_NO_FATAL_FAILURE(demo_folders(folder, sim.mpeg4_port()));
     fs::create_directories(save_folder());
     const std::string err = home_ / "full.err", demo = home_ / "demo";
-    fs::create_directories(demo);
     // In the run's own mount namespace: Durvel saves; once its first file holds 100 KB, the filler
     // takes the rest of the disk (a bounded wait on the file, not a guessed time).
     const std::string script =

@@ -111,7 +111,7 @@ TEST(fenrix_backup_faults, a_recorder_killed_mid_backup_leaves_a_whole_file_that
     dvrClose(handle);
 }
 
-constexpr char full_disk_variable[] = "DURVEL_BACKUP_FULL_DISK"; // "DISK|OUT" in the child
+constexpr char full_disk_variable[] = "DURVEL_BACKUP_FULL_DISK";
 
 // In the child on the small disk: a search backup of two channels until the disk is full; each
 // channel is told failed, and the files are copied out.
@@ -147,19 +147,15 @@ void back_up_until_the_disk_is_full(const std::string& disk, const std::string& 
 }
 
 TEST(fenrix_backup_faults, a_full_disk_ends_the_backup_with_whole_files) {
-    if (const char* inside = std::getenv(full_disk_variable)) {
-        const std::string both(inside);
-        back_up_until_the_disk_is_full(both.substr(0, both.find('|')), both.substr(both.find('|') + 1));
+    if (const auto run = test_support::small_disk_run(full_disk_variable)) {
+        back_up_until_the_disk_is_full(run->disk, run->out);
         return;
     }
     test_support::temp_folder dir("fenrix_full");
-    const std::string disk = dir / "disk", out = dir / "out";
-    std::filesystem::create_directories(disk);
-    std::filesystem::create_directories(out);
+    const std::string out = dir / "out";
     std::string why;
-    const auto status = test_support::run_on_small_file_system(
-        disk, 2 << 20, {test_support::own_program(), "--gtest_filter=fenrix_backup_faults.a_full_disk_*"},
-        test_support::environment_options({std::string(full_disk_variable) + "=" + disk + "|" + out}), &why);
+    const auto status = test_support::rerun_on_small_disk(
+        full_disk_variable, "fenrix_backup_faults.a_full_disk_*", dir.path(), 2 << 20, &why);
     if (!status)
         GTEST_SKIP() << why;
     ASSERT_EQ(*status, 0) << "the backup on the small disk failed its checks";

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
 
 namespace test_support {
 
@@ -49,6 +51,27 @@ std::optional<int> run_on_small_file_system(const std::string& folder, std::size
     command.insert(command.end(), argv.begin(), argv.end());
     run_program(command, options, &status, limit);
     return status;
+}
+
+std::optional<small_disk_folders> small_disk_run(const char* variable) {
+    const char* both = std::getenv(variable);
+    if (both == nullptr)
+        return std::nullopt;
+    const std::string text(both);
+    const std::size_t cut = text.find('|');
+    if (cut == std::string::npos)
+        return std::nullopt;
+    return small_disk_folders{text.substr(0, cut), text.substr(cut + 1)};
+}
+
+std::optional<int> rerun_on_small_disk(const char* variable, const std::string& filter,
+                                       const std::string& folder, std::size_t bytes, std::string* why) {
+    const small_disk_folders f{folder + "/disk", folder + "/out"};
+    std::filesystem::create_directories(f.disk);
+    std::filesystem::create_directories(f.out);
+    return run_on_small_file_system(f.disk, bytes, {own_program(), "--gtest_filter=" + filter},
+                                    environment_options({std::string(variable) + "=" + f.disk + "|" + f.out}),
+                                    why);
 }
 
 } // namespace test_support

@@ -313,7 +313,7 @@ held held_in(const bytes& f) {
     return h;
 }
 
-constexpr char full_disk_variable[] = "DURVEL_LIVE_FULL_DISK"; // "DISK_FOLDER|OUT_FOLDER" in the child
+constexpr char full_disk_variable[] = "DURVEL_LIVE_FULL_DISK";
 constexpr std::size_t full_disk_bytes = 1 << 20;
 
 // In the child, on the small file system: two channels save until a write finds the disk full. What
@@ -352,20 +352,16 @@ void save_until_the_disk_is_full(const std::string& disk, const std::string& out
 // found it full, the owner is told, and each file is completed with what was written before: whole,
 // signed, its header saying it ended early, every picture handed to it before the full disk kept.
 TEST(live_recorder_faults, a_full_disk_stops_saving_and_leaves_whole_signed_files) {
-    if (const char* inside = std::getenv(full_disk_variable)) {
-        const std::string both(inside);
-        save_until_the_disk_is_full(both.substr(0, both.find('|')), both.substr(both.find('|') + 1));
+    if (const auto run = test_support::small_disk_run(full_disk_variable)) {
+        save_until_the_disk_is_full(run->disk, run->out);
         return;
     }
     test_support::temp_folder dir("live_full");
-    const std::string disk = dir / "disk", out = dir / "out";
-    std::filesystem::create_directories(disk);
-    std::filesystem::create_directories(out);
+    const std::string out = dir / "out";
     std::string why;
-    const auto status = test_support::run_on_small_file_system(
-        disk, full_disk_bytes,
-        {test_support::own_program(), "--gtest_filter=live_recorder_faults.a_full_disk_stops_saving_*"},
-        test_support::environment_options({std::string(full_disk_variable) + "=" + disk + "|" + out}), &why);
+    const auto status = test_support::rerun_on_small_disk(full_disk_variable,
+                                                          "live_recorder_faults.a_full_disk_stops_saving_*",
+                                                          dir.path(), full_disk_bytes, &why);
     if (!status)
         GTEST_SKIP() << why;
     ASSERT_EQ(*status, 0) << "the saving on the small disk failed its checks";
