@@ -113,7 +113,9 @@ int panel_proxy::load_skin(std::u16string_view path) {
         return 0;
     skin_file reader;
     auto block = std::make_unique<skin_block>(static_cast<std::size_t>(size));
-    if (reader.read_into(file, *block)) {
+    // A skin without a layout table would give panels without buttons: it is no usable skin.
+    const bool usable = reader.read_into(file, *block) && reader.record_count() > 0;
+    if (usable) {
         if (skin_block_)
             free_skin();
         skin_block_ = std::move(block);
@@ -129,7 +131,7 @@ int panel_proxy::load_skin(std::u16string_view path) {
     viewer.dvrIsStart(&started, nullptr);
     screen_.show(SW_SHOW);
     if (!started)
-        return 1;
+        return usable ? 1 : 0;
     if (viewer.get_dvrPLAYMODE() == 0) {
         live_.show(SW_SHOW);
         search_.show(SW_HIDE);
@@ -143,7 +145,7 @@ int panel_proxy::load_skin(std::u16string_view path) {
         search_.SetTimer(search_clock_timer, 1000);
         current_ = &search_;
     }
-    return 1;
+    return usable ? 1 : 0;
 }
 
 void panel_proxy::set_player_paths(std::u16string_view mpeg4, std::u16string_view h264) {

@@ -284,8 +284,9 @@ HRESULT sarnex::get_dvrApplySuit(BSTR* value) {
 HRESULT sarnex::put_dvrApplySuit(BSTR value) {
     skin_path_ = text(value);
     dirty_ = true;
-    if (proxy_)
-        proxy_->load_skin(skin_path_);
+    // A skin that cannot be read is the host's to report: the panels keep the skin they had.
+    if (proxy_ && proxy_->load_skin(skin_path_) == 0)
+        return E_FAIL;
     return S_OK;
 }
 

@@ -294,7 +294,7 @@ TEST_F(panels_test, AFailedSkinReloadKeepsTheSkinThePanelsDrawFrom) {
         int result;
     } table[] = {
         {"a path that does not open", folder_.path() + "/missing.skn", 0},
-        {"a file that is no skin", not_a_skin, 1},
+        {"a file that is no skin", not_a_skin, 0},
         {"the skin again", good, 1},
         {"a path that does not open after a reload", folder_.path() + "/missing.skn", 0},
     };

@@ -104,7 +104,16 @@ BOOL CContainerDlg::OnInitDialog() {
     MoveWindow(0, 0, container_width, container_height, TRUE);
     if (CWnd* item = GetDlgItem(IDC_SARNEX))
         item->MoveWindow(0, 0, container_width, container_height, TRUE);
-    m_ctrl.put_dvrApplySuit(skin.c_str());
+    if (!m_ctrl.put_dvrApplySuit(skin.c_str())) {
+        // Without its skin the window has no buttons, not even the one that ends it. No text of the
+        // suite's own says this: plain words.
+        const std::u16string text = u"The skin file " + skin +
+                                    u" is missing or damaged: Durvel cannot draw its buttons without it and "
+                                    u"ends.\r\nInstall Durvel again, or put its durv.skn back beside it.";
+        MessageBox(text.c_str(), u"Durvel", MB_OK | MB_ICONERROR);
+        EndDialog(IDABORT);
+        return TRUE;
+    }
 
     const config::config_file cfg(program_folder_ + "config.ini");
     SetWindowText(cfg.read_text("FILENAME", "DURV_FILENAME", u"Durvel").c_str());

@@ -5,6 +5,7 @@
 #include "ui/commctrl.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/quit.h"
 #include "ui/window.h"
 #include "win/strconv.h"
 
@@ -159,6 +160,8 @@ void demo_run::fail(const char* what) {
     }
     std::fprintf(stderr, "Durvel: the demo stopped: %s\n", what);
     failed_ = true;
+    // A box or dialog the failed step left open (a connect's retry box) ends with the window.
+    ui::request_quit();
     if (dlg_.GetSafeHwnd())
         dlg_.finish();
 }
@@ -187,8 +190,9 @@ void demo_run::take_saved_file(HWND box) {
             first = line;
     }
     std::error_code error;
-    if (!first.empty() && std::filesystem::copy_file(first, folder_ + "durvel_live_saved.avi",
-                                                     std::filesystem::copy_options::overwrite_existing, error))
+    if (!first.empty() &&
+        std::filesystem::copy_file(first, folder_ + "durvel_live_saved.avi",
+                                   std::filesystem::copy_options::overwrite_existing, error))
         saved_ = true;
     std::fflush(stdout);
     click(GetDlgItem(box, IDOK));
@@ -238,81 +242,81 @@ void demo_run::tick() {
     close_connected_windows();
     HWND live = find_shown_template(dlg_.m_hWnd, live_template);
     switch (step_) {
-    case step::pick_group:
-        if (!live || !select_group(group_))
-            break;
-        if (folder_.empty()) {
-            next(step::done);
-            ticker_.stop();
-            break;
-        }
-        next(step::live_pictures);
-        click(GetDlgItem(live, connect_button));
-        break;
-    case step::live_pictures: {
-        const QImage wall = grab(find_shown_template(dlg_.m_hWnd, screen_template));
-        if (wall.isNull())
-            break;
-        for (int tile = 0; tile < 4; ++tile)
-            if (lit_in_tile(wall, tile, 2) < 100)
-                return;
-        save_window("durvel_live.png");
-        wall.save(QString::fromStdString(folder_ + "durvel_live_wall.png"), "PNG");
-        next(step::search_blocks);
-        click(GetDlgItem(live, search_button));
-        break;
-    }
-    case step::search_blocks: {
-        HWND search = find_shown_template(dlg_.m_hWnd, search_template);
-        HWND clock = search ? GetDlgItem(search, clock_id) : nullptr;
-        const QImage face = grab(clock);
-        const QPoint block = face.isNull() ? QPoint(-1, -1) : first_block(face, 0);
-        if (block.x() < 0)
-            break;
-        save_window("durvel_search.png");
-        next(step::playing);
-        click(clock, block);
-        click(GetDlgItem(search, play_button));
-        break;
-    }
-    case step::playing: {
-        const QImage wall = grab(find_shown_template(dlg_.m_hWnd, screen_template));
-        if (wall.isNull() || lit_in_tile(wall, 0, 4) < 100)
-            break;
-        save_window("durvel_playback.png");
-        HWND search = find_shown_template(dlg_.m_hWnd, search_template);
-        next(step::back_to_live);
-        click(GetDlgItem(search, stop_button));
-        click(GetDlgItem(search, live_button));
-        break;
-    }
-    case step::back_to_live:
-        // Live again, its group connected again (or connected anew).
-        if (!live)
-            break;
-        if (IsWindowEnabled(GetDlgItem(live, disconnect_button))) {
-            next(step::live_saving);
-            click(GetDlgItem(live, record_button));
-        } else if (IsWindowEnabled(GetDlgItem(live, connect_button))) {
-            click(GetDlgItem(live, connect_button));
-        }
-        break;
-    case step::live_saving:
-        if (save_box_ && !save_clicked_) {
-            if (!saving_.isValid())
-                saving_.start();
-            if (saving_.elapsed() >= saving_ms && IsWindow(save_box_)) {
-                save_clicked_ = true;
-                click(GetDlgItem(save_box_, IDOK)); // Stop
+        case step::pick_group:
+            if (!live || !select_group(group_))
+                break;
+            if (folder_.empty()) {
+                next(step::done);
+                ticker_.stop();
+                break;
             }
+            next(step::live_pictures);
+            click(GetDlgItem(live, connect_button));
+            break;
+        case step::live_pictures: {
+            const QImage wall = grab(find_shown_template(dlg_.m_hWnd, screen_template));
+            if (wall.isNull())
+                break;
+            for (int tile = 0; tile < 4; ++tile)
+                if (lit_in_tile(wall, tile, 2) < 100)
+                    return;
+            save_window("durvel_live.png");
+            wall.save(QString::fromStdString(folder_ + "durvel_live_wall.png"), "PNG");
+            next(step::search_blocks);
+            click(GetDlgItem(live, search_button));
+            break;
         }
-        if (saved_ && (!IsWindow(result_box_) || !IsWindowVisible(result_box_))) {
-            next(step::done);
-            ticker_.stop();
-            dlg_.finish();
+        case step::search_blocks: {
+            HWND search = find_shown_template(dlg_.m_hWnd, search_template);
+            HWND clock = search ? GetDlgItem(search, clock_id) : nullptr;
+            const QImage face = grab(clock);
+            const QPoint block = face.isNull() ? QPoint(-1, -1) : first_block(face, 0);
+            if (block.x() < 0)
+                break;
+            save_window("durvel_search.png");
+            next(step::playing);
+            click(clock, block);
+            click(GetDlgItem(search, play_button));
+            break;
         }
-        break;
-    case step::done:
-        break;
+        case step::playing: {
+            const QImage wall = grab(find_shown_template(dlg_.m_hWnd, screen_template));
+            if (wall.isNull() || lit_in_tile(wall, 0, 4) < 100)
+                break;
+            save_window("durvel_playback.png");
+            HWND search = find_shown_template(dlg_.m_hWnd, search_template);
+            next(step::back_to_live);
+            click(GetDlgItem(search, stop_button));
+            click(GetDlgItem(search, live_button));
+            break;
+        }
+        case step::back_to_live:
+            // Live again, its group connected again (or connected anew).
+            if (!live)
+                break;
+            if (IsWindowEnabled(GetDlgItem(live, disconnect_button))) {
+                next(step::live_saving);
+                click(GetDlgItem(live, record_button));
+            } else if (IsWindowEnabled(GetDlgItem(live, connect_button))) {
+                click(GetDlgItem(live, connect_button));
+            }
+            break;
+        case step::live_saving:
+            if (save_box_ && !save_clicked_) {
+                if (!saving_.isValid())
+                    saving_.start();
+                if (saving_.elapsed() >= saving_ms && IsWindow(save_box_)) {
+                    save_clicked_ = true;
+                    click(GetDlgItem(save_box_, IDOK)); // Stop
+                }
+            }
+            if (saved_ && (!IsWindow(result_box_) || !IsWindowVisible(result_box_))) {
+                next(step::done);
+                ticker_.stop();
+                dlg_.finish();
+            }
+            break;
+        case step::done:
+            break;
     }
 }

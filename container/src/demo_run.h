@@ -39,17 +39,11 @@ public:
 
     // Set when a step of the demo (with a folder) did not come within its bound; it ended the window then.
     bool failed() const { return failed_; }
+    // Every step of the demo came; without a picture folder nothing was promised.
+    bool job_done() const { return folder_.empty() || (step_ == step::done && !failed_); }
 
 private:
-    enum class step {
-        pick_group,
-        live_pictures,
-        search_blocks,
-        playing,
-        back_to_live,
-        live_saving,
-        done
-    };
+    enum class step { pick_group, live_pictures, search_blocks, playing, back_to_live, live_saving, done };
     void tick();
     void next(step s);
     void fail(const char* what);

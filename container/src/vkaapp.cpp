@@ -10,18 +10,19 @@ IDispatch* vkaapp::dispatch() const {
     return m_hWnd ? com::control_of(m_hWnd) : nullptr;
 }
 
-void vkaapp::InvokeHelper(DISPID id, WORD flags, VARTYPE return_type, void* result, const char* param_types,
-                          ...) {
+HRESULT vkaapp::InvokeHelper(DISPID id, WORD flags, VARTYPE return_type, void* result,
+                             const char* param_types, ...) {
     va_list list;
     va_start(list, param_types);
     const HRESULT hr = com::invoke_helper_v(dispatch(), id, flags, return_type, result, param_types, list);
     va_end(list);
     if (FAILED(hr))
         win::trace("Durvel: member %d of the control failed (0x%08X)", id, static_cast<unsigned>(hr));
+    return hr;
 }
 
-void vkaapp::put_dvrApplySuit(LPCWSTR path) {
-    InvokeHelper(1001, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, VTS_BSTR, path);
+bool vkaapp::put_dvrApplySuit(LPCWSTR path) {
+    return SUCCEEDED(InvokeHelper(1001, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, VTS_BSTR, path));
 }
 
 void vkaapp::put_dvrApplyOstrel(LPCWSTR program) {

@@ -11,7 +11,8 @@ public:
     // The control's dispatch interface (borrowed); null when the control could not be made.
     IDispatch* dispatch() const;
 
-    void put_dvrApplySuit(LPCWSTR path);
+    // False when the control could not take the skin (a missing or damaged file).
+    bool put_dvrApplySuit(LPCWSTR path);
     void put_dvrApplyOstrel(LPCWSTR program);
     void dvrStart(LONG* sErrMsg);
     void dvrStop(LONG* sErrMsg);
@@ -19,6 +20,8 @@ public:
     void get_dvrContainerPos(LONG left, LONG right, LONG top, LONG bottom);
 
 protected:
-    // A failed call is traced; its result is not examined, as the container never examines them.
-    void InvokeHelper(DISPID id, WORD flags, VARTYPE return_type, void* result, const char* param_types, ...);
+    // A failed call is traced and answered; the container examines only the skin's: without a skin
+    // its window would have no buttons.
+    HRESULT InvokeHelper(DISPID id, WORD flags, VARTYPE return_type, void* result, const char* param_types,
+                         ...);
 };

@@ -3,7 +3,7 @@
 // milliseconds (3000 by default) and ends. Every message box it answers is printed on standard error.
 // --watermark checks the file's watermark as [WATERMARK] WATERMARK_ENABLE=1 would. Exit codes: 0 the
 // file opened (and its watermark, when checked, is intact); 1 it did not open; 2 its watermark check
-// found it altered; 3 its watermark could not be checked.
+// found it altered; 3 its watermark could not be checked; 4 the file was never finished by its writer.
 #include "ostrel_app.h"
 
 #include "config/module_folder.h"
@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QString>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,9 +21,33 @@ namespace {
 int marker() {
     return 0;
 }
+
+void usage(std::FILE* to) {
+    std::fprintf(
+        to, "usage: Ostrel [FILE]\n"
+            "       Ostrel --screenshot=PATH [--after=MS] [--watermark] FILE\n"
+            "\n"
+            "Plays the AVI backup file FILE (or one chosen with Open).\n"
+            "  --screenshot=PATH  play FILE without a person: the open flow's dialogs take their\n"
+            "                     default buttons, the window is saved to PATH (PNG) and the player ends\n"
+            "  --after=MS         save the window MS milliseconds after FILE opened (3000)\n"
+            "  --watermark        also check FILE's watermark\n"
+            "  -h, --help         this text\n"
+            "Every message box answered without a person is printed on standard error.\n"
+            "Exit status: 0 the file opened (and its watermark, when checked, is intact); 1 it did not\n"
+            "open; 2 its watermark check found it altered; 3 its watermark could not be checked; 4 the\n"
+            "file is incomplete (its writer never finished it), so its watermark cannot vouch for it.\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            usage(stdout);
+            return 0;
+        }
+    }
     std::string screenshot;
     int after = 3000;
     bool watermark = false;
@@ -40,6 +65,13 @@ int main(int argc, char** argv) {
     }
     if (!screenshot.empty() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a display the toolkit would abort: the player says what it needs instead.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "Ostrel: no display to show the player on (DISPLAY is not set); "
+                             "Ostrel --help tells how to play a file without one\n");
+        return 1;
+    }
     ui::ensure_runtime_folder();
     QApplication qt(argc, argv);
     ostrel_app app(config::module_folder_of(reinterpret_cast<const void*>(&marker)), file);

@@ -7,6 +7,8 @@
 #include "ui/desktop.h"
 #include "ui/dialog.h"
 #include "ui/headless.h"
+#include "ui/quit.h"
+#include "watermark_check.h"
 
 #include <QApplication>
 #include <QImage>
@@ -69,13 +71,24 @@ BOOL ostrel_app::InitInstance() {
         grab->start(m_after_ms);
     }
 
+    // SIGTERM, SIGINT and SIGHUP close the player as its Close does, from whatever runs over it.
+    bool signalled = false;
+    ui::quit_on_signals([&window, &signalled] {
+        signalled = true;
+        if (window.GetSafeHwnd())
+            window.close_player();
+    });
     window.DoModal();
-    if (!m_file.empty() && !window.opened_once())
+    if (signalled)
+        m_exit_code = 0;
+    else if (!m_file.empty() && !window.opened_once())
         m_exit_code = 1;
-    else if (window.watermark_result() == 0)
+    else if (window.watermark_result() == watermark_result_altered)
         m_exit_code = watermark_altered;
-    else if (window.watermark_result() == -1)
+    else if (window.watermark_result() == watermark_result_unreadable)
         m_exit_code = watermark_uncheckable;
+    else if (window.watermark_result() == watermark_result_incomplete)
+        m_exit_code = watermark_incomplete;
     else
         m_exit_code = 0;
     if (ticket)

@@ -23,6 +23,7 @@ public:
     int exit_code() const { return m_exit_code; }
     static constexpr int watermark_altered = 2;
     static constexpr int watermark_uncheckable = 3;
+    static constexpr int watermark_incomplete = 4;
 
     static std::u16string strip_quotes(const std::u16string& text);
 

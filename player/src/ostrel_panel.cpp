@@ -91,9 +91,12 @@ std::string current_folder() {
 }
 
 int message_box(HWND owner, lang::text_id text, UINT type) {
+    return message_box(owner, ostrel_program().text(text), type);
+}
+
+int message_box(HWND owner, const std::u16string& text, UINT type) {
     const ostrel_settings& program = ostrel_program();
-    return ::MessageBox(owner, program.text(text).c_str(), program.text(lang::warning_caption_id).c_str(),
-                        type);
+    return ::MessageBox(owner, text.c_str(), program.text(lang::warning_caption_id).c_str(), type);
 }
 
 } // namespace ostrel_panel_util
@@ -384,6 +387,10 @@ void ostrel_panel::on_button(int id) {
         default: // 1012 does nothing
             break;
     }
+}
+
+void ostrel_panel::close_player() {
+    on_close();
 }
 
 void ostrel_panel::on_close() {

@@ -74,8 +74,15 @@ public:
     bool maximized() const { return m_maximized; }
     bool skin_loaded() const { return m_skin_loaded; }
     bool opened_once() const { return m_opened_once; }
-    // The last watermark check's answer: 1 intact, 0 altered, -1 not checkable, -2 none ran.
+    // The last watermark check's answer (watermark_check.h), -2 when none ran.
     int watermark_result() const { return m_watermark_result; }
+    // The open file holds less than its writer was asked for (its header says so).
+    bool file_incomplete() const { return m_incomplete; }
+    // Closes the file and ends the window, as Close does.
+    void close_player();
+    // Why `path` cannot be opened as a backup file, judged before any of it is read (what it is and
+    // its size): the box's text, empty when it may be one.
+    static std::u16string unusable_file(const std::string& path);
     int arrow_direction() const { return m_arrow_direction; }
     const std::u16string& pos_file() const { return m_pos_file; }
     const RECT& video_rect() const { return m_video_rect; }
@@ -141,6 +148,7 @@ private:
     bool m_maximized = false;
     bool m_command_line = false;
     bool m_opened_once = false;
+    bool m_incomplete = false;
     int m_watermark_result = -2;
     int m_arrow_direction = 1;
     RECT m_video_rect{};

@@ -5,12 +5,19 @@
 #include "ostrel_settings.h"
 #include "watermark_check.h"
 
+#include "avi_backup/avi_writer.h"
+#include "md5/file_signature.h"
 #include "ui/commdlg.h"
 #include "viewer_settings/setup_file.h"
 #include "win/file.h"
 
+#include <QString>
+
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ostrel_panel_util;
 
@@ -40,16 +47,36 @@ void ostrel_panel::pos_fields(const std::u16string& name, std::u16string& a, std
 }
 
 DWORD ostrel_panel::read_video_flag(const std::u16string& path) {
-    std::FILE* f = std::fopen(to_local(path).c_str(), "rb");
-    if (!f)
+    // Never waits on what is not a regular file (a FIFO would hold the window for ever).
+    const int fd = ::open(to_local(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return 0;
+    struct stat st {};
     unsigned char head[2048] = {}; // bytes past the end of a short file count as 0
-    const std::size_t got = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-    if (got == 0)
+    const ssize_t got = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::pread(fd, head, sizeof head, 0) : 0;
+    ::close(fd);
+    if (got <= 0)
         return 0;
     return static_cast<DWORD>(head[512] | (head[513] << 8) | (head[514] << 16) |
                               (static_cast<DWORD>(head[515]) << 24));
+}
+
+std::u16string ostrel_panel::unusable_file(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {}; // the open says it cannot be opened
+    // Only a regular file is read at all; the player has no text of its own for this: plain words.
+    if (!S_ISREG(st.st_mode))
+        return QString::fromLocal8Bit(path.c_str()).toStdU16String() +
+               u" is not a file of recorded video (it is a folder, a device or a pipe): only backup files can be "
+               u"played.";
+    // Every size field of a backup file is 32 bits and its header alone takes 2048 bytes; the data a
+    // backup file holds takes disk room, so a large file of mostly holes is none either.
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const bool holes = size > 64ull * 1024 * 1024 && static_cast<std::uint64_t>(st.st_blocks) * 512 < size / 16;
+    if (size < aviBuilder::header_size + 8 || size > 0xFFFFFFFFull + md5::trailer_size || holes)
+        return ostrel_program().text(30095);
+    return {};
 }
 
 void ostrel_panel::on_file_open() {
@@ -91,11 +118,52 @@ bool ostrel_panel::open_file(const std::u16string& path, bool from_command_line)
         m_impl.clear_pos_lines();
     }
     CWaitCursor wait;
-    m_impl.set_video_flag(read_video_flag(path));
-    bool opened = m_impl.open_file(path.c_str());
-    if (!opened) {
+    const std::string local = to_local(path);
+    // What is wrong with a path it names, before anything of it is read. The player has no texts
+    // for these: plain words.
+    std::u16string refusal = unusable_file(local);
+    // A file its writer never finished is completed first: its index is rebuilt from what reached
+    // the disk, and its header says it was.
+    avi_backup::file_state state = avi_backup::read_state(local.c_str());
+    if (refusal.empty() && state == avi_backup::file_state::writing) {
+        switch (aviBuilder::recover(local.c_str())) {
+            case avi_backup::recovery::completed:
+                state = avi_backup::file_state::recovered;
+                break;
+            case avi_backup::recovery::in_use:
+                refusal = u"This file is still being written: it can be played once its saving has stopped.";
+                break;
+            case avi_backup::recovery::failed:
+                refusal = u"This file was left unfinished when its saving was interrupted, and it cannot be "
+                          u"completed where it is (is the folder read-only?). Copy it to a folder you can "
+                          u"write to and open the copy.";
+                break;
+            case avi_backup::recovery::not_needed:
+                break;
+        }
+    }
+    m_incomplete = avi_backup::is_incomplete(state);
+    bool opened = false;
+    if (refusal.empty()) {
+        m_impl.set_video_flag(read_video_flag(path));
+        opened = m_impl.open_file(path.c_str());
+    }
+    if (!refusal.empty()) {
+        message_box(m_hWnd, refusal, MB_OK | MB_ICONERROR);
+    } else if (!opened) {
         message_box(m_hWnd, 30095, MB_OK | MB_ICONERROR);
     } else {
+        if (state == avi_backup::file_state::recovered)
+            message_box(m_hWnd,
+                        u"This file is incomplete: its saving was interrupted (the program was stopped or "
+                        u"the computer lost power) and it was completed afterwards from what had reached the "
+                        u"disk. It plays what was saved.",
+                        MB_OK | MB_ICONWARNING);
+        else if (state == avi_backup::file_state::ended_early)
+            message_box(m_hWnd,
+                        u"This file is incomplete: its saving ended early (the disk was full or the "
+                        u"recorder was lost). It plays what was saved.",
+                        MB_OK | MB_ICONWARNING);
         on_pause();
         if (program.company_code != 24 && program.watermark_switch > 0 &&
             message_box(m_hWnd, 30101, MB_YESNO | MB_ICONQUESTION) == IDYES) {
@@ -104,10 +172,16 @@ bool ostrel_panel::open_file(const std::u16string& path, bool from_command_line)
             if (check.DoModal() == IDOK) {
                 const int result = check.result();
                 m_watermark_result = result;
-                if (result == 1)
+                if (result == watermark_result_intact)
                     message_box(m_hWnd, 30097, MB_OK | MB_ICONINFORMATION);
-                else if (result == 0)
+                else if (result == watermark_result_altered)
                     message_box(m_hWnd, 30098, MB_OK | MB_ICONEXCLAMATION);
+                else if (result == watermark_result_incomplete)
+                    message_box(
+                        m_hWnd,
+                        u"The watermark cannot vouch for this file: it is incomplete, its writer never "
+                        u"finished it.",
+                        MB_OK | MB_ICONEXCLAMATION);
                 else
                     message_box(m_hWnd, 30099, MB_OK | MB_ICONEXCLAMATION);
             }
@@ -129,8 +203,10 @@ bool ostrel_panel::open_file(const std::u16string& path, bool from_command_line)
         }
         const std::int64_t total = m_segments.total();
         char text[64];
-        std::snprintf(text, sizeof text, "Total: %02d:%02d:%02d", static_cast<int>(total / 3600),
-                      static_cast<int>((total / 60) % 60), static_cast<int>(total % 60));
+        // An incomplete file says so wherever its length shows.
+        std::snprintf(text, sizeof text, "Total: %02d:%02d:%02d%s", static_cast<int>(total / 3600),
+                      static_cast<int>((total / 60) % 60), static_cast<int>(total % 60),
+                      m_incomplete ? " (incomplete)" : "");
         m_total = std::u16string(text, text + std::strlen(text));
         m_position.SetRange(static_cast<int>(m_segments.minimum()), static_cast<int>(m_segments.maximum()),
                             TRUE);

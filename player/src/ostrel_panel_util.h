@@ -13,5 +13,7 @@ std::u16string after_last_separator(const std::u16string& path);
 std::string current_folder();
 // A warning box with the program's caption and one of its texts.
 int message_box(HWND owner, lang::text_id text, UINT type);
+// The same with words of its own, where the program has no text for what it says.
+int message_box(HWND owner, const std::u16string& text, UINT type);
 
 } // namespace ostrel_panel_util

@@ -1,5 +1,6 @@
 #include "watermark_check.h"
 
+#include "avi_backup/avi_writer.h"
 #include "md5/file_signature.h"
 #include "ostrel_settings.h"
 #include "ui/dialog.h"
@@ -42,6 +43,10 @@ int verify_watermark_digest(const char* path, int company_code, const std::atomi
         return -1;
     std::array<std::uint8_t, 2048> head{};
     const std::size_t got = std::fread(head.data(), 1, head.size(), f.get());
+    // A file its writer never finished has no signature of its writer: it is not "unchanged".
+    const avi_backup::file_state state = avi_backup::state_of_header(head.data(), got);
+    if (state == avi_backup::file_state::writing || state == avi_backup::file_state::recovered)
+        return watermark_result_incomplete;
     const std::size_t trailer = md5::trailer_size_for(company_code);
     if (std::fseek(f.get(), 0, SEEK_END) != 0)
         return -1;

@@ -9,8 +9,16 @@
 #include <atomic>
 #include <string>
 
-// 1 intact, 0 altered, -1 not checkable (cannot be read, or shorter than its trailer). `stop`, when
-// given and set, ends the digest early (the answer is then -1).
+// The answers of the check.
+constexpr int watermark_result_intact = 1;
+constexpr int watermark_result_altered = 0;
+constexpr int watermark_result_unreadable = -1; // cannot be read, or shorter than its trailer
+// Its writer never finished it (killed, crashed, power lost): it was completed afterwards from what
+// reached the disk, or is still being written, so no signature of its writer vouches for it.
+constexpr int watermark_result_incomplete = -3;
+
+// One of the answers above. `stop`, when given and set, ends the digest early (the answer is then
+// unreadable).
 int verify_watermark_digest(const char* path, int company_code, const std::atomic<int>* stop = nullptr);
 
 constexpr UINT IDD_WATERMARK_CHECK = 135;
@@ -22,7 +30,7 @@ public:
     ~zuWatermarkCheckDlg() override;
 
     void setFilePath(const std::u16string& path) { m_path = path; }
-    // Valid after DoModal returned IDOK: 1 intact, 0 altered, -1 not checkable.
+    // Valid after DoModal returned IDOK: one of the answers above.
     int result() const { return m_result; }
 
 protected:

@@ -142,6 +142,8 @@ int dvrsession::onRtspReply(const std::string& text) {
 
 void dvrsession::linkLost() {
     link_up_ = false;
+    // A search backup running on this link keeps what came, its files completed as ended early.
+    backup_writer_.finish(true);
     if (window_ != nullptr) {
         PostMessage(window_, WM_DVR_LINKLOST, 0, static_cast<LPARAM>(id_ & 0xFFFF));
     }

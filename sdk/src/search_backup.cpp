@@ -98,12 +98,7 @@ void dvrBackupWriter::applyRequest(const _sZRV_SEARCHBACKUP& request) {
         channelSlot& slot = slots_[c];
         if (slot.open && slot.builder) {
             // A file of an earlier request still open is completed, not abandoned.
-            if (slot.builder->close()) {
-                std::string path = joinedPath(slot);
-                if (!path.empty() && !signBackupFile(path.c_str())) {
-                    win::trace("backup: signing %s failed\n", path.c_str());
-                }
-            }
+            closeChannel(c, false);
         }
         opened_[c] = false;
         slot.open = false;
@@ -206,29 +201,49 @@ int dvrBackupWriter::writeFrame(const BYTE* payload, std::size_t length, int pro
     } else {
         avi_backup::write_samples(avi, kind, sample, sample_length, nullptr, 0, ratePadding(header.rate));
     }
+    if (avi.failed()) {
+        // The file ends with what was written before the failed write; on a full disk every file
+        // of the backup would fail next, so all end now, while the failed write's room remains.
+        const bool disk_full = avi.diskFull();
+        for (int other = 0; other < channel_count; ++other) {
+            if ((other == c || disk_full) && opened_[other] && slots_[other].selected) {
+                closeChannel(other, true);
+            }
+        }
+    }
     return 0;
 }
 
-void dvrBackupWriter::finish() {
+void dvrBackupWriter::closeChannel(int c, bool ended_early) {
+    channelSlot& slot = slots_[c];
+    const std::string path = joinedPath(slot);
+    const aviBuilder::closed closed =
+        slot.builder ? slot.builder->close(ended_early) : aviBuilder::closed::failed;
+    if (closed != aviBuilder::closed::failed) {
+        slot.builder.reset();
+        // A file ended early is whole and signed; its header says it ended early. Only a file
+        // without index or header stays unsigned.
+        if (!signBackupFile(path.c_str())) {
+            win::trace("backup: signing %s failed\n", path.c_str());
+        }
+    } else {
+        win::trace("backup: %s was not completed and is left unsigned\n", path.c_str());
+    }
+    // The slot becomes idle, so late frames open no new file.
+    slot.selected = false;
+    slot.open = false;
+    opened_[c] = false;
+}
+
+void dvrBackupWriter::finish(bool ended_early) {
     std::lock_guard<std::mutex> guard(lock_);
     for (int c = 0; c < channel_count; ++c) {
-        channelSlot& slot = slots_[c];
-        if (opened_[c] && slot.selected) {
-            bool closed = slot.builder && slot.builder->close();
-            std::string path = joinedPath(slot);
-            if (closed) {
-                slot.builder.reset();
-                // Only a complete file is signed: one without index or header stays unsigned.
-                if (!signBackupFile(path.c_str())) {
-                    win::trace("backup: signing %s failed\n", path.c_str());
-                }
-            } else {
-                win::trace("backup: %s was not completed and is left unsigned\n", path.c_str());
-            }
+        if (opened_[c] && slots_[c].selected) {
+            closeChannel(c, ended_early);
         }
         // Every slot becomes idle, so late frames open no new file.
-        slot.selected = false;
-        slot.open = false;
+        slots_[c].selected = false;
+        slots_[c].open = false;
         opened_[c] = false;
     }
 }

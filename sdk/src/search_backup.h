@@ -55,7 +55,8 @@ public:
     int writeFrame(const BYTE* payload, std::size_t length, int productCode,
                    const _sZRV_FRAME_HEADER& header);
     // Closes, indexes and signs every file opened during this backup; every slot becomes idle.
-    void finish();
+    // `ended_early`: the backup ended by a fault (the link was lost); the files say so.
+    void finish(bool ended_early = false);
     // The end frame of the recorder: reports the end to the window, then finishes.
     void backupEnded(HWND window, int id);
 
@@ -81,6 +82,8 @@ public:
 private:
     std::string joinedPath(const channelSlot& slot) const;
     bool openChannel(int channel, const _sZRV_FRAME_HEADER& header);
+    // Completes and signs a slot's file (lock_ held); the slot becomes idle.
+    void closeChannel(int channel, bool ended_early);
 
     std::mutex lock_; // serialises applyRequest, writeFrame and finish: the slots, the buffer, the decoder
     channelSlot slots_[channel_count];

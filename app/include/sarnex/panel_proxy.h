@@ -24,7 +24,8 @@ public:
     virtual bool attach_host(HWND window) = 0;
     // Ends the panels, detaches the host window, frees the skin and destroys the proxy window.
     virtual void close_all() = 0;
-    // Loads or reloads the skin into the panels; 0 when the file cannot be read.
+    // Loads or reloads the skin into the panels; 0 when the file cannot be read or is no usable skin
+    // (the panels keep the skin they had).
     virtual int load_skin(std::u16string_view path) = 0;
     virtual void set_player_paths(std::u16string_view mpeg4, std::u16string_view h264) = 0;
     // ShowWindow on the proxy window, then on the current panel.

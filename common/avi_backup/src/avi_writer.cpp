@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -78,20 +80,176 @@ void put_strh(BYTE* p, std::size_t at, const stream_header& h) {
     put32(p, b + 60, static_cast<DWORD>(h.bottom));
 }
 
-bool write_all(std::FILE* f, const void* data, std::size_t n) {
-    return n == 0 || std::fwrite(data, 1, n, f) == n;
+// The state mark: a word in the JUNK area after the builder's name, below offset 512 (whose bytes
+// decide the signature's word order). A complete file keeps these bytes zero.
+constexpr std::size_t state_at = 480;
+constexpr std::size_t state_size = 16;
+constexpr char state_writing[] = "WRITING";
+constexpr char state_ended_early[] = "ENDED EARLY";
+constexpr char state_recovered[] = "RECOVERED";
+
+DWORD get32(const BYTE* p, std::size_t at) {
+    return static_cast<DWORD>(p[at]) | static_cast<DWORD>(p[at + 1]) << 8 |
+           static_cast<DWORD>(p[at + 2]) << 16 | static_cast<DWORD>(p[at + 3]) << 24;
+}
+WORD get16(const BYTE* p, std::size_t at) {
+    return static_cast<WORD>(p[at] | p[at + 1] << 8);
+}
+
+bool id_is(const BYTE* p, std::size_t at, const char* id) {
+    return std::memcmp(p + at, id, 4) == 0;
+}
+
+// Writes every byte of the buffers at `offset`, however the system splits the write.
+bool write_at(int fd, std::uint64_t offset,
+              std::initializer_list<std::pair<const void*, std::size_t>> parts) {
+    for (auto [data, n] : parts) {
+        const auto* p = static_cast<const BYTE*>(data);
+        while (n > 0) {
+            const ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                if (w == 0)
+                    errno = EIO;
+                return false;
+            }
+            p += w;
+            n -= static_cast<std::size_t>(w);
+            offset += static_cast<std::uint64_t>(w);
+        }
+    }
+    return true;
+}
+
+bool read_at(int fd, std::uint64_t offset, void* data, std::size_t n) {
+    auto* p = static_cast<BYTE*>(data);
+    while (n > 0) {
+        const ssize_t r = ::pread(fd, p, n, static_cast<off_t>(offset));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        p += r;
+        n -= static_cast<std::size_t>(r);
+        offset += static_cast<std::uint64_t>(r);
+    }
+    return true;
+}
+
+bool sync_file(int fd) {
+    return ::fdatasync(fd) == 0 || errno == EINVAL; // a file system that cannot sync has nothing to lose
+}
+
+bool disk_is_full(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+bool known_chunk(const BYTE* id) {
+    return std::memcmp(id, "00db", 4) == 0 || std::memcmp(id, "00dc", 4) == 0 ||
+           std::memcmp(id, "01wb", 4) == 0 || std::memcmp(id, "02dc", 4) == 0;
+}
+
+// The index flags the writer gives a chunk: key frames, audio and non-empty texts are key samples.
+DWORD flags_of(const BYTE* id, DWORD size) {
+    if (std::memcmp(id, "00db", 4) == 0 || std::memcmp(id, "01wb", 4) == 0)
+        return index_keyframe;
+    if (std::memcmp(id, "02dc", 4) == 0 && size > 0)
+        return index_keyframe;
+    return 0;
+}
+
+// Calls fn(offset, id, size) for each whole chunk of the writer's kinds from the end of the header on,
+// up to the first that is cut short or of another kind (the index, or bytes a crash left).
+template <class F> void walk_chunks(int fd, std::uint64_t end, F fn) {
+    std::uint64_t pos = aviBuilder::header_size;
+    BYTE head[8];
+    while (pos + 8 <= end && read_at(fd, pos, head, sizeof head) && known_chunk(head)) {
+        const DWORD size = get32(head, 4);
+        if (size > end - pos - 8 || pos - movi_at + size > 0xFFFFFFF0ull || !fn(pos, head, size))
+            break;
+        pos += 8 + size;
+    }
 }
 
 } // namespace
+
+namespace avi_backup {
+
+file_state state_of_header(const BYTE* h, std::size_t size) {
+    if (h == nullptr || size < aviBuilder::header_size || !id_is(h, 0, "RIFF") || !id_is(h, 8, "AVI ") ||
+        !id_is(h, hdrl_at, "LIST") || !id_is(h, hdrl_at + 8, "hdrl") || !id_is(h, movi_at, "LIST") ||
+        !id_is(h, movi_at + 8, "movi") || !id_is(h, junk_at, "JUNK"))
+        return file_state::not_backup;
+    const char* mark = reinterpret_cast<const char*>(h + state_at);
+    const std::string_view word(mark, ::strnlen(mark, state_size));
+    if (word.empty())
+        return file_state::complete;
+    if (word == state_writing)
+        return file_state::writing;
+    if (word == state_ended_early)
+        return file_state::ended_early;
+    if (word == state_recovered)
+        return file_state::recovered;
+    return file_state::not_backup;
+}
+
+file_state read_state(const char* path) {
+    BYTE head[aviBuilder::header_size];
+    const int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (fd < 0)
+        return file_state::not_backup;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_at(fd, 0, head, sizeof head);
+    ::close(fd);
+    return ok ? state_of_header(head, sizeof head) : file_state::not_backup;
+}
+
+file_summary summarize(const char* path) {
+    file_summary out;
+    const int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (fd < 0)
+        return out;
+    struct stat st {};
+    BYTE h[aviBuilder::header_size];
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_at(fd, 0, h, sizeof h)) {
+        out.state = state_of_header(h, sizeof h);
+        if (out.state != file_state::not_backup) {
+            out.zone = static_cast<std::int32_t>(get32(h, video_strf_at + 8 + 40));
+            out.dst = static_cast<std::int32_t>(get32(h, video_strf_at + 8 + 44));
+            walk_chunks(fd, static_cast<std::uint64_t>(st.st_size),
+                        [&](std::uint64_t at, const BYTE* id, DWORD size) {
+                            BYTE frame[frame_header_size];
+                            if (id[0] != '0' || id[1] != '0' || size < frame_header_size)
+                                return true;
+                            if (!read_at(fd, at + 8, frame, sizeof frame))
+                                return false;
+                            const std::uint64_t ms = get32(frame, 12) * 1000ull + frame[9] * 5ull;
+                            if (out.pictures++ == 0) {
+                                out.first_ms = ms;
+                                out.channel = frame[0];
+                            }
+                            out.last_ms = ms;
+                            return true;
+                        });
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+} // namespace avi_backup
+
+using avi_backup::file_state;
 
 aviBuilder::~aviBuilder() {
     release();
 }
 
 void aviBuilder::release() {
-    if (avi_ != nullptr) {
-        std::fclose(avi_);
-        avi_ = nullptr;
+    if (fd_ >= 0) {
+        ::close(fd_); // the lock goes with it
+        fd_ = -1;
     }
     if (index_ != nullptr) {
         std::fclose(index_);
@@ -99,11 +257,24 @@ void aviBuilder::release() {
     }
 }
 
+bool aviBuilder::diskFull() const {
+    return failed_ && disk_is_full(error_);
+}
+
+bool aviBuilder::fail(const char* what) {
+    error_ = errno;
+    win::trace("backup: %s %s failed (%d)\n", what, path_.c_str(), error_);
+    failed_ = true;
+    return false;
+}
+
 bool aviBuilder::open(const char* path, const backup_video_format& video, const backup_audio_format& audio,
                       std::int32_t zone, std::int32_t dst) {
     release();
     failed_ = true;
+    error_ = 0;
     if (path == nullptr || std::strlen(path) > max_path) {
+        error_ = EINVAL;
         return false;
     }
     path_ = path;
@@ -115,10 +286,24 @@ bool aviBuilder::open(const char* path, const backup_video_format& video, const 
     data_total_ = audio_total_ = 0;
     movi_offset_ = 4;
     full_ = false;
+    index_failed_ = false;
 
-    avi_ = std::fopen(path, "wb");
-    if (avi_ == nullptr) {
-        win::trace("backup: cannot create %s (%d)\n", path, errno);
+    // The file is emptied only once this writer holds it: another writer's file is left alone.
+    fd_ = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        error_ = errno;
+        win::trace("backup: cannot create %s (%d)\n", path, error_);
+        return false;
+    }
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        error_ = errno;
+        win::trace("backup: %s is being written by another writer\n", path);
+        release();
+        return false;
+    }
+    if (::ftruncate(fd_, 0) != 0) {
+        fail("emptying");
+        release();
         return false;
     }
     // The side index is unlinked at once, so it disappears when closed, whatever happens.
@@ -132,17 +317,15 @@ bool aviBuilder::open(const char* path, const backup_video_format& video, const 
         }
     }
     if (index_ == nullptr) {
-        win::trace("backup: cannot create the index of %s (%d)\n", path, errno);
-        release();
-        return false;
-    }
-    BYTE zeros[header_size] = {};
-    if (!write_all(avi_, zeros, sizeof zeros)) {
-        win::trace("backup: cannot write %s\n", path);
+        fail("creating the index of");
         release();
         return false;
     }
     failed_ = false;
+    if (!syncHeader()) {
+        release();
+        return false;
+    }
     return true;
 }
 
@@ -152,15 +335,24 @@ bool aviBuilder::open(std::u16string_view path, const backup_video_format& video
     return open(narrow.c_str(), video, audio, zone, dst);
 }
 
+bool aviBuilder::syncHeader() {
+    BYTE header[header_size];
+    buildHeader(header, file_state::writing);
+    if (!write_at(fd_, 0, {{header, sizeof header}}) || !sync_file(fd_))
+        return fail("writing the header of");
+    next_sync_ = std::chrono::steady_clock::now() + sync_period;
+    return true;
+}
+
 bool aviBuilder::writeChunk(const char* id, DWORD flags, const BYTE* data, std::size_t length,
-                            std::size_t size) {
-    if (avi_ == nullptr || failed_) {
+                            std::size_t size, DWORD& counter) {
+    if (fd_ < 0 || failed_) {
         return false;
     }
     // Every size field of the file is 32 bits: the file ends before its RIFF size would overflow.
     std::uint64_t n = chunks() + 1ull;
-    std::uint64_t closed = header_size + data_total_ + size + 24 * n + 8 + close_align + riff_align;
-    if (full_ || closed > 0xFFFFFFFFull) {
+    std::uint64_t closed_size = header_size + data_total_ + size + 24 * n + 8 + close_align + riff_align;
+    if (full_ || closed_size > 0xFFFFFFFFull) {
         if (!full_) {
             win::trace("backup: %s is full, later samples are left out\n", path_.c_str());
         }
@@ -170,47 +362,49 @@ bool aviBuilder::writeChunk(const char* id, DWORD flags, const BYTE* data, std::
     BYTE head[8];
     std::memcpy(head, id, 4);
     put32(head, 4, static_cast<DWORD>(size));
+    static const BYTE zeros[8] = {};
+    const std::uint64_t at = header_size + data_total_ + 8ull * chunks();
+    if (!write_at(fd_, at, {{head, sizeof head}, {data, length}, {zeros, size - length}})) {
+        const int error = errno;
+        // A chunk cut short is no chunk: the file ends with the one before it.
+        if (::ftruncate(fd_, static_cast<off_t>(at)) != 0) {
+            win::trace("backup: cannot cut %s back to its last whole sample\n", path_.c_str());
+        }
+        errno = error;
+        return fail("writing to");
+    }
     BYTE entry[16];
     std::memcpy(entry, id, 4);
     put32(entry, 4, flags);
     put32(entry, 8, static_cast<DWORD>(movi_offset_));
     put32(entry, 12, static_cast<DWORD>(size));
-    static const BYTE zeros[8] = {};
-    if (!write_all(avi_, head, sizeof head) || !write_all(avi_, data, length) ||
-        !write_all(avi_, zeros, size - length) || !write_all(index_, entry, sizeof entry)) {
-        win::trace("backup: write to %s failed (%d)\n", path_.c_str(), errno);
-        failed_ = true;
-        return false;
+    if (!index_failed_ && std::fwrite(entry, 1, sizeof entry, index_) != sizeof entry) {
+        index_failed_ = true; // the chunks on disk still tell the index
     }
     data_total_ += size;
     movi_offset_ += 8 + size;
+    ++counter;
+    if (std::chrono::steady_clock::now() >= next_sync_) {
+        return syncHeader();
+    }
     return true;
 }
 
 bool aviBuilder::writeVideo(const BYTE* data, std::size_t length, bool key) {
     if (length == 0 || data == nullptr) {
-        if (!writeChunk("00dc", 0, nullptr, 0, 0)) {
-            return false;
-        }
-        ++video_chunks_;
-        return true;
+        return writeChunk("00dc", 0, nullptr, 0, 0, video_chunks_);
     }
     std::size_t size = (length + 7) / 8 * 8;
-    if (!writeChunk(key ? "00db" : "00dc", key ? index_keyframe : 0, data, length, size)) {
-        return false;
-    }
-    ++video_chunks_;
-    return true;
+    return writeChunk(key ? "00db" : "00dc", key ? index_keyframe : 0, data, length, size, video_chunks_);
 }
 
 bool aviBuilder::writeAudio(const BYTE* data, std::size_t length) {
     if (length == 0 || data == nullptr) {
-        return avi_ != nullptr && !failed_;
+        return fd_ >= 0 && !failed_;
     }
-    if (!writeChunk("01wb", index_keyframe, data, length, length)) {
+    if (!writeChunk("01wb", index_keyframe, data, length, length, audio_chunks_)) {
         return false;
     }
-    ++audio_chunks_;
     audio_total_ += length;
     return true;
 }
@@ -219,21 +413,15 @@ bool aviBuilder::writeText(const char* text, std::size_t length) {
     if (length >= text_sample_size) {
         return false;
     }
-    bool ok;
     if (length == 0 || text == nullptr) {
-        ok = writeChunk("02dc", 0, nullptr, 0, 0);
-    } else {
-        BYTE sample[text_sample_size] = {};
-        std::memcpy(sample, text, length);
-        ok = writeChunk("02dc", index_keyframe, sample, sizeof sample, sizeof sample);
+        return writeChunk("02dc", 0, nullptr, 0, 0, text_chunks_);
     }
-    if (ok) {
-        ++text_chunks_;
-    }
-    return ok;
+    BYTE sample[text_sample_size] = {};
+    std::memcpy(sample, text, length);
+    return writeChunk("02dc", index_keyframe, sample, sizeof sample, sizeof sample, text_chunks_);
 }
 
-void aviBuilder::buildHeader(BYTE* h) const {
+void aviBuilder::buildHeader(BYTE* h, file_state state) const {
     const DWORD n = chunks();
     const std::uint64_t s = header_size + data_total_ + 8ull * n + 8 + 16ull * n;
     const DWORD riff = static_cast<DWORD>((s + 8 + riff_align - 1) / riff_align * riff_align - 8);
@@ -295,49 +483,203 @@ void aviBuilder::buildHeader(BYTE* h) const {
     put_id(h, junk_at, "JUNK");
     put32(h, junk_at + 4, static_cast<DWORD>(movi_at - junk_at - 8));
     std::memcpy(h + junk_at + 8, builder_name, sizeof builder_name);
+    const char* mark = state == file_state::writing       ? state_writing
+                       : state == file_state::ended_early ? state_ended_early
+                       : state == file_state::recovered   ? state_recovered
+                                                          : "";
+    std::memcpy(h + state_at, mark, std::strlen(mark));
 
     put_list(h, movi_at, static_cast<DWORD>(4 + 8ull * n + data_total_), "movi");
 }
 
-bool aviBuilder::close() {
-    if (avi_ == nullptr) {
+bool aviBuilder::scanChunks(std::vector<index_entry>& entries) {
+    entries.clear();
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
         return false;
     }
-    bool ok = !failed_;
-    const DWORD n = chunks();
-    if (ok) {
-        BYTE head[8];
-        std::memcpy(head, "idx1", 4);
-        put32(head, 4, 16 * n);
-        ok = write_all(avi_, head, sizeof head) && std::fseek(index_, 0, SEEK_SET) == 0;
-        BYTE copy[16 * 1024];
-        std::uint64_t left = 16ull * n;
-        while (ok && left > 0) {
-            std::size_t take = left < sizeof copy ? static_cast<std::size_t>(left) : sizeof copy;
-            ok = std::fread(copy, 1, take, index_) == take && write_all(avi_, copy, take);
-            left -= take;
+    walk_chunks(fd_, static_cast<std::uint64_t>(st.st_size),
+                [&](std::uint64_t at, const BYTE* id, DWORD size) {
+                    index_entry e{};
+                    std::memcpy(e.id, id, 4);
+                    e.flags = flags_of(id, size);
+                    e.offset = static_cast<DWORD>(at - (movi_at + 8));
+                    e.size = size;
+                    entries.push_back(e);
+                    return true;
+                });
+    return true;
+}
+
+bool aviBuilder::readIndex(std::vector<index_entry>& entries) {
+    if (!index_failed_ && index_ != nullptr && std::fflush(index_) == 0 &&
+        std::fseek(index_, 0, SEEK_SET) == 0) {
+        entries.resize(chunks());
+        std::size_t got = 0;
+        for (index_entry& e : entries) {
+            BYTE raw[16];
+            if (std::fread(raw, 1, sizeof raw, index_) != sizeof raw) {
+                break;
+            }
+            std::memcpy(e.id, raw, 4);
+            e.flags = get32(raw, 4);
+            e.offset = get32(raw, 8);
+            e.size = get32(raw, 12);
+            ++got;
+        }
+        if (got == entries.size()) {
+            return true;
         }
     }
-    if (ok) {
-        std::uint64_t s = header_size + data_total_ + 8ull * n + 8 + 16ull * n;
-        std::size_t pad = static_cast<std::size_t>((close_align - (s + 8) % close_align) % close_align);
-        BYTE junk[8 + close_align] = {};
+    win::trace("backup: the side index of %s is incomplete, the index is read from the samples\n",
+               path_.c_str());
+    return scanChunks(entries);
+}
+
+void aviBuilder::recount(const std::vector<index_entry>& entries) {
+    video_chunks_ = audio_chunks_ = text_chunks_ = 0;
+    data_total_ = audio_total_ = 0;
+    for (const index_entry& e : entries) {
+        if (e.id[1] == '0') {
+            ++video_chunks_;
+        } else if (e.id[1] == '1') {
+            ++audio_chunks_;
+            audio_total_ += e.size;
+        } else {
+            ++text_chunks_;
+        }
+        data_total_ += e.size;
+    }
+    movi_offset_ = 4 + 8ull * entries.size() + data_total_;
+}
+
+bool aviBuilder::finish(std::vector<index_entry>& entries, file_state state) {
+    for (;;) {
+        recount(entries);
+        const DWORD n = chunks();
+        const std::uint64_t end = header_size + data_total_ + 8ull * n;
+        std::vector<BYTE> tail(8 + 16ull * n + 8 + close_align);
+        BYTE* t = tail.data();
+        std::memcpy(t, "idx1", 4);
+        put32(t, 4, 16 * n);
+        for (DWORD i = 0; i < n; ++i) {
+            BYTE* e = t + 8 + 16ull * i;
+            std::memcpy(e, entries[i].id, 4);
+            put32(e, 4, entries[i].flags);
+            put32(e, 8, entries[i].offset);
+            put32(e, 12, entries[i].size);
+        }
+        const std::uint64_t s = end + 8 + 16ull * n;
+        const std::size_t pad = static_cast<std::size_t>((close_align - (s + 8) % close_align) % close_align);
+        BYTE* junk = t + 8 + 16ull * n;
         std::memcpy(junk, "JUNK", 4);
         put32(junk, 4, static_cast<DWORD>(pad));
+        const std::size_t tail_size = 8 + 16ull * n + 8 + pad;
         BYTE header[header_size];
-        buildHeader(header);
-        ok = write_all(avi_, junk, 8 + pad) && std::fseek(avi_, 0, SEEK_SET) == 0 &&
-             write_all(avi_, header, sizeof header);
+        buildHeader(header, state);
+        // The signed trailer needs room after the padding: it is taken now, while it can be given.
+        bool ok =
+            ::ftruncate(fd_, static_cast<off_t>(end)) == 0 && write_at(fd_, end, {{tail.data(), tail_size}});
+        if (ok) {
+            const int r = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(end + tail_size), 64);
+            ok = r == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
+        }
+        ok = ok && write_at(fd_, 0, {{header, sizeof header}}) && sync_file(fd_);
+        if (ok) {
+            return true;
+        }
+        const int error = errno;
+        if (!disk_is_full(error) || entries.empty()) {
+            errno = error;
+            return fail("completing");
+        }
+        // No room for the index: the last samples give theirs, at least as much as the tail needs.
+        if (!failed_) {
+            failed_ = true;
+            error_ = error;
+        }
+        state = file_state::ended_early;
+        std::uint64_t freed = 0;
+        const std::uint64_t want = tail_size + 64 + 4096;
+        while (!entries.empty() && freed < want) {
+            freed += 8 + 16 + entries.back().size;
+            entries.pop_back();
+        }
+        win::trace("backup: %s is full; its last samples make room for its index\n", path_.c_str());
     }
-    // The data counts as written only once the stream has flushed it.
-    ok = std::fclose(avi_) == 0 && ok;
-    avi_ = nullptr;
+}
+
+aviBuilder::closed aviBuilder::close(bool ended_early) {
+    if (fd_ < 0) {
+        return closed::failed;
+    }
+    std::vector<index_entry> entries;
+    bool ok = readIndex(entries);
+    // The side index's room on the same file system goes back before the index is written.
+    if (index_ != nullptr) {
+        std::fclose(index_);
+        index_ = nullptr;
+    }
+    ok = ok && finish(entries, ended_early || failed_ ? file_state::ended_early : file_state::complete);
+    const bool was_early = ended_early || failed_;
     release();
     if (!ok) {
         win::trace("backup: closing %s failed, the file is incomplete\n", path_.c_str());
         failed_ = true;
+        return closed::failed;
     }
-    return ok;
+    return was_early ? closed::ended_early : closed::complete;
+}
+
+avi_backup::recovery aviBuilder::recover(const char* path) {
+    using avi_backup::recovery;
+    if (path == nullptr) {
+        return recovery::not_needed;
+    }
+    const int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return errno == ENOENT ? recovery::not_needed : recovery::failed;
+    }
+    struct stat st {};
+    BYTE h[header_size];
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !read_at(fd, 0, h, sizeof h) ||
+        avi_backup::state_of_header(h, sizeof h) != file_state::writing) {
+        ::close(fd);
+        return recovery::not_needed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return recovery::in_use;
+    }
+    aviBuilder b;
+    b.fd_ = fd;
+    b.path_ = path;
+    // The formats and the zone as the writer put them in the header at its start.
+    const std::size_t v = video_strf_at + 8;
+    b.video_.width = static_cast<WORD>(get32(h, v + 4));
+    b.video_.height = static_cast<WORD>(get32(h, v + 8));
+    b.video_.bit_count = get16(h, v + 14);
+    b.video_.fourcc = get32(h, v + 16);
+    b.video_.image_size = get32(h, v + 20);
+    b.video_.rate = static_cast<WORD>(get32(h, video_strl_at + 12 + 8 + 24));
+    b.zone_ = static_cast<std::int32_t>(get32(h, v + 40));
+    b.dst_ = static_cast<std::int32_t>(get32(h, v + 44));
+    const std::size_t a = audio_strf_at + 8;
+    b.audio_.format_tag = get16(h, a);
+    b.audio_.channels = get16(h, a + 2);
+    b.audio_.samples_per_sec = static_cast<WORD>(get32(h, a + 4));
+    b.audio_.bytes_per_sec = get32(h, a + 8);
+    b.audio_.bits_per_sample = get16(h, a + 14);
+    std::vector<index_entry> entries;
+    const bool ok = b.scanChunks(entries) && b.finish(entries, file_state::recovered);
+    b.release();
+    if (!ok) {
+        win::trace("backup: the unfinished file %s could not be completed\n", path);
+        return recovery::failed;
+    }
+    win::trace("backup: completed the unfinished file %s (%u samples)\n", path,
+               static_cast<unsigned>(b.chunks()));
+    return recovery::completed;
 }
 
 namespace avi_backup {

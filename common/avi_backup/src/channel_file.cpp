@@ -113,8 +113,8 @@ void channel_file::write(BYTE kind, BYTE* sample, std::size_t length) {
     }
 }
 
-bool channel_file::close() {
-    return avi_.isOpen() && avi_.close();
+aviBuilder::closed channel_file::close(bool ended_early) {
+    return avi_.isOpen() ? avi_.close(ended_early) : aviBuilder::closed::failed;
 }
 
 } // namespace avi_backup

@@ -106,7 +106,7 @@ void backup_job::stop() {
     if (link_) {
         link_->close();
     }
-    close_files();
+    close_files(false);
 }
 
 void backup_job::notify(int kind, int ch) {
@@ -117,15 +117,47 @@ void backup_job::notify(int kind, int ch) {
                 MAKELPARAM(static_cast<WORD>(parent_->handle() & 0xFFFF), static_cast<WORD>(ch)));
 }
 
-void backup_job::close_files() {
+void backup_job::close_files(bool ended_early) {
     for (channel& c : channels_) {
-        if (!c.file.is_open()) {
-            continue;
+        if (c.file.is_open()) {
+            close_file(c, ended_early);
         }
-        // Only a complete file is signed: one whose close failed must not check intact.
-        if (!c.file.close() || !md5::sign_file(c.path.c_str())) {
-            win::trace("fenrix %d: backup file %s not completed", parent_->handle(), c.path.c_str());
+    }
+}
+
+void backup_job::close_file(channel& c, bool ended_early) {
+    // A file a fault ended early is whole too, and signed: its header says it ended early. Only a
+    // file whose close failed stays unsigned, so it never checks intact.
+    const aviBuilder::closed closed = c.file.close(ended_early);
+    if (closed == aviBuilder::closed::failed || !md5::sign_file(c.path.c_str())) {
+        win::trace("fenrix %d: backup file %s not completed", parent_->handle(), c.path.c_str());
+        c.failed = true;
+    } else if (closed == aviBuilder::closed::ended_early) {
+        win::trace("fenrix %d: backup file %s ended early", parent_->handle(), c.path.c_str());
+        c.failed = true;
+    }
+}
+
+void backup_job::end_on_failure(int ch) {
+    channel& failed = channels_[static_cast<std::size_t>(ch)];
+    if (!failed.file.diskFull()) {
+        close_file(failed, true);
+        failed.failed = true;
+        notify(FENRIX_NOTIFY_BACKUP_FAILED, ch);
+        return;
+    }
+    // A full disk fails every file next: all are completed now, and every channel's saving ends.
+    win::trace("fenrix %d: the disk is full, the backup ends", parent_->handle());
+    bool told[16] = {};
+    for (int other = 0; other < 16; ++other) {
+        told[other] = channels_[static_cast<std::size_t>(other)].failed && other != ch;
+    }
+    close_files(true);
+    for (int other = 0; other < 16; ++other) {
+        channel& c = channels_[static_cast<std::size_t>(other)];
+        if (c.selected && !told[other]) {
             c.failed = true;
+            notify(FENRIX_NOTIFY_BACKUP_FAILED, other);
         }
     }
 }
@@ -178,7 +210,8 @@ void backup_job::run() {
         if (!f) {
             if (link_->lost()) {
                 win::trace("fenrix %d: the backup connection was lost", parent_->handle());
-                close_files();
+                // What came before the loss is kept, and the files say they ended early.
+                close_files(true);
                 notify(FENRIX_NOTIFY_BACKUP_FAILED, live_ ? 0 : current_);
                 break;
             }
@@ -186,7 +219,7 @@ void backup_job::run() {
         }
         if (f->kind == FENRIX_KIND_END && !live_) {
             // The channel's range is written: its file is complete, then the next channel's range.
-            close_files();
+            close_files(false);
             const channel& done = channels_[static_cast<std::size_t>(current_)];
             notify(done.failed ? FENRIX_NOTIFY_BACKUP_FAILED : FENRIX_NOTIFY_BACKUP_DONE, current_);
             const int next = done.failed ? -1 : next_channel(current_);
@@ -214,6 +247,12 @@ void backup_job::run() {
             notify(FENRIX_NOTIFY_BACKUP_FAILED, f->channel);
             if (!live_) {
                 // The backup has failed for its caller: the channels after this one are not written.
+                link_->request(fenrix_wire::cmd_stop, {});
+                break;
+            }
+        } else if (c.file.failed()) {
+            end_on_failure(f->channel);
+            if (!live_) {
                 link_->request(fenrix_wire::cmd_stop, {});
                 break;
             }

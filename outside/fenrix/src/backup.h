@@ -50,8 +50,13 @@ private:
     // One frame of a chosen channel into its file; false when the file failed.
     bool write(channel& c, const pushed_frame& f);
     void notify(int kind, int channel);
-    // Completes and signs every open file; a file that cannot be completed counts as failed.
-    void close_files();
+    // Completes and signs every open file; a file that cannot be completed, or that ended early,
+    // counts as failed.
+    void close_files(bool ended_early);
+    void close_file(channel& c, bool ended_early);
+    // A write of channel `ch` failed: its file ends early (every file, when the disk is full) and
+    // the viewer is told.
+    void end_on_failure(int ch);
 
     std::shared_ptr<session> parent_;
     const HWND window_;

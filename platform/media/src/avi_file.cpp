@@ -143,9 +143,15 @@ HRESULT AVIFileOpenW(PAVIFILE* file, LPCWSTR path, UINT mode, const void*) {
         std::string name;
         if (!media::to_utf8(path, name))
             return AVIERR_FILEOPEN;
-        int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        // Only a regular file: the open never waits on a FIFO or a device.
+        int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return AVIERR_FILEOPEN;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return AVIERR_FILEOPEN;
+        }
         HRESULT hr = media::open_avi_source(std::make_unique<media::file_source>(fd), file);
         if (hr != AVIERR_OK)
             win::trace("avi: %s is not a usable AVI file\n", name.c_str());

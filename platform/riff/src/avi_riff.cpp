@@ -28,12 +28,22 @@ struct chunk_header {
     std::uint64_t next;     // offset of the following chunk (size padded to even)
 };
 
-// Reads the chunk header at pos inside [pos, end); false when not even the header fits.
+// A chunk's FourCC is four printable characters: anything else is no chunk (zeros a file was padded
+// or extended with, damage), and a walk stops there instead of stepping through it 8 bytes at a time.
+bool plausible_id(const BYTE* id) {
+    for (int i = 0; i < 4; ++i)
+        if (id[i] < 0x20 || id[i] > 0x7E)
+            return false;
+    return true;
+}
+
+// Reads the chunk header at pos inside [pos, end); false when not even the header fits, or what is
+// there is no chunk.
 bool read_chunk(const byte_source& src, std::uint64_t pos, std::uint64_t end, chunk_header& out) {
     if (pos > end || end - pos < 8)
         return false;
     BYTE h[8];
-    if (!src.read(pos, h, 8))
+    if (!src.read(pos, h, 8) || !plausible_id(h))
         return false;
     out.id = le32(h);
     out.size = le32(h + 4);

@@ -1,6 +1,7 @@
 #include "ui/commdlg.h"
 
 #include "ui/dialog.h"
+#include "ui/quit.h"
 #include "common_views.h"
 #include "view.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 ui::file_dialog_hook g_hook;
 thread_local DWORD t_last_error = 0;
+std::vector<QFileDialog*> g_running_dialogs; // UI thread only
 
 std::vector<std::pair<std::u16string, std::u16string>> parse_filter(LPCWSTR f) {
     std::vector<std::pair<std::u16string, std::u16string>> out;
@@ -46,9 +48,14 @@ QString qt_filters(const std::vector<std::pair<std::u16string, std::u16string>>&
 ui::file_dialog_answer ask(const ui::file_dialog_request& req) {
     if (g_hook)
         return g_hook(req);
+    if (ui::quit_requested())
+        return {};
     ui::attach_ui_thread();
     std::unique_ptr<QFileDialog> dialog = ui::detail::make_file_dialog(req);
-    if (dialog->exec() != QDialog::Accepted)
+    g_running_dialogs.push_back(dialog.get());
+    const int answer = dialog->exec();
+    std::erase(g_running_dialogs, dialog.get());
+    if (answer != QDialog::Accepted)
         return {};
     return ui::detail::chosen_in(*dialog);
 }
@@ -137,6 +144,14 @@ BOOL run_file_dialog(OPENFILENAME* ofn, bool save) {
 } // namespace
 
 namespace ui {
+namespace detail {
+void end_file_dialogs() {
+    const std::vector<QFileDialog*> running = g_running_dialogs;
+    for (auto it = running.rbegin(); it != running.rend(); ++it)
+        (*it)->reject();
+}
+} // namespace detail
+
 void set_file_dialog_hook(file_dialog_hook hook) {
     g_hook = std::move(hook);
 }

@@ -1,4 +1,5 @@
 #include "ui/dialog.h"
+#include "ui/quit.h"
 
 #include "ui/afx/module_state.h"
 #include "win/dialog_codes.h"
@@ -633,14 +634,15 @@ message_box_view make_message_box(HWND owner, const std::u16string& text, const 
 int MessageBox(HWND hWnd, LPCWSTR text, LPCWSTR caption, UINT type) {
     std::u16string t = text ? text : u"";
     std::u16string c = caption ? caption : u"Error";
-    if (ui::g_box_hook)
+    if (ui::g_box_hook && !ui::quit_requested())
         return ui::g_box_hook(hWnd, t, c, type);
     ui::attach_ui_thread();
     ui::detail::message_box_view view = ui::detail::make_message_box(hWnd, t, c, type);
     QMessageBox& box = *view.box;
     const auto& choices = view.choices;
     ui::g_running_boxes.push_back(&box);
-    const int answer = box.exec();
+    // A program asked to end shows no more boxes: each answers as closed without a button.
+    const int answer = ui::quit_requested() ? -1 : box.exec();
     ui::g_running_boxes.erase(std::find(ui::g_running_boxes.begin(), ui::g_running_boxes.end(), &box));
     auto pressed = static_cast<QMessageBox::StandardButton>(answer);
     for (auto& ch : choices) {

@@ -6,6 +6,7 @@
 #include "gdi_internal.h"
 #include "ui/dialog.h"
 #include "ui/gdi.h"
+#include "ui/quit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -615,6 +616,9 @@ bool pretranslate(MSG* msg) {
 }
 
 bool run_loop_once() {
+    // A program asked to end (ui/quit.h) runs no loop further: each ends as its call returns.
+    if (quit_requested())
+        return false;
     attach_ui_thread();
     MSG m;
     BOOL r = GetMessage(&m, nullptr, 0, 0);
@@ -628,7 +632,7 @@ bool run_loop_once() {
         TranslateMessage(&m);
         DispatchMessage(&m);
     }
-    return true;
+    return !quit_requested();
 }
 
 } // namespace ui

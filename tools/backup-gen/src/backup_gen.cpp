@@ -186,7 +186,7 @@ bool write(const std::string& path, const options& o, const std::vector<sample>&
             }
         }
     }
-    if (!builder.close()) {
+    if (builder.close() != aviBuilder::closed::complete) {
         error = "cannot complete " + path;
         return false;
     }

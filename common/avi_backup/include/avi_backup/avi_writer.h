@@ -1,17 +1,25 @@
 #pragma once
 // The AVI backup file of the suite, written by the network library's search backup and by the
-// viewer's live recorder alike: the 2048-byte header area (filled at close), the movi chunks of
-// the video, audio and text streams, the index (kept in a side file until close), the closing
-// padding to a multiple of 512 bytes. The signed trailer comes from md5/file_signature.h.
+// viewer's live recorder alike: the 2048-byte header area, the movi chunks of the video, audio and
+// text streams, the index (kept in a side file until close), the closing padding to a multiple of
+// 512 bytes. The signed trailer comes from md5/file_signature.h.
+//
+// What was written survives the writer: the header is valid from the start, every chunk goes to the
+// file as it is written and the file reaches the disk every second, so a kill loses nothing handed
+// to the writer and a power loss at most the last second. A file its writer never closed is
+// completed later by recover(); a file a fault ended early is still completed by close(). The header
+// says which (file_state), in bytes of its JUNK area a complete file leaves zero.
 
 #include "win/windef.h"
 #include "xtime/dtime.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct backup_video_format {
     DWORD fourcc = 0;
@@ -30,6 +38,48 @@ struct backup_audio_format {
     DWORD bytes_per_sec = 8000;
 };
 
+namespace avi_backup {
+
+// What the header of a backup file says of it.
+enum class file_state {
+    complete,    // closed with everything its writer was given
+    writing,     // its writer has it open, or never closed it (killed, crashed, power lost)
+    ended_early, // closed whole by its writer, but a fault (a full disk, a lost recorder) ended it early
+    recovered,  // left unfinished and completed afterwards from the data on disk: no signature vouches for it
+    not_backup, // no AVI backup file of this suite (or unreadable)
+};
+
+// The state of a file by its first 2048 bytes (fewer: not_backup).
+file_state state_of_header(const BYTE* head, std::size_t size);
+file_state read_state(const char* path);
+// Whether a file of this state holds less than its writer was asked for.
+inline bool is_incomplete(file_state s) {
+    return s == file_state::writing || s == file_state::ended_early || s == file_state::recovered;
+}
+
+// What a backup file holds, read from its samples: its state and the span of its pictures.
+struct file_summary {
+    file_state state = file_state::not_backup;
+    std::uint32_t pictures = 0; // video samples that carry a frame header
+    std::uint64_t first_ms = 0; // GMT time of the first and the last picture, in milliseconds
+    std::uint64_t last_ms = 0;
+    int channel = -1;       // of the first picture
+    std::int32_t zone = -1; // the recorder's zone and DST mode the file records
+    std::int32_t dst = -1;
+    double seconds() const { return pictures > 0 ? static_cast<double>(last_ms - first_ms) / 1000.0 : 0.0; }
+};
+file_summary summarize(const char* path);
+
+// What completing an unfinished file did.
+enum class recovery {
+    not_needed, // not an unfinished backup file (complete, ended early, already recovered, or none)
+    in_use,     // its writer still has it open
+    completed,  // index and header rebuilt from the data on disk, marked recovered
+    failed,     // it could not be read or written (the reason is traced)
+};
+
+} // namespace avi_backup
+
 class aviBuilder {
 public:
     static constexpr std::size_t header_size = 2048;
@@ -37,14 +87,24 @@ public:
     static constexpr std::size_t close_align = 512;
     static constexpr std::size_t riff_align = 2048;
     static constexpr std::size_t max_path = 1023;
+    // How often what was written is forced to the disk, with a header that counts it.
+    static constexpr std::chrono::milliseconds sync_period{1000};
+
+    // How close() left the file.
+    enum class closed {
+        complete,    // whole, with every sample given
+        ended_early, // whole and playable with what was written before the fault or the early end
+        failed,      // not completed (no file, or not even its header could be written)
+    };
 
     aviBuilder() = default;
     ~aviBuilder();
     aviBuilder(const aviBuilder&) = delete;
     aviBuilder& operator=(const aviBuilder&) = delete;
 
-    // Each returns true on success. A failed write leaves the builder failed: later writes and
-    // the close refuse, so a broken file is never completed.
+    // Each returns true on success. A failed write (a full disk) ends the file: later writes refuse,
+    // what was written before stays and the close completes it as ended early. A file another
+    // writer has open is refused.
     bool open(const char* path, const backup_video_format& video, const backup_audio_format& audio,
               std::int32_t zone, std::int32_t dst);
     // The same with a wide path (UTF-16), as the viewer keeps its folders.
@@ -57,15 +117,44 @@ public:
     bool writeAudio(const BYTE* data, std::size_t length);
     // A 512-byte text sample; length 0 writes an empty one, more than 511 characters is refused.
     bool writeText(const char* text, std::size_t length);
-    bool close();
+    // Index, closing padding and header. `ended_early`: the source ended before the file held what
+    // was asked for (a lost recorder); the header says so, as after a failed write. On a full disk
+    // the last samples give their room to the index. Room for the signed trailer is kept.
+    closed close(bool ended_early = false);
 
-    bool isOpen() const { return avi_ != nullptr; }
+    bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
     DWORD chunks() const { return video_chunks_ + audio_chunks_ + text_chunks_; }
+    // A write failed (the file ends with what came before it); with the system's error number.
+    bool failed() const { return failed_; }
+    int error() const { return error_; }
+    // The failed write found the file system full (or the user's quota spent).
+    bool diskFull() const;
+
+    // Completes a file whose writer never closed it: the chunks on disk up to the first one cut
+    // short are indexed, the header counts them and says recovered.
+    static avi_backup::recovery recover(const char* path);
 
 private:
-    bool writeChunk(const char* id, DWORD flags, const BYTE* data, std::size_t length, std::size_t size);
-    void buildHeader(BYTE* header) const;
+    struct index_entry {
+        BYTE id[4];
+        DWORD flags, offset, size;
+    };
+    // One chunk and its index entry; `counter` counts it in its stream.
+    bool writeChunk(const char* id, DWORD flags, const BYTE* data, std::size_t length, std::size_t size,
+                    DWORD& counter);
+    void buildHeader(BYTE* header, avi_backup::file_state state) const;
+    // Writes the header (counting what is written) and forces the file to the disk.
+    bool syncHeader();
+    bool fail(const char* what);
+    // The index of the chunks written: the side index, or the chunks on disk when it failed.
+    bool readIndex(std::vector<index_entry>& entries);
+    bool scanChunks(std::vector<index_entry>& entries);
+    // Counters and sizes from a list of chunks (the index after dropping some).
+    void recount(const std::vector<index_entry>& entries);
+    // Index, padding, trailer room and header at the end of the chunks, dropping the last chunks
+    // while the disk has no room for them.
+    bool finish(std::vector<index_entry>& entries, avi_backup::file_state state);
     void release();
 
     DWORD video_chunks_ = 0;
@@ -78,10 +167,13 @@ private:
     backup_audio_format audio_{};
     std::int32_t zone_ = -1;
     std::int32_t dst_ = -1;
-    std::FILE* avi_ = nullptr;
+    int fd_ = -1;                // the file, locked against a second writer while open
     std::FILE* index_ = nullptr; // side index, already unlinked: it goes when closed
+    bool index_failed_ = false;  // the side index missed an entry: the close reads the chunks instead
     bool failed_ = false;
+    int error_ = 0;
     bool full_ = false; // a further chunk would overflow the 32-bit sizes of the file
+    std::chrono::steady_clock::time_point next_sync_{};
     std::string path_;
 };
 

@@ -34,8 +34,11 @@ public:
     // payload bytes, its first-sample flag is set here. Audio (kind 10): the payload alone. Frames
     // further apart than 36 ms are followed by empty sample pairs for the time between.
     void write(BYTE kind, BYTE* sample, std::size_t length);
-    // Index, closing padding and header; true when the file is complete.
-    bool close();
+    // Index, closing padding and header (see aviBuilder::close); failed when no file is open.
+    aviBuilder::closed close(bool ended_early = false);
+    // A write failed: the file ends before it (diskFull: the file system is full).
+    bool failed() const { return avi_.failed(); }
+    bool diskFull() const { return avi_.diskFull(); }
 
 private:
     aviBuilder avi_;

@@ -22,6 +22,16 @@ struct child_options {
     std::string input;                  // standard input (run_program only; otherwise empty)
 };
 
+// Options that change the environment (set, then removed) and send standard error to `err_file`.
+inline child_options environment_options(std::vector<std::string> set, std::vector<std::string> unset = {},
+                                         std::string err_file = "/dev/null") {
+    child_options o;
+    o.set_env = std::move(set);
+    o.unset_env = std::move(unset);
+    o.err_file = std::move(err_file);
+    return o;
+}
+
 class child_process {
 public:
     child_process(std::vector<std::string> argv, child_options options = {});

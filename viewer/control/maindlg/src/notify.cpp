@@ -290,6 +290,12 @@ void zumain_dlg::end_alarm_popup() {
     KillTimer(alarm_popup_timer);
 }
 
+LRESULT zumain_dlg::on_live_save_ended(WPARAM, LPARAM) {
+    if (live_save_box_ && ::IsWindow(live_save_box_))
+        ::EndDialog(live_save_box_, IDOK);
+    return 0;
+}
+
 void zumain_dlg::stop_all_live_saving() {
     bool stopped = false;
     for (zuDVRAgent& a : pool_.agents()) {

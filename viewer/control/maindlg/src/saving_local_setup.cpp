@@ -6,6 +6,7 @@
 
 #include "command_support.h"
 
+#include "avi_backup/avi_writer.h"
 #include "dialogs_archive/avi_dialogs.h"
 #include "dialogs_input/input_dialogs.h"
 #include "lang/text_format.h"
@@ -138,7 +139,8 @@ dvr_result setup_commands::show_live_backup() {
         box.DoModal();
         d_.set_live_save_box(nullptr);
     }
-    std::u16string written;
+    std::u16string written, ended_early;
+    bool disk_full = false;
     for (int i = 0; i < agent_count; ++i) {
         if (!started[static_cast<std::size_t>(i)])
             continue;
@@ -146,12 +148,25 @@ dvr_result setup_commands::show_live_backup() {
         // An alarm may have stopped the saving already; its names are kept.
         if (a.liveSaving())
             a.stopLiveBackup();
+        disk_full = disk_full || a.liveDiskFull();
         for (int c = 0; c < 16; ++c) {
             const char* name = a.savedFileName(c);
-            if (name != nullptr && name[0] != '\0')
-                written += win::utf8_to_u16(name) + u"\r\n";
+            if (name == nullptr || name[0] == '\0')
+                continue;
+            written += win::utf8_to_u16(name) + u"\r\n";
+            if (avi_backup::read_state(name) == avi_backup::file_state::ended_early)
+                ended_early += win::utf8_to_u16(name) + u"\r\n";
         }
     }
+    // Nothing of this has a text of the suite's own: plain words.
+    if (disk_full)
+        d_.message_text(
+            u"The disk of the save folder is full: live saving stopped.\r\nThe files keep what was "
+            u"saved until then:\r\n" +
+            ended_early);
+    else if (!ended_early.empty())
+        d_.message_text(u"Live saving of these files ended early; they keep what was saved until then:\r\n" +
+                        ended_early);
     zuAVIResultDlg result;
     result.setResultText(CString(written));
     result.DoModal();

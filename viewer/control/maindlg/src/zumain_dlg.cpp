@@ -6,6 +6,7 @@
 #include "dialogs_logs/zuevent_viewer_dlg.h"
 #include "dialogs_logs/zulog_search_dlg.h"
 #include "fenrix.h"
+#include "livesave/unfinished_saves.h"
 #include "morvex.h"
 #include "ui/dialog.h"
 #include "viewer_settings/address_book.h"
@@ -52,6 +53,7 @@ ON_WM_TIMER()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_AGENT_PLAY_TIME, &zumain_dlg::OnPlayTime)
 ON_MESSAGE(WM_AGENT_STOP_SEARCH, &zumain_dlg::OnStopSearch)
+ON_MESSAGE(WM_AGENT_LIVE_SAVE_ENDED, &zumain_dlg::on_live_save_ended)
 ON_MESSAGE(WM_DVR_NOTIFY, &zumain_dlg::on_sdk_notify)
 ON_MESSAGE(WM_DVR_LINKLOST, &zumain_dlg::on_device_lost)
 ON_MESSAGE(WM_AGENT_SETUP_DROPPED, &zumain_dlg::on_setup_dvr_dropped)
@@ -108,8 +110,19 @@ BOOL zumain_dlg::OnInitDialog() {
 
     viewer::set_client_defaults(settings_, module_.company_code);
     viewer::create_save_folder(settings_);
-    viewer::load_setup_file(viewer::setup_file_to_read(module_.module_folder), settings_, &groups_);
+    const std::string setup_file = viewer::setup_file_to_read(module_.module_folder);
+    const viewer::setup_read setup_read = viewer::load_setup_file(setup_file, settings_, &groups_);
     settle_save_folder();
+    // A damaged address book is left as it is; the user learns why the group list is short or empty.
+    // No text of the suite's own says this: plain words.
+    if (setup_read == viewer::setup_read::other_version || setup_read == viewer::setup_read::cut_short)
+        message_text(
+            u"The address book " + win::utf8_to_u16(setup_file) +
+            (setup_read == viewer::setup_read::cut_short
+                 ? u" is damaged: the groups after the damage could not be read."
+                 : u" cannot be read: it is damaged or of another version, so no group could be read.") +
+            u"\r\nThe file is left as it is. Saving the address book in Local Setup replaces it.");
+    complete_unfinished_saves();
     modes_.video_output = settings_.video_output;
     setup_.apply_display_settings();
     wall_ctl_.no_data_text() = viewer::language_text(20264);
@@ -133,6 +146,26 @@ BOOL zumain_dlg::OnInitDialog() {
     SetTimer(hdd_timer, 60000);
     SetTimer(idle_timer, 10000);
     return TRUE;
+}
+
+// Files a saving left unfinished when the program last ended without closing them (killed, crashed,
+// power lost) are completed from what reached the disk before anything new is saved, and the user is
+// told which: their names say they are incomplete.
+void zumain_dlg::complete_unfinished_saves() {
+    const std::string folder =
+        win::u16_to_utf8(viewer::field_text(settings_.save_folder, viewer::save_folder_units + 1));
+    if (folder.empty())
+        return;
+    const std::vector<std::string> completed = live_save::complete_unfinished_files(folder);
+    if (completed.empty())
+        return;
+    std::u16string names;
+    for (const std::string& path : completed)
+        names += u"\r\n" + win::utf8_to_u16(path);
+    // No text of the suite's own says this: plain words.
+    message_text(u"These recordings were left unfinished when the program last stopped while saving. They "
+                 u"were completed with what had been saved:" +
+                 names);
 }
 
 // The file read may name no save folder, or one of another user (an administrator's address book

@@ -1,6 +1,8 @@
 #include "dialogs_archive/archive_dialogs.h"
 
+#include "avi_backup/avi_writer.h"
 #include "lang/text_format.h"
+#include "livesave/unfinished_saves.h"
 #include "ui/animate.h"
 #include "ui/commctrl.h"
 #include "ui/dialog.h"
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -185,6 +188,35 @@ void build_search_backup_request(const std::vector<archive_job>& jobs, archive_m
     }
 }
 
+std::u16string keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, const std::string& folder) {
+    std::u16string lines;
+    const std::string base =
+        folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
+    for (const _sZRV_BACKUP_CHANNEL& e : request.channel) {
+        if (!e.video_on)
+            continue;
+        const std::string name(e.file_name, strnlen(e.file_name, sizeof e.file_name));
+        if (name.empty())
+            continue;
+        const avi_backup::file_summary held = avi_backup::summarize((base + name).c_str());
+        if (!avi_backup::is_incomplete(held.state))
+            continue;
+        std::string now = name;
+        const std::string renamed = live_save::incomplete_name(base, name);
+        std::error_code error;
+        if (!renamed.empty() && !std::filesystem::exists(base + renamed, error)) {
+            std::filesystem::rename(base + name, base + renamed, error);
+            if (!error)
+                now = renamed;
+        }
+        // Plain words: the suite has no text for what a cut-short file holds.
+        lines += lang::format_text(u"\r\n%s holds %d.%d s of video, less than was asked for.",
+                                   {win::utf8_to_u16(base + now), static_cast<int>(held.seconds()),
+                                    static_cast<int>(held.seconds() * 10) % 10});
+    }
+    return lines;
+}
+
 // --- Archiving dialog -------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(zuarchving_dlg, CDialog)
@@ -310,6 +342,7 @@ zuArchivingProgressDlg::zuArchivingProgressDlg(CWnd* pParent) : CDialog(IDD_ARCH
 BOOL zuArchivingProgressDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_job = 0;
+    m_told = false;
     m_jobs = m_archive ? m_archive->jobs() : std::vector<archive_job>();
     SetWindowText(text_of(20483));
     SetDlgItemText(IDOK, text_of(10003));
@@ -369,7 +402,10 @@ LRESULT zuArchivingProgressDlg::OnNotify2024(WPARAM kind, LPARAM) {
         return 0;
     if (kind == archive_notify_failed) {
         g_failure_box_open = true;
-        MessageBox(text_of(30079), text_of(10058), MB_ICONWARNING);
+        // What the backup got is kept: the box names each file it left incomplete.
+        const std::u16string kept = keep_incomplete_archives(m_request, m_folder);
+        m_told = true;
+        MessageBox(CString(viewer::language_text(30079) + kept), text_of(10058), MB_ICONWARNING);
         g_failure_box_open = false;
         finish(IDCANCEL);
         return 0;

@@ -1,17 +1,20 @@
 #include "dialogs_archive/archive_dialogs.h"
 
 #include "archive_test_support.h"
+#include "avi_backup/channel_file.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
 #include "ui/animate.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
 #include "viewer_settings/module_settings.h"
+#include "win/strconv.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -307,6 +310,52 @@ TEST_F(ArchivingProgress, AFailureShowsOneBoxAndCloses) {
         EXPECT_EQ(shown, 1);
     });
     EXPECT_EQ(r.result, IDCANCEL);
+}
+
+// A backup a fault ended keeps what it got: its writer completed the file and marked it ended early.
+// The failure box names it, renamed so its name says it is incomplete, with the seconds it holds; a
+// whole file of another channel keeps its name.
+TEST_F(ArchivingProgress, AFailureNamesTheFilesTheBackupLeftIncomplete) {
+    test_support::temp_folder saved("archive_kept");
+    viewer::store_text(main_.settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(saved.path()));
+    std::u16string box;
+    std::string cut, whole;
+    const run r = progress({0, 1}, [&](HWND h, run&) {
+        const _sZRV_SEARCHBACKUP& asked = main_.started.at(0);
+        cut = asked.channel[0].file_name;
+        whole = asked.channel[1].file_name;
+        // The writer's files as a lost recorder leaves them: 1.5 s of channel 1, all of channel 2.
+        for (int ch : {0, 1}) {
+            avi_backup::channel_file file;
+            ASSERT_TRUE(file.open(saved / (ch == 0 ? cut : whole), 4, false, {london, 0}));
+            for (int n = 0; n <= 15; ++n) {
+                _sZRV_FRAME_HEADER header{};
+                header.channel = static_cast<BYTE>(ch);
+                header.payload_size = 40;
+                header.frame_kind = n % 10 == 0 ? 1 : 0;
+                header.resolution = 4;
+                header.gmt_time = static_cast<DWORD>(start_0930 + n / 10);
+                header.count_5ms = static_cast<BYTE>(n % 10 * 20);
+                std::vector<BYTE> sample(sizeof header + 40, 0x11);
+                std::memcpy(sample.data(), &header, sizeof header);
+                file.write(header.frame_kind, sample.data(), sample.size());
+            }
+            ASSERT_NE(file.close(ch == 0), aviBuilder::closed::failed);
+        }
+        ui::set_message_box_hook([&](HWND, const std::u16string& text, const std::u16string&, UINT) {
+            box = text;
+            return IDOK;
+        });
+        SendMessage(h, WM_ARCHIVE_NOTIFY, archive_notify_failed, 0);
+        ui::set_message_box_hook(nullptr);
+    });
+    EXPECT_EQ(r.result, IDCANCEL);
+    const std::string renamed = cut.substr(0, cut.size() - 4) + "_incomplete.avi";
+    EXPECT_EQ(box, text_of(30079) + u"\r\n" + win::utf8_to_u16(saved / renamed) +
+                       u" holds 1.5 s of video, less than was asked for.");
+    EXPECT_TRUE(std::filesystem::exists(saved / renamed));
+    EXPECT_FALSE(std::filesystem::exists(saved / cut));
+    EXPECT_TRUE(std::filesystem::exists(saved / whole)) << "a whole file keeps its name";
 }
 
 TEST_F(ArchivingProgress, CancelStopsTheBackup) {

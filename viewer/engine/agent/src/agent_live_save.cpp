@@ -50,6 +50,10 @@ void zuDVRAgent::setBackupChannelName(int channel, const char* name) {
     std::strncpy(item.file_name, name, sizeof item.file_name - 1);
 }
 
+bool zuDVRAgent::liveDiskFull() const {
+    return ownLiveRecorder() && m_liveRecorder.recorder.disk_full();
+}
+
 const char* zuDVRAgent::savedFileName(int channel) const {
     return channel >= 0 && channel < 16 ? m_savedNames[channel] : "";
 }
@@ -117,6 +121,12 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
 
     int result;
     if (ownLiveRecorder()) {
+        // The live thread posts the end of a failed saving; the dialog's thread stops it.
+        m_liveRecorder.recorder.set_on_ended([this](bool disk_full) {
+            if (m_owner != nullptr && m_owner->get_window() != nullptr)
+                PostMessage(m_owner->get_window(), WM_AGENT_LIVE_SAVE_ENDED, static_cast<WPARAM>(m_index),
+                            disk_full ? 1 : 0);
+        });
         result = m_liveRecorder.recorder.start(m_handle, m_liveItems);
         if (result == 0) {
             setLiveSink(&m_liveRecorder);

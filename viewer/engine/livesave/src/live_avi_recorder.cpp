@@ -67,26 +67,27 @@ bool live_avi_recorder::is_open(int channel) const {
     return slots_[channel].open;
 }
 
-bool live_avi_recorder::close_channel(slot& s) {
+bool live_avi_recorder::close_channel(slot& s, bool ended_early) {
     const std::string path = joined(s);
-    const bool closed = s.file.close();
-    if (closed) {
-        // Only a complete file is watermarked: a file whose close failed must not look whole.
+    const aviBuilder::closed closed = s.file.close(ended_early);
+    if (closed != aviBuilder::closed::failed) {
+        // A file a fault ended early is whole too: its watermark vouches for what it holds, its
+        // header and its name say it ended early. A file whose close failed must not look whole.
         if (!file_watermark().append(path.c_str())) {
             win::trace("live save: watermarking %s failed\n", path.c_str());
         }
-        s.result = outcome::signed_file;
     } else {
         win::trace("live save: %s was not completed and is left unsigned\n", path.c_str());
-        s.result = outcome::incomplete;
     }
+    s.result = closed == aviBuilder::closed::complete ? outcome::signed_file : outcome::incomplete;
     s.open = false;
-    return closed;
+    return closed == aviBuilder::closed::complete;
 }
 
 int live_avi_recorder::start(int handle, const live_backup_item (&items)[channel_count]) {
     std::lock_guard<std::mutex> guard(lock_);
     handle_ = handle;
+    disk_full_ = false;
     for (int c = 0; c < channel_count; ++c) {
         slot& s = slots_[c];
         if (s.open) {
@@ -110,7 +111,11 @@ int live_avi_recorder::request_stop() {
     std::lock_guard<std::mutex> guard(lock_);
     int result = 0;
     for (slot& s : slots_) {
-        if (s.open && !close_channel(s)) {
+        if (s.open) {
+            close_channel(s);
+        }
+        // Also a file a failed write ended before this stop.
+        if (s.result == outcome::incomplete) {
             result = -1;
         }
         s.selected = false;
@@ -191,5 +196,31 @@ int live_avi_recorder::write_frame(const dvr_frame_info& info, const BYTE* paylo
         return 1;
     }
     s.file.write(kind, sample, sample_length);
+    if (s.file.failed()) {
+        end_on_failure(c, s.file.diskFull());
+    }
     return 0;
+}
+
+void live_avi_recorder::end_on_failure(int channel, bool disk_full) {
+    if (!disk_full) {
+        // This file alone: the other channels go on.
+        win::trace("live save: channel %d's file failed and ends here\n", channel + 1);
+        close_channel(slots_[channel], true);
+        slots_[channel].selected = false;
+    } else {
+        // Every file of the folder's file system would fail next: they are all completed now, while
+        // the room the failed write left still takes their indexes, and the saving ends.
+        win::trace("live save: the disk is full, saving stops\n");
+        disk_full_ = true;
+        for (slot& other : slots_) {
+            if (other.open) {
+                close_channel(other, true);
+            }
+            other.selected = false;
+        }
+    }
+    if (on_ended_) {
+        on_ended_(disk_full);
+    }
 }

@@ -1,13 +1,15 @@
 // The live recorder against real files: the layout it shares with the network library's backup
 // writer, the header fields it builds, the time padding, the watermark (the same bytes as the
-// library's signer), ffprobe on its files, and a full disk.
+// library's signer), ffprobe on its files; and its faults: a full disk, a killed writer.
 #include "livesave/live_avi_recorder.h"
 #include "livesave/live_save_names.h"
+#include "livesave/unfinished_saves.h"
 
 #include "md5/file_signature.h"
 #include "test_support/backup_file.h"
 #include "test_support/live_frames.h"
 #include "test_support/recorder_zones.h"
+#include "test_support/small_file_system.h"
 #include "test_support/temp_folder.h"
 #include "xtime/zuXTime.h"
 
@@ -15,10 +17,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -290,32 +292,198 @@ TEST(live_recorder, refuses_unsafe_names_and_oversized_frames) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.path()).parent_path() / "escape.avi"));
 }
 
-// A full disk: the process may not write past a small file size. The file is left incomplete and
-// without a watermark, and the stop says so.
-TEST(live_recorder, full_disk_leaves_an_incomplete_unsigned_file) {
+// --- Faults: a full disk, a killed writer -------------------------------------------------------
+
+// What a saved file holds: its whole chunks (a chunk cut short at the end is none), the pictures among
+// them and the index entries.
+struct held {
+    std::size_t chunks = 0, pictures = 0, index = 0;
+};
+held held_in(const bytes& f) {
+    held h;
+    std::size_t idx1 = 0;
+    for (const auto& c : backup_test::movi_chunks(f, idx1)) {
+        if (c.data + c.size > f.size())
+            break;
+        ++h.chunks;
+        h.pictures += (c.id == "00db" || c.id == "00dc") && c.size > 0;
+    }
+    if (idx1 + 8 <= f.size() && backup_test::id(f, idx1) == "idx1")
+        h.index = backup_test::index_entries(f, idx1).size();
+    return h;
+}
+
+constexpr char full_disk_variable[] = "DURVEL_LIVE_FULL_DISK";
+constexpr std::size_t full_disk_bytes = 1 << 20;
+
+// In the child, on the small file system: two channels save until a write finds the disk full. What
+// each channel's writes took before it is counted; the files are copied out with the counts.
+void save_until_the_disk_is_full(const std::string& disk, const std::string& out) {
+    items_t req = request(disk, {0, 1});
+    live_avi_recorder r;
+    bool told = false;
+    r.set_on_ended([&told](bool full) { told = full; });
+    ASSERT_EQ(r.start(1, req.item), 0);
+    int written[2] = {0, 0};
+    for (int i = 0; i < 4000 && !r.disk_full(); ++i) {
+        const int c = i % 2;
+        const auto gmt = base_gmt + static_cast<std::uint32_t>(i / 20);
+        const auto units = static_cast<BYTE>((i / 2 % 10) * 20);
+        const int took = write(r, video(c, i / 2 % 10 == 0 ? 1 : 0, 704, 480, gmt, units, 3000), 1024, 143);
+        if (took == 0 && !r.disk_full())
+            ++written[c];
+    }
+    ASSERT_TRUE(r.disk_full()) << "the small disk never filled";
+    EXPECT_TRUE(told) << "the owner is told the disk was full";
+    EXPECT_EQ(r.write_frame(video(0, 1, 704, 480, base_gmt + 500, 0, 100).info, nullptr, 1024, 143), 1)
+        << "saving has ended";
+    EXPECT_EQ(r.request_stop(), -1) << "the stop says the files are incomplete";
+    for (int c : {0, 1}) {
+        EXPECT_EQ(r.last_outcome(c), live_avi_recorder::outcome::incomplete);
+        std::filesystem::copy_file(disk + "/" + req.item[c].file_name, out + "/" + req.item[c].file_name);
+    }
+    std::FILE* counts = std::fopen((out + "/written").c_str(), "w");
+    ASSERT_NE(counts, nullptr);
+    std::fprintf(counts, "%d %d\n", written[0], written[1]);
+    std::fclose(counts);
+}
+
+// A full disk: two channels save into a small file system of their own. Saving stops at the write that
+// found it full, the owner is told, and each file is completed with what was written before: whole,
+// signed, its header saying it ended early, every picture handed to it before the full disk kept.
+TEST(live_recorder_faults, a_full_disk_stops_saving_and_leaves_whole_signed_files) {
+    if (const auto run = test_support::small_disk_run(full_disk_variable)) {
+        save_until_the_disk_is_full(run->disk, run->out);
+        return;
+    }
     test_support::temp_folder dir("live_full");
+    const std::string out = dir / "out";
+    std::string why;
+    const auto status = test_support::rerun_on_small_disk(full_disk_variable,
+                                                          "live_recorder_faults.a_full_disk_stops_saving_*",
+                                                          dir.path(), full_disk_bytes, &why);
+    if (!status)
+        GTEST_SKIP() << why;
+    ASSERT_EQ(*status, 0) << "the saving on the small disk failed its checks";
+    int written[2] = {};
+    std::FILE* counts = std::fopen((out + "/written").c_str(), "r");
+    ASSERT_NE(counts, nullptr);
+    ASSERT_EQ(std::fscanf(counts, "%d %d", &written[0], &written[1]), 2);
+    std::fclose(counts);
+    for (int c : {0, 1}) {
+        SCOPED_TRACE(c);
+        char name[64];
+        std::snprintf(name, sizeof name, "LIVEBACKUP_D00_C%02d.avi", c);
+        const std::string path = out + "/" + name;
+        const bytes f = backup_test::read_file(path);
+        ASSERT_GT(f.size(), 2048u);
+        EXPECT_EQ(avi_backup::read_state(path.c_str()), avi_backup::file_state::ended_early);
+        EXPECT_TRUE(backup_test::player_check(f)) << "signed by its writer";
+        EXPECT_EQ(f.size() % 512, 64u) << "closed as a multiple of 512, then the trailer";
+        const held h = held_in(f);
+        EXPECT_EQ(h.index, h.chunks) << "the index counts every chunk";
+        EXPECT_EQ(backup_test::u32(f, 24 + 8 + 16), h.chunks) << "and so does the header";
+        // Every picture the recorder took before the full disk is there, unless the index needed
+        // its room.
+        EXPECT_GT(h.pictures, 0u);
+        EXPECT_LE(h.pictures, static_cast<std::size_t>(written[c]) + 1);
+        std::printf("channel %d: %zu of the %d pictures written before the disk was full are kept\n", c,
+                    h.pictures, written[c]);
+    }
+}
+
+// A writer killed while saving: every picture it had handed to the file is on disk, the header is a
+// valid AVI header from the start, and the suite completes the file later: the index rebuilt from the
+// data, the header saying recovered, no signature (nothing vouches for it), and at the next start a
+// name that says it is incomplete.
+TEST(live_recorder_faults, a_killed_writer_leaves_every_picture_it_wrote) {
+    test_support::temp_folder dir("live_kill");
     items_t req = request(dir.path(), {0});
     const std::string path = dir / req.item[0].file_name;
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{16384, 16384};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::close(told[0]);
         live_avi_recorder r;
         r.start(1, req.item);
-        for (int i = 0; i < 40; ++i)
-            write(r, video(0, i == 0 ? 1 : 0, 704, 480, base_gmt, static_cast<BYTE>(i * 7), 1000), 1024, 143);
-        const int stopped = r.request_stop();
-        const bool incomplete = r.last_outcome(0) == live_avi_recorder::outcome::incomplete;
-        ::_exit(stopped == -1 && incomplete ? 0 : 1);
+        for (int i = 0; i < 100000; ++i) {
+            const auto gmt = base_gmt + static_cast<std::uint32_t>(i / 10);
+            if (write(r, video(0, i % 10 == 0 ? 1 : 0, 704, 480, gmt, static_cast<BYTE>(i % 10 * 20), 2000),
+                      1024, 143) == 0) {
+                const char one = 1;
+                if (::write(told[1], &one, 1) != 1)
+                    ::_exit(2);
+            }
+            ::usleep(2000);
+        }
+        ::_exit(3);
     }
+    ::close(told[1]);
+    std::size_t reported = 0;
+    char got[64];
+    while (reported < 80) {
+        const ssize_t n = ::read(told[0], got, sizeof got);
+        ASSERT_GT(n, 0) << "the writer ended before it was killed";
+        reported += static_cast<std::size_t>(n);
+    }
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    bytes f = backup_test::read_file(path);
-    EXPECT_LE(f.size(), 16384u);
-    EXPECT_FALSE(backup_test::player_check(f));
-    EXPECT_NE(backup_test::id(f, 0), "RIFF") << "the header is written only by a complete close";
+    ASSERT_TRUE(WIFSIGNALED(status));
+    for (ssize_t n; (n = ::read(told[0], got, sizeof got)) > 0;)
+        reported += static_cast<std::size_t>(n);
+    ::close(told[0]);
+
+    // As the kill left it: a valid header, every picture handed to the writer already in the file.
+    const bytes left = backup_test::read_file(path);
+    ASSERT_GT(left.size(), 2048u);
+    EXPECT_EQ(backup_test::id(left, 0), "RIFF");
+    EXPECT_EQ(backup_test::id(left, 8), "AVI ");
+    EXPECT_EQ(avi_backup::read_state(path.c_str()), avi_backup::file_state::writing);
+    EXPECT_GE(held_in(left).pictures, reported);
+
+    // The next start finds it in the save folder: completed, named incomplete.
+    const std::string copy = dir / "kept";
+    std::filesystem::create_directories(copy);
+    std::filesystem::copy_file(path, copy + "/" + req.item[0].file_name);
+    const std::vector<std::string> completed = live_save::complete_unfinished_files(copy);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_NE(completed[0].find("/LV_D00_C00_"), std::string::npos) << completed[0];
+    EXPECT_NE(completed[0].find("_incomplete.avi"), std::string::npos) << completed[0];
+    EXPECT_TRUE(live_save::complete_unfinished_files(copy).empty()) << "once";
+
+    // Completing it in place: the index rebuilt from the data; every picture written is kept.
+    EXPECT_EQ(aviBuilder::recover(path.c_str()), avi_backup::recovery::completed);
+    EXPECT_EQ(aviBuilder::recover(path.c_str()), avi_backup::recovery::not_needed) << "once";
+    EXPECT_EQ(avi_backup::read_state(path.c_str()), avi_backup::file_state::recovered);
+    const bytes f = backup_test::read_file(path);
+    const held h = held_in(f);
+    EXPECT_EQ(h.index, h.chunks);
+    EXPECT_EQ(backup_test::u32(f, 24 + 8 + 16), h.chunks);
+    EXPECT_EQ(f.size() % 512, 0u);
+    EXPECT_GE(h.pictures, reported);
+    EXPECT_FALSE(backup_test::player_check(f)) << "no writer signed it";
+    EXPECT_EQ(backup_test::read_file(completed[0]), f) << "both completions give the same bytes";
+    std::printf("killed writer: %zu pictures kept, %zu reported written before the kill\n", h.pictures,
+                reported);
+}
+
+// A file its writer still has open is left alone by the completion, and a second writer of the same
+// path is refused, so neither spoils the other's file.
+TEST(live_recorder_faults, a_file_being_written_is_left_to_its_writer) {
+    test_support::temp_folder dir("live_busy");
+    live_avi_recorder r;
+    items_t req = request(dir.path(), {0});
+    ASSERT_EQ(r.start(1, req.item), 0);
+    ASSERT_EQ(write(r, video(0, 1, 704, 480, base_gmt, 0, 500), 1024, 143), 0);
+    const std::string path = dir / req.item[0].file_name;
+    EXPECT_EQ(aviBuilder::recover(path.c_str()), avi_backup::recovery::in_use);
+    EXPECT_TRUE(live_save::complete_unfinished_files(dir.path()).empty());
+    aviBuilder second;
+    EXPECT_FALSE(second.open(path.c_str(), backup_video_format{}, backup_audio_format{}, 0, 0));
+    EXPECT_EQ(r.request_stop(), 0);
+    EXPECT_TRUE(backup_test::player_check(backup_test::read_file(path)));
+    EXPECT_EQ(avi_backup::read_state(path.c_str()), avi_backup::file_state::complete);
 }

@@ -235,6 +235,8 @@ protected:
     afx_msg void OnDestroy();
     afx_msg LRESULT OnPlayTime(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT OnStopSearch(WPARAM wparam, LPARAM lparam);
+    // An agent's live saving ended by a failed write: the live-save box ends as at Stop.
+    afx_msg LRESULT on_live_save_ended(WPARAM agent, LPARAM disk_full);
     afx_msg LRESULT on_sdk_notify(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT on_device_lost(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT on_setup_dvr_dropped(WPARAM wparam, LPARAM lparam);
@@ -251,6 +253,7 @@ private:
 
     // After the settings were read: a save folder this user cannot use gives way to the user's own.
     void settle_save_folder();
+    void complete_unfinished_saves();
     void handle_loss(int agent);
     // The losses reported while the busy box's starts ran, handled now.
     void handle_deferred_losses();

@@ -57,6 +57,12 @@ std::string archive_file_name(const archive_job& job, zuXTime& clock, WORD compa
 void build_search_backup_request(const std::vector<archive_job>& jobs, archive_main_link& main,
                                  const std::string& folder, WORD company_code, _sZRV_SEARCHBACKUP& request);
 
+// After a search backup ended, by its end or by a fault: each file of `request` in `folder` whose
+// writer says it ended early (a lost recorder, a full disk) is renamed so its name says it is
+// incomplete, never over another file. Answers one line for each, naming it with the seconds it
+// holds, empty when every file is whole.
+std::u16string keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, const std::string& folder);
+
 class zuarchving_dlg : public CDialog {
 public:
     zuarchving_dlg(dvr_connection* agent, CWnd* pParent = nullptr);
@@ -95,7 +101,10 @@ public:
     // The animation played while the files are written (the module folder's download.avi).
     void setAnimationFile(const std::string& path) { m_animation = path; }
     const _sZRV_SEARCHBACKUP& request() const { return m_request; }
+    const std::string& folder() const { return m_folder; }
     int jobIndex() const { return m_job; }
+    // The failure box has named the files the backup left incomplete.
+    bool incompleteFilesTold() const { return m_told; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -117,4 +126,5 @@ private:
     int m_job = 0;
     std::string m_folder;
     _sZRV_SEARCHBACKUP m_request{};
+    bool m_told = false;
 };

@@ -31,6 +31,10 @@ constexpr UINT WM_AGENT_STOP_SEARCH = WM_USER + 0x2A1;
 // pack_play_time, lParam = the frame's GMT seconds. The dialog fires dvrOnPlayTime (seconds, 0)
 // and stores the play time, both only when not busy.
 constexpr UINT WM_AGENT_PLAY_TIME = WM_USER + 0x2A2;
+// The agent's own live saving ended by a failed write: wParam = agent index, lParam = 1 when the
+// disk was full. Its files are complete; the dialog ends the live-save box, which stops and names
+// them, and says why.
+constexpr UINT WM_AGENT_LIVE_SAVE_ENDED = WM_USER + 0x2A3;
 
 // The local date and time of a playback frame, as the play-time message carries it.
 struct agent_play_time {

@@ -160,6 +160,8 @@ public:
     void setBackupChannelName(int channel, const char* name);
     int stopLiveBackup();
     bool liveSaving() const { return m_liveSaving; }
+    // The last saving ended because the disk was full (the agent's own recorder tells).
+    bool liveDiskFull() const;
     // The path a channel's file has after the last stop ("" when none was saved).
     const char* savedFileName(int channel) const;
     // Whether the agent's own recorder saves (else fenrix's live backup).

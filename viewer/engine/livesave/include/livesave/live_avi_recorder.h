@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,6 +56,18 @@ public:
     int write_frame(const dvr_frame_info& info, const BYTE* payload, int format, int model);
 
     outcome last_outcome(int channel) const;
+    // A write found the disk full since the last start: every file was completed then and saving
+    // ended.
+    bool disk_full() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return disk_full_;
+    }
+    // Called (on the writing thread, with the recorder locked: it may only post) when a failed
+    // write ended saving early; the argument says whether the disk was full.
+    void set_on_ended(std::function<void(bool disk_full)> on_ended) {
+        std::lock_guard<std::mutex> guard(lock_);
+        on_ended_ = std::move(on_ended);
+    }
     bool is_open(int channel) const;
     // The joined path of a channel's file as the request names it, "" when it names none.
     std::string file_path(int channel) const;
@@ -71,12 +84,17 @@ private:
         outcome result = outcome::none;
     };
     bool open_channel(slot& s, int channel, int resolution, int format, const _sDVR_TIMEZONE& zone);
-    // Closes a slot's file (lock_ held) and watermarks it when the close succeeded.
-    bool close_channel(slot& s);
+    // Closes a slot's file (lock_ held) and watermarks it when the close succeeded; `ended_early`:
+    // a fault ended its saving, and the file says so.
+    bool close_channel(slot& s, bool ended_early = false);
+    // A write of `channel` failed (lock_ held): its file ends, or all of them on a full disk.
+    void end_on_failure(int channel, bool disk_full);
     static std::string joined(const slot& s);
 
     mutable std::mutex lock_; // the slots and the sample buffer: the live thread against start/stop
     slot slots_[channel_count];
     int handle_ = -1;
     std::vector<BYTE> sample_;
+    bool disk_full_ = false;
+    std::function<void(bool)> on_ended_;
 };

@@ -1,0 +1,349 @@
+// Durvel under faults, each made for real with the program as a person starts it (offscreen, its boxes
+// answered and told on standard error): a damaged or missing skin and a damaged address book in a
+// program folder of the test's own; a signal while a connect is in progress; a second start with the
+// demo; the program killed while it saves live video, then started again; a disk that fills while it
+// saves (a small file system the test mounts for that run alone).
+#include "test_support/child_process.h"
+#include "test_support/small_file_system.h"
+#include "test_support/temp_folder.h"
+#include "test_support/wait.h"
+
+#include "avi_backup/avi_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string bin = fs::path(DURVEL).parent_path().string();
+
+test_support::child_options with_input(test_support::child_options o, std::string input) {
+    o.input = std::move(input);
+    return o;
+}
+
+test_support::child_options output_options(std::string out, std::string err) {
+    test_support::child_options o;
+    o.out_file = std::move(out);
+    o.err_file = std::move(err);
+    return o;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The build's program folder for one test: every file linked (copied where no link can be made), so
+// the test may replace the skin or the address book without touching the build's.
+void make_program_folder(const std::string& to) {
+    fs::create_directories(to);
+    for (const auto& entry : fs::directory_iterator(bin)) {
+        if (!entry.is_regular_file() || entry.path().filename() == "setup.bin")
+            continue;
+        std::error_code linked;
+        fs::create_hard_link(entry.path(), fs::path(to) / entry.path().filename(), linked);
+        if (linked)
+            fs::copy_file(entry.path(), fs::path(to) / entry.path().filename());
+    }
+}
+
+// A person's environment of the test's own: configuration, home (where the videos go) and runtime
+// folder, offscreen.
+class durvel_faults : public ::testing::Test {
+protected:
+    std::vector<std::string> environment(std::vector<std::string> more = {}) const {
+        std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home_ / "config",
+                                        "XDG_RUNTIME_DIR=" + home_.path(), "HOME=" + home_.path(),
+                                        "QT_QPA_PLATFORM=offscreen", "DURVEL_TRACE=1"};
+        env.insert(env.end(), more.begin(), more.end());
+        return env;
+    }
+    test_support::child_options options(const std::string& err, std::vector<std::string> more = {}) const {
+        return test_support::environment_options(environment(std::move(more)), {"DURVEL_REGISTRY"}, err);
+    }
+    // The address book of `folder` gets the group `group` with one recorder at `port`.
+    void add_recorder(const std::string& folder, const std::string& group, int port) {
+        int status = -1;
+        test_support::run_program(
+            {bin + "/durvel-address-entry", "--folder", folder, "--name", group, "--host", "127.0.0.1",
+             "--port", std::to_string(port), "--user", "admin", "--cameras", "4", "--kind", "mpeg4"},
+            with_input(test_support::environment_options(environment()), "1234\n"), &status);
+        ASSERT_EQ(status, 0);
+    }
+    std::string save_folder() const { return home_ / "SaveFolder"; }
+    // A program folder of the test's own whose address book holds the group "DVR" of the recorder at
+    // `port`, and the demo's picture folder: what a demo run needs.
+    void demo_folders(const std::string& folder, int port) {
+        ASSERT_GT(port, 0) << "the simulated recorder did not start";
+        make_program_folder(folder);
+        add_recorder(folder, "DVR", port);
+        fs::create_directories(home_ / "demo");
+    }
+
+    test_support::temp_folder home_{"durvel_faults"};
+};
+
+// A program folder whose durv.skn is missing or damaged: Durvel says which file and why it ends, and
+// ends with a failure instead of showing a window without buttons.
+TEST_F(durvel_faults, AMissingOrDamagedSkinIsNamedAndTheProgramEnds) {
+    const std::string folder = home_ / "program";
+    make_program_folder(folder);
+    const std::string skin = folder + "/durv.skn";
+    const std::string good = read_text(skin);
+    ASSERT_GT(good.size(), 1000u);
+    const struct {
+        const char* name;
+        std::string bytes; // empty: no file
+    } rows[] = {
+        {"missing", ""},
+        {"cut short", good.substr(0, good.size() / 3)},
+        {"zeros", std::string(good.size(), '\0')},
+        {"no skin at all", "these bytes are no skin file"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove(skin);
+        if (!r.bytes.empty())
+            std::ofstream(skin, std::ios::binary) << r.bytes;
+        const std::string err = home_ / "skin.err";
+        int status = -1;
+        test_support::run_program({folder + "/Durvel"}, options(err), &status, 3min);
+        EXPECT_EQ(status, 1) << read_text(err);
+        const std::string said = read_text(err);
+        EXPECT_NE(said.find("Durvel: \"The skin file " + skin + " is missing or damaged"), std::string::npos)
+            << said;
+        EXPECT_NE(said.find("[error] -> OK"), std::string::npos) << said;
+    }
+}
+
+// A damaged address book: Durvel says so and goes on with an empty group list; the file stays as it was.
+TEST_F(durvel_faults, ADamagedAddressBookIsToldAndLeftAsItWas) {
+    const std::string folder = home_ / "program";
+    make_program_folder(folder);
+    add_recorder(folder, "DVR", 9);
+    const std::string book = folder + "/setup.bin";
+    std::string bytes = read_text(book);
+    ASSERT_GT(bytes.size(), 100u);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } rows[] = {
+        {"cut in its groups", bytes.substr(0, bytes.size() - 40), "is damaged: the groups after the damage"},
+        {"not an address book", std::string(4096, '\x7f'),
+         "cannot be read: it is damaged or of another version"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::ofstream(book, std::ios::binary | std::ios::trunc) << r.bytes;
+        const std::string err = home_ / "book.err", shown = home_ / "book.png";
+        fs::remove(shown);
+        test_support::child_process durvel({folder + "/Durvel"},
+                                           options(err, {"DURVEL_SCREENSHOT=" + shown}));
+        ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(shown); }, 3min)) << read_text(err);
+        EXPECT_NE(read_text(err).find(r.says), std::string::npos) << read_text(err);
+        EXPECT_TRUE(durvel.running()) << "it goes on";
+        EXPECT_EQ(durvel.stop(30s), 0);
+        EXPECT_EQ(read_text(book), r.bytes) << "the file is left as it was";
+    }
+}
+
+// A recorder that takes the connection and never answers: the connect runs under its modal status
+// window. SIGTERM ends the program there as the control's quit does (dvrStop runs), and the demo,
+// whose job was not done, ends with a failure.
+TEST_F(durvel_faults, ASignalDuringAConnectEndsTheProgramCleanly) {
+    const std::string folder = home_ / "program";
+    make_program_folder(folder);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    add_recorder(folder, "Silent", ntohs(at.sin_port));
+    fs::create_directories(home_ / "demo");
+    const std::string err = home_ / "connect.err";
+    test_support::child_process durvel({folder + "/Durvel", "--group=Silent", "--demo=" + home_ / "demo"},
+                                       options(err));
+    // The connect is under way once the recorder's port took it.
+    timeval wait{180, 0};
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const int taken = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(taken, 0) << read_text(err);
+    ASSERT_EQ(::kill(durvel.pid(), SIGTERM), 0);
+    const auto status = durvel.wait_for_exit(60s);
+    ASSERT_TRUE(status.has_value()) << "SIGTERM ended it\n" << read_text(err);
+    EXPECT_EQ(*status, 1) << "the demo's job was not done";
+    const std::string said = read_text(err);
+    EXPECT_NE(said.find("[END] dvrStop"), std::string::npos) << said;
+    EXPECT_NE(said.find("Durvel: the demo stopped"), std::string::npos) << said;
+    ::close(taken);
+    ::close(listener);
+}
+
+// A second start with the demo: the demo's job cannot run beside the first instance, so it says why
+// and fails; a plain second start still ends silently.
+TEST_F(durvel_faults, ASecondStartWithTheDemoSaysWhyAndFails) {
+    const std::string shown = home_ / "first.png", first_err = home_ / "first.err";
+    test_support::child_process first({DURVEL}, options(first_err, {"DURVEL_SCREENSHOT=" + shown}));
+    ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(shown); }, 3min)) << read_text(first_err);
+    const std::string err = home_ / "second.err";
+    int status = -1;
+    test_support::run_program({DURVEL, "--demo=" + home_ / "demo"}, options(err), &status, 2min);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(read_text(err).find("Durvel: the demo did not run: another Durvel of this user is running"),
+              std::string::npos)
+        << read_text(err);
+    test_support::run_program({DURVEL}, options(err), &status, 2min);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_text(err).find("another Durvel"), std::string::npos) << "a plain second start is silent";
+    EXPECT_EQ(first.stop(30s), 0);
+}
+
+// The simulated recorder as scripts/run starts it, as a process of its own; its MPEG-4 port.
+class recorder_process {
+public:
+    explicit recorder_process(const std::string& folder)
+        : ports_(folder + "/ports"), sim_({bin + "/recorder-sim", "--model", "132", "--recorded-hours", "3"},
+                                          output_options(ports_, folder + "/sim.err")) {}
+    int mpeg4_port() {
+        int port = 0;
+        test_support::wait_until([&] {
+            const std::string said = read_text(ports_);
+            const std::size_t at = said.find("mpeg4_port=");
+            if (at != std::string::npos)
+                port = std::atoi(said.c_str() + at + 11);
+            return port > 0;
+        });
+        return port;
+    }
+
+private:
+    std::string ports_;
+    test_support::child_process sim_;
+};
+
+std::vector<std::string> avi_files(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code e;
+    for (const auto& entry : fs::directory_iterator(folder, e))
+        if (entry.path().extension() == ".avi")
+            out.push_back(entry.path().string());
+    return out;
+}
+
+// Killed while it saves live video: the files hold what was written, and the next start completes
+// them from the data, names them incomplete and says so.
+TEST_F(durvel_faults, KilledWhileSavingItsFilesAreCompletedAtTheNextStart) {
+    const std::string folder = home_ / "program";
+    recorder_process sim(home_.path());
+    ASSERT_NO_FATAL_FAILURE(demo_folders(folder, sim.mpeg4_port()));
+    const std::string err = home_ / "saving.err";
+    {
+        test_support::child_process durvel({folder + "/Durvel", "--group=DVR", "--demo=" + home_ / "demo"},
+                                           options(err));
+        // Saving: a file of the live recorder grows.
+        ASSERT_TRUE(test_support::wait_until(
+            [&] {
+                std::error_code e;
+                return fs::file_size(save_folder() + "/LIVEBACKUP_D00_C00.avi", e) > 64 * 1024 && !e;
+            },
+            5min))
+            << read_text(err);
+        ASSERT_EQ(::kill(durvel.pid(), SIGKILL), 0);
+        EXPECT_EQ(durvel.wait_for_exit(30s), 128 + SIGKILL);
+    }
+    const std::vector<std::string> left = avi_files(save_folder());
+    ASSERT_FALSE(left.empty());
+    // What each channel's file held on disk when the program was killed.
+    std::map<int, std::uint32_t> on_disk;
+    for (const std::string& f : left) {
+        EXPECT_EQ(avi_backup::read_state(f.c_str()), avi_backup::file_state::writing) << f;
+        const avi_backup::file_summary s = avi_backup::summarize(f.c_str());
+        on_disk[s.channel] = s.pictures;
+    }
+    const std::string again = home_ / "again.err", shown = home_ / "again.png";
+    test_support::child_process durvel({folder + "/Durvel"}, options(again, {"DURVEL_SCREENSHOT=" + shown}));
+    ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(shown); }, 3min)) << read_text(again);
+    EXPECT_NE(read_text(again).find("These recordings were left unfinished when the program last stopped"),
+              std::string::npos)
+        << read_text(again);
+    EXPECT_EQ(durvel.stop(30s), 0);
+    const std::vector<std::string> now = avi_files(save_folder());
+    ASSERT_EQ(now.size(), left.size());
+    for (const std::string& f : now) {
+        SCOPED_TRACE(f);
+        EXPECT_NE(f.find("/LV_D00_C"), std::string::npos);
+        EXPECT_NE(f.find("_incomplete.avi"), std::string::npos);
+        EXPECT_EQ(avi_backup::read_state(f.c_str()), avi_backup::file_state::recovered);
+        const avi_backup::file_summary s = avi_backup::summarize(f.c_str());
+        EXPECT_GT(s.pictures, 0u);
+        EXPECT_EQ(s.pictures, on_disk[s.channel]) << "every picture the killed program had written is kept";
+        std::printf("killed while saving: %s keeps %u pictures (%.1f s)\n", fs::path(f).filename().c_str(),
+                    s.pictures, s.seconds());
+    }
+}
+
+// A save folder on a disk that fills while the demo saves live video (another writer takes the last of
+// it, as anything else on a disk can): the saving stops, the user is told the disk is full, and every
+// file is whole, signed and says it ended early. The disk is a small file system of this run's own,
+// roomier at the start than the free space live saving asks for.
+TEST_F(durvel_faults, AFullDiskStopsLiveSavingAndSaysSo) {
+    const std::string folder = home_ / "program";
+    recorder_process sim(home_.path());
+    ASSERT_NO_FATAL_FAILURE(demo_folders(folder, sim.mpeg4_port()));
+    fs::create_directories(save_folder());
+    const std::string err = home_ / "full.err", demo = home_ / "demo";
+    // In the run's own mount namespace: Durvel saves; once its first file holds 100 KB, the filler
+    // takes the rest of the disk (a bounded wait on the file, not a guessed time).
+    const std::string script =
+        "\"$0\" --group=DVR --demo=\"$1\" & durvel=$!\n"
+        "n=0; while [ \"$(stat -c %s \"$2/LIVEBACKUP_D00_C00.avi\" 2>/dev/null || echo 0)\" -lt 100000 ] &&\n"
+        "  [ $n -lt 3000 ]; do\n"
+        "  sleep 0.1; n=$((n + 1)); done\n"
+        "dd if=/dev/zero of=\"$2/filler\" bs=65536 2>/dev/null\n"
+        "wait $durvel";
+    std::string why;
+    const auto status = test_support::run_on_small_file_system(
+        save_folder(), 40 << 20, {"sh", "-c", script, folder + "/Durvel", demo, save_folder()}, options(err),
+        &why, 6min);
+    if (!status)
+        GTEST_SKIP() << why;
+    const std::string said = read_text(err);
+    EXPECT_EQ(*status, 0) << said;
+    EXPECT_NE(said.find("Durvel: \"The disk of the save folder is full: live saving stopped."),
+              std::string::npos)
+        << said;
+    // The demo keeps a copy of the first file, outside the small disk.
+    const std::string kept = demo + "/durvel_live_saved.avi";
+    ASSERT_TRUE(fs::exists(kept)) << said;
+    EXPECT_EQ(avi_backup::read_state(kept.c_str()), avi_backup::file_state::ended_early);
+    const avi_backup::file_summary s = avi_backup::summarize(kept.c_str());
+    EXPECT_GT(s.pictures, 0u);
+    std::printf("full disk: the first file keeps %.1f s (%u pictures)\n", s.seconds(), s.pictures);
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// Backups under faults, each fault done for real: the simulated recorder (recorder-sim, a process of its
+// own) killed in the middle of a search backup, and a disk that fills during one (a small file system
+// the test mounts for a process of its own). What the backup got is kept: each file is whole and
+// signed, and its header says it ended early, so the player and the viewer can tell it from a whole one.
+#include "fenrix.h"
+#include "sim/mpeg4_recorder.h"
+#include "test_support/backup_file.h"
+#include "test_support/child_process.h"
+#include "test_support/notify_window.h"
+#include "test_support/small_file_system.h"
+#include "test_support/temp_folder.h"
+#include "test_support/wait.h"
+#include "avi_backup/avi_writer.h"
+#include "xtime/zuXTime.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using test_support::notify_window;
+
+// A search-backup request of `seconds` from `from` on the chosen channels, named CH%02d.avi.
+std::vector<dvr_backup_entry> search_request(int mask, const std::string& folder, std::int64_t from,
+                                             int seconds, int zone, int dst) {
+    std::vector<dvr_backup_entry> r(16);
+    zuXTime t(static_cast<std::int32_t>(from), zone, dst);
+    for (int ch = 0; ch < 16; ++ch) {
+        if (!(mask & (1 << ch)))
+            continue;
+        dvr_backup_item& item = r[ch].item;
+        item.video = 1;
+        std::snprintf(item.folder, sizeof item.folder, "%s", folder.c_str());
+        std::snprintf(item.name, sizeof item.name, "CH%02d.avi", ch);
+        t.toTime(static_cast<std::int32_t>(from), r[ch].start, 0);
+        t.toTime(static_cast<std::int32_t>(from + seconds), r[ch].end, 0);
+    }
+    return r;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A file a fault ended: whole (its index counts every chunk), signed by its writer, its header saying
+// it ended early, with fewer seconds than asked for. Answers its summary.
+avi_backup::file_summary expect_ended_early(const std::string& path, int asked_seconds) {
+    const backup_test::bytes f = backup_test::read_file(path);
+    EXPECT_GT(f.size(), 2048u) << path;
+    if (f.size() <= 2048)
+        return {};
+    EXPECT_EQ(avi_backup::read_state(path.c_str()), avi_backup::file_state::ended_early) << path;
+    EXPECT_TRUE(backup_test::player_check(f)) << "signed: its watermark says whether it changed since";
+    std::size_t idx1 = 0;
+    const auto chunks = backup_test::movi_chunks(f, idx1);
+    EXPECT_EQ(backup_test::index_entries(f, idx1).size(), chunks.size());
+    const avi_backup::file_summary s = avi_backup::summarize(path.c_str());
+    EXPECT_GT(s.pictures, 0u);
+    EXPECT_LT(s.seconds(), asked_seconds);
+    return s;
+}
+
+TEST(fenrix_backup_faults, a_recorder_killed_mid_backup_leaves_a_whole_file_that_says_it_ended_early) {
+    test_support::temp_folder dir("fenrix_killed");
+    test_support::child_options output = test_support::environment_options({}, {}, dir / "sim.err");
+    output.out_file = dir / "ports";
+    test_support::child_process sim({RECORDER_SIM, "--recorded-hours", "1"}, output);
+    int port = 0;
+    ASSERT_TRUE(test_support::wait_until([&] {
+        const std::string said = read_text(dir / "ports");
+        const std::size_t at = said.find("mpeg4_port=");
+        if (at != std::string::npos)
+            port = std::atoi(said.c_str() + at + 11);
+        return port > 0;
+    })) << read_text(dir / "sim.err");
+    notify_window window;
+    const int handle = dvrOpen("127.0.0.1", static_cast<WORD>(port), "admin", "1234", window.hwnd(), 5000);
+    ASSERT_GE(handle, 0);
+    // Ten minutes of the last hour's recording on camera 1.
+    const std::int64_t from = std::time(nullptr) - 40 * 60;
+    auto request = search_request(0x1, dir.path(), from, 600, -1, -1);
+    ASSERT_EQ(dvrStartSearchBackup(handle, request.data()), 0);
+    const std::string file = dir / "CH00.avi";
+    ASSERT_TRUE(test_support::wait_until([&] {
+        std::error_code e;
+        return std::filesystem::file_size(file, e) > 256 * 1024 && !e;
+    })) << "the backup wrote nothing";
+    ASSERT_EQ(::kill(sim.pid(), SIGKILL), 0);
+    ASSERT_EQ(sim.wait_for_exit(std::chrono::seconds(20)), 128 + SIGKILL)
+        << "the recorder is killed, not ended";
+    ASSERT_TRUE(window.pump_until([&] { return window.count(FENRIX_WM_DVR_NOTIFY) > 0; }));
+    const MSG& told = window.received.back();
+    EXPECT_EQ(told.wParam, FENRIX_NOTIFY_BACKUP_FAILED);
+    EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(told.lParam)), 0);
+    const avi_backup::file_summary s = expect_ended_early(file, 600);
+    std::printf("recorder killed: the file keeps %.1f s (%u pictures) of the 600 s asked for\n", s.seconds(),
+                s.pictures);
+    dvrStopSearchBackup(handle);
+    dvrClose(handle);
+}
+
+constexpr char full_disk_variable[] = "DURVEL_BACKUP_FULL_DISK";
+
+// In the child on the small disk: a search backup of two channels until the disk is full; each
+// channel is told failed, and the files are copied out.
+void back_up_until_the_disk_is_full(const std::string& disk, const std::string& out) {
+    sim::mpeg4_options o;
+    o.frame_interval_ms = 2;
+    sim::mpeg4_recorder rec(o);
+    ASSERT_TRUE(rec.start());
+    const std::int64_t from = std::time(nullptr) - 3600;
+    sim::mpeg4_state st = rec.state();
+    st.recordings = {{0, from - 60, from + 3600, 1}, {1, from - 60, from + 3600, 1}};
+    rec.set_state(st);
+    notify_window window;
+    const int handle = dvrOpen("127.0.0.1", rec.port(), "admin", "1234", window.hwnd(), 5000);
+    ASSERT_GE(handle, 0);
+    auto request = search_request(0x3, disk, from, 3000, st.timezone, st.dst);
+    ASSERT_EQ(dvrStartSearchBackup(handle, request.data()), 0);
+    bool failed[2] = {};
+    ASSERT_TRUE(window.pump_until(
+        [&] {
+            for (const MSG& m : window.received)
+                if (m.message == FENRIX_WM_DVR_NOTIFY && m.wParam == FENRIX_NOTIFY_BACKUP_FAILED &&
+                    HIWORD(static_cast<DWORD_PTR>(m.lParam)) < 2)
+                    failed[HIWORD(static_cast<DWORD_PTR>(m.lParam))] = true;
+            return failed[0] && failed[1];
+        },
+        std::chrono::minutes(2)))
+        << "both channels are told their backup failed";
+    EXPECT_EQ(dvrStopSearchBackup(handle), 0);
+    dvrClose(handle);
+    for (const char* name : {"CH00.avi", "CH01.avi"})
+        std::filesystem::copy_file(disk + "/" + name, out + "/" + name);
+}
+
+TEST(fenrix_backup_faults, a_full_disk_ends_the_backup_with_whole_files) {
+    if (const auto run = test_support::small_disk_run(full_disk_variable)) {
+        back_up_until_the_disk_is_full(run->disk, run->out);
+        return;
+    }
+    test_support::temp_folder dir("fenrix_full");
+    const std::string out = dir / "out";
+    std::string why;
+    const auto status = test_support::rerun_on_small_disk(
+        full_disk_variable, "fenrix_backup_faults.a_full_disk_*", dir.path(), 2 << 20, &why);
+    if (!status)
+        GTEST_SKIP() << why;
+    ASSERT_EQ(*status, 0) << "the backup on the small disk failed its checks";
+    for (const char* name : {"CH00.avi", "CH01.avi"}) {
+        SCOPED_TRACE(name);
+        const avi_backup::file_summary s = expect_ended_early(out + "/" + name, 3000);
+        std::printf("full disk: %s keeps %.1f s (%u pictures)\n", name, s.seconds(), s.pictures);
+    }
+}
+
+} // namespace

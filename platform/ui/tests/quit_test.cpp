@@ -1,0 +1,128 @@
+// Ending the program by a signal from whatever runs: SIGTERM raised for real while a message box is up
+// over a modal dialog nested in another. Every loop ends (the box as closed without a button, the
+// dialogs without a result), the program's own end runs, and later boxes, dialogs and file dialogs end
+// at once. A program asked to end stays so, so the test runs in a process of its own.
+#include "ui/commdlg.h"
+#include "ui/dialog.h"
+#include "ui/quit.h"
+
+#include "test_support/child_process.h"
+#include "test_support/small_file_system.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+constexpr UINT IDD_QUIT_OUTER = 9101;
+constexpr UINT IDD_QUIT_INNER = 9102;
+constexpr int IDC_OPEN_INNER = 1001;
+constexpr char inside_variable[] = "DURVEL_UI_QUIT_TEST";
+
+const ui::dialog_template_registration outer_dialog{
+    {IDD_QUIT_OUTER,
+     WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+     0,
+     0,
+     0,
+     200,
+     100,
+     u"Outer",
+     u"MS Shell Dlg",
+     8,
+     {{IDOK, WC_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"OK", 10, 70, 50, 14}}}};
+const ui::dialog_template_registration inner_dialog{
+    {IDD_QUIT_INNER,
+     WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+     0,
+     0,
+     0,
+     150,
+     80,
+     u"Inner",
+     u"MS Shell Dlg",
+     8,
+     {{IDOK, WC_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, u"OK", 10, 50, 50, 14}}}};
+
+struct steps {
+    int box_answer = 0;
+    INT_PTR inner_result = 0;
+    bool box_shown = false;
+};
+steps g_steps;
+
+// The inner dialog asks a question as soon as it shows; the outer opens the inner.
+INT_PTR inner_proc(HWND h, UINT m, WPARAM, LPARAM) {
+    if (m == WM_INITDIALOG) {
+        PostMessage(h, WM_COMMAND, IDC_OPEN_INNER, 0);
+        return TRUE;
+    }
+    if (m == WM_COMMAND) {
+        QTimer::singleShot(0, [] {
+            g_steps.box_shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+            // The session's end, as a service manager or a logout sends it.
+            ::kill(::getpid(), SIGTERM);
+        });
+        g_steps.box_answer =
+            MessageBox(h, u"Keep the recording?", u"Question", MB_YESNOCANCEL | MB_ICONQUESTION);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR outer_proc(HWND h, UINT m, WPARAM w, LPARAM) {
+    if (m == WM_INITDIALOG) {
+        PostMessage(h, WM_COMMAND, IDC_OPEN_INNER, 0);
+        return TRUE;
+    }
+    if (m == WM_COMMAND && LOWORD(w) == IDC_OPEN_INNER) {
+        g_steps.inner_result = DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_QUIT_INNER), h, inner_proc, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void end_everything_on_a_signal() {
+    bool ended = false;
+    ui::quit_on_signals([&ended] { ended = true; });
+    const INT_PTR outer = DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_QUIT_OUTER), nullptr, outer_proc, 0);
+    EXPECT_TRUE(g_steps.box_shown) << "the signal came while the box was up";
+    EXPECT_EQ(g_steps.box_answer, IDCANCEL) << "the box ends as closed without a button";
+    EXPECT_EQ(g_steps.inner_result, -1) << "the inner dialog ends without a result";
+    EXPECT_EQ(outer, -1) << "so does the outer one";
+    EXPECT_TRUE(ended) << "the program's own end ran";
+    EXPECT_TRUE(ui::quit_requested());
+    // Whatever the program's unwinding opens ends at once.
+    // As a box ended without a button answers (ui::end_message_boxes): Cancel, which neither box offers.
+    EXPECT_EQ(MessageBox(nullptr, u"Save first?", u"Question", MB_YESNO), IDCANCEL);
+    EXPECT_EQ(MessageBox(nullptr, u"Done.", u"Note", MB_OK), IDOK);
+    EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_QUIT_INNER), nullptr, outer_proc, 0), -1);
+    WCHAR file[260] = {};
+    OPENFILENAME ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = 260;
+    EXPECT_FALSE(GetOpenFileName(&ofn));
+}
+
+TEST(Quit, ASignalEndsEveryLoopAndTheProgramsOwnEndRuns) {
+    if (std::getenv(inside_variable)) {
+        end_everything_on_a_signal();
+        return;
+    }
+    int status = -1;
+    const std::string said = test_support::run_program(
+        {test_support::own_program(), "--gtest_filter=Quit.ASignalEndsEveryLoopAndTheProgramsOwnEndRuns"},
+        test_support::environment_options({std::string(inside_variable) + "=1", "QT_QPA_PLATFORM=offscreen"}),
+        &status, std::chrono::seconds(60));
+    EXPECT_EQ(status, 0) << said;
+}
+
+} // namespace

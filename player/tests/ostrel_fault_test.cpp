@@ -1,0 +1,249 @@
+// The player against files faults left, each made for real: a writer killed while saving (the file
+// left unfinished), a file a fault ended early, a FIFO, a file of holes; and the player itself ended
+// by a signal in the middle of its open flow. It never waits for ever, says what is wrong in plain
+// words, completes a file its writer never finished and tells it from a whole one, and answers --help
+// on any machine.
+#include "avi_backup/channel_file.h"
+#include "backup_gen/backup_gen.h"
+#include "ostrel/avi_backup_reader.h"
+#include "test_support/backup_file.h"
+#include "test_support/child_process.h"
+#include "test_support/temp_folder.h"
+#include "test_support/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Ostrel as the tests start it: offscreen, answering its boxes on standard error, ended after `limit`.
+int run_ostrel(const std::vector<std::string>& args, const std::string& err, std::string* out = nullptr,
+               std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    std::vector<std::string> argv = {OSTREL_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    int status = -1;
+    const std::string said = test_support::run_program(
+        argv, test_support::environment_options({"QT_QPA_PLATFORM=offscreen"}, {"XDG_RUNTIME_DIR"}, err),
+        &status, limit);
+    if (out)
+        *out = said;
+    return status;
+}
+
+// Samples of a recording the player decodes (the recorders' in-house codec), as a writer gets them.
+std::vector<backup_gen::sample> recording(int seconds) {
+    backup_gen::options o;
+    o.seconds = seconds;
+    o.audio = false;
+    return backup_gen::plan(o);
+}
+
+// A child writes the recording's samples into `path` with the suite's writer, telling each on a pipe,
+// and is killed once it told `before_kill` of them; answers how many it told.
+std::size_t write_and_get_killed(const std::string& path, std::size_t before_kill) {
+    const std::vector<backup_gen::sample> samples = recording(6);
+    int told[2];
+    if (::pipe(told) != 0)
+        return 0;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(told[0]);
+        avi_backup::channel_file file;
+        const _sZRV_FRAME_HEADER& first = samples.front().header;
+        if (!file.open(path, first.resolution, false, {29, 0}))
+            ::_exit(2);
+        std::vector<BYTE> sample;
+        for (const backup_gen::sample& s : samples) {
+            _sZRV_FRAME_HEADER h = s.header;
+            h.payload_size = static_cast<DWORD>(s.payload.size());
+            sample.resize(sizeof h + s.payload.size());
+            std::memcpy(sample.data(), &h, sizeof h);
+            std::memcpy(sample.data() + sizeof h, s.payload.data(), s.payload.size());
+            file.write(s.key ? avi_backup::kind_key : avi_backup::kind_inter, sample.data(), sample.size());
+            const char one = 1;
+            if (::write(told[1], &one, 1) != 1)
+                ::_exit(3);
+        }
+        ::pause(); // still saving when it is killed
+        ::_exit(4);
+    }
+    ::close(told[1]);
+    std::size_t reported = 0;
+    char got[64];
+    while (reported < before_kill) {
+        const ssize_t n = ::read(told[0], got, sizeof got);
+        if (n <= 0)
+            break;
+        reported += static_cast<std::size_t>(n);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    for (ssize_t n; (n = ::read(told[0], got, sizeof got)) > 0;)
+        reported += static_cast<std::size_t>(n);
+    ::close(told[0]);
+    return reported;
+}
+
+// The pictures of a file as the player's reader indexes them.
+LONG video_samples(const std::string& path) {
+    backup_file_reader reader;
+    const std::u16string wide(path.begin(), path.end());
+    if (!reader.open_backup_avi(reinterpret_cast<LPCWSTR>(wide.c_str())))
+        return -1;
+    index_segment seg{};
+    return reader.index_entry(0, seg) ? static_cast<LONG>(seg.last_sample - seg.first_sample + 1) : -1;
+}
+
+TEST(OstrelFaults, AFileWhoseWriterWasKilledIsCompletedPlaysAndIsNeverCalledUnchanged) {
+    test_support::temp_folder dir("ostrel_killed");
+    const std::string file = dir / "cam_1_2_killed.avi";
+    const std::size_t written = write_and_get_killed(file, 40);
+    ASSERT_GE(written, 40u);
+    ASSERT_EQ(avi_backup::read_state(file.c_str()), avi_backup::file_state::writing);
+
+    const std::string err = dir / "err.txt";
+    EXPECT_EQ(run_ostrel({"--watermark", "--screenshot=" + dir / "shot.png", "--after=300", file}, err), 4)
+        << read_text(err);
+    const std::string said = read_text(err);
+    EXPECT_NE(said.find("Ostrel: \"This file is incomplete: its saving was interrupted"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Ostrel: \"The watermark cannot vouch for this file: it is incomplete"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("found the file unchanged"), std::string::npos) << said;
+    // Completed where it lies: its header says so, its index holds every picture the writer had written.
+    EXPECT_EQ(avi_backup::read_state(file.c_str()), avi_backup::file_state::recovered);
+    const avi_backup::file_summary s = avi_backup::summarize(file.c_str());
+    EXPECT_GE(s.pictures, written);
+    EXPECT_GT(video_samples(file), 0);
+    std::printf("killed writer: %u pictures kept of the %zu written before the kill\n", s.pictures, written);
+    // Its picture shows.
+    EXPECT_TRUE(std::filesystem::exists(dir / "shot.png"));
+}
+
+TEST(OstrelFaults, AFileAFaultEndedEarlyIsMarkedButItsWatermarkStillJudgesIt) {
+    test_support::temp_folder dir("ostrel_early");
+    const std::string file = dir / "cam_1_2_early.avi";
+    {
+        const std::vector<backup_gen::sample> samples = recording(3);
+        avi_backup::channel_file f;
+        ASSERT_TRUE(f.open(file, samples.front().header.resolution, false, {29, 0}));
+        std::vector<BYTE> sample;
+        for (const backup_gen::sample& s : samples) {
+            _sZRV_FRAME_HEADER h = s.header;
+            h.payload_size = static_cast<DWORD>(s.payload.size());
+            sample.assign(reinterpret_cast<const BYTE*>(&h), reinterpret_cast<const BYTE*>(&h) + sizeof h);
+            sample.insert(sample.end(), s.payload.begin(), s.payload.end());
+            f.write(s.key ? avi_backup::kind_key : avi_backup::kind_inter, sample.data(), sample.size());
+        }
+        ASSERT_EQ(f.close(true), aviBuilder::closed::ended_early); // the source went away
+        ASSERT_TRUE(md5::sign_file(file.c_str()));
+    }
+    const std::string err = dir / "err.txt";
+    EXPECT_EQ(run_ostrel({"--watermark", "--screenshot=" + dir / "shot.png", "--after=300", file}, err), 0);
+    const std::string said = read_text(err);
+    EXPECT_NE(said.find("Ostrel: \"This file is incomplete: its saving ended early"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Ostrel: \"The watermark check found the file unchanged.\""), std::string::npos)
+        << said;
+}
+
+TEST(OstrelFaults, WhatIsNoBackupFileIsRefusedAtOnceInPlainWords) {
+    test_support::temp_folder dir("ostrel_refuse");
+    const std::string fifo = dir / "pipe.avi";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Mostly holes: a backup file's header followed by 2 GB the disk never stored.
+    const std::string holes = dir / "holes.avi";
+    {
+        backup_gen::options o;
+        o.seconds = 1;
+        std::string error;
+        ASSERT_TRUE(backup_gen::write(holes, o, backup_gen::plan(o), error)) << error;
+        std::filesystem::resize_file(holes, 2ull << 30);
+    }
+    const struct {
+        const char* name;
+        std::string file;
+        const char* says;
+    } rows[] = {
+        {"a FIFO", fifo, "is not a file of recorded video"},
+        {"a folder", dir.path(), "is not a file of recorded video"},
+        {"a file of holes", holes, "The file could not be opened as a backup file."},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string err = dir / "err.txt";
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(run_ostrel({"--screenshot=" + dir / "shot.png", "--after=200", r.file}, err, nullptr,
+                             std::chrono::seconds(60)),
+                  1)
+            << "ends, and says it did not open";
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20))
+            << "without reading it";
+        EXPECT_NE(read_text(err).find(r.says), std::string::npos) << read_text(err);
+    }
+}
+
+TEST(OstrelFaults, HelpAnswersWithoutADisplayAndNoDisplayIsSaidNotAborted) {
+    test_support::temp_folder dir("ostrel_help");
+    int status = -1;
+    const std::string said = test_support::run_program(
+        {OSTREL_PROGRAM, "--help"},
+        test_support::environment_options({}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(said.find("usage: Ostrel [FILE]"), std::string::npos) << said;
+    EXPECT_NE(said.find("--screenshot=PATH"), std::string::npos) << said;
+    const std::string err = dir / "err.txt";
+    test_support::run_program(
+        {OSTREL_PROGRAM},
+        test_support::environment_options({}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, err),
+        &status);
+    EXPECT_EQ(status, 1) << read_text(err);
+    EXPECT_NE(read_text(err).find("no display"), std::string::npos) << read_text(err);
+}
+
+// SIGTERM, SIGINT and SIGHUP in the middle of the open flow (its boxes and its Display Setup dialog,
+// run modally over the main window): the player closes the file and ends as its Close does.
+TEST(OstrelFaults, ASignalInTheOpenFlowEndsThePlayerCleanly) {
+    test_support::temp_folder dir("ostrel_signal");
+    const std::string file = dir / "cam_1_2_signal.avi";
+    backup_gen::options o;
+    o.seconds = 2;
+    std::string error;
+    ASSERT_TRUE(backup_gen::write(file, o, backup_gen::plan(o), error)) << error;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const std::string shown = dir / "shown.png", err = dir / "err.txt";
+        std::filesystem::remove(shown);
+        test_support::child_process player(
+            {OSTREL_PROGRAM, file},
+            test_support::environment_options({"QT_QPA_PLATFORM=offscreen", "DURVEL_SCREENSHOT=" + shown}, {},
+                                              err));
+        // Its window shows, and the open flow's Display Setup dialog waits for a person.
+        ASSERT_TRUE(test_support::wait_until([&] { return std::filesystem::exists(shown); },
+                                             std::chrono::seconds(60)))
+            << read_text(err);
+        EXPECT_TRUE(player.running()) << "the dialog waits for a person";
+        ASSERT_EQ(::kill(player.pid(), sig), 0);
+        EXPECT_EQ(player.wait_for_exit(std::chrono::seconds(30)), 0) << read_text(err);
+    }
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// A file system small enough for a test to fill: a tmpfs of its own, mounted in a mount namespace of
+// the process that uses it (as root, or in an unprivileged user namespace where the system allows
+// one), so no other process sees it and it goes when that process ends. What the process leaves for
+// the test it copies out of it before it ends.
+
+#include "test_support/child_process.h"
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// Runs `argv` with a tmpfs of `bytes` mounted at `folder` (which exists). Answers its exit status,
+// or nullopt, with the reason in *why, when this machine lets no process mount one.
+std::optional<int> run_on_small_file_system(const std::string& folder, std::size_t bytes,
+                                            const std::vector<std::string>& argv,
+                                            const child_options& options = {}, std::string* why = nullptr,
+                                            std::chrono::milliseconds limit = std::chrono::minutes(3));
+
+// The running test program's own path, to run one of its tests again in such a process.
+std::string own_program();
+
+// A test that runs again, as a process of its own, on a small file system: the folders of that run.
+struct small_disk_folders {
+    std::string disk; // the small file system
+    std::string out;  // where the run leaves what the test checks (it outlives the run)
+};
+// In that run (`variable` is set): its folders.
+std::optional<small_disk_folders> small_disk_run(const char* variable);
+// Runs the tests `filter` of this program again with a tmpfs of `bytes` at `folder`/disk, telling them
+// the folders through `variable`; what they leave is in `folder`/out. Their exit status, or nullopt
+// (the reason in *why) when no tmpfs can be mounted here.
+std::optional<int> rerun_on_small_disk(const char* variable, const std::string& filter,
+                                       const std::string& folder, std::size_t bytes, std::string* why);
+
+} // namespace test_support

@@ -1,0 +1,77 @@
+#include "test_support/small_file_system.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+namespace test_support {
+
+namespace {
+
+// The mount fails with this status, so a refused mount is told from the program's own failure.
+constexpr int mount_refused = 97;
+
+std::vector<std::string> unshare_command() {
+    // Root needs no user namespace; another user maps itself to root in one of its own.
+    std::vector<std::string> c = {"unshare", "--mount", "--propagation", "private"};
+    if (::geteuid() != 0)
+        c.push_back("--map-root-user");
+    return c;
+}
+
+} // namespace
+
+std::string own_program() {
+    char path[PATH_MAX] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::optional<int> run_on_small_file_system(const std::string& folder, std::size_t bytes,
+                                            const std::vector<std::string>& argv,
+                                            const child_options& options, std::string* why,
+                                            std::chrono::milliseconds limit) {
+    const std::string mount = "mount -t tmpfs -o size=" + std::to_string(bytes) + " tmpfs \"$0\"";
+    // First whether a tmpfs can be mounted here at all.
+    std::vector<std::string> probe = unshare_command();
+    probe.insert(probe.end(), {"sh", "-c", mount, folder});
+    int status = -1;
+    run_program(probe, {}, &status, std::chrono::seconds(30));
+    if (status != 0) {
+        if (why)
+            *why = "this machine lets no test mount a small tmpfs (unshare --mount or mount was refused)";
+        return std::nullopt;
+    }
+    std::vector<std::string> command = unshare_command();
+    command.insert(
+        command.end(),
+        {"sh", "-c", mount + " || exit " + std::to_string(mount_refused) + "; exec \"$@\"", folder});
+    command.insert(command.end(), argv.begin(), argv.end());
+    run_program(command, options, &status, limit);
+    return status;
+}
+
+std::optional<small_disk_folders> small_disk_run(const char* variable) {
+    const char* both = std::getenv(variable);
+    if (both == nullptr)
+        return std::nullopt;
+    const std::string text(both);
+    const std::size_t cut = text.find('|');
+    if (cut == std::string::npos)
+        return std::nullopt;
+    return small_disk_folders{text.substr(0, cut), text.substr(cut + 1)};
+}
+
+std::optional<int> rerun_on_small_disk(const char* variable, const std::string& filter,
+                                       const std::string& folder, std::size_t bytes, std::string* why) {
+    const small_disk_folders f{folder + "/disk", folder + "/out"};
+    std::filesystem::create_directories(f.disk);
+    std::filesystem::create_directories(f.out);
+    return run_on_small_file_system(f.disk, bytes, {own_program(), "--gtest_filter=" + filter},
+                                    environment_options({std::string(variable) + "=" + f.disk + "|" + f.out}),
+                                    why);
+}
+
+} // namespace test_support

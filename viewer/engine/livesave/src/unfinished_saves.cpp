@@ -1,0 +1,84 @@
+#include "livesave/unfinished_saves.h"
+
+#include "avi_backup/avi_writer.h"
+#include "livesave/live_save_names.h"
+#include "win/strconv.h"
+#include "win/trace.h"
+#include "xtime/zuXTime.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace live_save {
+
+namespace {
+
+constexpr char incomplete_suffix[] = "_incomplete";
+
+bool ends_with(const std::string& text, std::string_view end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The local date and time of a GMT second in the file's zone.
+_sDVR_DTIME local_time(zuXTime& clock, std::uint64_t ms) {
+    _sDVR_DTIME t{};
+    clock.toTime(static_cast<std::int32_t>(ms / 1000), t, 0);
+    return t;
+}
+
+} // namespace
+
+std::string incomplete_name(const std::string& folder, const std::string& name) {
+    int agent = 0, channel = 0;
+    char tail = 0;
+    // The live recorder's working name: the stop would have given it its final name.
+    if (std::sscanf(name.c_str(), "LIVEBACKUP_D%2d_C%2d.av%c", &agent, &channel, &tail) == 3 && tail == 'i' &&
+        name.size() == std::string("LIVEBACKUP_D00_C00.avi").size()) {
+        const avi_backup::file_summary s = avi_backup::summarize((folder + name).c_str());
+        if (s.pictures > 0) {
+            zuXTime clock(static_cast<std::int32_t>(s.first_ms / 1000), s.zone, s.dst);
+            const WCHAR* zone = clock.getTimezoneString();
+            const std::string named =
+                final_name(agent, channel, local_time(clock, s.first_ms), local_time(clock, s.last_ms),
+                           zone != nullptr ? win::u16_to_utf8(zone) : std::string(), true);
+            if (!named.empty())
+                return named;
+        }
+    }
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    if (ends_with(stem, incomplete_suffix))
+        return {};
+    return stem + incomplete_suffix + (dot == std::string::npos ? std::string() : name.substr(dot));
+}
+
+std::vector<std::string> complete_unfinished_files(const std::string& folder) {
+    std::vector<std::string> done;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::error_code kind;
+        const std::filesystem::path& p = entry.path();
+        if (!entry.is_regular_file(kind) || p.extension() != ".avi")
+            continue;
+        const std::string path = p.string();
+        if (aviBuilder::recover(path.c_str()) != avi_backup::recovery::completed)
+            continue;
+        std::string now = path;
+        const std::string name = incomplete_name(folder.back() == '/' ? folder : folder + "/", p.filename());
+        if (!name.empty()) {
+            const std::filesystem::path target = p.parent_path() / name;
+            std::error_code moved;
+            if (!std::filesystem::exists(target, moved)) {
+                std::filesystem::rename(p, target, moved);
+                if (!moved)
+                    now = target.string();
+            }
+        }
+        win::trace("live save: completed %s, left unfinished\n", now.c_str());
+        done.push_back(now);
+    }
+    return done;
+}
+
+} // namespace live_save
