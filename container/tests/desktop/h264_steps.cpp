@@ -229,8 +229,10 @@ void backup_is_h264_and_signed(const saved_files& saved) {
 void back_to_live(operator_window& durvel) {
     durvel.click(search_panel, s_live);
     durvel.person().look();
-    // The wall comes back at the page the search left; the first camera's button brings it to the start.
-    durvel.click(live_panel, cam1_button);
+    // The wall comes back at a page of nine from the tenth position on (the search's sixteen tiles'
+    // second page); four tiles, then nine, bring it back to the first page.
+    durvel.click(live_panel, div4_button);
+    durvel.person().look();
     live_on_nine_tiles(durvel, "53_live_again");
 }
 
