@@ -265,13 +265,12 @@ TEST_F(durvel_faults, KilledWhileSavingItsFilesAreCompletedAtTheNextStart) {
     {
         test_support::child_process durvel({folder + "/Durvel", "--group=DVR", "--demo=" + home_ / "demo"},
                                            options(err));
-        // Saving: a file of the live recorder grows.
-        ASSERT_TRUE(test_support::wait_until(
-            [&] {
-                std::error_code e;
-                return fs::file_size(save_folder() + "/LIVEBACKUP_D00_C00.avi", e) > 64 * 1024 && !e;
-            },
-            5min))
+        // Saving: a file of the live recorder grows (or the demo ended before it saved: no use waiting).
+        const auto saving = [&] {
+            std::error_code e;
+            return fs::file_size(save_folder() + "/LIVEBACKUP_D00_C00.avi", e) > 64 * 1024 && !e;
+        };
+        ASSERT_TRUE(test_support::wait_until([&] { return saving() || !durvel.running(); }, 5min) && saving())
             << read_text(err);
         ASSERT_EQ(::kill(durvel.pid(), SIGKILL), 0);
         EXPECT_EQ(durvel.wait_for_exit(30s), 128 + SIGKILL);
