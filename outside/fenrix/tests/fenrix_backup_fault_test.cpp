@@ -113,8 +113,9 @@ TEST(fenrix_backup_faults, a_recorder_killed_mid_backup_leaves_a_whole_file_that
 
 constexpr char full_disk_variable[] = "DURVEL_BACKUP_FULL_DISK";
 
-// In the child on the small disk: a search backup of two channels until the disk is full; each
-// channel is told failed, and the files are copied out.
+// In the child on the small disk: a search backup of two channels until the disk is full. The
+// channels are written one after the other, so the disk fills in the first one's file: both are
+// told failed, the second is never begun, and what was written is copied out.
 void back_up_until_the_disk_is_full(const std::string& disk, const std::string& out) {
     sim::mpeg4_options o;
     o.frame_interval_ms = 2;
@@ -143,7 +144,8 @@ void back_up_until_the_disk_is_full(const std::string& disk, const std::string& 
     EXPECT_EQ(dvrStopSearchBackup(handle), 0);
     dvrClose(handle);
     for (const char* name : {"CH00.avi", "CH01.avi"})
-        std::filesystem::copy_file(disk + "/" + name, out + "/" + name);
+        if (std::filesystem::exists(disk + "/" + name))
+            std::filesystem::copy_file(disk + "/" + name, out + "/" + name);
 }
 
 TEST(fenrix_backup_faults, a_full_disk_ends_the_backup_with_whole_files) {
@@ -159,11 +161,9 @@ TEST(fenrix_backup_faults, a_full_disk_ends_the_backup_with_whole_files) {
     if (!status)
         GTEST_SKIP() << why;
     ASSERT_EQ(*status, 0) << "the backup on the small disk failed its checks";
-    for (const char* name : {"CH00.avi", "CH01.avi"}) {
-        SCOPED_TRACE(name);
-        const avi_backup::file_summary s = expect_ended_early(out + "/" + name, 3000);
-        std::printf("full disk: %s keeps %.1f s (%u pictures)\n", name, s.seconds(), s.pictures);
-    }
+    const avi_backup::file_summary s = expect_ended_early(out + "/CH00.avi", 3000);
+    std::printf("full disk: CH00.avi keeps %.1f s (%u pictures)\n", s.seconds(), s.pictures);
+    EXPECT_FALSE(std::filesystem::exists(out + "/CH01.avi")) << "the backup ended at the full disk";
 }
 
 } // namespace
