@@ -311,7 +311,8 @@ bool backup_file_reader::backward_group(LONG& key, LONG& newest, int& step) {
     const LONG first = AVIStreamStart(m_video);
     LONG p = std::min(m_video_pos, video_end() - 1);
     // As read_backward: a step past the first sample still shows it, unless it was the last shown.
-    if (p < first && static_cast<std::int64_t>(p) + m_step > first)
+    const std::int64_t short_of_first = static_cast<std::int64_t>(first) - p;
+    if (short_of_first > 0 && short_of_first < m_step)
         p = first;
     if (p < first) {
         m_video_pos = first;
@@ -327,7 +328,8 @@ bool backup_file_reader::backward_group(LONG& key, LONG& newest, int& step) {
 }
 
 void backup_file_reader::shown_backward(LONG n, const BYTE* header) {
-    m_video_pos = static_cast<LONG>(std::max<std::int64_t>(static_cast<std::int64_t>(n) - m_step, -0x7FFFFFFF));
+    m_video_pos =
+        static_cast<LONG>(std::max<std::int64_t>(static_cast<std::int64_t>(n) - m_step, -0x7FFFFFFF));
     if (header != nullptr) {
         const header_fields h = header_of(header);
         set_position_time(h.seconds, h.subsecond);

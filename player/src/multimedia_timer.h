@@ -2,14 +2,16 @@
 // The player's fine timer: while the player plays it keeps the system timer at its finest
 // resolution. It ticks at the moments the player's threads wait for (the next picture, and with
 // it the window's time controls; the next sound block; the next look at the drift), which they
-// tell it with due_in, and sleeps in between instead of ticking every millisecond.
+// tell it with due_in, and sleeps in between instead of ticking every millisecond: a kernel timer
+// armed for the earliest moment wakes its thread, so asking for a moment wakes nobody.
 
 #include "media/mmtimer.h"
 #include "win/windef.h"
 
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -39,7 +41,7 @@ private:
     void run(LPTIMECALLBACK callback, DWORD_PTR user, int id);
 
     mutable std::mutex m_mutex; // guards every member below but the thread
-    std::condition_variable m_wake;
+    int m_fd = -1;              // the kernel timer, armed for the earliest moment
     std::set<clock::time_point> m_due; // the moments asked for, not yet ticked
     bool m_stopping = false;
     int m_id = -1;

@@ -82,8 +82,10 @@ bool playback_engine::start_from_dtime(const _sDVR_DTIME& dtime, int direction, 
 
 bool playback_engine::start(int direction, int step, bool by_dtime, std::int32_t seconds,
                             const _sDVR_DTIME& dtime) {
+    bool sound = false;
     {
         std::lock_guard lock(m_reader_lock);
+        sound = m_reader.has_audio();
         m_reader.set_direction(direction);
         m_reader.set_step(step);
         // A failed seek leaves the position where it was.
@@ -100,7 +102,8 @@ bool playback_engine::start(int direction, int step, bool by_dtime, std::int32_t
     empty_rings();
     if (direction != 0) {
         state = forward;
-        if (step == 1)
+        // A file without sound opens no sound output: it would only play silence.
+        if (step == 1 && sound)
             m_audio.open();
     } else {
         state = backward;
@@ -404,7 +407,8 @@ bool playback_engine::fill_backward_set() {
         backward_picture& p = m_backward[static_cast<std::size_t>((newest - n) / step)];
         const decoder_slot& slot = m_decoders.slot(f.d.channel);
         p.picture.resize(std::size_t{slot.width} * slot.height / 2 * 3);
-        copy_picture(p.picture.data(), slot.output.data(), slot.width, slot.height, f.video_type, m_interlace);
+        copy_picture(p.picture.data(), slot.output.data(), slot.width, slot.height, f.video_type,
+                     m_interlace);
         std::memcpy(p.header.data(), m_sample.data(), p.header.size());
         p.f = f;
         p.shown = true;

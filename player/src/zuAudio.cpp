@@ -155,8 +155,9 @@ bool zuAudio::hand_over(std::size_t length) {
 }
 
 DWORD zuAudio::block_ms() const {
-    return m_format.nAvgBytesPerSec == 0 ? 0
-                                         : static_cast<DWORD>(m_block_bytes * 1000 / m_format.nAvgBytesPerSec);
+    return m_format.nAvgBytesPerSec == 0
+               ? 0
+               : static_cast<DWORD>(m_block_bytes * 1000 / m_format.nAvgBytesPerSec);
 }
 
 void CALLBACK zuAudio::done_proc(HWAVEOUT output, UINT message, DWORD_PTR instance, DWORD_PTR param1,

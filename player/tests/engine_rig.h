@@ -63,7 +63,7 @@ private:
 struct taken_picture {
     frame_descriptor d;
     std::vector<BYTE> picture;
-    DWORD at; // the clock when the picture was put in the ring
+    DWORD at;                                    // the clock when the picture was put in the ring
     std::chrono::steady_clock::time_point taken; // the wall-clock time it was taken out
     // Media milliseconds: the picture's time in the recording.
     std::int64_t media_ms() const { return std::int64_t{d.gmt_seconds} * 1000 + d.subsecond * 5; }

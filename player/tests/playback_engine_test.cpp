@@ -317,7 +317,9 @@ TEST(EnginePacing, on_the_system_clock_no_picture_goes_before_its_time_or_stays_
                 ASSERT_FALSE(ticks.empty());
                 count += ticks.size();
                 const std::int64_t distance = std::llabs(p[k - 1].media_ms() - p[0].media_ms());
-                const auto due = [&](DWORD t) { return static_cast<std::int64_t>(t - start) * step >= distance; };
+                const auto due = [&](DWORD t) {
+                    return static_cast<std::int64_t>(t - start) * step >= distance;
+                };
                 EXPECT_TRUE(due(ticks.back())) << "released at " << ticks.back() - start << " ms, "
                                                << distance << " ms of recording on at step " << step;
                 EXPECT_LE(std::count_if(ticks.begin(), ticks.end(), due), 2) << "held once due";

@@ -318,7 +318,8 @@ TEST(MultimediaTimerClass, ticks_at_the_moments_asked_for_and_sleeps_in_between)
         },
         reinterpret_cast<DWORD_PTR>(&seen));
     ASSERT_GT(id, 0);
-    EXPECT_EQ(timer.start(1, [](UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}, 0), 0) << "one at a time";
+    const LPTIMECALLBACK nothing = [](UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {};
+    EXPECT_EQ(timer.start(1, nothing, 0), 0) << "one at a time";
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(seen.count(), 0u) << "a tick nobody asked for";
     const auto asked = std::chrono::steady_clock::now();

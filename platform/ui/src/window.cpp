@@ -112,7 +112,8 @@ public:
         const std::uint64_t one = 1;
         if (wake_fd_ < 0 || ::write(wake_fd_, &one, sizeof one) != static_cast<ssize_t>(sizeof one)) {
             // No descriptor (the process ran out of them): Qt's posted events carry the wake-up.
-            QMetaObject::invokeMethod(this, [this] { woken(); }, Qt::QueuedConnection);
+            const auto later = [this] { woken(); };
+            QMetaObject::invokeMethod(this, later, Qt::QueuedConnection);
         }
     }
 

@@ -42,6 +42,7 @@ public:
     bool open_backup_avi(LPCWSTR path);
     void close();
     bool is_open() const { return m_open; }
+    bool has_audio() const { return m_audio != nullptr; }
 
     bool read_next(BYTE* buffer, LONG size, LONG* bytes);
     bool read_forward(BYTE* buffer, LONG size, LONG* bytes);
