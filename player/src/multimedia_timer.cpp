@@ -12,7 +12,8 @@ namespace {
 void arm(int fd, std::optional<std::chrono::steady_clock::time_point> when) {
     itimerspec spec{};
     if (when) {
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when->time_since_epoch()).count();
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(when->time_since_epoch()).count();
         // Zero would disarm: a moment at the clock's origin is long past anyway.
         spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
         spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);

@@ -40,8 +40,8 @@ private:
     using clock = std::chrono::steady_clock;
     void run(LPTIMECALLBACK callback, DWORD_PTR user, int id);
 
-    mutable std::mutex m_mutex; // guards every member below but the thread
-    int m_fd = -1;              // the kernel timer, armed for the earliest moment
+    mutable std::mutex m_mutex;        // guards every member below but the thread
+    int m_fd = -1;                     // the kernel timer, armed for the earliest moment
     std::set<clock::time_point> m_due; // the moments asked for, not yet ticked
     bool m_stopping = false;
     int m_id = -1;
