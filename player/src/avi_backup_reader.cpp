@@ -320,6 +320,38 @@ bool backup_file_reader::read_sample(LONG n, BYTE* buffer, LONG size, LONG* byte
     return true;
 }
 
+bool backup_file_reader::backward_group(LONG& key, LONG& newest, int& step) {
+    if (!m_open || m_video == nullptr)
+        return false;
+    const LONG first = AVIStreamStart(m_video);
+    LONG p = std::min(m_video_pos, video_end() - 1);
+    // As read_backward: a step past the first sample still shows it, unless it was the last shown.
+    const std::int64_t short_of_first = static_cast<std::int64_t>(first) - p;
+    if (short_of_first > 0 && short_of_first < m_step)
+        p = first;
+    if (p < first) {
+        m_video_pos = first;
+        return false;
+    }
+    key = AVIStreamFindSample(m_video, p, FIND_PREV | FIND_KEY);
+    if (key < 0)
+        return false;
+    newest = p;
+    step = m_step;
+    m_last_key = key;
+    return true;
+}
+
+void backup_file_reader::shown_backward(LONG n, const BYTE* header) {
+    m_video_pos =
+        static_cast<LONG>(std::max<std::int64_t>(static_cast<std::int64_t>(n) - m_step, -0x7FFFFFFF));
+    if (header != nullptr) {
+        const header_fields h = header_of(header);
+        set_position_time(h.seconds, h.subsecond);
+        m_picture = n;
+    }
+}
+
 bool backup_file_reader::read_audio(BYTE* buffer, LONG size, LONG* bytes) {
     if (bytes != nullptr)
         *bytes = 0;
@@ -360,6 +392,7 @@ bool backup_file_reader::go_first() {
     if (!m_open)
         return false;
     m_replay_for = -1;
+    ++m_moves;
     m_video_pos = AVIStreamStart(m_video);
     sync_audio_position();
     set_position_time(m_index.front().first_second, 0);
@@ -370,6 +403,7 @@ bool backup_file_reader::go_last() {
     if (!m_open)
         return false;
     m_replay_for = -1;
+    ++m_moves;
     m_video_pos = video_end() - 1;
     if (m_audio != nullptr)
         m_audio_pos = AVIStreamStart(m_audio) + AVIStreamLength(m_audio) - 1;
@@ -469,6 +503,7 @@ bool backup_file_reader::seek(std::int32_t t, int subsecond, bool with_subsecond
     }
     m_video_pos = found;
     m_replay_for = -1;
+    ++m_moves;
     set_position_time(found_time.seconds, found_time.subsecond);
     sync_audio_position();
     return true;

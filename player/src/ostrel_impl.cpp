@@ -20,7 +20,8 @@ void clear_ring(mutex_holder& ring) {
 
 } // namespace
 
-ostrel_impl::ostrel_impl(player_clock& clock) : m_clock(clock), m_engine(clock) {
+ostrel_impl::ostrel_impl(player_clock& clock)
+    : m_clock(clock), m_engine_clock(clock, m_timer), m_engine(m_engine_clock) {
     m_output.allocate(static_cast<DWORD>(playback_engine::output_item_bytes), 1, true);
     m_spare.allocate(spare_item_bytes, spare_items, true);
     m_engine.set_output_ring(&m_output, m_display_wake.handle());
@@ -68,8 +69,8 @@ bool ostrel_impl::attach(HWND window) {
 
 LRESULT ostrel_impl::hookProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_PLAYER_ENDED) {
-        // Nothing more is decoded until the next play or step: the fine timer, a thread that
-        // wakes every millisecond, is not needed while the display thread waits for a picture.
+        // Nothing more is decoded until the next play or step: the fine timer is not needed
+        // while the display thread waits for a picture.
         if (wParam == m_play_round.load() && m_timer.id() > 0)
             m_timer.stop();
         return 0;
@@ -202,7 +203,7 @@ void ostrel_impl::set_playing(int flag) {
         m_playing = 1;
         m_engine.audio().close();
         if (m_timer.id() <= 0)
-            m_timer.start(1, 1, &timer_tick, 0);
+            m_timer.start(1, &timer_tick, 0);
         start_display();
     } else {
         m_playing = 0;
@@ -237,7 +238,7 @@ void ostrel_impl::prepare_play(int direction) {
     ++m_play_round;
     m_drawn_since_move = false;
     start_display();
-    m_timer.start(1, 1, &timer_tick, 0);
+    m_timer.start(1, &timer_tick, 0);
     if (m_video_ready)
         m_video.set_pos_display(direction != 0);
 }

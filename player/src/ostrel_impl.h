@@ -21,6 +21,23 @@ constexpr UINT WM_PLAYER_DRIFT_NOTICE = 1199;
 // controller's hook takes it (the window never sees it).
 constexpr UINT WM_PLAYER_ENDED = WM_USER + 310;
 
+// The clock of the engine and its sound: the controller's, whose waits and due moments also ask the
+// fine timer for a tick.
+class fine_timer_clock final : public player_clock {
+public:
+    fine_timer_clock(player_clock& clock, multimedia_timer& timer) : m_clock(clock), m_timer(timer) {}
+    DWORD tick() override { return m_clock.tick(); }
+    void sleep(DWORD milliseconds) override {
+        m_timer.due_in(milliseconds);
+        m_clock.sleep(milliseconds);
+    }
+    void due_in(DWORD milliseconds) override { m_timer.due_in(milliseconds); }
+
+private:
+    player_clock& m_clock;
+    multimedia_timer& m_timer;
+};
+
 class ostrel_impl : public subclass_window {
 public:
     static constexpr DWORD spare_item_bytes = 8000;
@@ -83,6 +100,8 @@ public:
     bool show_next_frame(bool tell_time = true);
     // Pictures shown since construction.
     int frames_shown() const { return m_frames_shown.load(); }
+    // Ticks of the fine timer since construction.
+    int timer_ticks() const { return m_timer.ticks(); }
     // Whether the output ring holds a picture not yet shown.
     bool picture_waiting();
     // For a repaint of the main window while the display thread plays: once a picture was drawn
@@ -101,6 +120,7 @@ private:
     static void on_stopped(void* user, bool from_playback_thread);
     static void on_playing(void* user, bool from_playback_thread);
     static int render_entry(GThread* thread, void* data);
+    // The fine timer's tick has nothing to do: that the timer runs keeps the system timer fine.
     static void CALLBACK timer_tick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
     void render_thread_loop();
     int step(bool backward);
@@ -116,6 +136,9 @@ private:
     void show_still();
 
     player_clock& m_clock;
+    // Ticks while playing, at the moments the engine and its sound wait for; outlives both.
+    multimedia_timer m_timer;
+    fine_timer_clock m_engine_clock;
     // Set when a picture is put into the output ring or a held one may go: the display thread
     // (or a step) waits on it.
     wake_event m_display_wake;
@@ -126,7 +149,6 @@ private:
     bool m_video_ready = false;
     GThread m_display;
     zuXTime m_time{0, -1, -1};
-    multimedia_timer m_timer;
     DWORD m_video_flag = 0;
     std::atomic<int> m_playing{0};
     std::atomic<WPARAM> m_play_round{0}; // counts the starts of play, to tell which one ended

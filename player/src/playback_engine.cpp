@@ -74,8 +74,10 @@ bool playback_engine::open(LPCWSTR path) {
 }
 
 template <class Place> bool playback_engine::start(int direction, int step, Place place) {
+    bool sound = false;
     {
         std::lock_guard lock(m_reader_lock);
+        sound = m_reader.has_audio();
         m_reader.set_direction(direction);
         m_reader.set_step(step);
         place(m_reader);
@@ -88,7 +90,8 @@ template <class Place> bool playback_engine::start(int direction, int step, Plac
     empty_rings();
     if (direction != 0) {
         state = forward;
-        if (step == 1)
+        // A file without sound opens no sound output: it would only play silence.
+        if (step == 1 && sound)
             m_audio.open();
     } else {
         state = backward;
@@ -118,7 +121,7 @@ bool playback_engine::start_beside(LONG shown, int direction) {
     LONG decoded = -1;
     if (inside && direction != 0) {
         // Forward the next picture decodes onto the one shown: the decoder takes the group up to it
-        // first. (Backward the reader decodes the group of each picture itself.)
+        // first. (Backward play decodes the group into its set itself.)
         decoded = key;
         frame_info f{};
         for (LONG n = key; n < next && decoded >= 0; ++n) {
@@ -249,20 +252,30 @@ bool playback_engine::decode_sample(frame_info& f) {
     m_decoders.prepare_slot(channel, f.video_type, t.decode_width, t.decode_height);
     if (t.decode_width == 0)
         return false; // no decoding size: skipped like a failed decode
+    ++m_decodes;
     return f.d.stream_type == 8 ? m_decoders.decode_h264_pool(channel, m_sample.data(), f.payload) > 0
                                 : m_decoders.decode(channel, m_sample.data(), f.payload);
 }
 
 void playback_engine::put_picture(const frame_info& f, LONG sample) {
+    put_picture(f, sample, nullptr, 0);
+}
+
+// `picture` (null: the channel's decoder slot) is a picture of the backward set, copied already.
+void playback_engine::put_picture(const frame_info& f, LONG sample, const BYTE* picture, std::size_t bytes) {
     {
         ring_lock lock(*m_output);
         m_ring_sample = sample;
         ring_buffer* r = m_output->ring;
         BYTE* item = r->at(r->write);
         std::memcpy(item, &f.d, sizeof f.d);
-        const decoder_slot& slot = m_decoders.slot(f.d.channel);
-        copy_picture(item + sizeof f.d, slot.output.data(), slot.width, slot.height, f.video_type,
-                     m_interlace);
+        if (picture != nullptr) {
+            std::memcpy(item + sizeof f.d, picture, std::min(bytes, max_picture_bytes));
+        } else {
+            const decoder_slot& slot = m_decoders.slot(f.d.channel);
+            copy_picture(item + sizeof f.d, slot.output.data(), slot.width, slot.height, f.video_type,
+                         m_interlace);
+        }
         ring_buffer::write_advance(r, 1);
     }
     if (m_committed != nullptr)
@@ -282,6 +295,14 @@ void playback_engine::playback_loop() {
     m_last_released = 0;
     m_base = 0;
     m_base_tick = 0;
+    m_backward_count = 0;
+    m_backward_next = 0;
+    m_backward_at_start = false;
+    // The backward set's pictures go with the thread, however it ends.
+    struct release_set {
+        std::vector<backward_picture>& set;
+        ~release_set() { std::vector<backward_picture>().swap(set); }
+    } release{m_backward};
     frame_info f{};
     for (;;) {
         m_thread.checkCancel();
@@ -295,13 +316,30 @@ void playback_engine::playback_loop() {
         LONG got = 0;
         bool read = false;
         LONG sample = -1;
+        bool backward = false;
         {
             std::lock_guard lock(m_reader_lock);
-            read = m_reader.read_next(m_sample.data(), static_cast<LONG>(m_sample.size()), &got);
-            sample = m_reader.picture_sample();
             // After a jump the pictures' times start anew: the clock is set again by the next one,
-            // or every picture on the way back to the old time would be due at once.
+            // or every picture on the way back to the old time would be due at once. Backward the
+            // set decoded before the jump is dropped by backward_next, and the picture shown next
+            // comes from the new position.
             m_resync = m_resync || std::exchange(m_jumped, false);
+            backward = m_reader.direction() == 0;
+            if (!backward) {
+                read = m_reader.read_next(m_sample.data(), static_cast<LONG>(m_sample.size()), &got);
+                sample = m_reader.picture_sample();
+            }
+        }
+        if (backward) {
+            bool put = false;
+            if (!backward_next(f, put)) {
+                if (m_callbacks[2] != nullptr)
+                    m_callbacks[2](m_user, true);
+                return;
+            }
+            if (put)
+                wait_frame_due(f);
+            continue;
         }
         if (!read) {
             // The end (or start) of the file: the controller hears of it; the thread just ends.
@@ -324,6 +362,104 @@ void playback_engine::playback_loop() {
         set_interval();
         wait_frame_due(f);
     }
+}
+
+bool playback_engine::backward_next(frame_info& f, bool& put) {
+    put = false;
+    if (m_backward_next >= m_backward_count) {
+        // The start of the file was met already, unless the position moved since.
+        if (m_backward_at_start) {
+            std::lock_guard lock(m_reader_lock);
+            if (m_reader.moves() == m_backward_moves)
+                return false;
+        }
+        if (!fill_backward_set())
+            return false;
+        if (m_backward_next >= m_backward_count)
+            return true; // the position moved while the group was decoded: the next round starts there
+    }
+    backward_picture& p = m_backward[m_backward_next++];
+    {
+        std::lock_guard lock(m_reader_lock);
+        // A seek (or a new direction or step) since the set was decoded: the set is of no use.
+        if (m_reader.moves() != m_backward_moves) {
+            m_backward_count = 0;
+            return true;
+        }
+        m_reader.shown_backward(p.sample, p.shown ? p.header.data() : nullptr);
+    }
+    if (!p.shown)
+        return true;
+    f = p.f;
+    put_picture(f, p.sample, p.picture.data(), p.picture.size());
+    put = true;
+    set_interval();
+    // The set's last picture is out: the next group is decoded while it shows.
+    if (m_backward_next == m_backward_count)
+        fill_backward_set();
+    return true;
+}
+
+bool playback_engine::fill_backward_set() {
+    m_backward_next = 0;
+    m_backward_count = 0;
+    LONG key = 0;
+    LONG newest = 0;
+    int step = 1;
+    {
+        std::lock_guard lock(m_reader_lock);
+        m_backward_at_start = !m_reader.backward_group(key, newest, step);
+        m_backward_moves = m_reader.moves();
+        if (m_backward_at_start)
+            return false;
+    }
+    // The pictures shown from this group: newest, newest - step, ... down to the key frame, at most
+    // as many as the set holds (known once the key frame tells the pictures' size).
+    LONG lowest = newest;
+    frame_info f{};
+    for (LONG n = key; n <= newest; ++n) {
+        m_thread.checkCancel(); // a long group: a stop ends the thread here
+        LONG got = 0;
+        {
+            std::lock_guard lock(m_reader_lock);
+            if (m_reader.moves() != m_backward_moves) {
+                m_backward_count = 0;
+                return true;
+            }
+            if (!m_reader.read_sample(n, m_sample.data(), static_cast<LONG>(m_sample.size()), &got)) {
+                m_backward_count = 0;
+                return false;
+            }
+        }
+        const bool described = got >= static_cast<LONG>(header_bytes) && describe(m_sample.data(), got, f);
+        if (n == key) {
+            const std::size_t picture = described ? f.d.picture_bytes : max_picture_bytes;
+            const auto most = static_cast<std::int64_t>(std::max<std::size_t>(m_backward_bytes / picture, 1));
+            const std::int64_t all = (static_cast<std::int64_t>(newest) - key) / step + 1;
+            const std::int64_t kept = std::min(all, most);
+            lowest = static_cast<LONG>(newest - (kept - 1) * step);
+            // Pictures kept from the set before keep their memory.
+            m_backward_count = static_cast<std::size_t>(kept);
+            m_backward.resize(m_backward_count);
+            for (std::int64_t i = 0; i < kept; ++i) {
+                backward_picture& p = m_backward[static_cast<std::size_t>(i)];
+                p.sample = static_cast<LONG>(newest - i * step);
+                p.shown = false;
+            }
+        }
+        const bool listed = n >= lowest && (newest - n) % step == 0;
+        if (!described || !decode_sample(f) || !listed)
+            continue;
+        backward_picture& p = m_backward[static_cast<std::size_t>((newest - n) / step)];
+        const decoder_slot& slot = m_decoders.slot(f.d.channel);
+        p.picture.resize(std::size_t{slot.width} * slot.height / 2 * 3);
+        copy_picture(p.picture.data(), slot.output.data(), slot.width, slot.height, f.video_type,
+                     m_interlace);
+        std::memcpy(p.header.data(), m_sample.data(), p.header.size());
+        p.f = f;
+        p.shown = true;
+    }
+    return true;
 }
 
 bool playback_engine::put_still() {

@@ -17,6 +17,7 @@
 #include "xtime/zuXTime.h"
 #include "zuAudio.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +68,11 @@ public:
     // Pictures further apart than this (in wall-clock time at the playing speed) lie on either side
     // of a pause in the recording: the later one follows after one frame interval.
     static constexpr int longest_wait_ms = 2000;
+    // Backward play decodes a group once, from its key frame on, and shows its pictures from the
+    // decoded set, newest first. The set holds at most this many bytes of pictures (counted at the
+    // size of the group's key frame): 68 D1 pictures, 330 CIF ones. A group with more pictures to
+    // show goes in stretches of that many, each decoded from the key frame again.
+    static constexpr std::size_t backward_set_bytes = std::size_t{40} << 20;
 
     enum state_kind { forward = 0, backward = 1, step_forward = 2, step_backward = 3, stopped = 4 };
 
@@ -125,6 +131,10 @@ public:
     bool is_playing() const { return m_thread.threadId() != 0; }
     DWORD playback_thread_id() const { return m_thread.threadId(); }
     int drift_notices() const { return m_drift_notices; }
+    // Samples decoded since construction.
+    std::uint64_t decodes() const { return m_decodes; }
+    // The bound of the backward set, for the next play (at least one picture is always held).
+    void set_backward_set_bytes(std::size_t bytes) { m_backward_bytes = bytes; }
 
 private:
     struct frame_info {
@@ -132,6 +142,14 @@ private:
         std::int64_t media_ms;
         int video_type;
         std::uint32_t payload;
+    };
+    // One picture of the backward set: the sample it comes from and, when it has one, its picture.
+    struct backward_picture {
+        LONG sample = 0;
+        bool shown = false;
+        frame_info f{};
+        std::array<BYTE, 24> header{};
+        std::vector<BYTE> picture;
     };
     static int thread_entry(GThread* thread, void* data);
     // Starts the playback thread after `place` (with the reader lock held) has put the reader's
@@ -142,7 +160,16 @@ private:
     bool describe(const BYTE* sample, LONG got, frame_info& out);
     // Decodes the sample in m_sample into its channel's slot; false when there is no picture.
     bool decode_sample(frame_info& f);
+    // Puts out the picture of video sample `sample`.
     void put_picture(const frame_info& f, LONG sample);
+    void put_picture(const frame_info& f, LONG sample, const BYTE* picture, std::size_t bytes);
+    // Backward: the next picture of the set (decoding the next group when the set is used up) is
+    // put out (`put`: into `f`), and the reader's position follows it. False at the start of the
+    // file.
+    bool backward_next(frame_info& f, bool& put);
+    // Decodes the group at the reader's position into the set: false at the start of the file, an
+    // empty set when the position moved meanwhile.
+    bool fill_backward_set();
     void wait_for_room();
     void wait_frame_due(const frame_info& f);
     // Milliseconds until the picture is due; 0 releases it.
@@ -187,4 +214,14 @@ private:
     std::int64_t m_last_released = 0;
     bool m_resync = true;
     std::atomic<int> m_drift_notices{0};
+    std::atomic<std::uint64_t> m_decodes{0};
+
+    // The backward set (playback thread only): its pictures newest first, the next one to show,
+    // and the reader's moves when it was decoded.
+    std::vector<backward_picture> m_backward;
+    std::size_t m_backward_count = 0; // the pictures of m_backward in use
+    std::size_t m_backward_next = 0;
+    std::uint32_t m_backward_moves = 0;
+    bool m_backward_at_start = false; // the last decode of a set met the start of the file
+    std::size_t m_backward_bytes = backward_set_bytes;
 };

@@ -282,35 +282,79 @@ TEST(EnginePacing, pictures_follow_their_own_times_at_every_speed_step) {
         }
 }
 
-// The same on the system's clock, as a person sees it: over a measured stretch of wall-clock time
-// the pictures' times advance by that time times the speed step, within 5 %, at every step forward
-// and backward.
-TEST(EnginePacing, the_pictures_times_advance_with_the_wall_clock) {
-    for (const int step : speed_steps)
+// The same on the system's clock, judged by the engine's own readings of it (which a loaded machine
+// can make late, never early), at every step forward and backward. From the first picture (whose
+// time the clock starts at) on, no picture goes before the clock reached its time at the step; none
+// is held once the engine read that it was due (that reading releases it, or the next does when the
+// engine looked at the sound in between); and the engine reads its clock a few times a picture, not
+// over and over while it waits.
+TEST(EnginePacing, on_the_system_clock_no_picture_goes_before_its_time_or_stays_once_due) {
+    constexpr std::size_t pictures = 20;
+    for (const int step : speed_steps) {
+        // Room for the pictures at the step, and to spare.
+        const backup_gen::options o = ten_a_second(step * static_cast<int>(pictures + 1) / 10 + 2);
+        const auto samples = backup_gen::plan(o);
         for (const int direction : {1, 0}) {
             SCOPED_TRACE(testing::Message() << "step " << step << (direction ? " forward" : " backward"));
-            const int stretch_ms = step == 1 ? 3000 : 2000;
             engine_rig rig(true);
-            // Long enough for the start and the stretch at the step, with room to spare.
-            const backup_gen::options o = ten_a_second(step * (stretch_ms / 1000 + 1) + 10);
-            rig.load(o);
+            rig.load(o, samples);
             ASSERT_TRUE(rig.engine->start_from_time(start_of(o, direction), direction, step));
-            // The stretch starts once play is under way: a first picture slowed by opening and the
-            // first decodes is followed by pictures on time, which would count as playing fast.
-            ASSERT_EQ(rig.take(3).size(), 3u);
-            const auto first = rig.take(1);
-            ASSERT_EQ(first.size(), 1u);
-            taken_picture last = first[0];
-            while (last.taken - first[0].taken < std::chrono::milliseconds(stretch_ms)) {
-                auto next = rig.take(1);
-                ASSERT_EQ(next.size(), 1u) << "the file ran out";
-                last = std::move(next[0]);
-            }
-            const double wall = std::chrono::duration<double, std::milli>(last.taken - first[0].taken).count();
-            const double media = static_cast<double>(std::llabs(last.media_ms() - first[0].media_ms()));
-            EXPECT_NEAR(media / (wall * step), 1.0, 0.05) << media << " ms of recording in " << wall << " ms";
+            const auto p = rig.take(pictures + 1);
+            ASSERT_EQ(p.size(), pictures + 1);
             rig.engine->stop();
+            // The readings of picture k (1 on) are those taken while it was the last put out; the
+            // last of them released it. The last picture's are left out: its wait was cut short.
+            const auto readings = rig.readings.readings();
+            std::map<int, std::vector<DWORD>> of;
+            for (const auto& r : readings)
+                of[r.pictures].push_back(r.tick);
+            ASSERT_EQ(of[1].size(), 1u) << "the first picture goes at once";
+            const DWORD start = of[1].front();
+            std::size_t count = 0;
+            for (std::size_t k = 2; k <= pictures; ++k) {
+                SCOPED_TRACE(k);
+                const std::vector<DWORD>& ticks = of[static_cast<int>(k)];
+                ASSERT_FALSE(ticks.empty());
+                count += ticks.size();
+                const std::int64_t distance = std::llabs(p[k - 1].media_ms() - p[0].media_ms());
+                const auto due = [&](DWORD t) {
+                    return static_cast<std::int64_t>(t - start) * step >= distance;
+                };
+                EXPECT_TRUE(due(ticks.back())) << "released at " << ticks.back() - start << " ms, "
+                                               << distance << " ms of recording on at step " << step;
+                EXPECT_LE(std::count_if(ticks.begin(), ticks.end(), due), 2) << "held once due";
+            }
+            EXPECT_LE(count, 6 * (pictures - 1)) << "readings while waiting";
         }
+    }
+}
+
+// One stretch measured on the wall clock, as a person sees it, at x 1 forward: the pictures' times
+// never run ahead of the time since play started (a picture goes out once the one before it was
+// due), and over three seconds they advance by at least half of it (a machine too loaded to decode
+// five pictures a second could fail that, no lesser load).
+TEST(EnginePacing, the_pictures_times_advance_with_the_wall_clock) {
+    engine_rig rig(true);
+    const backup_gen::options o = ten_a_second(8);
+    rig.load(o);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(rig.engine->start_from_time(start_of(o, 1), 1, 1));
+    const auto first = rig.take(1);
+    ASSERT_EQ(first.size(), 1u);
+    std::int64_t before = first[0].media_ms(); // the time of the picture before the last taken
+    taken_picture last = first[0];
+    while (last.taken - start < std::chrono::seconds(3)) {
+        auto next = rig.take(1);
+        ASSERT_EQ(next.size(), 1u) << "the file ran out";
+        const double wall = std::chrono::duration<double, std::milli>(next[0].taken - start).count();
+        EXPECT_LE(static_cast<double>(before - first[0].media_ms()), wall + 2.0)
+            << "ahead of the wall clock at picture " << next[0].media_ms() - first[0].media_ms() << " ms";
+        before = next[0].media_ms();
+        last = std::move(next[0]);
+    }
+    const double wall = std::chrono::duration<double, std::milli>(last.taken - start).count();
+    EXPECT_GE(static_cast<double>(last.media_ms() - first[0].media_ms()), wall / 2)
+        << "ms of recording in " << wall << " ms";
 }
 
 TEST(EnginePacing, h264_frames_go_at_their_own_times_and_channels) {
@@ -378,7 +422,8 @@ TEST(EngineSamples, decode_only_keys_and_undecodable_types_are_never_shown) {
 
 // Backward play and steps (and backward at a speed step) show the pictures forward play shows for
 // the same frames: each one decoded from its group's key frame on, never a delta frame decoded onto
-// a later picture.
+// a later picture. A group is decoded once, its pictures shown from the decoded set; a set bounded
+// below the group's pictures goes in stretches, each decoded from the key frame again.
 TEST(EngineSamples, backward_pictures_are_the_forward_pictures_of_the_same_frames) {
     engine_rig rig;
     backup_gen::options o;
@@ -403,16 +448,34 @@ TEST(EngineSamples, backward_pictures_are_the_forward_pictures_of_the_same_frame
         by_time[forward[i].media_ms()] = &forward[i];
     }
     rig.engine->stop();
-    for (const int step : {1, 3}) {
-        SCOPED_TRACE(step);
-        // From the last key frame (sample 20) back to the first sample.
+    const std::size_t picture_bytes = forward.front().d.picture_bytes;
+    // From the last key frame (sample 20) back to the first sample; groups 0-9, 10-19 and 20.
+    const struct {
+        int step;
+        std::size_t set_pictures; // 0: the engine's own bound
+        std::size_t shown;
+        std::uint64_t decodes;
+    } cases[] = {
+        // Each sample once.
+        {1, 0, 21, 21},
+        // 20; 10-17 for 17, 14, 11; 0-8 for 8, 5, 2; 0 again for the first sample.
+        {3, 0, 8, 19},
+        // Stretches of two: 20; 10-19, 10-17, ..., 10-11; the same in the first group.
+        {1, 2, 21, 1 + 2 * (10 + 8 + 6 + 4 + 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step << ", set of " << c.set_pictures);
+        rig.engine->set_backward_set_bytes(c.set_pictures == 0 ? playback_engine::backward_set_bytes
+                                                               : c.set_pictures * picture_bytes);
         _sDVR_DTIME last{};
         zuXTime(0, o.zone, o.dst)
             .toDTimeWithFraction(static_cast<std::int32_t>(samples.back().header.gmt_time),
                                  samples.back().header.count_5ms, last, zuXTime::TIME_EXACT);
-        ASSERT_TRUE(rig.engine->start_from_dtime(last, 0, step));
+        const std::uint64_t decodes_before = rig.engine->decodes();
+        ASSERT_TRUE(rig.engine->start_from_dtime(last, 0, c.step));
         const auto backward = rig.take();
-        ASSERT_GE(backward.size(), static_cast<std::size_t>(20 / step + 1));
+        EXPECT_EQ(backward.size(), c.shown);
+        EXPECT_EQ(rig.engine->decodes() - decodes_before, c.decodes);
         for (const taken_picture& b : backward) {
             SCOPED_TRACE(b.media_ms() - forward.front().media_ms());
             const auto f = by_time.find(b.media_ms());

@@ -7,6 +7,7 @@
 #include "ui/dialog.h"
 #include "ui/gdi.h"
 #include "ui/quit.h"
+#include "ui/wake_task.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,12 +18,19 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace ui::detail {
 
@@ -61,24 +69,52 @@ void on_creating(HWND h) {
         g_creating(h);
 }
 
+// What other threads asked the UI thread to do at its next wake-up (ui::add_wake_task).
+std::mutex g_wake_tasks_mutex;
+std::vector<void (*)()> g_wake_tasks;
+
+void run_wake_tasks() {
+    std::vector<void (*)()> tasks;
+    {
+        std::lock_guard lk(g_wake_tasks_mutex);
+        tasks = g_wake_tasks;
+    }
+    for (auto task : tasks)
+        task();
+}
+
 // Pumps the UI thread's queue from Qt's event loop: posted messages, sends from other threads and
 // timers reach their windows while Qt runs, and a GetMessage on the UI thread keeps Qt running.
+// Other threads wake it through an event descriptor Qt's loop watches, not through Qt's posted
+// events: no allocation a wake-up, and the hand-over is a write and a read ThreadSanitizer sees.
 class queue_pump final : public QObject, public win::thread_pump {
 public:
-    explicit queue_pump(QObject* parent) : QObject(parent) {
+    explicit queue_pump(QObject* parent)
+        : QObject(parent), wake_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+          notifier_(wake_fd_, QSocketNotifier::Read, this) {
         timer_.setSingleShot(true);
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { pump(); });
+        QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { woken(); });
         wait_timer_.setSingleShot(true);
         wait_timer_.setTimerType(Qt::PreciseTimer);
         win::set_thread_pump(this);
     }
-    ~queue_pump() override { win::set_thread_pump(nullptr); }
+    ~queue_pump() override {
+        win::set_thread_pump(nullptr);
+        notifier_.setEnabled(false);
+        if (wake_fd_ >= 0)
+            ::close(wake_fd_);
+    }
 
     void wake() noexcept override {
-        if (!pending_.exchange(true)) {
-            // Qt takes the event's ownership.
-            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        if (pending_.exchange(true))
+            return;
+        const std::uint64_t one = 1;
+        if (wake_fd_ < 0 || ::write(wake_fd_, &one, sizeof one) != static_cast<ssize_t>(sizeof one)) {
+            // No descriptor (the process ran out of them): Qt's posted events carry the wake-up.
+            const auto later = [this] { woken(); };
+            QMetaObject::invokeMethod(this, later, Qt::QueuedConnection);
         }
     }
 
@@ -99,16 +135,16 @@ public:
         wait_level_ = saved;
     }
 
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::User) {
-            pending_ = false;
-            pump();
-            return true;
-        }
-        return QObject::event(e);
+private:
+    void woken() {
+        std::uint64_t count = 0;
+        if (wake_fd_ >= 0 && ::read(wake_fd_, &count, sizeof count) < 0)
+            count = 0; // nothing waiting: a wake-up by posted event
+        pending_ = false;
+        run_wake_tasks();
+        pump();
     }
 
-private:
     void pump() {
         // A GetMessage waiting at this loop level takes the messages itself.
         if (win::thread_waits_for_message() && QThread::currentThread()->loopLevel() == wait_level_)
@@ -140,6 +176,8 @@ private:
     }
 
     std::atomic<bool> pending_{false};
+    int wake_fd_;
+    QSocketNotifier notifier_;
     QTimer timer_;
     QTimer wait_timer_;
     int wait_level_ = -1;
@@ -563,6 +601,12 @@ void attach_ui_thread() {
     hooks.destroyed = on_destroyed;
     win::set_window_hooks(hooks);
     register_standard_classes();
+}
+
+void add_wake_task(void (*task)()) {
+    std::lock_guard lk(g_wake_tasks_mutex);
+    if (std::find(g_wake_tasks.begin(), g_wake_tasks.end(), task) == g_wake_tasks.end())
+        g_wake_tasks.push_back(task);
 }
 
 QWidget* view_of(HWND hwnd) {

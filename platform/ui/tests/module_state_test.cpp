@@ -222,6 +222,45 @@ TEST_F(TwoModules, APersonsKeyPassesTheProgramsWindowsBeforeAHostedModules) {
     alpha.close_panel();
 }
 
+// An edit of the program's own code that notes the keys it filters.
+class noting_edit : public CEdit {
+public:
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message == WM_KEYDOWN)
+            note_key(u"Made in Alpha", msg->wParam);
+        return FALSE;
+    }
+};
+
+// A window belongs to the module that made it, whatever code its object is of: an edit of the
+// program's class made while Alpha's state is current (as a call into Alpha that builds its panel
+// from a class the program lends it) is Alpha's, so the program's own host window sees its keys first.
+TEST_F(TwoModules, AWindowIsTheModulesThatMadeItForItsKeys) {
+    host_window host;
+    ASSERT_TRUE(host.Create(IDD_HOST));
+    noting_edit edit;
+    {
+        AFX_MANAGE_STATE(ui::module_state_of(reinterpret_cast<const void*>(alpha.open_window)));
+        ASSERT_NE(AfxGetModuleState(), AfxGetAppModuleState());
+        ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{10, 10, 120, 34}, &host, 1));
+    }
+    const struct {
+        Qt::Key key;
+        std::vector<std::pair<std::u16string, WPARAM>> seen;
+    } rows[] = {
+        {Qt::Key_Escape, {{u"Program", VK_ESCAPE}}},
+        {Qt::Key_B, {{u"Program", 'B'}, {u"Made in Alpha", 'B'}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        g_keys_seen.clear();
+        ui::testing::driver::focus(edit.m_hWnd);
+        ui::testing::driver::press_key(edit.m_hWnd, row.key);
+        EXPECT_EQ(g_keys_seen, row.seen);
+    }
+    edit.DestroyWindow();
+}
+
 TEST(ModuleState, AScopeSwitchesTheCurrentStateAndRestoresIt) {
     AFX_MODULE_STATE* program = AfxGetAppModuleState();
     EXPECT_EQ(AfxGetModuleState(), program);

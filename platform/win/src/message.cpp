@@ -1,6 +1,7 @@
 #include "message_internal.h"
 
 #include "win/thread.h"
+#include "win/wake.h"
 #include "win/window.h"
 
 #include <algorithm>
@@ -316,6 +317,17 @@ bool message_pass::more_waiting() const {
     std::lock_guard lk(q->m);
     return !q->posted.empty() || !q->sends.empty() || q->quit ||
            due_timer_locked(*q, nullptr, 0, 0) != nullptr;
+}
+
+bool wake_window_thread(HWND hwnd) {
+    window_target t;
+    if (!find_window_target(hwnd, t))
+        return false;
+    std::lock_guard lk(t.queue->m);
+    if (!t.queue->alive)
+        return false;
+    t.queue->wake_locked();
+    return true;
 }
 
 } // namespace win

@@ -42,6 +42,7 @@ public:
     bool open_backup_avi(LPCWSTR path);
     void close();
     bool is_open() const { return m_open; }
+    bool has_audio() const { return m_audio != nullptr; }
 
     bool read_next(BYTE* buffer, LONG size, LONG* bytes);
     bool read_forward(BYTE* buffer, LONG size, LONG* bytes);
@@ -65,17 +66,34 @@ public:
     void place(LONG n, LONG decoded_key);
     // The sample of the last picture handed out to be shown (not decode-only); -1 before any.
     LONG picture_sample() const { return m_picture; }
+    // Backward play, a group at a time: the picture backward play shows next (`newest`, the first
+    // sample for a step that passes it), the key frame of its group (`key`) and the step; the
+    // group's pictures at the step from `newest` down to `key` follow. False at the start of the
+    // file, or before its first key frame.
+    bool backward_group(LONG& key, LONG& newest, int& step);
+    // Backward play showed sample n (`header`: its frame header; null when it had none): the
+    // position goes a step before it and takes its time, and n is the picture sample.
+    void shown_backward(LONG n, const BYTE* header);
+    // Counts the position's moves by a seek, a jump to either end and a change of direction or
+    // step: what was read ahead for the position before no longer follows it.
+    std::uint32_t moves() const { return m_moves; }
 
     std::int32_t current_seconds() const { return m_seconds; }
     void current_dtime(_sDVR_DTIME& out) const { out = m_dtime; }
     int index_count() const { return static_cast<int>(m_index.size()); }
     bool index_entry(int n, index_segment& out) const;
     void timezone(_sDVR_TIMEZONE& out) const { m_time.getTimezone(out); }
-    void set_step(int step) { m_step = step > 0 ? step : 1; }
+    void set_step(int step) {
+        const int next = step > 0 ? step : 1;
+        m_moves += next != m_step ? 1 : 0;
+        m_step = next;
+    }
     void set_direction(int direction) {
         m_direction = direction != 0 ? 1 : 0;
         m_replay_for = -1;
+        ++m_moves;
     }
+    int direction() const { return m_direction; }
     LONG current_video_sample() const { return m_video_pos; }
     LONG current_audio_sample() const { return m_audio_pos; }
     LONG last_key_frame() const { return m_last_key; }
@@ -119,6 +137,7 @@ private:
     // the next sample of that group to hand out decode-only.
     LONG m_replay_for = -1;
     LONG m_replay_next = 0;
+    std::uint32_t m_moves = 0;
     _sDVR_DTIME m_dtime{};
     std::int32_t m_seconds = 0;
     zuXTime m_time{0, -1, -1};

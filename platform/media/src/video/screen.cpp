@@ -1,7 +1,9 @@
 #include "screen.h"
 
 #include "media/ddraw.h"
+#include "ui/wake_task.h"
 #include "ui/window.h"
+#include "win/wake.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -49,10 +51,12 @@ private:
 };
 
 struct layer {
-    // Made on the user-interface thread; other threads only post it repaints, under g_mutex, and
-    // its destructor clears it under g_mutex, so no post reaches it once it goes.
+    // Made on the user-interface thread; other threads only ask it for repaints, under g_mutex,
+    // and its destructor clears it under g_mutex, so no repaint reaches it once it goes.
     screen_view* view = nullptr;
     screen_target target;
+    // Another thread asked for a repaint that the user-interface thread has not made yet.
+    bool repaint_asked = false;
 };
 
 std::recursive_mutex g_mutex;
@@ -77,19 +81,40 @@ void free_retired() {
     std::erase_if(g_retired, [](HBITMAP b) { return DeleteObject(b) != FALSE; });
 }
 
-// Asks the views of these windows (all when null) to repaint: at once on the user-interface
-// thread, by a queued call from any other.
-void show_again(HWND only) {
-    const bool here = on_ui_thread();
+// On the user-interface thread, at a wake-up of its queue: the repaints other threads asked for.
+void make_asked_repaints() {
     std::lock_guard lk(g_mutex);
     for (auto& [hwnd, l] : g_layers) {
-        if (!l.view || (only != nullptr && hwnd != only))
+        if (!l.repaint_asked)
             continue;
-        if (here)
+        l.repaint_asked = false;
+        if (l.view)
             l.view->update();
-        else
-            QMetaObject::invokeMethod(l.view, "update", Qt::QueuedConnection);
     }
+}
+
+// Asks the views of these windows (all when null) to repaint: at once on the user-interface
+// thread; from any other the request is noted under the screens' lock and the window's thread is
+// woken through its queue, once until it made the repaints (many blits, one repaint).
+void show_again(HWND only) {
+    const bool here = on_ui_thread();
+    HWND wake = nullptr;
+    {
+        std::lock_guard lk(g_mutex);
+        for (auto& [hwnd, l] : g_layers) {
+            if (!l.view || (only != nullptr && hwnd != only))
+                continue;
+            if (here) {
+                l.view->update();
+            } else if (!l.repaint_asked) {
+                l.repaint_asked = true;
+                wake = hwnd;
+            }
+        }
+    }
+    // Every view lives on the user-interface thread: waking one window's thread wakes them all.
+    if (wake != nullptr)
+        win::wake_window_thread(wake);
 }
 
 screen_view::~screen_view() {
@@ -186,6 +211,7 @@ bool screen_of(HWND hwnd, screen_target& out) {
     layer& l = g_layers[hwnd];
     if (on_ui_thread() && !l.view) {
         if (QWidget* v = ui::view_of(hwnd)) {
+            ui::add_wake_task(make_asked_repaints);
             l.view = new screen_view(v, hwnd); // owned by the window's view, goes with it
             QObject::connect(v, &QObject::destroyed, [hwnd] {
                 std::lock_guard lk2(g_mutex);

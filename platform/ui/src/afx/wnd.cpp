@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <typeinfo>
 
 #include <memory>
 #include <mutex>
@@ -43,15 +42,30 @@ AFX_MODULE_STATE* window_state(HWND h) {
     return it == g_window_state.end() ? nullptr : it->second;
 }
 
+// The object attached to a window and the module state recorded for it when it was attached (its
+// messages run in that state); null when no object is attached.
+CWnd* attached_object(HWND h, AFX_MODULE_STATE*& state) {
+    std::lock_guard lk(g_map_mutex);
+    auto it = g_permanent.find(h);
+    if (it == g_permanent.end()) {
+        state = nullptr;
+        return nullptr;
+    }
+    auto s = g_window_state.find(h);
+    state = s == g_window_state.end() ? nullptr : s->second;
+    return it->second;
+}
+
 // The loop is the program's: the program's own windows filter a message first (its main dialog sees
 // the keys pressed in a control it hosts), then the windows of the modules it hosts; each walk goes
-// from the message's window up to its top-level window. A window is the module's whose code its
-// object is of.
+// from the message's window up to its top-level window. A window is the module's that made it: the
+// state recorded when its object was attached.
 bool walk_pretranslate(MSG* m, HINSTANCE program) {
     for (const bool own : {true, false}) {
         for (HWND h = m->hwnd; h;) {
-            CWnd* w = CWnd::FromHandlePermanent(h);
-            const bool mine = w && win::module_handle(&typeid(*w)) == program;
+            AFX_MODULE_STATE* state = nullptr;
+            CWnd* w = attached_object(h, state);
+            const bool mine = state != nullptr && state->m_hCurrentInstanceHandle == program;
             if (w && mine == own && w->PreTranslateMessage(m))
                 return true;
             if (!(GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD))
