@@ -249,8 +249,9 @@ void dvrBackupWriter::finish(bool ended_early) {
 }
 
 void dvrBackupWriter::backupEnded(HWND window, int id) {
+    // The files are complete before the window hears of the end: it reads them at once.
+    finish();
     if (window != nullptr) {
         PostMessage(window, WM_DVR_NOTIFY, WM_DVR_NOTIFY_BACKUP_END, static_cast<LPARAM>(id & 0xFFFF));
     }
-    finish();
 }

@@ -57,7 +57,7 @@ public:
     // Closes, indexes and signs every file opened during this backup; every slot becomes idle.
     // `ended_early`: the backup ended by a fault (the link was lost); the files say so.
     void finish(bool ended_early = false);
-    // The end frame of the recorder: reports the end to the window, then finishes.
+    // The end frame of the recorder: finishes the files, then reports the end to the window.
     void backupEnded(HWND window, int id);
 
     // The session's zone index and DST flag, refreshed by the receive thread.
