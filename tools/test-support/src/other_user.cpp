@@ -3,6 +3,7 @@
 #include "test_support/temp_folder.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -33,6 +34,17 @@ std::optional<other_user> find_other_user(std::string& why) {
     if (::access(setpriv, X_OK) != 0) {
         why = std::string("the tests run as root and ") + setpriv + " (util-linux) is missing";
         return std::nullopt;
+    }
+    // The account reaches the test programs and their libraries only through folders anyone may enter.
+    for (std::filesystem::path p = std::filesystem::path(this_program()).parent_path();;
+         p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
+            why = "the tests run as root from " + p.string() + ", a folder other accounts may not enter";
+            return std::nullopt;
+        }
+        if (p == p.root_path() || p.empty())
+            break;
     }
     return other_user{nobody->pw_uid, nobody->pw_gid, true};
 }
