@@ -13,6 +13,7 @@
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
 #include "sim/recorder_state.h"
+#include "test_support/picture_measures.h"
 #include "test_support/folder_lock.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
@@ -102,17 +103,8 @@ int shown_controls(HWND window) {
     return n;
 }
 
-// Whether a picture holds more than one colour: a window whose controls were drawn does.
 bool drawn(const std::filesystem::path& picture) {
-    const QImage image(QString::fromStdString(picture.string()));
-    if (image.isNull())
-        return false;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3)
-            if (image.pixel(x, y) != first)
-                return true;
-    return false;
+    return test_support::drawn(picture.string());
 }
 
 // A failed step ends the window, as the operator's quit would.

@@ -7,6 +7,7 @@
 #include "ostrel_rig.h"
 #include "watermark_check.h"
 
+#include "test_support/picture_measures.h"
 #include "test_support/wait.h"
 #include "ui/dialog.h"
 #include "ui/testing/driver.h"
@@ -30,17 +31,8 @@ bool shown(HWND h) {
     return h != nullptr && IsWindowVisible(h) != FALSE;
 }
 
-// A picture with more than one colour in it: the window came with something drawn.
 bool drawn(const std::filesystem::path& picture) {
-    const QImage image(QString::fromStdString(picture.string()));
-    if (image.isNull())
-        return false;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3)
-            if (image.pixel(x, y) != first)
-                return true;
-    return false;
+    return test_support::drawn(picture.string());
 }
 
 // Runs the main window modally on `file`; once it plays (or, without a skin, once it is up), `check`

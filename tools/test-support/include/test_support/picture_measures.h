@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace test_support {
 
@@ -91,6 +92,20 @@ inline double mean_difference(const QImage& screen, QPoint at, const QImage& exp
             ++n;
         }
     return n == 0 ? 1000 : static_cast<double>(total) / (3.0 * n);
+}
+
+// A picture file with more than one colour in it (every third point each way): a window that came
+// with its controls drawn has some.
+inline bool drawn(const std::string& path) {
+    const QImage image(QString::fromStdString(path));
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
 }
 
 } // namespace test_support
