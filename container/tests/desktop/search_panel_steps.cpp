@@ -12,7 +12,10 @@
 #include "ui/commctrl.h"
 #include "xtime/zuXTime.h"
 
+#include "desktop_support/screen_text.h"
 #include "test_support/picture_measures.h"
+
+#include <QFont>
 
 #include <cstdio>
 
@@ -54,6 +57,55 @@ testing::AssertionResult save_as(operator_window& durvel, const std::string& ste
         !there)
         return there;
     return testing::AssertionSuccess();
+}
+
+// The wall's text, as the window layer draws the wall's font: the system's sans serif face at 11 pixels
+// (a 14-pixel cell), normal weight, whole-pixel hinting and no antialiasing.
+QFont tile_font() {
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(11);
+    f.setWeight(QFont::Normal);
+    f.setStyleStrategy(QFont::NoAntialias);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
+
+// The recorded time of the picture on the first tile of the search wall, in seconds of the day: the
+// tile's second text line, "yyyy:mm:dd-hh:mm:ss" in white at its bottom left, whatever the division.
+std::optional<int> first_tile_clock(const operator_window& durvel, const QImage& s) {
+    static const desktop::screen_text reader(tile_font(), qRgb(255, 255, 255), QStringLiteral("0123456789:-"));
+    const QRect wall = search_wall(durvel);
+    const int columns = columns_shown(s, wall);
+    const int w = wall.width() / columns, h = wall.height() / columns;
+    const QRect strip(wall.left() + 1, wall.top() + h - 20, std::min(170, w - 2), 18);
+    const std::optional<QString> text = reader.read(s, strip);
+    const qsizetype dash = text ? text->indexOf(u'-') : -1;
+    if (dash < 0)
+        return std::nullopt;
+    return desktop::seconds_of_day(text->mid(dash + 1));
+}
+
+// Waits until the first tile's clock has gone at least `seconds` on (backward when negative) from its
+// first reading.
+testing::AssertionResult tile_clock_moves(operator_window& durvel, const std::string& step, int seconds) {
+    std::optional<int> first, last;
+    testing::AssertionResult moved = durvel.person().see(
+        step, std::string("the first tile's clock going ") + (seconds > 0 ? "forward" : "backward"),
+        [&](const QImage& s) {
+            const std::optional<int> now = first_tile_clock(durvel, s);
+            if (!now)
+                return false;
+            last = now;
+            if (!first)
+                first = now;
+            const int d = clock_move(*first, *now);
+            return seconds > 0 ? d >= seconds : d <= seconds;
+        },
+        picture_limit);
+    if (!moved)
+        moved << " (read " << (first ? std::to_string(*first) : "nothing") << " then "
+              << (last ? std::to_string(*last) : "nothing") << ")";
+    return moved;
 }
 
 } // namespace
@@ -127,6 +179,7 @@ void play_and_speeds(operator_window& durvel) {
                    durvel.shows_face(s, search_panel, s_play, {face_down});
         },
         picture_limit));
+    ASSERT_TRUE(tile_clock_moves(durvel, "33_playing_forward", 2));
     // Faster, then slower again: the speed figure changes and comes back.
     const QRect figure = durvel.place(search_panel, speed_figure);
     const QImage before = person.grab();
@@ -152,6 +205,7 @@ void play_and_speeds(operator_window& durvel) {
                    durvel.shows_face(s, search_panel, s_play, {face_normal});
         },
         picture_limit));
+    ASSERT_TRUE(tile_clock_moves(durvel, "33_playing_backward", -2));
     durvel.click(search_panel, s_stop);
     person.look();
     ASSERT_TRUE(person.see(

@@ -61,7 +61,42 @@ std::optional<QString> screen_text::read(const QImage& screen, const QRect& area
                 return true;
         return false;
     };
-    // Its characters: runs of columns with ink, each compared with every glyph of its size.
+    // The glyph whose points the columns [left, left + width) hold, with its number of points that
+    // differ; none when no glyph of that size comes close (the same font draws the same points).
+    struct match {
+        const glyph* g = nullptr;
+        int misses = 0;
+    };
+    const auto match_at = [&](int left, int width) {
+        int high = bottom + 1, low = top - 1;
+        for (int y = top; y <= bottom; ++y)
+            for (int i = left; i < left + width; ++i)
+                if (inked(i, y)) {
+                    high = std::min(high, y);
+                    low = std::max(low, y);
+                }
+        match best;
+        if (low < high)
+            return best;
+        const int height = low - high + 1;
+        best.misses = width * height / 30 + 1;
+        for (const glyph& g : glyphs_) {
+            if (g.width != width || g.height != height)
+                continue;
+            int misses = 0;
+            for (int y = 0; y < height; ++y)
+                for (int i = 0; i < width; ++i)
+                    misses += g.ink[static_cast<std::size_t>(y * width + i)] != inked(left + i, high + y);
+            if (misses < best.misses) {
+                best.misses = misses;
+                best.g = &g;
+            }
+        }
+        return best;
+    };
+    // Its characters: runs of columns with ink. Small faces draw some neighbours touching ("12" in an
+    // 11-pixel face shares the foot of the 1), so a run is read as the glyphs that fill it side by
+    // side with the fewest points differing.
     QString text;
     for (int x = inside.left(); x <= inside.right();) {
         if (!column_inked(x)) {
@@ -71,32 +106,32 @@ std::optional<QString> screen_text::read(const QImage& screen, const QRect& area
         const int left = x;
         while (x <= inside.right() && column_inked(x))
             ++x;
-        const int right = x - 1;
-        int high = bottom, low = top;
-        for (int y = top; y <= bottom; ++y)
-            for (int i = left; i <= right; ++i)
-                if (inked(i, y)) {
-                    high = std::min(high, y);
-                    low = std::max(low, y);
-                }
-        const int width = right - left + 1, height = low - high + 1;
-        const glyph* best = nullptr;
-        int best_misses = width * height / 30 + 1; // next to none: the same font draws the same points
-        for (const glyph& g : glyphs_) {
-            if (g.width != width || g.height != height)
-                continue;
+        const int width = x - left;
+        struct reading {
+            bool done = false;
             int misses = 0;
-            for (int y = 0; y < height; ++y)
-                for (int i = 0; i < width; ++i)
-                    misses += g.ink[static_cast<std::size_t>(y * width + i)] != inked(left + i, high + y);
-            if (misses < best_misses) {
-                best_misses = misses;
-                best = &g;
+            QString text;
+        };
+        // Best reading of the run's columns from each column to its end, from the end backwards.
+        std::vector<reading> from(static_cast<std::size_t>(width) + 1);
+        from[static_cast<std::size_t>(width)].done = true;
+        for (int at = width - 1; at >= 0; --at) {
+            reading& best = from[static_cast<std::size_t>(at)];
+            for (int w = 1; at + w <= width; ++w) {
+                const reading& rest = from[static_cast<std::size_t>(at + w)];
+                if (!rest.done)
+                    continue;
+                const match m = match_at(left + at, w);
+                if (m.g == nullptr || (best.done && m.misses + rest.misses >= best.misses))
+                    continue;
+                best.done = true;
+                best.misses = m.misses + rest.misses;
+                best.text = QString(m.g->character) + rest.text;
             }
         }
-        if (best == nullptr)
+        if (!from.front().done)
             return std::nullopt;
-        text += best->character;
+        text += from.front().text;
     }
     return text;
 }

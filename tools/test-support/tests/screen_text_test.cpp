@@ -1,0 +1,66 @@
+// The screen-text reader against text drawn the way the window layer draws it: whole-pixel hinting,
+// no antialiasing, one colour over a picture.
+#include "desktop_support/screen_text.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QFont face(int pixels, QFont::Weight weight) {
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(pixels);
+    f.setWeight(weight);
+    f.setStyleStrategy(QFont::NoAntialias);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
+
+// A picture behind the text (no point of it the ink's colour), the text at (4, 20) in white.
+QImage drawn(const QFont& font, const QString& text) {
+    QImage s(220, 30, QImage::Format_RGB32);
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            s.setPixel(x, y, qRgb(x % 200, (x + y) % 230, 90));
+    QPainter p(&s);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(4, 20, text);
+    return s;
+}
+
+TEST(ScreenText, ReadsTextWhoseNeighbouringGlyphsTouch) {
+    const QString digits = QStringLiteral("0123456789:-");
+    // The wall's small face draws "12", "15" and "17" with their glyphs touching; the player's large
+    // bold one keeps them apart.
+    const struct {
+        QFont font;
+        QString text;
+    } cases[] = {
+        {face(11, QFont::Normal), QStringLiteral("2026:12:15-17:26:06")},
+        {face(11, QFont::Normal), QStringLiteral("1111:11:11-11:11:11")},
+        {face(19, QFont::Bold), QStringLiteral("09:41:17")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const desktop::screen_text reader(c.font, qRgb(255, 255, 255), digits);
+        const QImage s = drawn(c.font, c.text);
+        EXPECT_EQ(reader.read(s, s.rect()).value_or(QStringLiteral("(nothing)")).toStdString(), c.text.toStdString());
+    }
+}
+
+TEST(ScreenText, ATextWithAnUnknownMarkIsNotRead) {
+    const QFont font = face(11, QFont::Normal);
+    const desktop::screen_text reader(font, qRgb(255, 255, 255), QStringLiteral("0123456789:-"));
+    QImage s = drawn(font, QStringLiteral("12:15"));
+    // A stroke of the ink's colour beside the text, on its line.
+    for (int y = 12; y <= 19; ++y)
+        s.setPixel(60, y, qRgb(255, 255, 255));
+    EXPECT_FALSE(reader.read(s, s.rect()).has_value());
+    // A letter the reader does not know.
+    const QImage lettered = drawn(font, QStringLiteral("12:1A"));
+    EXPECT_FALSE(reader.read(lettered, lettered.rect()).has_value());
+}
+
+} // namespace
