@@ -56,6 +56,13 @@ void click_now(HWND window, QPoint at) {
     QApplication::sendEvent(view, &release);
 }
 
+// A person can press a control only once it and the windows it lies in take input: while a box is
+// open over the window (a connect's status box, a wait box) they do not, and a click is lost.
+bool can_press(HWND window) {
+    QWidget* view = window && IsWindow(window) ? ui::view_of(window) : nullptr;
+    return view && IsWindowEnabled(window) && IsWindowVisible(window) && view->isEnabled();
+}
+
 // A person's left click at `at` of the window (its middle when not given). It comes from the event
 // loop, not from the step that asks for it: a click may run a modal box in a nested loop, and the
 // steps' timer does not fire while its own call is still running.
@@ -159,6 +166,7 @@ void demo_run::fail(const char* what) {
         return;
     }
     std::fprintf(stderr, "Durvel: the demo stopped: %s\n", what);
+    save_window("durvel_stopped.png");
     failed_ = true;
     // A box or dialog the failed step left open (a connect's retry box) ends with the window.
     ui::request_quit();
@@ -260,6 +268,8 @@ void demo_run::tick() {
             for (int tile = 0; tile < 4; ++tile)
                 if (lit_in_tile(wall, tile, 2) < 100)
                     return;
+            if (!can_press(GetDlgItem(live, search_button)))
+                break;
             save_window("durvel_live.png");
             wall.save(QString::fromStdString(folder_ + "durvel_live_wall.png"), "PNG");
             next(step::search_blocks);
@@ -271,7 +281,7 @@ void demo_run::tick() {
             HWND clock = search ? GetDlgItem(search, clock_id) : nullptr;
             const QImage face = grab(clock);
             const QPoint block = face.isNull() ? QPoint(-1, -1) : first_block(face, 0);
-            if (block.x() < 0)
+            if (block.x() < 0 || !can_press(GetDlgItem(search, play_button)))
                 break;
             save_window("durvel_search.png");
             next(step::playing);
@@ -281,31 +291,45 @@ void demo_run::tick() {
         }
         case step::playing: {
             const QImage wall = grab(find_shown_template(dlg_.m_hWnd, screen_template));
-            if (wall.isNull() || lit_in_tile(wall, 0, 4) < 100)
+            HWND search = find_shown_template(dlg_.m_hWnd, search_template);
+            if (wall.isNull() || lit_in_tile(wall, 0, 4) < 100 || !can_press(GetDlgItem(search, live_button)))
                 break;
             save_window("durvel_playback.png");
-            HWND search = find_shown_template(dlg_.m_hWnd, search_template);
             next(step::back_to_live);
             click(GetDlgItem(search, stop_button));
             click(GetDlgItem(search, live_button));
             break;
         }
-        case step::back_to_live:
-            // Live again, its group connected again (or connected anew).
+        case step::back_to_live: {
+            // Live again, its group connected again (or connected anew), with pictures on its tiles
+            // before any is saved.
             if (!live)
                 break;
             if (IsWindowEnabled(GetDlgItem(live, disconnect_button))) {
+                const QImage wall = grab(find_shown_template(dlg_.m_hWnd, screen_template));
+                if (wall.isNull() || !can_press(GetDlgItem(live, record_button)))
+                    break;
+                // Moving pictures: the played block's last pictures stay on the tiles until live ones
+                // come.
+                const bool moving = !last_wall_.isNull() && wall != last_wall_;
+                last_wall_ = wall;
+                if (!moving)
+                    break;
+                for (int tile = 0; tile < 4; ++tile)
+                    if (lit_in_tile(wall, tile, 2) < 100)
+                        return;
                 next(step::live_saving);
                 click(GetDlgItem(live, record_button));
-            } else if (IsWindowEnabled(GetDlgItem(live, connect_button))) {
+            } else if (can_press(GetDlgItem(live, connect_button))) {
                 click(GetDlgItem(live, connect_button));
             }
             break;
+        }
         case step::live_saving:
             if (save_box_ && !save_clicked_) {
                 if (!saving_.isValid())
                     saving_.start();
-                if (saving_.elapsed() >= saving_ms && IsWindow(save_box_)) {
+                if (saving_.elapsed() >= saving_ms && can_press(GetDlgItem(save_box_, IDOK))) {
                     save_clicked_ = true;
                     click(GetDlgItem(save_box_, IDOK)); // Stop
                 }

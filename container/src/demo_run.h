@@ -8,17 +8,18 @@
 //   durvel_search.png                       the search panel, its clock holding the recorded blocks
 //   durvel_playback.png                     the search panel playing a recorded block
 //   durvel_live_saved.avi                   a copy of the first file the live saving wrote
+//   durvel_stopped.png                      the window as it was when a step did not come in time
 
 #include "ui/afx/wnd.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTimer>
 
 #include <string>
 #include <vector>
 
 class CContainerDlg;
-class QImage;
 
 // The first shown window below `root` made from dialog template `id`.
 HWND find_shown_template(HWND root, UINT id);
@@ -60,6 +61,7 @@ private:
     QElapsedTimer in_step_;
     int watcher_ = 0; // 0: none (only the group is picked)
     std::vector<HWND> connection_windows_;
+    QImage last_wall_; // back in live: the wall at the step's last look
     HWND save_box_ = nullptr;
     HWND result_box_ = nullptr;
     QElapsedTimer saving_;
