@@ -2,6 +2,7 @@
 // simulated recorder, with an empty configuration folder, twice at once. Each picture a run promises
 // exists and shows what it says, and its standard error holds no line the user cannot act on.
 #include "test_support/child_process.h"
+#include "test_support/folder_lock.h"
 #include "test_support/picture_measures.h"
 #include "test_support/temp_folder.h"
 
@@ -139,6 +140,10 @@ private:
 // Two runs at once, as two people (or one, twice) start scripts/run: each does its whole job beside the
 // other, whatever ports are taken.
 TEST(FirstRun, HeadlessRunsSideBySideLeaveEveryPromisedPictureAndAQuietStandardError) {
+    // A newcomer's settings start from the address book beside the programs when there is one: the
+    // viewer's tests write theirs there (with a save folder of their own that goes when they end), so
+    // they wait while the runs go, as they wait for each other.
+    const test_support::folder_lock programs_folder(bin + "/main_dialog_test.lock", {});
     const port_holder taken(9000);
     test_support::temp_folder home("first_run");
     const std::string runtime = home / "runtime";
