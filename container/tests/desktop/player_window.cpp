@@ -5,26 +5,9 @@
 #include "test_support/picture_measures.h"
 #include "test_support/wait.h"
 
-#include <QFont>
-
 #include <thread>
 
 namespace desktop_test {
-
-namespace {
-
-// The player draws its clock on the picture in white, in the window layer's face for the system's sans
-// serif: 19 pixels, bold, whole-pixel hinting and no antialiasing, as the window layer draws.
-QFont clock_font() {
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(19);
-    f.setWeight(QFont::Bold);
-    f.setStyleStrategy(QFont::NoAntialias);
-    f.setHintingPreference(QFont::PreferFullHinting);
-    return f;
-}
-
-} // namespace
 
 int clock_move(int from, int to) {
     int d = (to - from) % 86400;
@@ -36,7 +19,9 @@ int clock_move(int from, int to) {
 }
 
 player_window::player_window(desktop_machine& machine)
-    : machine_(machine), clock_text_(clock_font(), qRgb(255, 255, 255), QStringLiteral("0123456789:")) {}
+    // The player draws its clock on the picture in white, 19 pixels high and bold.
+    : machine_(machine), clock_text_(desktop::layer_face(19, QFont::Bold), qRgb(255, 255, 255),
+                                     QStringLiteral("0123456789:")) {}
 
 testing::AssertionResult player_window::start(const std::string& step) {
     ostrel_ = machine_.start_program("Ostrel", "ostrel");

@@ -15,8 +15,6 @@
 #include "desktop_support/screen_text.h"
 #include "test_support/picture_measures.h"
 
-#include <QFont>
-
 #include <cstdio>
 
 namespace desktop_test::search_steps {
@@ -59,21 +57,12 @@ testing::AssertionResult save_as(operator_window& durvel, const std::string& ste
     return testing::AssertionSuccess();
 }
 
-// The wall's text, as the window layer draws the wall's font: the system's sans serif face at 11 pixels
-// (a 14-pixel cell), normal weight, whole-pixel hinting and no antialiasing.
-QFont tile_font() {
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(11);
-    f.setWeight(QFont::Normal);
-    f.setStyleStrategy(QFont::NoAntialias);
-    f.setHintingPreference(QFont::PreferFullHinting);
-    return f;
-}
-
 // The recorded time of the picture on the first tile of the search wall, in seconds of the day: the
 // tile's second text line, "yyyy:mm:dd-hh:mm:ss" in white at its bottom left, whatever the division.
 std::optional<int> first_tile_clock(const operator_window& durvel, const QImage& s) {
-    static const desktop::screen_text reader(tile_font(), qRgb(255, 255, 255), QStringLiteral("0123456789:-"));
+    // The wall's font: the system's sans serif in a 14-pixel cell, 11 pixels high, normal weight.
+    static const desktop::screen_text reader(desktop::layer_face(11, QFont::Normal), qRgb(255, 255, 255),
+                                             QStringLiteral("0123456789:-"));
     const QRect wall = search_wall(durvel);
     const int columns = columns_shown(s, wall);
     const int w = wall.width() / columns, h = wall.height() / columns;

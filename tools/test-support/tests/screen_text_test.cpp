@@ -8,15 +8,6 @@
 
 namespace {
 
-QFont face(int pixels, QFont::Weight weight) {
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(pixels);
-    f.setWeight(weight);
-    f.setStyleStrategy(QFont::NoAntialias);
-    f.setHintingPreference(QFont::PreferFullHinting);
-    return f;
-}
-
 // A picture behind the text (no point of it the ink's colour), the text at (4, 20) in white.
 QImage drawn(const QFont& font, const QString& text) {
     QImage s(220, 30, QImage::Format_RGB32);
@@ -38,9 +29,9 @@ TEST(ScreenText, ReadsTextWhoseNeighbouringGlyphsTouch) {
         QFont font;
         QString text;
     } cases[] = {
-        {face(11, QFont::Normal), QStringLiteral("2026:12:15-17:26:06")},
-        {face(11, QFont::Normal), QStringLiteral("1111:11:11-11:11:11")},
-        {face(19, QFont::Bold), QStringLiteral("09:41:17")},
+        {desktop::layer_face(11, QFont::Normal), QStringLiteral("2026:12:15-17:26:06")},
+        {desktop::layer_face(11, QFont::Normal), QStringLiteral("1111:11:11-11:11:11")},
+        {desktop::layer_face(19, QFont::Bold), QStringLiteral("09:41:17")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -51,7 +42,7 @@ TEST(ScreenText, ReadsTextWhoseNeighbouringGlyphsTouch) {
 }
 
 TEST(ScreenText, ATextWithAnUnknownMarkIsNotRead) {
-    const QFont font = face(11, QFont::Normal);
+    const QFont font = desktop::layer_face(11, QFont::Normal);
     const desktop::screen_text reader(font, qRgb(255, 255, 255), QStringLiteral("0123456789:-"));
     QImage s = drawn(font, QStringLiteral("12:15"));
     // A stroke of the ink's colour beside the text, on its line.

@@ -136,6 +136,15 @@ std::optional<QString> screen_text::read(const QImage& screen, const QRect& area
     return text;
 }
 
+QFont layer_face(int pixels, QFont::Weight weight) {
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(pixels);
+    f.setWeight(weight);
+    f.setStyleStrategy(QFont::NoAntialias);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
+
 std::optional<int> seconds_of_day(const QString& text) {
     if (text.size() != 8 || text[2] != u':' || text[5] != u':')
         return std::nullopt;

@@ -33,6 +33,10 @@ private:
     QRgb ink_;
 };
 
+// The system's sans serif face as the window layer draws text: `pixels` high, whole-pixel hinting and
+// no antialiasing.
+QFont layer_face(int pixels, QFont::Weight weight);
+
 // "hh:mm:ss" as seconds of the day, empty for any other text.
 std::optional<int> seconds_of_day(const QString& text);
 
