@@ -77,6 +77,22 @@ TEST_F(OstrelSteps, EachStepShowsThePictureBesideTheOneOnTheScreen) {
         pump_until([&] { return picker_time() == paused + p.second; });
     }
     driver::grab(window->m_hWnd, "ostrel_panel_stepped");
+
+    // From stepping, the last and first buttons show the file's last and first pictures, paused.
+    const struct {
+        int button;
+        std::int32_t second;
+    } ends[] = {{1005, static_cast<std::int32_t>(window->segments().last_end())},
+                {1007, static_cast<std::int32_t>(window->segments().last_end())},
+                {1006, static_cast<std::int32_t>(window->segments().last_end()) - 1},
+                {1001, static_cast<std::int32_t>(window->segments().first_start())}};
+    for (const auto& e : ends) {
+        SCOPED_TRACE(testing::Message() << "button " << e.button);
+        click(e.button);
+        EXPECT_EQ(picture_time(), e.second);
+        pump_until([&] { return picker_time() == e.second; });
+        EXPECT_FALSE(window->controller().playing());
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "test_support/picture_measures.h"
 #include "test_support/wait.h"
 
+#include <cstdio>
 #include <thread>
 
 namespace desktop_test::player_steps {
@@ -183,14 +184,23 @@ void step_forward_first_and_last(player_window& ostrel) {
     // To the last picture: paused there, the clock at the saving's end.
     ostrel.click(player_last);
     person.look();
+    // What was seen last, for the message when the wait runs out.
+    int seen_clock = -1, seen_face = -1;
+    bool seen_picture = false;
     ASSERT_TRUE(person.see(
         "76_last", "the last picture, paused, its time the saving's end",
         [&](const QImage& s) {
             const auto clock = ostrel.read_clock();
-            return clock && std::abs(clock_move(ostrel.saved_to, clock->seconds)) <= 2 &&
-                   picture_in(s, video) && one_of(ostrel.face(s, player_pause), {face_down});
+            seen_clock = clock ? clock->seconds : -1;
+            seen_picture = picture_in(s, video);
+            seen_face = ostrel.face(s, player_pause);
+            return clock && std::abs(clock_move(ostrel.saved_to, clock->seconds)) <= 2 && seen_picture &&
+                   seen_face == face_down;
         },
-        answer_limit));
+        answer_limit))
+        << "the clock shows " << seen_clock << " s of the day (the saving ended at " << ostrel.saved_to
+        << "), a picture " << (seen_picture ? "shown" : "not shown") << ", Pause's face " << seen_face;
+    std::printf("[ last ] the clock shows %d s, the saving ended at %d s\n", seen_clock, ostrel.saved_to);
     // To the first picture: its time the saving's start.
     ostrel.click(player_first);
     person.look();
@@ -198,10 +208,13 @@ void step_forward_first_and_last(player_window& ostrel) {
         "76_first", "the first picture, its time the saving's start",
         [&](const QImage& s) {
             const auto clock = ostrel.read_clock();
-            return clock && std::abs(clock_move(ostrel.saved_from, clock->seconds)) <= 2 &&
-                   picture_in(s, video);
+            seen_clock = clock ? clock->seconds : -1;
+            seen_picture = picture_in(s, video);
+            return clock && std::abs(clock_move(ostrel.saved_from, clock->seconds)) <= 2 && seen_picture;
         },
-        answer_limit));
+        answer_limit))
+        << "the clock shows " << seen_clock << " s of the day (the saving started at " << ostrel.saved_from
+        << "), a picture " << (seen_picture ? "shown" : "not shown");
 }
 
 void pause_at_the_end(player_window& ostrel) {

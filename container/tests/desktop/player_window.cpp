@@ -19,9 +19,10 @@ int clock_move(int from, int to) {
 }
 
 player_window::player_window(desktop_machine& machine)
-    // The player draws its clock on the picture in white, 19 pixels high and bold.
+    // The player draws its clock on the picture in white, 19 pixels high and bold, ringed in its
+    // outline colour.
     : machine_(machine), clock_text_(desktop::layer_face(19, QFont::Bold), qRgb(255, 255, 255),
-                                     QStringLiteral("0123456789:")) {}
+                                     QStringLiteral("0123456789:"), qRgb(1, 0, 10)) {}
 
 testing::AssertionResult player_window::start(const std::string& step) {
     ostrel_ = machine_.start_program("Ostrel", "ostrel");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 // A picture behind the text (no point of it the ink's colour), the text at (4, 20) in white.
@@ -52,6 +54,32 @@ TEST(ScreenText, ATextWithAnUnknownMarkIsNotRead) {
     // A letter the reader does not know.
     const QImage lettered = drawn(font, QStringLiteral("12:1A"));
     EXPECT_FALSE(reader.read(lettered, lettered.rect()).has_value());
+}
+
+TEST(ScreenText, OutlinedTextIsReadOverBrightPointsOfThePicture) {
+    // The player's clock: white, ringed one point around in a dark colour, over a picture whose
+    // bright diagonal band (points of the very white of the text) crosses the line and runs below it.
+    const QFont font = desktop::layer_face(19, QFont::Bold);
+    const QRgb outline = qRgb(1, 0, 10);
+    const QString text = QStringLiteral("23:20:55");
+    QImage s(240, 30, QImage::Format_RGB32);
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            s.setPixel(x, y, std::abs(x - 3 * y - 40) < 6 ? qRgb(255, 255, 255) : qRgb(x % 200, 120, 90 + y));
+    {
+        QPainter p(&s);
+        p.setFont(font);
+        p.setPen(QColor::fromRgb(outline));
+        for (const QPoint o : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+            p.drawText(QPoint(8, 22) + o, text);
+        p.setPen(Qt::white);
+        p.drawText(8, 22, text);
+    }
+    const QString digits = QStringLiteral("0123456789:");
+    const desktop::screen_text by_colour(font, qRgb(255, 255, 255), digits);
+    EXPECT_FALSE(by_colour.read(s, s.rect()).has_value()) << "the band is taken for text by its colour alone";
+    const desktop::screen_text by_ring(font, qRgb(255, 255, 255), digits, outline);
+    EXPECT_EQ(by_ring.read(s, s.rect()).value_or(QStringLiteral("(nothing)")).toStdString(), text.toStdString());
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "gdi_objects.h"
 
 #include <QFontMetrics>
+#include <QStaticText>
 #include <QStyle>
+
+#include <vector>
 
 using namespace ui::gdi;
 
@@ -15,6 +18,35 @@ QString text_arg(LPCWSTR s, int c) {
     if (!s)
         return {};
     return c < 0 ? QString::fromUtf16(s) : QString::fromUtf16(s, c);
+}
+
+// Shaping a text costs more than drawing it, and the same few texts are drawn over and over (a
+// video window's titles and clock, at every picture, each with its outline): each thread keeps the
+// texts it shaped last. A layout is not shared between threads.
+const QStaticText& shaped(const QString& text, const QFont& font) {
+    struct entry {
+        QString text;
+        QFont font;
+        QStaticText layout;
+    };
+    constexpr std::size_t kept = 32;
+    thread_local std::vector<entry> cache;
+    thread_local std::size_t next = 0; // the entry replaced next once the cache is full
+    for (const entry& e : cache)
+        if (e.text == text && e.font == font)
+            return e.layout;
+    QStaticText layout(text);
+    layout.setTextFormat(Qt::PlainText);
+    layout.setPerformanceHint(QStaticText::AggressiveCaching);
+    layout.prepare(QTransform(), font);
+    if (cache.size() < kept) {
+        cache.push_back(entry{text, font, std::move(layout)});
+        return cache.back().layout;
+    }
+    entry& e = cache[next];
+    next = (next + 1) % kept;
+    e = entry{text, font, std::move(layout)};
+    return e.layout;
 }
 
 } // namespace
@@ -45,7 +77,8 @@ BOOL TextOut(HDC hdc, int x, int y, LPCWSTR s, int c) {
         p.fillRect(QRect(x, y, w, cell.height()), qcolor(dc->bk));
     p.setFont(f);
     p.setPen(qcolor(dc->text));
-    p.drawText(QPoint(x, y + cell.ascent), text);
+    // A prepared layout is placed by its top, one font ascent above the baseline.
+    p.drawStaticText(QPointF(x, y + cell.ascent - QFontMetricsF(f).ascent()), shaped(text, f));
     return TRUE;
 }
 

@@ -1,12 +1,15 @@
 #include "desktop_support/screen_text.h"
 
 #include <QPainter>
+#include <QPoint>
 
 #include <algorithm>
+#include <vector>
 
 namespace desktop {
 
-screen_text::screen_text(const QFont& font, QRgb ink, const QString& characters) : ink_(ink) {
+screen_text::screen_text(const QFont& font, QRgb ink, const QString& characters, std::optional<QRgb> outline)
+    : ink_(ink), outline_(outline) {
     const int size = std::max(8, font.pixelSize() > 0 ? font.pixelSize() : 16);
     for (const QChar c : characters) {
         QImage drawn(size * 3, size * 3, QImage::Format_RGB32);
@@ -39,7 +42,58 @@ screen_text::screen_text(const QFont& font, QRgb ink, const QString& characters)
 
 std::optional<QString> screen_text::read(const QImage& screen, const QRect& area) const {
     const QRect inside = area.intersected(screen.rect());
-    const auto inked = [&](int x, int y) { return (screen.pixel(x, y) & 0xffffff) == (ink_ & 0xffffff); };
+    const auto of_colour = [&](int x, int y, QRgb colour) {
+        return (screen.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
+    };
+    // Outlined text: a patch of the ink's colour is text only when nothing but more ink and the
+    // outline lies beside it (every glyph is ringed; a bright spot of the picture is not).
+    std::vector<char> text_points;
+    if (outline_) {
+        const int w = inside.width(), h = inside.height();
+        text_points.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+        std::vector<char> seen(text_points.size(), 0);
+        const auto at = [&](int x, int y) {
+            return static_cast<std::size_t>(y - inside.top()) * static_cast<std::size_t>(w) +
+                   static_cast<std::size_t>(x - inside.left());
+        };
+        std::vector<QPoint> patch, todo;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                if (seen[at(x, y)] || !of_colour(x, y, ink_))
+                    continue;
+                patch.clear();
+                todo.assign(1, QPoint(x, y));
+                seen[at(x, y)] = 1;
+                bool ringed = true;
+                while (!todo.empty()) {
+                    const QPoint p = todo.back();
+                    todo.pop_back();
+                    patch.push_back(p);
+                    for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                        const QPoint n = p + step;
+                        if (!inside.contains(n)) {
+                            ringed = false;
+                        } else if (of_colour(n.x(), n.y(), ink_)) {
+                            if (!seen[at(n.x(), n.y())]) {
+                                seen[at(n.x(), n.y())] = 1;
+                                todo.push_back(n);
+                            }
+                        } else if (!of_colour(n.x(), n.y(), *outline_)) {
+                            ringed = false;
+                        }
+                    }
+                }
+                if (ringed)
+                    for (const QPoint p : patch)
+                        text_points[at(p.x(), p.y())] = 1;
+            }
+    }
+    const auto inked = [&](int x, int y) {
+        if (!outline_)
+            return of_colour(x, y, ink_);
+        return text_points[static_cast<std::size_t>(y - inside.top()) * static_cast<std::size_t>(inside.width()) +
+                           static_cast<std::size_t>(x - inside.left())] != 0;
+    };
     const auto row_inked = [&](int y) {
         for (int x = inside.left(); x <= inside.right(); ++x)
             if (inked(x, y))

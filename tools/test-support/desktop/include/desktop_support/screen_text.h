@@ -16,8 +16,10 @@ namespace desktop {
 
 class screen_text {
 public:
-    // The characters to know, in `font`, drawn in `ink`.
-    screen_text(const QFont& font, QRgb ink, const QString& characters);
+    // The characters to know, in `font`, drawn in `ink`. Text drawn with an `outline` (a ring of that
+    // colour one point around every glyph, as over a picture) is told from points of the ink's colour
+    // in the picture behind it by that ring.
+    screen_text(const QFont& font, QRgb ink, const QString& characters, std::optional<QRgb> outline = {});
 
     // The lowest line of `ink` in a rectangle of `screen`, empty when a character of it is none of
     // the known ones (covered, or something else of that colour beside it).
@@ -31,6 +33,7 @@ private:
     };
     std::vector<glyph> glyphs_;
     QRgb ink_;
+    std::optional<QRgb> outline_;
 };
 
 // The system's sans serif face as the window layer draws text: `pixels` high, whole-pixel hinting and
