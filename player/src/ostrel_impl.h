@@ -42,8 +42,10 @@ class ostrel_impl : public subclass_window {
 public:
     static constexpr DWORD spare_item_bytes = 8000;
     static constexpr DWORD spare_items = 10;
-    // How long a step waits for the playback thread's first picture.
-    static constexpr DWORD step_wait_ms = 1000;
+    // How long a step waits for the playback thread's picture: it comes in milliseconds, but a
+    // backward step decodes its whole group first, and on a loaded machine a shorter wait let the
+    // press show nothing and every later press the picture before its own.
+    static constexpr DWORD step_wait_ms = 3000;
 
     explicit ostrel_impl(player_clock& clock = system_player_clock());
     ~ostrel_impl() override;
