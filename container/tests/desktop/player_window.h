@@ -78,6 +78,8 @@ public:
 
     // What the player plays now: the span the file's name gives, in seconds of the recorder's day.
     int saved_from = 0, saved_to = 0;
+    // The clock of the file's last picture, once Last has shown it (-1 before).
+    int last_picture = -1;
 
 private:
     testing::AssertionResult wait_for_window(const std::string& step);
