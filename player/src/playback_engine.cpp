@@ -472,8 +472,11 @@ bool playback_engine::put_still() {
         if (!m_reader.position_group(first, last))
             return false;
     }
+    // The position may lie on empty samples (a live-saved file pads the time to the next picture with
+    // them after each one, so it ends with them): the picture is the group's last one up to there.
     frame_info f{};
     bool shown = false;
+    LONG picture = -1;
     for (LONG n = first; n <= last; ++n) {
         LONG got = 0;
         {
@@ -481,14 +484,17 @@ bool playback_engine::put_still() {
             if (!m_reader.read_sample(n, m_sample.data(), static_cast<LONG>(m_sample.size()), &got))
                 return false;
         }
-        if (got < static_cast<LONG>(header_bytes) || !describe(m_sample.data(), got, f))
+        frame_info described{};
+        if (got < static_cast<LONG>(header_bytes) || !describe(m_sample.data(), got, described))
             continue;
-        shown = decode_sample(f) && n == last;
+        f = described;
+        shown = decode_sample(f);
+        picture = n;
     }
     if (!shown)
         return false;
     clear_ring(*m_output);
-    put_picture(f, last);
+    put_picture(f, picture);
     return true;
 }
 

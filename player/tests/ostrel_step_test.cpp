@@ -21,14 +21,17 @@ using ui::testing::driver;
 class OstrelSteps : public ostrel_panel_fixture {
 protected:
     void SetUp() override {
-        open(company_config(0));
         // One picture a second, a key frame every five: a step moves the time by one second, and
         // most pictures are decoded onto the ones before them.
         backup_gen::options o;
-        o.payload = backup_gen::payload_kind::mpeg4;
         o.fps = 1;
         o.key_every = 5;
         o.seconds = 20;
+        open_file(o);
+    }
+    void open_file(backup_gen::options o) {
+        open(company_config(0));
+        o.payload = backup_gen::payload_kind::mpeg4;
         o.audio = false;
         o.start -= 12 * 3600;
         const std::string file = folder->backup("X_AA_BB_CC.avi", o);
@@ -96,3 +99,34 @@ TEST_F(OstrelSteps, EachStepShowsThePictureBesideTheOneOnTheScreen) {
 }
 
 } // namespace
+
+// A live-saved file pads the time between pictures with empty samples after each one, so it ends
+// with them: from stepping, Last shows the last picture before them, and First the first picture.
+class OstrelStepsInAPaddedFile : public OstrelSteps {
+protected:
+    void SetUp() override {
+        backup_gen::options o;
+        o.fps = 10;
+        o.key_every = 10;
+        o.seconds = 6;
+        o.padding = 2;
+        open_file(o);
+    }
+};
+
+TEST_F(OstrelStepsInAPaddedFile, LastAndFirstFromSteppingShowTheEndPictures) {
+    const auto first = static_cast<std::int32_t>(window->segments().first_start());
+    const auto last = static_cast<std::int32_t>(window->segments().last_end());
+    pump_until([&] { return picture_time() >= first + 2; });
+    click(1003);
+    for (int button : {1006, 1006, 1006, 1007, 1007})
+        click(button);
+    const std::int32_t stepped = picture_time();
+    ASSERT_LT(stepped, last);
+    click(1005);
+    EXPECT_EQ(picture_time(), last) << "Last from stepping at " << stepped;
+    pump_until([&] { return picker_time() == last; });
+    click(1001);
+    EXPECT_EQ(picture_time(), first);
+    EXPECT_FALSE(window->controller().playing());
+}

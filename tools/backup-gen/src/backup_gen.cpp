@@ -177,6 +177,12 @@ bool write(const std::string& path, const options& o, const std::vector<sample>&
             error = "cannot write a video sample";
             return false;
         }
+        for (int n = 0; n < o.padding; ++n) {
+            if (!builder.writeVideo(nullptr, 0, false)) {
+                error = "cannot write an empty sample";
+                return false;
+            }
+        }
         if (s.audio_after > 0) {
             const bytes a = tone(audio_written, s.audio_after);
             audio_written += a.size();

@@ -49,6 +49,7 @@ struct options {
     BYTE rate_code = 30;
     bool audio = true; // 8,000 mu-law bytes a second, spread over the pictures
     std::vector<gap> gaps;
+    int padding = 0; // empty video samples after each picture, as a live-saved file pads its time
     std::int32_t zone = 29;
     std::int32_t dst = 0;
     bool sign = true;
