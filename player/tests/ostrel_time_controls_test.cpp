@@ -95,6 +95,13 @@ TEST_F(OstrelTimeControls, EachControlMovesPlaybackAsItShould) {
              driver::click_at(slider, POINT{click_x, client.bottom / 2});
          },
          playback_engine::backward, 0, clicked - 2, clicked + 1, 1002},
+        {"the slider while playing backward from an earlier second goes on backward from the later clicked "
+         "time at its own pace",
+         start_as::backward, 4,
+         [&] {
+             driver::click_at(slider, POINT{click_x, client.bottom / 2});
+         },
+         playback_engine::backward, 0, clicked - 2, clicked + 1, 1002},
         {"the time picker's arrow up past the last second stops at that second", start_as::paused, 17,
          [&] { driver::press_key(time, Qt::Key_Up); }, -1, 0, last, last, 1003},
         {"a time before the first second with the arrow gone down goes to the first second", start_as::paused,
@@ -127,17 +134,28 @@ TEST_F(OstrelTimeControls, EachControlMovesPlaybackAsItShould) {
         // Playing forward the picture moves on with the time that passes (a loaded machine takes
         // seconds over the action and the pictures after it): by at most that many seconds.
         const auto acted = std::chrono::steady_clock::now();
-        const auto moved_on = [&] {
-            const auto passed = std::chrono::duration_cast<std::chrono::seconds>(
-                std::chrono::steady_clock::now() - acted + std::chrono::milliseconds(999));
-            return r.state == playback_engine::forward ? static_cast<std::int32_t>(passed.count()) : 0;
+        // Playing backward it moves back the same way.
+        const auto passed = [&] {
+            return static_cast<std::int32_t>(
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - acted +
+                                                                 std::chrono::milliseconds(999))
+                    .count());
         };
+        const auto moved_on = [&] { return r.state == playback_engine::forward ? passed() : 0; };
+        const auto moved_back = [&] { return r.state == playback_engine::backward ? passed() : 0; };
         r.act();
-        pump_until([&] { return picker_time() >= from && picker_time() <= to + moved_on(); });
+        pump_until([&] { return picker_time() >= from - moved_back() && picker_time() <= to + moved_on(); });
         if (r.state >= 0) {
             // A few more pictures, so that anything the action left pending has been shown.
             const int shown = controller().frames_shown();
             pump_until([&] { return controller().frames_shown() > shown + 5; });
+        }
+        if (r.state == playback_engine::backward) {
+            // A second more at the recording's own pace: a clock the jump did not set again would
+            // have every picture between the clicked time and the start due at once.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (std::chrono::steady_clock::now() < until)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
         }
 
         if (r.state < 0) {
@@ -151,7 +169,7 @@ TEST_F(OstrelTimeControls, EachControlMovesPlaybackAsItShould) {
             else
                 EXPECT_EQ(playback_thread(), before);
         }
-        EXPECT_GE(picker_time(), from);
+        EXPECT_GE(picker_time(), from - moved_back());
         EXPECT_LE(picker_time(), to + moved_on());
         EXPECT_EQ(window->position_slider().GetPos(), window->segments().time_to_position(picker_time()));
         for (int id = 1001; id <= 1005; ++id)
