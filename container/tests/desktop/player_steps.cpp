@@ -24,11 +24,6 @@ using test_support::picture_in;
 
 namespace {
 
-// How far a live-saved file's last picture may lie before the end its name gives: the name takes the
-// recorder's clock at Stop, the file holds the pictures that had come by then, and on a loaded
-// machine the live pictures run that much behind.
-constexpr int live_lag_limit = 10;
-
 // Opens a file by File: the path typed into the file dialog's name field and one Return; the player
 // then asks how to show the pictures, and OK takes its first choice.
 void open_file(player_window& ostrel, const fs::path& file, const std::string& step) {
@@ -199,16 +194,15 @@ void step_forward_first_and_last(player_window& ostrel) {
             seen_clock = clock ? clock->seconds : -1;
             seen_picture = picture_in(s, video);
             seen_face = ostrel.face(s, player_pause);
-            // Past the picture stepped to, up to the saving's end.
+            // Past the picture stepped to, at the saving's end.
             return clock && clock_move(now->seconds, clock->seconds) >= 1 &&
-                   clock_move(clock->seconds, ostrel.saved_to) >= -2 &&
-                   clock_move(clock->seconds, ostrel.saved_to) <= live_lag_limit && seen_picture &&
+                   std::abs(clock_move(ostrel.saved_to, clock->seconds)) <= 2 && seen_picture &&
                    seen_face == face_down;
         },
         answer_limit))
         << "the clock shows " << seen_clock << " s of the day (the saving ended at " << ostrel.saved_to
-        << ", stepping had reached " << now->seconds << "), a picture " << (seen_picture ? "shown" : "not shown")
-        << ", Pause's face " << seen_face;
+        << ", stepping had reached " << now->seconds << "), a picture "
+        << (seen_picture ? "shown" : "not shown") << ", Pause's face " << seen_face;
     std::printf("[ last ] the clock shows %d s, the saving ended at %d s\n", seen_clock, ostrel.saved_to);
     ostrel.last_picture = seen_clock;
     // To the first picture: its time the saving's start.
@@ -251,8 +245,7 @@ void pause_at_the_end(player_window& ostrel) {
     EXPECT_EQ(later->seconds, at_end->seconds) << "the clock moves at the end of the file";
     EXPECT_EQ(changed_share(last, person.grab(video), last.rect()), 0) << "the picture changes at the end";
     EXPECT_EQ(at_end->seconds, ostrel.last_picture) << "the end of play and Last show different pictures";
-    EXPECT_TRUE(clock_move(at_end->seconds, ostrel.saved_to) >= -2 &&
-                clock_move(at_end->seconds, ostrel.saved_to) <= live_lag_limit)
+    EXPECT_LE(std::abs(clock_move(ostrel.saved_to, at_end->seconds)), 2)
         << "the end shows " << at_end->seconds << " s of the day, the saving ended at " << ostrel.saved_to;
 }
 
