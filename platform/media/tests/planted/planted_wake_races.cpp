@@ -31,8 +31,10 @@ public:
 
     int wakes = 0;
     // A relaxed flag orders nothing for ThreadSanitizer: the window's thread only learns when to
-    // read, so both accesses happen for certain and stay unordered.
-    std::atomic<bool> woken{false};
+    // read, so both accesses happen for certain and stay unordered. It lies apart from the count:
+    // the sanitizer keeps a few accesses for each eight bytes, and the waiting thread's many loads
+    // of a flag beside the count would push the write out before the read could meet it.
+    alignas(64) std::atomic<bool> woken{false};
 };
 
 [[gnu::noinline]] int planted_window_thread_reads(const planted_counting_pump& pump) {
