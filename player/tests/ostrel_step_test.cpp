@@ -20,17 +20,17 @@ using ui::testing::driver;
 
 class OstrelSteps : public ostrel_panel_fixture {
 protected:
-    void SetUp() override {
-        // One picture a second, a key frame every five: a step moves the time by one second, and
-        // most pictures are decoded onto the ones before them.
-        backup_gen::options o;
-        o.fps = 1;
-        o.key_every = 5;
-        o.seconds = 20;
-        open_file(o);
-    }
-    void open_file(backup_gen::options o) {
+    // One picture a second, a key frame every five: a step moves the time by one second, and most
+    // pictures are decoded onto the ones before them.
+    void SetUp() override { open_file(1, 5, 20); }
+    // An MPEG-4 file without sound; `padding` empty samples follow each picture.
+    void open_file(int fps, int key_every, int seconds, int padding = 0) {
         open(company_config(0));
+        backup_gen::options o;
+        o.fps = fps;
+        o.key_every = key_every;
+        o.seconds = seconds;
+        o.padding = padding;
         o.payload = backup_gen::payload_kind::mpeg4;
         o.audio = false;
         o.start -= 12 * 3600;
@@ -98,20 +98,11 @@ TEST_F(OstrelSteps, EachStepShowsThePictureBesideTheOneOnTheScreen) {
     }
 }
 
-} // namespace
-
 // A live-saved file pads the time between pictures with empty samples after each one, so it ends
 // with them: from stepping, Last shows the last picture before them, and First the first picture.
 class OstrelStepsInAPaddedFile : public OstrelSteps {
 protected:
-    void SetUp() override {
-        backup_gen::options o;
-        o.fps = 10;
-        o.key_every = 10;
-        o.seconds = 6;
-        o.padding = 2;
-        open_file(o);
-    }
+    void SetUp() override { open_file(10, 10, 6, 2); }
 };
 
 TEST_F(OstrelStepsInAPaddedFile, LastAndFirstFromSteppingShowTheEndPictures) {
@@ -130,3 +121,5 @@ TEST_F(OstrelStepsInAPaddedFile, LastAndFirstFromSteppingShowTheEndPictures) {
     EXPECT_EQ(picture_time(), first);
     EXPECT_FALSE(window->controller().playing());
 }
+
+} // namespace
