@@ -1,6 +1,5 @@
 # What keeps a cold build short: precompiled headers shared between targets, and the target that
-# builds only the deliverables and the benchmarks (scripts/test builds the optimised tree with it, the
-# tests having run under the sanitizers).
+# builds only the deliverables and the benchmarks (scripts/bench builds the optimised tree with it).
 #
 # Precompiled headers: four donors (tests and libraries, each with and without Qt) precompile the
 # standard library, Qt and the test framework once; every test and every library of three or more
@@ -9,10 +8,10 @@
 # match, and CMake makes a mismatch an error (-Winvalid-pch), so donors are made of their users' kind
 # with Qt's own definitions and options, and a target that compiles with options or definitions of
 # another library (pkg-config's -pthread, for one) compiles without them. Code that does not link Qt
-# gets no Qt headers; code that does gets them with Qt's keyword macros taken back (pch_qt.h). Only
-# the sanitizer build, the one CI compiles everything in, uses them: optimised, GCC 12 reports its
-# known false array-bounds warnings inside the standard library when that comes precompiled, and
-# clang (the fuzz build) is not GCC.
+# gets no Qt headers; code that does gets them (pch_qt.h), Qt's keyword macros off as in every source.
+# Only the sanitizer build uses them: optimised, GCC 12 reports its known false array-bounds warnings
+# inside the standard library when that comes precompiled, and clang (the fuzz build) is not GCC. The
+# optimised build, which scripts/test also builds whole, compiles every source without them.
 if(DURVEL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set(pch_default ON)
 else()

@@ -1,7 +1,7 @@
-// The Qt headers most of the suite's Qt code includes, precompiled (cmake/compile_speed.cmake).
-// Qt's keyword macros for declaring signals and slots are taken back after them: the suite declares
-// none of its own, and `slots` is a plain name in it, also in sources that reach Qt only through the
-// libraries they link. `emit` stays, as code that includes Qt may use it.
+// The Qt headers most of the suite's Qt code includes, precompiled (cmake/compile_speed.cmake). Qt's
+// keyword macros for signals, slots and foreach loops are off for every source alike, with these
+// headers or without them (QT_NO_SIGNALS_SLOTS_KEYWORDS and QT_NO_FOREACH in the top CMakeLists.txt);
+// `emit` stays, as code that includes Qt may use it.
 #pragma once
 
 #include <QApplication>
@@ -12,8 +12,3 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
-
-#undef signals
-#undef slots
-#undef foreach
-#undef forever

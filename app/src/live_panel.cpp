@@ -18,6 +18,9 @@ namespace app {
 
 namespace {
 
+// "The group does not exist.": what Connect says when no group of the address book is chosen.
+constexpr lang::text_id text_no_group = 20308;
+
 struct caption {
     int id;
     const char16_t* text;
@@ -517,6 +520,13 @@ void live_panel::click(int id) {
                 viewer_->dvrShowRemote(nullptr);
             break;
         case 2026:
+            if (groups_.GetCurSel() < 0) {
+                // No group chosen (or none in the address book): say so rather than do nothing.
+                const std::u16string text = language_text(text_no_group);
+                const std::u16string caption = language_text(10058);
+                ::MessageBox(m_hWnd, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+                break;
+            }
             connect();
             break;
         case 2027:

@@ -2,7 +2,8 @@
 // which hosts the real viewer control and its main dialog, on the default skin, against the
 // simulated MPEG-4 recorder. A person picks the group and connects, watches the live tiles, goes full
 // screen (the pictures fill the monitor, as clean as the recorder's clip) and back, then searches the
-// recorder's day on the time-line clock and quits.
+// recorder's day on the time-line clock and quits. A recorder killed under the live view comes back by
+// itself once it is started again on its port; Connect without a group says so.
 #include "address_entry.h"
 #include "container_dlg.h"
 #include "demo_run.h"
@@ -10,8 +11,11 @@
 #include "sarnex/ids.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/test_clip.h"
+#include "test_support/child_process.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
+#include "test_support/wait.h"
+#include "lang/language_table.h"
 #include "viewer_settings/setup_file.h"
 #include "xtime/zuXTime.h"
 
@@ -37,7 +41,14 @@ extern "C" {
 
 #include <QTableWidget>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
 
 #include <algorithm>
 #include <cstdlib>
@@ -546,6 +557,142 @@ TEST_F(durvel_end_to_end, TheGroupOfTheCommandLineAloneLeavesTheRestToThePerson)
     EXPECT_EQ(other.DoModal(), IDOK);
     EXPECT_TRUE(stayed);
     EXPECT_FALSE(missing.failed());
+}
+
+// A port nothing listens on now, of the system's choice.
+int free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound ? ntohs(a.sin_port) : 0;
+}
+
+// The pictures of a tile move: two grabs a little apart differ in many points.
+bool tile_moves(HWND wall, int tile, int columns) {
+    const QImage first = grab(wall, "panel_proxy_restarted_live_wall");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
+    const QImage second = grab(wall, "panel_proxy_restarted_live_wall");
+    if (first.isNull() || first.size() != second.size())
+        return false;
+    const int tw = first.width() / columns, th = first.height() / columns;
+    const int x0 = (tile % columns) * tw, y0 = (tile / columns) * th;
+    int changed = 0;
+    for (int y = y0 + th / 4; y < y0 + th - 4; y += 2)
+        for (int x = x0 + 4; x < x0 + tw - 4; x += 2)
+            changed += colour_distance(first.pixel(x, y), second.pixel(x, y)) > 40;
+    return changed >= 50;
+}
+
+// The simulated recorder as a process of its own on a port it is given, as a person starts it; `name`
+// names its output files.
+std::unique_ptr<test_support::child_process> start_recorder(const test_support::temp_folder& home, int port,
+                                                            const std::string& name) {
+    test_support::child_options o;
+    o.out_file = home / (name + ".out");
+    o.err_file = home / (name + ".err");
+    auto process = std::make_unique<test_support::child_process>(
+        std::vector<std::string>{RECORDER_SIM, "--model", "10", "--mpeg4-port", std::to_string(port), "--ddns-port",
+                                 "0"},
+        o);
+    const std::string told = "mpeg4_port=" + std::to_string(port) + " ";
+    const bool listening = test_support::wait_until(
+        [&] { return home.contents(name + ".out").find(told) != std::string::npos || !process->running(); },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(listening && process->running()) << home.contents(name + ".err");
+    return process;
+}
+
+// The operator watches a recorder live when it is killed; it is started again on its port. Nobody touches
+// anything: the viewer finds the recorder gone, brings it back (its retry wait, and the recovery countdown
+// when the retry came too early) and its tiles move again.
+TEST_F(durvel_end_to_end, ARecorderKilledAndStartedAgainOnItsPortComesBackByItself) {
+    constexpr UINT retry_template = 257, recovery_template = 282;
+    const int port = free_port();
+    ASSERT_GT(port, 0);
+    auto recorder = start_recorder(home_, port, "first");
+    container::recorder_entry entry;
+    entry.name = u"Restarted recorder";
+    entry.host = u"127.0.0.1";
+    entry.port = port;
+    entry.user = u"admin";
+    entry.password = u"1234";
+    std::string error;
+    ASSERT_EQ(container::ensure_recorder_entry(entry, error), container::entry_outcome::added) << error;
+
+    close_connection_windows(1);
+    int retries = 0, recoveries = 0;
+    // Watched only: the viewer runs them by itself.
+    driver_.on_dialog(retry_template, [&](HWND dlg) {
+        ++retries;
+        grab(dlg, "zuRetryToConnectDlg_restarted");
+    });
+    driver_.on_dialog(recovery_template, [&](HWND) { ++recoveries; });
+    bool ran = false, back = false;
+    CContainerDlg dlg(module_folder);
+    driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
+        ran = true;
+        const window_ender end_anyway{dlg};
+        HWND live = find_shown_template(window, live_template);
+        ASSERT_NE(live, nullptr);
+        driver::pick(driver::control(live, group_list), 1); // the book's second group
+        ASSERT_EQ(driver::text(driver::control(live, group_list)), u"Restarted recorder");
+        driver::click(driver::control(live, connect_button));
+        HWND wall = find_shown_template(window, screen_template);
+        ASSERT_NE(wall, nullptr);
+        ASSERT_TRUE(test_support::wait_pumping([&] { return tile_moves(wall, 0, 2); }, std::chrono::seconds(30)))
+            << "live before the kill";
+
+        ASSERT_EQ(::kill(recorder->pid(), SIGKILL), 0);
+        ASSERT_TRUE(recorder->wait_for_exit(std::chrono::seconds(10)).has_value());
+        recorder = start_recorder(home_, port, "second");
+        // The viewer meets the loss when its messages run: the retry, and the countdown of up to a minute
+        // when the recorder was not back in time for it.
+        back = test_support::wait_pumping(
+            [&] {
+                return retries > 0 && !IsWindow(driver::find_dialog(retry_template)) &&
+                       !IsWindow(driver::find_dialog(recovery_template)) && tile_moves(wall, 0, 2);
+            },
+            std::chrono::seconds(180));
+        grab(window, "panel_proxy_restarted_live");
+        EXPECT_FALSE(IsWindowEnabled(driver::control(live, connect_button))) << "still connected";
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(retries + recoveries > 0, true) << "the viewer never met the loss";
+    EXPECT_TRUE(back) << retries << " retries, " << recoveries << " recovery countdowns";
+}
+
+// Connect with no group chosen says so, and connects nothing.
+TEST_F(durvel_end_to_end, ConnectWithoutAGroupSaysSo) {
+    bool ran = false, still = false;
+    CContainerDlg dlg(module_folder);
+    driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
+        ran = true;
+        const window_ender end_anyway{dlg};
+        HWND live = find_shown_template(window, live_template);
+        ASSERT_NE(live, nullptr);
+        ASSERT_EQ(SendMessage(driver::control(live, group_list), CB_GETCURSEL, 0, 0), CB_ERR);
+        driver::click(driver::control(live, connect_button));
+        test_support::pump_messages();
+        still = IsWindowEnabled(driver::control(live, connect_button)) &&
+                !IsWindowEnabled(driver::control(live, 2027));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(still) << "nothing connected";
+    lang::language_table texts;
+    ASSERT_TRUE(lang::load_language_table(module_folder, 2, texts));
+    const auto said = std::find_if(driver_.message_boxes().begin(), driver_.message_boxes().end(),
+                                   [&](const auto& box) { return box.text == texts.text(20308); });
+    ASSERT_NE(said, driver_.message_boxes().end()) << "\"The group does not exist.\" was not told";
+    EXPECT_EQ(said->icon(), static_cast<UINT>(MB_ICONWARNING));
 }
 
 // Local Setup as the operator opens it from the live panel of the program's own window: both camera

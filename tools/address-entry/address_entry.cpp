@@ -3,6 +3,7 @@
 #include "viewer_settings/address_book.h"
 #include "viewer_settings/client_settings.h"
 #include "viewer_settings/module_settings.h"
+#include "viewer_settings/password_protect.h"
 #include "viewer_settings/setup_file.h"
 #include "win/user_folder.h"
 
@@ -14,6 +15,13 @@ namespace {
 
 bool at_address(const _DVR_INFO& d, const recorder_entry& e) {
     return d.host == e.host && d.port == e.port && d.stream_kind == e.stream_kind;
+}
+
+// What Local Setup's ADD gives a new recorder besides its address: every event kind told, the alarm
+// output and the audio out on.
+void take_local_setup_defaults(_DVR_INFO& recorder) {
+    recorder.event_system = recorder.event_alarm = recorder.event_video = recorder.event_record = 1;
+    recorder.alarm_out = recorder.audio_out = 1;
 }
 
 // A wall position no recorder of the group shows.
@@ -34,6 +42,7 @@ bool append_recorder(_GROUP_INFO& group, const recorder_entry& entry) {
         return false;
     _DVR_INFO recorder = made.front().dvrs.front();
     recorder.stream_kind = entry.stream_kind;
+    take_local_setup_defaults(recorder);
     const auto index = static_cast<SHORT>(group.dvrs.size());
     int camera = 1;
     for (int p = 0; p < wall_positions && camera <= entry.cameras; ++p) {
@@ -94,10 +103,20 @@ entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& er
         case viewer::setup_read::whole:
             break;
     }
-    for (const _GROUP_INFO& g : groups)
-        for (const _DVR_INFO& d : g.dvrs)
-            if (at_address(d, entry))
-                return entry_outcome::present;
+    // A recorder the book holds keeps its place; the password given is the one this user connects
+    // with (an administrator's entry holds one only the administrator can read).
+    _DVR_INFO* held = nullptr;
+    for (_GROUP_INFO& g : groups)
+        for (_DVR_INFO& d : g.dvrs)
+            if (!held && at_address(d, entry))
+                held = &d;
+    if (held && (entry.password.empty() ||
+                 (held->password == entry.password && held->unopened_password.empty())))
+        return entry_outcome::present;
+    if (held && !viewer::recorder_password_fits(entry.password)) {
+        error = "the password is too long for the recorders";
+        return entry_outcome::failed;
+    }
 
     // Without a group the recorder has a group of its own, named after it.
     const std::u16string& group_name = entry.group.empty() ? entry.name : entry.group;
@@ -117,7 +136,11 @@ entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& er
                 earlier = &d;
     }
     entry_outcome outcome = entry_outcome::added;
-    if (earlier) {
+    if (held) {
+        held->password = entry.password;
+        held->unopened_password.clear();
+        outcome = entry_outcome::password_set;
+    } else if (earlier) {
         // The recorder of an earlier run: its ports were the system's choice then.
         earlier->host = entry.host;
         earlier->port = entry.port;
@@ -142,6 +165,7 @@ entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& er
         if (!entry.group.empty())
             groups.back().dvrs.front().name = entry.name;
         groups.back().dvrs.front().stream_kind = entry.stream_kind;
+        take_local_setup_defaults(groups.back().dvrs.front());
         // The book's own entry leaves the positions after the recorder's cameras naming its recorder 0
         // with camera 0, which Local Setup takes as that recorder's: they are stored empty, so a
         // person can give them to a recorder added to the group.

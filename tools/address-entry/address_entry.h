@@ -25,14 +25,16 @@ struct recorder_entry {
 };
 
 enum class entry_outcome {
-    present, // a recorder at that address was already in the book
-    updated, // the group's recorder of that name now points at the address
+    present,      // a recorder at that address was already in the book, with that password
+    password_set, // the book's recorder at that address now holds the password given
+    updated,      // the group's recorder of that name now points at the address
     added,
     failed,
 };
 
 // Reads the setup.bin (a missing file starts from the viewer's defaults), gives the book the entry
-// and writes the file back: this user's own for this user alone, one in a folder it was told so that
+// (a new recorder made as Local Setup's ADD makes one; a recorder the book holds takes the password
+// given, such as the one of an administrator's entry this user cannot read) and writes the file back: this user's own for this user alone, one in a folder it was told so that
 // the programs' users can read it. A file of another version is left alone. `error` says why on
 // failure.
 entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& error);

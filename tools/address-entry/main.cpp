@@ -18,8 +18,9 @@ const char usage[] =
     "usage: durvel-address-entry [--folder FOLDER] --name NAME --host HOST --port PORT\n"
     "                            [--user USER] [--cameras N] [--kind mpeg4|h264] [--group GROUP]\n"
     "The recorder NAME joins the group GROUP (made when missing; default: a group NAME of its own), its\n"
-    "cameras on the group's next free wall positions. The recorder's password is read from the first line\n"
-    "of the standard input.\n"
+    "cameras on the group's next free wall positions, with the events, the audio out and the alarm output\n"
+    "on, as Local Setup's ADD makes a recorder. The recorder's password is read from the first line of the\n"
+    "standard input; a recorder the address book holds already takes that password.\n"
     "Without --folder the entry goes into this user's own setup.bin ($XDG_CONFIG_HOME/durvel/, else\n"
     "~/.config/durvel/), which starts from the one beside the programs when the user has none yet. With\n"
     "--folder (the programs' folder, as their administrator) it goes into FOLDER/setup.bin, readable by\n"
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
     switch (container::ensure_recorder_entry(entry, error)) {
         case container::entry_outcome::present:
             std::puts("The address book already holds the recorder.");
+            return 0;
+        case container::entry_outcome::password_set:
+            std::puts("The address book already holds the recorder; its entry now holds the password given.");
             return 0;
         case container::entry_outcome::updated:
             std::puts("The recorder's entry in the address book now holds its current port.");

@@ -10,8 +10,8 @@
 
 namespace {
 
-void usage() {
-    std::puts("usage: backup-gen --out FILE [options]\n"
+void usage(std::FILE* to) {
+    std::fputs("usage: backup-gen --out FILE [options]\n"
               "  --fourcc IMM4|IMM6      video FourCC (IMM4)\n"
               "  --type N                video type of the frame headers (1)\n"
               "  --payload KIND          inhouse, mpeg4, jpeg, h264 or none (inhouse)\n"
@@ -24,7 +24,15 @@ void usage() {
               "  --gap AFTER:SECONDS     leave SECONDS out after AFTER recorded seconds (repeatable)\n"
               "  --zone N --dst N        time zone index and daylight-saving mode (29, 0)\n"
               "  --no-audio              no mu-law stream data\n"
-              "  --no-sign               no signature trailer");
+              "  --no-sign               no signature trailer\n",
+               to);
+}
+
+// Says what is wrong with the command line, then how it goes; the exit status of a wrong command line.
+int refuse(const std::string& what) {
+    std::fprintf(stderr, "backup-gen: %s\n", what.c_str());
+    usage(stderr);
+    return 2;
 }
 
 bool to_int(const char* s, long& out) {
@@ -53,15 +61,14 @@ int main(int argc, char** argv) {
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         long n = 0;
         if (a == "--help") {
-            usage();
+            usage(stdout);
             return 0;
         } else if (a == "--no-audio") {
             o.audio = false;
         } else if (a == "--no-sign") {
             o.sign = false;
         } else if (v == nullptr) {
-            usage();
-            return 2;
+            return refuse(a.rfind("--", 0) == 0 ? a + " needs a value" : "what is " + a + "?");
         } else if (a == "--out") {
             out = v;
             ++i;
@@ -80,23 +87,25 @@ int main(int argc, char** argv) {
             long len = 0;
             if (!to_int(s.substr(0, s.find(':')).c_str(), after) ||
                 !to_int(s.substr(s.find(':') + 1).c_str(), len)) {
-                usage();
-                return 2;
+                return refuse("--gap " + s + " is not AFTER:SECONDS");
             }
             o.gaps.push_back({static_cast<int>(after), static_cast<int>(len)});
             ++i;
         } else if (numbers.contains(a) && to_int(v, n)) {
             *numbers.at(a) = static_cast<int>(n);
             ++i;
+        } else if (a == "--payload" || a == "--start" || a == "--gap" || numbers.contains(a)) {
+            return refuse(a + " " + v + " is not a value it takes");
         } else {
-            usage();
-            return 2;
+            return refuse("what is " + a + "?");
         }
     }
-    if (out.empty() || o.seconds <= 0 || o.channel < 0 || o.channel > 15) {
-        usage();
-        return 2;
-    }
+    if (out.empty())
+        return refuse("--out FILE names no file to write");
+    if (o.seconds <= 0)
+        return refuse("--seconds " + std::to_string(o.seconds) + ": a backup holds at least one second");
+    if (o.channel < 0 || o.channel > 15)
+        return refuse("--channel " + std::to_string(o.channel) + ": the channels are 0 to 15");
     try {
         std::string error;
         if (!backup_gen::write(out, o, backup_gen::plan(o), error)) {

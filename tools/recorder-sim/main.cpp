@@ -1,11 +1,13 @@
 // Runs the simulated recorders until interrupted (or, with --console, until its input ends) and prints
 // the ports they serve.
+#include "fenrix/wire.h"
 #include "sim/console.h"
 #include "sim/default_setups.h"
 #include "sim/ddns_server.h"
 #include "sim/firmware_listener.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
+#include "sim/service_log.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,9 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iostream>
+#include <optional>
 #include <string>
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -31,6 +34,36 @@ void on_count_signal(int) {
     count_asked = 1;
 }
 
+// Runs the commands of what standard input holds now, a line each, answering "ok" or "?"; false once
+// the input ended (its last line, without a line end, run too).
+bool read_commands(sim::console& console, std::string& pending) {
+    char buffer[4096];
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR)
+        return true;
+    if (got > 0)
+        pending.append(buffer, static_cast<std::size_t>(got));
+    const bool ended = got <= 0;
+    if (ended && !pending.empty())
+        pending += '\n';
+    for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+        std::puts(console.run(pending.substr(0, end)) ? "ok" : "?");
+        pending.erase(0, end + 1);
+    }
+    std::fflush(stdout);
+    return !ended;
+}
+
+// A port number of an option: 0 to 65535, nothing else.
+std::optional<std::uint16_t> port_of(const std::string& value) {
+    char* end = nullptr;
+    errno = 0;
+    const long port = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || errno != 0 || port < 0 || port > 65535)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(port);
+}
+
 // Names the server, the address and the port it could not listen on, and why.
 void cannot_listen(const char* server, const std::string& address, unsigned port, int error,
                    const char* then) {
@@ -41,7 +74,9 @@ void cannot_listen(const char* server, const std::string& address, unsigned port
 
 const char usage[] =
     "usage: recorder-sim [options]\n"
-    "Serves three personalities on 127.0.0.1 (ports picked by the system unless given):\n"
+    "Serves three personalities on 127.0.0.1 (ports picked by the system unless given) and prints\n"
+    "the ports: http_port= rtsp_port= mpeg4_port= ddns_port= firmware_port=. An address book\n"
+    "entry reaches the H.264 recorder at its HTTP port and the MPEG-4 recorder at its port.\n"
     "  H.264 recorder    the HTTP API (Basic) and RTSP with Digest and interleaved RTP\n"
     "  MPEG-4 recorder   the framed protocol of the fenrix SDK stand-in: login, streams of\n"
     "                    MPEG-4 part 2 pictures and mu-law sound, logs, time line, setup records\n"
@@ -56,7 +91,15 @@ const char usage[] =
     "                          separated, or none (default live); the other group keeps its\n"
     "                          default (managers everything, users live)\n"
     "  --bind ADDRESS          address to listen on (default 127.0.0.1)\n"
-    "  --model CODE            MPEG-4 model code (default 5, 16 channels)\n"
+    "  --http-port PORT        the H.264 recorder's HTTP port (its address-book port)\n"
+    "  --rtsp-port PORT        the H.264 recorder's RTSP port\n"
+    "  --mpeg4-port PORT       the MPEG-4 recorder's port; the firmware listener takes PORT + 2\n"
+    "                          (each port: 0, the default, is one the system picks; a recorder\n"
+    "                          started again on its ports is where the address book found it)\n"
+    "  --model CODE            MPEG-4 model code (default 5): 3, 13 ZEL 4 channels; 4, 14 ORB\n"
+    "                          4 channels; 7, 8, 17, 18 VKB 8 channels; 5, 9, 15, 19 VKB 16\n"
+    "                          channels; 10 VKA 16 channels; 11 VKA 8 channels; 23, 25, 27 VKD\n"
+    "                          16, 8, 4 channels; 122, 123 QX 8 channels; 132, 133 QX 16 channels\n"
     "  --ddns-port PORT        DDNS server port (default: one the system picks)\n"
     "  --ddns-key KEY          cipher key of the DDNS lookup (the [DDNS] KEY of config.ini)\n"
     "  --ddns-entry MAC=IP     a recorder the DDNS server knows (repeatable)\n"
@@ -70,7 +113,8 @@ const char usage[] =
     "                          settings, the cameras titled) or pattern (every byte a function of\n"
     "                          its offset, for tests of the setup dialogs' byte handling)\n"
     "  --console 1             read scripting commands from standard input (sim/console.h:\n"
-    "                          notify, event, live, silent, resume, drop), one per line\n"
+    "                          notify, event, live, silent, resume, drop), one per line, until\n"
+    "                          the input ends or a stop signal comes\n"
     "  --help                  this text\n";
 } // namespace
 
@@ -86,7 +130,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &handled, &unblocked);
     sim::recorder_options options;
     sim::mpeg4_options mpeg4;
-    int ddns_port = 0;
+    std::uint16_t ddns_port = 0;
     std::string ddns_key;
     std::vector<std::pair<std::string, std::string>> entries;
     int loop_channels = 0;
@@ -122,15 +166,23 @@ int main(int argc, char** argv) {
             options.bind_address = mpeg4.bind_address = value;
         } else if (flag == "--model") {
             mpeg4.model = std::atoi(value.c_str());
-        } else if (flag == "--ddns-port") {
-            // A port out of range would be bound as another one, and named wrongly when it is taken.
-            char* end = nullptr;
-            const long port = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || port < 0 || port > 65535) {
-                std::fputs(usage, stderr);
+            if (!fenrix_wire::find_model(mpeg4.model)) {
+                std::fprintf(stderr, "recorder-sim: %s is no model code of the MPEG-4 recorder\n%s",
+                             value.c_str(), usage);
                 return 2;
             }
-            ddns_port = static_cast<int>(port);
+        } else if (flag == "--ddns-port" || flag == "--http-port" || flag == "--rtsp-port" ||
+                   flag == "--mpeg4-port") {
+            // A port out of range would be bound as another one, and named wrongly when it is taken.
+            const std::optional<std::uint16_t> port = port_of(value);
+            if (!port) {
+                std::fprintf(stderr, "recorder-sim: %s %s is no port\n%s", flag.c_str(), value.c_str(), usage);
+                return 2;
+            }
+            (flag == "--ddns-port"    ? ddns_port
+             : flag == "--http-port"  ? options.http_port
+             : flag == "--rtsp-port"  ? options.rtsp_port
+                                      : mpeg4.port) = *port;
         } else if (flag == "--ddns-key") {
             ddns_key = value;
         } else if (flag == "--h264-loop") {
@@ -160,6 +212,8 @@ int main(int argc, char** argv) {
     }
     sim::recorder rec(options);
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    // Both recorders have been in service for the hours they recorded, or three.
+    const int log_hours = recorded_hours > 0 ? recorded_hours : 3;
     {
         sim::recorder_state state = rec.state();
         if (loop_channels > 0) {
@@ -173,6 +227,7 @@ int main(int argc, char** argv) {
         if (recorded_hours > 0) {
             state.recordings = sim::last_hours(recorded_hours, std::min(state.channels, 4), now);
         }
+        state.logs = sim::h264_service_log(state.channels, now - log_hours * 3600, now);
         rec.set_state(state);
     }
     if (loop_channels > 0) {
@@ -197,6 +252,9 @@ int main(int argc, char** argv) {
             state.recordings = sim::last_hours(recorded_hours, 4, now);
             state.logs = sim::record_log(state.recordings);
         }
+        const auto channels = fenrix_wire::find_model(mpeg4.model)->channels;
+        for (sim::mpeg4_log& e : sim::mpeg4_service_log(mpeg4.model, channels, now - log_hours * 3600, now))
+            state.logs.push_back(std::move(e));
         mpeg4_rec.set_state(state);
     }
     sim::ddns_server ddns(ddns_key, options.bind_address);
@@ -204,15 +262,23 @@ int main(int argc, char** argv) {
         ddns.add(mac, address);
     }
     if (!rec.start()) {
-        cannot_listen("H.264 recorder", options.bind_address, 0, errno, "");
+        const int error = errno;
+        // Which of its two ports failed is not told: the RTSP one is bound first.
+        if (options.rtsp_port != 0 && options.http_port != 0)
+            std::fprintf(stderr, "recorder-sim: the H.264 recorder cannot listen on %s ports %u and %u: %s\n",
+                         options.bind_address.c_str(), options.http_port, options.rtsp_port,
+                         std::strerror(error));
+        else
+            cannot_listen("H.264 recorder", options.bind_address, std::max(options.http_port, options.rtsp_port),
+                          error, "");
         return 1;
     }
     if (!mpeg4_rec.start()) {
-        cannot_listen("MPEG-4 recorder", options.bind_address, 0, errno, "");
+        cannot_listen("MPEG-4 recorder", options.bind_address, mpeg4.port, errno, "");
         return 1;
     }
-    if (!ddns.start(static_cast<std::uint16_t>(ddns_port))) {
-        cannot_listen("DDNS server", options.bind_address, static_cast<unsigned>(ddns_port), errno, "");
+    if (!ddns.start(ddns_port)) {
+        cannot_listen("DDNS server", options.bind_address, ddns_port, errno, "");
         return 1;
     }
     // The firmware upgrade reaches a recorder on its port + 2; a port taken there only loses it.
@@ -227,24 +293,29 @@ int main(int argc, char** argv) {
     std::printf("http_port=%u rtsp_port=%u mpeg4_port=%u ddns_port=%u firmware_port=%u\n", rec.http_port(),
                 rec.rtsp_port(), mpeg4_rec.port(), ddns.port(), firmware.port());
     std::fflush(stdout);
-    if (console_input) {
-        pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
-        sim::console console(rec, mpeg4_rec);
-        std::string line;
-        while (!stop_asked && std::getline(std::cin, line)) {
-            std::puts(console.run(line) ? "ok" : "?");
-            std::fflush(stdout);
-        }
-    } else {
-        while (!stop_asked) {
-            if (!count_asked)
+    // The signals stay blocked but while the main thread waits (for a signal, or for input with
+    // --console), so a signal between a check of the flags and the wait still ends the wait.
+    sim::console console(rec, mpeg4_rec);
+    std::string pending; // console input not yet ended by a line end
+    bool input_open = console_input;
+    while (!stop_asked) {
+        if (!count_asked) {
+            if (input_open) {
+                pollfd in{STDIN_FILENO, POLLIN, 0};
+                if (ppoll(&in, 1, nullptr, &unblocked) > 0)
+                    input_open = read_commands(console, pending);
+            } else {
                 sigsuspend(&unblocked);
-            if (count_asked) {
-                count_asked = 0;
-                std::printf("loop_frames_sent=%lld\n", rec.loop_frames_sent());
-                std::fflush(stdout);
             }
         }
+        if (count_asked) {
+            count_asked = 0;
+            std::printf("loop_frames_sent=%lld\n", rec.loop_frames_sent());
+            std::fflush(stdout);
+        }
+        // The console's input ended: so does the program.
+        if (console_input && !input_open)
+            break;
     }
     firmware.stop();
     ddns.stop();

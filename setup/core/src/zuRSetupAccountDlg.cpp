@@ -164,11 +164,17 @@ CString zuRSetupAccountDlg::passwordRuleText(const CString& text, int model, int
 }
 
 void zuRSetupAccountDlg::DoDataExchange(CDataExchange* pDX) {
+    // The length checks hold what the operator types: a stored text nobody edited (an ID longer than
+    // the edit takes, an e-mail that fills its field) goes back as it came and never stops OK.
+    const auto maxChars = [pDX](const CString& text, const CString& shown, int limit) {
+        if (!pDX->m_bSaveAndValidate || text.str() != shown.str())
+            DDV_MaxChars(pDX, text, limit);
+    };
     DDX_Text(pDX, IDC_ACCOUNT_USER, m_userId);
-    DDV_MaxChars(pDX, m_userId, USER_ID_CHARS);
+    maxChars(m_userId, m_shownUserId, USER_ID_CHARS);
     DDX_CBIndex(pDX, IDC_ACCOUNT_GROUP, m_group);
     DDX_Text(pDX, IDC_ACCOUNT_EMAIL, m_email);
-    DDV_MaxChars(pDX, m_email, EMAIL_CHARS);
+    maxChars(m_email, m_shownEmail, EMAIL_CHARS);
     DDX_CBIndex(pDX, IDC_ACCOUNT_NOTIFY, m_notification);
     DDX_Text(pDX, IDC_ACCOUNT_PASSWORD, m_password);
     DDX_Text(pDX, IDC_ACCOUNT_CONFIRM, m_confirm);

@@ -68,9 +68,12 @@ BOOL zuRSetupFtpInfoDlg::OnInitDialog() {
     SetDlgItemText(IDC_FTP_OK, app.GetText(10002));
     SetDlgItemText(IDCANCEL, app.GetText(10003));
     if (block_ != nullptr) {
-        SetDlgItemText(IDC_FTP_USER, ReadRecordText(block_->userId, sizeof(block_->userId)));
-        SetDlgItemText(IDC_FTP_PASSWORD, ReadRecordText(block_->password, sizeof(block_->password)));
-        SetDlgItemText(IDC_FTP_HOST, ReadRecordText(block_->host, sizeof(block_->host)));
+        shownUser_ = ReadRecordText(block_->userId, sizeof(block_->userId));
+        shownPassword_ = ReadRecordText(block_->password, sizeof(block_->password));
+        shownHost_ = ReadRecordText(block_->host, sizeof(block_->host));
+        SetDlgItemText(IDC_FTP_USER, shownUser_);
+        SetDlgItemText(IDC_FTP_PASSWORD, shownPassword_);
+        SetDlgItemText(IDC_FTP_HOST, shownHost_);
         SetDlgItemText(IDC_FTP_PORT, CString(std::to_string(block_->port).c_str()));
     }
     return TRUE;
@@ -78,13 +81,21 @@ BOOL zuRSetupFtpInfoDlg::OnInitDialog() {
 
 void zuRSetupFtpInfoDlg::OnSave() {
     if (block_ != nullptr) {
+        // A text the operator left as it was keeps its bytes: a password that fills its field, or an
+        // ID in an 8-bit code other than UTF-8, reaches the recorder as it came.
+        const struct {
+            int id;
+            char* field;
+            std::size_t size;
+            const CString& shown;
+        } texts[] = {{IDC_FTP_USER, block_->userId, sizeof(block_->userId), shownUser_},
+                     {IDC_FTP_PASSWORD, block_->password, sizeof(block_->password), shownPassword_},
+                     {IDC_FTP_HOST, block_->host, sizeof(block_->host), shownHost_}};
         CString text;
-        GetDlgItemText(IDC_FTP_USER, text);
-        WriteRecordText(block_->userId, sizeof(block_->userId), text);
-        GetDlgItemText(IDC_FTP_PASSWORD, text);
-        WriteRecordText(block_->password, sizeof(block_->password), text);
-        GetDlgItemText(IDC_FTP_HOST, text);
-        WriteRecordText(block_->host, sizeof(block_->host), text);
+        for (const auto& t : texts) {
+            GetDlgItemText(t.id, text);
+            WriteRecordTextIfEdited(t.field, t.size, text, t.shown);
+        }
         GetDlgItemText(IDC_FTP_PORT, text);
         block_->port = leading_number(text.str());
     }

@@ -118,6 +118,38 @@ TEST_F(LanguageTable, TheLibrarysOwnFileWinsAndTheSharedOneFillsTheRest) {
     EXPECT_EQ(own_table.text(5), u"five");
 }
 
+// A person's language beside the library's English file: each folder reads the chosen language's file,
+// or English when it has none, and every file of the chosen language comes before any English one.
+TEST_F(LanguageTable, TheChosenLanguageWinsOverTheLibrarysEnglish) {
+    std::filesystem::create_directories(folder / "setup");
+    folder.put("setup/LANG_ENG.ini", "[LANG]\n20201=Record Setup\n10002=OK\n30=own only\n");
+    folder.put("LANG_GER.ini", "[LANG]\n20201=Aufnahme\n10002=OK (de)\n");
+    folder.put("LANG_KOR.ini", "[LANG]\n10002=OK (ko)\n");
+    folder.put("setup/LANG_KOR.ini", "[LANG]\n20201=Record (ko)\n");
+    const struct {
+        const char* name;
+        int code;
+        std::map<int, std::u16string> texts; // empty text: the id is not in the table
+    } rows[] = {
+        {"the shared German file wins, the library's English fills the rest",
+         13,
+         {{20201, u"Aufnahme"}, {10002, u"OK (de)"}, {30, u"own only"}}},
+        {"the library's own file of the language comes first, no English is read",
+         1,
+         {{20201, u"Record (ko)"}, {10002, u"OK (ko)"}, {30, u""}}},
+        {"English reads the library's file first", 2, {{20201, u"Record Setup"}, {10002, u"OK"}, {1, u"LANG_ENG.ini"}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        lang::language_table table;
+        ASSERT_TRUE(CzuRemoteSetupApp::LoadLanguageTable(folder_of(folder), 0, r.code, table));
+        for (const auto& [id, text] : r.texts) {
+            EXPECT_EQ(table.contains(id), !text.empty()) << id;
+            EXPECT_EQ(table.text(id), text) << id;
+        }
+    }
+}
+
 TEST(DeployedTexts, TheSetupCaptionsDoNotReadAsTheViewersLogLines) {
     lang::language_table table;
     ASSERT_TRUE(CzuRemoteSetupApp::LoadLanguageTable(win::utf8_to_u16(MORVEX_LANG_FOLDER), 0, 2, table));

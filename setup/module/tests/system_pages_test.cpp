@@ -722,6 +722,89 @@ TEST_F(SystemPage, AuthorityAndFtpWriteTheirBlocks) {
     }
 }
 
+// FTP Info's OK after the operator changed only the port: the user ID in an 8-bit code and a password
+// that fills its field go back byte for byte, the port takes the typed value.
+TEST_F(SystemPage, FtpOkKeepsTheCredentialsNobodyEdited) {
+    for (const fam* f : {&ZEL, &VKB16F, &VKB8F}) {
+        SCOPED_TRACE(f->name);
+        setup_testing::record_builder record = system_record(*f, {"ADMIN"});
+        FtpBlock block{};
+        const std::uint8_t user[] = {'r', 'e', 'n', 0xE9}; // Latin-1: one byte a character
+        std::memcpy(block.userId, user, sizeof(user));
+        std::memcpy(block.password, "0123456789abcdefghijklmnopqrstuv", sizeof(block.password)); // no zero
+        std::strcpy(block.host, "ftp.example.com");
+        block.port = 21;
+        record.set_bytes("ftp", std::span(reinterpret_cast<const std::uint8_t*>(&block), sizeof(block)));
+        const bytes before = record.bytes();
+        std::u16string shownUser, shownPassword;
+        d.on_dialog(f->mainId, [&](HWND h) {
+            click_tab(h, f->tabsId, SYSTEM_TAB);
+            HWND page = f->page(h);
+            d.on_dialog(IDD_FTP_INFO, [&](HWND ftp) {
+                shownUser = driver::text(driver::control(ftp, IDC_FTP_USER));
+                shownPassword = driver::text(driver::control(ftp, IDC_FTP_PASSWORD));
+                driver::replace_text(driver::control(ftp, IDC_FTP_PORT), u"2121");
+                driver::click(driver::control(ftp, IDC_FTP_OK));
+            });
+            ASSERT_TRUE(visible(page, sp::IDC_FTP));
+            driver::click(driver::control(page, sp::IDC_FTP));
+            driver::click(driver::control(h, IDOK));
+        });
+        firmware fw(true); // the firmware that offers FTP on every version
+        EXPECT_EQ(f->show(record.data(), 12, fw.text), STP_OK);
+        EXPECT_EQ(shownUser, u"ren\u00e9");
+        EXPECT_EQ(shownPassword, u"0123456789abcdefghijklmnopqrstuv");
+        bytes expected = before;
+        block.port = 2121;
+        std::memcpy(expected.data() + record.offset("ftp"), &block, sizeof(block));
+        EXPECT_EQ(record.bytes(), expected)
+            << setup_testing::describe(setup_testing::diff_records(expected, record.bytes(), f->layout));
+        EXPECT_TRUE(d.message_boxes().empty());
+        d.clear_message_boxes();
+    }
+}
+
+// Modify of a user whose stored ID is longer than the editor takes and whose e-mail fills its field:
+// OK takes the new password and gives the ID and the e-mail back as they were.
+TEST_F(SystemPage, ModifyOfALongStoredIdTakesTheNewPassword) {
+    for (const fam* f : {&ZEL, &VKB16F, &VKB8F}) {
+        SCOPED_TRACE(f->name);
+        setup_testing::record_builder record = system_record(*f, {"ADMIN", "anna"});
+        record.set_text("users.id", CString(u"supervisor1"), 1);
+        const std::string email = std::string(52, 'm') + "@example.com"; // 64 bytes, no zero
+        ASSERT_EQ(email.size(), 64u);
+        record.set_bytes("users.email", std::span(reinterpret_cast<const std::uint8_t*>(email.data()), email.size()),
+                         1);
+        const bytes before = record.bytes();
+        bool userEnabled = true, closed = false;
+        d.on_dialog(f->mainId, [&](HWND h) {
+            click_tab(h, f->tabsId, SYSTEM_TAB);
+            HWND page = f->page(h);
+            d.on_dialog(f->editorId, [&](HWND e) {
+                userEnabled = IsWindowEnabled(driver::control(e, IDC_ACCOUNT_USER)) != FALSE;
+                driver::replace_text(driver::control(e, IDC_ACCOUNT_PASSWORD), u"5678");
+                driver::replace_text(driver::control(e, IDC_ACCOUNT_CONFIRM), u"5678");
+                driver::click(driver::control(e, IDOK));
+                closed = driver::find_dialog(f->editorId) != e;
+                if (!closed)
+                    driver::click(driver::control(e, IDCANCEL));
+            });
+            select_row(page, 1);
+            driver::click(driver::control(page, sp::IDC_MODIFY));
+            driver::click(driver::control(h, IDOK));
+        });
+        firmware fw(false);
+        EXPECT_EQ(f->show(record.data(), 11, fw.text), STP_OK);
+        EXPECT_FALSE(userEnabled) << "modify mode";
+        EXPECT_TRUE(closed) << "OK was refused";
+        EXPECT_TRUE(d.message_boxes().empty()) << win::u16_to_utf8(d.message_boxes()[0].text);
+        EXPECT_EQ(setup_testing::changed_fields(before, record.bytes(), f->layout), (strings{"users.password[1]"}))
+            << setup_testing::describe(setup_testing::diff_records(before, record.bytes(), f->layout));
+        EXPECT_EQ(text_at(record.bytes(), record.offset("users.password", 1), 32), "5678");
+        d.clear_message_boxes();
+    }
+}
+
 TEST_F(SystemPage, FirmwareUpgradeReachesTheViewerAndCancels) {
     for (const fam& f : ALL) {
         SCOPED_TRACE(f.name);

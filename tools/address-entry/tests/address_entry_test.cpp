@@ -14,6 +14,13 @@
 
 namespace {
 
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 class address_entry_test : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -169,6 +176,68 @@ TEST_F(address_entry_test, TheFolderToldIsEveryUsersAndTheUsersOwnIsTheirs) {
     EXPECT_EQ(own[1].camera_map[15].camera, 16);
     EXPECT_EQ(own[1].camera_map[16].dvr, -1);
     EXPECT_EQ(own[1].camera_map[16].camera, -1);
+}
+
+// A recorder the entry makes is made as Local Setup's ADD makes one: every event kind told, the audio out
+// and the alarm output on; in a group of its own and added to a group alike.
+TEST_F(address_entry_test, ARecorderIsMadeAsLocalSetupsAddMakesIt) {
+    ASSERT_EQ(ensure(), container::entry_outcome::added) << error_;
+    entry_.group = u"Simulated recorder";
+    entry_.name = u"Second";
+    entry_.port = 40003;
+    entry_.cameras = 4;
+    ASSERT_EQ(ensure(), container::entry_outcome::added) << error_;
+    const auto book = groups();
+    ASSERT_EQ(book.size(), 1u);
+    ASSERT_EQ(book[0].dvrs.size(), 2u);
+    for (const _DVR_INFO& d : book[0].dvrs) {
+        SCOPED_TRACE(std::string(d.name.begin(), d.name.end()));
+        EXPECT_EQ(d.event_system, 1);
+        EXPECT_EQ(d.event_alarm, 1);
+        EXPECT_EQ(d.event_video, 1);
+        EXPECT_EQ(d.event_record, 1);
+        EXPECT_EQ(d.audio_out, 1);
+        EXPECT_EQ(d.alarm_out, 1);
+        EXPECT_EQ(d.monitor_audio, 0);
+        EXPECT_EQ(d.retry_count, 3);
+    }
+}
+
+// A recorder the book holds takes the password given: the administrator's entry in the programs' book,
+// whose password this user cannot read, gets this user's password in their own book, and the programs'
+// book stays as it was. The same password again changes nothing.
+TEST_F(address_entry_test, ARecorderTheBookHoldsTakesThePasswordGiven) {
+    ::setenv("XDG_CONFIG_HOME", (home_ / "admin").c_str(), 1);
+    ASSERT_EQ(ensure(), container::entry_outcome::added) << error_;
+    const std::string shared = home_.contents("setup.bin");
+
+    ::setenv("XDG_CONFIG_HOME", (home_ / "user").c_str(), 1); // another user: another key
+    entry_.programs_folder = entry_.module_folder;
+    entry_.module_folder.clear();
+    entry_.password = u"5678";
+    const auto own = [] {
+        client_settings settings{};
+        std::vector<_GROUP_INFO> read;
+        EXPECT_EQ(viewer::load_setup_file(viewer::user_setup_file_path(), settings, &read),
+                  viewer::setup_read::whole);
+        return read;
+    };
+    ASSERT_EQ(ensure(), container::entry_outcome::password_set) << error_;
+    auto book = own();
+    ASSERT_EQ(book.size(), 1u);
+    ASSERT_EQ(book[0].dvrs.size(), 1u);
+    EXPECT_EQ(book[0].dvrs[0].password, u"5678");
+    EXPECT_TRUE(book[0].dvrs[0].unopened_password.empty());
+    EXPECT_EQ(book[0].dvrs[0].port, 40001);
+    EXPECT_EQ(home_.contents("setup.bin"), shared) << "the programs' book is the administrator's";
+
+    const std::string before = read_file(viewer::user_setup_file_path());
+    EXPECT_EQ(ensure(), container::entry_outcome::present);
+    EXPECT_EQ(read_file(viewer::user_setup_file_path()), before);
+    entry_.password = u"2468";
+    EXPECT_EQ(ensure(), container::entry_outcome::password_set) << error_;
+    EXPECT_EQ(own()[0].dvrs[0].password, u"2468");
+    EXPECT_EQ(own().size(), 1u) << "no second entry";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "sim/console.h"
 
+#include <ctime>
 #include <sstream>
 #include <vector>
 
@@ -34,7 +35,9 @@ bool console::run(const std::string& line) {
             return false;
         }
         mpeg4_log e;
-        e.gmt = 0;
+        // Stamped with the recorder's own clock, as a recorder stamps what happens.
+        const std::int64_t clock = mpeg4_.state().clock;
+        e.gmt = clock != 0 ? clock : static_cast<std::int64_t>(std::time(nullptr));
         e.category = static_cast<std::uint16_t>(category);
         e.sub_category = static_cast<std::uint16_t>(sub);
         e.value = value;

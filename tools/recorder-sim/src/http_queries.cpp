@@ -101,6 +101,31 @@ void live_status(const recorder_state& state, std::map<std::string, std::string>
 
 } // namespace
 
+bool apply_command(recorder_state& state, const std::string& api, const std::map<std::string, std::string>& form) {
+    const auto channels = static_cast<std::size_t>(std::clamp(state.channels, 1, 16));
+    const long long on = number(form, "on", -1);
+    if ((api != "set_live.live.alarm" && api != "set_live.live.alarm_mask") || (on != 0 && on != 1))
+        return false;
+    std::string outputs = state.live.alarm_out;
+    outputs.resize(channels, '0');
+    if (api == "set_live.live.alarm") {
+        const long long channel = number(form, "channel", -1);
+        if (channel < 0 || channel >= static_cast<long long>(channels))
+            return false;
+        outputs[static_cast<std::size_t>(channel)] = on != 0 ? '1' : '0';
+    } else {
+        // One digit a channel, channel 1 first; every output marked takes the state asked for.
+        const auto mask = form.find("channel_mask");
+        if (mask == form.end() || mask->second.find_first_not_of("01") != std::string::npos)
+            return false;
+        for (std::size_t n = 0; n < channels && n < mask->second.size(); ++n)
+            if (mask->second[n] == '1')
+                outputs[n] = on != 0 ? '1' : '0';
+    }
+    state.live.alarm_out = outputs;
+    return true;
+}
+
 std::optional<group_rights> parse_rights(const std::string& list) {
     group_rights out{false, false, false, false, false};
     if (list == "none")
@@ -177,9 +202,8 @@ bool answer_query(const recorder_state& state, const std::string& api,
         values["login_user"] = login->user;
         values["login_group"] = login->group;
         rights(state, values);
-    } else if (api == "set_live.live.alarm" || api == "set_live.live.alarm_mask" ||
-               api == "set_live.live.ptz") {
-        // Taken as done; the viewer reads no answer of these.
+    } else if (api == "set_live.live.ptz") {
+        // Taken as done; the viewer reads no answer of it.
     } else {
         return false;
     }

@@ -157,7 +157,7 @@ bool mpeg4_recorder::start() {
     for (int ch = 0; ch < options_.channels && ch < max_clip_channels; ++ch) {
         mpeg4_test_clip(ch); // encoded before the first client waits for it
     }
-    port_ = 0;
+    port_ = options_.port;
     listen_fd_ = listen_tcp(options_.bind_address, port_);
     if (listen_fd_ < 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
         return false;

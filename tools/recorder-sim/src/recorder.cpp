@@ -105,7 +105,7 @@ std::map<std::string, std::string> recorder::parse_form(const std::string& body)
 
 int recorder::open_rtsp_listener() {
     std::uint16_t keep = http_port_;
-    http_port_ = 0;
+    http_port_ = options_.rtsp_port;
     int fd = open_listener(true);
     rtsp_port_ = http_port_;
     http_port_ = keep;
@@ -127,7 +127,7 @@ bool recorder::start() {
         stop();
         return false;
     }
-    http_port_ = 0;
+    http_port_ = options_.http_port;
     bool refusing;
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -456,8 +456,10 @@ std::string recorder::answer(const http_request& req, fault f) {
                   {"maxtx", "8192"}};
     } else {
         const auto login = account_of(req.user);
+        const auto form = parse_form(req.body);
         std::lock_guard<std::mutex> guard(lock_);
-        known = answer_query(state_, req.api, parse_form(req.body), values, login ? &*login : nullptr);
+        known = apply_command(state_, req.api, form) ||
+                answer_query(state_, req.api, form, values, login ? &*login : nullptr);
     }
     {
         std::lock_guard<std::mutex> guard(lock_);

@@ -36,6 +36,8 @@ protected:
 
 private:
     FtpBlock* block_;
+    // The texts as the edits first showed them.
+    CString shownUser_, shownPassword_, shownHost_;
 
     DECLARE_MESSAGE_MAP()
 };

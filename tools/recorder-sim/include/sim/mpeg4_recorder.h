@@ -33,7 +33,8 @@ struct mpeg4_options {
     std::string user = "admin";
     std::string password = "1234";
     std::string bind_address = "127.0.0.1";
-    int model = 5; // a 16-channel recorder
+    std::uint16_t port = 0; // 0: one the system picks
+    int model = 5;          // a 16-channel recorder
     int version = 0x0102;
     int channels = 16; // channels with pictures and a time line
     int frame_interval_ms = 100;

@@ -85,6 +85,9 @@ struct recorder_options {
     // live (recorder_state's user_rights).
     std::vector<account> accounts = {{"user", "1111", "USER"}};
     std::string bind_address = "127.0.0.1";
+    // Ports to listen on; 0 lets the system pick one.
+    std::uint16_t http_port = 0;
+    std::uint16_t rtsp_port = 0;
     bool digest = true; // DESCRIBE without credentials is challenged, SETUP checked
     std::string realm = "Recorder";
     std::string nonce = "5f2e8c1a9b7d4e6f";

@@ -1,5 +1,6 @@
 // recorder-sim as scripts/run starts it, met through the suite's own clients: the cameras titled, the
-// last hours recorded on cameras 1 to 4 (time line and record log), and the setup records its defaults.
+// last hours recorded on cameras 1 to 4 (time line and record log), and the setup records its defaults;
+// its ports as given, also after a kill; its console, logs and alarm outputs.
 #include "TIRVANLIB.h"
 #include "fenrix.h"
 #include "fenrix/wire.h"
@@ -11,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +27,7 @@
 #include <cstring>
 #include <functional>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,37 +37,47 @@ namespace {
 
 namespace w = fenrix_wire;
 
-// The program, its ports from its first line; ended at the end of the test.
+// The program, its ports from its first line; ended at the end of the test (SIGTERM, SIGKILL when it
+// does not end). With `console` its standard input is a pipe the test writes commands to.
 class program {
 public:
-    explicit program(std::vector<std::string> args) {
+    explicit program(std::vector<std::string> args, bool console = false) {
         args.insert(args.begin(), RECORDER_SIM);
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        int fds[2];
-        if (::pipe(fds) != 0)
+        int fds[2], in[2] = {-1, -1};
+        if (::pipe(fds) != 0 || (console && ::pipe(in) != 0))
             return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
+        if (console) {
+            posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+            posix_spawn_file_actions_addclose(&actions, in[1]);
+        }
         if (posix_spawn(&pid_, RECORDER_SIM, &actions, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
+        if (console) {
+            ::close(in[0]);
+            in_ = in[1];
+        }
         out_ = ::fdopen(fds[0], "r");
-        char line[256] = {};
-        if (out_ != nullptr && std::fgets(line, sizeof line, out_) != nullptr)
-            std::sscanf(line, "http_port=%d rtsp_port=%*d mpeg4_port=%d ddns_port=%d", &http_port,
-                        &mpeg4_port, &ddns_port);
+        const std::string first = line();
+        std::sscanf(first.c_str(), "http_port=%d rtsp_port=%d mpeg4_port=%d ddns_port=%d", &http_port, &rtsp_port,
+                    &mpeg4_port, &ddns_port);
     }
     ~program() {
+        if (in_ >= 0)
+            ::close(in_);
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
+            if (!ended_within(std::chrono::seconds(20)))
+                kill_now();
         }
         if (out_ != nullptr)
             std::fclose(out_);
@@ -70,12 +85,57 @@ public:
     program(const program&) = delete;
     program& operator=(const program&) = delete;
 
+    // The next line it prints, without its line end; empty at the end of its output.
+    std::string line() {
+        char text[512] = {};
+        if (out_ == nullptr || std::fgets(text, sizeof text, out_) == nullptr)
+            return {};
+        std::string l = text;
+        if (!l.empty() && l.back() == '\n')
+            l.pop_back();
+        return l;
+    }
+    // A console command and the program's answer to it.
+    std::string command(const std::string& text) {
+        const std::string l = text + "\n";
+        if (in_ < 0 || ::write(in_, l.data(), l.size()) != static_cast<ssize_t>(l.size()))
+            return {};
+        return line();
+    }
+    void signal(int number) { ::kill(pid_, number); }
+    // Killed as a crash or the operator's kill -9 ends it.
+    void kill_now() {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status_, 0);
+        pid_ = -1;
+    }
+    // Whether it ended by itself within `limit`; then `status()` is its wait status.
+    bool ended_within(std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (pid_ > 0) {
+            if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            ::usleep(20 * 1000);
+        }
+        return true;
+    }
+    int status() const { return status_; }
+
     int http_port = 0;
+    int rtsp_port = 0;
     int mpeg4_port = 0;
     int ddns_port = 0;
 
 private:
     pid_t pid_ = -1;
+    int in_ = -1;
+    int status_ = 0;
     FILE* out_ = nullptr;
 };
 
@@ -310,4 +370,222 @@ TEST(RecorderSimProgram, ACameraRenamedInTheSetupIsTheCamerasTitle) {
         dvrReleaseSetup(handle);
         dvrClose(handle);
     }
+}
+
+namespace {
+
+// A port nothing listens on now, of the system's choice.
+int free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return 0;
+    }
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// Waits for what `ready` tells, up to `limit`.
+bool wait_for(const std::function<bool()>& ready, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        ::usleep(20 * 1000);
+    }
+    return true;
+}
+
+std::int64_t gmt_of(const _sDVR_DTIME& t) {
+    _sDVR_DTIME copy = t;
+    return zuXTime(0, zone, 0).toTime(copy, zuXTime::TIME_EXACT);
+}
+
+} // namespace
+
+// Both recorders listen on the ports given; killed while clients are connected and started again on
+// the same ports, they are where the address book found them, and their clients log in again.
+TEST(RecorderSimProgram, KilledAndStartedAgainItServesOnItsPorts) {
+    const int http = free_port(), rtsp = free_port(), mpeg4 = free_port();
+    ASSERT_TRUE(http > 0 && rtsp > 0 && mpeg4 > 0);
+    const std::vector<std::string> ports = {"--http-port", std::to_string(http), "--rtsp-port", std::to_string(rtsp),
+                                            "--mpeg4-port", std::to_string(mpeg4), "--ddns-port", "0"};
+    test_support::notify_window window;
+    ASSERT_EQ(tirvan_initialize(), 0);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first start" : "started again after the kill");
+        program sim(ports);
+        EXPECT_EQ(sim.http_port, http);
+        EXPECT_EQ(sim.rtsp_port, rtsp);
+        ASSERT_EQ(sim.mpeg4_port, mpeg4);
+        const int handle = dvrOpen("127.0.0.1", static_cast<unsigned short>(mpeg4), "admin", "1234", window.hwnd(), 5000);
+        ASSERT_GE(handle, 0);
+        const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", http, 1, "admin", "1234",
+                                            static_cast<ZRV_PRODUCT_CODE>(173), 0);
+        EXPECT_GE(id, 0);
+        _sZRV_SYSTEM_INFO info{};
+        EXPECT_EQ(tirvan_getSystemInfo(id, &info), 0);
+        if (run == 0) {
+            // The recorder dies under its clients.
+            sim.kill_now();
+            EXPECT_TRUE(WIFSIGNALED(sim.status()));
+        }
+        tirvan_deviceDisconnect(id);
+        dvrClose(handle);
+    }
+    tirvan_uninitialize();
+
+    // A port that is none is refused, and says which.
+    const test_support::temp_folder logs("recorder_sim_ports");
+    for (const char* flag : {"--http-port", "--rtsp-port", "--mpeg4-port"}) {
+        SCOPED_TRACE(flag);
+        test_support::child_options o;
+        o.err_file = logs / "err.txt";
+        int status = -1;
+        test_support::run_program({RECORDER_SIM, flag, "65536"}, o, &status, std::chrono::seconds(20));
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(logs.contents("err.txt").rfind("recorder-sim: " + std::string(flag) + " 65536 is no port\n", 0),
+                  0u)
+            << logs.contents("err.txt");
+    }
+}
+
+// With its console on, the program ends at SIGTERM also while it waits for a line.
+TEST(RecorderSimProgram, TheConsoleEndsAtAStopSignal) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        program sim({"--console", "1", "--ddns-port", "0"}, true);
+        ASSERT_GT(sim.mpeg4_port, 0);
+        EXPECT_EQ(sim.command("live motion=1000"), "ok");
+        EXPECT_EQ(sim.command("wrong"), "?");
+        sim.signal(signal);
+        ASSERT_TRUE(sim.ended_within(std::chrono::seconds(10))) << "it went on waiting for a line";
+        EXPECT_TRUE(WIFEXITED(sim.status()) && WEXITSTATUS(sim.status()) == 0);
+    }
+}
+
+// An event the console sends carries the recorder's own time, as the Event Viewer shows it.
+TEST(RecorderSimProgram, AConsoleEventCarriesTheRecordersTime) {
+    program sim({"--console", "1", "--model", "132", "--ddns-port", "0"}, true);
+    ASSERT_GT(sim.mpeg4_port, 0);
+    test_support::notify_window window;
+    const int handle =
+        dvrOpen("127.0.0.1", static_cast<unsigned short>(sim.mpeg4_port), "admin", "1234", window.hwnd(), 5000);
+    ASSERT_GE(handle, 0);
+    const std::int64_t before = std::time(nullptr);
+    EXPECT_EQ(sim.command("event 14 2 1"), "ok");
+    int count = 0;
+    ASSERT_TRUE(wait_for([&] { return dvrGetEventCount(handle, &count) == 0 && count > 0; }));
+    dvr_log_record event{};
+    ASSERT_EQ(dvrGetEvent(handle, &event), 0);
+    EXPECT_EQ(event.category, 14);
+    EXPECT_EQ(event.sub_category, 2);
+    EXPECT_GE(gmt_of(event.time), before - 1) << "year " << event.time.year;
+    EXPECT_LE(gmt_of(event.time), static_cast<std::int64_t>(std::time(nullptr)) + 1);
+    dvrClose(handle);
+}
+
+// The recorders' logs hold what a recorder in service logs, so Log finds entries of every kind it asks
+// for: the MPEG-4 recorder's system codes (its plain search) or event codes (its detailed search), beside
+// its record events, and the H.264 recorder's entries under each search category.
+TEST(RecorderSimProgram, TheLogsHoldARecordersDayOfEntries) {
+    const std::int64_t now = std::time(nullptr);
+    _sDVR_DTIME from = dtime(now - 3 * 3600), to = dtime(now);
+    test_support::notify_window window;
+    const struct {
+        const char* model;
+        bool detailed;
+        int flags;                   // all the Log dialog's boxes of the family
+        std::set<int> categories;    // what the entries hold
+    } rows[] = {
+        {"5", false, 0xE003 | 0x4 | 0x8 | 0x20, {1, 2, 4, 8, 32}},
+        {"3", false, 0xE003 | 0x4 | 0x8 | 0x20, {1, 2, 4, 8, 32}},
+        {"132", true, 0x1 | 0x4 | 0x8 | 0x20, {3, 4, 5, 6, 7, 14, 15}},
+        {"10", true, 0x4000 | 0x40000 | 0xFFD | 0x8000 | 0x780000 | 0x3000 | 0x30000 | 0x1800000,
+         {3, 4, 5, 6, 7, 14, 15}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string("model ") + r.model);
+        program sim({"--model", r.model, "--recorded-hours", "2", "--ddns-port", "0"});
+        ASSERT_GT(sim.mpeg4_port, 0);
+        const int handle =
+            dvrOpen("127.0.0.1", static_cast<unsigned short>(sim.mpeg4_port), "admin", "1234", window.hwnd(), 5000);
+        ASSERT_GE(handle, 0);
+        void* block = nullptr;
+        const unsigned char filter[512] = {};
+        ASSERT_EQ(r.detailed ? dvrGetLogVKA16Ex(handle, &from, &to, 1, 0, 0, 0, 100, r.flags, filter, 0xFFFF, &block)
+                             : dvrGetLog(handle, &from, &to, r.flags, 1, &block, 100),
+                  0);
+        const auto* page = static_cast<const dvr_log_page*>(block);
+        std::set<int> seen;
+        for (int i = 0; i < page->count; ++i)
+            seen.insert(page->record[i].category);
+        EXPECT_EQ(seen, r.categories);
+        EXPECT_GE(page->count, 3 * 6 - 1) << "an entry every ten minutes";
+        dvrFreeMemory(block);
+        dvrClose(handle);
+    }
+
+    program sim({"--ddns-port", "0"});
+    ASSERT_GT(sim.http_port, 0);
+    ASSERT_EQ(tirvan_initialize(), 0);
+    const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", sim.http_port, 1, "admin", "1234",
+                                        static_cast<ZRV_PRODUCT_CODE>(173), 0);
+    ASSERT_GE(id, 0);
+    for (int category = 0; category < 7; ++category) {
+        SCOPED_TRACE(category);
+        _sZRV_LOG* log = nullptr;
+        ASSERT_EQ(tirvan_getLog(id, from, to, 1, 1L << category, &log, 100), 0);
+        ASSERT_NE(log, nullptr);
+        EXPECT_GT(log->count, 0);
+        tirvan_free(log);
+    }
+    tirvan_deviceDisconnect(id);
+    tirvan_uninitialize();
+}
+
+// Alarm outputs switched through the suite's clients stay switched, and each recorder reports them back:
+// the MPEG-4 recorder's alarm status, the H.264 recorder's live status.
+TEST(RecorderSimProgram, AlarmOutputsKeepTheirStateAndAreReportedBack) {
+    program sim({"--ddns-port", "0"});
+    ASSERT_GT(sim.mpeg4_port, 0);
+    test_support::notify_window window;
+    const int handle =
+        dvrOpen("127.0.0.1", static_cast<unsigned short>(sim.mpeg4_port), "admin", "1234", window.hwnd(), 5000);
+    ASSERT_GE(handle, 0);
+    int bits = -1;
+    ASSERT_EQ(dvrGetAlarmStatus(handle, &bits), 0);
+    EXPECT_EQ(bits, 0);
+    ASSERT_EQ(dvrSetAlarmStatus(handle, 0x5), 0);
+    ASSERT_EQ(dvrGetAlarmStatus(handle, &bits), 0);
+    EXPECT_EQ(bits, 0x5);
+    dvrClose(handle);
+
+    ASSERT_EQ(tirvan_initialize(), 0);
+    const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", sim.http_port, 1, "admin", "1234",
+                                        static_cast<ZRV_PRODUCT_CODE>(173), 0);
+    ASSERT_GE(id, 0);
+    const auto outputs = [&] {
+        _sLIVESTATUS live{};
+        std::string on;
+        if (tirvan_getLiveStatus(id, &live) == 0)
+            for (int ch = 0; ch < live.channel_count; ++ch)
+                on += (live.status[ch] & 1) ? '1' : '0';
+        return on;
+    };
+    EXPECT_EQ(outputs(), "0000");
+    EXPECT_EQ(tirvan_setAlarmOut(id, 2, 1), 0);
+    EXPECT_EQ(outputs(), "0010");
+    EXPECT_EQ(tirvan_setAlarmOut(id, 0x9L, 1), 0); // channels 1 and 4
+    EXPECT_EQ(outputs(), "1011");
+    EXPECT_EQ(tirvan_setAlarmOut(id, 2, 0), 0);
+    EXPECT_EQ(outputs(), "1001");
+    tirvan_deviceDisconnect(id);
+    tirvan_uninitialize();
 }
