@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -138,6 +139,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> titles = sim::camera_titles();
     sim::group_rights second_rights = sim::recorder_state{}.user_rights;
     bool console_input = false;
+    const std::map<std::string, std::uint16_t*> ports = {{"--http-port", &options.http_port},
+                                                         {"--rtsp-port", &options.rtsp_port},
+                                                         {"--mpeg4-port", &mpeg4.port},
+                                                         {"--ddns-port", &ddns_port}};
     bool pattern_setups = false;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
@@ -171,18 +176,14 @@ int main(int argc, char** argv) {
                              value.c_str(), usage);
                 return 2;
             }
-        } else if (flag == "--ddns-port" || flag == "--http-port" || flag == "--rtsp-port" ||
-                   flag == "--mpeg4-port") {
+        } else if (ports.contains(flag)) {
             // A port out of range would be bound as another one, and named wrongly when it is taken.
             const std::optional<std::uint16_t> port = port_of(value);
             if (!port) {
                 std::fprintf(stderr, "recorder-sim: %s %s is no port\n%s", flag.c_str(), value.c_str(), usage);
                 return 2;
             }
-            (flag == "--ddns-port"    ? ddns_port
-             : flag == "--http-port"  ? options.http_port
-             : flag == "--rtsp-port"  ? options.rtsp_port
-                                      : mpeg4.port) = *port;
+            *ports.at(flag) = *port;
         } else if (flag == "--ddns-key") {
             ddns_key = value;
         } else if (flag == "--h264-loop") {
@@ -263,14 +264,11 @@ int main(int argc, char** argv) {
     }
     if (!rec.start()) {
         const int error = errno;
-        // Which of its two ports failed is not told: the RTSP one is bound first.
-        if (options.rtsp_port != 0 && options.http_port != 0)
-            std::fprintf(stderr, "recorder-sim: the H.264 recorder cannot listen on %s ports %u and %u: %s\n",
-                         options.bind_address.c_str(), options.http_port, options.rtsp_port,
-                         std::strerror(error));
-        else
-            cannot_listen("H.264 recorder", options.bind_address, std::max(options.http_port, options.rtsp_port),
-                          error, "");
+        if (options.http_port == 0 && options.rtsp_port == 0)
+            cannot_listen("H.264 recorder", options.bind_address, 0, error, "");
+        else // one of its two ports, given or the system's choice (0)
+            std::fprintf(stderr, "recorder-sim: the H.264 recorder cannot listen on %s HTTP port %u and RTSP port %u: %s\n",
+                         options.bind_address.c_str(), options.http_port, options.rtsp_port, std::strerror(error));
         return 1;
     }
     if (!mpeg4_rec.start()) {

@@ -296,7 +296,10 @@ TEST(RecorderSimProgram, RunsSideBySideAndNamesWhereItCannotListen) {
         // One taken as another would listen until it is killed.
         test_support::run_program({RECORDER_SIM, "--ddns-port", port}, o, &status, std::chrono::seconds(20));
         EXPECT_EQ(status, 2);
-        EXPECT_EQ(logs.contents("err.txt").rfind("usage: recorder-sim", 0), 0u) << logs.contents("err.txt");
+        EXPECT_EQ(logs.contents("err.txt").rfind(
+                      "recorder-sim: --ddns-port " + std::string(port) + " is no port\nusage: recorder-sim", 0),
+                  0u)
+            << logs.contents("err.txt");
     }
 }
 

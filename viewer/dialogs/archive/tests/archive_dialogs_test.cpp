@@ -10,6 +10,8 @@
 #include "viewer_settings/module_settings.h"
 #include "win/strconv.h"
 
+#include <QtCore/qnamespace.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
