@@ -36,7 +36,8 @@ const mpeg4_kind system_kinds[] = {
     {1, 16, 0, false, "admin"},   {2, 2, 0, false, "guest"}, {8, 16, 0, true, "disk 1"},
 };
 
-// The H.264 recorder's codes, each with the category its search finds it under.
+// The H.264 recorder's codes (a restart, a login, record start and stop, motion, a sensor alarm, video
+// restored, setup changes, the clock, a disk error), each with the category its search finds it under.
 struct h264_kind {
     int type;
     int sub_value;
@@ -47,9 +48,10 @@ struct h264_kind {
 const h264_kind h264_kinds[] = {
     {11, 0, false, log_category::system}, {8, 0, false, log_category::system},
     {17, 0, true, log_category::record},  {14, 0, true, log_category::motion},
-    {14, 1, true, log_category::vloss},   {13, 4, false, log_category::setup},
-    {0, 0, false, log_category::system},  {15, 0, true, log_category::smart},
-    {16, 0, true, log_category::record},  {9, 0, false, log_category::setup},
+    {23, 3, true, log_category::alarm},   {14, 1, true, log_category::vloss},
+    {13, 4, false, log_category::setup},  {0, 0, false, log_category::system},
+    {15, 0, true, log_category::smart},   {16, 0, true, log_category::record},
+    {9, 0, false, log_category::setup},
 };
 
 std::string camera_text(int camera) {

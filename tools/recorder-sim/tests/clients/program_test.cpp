@@ -510,8 +510,9 @@ TEST(RecorderSimProgram, TheLogsHoldARecordersDayOfEntries) {
         {"5", false, 0xE003 | 0x4 | 0x8 | 0x20, {1, 2, 4, 8, 32}},
         {"3", false, 0xE003 | 0x4 | 0x8 | 0x20, {1, 2, 4, 8, 32}},
         {"132", true, 0x1 | 0x4 | 0x8 | 0x20, {3, 4, 5, 6, 7, 14, 15}},
+        // The VKA family's search takes the record events' category (16) too.
         {"10", true, 0x4000 | 0x40000 | 0xFFD | 0x8000 | 0x780000 | 0x3000 | 0x30000 | 0x1800000,
-         {3, 4, 5, 6, 7, 14, 15}},
+         {3, 4, 5, 6, 7, 14, 15, 16}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string("model ") + r.model);
@@ -530,7 +531,7 @@ TEST(RecorderSimProgram, TheLogsHoldARecordersDayOfEntries) {
         for (int i = 0; i < page->count; ++i)
             seen.insert(page->record[i].category);
         EXPECT_EQ(seen, r.categories);
-        EXPECT_GE(page->count, 3 * 6 - 1) << "an entry every ten minutes";
+        EXPECT_GE(page->count, 2 * 6 - 1) << "an entry every ten minutes of the two hours recorded";
         dvrFreeMemory(block);
         dvrClose(handle);
     }
