@@ -27,6 +27,7 @@
 #include <cstring>
 #include <functional>
 #include <ctime>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -103,6 +104,14 @@ public:
         return line();
     }
     void signal(int number) { ::kill(pid_, number); }
+    // Whether its main thread sleeps (in the wait for its next input or signal), as /proc tells.
+    bool main_thread_sleeps() const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        const std::size_t end = stat.rfind(')'); // the program's name may hold anything
+        return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] == 'S';
+    }
     // Killed as a crash or the operator's kill -9 ends it.
     void kill_now() {
         if (pid_ <= 0)
@@ -467,6 +476,8 @@ TEST(RecorderSimProgram, TheConsoleEndsAtAStopSignal) {
         ASSERT_GT(sim.mpeg4_port, 0);
         EXPECT_EQ(sim.command("live motion=1000"), "ok");
         EXPECT_EQ(sim.command("wrong"), "?");
+        // The signal comes while it waits for the next line, not on its way back to the wait.
+        ASSERT_TRUE(wait_for([&] { return sim.main_thread_sleeps(); }));
         sim.signal(signal);
         ASSERT_TRUE(sim.ended_within(std::chrono::seconds(10))) << "it went on waiting for a line";
         EXPECT_TRUE(WIFEXITED(sim.status()) && WEXITSTATUS(sim.status()) == 0);
