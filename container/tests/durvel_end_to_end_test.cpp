@@ -598,8 +598,8 @@ std::unique_ptr<test_support::child_process> start_recorder(const test_support::
     o.out_file = home / (name + ".out");
     o.err_file = home / (name + ".err");
     auto process = std::make_unique<test_support::child_process>(
-        std::vector<std::string>{RECORDER_SIM, "--model", "10", "--mpeg4-port", std::to_string(port), "--ddns-port",
-                                 "0"},
+        std::vector<std::string>{RECORDER_SIM, "--model", "10", "--mpeg4-port", std::to_string(port),
+                                 "--ddns-port", "0"},
         o);
     const std::string told = "mpeg4_port=" + std::to_string(port) + " ";
     const bool listening = test_support::wait_until(
@@ -646,7 +646,8 @@ TEST_F(durvel_end_to_end, ARecorderKilledAndStartedAgainOnItsPortComesBackByItse
         driver::click(driver::control(live, connect_button));
         HWND wall = find_shown_template(window, screen_template);
         ASSERT_NE(wall, nullptr);
-        ASSERT_TRUE(test_support::wait_pumping([&] { return tile_moves(wall, 0, 2); }, std::chrono::seconds(30)))
+        ASSERT_TRUE(
+            test_support::wait_pumping([&] { return tile_moves(wall, 0, 2); }, std::chrono::seconds(30)))
             << "live before the kill";
 
         ASSERT_EQ(::kill(recorder->pid(), SIGKILL), 0);

@@ -110,8 +110,8 @@ entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& er
         for (_DVR_INFO& d : g.dvrs)
             if (!held && at_address(d, entry))
                 held = &d;
-    if (held && (entry.password.empty() ||
-                 (held->password == entry.password && held->unopened_password.empty())))
+    if (held &&
+        (entry.password.empty() || (held->password == entry.password && held->unopened_password.empty())))
         return entry_outcome::present;
     if (held && !viewer::recorder_password_fits(entry.password)) {
         error = "the password is too long for the recorders";

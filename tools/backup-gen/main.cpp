@@ -12,19 +12,19 @@ namespace {
 
 void usage(std::FILE* to) {
     std::fputs("usage: backup-gen --out FILE [options]\n"
-              "  --fourcc IMM4|IMM6      video FourCC (IMM4)\n"
-              "  --type N                video type of the frame headers (1)\n"
-              "  --payload KIND          inhouse, mpeg4, jpeg, h264 or none (inhouse)\n"
-              "  --stream-type N         stream type; 8 numbers channels from 16 (0)\n"
-              "  --channel N             channel 0..15 (0)\n"
-              "  --seconds N             recorded seconds (2)\n"
-              "  --fps N                 pictures a second (the video type's rate)\n"
-              "  --key-every N           pictures between key frames (one a second)\n"
-              "  --start SECONDS         GMT seconds of the first picture\n"
-              "  --gap AFTER:SECONDS     leave SECONDS out after AFTER recorded seconds (repeatable)\n"
-              "  --zone N --dst N        time zone index and daylight-saving mode (29, 0)\n"
-              "  --no-audio              no mu-law stream data\n"
-              "  --no-sign               no signature trailer\n",
+               "  --fourcc IMM4|IMM6      video FourCC (IMM4)\n"
+               "  --type N                video type of the frame headers (1)\n"
+               "  --payload KIND          inhouse, mpeg4, jpeg, h264 or none (inhouse)\n"
+               "  --stream-type N         stream type; 8 numbers channels from 16 (0)\n"
+               "  --channel N             channel 0..15 (0)\n"
+               "  --seconds N             recorded seconds (2)\n"
+               "  --fps N                 pictures a second (the video type's rate)\n"
+               "  --key-every N           pictures between key frames (one a second)\n"
+               "  --start SECONDS         GMT seconds of the first picture\n"
+               "  --gap AFTER:SECONDS     leave SECONDS out after AFTER recorded seconds (repeatable)\n"
+               "  --zone N --dst N        time zone index and daylight-saving mode (29, 0)\n"
+               "  --no-audio              no mu-law stream data\n"
+               "  --no-sign               no signature trailer\n",
                to);
 }
 

@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
             // A port out of range would be bound as another one, and named wrongly when it is taken.
             const std::optional<std::uint16_t> port = port_of(value);
             if (!port) {
-                std::fprintf(stderr, "recorder-sim: %s %s is no port\n%s", flag.c_str(), value.c_str(), usage);
+                std::fprintf(stderr, "recorder-sim: %s %s is no port\n%s", flag.c_str(), value.c_str(),
+                             usage);
                 return 2;
             }
             *ports.at(flag) = *port;
@@ -267,8 +268,10 @@ int main(int argc, char** argv) {
         if (options.http_port == 0 && options.rtsp_port == 0)
             cannot_listen("H.264 recorder", options.bind_address, 0, error, "");
         else // one of its two ports, given or the system's choice (0)
-            std::fprintf(stderr, "recorder-sim: the H.264 recorder cannot listen on %s HTTP port %u and RTSP port %u: %s\n",
-                         options.bind_address.c_str(), options.http_port, options.rtsp_port, std::strerror(error));
+            std::fprintf(
+                stderr,
+                "recorder-sim: the H.264 recorder cannot listen on %s HTTP port %u and RTSP port %u: %s\n",
+                options.bind_address.c_str(), options.http_port, options.rtsp_port, std::strerror(error));
         return 1;
     }
     if (!mpeg4_rec.start()) {

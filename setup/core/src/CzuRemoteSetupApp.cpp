@@ -41,7 +41,8 @@ bool CzuRemoteSetupApp::LoadLanguageTable(const std::u16string& folder, int /*co
         folders.push_back((std::filesystem::path(shared) / own_language_subfolder).string());
     folders.push_back(shared);
     const auto english = [&](const std::string& f) {
-        return lang::language_file_path(f, code, options) == lang::language_file_path(f, english_code, options);
+        return lang::language_file_path(f, code, options) ==
+               lang::language_file_path(f, english_code, options);
     };
     std::stable_partition(folders.begin(), folders.end(), [&](const std::string& f) { return !english(f); });
     bool loaded = false;

@@ -137,7 +137,9 @@ TEST_F(LanguageTable, TheChosenLanguageWinsOverTheLibrarysEnglish) {
         {"the library's own file of the language comes first, no English is read",
          1,
          {{20201, u"Record (ko)"}, {10002, u"OK (ko)"}, {30, u""}}},
-        {"English reads the library's file first", 2, {{20201, u"Record Setup"}, {10002, u"OK"}, {1, u"LANG_ENG.ini"}}},
+        {"English reads the library's file first",
+         2,
+         {{20201, u"Record Setup"}, {10002, u"OK"}, {1, u"LANG_ENG.ini"}}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

@@ -773,8 +773,8 @@ TEST_F(SystemPage, ModifyOfALongStoredIdTakesTheNewPassword) {
         record.set_text("users.id", CString(u"supervisor1"), 1);
         const std::string email = std::string(52, 'm') + "@example.com"; // 64 bytes, no zero
         ASSERT_EQ(email.size(), 64u);
-        record.set_bytes("users.email", std::span(reinterpret_cast<const std::uint8_t*>(email.data()), email.size()),
-                         1);
+        record.set_bytes("users.email",
+                         std::span(reinterpret_cast<const std::uint8_t*>(email.data()), email.size()), 1);
         const bytes before = record.bytes();
         bool userEnabled = true, closed = false;
         d.on_dialog(f->mainId, [&](HWND h) {
@@ -798,7 +798,8 @@ TEST_F(SystemPage, ModifyOfALongStoredIdTakesTheNewPassword) {
         EXPECT_FALSE(userEnabled) << "modify mode";
         EXPECT_TRUE(closed) << "OK was refused";
         EXPECT_TRUE(d.message_boxes().empty()) << win::u16_to_utf8(d.message_boxes()[0].text);
-        EXPECT_EQ(setup_testing::changed_fields(before, record.bytes(), f->layout), (strings{"users.password[1]"}))
+        EXPECT_EQ(setup_testing::changed_fields(before, record.bytes(), f->layout),
+                  (strings{"users.password[1]"}))
             << setup_testing::describe(setup_testing::diff_records(before, record.bytes(), f->layout));
         EXPECT_EQ(text_at(record.bytes(), record.offset("users.password", 1), 32), "5678");
         d.clear_message_boxes();

@@ -101,7 +101,8 @@ void live_status(const recorder_state& state, std::map<std::string, std::string>
 
 } // namespace
 
-bool apply_command(recorder_state& state, const std::string& api, const std::map<std::string, std::string>& form) {
+bool apply_command(recorder_state& state, const std::string& api,
+                   const std::map<std::string, std::string>& form) {
     const auto channels = static_cast<std::size_t>(std::clamp(state.channels, 1, 16));
     const long long on = number(form, "on", -1);
     if ((api != "set_live.live.alarm" && api != "set_live.live.alarm_mask") || (on != 0 && on != 1))

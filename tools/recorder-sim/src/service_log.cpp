@@ -22,18 +22,24 @@ struct mpeg4_kind {
 // The event codes, for the families whose log the viewer reads in detail: power and reboot, login,
 // logout and a failed login, remote access, alarm inputs and motion on and off.
 const mpeg4_kind event_kinds[] = {
-    {3, 0, 0, false, "reboot"},         {4, 0, 0, false, "admin"},   {14, 0, 1, true, ""},
-    {15, 0, 1, true, ""},               {14, 0, 0, true, ""},        {15, 0, 0, true, ""},
-    {7, 0, 0, false, "192.168.1.20"},   {6, 0, 0, false, "guest"},   {5, 0, 0, false, "admin"},
+    {3, 0, 0, false, "reboot"},
+    {4, 0, 0, false, "admin"},
+    {14, 0, 1, true, ""},
+    {15, 0, 1, true, ""},
+    {14, 0, 0, true, ""},
+    {15, 0, 0, true, ""},
+    {7, 0, 0, false, "192.168.1.20"},
+    {6, 0, 0, false, "guest"},
+    {5, 0, 0, false, "admin"},
 };
 
 // The system codes of the other families: a restart, logins, the clock, a setup change, alarm input,
 // motion, video loss and its end, the alarm output on and off, and a disk overwritten.
 const mpeg4_kind system_kinds[] = {
-    {1, 8, 0, false, "restart"},  {1, 1, 2, false, "admin"}, {4, 1, 0, true, ""},
-    {4, 8, 0, true, ""},          {4, 2, 0, true, ""},       {4, 4, 0, true, ""},
-    {32, 1, 0, true, ""},         {32, 2, 0, true, ""},      {1, 512, 8, false, "admin"},
-    {1, 16, 0, false, "admin"},   {2, 2, 0, false, "guest"}, {8, 16, 0, true, "disk 1"},
+    {1, 8, 0, false, "restart"}, {1, 1, 2, false, "admin"}, {4, 1, 0, true, ""},
+    {4, 8, 0, true, ""},         {4, 2, 0, true, ""},       {4, 4, 0, true, ""},
+    {32, 1, 0, true, ""},        {32, 2, 0, true, ""},      {1, 512, 8, false, "admin"},
+    {1, 16, 0, false, "admin"},  {2, 2, 0, false, "guest"}, {8, 16, 0, true, "disk 1"},
 };
 
 // The H.264 recorder's codes (a restart, a login, record start and stop, motion, a sensor alarm, video

@@ -96,7 +96,8 @@ struct recorder_state {
 // Carries out a command API that changes the state: the alarm outputs a login switches, which the
 // live status reports from then on. False for any other API and for a command whose values make no
 // sense (the recorder answers it return_code=1).
-bool apply_command(recorder_state& state, const std::string& api, const std::map<std::string, std::string>& form);
+bool apply_command(recorder_state& state, const std::string& api,
+                   const std::map<std::string, std::string>& form);
 
 // Fills the reply values of a query API from the state, for the account logged in (the live status
 // and the user's authority need one); false for an API it does not answer.

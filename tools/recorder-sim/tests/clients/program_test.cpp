@@ -69,8 +69,8 @@ public:
         }
         out_ = ::fdopen(fds[0], "r");
         const std::string first = line();
-        std::sscanf(first.c_str(), "http_port=%d rtsp_port=%d mpeg4_port=%d ddns_port=%d", &http_port, &rtsp_port,
-                    &mpeg4_port, &ddns_port);
+        std::sscanf(first.c_str(), "http_port=%d rtsp_port=%d mpeg4_port=%d ddns_port=%d", &http_port,
+                    &rtsp_port, &mpeg4_port, &ddns_port);
     }
     ~program() {
         if (in_ >= 0)
@@ -305,8 +305,9 @@ TEST(RecorderSimProgram, RunsSideBySideAndNamesWhereItCannotListen) {
         // One taken as another would listen until it is killed.
         test_support::run_program({RECORDER_SIM, "--ddns-port", port}, o, &status, std::chrono::seconds(20));
         EXPECT_EQ(status, 2);
-        EXPECT_EQ(logs.contents("err.txt").rfind(
-                      "recorder-sim: --ddns-port " + std::string(port) + " is no port\nusage: recorder-sim", 0),
+        EXPECT_EQ(logs.contents("err.txt").rfind("recorder-sim: --ddns-port " + std::string(port) +
+                                                     " is no port\nusage: recorder-sim",
+                                                 0),
                   0u)
             << logs.contents("err.txt");
     }
@@ -426,8 +427,9 @@ std::int64_t gmt_of(const _sDVR_DTIME& t) {
 TEST(RecorderSimProgram, KilledAndStartedAgainItServesOnItsPorts) {
     const int http = free_port(), rtsp = free_port(), mpeg4 = free_port();
     ASSERT_TRUE(http > 0 && rtsp > 0 && mpeg4 > 0);
-    const std::vector<std::string> ports = {"--http-port", std::to_string(http), "--rtsp-port", std::to_string(rtsp),
-                                            "--mpeg4-port", std::to_string(mpeg4), "--ddns-port", "0"};
+    const std::vector<std::string> ports = {
+        "--http-port",  std::to_string(http),  "--rtsp-port", std::to_string(rtsp),
+        "--mpeg4-port", std::to_string(mpeg4), "--ddns-port", "0"};
     test_support::notify_window window;
     ASSERT_EQ(tirvan_initialize(), 0);
     for (int run = 0; run < 2; ++run) {
@@ -436,7 +438,8 @@ TEST(RecorderSimProgram, KilledAndStartedAgainItServesOnItsPorts) {
         EXPECT_EQ(sim.http_port, http);
         EXPECT_EQ(sim.rtsp_port, rtsp);
         ASSERT_EQ(sim.mpeg4_port, mpeg4);
-        const int handle = dvrOpen("127.0.0.1", static_cast<unsigned short>(mpeg4), "admin", "1234", window.hwnd(), 5000);
+        const int handle =
+            dvrOpen("127.0.0.1", static_cast<unsigned short>(mpeg4), "admin", "1234", window.hwnd(), 5000);
         ASSERT_GE(handle, 0);
         const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", http, 1, "admin", "1234",
                                             static_cast<ZRV_PRODUCT_CODE>(173), 0);
@@ -462,8 +465,9 @@ TEST(RecorderSimProgram, KilledAndStartedAgainItServesOnItsPorts) {
         int status = -1;
         test_support::run_program({RECORDER_SIM, flag, "65536"}, o, &status, std::chrono::seconds(20));
         EXPECT_EQ(status, 2);
-        EXPECT_EQ(logs.contents("err.txt").rfind("recorder-sim: " + std::string(flag) + " 65536 is no port\n", 0),
-                  0u)
+        EXPECT_EQ(
+            logs.contents("err.txt").rfind("recorder-sim: " + std::string(flag) + " 65536 is no port\n", 0),
+            0u)
             << logs.contents("err.txt");
     }
 }
@@ -489,8 +493,8 @@ TEST(RecorderSimProgram, AConsoleEventCarriesTheRecordersTime) {
     program sim({"--console", "1", "--model", "132", "--ddns-port", "0"}, true);
     ASSERT_GT(sim.mpeg4_port, 0);
     test_support::notify_window window;
-    const int handle =
-        dvrOpen("127.0.0.1", static_cast<unsigned short>(sim.mpeg4_port), "admin", "1234", window.hwnd(), 5000);
+    const int handle = dvrOpen("127.0.0.1", static_cast<unsigned short>(sim.mpeg4_port), "admin", "1234",
+                               window.hwnd(), 5000);
     ASSERT_GE(handle, 0);
     const std::int64_t before = std::time(nullptr);
     EXPECT_EQ(sim.command("event 14 2 1"), "ok");
@@ -515,27 +519,30 @@ TEST(RecorderSimProgram, TheLogsHoldARecordersDayOfEntries) {
     const struct {
         const char* model;
         bool detailed;
-        int flags;                   // all the Log dialog's boxes of the family
-        std::set<int> categories;    // what the entries hold
+        int flags;                // all the Log dialog's boxes of the family
+        std::set<int> categories; // what the entries hold
     } rows[] = {
         {"5", false, 0xE003 | 0x4 | 0x8 | 0x20, {1, 2, 4, 8, 32}},
         {"3", false, 0xE003 | 0x4 | 0x8 | 0x20, {1, 2, 4, 8, 32}},
         {"132", true, 0x1 | 0x4 | 0x8 | 0x20, {3, 4, 5, 6, 7, 14, 15}},
         // The VKA family's search takes the record events' category (16) too.
-        {"10", true, 0x4000 | 0x40000 | 0xFFD | 0x8000 | 0x780000 | 0x3000 | 0x30000 | 0x1800000,
+        {"10",
+         true,
+         0x4000 | 0x40000 | 0xFFD | 0x8000 | 0x780000 | 0x3000 | 0x30000 | 0x1800000,
          {3, 4, 5, 6, 7, 14, 15, 16}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string("model ") + r.model);
         program sim({"--model", r.model, "--recorded-hours", "2", "--ddns-port", "0"});
         ASSERT_GT(sim.mpeg4_port, 0);
-        const int handle =
-            dvrOpen("127.0.0.1", static_cast<unsigned short>(sim.mpeg4_port), "admin", "1234", window.hwnd(), 5000);
+        const int handle = dvrOpen("127.0.0.1", static_cast<unsigned short>(sim.mpeg4_port), "admin", "1234",
+                                   window.hwnd(), 5000);
         ASSERT_GE(handle, 0);
         void* block = nullptr;
         const unsigned char filter[512] = {};
-        ASSERT_EQ(r.detailed ? dvrGetLogVKA16Ex(handle, &from, &to, 1, 0, 0, 0, 100, r.flags, filter, 0xFFFF, &block)
-                             : dvrGetLog(handle, &from, &to, r.flags, 1, &block, 100),
+        ASSERT_EQ(r.detailed
+                      ? dvrGetLogVKA16Ex(handle, &from, &to, 1, 0, 0, 0, 100, r.flags, filter, 0xFFFF, &block)
+                      : dvrGetLog(handle, &from, &to, r.flags, 1, &block, 100),
                   0);
         const auto* page = static_cast<const dvr_log_page*>(block);
         std::set<int> seen;
@@ -571,8 +578,8 @@ TEST(RecorderSimProgram, AlarmOutputsKeepTheirStateAndAreReportedBack) {
     program sim({"--ddns-port", "0"});
     ASSERT_GT(sim.mpeg4_port, 0);
     test_support::notify_window window;
-    const int handle =
-        dvrOpen("127.0.0.1", static_cast<unsigned short>(sim.mpeg4_port), "admin", "1234", window.hwnd(), 5000);
+    const int handle = dvrOpen("127.0.0.1", static_cast<unsigned short>(sim.mpeg4_port), "admin", "1234",
+                               window.hwnd(), 5000);
     ASSERT_GE(handle, 0);
     int bits = -1;
     ASSERT_EQ(dvrGetAlarmStatus(handle, &bits), 0);
