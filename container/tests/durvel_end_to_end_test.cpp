@@ -48,6 +48,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include <algorithm>
@@ -668,6 +669,8 @@ TEST_F(durvel_end_to_end, ARecorderKilledAndStartedAgainOnItsPortComesBackByItse
     EXPECT_TRUE(ran);
     EXPECT_EQ(retries + recoveries > 0, true) << "the viewer never met the loss";
     EXPECT_TRUE(back) << retries << " retries, " << recoveries << " recovery countdowns";
+    std::printf("killed and started again: back after %d retry waits and %d recovery countdowns\n", retries,
+                recoveries);
 }
 
 // Connect with no group chosen says so, and connects nothing.
