@@ -1,6 +1,7 @@
 // A newcomer's first run without a display: scripts/run's headless path (no build) against the
 // simulated recorder, with an empty configuration folder, twice at once. Each picture a run promises
 // exists and shows what it says, and its standard error holds no line the user cannot act on.
+#include "test_support/file_contents.h"
 #include "test_support/child_process.h"
 #include "test_support/folder_lock.h"
 #include "test_support/picture_measures.h"
@@ -31,13 +32,6 @@ namespace {
 using test_support::grey_spread;
 
 const std::string bin = DURVEL_BIN_DIR;
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The default skin's colour of a recorded block on the time-line clock.
 constexpr QRgb block_colour = 0xff28aa5a;
@@ -154,7 +148,7 @@ TEST(FirstRun, HeadlessRunsSideBySideLeaveEveryPromisedPictureAndAQuietStandardE
     for (const auto& run : runs) {
         SCOPED_TRACE(run->out);
         const std::optional<int> status = run->process->wait_for_exit(std::chrono::minutes(8));
-        const std::string said = read_file(run->out_file), errors = read_file(run->err_file);
+        const std::string said = test_support::read_file(run->out_file), errors = test_support::read_file(run->err_file);
         ASSERT_TRUE(status.has_value()) << said << errors;
         EXPECT_EQ(*status, 0) << said << errors;
         check_run(run->out, said, errors);

@@ -3,6 +3,7 @@
 // --watermark, an intact file ends with 0 and an altered one with 2, each telling its answered boxes on
 // standard error.
 #include "backup_gen/backup_gen.h"
+#include "test_support/file_contents.h"
 #include "test_support/temp_folder.h"
 
 #include <QImage>
@@ -63,13 +64,6 @@ TEST(OstrelProgram, PlaysAFileAndGrabsItsWindow) {
     EXPECT_EQ(run_program("--screenshot=" + dir / "none.png" + " --after=200 " + dir / "nothing.avi"), 1);
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(OstrelProgram, TellsAnIntactAndAnAlteredFileByItsAnswersAndExitCode) {
     test_support::temp_folder dir("ostrel_prog_wm");
     backup_gen::options o;
@@ -78,7 +72,7 @@ TEST(OstrelProgram, TellsAnIntactAndAnAlteredFileByItsAnswersAndExitCode) {
     std::string error;
     ASSERT_TRUE(backup_gen::write(intact, o, backup_gen::plan(o), error)) << error;
     // One byte of the middle changed after the file was signed; the file still opens and plays.
-    std::string bytes = read_file(intact);
+    std::string bytes = test_support::read_file(intact);
     bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
     const std::string altered = dir / "cam_1_2_altered.avi";
     std::ofstream(altered, std::ios::binary) << bytes;
@@ -97,7 +91,7 @@ TEST(OstrelProgram, TellsAnIntactAndAnAlteredFileByItsAnswersAndExitCode) {
         const std::string err = dir / "err.txt";
         EXPECT_EQ(run_program("--watermark --screenshot=" + dir / "shot.png" + " --after=300 '" + r.file + "'", err),
                   r.code);
-        const std::string said = read_file(err);
+        const std::string said = test_support::read_file(err);
         EXPECT_NE(said.find("Ostrel: \"Check the file's watermark?\" [question] -> Yes"), std::string::npos)
             << said;
         EXPECT_NE(said.find(r.line), std::string::npos) << said;

@@ -7,6 +7,7 @@
 
 #include "md5/file_signature.h"
 #include "test_support/backup_file.h"
+#include "test_support/killed_writer.h"
 #include "test_support/live_frames.h"
 #include "test_support/recorder_zones.h"
 #include "test_support/small_file_system.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -400,41 +402,21 @@ TEST(live_recorder_faults, a_killed_writer_leaves_every_picture_it_wrote) {
     test_support::temp_folder dir("live_kill");
     items_t req = request(dir.path(), {0});
     const std::string path = dir / req.item[0].file_name;
-    int told[2];
-    ASSERT_EQ(::pipe(told), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(told[0]);
-        live_avi_recorder r;
-        r.start(1, req.item);
-        for (int i = 0; i < 100000; ++i) {
-            const auto gmt = base_gmt + static_cast<std::uint32_t>(i / 10);
-            if (write(r, video(0, i % 10 == 0 ? 1 : 0, 704, 480, gmt, static_cast<BYTE>(i % 10 * 20), 2000),
-                      1024, 143) == 0) {
-                const char one = 1;
-                if (::write(told[1], &one, 1) != 1)
-                    ::_exit(2);
+    const test_support::killed_writer writer =
+        test_support::write_until_killed(80, [&](const std::function<void()>& told) {
+            live_avi_recorder r;
+            r.start(1, req.item);
+            for (int i = 0; i < 100000; ++i) {
+                const auto gmt = base_gmt + static_cast<std::uint32_t>(i / 10);
+                if (write(r, video(0, i % 10 == 0 ? 1 : 0, 704, 480, gmt, static_cast<BYTE>(i % 10 * 20), 2000),
+                          1024, 143) == 0)
+                    told();
+                ::usleep(2000);
             }
-            ::usleep(2000);
-        }
-        ::_exit(3);
-    }
-    ::close(told[1]);
-    std::size_t reported = 0;
-    char got[64];
-    while (reported < 80) {
-        const ssize_t n = ::read(told[0], got, sizeof got);
-        ASSERT_GT(n, 0) << "the writer ended before it was killed";
-        reported += static_cast<std::size_t>(n);
-    }
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    for (ssize_t n; (n = ::read(told[0], got, sizeof got)) > 0;)
-        reported += static_cast<std::size_t>(n);
-    ::close(told[0]);
+        });
+    ASSERT_GE(writer.told, 80u) << "the writer ended before it was killed";
+    ASSERT_TRUE(writer.killed);
+    const std::size_t reported = writer.told;
 
     // As the kill left it: a valid header, every picture handed to the writer already in the file.
     const bytes left = backup_test::read_file(path);
