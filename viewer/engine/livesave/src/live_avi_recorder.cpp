@@ -26,9 +26,28 @@ std::size_t bounded(const char* text, std::size_t field) {
     return end == nullptr ? field : static_cast<std::size_t>(static_cast<const char*>(end) - text);
 }
 
+std::mutex hook_lock;
+std::function<void()> closing_hook; // guarded by hook_lock
+
+void run_closing_hook() {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(hook_lock);
+        hook = closing_hook;
+    }
+    if (hook) {
+        hook();
+    }
+}
+
 } // namespace
 
 live_avi_recorder::live_avi_recorder() : sample_(buffer_size) {}
+
+void live_avi_recorder::set_closing_hook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> guard(hook_lock);
+    closing_hook = std::move(hook);
+}
 
 live_avi_recorder::~live_avi_recorder() {
     request_stop();
@@ -156,6 +175,7 @@ void live_avi_recorder::begin_stop(std::function<void()> closed) {
         return;
     }
     const auto close_all = [this, to_close, closed = std::move(closed)] {
+        run_closing_hook();
         for (slot* s : to_close) {
             outcome result = outcome::incomplete;
             try {

@@ -82,6 +82,9 @@ public:
     std::string file_path(int channel) const;
 
     static std::size_t sample_buffer_size();
+    // Runs on the thread that closes a stop's files, before it closes them: where a test holds the
+    // close to see what goes on meanwhile. Empty: none.
+    static void set_closing_hook(std::function<void()> hook);
 
 private:
     struct slot {
