@@ -30,6 +30,8 @@
 
 namespace {
 
+using test_support::read_file;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -103,7 +105,7 @@ TEST_F(durvel_faults, AMissingOrDamagedSkinIsNamedAndTheProgramEnds) {
     const std::string folder = home_ / "program";
     make_program_folder(folder);
     const std::string skin = folder + "/durv.skn";
-    const std::string good = test_support::read_file(skin);
+    const std::string good = read_file(skin);
     ASSERT_GT(good.size(), 1000u);
     const struct {
         const char* name;
@@ -122,8 +124,8 @@ TEST_F(durvel_faults, AMissingOrDamagedSkinIsNamedAndTheProgramEnds) {
         const std::string err = home_ / "skin.err";
         int status = -1;
         test_support::run_program({folder + "/Durvel"}, options(err), &status, 3min);
-        EXPECT_EQ(status, 1) << test_support::read_file(err);
-        const std::string said = test_support::read_file(err);
+        EXPECT_EQ(status, 1) << read_file(err);
+        const std::string said = read_file(err);
         EXPECT_NE(said.find("Durvel: \"The skin file " + skin + " is missing or damaged"), std::string::npos)
             << said;
         EXPECT_NE(said.find("[error] -> OK"), std::string::npos) << said;
@@ -136,7 +138,7 @@ TEST_F(durvel_faults, ADamagedAddressBookIsToldAndLeftAsItWas) {
     make_program_folder(folder);
     add_recorder(folder, "DVR", 9);
     const std::string book = folder + "/setup.bin";
-    std::string bytes = test_support::read_file(book);
+    std::string bytes = read_file(book);
     ASSERT_GT(bytes.size(), 100u);
     const struct {
         const char* name;
@@ -154,11 +156,11 @@ TEST_F(durvel_faults, ADamagedAddressBookIsToldAndLeftAsItWas) {
         fs::remove(shown);
         test_support::child_process durvel({folder + "/Durvel"},
                                            options(err, {"DURVEL_SCREENSHOT=" + shown}));
-        ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(shown); }, 3min)) << test_support::read_file(err);
-        EXPECT_NE(test_support::read_file(err).find(r.says), std::string::npos) << test_support::read_file(err);
+        ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(shown); }, 3min)) << read_file(err);
+        EXPECT_NE(read_file(err).find(r.says), std::string::npos) << read_file(err);
         EXPECT_TRUE(durvel.running()) << "it goes on";
         EXPECT_EQ(durvel.stop(30s), 0);
-        EXPECT_EQ(test_support::read_file(book), r.bytes) << "the file is left as it was";
+        EXPECT_EQ(read_file(book), r.bytes) << "the file is left as it was";
     }
 }
 
@@ -186,12 +188,12 @@ TEST_F(durvel_faults, ASignalDuringAConnectEndsTheProgramCleanly) {
     timeval wait{180, 0};
     ::setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     const int taken = ::accept(listener, nullptr, nullptr);
-    ASSERT_GE(taken, 0) << test_support::read_file(err);
+    ASSERT_GE(taken, 0) << read_file(err);
     ASSERT_EQ(::kill(durvel.pid(), SIGTERM), 0);
     const auto status = durvel.wait_for_exit(60s);
-    ASSERT_TRUE(status.has_value()) << "SIGTERM ended it\n" << test_support::read_file(err);
+    ASSERT_TRUE(status.has_value()) << "SIGTERM ended it\n" << read_file(err);
     EXPECT_EQ(*status, 1) << "the demo's job was not done";
-    const std::string said = test_support::read_file(err);
+    const std::string said = read_file(err);
     EXPECT_NE(said.find("[END] dvrStop"), std::string::npos) << said;
     EXPECT_NE(said.find("Durvel: the demo stopped"), std::string::npos) << said;
     ::close(taken);
@@ -203,17 +205,17 @@ TEST_F(durvel_faults, ASignalDuringAConnectEndsTheProgramCleanly) {
 TEST_F(durvel_faults, ASecondStartWithTheDemoSaysWhyAndFails) {
     const std::string shown = home_ / "first.png", first_err = home_ / "first.err";
     test_support::child_process first({DURVEL}, options(first_err, {"DURVEL_SCREENSHOT=" + shown}));
-    ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(shown); }, 3min)) << test_support::read_file(first_err);
+    ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(shown); }, 3min)) << read_file(first_err);
     const std::string err = home_ / "second.err";
     int status = -1;
     test_support::run_program({DURVEL, "--demo=" + home_ / "demo"}, options(err), &status, 2min);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(test_support::read_file(err).find("Durvel: the demo did not run: another Durvel of this user is running"),
+    EXPECT_NE(read_file(err).find("Durvel: the demo did not run: another Durvel of this user is running"),
               std::string::npos)
-        << test_support::read_file(err);
+        << read_file(err);
     test_support::run_program({DURVEL}, options(err), &status, 2min);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(test_support::read_file(err).find("another Durvel"), std::string::npos) << "a plain second start is silent";
+    EXPECT_EQ(read_file(err).find("another Durvel"), std::string::npos) << "a plain second start is silent";
     EXPECT_EQ(first.stop(30s), 0);
 }
 
@@ -226,7 +228,7 @@ public:
     int mpeg4_port() {
         int port = 0;
         test_support::wait_until([&] {
-            const std::string said = test_support::read_file(ports_);
+            const std::string said = read_file(ports_);
             const std::size_t at = said.find("mpeg4_port=");
             if (at != std::string::npos)
                 port = std::atoi(said.c_str() + at + 11);
@@ -265,7 +267,7 @@ TEST_F(durvel_faults, KilledWhileSavingItsFilesAreCompletedAtTheNextStart) {
             return fs::file_size(save_folder() + "/LIVEBACKUP_D00_C00.avi", e) > 64 * 1024 && !e;
         };
         ASSERT_TRUE(test_support::wait_until([&] { return saving() || !durvel.running(); }, 5min) && saving())
-            << test_support::read_file(err);
+            << read_file(err);
         ASSERT_EQ(::kill(durvel.pid(), SIGKILL), 0);
         EXPECT_EQ(durvel.wait_for_exit(30s), 128 + SIGKILL);
     }
@@ -280,10 +282,10 @@ TEST_F(durvel_faults, KilledWhileSavingItsFilesAreCompletedAtTheNextStart) {
     }
     const std::string again = home_ / "again.err", shown = home_ / "again.png";
     test_support::child_process durvel({folder + "/Durvel"}, options(again, {"DURVEL_SCREENSHOT=" + shown}));
-    ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(shown); }, 3min)) << test_support::read_file(again);
-    EXPECT_NE(test_support::read_file(again).find("These recordings were left unfinished when the program last stopped"),
+    ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(shown); }, 3min)) << read_file(again);
+    EXPECT_NE(read_file(again).find("These recordings were left unfinished when the program last stopped"),
               std::string::npos)
-        << test_support::read_file(again);
+        << read_file(again);
     EXPECT_EQ(durvel.stop(30s), 0);
     const std::vector<std::string> now = avi_files(save_folder());
     ASSERT_EQ(now.size(), left.size());
@@ -325,7 +327,7 @@ TEST_F(durvel_faults, AFullDiskStopsLiveSavingAndSaysSo) {
         &why, 6min);
     if (!status)
         GTEST_SKIP() << why;
-    const std::string said = test_support::read_file(err);
+    const std::string said = read_file(err);
     EXPECT_EQ(*status, 0) << said;
     EXPECT_NE(said.find("Durvel: \"The disk of the save folder is full: live saving stopped."),
               std::string::npos)

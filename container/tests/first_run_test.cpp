@@ -29,6 +29,8 @@
 
 namespace {
 
+using test_support::read_file;
+
 using test_support::grey_spread;
 
 const std::string bin = DURVEL_BIN_DIR;
@@ -148,7 +150,7 @@ TEST(FirstRun, HeadlessRunsSideBySideLeaveEveryPromisedPictureAndAQuietStandardE
     for (const auto& run : runs) {
         SCOPED_TRACE(run->out);
         const std::optional<int> status = run->process->wait_for_exit(std::chrono::minutes(8));
-        const std::string said = test_support::read_file(run->out_file), errors = test_support::read_file(run->err_file);
+        const std::string said = read_file(run->out_file), errors = read_file(run->err_file);
         ASSERT_TRUE(status.has_value()) << said << errors;
         EXPECT_EQ(*status, 0) << said << errors;
         check_run(run->out, said, errors);

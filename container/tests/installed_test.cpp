@@ -23,6 +23,8 @@
 
 namespace {
 
+using test_support::read_file;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -69,7 +71,7 @@ protected:
         install_said_ = test_support::run_program(
             {CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix_->path() + "/usr"}, o,
             &install_status_, std::chrono::minutes(5));
-        install_said_ += test_support::read_file(*prefix_ / "install.err");
+        install_said_ += read_file(*prefix_ / "install.err");
     }
     static void TearDownTestSuite() {
         delete prefix_;
@@ -115,9 +117,9 @@ TEST_F(installation, puts_launchers_menu_entries_and_icons_where_the_desktop_fin
         test_support::child_options o;
         o.err_file = *prefix_ / "validate.err";
         const std::string said = test_support::run_program({DESKTOP_FILE_VALIDATE, path}, o, &status);
-        EXPECT_EQ(status, 0) << said << test_support::read_file(*prefix_ / "validate.err");
-        EXPECT_EQ(said + test_support::read_file(*prefix_ / "validate.err"), "") << "no hint or warning";
-        const std::string entry = test_support::read_file(path);
+        EXPECT_EQ(status, 0) << said << read_file(*prefix_ / "validate.err");
+        EXPECT_EQ(said + read_file(*prefix_ / "validate.err"), "") << "no hint or warning";
+        const std::string entry = read_file(path);
         EXPECT_EQ(entry_value(entry, "Exec"), prefix() + r.exec);
         EXPECT_EQ(entry_value(entry, "Icon"), r.name);
         EXPECT_EQ(entry_value(entry, "MimeType"), r.mime);
@@ -151,9 +153,9 @@ TEST_F(installation, the_installed_programs_run_for_a_person_who_did_not_install
         {programs() + "/durvel-address-entry", "--folder", programs(), "--name", "Gate", "--group", "Site",
          "--host", "127.0.0.1", "--port", "9", "--user", "admin"},
         as_admin, &status);
-    ASSERT_EQ(status, 0) << said << test_support::read_file(admin / "entry.err");
+    ASSERT_EQ(status, 0) << said << read_file(admin / "entry.err");
     EXPECT_EQ(mode_of(programs() + "/setup.bin"), 0644u) << "every user of the programs reads it";
-    const std::string book = test_support::read_file(programs() + "/setup.bin");
+    const std::string book = read_file(programs() + "/setup.bin");
     // The programs' folder is not the person's to write (root's when the person is another account).
     struct closed_folder {
         std::string path;
@@ -178,20 +180,20 @@ TEST_F(installation, the_installed_programs_run_for_a_person_who_did_not_install
     test_support::run_program(test_support::as_user(*user, {programs() + "/backup-gen", "--out",
                                                             home + "/saved.avi", "--seconds", "3"}),
                               person, &status);
-    ASSERT_EQ(status, 0) << test_support::read_file(home + "/backup-gen.err");
+    ASSERT_EQ(status, 0) << read_file(home + "/backup-gen.err");
     // The player's entry, given the file; its own switch takes the picture and ends it.
     std::vector<std::string> player =
-        entry_command(test_support::read_file(prefix() + "/share/applications/ostrel.desktop"), home + "/saved.avi");
+        entry_command(read_file(prefix() + "/share/applications/ostrel.desktop"), home + "/saved.avi");
     ASSERT_EQ(player.size(), 2u);
     player.insert(player.begin() + 1, "--screenshot=" + home + "/ostrel.png");
     person.err_file = home + "/ostrel.err";
     test_support::run_program(test_support::as_user(*user, player), person, &status, std::chrono::minutes(2));
-    EXPECT_EQ(status, 0) << "the file opened: " << test_support::read_file(home + "/ostrel.err");
+    EXPECT_EQ(status, 0) << "the file opened: " << read_file(home + "/ostrel.err");
     EXPECT_FALSE(QImage(QString::fromStdString(home + "/ostrel.png")).isNull());
 
     // The operator's window from its entry, as the menu starts it.
     const std::vector<std::string> durvel =
-        entry_command(test_support::read_file(prefix() + "/share/applications/durvel.desktop"), "");
+        entry_command(read_file(prefix() + "/share/applications/durvel.desktop"), "");
     ASSERT_EQ(durvel.size(), 1u);
     person.err_file = home + "/durvel.err";
     person.set_env.push_back("DURVEL_SCREENSHOT=" + home + "/durvel.png");
@@ -200,14 +202,14 @@ TEST_F(installation, the_installed_programs_run_for_a_person_who_did_not_install
     EXPECT_TRUE(test_support::wait_until(
         [&] { return !QImage(QString::fromStdString(home + "/durvel.png")).isNull() || !window.running(); },
         std::chrono::minutes(3)))
-        << test_support::read_file(home + "/durvel.err");
+        << read_file(home + "/durvel.err");
     EXPECT_EQ(QImage(QString::fromStdString(home + "/durvel.png")).size(), QSize(800, 600))
-        << test_support::read_file(home + "/durvel.err");
-    EXPECT_EQ(window.stop(), 0) << test_support::read_file(home + "/durvel.err");
-    EXPECT_NE(test_support::read_file(home + "/config/durvel/registry").find(programs() + "/libpelsar.so"),
+        << read_file(home + "/durvel.err");
+    EXPECT_EQ(window.stop(), 0) << read_file(home + "/durvel.err");
+    EXPECT_NE(read_file(home + "/config/durvel/registry").find(programs() + "/libpelsar.so"),
               std::string::npos)
         << "the controls beside the programs, registered for the person";
-    EXPECT_TRUE(test_support::read_file(programs() + "/setup.bin") == book) << "the programs only read their book";
+    EXPECT_TRUE(read_file(programs() + "/setup.bin") == book) << "the programs only read their book";
 }
 
 } // namespace

@@ -29,6 +29,8 @@
 
 namespace {
 
+using test_support::read_file;
+
 // Ostrel as the tests start it: offscreen, answering its boxes on standard error, ended after `limit`.
 int run_ostrel(const std::vector<std::string>& args, const std::string& err, std::string* out = nullptr,
                std::chrono::milliseconds limit = std::chrono::seconds(60)) {
@@ -55,22 +57,23 @@ std::vector<backup_gen::sample> recording(int seconds) {
 // killed once it told `before_kill` of them; answers how many it told.
 std::size_t write_and_get_killed(const std::string& path, std::size_t before_kill) {
     const std::vector<backup_gen::sample> samples = recording(6);
-    return test_support::write_until_killed(before_kill, [&](const std::function<void()>& told) {
-               avi_backup::channel_file file;
-               const _sZRV_FRAME_HEADER& first = samples.front().header;
-               if (!file.open(path, first.resolution, false, {29, 0}))
-                   return;
-               std::vector<BYTE> sample;
-               for (const backup_gen::sample& s : samples) {
-                   _sZRV_FRAME_HEADER h = s.header;
-                   h.payload_size = static_cast<DWORD>(s.payload.size());
-                   sample.resize(sizeof h + s.payload.size());
-                   std::memcpy(sample.data(), &h, sizeof h);
-                   std::memcpy(sample.data() + sizeof h, s.payload.data(), s.payload.size());
-                   file.write(s.key ? avi_backup::kind_key : avi_backup::kind_inter, sample.data(), sample.size());
-                   told();
-               }
-           }).told;
+    const auto write = [&](const std::function<void()>& told) {
+        avi_backup::channel_file file;
+        const _sZRV_FRAME_HEADER& first = samples.front().header;
+        if (!file.open(path, first.resolution, false, {29, 0}))
+            return;
+        std::vector<BYTE> sample;
+        for (const backup_gen::sample& s : samples) {
+            _sZRV_FRAME_HEADER h = s.header;
+            h.payload_size = static_cast<DWORD>(s.payload.size());
+            sample.resize(sizeof h + s.payload.size());
+            std::memcpy(sample.data(), &h, sizeof h);
+            std::memcpy(sample.data() + sizeof h, s.payload.data(), s.payload.size());
+            file.write(s.key ? avi_backup::kind_key : avi_backup::kind_inter, sample.data(), sample.size());
+            told();
+        }
+    };
+    return test_support::write_until_killed(before_kill, write).told;
 }
 
 // The pictures of a file as the player's reader indexes them.
@@ -92,8 +95,8 @@ TEST(OstrelFaults, AFileWhoseWriterWasKilledIsCompletedPlaysAndIsNeverCalledUnch
 
     const std::string err = dir / "err.txt";
     EXPECT_EQ(run_ostrel({"--watermark", "--screenshot=" + dir / "shot.png", "--after=300", file}, err), 4)
-        << test_support::read_file(err);
-    const std::string said = test_support::read_file(err);
+        << read_file(err);
+    const std::string said = read_file(err);
     EXPECT_NE(said.find("Ostrel: \"This file is incomplete: its saving was interrupted"), std::string::npos)
         << said;
     EXPECT_NE(said.find("Ostrel: \"The watermark cannot vouch for this file: it is incomplete"),
@@ -130,7 +133,7 @@ TEST(OstrelFaults, AFileAFaultEndedEarlyIsMarkedButItsWatermarkStillJudgesIt) {
     }
     const std::string err = dir / "err.txt";
     EXPECT_EQ(run_ostrel({"--watermark", "--screenshot=" + dir / "shot.png", "--after=300", file}, err), 0);
-    const std::string said = test_support::read_file(err);
+    const std::string said = read_file(err);
     EXPECT_NE(said.find("Ostrel: \"This file is incomplete: its saving ended early"), std::string::npos)
         << said;
     EXPECT_NE(said.find("Ostrel: \"The watermark check found the file unchanged.\""), std::string::npos)
@@ -169,7 +172,7 @@ TEST(OstrelFaults, WhatIsNoBackupFileIsRefusedAtOnceInPlainWords) {
             << "ends, and says it did not open";
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20))
             << "without reading it";
-        EXPECT_NE(test_support::read_file(err).find(r.says), std::string::npos) << test_support::read_file(err);
+        EXPECT_NE(read_file(err).find(r.says), std::string::npos) << read_file(err);
     }
 }
 
@@ -187,8 +190,8 @@ TEST(OstrelFaults, HelpAnswersWithoutADisplayAndNoDisplayIsSaidNotAborted) {
         {OSTREL_PROGRAM},
         test_support::environment_options({}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, err),
         &status);
-    EXPECT_EQ(status, 1) << test_support::read_file(err);
-    EXPECT_NE(test_support::read_file(err).find("no display"), std::string::npos) << test_support::read_file(err);
+    EXPECT_EQ(status, 1) << read_file(err);
+    EXPECT_NE(read_file(err).find("no display"), std::string::npos) << read_file(err);
 }
 
 // SIGTERM, SIGINT and SIGHUP in the middle of the open flow (its boxes and its Display Setup dialog,
@@ -211,10 +214,10 @@ TEST(OstrelFaults, ASignalInTheOpenFlowEndsThePlayerCleanly) {
         // Its window shows, and the open flow's Display Setup dialog waits for a person.
         ASSERT_TRUE(test_support::wait_until([&] { return std::filesystem::exists(shown); },
                                              std::chrono::seconds(60)))
-            << test_support::read_file(err);
+            << read_file(err);
         EXPECT_TRUE(player.running()) << "the dialog waits for a person";
         ASSERT_EQ(::kill(player.pid(), sig), 0);
-        EXPECT_EQ(player.wait_for_exit(std::chrono::seconds(30)), 0) << test_support::read_file(err);
+        EXPECT_EQ(player.wait_for_exit(std::chrono::seconds(30)), 0) << read_file(err);
     }
 }
 

@@ -19,6 +19,8 @@
 
 namespace {
 
+using test_support::read_file;
+
 int run_program(const std::string& args, const std::string& err = "/dev/null") {
     // Started as from a shell without a session: no runtime folder is set.
     const std::string command =
@@ -72,7 +74,7 @@ TEST(OstrelProgram, TellsAnIntactAndAnAlteredFileByItsAnswersAndExitCode) {
     std::string error;
     ASSERT_TRUE(backup_gen::write(intact, o, backup_gen::plan(o), error)) << error;
     // One byte of the middle changed after the file was signed; the file still opens and plays.
-    std::string bytes = test_support::read_file(intact);
+    std::string bytes = read_file(intact);
     bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
     const std::string altered = dir / "cam_1_2_altered.avi";
     std::ofstream(altered, std::ios::binary) << bytes;
@@ -91,7 +93,7 @@ TEST(OstrelProgram, TellsAnIntactAndAnAlteredFileByItsAnswersAndExitCode) {
         const std::string err = dir / "err.txt";
         EXPECT_EQ(run_program("--watermark --screenshot=" + dir / "shot.png" + " --after=300 '" + r.file + "'", err),
                   r.code);
-        const std::string said = test_support::read_file(err);
+        const std::string said = read_file(err);
         EXPECT_NE(said.find("Ostrel: \"Check the file's watermark?\" [question] -> Yes"), std::string::npos)
             << said;
         EXPECT_NE(said.find(r.line), std::string::npos) << said;

@@ -783,7 +783,8 @@ avi_backup::recovery aviBuilder::recover(const char* path, const std::function<v
     const int fd = file.get();
     BYTE h[header_size];
     const auto unfinished = [&] {
-        return win::read_at(fd, 0, h, sizeof h) && avi_backup::state_of_header(h, sizeof h) == file_state::writing;
+        return win::read_at(fd, 0, h, sizeof h) &&
+               avi_backup::state_of_header(h, sizeof h) == file_state::writing;
     };
     // A first look spares the lock for files that need nothing.
     if (!unfinished()) {

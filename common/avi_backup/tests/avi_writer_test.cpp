@@ -52,8 +52,8 @@ std::vector<BYTE> picture(BYTE kind, std::uint32_t gmt, BYTE units, std::size_t 
 void write_pictures(aviBuilder& avi, int count, std::uint32_t gmt = base_gmt, std::size_t payload = 400) {
     for (int i = 0; i < count; ++i) {
         const bool key = i % 10 == 0;
-        const std::vector<BYTE> s =
-            picture(key ? 1 : 0, gmt + static_cast<std::uint32_t>(i / 10), static_cast<BYTE>(i % 10 * 20), payload);
+        const std::vector<BYTE> s = picture(key ? 1 : 0, gmt + static_cast<std::uint32_t>(i / 10),
+                                            static_cast<BYTE>(i % 10 * 20), payload);
         avi.writeVideo(s.data(), s.size(), key);
         avi.writeText(key ? "CH1" : nullptr, key ? 3 : 0);
     }
@@ -190,8 +190,9 @@ TEST(avi_writer_sync, the_last_chunk_of_a_stalled_stream_reaches_the_disk) {
                        backup_test::u32(backup_test::read_file(path), avih_total_frames) == written;
             },
             std::chrono::seconds(20));
-        EXPECT_TRUE(synced) << "the header on disk counts " << backup_test::u32(backup_test::read_file(path), avih_total_frames)
-                            << " of " << written << " chunks after " << avi.syncs() - syncs << " syncs";
+        EXPECT_TRUE(synced) << "the header on disk counts "
+                            << backup_test::u32(backup_test::read_file(path), avih_total_frames) << " of "
+                            << written << " chunks after " << avi.syncs() - syncs << " syncs";
     }
     EXPECT_EQ(avi.close(), aviBuilder::closed::complete);
 }

@@ -28,6 +28,8 @@
 
 namespace {
 
+using test_support::read_file;
+
 using test_support::notify_window;
 
 // A search-backup request of `seconds` from `from` on the chosen channels, named CH%02d.avi.
@@ -73,12 +75,12 @@ TEST(fenrix_backup_faults, a_recorder_killed_mid_backup_leaves_a_whole_file_that
     test_support::child_process sim({RECORDER_SIM, "--recorded-hours", "1"}, output);
     int port = 0;
     ASSERT_TRUE(test_support::wait_until([&] {
-        const std::string said = test_support::read_file(dir / "ports");
+        const std::string said = read_file(dir / "ports");
         const std::size_t at = said.find("mpeg4_port=");
         if (at != std::string::npos)
             port = std::atoi(said.c_str() + at + 11);
         return port > 0;
-    })) << test_support::read_file(dir / "sim.err");
+    })) << read_file(dir / "sim.err");
     notify_window window;
     const int handle = dvrOpen("127.0.0.1", static_cast<WORD>(port), "admin", "1234", window.hwnd(), 5000);
     ASSERT_GE(handle, 0);

@@ -27,14 +27,12 @@ TEST(RegularFile, OpensOnlyRegularFilesAndReadsTheirFirstBytes) {
     struct open_case {
         const char* name;
         win::file_open opened;
-        long head;             // read_file_head of 4 bytes
-        std::string first;     // those bytes
+        long head;         // read_file_head of 4 bytes
+        std::string first; // those bytes
     };
     const open_case cases[] = {
-        {"ten", win::file_open::ok, 4, "0123"},
-        {"empty", win::file_open::ok, 0, ""},
-        {"fifo", win::file_open::not_regular, -1, ""},
-        {"folder", win::file_open::not_regular, -1, ""},
+        {"ten", win::file_open::ok, 4, "0123"},           {"empty", win::file_open::ok, 0, ""},
+        {"fifo", win::file_open::not_regular, -1, ""},    {"folder", win::file_open::not_regular, -1, ""},
         {"missing", win::file_open::cannot_open, -1, ""},
     };
     for (const open_case& c : cases) {

@@ -78,8 +78,9 @@ struct file_summary {
     std::int32_t dst = -1;
     // The span of recorded time the pictures cover.
     double seconds() const {
-        return pictures > 0 && latest_ms >= earliest_ms ? static_cast<double>(latest_ms - earliest_ms) / 1000.0
-                                                        : 0.0;
+        return pictures > 0 && latest_ms >= earliest_ms
+                   ? static_cast<double>(latest_ms - earliest_ms) / 1000.0
+                   : 0.0;
     }
 };
 file_summary summarize(const char* path);

@@ -1048,7 +1048,8 @@ TEST_F(setup_commands, stopping_live_saving_keeps_the_window_answering) {
     d_.on_dialog(IDD_AVI_RESULT, [&](HWND h) {
         result = driver::text(driver::control(h, 219));
         for (const auto& f : std::filesystem::directory_iterator(saves_.path()))
-            whole_when_listed = whole_when_listed && backup_test::player_check(backup_test::read_file(f.path()));
+            whole_when_listed =
+                whole_when_listed && backup_test::player_check(backup_test::read_file(f.path()));
         driver::click(driver::control(h, IDOK));
     });
     EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
@@ -1081,7 +1082,8 @@ TEST_F(setup_commands, live_saving_on_a_disk_without_room_names_the_free_space) 
     const auto owned = mpeg4();
     sim::mpeg4_recorder& recorder = *owned;
     open({entry(u"South", recorder.port(), 0)}, 0, [&](client_settings& settings) {
-        viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(run->disk + "/"));
+        viewer::store_text(settings.save_folder, viewer::save_folder_units,
+                           win::utf8_to_u16(run->disk + "/"));
     });
     connect();
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);

@@ -219,8 +219,8 @@ int zuDVRAgent::stopLiveBackup() {
         }
         const bool incomplete =
             own && m_liveRecorder.recorder.last_outcome(c) == live_avi_recorder::outcome::incomplete;
-        m_liveEndedEarly = m_liveEndedEarly || avi_backup::read_state(path.c_str()) ==
-                                                   avi_backup::file_state::ended_early;
+        m_liveEndedEarly =
+            m_liveEndedEarly || avi_backup::read_state(path.c_str()) == avi_backup::file_state::ended_early;
         if (m_settings.company_code != edition_own_names || incomplete) {
             const std::string final_name =
                 live_save::final_name(m_index, c, start_date, end_date, zone_text, incomplete);

@@ -136,7 +136,8 @@ void stop_begun(benchmark::State& state) {
         state.PauseTiming();
         std::unique_lock<std::mutex> guard(m);
         cv.wait(guard, [&] { return closed; });
-        closing_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+        closing_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
         guard.unlock();
         r.request_stop();
         state.ResumeTiming();

@@ -308,8 +308,8 @@ TEST(live_recorder, a_clock_set_forward_leaves_a_gap_not_padding) {
         std::size_t pairs; // empty pairs between the picture before the jump and the one after
     };
     const jump_case cases[] = {
-        {"70 ms", 70, 1},         {"5 s", 5000, 138},           {"10 s", 10000, 277},
-        {"an hour", 3600000, 0},  {"a day", 86400000, 0},       {"back an hour", -3600000, 0},
+        {"70 ms", 70, 1},        {"5 s", 5000, 138},     {"10 s", 10000, 277},
+        {"an hour", 3600000, 0}, {"a day", 86400000, 0}, {"back an hour", -3600000, 0},
     };
     for (const jump_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,8 +323,9 @@ TEST(live_recorder, a_clock_set_forward_leaves_a_gap_not_padding) {
         // A second of pictures from the jumped clock on, ten a second.
         for (int i = 0; i < 10; ++i) {
             const std::int64_t t = at + i * 100;
-            ASSERT_EQ(write(r, video(0, i == 0 ? 1 : 0, 704, 480, static_cast<std::uint32_t>(t / 1000),
-                                     static_cast<BYTE>(t % 1000 / 5), 100),
+            ASSERT_EQ(write(r,
+                            video(0, i == 0 ? 1 : 0, 704, 480, static_cast<std::uint32_t>(t / 1000),
+                                  static_cast<BYTE>(t % 1000 / 5), 100),
                             1024, 143),
                       0);
         }
@@ -534,8 +535,8 @@ void first_picture_on_a_full_disk(const std::string& disk) {
     live_avi_recorder r;
     ASSERT_EQ(r.start(1, req.item), 0);
     for (int i = 0; i < 10; ++i)
-        ASSERT_EQ(write(r, video(1, i == 0 ? 1 : 0, 704, 480, base_gmt, static_cast<BYTE>(i * 20), 2000), 1024,
-                        143),
+        ASSERT_EQ(write(r, video(1, i == 0 ? 1 : 0, 704, 480, base_gmt, static_cast<BYTE>(i * 20), 2000),
+                        1024, 143),
                   0);
     const std::string filler = disk + "/filler";
     std::FILE* f = std::fopen(filler.c_str(), "wb");
@@ -589,7 +590,8 @@ TEST(live_recorder_faults, a_killed_writer_leaves_every_picture_it_wrote) {
             r.start(1, req.item);
             for (int i = 0; i < 100000; ++i) {
                 const auto gmt = base_gmt + static_cast<std::uint32_t>(i / 10);
-                if (write(r, video(0, i % 10 == 0 ? 1 : 0, 704, 480, gmt, static_cast<BYTE>(i % 10 * 20), 2000),
+                if (write(r,
+                          video(0, i % 10 == 0 ? 1 : 0, 704, 480, gmt, static_cast<BYTE>(i % 10 * 20), 2000),
                           1024, 143) == 0)
                     told();
                 ::usleep(2000);
