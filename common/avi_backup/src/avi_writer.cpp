@@ -418,32 +418,12 @@ void aviBuilder::stopSyncing() {
 bool aviBuilder::writeChunk(const char* id, DWORD flags, const BYTE* data, std::size_t length,
                             std::size_t size, DWORD& counter) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (fd_ < 0 || failed_) {
-        return false;
-    }
-    // Every size field of the file is 32 bits: the file ends before its RIFF size would overflow.
-    std::uint64_t n = chunkCount() + 1ull;
-    std::uint64_t closed_size = header_size + data_total_ + size + 24 * n + 8 + close_align + riff_align;
-    if (full_ || closed_size > 0xFFFFFFFFull) {
-        if (!full_) {
-            win::trace("backup: %s is full, later samples are left out\n", path_.c_str());
-        }
-        full_ = true;
-        return false;
-    }
     BYTE head[8];
     std::memcpy(head, id, 4);
     put32(head, 4, static_cast<DWORD>(size));
     static const BYTE zeros[8] = {};
-    const std::uint64_t at = header_size + data_total_ + 8ull * chunkCount();
-    if (!write_at(fd_, at, {{head, sizeof head}, {data, length}, {zeros, size - length}})) {
-        const int error = errno;
-        // A chunk cut short is no chunk: the file ends with the one before it.
-        if (::ftruncate(fd_, static_cast<off_t>(at)) != 0) {
-            win::trace("backup: cannot cut %s back to its last whole sample\n", path_.c_str());
-        }
-        errno = error;
-        return fail("writing to");
+    if (!fits(1, size) || !append({{head, sizeof head}, {data, length}, {zeros, size - length}})) {
+        return false;
     }
     BYTE entry[16];
     std::memcpy(entry, id, 4);
@@ -463,6 +443,38 @@ bool aviBuilder::writeChunk(const char* id, DWORD flags, const BYTE* data, std::
     return true;
 }
 
+bool aviBuilder::fits(std::uint64_t count, std::uint64_t bytes) {
+    if (fd_ < 0 || failed_) {
+        return false;
+    }
+    // Every size field of the file is 32 bits: the file ends before its RIFF size would overflow.
+    const std::uint64_t n = chunkCount() + count;
+    const std::uint64_t closed_size =
+        header_size + data_total_ + bytes + 24 * n + 8 + close_align + riff_align;
+    if (full_ || closed_size > 0xFFFFFFFFull) {
+        if (!full_) {
+            win::trace("backup: %s is full, later samples are left out\n", path_.c_str());
+        }
+        full_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool aviBuilder::append(std::initializer_list<std::pair<const void*, std::size_t>> parts) {
+    const std::uint64_t at = header_size + data_total_ + 8ull * chunkCount();
+    if (!write_at(fd_, at, parts)) {
+        const int error = errno;
+        // A chunk cut short is no chunk: the file ends with the one before it.
+        if (::ftruncate(fd_, static_cast<off_t>(at)) != 0) {
+            win::trace("backup: cannot cut %s back to its last whole sample\n", path_.c_str());
+        }
+        errno = error;
+        return fail("writing to");
+    }
+    return true;
+}
+
 void aviBuilder::markUnsynced() {
     if (!unsynced_) {
         unsynced_ = true;
@@ -476,16 +488,7 @@ bool aviBuilder::writeEmptyPairs(std::size_t pairs) {
         return isOpen() && !failed();
     }
     std::lock_guard<std::mutex> guard(lock_);
-    if (fd_ < 0 || failed_) {
-        return false;
-    }
-    const std::uint64_t n = chunkCount() + 2ull * pairs;
-    const std::uint64_t closed_size = header_size + data_total_ + 24 * n + 8 + close_align + riff_align;
-    if (full_ || closed_size > 0xFFFFFFFFull) {
-        if (!full_) {
-            win::trace("backup: %s is full, later samples are left out\n", path_.c_str());
-        }
-        full_ = true;
+    if (!fits(2 * pairs, 0)) {
         return false;
     }
     std::vector<BYTE> heads(16 * pairs);
@@ -499,14 +502,8 @@ bool aviBuilder::writeEmptyPairs(std::size_t pairs) {
         std::memcpy(e + 16, "02dc", 4);
         put32(e, 24, static_cast<DWORD>(movi_offset_ + 16 * i + 8));
     }
-    const std::uint64_t at = header_size + data_total_ + 8ull * chunkCount();
-    if (!write_at(fd_, at, {{heads.data(), heads.size()}})) {
-        const int error = errno;
-        if (::ftruncate(fd_, static_cast<off_t>(at)) != 0) {
-            win::trace("backup: cannot cut %s back to its last whole sample\n", path_.c_str());
-        }
-        errno = error;
-        return fail("writing to");
+    if (!append({{heads.data(), heads.size()}})) {
+        return false;
     }
     if (!index_failed_ && std::fwrite(entries.data(), 1, entries.size(), index_) != entries.size()) {
         index_failed_ = true;

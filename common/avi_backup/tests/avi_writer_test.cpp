@@ -157,18 +157,9 @@ void recover_on_a_full_disk(const std::string& disk) {
 }
 
 TEST(avi_writer_recovery, a_full_disk_leaves_a_recovered_file_recovered) {
-    if (const auto run = test_support::small_disk_run(full_disk_variable)) {
-        recover_on_a_full_disk(run->disk);
-        return;
-    }
-    test_support::temp_folder dir("avi_recover_full");
-    std::string why;
-    const auto status = test_support::rerun_on_small_disk(
-        full_disk_variable, "avi_writer_recovery.a_full_disk_leaves_a_recovered_file_recovered", dir.path(),
-        1 << 20, &why);
-    if (!status)
-        GTEST_SKIP() << why;
-    EXPECT_EQ(*status, 0) << "the recovery on the full disk failed its checks";
+    if (const auto why = test_support::test_on_small_disk(
+            full_disk_variable, 1 << 20, [](const auto& folders) { recover_on_a_full_disk(folders.disk); }))
+        GTEST_SKIP() << *why;
 }
 
 // A stream that stalls after its last chunk: nothing more is written, yet within the sync period the

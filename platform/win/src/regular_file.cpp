@@ -38,29 +38,14 @@ file_open open_regular_file(const char* path, int flags, unique_fd& fd, struct s
     return file_open::ok;
 }
 
-bool read_at(int fd, std::uint64_t offset, void* data, std::size_t size) {
-    auto* p = static_cast<unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, p, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        size -= static_cast<std::size_t>(got);
-        offset += static_cast<std::uint64_t>(got);
-    }
-    return true;
-}
+namespace {
 
-long read_file_head(const char* path, void* data, std::size_t size) {
-    unique_fd fd;
-    if (open_regular_file(path, O_RDONLY, fd) != file_open::ok)
-        return -1;
+// Reads until `size` bytes, the end of the file or an error: how many were read, -1 on an error.
+long read_up_to(int fd, std::uint64_t offset, void* data, std::size_t size) {
     auto* p = static_cast<unsigned char*>(data);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::pread(fd.get(), p + done, size - done, static_cast<off_t>(done));
+        const ssize_t got = ::pread(fd, p + done, size - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -70,6 +55,19 @@ long read_file_head(const char* path, void* data, std::size_t size) {
         done += static_cast<std::size_t>(got);
     }
     return static_cast<long>(done);
+}
+
+} // namespace
+
+bool read_at(int fd, std::uint64_t offset, void* data, std::size_t size) {
+    return read_up_to(fd, offset, data, size) == static_cast<long>(size);
+}
+
+long read_file_head(const char* path, void* data, std::size_t size) {
+    unique_fd fd;
+    if (open_regular_file(path, O_RDONLY, fd) != file_open::ok)
+        return -1;
+    return read_up_to(fd.get(), 0, data, size);
 }
 
 bool sync_folder_of(const std::string& path) {

@@ -42,8 +42,9 @@ TEST(RegularFile, OpensOnlyRegularFilesAndReadsTheirFirstBytes) {
         struct stat st {};
         EXPECT_EQ(win::open_regular_file(path.c_str(), O_RDONLY, fd, &st), c.opened);
         EXPECT_EQ(static_cast<bool>(fd), c.opened == win::file_open::ok);
-        if (c.opened == win::file_open::ok)
+        if (c.opened == win::file_open::ok) {
             EXPECT_TRUE(S_ISREG(st.st_mode));
+        }
         char head[4] = {};
         EXPECT_EQ(win::read_file_head(path.c_str(), head, sizeof head), c.head);
         EXPECT_EQ(std::string(head, c.head > 0 ? static_cast<std::size_t>(c.head) : 0), c.first);

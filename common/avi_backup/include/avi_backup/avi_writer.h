@@ -21,10 +21,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct backup_video_format {
@@ -177,6 +179,12 @@ private:
     void stopSyncing();
     // Chunks were written (lock_ held): the sync thread forces them to the disk a sync period on.
     void markUnsynced();
+    // Whether `count` more chunks of `bytes` in all may still be written (lock_ held): the file is
+    // open, has not failed, and its 32-bit sizes take them; the first that do not end the file.
+    bool fits(std::uint64_t count, std::uint64_t bytes);
+    // Writes the parts after the last chunk (lock_ held); a write cut short is cut back off the file,
+    // which ends there.
+    bool append(std::initializer_list<std::pair<const void*, std::size_t>> parts);
     bool fail(const char* what);
     // The index of the chunks written: the side index, or the chunks on disk when it failed.
     bool readIndex(std::vector<index_entry>& entries);

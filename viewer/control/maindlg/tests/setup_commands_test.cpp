@@ -188,6 +188,9 @@ protected:
         });
     }
     std::vector<std::u16string> box_texts() const { return message_box_texts(d_); }
+    // Live saving into a save folder on a small disk: one with too little room, one that fills.
+    void save_without_room(const std::string& disk);
+    void save_until_full(const std::string& disk);
 
     test_support::temp_folder folder_{"setup_commands"};
     test_support::temp_folder saves_{"setup_commands_saves"};
@@ -1067,23 +1070,16 @@ TEST_F(setup_commands, stopping_live_saving_keeps_the_window_answering) {
 constexpr char small_disk_variable[] = "DURVEL_MAINDLG_SMALL_DISK";
 
 TEST_F(setup_commands, live_saving_on_a_disk_without_room_names_the_free_space) {
-    const auto run = test_support::small_disk_run(small_disk_variable);
-    if (!run) {
-        test_support::temp_folder dir("live_no_room");
-        std::string why;
-        const auto status = test_support::rerun_on_small_disk(
-            small_disk_variable, "setup_commands.live_saving_on_a_disk_without_room_names_the_free_space",
-            dir.path(), 16 << 20, &why);
-        if (!status)
-            GTEST_SKIP() << why;
-        EXPECT_EQ(*status, 0) << "the saving on the small disk failed its checks";
-        return;
-    }
+    if (const auto why = test_support::test_on_small_disk(small_disk_variable, 16 << 20,
+                                                          [&](const auto& f) { save_without_room(f.disk); }))
+        GTEST_SKIP() << *why;
+}
+
+void setup_commands::save_without_room(const std::string& disk) {
     const auto owned = mpeg4();
     sim::mpeg4_recorder& recorder = *owned;
     open({entry(u"South", recorder.port(), 0)}, 0, [&](client_settings& settings) {
-        viewer::store_text(settings.save_folder, viewer::save_folder_units,
-                           win::utf8_to_u16(run->disk + "/"));
+        viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(disk + "/"));
     });
     connect();
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
@@ -1094,21 +1090,14 @@ TEST_F(setup_commands, live_saving_on_a_disk_without_room_names_the_free_space) 
 }
 
 TEST_F(setup_commands, a_disk_that_fills_while_an_mpeg4_recorder_saves_is_named) {
-    const auto run = test_support::small_disk_run(small_disk_variable);
-    if (!run) {
-        test_support::temp_folder dir("live_fills");
-        std::string why;
-        const auto status = test_support::rerun_on_small_disk(
-            small_disk_variable, "setup_commands.a_disk_that_fills_while_an_mpeg4_recorder_saves_is_named",
-            dir.path(), 40 << 20, &why);
-        if (!status)
-            GTEST_SKIP() << why;
-        EXPECT_EQ(*status, 0) << "the saving on the small disk failed its checks";
-        return;
-    }
+    if (const auto why = test_support::test_on_small_disk(
+            small_disk_variable, 40 << 20, [&](const auto& f) { save_until_full(f.disk + "/"); }))
+        GTEST_SKIP() << *why;
+}
+
+void setup_commands::save_until_full(const std::string& disk) {
     const auto owned = mpeg4(); // fenrix's own live backup saves this model
     sim::mpeg4_recorder& recorder = *owned;
-    const std::string disk = run->disk + "/";
     open({entry(u"South", recorder.port(), 0)}, 0, [&](client_settings& settings) {
         viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(disk));
     });

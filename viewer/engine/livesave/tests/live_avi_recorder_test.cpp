@@ -562,18 +562,10 @@ void first_picture_on_a_full_disk(const std::string& disk) {
 // A channel whose first picture finds the disk full leaves no file that holds no picture: its saving
 // is told incomplete, but no empty file is left to be listed among the saved ones.
 TEST(live_recorder_faults, a_first_picture_on_a_full_disk_leaves_no_empty_file) {
-    if (const auto run = test_support::small_disk_run(first_picture_full_variable)) {
-        first_picture_on_a_full_disk(run->disk);
-        return;
-    }
-    test_support::temp_folder dir("live_first_full");
-    std::string why;
-    const auto status = test_support::rerun_on_small_disk(
-        first_picture_full_variable, "live_recorder_faults.a_first_picture_on_a_full_disk_*", dir.path(),
-        full_disk_bytes, &why);
-    if (!status)
-        GTEST_SKIP() << why;
-    EXPECT_EQ(*status, 0) << "the saving on the small disk failed its checks";
+    if (const auto why =
+            test_support::test_on_small_disk(first_picture_full_variable, full_disk_bytes,
+                                             [](const auto& f) { first_picture_on_a_full_disk(f.disk); }))
+        GTEST_SKIP() << *why;
 }
 
 // A writer killed while saving: every picture it had handed to the file is on disk, the header is a
