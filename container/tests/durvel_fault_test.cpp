@@ -3,6 +3,7 @@
 // program folder of the test's own; a signal while a connect is in progress; a second start with the
 // demo; the program killed while it saves live video, then started again; a disk that fills while it
 // saves (a small file system the test mounts for that run alone).
+#include "test_support/file_contents.h"
 #include "test_support/child_process.h"
 #include "test_support/small_file_system.h"
 #include "test_support/temp_folder.h"
@@ -29,6 +30,8 @@
 
 namespace {
 
+using test_support::read_file;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -44,13 +47,6 @@ test_support::child_options output_options(std::string out, std::string err) {
     o.out_file = std::move(out);
     o.err_file = std::move(err);
     return o;
-}
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The build's program folder for one test: every file linked (copied where no link can be made), so
@@ -109,7 +105,7 @@ TEST_F(durvel_faults, AMissingOrDamagedSkinIsNamedAndTheProgramEnds) {
     const std::string folder = home_ / "program";
     make_program_folder(folder);
     const std::string skin = folder + "/durv.skn";
-    const std::string good = read_text(skin);
+    const std::string good = read_file(skin);
     ASSERT_GT(good.size(), 1000u);
     const struct {
         const char* name;
@@ -128,8 +124,8 @@ TEST_F(durvel_faults, AMissingOrDamagedSkinIsNamedAndTheProgramEnds) {
         const std::string err = home_ / "skin.err";
         int status = -1;
         test_support::run_program({folder + "/Durvel"}, options(err), &status, 3min);
-        EXPECT_EQ(status, 1) << read_text(err);
-        const std::string said = read_text(err);
+        EXPECT_EQ(status, 1) << read_file(err);
+        const std::string said = read_file(err);
         EXPECT_NE(said.find("Durvel: \"The skin file " + skin + " is missing or damaged"), std::string::npos)
             << said;
         EXPECT_NE(said.find("[error] -> OK"), std::string::npos) << said;
@@ -142,7 +138,7 @@ TEST_F(durvel_faults, ADamagedAddressBookIsToldAndLeftAsItWas) {
     make_program_folder(folder);
     add_recorder(folder, "DVR", 9);
     const std::string book = folder + "/setup.bin";
-    std::string bytes = read_text(book);
+    std::string bytes = read_file(book);
     ASSERT_GT(bytes.size(), 100u);
     const struct {
         const char* name;
@@ -160,11 +156,11 @@ TEST_F(durvel_faults, ADamagedAddressBookIsToldAndLeftAsItWas) {
         fs::remove(shown);
         test_support::child_process durvel({folder + "/Durvel"},
                                            options(err, {"DURVEL_SCREENSHOT=" + shown}));
-        ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(shown); }, 3min)) << read_text(err);
-        EXPECT_NE(read_text(err).find(r.says), std::string::npos) << read_text(err);
+        ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(shown); }, 3min)) << read_file(err);
+        EXPECT_NE(read_file(err).find(r.says), std::string::npos) << read_file(err);
         EXPECT_TRUE(durvel.running()) << "it goes on";
         EXPECT_EQ(durvel.stop(30s), 0);
-        EXPECT_EQ(read_text(book), r.bytes) << "the file is left as it was";
+        EXPECT_EQ(read_file(book), r.bytes) << "the file is left as it was";
     }
 }
 
@@ -192,12 +188,12 @@ TEST_F(durvel_faults, ASignalDuringAConnectEndsTheProgramCleanly) {
     timeval wait{180, 0};
     ::setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     const int taken = ::accept(listener, nullptr, nullptr);
-    ASSERT_GE(taken, 0) << read_text(err);
+    ASSERT_GE(taken, 0) << read_file(err);
     ASSERT_EQ(::kill(durvel.pid(), SIGTERM), 0);
     const auto status = durvel.wait_for_exit(60s);
-    ASSERT_TRUE(status.has_value()) << "SIGTERM ended it\n" << read_text(err);
+    ASSERT_TRUE(status.has_value()) << "SIGTERM ended it\n" << read_file(err);
     EXPECT_EQ(*status, 1) << "the demo's job was not done";
-    const std::string said = read_text(err);
+    const std::string said = read_file(err);
     EXPECT_NE(said.find("[END] dvrStop"), std::string::npos) << said;
     EXPECT_NE(said.find("Durvel: the demo stopped"), std::string::npos) << said;
     ::close(taken);
@@ -209,17 +205,17 @@ TEST_F(durvel_faults, ASignalDuringAConnectEndsTheProgramCleanly) {
 TEST_F(durvel_faults, ASecondStartWithTheDemoSaysWhyAndFails) {
     const std::string shown = home_ / "first.png", first_err = home_ / "first.err";
     test_support::child_process first({DURVEL}, options(first_err, {"DURVEL_SCREENSHOT=" + shown}));
-    ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(shown); }, 3min)) << read_text(first_err);
+    ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(shown); }, 3min)) << read_file(first_err);
     const std::string err = home_ / "second.err";
     int status = -1;
     test_support::run_program({DURVEL, "--demo=" + home_ / "demo"}, options(err), &status, 2min);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(read_text(err).find("Durvel: the demo did not run: another Durvel of this user is running"),
+    EXPECT_NE(read_file(err).find("Durvel: the demo did not run: another Durvel of this user is running"),
               std::string::npos)
-        << read_text(err);
+        << read_file(err);
     test_support::run_program({DURVEL}, options(err), &status, 2min);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(read_text(err).find("another Durvel"), std::string::npos) << "a plain second start is silent";
+    EXPECT_EQ(read_file(err).find("another Durvel"), std::string::npos) << "a plain second start is silent";
     EXPECT_EQ(first.stop(30s), 0);
 }
 
@@ -232,7 +228,7 @@ public:
     int mpeg4_port() {
         int port = 0;
         test_support::wait_until([&] {
-            const std::string said = read_text(ports_);
+            const std::string said = read_file(ports_);
             const std::size_t at = said.find("mpeg4_port=");
             if (at != std::string::npos)
                 port = std::atoi(said.c_str() + at + 11);
@@ -271,7 +267,7 @@ TEST_F(durvel_faults, KilledWhileSavingItsFilesAreCompletedAtTheNextStart) {
             return fs::file_size(save_folder() + "/LIVEBACKUP_D00_C00.avi", e) > 64 * 1024 && !e;
         };
         ASSERT_TRUE(test_support::wait_until([&] { return saving() || !durvel.running(); }, 5min) && saving())
-            << read_text(err);
+            << read_file(err);
         ASSERT_EQ(::kill(durvel.pid(), SIGKILL), 0);
         EXPECT_EQ(durvel.wait_for_exit(30s), 128 + SIGKILL);
     }
@@ -286,10 +282,10 @@ TEST_F(durvel_faults, KilledWhileSavingItsFilesAreCompletedAtTheNextStart) {
     }
     const std::string again = home_ / "again.err", shown = home_ / "again.png";
     test_support::child_process durvel({folder + "/Durvel"}, options(again, {"DURVEL_SCREENSHOT=" + shown}));
-    ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(shown); }, 3min)) << read_text(again);
-    EXPECT_NE(read_text(again).find("These recordings were left unfinished when the program last stopped"),
+    ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(shown); }, 3min)) << read_file(again);
+    EXPECT_NE(read_file(again).find("These recordings were left unfinished when the program last stopped"),
               std::string::npos)
-        << read_text(again);
+        << read_file(again);
     EXPECT_EQ(durvel.stop(30s), 0);
     const std::vector<std::string> now = avi_files(save_folder());
     ASSERT_EQ(now.size(), left.size());
@@ -331,7 +327,7 @@ TEST_F(durvel_faults, AFullDiskStopsLiveSavingAndSaysSo) {
         &why, 6min);
     if (!status)
         GTEST_SKIP() << why;
-    const std::string said = read_text(err);
+    const std::string said = read_file(err);
     EXPECT_EQ(*status, 0) << said;
     EXPECT_NE(said.find("Durvel: \"The disk of the save folder is full: live saving stopped."),
               std::string::npos)

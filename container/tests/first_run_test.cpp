@@ -1,6 +1,7 @@
 // A newcomer's first run without a display: scripts/run's headless path (no build) against the
 // simulated recorder, with an empty configuration folder, twice at once. Each picture a run promises
 // exists and shows what it says, and its standard error holds no line the user cannot act on.
+#include "test_support/file_contents.h"
 #include "test_support/child_process.h"
 #include "test_support/folder_lock.h"
 #include "test_support/picture_measures.h"
@@ -28,16 +29,11 @@
 
 namespace {
 
+using test_support::read_file;
+
 using test_support::grey_spread;
 
 const std::string bin = DURVEL_BIN_DIR;
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The default skin's colour of a recorded block on the time-line clock.
 constexpr QRgb block_colour = 0xff28aa5a;

@@ -3,6 +3,7 @@
 // hicolor theme, all as the freedesktop.org conventions place them), and the installed programs run
 // for that person from the entries' own commands. When the tests run as root, root installs and the
 // person is the account nobody.
+#include "test_support/file_contents.h"
 #include "test_support/child_process.h"
 #include "test_support/other_user.h"
 #include "test_support/temp_folder.h"
@@ -22,15 +23,10 @@
 
 namespace {
 
+using test_support::read_file;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 unsigned mode_of(const std::string& path) {
     struct stat st {};

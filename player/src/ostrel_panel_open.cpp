@@ -10,6 +10,7 @@
 #include "ui/commdlg.h"
 #include "viewer_settings/setup_file.h"
 #include "win/file.h"
+#include "win/regular_file.h"
 
 #include <QString>
 
@@ -48,14 +49,8 @@ void ostrel_panel::pos_fields(const std::u16string& name, std::u16string& a, std
 
 DWORD ostrel_panel::read_video_flag(const std::u16string& path) {
     // Never waits on what is not a regular file (a FIFO would hold the window for ever).
-    const int fd = ::open(to_local(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return 0;
-    struct stat st {};
     unsigned char head[2048] = {}; // bytes past the end of a short file count as 0
-    const ssize_t got = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::pread(fd, head, sizeof head, 0) : 0;
-    ::close(fd);
-    if (got <= 0)
+    if (win::read_file_head(to_local(path).c_str(), head, sizeof head) <= 0)
         return 0;
     return static_cast<DWORD>(head[512] | (head[513] << 8) | (head[514] << 16) |
                               (static_cast<DWORD>(head[515]) << 24));

@@ -6,6 +6,8 @@
 #include "avi_backup/channel_file.h"
 #include "backup_gen/backup_gen.h"
 #include "ostrel/avi_backup_reader.h"
+#include "test_support/file_contents.h"
+#include "test_support/killed_writer.h"
 #include "test_support/backup_file.h"
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
@@ -16,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,12 +29,7 @@
 
 namespace {
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::read_file;
 
 // Ostrel as the tests start it: offscreen, answering its boxes on standard error, ended after `limit`.
 int run_ostrel(const std::vector<std::string>& args, const std::string& err, std::string* out = nullptr,
@@ -55,20 +53,15 @@ std::vector<backup_gen::sample> recording(int seconds) {
     return backup_gen::plan(o);
 }
 
-// A child writes the recording's samples into `path` with the suite's writer, telling each on a pipe,
-// and is killed once it told `before_kill` of them; answers how many it told.
+// A child writes the recording's samples into `path` with the suite's writer, telling each, and is
+// killed once it told `before_kill` of them; answers how many it told.
 std::size_t write_and_get_killed(const std::string& path, std::size_t before_kill) {
     const std::vector<backup_gen::sample> samples = recording(6);
-    int told[2];
-    if (::pipe(told) != 0)
-        return 0;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(told[0]);
+    const auto write = [&](const std::function<void()>& told) {
         avi_backup::channel_file file;
         const _sZRV_FRAME_HEADER& first = samples.front().header;
         if (!file.open(path, first.resolution, false, {29, 0}))
-            ::_exit(2);
+            return;
         std::vector<BYTE> sample;
         for (const backup_gen::sample& s : samples) {
             _sZRV_FRAME_HEADER h = s.header;
@@ -77,28 +70,10 @@ std::size_t write_and_get_killed(const std::string& path, std::size_t before_kil
             std::memcpy(sample.data(), &h, sizeof h);
             std::memcpy(sample.data() + sizeof h, s.payload.data(), s.payload.size());
             file.write(s.key ? avi_backup::kind_key : avi_backup::kind_inter, sample.data(), sample.size());
-            const char one = 1;
-            if (::write(told[1], &one, 1) != 1)
-                ::_exit(3);
+            told();
         }
-        ::pause(); // still saving when it is killed
-        ::_exit(4);
-    }
-    ::close(told[1]);
-    std::size_t reported = 0;
-    char got[64];
-    while (reported < before_kill) {
-        const ssize_t n = ::read(told[0], got, sizeof got);
-        if (n <= 0)
-            break;
-        reported += static_cast<std::size_t>(n);
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    for (ssize_t n; (n = ::read(told[0], got, sizeof got)) > 0;)
-        reported += static_cast<std::size_t>(n);
-    ::close(told[0]);
-    return reported;
+    };
+    return test_support::write_until_killed(before_kill, write).told;
 }
 
 // The pictures of a file as the player's reader indexes them.
@@ -120,8 +95,8 @@ TEST(OstrelFaults, AFileWhoseWriterWasKilledIsCompletedPlaysAndIsNeverCalledUnch
 
     const std::string err = dir / "err.txt";
     EXPECT_EQ(run_ostrel({"--watermark", "--screenshot=" + dir / "shot.png", "--after=300", file}, err), 4)
-        << read_text(err);
-    const std::string said = read_text(err);
+        << read_file(err);
+    const std::string said = read_file(err);
     EXPECT_NE(said.find("Ostrel: \"This file is incomplete: its saving was interrupted"), std::string::npos)
         << said;
     EXPECT_NE(said.find("Ostrel: \"The watermark cannot vouch for this file: it is incomplete"),
@@ -158,7 +133,7 @@ TEST(OstrelFaults, AFileAFaultEndedEarlyIsMarkedButItsWatermarkStillJudgesIt) {
     }
     const std::string err = dir / "err.txt";
     EXPECT_EQ(run_ostrel({"--watermark", "--screenshot=" + dir / "shot.png", "--after=300", file}, err), 0);
-    const std::string said = read_text(err);
+    const std::string said = read_file(err);
     EXPECT_NE(said.find("Ostrel: \"This file is incomplete: its saving ended early"), std::string::npos)
         << said;
     EXPECT_NE(said.find("Ostrel: \"The watermark check found the file unchanged.\""), std::string::npos)
@@ -197,7 +172,7 @@ TEST(OstrelFaults, WhatIsNoBackupFileIsRefusedAtOnceInPlainWords) {
             << "ends, and says it did not open";
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20))
             << "without reading it";
-        EXPECT_NE(read_text(err).find(r.says), std::string::npos) << read_text(err);
+        EXPECT_NE(read_file(err).find(r.says), std::string::npos) << read_file(err);
     }
 }
 
@@ -215,8 +190,8 @@ TEST(OstrelFaults, HelpAnswersWithoutADisplayAndNoDisplayIsSaidNotAborted) {
         {OSTREL_PROGRAM},
         test_support::environment_options({}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, err),
         &status);
-    EXPECT_EQ(status, 1) << read_text(err);
-    EXPECT_NE(read_text(err).find("no display"), std::string::npos) << read_text(err);
+    EXPECT_EQ(status, 1) << read_file(err);
+    EXPECT_NE(read_file(err).find("no display"), std::string::npos) << read_file(err);
 }
 
 // SIGTERM, SIGINT and SIGHUP in the middle of the open flow (its boxes and its Display Setup dialog,
@@ -239,10 +214,10 @@ TEST(OstrelFaults, ASignalInTheOpenFlowEndsThePlayerCleanly) {
         // Its window shows, and the open flow's Display Setup dialog waits for a person.
         ASSERT_TRUE(test_support::wait_until([&] { return std::filesystem::exists(shown); },
                                              std::chrono::seconds(60)))
-            << read_text(err);
+            << read_file(err);
         EXPECT_TRUE(player.running()) << "the dialog waits for a person";
         ASSERT_EQ(::kill(player.pid(), sig), 0);
-        EXPECT_EQ(player.wait_for_exit(std::chrono::seconds(30)), 0) << read_text(err);
+        EXPECT_EQ(player.wait_for_exit(std::chrono::seconds(30)), 0) << read_file(err);
     }
 }
 

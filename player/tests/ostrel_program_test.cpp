@@ -3,6 +3,7 @@
 // --watermark, an intact file ends with 0 and an altered one with 2, each telling its answered boxes on
 // standard error.
 #include "backup_gen/backup_gen.h"
+#include "test_support/file_contents.h"
 #include "test_support/temp_folder.h"
 
 #include <QImage>
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+using test_support::read_file;
 
 int run_program(const std::string& args, const std::string& err = "/dev/null") {
     // Started as from a shell without a session: no runtime folder is set.
@@ -61,13 +64,6 @@ TEST(OstrelProgram, PlaysAFileAndGrabsItsWindow) {
     }
     dir.put("nothing.avi", "no backup here");
     EXPECT_EQ(run_program("--screenshot=" + dir / "none.png" + " --after=200 " + dir / "nothing.avi"), 1);
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 TEST(OstrelProgram, TellsAnIntactAndAnAlteredFileByItsAnswersAndExitCode) {

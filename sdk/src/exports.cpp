@@ -7,6 +7,7 @@
 #include "export_guard.h"
 #include "record_set.h"
 
+#include "win/regular_file.h"
 #include "win/winsock.h"
 
 #include <cstdio>
@@ -323,13 +324,7 @@ bool tirvan_deviceExistFile(const char* path) {
     if (path == nullptr) {
         return false;
     }
-    // A folder opens for reading here but is no file; a FIFO must not block the caller.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st {};
-    const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    ::close(fd);
-    return file;
+    // Only a regular file is a set's file: a folder or a FIFO is none, and never blocks the caller.
+    win::unique_fd fd;
+    return win::open_regular_file(path, O_RDONLY, fd) == win::file_open::ok;
 }

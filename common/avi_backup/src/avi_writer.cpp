@@ -1,5 +1,6 @@
 #include "avi_backup/avi_writer.h"
 
+#include "win/regular_file.h"
 #include "win/strconv.h"
 #include "win/trace.h"
 #include "xtime/zuXTime.h"
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -122,21 +124,6 @@ bool write_at(int fd, std::uint64_t offset,
     return true;
 }
 
-bool read_at(int fd, std::uint64_t offset, void* data, std::size_t n) {
-    auto* p = static_cast<BYTE*>(data);
-    while (n > 0) {
-        const ssize_t r = ::pread(fd, p, n, static_cast<off_t>(offset));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-        offset += static_cast<std::uint64_t>(r);
-    }
-    return true;
-}
-
 bool sync_file(int fd) {
     return ::fdatasync(fd) == 0 || errno == EINVAL; // a file system that cannot sync has nothing to lose
 }
@@ -164,7 +151,7 @@ DWORD flags_of(const BYTE* id, DWORD size) {
 template <class F> void walk_chunks(int fd, std::uint64_t end, F fn) {
     std::uint64_t pos = aviBuilder::header_size;
     BYTE head[8];
-    while (pos + 8 <= end && read_at(fd, pos, head, sizeof head) && known_chunk(head)) {
+    while (pos + 8 <= end && win::read_at(fd, pos, head, sizeof head) && known_chunk(head)) {
         const DWORD size = get32(head, 4);
         if (size > end - pos - 8 || pos - movi_at + size > 0xFFFFFFF0ull || !fn(pos, head, size))
             break;
@@ -196,23 +183,20 @@ file_state state_of_header(const BYTE* h, std::size_t size) {
 
 file_state read_state(const char* path) {
     BYTE head[aviBuilder::header_size];
-    const int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
-    if (fd < 0)
-        return file_state::not_backup;
-    struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_at(fd, 0, head, sizeof head);
-    ::close(fd);
-    return ok ? state_of_header(head, sizeof head) : file_state::not_backup;
+    return win::read_file_head(path, head, sizeof head) == static_cast<long>(sizeof head)
+               ? state_of_header(head, sizeof head)
+               : file_state::not_backup;
 }
 
 file_summary summarize(const char* path) {
     file_summary out;
-    const int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
-    if (fd < 0)
-        return out;
+    win::unique_fd file;
     struct stat st {};
+    if (win::open_regular_file(path, O_RDONLY, file, &st) != win::file_open::ok)
+        return out;
+    const int fd = file.get();
     BYTE h[aviBuilder::header_size];
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_at(fd, 0, h, sizeof h)) {
+    if (win::read_at(fd, 0, h, sizeof h)) {
         out.state = state_of_header(h, sizeof h);
         if (out.state != file_state::not_backup) {
             out.zone = static_cast<std::int32_t>(get32(h, video_strf_at + 8 + 40));
@@ -222,19 +206,20 @@ file_summary summarize(const char* path) {
                             BYTE frame[frame_header_size];
                             if (id[0] != '0' || id[1] != '0' || size < frame_header_size)
                                 return true;
-                            if (!read_at(fd, at + 8, frame, sizeof frame))
+                            if (!win::read_at(fd, at + 8, frame, sizeof frame))
                                 return false;
                             const std::uint64_t ms = get32(frame, 12) * 1000ull + frame[9] * 5ull;
                             if (out.pictures++ == 0) {
-                                out.first_ms = ms;
+                                out.first_ms = out.earliest_ms = out.latest_ms = ms;
                                 out.channel = frame[0];
                             }
                             out.last_ms = ms;
+                            out.earliest_ms = std::min(out.earliest_ms, ms);
+                            out.latest_ms = std::max(out.latest_ms, ms);
                             return true;
                         });
         }
     }
-    ::close(fd);
     return out;
 }
 
@@ -247,6 +232,7 @@ aviBuilder::~aviBuilder() {
 }
 
 void aviBuilder::release() {
+    stopSyncing();
     if (fd_ >= 0) {
         ::close(fd_); // the lock goes with it
         fd_ = -1;
@@ -258,7 +244,33 @@ void aviBuilder::release() {
 }
 
 bool aviBuilder::diskFull() const {
+    std::lock_guard<std::mutex> guard(lock_);
     return failed_ && disk_is_full(error_);
+}
+
+bool aviBuilder::failed() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return failed_;
+}
+
+int aviBuilder::error() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return error_;
+}
+
+DWORD aviBuilder::chunks() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return chunkCount();
+}
+
+DWORD aviBuilder::pictures() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return pictures_;
+}
+
+std::uint64_t aviBuilder::syncs() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return syncs_;
 }
 
 bool aviBuilder::fail(const char* what) {
@@ -282,11 +294,13 @@ bool aviBuilder::open(const char* path, const backup_video_format& video, const 
     audio_ = audio;
     zone_ = zone;
     dst_ = dst;
-    video_chunks_ = audio_chunks_ = text_chunks_ = 0;
+    video_chunks_ = audio_chunks_ = text_chunks_ = pictures_ = 0;
     data_total_ = audio_total_ = 0;
     movi_offset_ = 4;
     full_ = false;
     index_failed_ = false;
+    unsynced_ = false;
+    syncs_ = 0;
 
     // The file is emptied only once this writer holds it: another writer's file is left alone.
     fd_ = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -306,6 +320,12 @@ bool aviBuilder::open(const char* path, const backup_video_format& video, const 
         release();
         return false;
     }
+    // A file that cannot be begun is not left behind empty: it holds no picture.
+    const auto give_up = [&] {
+        ::unlink(path);
+        release();
+        return false;
+    };
     // The side index is unlinked at once, so it disappears when closed, whatever happens.
     std::string index_path = path_ + ".idx";
     int fd = ::open(index_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -318,13 +338,22 @@ bool aviBuilder::open(const char* path, const backup_video_format& video, const 
     }
     if (index_ == nullptr) {
         fail("creating the index of");
-        release();
-        return false;
+        return give_up();
     }
     failed_ = false;
     if (!syncHeader()) {
-        release();
-        return false;
+        return give_up();
+    }
+    // Its name reaches the disk too: a file whose data did but whose folder entry did not is lost.
+    if (!win::sync_folder_of(path_)) {
+        win::trace("backup: the folder of %s could not be synced (%d)\n", path, errno);
+    }
+    stop_syncing_ = false;
+    try {
+        syncer_ = std::thread([this] { syncLoop(); });
+    } catch (const std::system_error&) {
+        fail("starting the sync of");
+        return give_up();
     }
     return true;
 }
@@ -340,38 +369,61 @@ bool aviBuilder::syncHeader() {
     buildHeader(header, file_state::writing);
     if (!write_at(fd_, 0, {{header, sizeof header}}) || !sync_file(fd_))
         return fail("writing the header of");
-    next_sync_ = std::chrono::steady_clock::now() + sync_period;
     return true;
+}
+
+void aviBuilder::syncLoop() {
+    try {
+        std::unique_lock<std::mutex> guard(lock_);
+        for (;;) {
+            sync_wake_.wait(guard, [this] { return stop_syncing_ || unsynced_; });
+            if (stop_syncing_)
+                return;
+            // A sync period after the first chunk it has not forced to the disk yet, whether more
+            // chunks came since or not.
+            if (sync_wake_.wait_until(guard, unsynced_since_ + sync_period, [this] { return stop_syncing_; }))
+                return;
+            BYTE header[header_size];
+            buildHeader(header, file_state::writing);
+            unsynced_ = false;
+            guard.unlock();
+            // The writer goes on meanwhile: its chunks lie after the header, which counts only
+            // those written before it was built.
+            const bool ok = write_at(fd_, 0, {{header, sizeof header}}) && sync_file(fd_);
+            const int error = errno;
+            guard.lock();
+            ++syncs_;
+            if (!ok && !failed_) {
+                errno = error;
+                fail("syncing");
+            }
+        }
+    } catch (...) {
+        win::trace("backup: the sync of %s ended\n", path_.c_str());
+    }
+}
+
+void aviBuilder::stopSyncing() {
+    if (!syncer_.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        stop_syncing_ = true;
+    }
+    sync_wake_.notify_all();
+    syncer_.join();
 }
 
 bool aviBuilder::writeChunk(const char* id, DWORD flags, const BYTE* data, std::size_t length,
                             std::size_t size, DWORD& counter) {
-    if (fd_ < 0 || failed_) {
-        return false;
-    }
-    // Every size field of the file is 32 bits: the file ends before its RIFF size would overflow.
-    std::uint64_t n = chunks() + 1ull;
-    std::uint64_t closed_size = header_size + data_total_ + size + 24 * n + 8 + close_align + riff_align;
-    if (full_ || closed_size > 0xFFFFFFFFull) {
-        if (!full_) {
-            win::trace("backup: %s is full, later samples are left out\n", path_.c_str());
-        }
-        full_ = true;
-        return false;
-    }
+    std::lock_guard<std::mutex> guard(lock_);
     BYTE head[8];
     std::memcpy(head, id, 4);
     put32(head, 4, static_cast<DWORD>(size));
     static const BYTE zeros[8] = {};
-    const std::uint64_t at = header_size + data_total_ + 8ull * chunks();
-    if (!write_at(fd_, at, {{head, sizeof head}, {data, length}, {zeros, size - length}})) {
-        const int error = errno;
-        // A chunk cut short is no chunk: the file ends with the one before it.
-        if (::ftruncate(fd_, static_cast<off_t>(at)) != 0) {
-            win::trace("backup: cannot cut %s back to its last whole sample\n", path_.c_str());
-        }
-        errno = error;
-        return fail("writing to");
+    if (!fits(1, size) || !append({{head, sizeof head}, {data, length}, {zeros, size - length}})) {
+        return false;
     }
     BYTE entry[16];
     std::memcpy(entry, id, 4);
@@ -384,9 +436,82 @@ bool aviBuilder::writeChunk(const char* id, DWORD flags, const BYTE* data, std::
     data_total_ += size;
     movi_offset_ += 8 + size;
     ++counter;
-    if (std::chrono::steady_clock::now() >= next_sync_) {
-        return syncHeader();
+    if (id[1] == '0' && size > 0) {
+        ++pictures_;
     }
+    markUnsynced();
+    return true;
+}
+
+bool aviBuilder::fits(std::uint64_t count, std::uint64_t bytes) {
+    if (fd_ < 0 || failed_) {
+        return false;
+    }
+    // Every size field of the file is 32 bits: the file ends before its RIFF size would overflow.
+    const std::uint64_t n = chunkCount() + count;
+    const std::uint64_t closed_size =
+        header_size + data_total_ + bytes + 24 * n + 8 + close_align + riff_align;
+    if (full_ || closed_size > 0xFFFFFFFFull) {
+        if (!full_) {
+            win::trace("backup: %s is full, later samples are left out\n", path_.c_str());
+        }
+        full_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool aviBuilder::append(std::initializer_list<std::pair<const void*, std::size_t>> parts) {
+    const std::uint64_t at = header_size + data_total_ + 8ull * chunkCount();
+    if (!write_at(fd_, at, parts)) {
+        const int error = errno;
+        // A chunk cut short is no chunk: the file ends with the one before it.
+        if (::ftruncate(fd_, static_cast<off_t>(at)) != 0) {
+            win::trace("backup: cannot cut %s back to its last whole sample\n", path_.c_str());
+        }
+        errno = error;
+        return fail("writing to");
+    }
+    return true;
+}
+
+void aviBuilder::markUnsynced() {
+    if (!unsynced_) {
+        unsynced_ = true;
+        unsynced_since_ = std::chrono::steady_clock::now();
+        sync_wake_.notify_one();
+    }
+}
+
+bool aviBuilder::writeEmptyPairs(std::size_t pairs) {
+    if (pairs == 0) {
+        return isOpen() && !failed();
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!fits(2 * pairs, 0)) {
+        return false;
+    }
+    std::vector<BYTE> heads(16 * pairs);
+    std::vector<BYTE> entries(32 * pairs);
+    for (std::size_t i = 0; i < pairs; ++i) {
+        std::memcpy(&heads[16 * i], "00dc", 4);
+        std::memcpy(&heads[16 * i + 8], "02dc", 4);
+        BYTE* e = &entries[32 * i];
+        std::memcpy(e, "00dc", 4);
+        put32(e, 8, static_cast<DWORD>(movi_offset_ + 16 * i));
+        std::memcpy(e + 16, "02dc", 4);
+        put32(e, 24, static_cast<DWORD>(movi_offset_ + 16 * i + 8));
+    }
+    if (!append({{heads.data(), heads.size()}})) {
+        return false;
+    }
+    if (!index_failed_ && std::fwrite(entries.data(), 1, entries.size(), index_) != entries.size()) {
+        index_failed_ = true;
+    }
+    movi_offset_ += 16 * pairs;
+    video_chunks_ += static_cast<DWORD>(pairs);
+    text_chunks_ += static_cast<DWORD>(pairs);
+    markUnsynced();
     return true;
 }
 
@@ -400,7 +525,7 @@ bool aviBuilder::writeVideo(const BYTE* data, std::size_t length, bool key) {
 
 bool aviBuilder::writeAudio(const BYTE* data, std::size_t length) {
     if (length == 0 || data == nullptr) {
-        return fd_ >= 0 && !failed_;
+        return isOpen() && !failed();
     }
     if (!writeChunk("01wb", index_keyframe, data, length, length, audio_chunks_)) {
         return false;
@@ -422,7 +547,7 @@ bool aviBuilder::writeText(const char* text, std::size_t length) {
 }
 
 void aviBuilder::buildHeader(BYTE* h, file_state state) const {
-    const DWORD n = chunks();
+    const DWORD n = chunkCount();
     const std::uint64_t s = header_size + data_total_ + 8ull * n + 8 + 16ull * n;
     const DWORD riff = static_cast<DWORD>((s + 8 + riff_align - 1) / riff_align * riff_align - 8);
     const DWORD rate = video_.rate;
@@ -514,7 +639,7 @@ bool aviBuilder::scanChunks(std::vector<index_entry>& entries) {
 bool aviBuilder::readIndex(std::vector<index_entry>& entries) {
     if (!index_failed_ && index_ != nullptr && std::fflush(index_) == 0 &&
         std::fseek(index_, 0, SEEK_SET) == 0) {
-        entries.resize(chunks());
+        entries.resize(chunkCount());
         std::size_t got = 0;
         for (index_entry& e : entries) {
             BYTE raw[16];
@@ -537,11 +662,12 @@ bool aviBuilder::readIndex(std::vector<index_entry>& entries) {
 }
 
 void aviBuilder::recount(const std::vector<index_entry>& entries) {
-    video_chunks_ = audio_chunks_ = text_chunks_ = 0;
+    video_chunks_ = audio_chunks_ = text_chunks_ = pictures_ = 0;
     data_total_ = audio_total_ = 0;
     for (const index_entry& e : entries) {
         if (e.id[1] == '0') {
             ++video_chunks_;
+            pictures_ += e.size > 0 ? 1 : 0;
         } else if (e.id[1] == '1') {
             ++audio_chunks_;
             audio_total_ += e.size;
@@ -556,7 +682,7 @@ void aviBuilder::recount(const std::vector<index_entry>& entries) {
 bool aviBuilder::finish(std::vector<index_entry>& entries, file_state state) {
     for (;;) {
         recount(entries);
-        const DWORD n = chunks();
+        const DWORD n = chunkCount();
         const std::uint64_t end = header_size + data_total_ + 8ull * n;
         std::vector<BYTE> tail(8 + 16ull * n + 8 + close_align);
         BYTE* t = tail.data();
@@ -598,7 +724,11 @@ bool aviBuilder::finish(std::vector<index_entry>& entries, file_state state) {
             failed_ = true;
             error_ = error;
         }
-        state = file_state::ended_early;
+        // A complete file is no longer whole; an unfinished one completed afterwards stays what it is,
+        // a file no signature vouches for.
+        if (state == file_state::complete) {
+            state = file_state::ended_early;
+        }
         std::uint64_t freed = 0;
         const std::uint64_t want = tail_size + 64 + 4096;
         while (!entries.empty() && freed < want) {
@@ -613,6 +743,8 @@ aviBuilder::closed aviBuilder::close(bool ended_early) {
     if (fd_ < 0) {
         return closed::failed;
     }
+    // The last sync is the close's own: nothing writes the header after it.
+    stopSyncing();
     std::vector<index_entry> entries;
     bool ok = readIndex(entries);
     // The side index's room on the same file system goes back before the index is written.
@@ -631,28 +763,43 @@ aviBuilder::closed aviBuilder::close(bool ended_early) {
     return was_early ? closed::ended_early : closed::complete;
 }
 
-avi_backup::recovery aviBuilder::recover(const char* path) {
+avi_backup::recovery aviBuilder::recover(const char* path, const std::function<void()>& before_lock) {
     using avi_backup::recovery;
     if (path == nullptr) {
         return recovery::not_needed;
     }
-    const int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return errno == ENOENT ? recovery::not_needed : recovery::failed;
+    win::unique_fd file;
+    switch (win::open_regular_file(path, O_RDWR, file)) {
+        case win::file_open::cannot_open:
+            return errno == ENOENT ? recovery::not_needed : recovery::failed;
+        case win::file_open::not_regular:
+            return recovery::not_needed;
+        case win::file_open::ok:
+            break;
     }
-    struct stat st {};
+    const int fd = file.get();
     BYTE h[header_size];
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !read_at(fd, 0, h, sizeof h) ||
-        avi_backup::state_of_header(h, sizeof h) != file_state::writing) {
-        ::close(fd);
+    const auto unfinished = [&] {
+        return win::read_at(fd, 0, h, sizeof h) &&
+               avi_backup::state_of_header(h, sizeof h) == file_state::writing;
+    };
+    // A first look spares the lock for files that need nothing.
+    if (!unfinished()) {
         return recovery::not_needed;
     }
+    if (before_lock) {
+        before_lock();
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
         return recovery::in_use;
     }
+    // Its writer may have completed it since the first look and let go of it: only what the header
+    // says now, under the lock no writer holds, decides.
+    if (!unfinished()) {
+        return recovery::not_needed;
+    }
     aviBuilder b;
-    b.fd_ = fd;
+    b.fd_ = file.release();
     b.path_ = path;
     // The formats and the zone as the writer put them in the header at its start.
     const std::size_t v = video_strf_at + 8;
@@ -750,9 +897,8 @@ std::size_t overlay_text(char (&text)[aviBuilder::text_sample_size], int channel
 void write_samples(aviBuilder& avi, BYTE kind, const BYTE* sample, std::size_t length, const char* text,
                    std::size_t text_length, int padding) {
     auto pad = [&avi](int pairs) {
-        for (int i = pairs; i > 0; --i) {
-            avi.writeVideo(nullptr, 0, false);
-            avi.writeText(nullptr, 0);
+        if (pairs > 0) {
+            avi.writeEmptyPairs(static_cast<std::size_t>(pairs));
         }
     };
     switch (kind) {

@@ -11,6 +11,10 @@ namespace {
 
 // Consecutive video frames further apart than this many milliseconds get empty sample pairs.
 constexpr double padding_period_ms = 36.0;
+// Up to this gap: a longer one (a recorder's clock set forward, a stream that stood still) is left a
+// gap, told by the pictures' own times, which the player goes by; filling a day's jump took seconds
+// and a hundred megabytes of empty samples, written while the live pictures waited.
+constexpr std::int32_t padded_gap_ms = 10000;
 
 bool standard_size(int resolution) {
     switch (resolution) {
@@ -94,12 +98,15 @@ void channel_file::write(BYTE kind, BYTE* sample, std::size_t length) {
     sample[flags_offset] = first_ ? first_sample : 0;
     first_ = false;
 
-    // Time padding: one empty pair for every 36 ms since the previous video frame.
+    // Time padding: one empty pair for every 36 ms since the previous video frame, within a gap the
+    // padding fills.
     int padding = 0;
     const std::uint32_t t = (h.gmt_time * 200u + h.count_5ms) * 5u;
     if (last_frame_ms_ != 0) {
         const auto diff = static_cast<std::int32_t>(t - last_frame_ms_);
-        padding = std::max(0, static_cast<int>(diff / padding_period_ms));
+        if (diff > 0 && diff <= padded_gap_ms) {
+            padding = static_cast<int>(diff / padding_period_ms);
+        }
     }
     last_frame_ms_ = t;
 

@@ -4,6 +4,7 @@
 // signed, and its header says it ended early, so the player and the viewer can tell it from a whole one.
 #include "fenrix.h"
 #include "sim/mpeg4_recorder.h"
+#include "test_support/file_contents.h"
 #include "test_support/backup_file.h"
 #include "test_support/child_process.h"
 #include "test_support/notify_window.h"
@@ -27,6 +28,8 @@
 
 namespace {
 
+using test_support::read_file;
+
 using test_support::notify_window;
 
 // A search-backup request of `seconds` from `from` on the chosen channels, named CH%02d.avi.
@@ -45,13 +48,6 @@ std::vector<dvr_backup_entry> search_request(int mask, const std::string& folder
         t.toTime(static_cast<std::int32_t>(from + seconds), r[ch].end, 0);
     }
     return r;
-}
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // A file a fault ended: whole (its index counts every chunk), signed by its writer, its header saying
@@ -79,12 +75,12 @@ TEST(fenrix_backup_faults, a_recorder_killed_mid_backup_leaves_a_whole_file_that
     test_support::child_process sim({RECORDER_SIM, "--recorded-hours", "1"}, output);
     int port = 0;
     ASSERT_TRUE(test_support::wait_until([&] {
-        const std::string said = read_text(dir / "ports");
+        const std::string said = read_file(dir / "ports");
         const std::size_t at = said.find("mpeg4_port=");
         if (at != std::string::npos)
             port = std::atoi(said.c_str() + at + 11);
         return port > 0;
-    })) << read_text(dir / "sim.err");
+    })) << read_file(dir / "sim.err");
     notify_window window;
     const int handle = dvrOpen("127.0.0.1", static_cast<WORD>(port), "admin", "1234", window.hwnd(), 5000);
     ASSERT_GE(handle, 0);

@@ -1,6 +1,7 @@
 #include "media/avi_file.h"
 
 #include "riff/avi_riff.h"
+#include "win/regular_file.h"
 #include "win/trace.h"
 
 #include <fcntl.h>
@@ -31,16 +32,7 @@ public:
     bool read(std::uint64_t offset, void* buffer, std::size_t n) const override {
         if (offset > m_size || m_size - offset < n)
             return false;
-        auto* p = static_cast<char*>(buffer);
-        while (n > 0) {
-            ssize_t got = ::pread(m_fd, p, n, static_cast<off_t>(offset));
-            if (got <= 0)
-                return false;
-            p += got;
-            n -= static_cast<std::size_t>(got);
-            offset += static_cast<std::uint64_t>(got);
-        }
-        return true;
+        return win::read_at(m_fd, offset, buffer, n);
     }
 
 private:
@@ -144,15 +136,10 @@ HRESULT AVIFileOpenW(PAVIFILE* file, LPCWSTR path, UINT mode, const void*) {
         if (!media::to_utf8(path, name))
             return AVIERR_FILEOPEN;
         // Only a regular file: the open never waits on a FIFO or a device.
-        int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
+        win::unique_fd fd;
+        if (win::open_regular_file(name.c_str(), O_RDONLY, fd) != win::file_open::ok)
             return AVIERR_FILEOPEN;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return AVIERR_FILEOPEN;
-        }
-        HRESULT hr = media::open_avi_source(std::make_unique<media::file_source>(fd), file);
+        HRESULT hr = media::open_avi_source(std::make_unique<media::file_source>(fd.release()), file);
         if (hr != AVIERR_OK)
             win::trace("avi: %s is not a usable AVI file\n", name.c_str());
         return hr;

@@ -1,5 +1,7 @@
 #include "win/atomic_file.h"
 
+#include "win/regular_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -23,30 +25,26 @@ bool read_file_contents(const std::string& path, std::string& content) {
 }
 
 file_read read_regular_file(const std::string& path, std::size_t limit, std::string& content) {
-    // Looked at before it is opened: opening a FIFO, even without blocking, would wake its writer.
+    unique_fd fd;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return file_read::cannot_open;
-    if (!S_ISREG(st.st_mode))
-        return file_read::not_regular;
-    if (static_cast<std::uintmax_t>(st.st_size) > limit)
-        return file_read::too_large;
-    // Looked at again once open, in case the name now stands for something else.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return file_read::cannot_open;
+    switch (open_regular_file(path.c_str(), O_RDONLY, fd, &st)) {
+        case file_open::cannot_open:
+            return file_read::cannot_open;
+        case file_open::not_regular:
+            return file_read::not_regular;
+        case file_open::ok:
+            break;
+    }
     file_read result = file_read::ok;
     std::string data;
-    if (::fstat(fd, &st) != 0) {
-        result = file_read::failed;
-    } else if (!S_ISREG(st.st_mode)) {
-        result = file_read::not_regular;
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+        result = file_read::too_large;
     } else {
         data.reserve(static_cast<std::size_t>(
             std::min<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_size), limit)));
         char chunk[16384];
         for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -63,7 +61,6 @@ file_read read_regular_file(const std::string& path, std::size_t limit, std::str
             }
         }
     }
-    ::close(fd);
     if (result == file_read::ok)
         content = std::move(data);
     return result;

@@ -1,5 +1,9 @@
 #include "test_support/small_file_system.h"
 
+#include "test_support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <climits>
@@ -72,6 +76,23 @@ std::optional<int> rerun_on_small_disk(const char* variable, const std::string& 
     return run_on_small_file_system(f.disk, bytes, {own_program(), "--gtest_filter=" + filter},
                                     environment_options({std::string(variable) + "=" + f.disk + "|" + f.out}),
                                     why);
+}
+
+std::optional<std::string> test_on_small_disk(const char* variable, std::size_t bytes,
+                                              const std::function<void(const small_disk_folders&)>& body) {
+    if (const auto run = small_disk_run(variable)) {
+        body(*run);
+        return std::nullopt;
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
+    const temp_folder dir("small_disk");
+    std::string why;
+    const auto status = rerun_on_small_disk(variable, filter, dir.path(), bytes, &why);
+    if (!status)
+        return why;
+    EXPECT_EQ(*status, 0) << "the test's run on the small disk failed its checks";
+    return std::nullopt;
 }
 
 } // namespace test_support

@@ -5,20 +5,28 @@
 // 512 bytes. The signed trailer comes from md5/file_signature.h.
 //
 // What was written survives the writer: the header is valid from the start, every chunk goes to the
-// file as it is written and the file reaches the disk every second, so a kill loses nothing handed
-// to the writer and a power loss at most the last second. A file its writer never closed is
-// completed later by recover(); a file a fault ended early is still completed by close(). The header
-// says which (file_state), in bytes of its JUNK area a complete file leaves zero.
+// file as it is written, and a thread of the writer's own forces what was written to the disk within
+// a second, whether more chunks come or not; the folder's entry of a new file reaches the disk when it
+// is created. So a kill loses nothing handed to the writer and a power loss at most the last second.
+// A file its writer never closed is completed later by recover(); a file a fault ended early is still
+// completed by close(). The header says which (file_state), in bytes of its JUNK area a complete file
+// leaves zero.
 
 #include "win/windef.h"
 #include "xtime/dtime.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 struct backup_video_format {
@@ -63,10 +71,19 @@ struct file_summary {
     std::uint32_t pictures = 0; // video samples that carry a frame header
     std::uint64_t first_ms = 0; // GMT time of the first and the last picture, in milliseconds
     std::uint64_t last_ms = 0;
+    // The earliest and the latest picture: a recorder's clock set back while it saved puts the last
+    // picture before the first.
+    std::uint64_t earliest_ms = 0;
+    std::uint64_t latest_ms = 0;
     int channel = -1;       // of the first picture
     std::int32_t zone = -1; // the recorder's zone and DST mode the file records
     std::int32_t dst = -1;
-    double seconds() const { return pictures > 0 ? static_cast<double>(last_ms - first_ms) / 1000.0 : 0.0; }
+    // The span of recorded time the pictures cover.
+    double seconds() const {
+        return pictures > 0 && latest_ms >= earliest_ms
+                   ? static_cast<double>(latest_ms - earliest_ms) / 1000.0
+                   : 0.0;
+    }
 };
 file_summary summarize(const char* path);
 
@@ -87,7 +104,7 @@ public:
     static constexpr std::size_t close_align = 512;
     static constexpr std::size_t riff_align = 2048;
     static constexpr std::size_t max_path = 1023;
-    // How often what was written is forced to the disk, with a header that counts it.
+    // How soon what was written is forced to the disk, with a header that counts it.
     static constexpr std::chrono::milliseconds sync_period{1000};
 
     // How close() left the file.
@@ -122,18 +139,28 @@ public:
     // the last samples give their room to the index. Room for the signed trailer is kept.
     closed close(bool ended_early = false);
 
+    // `pairs` times an empty "00dc" followed by an empty "02dc", in one write.
+    bool writeEmptyPairs(std::size_t pairs);
+
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
-    DWORD chunks() const { return video_chunks_ + audio_chunks_ + text_chunks_; }
+    DWORD chunks() const;
+    // Video samples that hold a picture (not the empty ones).
+    DWORD pictures() const;
     // A write failed (the file ends with what came before it); with the system's error number.
-    bool failed() const { return failed_; }
-    int error() const { return error_; }
+    bool failed() const;
+    int error() const;
     // The failed write found the file system full (or the user's quota spent).
     bool diskFull() const;
+    // How often what was written has been forced to the disk since the file was opened.
+    std::uint64_t syncs() const;
 
     // Completes a file whose writer never closed it: the chunks on disk up to the first one cut
-    // short are indexed, the header counts them and says recovered.
-    static avi_backup::recovery recover(const char* path);
+    // short are indexed, the header counts them and says recovered (also when a full disk takes
+    // its last samples for the index). Whether it is unfinished is decided under the writer's lock:
+    // a file its writer completes meanwhile is left alone. `before_lock` runs between the first look
+    // at the header and the lock (a test's moment for a writer to complete the file).
+    static avi_backup::recovery recover(const char* path, const std::function<void()>& before_lock = {});
 
 private:
     struct index_entry {
@@ -143,9 +170,21 @@ private:
     // One chunk and its index entry; `counter` counts it in its stream.
     bool writeChunk(const char* id, DWORD flags, const BYTE* data, std::size_t length, std::size_t size,
                     DWORD& counter);
+    DWORD chunkCount() const { return video_chunks_ + audio_chunks_ + text_chunks_; }
     void buildHeader(BYTE* header, avi_backup::file_state state) const;
     // Writes the header (counting what is written) and forces the file to the disk.
     bool syncHeader();
+    // The sync thread: forces what was written to the disk one sync period after it was written.
+    void syncLoop();
+    void stopSyncing();
+    // Chunks were written (lock_ held): the sync thread forces them to the disk a sync period on.
+    void markUnsynced();
+    // Whether `count` more chunks of `bytes` in all may still be written (lock_ held): the file is
+    // open, has not failed, and its 32-bit sizes take them; the first that do not end the file.
+    bool fits(std::uint64_t count, std::uint64_t bytes);
+    // Writes the parts after the last chunk (lock_ held); a write cut short is cut back off the file,
+    // which ends there.
+    bool append(std::initializer_list<std::pair<const void*, std::size_t>> parts);
     bool fail(const char* what);
     // The index of the chunks written: the side index, or the chunks on disk when it failed.
     bool readIndex(std::vector<index_entry>& entries);
@@ -157,9 +196,13 @@ private:
     bool finish(std::vector<index_entry>& entries, avi_backup::file_state state);
     void release();
 
+    // The counters, sizes and failure below are the writer's; the sync thread reads them to build the
+    // header it writes, so both change and read them under this lock.
+    mutable std::mutex lock_;
     DWORD video_chunks_ = 0;
     DWORD audio_chunks_ = 0;
     DWORD text_chunks_ = 0;
+    DWORD pictures_ = 0;
     std::uint64_t data_total_ = 0; // sum of the chunks' size fields
     std::uint64_t audio_total_ = 0;
     std::uint64_t movi_offset_ = 4; // of the next chunk, counted from the "movi" FourCC
@@ -173,7 +216,12 @@ private:
     bool failed_ = false;
     int error_ = 0;
     bool full_ = false; // a further chunk would overflow the 32-bit sizes of the file
-    std::chrono::steady_clock::time_point next_sync_{};
+    bool unsynced_ = false; // chunks written since the last sync, the first of them at unsynced_since_
+    std::chrono::steady_clock::time_point unsynced_since_{};
+    std::uint64_t syncs_ = 0;
+    bool stop_syncing_ = false;
+    std::condition_variable sync_wake_;
+    std::thread syncer_;
     std::string path_;
 };
 

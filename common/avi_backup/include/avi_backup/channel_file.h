@@ -32,13 +32,18 @@ public:
     bool is_open() const { return avi_.isOpen(); }
     // One frame. Video (kinds 0, 1, 2): `sample` is the 24-byte frame header and `length` - 24
     // payload bytes, its first-sample flag is set here. Audio (kind 10): the payload alone. Frames
-    // further apart than 36 ms are followed by empty sample pairs for the time between.
+    // further apart than 36 ms are followed by empty sample pairs for the time between, up to a gap
+    // of 10 s: a longer one stays a gap that the frames' times tell.
     void write(BYTE kind, BYTE* sample, std::size_t length);
     // Index, closing padding and header (see aviBuilder::close); failed when no file is open.
     aviBuilder::closed close(bool ended_early = false);
     // A write failed: the file ends before it (diskFull: the file system is full).
     bool failed() const { return avi_.failed(); }
     bool diskFull() const { return avi_.diskFull(); }
+    // Video samples holding a picture the file has (after a close: those it kept).
+    DWORD pictures() const { return avi_.pictures(); }
+    // How often the file's data was forced to the disk.
+    std::uint64_t syncs() const { return avi_.syncs(); }
 
 private:
     aviBuilder avi_;

@@ -3,6 +3,7 @@
 // and the trailer digest recomputed by the test support's MD5 oracle from the backup words.
 
 #include "md5/file_signature.h"
+#include "test_support/file_contents.h"
 #include "test_support/oracles.h"
 
 #include <cstdint>
@@ -17,8 +18,8 @@ namespace backup_test {
 using bytes = std::vector<std::uint8_t>;
 
 inline bytes read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    const std::string all = test_support::read_file(path);
+    return {all.begin(), all.end()};
 }
 
 inline std::uint32_t u32(const bytes& b, std::size_t at) {

@@ -65,6 +65,8 @@ public:
     }
 
     std::vector<MSG> received;
+    // Called as each message is received, on the thread that dispatched it.
+    std::function<void(const MSG&)> on_received;
 
 private:
     static LRESULT proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -74,6 +76,8 @@ private:
         auto* self = reinterpret_cast<notify_window*>(GetWindowLongPtr(h, GWLP_USERDATA));
         if (self != nullptr && msg >= WM_USER) {
             self->received.push_back(MSG{h, msg, w, l, 0, {}});
+            if (self->on_received)
+                self->on_received(self->received.back());
             return 0;
         }
         return DefWindowProc(h, msg, w, l);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,5 +37,12 @@ std::optional<small_disk_folders> small_disk_run(const char* variable);
 // (the reason in *why) when no tmpfs can be mounted here.
 std::optional<int> rerun_on_small_disk(const char* variable, const std::string& filter,
                                        const std::string& folder, std::size_t bytes, std::string* why);
+
+// The running test, done on a small file system of `bytes`: it runs again as a process of its own with
+// the tmpfs, where `body` does the test's work with its folders and the run's checks decide its exit
+// status, which this run expects to be 0. Answers the reason when no tmpfs can be mounted here (the test
+// then skips), else nullopt.
+std::optional<std::string> test_on_small_disk(const char* variable, std::size_t bytes,
+                                              const std::function<void(const small_disk_folders&)>& body);
 
 } // namespace test_support

@@ -12,6 +12,7 @@
 #include "lang/text_format.h"
 #include "livesave/live_save_names.h"
 #include "localsetup/localsetup.h"
+#include "ui/window.h"
 #include "viewer_settings/module_settings.h"
 #include "viewer_settings/password_protect.h"
 #include "viewer_settings/setup_file.h"
@@ -28,6 +29,8 @@ using pelsar::dvr_result;
 
 constexpr WORD edition_own_names = 32;
 constexpr UINT text_unusable_name = 30150;
+constexpr UINT text_save_folder_unusable = 30062;
+constexpr UINT text_too_little_free_space = 30177;
 constexpr UINT text_key_missing = 30132;
 constexpr UINT text_settings_not_saved = 30175;
 constexpr int no_password_limit = 0xFFFF;
@@ -69,6 +72,9 @@ bool archive_file_name_usable(const std::u16string& name) {
 dvr_result setup_commands::show_live_backup() {
     if (!d_.connected_)
         return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
+    // The files of the last Stop are still being closed: nothing new starts on them.
+    if (closing_live_)
+        return std::nullopt;
     const _GROUP_INFO* g = d_.group();
     if (g == nullptr || !d_.wall_ctl_.draw())
         return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
@@ -114,21 +120,26 @@ dvr_result setup_commands::show_live_backup() {
     BYTE table[zuSaveAviDlg::slots][zuSaveAviDlg::channels] = {};
     std::array<bool, agent_count> started{};
     bool any = false;
+    bool no_room = false;
     for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i) {
         if (!d_.connected_agent(i))
             continue;
         const std::uint32_t mask = d_.wall_ctl_.wall().channelMaskOf(i, true);
         if (mask == 0)
             continue;
-        if (d_.pool_.agent(i).startLiveBackup(folder, static_cast<int>(mask)) != 0)
+        zuDVRAgent& a = d_.pool_.agent(i);
+        if (a.startLiveBackup(folder, static_cast<int>(mask)) != 0) {
+            no_room = no_room || a.liveStartRefusal() == zuDVRAgent::live_refusal::free_space;
             continue;
+        }
         started[static_cast<std::size_t>(i)] = true;
         any = true;
         for (int c = 0; c < zuSaveAviDlg::channels; ++c)
             table[i][c] = static_cast<BYTE>((mask >> c) & 1);
     }
     if (!any) {
-        d_.message(30062);
+        // The folder itself is fine when its disk only lacks room: that is what the user can mend.
+        d_.message(no_room ? text_too_little_free_space : text_save_folder_unusable);
         return std::nullopt;
     }
 
@@ -139,6 +150,11 @@ dvr_result setup_commands::show_live_backup() {
         box.DoModal();
         d_.set_live_save_box(nullptr);
     }
+    std::vector<int> stopping;
+    for (int i = 0; i < agent_count; ++i)
+        if (started[static_cast<std::size_t>(i)])
+            stopping.push_back(i);
+    close_live_files(stopping);
     std::u16string written, ended_early;
     bool disk_full = false;
     for (int i = 0; i < agent_count; ++i) {
@@ -171,6 +187,24 @@ dvr_result setup_commands::show_live_backup() {
     result.setResultText(CString(written));
     result.DoModal();
     return dvr_result(pelsar::dvrERROR_NO);
+}
+
+// The recorders close and watermark their files on threads of their own (seconds for a large saving):
+// the window goes on answering meanwhile, and the files are named and read once they are complete.
+void setup_commands::close_live_files(const std::vector<int>& agents) {
+    const HWND window = d_.m_hWnd;
+    for (int i : agents)
+        d_.pool_.agent(i).beginStopLiveBackup([window] { ::PostMessage(window, WM_NULL, 0, 0); });
+    const auto closed = [&] {
+        for (int i : agents)
+            if (d_.pool_.agent(i).liveClosing())
+                return false;
+        return true;
+    };
+    CWaitCursor wait;
+    closing_live_ = true;
+    ui::run_loop_until(closed);
+    closing_live_ = false;
 }
 
 // --- Local Setup ------------------------------------------------------------------------------------

@@ -16,7 +16,9 @@
 #include "fenrix/wire.h"
 #include "com/registry.h"
 #include "com/server.h"
+#include "avi_backup/avi_writer.h"
 #include "lang/text_format.h"
+#include "livesave/live_avi_recorder.h"
 #include "md5/file_signature.h"
 #include "viewer_settings/module_settings.h"
 #include "viewer_settings/password_protect.h"
@@ -27,6 +29,9 @@
 #include "sim/recorder.h"
 #include "test_support/host_window.h"
 #include "test_support/backup_file.h"
+#include "test_support/notify_window.h"
+#include "test_support/small_file_system.h"
+#include "test_support/wait.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_zones.h"
 #include "test_support/recorder_entry.h"
@@ -44,6 +49,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -181,6 +188,9 @@ protected:
         });
     }
     std::vector<std::u16string> box_texts() const { return message_box_texts(d_); }
+    // Live saving into a save folder on a small disk: one with too little room, one that fills.
+    void save_without_room(const std::string& disk);
+    void save_until_full(const std::string& disk);
 
     test_support::temp_folder folder_{"setup_commands"};
     test_support::temp_folder saves_{"setup_commands_saves"};
@@ -1002,6 +1012,124 @@ TEST_F(setup_commands, live_saving_without_a_tile_tells_the_operator) {
         dialog_->draw()->setTileInfo(p, nullptr);
     EXPECT_EQ(dialog_->show_live_backup(), std::nullopt);
     EXPECT_EQ(box_texts(), std::vector<std::u16string>{viewer::language_text(30062)});
+    finish(recorder);
+}
+
+// A Stop of live saving: the recorders close and watermark the files on threads of their own, and the
+// window goes on answering meanwhile (a message posted to it while the close is held is handled); the
+// result lists the files once they are whole, signed and named.
+TEST_F(setup_commands, stopping_live_saving_keeps_the_window_answering) {
+    const auto owned = mpeg4(132); // a model the viewer's own recorder saves
+    sim::mpeg4_recorder& recorder = *owned;
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+
+    constexpr UINT answer_me = WM_USER + 7;
+    test_support::notify_window window;
+    std::atomic<bool> answered{false};
+    bool closing_when_answered = false;
+    window.on_received = [&](const MSG& m) {
+        if (m.message != answer_me)
+            return;
+        closing_when_answered = dialog_->dvr_agent(0).liveClosing();
+        answered = true;
+    };
+    std::atomic<bool> held{false};
+    const HWND w = window.hwnd();
+    live_avi_recorder::set_closing_hook([&] {
+        PostMessage(w, answer_me, 0, 0);
+        held = test_support::wait_until([&] { return answered.load(); }, std::chrono::seconds(20));
+    });
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        const int sent = recorder.frames_sent();
+        test_support::wait_pumping([&] { return recorder.frames_sent() > sent + 20; });
+        driver::click(driver::control(h, IDOK));
+    });
+    std::u16string result;
+    bool whole_when_listed = true;
+    d_.on_dialog(IDD_AVI_RESULT, [&](HWND h) {
+        result = driver::text(driver::control(h, 219));
+        for (const auto& f : std::filesystem::directory_iterator(saves_.path()))
+            whole_when_listed =
+                whole_when_listed && backup_test::player_check(backup_test::read_file(f.path()));
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    live_avi_recorder::set_closing_hook(nullptr);
+    EXPECT_TRUE(held) << "the window answered while the files were being closed";
+    EXPECT_TRUE(closing_when_answered);
+    EXPECT_TRUE(whole_when_listed) << "the files are whole and signed when the result lists them";
+    EXPECT_NE(result.find(u"LV_D00_C00_"), std::u16string::npos) << win::u16_to_utf8(result);
+    finish(recorder);
+}
+
+// The save folder's disk, for real: a small file system of the test's own. With less free space than
+// live saving needs, the message names the free space, not the folder; a disk that fills while an
+// MPEG-4 recorder's own live backup saves is named as the cause of the early end.
+constexpr char small_disk_variable[] = "DURVEL_MAINDLG_SMALL_DISK";
+
+TEST_F(setup_commands, live_saving_on_a_disk_without_room_names_the_free_space) {
+    if (const auto why = test_support::test_on_small_disk(small_disk_variable, 16 << 20,
+                                                          [&](const auto& f) { save_without_room(f.disk); }))
+        GTEST_SKIP() << *why;
+}
+
+void setup_commands::save_without_room(const std::string& disk) {
+    const auto owned = mpeg4();
+    sim::mpeg4_recorder& recorder = *owned;
+    open({entry(u"South", recorder.port(), 0)}, 0, [&](client_settings& settings) {
+        viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(disk + "/"));
+    });
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    EXPECT_EQ(dialog_->show_live_backup(), std::nullopt);
+    EXPECT_EQ(box_texts(), std::vector<std::u16string>{viewer::language_text(30177)});
+    EXPECT_NE(viewer::language_text(30177).find(u"free space"), std::u16string::npos);
+    finish(recorder);
+}
+
+TEST_F(setup_commands, a_disk_that_fills_while_an_mpeg4_recorder_saves_is_named) {
+    if (const auto why = test_support::test_on_small_disk(
+            small_disk_variable, 40 << 20, [&](const auto& f) { save_until_full(f.disk + "/"); }))
+        GTEST_SKIP() << *why;
+}
+
+void setup_commands::save_until_full(const std::string& disk) {
+    const auto owned = mpeg4(); // fenrix's own live backup saves this model
+    sim::mpeg4_recorder& recorder = *owned;
+    open({entry(u"South", recorder.port(), 0)}, 0, [&](client_settings& settings) {
+        viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(disk));
+    });
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    ASSERT_FALSE(dialog_->dvr_agent(0).ownLiveRecorder());
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        const auto saved = [&] {
+            std::error_code e;
+            return std::filesystem::file_size(disk + "LIVEBACKUP_D00_C00.avi", e) > 64 * 1024 && !e;
+        };
+        ASSERT_TRUE(test_support::wait_pumping(saved, std::chrono::seconds(60)));
+        // Another writer takes the rest of the disk; the saving's next writes find it full.
+        std::FILE* filler = std::fopen((disk + "filler").c_str(), "wb");
+        ASSERT_NE(filler, nullptr);
+        static const char block[65536] = {};
+        while (std::fwrite(block, 1, sizeof block, filler) == sizeof block && std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+        const auto ended = [&] {
+            return avi_backup::read_state((disk + "LIVEBACKUP_D00_C00.avi").c_str()) ==
+                   avi_backup::file_state::ended_early;
+        };
+        EXPECT_TRUE(test_support::wait_pumping(ended, std::chrono::seconds(60)));
+        if (IsWindowVisible(h))
+            driver::click(driver::control(h, IDOK));
+    });
+    d_.on_dialog(IDD_AVI_RESULT, [&](HWND h) { driver::click(driver::control(h, IDOK)); });
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    const std::vector<std::u16string> said = box_texts();
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0].rfind(u"The disk of the save folder is full", 0), 0u) << win::u16_to_utf8(said[0]);
     finish(recorder);
 }
 

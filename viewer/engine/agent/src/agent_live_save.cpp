@@ -2,6 +2,7 @@
 // live backup or the agent's live AVI recorder, and the final names when saving stops.
 #include "agent/zuDVRAgent.h"
 
+#include "avi_backup/avi_writer.h"
 #include "livesave/live_save_names.h"
 #include "win/strconv.h"
 #include "win/trace.h"
@@ -51,7 +52,28 @@ void zuDVRAgent::setBackupChannelName(int channel, const char* name) {
 }
 
 bool zuDVRAgent::liveDiskFull() const {
-    return ownLiveRecorder() && m_liveRecorder.recorder.disk_full();
+    if (ownLiveRecorder()) {
+        return m_liveRecorder.recorder.disk_full();
+    }
+    // fenrix's live backup does not say why its files ended early: a disk left with less room than a
+    // saving needs to start is why.
+    std::string folder = win::u16_to_utf8(m_saveFolder);
+    return m_liveEndedEarly && !folder.empty() && m_freeSpace(folder) < m_settings.live_save_min_free_bytes;
+}
+
+void zuDVRAgent::beginStopLiveBackup(std::function<void()> closed) {
+    if (!m_liveSaving || !ownLiveRecorder()) {
+        if (closed) {
+            closed();
+        }
+        return;
+    }
+    setLiveSink(nullptr);
+    m_liveRecorder.recorder.begin_stop(std::move(closed));
+}
+
+bool zuDVRAgent::liveClosing() const {
+    return ownLiveRecorder() && m_liveRecorder.recorder.closing();
 }
 
 const char* zuDVRAgent::savedFileName(int channel) const {
@@ -61,6 +83,8 @@ const char* zuDVRAgent::savedFileName(int channel) const {
 int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
     std::memset(m_savedNames, 0, sizeof m_savedNames);
     m_saveFolder = folder;
+    m_liveEndedEarly = false;
+    m_liveRefusal = live_refusal::folder;
     m_liveStartLocal = static_cast<std::int64_t>(std::time(nullptr));
     m_liveStartTime = 0;
     if (getCurrentTime(&m_liveStartTime) != 0) {
@@ -78,8 +102,10 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
     // Saving into a full folder would only leave broken files.
     if (m_freeSpace(narrow) < m_settings.live_save_min_free_bytes) {
         win::trace("zuDVRAgent %d: not enough free space in the live-save folder", m_index);
+        m_liveRefusal = live_refusal::free_space;
         return -1;
     }
+    m_liveRefusal = live_refusal::writer;
 
     // Which channels: the masked ones that are not covert to this login (edition 71: the masked
     // ones that have video, when the recorder can tell).
@@ -137,6 +163,9 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
         result = dvrStartLiveBackup(m_handle, copy);
     }
     m_liveSaving = result == 0;
+    if (m_liveSaving) {
+        m_liveRefusal = live_refusal::none;
+    }
     return result == 0 ? 0 : -1;
 }
 
@@ -190,15 +219,14 @@ int zuDVRAgent::stopLiveBackup() {
         }
         const bool incomplete =
             own && m_liveRecorder.recorder.last_outcome(c) == live_avi_recorder::outcome::incomplete;
+        m_liveEndedEarly =
+            m_liveEndedEarly || avi_backup::read_state(path.c_str()) == avi_backup::file_state::ended_early;
         if (m_settings.company_code != edition_own_names || incomplete) {
             const std::string final_name =
                 live_save::final_name(m_index, c, start_date, end_date, zone_text, incomplete);
+            // Never over another saving's file: two savings whose times could not be read get one name.
             if (!final_name.empty() && std::filesystem::exists(path, ec)) {
-                const std::string target = folder + final_name;
-                std::filesystem::rename(path, target, ec);
-                if (!ec) {
-                    path = target;
-                }
+                path = live_save::rename_to_free_name(path, folder, final_name);
             }
         }
         std::snprintf(m_savedNames[c], sizeof m_savedNames[c], "%s", path.c_str());

@@ -552,6 +552,45 @@ TEST_P(agent_live_save, the_file_keeps_the_recorders_zone_and_local_time) {
     a.close();
 }
 
+// Two savings whose times cannot be told apart (a recorder whose clock stands) get one final name: the
+// second saving's file takes the first free name beside it, and the first one's stays as it was.
+TEST_P(agent_live_save, a_second_saving_of_the_same_name_leaves_the_first_file) {
+    test_support::temp_folder dir("agent_live_same_name");
+    constexpr std::int64_t standing = 1767225600;
+    sim::mpeg4_recorder& qx = start_qx(1);
+    sim::mpeg4_state st = qx.state();
+    st.clock = standing;
+    qx.set_state(st);
+    sim::recorder_state hs = h264.state();
+    hs.clock = standing;
+    h264.set_state(hs);
+    show_channels();
+    zuDVRAgent& a = connect_saver();
+    ASSERT_TRUE(a.isConnected());
+    std::vector<std::string> names;
+    std::vector<backup_test::bytes> saved;
+    for (int saving = 0; saving < 2; ++saving) {
+        SCOPED_TRACE(saving);
+        if (GetParam() == 1)
+            h264.set_media_script(two_cameras_script(static_cast<std::uint32_t>(standing)));
+        ASSERT_EQ(a.startLiveBackup(win::utf8_to_u16(dir.path()), 0x1), 0);
+        ASSERT_EQ(a.playLiveStream(0x1, 0, 0), 0);
+        ASSERT_TRUE(test_support::wait_pumping(
+            [&] { return std::filesystem::exists(dir / "LIVEBACKUP_D02_C00.avi"); }));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+        test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
+        EXPECT_EQ(a.stopLiveBackup(), 0);
+        a.stopLiveStream();
+        names.push_back(a.savedFileName(0));
+        saved.push_back(backup_test::read_file(names.back()));
+        EXPECT_TRUE(backup_test::player_check(saved.back()));
+    }
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_EQ(backup_test::read_file(names[0]), saved[0]) << "the first saving's file is left as it was";
+    EXPECT_EQ(backup_test::read_file(names[1]), saved[1]);
+    a.close();
+}
+
 INSTANTIATE_TEST_SUITE_P(kinds, agent_live_save, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "mpeg4_model_132" : "h264"; });
 

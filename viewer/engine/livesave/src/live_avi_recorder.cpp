@@ -8,7 +8,9 @@
 #include "xtime/zuXTime.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -24,9 +26,28 @@ std::size_t bounded(const char* text, std::size_t field) {
     return end == nullptr ? field : static_cast<std::size_t>(static_cast<const char*>(end) - text);
 }
 
+std::mutex hook_lock;
+std::function<void()> closing_hook; // guarded by hook_lock
+
+void run_closing_hook() {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(hook_lock);
+        hook = closing_hook;
+    }
+    if (hook) {
+        hook();
+    }
+}
+
 } // namespace
 
 live_avi_recorder::live_avi_recorder() : sample_(buffer_size) {}
+
+void live_avi_recorder::set_closing_hook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> guard(hook_lock);
+    closing_hook = std::move(hook);
+}
 
 live_avi_recorder::~live_avi_recorder() {
     request_stop();
@@ -67,9 +88,15 @@ bool live_avi_recorder::is_open(int channel) const {
     return slots_[channel].open;
 }
 
-bool live_avi_recorder::close_channel(slot& s, bool ended_early) {
+live_avi_recorder::outcome live_avi_recorder::close_file(slot& s, bool ended_early) {
     const std::string path = joined(s);
     const aviBuilder::closed closed = s.file.close(ended_early);
+    if (closed != aviBuilder::closed::failed && s.file.pictures() == 0) {
+        // Nothing of it can be shown (the disk was full at its first picture): no file to list.
+        win::trace("live save: %s holds no picture and is removed\n", path.c_str());
+        std::remove(path.c_str());
+        return outcome::none;
+    }
     if (closed != aviBuilder::closed::failed) {
         // A file a fault ended early is whole too: its watermark vouches for what it holds, its
         // header and its name say it ended early. A file whose close failed must not look whole.
@@ -79,15 +106,36 @@ bool live_avi_recorder::close_channel(slot& s, bool ended_early) {
     } else {
         win::trace("live save: %s was not completed and is left unsigned\n", path.c_str());
     }
-    s.result = closed == aviBuilder::closed::complete ? outcome::signed_file : outcome::incomplete;
+    return closed == aviBuilder::closed::complete ? outcome::signed_file : outcome::incomplete;
+}
+
+void live_avi_recorder::close_channel(slot& s, bool ended_early) {
+    s.result = close_file(s, ended_early);
     s.open = false;
-    return closed == aviBuilder::closed::complete;
+}
+
+void live_avi_recorder::join_closing() {
+    if (closer_.joinable()) {
+        closer_.join();
+    }
+}
+
+bool live_avi_recorder::closing() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const slot& s : slots_) {
+        if (s.closing) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int live_avi_recorder::start(int handle, const live_backup_item (&items)[channel_count]) {
+    join_closing();
     std::lock_guard<std::mutex> guard(lock_);
     handle_ = handle;
     disk_full_ = false;
+    lost_channel_ = false;
     for (int c = 0; c < channel_count; ++c) {
         slot& s = slots_[c];
         if (s.open) {
@@ -107,19 +155,66 @@ int live_avi_recorder::start(int handle, const live_backup_item (&items)[channel
     return 0;
 }
 
-int live_avi_recorder::request_stop() {
-    std::lock_guard<std::mutex> guard(lock_);
-    int result = 0;
-    for (slot& s : slots_) {
-        if (s.open) {
-            close_channel(s);
+void live_avi_recorder::begin_stop(std::function<void()> closed) {
+    join_closing();
+    std::vector<slot*> to_close;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (slot& s : slots_) {
+            s.selected = false; // the live thread's next frame is ignored
+            if (s.open) {
+                s.closing = true;
+                to_close.push_back(&s);
+            }
         }
+    }
+    if (to_close.empty()) {
+        if (closed) {
+            closed();
+        }
+        return;
+    }
+    const auto close_all = [this, to_close, closed = std::move(closed)] {
+        run_closing_hook();
+        for (slot* s : to_close) {
+            outcome result = outcome::incomplete;
+            try {
+                result = close_file(*s, false);
+            } catch (...) {
+                win::trace("live save: closing %s failed\n", joined(*s).c_str());
+            }
+            std::lock_guard<std::mutex> guard(lock_);
+            s->result = result;
+            s->open = false;
+            s->closing = false;
+        }
+        if (closed) {
+            closed();
+        }
+    };
+    try {
+        closer_ = std::thread([close_all] {
+            try {
+                close_all();
+            } catch (...) {
+                win::trace("live save: the closing thread ended early\n");
+            }
+        });
+    } catch (const std::system_error&) {
+        close_all(); // no thread to be had: closed here
+    }
+}
+
+int live_avi_recorder::request_stop() {
+    begin_stop();
+    join_closing();
+    std::lock_guard<std::mutex> guard(lock_);
+    int result = lost_channel_ ? -1 : 0;
+    for (const slot& s : slots_) {
         // Also a file a failed write ended before this stop.
         if (s.result == outcome::incomplete) {
             result = -1;
         }
-        s.selected = false;
-        s.open = false;
     }
     return result;
 }
@@ -128,9 +223,14 @@ bool live_avi_recorder::open_channel(slot& s, int channel, int resolution, int f
                                      const _sDVR_TIMEZONE& zone) {
     const std::string path = joined(s);
     if (!s.file.open(path, resolution, format == format_h264, zone)) {
+        // No file is left of it (the writer leaves none it could not begin): nothing to list, but
+        // the saving is incomplete.
         win::trace("live save: channel %d cannot create %s\n", channel + 1, path.c_str());
         s.selected = false; // the other channels go on
-        s.result = outcome::incomplete;
+        lost_channel_ = true;
+        if (s.file.diskFull()) {
+            end_on_failure(channel, true);
+        }
         return false;
     }
     s.open = true;
@@ -214,7 +314,7 @@ void live_avi_recorder::end_on_failure(int channel, bool disk_full) {
         win::trace("live save: the disk is full, saving stops\n");
         disk_full_ = true;
         for (slot& other : slots_) {
-            if (other.open) {
+            if (other.open && !other.closing) {
                 close_channel(other, true);
             }
             other.selected = false;

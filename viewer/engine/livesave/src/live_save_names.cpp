@@ -1,5 +1,9 @@
 #include "livesave/live_save_names.h"
 
+#include "win/regular_file.h"
+#include "win/trace.h"
+
+#include <cerrno>
 #include <cstdio>
 
 namespace live_save {
@@ -42,6 +46,25 @@ std::string final_name(int agent, int channel, const _sDVR_DTIME& s, const _sDVR
     }
     std::string name(text, static_cast<std::size_t>(n));
     return name_is_safe(name) ? name : std::string();
+}
+
+std::string rename_to_free_name(const std::string& from, const std::string& folder, const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    if (from == folder + name)
+        return from;
+    // Enough tries for any number of savings of one name a folder holds in practice; then it stays.
+    constexpr int most_tries = 1000;
+    for (int n = 1; n <= most_tries; ++n) {
+        const std::string target = folder + (n == 1 ? name : stem + "_" + std::to_string(n) + extension);
+        if (win::rename_no_replace(from, target))
+            return target;
+        if (errno != EEXIST)
+            break;
+    }
+    win::trace("live save: %s could not be given the name %s (%d)\n", from.c_str(), name.c_str(), errno);
+    return from;
 }
 
 } // namespace live_save

@@ -65,16 +65,10 @@ std::vector<std::string> complete_unfinished_files(const std::string& folder) {
         if (aviBuilder::recover(path.c_str()) != avi_backup::recovery::completed)
             continue;
         std::string now = path;
-        const std::string name = incomplete_name(folder.back() == '/' ? folder : folder + "/", p.filename());
-        if (!name.empty()) {
-            const std::filesystem::path target = p.parent_path() / name;
-            std::error_code moved;
-            if (!std::filesystem::exists(target, moved)) {
-                std::filesystem::rename(p, target, moved);
-                if (!moved)
-                    now = target.string();
-            }
-        }
+        const std::string base = folder.back() == '/' ? folder : folder + "/";
+        const std::string name = incomplete_name(base, p.filename());
+        if (!name.empty())
+            now = rename_to_free_name(path, base, name);
         win::trace("live save: completed %s, left unfinished\n", now.c_str());
         done.push_back(now);
     }

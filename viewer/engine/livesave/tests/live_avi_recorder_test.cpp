@@ -7,7 +7,10 @@
 
 #include "md5/file_signature.h"
 #include "test_support/backup_file.h"
+#include "test_support/file_contents.h"
+#include "test_support/killed_writer.h"
 #include "test_support/live_frames.h"
+#include "test_support/notify_window.h"
 #include "test_support/recorder_zones.h"
 #include "test_support/small_file_system.h"
 #include "test_support/temp_folder.h"
@@ -15,11 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -292,6 +297,127 @@ TEST(live_recorder, refuses_unsafe_names_and_oversized_frames) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.path()).parent_path() / "escape.avi"));
 }
 
+// A recorder's clock set forward while saving (an NTP correction, a clock set by hand): the pictures
+// after the jump are saved at once, and the time between is left a gap that their own times tell, not
+// filled with empty samples (a day's jump wrote millions of them while the live pictures waited).
+// Short gaps are still padded, one empty pair for every 36 ms, and a clock set back pads nothing.
+TEST(live_recorder, a_clock_set_forward_leaves_a_gap_not_padding) {
+    struct jump_case {
+        const char* name;
+        std::int64_t ms;
+        std::size_t pairs; // empty pairs between the picture before the jump and the one after
+    };
+    const jump_case cases[] = {
+        {"70 ms", 70, 1},        {"5 s", 5000, 138},     {"10 s", 10000, 277},
+        {"an hour", 3600000, 0}, {"a day", 86400000, 0}, {"back an hour", -3600000, 0},
+    };
+    for (const jump_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::temp_folder dir("live_jump");
+        live_avi_recorder r;
+        items_t req = request(dir.path(), {0});
+        ASSERT_EQ(r.start(1, req.item), 0);
+        ASSERT_EQ(write(r, video(0, 1, 704, 480, base_gmt, 0, 100), 1024, 143), 0);
+        const std::int64_t at = std::int64_t{base_gmt} * 1000 + c.ms;
+        const auto jumped = static_cast<std::uint32_t>(at / 1000);
+        // A second of pictures from the jumped clock on, ten a second.
+        for (int i = 0; i < 10; ++i) {
+            const std::int64_t t = at + i * 100;
+            ASSERT_EQ(write(r,
+                            video(0, i == 0 ? 1 : 0, 704, 480, static_cast<std::uint32_t>(t / 1000),
+                                  static_cast<BYTE>(t % 1000 / 5), 100),
+                            1024, 143),
+                      0);
+        }
+        ASSERT_EQ(r.request_stop(), 0);
+
+        const std::string path = dir / req.item[0].file_name;
+        const bytes f = backup_test::read_file(path);
+        std::size_t idx1 = 0;
+        const auto chunks = backup_test::movi_chunks(f, idx1);
+        std::vector<std::size_t> pictures; // chunk numbers of the pictures
+        for (std::size_t n = 0; n < chunks.size(); ++n)
+            if (chunks[n].id.substr(0, 2) == "00" && chunks[n].size > 0)
+                pictures.push_back(n);
+        ASSERT_EQ(pictures.size(), 11u) << "every picture before and after the jump is saved";
+        // The padding for the time before a picture follows that picture.
+        std::size_t empty = 0;
+        for (std::size_t n = pictures[1]; n < pictures[2]; ++n)
+            empty += chunks[n].id == "00dc" && chunks[n].size == 0;
+        EXPECT_EQ(empty, c.pairs);
+        EXPECT_EQ(backup_test::u32(f, chunks[pictures[1]].data + 12), jumped) << "the picture's own time";
+        EXPECT_LT(f.size(), 64u * 1024) << "no padding for the time the clock skipped";
+        EXPECT_TRUE(backup_test::player_check(f));
+    }
+}
+
+// A Stop of a large saving: the files are closed and watermarked on the recorder's own thread while
+// the stopping thread goes on handling its messages, and hears of the end by the message the recorder
+// posts; the files are whole and signed by then.
+TEST(live_recorder, a_stop_closes_the_files_while_the_caller_goes_on) {
+    test_support::temp_folder dir("live_stop_thread");
+    live_avi_recorder r;
+    items_t req = request(dir.path(), {0, 1, 2, 3});
+    ASSERT_EQ(r.start(1, req.item), 0);
+    for (int c = 0; c < 4; ++c)
+        ASSERT_EQ(write_recording(r, c, base_gmt, 20, 1024, 143), 0);
+
+    constexpr UINT handle_this = WM_USER + 1, files_closed = WM_USER + 2;
+    test_support::notify_window window;
+    bool handled_while_closing = false;
+    std::atomic<bool> handled{false};
+    window.on_received = [&](const MSG& m) {
+        if (m.message == handle_this) {
+            handled_while_closing = r.closing();
+            handled = true;
+        }
+    };
+    // The close waits until this thread handled a message it posted after the stop began.
+    live_avi_recorder::set_closing_hook(
+        [&] { test_support::wait_until([&] { return handled.load(); }, std::chrono::seconds(20)); });
+    const HWND w = window.hwnd();
+    r.begin_stop([w] { PostMessage(w, files_closed, 0, 0); });
+    EXPECT_TRUE(r.closing());
+    PostMessage(w, handle_this, 0, 0);
+    EXPECT_TRUE(window.wait_for(files_closed, std::chrono::seconds(60)));
+    live_avi_recorder::set_closing_hook(nullptr);
+    EXPECT_TRUE(handled_while_closing) << "the stopping thread handles its messages while the files close";
+    EXPECT_FALSE(r.closing());
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_FALSE(r.is_open(c));
+        EXPECT_EQ(r.last_outcome(c), live_avi_recorder::outcome::signed_file);
+        EXPECT_TRUE(backup_test::player_check(backup_test::read_file(dir / req.item[c].file_name)));
+    }
+    EXPECT_EQ(write(r, video(0, 1, 704, 480, base_gmt + 30, 0, 64), 1024, 143), 1) << "saving has ended";
+    EXPECT_EQ(r.request_stop(), 0);
+}
+
+// The final name of a file is never another saving's: two savings whose times could not be told apart
+// get one name, and the second takes the first free one beside it.
+TEST(live_save_names, a_final_name_never_replaces_a_file) {
+    test_support::temp_folder dir("live_names");
+    const std::string folder = dir.path() + "/";
+    const std::string name = "LV_D00_C00_000000000000_000000000000_().avi";
+    std::vector<std::string> now;
+    for (int saving = 0; saving < 3; ++saving) {
+        const std::string working = folder + "LIVEBACKUP_D00_C00.avi";
+        std::FILE* f = std::fopen(working.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "saving %d", saving);
+        std::fclose(f);
+        now.push_back(live_save::rename_to_free_name(working, folder, name));
+    }
+    const std::vector<std::string> expected = {folder + name,
+                                               folder + "LV_D00_C00_000000000000_000000000000_()_2.avi",
+                                               folder + "LV_D00_C00_000000000000_000000000000_()_3.avi"};
+    EXPECT_EQ(now, expected);
+    for (int saving = 0; saving < 3; ++saving)
+        EXPECT_EQ(test_support::read_file(expected[static_cast<std::size_t>(saving)]),
+                  "saving " + std::to_string(saving));
+    EXPECT_FALSE(std::filesystem::exists(folder + "LIVEBACKUP_D00_C00.avi"));
+}
+
 // --- Faults: a full disk, a killed writer -------------------------------------------------------
 
 // What a saved file holds: its whole chunks (a chunk cut short at the end is none), the pictures among
@@ -383,13 +509,63 @@ TEST(live_recorder_faults, a_full_disk_stops_saving_and_leaves_whole_signed_file
         const held h = held_in(f);
         EXPECT_EQ(h.index, h.chunks) << "the index counts every chunk";
         EXPECT_EQ(backup_test::u32(f, 24 + 8 + 16), h.chunks) << "and so does the header";
-        // Every picture the recorder took before the full disk is there, unless the index needed
-        // its room.
-        EXPECT_GT(h.pictures, 0u);
+        // Every picture the recorder took before the full disk is there, but those whose room the
+        // close gave to the index: the index of every chunk written, the closing padding, the trailer
+        // and a page of the file system, taken from the last pictures (each frees at least its chunk
+        // and its index entry). The picture whose write found the disk full may be there too.
+        ASSERT_GT(h.pictures, 0u);
+        const std::size_t picture_bytes = 8 + 3024 + 16;
+        const std::size_t chunks_written = h.chunks * static_cast<std::size_t>(written[c]) / h.pictures + 1;
+        const std::size_t index_room = 8 + 16 * chunks_written + 8 + 512 + 64 + 4096;
+        const std::size_t index_pictures = (index_room + picture_bytes - 1) / picture_bytes + 1;
+        EXPECT_GE(h.pictures + index_pictures, static_cast<std::size_t>(written[c]))
+            << "only the index's room may cost pictures: at most " << index_pictures;
         EXPECT_LE(h.pictures, static_cast<std::size_t>(written[c]) + 1);
         std::printf("channel %d: %zu of the %d pictures written before the disk was full are kept\n", c,
                     h.pictures, written[c]);
     }
+}
+
+constexpr char first_picture_full_variable[] = "DURVEL_LIVE_FIRST_PICTURE_FULL";
+
+// In the child, on the small file system: channel 1 saves a few pictures; another writer takes the
+// disk but a page; channel 2's first picture then finds the disk full just after its file was begun.
+void first_picture_on_a_full_disk(const std::string& disk) {
+    items_t req = request(disk, {1, 2});
+    live_avi_recorder r;
+    ASSERT_EQ(r.start(1, req.item), 0);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(write(r, video(1, i == 0 ? 1 : 0, 704, 480, base_gmt, static_cast<BYTE>(i * 20), 2000),
+                        1024, 143),
+                  0);
+    const std::string filler = disk + "/filler";
+    std::FILE* f = std::fopen(filler.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    static const char block[4096] = {};
+    while (std::fwrite(block, 1, sizeof block, f) == sizeof block && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+    std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - 2 * sizeof block);
+
+    EXPECT_EQ(write(r, video(2, 1, 704, 480, base_gmt, 0, 20000), 1024, 143), 0);
+    ASSERT_TRUE(r.disk_full()) << "the first picture of channel 2 found the disk full";
+    EXPECT_EQ(r.request_stop(), -1) << "the saving is incomplete";
+    EXPECT_EQ(r.last_outcome(1), live_avi_recorder::outcome::incomplete);
+    const std::string kept = disk + "/" + req.item[1].file_name;
+    EXPECT_EQ(avi_backup::read_state(kept.c_str()), avi_backup::file_state::ended_early);
+    EXPECT_GT(avi_backup::summarize(kept.c_str()).pictures, 0u);
+    // Nothing of channel 2 can be shown: no file is left to be listed as saved.
+    EXPECT_EQ(r.last_outcome(2), live_avi_recorder::outcome::none);
+    EXPECT_FALSE(std::filesystem::exists(disk + "/" + req.item[2].file_name));
+}
+
+// A channel whose first picture finds the disk full leaves no file that holds no picture: its saving
+// is told incomplete, but no empty file is left to be listed among the saved ones.
+TEST(live_recorder_faults, a_first_picture_on_a_full_disk_leaves_no_empty_file) {
+    if (const auto why =
+            test_support::test_on_small_disk(first_picture_full_variable, full_disk_bytes,
+                                             [](const auto& f) { first_picture_on_a_full_disk(f.disk); }))
+        GTEST_SKIP() << *why;
 }
 
 // A writer killed while saving: every picture it had handed to the file is on disk, the header is a
@@ -400,41 +576,22 @@ TEST(live_recorder_faults, a_killed_writer_leaves_every_picture_it_wrote) {
     test_support::temp_folder dir("live_kill");
     items_t req = request(dir.path(), {0});
     const std::string path = dir / req.item[0].file_name;
-    int told[2];
-    ASSERT_EQ(::pipe(told), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(told[0]);
-        live_avi_recorder r;
-        r.start(1, req.item);
-        for (int i = 0; i < 100000; ++i) {
-            const auto gmt = base_gmt + static_cast<std::uint32_t>(i / 10);
-            if (write(r, video(0, i % 10 == 0 ? 1 : 0, 704, 480, gmt, static_cast<BYTE>(i % 10 * 20), 2000),
-                      1024, 143) == 0) {
-                const char one = 1;
-                if (::write(told[1], &one, 1) != 1)
-                    ::_exit(2);
+    const test_support::killed_writer writer =
+        test_support::write_until_killed(80, [&](const std::function<void()>& told) {
+            live_avi_recorder r;
+            r.start(1, req.item);
+            for (int i = 0; i < 100000; ++i) {
+                const auto gmt = base_gmt + static_cast<std::uint32_t>(i / 10);
+                if (write(r,
+                          video(0, i % 10 == 0 ? 1 : 0, 704, 480, gmt, static_cast<BYTE>(i % 10 * 20), 2000),
+                          1024, 143) == 0)
+                    told();
+                ::usleep(2000);
             }
-            ::usleep(2000);
-        }
-        ::_exit(3);
-    }
-    ::close(told[1]);
-    std::size_t reported = 0;
-    char got[64];
-    while (reported < 80) {
-        const ssize_t n = ::read(told[0], got, sizeof got);
-        ASSERT_GT(n, 0) << "the writer ended before it was killed";
-        reported += static_cast<std::size_t>(n);
-    }
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    for (ssize_t n; (n = ::read(told[0], got, sizeof got)) > 0;)
-        reported += static_cast<std::size_t>(n);
-    ::close(told[0]);
+        });
+    ASSERT_GE(writer.told, 80u) << "the writer ended before it was killed";
+    ASSERT_TRUE(writer.killed);
+    const std::size_t reported = writer.told;
 
     // As the kill left it: a valid header, every picture handed to the writer already in the file.
     const bytes left = backup_test::read_file(path);

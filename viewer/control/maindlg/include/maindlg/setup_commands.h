@@ -5,7 +5,9 @@
 // password-expiry warning of the edition that has it.
 //
 // Threads: the user-interface thread alone. The dialogs these commands run are modal on it; the
-// agents' calls they make block it while the recorder answers. Nothing here is read elsewhere.
+// agents' calls they make block it while the recorder answers, except the closing of live-saved files,
+// which the recorders do on threads of their own while this thread goes on answering. Nothing here is
+// read elsewhere.
 
 #include "pelsar/zumain_dialog.h"
 
@@ -54,8 +56,12 @@ private:
     void firmware_upgrade(int agent);
     // The viewer password loop of the editions that have it: false when the operator cancelled.
     bool ask_viewer_password();
+    // Ends the live saving of these agents and waits, answering messages, until their files are
+    // closed and watermarked.
+    void close_live_files(const std::vector<int>& agents);
 
     zumain_dlg& d_;
+    bool closing_live_ = false; // a Stop's files are being closed: no new saving starts meanwhile
 };
 
 } // namespace maindlg

@@ -157,10 +157,20 @@ public:
     // writer's result (-1 when a file was left incomplete; its name says so).
     using free_space_probe = std::function<std::uint64_t(const std::string& folder)>;
     int startLiveBackup(const std::u16string& folder, int channelMask);
+    // Why the last start refused.
+    enum class live_refusal { none, folder, free_space, writer };
+    live_refusal liveStartRefusal() const { return m_liveRefusal; }
     void setBackupChannelName(int channel, const char* name);
+    // Ends the writing at once and lets the own recorder close and watermark the files on a thread of
+    // its own (seconds for a large saving); `closed` is called on that thread once they are (it may
+    // only post). stopLiveBackup then names them.
+    void beginStopLiveBackup(std::function<void()> closed);
+    bool liveClosing() const;
     int stopLiveBackup();
     bool liveSaving() const { return m_liveSaving; }
-    // The last saving ended because the disk was full (the agent's own recorder tells).
+    // The last saving ended because the disk was full: the agent's own recorder tells; of fenrix's
+    // live backup, files that ended early on a save folder's disk left with less room than a saving
+    // needs to start.
     bool liveDiskFull() const;
     // The path a channel's file has after the last stop ("" when none was saved).
     const char* savedFileName(int channel) const;
@@ -213,6 +223,8 @@ private:
     std::int64_t m_liveEndLocal = 0;
     char m_savedNames[16][260] = {};
     bool m_liveSaving = false;
+    live_refusal m_liveRefusal = live_refusal::none;
+    bool m_liveEndedEarly = false; // a file of the last stop says it ended early
     free_space_probe m_freeSpace;
 
     static LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -3,7 +3,8 @@
 // while the operator watches: one file per channel, opened at the channel's first key frame with
 // the zone the recorder reported (its frames carry it), written with the suite's one AVI backup
 // writer and watermarked when it is closed. The agent's live thread gives it every fetched frame;
-// the agent's start and stop run on the UI thread.
+// the agent's start and stop run on the UI thread, and a stop's closing and hashing of the files (a
+// few seconds for a large saving) run on a thread of the recorder's own, so the window goes on.
 
 #include "avi_backup/channel_file.h"
 #include "fenrix.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // One channel of a live-save request: the same layout as bytes 40 to 559 of a search-backup entry.
@@ -48,9 +50,16 @@ public:
     // Takes a copy of the 16 items: a channel is selected when its item is on and its folder and
     // name make a usable path. Files of an earlier request still open are completed first. 0.
     int start(int handle, const live_backup_item (&items)[channel_count]);
-    // Ends saving at once: every open file is closed and, when the close succeeded, watermarked;
-    // every slot becomes idle. 0 when every file closed, -1 when a file is left incomplete.
-    // Stopping again is harmless.
+    // Ends saving at once: every slot becomes idle, so later frames are ignored, and the open files
+    // are closed and, when the close succeeded, watermarked on the recorder's closing thread.
+    // `closed` is called on that thread once every file is (at once on this thread when none is
+    // open); it may only post.
+    void begin_stop(std::function<void()> closed = {});
+    // Whether a stop's files are still being closed.
+    bool closing() const;
+    // Ends saving and waits until every file is closed and watermarked (a stop begun before is
+    // waited for). 0 when every file closed whole, -1 when a file is left incomplete or a channel's
+    // file could not be made. Stopping again is harmless.
     int request_stop();
     // One fetched frame: 1 when it is ignored, else 0. Any thread; the live thread is the caller.
     int write_frame(const dvr_frame_info& info, const BYTE* payload, int format, int model);
@@ -73,22 +82,30 @@ public:
     std::string file_path(int channel) const;
 
     static std::size_t sample_buffer_size();
+    // Runs on the thread that closes a stop's files, before it closes them: where a test holds the
+    // close to see what goes on meanwhile. Empty: none.
+    static void set_closing_hook(std::function<void()> hook);
 
 private:
     struct slot {
-        avi_backup::channel_file file;
+        avi_backup::channel_file file; // the closing thread's alone while `closing`
         bool selected = false;
         bool open = false;
+        bool closing = false;
         std::string folder;
         std::string file_name;
         outcome result = outcome::none;
     };
     bool open_channel(slot& s, int channel, int resolution, int format, const _sDVR_TIMEZONE& zone);
-    // Closes a slot's file (lock_ held) and watermarks it when the close succeeded; `ended_early`:
-    // a fault ended its saving, and the file says so.
-    bool close_channel(slot& s, bool ended_early = false);
+    // Closes a slot's file and watermarks it when the close succeeded; `ended_early`: a fault ended
+    // its saving, and the file says so. A file that holds no picture is removed: outcome none.
+    static outcome close_file(slot& s, bool ended_early);
+    // close_file with lock_ held, the slot's state kept.
+    void close_channel(slot& s, bool ended_early = false);
     // A write of `channel` failed (lock_ held): its file ends, or all of them on a full disk.
     void end_on_failure(int channel, bool disk_full);
+    // The closing thread of a stop begun, waited for.
+    void join_closing();
     static std::string joined(const slot& s);
 
     mutable std::mutex lock_; // the slots and the sample buffer: the live thread against start/stop
@@ -96,5 +113,7 @@ private:
     int handle_ = -1;
     std::vector<BYTE> sample_;
     bool disk_full_ = false;
+    bool lost_channel_ = false; // a selected channel's file could not be made
     std::function<void(bool)> on_ended_;
+    std::thread closer_; // started and joined by the owner's thread (start, stop, destruction)
 };

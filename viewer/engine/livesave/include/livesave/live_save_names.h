@@ -21,4 +21,10 @@ bool name_is_safe(std::string_view name);
 std::string final_name(int agent, int channel, const _sDVR_DTIME& start, const _sDVR_DTIME& end,
                        std::string_view zone_text, bool incomplete = false);
 
+// Renames the file `from` to `name` in `folder` (which ends with a separator), never over another
+// file: when the name is taken (two savings whose times could not be read), the first free one of
+// "<name>_2.avi", "<name>_3.avi", ... The folder's entries then reach the disk. Answers the path the
+// file has now: `from` when it could not be renamed.
+std::string rename_to_free_name(const std::string& from, const std::string& folder, const std::string& name);
+
 } // namespace live_save
