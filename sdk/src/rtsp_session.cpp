@@ -398,9 +398,12 @@ bool dvrsession::playbackQueueFull() {
         }
         direction = direction_;
     }
-    const int limit = tirvan::get_settings().playback_queue_ms;
+    const tirvan::settings cfg = tirvan::get_settings();
+    const int limit = cfg.playback_queue_ms;
     const int span = delivery_.span();
-    return direction == 1 ? span > limit : span < -limit;
+    // Half the queue's bytes is reading enough too: a recording whose times jump back never makes
+    // the span, and frames the full queue refused would be lost.
+    return (direction == 1 ? span > limit : span < -limit) || delivery_.queuedBytes() > cfg.frame_queue_bytes / 2;
 }
 
 int dvrsession::onFrame(const BYTE*, int) {
@@ -465,8 +468,8 @@ bool dvrsession::onBackupFrame(const tirvan::frame_assembler& frame) {
     return true;
 }
 
-int dvrsession::getFrame(char* rawBuffer, _sZRV_FRAME_INFO* rawInfo, char* outBuffer,
-                         _sZRV_FRAME_INFO* frameInfo) {
+int dvrsession::getFrame(char* rawBuffer, _sZRV_FRAME_INFO* rawInfo, char* outBuffer, _sZRV_FRAME_INFO* frameInfo,
+                         const std::atomic<int>* stopped) {
     bool live;
     bool forward;
     int speed;
@@ -476,7 +479,7 @@ int dvrsession::getFrame(char* rawBuffer, _sZRV_FRAME_INFO* rawInfo, char* outBu
         forward = direction_ != 0;
         speed = rtsp_.target().speed;
     }
-    const int result = delivery_.getFrame(rawBuffer, rawInfo, outBuffer, frameInfo, live, forward, speed);
+    const int result = delivery_.getFrame(rawBuffer, rawInfo, outBuffer, frameInfo, live, forward, speed, stopped);
     if (!live) {
         signalEvent(); // the queue may have room again for a throttled playback
     }
@@ -593,7 +596,7 @@ int dvrsession::teardown() {
         rtsp_.end_handshake();
     }
     stop_requested_ = true;
-    delivery_.clear(true);
+    delivery_.clear();
     SOCKET s = sock_;
     if (s == INVALID_SOCKET) {
         joinReceiver();
