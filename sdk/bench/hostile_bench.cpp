@@ -159,9 +159,8 @@ void BM_KeyFrameFlood(benchmark::State& state) {
         std::int64_t last = 0;
         rig.pictures(30, 30, &last);
         auto session = NORVANE_TIRVAN::instance().FindDevice(rig.id)->session;
-        const long long clip_before =
-            static_cast<long long>(session->delivery().queued()) - rig.rec.loop_frames_sent();
-        const long long decodes_before = session->delivery().decodes();
+        const long long keys_before = session->delivery().keyDecodes();
+        const long long sent_before = rig.rec.loop_frames_sent();
         const std::int64_t before = last;
         rig.command("flood 200 400000");
         double in_calls = 0;
@@ -181,8 +180,10 @@ void BM_KeyFrameFlood(benchmark::State& state) {
         state.SetIterationTime(in_calls);
         state.counters["peak_queued_MB"] = static_cast<double>(session->delivery().peakBytes()) / (1 << 20);
         state.counters["getframe_s"] = in_calls;
-        state.counters["flood_decoded"] = static_cast<double>(session->delivery().decodes() - decodes_before -
-                                                              (clip_before + rig.rec.loop_frames_sent()));
+        // Key frames decoded less the clip's own (one a second on each of its two channels).
+        const long long clip_keys = (rig.rec.loop_frames_sent() - sent_before) / 30;
+        state.counters["flood_decoded"] =
+            static_cast<double>(session->delivery().keyDecodes() - keys_before - clip_keys);
     }
 }
 BENCHMARK(BM_KeyFrameFlood)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -64,6 +64,7 @@ void frame_delivery::reset() {
     skip_to_key_.fill(false);
     peak_bytes_ = 0;
     decodes_ = 0;
+    key_decodes_ = 0;
 }
 
 void frame_delivery::clear() {
@@ -280,6 +281,9 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
         return -1;
     }
     ++decodes_;
+    if (kind == kind_key) {
+        ++key_decodes_;
+    }
     if (decoders_.decode(ch, option, data, reinterpret_cast<unsigned char*>(out),
                          TIRVAN_PICTURE_BUFFER_SIZE) != decode_picture) {
         return -1;

@@ -42,8 +42,9 @@ public:
     std::size_t queuedBytes() const { return queue_.bytes(); }
     // The most bytes queued at once since the stream started.
     std::size_t peakBytes() const { return peak_bytes_; }
-    // Frames handed to the decoder since the stream started.
+    // Frames, and key frames, handed to the decoder since the stream started.
     long long decodes() const { return decodes_; }
+    long long keyDecodes() const { return key_decodes_; }
 
     // A new stream: queue emptied, queue-long flag and pacing reset; a wait under way gives up.
     void reset();
@@ -94,6 +95,7 @@ private:
     std::atomic<std::uint64_t> aborts_{0}; // raised to give up waits under way
     std::atomic<std::size_t> peak_bytes_{0};
     std::atomic<long long> decodes_{0};
+    std::atomic<long long> key_decodes_{0};
     std::mutex delivery_lock_; // held from a pop to the return: the popped block, pacing, sequence, decoders
     std::vector<BYTE> block_;
     std::array<bool, channel_count> skip_to_key_{}; // a key frame of the channel was skipped

@@ -83,7 +83,7 @@ TEST_F(HostileHttp, ATrickledReplyEndsAtTheRequestDeadline) {
     s.http_reply_timeout_ms = 2000;
     s.http_request_ms = 1500;
     tirvan::set_settings(s);
-    hostile([](sim::hostile_modes& m) { m.trickle_ms = 20; }); // the camera reply takes a minute so
+    hostile([](sim::hostile_modes& m) { m.trickle_ms = 50; }); // the camera reply takes half a minute so
     const auto result = within(std::chrono::seconds(20), [id] {
         _sZRV_CAMERA_INFO info{};
         return tirvan_getCameraInfo(id, &info);

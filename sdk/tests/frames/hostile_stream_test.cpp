@@ -249,9 +249,8 @@ TEST_F(HostileStream, KeyFrameFloodStaysWithinTheByteBoundAndIsNotDecodedFrameBy
     ASSERT_EQ(pictures(id, 15, [](std::int64_t) { return true; }, std::chrono::seconds(20)), 15);
     auto s = session(id);
     ASSERT_NE(s, nullptr);
-    // Frames of the clip that can reach the decoder from here: those queued and those sent later.
-    const long long clip_before = static_cast<long long>(s->delivery().queued()) - rec.loop_frames_sent();
-    const long long decodes_before = s->delivery().decodes();
+    const long long sent_before = rec.loop_frames_sent();
+    const long long keys_before = s->delivery().keyDecodes();
     constexpr int flood = 120;
     constexpr std::size_t flood_bytes = 400000;
     ASSERT_GT(flood * flood_bytes, tirvan::get_settings().frame_queue_bytes) << "a flood the bound must stop";
@@ -279,8 +278,10 @@ TEST_F(HostileStream, KeyFrameFloodStaysWithinTheByteBoundAndIsNotDecodedFrameBy
     EXPECT_FALSE(dog_->fired());
     EXPECT_EQ(after_flood, 30) << "channel 0's pictures after the flood";
     EXPECT_LE(s->delivery().peakBytes(), bound) << "bytes queued at once";
-    // Frames handed to the decoder beyond every frame of the clip there was: the flood's.
-    const long long flood_decoded = s->delivery().decodes() - decodes_before - (clip_before + rec.loop_frames_sent());
+    // Key frames handed to the decoder beyond those of the clip (one a second on each channel: a
+    // second of them queued before the flood, and those sent since): the flood's.
+    const long long clip_keys = 2 + (rec.loop_frames_sent() - sent_before) / 30;
+    const long long flood_decoded = s->delivery().keyDecodes() - keys_before - clip_keys;
     EXPECT_LT(flood_decoded, flood / 4) << "damaged key frames decoded";
     dog_.reset();
 }

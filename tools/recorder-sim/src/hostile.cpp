@@ -84,19 +84,29 @@ std::optional<bool> on_off(const std::string& value) {
     return std::nullopt;
 }
 
-// The bytes of a picture whose slices are damaged: a key picture of the H.264 clip (its parameter
-// sets and slice headers intact, so a decoder takes it on) with everything after them scrambled,
-// stretched to `size` with more of the same.
+// Where the coded data of the first slice of a picture begins: a little past the start code of its
+// first slice (NAL unit types 1 to 5), so its header stays whole; the end when there is none.
+std::size_t slice_data(const std::string& picture) {
+    for (std::size_t i = 0; i + 3 < picture.size(); ++i) {
+        const int type = static_cast<unsigned char>(picture[i + 3]) & 0x1F;
+        if (picture[i] == 0 && picture[i + 1] == 0 && picture[i + 2] == 1 && type >= 1 && type <= 5) {
+            return std::min(picture.size(), i + 3 + 8);
+        }
+    }
+    return picture.size();
+}
+
+// The bytes of a picture whose slices are damaged: a key picture of the H.264 clip with its
+// parameter sets and slice header whole, so a decoder takes it on and decodes it, and everything
+// after them scrambled, stretched to `size` with more of the same.
 std::string damaged_picture(std::size_t size) {
     const test_clip& clip = h264_test_clip(0);
     std::string picture = clip.frames.empty() ? std::string("\0\0\0\1\x65", 5) : clip.frames.front();
-    constexpr std::size_t intact = 64;
-    std::uint32_t lcg = 12345;
-    while (picture.size() < size) {
-        picture += static_cast<char>(0x5A);
-    }
+    const std::size_t intact = std::min(slice_data(picture), size);
+    picture.resize(std::max(size, intact), static_cast<char>(0x5A));
     picture.resize(size);
-    for (std::size_t i = std::min(intact, picture.size()); i < picture.size(); ++i) {
+    std::uint32_t lcg = 12345;
+    for (std::size_t i = std::max<std::size_t>(intact, 1); i < picture.size(); ++i) {
         lcg = lcg * 1103515245u + 12345u;
         char c = static_cast<char>(lcg >> 24);
         // No start code inside the scrambled part: a zero never follows a zero.
