@@ -83,7 +83,7 @@ int NORVANE_TIRVAN::DeleteSession(int id) {
     entry->session->cancelRequests();
     entry->session->stopNotify();
     {
-        std::lock_guard<std::mutex> guard(entry->session->streamLock());
+        auto guard = entry->session->lockForStop();
         entry->session->teardown();
     }
     entry.reset();
@@ -125,7 +125,7 @@ void NORVANE_TIRVAN::removeAll() {
     }
     for (auto& e : gone) {
         e->session->stopNotify();
-        std::lock_guard<std::mutex> guard(e->session->streamLock());
+        auto guard = e->session->lockForStop();
         e->session->teardown();
     }
     gone.clear();

@@ -174,6 +174,10 @@ public:
 
     // Serialises the stream starts and stops of this device.
     std::mutex& streamLock() { return stream_lock_; }
+    // The device's lock for a stop or a disconnect, taken at once whatever the recorder does: a
+    // stream start (connect or handshake) or channel-mask change under way on another thread is
+    // ended first and fails.
+    std::unique_lock<std::mutex> lockForStop();
     std::string path() const;
     tirvan::rtsp_step step() const;
     bool isRunning() const { return running_ && !receive_ended_; }
@@ -223,6 +227,8 @@ public:
 
 private:
     int connect(const std::string& address, int rtspPort, const char* path, bool live);
+    // Waits for a non-blocking connect to complete: false after timeout_ms, or at once on a stop.
+    bool connect_completes(SOCKET s, int timeout_ms);
     // The handshake on the connected socket: 0 playing, else the negative code of connectLive.
     int handshake();
     void receiveLoop();
@@ -262,6 +268,7 @@ private:
     _sZRV_SYSTEM_INFO system_{};
 
     std::mutex stream_lock_; // serialises stream starts and stops of the device
+    std::atomic<bool> abort_start_{false}; // a stop waits for the lock: the start under way gives up
 
     mutable std::mutex state_lock_; // guards the RTSP client (texts, CSeq, step, playback parameters)
     tirvan::rtsp_client rtsp_;

@@ -227,10 +227,10 @@ int tirvan_playStop(int id) {
         if (!entry) {
             return 1;
         }
-        // Set before the device's lock, which a slow handshake may hold: a delivery waiting on the
-        // stream's clock ends now. Set again under it, as a start that held the lock cleared it.
+        // Set before the device's lock: a delivery waiting on the stream's clock ends now. Set
+        // again under it, as a start that held the lock cleared it.
         entry->stop = 1;
-        std::lock_guard<std::mutex> guard(entry->session->streamLock());
+        auto guard = entry->session->lockForStop();
         entry->stop = 1;
         entry->session->stopStream();
         return 0;
@@ -244,7 +244,7 @@ int tirvan_playStop(int id, int) {
             return 1;
         }
         entry->stop = 1; // as above
-        std::lock_guard<std::mutex> guard(entry->session->streamLock());
+        auto guard = entry->session->lockForStop();
         entry->stop = 1;
         entry->session->setQueueing(false);
         entry->session->teardown();
@@ -322,7 +322,7 @@ int tirvan_stopBackup(int id) {
         }
         dvrsession& session = *entry->session;
         {
-            std::lock_guard<std::mutex> guard(session.streamLock());
+            auto guard = session.lockForStop();
             session.teardown();
         }
         session.backupWriter().finish();

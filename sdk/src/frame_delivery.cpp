@@ -41,7 +41,7 @@ int frame_delivery::queueFrame(const _sZRV_FRAME_HEADER& header, const BYTE* pay
         const settings cfg = get_settings();
         const std::uint32_t now = clock_.now();
         queue_.setLimits(cfg.frame_queue_bytes, cfg.pace_gap_ms);
-        queue_long_ = late(queue_.look(), now, cfg.late_drop_ms);
+        queue_long_ = late(queue_.look(), now, cfg);
         const int stored = queue_.push(std::move(block), now);
         const std::size_t bytes = queue_.bytes();
         std::size_t peak = peak_bytes_;
@@ -72,22 +72,32 @@ void frame_delivery::clear() {
     queue_.clear();
 }
 
-bool frame_delivery::liveReady(const dvrFrameQueue::status& q, std::uint32_t now, int buffer_ms) {
-    if (q.blocks == 0) {
-        return false;
-    }
-    const int span = q.jumped ? q.arrival_span : q.frame_span;
-    const auto waited = static_cast<std::int32_t>(now - q.oldest_arrival);
-    return span >= buffer_ms || waited >= buffer_ms || q.full;
+namespace {
+
+// Over half its bytes, or refusing frames: the queue is filling faster than anyone takes from it,
+// and stays so while a burst lasts (a single refused push would let it look short again at once).
+bool filling(const dvrFrameQueue::status& q, const settings& cfg) {
+    return q.full || q.bytes > cfg.frame_queue_bytes / 2;
 }
 
-bool frame_delivery::late(const dvrFrameQueue::status& q, std::uint32_t now, int late_ms) {
+} // namespace
+
+bool frame_delivery::liveReady(const dvrFrameQueue::status& q, std::uint32_t now, const settings& cfg) {
     if (q.blocks == 0) {
         return false;
     }
     const int span = q.jumped ? q.arrival_span : q.frame_span;
     const auto waited = static_cast<std::int32_t>(now - q.oldest_arrival);
-    return span > late_ms || waited > late_ms || q.full;
+    return span >= cfg.live_buffer_ms || waited >= cfg.live_buffer_ms || filling(q, cfg);
+}
+
+bool frame_delivery::late(const dvrFrameQueue::status& q, std::uint32_t now, const settings& cfg) {
+    if (q.blocks == 0) {
+        return false;
+    }
+    const int span = q.jumped ? q.arrival_span : q.frame_span;
+    const auto waited = static_cast<std::int32_t>(now - q.oldest_arrival);
+    return span > cfg.late_drop_ms || waited > cfg.late_drop_ms || filling(q, cfg);
 }
 
 bool frame_delivery::skipLate(const _sZRV_FRAME_INFO& rec) {
@@ -184,7 +194,7 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
     // Taken before anything else, so a stop from here on ends a wait below.
     const std::uint64_t aborts = aborts_;
     const settings cfg = get_settings();
-    if (live && !liveReady(queue_.look(), clock_.now(), cfg.live_buffer_ms)) {
+    if (live && !liveReady(queue_.look(), clock_.now(), cfg)) {
         return -1;
     }
     std::lock_guard<std::mutex> guard(delivery_lock_);

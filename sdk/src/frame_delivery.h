@@ -4,6 +4,7 @@
 
 #include "frame_queue.h"
 #include "frame_info.h"
+#include "tirvan_settings.h"
 
 #include "tirvan/decode_slots.h"
 
@@ -80,11 +81,11 @@ private:
     };
 
     // Live frames are handed out once the queue holds the live buffer, or its oldest frame waited
-    // that long (a clock that stands or went back never makes the span), or it is full.
-    static bool liveReady(const dvrFrameQueue::status& q, std::uint32_t now, int buffer_ms);
-    // Behind: more than `late_ms` queued by frame time (by arrival where the times jump) or by the
-    // oldest frame's wait, or a full queue.
-    static bool late(const dvrFrameQueue::status& q, std::uint32_t now, int late_ms);
+    // that long (a clock that stands or went back never makes the span), or it fills up.
+    static bool liveReady(const dvrFrameQueue::status& q, std::uint32_t now, const settings& cfg);
+    // Behind: more than the late drop queued by frame time (by arrival where the times jump) or by
+    // the oldest frame's wait, or a queue filling up.
+    static bool late(const dvrFrameQueue::status& q, std::uint32_t now, const settings& cfg);
     // A late live frame nobody will see: an inter frame, or a key frame a later key frame of its
     // channel replaces (with the frames that depend on it).
     bool skipLate(const _sZRV_FRAME_INFO& rec);

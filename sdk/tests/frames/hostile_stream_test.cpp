@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -348,6 +349,34 @@ TEST_P(StopWakesDelivery, AWaitOnTheStreamsClockEndsAtOnce) {
     EXPECT_LT(after_stop, std::chrono::seconds(5)) << "the call went on waiting after the stop";
     EXPECT_FALSE(dog_->fired());
     dog_.reset();
+}
+
+// The same stops while another thread's stream start waits for a recorder that never answers its
+// handshake: the stop takes the device at once, and the start gives up.
+TEST_P(StopWakesDelivery, AStreamStartWaitingOnTheRecorderEndsAtOnce) {
+    tirvan::settings s = tirvan::get_settings();
+    s.rtsp_reply_timeout_ms = 30000;
+    tirvan::set_settings(s);
+    const int id = tirvan_deviceConnect(nullptr, "127.0.0.1", rec.http_port(), 1, "admin", "1234", product, 0);
+    ASSERT_GE(id, 1000);
+    rec.push_rtsp_fault("DESCRIBE", sim::rtsp_fault::stall);
+    auto start = std::async(std::launch::async, [id] { return tirvan_playLiveStream(id, 0x1, 0); });
+    ASSERT_TRUE(test_support::wait_until([&] {
+        const auto asked = rec.rtsp_requests();
+        return std::any_of(asked.begin(), asked.end(), [](const auto& r) { return r.method == "DESCRIBE"; });
+    }));
+    const auto at = steady::now();
+    auto stop = std::async(std::launch::async, [&] { return GetParam().stop(id); });
+    const bool stopped = stop.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool gave_up = start.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!stopped || !gave_up) {
+        rec.stop(); // ends the handshake's wait, so the test reports
+    }
+    EXPECT_TRUE(stopped) << "the stop waited for the handshake";
+    EXPECT_TRUE(gave_up) << "the start went on waiting";
+    EXPECT_LT(steady::now() - at, std::chrono::seconds(5));
+    EXPECT_EQ(stop.get(), 0);
+    EXPECT_NE(start.get(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StopWakesDelivery, ::testing::ValuesIn(stops),
