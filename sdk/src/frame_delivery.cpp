@@ -100,19 +100,25 @@ bool frame_delivery::late(const dvrFrameQueue::status& q, std::uint32_t now, con
     return span > cfg.late_drop_ms || waited > cfg.late_drop_ms || filling(q, cfg);
 }
 
-bool frame_delivery::skipLate(const _sZRV_FRAME_INFO& rec) {
+bool frame_delivery::skipUnseen(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival) {
     const int ch = rec.channel;
     if (ch >= channel_count) {
         return false;
     }
     const bool key = rec.frame_kind == kind_key || rec.frame_kind == kind_reference;
-    if (queue_long_) {
-        if (rec.frame_kind == kind_inter) {
-            return true;
-        }
-        if (key && queue_.keyFrames(ch) > 0) {
-            // A later key frame of the channel is queued: this one would be replaced unseen, and so
-            // would everything decoded from it.
+    if (queue_long_ && rec.frame_kind == kind_inter) {
+        return true;
+    }
+    if (key) {
+        // Behind, a later key frame of the channel replaces this one before anyone sees it; and so
+        // does the channel's next frame when it is a key frame of no later time that came in the
+        // same burst (a flood of key frames with one time). So would everything decoded from it.
+        dvrFrameQueue::next_frame next;
+        const bool replaced =
+            (queue_long_ && queue_.keyFrames(ch) > 0) ||
+            (queue_.nextOf(ch, next) && next.kind == kind_key && next.time <= frame_time_ms(rec) &&
+             static_cast<std::int32_t>(next.arrival - arrival) < burst_ms);
+        if (replaced) {
             skip_to_key_[ch] = true;
             return true;
         }
@@ -208,7 +214,7 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
     if (payload != rec.payload_size || payload > TIRVAN_RAW_BUFFER_SIZE) {
         return -1;
     }
-    if (live && skipLate(rec)) {
+    if (live && skipUnseen(rec, arrival)) {
         return -1;
     }
     // The payload is used where the queue's block holds it, until the next pop.

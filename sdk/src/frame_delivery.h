@@ -86,9 +86,12 @@ private:
     // Behind: more than the late drop queued by frame time (by arrival where the times jump) or by
     // the oldest frame's wait, or a queue filling up.
     static bool late(const dvrFrameQueue::status& q, std::uint32_t now, const settings& cfg);
-    // A late live frame nobody will see: an inter frame, or a key frame a later key frame of its
-    // channel replaces (with the frames that depend on it).
-    bool skipLate(const _sZRV_FRAME_INFO& rec);
+    // A live frame nobody will see: a late inter frame, or a key frame that a later key frame of its
+    // channel replaces at once (with the frames that depend on it).
+    bool skipUnseen(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival);
+    // Frames of one channel that came in within this of each other came in one burst: no recorder
+    // sends a channel's pictures this fast.
+    static constexpr std::int32_t burst_ms = 10;
 
     delivery_clock clock_;
     dvrFrameQueue queue_;

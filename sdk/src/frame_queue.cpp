@@ -157,6 +157,19 @@ int dvrFrameQueue::keyFrames(int channel) const {
     return channel >= 0 && channel < channel_count ? keys_[channel] : 0;
 }
 
+bool dvrFrameQueue::nextOf(int channel, next_frame& next) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const entry& e : blocks_) {
+        if (e.block[0] == channel) {
+            next.kind = e.block[1];
+            next.time = tirvan::frame_time_ms(e.block.data());
+            next.arrival = e.arrival;
+            return true;
+        }
+    }
+    return false;
+}
+
 dvrFrameQueue::status dvrFrameQueue::look() const {
     std::lock_guard<std::mutex> guard(lock_);
     status s;

@@ -45,6 +45,13 @@ public:
     std::size_t bytes() const;
     // Key frames (kind 1) of a channel that are queued.
     int keyFrames(int channel) const;
+    // The oldest queued frame of a channel: its kind, frame time and arrival clock.
+    struct next_frame {
+        BYTE kind = 0;
+        std::int64_t time = 0;
+        std::uint32_t arrival = 0;
+    };
+    bool nextOf(int channel, next_frame& next) const;
 
     // What the queue holds, taken at once.
     struct status {

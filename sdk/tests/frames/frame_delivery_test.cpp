@@ -362,6 +362,37 @@ TEST_F(Delivery, ABacklogOfKeyFramesIsSkippedToTheNewest) {
     EXPECT_EQ(copied, "z"); // the late inter frames after it are dropped too
 }
 
+// Key frames of one channel with one time that came in one burst replace each other before anyone
+// sees them: only the last is decoded. The same frames coming in at a frame rate (a clock that
+// stands) are each handed out.
+TEST_F(Delivery, KeyFramesOfOneTimeInABurstAreSkippedToTheNewest) {
+    tirvan::settings s;
+    s.live_buffer_ms = 0;
+    tirvan::set_settings(s);
+    const struct {
+        const char* name;
+        std::uint32_t apart_ms;
+        const char* handed;
+    } table[] = {{"burst", 0, "e"}, {"a picture each 40 ms", 40, "abcde"}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        d.reset();
+        for (int i = 0; i < 5; ++i) {
+            queue(1, 1000, 8, static_cast<char>('a' + i));
+            now += row.apart_ms;
+        }
+        std::string copied;
+        for (int i = 0; i < 10; ++i) {
+            raw[0] = '#';
+            get(true);
+            if (raw[0] != '#') {
+                copied += raw[0];
+            }
+        }
+        EXPECT_EQ(copied, row.handed);
+    }
+}
+
 TEST_F(Delivery, GetFrameWaitsOnTheClockForTheNextFrame) {
     queue(9, 0); // control frames are not paced
     queue(1, 0, 8);
