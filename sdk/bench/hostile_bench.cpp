@@ -49,6 +49,16 @@ struct live_rig {
         id = tirvan_deviceConnect(nullptr, "127.0.0.1", rec.http_port(), 1, "admin", "1234", product, 0);
         return id >= 1000 && tirvan_playLiveStream(id, 0x3, 0) == 0;
     }
+    // Started, with a second of pictures taken: the time of the last in `last`. Else the state
+    // says why not.
+    bool playing(benchmark::State& state, std::int64_t* last) {
+        if (!start()) {
+            state.SkipWithError("no live stream (or no H.264 encoder)");
+            return false;
+        }
+        pictures(30, 30, last);
+        return true;
+    }
     ~live_rig() {
         tirvan_uninitialize();
         rec.stop();
@@ -93,12 +103,10 @@ struct live_rig {
 void BM_GetFrameAfterClockJump(benchmark::State& state) {
     for (auto _ : state) {
         live_rig rig;
-        if (!rig.start()) {
-            state.SkipWithError("no live stream (or no H.264 encoder)");
+        std::int64_t last = 0;
+        if (!rig.playing(state, &last)) {
             return;
         }
-        std::int64_t last = 0;
-        rig.pictures(30, 30, &last);
         rig.command("clock +" + std::to_string(state.range(0)));
         // A stop that tears the stream down ends a call that never would.
         std::atomic<bool> done{false};
@@ -118,7 +126,12 @@ void BM_GetFrameAfterClockJump(benchmark::State& state) {
         state.counters["longest_call_s"] = longest;
     }
 }
-BENCHMARK(BM_GetFrameAfterClockJump)->Arg(60)->Arg(3600)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_GetFrameAfterClockJump)
+    ->Arg(60)
+    ->Arg(3600)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // tirvan_getCameraInfo while the recorder sends its replies one byte a second (capped at 400 s).
 void BM_CameraInfoTrickledAByteASecond(benchmark::State& state) {
@@ -152,12 +165,10 @@ BENCHMARK(BM_CameraInfoTrickledAByteASecond)->Iterations(1)->UseManualTime()->Un
 void BM_KeyFrameFlood(benchmark::State& state) {
     for (auto _ : state) {
         live_rig rig;
-        if (!rig.start()) {
-            state.SkipWithError("no live stream (or no H.264 encoder)");
+        std::int64_t last = 0;
+        if (!rig.playing(state, &last)) {
             return;
         }
-        std::int64_t last = 0;
-        rig.pictures(30, 30, &last);
         auto session = NORVANE_TIRVAN::instance().FindDevice(rig.id)->session;
         const long long keys_before = session->delivery().keyDecodes();
         const long long sent_before = rig.rec.loop_frames_sent();

@@ -10,9 +10,9 @@
 namespace tirvan {
 
 struct settings {
-    int http_connect_timeout_ms = 3000;  // wait for the recorder's web server to accept
-    int http_reply_timeout_ms = 30000;   // receive and send time-out of an HTTP exchange
-    int http_request_ms = 33000;         // a whole HTTP exchange, from the connect to the reply's end
+    int http_connect_timeout_ms = 3000; // wait for the recorder's web server to accept
+    int http_reply_timeout_ms = 30000;  // receive and send time-out of an HTTP exchange
+    int http_request_ms = 33000;        // a whole HTTP exchange, from the connect to the reply's end
     // A reply without a length on a connection the recorder keeps open ends when its head and whole
     // lines holding return_code came (any head for a status other than 2xx) and this long passed
     // without another byte.
@@ -29,7 +29,7 @@ struct settings {
     // frame instead of waiting the step out. No pacing wait lasts longer.
     int pace_gap_ms = 5000;
     std::size_t frame_queue_bytes = 32u << 20; // frames a session holds for delivery, in bytes
-    int playback_queue_ms = 4000;        // a playback stream is not read while its queue spans more
+    int playback_queue_ms = 4000;              // a playback stream is not read while its queue spans more
 };
 
 settings get_settings();

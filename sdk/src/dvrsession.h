@@ -267,7 +267,7 @@ private:
     mutable std::mutex system_lock_; // guards system_
     _sZRV_SYSTEM_INFO system_{};
 
-    std::mutex stream_lock_; // serialises stream starts and stops of the device
+    std::mutex stream_lock_;               // serialises stream starts and stops of the device
     std::atomic<bool> abort_start_{false}; // a stop waits for the lock: the start under way gives up
 
     mutable std::mutex state_lock_; // guards the RTSP client (texts, CSeq, step, playback parameters)

@@ -48,7 +48,8 @@ int dvrFrameQueue::insertLocked(entry&& e) {
     }
     const std::int64_t t = tirvan::frame_time_ms(e.block.data());
     const std::int64_t step = t - last_time_;
-    e.jump = have_last_ && !blocks_.empty() && (step > jump_ms_ || step < -static_cast<std::int64_t>(jump_ms_));
+    e.jump =
+        have_last_ && !blocks_.empty() && (step > jump_ms_ || step < -static_cast<std::int64_t>(jump_ms_));
     have_last_ = true;
     last_time_ = t;
     bytes_ += e.block.size();

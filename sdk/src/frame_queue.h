@@ -57,11 +57,11 @@ public:
     struct status {
         std::size_t blocks = 0;
         std::size_t bytes = 0;
-        int frame_span = 0;       // as span()
-        bool jumped = false;      // the frame times jump somewhere after the oldest block
-        int arrival_span = 0;     // arrival clock of the newest block less that of the oldest
+        int frame_span = 0;   // as span()
+        bool jumped = false;  // the frame times jump somewhere after the oldest block
+        int arrival_span = 0; // arrival clock of the newest block less that of the oldest
         std::uint32_t oldest_arrival = 0;
-        bool full = false;        // a push was refused since the last pop
+        bool full = false; // a push was refused since the last pop
     };
     status look() const;
 

@@ -62,9 +62,9 @@ int left_ms(request_clock::time_point deadline, int cap) {
     return static_cast<int>(std::clamp<long long>(left, 0, std::max(cap, 0)));
 }
 
-// Waits until the socket has bytes to read (or is closed or shut down): false after timeout_ms.
-bool wait_readable(SOCKET s, int timeout_ms) {
-    pollfd p{s, POLLIN, 0};
+// Waits until the socket is ready for `events`: false after timeout_ms or when the wait fails.
+bool wait_for(SOCKET s, short events, int timeout_ms) {
+    pollfd p{s, events, 0};
     int r;
     do {
         r = ::poll(&p, 1, timeout_ms);
@@ -72,14 +72,14 @@ bool wait_readable(SOCKET s, int timeout_ms) {
     return r > 0;
 }
 
+// Waits until the socket has bytes to read (or is closed or shut down): false after timeout_ms.
+bool wait_readable(SOCKET s, int timeout_ms) {
+    return wait_for(s, POLLIN, timeout_ms);
+}
+
 // Waits until a non-blocking connect has completed; false on time-out or failure.
 bool wait_connected(SOCKET s, int timeout_ms) {
-    pollfd p{s, POLLOUT, 0};
-    int r;
-    do {
-        r = ::poll(&p, 1, timeout_ms);
-    } while (r < 0 && errno == EINTR);
-    if (r <= 0) {
+    if (!wait_for(s, POLLOUT, timeout_ms)) {
         return false;
     }
     // Writable also means "failed": the pending error tells which.
@@ -189,7 +189,8 @@ int dvrsession::httpRequest(const std::string& host, int port, const std::string
             break;
         }
         // Readable: this receive does not wait (the receive time-out bounds it in any case).
-        int n = recv(sock.get(), buf.data() + got, static_cast<int>(std::min<std::size_t>(cap - got, INT_MAX)), 0);
+        int n = recv(sock.get(), buf.data() + got,
+                     static_cast<int>(std::min<std::size_t>(cap - got, INT_MAX)), 0);
         if (n < 0) {
             break;
         }

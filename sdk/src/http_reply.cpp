@@ -100,15 +100,17 @@ reply_end read_chunks(std::string_view body, std::string* out) {
             if (!std::isxdigit(static_cast<unsigned char>(c))) {
                 return reply_end::unusable;
             }
-            size = size * 16 + static_cast<std::size_t>(std::isdigit(static_cast<unsigned char>(c))
-                                                            ? c - '0'
-                                                            : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+            size = size * 16 +
+                   static_cast<std::size_t>(std::isdigit(static_cast<unsigned char>(c))
+                                                ? c - '0'
+                                                : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
         }
         pos = eol + 2;
         if (size == 0) {
             // The trailer: header lines up to an empty one.
             const std::string_view rest = body.substr(pos);
-            const bool done = rest.substr(0, 2) == "\r\n" || rest.find(head_end_mark) != std::string_view::npos;
+            const bool done =
+                rest.substr(0, 2) == "\r\n" || rest.find(head_end_mark) != std::string_view::npos;
             return done ? reply_end::complete : reply_end::more;
         }
         const std::size_t have = body.size() - pos;

@@ -445,7 +445,8 @@ bool dvrsession::playbackQueueFull() {
     const int span = delivery_.span();
     // Half the queue's bytes is reading enough too: a recording whose times jump back never makes
     // the span, and frames the full queue refused would be lost.
-    return (direction == 1 ? span > limit : span < -limit) || delivery_.queuedBytes() > cfg.frame_queue_bytes / 2;
+    return (direction == 1 ? span > limit : span < -limit) ||
+           delivery_.queuedBytes() > cfg.frame_queue_bytes / 2;
 }
 
 int dvrsession::onFrame(const BYTE*, int) {
@@ -510,8 +511,8 @@ bool dvrsession::onBackupFrame(const tirvan::frame_assembler& frame) {
     return true;
 }
 
-int dvrsession::getFrame(char* rawBuffer, _sZRV_FRAME_INFO* rawInfo, char* outBuffer, _sZRV_FRAME_INFO* frameInfo,
-                         const std::atomic<int>* stopped) {
+int dvrsession::getFrame(char* rawBuffer, _sZRV_FRAME_INFO* rawInfo, char* outBuffer,
+                         _sZRV_FRAME_INFO* frameInfo, const std::atomic<int>* stopped) {
     bool live;
     bool forward;
     int speed;
@@ -521,7 +522,8 @@ int dvrsession::getFrame(char* rawBuffer, _sZRV_FRAME_INFO* rawInfo, char* outBu
         forward = direction_ != 0;
         speed = rtsp_.target().speed;
     }
-    const int result = delivery_.getFrame(rawBuffer, rawInfo, outBuffer, frameInfo, live, forward, speed, stopped);
+    const int result =
+        delivery_.getFrame(rawBuffer, rawInfo, outBuffer, frameInfo, live, forward, speed, stopped);
     if (!live) {
         signalEvent(); // the queue may have room again for a throttled playback
     }

@@ -36,6 +36,15 @@ protected:
     int connect(const char* password = "1234") {
         return tirvan_deviceConnect(nullptr, "127.0.0.1", rec.http_port(), 1, "admin", password, product, 0);
     }
+    // Connects, then gives the requests from here on these limits.
+    int connect_then_limit(int reply_timeout_ms, int request_ms) {
+        const int id = connect();
+        tirvan::settings s = tirvan::get_settings();
+        s.http_reply_timeout_ms = reply_timeout_ms;
+        s.http_request_ms = request_ms;
+        tirvan::set_settings(s);
+        return id;
+    }
     void hostile(void (*change)(sim::hostile_modes&)) {
         sim::hostile_modes m = rec.hostile();
         change(m);
@@ -77,12 +86,8 @@ TEST_F(HostileHttp, RepliesWithoutLengthOnAKeptConnectionAreReadWhole) {
 // A recorder that doles out its reply a byte at a time holds a query no longer than the request's
 // deadline, although every single byte comes well within the receive time-out.
 TEST_F(HostileHttp, ATrickledReplyEndsAtTheRequestDeadline) {
-    const int id = connect();
+    const int id = connect_then_limit(2000, 1500);
     ASSERT_GE(id, 1000);
-    tirvan::settings s = tirvan::get_settings();
-    s.http_reply_timeout_ms = 2000;
-    s.http_request_ms = 1500;
-    tirvan::set_settings(s);
     hostile([](sim::hostile_modes& m) { m.trickle_ms = 50; }); // the camera reply takes half a minute so
     const auto result = within(std::chrono::seconds(20), [id] {
         _sZRV_CAMERA_INFO info{};
@@ -94,12 +99,8 @@ TEST_F(HostileHttp, ATrickledReplyEndsAtTheRequestDeadline) {
 
 // A disconnect from another thread ends the device's queries in flight at once.
 TEST_F(HostileHttp, DisconnectEndsAQueryInFlight) {
-    const int id = connect();
+    const int id = connect_then_limit(30000, 33000);
     ASSERT_GE(id, 1000);
-    tirvan::settings s = tirvan::get_settings();
-    s.http_reply_timeout_ms = 30000;
-    s.http_request_ms = 33000;
-    tirvan::set_settings(s);
     rec.push_fault(sim::fault::stall);
     const std::size_t asked = rec.requests().size();
     auto query = std::async(std::launch::async, [id] {
@@ -130,16 +131,18 @@ TEST_F(HostileHttp, EveryFailingConnectSaysWhy) {
         const char* password;
         int reason;
     } table[] = {
-        {"refused", [](sim::recorder& r) { r.set_refusing(true); }, "127.0.0.1", 1, "1234", TIRVAN_ERR_UNREACHABLE},
-        {"no answer", [](sim::recorder& r) { r.set_standing_fault(sim::fault::stall); }, "127.0.0.1", 1, "1234",
+        {"refused", [](sim::recorder& r) { r.set_refusing(true); }, "127.0.0.1", 1, "1234",
          TIRVAN_ERR_UNREACHABLE},
+        {"no answer", [](sim::recorder& r) { r.set_standing_fault(sim::fault::stall); }, "127.0.0.1", 1,
+         "1234", TIRVAN_ERR_UNREACHABLE},
         {"closed unanswered", [](sim::recorder& r) { r.set_standing_fault(sim::fault::close_early); },
          "127.0.0.1", 1, "1234", TIRVAN_ERR_UNREACHABLE},
         {"wrong password", [](sim::recorder&) {}, "127.0.0.1", 1, "wrong", TIRVAN_ERR_PASSWORD},
         {"not the recorder's API", [](sim::recorder& r) { r.set_standing_fault(sim::fault::no_return_code); },
          "127.0.0.1", 1, "1234", TIRVAN_ERR_PROTOCOL},
         {"unknown host", [](sim::recorder&) {}, "nowhere.test", 1, "1234", TIRVAN_ERR_NOT_RESOLVED},
-        {"host text with a space", [](sim::recorder&) {}, "recorder .test", 1, "1234", TIRVAN_ERR_NOT_RESOLVED},
+        {"host text with a space", [](sim::recorder&) {}, "recorder .test", 1, "1234",
+         TIRVAN_ERR_NOT_RESOLVED},
         {"mode other than RTSP over TCP", [](sim::recorder&) {}, "127.0.0.1", 2, "1234", TIRVAN_ERR_MODE},
     };
     for (const auto& row : table) {
@@ -147,8 +150,8 @@ TEST_F(HostileHttp, EveryFailingConnectSaysWhy) {
         ASSERT_GE(connect(), 1000);
         EXPECT_EQ(tirvan_getLastError(), 0);
         row.arrange(rec);
-        const int r =
-            tirvan_deviceConnect(nullptr, row.host, rec.http_port(), row.mode, "admin", row.password, product, 0);
+        const int r = tirvan_deviceConnect(nullptr, row.host, rec.http_port(), row.mode, "admin",
+                                           row.password, product, 0);
         EXPECT_EQ(r, row.mode == 1 ? -1 : TIRVAN_ERR_MODE);
         EXPECT_EQ(tirvan_getLastError(), row.reason);
         rec.set_refusing(false);

@@ -184,18 +184,20 @@ TEST(ReplyEnd, LengthChunksOrWholeApiLinesMarkTheEnd) {
          reply_end::quiet_enough},
         {"no length, a line cut", "HTTP/1.1 200 OK\r\n\r\nreturn_code=0\r\nmaxtx=81", reply_end::more},
         {"no length, no return_code", "HTTP/1.1 200 OK\r\n\r\nmaxtx=8192\r\n", reply_end::more},
-        {"no length, return_code inside a value", "HTTP/1.1 200 OK\r\n\r\nx=return_code=0\r\n", reply_end::more},
+        {"no length, return_code inside a value", "HTTP/1.1 200 OK\r\n\r\nx=return_code=0\r\n",
+         reply_end::more},
         {"no length, nothing yet", "HTTP/1.1 200 OK\r\n\r\n", reply_end::more},
         {"no length, refused", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n\r\n",
          reply_end::quiet_enough},
         {"no body", "HTTP/1.1 204 No Content\r\n\r\n", reply_end::complete},
-        {"chunked whole", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nf\r\nreturn_code=0\r\n\r\n0\r\n\r\n",
+        {"chunked whole",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nf\r\nreturn_code=0\r\n\r\n0\r\n\r\n",
          reply_end::complete},
         {"chunked with extension and trailer",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n5;x=y\r\nab=1\n\r\n0\r\nT: 1\r\n\r\n",
          reply_end::complete},
-        {"chunked, last chunk missing", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nf\r\nreturn_code=0\r\n\r\n",
-         reply_end::more},
+        {"chunked, last chunk missing",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nf\r\nreturn_code=0\r\n\r\n", reply_end::more},
         {"chunked, a chunk cut", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nf\r\nreturn_co",
          reply_end::more},
         {"chunked, trailer cut", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nT: 1\r\n",
@@ -204,8 +206,8 @@ TEST(ReplyEnd, LengthChunksOrWholeApiLinesMarkTheEnd) {
          reply_end::unusable},
         {"chunked, size too large", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n123456789\r\n",
          reply_end::unusable},
-        {"chunked, data longer than its size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n",
-         reply_end::unusable},
+        {"chunked, data longer than its size",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n", reply_end::unusable},
     };
     for (const auto& row : table) {
         EXPECT_EQ(tirvan::reply_progress(row.seen), row.end) << row.name;
@@ -235,6 +237,7 @@ TEST(ReplyValues, ConnectReasonsFromTransportAndStatus) {
         {0, "SSH-2.0-OpenSSH\r\n", TIRVAN_ERR_PROTOCOL},
     };
     for (const auto& row : table) {
-        EXPECT_EQ(dvrsession::connectReason(row.transport, row.reply), row.reason) << row.transport << " " << row.reply;
+        EXPECT_EQ(dvrsession::connectReason(row.transport, row.reply), row.reason)
+            << row.transport << " " << row.reply;
     }
 }

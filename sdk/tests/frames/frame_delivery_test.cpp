@@ -49,6 +49,19 @@ protected:
     int get(bool live, bool forward = true, int speed = 1) {
         return d.getFrame(raw.data(), &rawInfo, out.data(), &info, live, forward, speed);
     }
+    // The first payload byte of each frame `calls` live deliveries handed to the caller (whether
+    // or not its decoding gave a picture).
+    std::string handed_live(int calls) {
+        std::string handed;
+        for (int i = 0; i < calls; ++i) {
+            raw[0] = '#';
+            get(true);
+            if (raw[0] != '#') {
+                handed += raw[0];
+            }
+        }
+        return handed;
+    }
 };
 
 TEST_F(Delivery, LiveStreamWaitsForThreeSecondsOfFrames) {
@@ -248,7 +261,8 @@ TEST_P(ClockJump, StartsANewTimeBaseInsteadOfWaitingTheJumpOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ClockJump,
-                         ::testing::Values(jump_case{"ahead_60_s", 60000, true}, jump_case{"ahead_1_h", 3600000, true},
+                         ::testing::Values(jump_case{"ahead_60_s", 60000, true},
+                                           jump_case{"ahead_1_h", 3600000, true},
                                            jump_case{"back_1_h", -3600000, true},
                                            jump_case{"backward_play_ahead_1_h", 3600000, false},
                                            jump_case{"backward_play_back_1_h", -3600000, false}),
@@ -281,15 +295,14 @@ TEST_P(LiveHold, EndsWhenTheOldestFrameWaitedTheBuffer) {
     EXPECT_EQ(handed, 21);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LiveHold,
-                         ::testing::Values(hold_case{"clock_stands", [](int) -> std::int64_t { return 1000; }},
-                                           hold_case{"clock_runs_back",
-                                                     [](int i) -> std::int64_t { return 3600000 - i * 50; }},
-                                           hold_case{"clock_went_back",
-                                                     [](int i) -> std::int64_t {
-                                                         return i < 5 ? 3600000 + i * 100 : (i - 5) * 100;
-                                                     }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, LiveHold,
+    ::testing::Values(hold_case{"clock_stands", [](int) -> std::int64_t { return 1000; }},
+                      hold_case{"clock_runs_back", [](int i) -> std::int64_t { return 3600000 - i * 50; }},
+                      hold_case{
+                          "clock_went_back",
+                          [](int i) -> std::int64_t { return i < 5 ? 3600000 + i * 100 : (i - 5) * 100; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A live queue whose times jump ahead measures itself by arrival: the jump makes neither a full
 // buffer nor a backlog, so no inter frame is dropped as late.
@@ -302,15 +315,7 @@ TEST_F(Delivery, AJumpAheadInTheQueueIsMeasuredByArrival) {
         now += 100;
     }
     // 2,000 ms of arrivals: every frame that waited 300 ms goes, each to the caller.
-    std::string copied;
-    for (int i = 0; i < 30; ++i) {
-        raw[0] = '#';
-        get(true);
-        if (raw[0] != '#') {
-            copied += raw[0];
-        }
-    }
-    EXPECT_EQ(copied, "abcdefghijklmnopqr");
+    EXPECT_EQ(handed_live(30), "abcdefghijklmnopqr");
 }
 
 // A burst of large frames cannot take more than the queue's byte bound, and a full queue hands its
@@ -351,15 +356,7 @@ TEST_F(Delivery, ABacklogOfKeyFramesIsSkippedToTheNewest) {
     now += 5000; // the caller took nothing for five seconds
     queue(0, 1000, 8, 'y');
     queue(0, 1000, 8, 'x');
-    std::string copied;
-    for (int i = 0; i < 60; ++i) {
-        raw[0] = '#';
-        get(true);
-        if (raw[0] != '#') {
-            copied += raw[0];
-        }
-    }
-    EXPECT_EQ(copied, "z"); // the late inter frames after it are dropped too
+    EXPECT_EQ(handed_live(60), "z"); // the late inter frames after it are dropped too
 }
 
 // Key frames of one channel with one time that came in one burst replace each other before anyone
@@ -381,15 +378,7 @@ TEST_F(Delivery, KeyFramesOfOneTimeInABurstAreSkippedToTheNewest) {
             queue(1, 1000, 8, static_cast<char>('a' + i));
             now += row.apart_ms;
         }
-        std::string copied;
-        for (int i = 0; i < 10; ++i) {
-            raw[0] = '#';
-            get(true);
-            if (raw[0] != '#') {
-                copied += raw[0];
-            }
-        }
-        EXPECT_EQ(copied, row.handed);
+        EXPECT_EQ(handed_live(10), row.handed);
     }
 }
 

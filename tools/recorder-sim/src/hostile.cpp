@@ -63,8 +63,8 @@ bool apply_trickle(const std::string& value, hostile_modes& m) {
 
 bool apply_flood(const std::string& count, const std::string& size, hostile_modes& m) {
     const auto n = number(count, false);
-    const auto bytes = size.empty() ? std::optional<long long>(static_cast<long long>(m.flood_size))
-                                    : number(size, false);
+    const auto bytes =
+        size.empty() ? std::optional<long long>(static_cast<long long>(m.flood_size)) : number(size, false);
     if (!n || *n < 0 || *n > max_flood || !bytes || *bytes < 64 ||
         *bytes > static_cast<long long>(max_flood_size)) {
         return false;
@@ -142,8 +142,8 @@ bool parse_hostile(const std::string& list, hostile_modes& modes) {
             ok = m.foreign_channels = true;
         } else if (key == "flood") {
             const std::size_t colon = value.find(':');
-            ok = apply_flood(value.substr(0, colon), colon == std::string::npos ? "" : value.substr(colon + 1),
-                             m);
+            ok = apply_flood(value.substr(0, colon),
+                             colon == std::string::npos ? "" : value.substr(colon + 1), m);
         }
         if (!ok) {
             return false;

@@ -312,7 +312,7 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
     std::uint32_t loop_gmt = 0;
     std::vector<std::uint32_t> loop_sequence;
     std::uint32_t loop_mask = 0; // the channels the PLAY asked for
-    hostile_clock loop_clock;     // the time the hostile personality stamps on the loop's frames
+    hostile_clock loop_clock;    // the time the hostile personality stamps on the loop's frames
     // A playback of the recordings, taken at a PLAY of the playback path, and when its next step is due.
     std::unique_ptr<playback> plan;
     clock::time_point plan_due;
@@ -351,7 +351,8 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
         if (looping && clock::now() >= due) {
             // Every channel's next frame, stamped with the stream clock of this round.
             const long long ms = loop_round * 1000 / loop->rate;
-            const std::int64_t stamp = loop_clock.stamp(static_cast<std::int64_t>(loop_gmt) * 1000 + ms, hostile_now);
+            const std::int64_t stamp =
+                loop_clock.stamp(static_cast<std::int64_t>(loop_gmt) * 1000 + ms, hostile_now);
             std::string round;
             int sent = 0;
             for (int ch = 0; ch < loop->channels; ++ch) {

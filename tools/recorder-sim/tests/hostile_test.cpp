@@ -53,9 +53,10 @@ TEST(HostileModes, ConsoleCommandsChangeTheRunningModes) {
     const struct {
         const char* line;
         bool accepted;
-    } steps[] = {{"clock +60", true},  {"clock -30", true},      {"clock stand", true}, {"trickle 5", true},
-                 {"keepopen on", true}, {"foreign on", true},    {"flood 3 1000", true}, {"clock", false},
-                 {"foreign maybe", false}, {"trickle 5 6", false}, {"live motion=1", false}};
+    } steps[] = {{"clock +60", true},    {"clock -30", true},     {"clock stand", true},
+                 {"trickle 5", true},    {"keepopen on", true},   {"foreign on", true},
+                 {"flood 3 1000", true}, {"clock", false},        {"foreign maybe", false},
+                 {"trickle 5 6", false}, {"live motion=1", false}};
     for (const auto& s : steps) {
         EXPECT_EQ(sim::hostile_command(s.line, m), s.accepted) << s.line;
     }
@@ -90,7 +91,8 @@ TEST(HostileModes, KeptConnectionRepliesLoseTheirLengthAndTheirClose) {
     sim::hostile_modes m;
     EXPECT_EQ(sim::hostile_reply(reply, m), reply);
     m.keep_open = true;
-    EXPECT_EQ(sim::hostile_reply(reply, m), "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nreturn_code=0\r\n");
+    EXPECT_EQ(sim::hostile_reply(reply, m),
+              "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nreturn_code=0\r\n");
 }
 
 TEST(HostileModes, ForeignMessagesAreWholeInterleavedMessagesOnChannelsAboveThree) {
@@ -102,7 +104,8 @@ TEST(HostileModes, ForeignMessagesAreWholeInterleavedMessagesOnChannelsAboveThre
         ASSERT_GE(bytes.size() - at, 4u);
         EXPECT_EQ(bytes[at], '$');
         EXPECT_GE(static_cast<unsigned char>(bytes[at + 1]), 4);
-        const std::size_t length = static_cast<unsigned char>(bytes[at + 2]) << 8 | static_cast<unsigned char>(bytes[at + 3]);
+        const std::size_t length =
+            static_cast<unsigned char>(bytes[at + 2]) << 8 | static_cast<unsigned char>(bytes[at + 3]);
         ASSERT_LE(at + 4 + length, bytes.size());
         const std::string payload = bytes.substr(at + 4, length);
         reply_like = reply_like || payload[0] == 'R';
@@ -127,7 +130,8 @@ TEST(HostileModes, AFloodFrameIsOneWholeKeyFrameOfTheAskedSize) {
         ASSERT_GE(bytes.size() - at, 4u);
         ASSERT_EQ(bytes[at], '$');
         EXPECT_EQ(bytes[at + 1], 0);
-        const std::size_t length = static_cast<unsigned char>(bytes[at + 2]) << 8 | static_cast<unsigned char>(bytes[at + 3]);
+        const std::size_t length =
+            static_cast<unsigned char>(bytes[at + 2]) << 8 | static_cast<unsigned char>(bytes[at + 3]);
         ASSERT_GE(length, 12u);
         EXPECT_FALSE(marker) << "a packet after the frame's last";
         marker = (static_cast<unsigned char>(bytes[at + 5]) & 0x80) != 0;
