@@ -1,6 +1,7 @@
 // Feeds arbitrary recorder replies to the HTTP reply parsers, and to the RTSP handshake as the
 // transcript of a recorder's replies.
 #include "dvrsession.h"
+#include "http_reply.h"
 #include "rtsp_handshake.h"
 
 #include <cstddef>
@@ -19,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     _sNETWORK_SETUP block;
     dvrsession::parseNetworkSetup(reply, block);
     dvrsession::replyInt(reply, "timezone=");
+    // Where the reply read so far stands, its chunks joined, and a connect's reason from it.
+    tirvan::reply_progress(reply);
+    tirvan::reply_text(reply);
+    dvrsession::connectReason(0, reply);
 
     // The query parsers; the first byte picks the count the caller asked for.
     int asked = size > 0 ? static_cast<int>(data[0]) - 8 : 1;

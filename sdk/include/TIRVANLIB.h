@@ -34,6 +34,13 @@ constexpr int TIRVAN_ERR_HTTP_CONNECT = 1039;
 constexpr int TIRVAN_ERR_MODE = 1040;
 constexpr int TIRVAN_ERR_MAX_CLIENT = 1007;
 constexpr int TIRVAN_ERR_NOT_RESOLVED = 1008;
+// Why tirvan_deviceConnect failed, as tirvan_getLastError reads it: the codes the suite's MPEG-4
+// recorder library gives the same causes (TIRVAN_ERR_NOT_RESOLVED and TIRVAN_ERR_MODE as above).
+constexpr int TIRVAN_ERR_FAILED = 1;         // an argument that cannot be a recorder's
+constexpr int TIRVAN_ERR_UNREACHABLE = 1002; // no connection, or no whole answer in time (worth a retry)
+constexpr int TIRVAN_ERR_PASSWORD = 1005;    // the recorder refused the user id or password (HTTP 401)
+constexpr int TIRVAN_ERR_REFUSED = 1006;     // the recorder refused the account (HTTP 403)
+constexpr int TIRVAN_ERR_PROTOCOL = 1009;    // an answer that is not the recorder API's network setup
 
 // The smallest buffers tirvan_getFrame writes into: the raw buffer takes the largest frame
 // payload, the picture buffer the largest picture (704 x 576, planar 4:2:0) or an audio payload.
@@ -251,6 +258,9 @@ extern int nTIRVANLIB;
 int tirvan_deviceConnect(HWND notifyWindow, const char* host, long port, int mode, const char* user,
                          const char* password, ZRV_PRODUCT_CODE product, int unused);
 int tirvan_deviceDisconnect(int id);
+// The calling thread's code of its last tirvan_deviceConnect: 0 after a connect that succeeded,
+// else one of the TIRVAN_ERR_ codes above.
+int tirvan_getLastError();
 int tirvan_getDvrVersion(int id, long* productCode, unsigned short* version);
 int tirvan_getTimezone(int id, _sZRV_TIMEZONE& out);
 int tirvan_isStreaming(int id);

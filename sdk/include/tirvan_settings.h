@@ -10,8 +10,13 @@
 namespace tirvan {
 
 struct settings {
-    int http_connect_timeout_ms = 3000;  // wait for the recorder's web server to accept
-    int http_reply_timeout_ms = 30000;   // receive and send time-out of an HTTP exchange
+    int http_connect_timeout_ms = 3000; // wait for the recorder's web server to accept
+    int http_reply_timeout_ms = 30000;  // receive and send time-out of an HTTP exchange
+    int http_request_ms = 33000;        // a whole HTTP exchange, from the connect to the reply's end
+    // A reply without a length on a connection the recorder keeps open ends when its head and whole
+    // lines holding return_code came (any head for a status other than 2xx) and this long passed
+    // without another byte.
+    int http_quiet_ms = 1000;
     std::size_t http_reply_size = 10024; // reply buffer; at most this less one byte is kept
     int live_status_poll_ms = 2000;      // pause of the live-status poll thread between queries
     int event_log_poll_ms = 1000;        // pause of the event-log poll thread before each query
@@ -19,7 +24,12 @@ struct settings {
     int rtsp_connect_timeout_ms = 30000; // one connect attempt to the RTSP port
     int live_buffer_ms = 3000;           // live frames are held back until the queue spans this
     int late_drop_ms = 4000;             // a live queue longer than this drops inter frames
-    int playback_queue_ms = 4000;        // a playback stream is not read while its queue spans more
+    // A step of a channel's frame times longer than this (after the speed), forward or back, is a
+    // jump of the recorder's clock or a gap in a recording: the channel's pacing starts again at that
+    // frame instead of waiting the step out. No pacing wait lasts longer.
+    int pace_gap_ms = 5000;
+    std::size_t frame_queue_bytes = 32u << 20; // frames a session holds for delivery, in bytes
+    int playback_queue_ms = 4000;              // a playback stream is not read while its queue spans more
 };
 
 settings get_settings();

@@ -16,16 +16,16 @@ NORVANE_TIRVAN::~NORVANE_TIRVAN() {
 }
 
 int NORVANE_TIRVAN::CreateSession(HWND window, const std::string& host, int port, const std::string& user,
-                                  const std::string& password, int product) {
+                                  const std::string& password, int product, int* reason) {
     win::trace("[RECONNECT] NORVANE_TIRVAN::CreateSession() %s\n", host.c_str());
     win::trace("[RECONNECT] NORVANE_TIRVAN::CreateSession() nProductcode = %d\n", product);
     auto session = std::make_shared<dvrsession>();
     session->setWindow(window);
     session->setTransportMode(1);
 
-    int rc = session->queryNetworkSetup(host, port, user, password);
+    int rc = session->queryNetworkSetup(host, port, user, password, reason);
     if (rc != 0) {
-        rc = session->queryNetworkSetup(host, port, user, password);
+        rc = session->queryNetworkSetup(host, port, user, password, reason);
     }
     win::trace("[RECONNECT] NORVANE_TIRVAN::CreateSession() GetDeviceNetworkInfo return = %d\n", rc);
     if (rc != 0) {
@@ -56,6 +56,9 @@ int NORVANE_TIRVAN::CreateSession(HWND window, const std::string& host, int port
         table_.push_back(entry);
     }
     win::trace("[RECONNECT] NORVANE_TIRVAN::CreateSession() Create ok deviceID= %d\n", id);
+    if (reason != nullptr) {
+        *reason = 0;
+    }
     return id;
 }
 
@@ -74,11 +77,13 @@ int NORVANE_TIRVAN::DeleteSession(int id) {
     }
     // The slots the caller took through the decoding exports go with the device.
     tirvan::norvane_decode_release(tirvan::device_decode_owner(id));
-    // The poll threads end and the stream is torn down outside the table lock; the session object
-    // ends when the last call using it returns.
+    // Queries in flight end now, whichever thread waits on them; the poll threads end and the
+    // stream is torn down outside the table lock; the session object ends when the last call using
+    // it returns.
+    entry->session->cancelRequests();
     entry->session->stopNotify();
     {
-        std::lock_guard<std::mutex> guard(entry->session->streamLock());
+        auto guard = entry->session->lockForStop();
         entry->session->teardown();
     }
     entry.reset();
@@ -116,8 +121,11 @@ void NORVANE_TIRVAN::removeAll() {
         gone.swap(table_);
     }
     for (auto& e : gone) {
+        e->session->cancelRequests();
+    }
+    for (auto& e : gone) {
         e->session->stopNotify();
-        std::lock_guard<std::mutex> guard(e->session->streamLock());
+        auto guard = e->session->lockForStop();
         e->session->teardown();
     }
     gone.clear();

@@ -24,9 +24,9 @@ class NORVANE_TIRVAN {
 public:
     static NORVANE_TIRVAN& instance();
 
-    // Connect worker: the new device id, or -1.
+    // Connect worker: the new device id, or -1 with why in `reason` (a TIRVAN_ERR_ code).
     int CreateSession(HWND window, const std::string& host, int port, const std::string& user,
-                      const std::string& password, int product);
+                      const std::string& password, int product, int* reason = nullptr);
     // 0, or 1 for an unknown id.
     int DeleteSession(int id);
     std::shared_ptr<dvrDeviceEntry> FindDevice(int id);

@@ -5,6 +5,7 @@
 #include "TIRVANLIB.h"
 #include "frame_assembly.h"
 #include "frame_delivery.h"
+#include "http_cancel.h"
 #include "search_backup.h"
 #include "notify_poll.h"
 #include "rtsp_handshake.h"
@@ -57,9 +58,11 @@ public:
     // One HTTP/1.1 exchange on its own connection: 0 with the reply (status line, headers and
     // body) in `reply`; 1 bad method or socket set-up; -2 host not resolved; 1039 connect or send
     // failed; 1024 nothing (or an incomplete reply) received.
+    // The exchange ends by the request deadline, and at once when `cancel` (or the calling thread's
+    // token) is cancelled.
     static int httpRequest(const std::string& host, int port, const std::string& user,
                            const std::string& password, const std::string& path, int method,
-                           const std::string& body, std::string& reply);
+                           const std::string& body, std::string& reply, http_cancel* cancel = nullptr);
 
     // The request bytes httpRequest sends.
     static std::string buildRequest(const std::string& host, const std::string& user,
@@ -80,8 +83,11 @@ public:
     static bool parseNetworkSetup(std::string_view reply, _sNETWORK_SETUP& block);
 
     // Queries. Each sends one POST to the CGI program and answers 0 on success.
+    // On failure `reason` (when given) receives why, as a TIRVAN_ERR_ code of a failed connect.
     int queryNetworkSetup(const std::string& host, int port, const std::string& user,
-                          const std::string& password);
+                          const std::string& password, int* reason = nullptr);
+    // Why a network-setup query failed: its transport result and the reply it got.
+    static int connectReason(int transport, std::string_view reply);
     int queryDateTime(_sZRV_DATETIME_FORMAT* format);
     // The date-time query where nothing waits for its answer (connect, stream starts): a recorder
     // that does not answer leaves the zone and DST flag as they were, and the trace says so.
@@ -168,6 +174,10 @@ public:
 
     // Serialises the stream starts and stops of this device.
     std::mutex& streamLock() { return stream_lock_; }
+    // The device's lock for a stop or a disconnect, taken at once whatever the recorder does: a
+    // stream start (connect or handshake) or channel-mask change under way on another thread is
+    // ended first and fails.
+    std::unique_lock<std::mutex> lockForStop();
     std::string path() const;
     tirvan::rtsp_step step() const;
     bool isRunning() const { return running_ && !receive_ended_; }
@@ -175,6 +185,9 @@ public:
 
     // POST of `body` to the recorder's address and HTTP port with the session's credentials.
     int request(const std::string& body, std::string& reply) const;
+    // Ends every request of the session in flight, from any thread, and fails every later one at
+    // once: the session is being disconnected.
+    void cancelRequests() { requests_cancel_.cancel(); }
 
     void setWindow(HWND window) { window_ = window; }
     HWND window() const { return window_; }
@@ -201,7 +214,9 @@ public:
     // Frame queue and delivery: the worker behind tirvan_getFrame.
     tirvan::frame_delivery& delivery() { return delivery_; }
     void allocDecoderSlots() { delivery_.allocDecoderSlots(); }
-    int getFrame(char* rawBuffer, _sZRV_FRAME_INFO* rawInfo, char* outBuffer, _sZRV_FRAME_INFO* frameInfo);
+    // A pacing wait ends at once when `stopped` (the device's stop flag) becomes non-zero.
+    int getFrame(char* rawBuffer, _sZRV_FRAME_INFO* rawInfo, char* outBuffer, _sZRV_FRAME_INFO* frameInfo,
+                 const std::atomic<int>* stopped = nullptr);
     // The frame hook: every completed frame of a live or playback stream as one block (record,
     // then payload) while the record hook is on. A recording session stores them.
     virtual int onFrame(const BYTE* block, int length);
@@ -212,6 +227,8 @@ public:
 
 private:
     int connect(const std::string& address, int rtspPort, const char* path, bool live);
+    // Waits for a non-blocking connect to complete: false after timeout_ms, or at once on a stop.
+    bool connect_completes(SOCKET s, int timeout_ms);
     // The handshake on the connected socket: 0 playing, else the negative code of connectLive.
     int handshake();
     void receiveLoop();
@@ -239,6 +256,7 @@ private:
     std::string address_; // under state_lock_: each stream's connect stores its own
     std::string user_;
     std::string password_;
+    mutable http_cancel requests_cancel_; // every request of the session, whichever thread runs it
 
     // Rewritten by the date-time query from any thread; -1 until known.
     std::atomic<std::int16_t> timezone_{-1};
@@ -249,7 +267,8 @@ private:
     mutable std::mutex system_lock_; // guards system_
     _sZRV_SYSTEM_INFO system_{};
 
-    std::mutex stream_lock_; // serialises stream starts and stops of the device
+    std::mutex stream_lock_;               // serialises stream starts and stops of the device
+    std::atomic<bool> abort_start_{false}; // a stop waits for the lock: the start under way gives up
 
     mutable std::mutex state_lock_; // guards the RTSP client (texts, CSeq, step, playback parameters)
     tirvan::rtsp_client rtsp_;

@@ -50,6 +50,9 @@ private:
 
 library_state state;
 
+// Why the calling thread's last connect failed (0 when it succeeded).
+thread_local int last_connect_error = 0;
+
 // Host texts go into request lines and headers: no control characters, no spaces.
 bool valid_host(const char* host) {
     if (host == nullptr) {
@@ -99,15 +102,27 @@ int tirvan_uninitialize() {
 int tirvan_deviceConnect(HWND notifyWindow, const char* host, long port, int mode, const char* user,
                          const char* password, ZRV_PRODUCT_CODE product, int) {
     if (mode != 1) {
+        last_connect_error = TIRVAN_ERR_MODE;
         return TIRVAN_ERR_MODE;
     }
-    if (!valid_host(host) || user == nullptr || password == nullptr || port <= 0 || port > 65535) {
+    if (!valid_host(host)) {
+        last_connect_error = TIRVAN_ERR_NOT_RESOLVED; // no name lookup could find it
         return -1;
     }
+    if (user == nullptr || password == nullptr || port <= 0 || port > 65535) {
+        last_connect_error = TIRVAN_ERR_FAILED;
+        return -1;
+    }
+    last_connect_error = TIRVAN_ERR_FAILED; // kept when the worker throws
     return guarded(-1, [&] {
         return NORVANE_TIRVAN::instance().CreateSession(notifyWindow, host, static_cast<int>(port), user,
-                                                        password, static_cast<int>(product));
+                                                        password, static_cast<int>(product),
+                                                        &last_connect_error);
     });
+}
+
+int tirvan_getLastError() {
+    return last_connect_error;
 }
 
 int tirvan_deviceDisconnect(int id) {
@@ -213,7 +228,10 @@ int tirvan_playStop(int id) {
         if (!entry) {
             return 1;
         }
-        std::lock_guard<std::mutex> guard(entry->session->streamLock());
+        // Set before the device's lock: a delivery waiting on the stream's clock ends now. Set
+        // again under it, as a start that held the lock cleared it.
+        entry->stop = 1;
+        auto guard = entry->session->lockForStop();
         entry->stop = 1;
         entry->session->stopStream();
         return 0;
@@ -226,7 +244,8 @@ int tirvan_playStop(int id, int) {
         if (!entry) {
             return 1;
         }
-        std::lock_guard<std::mutex> guard(entry->session->streamLock());
+        entry->stop = 1; // as above
+        auto guard = entry->session->lockForStop();
         entry->stop = 1;
         entry->session->setQueueing(false);
         entry->session->teardown();
@@ -304,7 +323,7 @@ int tirvan_stopBackup(int id) {
         }
         dvrsession& session = *entry->session;
         {
-            std::lock_guard<std::mutex> guard(session.streamLock());
+            auto guard = session.lockForStop();
             session.teardown();
         }
         session.backupWriter().finish();

@@ -15,10 +15,8 @@ stream_unit read_stream_unit(const stream_reader& read, BYTE* packet, std::size_
         if (read(3, reinterpret_cast<char*>(prefix)) != 3) {
             return stream_unit::end;
         }
-        if (prefix[0] >= 4) {
-            // No channel of ours: resynchronise on the bytes that follow.
-            return stream_unit::skipped;
-        }
+        // Every interleaved message is framed by its length, whatever its channel: the payload of
+        // one we did not set up is read and dropped, never taken for the start of a reply.
         const int size = prefix[1] << 8 | prefix[2];
         if (size > 0 && read(size, reinterpret_cast<char*>(packet)) != size) {
             return stream_unit::end;

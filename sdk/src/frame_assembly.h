@@ -22,7 +22,7 @@ using stream_reader = std::function<int(int count, char* buffer)>;
 
 enum class stream_unit {
     media,    // an RTP packet of channel 0 in the packet buffer
-    other,    // a message of channels 1 to 3, read and dropped
+    other,    // a message of any channel but 0, read and dropped
     reply,    // an RTSP reply head
     skipped,  // bytes that start nothing known: skipped up to the next message
     overlong, // a reply head that never ended: the stream cannot be trusted any more

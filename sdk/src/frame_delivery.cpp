@@ -2,6 +2,7 @@
 
 #include "tirvan_settings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -37,8 +38,16 @@ int frame_delivery::queueFrame(const _sZRV_FRAME_HEADER& header, const BYTE* pay
         if (header.payload_size > 0) {
             block.insert(block.end(), payload, payload + header.payload_size);
         }
-        queue_long_ = queue_.span() > get_settings().late_drop_ms;
-        return queue_.push(std::move(block), clock_.now());
+        const settings cfg = get_settings();
+        const std::uint32_t now = clock_.now();
+        queue_.setLimits(cfg.frame_queue_bytes, cfg.pace_gap_ms);
+        queue_long_ = late(queue_.look(), now, cfg);
+        const int stored = queue_.push(std::move(block), now);
+        const std::size_t bytes = queue_.bytes();
+        std::size_t peak = peak_bytes_;
+        while (bytes > peak && !peak_bytes_.compare_exchange_weak(peak, bytes)) {
+        }
+        return stored;
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -47,19 +56,77 @@ int frame_delivery::queueFrame(const _sZRV_FRAME_HEADER& header, const BYTE* pay
 void frame_delivery::reset() {
     queue_.clear();
     queue_long_ = false;
-    stopping_ = true; // a delivery still waiting on the old stream's clock gives up
+    abortWaits(); // a delivery still waiting on the old stream's clock gives up
     std::lock_guard<std::mutex> guard(delivery_lock_);
-    stopping_ = false;
     for (int c = 0; c < channel_count; ++c) {
         resetPacing(c);
     }
+    skip_to_key_.fill(false);
+    peak_bytes_ = 0;
+    decodes_ = 0;
+    key_decodes_ = 0;
 }
 
-void frame_delivery::clear(bool abort_wait) {
-    if (abort_wait) {
-        stopping_ = true;
-    }
+void frame_delivery::clear() {
+    abortWaits();
     queue_.clear();
+}
+
+namespace {
+
+// Over half its bytes, or refusing frames: the queue is filling faster than anyone takes from it,
+// and stays so while a burst lasts (a single refused push would let it look short again at once).
+bool filling(const dvrFrameQueue::status& q, const settings& cfg) {
+    return q.full || q.bytes > cfg.frame_queue_bytes / 2;
+}
+
+} // namespace
+
+bool frame_delivery::liveReady(const dvrFrameQueue::status& q, std::uint32_t now, const settings& cfg) {
+    if (q.blocks == 0) {
+        return false;
+    }
+    const int span = q.jumped ? q.arrival_span : q.frame_span;
+    const auto waited = static_cast<std::int32_t>(now - q.oldest_arrival);
+    return span >= cfg.live_buffer_ms || waited >= cfg.live_buffer_ms || filling(q, cfg);
+}
+
+bool frame_delivery::late(const dvrFrameQueue::status& q, std::uint32_t now, const settings& cfg) {
+    if (q.blocks == 0) {
+        return false;
+    }
+    const int span = q.jumped ? q.arrival_span : q.frame_span;
+    const auto waited = static_cast<std::int32_t>(now - q.oldest_arrival);
+    return span > cfg.late_drop_ms || waited > cfg.late_drop_ms || filling(q, cfg);
+}
+
+bool frame_delivery::skipUnseen(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival) {
+    const int ch = rec.channel;
+    if (ch >= channel_count) {
+        return false;
+    }
+    const bool key = rec.frame_kind == kind_key || rec.frame_kind == kind_reference;
+    if (queue_long_ && rec.frame_kind == kind_inter) {
+        return true;
+    }
+    if (key) {
+        // Behind, a later key frame of the channel replaces this one before anyone sees it; and so
+        // does the channel's next frame when it is a key frame of no later time that came in the
+        // same burst (a flood of key frames with one time). So would everything decoded from it.
+        dvrFrameQueue::next_frame next;
+        const bool replaced =
+            (queue_long_ && queue_.keyFrames(ch) > 0) ||
+            (queue_.nextOf(ch, next) && next.kind == kind_key && next.time <= frame_time_ms(rec) &&
+             static_cast<std::int32_t>(next.arrival - arrival) < burst_ms);
+        if (replaced) {
+            skip_to_key_[ch] = true;
+            return true;
+        }
+    }
+    if (key) {
+        skip_to_key_[ch] = false;
+    }
+    return skip_to_key_[ch] && rec.frame_kind == kind_inter;
 }
 
 void frame_delivery::resetPacing(int channel) {
@@ -88,6 +155,15 @@ bool frame_delivery::paceFrame(int channel, std::int64_t ts, bool forward, int s
     }
     pacing& p = pacing_[channel];
     const std::uint32_t now = clock_.now();
+    if (speed < 1) {
+        speed = 1;
+    }
+    const std::int64_t step = (forward ? ts - p.last_timestamp : p.last_timestamp - ts) / speed;
+    const int gap = std::max(get_settings().pace_gap_ms, 0);
+    if (!p.first && (step > gap || step < -static_cast<std::int64_t>(gap))) {
+        // The recorder's clock jumped (or the recording has a gap): a new time base from here.
+        p.first = true;
+    }
     if (p.first) {
         p.first_timestamp = p.last_timestamp = ts;
         // An arrival after now (a clock that went back) starts the base now.
@@ -95,9 +171,6 @@ bool frame_delivery::paceFrame(int channel, std::int64_t ts, bool forward, int s
         p.last_release = now;
         p.first = false;
         return true;
-    }
-    if (speed < 1) {
-        speed = 1;
     }
     const std::int64_t due_media = p.first_timestamp + static_cast<std::uint32_t>(now - p.base_clock);
     const auto since_release = static_cast<std::int32_t>(now - p.last_release);
@@ -123,9 +196,11 @@ bool frame_delivery::paceFrame(int channel, std::int64_t ts, bool forward, int s
 }
 
 int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _sZRV_FRAME_INFO* frameInfo,
-                             bool live, bool forward, int speed) {
+                             bool live, bool forward, int speed, const std::atomic<int>* stopped) {
+    // Taken before anything else, so a stop from here on ends a wait below.
+    const std::uint64_t aborts = aborts_;
     const settings cfg = get_settings();
-    if (live && queue_.span() < cfg.live_buffer_ms) {
+    if (live && !liveReady(queue_.look(), clock_.now(), cfg)) {
         return -1;
     }
     std::lock_guard<std::mutex> guard(delivery_lock_);
@@ -139,7 +214,7 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
     if (payload != rec.payload_size || payload > TIRVAN_RAW_BUFFER_SIZE) {
         return -1;
     }
-    if (live && queue_long_ && rec.frame_kind == kind_inter) {
+    if (live && skipUnseen(rec, arrival)) {
         return -1;
     }
     // The payload is used where the queue's block holds it, until the next pop.
@@ -205,14 +280,25 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
     option.codec_type = 0;
 
     const std::int64_t ts = (static_cast<std::int64_t>(rec.gmt_time) * 200 + rec.count_5ms) * 5;
+    const std::uint32_t wait_start = clock_.now();
     while (!paceFrame(ch, ts, forward, speed, arrival)) {
-        if (stopping_) {
+        if (aborts_ != aborts || (stopped != nullptr && *stopped != 0)) {
             return -1;
+        }
+        if (static_cast<std::int32_t>(clock_.now() - wait_start) >= cfg.pace_gap_ms) {
+            // Never held longer than a jump would be: the channel's time base starts again here.
+            resetPacing(ch);
+            paceFrame(ch, ts, forward, speed);
+            break;
         }
         clock_.sleep_1ms();
     }
     if (out == nullptr || raw == nullptr) {
         return -1;
+    }
+    ++decodes_;
+    if (kind == kind_key) {
+        ++key_decodes_;
     }
     if (decoders_.decode(ch, option, data, reinterpret_cast<unsigned char*>(out),
                          TIRVAN_PICTURE_BUFFER_SIZE) != decode_picture) {

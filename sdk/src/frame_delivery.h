@@ -4,6 +4,7 @@
 
 #include "frame_queue.h"
 #include "frame_info.h"
+#include "tirvan_settings.h"
 
 #include "tirvan/decode_slots.h"
 
@@ -39,17 +40,26 @@ public:
     int queueFrame(const _sZRV_FRAME_HEADER& header, const BYTE* payload, int zone, int dst);
     int span() const { return queue_.span(); }
     std::size_t queued() const { return queue_.size(); }
+    std::size_t queuedBytes() const { return queue_.bytes(); }
+    // The most bytes queued at once since the stream started.
+    std::size_t peakBytes() const { return peak_bytes_; }
+    // Frames, and key frames, handed to the decoder since the stream started.
+    long long decodes() const { return decodes_; }
+    long long keyDecodes() const { return key_decodes_; }
 
-    // A new stream: queue emptied, queue-long flag and pacing reset.
+    // A new stream: queue emptied, queue-long flag and pacing reset; a wait under way gives up.
     void reset();
-    // A stop: the queue emptied; a teardown also gives up a pacing wait under way.
-    void clear(bool abort_wait = false);
+    // A stop or teardown: the queue emptied and a wait under way given up.
+    void clear();
+    // Gives up a wait under way, at once and from any thread; what is queued stays.
+    void abortWaits() { ++aborts_; }
 
     // One frame per call: the picture or audio size (above 0), 0 for a control frame, -1 when
     // nothing was delivered. Never writes more than TIRVAN_RAW_BUFFER_SIZE into raw and
-    // TIRVAN_PICTURE_BUFFER_SIZE into out.
+    // TIRVAN_PICTURE_BUFFER_SIZE into out. A pacing wait lasts at most the pacing gap and ends at
+    // once when `stopped` becomes non-zero or the stream is stopped, reset or torn down.
     int getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _sZRV_FRAME_INFO* frameInfo, bool live,
-                 bool forward, int speed);
+                 bool forward, int speed, const std::atomic<int>* stopped = nullptr);
     // True when the frame is due now. A channel's time base starts at the clock its first frame
     // came in (`arrival`), so frames that waited in the queue before that frame was delivered are
     // behind and go at once instead of keeping the wait as a lasting delay. Without an arrival the
@@ -70,12 +80,29 @@ private:
         std::int64_t first_timestamp = 0;
     };
 
+    // Live frames are handed out once the queue holds the live buffer, or its oldest frame waited
+    // that long (a clock that stands or went back never makes the span), or it fills up.
+    static bool liveReady(const dvrFrameQueue::status& q, std::uint32_t now, const settings& cfg);
+    // Behind: more than the late drop queued by frame time (by arrival where the times jump) or by
+    // the oldest frame's wait, or a queue filling up.
+    static bool late(const dvrFrameQueue::status& q, std::uint32_t now, const settings& cfg);
+    // A live frame nobody will see: a late inter frame, or a key frame that a later key frame of its
+    // channel replaces at once (with the frames that depend on it).
+    bool skipUnseen(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival);
+    // Frames of one channel that came in within this of each other came in one burst: no recorder
+    // sends a channel's pictures this fast.
+    static constexpr std::int32_t burst_ms = 10;
+
     delivery_clock clock_;
     dvrFrameQueue queue_;
     std::atomic<bool> queue_long_{false};
-    std::atomic<bool> stopping_{false};
+    std::atomic<std::uint64_t> aborts_{0}; // raised to give up waits under way
+    std::atomic<std::size_t> peak_bytes_{0};
+    std::atomic<long long> decodes_{0};
+    std::atomic<long long> key_decodes_{0};
     std::mutex delivery_lock_; // held from a pop to the return: the popped block, pacing, sequence, decoders
     std::vector<BYTE> block_;
+    std::array<bool, channel_count> skip_to_key_{}; // a key frame of the channel was skipped
     std::array<std::int32_t, channel_count> sequence_;
     std::array<decode_option, channel_count> options_{};
     std::array<pacing, channel_count> pacing_{};

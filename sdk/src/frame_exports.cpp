@@ -14,7 +14,7 @@ int tirvan_getFrame(int id, _sZRV_FRAME_INFO* rawInfo, char* rawBuffer, _sZRV_FR
         if (!entry || entry->stop != 0) {
             return 1;
         }
-        return entry->session->getFrame(rawBuffer, rawInfo, outBuffer, frameInfo) >= 0 ? 0 : 1;
+        return entry->session->getFrame(rawBuffer, rawInfo, outBuffer, frameInfo, &entry->stop) >= 0 ? 0 : 1;
     });
 }
 

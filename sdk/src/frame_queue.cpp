@@ -2,6 +2,7 @@
 
 #include "frame_info.h"
 
+#include <algorithm>
 #include <new>
 
 int dvrFrameQueue::push(const BYTE* block, std::size_t length) {
@@ -34,13 +35,31 @@ int dvrFrameQueue::push(std::vector<BYTE>&& block, std::uint32_t arrival) {
     }
 }
 
+void dvrFrameQueue::setLimits(std::size_t byte_limit, int jump_ms) {
+    std::lock_guard<std::mutex> guard(lock_);
+    byte_limit_ = byte_limit;
+    jump_ms_ = jump_ms;
+}
+
 int dvrFrameQueue::insertLocked(entry&& e) {
-    if (blocks_.size() > limit_) {
+    if (blocks_.size() > limit_ || e.block.size() > byte_limit_ - std::min(bytes_, byte_limit_)) {
+        refused_ = true;
         return 0;
+    }
+    const std::int64_t t = tirvan::frame_time_ms(e.block.data());
+    const std::int64_t step = t - last_time_;
+    e.jump =
+        have_last_ && !blocks_.empty() && (step > jump_ms_ || step < -static_cast<std::int64_t>(jump_ms_));
+    have_last_ = true;
+    last_time_ = t;
+    bytes_ += e.block.size();
+    jumps_ += e.jump ? 1 : 0;
+    const BYTE channel = e.block[0];
+    if (e.block[1] == tirvan::kind_key && channel < channel_count) {
+        ++keys_[channel];
     }
     auto at = blocks_.end();
     if (e.block[1] == tirvan::kind_audio) {
-        const std::int64_t t = tirvan::frame_time_ms(e.block.data());
         for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
             if (tirvan::frame_time_ms(it->block.data()) >= t) {
                 if (it != blocks_.begin()) {
@@ -62,9 +81,16 @@ int dvrFrameQueue::pop(std::vector<BYTE>& buffer, std::uint32_t* arrival) {
     if (arrival != nullptr) {
         *arrival = blocks_.front().arrival;
     }
+    removedLocked(blocks_.front());
     buffer.swap(blocks_.front().block);
     std::vector<BYTE> old = std::move(blocks_.front().block);
     blocks_.pop_front();
+    refused_ = false;
+    if (!blocks_.empty() && blocks_.front().jump) {
+        // The times jump at the oldest block: from it on they run on again.
+        blocks_.front().jump = false;
+        --jumps_;
+    }
     if (old.capacity() > 0 && old.capacity() <= spare_capacity && spares_.size() < spare_count) {
         old.clear();
         try {
@@ -99,12 +125,63 @@ int dvrFrameQueue::span() const {
     return spanLocked();
 }
 
+void dvrFrameQueue::removedLocked(const entry& e) {
+    bytes_ -= e.block.size();
+    const BYTE channel = e.block[0];
+    if (e.block[1] == tirvan::kind_key && channel < channel_count) {
+        --keys_[channel];
+    }
+}
+
 void dvrFrameQueue::clear() {
     std::lock_guard<std::mutex> guard(lock_);
     blocks_.clear();
+    bytes_ = 0;
+    jumps_ = 0;
+    refused_ = false;
+    have_last_ = false;
+    keys_.fill(0);
 }
 
 std::size_t dvrFrameQueue::size() const {
     std::lock_guard<std::mutex> guard(lock_);
     return blocks_.size();
+}
+
+std::size_t dvrFrameQueue::bytes() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return bytes_;
+}
+
+int dvrFrameQueue::keyFrames(int channel) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return channel >= 0 && channel < channel_count ? keys_[channel] : 0;
+}
+
+bool dvrFrameQueue::nextOf(int channel, next_frame& next) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const entry& e : blocks_) {
+        if (e.block[0] == channel) {
+            next.kind = e.block[1];
+            next.time = tirvan::frame_time_ms(e.block.data());
+            next.arrival = e.arrival;
+            return true;
+        }
+    }
+    return false;
+}
+
+dvrFrameQueue::status dvrFrameQueue::look() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    status s;
+    s.blocks = blocks_.size();
+    s.bytes = bytes_;
+    s.frame_span = spanLocked();
+    s.jumped = jumps_ > 0;
+    s.full = refused_;
+    if (!blocks_.empty()) {
+        s.oldest_arrival = blocks_.front().arrival;
+        s.arrival_span = static_cast<std::int32_t>(blocks_.back().arrival - blocks_.front().arrival);
+    }
+    return s;
 }

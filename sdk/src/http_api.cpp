@@ -1,15 +1,19 @@
 #include "dvrsession.h"
 
 #include "http_cancel.h"
+#include "http_reply.h"
 #include "tirvan_settings.h"
 
 #include "win/winsock.h"
 
 #include <openssl/evp.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -49,50 +53,33 @@ std::string server_name(const std::string& host) {
     return host.substr(0, host.find_first_of(":/?#"));
 }
 
-bool iequals_prefix(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i]))) {
-            return false;
-        }
-    }
-    return true;
+using request_clock = std::chrono::steady_clock;
+
+// Milliseconds left to the deadline, at most `cap` and at least 0.
+int left_ms(request_clock::time_point deadline, int cap) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - request_clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, std::max(cap, 0)));
 }
 
-// Content-Length of a reply whose head is complete; -1 when absent or not a number.
-long long content_length(std::string_view head) {
-    std::size_t pos = 0;
-    while (pos < head.size()) {
-        std::size_t end = head.find("\r\n", pos);
-        if (end == std::string_view::npos) {
-            end = head.size();
-        }
-        std::string_view line = head.substr(pos, end - pos);
-        if (iequals_prefix(line, "content-length:")) {
-            std::string value(line.substr(15));
-            char* stop = nullptr;
-            errno = 0;
-            long long v = std::strtoll(value.c_str(), &stop, 10);
-            if (errno != 0 || stop == value.c_str() || v < 0) {
-                return -1;
-            }
-            return v;
-        }
-        pos = end + 2;
-    }
-    return -1;
+// Waits until the socket is ready for `events`: false after timeout_ms or when the wait fails.
+bool wait_for(SOCKET s, short events, int timeout_ms) {
+    pollfd p{s, events, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, timeout_ms);
+    } while (r < 0 && errno == EINTR);
+    return r > 0;
+}
+
+// Waits until the socket has bytes to read (or is closed or shut down): false after timeout_ms.
+bool wait_readable(SOCKET s, int timeout_ms) {
+    return wait_for(s, POLLIN, timeout_ms);
 }
 
 // Waits until a non-blocking connect has completed; false on time-out or failure.
 bool wait_connected(SOCKET s, int timeout_ms) {
-    fd_set wr;
-    FD_ZERO(&wr);
-    FD_SET(s, &wr);
-    const timeval wait{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
-    if (select(0, nullptr, &wr, nullptr, &wait) <= 0 || !FD_ISSET(s, &wr)) {
+    if (!wait_for(s, POLLOUT, timeout_ms)) {
         return false;
     }
     // Writable also means "failed": the pending error tells which.
@@ -126,7 +113,7 @@ std::string dvrsession::buildRequest(const std::string& host, const std::string&
 
 int dvrsession::httpRequest(const std::string& host, int port, const std::string& user,
                             const std::string& password, const std::string& path, int method,
-                            const std::string& body, std::string& reply) {
+                            const std::string& body, std::string& reply, http_cancel* cancel) {
     reply.clear();
     if (method != HTTP_POST && method != HTTP_GET) {
         return 1;
@@ -136,14 +123,17 @@ int dvrsession::httpRequest(const std::string& host, int port, const std::string
         return -2;
     }
     const tirvan::settings cfg = tirvan::get_settings();
+    // The whole exchange ends by this time, however the recorder doles out its bytes.
+    const auto deadline = request_clock::now() + std::chrono::milliseconds(std::max(cfg.http_request_ms, 0));
     const std::string text = buildRequest(host, user, password, path, method, body);
 
     socket_holder sock(::socket(AF_INET, SOCK_STREAM, 0));
     if (sock.get() == INVALID_SOCKET) {
         return TIRVAN_ERR_HTTP_CONNECT;
     }
-    // A poll thread's requests end as soon as its session closes.
-    http_cancel::attachment attached(sock.get());
+    // A poll thread's requests end as soon as its session closes, any session's when it is
+    // disconnected.
+    http_cancel::attachment attached(sock.get(), cancel);
     if (attached.cancelled()) {
         return TIRVAN_ERR_HTTP_CONNECT;
     }
@@ -156,12 +146,13 @@ int dvrsession::httpRequest(const std::string& host, int port, const std::string
     to.sin_addr.s_addr = addresses.front();
     to.sin_port = htons(static_cast<std::uint16_t>(port));
     if (::connect(sock.get(), reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0) {
-        if (WSAGetLastError() != WSAEWOULDBLOCK || !wait_connected(sock.get(), cfg.http_connect_timeout_ms)) {
+        if (WSAGetLastError() != WSAEWOULDBLOCK ||
+            !wait_connected(sock.get(), left_ms(deadline, cfg.http_connect_timeout_ms))) {
             return TIRVAN_ERR_HTTP_CONNECT;
         }
     }
     u_long off = 0;
-    DWORD timeout = static_cast<DWORD>(cfg.http_reply_timeout_ms);
+    DWORD timeout = static_cast<DWORD>(std::max(left_ms(deadline, cfg.http_reply_timeout_ms), 1));
     if (ioctlsocket(sock.get(), FIONBIO, &off) != 0 ||
         setsockopt(sock.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
                    sizeof(timeout)) != 0 ||
@@ -181,36 +172,36 @@ int dvrsession::httpRequest(const std::string& host, int port, const std::string
         sent += static_cast<std::size_t>(n);
     }
 
-    // Read until the peer closes, the Content-Length is met or the buffer is full, so a reply
-    // that arrives in several segments is read whole.
+    // Read until the reply is whole (its length met, its last chunk, the peer's close, or the quiet
+    // after a whole reply without a length), the buffer is full, or time is up: each wait for more
+    // lasts the receive time-out at most, all of them together end at the deadline.
     const std::size_t cap = cfg.http_reply_size > 1 ? cfg.http_reply_size - 1 : 1;
     std::string buf(cap, '\0');
     std::size_t got = 0;
-    long long expected_total = -1;
     bool complete = false;
+    tirvan::reply_end progress = tirvan::reply_end::more;
     while (got < cap) {
+        const bool quiet = progress == tirvan::reply_end::quiet_enough;
+        const int wait = left_ms(deadline, quiet ? std::min(cfg.http_quiet_ms, cfg.http_reply_timeout_ms)
+                                                 : cfg.http_reply_timeout_ms);
+        if (!wait_readable(sock.get(), wait)) {
+            complete = quiet; // nothing followed a reply that looked whole
+            break;
+        }
+        // Readable: this receive does not wait (the receive time-out bounds it in any case).
         int n = recv(sock.get(), buf.data() + got,
                      static_cast<int>(std::min<std::size_t>(cap - got, INT_MAX)), 0);
         if (n < 0) {
             break;
         }
         if (n == 0) {
-            complete = true;
+            complete = progress != tirvan::reply_end::unusable;
             break;
         }
         got += static_cast<std::size_t>(n);
-        if (expected_total < 0) {
-            std::string_view seen(buf.data(), got);
-            std::size_t head_end = seen.find("\r\n\r\n");
-            if (head_end != std::string_view::npos) {
-                long long length = content_length(seen.substr(0, head_end));
-                if (length >= 0) {
-                    expected_total = static_cast<long long>(head_end + 4) + length;
-                }
-            }
-        }
-        if (expected_total >= 0 && static_cast<long long>(got) >= expected_total) {
-            complete = true;
+        progress = tirvan::reply_progress(std::string_view(buf.data(), got));
+        if (progress == tirvan::reply_end::complete || progress == tirvan::reply_end::unusable) {
+            complete = progress == tirvan::reply_end::complete;
             break;
         }
     }
@@ -224,7 +215,7 @@ int dvrsession::httpRequest(const std::string& host, int port, const std::string
         return TIRVAN_ERR_HTTP_CONNECT; // what arrived may be cut by the shutdown
     }
     buf.resize(got);
-    reply = std::move(buf);
+    reply = tirvan::reply_text(buf);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "dvrsession.h"
 
+#include "http_reply.h"
+
 #include "win/winsock.h"
 
 #include <algorithm>
@@ -33,20 +35,40 @@ bool dvrsession::parseNetworkSetup(std::string_view reply, _sNETWORK_SETUP& bloc
            block.netserviceport <= 65535;
 }
 
+int dvrsession::connectReason(int transport, std::string_view reply) {
+    if (transport == -2) {
+        return TIRVAN_ERR_NOT_RESOLVED;
+    }
+    if (transport != 0) {
+        return TIRVAN_ERR_UNREACHABLE;
+    }
+    switch (tirvan::reply_status(reply)) {
+        case 401:
+            return TIRVAN_ERR_PASSWORD;
+        case 403:
+            return TIRVAN_ERR_REFUSED;
+        default:
+            return TIRVAN_ERR_PROTOCOL;
+    }
+}
+
 int dvrsession::queryNetworkSetup(const std::string& host, int port, const std::string& user,
-                                  const std::string& password) {
+                                  const std::string& password, int* reason) {
     std::string reply;
     int rc = httpRequest(host, port, user, password, DVR_CGI_PATH, HTTP_POST, "api=get_setup.network.ipsetup",
                          reply);
-    if (rc != 0 || !replyAccepted(reply)) {
-        return 1;
-    }
     _sNETWORK_SETUP block;
-    if (!parseNetworkSetup(reply, block)) {
+    if (rc != 0 || !replyAccepted(reply) || !parseNetworkSetup(reply, block)) {
+        if (reason != nullptr) {
+            *reason = connectReason(rc, reply);
+        }
         return 1;
     }
     std::vector<std::uint32_t> addresses = win::resolve_ipv4(host);
     if (addresses.empty()) {
+        if (reason != nullptr) {
+            *reason = TIRVAN_ERR_NOT_RESOLVED;
+        }
         return 1;
     }
     const auto* b = reinterpret_cast<const unsigned char*>(&addresses.front());
@@ -63,7 +85,7 @@ int dvrsession::queryNetworkSetup(const std::string& host, int port, const std::
 
 int dvrsession::request(const std::string& body, std::string& reply) const {
     return httpRequest(address(), network_.netserviceport, user_, password_, DVR_CGI_PATH, HTTP_POST, body,
-                       reply);
+                       reply, &requests_cancel_);
 }
 
 int dvrsession::queryDateTime(_sZRV_DATETIME_FORMAT* format) {

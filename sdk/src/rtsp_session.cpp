@@ -8,7 +8,10 @@
 
 #include "win/message.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -239,6 +242,9 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
     to.sin_port = htons(static_cast<std::uint16_t>(rtspPort));
     SOCKET s = INVALID_SOCKET;
     for (int attempt = 1;; ++attempt) {
+        if (abort_start_) {
+            return -1;
+        }
         s = ::socket(AF_INET, SOCK_STREAM, 0);
         if (s == INVALID_SOCKET) {
             return -1;
@@ -250,14 +256,9 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
         } else if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0) {
             err = WSAGetLastError();
             if (err == WSAEWOULDBLOCK) {
-                fd_set wr;
-                FD_ZERO(&wr);
-                FD_SET(s, &wr);
-                const int ms = cfg.rtsp_connect_timeout_ms;
-                const timeval wait{ms / 1000, (ms % 1000) * 1000};
                 int pending = 0;
                 socklen_t len = sizeof(pending);
-                if (select(0, nullptr, &wr, nullptr, &wait) <= 0) {
+                if (!connect_completes(s, cfg.rtsp_connect_timeout_ms)) {
                     err = WSAETIMEDOUT;
                 } else if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &pending, &len) != 0) {
                     err = WSAEINVAL;
@@ -304,7 +305,14 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
     teardown_done_ = false;
     link_up_ = true;
 
-    int result = handshake();
+    // A stop that came before the handshake began could not shut its socket: it is seen here.
+    int result = -1;
+    if (abort_start_) {
+        std::lock_guard<std::mutex> guard(state_lock_);
+        rtsp_.end_handshake();
+    } else {
+        result = handshake();
+    }
     if (result < 0) {
         running_ = false;
         receive_ended_ = true;
@@ -314,6 +322,40 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
     }
     startReceiver();
     return 0;
+}
+
+bool dvrsession::connect_completes(SOCKET s, int timeout_ms) {
+    // In short waits, so a stop from another thread ends the wait for a recorder that never answers.
+    constexpr int slice_ms = 50;
+    for (int waited = 0; waited < timeout_ms && !abort_start_; waited += slice_ms) {
+        pollfd p{s, POLLOUT, 0};
+        const int r = ::poll(&p, 1, std::min(slice_ms, timeout_ms - waited));
+        if (r > 0) {
+            return true;
+        }
+        if (r < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+    return false;
+}
+
+std::unique_lock<std::mutex> dvrsession::lockForStop() {
+    abort_start_ = true;
+    signalEvent(); // a channel-mask change waiting for its PAUSE reply
+    bool handshaking;
+    {
+        std::lock_guard<std::mutex> guard(state_lock_);
+        handshaking = !rtsp_.handshake_over();
+    }
+    // Only a handshake's socket: a stream that plays goes on until the stop pauses or ends it.
+    const SOCKET s = sock_;
+    if (handshaking && s != INVALID_SOCKET) {
+        ::shutdown(s, SHUT_RDWR);
+    }
+    std::unique_lock<std::mutex> lock(stream_lock_);
+    abort_start_ = false;
+    return lock;
 }
 
 void dvrsession::startReceiver() {
@@ -398,9 +440,13 @@ bool dvrsession::playbackQueueFull() {
         }
         direction = direction_;
     }
-    const int limit = tirvan::get_settings().playback_queue_ms;
+    const tirvan::settings cfg = tirvan::get_settings();
+    const int limit = cfg.playback_queue_ms;
     const int span = delivery_.span();
-    return direction == 1 ? span > limit : span < -limit;
+    // Half the queue's bytes is reading enough too: a recording whose times jump back never makes
+    // the span, and frames the full queue refused would be lost.
+    return (direction == 1 ? span > limit : span < -limit) ||
+           delivery_.queuedBytes() > cfg.frame_queue_bytes / 2;
 }
 
 int dvrsession::onFrame(const BYTE*, int) {
@@ -466,7 +512,7 @@ bool dvrsession::onBackupFrame(const tirvan::frame_assembler& frame) {
 }
 
 int dvrsession::getFrame(char* rawBuffer, _sZRV_FRAME_INFO* rawInfo, char* outBuffer,
-                         _sZRV_FRAME_INFO* frameInfo) {
+                         _sZRV_FRAME_INFO* frameInfo, const std::atomic<int>* stopped) {
     bool live;
     bool forward;
     int speed;
@@ -476,7 +522,8 @@ int dvrsession::getFrame(char* rawBuffer, _sZRV_FRAME_INFO* rawInfo, char* outBu
         forward = direction_ != 0;
         speed = rtsp_.target().speed;
     }
-    const int result = delivery_.getFrame(rawBuffer, rawInfo, outBuffer, frameInfo, live, forward, speed);
+    const int result =
+        delivery_.getFrame(rawBuffer, rawInfo, outBuffer, frameInfo, live, forward, speed, stopped);
     if (!live) {
         signalEvent(); // the queue may have room again for a throttled playback
     }
@@ -576,7 +623,7 @@ int dvrsession::changeChannelMask(unsigned long videoMask, unsigned long audioMa
     }
     // The receive thread parses the PAUSE reply; a lost link or the reply time-out gives up.
     const std::chrono::milliseconds bound(tirvan::get_settings().rtsp_reply_timeout_ms);
-    waitEvent([this] { return !pause_pending_ || receive_ended_; }, bound);
+    waitEvent([this] { return !pause_pending_ || receive_ended_ || abort_start_; }, bound);
     if (pause_pending_) {
         return 1;
     }
@@ -593,7 +640,7 @@ int dvrsession::teardown() {
         rtsp_.end_handshake();
     }
     stop_requested_ = true;
-    delivery_.clear(true);
+    delivery_.clear();
     SOCKET s = sock_;
     if (s == INVALID_SOCKET) {
         joinReceiver();

@@ -1,4 +1,5 @@
 #include "dvrsession.h"
+#include "http_reply.h"
 #include "sim_fixture.h"
 
 #include <gtest/gtest.h>
@@ -162,4 +163,81 @@ TEST(ReplyValues, NetworkSetupNeedsBothPorts) {
     EXPECT_FALSE(dvrsession::parseNetworkSetup("rtspport=0\r\nnetserviceport=80\r\n", block));
     EXPECT_FALSE(dvrsession::parseNetworkSetup("rtspport=554\r\n", block));
     EXPECT_FALSE(dvrsession::parseNetworkSetup("rtspport=554\r\nnetserviceport=70000\r\n", block));
+}
+
+// Where a reply read so far stands: whole by its length, its last chunk or, without either, by
+// whole key=value lines holding return_code (or any status but 2xx) once nothing more comes; never
+// whole while a line or a chunk is cut.
+TEST(ReplyEnd, LengthChunksOrWholeApiLinesMarkTheEnd) {
+    using tirvan::reply_end;
+    const struct {
+        const char* name;
+        std::string seen;
+        reply_end end;
+    } table[] = {
+        {"head cut", "HTTP/1.1 200 OK\r\nContent-Le", reply_end::more},
+        {"length met", "HTTP/1.1 200 OK\r\nContent-Length: 15\r\n\r\nreturn_code=0\r\n", reply_end::complete},
+        {"length not met", "HTTP/1.1 200 OK\r\ncontent-length:16\r\n\r\nreturn_code=0\r\n", reply_end::more},
+        {"length wins over whole lines", "HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\nreturn_code=0\r\n",
+         reply_end::more},
+        {"no length, whole lines", "HTTP/1.1 200 OK\r\n\r\nreturn_code=0\r\nmaxtx=8192\r\n",
+         reply_end::quiet_enough},
+        {"no length, a line cut", "HTTP/1.1 200 OK\r\n\r\nreturn_code=0\r\nmaxtx=81", reply_end::more},
+        {"no length, no return_code", "HTTP/1.1 200 OK\r\n\r\nmaxtx=8192\r\n", reply_end::more},
+        {"no length, return_code inside a value", "HTTP/1.1 200 OK\r\n\r\nx=return_code=0\r\n",
+         reply_end::more},
+        {"no length, nothing yet", "HTTP/1.1 200 OK\r\n\r\n", reply_end::more},
+        {"no length, refused", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n\r\n",
+         reply_end::quiet_enough},
+        {"no body", "HTTP/1.1 204 No Content\r\n\r\n", reply_end::complete},
+        {"chunked whole",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nf\r\nreturn_code=0\r\n\r\n0\r\n\r\n",
+         reply_end::complete},
+        {"chunked with extension and trailer",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n5;x=y\r\nab=1\n\r\n0\r\nT: 1\r\n\r\n",
+         reply_end::complete},
+        {"chunked, last chunk missing",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nf\r\nreturn_code=0\r\n\r\n", reply_end::more},
+        {"chunked, a chunk cut", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nf\r\nreturn_co",
+         reply_end::more},
+        {"chunked, trailer cut", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nT: 1\r\n",
+         reply_end::more},
+        {"chunked, size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n",
+         reply_end::unusable},
+        {"chunked, size too large", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n123456789\r\n",
+         reply_end::unusable},
+        {"chunked, data longer than its size",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n", reply_end::unusable},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(tirvan::reply_progress(row.seen), row.end) << row.name;
+    }
+    EXPECT_EQ(tirvan::reply_text("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                 "f\r\nreturn_code=0\r\n\r\n6\r\nmaxtx=\r\n6\r\n8192\r\n\r\n0\r\n\r\n"),
+              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nreturn_code=0\r\nmaxtx=8192\r\n");
+    const std::string plain = "HTTP/1.1 200 OK\r\n\r\nreturn_code=0\r\n";
+    EXPECT_EQ(tirvan::reply_text(plain), plain);
+}
+
+// Why a connect's network-setup query failed, from its transport result and the reply.
+TEST(ReplyValues, ConnectReasonsFromTransportAndStatus) {
+    const struct {
+        int transport;
+        const char* reply;
+        int reason;
+    } table[] = {
+        {-2, "", TIRVAN_ERR_NOT_RESOLVED},
+        {TIRVAN_ERR_HTTP_CONNECT, "", TIRVAN_ERR_UNREACHABLE},
+        {TIRVAN_ERR_HTTP_NO_REPLY, "", TIRVAN_ERR_UNREACHABLE},
+        {1, "", TIRVAN_ERR_UNREACHABLE},
+        {0, "HTTP/1.1 401 Unauthorized\r\n\r\n", TIRVAN_ERR_PASSWORD},
+        {0, "HTTP/1.1 403 Forbidden\r\n\r\n", TIRVAN_ERR_REFUSED},
+        {0, "HTTP/1.1 200 OK\r\n\r\nreturn_code=0\r\nrtspport=0\r\n", TIRVAN_ERR_PROTOCOL},
+        {0, "HTTP/1.1 404 Not Found\r\n\r\n", TIRVAN_ERR_PROTOCOL},
+        {0, "SSH-2.0-OpenSSH\r\n", TIRVAN_ERR_PROTOCOL},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(dvrsession::connectReason(row.transport, row.reply), row.reason)
+            << row.transport << " " << row.reply;
+    }
 }

@@ -114,8 +114,11 @@ const char usage[] =
     "                          settings, the cameras titled) or pattern (every byte a function of\n"
     "                          its offset, for tests of the setup dialogs' byte handling)\n"
     "  --console 1             read scripting commands from standard input (sim/console.h:\n"
-    "                          notify, event, live, silent, resume, drop), one per line, until\n"
-    "                          the input ends or a stop signal comes\n"
+    "                          notify, event, live, silent, resume, drop, and the hostile\n"
+    "                          commands clock, trickle, keepopen, foreign, flood), one per line,\n"
+    "                          until the input ends or a stop signal comes\n"
+    "  --hostile LIST          the H.264 recorder misbehaves from the start (sim/hostile.h):\n"
+    "                          clock=+S|-S, stand, trickle=MS, keepopen, foreign, flood=N[:BYTES]\n"
     "  --help                  this text\n";
 } // namespace
 
@@ -144,6 +147,7 @@ int main(int argc, char** argv) {
                                                          {"--mpeg4-port", &mpeg4.port},
                                                          {"--ddns-port", &ddns_port}};
     bool pattern_setups = false;
+    sim::hostile_modes hostile;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -203,6 +207,14 @@ int main(int argc, char** argv) {
             titles = sim::camera_titles(value);
         } else if (flag == "--setup-records" && (value == "default" || value == "pattern")) {
             pattern_setups = value == "pattern";
+        } else if (flag == "--hostile") {
+            sim::hostile_modes modes;
+            if (!sim::parse_hostile(value, modes)) {
+                std::fprintf(stderr, "recorder-sim: --hostile %s is no list of hostile modes\n%s",
+                             value.c_str(), usage);
+                return 2;
+            }
+            hostile = modes;
         } else if (flag == "--console") {
             console_input = value == "1";
         } else if (flag == "--ddns-entry" && value.find('=') != std::string::npos) {
@@ -213,6 +225,7 @@ int main(int argc, char** argv) {
         }
     }
     sim::recorder rec(options);
+    rec.set_hostile(hostile);
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     // Both recorders have been in service for the hours they recorded, or three.
     const int log_hours = recorded_hours > 0 ? recorded_hours : 3;

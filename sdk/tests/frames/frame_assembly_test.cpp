@@ -4,6 +4,7 @@
 #include "frame_assembly.h"
 #include "frame_queue.h"
 
+#include "sim/hostile.h"
 #include "sim/media.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,11 @@ std::vector<malformed_case> malformed_cases() {
     cases.push_back({"channel 200 in one packet", packets(frame(200, "abc"))});
     cases.push_back({"garbage between packets", std::string("\x01\x02garbage\xff\x00\x7f", 13)});
     cases.push_back({"unknown interleaved channel", std::string("$\x07\x00\x04", 4) + "abcd"});
+    // A recorder's messages on channels nobody set up, framed by their length like any other:
+    // payloads that look like a reply head or further messages are not read as either.
+    cases.push_back({"messages on channels above 3 holding R, / and $", sim::foreign_messages()});
+    cases.push_back({"reply-like payload on channel 255",
+                     sim::interleaved(255, "RTSP/1.0 200 OK\r\n" + std::string(3000, 'R'))});
     cases.push_back({"media of channels 1 to 3",
                      sim::interleaved(1, std::string(40, 'a')) + sim::interleaved(3, std::string(10, 'b'))});
     {

@@ -49,6 +49,19 @@ protected:
     int get(bool live, bool forward = true, int speed = 1) {
         return d.getFrame(raw.data(), &rawInfo, out.data(), &info, live, forward, speed);
     }
+    // The first payload byte of each frame `calls` live deliveries handed to the caller (whether
+    // or not its decoding gave a picture).
+    std::string handed_live(int calls) {
+        std::string handed;
+        for (int i = 0; i < calls; ++i) {
+            raw[0] = '#';
+            get(true);
+            if (raw[0] != '#') {
+                handed += raw[0];
+            }
+        }
+        return handed;
+    }
 };
 
 TEST_F(Delivery, LiveStreamWaitsForThreeSecondsOfFrames) {
@@ -155,10 +168,10 @@ TEST_F(Delivery, ControlFramesAreReturnedWithTheirRecord) {
 
     // Kind 3 starts the channel's pacing again: the next frame is due at once.
     ASSERT_TRUE(d.paceFrame(0, 1000, true, 1));
-    ASSERT_FALSE(d.paceFrame(0, 60000, true, 1));
+    ASSERT_FALSE(d.paceFrame(0, 4000, true, 1));
     queue(3, 0, 0);
     EXPECT_EQ(get(false), 0);
-    EXPECT_TRUE(d.paceFrame(0, 60000, true, 1));
+    EXPECT_TRUE(d.paceFrame(0, 4000, true, 1));
 }
 
 // Frames that came in at their own rate but were first delivered late (a slow start) are behind:
@@ -215,6 +228,159 @@ INSTANTIATE_TEST_SUITE_P(Speeds, Pacing,
                          ::testing::Values(pace_case{1, true, 100}, pace_case{4, true, 25},
                                            pace_case{64, true, 1}, pace_case{1, false, 100},
                                            pace_case{4, false, 25}, pace_case{64, false, 1}));
+
+// A recorder whose clock jumps, forward or back: the frame after the jump is due at once, and the
+// frames after it keep their own pace from there; no wait lasts the jump.
+struct jump_case {
+    const char* name;
+    std::int64_t jump_ms;
+    bool forward;
+};
+class ClockJump : public Delivery, public ::testing::WithParamInterface<jump_case> {};
+
+TEST_P(ClockJump, StartsANewTimeBaseInsteadOfWaitingTheJumpOut) {
+    const jump_case c = GetParam();
+    const int dir = c.forward ? 1 : -1;
+    std::int64_t ts = 5000000;
+    const auto release = [&] {
+        const std::uint32_t start = now;
+        while (!d.paceFrame(1, ts, c.forward, 1) && now - start < 4000000u) {
+            ++now;
+        }
+        return now - start;
+    };
+    for (int i = 0; i < 10; ++i, ts += dir * 100) {
+        release();
+    }
+    ts += dir * c.jump_ms;
+    EXPECT_EQ(release(), 0u) << "the frame after the jump";
+    for (int i = 0; i < 5; ++i) {
+        ts += dir * 100;
+        EXPECT_EQ(release(), 100u) << "frame " << i << " after the jump";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClockJump,
+                         ::testing::Values(jump_case{"ahead_60_s", 60000, true},
+                                           jump_case{"ahead_1_h", 3600000, true},
+                                           jump_case{"back_1_h", -3600000, true},
+                                           jump_case{"backward_play_ahead_1_h", 3600000, false},
+                                           jump_case{"backward_play_back_1_h", -3600000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Live frames whose times never make the buffer's span (a clock that stands, that runs back, or
+// that went back) are handed out once they waited the buffer's length, in the order they came.
+struct hold_case {
+    const char* name;
+    std::int64_t (*time)(int i); // the time of the i-th frame
+};
+class LiveHold : public Delivery, public ::testing::WithParamInterface<hold_case> {};
+
+TEST_P(LiveHold, EndsWhenTheOldestFrameWaitedTheBuffer) {
+    for (int i = 0; i < 40; ++i) {
+        queue(4, GetParam().time(i), 8, static_cast<char>('!' + i));
+        now += 100; // frames come in ten a second
+    }
+    // The first came 4,000 ms ago: every frame that waited 3,000 ms goes, the rest wait their turn.
+    int handed = 0;
+    while (get(true) != -1) {
+        EXPECT_EQ(raw[0], '!' + handed);
+        ++handed;
+    }
+    EXPECT_EQ(handed, 11);
+    now += 1000;
+    while (get(true) != -1) {
+        ++handed;
+    }
+    EXPECT_EQ(handed, 21);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LiveHold,
+    ::testing::Values(hold_case{"clock_stands", [](int) -> std::int64_t { return 1000; }},
+                      hold_case{"clock_runs_back", [](int i) -> std::int64_t { return 3600000 - i * 50; }},
+                      hold_case{
+                          "clock_went_back",
+                          [](int i) -> std::int64_t { return i < 5 ? 3600000 + i * 100 : (i - 5) * 100; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A live queue whose times jump ahead measures itself by arrival: the jump makes neither a full
+// buffer nor a backlog, so no inter frame is dropped as late.
+TEST_F(Delivery, AJumpAheadInTheQueueIsMeasuredByArrival) {
+    tirvan::settings s;
+    s.live_buffer_ms = 300;
+    tirvan::set_settings(s);
+    for (int i = 0; i < 20; ++i) {
+        queue(0, (i < 10 ? 1000 : 60000) + i * 100, 8, static_cast<char>('a' + i));
+        now += 100;
+    }
+    // 2,000 ms of arrivals: every frame that waited 300 ms goes, each to the caller.
+    EXPECT_EQ(handed_live(30), "abcdefghijklmnopqr");
+}
+
+// A burst of large frames cannot take more than the queue's byte bound, and a full queue hands its
+// frames out without waiting for the live buffer.
+TEST_F(Delivery, TheQueueIsBoundedInBytes) {
+    tirvan::settings s;
+    s.frame_queue_bytes = 4u << 20;
+    tirvan::set_settings(s);
+    constexpr std::size_t size = 400000;
+    _sZRV_FRAME_HEADER h{};
+    h.frame_kind = 1;
+    h.resolution = 1;
+    h.gmt_time = 1700000000;
+    h.payload_size = static_cast<DWORD>(size);
+    std::vector<BYTE> payload(size, 'f');
+    int stored = 0;
+    for (int i = 0; i < 100; ++i) {
+        stored += d.queueFrame(h, payload.data(), 13, 0);
+    }
+    EXPECT_EQ(stored, static_cast<int>(s.frame_queue_bytes / (size + sizeof(_sZRV_FRAME_INFO))));
+    EXPECT_LE(d.queued() * (size + sizeof(_sZRV_FRAME_INFO)), s.frame_queue_bytes);
+    EXPECT_LE(d.peakBytes(), s.frame_queue_bytes);
+    get(true); // full: taken though its span is 0 and nothing waited the buffer
+    EXPECT_EQ(d.queued(), static_cast<std::size_t>(stored - 1));
+}
+
+// Behind by more than the late bound, a live channel's key frames that a later queued key frame
+// replaces are not decoded, nor are the frames that depend on them: only the newest is.
+TEST_F(Delivery, ABacklogOfKeyFramesIsSkippedToTheNewest) {
+    tirvan::settings s;
+    s.live_buffer_ms = 0;
+    tirvan::set_settings(s);
+    for (int i = 0; i < 20; ++i) {
+        queue(1, 1000, 8, static_cast<char>('a' + i)); // a burst with one time
+        queue(0, 1000, 8, '-');
+    }
+    queue(1, 1000, 8, 'z');
+    now += 5000; // the caller took nothing for five seconds
+    queue(0, 1000, 8, 'y');
+    queue(0, 1000, 8, 'x');
+    EXPECT_EQ(handed_live(60), "z"); // the late inter frames after it are dropped too
+}
+
+// Key frames of one channel with one time that came in one burst replace each other before anyone
+// sees them: only the last is decoded. The same frames coming in at a frame rate (a clock that
+// stands) are each handed out.
+TEST_F(Delivery, KeyFramesOfOneTimeInABurstAreSkippedToTheNewest) {
+    tirvan::settings s;
+    s.live_buffer_ms = 0;
+    tirvan::set_settings(s);
+    const struct {
+        const char* name;
+        std::uint32_t apart_ms;
+        const char* handed;
+    } table[] = {{"burst", 0, "e"}, {"a picture each 40 ms", 40, "abcde"}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        d.reset();
+        for (int i = 0; i < 5; ++i) {
+            queue(1, 1000, 8, static_cast<char>('a' + i));
+            now += row.apart_ms;
+        }
+        EXPECT_EQ(handed_live(10), row.handed);
+    }
+}
 
 TEST_F(Delivery, GetFrameWaitsOnTheClockForTheNextFrame) {
     queue(9, 0); // control frames are not paced

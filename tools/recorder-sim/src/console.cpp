@@ -20,6 +20,10 @@ bool console::run(const std::string& line) {
     if (!(in >> word)) {
         return false;
     }
+    if (hostile_modes modes = h264_.hostile(); hostile_command(line, modes)) {
+        h264_.set_hostile(modes);
+        return true;
+    }
     if (word == "notify") {
         int code = 0, v1 = 0, v2 = 0;
         if (!(in >> code >> v1 >> v2)) {

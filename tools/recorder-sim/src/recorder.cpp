@@ -201,6 +201,16 @@ void recorder::set_standing_fault(fault f) {
     standing_ = f;
 }
 
+void recorder::set_hostile(const hostile_modes& modes) {
+    std::lock_guard<std::mutex> guard(lock_);
+    hostile_ = modes;
+}
+
+hostile_modes recorder::hostile() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return hostile_;
+}
+
 void recorder::set_refusing(bool refusing) {
     std::unique_lock<std::mutex> guard(lock_);
     refusing_ = refusing;
@@ -412,8 +422,11 @@ void recorder::serve(int fd, std::shared_ptr<std::atomic<bool>> done) {
             while (wait_readable(fd, idle_ms) && ::recv(fd, buf, sizeof(buf), 0) > 0) {
             }
         } else if (f != fault::close_early) {
-            std::string reply = answer(req, f);
-            if (f == fault::split && reply.size() > 4) {
+            const hostile_modes hostile_now = hostile();
+            std::string reply = hostile_reply(answer(req, f), hostile_now);
+            if (hostile_now.trickle_ms > 0) {
+                send_trickled(fd, reply, hostile_now.trickle_ms, wake_pipe_[0]);
+            } else if (f == fault::split && reply.size() > 4) {
                 std::size_t cuts[] = {std::min<std::size_t>(12, reply.size() / 3), reply.size() / 2,
                                       reply.size()};
                 std::size_t from = 0;
@@ -430,6 +443,11 @@ void recorder::serve(int fd, std::shared_ptr<std::atomic<bool>> done) {
                 }
             } else {
                 send_all(fd, reply.data(), reply.size());
+            }
+            if (hostile_now.keep_open) {
+                // The connection stays open until the client closes it or we stop.
+                while (wait_readable(fd, -1) && ::recv(fd, buf, sizeof(buf), 0) > 0) {
+                }
             }
         }
     }

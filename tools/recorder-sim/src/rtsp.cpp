@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 namespace sim {
 
@@ -311,6 +312,7 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
     std::uint32_t loop_gmt = 0;
     std::vector<std::uint32_t> loop_sequence;
     std::uint32_t loop_mask = 0; // the channels the PLAY asked for
+    hostile_clock loop_clock;    // the time the hostile personality stamps on the loop's frames
     // A playback of the recordings, taken at a PLAY of the playback path, and when its next step is due.
     std::unique_ptr<playback> plan;
     clock::time_point plan_due;
@@ -318,6 +320,7 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
     while (open) {
         bool media_on;
         bool scripted;
+        hostile_modes hostile_now;
         {
             std::lock_guard<std::mutex> guard(lock_);
             if (rtsp_generation_ != generation) {
@@ -325,6 +328,7 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
             }
             media_on = streaming_on_ && options_.stream_media;
             scripted = !script_.empty();
+            hostile_now = hostile_;
         }
         const bool playing = streaming && media_on && plan != nullptr && !plan->ended();
         const bool looping = streaming && media_on && !scripted && loop != nullptr;
@@ -347,6 +351,8 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
         if (looping && clock::now() >= due) {
             // Every channel's next frame, stamped with the stream clock of this round.
             const long long ms = loop_round * 1000 / loop->rate;
+            const std::int64_t stamp =
+                loop_clock.stamp(static_cast<std::int64_t>(loop_gmt) * 1000 + ms, hostile_now);
             std::string round;
             int sent = 0;
             for (int ch = 0; ch < loop->channels; ++ch) {
@@ -360,19 +366,34 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
                                                                                       : loop->clip;
                 media_frame f = clip[static_cast<std::size_t>(loop_round) % clip.size()];
                 f.channel = static_cast<std::uint8_t>(ch);
-                f.gmt_time = loop_gmt + static_cast<std::uint32_t>(ms / 1000);
-                f.count_5ms = static_cast<std::uint8_t>(ms % 1000 / 5);
+                f.gmt_time = static_cast<std::uint32_t>(stamp / 1000);
+                f.count_5ms = static_cast<std::uint8_t>(stamp % 1000 / 5);
                 f.sequence = ++loop_sequence[static_cast<std::size_t>(ch)];
                 round += packetize(f, 1400, seq);
             }
             ++loop_round;
+            if (hostile_now.foreign_channels) {
+                round += foreign_messages();
+            }
+            int flood = 0;
             {
                 // Counted before the bytes go, so a client that has them sees them counted.
                 std::lock_guard<std::mutex> guard(lock_);
                 loop_frames_ += sent;
+                flood = std::exchange(hostile_.key_flood, 0);
             }
             if (!send_all(fd, round)) {
                 break;
+            }
+            if (flood > 0) {
+                const std::string key = damaged_key_frame(hostile_now.flood_size, stamp, seq);
+                bool sent_all = true;
+                for (int i = 0; i < flood && sent_all; ++i) {
+                    sent_all = send_all(fd, key);
+                }
+                if (!sent_all) {
+                    break;
+                }
             }
         }
         if (playing && clock::now() >= due) {

@@ -8,6 +8,9 @@
 //   live KEY=BITS ...              H.264 live status: motion, vloss, alarm, out (one digit per channel)
 //   silent | resume                both recorders' streams stop / flow again (the connections stay)
 //   drop                           both recorders close their stream connections
+//   clock +S | -S | stand | run    the H.264 recorder's hostile personality (sim/hostile.h): its
+//   trickle MS, keepopen on|off,   stream clock jumps or stands, HTTP replies trickle or come
+//   foreign on|off, flood N [B]    without a length, '$' messages on foreign channels, key floods
 
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"

@@ -4,6 +4,7 @@
 // record of every request and plays scripted faults. Further services (the RTSP side) are added as
 // further listeners of the same object. Every thread it starts is stopped and joined by stop().
 
+#include "sim/hostile.h"
 #include "sim/media.h"
 #include "sim/recorder_state.h"
 #include "sim/recordings.h"
@@ -140,6 +141,9 @@ public:
     // RTSP connection now.
     void set_streaming(bool on);
     void close_rtsp_connections();
+    // The hostile personality (sim/hostile.h): what it breaks from now on.
+    void set_hostile(const hostile_modes& modes);
+    hostile_modes hostile() const;
     std::vector<rtsp_request> rtsp_requests() const;
     std::string talk_bytes() const; // bytes received on RTSP connections outside requests
     int rtsp_connections() const;
@@ -202,6 +206,7 @@ private:
     std::string script_;
     std::shared_ptr<const media_loop> loop_;
     long long loop_frames_ = 0;
+    hostile_modes hostile_;
 };
 
 } // namespace sim

@@ -1,0 +1,164 @@
+// The HTTP API against the simulated recorder's hostile personality: replies that trickle in a
+// byte at a time, replies without a length on a connection the recorder keeps open, queries cut
+// short by a disconnect from another thread, and the reason every failing connect leaves.
+
+#include "TIRVANLIB.h"
+#include "device_table.h"
+#include "dvrsession.h"
+#include "sim_fixture.h"
+#include "test_support/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+const auto product = static_cast<ZRV_PRODUCT_CODE>(173);
+
+class HostileHttp : public sim_fixture {
+protected:
+    void SetUp() override {
+        sim_fixture::SetUp();
+        NORVANE_TIRVAN::instance().reset();
+        ASSERT_EQ(tirvan_initialize(), 0);
+        sim::recorder_state state = rec.state();
+        state.cameras[0].title = "Gate";
+        rec.set_state(state);
+    }
+    void TearDown() override {
+        tirvan_uninitialize();
+        sim_fixture::TearDown();
+    }
+    int connect(const char* password = "1234") {
+        return tirvan_deviceConnect(nullptr, "127.0.0.1", rec.http_port(), 1, "admin", password, product, 0);
+    }
+    // Connects, then gives the requests from here on these limits.
+    int connect_then_limit(int reply_timeout_ms, int request_ms) {
+        const int id = connect();
+        tirvan::settings s = tirvan::get_settings();
+        s.http_reply_timeout_ms = reply_timeout_ms;
+        s.http_request_ms = request_ms;
+        tirvan::set_settings(s);
+        return id;
+    }
+    void hostile(void (*change)(sim::hostile_modes&)) {
+        sim::hostile_modes m = rec.hostile();
+        change(m);
+        rec.set_hostile(m);
+    }
+    // Runs a query on another thread; answers its result, or nothing when it is still running after
+    // `limit` (the recorder is then stopped, which ends it, so the test reports instead of hanging).
+    template <class F> std::optional<int> within(std::chrono::milliseconds limit, F&& query) {
+        auto done = std::async(std::launch::async, std::forward<F>(query));
+        if (done.wait_for(limit) != std::future_status::ready) {
+            rec.stop();
+            done.wait();
+            return std::nullopt;
+        }
+        return done.get();
+    }
+};
+
+// A reply without Content-Length on a connection the recorder keeps open is whole once its lines
+// came and nothing more follows: connect and queries succeed, long before a receive times out.
+TEST_F(HostileHttp, RepliesWithoutLengthOnAKeptConnectionAreReadWhole) {
+    tirvan::settings s = tirvan::get_settings();
+    s.http_reply_timeout_ms = 20000;
+    s.http_quiet_ms = 200;
+    tirvan::set_settings(s);
+    hostile([](sim::hostile_modes& m) { m.keep_open = true; });
+    const auto start = steady::now();
+    const int id = connect();
+    ASSERT_GE(id, 1000) << "connect failed with " << tirvan_getLastError();
+    _sZRV_CAMERA_INFO info{};
+    ASSERT_EQ(tirvan_getCameraInfo(id, &info), 0);
+    EXPECT_STREQ(info.camera[0].title, "Gate");
+    EXPECT_LT(steady::now() - start, std::chrono::seconds(15)) << "a reply waited for the receive time-out";
+    // Refused on a kept connection: the status is the answer, no body to wait for.
+    EXPECT_EQ(connect("wrong"), -1);
+    EXPECT_EQ(tirvan_getLastError(), TIRVAN_ERR_PASSWORD);
+}
+
+// A recorder that doles out its reply a byte at a time holds a query no longer than the request's
+// deadline, although every single byte comes well within the receive time-out.
+TEST_F(HostileHttp, ATrickledReplyEndsAtTheRequestDeadline) {
+    const int id = connect_then_limit(2000, 1500);
+    ASSERT_GE(id, 1000);
+    hostile([](sim::hostile_modes& m) { m.trickle_ms = 50; }); // the camera reply takes half a minute so
+    const auto result = within(std::chrono::seconds(20), [id] {
+        _sZRV_CAMERA_INFO info{};
+        return tirvan_getCameraInfo(id, &info);
+    });
+    ASSERT_TRUE(result.has_value()) << "the query was still running after 20 s";
+    EXPECT_NE(*result, 0);
+}
+
+// A disconnect from another thread ends the device's queries in flight at once.
+TEST_F(HostileHttp, DisconnectEndsAQueryInFlight) {
+    const int id = connect_then_limit(30000, 33000);
+    ASSERT_GE(id, 1000);
+    rec.push_fault(sim::fault::stall);
+    const std::size_t asked = rec.requests().size();
+    auto query = std::async(std::launch::async, [id] {
+        _sZRV_CAMERA_INFO info{};
+        return tirvan_getCameraInfo(id, &info);
+    });
+    ASSERT_TRUE(test_support::wait_until([&] { return rec.requests().size() > asked; }));
+    const auto at = steady::now();
+    EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
+    const bool ended = query.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended) {
+        rec.stop();
+    }
+    ASSERT_TRUE(ended) << "the query went on after the disconnect";
+    EXPECT_NE(query.get(), 0);
+    EXPECT_LT(steady::now() - at, std::chrono::seconds(5));
+}
+
+// Every failing connect leaves its reason where the caller reads it; a connect that succeeds
+// clears it.
+TEST_F(HostileHttp, EveryFailingConnectSaysWhy) {
+    short_http_timeouts();
+    const struct {
+        const char* name;
+        void (*arrange)(sim::recorder&);
+        const char* host;
+        int mode;
+        const char* password;
+        int reason;
+    } table[] = {
+        {"refused", [](sim::recorder& r) { r.set_refusing(true); }, "127.0.0.1", 1, "1234",
+         TIRVAN_ERR_UNREACHABLE},
+        {"no answer", [](sim::recorder& r) { r.set_standing_fault(sim::fault::stall); }, "127.0.0.1", 1,
+         "1234", TIRVAN_ERR_UNREACHABLE},
+        {"closed unanswered", [](sim::recorder& r) { r.set_standing_fault(sim::fault::close_early); },
+         "127.0.0.1", 1, "1234", TIRVAN_ERR_UNREACHABLE},
+        {"wrong password", [](sim::recorder&) {}, "127.0.0.1", 1, "wrong", TIRVAN_ERR_PASSWORD},
+        {"not the recorder's API", [](sim::recorder& r) { r.set_standing_fault(sim::fault::no_return_code); },
+         "127.0.0.1", 1, "1234", TIRVAN_ERR_PROTOCOL},
+        {"unknown host", [](sim::recorder&) {}, "nowhere.test", 1, "1234", TIRVAN_ERR_NOT_RESOLVED},
+        {"host text with a space", [](sim::recorder&) {}, "recorder .test", 1, "1234",
+         TIRVAN_ERR_NOT_RESOLVED},
+        {"mode other than RTSP over TCP", [](sim::recorder&) {}, "127.0.0.1", 2, "1234", TIRVAN_ERR_MODE},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        ASSERT_GE(connect(), 1000);
+        EXPECT_EQ(tirvan_getLastError(), 0);
+        row.arrange(rec);
+        const int r = tirvan_deviceConnect(nullptr, row.host, rec.http_port(), row.mode, "admin",
+                                           row.password, product, 0);
+        EXPECT_EQ(r, row.mode == 1 ? -1 : TIRVAN_ERR_MODE);
+        EXPECT_EQ(tirvan_getLastError(), row.reason);
+        rec.set_refusing(false);
+        rec.set_standing_fault(sim::fault::none);
+    }
+    // The code is the calling thread's own.
+    EXPECT_EQ(std::async(std::launch::async, [] { return tirvan_getLastError(); }).get(), 0);
+}
+
+} // namespace
