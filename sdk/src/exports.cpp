@@ -49,6 +49,9 @@ private:
 
 library_state state;
 
+// Why the calling thread's last connect failed (0 when it succeeded or the cause is unknown).
+thread_local int last_connect_error = 0;
+
 // Host texts go into request lines and headers: no control characters, no spaces.
 bool valid_host(const char* host) {
     if (host == nullptr) {
@@ -97,7 +100,9 @@ int tirvan_uninitialize() {
 
 int tirvan_deviceConnect(HWND notifyWindow, const char* host, long port, int mode, const char* user,
                          const char* password, ZRV_PRODUCT_CODE product, int) {
+    last_connect_error = 0;
     if (mode != 1) {
+        last_connect_error = TIRVAN_ERR_MODE;
         return TIRVAN_ERR_MODE;
     }
     if (!valid_host(host) || user == nullptr || password == nullptr || port <= 0 || port > 65535) {
@@ -107,6 +112,10 @@ int tirvan_deviceConnect(HWND notifyWindow, const char* host, long port, int mod
         return NORVANE_TIRVAN::instance().CreateSession(notifyWindow, host, static_cast<int>(port), user,
                                                         password, static_cast<int>(product));
     });
+}
+
+int tirvan_getLastError() {
+    return last_connect_error;
 }
 
 int tirvan_deviceDisconnect(int id) {

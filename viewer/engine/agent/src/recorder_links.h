@@ -20,10 +20,13 @@ public:
     bool isBackupKind(WPARAM kind) const override;
 
     int open(const char* host, int port, const char* user, const char* password, HWND notify,
-             int timeoutMs) override;
+             int timeoutMs, int& code) override;
+    bool retries(int code) const override;
+    void cancelOpen(DWORD) override {}
+    bool admit(int, int&) override { return true; }
     bool readSession(int handle, _sDVR_TIMEZONE& zone) override;
     int closeSession(int handle) override;
-    int stopStream(bool liveOnly) override;
+    int stopStream(bool tearDown) override;
     int notifyKey() const override;
 
     int playLive(int videoMask, int audioChoice, int flag) override;
@@ -94,10 +97,13 @@ public:
     bool isBackupKind(WPARAM kind) const override;
 
     int open(const char* host, int port, const char* user, const char* password, HWND notify,
-             int timeoutMs) override;
+             int timeoutMs, int& code) override;
+    bool retries(int code) const override;
+    void cancelOpen(DWORD thread) override;
+    bool admit(int handle, int& code) override;
     bool readSession(int handle, _sDVR_TIMEZONE& zone) override;
     int closeSession(int handle) override;
-    int stopStream(bool liveOnly) override;
+    int stopStream(bool tearDown) override;
     int notifyKey() const override;
 
     int playLive(int videoMask, int audioChoice, int flag) override;
