@@ -161,8 +161,8 @@ const stop_case stop_cases[] = {
 INSTANTIATE_TEST_SUITE_P(recorders, agent_stop, ::testing::ValuesIn(stop_cases),
                          [](const ::testing::TestParamInfo<stop_case>& i) { return std::string(i.param.name); });
 
-// A picture, then the next one stamped a minute later: the library holds the live fetch of the
-// second until the recorder's clock would have reached it.
+// Pictures stamped a minute apart: the library holds the live fetch of the second until the
+// recorder's clock would have reached it (the third keeps the live queue long enough to hand it out).
 class clock_jump_stop : public ::testing::TestWithParam<action> {
 protected:
     void SetUp() override {
@@ -182,7 +182,7 @@ TEST_P(clock_jump_stop, ends_the_fetch_the_library_holds) {
     ASSERT_EQ(units.size(), 1u);
     std::string script;
     std::uint16_t sequence = 0;
-    for (std::uint32_t at : {1767225600u, 1767225660u}) {
+    for (std::uint32_t at : {1767225600u, 1767225660u, 1767225720u}) {
         sim::media_frame f;
         f.stream_type = 4;
         f.kind = 1;
