@@ -2,6 +2,7 @@
 
 #include "test_support/wait.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 
@@ -39,7 +40,8 @@ int recorder_process::port(const std::string& name) {
         if (at != std::string::npos)
             port = std::atoi(said.c_str() + at + key.size());
         return port > 0 || !process_.running();
-    });
+    },
+               std::chrono::minutes(3)); // it encodes its clips before it listens
     return port;
 }
 

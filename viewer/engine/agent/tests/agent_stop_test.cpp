@@ -11,13 +11,16 @@
 #include "test_support/notify_window.h"
 #include "test_support/recorder_entry.h"
 #include "test_support/recorder_process.h"
+#include "test_support/temp_folder.h"
 #include "test_support/wait.h"
 #include "test_support/x264_fixture.h"
+#include "win/strconv.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -160,6 +163,59 @@ const stop_case stop_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(recorders, agent_stop, ::testing::ValuesIn(stop_cases),
                          [](const ::testing::TestParamInfo<stop_case>& i) { return std::string(i.param.name); });
+
+// Stopping live saving while the recorder no longer answers: the files are completed and named
+// within seconds, with the time of the last picture saved as their end.
+class saving_stop : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { ASSERT_EQ(tirvan_initialize(), 0); }
+    void TearDown() override { tirvan_uninitialize(); }
+};
+
+TEST_P(saving_stop, ends_within_seconds_when_the_recorder_never_answers) {
+    const int kind = GetParam();
+    test_support::recorder_process sim(RECORDER_SIM, {"--model", "132", "--h264-loop", "1"});
+    const int port = sim.port(kind == 0 ? "mpeg4_port" : "http_port");
+    ASSERT_GT(port, 0);
+    test_support::temp_folder folder("saving_stop");
+    test_support::notify_window window;
+    quiet_owner owner;
+    auto agent = std::make_unique<zuDVRAgent>();
+    zuDVRAgent& a = *agent;
+    a.setOwner(&owner);
+    a.setDvrInfo(test_support::recorder_entry(u"Still", port, kind));
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    ASSERT_TRUE(test_support::wait_until([&] { return a.connectRequest() == 0; }));
+    ASSERT_TRUE(a.isConnected()) << a.getLastError();
+    ASSERT_EQ(a.playLiveStream(1, 0, 0), 0);
+    ASSERT_EQ(a.startLiveBackup(win::utf8_to_u16(folder.path() + "/"), 1), 0);
+    // Saving: the channel's file grows.
+    const auto saving = [&] {
+        std::error_code e;
+        for (const auto& f : std::filesystem::directory_iterator(folder.path(), e))
+            if (std::filesystem::file_size(f.path(), e) > 32 * 1024)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(test_support::wait_until(saving));
+    ASSERT_TRUE(sim.pause());
+    std::this_thread::sleep_for(1s);
+
+    const auto start = clock_type::now();
+    a.stopLiveBackup();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start);
+    EXPECT_LT(took, stop_deadline) << took.count() << " ms";
+    const std::string name = a.savedFileName(0);
+    EXPECT_NE(name.find("/LV_D00_C00_"), std::string::npos) << name;
+    EXPECT_EQ(name.find("_000000000000_"), std::string::npos) << "the end time is known: " << name;
+    const auto gone = clock_type::now();
+    agent.reset();
+    EXPECT_LT(clock_type::now() - gone, stop_deadline);
+    EXPECT_TRUE(sim.resume());
+}
+
+INSTANTIATE_TEST_SUITE_P(recorders, saving_stop, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& i) { return std::string(i.param == 0 ? "mpeg4" : "h264"); });
 
 // Pictures stamped a minute apart: the library holds the live fetch of the second until the
 // recorder's clock would have reached it (the third keeps the live queue long enough to hand it out).

@@ -213,6 +213,9 @@ private:
     std::u16string m_saveFolder;
     std::int32_t m_liveStartTime = 0;
     std::int32_t m_liveEndTime = 0;
+    // The recorder's time of the last live frame since saving started (0: none came), written by
+    // the live thread: the end of a saving, which a recorder that stopped answering cannot tell.
+    std::atomic<std::int32_t> m_lastLiveGmt{0};
     std::int64_t m_liveStartLocal = 0;
     std::int64_t m_liveEndLocal = 0;
     char m_savedNames[16][260] = {};
