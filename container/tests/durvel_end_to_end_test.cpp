@@ -650,15 +650,16 @@ TEST_P(durvel_exit, ExitEndsTheWindowWithinSecondsWhenTheRecorderStopsAnswering)
         ASSERT_NE(live, nullptr);
         driver::pick(driver::control(live, group_list), 0);
         driver::click(driver::control(live, connect_button));
-        ASSERT_TRUE(test_support::wait_pumping(
-            [&] { return IsWindowEnabled(driver::control(live, disconnect_button)) != FALSE; }))
-            << "connected";
+        ASSERT_TRUE(test_support::wait_pumping([&] {
+            return IsWindowEnabled(driver::control(live, disconnect_button)) != FALSE;
+        })) << "connected";
         // Live pictures on the wall, then the recorder stops answering.
         HWND wall = find_shown_template(window, screen_template);
         ASSERT_NE(wall, nullptr);
         ASSERT_TRUE(test_support::wait_pumping(
             [&] {
-                const QImage shot = grab(wall, std::string("durvel_exit_live_") + (GetParam() == 0 ? "mpeg4" : "h264"));
+                const QImage shot =
+                    grab(wall, std::string("durvel_exit_live_") + (GetParam() == 0 ? "mpeg4" : "h264"));
                 return !shot.isNull() && lit_in_tile(shot, 0, 2) >= 100;
             },
             std::chrono::seconds(60)))
@@ -670,13 +671,17 @@ TEST_P(durvel_exit, ExitEndsTheWindowWithinSecondsWhenTheRecorderStopsAnswering)
         driver::click(driver::control(live, exit_button));
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
     EXPECT_LT(took, std::chrono::seconds(5)) << took.count() << " ms from Exit to the window's end";
-    std::printf("Exit with a recorder that stopped answering: %lld ms\n", static_cast<long long>(took.count()));
+    std::printf("Exit with a recorder that stopped answering: %lld ms\n",
+                static_cast<long long>(took.count()));
     EXPECT_TRUE(sim_.resume());
 }
 
 INSTANTIATE_TEST_SUITE_P(recorders, durvel_exit, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& i) { return std::string(i.param == 0 ? "mpeg4" : "h264"); });
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(i.param == 0 ? "mpeg4" : "h264");
+                         });
 
 } // namespace

@@ -262,19 +262,23 @@ TEST_F(durvel_faults, ASignalEndsTheProgramWithinSecondsWhenTheRecorderStopsAnsw
         if (!r.live) {
             ASSERT_TRUE(sim.pause());
         }
-        test_support::child_process durvel({folder + "/Durvel", "--group=DVR", "--demo=" + demo}, options(err));
+        test_support::child_process durvel({folder + "/Durvel", "--group=DVR", "--demo=" + demo},
+                                           options(err));
         if (r.live) {
             // Live video is on the wall and being saved: the first file grows.
             const auto saving = [&] {
                 std::error_code e;
                 return fs::file_size(save_folder() + "/LIVEBACKUP_D00_C00.avi", e) > 64 * 1024 && !e;
             };
-            ASSERT_TRUE(test_support::wait_until([&] { return saving() || !durvel.running(); }, 5min) && saving())
+            ASSERT_TRUE(test_support::wait_until([&] { return saving() || !durvel.running(); }, 5min) &&
+                        saving())
                 << read_text(err);
             ASSERT_TRUE(sim.pause());
         } else {
             ASSERT_TRUE(test_support::wait_until(
-                [&] { return read_text(err).find("attempt 1 begins") != std::string::npos || !durvel.running(); },
+                [&] {
+                    return read_text(err).find("attempt 1 begins") != std::string::npos || !durvel.running();
+                },
                 5min))
                 << read_text(err);
             ASSERT_TRUE(durvel.running()) << read_text(err);
@@ -285,12 +289,12 @@ TEST_F(durvel_faults, ASignalEndsTheProgramWithinSecondsWhenTheRecorderStopsAnsw
         const auto signalled = std::chrono::steady_clock::now();
         ASSERT_EQ(::kill(durvel.pid(), SIGTERM), 0);
         const auto status = durvel.wait_for_exit(5s);
-        EXPECT_TRUE(status.has_value())
-            << "still running " << std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now() - signalled)
-                                       .count()
-            << " ms after SIGTERM\n"
-            << read_text(err);
+        EXPECT_TRUE(status.has_value()) << "still running "
+                                        << std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - signalled)
+                                               .count()
+                                        << " ms after SIGTERM\n"
+                                        << read_text(err);
         if (status)
             std::printf("%s: ended %lld ms after SIGTERM\n", r.name,
                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -24,7 +24,8 @@ std::vector<std::string> command(const std::string& program, std::vector<std::st
 } // namespace
 
 recorder_process::recorder_process(const std::string& program, std::vector<std::string> arguments)
-    : ports_file_(folder_ / "ports"), process_(command(program, std::move(arguments)), output_to(ports_file_)) {}
+    : ports_file_(folder_ / "ports"),
+      process_(command(program, std::move(arguments)), output_to(ports_file_)) {}
 
 recorder_process::~recorder_process() {
     resume();
@@ -34,14 +35,15 @@ recorder_process::~recorder_process() {
 int recorder_process::port(const std::string& name) {
     int port = 0;
     const std::string key = name + "=";
-    wait_until([&] {
-        const std::string said = folder_.contents("ports");
-        const std::size_t at = said.find(key);
-        if (at != std::string::npos)
-            port = std::atoi(said.c_str() + at + key.size());
-        return port > 0 || !process_.running();
-    },
-               std::chrono::minutes(3)); // it encodes its clips before it listens
+    wait_until(
+        [&] {
+            const std::string said = folder_.contents("ports");
+            const std::size_t at = said.find(key);
+            if (at != std::string::npos)
+                port = std::atoi(said.c_str() + at + key.size());
+            return port > 0 || !process_.running();
+        },
+        std::chrono::minutes(3)); // it encodes its clips before it listens
     return port;
 }
 

@@ -185,7 +185,8 @@ bool scaler::scale(const picture_view& src, const RECT& sr, const picture_view& 
     for (int i = 0; i < planes; ++i)
         for (int y = 0; y < heights[i]; ++y)
             std::memcpy(dd[i] + static_cast<ptrdiff_t>(y) * dl[i],
-                        scratch[i] + static_cast<ptrdiff_t>(y) * scratch_lines[i], static_cast<size_t>(widths[i]));
+                        scratch[i] + static_cast<ptrdiff_t>(y) * scratch_lines[i],
+                        static_cast<size_t>(widths[i]));
     return true;
 }
 

@@ -84,9 +84,9 @@ TEST(RealConnection, ARefusedConnectShowsItsErrorText) {
             HWND list = driver::control(h, 275);
             state = list_view::text(list, 0, 2);
             error = list_view::text(list, 0, 3);
-            EXPECT_FALSE(
-                driver::grab(h, kind == 0 ? "zuconnection_status_dlg_refused" : "zuconnection_status_dlg_refused_h264")
-                    .empty());
+            EXPECT_FALSE(driver::grab(h, kind == 0 ? "zuconnection_status_dlg_refused"
+                                                   : "zuconnection_status_dlg_refused_h264")
+                             .empty());
             driver::click(driver::control(h, 253));
         });
         EXPECT_EQ(dlg.DoModal(), IDOK);

@@ -19,8 +19,8 @@ public:
     recorder_notice notice(WPARAM wparam) const override;
     bool isBackupKind(WPARAM kind) const override;
 
-    int open(const char* host, int port, const char* user, const char* password, HWND notify,
-             int timeoutMs, int& code) override;
+    int open(const char* host, int port, const char* user, const char* password, HWND notify, int timeoutMs,
+             int& code) override;
     bool retries(int code) const override;
     void cancelOpen(DWORD) override {}
     bool admit(int, int&) override { return true; }
@@ -96,8 +96,8 @@ public:
     recorder_notice notice(WPARAM wparam) const override;
     bool isBackupKind(WPARAM kind) const override;
 
-    int open(const char* host, int port, const char* user, const char* password, HWND notify,
-             int timeoutMs, int& code) override;
+    int open(const char* host, int port, const char* user, const char* password, HWND notify, int timeoutMs,
+             int& code) override;
     bool retries(int code) const override;
     void cancelOpen(DWORD thread) override;
     bool admit(int handle, int& code) override;

@@ -340,7 +340,7 @@ int zuDVRAgent::connectThread(GThread* thread) {
         return 0;
     }
     int retries = m_connectEntry.retry_count;
-    dropHandle(); // until an attempt succeeds, whatever an earlier connection held
+    dropHandle();    // until an attempt succeeds, whatever an earlier connection held
     m_lastError = 0; // the state window shows this connect's codes, not an older operation's
     m_state = STATE_CONNECTING;
     fixHost(thread);

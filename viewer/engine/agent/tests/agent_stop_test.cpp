@@ -162,7 +162,9 @@ const stop_case stop_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(recorders, agent_stop, ::testing::ValuesIn(stop_cases),
-                         [](const ::testing::TestParamInfo<stop_case>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<stop_case>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // Stopping live saving while the recorder no longer answers: the files are completed and named
 // within seconds, with the time of the last picture saved as their end.
@@ -215,7 +217,9 @@ TEST_P(saving_stop, ends_within_seconds_when_the_recorder_never_answers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(recorders, saving_stop, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& i) { return std::string(i.param == 0 ? "mpeg4" : "h264"); });
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(i.param == 0 ? "mpeg4" : "h264");
+                         });
 
 // Pictures stamped a minute apart: the library holds the live fetch of the second until the
 // recorder's clock would have reached it (the third keeps the live queue long enough to hand it out).

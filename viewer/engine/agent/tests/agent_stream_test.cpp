@@ -556,7 +556,8 @@ std::vector<std::uint8_t> stacked_d1_picture() {
         // Row k of the top field is scene row 2k, row k of the bottom field scene row 2k + 1.
         const int k = row % (d1_height / 2);
         const int scene_row = 2 * k + (row < d1_height / 2 ? 0 : 1);
-        std::fill_n(p.begin() + row * d1_width, d1_width, static_cast<std::uint8_t>(d1_scene_luma(scene_row)));
+        std::fill_n(p.begin() + row * d1_width, d1_width,
+                    static_cast<std::uint8_t>(d1_scene_luma(scene_row)));
     }
     return p;
 }
@@ -568,7 +569,8 @@ TEST_P(agent_streams, a_d1_picture_shows_its_scene_from_either_recorder) {
         std::unique_ptr<sim::mpeg4_recorder> d1_mpeg4;
         std::uint16_t port = 0;
         if (kind == 0) {
-            const auto packets = av_test::encode_pictures("mpeg4", d1_width, d1_height, {stacked}, "yuv420p", 1);
+            const auto packets =
+                av_test::encode_pictures("mpeg4", d1_width, d1_height, {stacked}, "yuv420p", 1);
             ASSERT_EQ(packets.size(), 1u);
             auto clip = std::make_shared<sim::test_clip>();
             clip->width = d1_width;
@@ -582,8 +584,8 @@ TEST_P(agent_streams, a_d1_picture_shows_its_scene_from_either_recorder) {
             ASSERT_TRUE(d1_mpeg4->start());
             port = d1_mpeg4->port();
         } else {
-            const auto packets =
-                av_test::encode_pictures("libx264", d1_width, d1_height, {stacked}, "yuv420p", 1, "profile=baseline");
+            const auto packets = av_test::encode_pictures("libx264", d1_width, d1_height, {stacked},
+                                                          "yuv420p", 1, "profile=baseline");
             ASSERT_EQ(packets.size(), 1u);
             // A model whose D1 pictures are stacked fields (the whole-picture models draw them as
             // they are).
@@ -623,7 +625,7 @@ TEST_P(agent_streams, a_d1_picture_shows_its_scene_from_either_recorder) {
             }
         }
         ui::testing::driver::grab(host, std::string("zuDVRAgent_d1_") + (kind == 0 ? "mpeg4_" : "h264_") +
-                                             wall_test::name_of(GetParam()));
+                                            wall_test::name_of(GetParam()));
         a.stopLiveStream();
         a.close();
         agents.clear();

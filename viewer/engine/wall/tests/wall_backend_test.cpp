@@ -334,8 +334,9 @@ TEST_P(WallPixels, EmptyTilesBesideDrawnOnesShowOnlyTheBackground) {
                 const int dark = k() == kind::overlay ? 40 : 0;
                 const auto lit_at = [&](int x, int y) {
                     const DWORD c = rows[static_cast<size_t>(y) * w + x];
-                    const int luma = (299 * int((c >> 16) & 0xFF) + 587 * int((c >> 8) & 0xFF) + 114 * int(c & 0xFF)) /
-                                     1000;
+                    const int luma =
+                        (299 * int((c >> 16) & 0xFF) + 587 * int((c >> 8) & 0xFF) + 114 * int(c & 0xFF)) /
+                        1000;
                     return (c & 0xFFFFFF) != 0 && luma > dark;
                 };
                 for (int p = drawn; p < wall->currentTileCount(); ++p) {
@@ -347,8 +348,9 @@ TEST_P(WallPixels, EmptyTilesBesideDrawnOnesShowOnlyTheBackground) {
                         for (int x = r.left; x < std::min<LONG>(w, r.right); ++x)
                             if (lit_at(x, y) && lit++ == 0)
                                 first = POINT{x, y};
-                    EXPECT_EQ(lit, 0) << "empty tile " << p << " (" << r.left << "," << r.top << " to " << r.right
-                                      << "," << r.bottom << "), first lit at " << first.x << "," << first.y;
+                    EXPECT_EQ(lit, 0)
+                        << "empty tile " << p << " (" << r.left << "," << r.top << " to " << r.right << ","
+                        << r.bottom << "), first lit at " << first.x << "," << first.y;
                 }
             }
         }
