@@ -13,6 +13,7 @@
 #include "sim/test_clip.h"
 #include "test_support/child_process.h"
 #include "test_support/pump.h"
+#include "test_support/recorder_process.h"
 #include "test_support/temp_folder.h"
 #include "test_support/wait.h"
 #include "lang/language_table.h"
@@ -52,6 +53,8 @@ extern "C" {
 #include <memory>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -64,7 +67,8 @@ using ui::testing::driver;
 constexpr UINT live_template = 2000, search_template = 3000, screen_template = 1000;
 constexpr UINT connection_status_template = 217;
 constexpr int status_list = 275, status_close = 253, clock_id = 9998;
-constexpr int group_list = 2052, connect_button = 2026, search_button = 2023, full_button = 2036;
+constexpr int group_list = 2052, connect_button = 2026, search_button = 2023, full_button = 2036,
+              exit_button = 2048, disconnect_button = 2027;
 constexpr int search_exit = 3039, play_button = 3036, stop_button = 3035;
 constexpr UINT viewer_main_template = 201;
 constexpr int video_wall = 234;
@@ -749,5 +753,86 @@ TEST_F(durvel_end_to_end, LocalSetupFromTheLivePanelShowsBothGridsWithTheirCells
     EXPECT_TRUE(ran);
     EXPECT_TRUE(shown);
 }
+
+// The operator's Exit while the recorder shown live stops answering (the simulated recorder stopped
+// with SIGSTOP): the window is gone within seconds, for either kind of recorder.
+class durvel_exit : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
+        const std::string registry = home_.path() + "/registry";
+        const int status =
+            std::system(("DURVEL_REGISTRY='" + registry + "' '" REGSVR "' --suite >/dev/null").c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        com::set_registry_path(registry);
+        const int port = sim_.port(GetParam() == 0 ? "mpeg4_port" : "http_port");
+        ASSERT_GT(port, 0) << "the simulated recorder did not start";
+        container::recorder_entry entry;
+        entry.name = u"Simulated recorder";
+        entry.host = u"127.0.0.1";
+        entry.port = port;
+        entry.stream_kind = GetParam();
+        entry.user = u"admin";
+        entry.password = u"1234";
+        entry.cameras = 4;
+        std::string error;
+        ASSERT_EQ(container::ensure_recorder_entry(entry, error), container::entry_outcome::added) << error;
+    }
+    void TearDown() override { com::set_registry_path({}); }
+
+    test_support::temp_folder home_{"durvel_exit"};
+    test_support::recorder_process sim_{RECORDER_SIM, {"--model", "132", "--h264-loop", "4"}};
+    driver driver_;
+};
+
+TEST_P(durvel_exit, ExitEndsTheWindowWithinSecondsWhenTheRecorderStopsAnswering) {
+    driver_.on_dialog(connection_status_template, [](HWND dlg) {
+        HWND list = driver::control(dlg, status_list);
+        test_support::wait_pumping([&] { return !IsWindow(list) || reads_connected(list); });
+        if (IsWindow(dlg))
+            driver::click(driver::control(dlg, status_close));
+    });
+    driver_.answer_message_boxes({IDYES}); // the quit question
+    std::chrono::steady_clock::time_point pressed;
+    CContainerDlg dlg(module_folder);
+    driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
+        const window_ender end_anyway{dlg};
+        HWND live = find_shown_template(window, live_template);
+        ASSERT_NE(live, nullptr);
+        driver::pick(driver::control(live, group_list), 0);
+        driver::click(driver::control(live, connect_button));
+        ASSERT_TRUE(test_support::wait_pumping([&] {
+            return IsWindowEnabled(driver::control(live, disconnect_button)) != FALSE;
+        })) << "connected";
+        // Live pictures on the wall, then the recorder stops answering.
+        HWND wall = find_shown_template(window, screen_template);
+        ASSERT_NE(wall, nullptr);
+        ASSERT_TRUE(test_support::wait_pumping(
+            [&] {
+                const QImage shot =
+                    grab(wall, std::string("durvel_exit_live_") + (GetParam() == 0 ? "mpeg4" : "h264"));
+                return !shot.isNull() && lit_in_tile(shot, 0, 2) >= 100;
+            },
+            std::chrono::seconds(60)))
+            << "live pictures";
+        ASSERT_TRUE(sim_.pause());
+        const auto silent = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        test_support::wait_pumping([&] { return std::chrono::steady_clock::now() >= silent; });
+        pressed = std::chrono::steady_clock::now();
+        driver::click(driver::control(live, exit_button));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    EXPECT_LT(took, std::chrono::seconds(5)) << took.count() << " ms from Exit to the window's end";
+    std::printf("Exit with a recorder that stopped answering: %lld ms\n",
+                static_cast<long long>(took.count()));
+    EXPECT_TRUE(sim_.resume());
+}
+
+INSTANTIATE_TEST_SUITE_P(recorders, durvel_exit, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(i.param == 0 ? "mpeg4" : "h264");
+                         });
 
 } // namespace

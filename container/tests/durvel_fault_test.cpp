@@ -5,6 +5,7 @@
 // saves (a small file system the test mounts for that run alone).
 #include "test_support/file_contents.h"
 #include "test_support/child_process.h"
+#include "test_support/recorder_process.h"
 #include "test_support/small_file_system.h"
 #include "test_support/temp_folder.h"
 #include "test_support/wait.h"
@@ -18,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,12 +80,14 @@ protected:
     test_support::child_options options(const std::string& err, std::vector<std::string> more = {}) const {
         return test_support::environment_options(environment(std::move(more)), {"DURVEL_REGISTRY"}, err);
     }
-    // The address book of `folder` gets the group `group` with one recorder at `port`.
-    void add_recorder(const std::string& folder, const std::string& group, int port) {
+    // The address book of `folder` gets the group `group` with one recorder at `port` (for an H.264
+    // recorder, its HTTP port).
+    void add_recorder(const std::string& folder, const std::string& group, int port,
+                      const char* kind = "mpeg4") {
         int status = -1;
         test_support::run_program(
             {bin + "/durvel-address-entry", "--folder", folder, "--name", group, "--host", "127.0.0.1",
-             "--port", std::to_string(port), "--user", "admin", "--cameras", "4", "--kind", "mpeg4"},
+             "--port", std::to_string(port), "--user", "admin", "--cameras", "4", "--kind", kind},
             with_input(test_support::environment_options(environment()), "1234\n"), &status);
         ASSERT_EQ(status, 0);
     }
@@ -217,6 +222,82 @@ TEST_F(durvel_faults, ASecondStartWithTheDemoSaysWhyAndFails) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(read_file(err).find("another Durvel"), std::string::npos) << "a plain second start is silent";
     EXPECT_EQ(first.stop(30s), 0);
+}
+
+// A recorder that stops answering (the simulated recorder stopped with SIGSTOP: it keeps its
+// connections and never answers on them) while Durvel shows and saves its live video, or while Durvel
+// connects to it: SIGTERM, which ends the program as its Exit does, ends it within seconds, for both
+// kinds of recorder.
+TEST_F(durvel_faults, ASignalEndsTheProgramWithinSecondsWhenTheRecorderStopsAnswering) {
+    const struct {
+        const char* name;
+        const char* kind;
+        const char* port;
+        bool live; // else connecting
+    } rows[] = {
+        {"mpeg4_live", "mpeg4", "mpeg4_port", true},
+        {"h264_live", "h264", "http_port", true},
+        {"mpeg4_connecting", "mpeg4", "mpeg4_port", false},
+        {"h264_connecting", "h264", "http_port", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        // Each run starts as a person's first: no settings, no saved files.
+        fs::remove_all(home_ / "config");
+        fs::remove_all(save_folder());
+        test_support::recorder_process sim(bin + "/recorder-sim",
+                                           {"--model", "132", "--recorded-hours", "3", "--h264-loop", "4"});
+        const int port = sim.port(r.port);
+        ASSERT_GT(port, 0) << "the simulated recorder did not start";
+        const std::string folder = home_ / (std::string("program_") + r.name);
+        ASSERT_NO_FATAL_FAILURE(make_program_folder(folder));
+        ASSERT_NO_FATAL_FAILURE(add_recorder(folder, "DVR", port, r.kind));
+        const std::string demo = home_ / (std::string("demo_") + r.name);
+        fs::create_directories(demo);
+        const std::string err = home_ / (std::string(r.name) + ".err");
+        if (!r.live) {
+            ASSERT_TRUE(sim.pause());
+        }
+        test_support::child_process durvel({folder + "/Durvel", "--group=DVR", "--demo=" + demo},
+                                           options(err));
+        if (r.live) {
+            // Live video is on the wall and being saved: the first file grows.
+            const auto saving = [&] {
+                std::error_code e;
+                return fs::file_size(save_folder() + "/LIVEBACKUP_D00_C00.avi", e) > 64 * 1024 && !e;
+            };
+            ASSERT_TRUE(test_support::wait_until([&] { return saving() || !durvel.running(); }, 5min) &&
+                        saving())
+                << read_text(err);
+            ASSERT_TRUE(sim.pause());
+        } else {
+            ASSERT_TRUE(test_support::wait_until(
+                [&] {
+                    return read_text(err).find("attempt 1 begins") != std::string::npos || !durvel.running();
+                },
+                5min))
+                << read_text(err);
+            ASSERT_TRUE(durvel.running()) << read_text(err);
+        }
+        // Well inside the recorder's silence: every wait on it has begun. (An MPEG-4 recorder's open
+        // waits its library's own five seconds, which nothing outside that library cuts short.)
+        std::this_thread::sleep_for(r.live ? 1s : 2s);
+        const auto signalled = std::chrono::steady_clock::now();
+        ASSERT_EQ(::kill(durvel.pid(), SIGTERM), 0);
+        const auto status = durvel.wait_for_exit(5s);
+        EXPECT_TRUE(status.has_value()) << "still running "
+                                        << std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - signalled)
+                                               .count()
+                                        << " ms after SIGTERM\n"
+                                        << read_text(err);
+        if (status)
+            std::printf("%s: ended %lld ms after SIGTERM\n", r.name,
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - signalled)
+                                                   .count()));
+        EXPECT_TRUE(sim.resume());
+    }
 }
 
 // The simulated recorder as scripts/run starts it, as a process of its own; its MPEG-4 port.

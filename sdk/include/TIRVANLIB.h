@@ -261,6 +261,9 @@ int tirvan_deviceDisconnect(int id);
 // The calling thread's code of its last tirvan_deviceConnect: 0 after a connect that succeeded,
 // else one of the TIRVAN_ERR_ codes above.
 int tirvan_getLastError();
+// Ends at once the tirvan_deviceConnect that the thread with this id runs: its network waits return
+// and it fails. 0 when such a connect was cut short, 1 when that thread runs none.
+int tirvan_cancelConnect(unsigned long threadId);
 int tirvan_getDvrVersion(int id, long* productCode, unsigned short* version);
 int tirvan_getTimezone(int id, _sZRV_TIMEZONE& out);
 int tirvan_isStreaming(int id);

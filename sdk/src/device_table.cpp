@@ -1,5 +1,7 @@
 #include "device_table.h"
 
+#include "connect_cancel.h"
+
 #include "win/trace.h"
 
 #include "tirvan/decode_slots.h"
@@ -19,6 +21,8 @@ int NORVANE_TIRVAN::CreateSession(HWND window, const std::string& host, int port
                                   const std::string& password, int product, int* reason) {
     win::trace("[RECONNECT] NORVANE_TIRVAN::CreateSession() %s\n", host.c_str());
     win::trace("[RECONNECT] NORVANE_TIRVAN::CreateSession() nProductcode = %d\n", product);
+    // Another thread may cut the connect short (tirvan_cancelConnect).
+    const tirvan::connect_scope cancellable;
     auto session = std::make_shared<dvrsession>();
     session->setWindow(window);
     session->setTransportMode(1);

@@ -101,6 +101,7 @@ int tirvan_uninitialize() {
 
 int tirvan_deviceConnect(HWND notifyWindow, const char* host, long port, int mode, const char* user,
                          const char* password, ZRV_PRODUCT_CODE product, int) {
+    last_connect_error = 0;
     if (mode != 1) {
         last_connect_error = TIRVAN_ERR_MODE;
         return TIRVAN_ERR_MODE;

@@ -129,6 +129,14 @@ bool GThread::join() {
     return wait_for_end();
 }
 
+bool GThread::joinFor(DWORD milliseconds) {
+    const DWORD id = m_threadId;
+    if (id != 0 && id == GetCurrentThreadId())
+        return false;
+    HANDLE h = m_thread;
+    return !h || WaitForSingleObject(h, milliseconds) == WAIT_OBJECT_0;
+}
+
 bool GThread::stop() {
     DWORD id = m_threadId;
     if (id == 0)

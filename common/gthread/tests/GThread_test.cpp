@@ -177,3 +177,22 @@ TEST(GThread, TickIsThePerformanceCounterInMilliseconds) {
     EXPECT_GE(tick, ms(before));
     EXPECT_LE(tick, ms(after));
 }
+
+// A stopper that must wake what the thread waits on looks between bounded waits: the wait ends
+// with the time while the thread runs, and at once when it has ended or never ran.
+TEST(GThread, JoinForWaitsAtMostItsTimeAndIsTrueOnceTheThreadEnded) {
+    GThread idle;
+    EXPECT_TRUE(idle.joinFor(0)) << "nothing runs";
+    probe p;
+    GThread t;
+    ASSERT_TRUE(t.start(&wait_for_go, &p));
+    WaitForSingleObject(p.running, INFINITE);
+    const DWORD before = gthread_tick();
+    EXPECT_FALSE(t.joinFor(50)) << "the thread still waits for its go";
+    EXPECT_GE(static_cast<DWORD>(gthread_tick() - before), 40u);
+    EXPECT_NE(t.threadId(), 0u);
+    SetEvent(p.go);
+    EXPECT_TRUE(t.joinFor(20000));
+    EXPECT_TRUE(test_support::wait_until([&] { return t.threadId() == 0; }));
+    EXPECT_TRUE(t.joinFor(0));
+}

@@ -290,13 +290,14 @@ void mpeg4_recorder::stream_tick(client& c) {
     }
     std::string out;
     if (c.streaming == client::mode::live) {
-        if (clip.frames.empty()) {
+        const test_clip& live = options_.live_clip ? *options_.live_clip : clip;
+        if (live.frames.empty()) {
             return;
         }
-        const std::size_t i = c.clip_index % clip.frames.size();
+        const std::size_t i = c.clip_index % live.frames.size();
         for (int ch = 0; ch < options_.channels && ch < 16; ++ch) {
             if (c.mask & (1 << ch)) {
-                const test_clip& own = mpeg4_test_clip(ch);
+                const test_clip& own = options_.live_clip ? live : mpeg4_test_clip(ch);
                 out += frame_message(ch, own.key[i] ? 1 : 0, own.width, own.height, now, 0, own.frames[i]);
                 ++c.sent_in_stream;
             }
@@ -453,6 +454,9 @@ std::string mpeg4_recorder::answer(client& c, std::uint16_t command, const std::
                         group += frame_message(ch, own.key[k] ? 1 : 0, own.width, own.height, t,
                                                (i % 10) * 100, own.frames[k]);
                     }
+                }
+                if (options_.playback_sound && i % 10 == 0 && !clip.audio.empty()) {
+                    group += frame_message(0, 10, 0, 0, t, 0, clip.audio);
                 }
                 c.playback.push_back(group);
             }

@@ -40,6 +40,10 @@ public:
     bool signalStop();
     // Waits for the thread's end; false when no thread runs or on the own thread.
     bool join();
+    // Waits at most `milliseconds` for the thread's end: true once no thread runs (it ended, or none
+    // was started), false while it still runs and on the own thread. A stopper that must wake what
+    // the thread waits on (a connect to a peer, say) wakes it between such waits.
+    bool joinFor(DWORD milliseconds);
     // From another thread: signalStop, then join. On the own thread: ends it. False when idle.
     bool stop();
 

@@ -157,7 +157,37 @@ bool scaler::scale(const picture_view& src, const RECT& sr, const picture_view& 
     if (!e->ctx)
         return false;
     e->used = ++uses_;
-    return sws_scale(e->ctx, sd, sl, 0, sh, dd, dl) == dh;
+    // libswscale writes whole blocks of pixels, past the end of a row narrower than its block: into
+    // a rectangle inside a larger picture (a wall tile) that would paint the pixels beside it. It
+    // scales into a scratch picture of its own; exactly the rectangle is copied out.
+    const bool planar = is_planar_yuv(dst.kind);
+    const int planes = planar ? 3 : 1;
+    int widths[3] = {dw * bits_per_pixel(dst.kind) / 8, (dw + 1) / 2, (dw + 1) / 2};
+    const int heights[3] = {dh, (dh + 1) / 2, (dh + 1) / 2};
+    if (planar)
+        widths[0] = dw;
+    uint8_t* scratch[4] = {nullptr, nullptr, nullptr, nullptr};
+    int scratch_lines[4] = {0, 0, 0, 0};
+    size_t total = 0;
+    size_t offsets[3] = {0, 0, 0};
+    for (int i = 0; i < planes; ++i) {
+        // Room for the block past the row, and a whole spare row below.
+        scratch_lines[i] = (widths[i] + 127) / 64 * 64;
+        offsets[i] = total;
+        total += static_cast<size_t>(scratch_lines[i]) * (heights[i] + 1);
+    }
+    if (scratch_.size() < total)
+        scratch_.resize(total);
+    for (int i = 0; i < planes; ++i)
+        scratch[i] = scratch_.data() + offsets[i];
+    if (sws_scale(e->ctx, sd, sl, 0, sh, scratch, scratch_lines) != dh)
+        return false;
+    for (int i = 0; i < planes; ++i)
+        for (int y = 0; y < heights[i]; ++y)
+            std::memcpy(dd[i] + static_cast<ptrdiff_t>(y) * dl[i],
+                        scratch[i] + static_cast<ptrdiff_t>(y) * scratch_lines[i],
+                        static_cast<size_t>(widths[i]));
+    return true;
 }
 
 } // namespace media::detail

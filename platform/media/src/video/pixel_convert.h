@@ -3,7 +3,9 @@
 
 #include "win/windef.h"
 
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 struct SwsContext;
 
@@ -48,9 +50,10 @@ private:
         unsigned used = 0;
     };
     static constexpr int cached_shapes = 4;
-    std::mutex mutex_;
+    std::mutex mutex_; // guards the cache and the scratch picture
     entry cache_[cached_shapes];
     unsigned uses_ = 0;
+    std::vector<uint8_t> scratch_; // what a scale writes before its rectangle is copied out
 };
 
 // Clips a destination rectangle to w x h, moving the source rectangle in proportion; false when

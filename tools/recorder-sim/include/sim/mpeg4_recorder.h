@@ -7,6 +7,7 @@
 // is stopped and joined by stop().
 
 #include "sim/recordings.h"
+#include "sim/test_clip.h"
 
 #include <atomic>
 #include <cstdint>
@@ -49,6 +50,10 @@ struct mpeg4_options {
     // in: the camera query answers them from there, so a title the setup changed is the camera's
     // title. Without it the titles are the state's.
     camera_title_source titles;
+    // When set, every live channel sends this clip in place of its own (a test's own pictures).
+    std::shared_ptr<const test_clip> live_clip;
+    // A scripted playback carries the recorder's sound too: a block on channel 0 each second.
+    bool playback_sound = false;
 };
 
 using mpeg4_recording = recorded_span;

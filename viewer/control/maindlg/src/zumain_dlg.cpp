@@ -265,8 +265,10 @@ void zumain_dlg::set_control(pelsar::zumain_control* control) {
 void zumain_dlg::stop() {
     modes_.initialised = false;
     // The live and playback threads read the tile records: every agent's threads are stopped and
-    // joined before the records are cleared (the dialog's destruction then frees them).
-    pool_.stop_all_streams();
+    // joined before the records are cleared (the dialog's destruction then frees them). The dialog
+    // goes right after, so each agent closes its recorder at once instead of asking it to stop its
+    // streams: nothing waits on a recorder that does not answer.
+    pool_.close_all();
     live_running_ = false;
     modes_.search_active = false;
     wall_ctl_.wall().resetTiles(0, true);

@@ -87,6 +87,7 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
     m_liveRefusal = live_refusal::folder;
     m_liveStartLocal = static_cast<std::int64_t>(std::time(nullptr));
     m_liveStartTime = 0;
+    m_lastLiveGmt = 0;
     if (getCurrentTime(&m_liveStartTime) != 0) {
         m_liveStartTime = 0;
     }
@@ -185,8 +186,11 @@ int zuDVRAgent::stopLiveBackup() {
     }
     m_liveSaving = false;
     m_liveEndLocal = static_cast<std::int64_t>(std::time(nullptr));
-    std::int32_t end = 0;
-    const bool end_known = getCurrentTime(&end) == 0;
+    // The saving ends with its last picture, whose time the recorder gave: asked instead, a recorder
+    // that stopped answering would hold the window for its whole time-out. Only a saving that got
+    // no frame asks the recorder.
+    std::int32_t end = m_lastLiveGmt;
+    const bool end_known = end != 0 || getCurrentTime(&end) == 0;
     m_liveEndTime = end_known ? end : 0;
 
     _sDVR_DTIME start_date{};

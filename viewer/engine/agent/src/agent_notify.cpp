@@ -62,7 +62,7 @@ std::uint8_t apply_covert_rule(std::uint8_t covert, WORD authority, int group) {
 void zuDVRAgent::writeEvent(mutex_holder& ring, dvr_log_record& event) {
     // The viewer reads the recorder's model code from byte 31 of the record.
     event.detail3 = static_cast<std::uint8_t>(m_model);
-    const auto key = static_cast<std::uint32_t>(notifyKey());
+    const auto key = static_cast<std::uint32_t>(eventKey());
     if (ring.ring != nullptr && ring.ring->record_size == ring_record_size) {
         ring_lock guard(ring);
         ring_buffer* r = ring.ring;

@@ -188,7 +188,7 @@ const BYTE* zuDVRAgent::preparePicture(dvr_frame_info& info, BYTE* a, BYTE* b, i
         return b;
     }
     if (plan.field) {
-        agent_frames::keep_top_field(a, static_cast<std::size_t>(w) * 3, h);
+        // The top field is the upper half of the rows: drawn as they lie, at half the height.
         info.height = static_cast<std::uint16_t>(h / 2);
         return a;
     }
@@ -348,8 +348,10 @@ bool zuDVRAgent::audioWanted(zuAgentOwner& owner, const dvr_frame_info& info, bo
         return false;
     }
     const int selected = owner.get_selected_source();
-    if (live && link().supports(recorder_feature::one_sound_stream)) {
-        // The recorder's sound is one stream: it plays while any of its tiles is selected.
+    // A live MPEG-4 recorder's sound is one stream, and a playback's sound is the played recorder's:
+    // either plays while a tile of the recorder is selected, whatever channel the sound frames name.
+    // A live H.264 recorder sends each channel's own.
+    if (!live || link().supports(recorder_feature::one_sound_stream)) {
         if (selected < 0 || (selected >> 8) != m_index) {
             return false;
         }
@@ -416,6 +418,9 @@ int zuDVRAgent::liveThread(GThread* thread) {
         }
         if (video.channel > 15 || raw.channel > 15) {
             continue; // nothing of this recorder is indexed past channel 15, saving included
+        }
+        if (raw.gmt != 0) {
+            m_lastLiveGmt = static_cast<std::int32_t>(raw.gmt);
         }
         // G.726 sound is decoded once, for saving and for playing alike.
         const BYTE* decoded = nullptr;

@@ -103,11 +103,19 @@ bool fenrix_link::isBackupKind(WPARAM kind) const {
 // --- life cycle ---
 
 int fenrix_link::open(const char* host, int port, const char* user, const char* password, HWND notify,
-                      int timeoutMs) {
+                      int timeoutMs, int& code) {
     const int handle =
         dvrOpen(host, static_cast<unsigned short>(port & 0xFFFF), user, password, notify, timeoutMs);
-    m_agent.m_lastError = dvrGetLastError(handle);
+    code = dvrGetLastError(handle);
+    if (handle == -1 && code == FENRIX_OK) {
+        code = FENRIX_ERR_FAILED;
+    }
     return handle;
+}
+
+bool fenrix_link::retries(int code) const {
+    // Only a recorder that did not answer or was busy may let the next attempt in.
+    return code == FENRIX_ERR_UNREACHABLE || code == FENRIX_ERR_BUSY;
 }
 
 bool fenrix_link::readSession(int handle, _sDVR_TIMEZONE& zone) {

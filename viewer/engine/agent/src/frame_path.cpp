@@ -116,9 +116,10 @@ void yuv420_to_rgb24(const std::uint8_t* source, std::uint8_t* target, int width
     const std::uint8_t* ys = source;
     const std::uint8_t* us = source + w * height;
     const std::uint8_t* vs = us + (w / 2) * (height / 2);
-    const int step = fieldOnly ? 2 : 1;
+    // A stacked picture's top field is its upper half, chroma planes included.
+    const int rows = fieldOnly ? height / 2 : height;
     std::uint8_t* out = target;
-    for (int row = 0; row < height; row += step) {
+    for (int row = 0; row < rows; ++row) {
         const std::uint8_t* yr = ys + w * row;
         const std::uint8_t* ur = us + (w / 2) * (row / 2);
         const std::uint8_t* vr = vs + (w / 2) * (row / 2);
@@ -131,12 +132,6 @@ void yuv420_to_rgb24(const std::uint8_t* source, std::uint8_t* target, int width
             out[2] = t.red[y * 256 + v];
             out += 3;
         }
-    }
-}
-
-void keep_top_field(std::uint8_t* picture, std::size_t rowBytes, int height) {
-    for (int row = 1; row < height / 2; ++row) {
-        std::memcpy(picture + rowBytes * row, picture + rowBytes * 2 * row, rowBytes);
     }
 }
 

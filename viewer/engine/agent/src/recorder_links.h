@@ -19,11 +19,14 @@ public:
     recorder_notice notice(WPARAM wparam) const override;
     bool isBackupKind(WPARAM kind) const override;
 
-    int open(const char* host, int port, const char* user, const char* password, HWND notify,
-             int timeoutMs) override;
+    int open(const char* host, int port, const char* user, const char* password, HWND notify, int timeoutMs,
+             int& code) override;
+    bool retries(int code) const override;
+    void cancelOpen(DWORD) override {}
+    bool admit(int, int&) override { return true; }
     bool readSession(int handle, _sDVR_TIMEZONE& zone) override;
     int closeSession(int handle) override;
-    int stopStream(bool liveOnly) override;
+    int stopStream(bool tearDown) override;
     int notifyKey() const override;
 
     int playLive(int videoMask, int audioChoice, int flag) override;
@@ -93,11 +96,14 @@ public:
     recorder_notice notice(WPARAM wparam) const override;
     bool isBackupKind(WPARAM kind) const override;
 
-    int open(const char* host, int port, const char* user, const char* password, HWND notify,
-             int timeoutMs) override;
+    int open(const char* host, int port, const char* user, const char* password, HWND notify, int timeoutMs,
+             int& code) override;
+    bool retries(int code) const override;
+    void cancelOpen(DWORD thread) override;
+    bool admit(int handle, int& code) override;
     bool readSession(int handle, _sDVR_TIMEZONE& zone) override;
     int closeSession(int handle) override;
-    int stopStream(bool liveOnly) override;
+    int stopStream(bool tearDown) override;
     int notifyKey() const override;
 
     int playLive(int videoMask, int audioChoice, int flag) override;

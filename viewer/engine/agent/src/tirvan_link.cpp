@@ -94,23 +94,35 @@ bool tirvan_link::isBackupKind(WPARAM kind) const {
 // --- life cycle ---
 
 int tirvan_link::open(const char* host, int port, const char* user, const char* password, HWND notify,
-                      int timeoutMs) {
-    int handle = tirvan_deviceConnect(notify, host, port, 1, user, password, h264_product, timeoutMs);
-    if (handle == -1) {
-        return -1;
+                      int timeoutMs, int& code) {
+    const int handle = tirvan_deviceConnect(notify, host, port, 1, user, password, h264_product, timeoutMs);
+    // The library's code of this very connect; a failure it cannot explain is still a failure.
+    code = handle == -1 ? tirvan_getLastError() : 0;
+    if (handle == -1 && code == 0) {
+        code = FENRIX_ERR_FAILED;
     }
-    m_agent.m_handle = handle;
+    return handle;
+}
+
+bool tirvan_link::retries(int code) const {
+    // Whatever kept the recorder from answering may pass; a login refused the live right stays so.
+    return code != FENRIX_ERR_NO_RIGHT;
+}
+
+void tirvan_link::cancelOpen(DWORD thread) {
+    tirvan_cancelConnect(thread);
+}
+
+bool tirvan_link::admit(int handle, int& code) {
     if (!m_agent.canLive()) {
-        // A login without the live right leaves no session behind.
         win::trace("zuDVRAgent %d: device %d lacks the live right", m_agent.m_index, handle);
-        tirvan_deviceDisconnect(handle);
-        m_agent.m_handle = -1;
-        return -1;
+        code = FENRIX_ERR_NO_RIGHT;
+        return false;
     }
     if (tirvan_StartLiveStatusNotify(handle, static_cast<int>(FENRIX_WM_DVR_NOTIFY)) == 0) {
         std::memset(m_agent.m_liveMemory, 0, sizeof(m_agent.m_liveMemory));
     }
-    return handle;
+    return true;
 }
 
 bool tirvan_link::readSession(int handle, _sDVR_TIMEZONE& zone) {
@@ -124,8 +136,8 @@ int tirvan_link::closeSession(int handle) {
     return tirvan_deviceDisconnect(handle) != 0 ? 1 : 0;
 }
 
-int tirvan_link::stopStream(bool liveOnly) {
-    return liveOnly ? tirvan_playStop(m_agent.m_handle, 1) : tirvan_playStop(m_agent.m_handle);
+int tirvan_link::stopStream(bool tearDown) {
+    return tearDown ? tirvan_playStop(m_agent.m_handle, 1) : tirvan_playStop(m_agent.m_handle);
 }
 
 int tirvan_link::notifyKey() const {

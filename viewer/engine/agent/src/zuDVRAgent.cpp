@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int connect_timeout_ms = 5000;
+// How often a stop cuts short a connect that its thread has not left yet.
+constexpr DWORD connect_cut_period_ms = 50;
 constexpr int lookup_rounds = 5;
 constexpr DWORD lookup_pause_ms = 300;
 constexpr std::size_t credential_size = 32; // 31 bytes and the terminator
@@ -51,10 +53,12 @@ zuDVRAgent::zuDVRAgent()
 }
 
 zuDVRAgent::~zuDVRAgent() {
-    if (m_inUse && m_state == STATE_CONNECTED) {
+    // A connect still under way may have a session by now: closing takes it as well.
+    if (m_inUse) {
         close();
+    } else {
+        stopThreads();
     }
-    stopThreads();
     if (m_hwnd != nullptr) {
         DestroyWindow(m_hwnd);
     }
@@ -112,9 +116,15 @@ bool zuDVRAgent::connect(HWND notifyWindow) {
     if (m_state != STATE_IDLE) {
         return false;
     }
+    // A failed earlier attempt may still be ending: it is joined before the new request is made, so
+    // its end cannot clear the request.
+    m_connectThread.join();
     m_notifyWindow = notifyWindow;
     m_connectRequest = 1;
-    m_connectThread.join(); // a finished earlier attempt
+    {
+        std::lock_guard<std::mutex> hold(m_sessionLock);
+        m_closing = false;
+    }
     // The thread works on its own copy: the entry is the user-interface thread's to read and set.
     applyFixedHost();
     m_connectEntry = m_entry;
@@ -147,19 +157,75 @@ int zuDVRAgent::notifyKey() const {
     return link().notifyKey();
 }
 
+void zuDVRAgent::signalThreads() {
+    for (GThread* t : {&m_alarmThread, &m_liveThread, &m_searchThread, &m_connectThread}) {
+        if (t->threadId() != 0) {
+            t->signalStop();
+        }
+    }
+}
+
 void zuDVRAgent::stopThreads() {
+    // Every thread is told before any is joined, so none waits for another's turn.
+    signalThreads();
+    // A connect waits on the recorder inside its SDK, which a stop does not reach: it is cut short
+    // until the thread has ended (again, should the thread enter a connect just after a cut).
+    while (const DWORD id = m_connectThread.threadId()) {
+        link().cancelOpen(id);
+        if (m_connectThread.joinFor(connect_cut_period_ms)) {
+            break;
+        }
+    }
+    m_connectThread.stop();
     m_alarmThread.stop();
     m_liveThread.stop();
     m_searchThread.stop();
-    m_connectThread.stop();
+}
+
+int zuDVRAgent::takeHandle() {
+    std::lock_guard<std::mutex> hold(m_sessionLock);
+    m_closing = true;
+    // A closed agent holds no id: the SDKs hand freed ids to the next session opened.
+    return m_handle.exchange(-1);
+}
+
+bool zuDVRAgent::adoptHandle(int handle) {
+    std::lock_guard<std::mutex> hold(m_sessionLock);
+    if (m_closing) {
+        return false;
+    }
+    m_handle = handle;
+    return true;
+}
+
+int zuDVRAgent::dropHandle() {
+    std::lock_guard<std::mutex> hold(m_sessionLock);
+    return m_handle.exchange(-1);
+}
+
+int zuDVRAgent::closeSessionAndJoin() {
+    m_stopRequest = true;
+    signalThreads();
+    // The session goes before any thread is joined: whatever an SDK call of the agent's threads
+    // waits on (a stream's fetch, a query, the steps after a connect) ends with it, whatever the
+    // recorder does. A connect that succeeds meanwhile closes its own session.
+    const int result = link().closeSession(takeHandle());
+    stopThreads();
+    {
+        std::lock_guard<std::mutex> hold(m_sessionLock);
+        m_closing = false;
+    }
+    return result;
 }
 
 int zuDVRAgent::stopStreams() {
     std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     m_stopRequest = true;
+    signalThreads();
     int result = 1;
     if (isConnected()) {
-        result = link().stopStream(false);
+        // Torn down, so that a fetch waiting in the SDK ends before its thread is joined.
+        result = link().stopStream(true);
     }
     stopThreads();
     return result;
@@ -168,23 +234,18 @@ int zuDVRAgent::stopStreams() {
 int zuDVRAgent::close() {
     std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     KillTimer(m_hwnd, KEEP_ALIVE_TIMER);
-    stopStreams();
+    const int result = closeSessionAndJoin();
     m_inUse = true;
     m_state = STATE_IDLE;
     if (m_settings.company_code == 30) {
         m_lookup.close();
     }
-    // A closed agent holds no id: the SDKs hand freed ids to the next session opened.
-    const int handle = m_handle.exchange(-1);
-    return link().closeSession(handle);
+    return result;
 }
 
 int zuDVRAgent::disconnect() {
     std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
-    m_stopRequest = true;
-    stopThreads();
-    const int handle = m_handle.exchange(-1);
-    link().closeSession(handle);
+    closeSessionAndJoin();
     m_state = STATE_IDLE;
     m_inUse = true;
     return 0;
@@ -264,12 +325,23 @@ bool zuDVRAgent::resolveMacAddress(std::string& address) {
 }
 
 int zuDVRAgent::connectThread(GThread* thread) {
+    // However the thread ends (a stop unwinds it out of any wait), the request is over and a connect
+    // that did not succeed leaves the agent idle.
+    struct ending {
+        zuDVRAgent& agent;
+        ~ending() {
+            if (agent.m_state != STATE_CONNECTED) {
+                agent.m_state = STATE_IDLE;
+            }
+            agent.m_connectRequest = 0;
+        }
+    } end{*this};
     if (m_connectRequest != 1) {
-        m_connectRequest = 0;
         return 0;
     }
     int retries = m_connectEntry.retry_count;
-    m_handle = -1; // until an attempt succeeds, whatever an earlier connection held
+    dropHandle();    // until an attempt succeeds, whatever an earlier connection held
+    m_lastError = 0; // the state window shows this connect's codes, not an older operation's
     m_state = STATE_CONNECTING;
     fixHost(thread);
 
@@ -294,16 +366,30 @@ int zuDVRAgent::connectThread(GThread* thread) {
     bool connected = false;
     for (int attempt = 1; retries != 0; ++attempt) {
         thread->checkCancel();
+        win::trace("zuDVRAgent %d: attempt %d begins", m_index, attempt);
         int handle = -1;
-        if (factory_account) {
-            m_lastError = ERR_FACTORY_ACCOUNT;
-        } else {
+        int code = ERR_FACTORY_ACCOUNT;
+        if (!factory_account) {
             handle = link().open(host.c_str(), m_connectEntry.port, c.user, c.password, m_notifyWindow,
-                                 connect_timeout_ms);
+                                 connect_timeout_ms, code);
+        }
+        if (handle != -1 && !adoptHandle(handle)) {
+            // The agent closes meanwhile: the session it could not see goes at once.
+            link().closeSession(handle);
+            handle = -1;
+            thread->checkCancel();
+        }
+        if (handle != -1 && !link().admit(handle, code)) {
+            // A login the recorder refuses leaves no session behind (unless closing took it already).
+            const int held = dropHandle();
+            if (held != -1) {
+                link().closeSession(held);
+            }
+            handle = -1;
         }
         if (handle == -1) {
-            const int code = m_lastError;
-            if (code == FENRIX_ERR_UNREACHABLE || code == FENRIX_ERR_BUSY) {
+            m_lastError = code;
+            if (!factory_account && link().retries(code)) {
                 --retries;
                 m_state = STATE_RETRYING;
             } else {
@@ -316,7 +402,6 @@ int zuDVRAgent::connectThread(GThread* thread) {
             continue;
         }
         // Success: what the UI reads is in place before the state says connected.
-        m_handle = handle;
         _sDVR_TIMEZONE zone{-1, -1};
         if (link().readSession(handle, zone)) {
             m_time.setTimezone(zone.timezone, zone.dst);
@@ -334,6 +419,5 @@ int zuDVRAgent::connectThread(GThread* thread) {
         // The check may show a message: it runs on the main dialog's thread.
         PostMessage(m_notifyWindow, WM_AGENT_PASSWORD_CHECK, static_cast<WPARAM>(m_index), 0);
     }
-    m_connectRequest = 0;
     return 0;
 }

@@ -2,11 +2,16 @@
 #include "agent_fixture.h"
 #include "cobrix.h"
 #include "sim/ddns_server.h"
+#include "test_support/wait.h"
 #include "win/message.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <string_view>
+#include <thread>
 
 namespace {
 
@@ -45,6 +50,59 @@ TEST_F(agent_fixture, retries_follow_the_recorder_codes) {
         }
         a.close();
     }
+}
+
+// An H.264 recorder that cannot be reached: each attempt fails, and the agent tries as often as the
+// entry says, whatever code the library gives, and keeps a reason for the connection-state window.
+TEST_F(agent_fixture, a_failed_h264_connect_is_retried_as_the_entry_says_and_gives_a_reason) {
+    h264.set_refusing(true);
+    for (int retries : {1, 3}) {
+        SCOPED_TRACE(retries);
+        traces.clear();
+        zuDVRAgent& a = make(1, {}, retries);
+        ASSERT_TRUE(a.connect(window.hwnd()));
+        a.waitConnect();
+        EXPECT_EQ(attempt_states(), std::vector<int>(static_cast<std::size_t>(retries), 3));
+        EXPECT_EQ(a.state(), zuDVRAgent::STATE_IDLE);
+        EXPECT_NE(a.getLastError(), 0) << "a reason for the window";
+        EXPECT_EQ(a.connectRequest(), 0);
+    }
+    h264.set_refusing(false);
+    zuDVRAgent& a = make(1, {}, 3);
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    a.waitConnect();
+    EXPECT_TRUE(a.isConnected());
+    EXPECT_EQ(a.getLastError(), 0) << "a connect that succeeds clears the reason";
+    a.close();
+}
+
+// A connect asked for while the thread of a failed attempt still ends makes its own attempt: the old
+// thread's end must not take the new request with it.
+TEST_F(agent_fixture, a_connect_right_after_a_failed_attempt_is_not_swallowed) {
+    const int before = mpeg4.logins();
+    mpeg4.push_login_result(FENRIX_ERR_PASSWORD); // not retried: the thread ends after one attempt
+    std::atomic<bool> failed{false};
+    // The failed attempt's thread is slow to end, as on a loaded machine: its trace takes a while.
+    win::trace_hook fixture_hook = win::set_trace_hook([&](std::string_view text) {
+        {
+            std::lock_guard<std::mutex> hold(trace_lock);
+            traces.emplace_back(text);
+        }
+        if (text.find("attempt 1 failed") != std::string_view::npos) {
+            failed = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
+    zuDVRAgent& a = make(0);
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    ASSERT_TRUE(test_support::wait_until([&] { return failed.load(); }));
+    ASSERT_EQ(a.state(), zuDVRAgent::STATE_IDLE) << "the failed attempt left the agent idle";
+    EXPECT_TRUE(a.connect(window.hwnd())) << "the operator connects again at once";
+    a.waitConnect();
+    win::set_trace_hook(fixture_hook);
+    EXPECT_EQ(mpeg4.logins() - before, 2) << "the second connect made its own attempt";
+    EXPECT_TRUE(a.isConnected());
+    a.close();
 }
 
 TEST_F(agent_fixture, connected_agent_reads_model_and_zone) {

@@ -256,8 +256,8 @@ TEST_F(agent_notify, rejected_events_are_skipped_and_the_rest_fetched) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].record().category, 1);
     EXPECT_EQ(got[1].record().category, 2);
-    EXPECT_EQ(got[0].key(), static_cast<std::uint32_t>(a.notifyKey()));
-    EXPECT_EQ(got[0].key(), 2u); // an MPEG-4 agent's key is its index
+    EXPECT_EQ(got[0].key(), static_cast<std::uint32_t>(a.eventKey()));
+    EXPECT_EQ(got[0].key(), 2u); // the agent's index
     EXPECT_EQ(got[0].bytes[4 + 31], 10) << "the model code in byte 31";
     EXPECT_EQ(owner.alarm_events, (std::vector<int>{1, 16, 2}));
     EXPECT_EQ(owner.viewer_lines.size(), 2u);
@@ -291,7 +291,7 @@ TEST_F(agent_notify, the_ring_keeps_the_last_256_events) {
 }
 
 // The network SDK's live-status notification, decoded as the main dialog decodes it: changed bits
-// become events keyed by the device id, the alarm output a relay mark.
+// become events keyed by the agent, the alarm output a relay mark.
 TEST_F(agent_notify, h264_live_status_changes_become_events_and_relay_marks) {
     show_channels();
     zuDVRAgent& a = connect_with_owner(1);
@@ -328,7 +328,8 @@ TEST_F(agent_notify, h264_live_status_changes_become_events_and_relay_marks) {
     ASSERT_EQ(motion.size(), 2u);
     EXPECT_EQ(motion[0].first, 1);
     EXPECT_EQ(motion[1].first, 0);
-    EXPECT_EQ(motion[0].second, a.handle()) << "keyed by the device id";
+    EXPECT_EQ(motion[0].second, a.eventKey()) << "keyed by the agent";
+    EXPECT_EQ(motion[0].second, 2);
 }
 
 // Camera titles of an H.264 recorder lose their "%20" escapes; the covert rule follows the login.

@@ -5,6 +5,7 @@
 #include "sim/media.h"
 #include "sim/test_clip.h"
 #include "test_support/av_decode.h"
+#include "test_support/av_fixtures.h"
 #include "test_support/sound_test_util.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
@@ -538,6 +539,165 @@ TEST_P(agent_streams, titles_change_while_live_pictures_draw) {
         return wall->tileText(0, 0) == u"H264 [ Final ]" && wall->tileText(1, 0) == u"Last [  ]";
     })) << std::string(wall->tileText(0, 0).begin(), wall->tileText(0, 0).end());
     h.stopLiveStream();
+}
+
+// A D1 picture (704 x 480) as these recorders send it: its two fields stacked, the top field in the
+// upper half of each plane and the bottom field below. The camera sees a bright upper half and a dark
+// lower half; every back end must show that scene, GDI from the top field alone at half the height,
+// DirectDraw and the overlay from both fields woven.
+constexpr int d1_width = 704, d1_height = 480;
+constexpr int scene_bright = 200, scene_dark = 50;
+int d1_scene_luma(int y) {
+    return y < d1_height / 2 ? scene_bright : scene_dark;
+}
+std::vector<std::uint8_t> stacked_d1_picture() {
+    std::vector<std::uint8_t> p(d1_width * d1_height * 3 / 2, 128);
+    for (int row = 0; row < d1_height; ++row) {
+        // Row k of the top field is scene row 2k, row k of the bottom field scene row 2k + 1.
+        const int k = row % (d1_height / 2);
+        const int scene_row = 2 * k + (row < d1_height / 2 ? 0 : 1);
+        std::fill_n(p.begin() + row * d1_width, d1_width,
+                    static_cast<std::uint8_t>(d1_scene_luma(scene_row)));
+    }
+    return p;
+}
+
+TEST_P(agent_streams, a_d1_picture_shows_its_scene_from_either_recorder) {
+    const std::vector<std::uint8_t> stacked = stacked_d1_picture();
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind == 0 ? "MPEG-4" : "H.264");
+        std::unique_ptr<sim::mpeg4_recorder> d1_mpeg4;
+        std::uint16_t port = 0;
+        if (kind == 0) {
+            const auto packets =
+                av_test::encode_pictures("mpeg4", d1_width, d1_height, {stacked}, "yuv420p", 1);
+            ASSERT_EQ(packets.size(), 1u);
+            auto clip = std::make_shared<sim::test_clip>();
+            clip->width = d1_width;
+            clip->height = d1_height;
+            clip->frames = {std::string(packets[0].begin(), packets[0].end())};
+            clip->key = {true};
+            sim::mpeg4_options o;
+            o.channels = 1;
+            o.live_clip = clip;
+            d1_mpeg4 = std::make_unique<sim::mpeg4_recorder>(o);
+            ASSERT_TRUE(d1_mpeg4->start());
+            port = d1_mpeg4->port();
+        } else {
+            const auto packets = av_test::encode_pictures("libx264", d1_width, d1_height, {stacked},
+                                                          "yuv420p", 1, "profile=baseline");
+            ASSERT_EQ(packets.size(), 1u);
+            // A model whose D1 pictures are stacked fields (the whole-picture models draw them as
+            // they are).
+            sim::recorder_state st = h264.state();
+            st.swver = "NVR16099.1.0.3";
+            h264.set_state(st);
+            sim::media_frame f;
+            f.stream_type = 4;
+            f.kind = 1;
+            f.resolution = 4;
+            f.gmt_time = base_time;
+            f.payload.assign(packets[0].begin(), packets[0].end());
+            std::uint16_t seq = 0;
+            h264.set_media_script(sim::packetize(f, 1400, seq));
+            port = h264.http_port();
+        }
+        wall->clearWall();
+        show(0, kind, 0, u"D1", u"");
+        zuDVRAgent& a = add(kind, kind, port);
+        ASSERT_EQ(a.playLiveStream(1, 0, 0), 0);
+        RECT r{};
+        wall->getTileRect(&r, 0);
+        const int tw = r.right - r.left, th = r.bottom - r.top;
+        auto luma_at = [&](double fx, double fy) {
+            return shown_luma(wall_test::shown(host, r.left + static_cast<int>(fx * tw),
+                                               r.top + static_cast<int>(fy * th)));
+        };
+        ASSERT_TRUE(test_support::wait_pumping([&] {
+            wall_test::show(*wall);
+            return std::abs(luma_at(0.5, 0.1) - scene_bright) < 30;
+        })) << "the picture arrived";
+        wall_test::show(*wall);
+        for (double fy : {0.1, 0.2, 0.3, 0.4, 0.6, 0.7, 0.8, 0.9}) {
+            for (double fx : {0.15, 0.5, 0.85}) {
+                const int expected = d1_scene_luma(static_cast<int>(fy * d1_height));
+                EXPECT_NEAR(luma_at(fx, fy), expected, 30) << "at " << fx << ", " << fy;
+            }
+        }
+        ui::testing::driver::grab(host, std::string("zuDVRAgent_d1_") + (kind == 0 ? "mpeg4_" : "h264_") +
+                                            wall_test::name_of(GetParam()));
+        a.stopLiveStream();
+        a.close();
+        agents.clear();
+    }
+}
+
+// Playback sound belongs to the recorder played on the single tile, whichever of its cameras the tile
+// shows: both recorders send it as channel 0's.
+TEST_P(agent_streams, playback_sound_plays_for_the_single_tile_of_its_recorder) {
+    sim::mpeg4_options o;
+    o.channels = 2;
+    o.playback_sound = true;
+    sim::mpeg4_recorder with_sound(o);
+    ASSERT_TRUE(with_sound.start());
+    const auto units = fixture::encode(352, 240, {0});
+    ASSERT_EQ(units.size(), 1u);
+    std::string script;
+    std::uint16_t seq = 0;
+    sim::media_frame marker;
+    marker.kind = 3;
+    marker.channel = 1;
+    marker.gmt_time = base_time;
+    script += sim::packetize(marker, 1400, seq);
+    sim::media_frame block;
+    block.kind = 10;
+    block.stream_type = 2;
+    block.gmt_time = base_time;
+    block.payload.assign(800, static_cast<char>(0x10));
+    script += sim::packetize(block, 1400, seq);
+    sim::media_frame f;
+    f.channel = 1;
+    f.stream_type = 4;
+    f.kind = 1;
+    f.resolution = 1;
+    f.gmt_time = base_time;
+    f.payload.assign(units[0].annexb.begin(), units[0].annexb.end());
+    script += sim::packetize(f, 1400, seq);
+    sim::media_frame end;
+    end.kind = 8;
+    end.gmt_time = base_time;
+    script += sim::packetize(end, 1400, seq);
+    h264.set_media_script(script);
+
+    wall->setDivision(nZuLib::nZuDraw::div_single, 0, 0, 1);
+    owner.play_mode = 1;
+    owner.search_active = true;
+    owner.search_state = 1;
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind == 0 ? "MPEG-4" : "H.264");
+        zuDXSound quiet;
+        ASSERT_EQ(quiet.open(1, 8000, 16, 7), 0);
+        owner.sound = &quiet;
+        show(0, kind, 1, u"Played", u"Cam2");
+        owner.selected = agent_source(kind, 1);
+        zuDVRAgent& a = add(kind, kind, kind == 0 ? with_sound.port() : h264.http_port());
+        _sDVR_DTIME start{}, stop{};
+        a.time().toTime(static_cast<std::int32_t>(base_time), start, zuXTime::TIME_EXACT);
+        a.time().toTime(static_cast<std::int32_t>(base_time + 60), stop, zuXTime::TIME_EXACT);
+        window.received.clear();
+        ASSERT_EQ(a.playSearchStream(start, stop, 0x2, 0, 1, 1, 0), 0);
+        ASSERT_TRUE(window.wait_for(WM_AGENT_STOP_SEARCH));
+        a.stopSearchStream();
+        LPVOID p = nullptr;
+        DWORD n = 0;
+        ASSERT_EQ(quiet.soundBuffer()->Lock(0, 0, &p, &n, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+        const auto* b = static_cast<const std::uint8_t*>(p);
+        EXPECT_TRUE(std::any_of(b, b + n, [](std::uint8_t c) { return c != 0; })) << "the sound was played";
+        quiet.soundBuffer()->Unlock(p, n, nullptr, 0);
+        owner.sound = &sound;
+        a.close();
+        agents.clear();
+    }
 }
 
 // A DirectDraw wall that judges every H.264 picture it is given against what the camera saw and

@@ -96,22 +96,16 @@ TEST(frame_path, yuv_to_rgb_follows_the_tables_and_converts_one_field) {
             EXPECT_EQ(px[2], oracle(Y + 1.596 * V));
         }
     }
-    // One field: the even rows, packed.
+    // One field of a stacked picture: its upper half, with the upper half of the chroma.
     std::vector<std::uint8_t> field(w * h * 3, 0xEE);
     agent_frames::yuv420_to_rgb24(yuv.data(), field.data(), w, h, true);
-    EXPECT_TRUE(std::equal(field.begin(), field.begin() + w * 3, rgb.begin()));
-    EXPECT_TRUE(std::equal(field.begin() + w * 3, field.begin() + 2 * w * 3, rgb.begin() + 2 * w * 3));
+    EXPECT_TRUE(std::equal(field.begin(), field.begin() + 2 * w * 3, rgb.begin()));
     EXPECT_EQ(field[2 * w * 3], 0xEE) << "nothing past half the height";
     // Too small or odd: untouched.
     std::vector<std::uint8_t> untouched(12, 0xEE);
     agent_frames::yuv420_to_rgb24(yuv.data(), untouched.data(), 4, 1);
     agent_frames::yuv420_to_rgb24(yuv.data(), untouched.data(), 3, 2);
     EXPECT_EQ(untouched, std::vector<std::uint8_t>(12, 0xEE));
-
-    std::vector<std::uint8_t> rows = {0, 0, 1, 1, 2, 2, 3, 3};
-    agent_frames::keep_top_field(rows.data(), 2, 4);
-    EXPECT_EQ(std::vector<std::uint8_t>(rows.begin(), rows.begin() + 4),
-              (std::vector<std::uint8_t>{0, 0, 2, 2}));
 }
 
 TEST(frame_path, play_time_survives_the_message) {

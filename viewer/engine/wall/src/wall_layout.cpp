@@ -90,9 +90,11 @@ RECT layout_tile(int type, int position, int w, int h) {
     if (p < 0)
         p += count;
     const int n = grid_size(type);
-    // Types 7 and 8 split the wall in halves; the half width is one short of half.
+    // Types 7 and 8 split the wall in halves; the half width is one short of half. The half cells end
+    // where the quarter rows below them begin (half of a height that is not a multiple of four would
+    // reach one row into them, and a half cell's picture would stay in an empty quarter).
     const int hw = w / 2 - 1;
-    const int hh = h / 2;
+    const int hh = 2 * (h / 4);
     switch (type) {
         case div_7:
             if (p == 0)

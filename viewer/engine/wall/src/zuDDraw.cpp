@@ -112,7 +112,7 @@ void zuDDraw::texts_onto(IDirectDrawSurface7* s) {
     else if (n <= 36)
         mask = 0x10 | (full_screen_ ? 0x0F : 0);
     // Line 0 shows as much as the tile's width holds in the wall's font; at 36 tiles none of it.
-    const line0_cut cut0 = n == 36 ? line0_cut::none : line0_cut::to_width;
+    const line0_cut cut0 = n == 36 ? line0_cut::none : line0_cut::shown;
     HDC dc = nullptr;
     if (s->GetDC(&dc) != DD_OK)
         return;
@@ -198,7 +198,7 @@ void zuDDraw::present_wall() {
     }
 }
 
-bool zuDDraw::captureTile(int position, void* header, void* pixels) {
+bool zuDDraw::captureInto(int position, void* header, void* pixels, std::size_t capacity) {
     if (!begin_op() || position >= wall_positions)
         return false;
     lock_t lk(wall_lock_);
@@ -215,7 +215,7 @@ bool zuDDraw::captureTile(int position, void* header, void* pixels) {
     HDC dc = nullptr;
     if (composition_->GetDC(&dc) != DD_OK)
         return false;
-    const bool ok = capture_area(dc, area, header, pixels);
+    const bool ok = capture_area(dc, area, header, pixels, capacity);
     composition_->ReleaseDC(dc);
     return ok;
 }

@@ -691,32 +691,55 @@ std::u16string zuDrawCore::tileText(int position, int line) {
 
 // --- helpers for the back ends ---
 
-void zuDrawCore::draw_texts(HDC dc, int position, unsigned line_mask, line0_cut cut0, COLORREF shadow) {
-    if (!in_table(position) || !line_mask)
-        return;
-    const auto& tile = table_.tiles[table_.positions[position].tile];
-    const RECT r = table_.positions[position].rect;
-    SetBkMode(dc, TRANSPARENT);
-    static constexpr POINT shadow_offsets[] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
-    auto line_text = [&](int line, const text_place& place) {
-        std::u16string s(tile.text[line]);
-        if (line != 0 || cut0 == line0_cut::whole)
-            return s;
-        if (cut0 == line0_cut::none)
-            return std::u16string();
-        // The longest start of the text that ends a margin and a shadow's pixel inside the tile.
-        const LONG room = r.right - 4 - place.at.x;
-        HGDIOBJ old = SelectObject(dc, font_);
-        size_t fits = 0, over = s.size() + 1;
+LONG zuDrawCore::text_room(const RECT& r, const text_place& place) {
+    // A margin and a shadow's pixel stay inside the tile on the side the text runs to.
+    if ((place.align & TA_CENTER) == TA_CENTER)
+        return r.right - r.left - 8;
+    if (place.align & TA_RIGHT)
+        return place.at.x - r.left - 4;
+    return r.right - 4 - place.at.x;
+}
+
+size_t zuDrawCore::fitting_length(HDC dc, int tile, int line, const std::u16string& text, LONG room) {
+    fitted_line& f = fitted_[tile][line];
+    if (f.font == font_ && f.room == room && f.text == text)
+        return f.length;
+    HGDIOBJ old = SelectObject(dc, font_);
+    SIZE whole{};
+    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &whole);
+    size_t fits = text.size();
+    if (whole.cx > room) {
+        // The longest start of the text that fits.
+        fits = 0;
+        size_t over = text.size();
         while (over - fits > 1) {
             const size_t mid = (fits + over) / 2;
             SIZE size{};
-            GetTextExtentPoint32(dc, s.c_str(), static_cast<int>(mid), &size);
+            GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(mid), &size);
             (size.cx <= room ? fits : over) = mid;
         }
-        if (old)
-            SelectObject(dc, old);
-        s.resize(fits);
+    }
+    if (old)
+        SelectObject(dc, old);
+    f = fitted_line{text, room, font_, fits};
+    return fits;
+}
+
+void zuDrawCore::draw_texts(HDC dc, int position, unsigned line_mask, line0_cut cut0, COLORREF shadow) {
+    if (!in_table(position) || !line_mask)
+        return;
+    const int tile_index = table_.positions[position].tile;
+    const auto& tile = table_.tiles[tile_index];
+    const RECT r = table_.positions[position].rect;
+    SetBkMode(dc, TRANSPARENT);
+    static constexpr POINT shadow_offsets[] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
+    // Every line shows what its tile holds of it: a text running into the next tile would stay there
+    // over that tile's picture, or in an empty tile that nothing draws again.
+    auto line_text = [&](int line, const text_place& place) {
+        std::u16string s(tile.text[line]);
+        if (line == 0 && cut0 == line0_cut::none)
+            return std::u16string();
+        s.resize(fitting_length(dc, tile_index, line, s, text_room(r, place)));
         return s;
     };
     // Every shadow before any colour pass, so no shadow falls over another line's colour.
@@ -783,20 +806,23 @@ bool zuDrawCore::capture_rect(int position, int composed_w, int composed_h, RECT
     return out.right > out.left && out.bottom > out.top;
 }
 
-bool zuDrawCore::capture_area(HDC dc, const RECT& area, void* header, void* pixels) {
+bool zuDrawCore::captureTile(int position, void* header, void* pixels) {
+    return captureInto(position, header, pixels, capture_pixel_limit);
+}
+
+bool zuDrawCore::capture_area(HDC dc, const RECT& area, void* header, void* pixels, std::size_t capacity) {
     int w = area.right - area.left;
     int h = area.bottom - area.top;
-    if (w <= 0 || h <= 0 || !header || !pixels)
+    if (w <= 0 || h <= 0 || !header || !pixels || capacity < 4)
         return false;
     // A larger area is scaled down, keeping its shape, so the rows fit the caller's buffer.
     int ow = w;
     int oh = h;
-    if (static_cast<uint64_t>(ow) * oh * 4 > capture_pixel_limit) {
-        const double s =
-            std::sqrt(static_cast<double>(capture_pixel_limit / 4) / (static_cast<double>(w) * h));
+    if (static_cast<uint64_t>(ow) * oh * 4 > capacity) {
+        const double s = std::sqrt(static_cast<double>(capacity / 4) / (static_cast<double>(w) * h));
         ow = std::max(1, static_cast<int>(w * s));
         oh = std::max(1, static_cast<int>(h * s));
-        while (static_cast<uint64_t>(ow) * oh * 4 > capture_pixel_limit) {
+        while (static_cast<uint64_t>(ow) * oh * 4 > capacity) {
             ow = std::max(1, ow - 1);
             oh = std::max(1, oh - 1);
         }
@@ -839,8 +865,7 @@ bool zuDrawCore::capture_area(HDC dc, const RECT& area, void* header, void* pixe
     return ok;
 }
 
-snapshot_result save_snapshot(HWND window, zuDrawInterface& source, int position,
-                              const std::u16string& folder) {
+snapshot_result save_snapshot(HWND window, zuIDraw& source, int position, const std::u16string& folder) {
     char cwd[MAX_PATH] = {};
     GetCurrentDirectory(MAX_PATH, cwd);
     char16_t file[MAX_PATH] = {};
@@ -860,11 +885,11 @@ snapshot_result save_snapshot(HWND window, zuDrawInterface& source, int position
     RECT rc{0, 0, 0, 0};
     GetClientRect(window, &rc);
     const size_t bytes = static_cast<size_t>(std::max<LONG>(rc.right, 1)) * std::max<LONG>(rc.bottom, 1) * 4;
-    // The capture never writes past the setup library's buffer size, whatever the window's size.
-    std::vector<BYTE> pixels(std::max<size_t>(bytes, capture_pixel_limit));
+    // Room for the whole window: the snapshot keeps the wall's (or the tile's) own size.
+    std::vector<BYTE> pixels(bytes);
     BYTE header[capture_header_bytes] = {};
     bool saved = false;
-    if (source.captureTile(position, header, pixels.data())) {
+    if (source.captureInto(position, header, pixels.data(), pixels.size())) {
         BITMAPINFOHEADER bih;
         std::memcpy(&bih, header, sizeof bih);
         saved = media::save_dib_image(file, bih, pixels.data(), pixels.size());

@@ -71,8 +71,11 @@ bool zuGdi::rebuild_composition() {
     if (composed_)
         DeleteObject(composed_);
     composed_ = fresh;
-    composed_w_ = w - w % 4;
-    composed_h_ = h - h % 4;
+    // The whole wall, where the tiles lie: a composed area cut to fours would leave the last pixels
+    // of the right and bottom tiles uncleared, and its stretch onto the window would move every
+    // tile's picture by up to three pixels into its neighbour.
+    composed_w_ = w;
+    composed_h_ = h;
     take_composed_pixels();
     layout_visible();
     return true;
@@ -161,7 +164,7 @@ void zuGdi::present_wall() {
         return;
     if (show_text_) {
         for (int p = first_position_; p <= last_position_ && p < wall_positions; ++p)
-            draw_texts(memory_dc_, p, 0x1F, line0_cut::whole, gdi_shadow);
+            draw_texts(memory_dc_, p, 0x1F, line0_cut::shown, gdi_shadow);
     }
     if (show_borders_)
         draw_outlines(memory_dc_, composed_w_, composed_h_);
@@ -173,7 +176,7 @@ void zuGdi::present_wall() {
     media::release_window_screen_dc(window_, screen);
 }
 
-bool zuGdi::captureTile(int position, void* header, void* pixels) {
+bool zuGdi::captureInto(int position, void* header, void* pixels, std::size_t capacity) {
     if (!begin_op() || position >= wall_positions)
         return false;
     lock_t lk(wall_lock_);
@@ -181,7 +184,7 @@ bool zuGdi::captureTile(int position, void* header, void* pixels) {
     RECT area;
     if (!memory_dc_ || !capture_rect(position, composed_w_, composed_h_, area))
         return false;
-    return capture_area(memory_dc_, area, header, pixels);
+    return capture_area(memory_dc_, area, header, pixels, capacity);
 }
 
 } // namespace nZuLib::nZuDraw

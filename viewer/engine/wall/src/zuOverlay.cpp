@@ -255,7 +255,7 @@ void zuOverlay::texts_of(int position) {
         return;
     SetBkMode(dc, TRANSPARENT);
     // Every line at every tile count, line 0 whole.
-    draw_texts(dc, position, 0x1F, line0_cut::whole, overlay_shadow);
+    draw_texts(dc, position, 0x1F, line0_cut::shown, overlay_shadow);
     scratch_->ReleaseDC(dc);
     DDSURFACEDESC2 d{};
     d.dwSize = sizeof d;
@@ -535,7 +535,7 @@ bool zuOverlay::drawPicture(int position, int width, int height, const BYTE* pic
     });
 }
 
-bool zuOverlay::captureTile(int position, void* header, void* pixels) {
+bool zuOverlay::captureInto(int position, void* header, void* pixels, std::size_t capacity) {
     if (!begin_op() || position >= wall_positions)
         return false;
     lock_t lk(wall_lock_);
@@ -580,9 +580,9 @@ bool zuOverlay::captureTile(int position, void* header, void* pixels) {
         if (show_borders_)
             draw_outlines(mem, w, h, false);
         for (int p = first_position_; show_text_ && p <= last_position_ && p < wall_positions; ++p)
-            draw_texts(mem, p, 0x1F, line0_cut::whole, overlay_shadow);
+            draw_texts(mem, p, 0x1F, line0_cut::shown, overlay_shadow);
         RECT area;
-        ok = capture_rect(position, w, h, area) && capture_area(mem, area, header, pixels);
+        ok = capture_rect(position, w, h, area) && capture_area(mem, area, header, pixels, capacity);
         SelectObject(mem, old);
     }
     if (mem)

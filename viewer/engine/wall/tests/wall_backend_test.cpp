@@ -261,26 +261,132 @@ TEST_P(WallPixels, SnapshotFilesByExtension) {
     std::filesystem::remove_all(dir);
 }
 
+// A snapshot of a wall larger than the setup library's capture buffer is saved at the wall's size; the
+// setup library's own capture of it still fits that buffer.
+TEST_P(WallPixels, SnapshotOfALargeWallKeepsTheWallsSize) {
+    const auto dir = std::filesystem::temp_directory_path() / ("wall_large_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    wall_.reset(); // one overlay at a time
+    HWND host = wall_test::make_host(1000, 700);
+    ASSERT_TRUE(host);
+    auto wall = wall_test::make_wall(k(), host, div_4);
+    ASSERT_TRUE(wall_test::draw(*wall, k(), 3, 704, 480, blue));
+    ASSERT_EQ(wall->getLastError(), 0);
+    wall_test::show(*wall);
+    ui::testing::driver d;
+    const std::u16string png = (dir / "large.png").u16string();
+    d.answer_file_dialogs({png});
+    EXPECT_TRUE(wall->saveSnapshotFile(-1));
+    QImage saved(QString::fromStdU16String(png));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.width(), 1000);
+    EXPECT_EQ(saved.height(), 700);
+    EXPECT_TRUE(wall_test::near(saved.pixel(750, 525) & 0xFFFFFF, blue, capture_tolerance()));
+    std::vector<BYTE> pixels(capture_pixel_limit, 0);
+    BYTE header[capture_header_bytes] = {};
+    ASSERT_TRUE(wall->captureTile(-1, header, pixels.data()));
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, header, sizeof h);
+    EXPECT_LE(static_cast<uint64_t>(h.biWidth) * h.biHeight * 4, capture_pixel_limit);
+    wall.reset();
+    DestroyWindow(host);
+    std::filesystem::remove_all(dir);
+}
+
+// At every division and size of the wall, pictures as each kind of recorder sends them (MPEG-4
+// 352 x 240, H.264 704 x 480) in the first tiles, with the texts the agents give them: the tiles
+// after them, which hold nothing, show nothing but the background, to their last pixel.
+TEST_P(WallPixels, EmptyTilesBesideDrawnOnesShowOnlyTheBackground) {
+    const SIZE sizes[] = {{400, 400}, {774, 539}, {703, 575}};
+    const SIZE pictures[] = {{352, 240}, {704, 480}};
+    wall_.reset(); // one overlay at a time
+    for (const SIZE& size : sizes) {
+        HWND host = wall_test::make_host(size.cx, size.cy);
+        ASSERT_TRUE(host);
+        auto wall = wall_test::make_wall(k(), host, div_4);
+        // Only what pictures and texts leave is looked for: the grid lines (where the layouts of
+        // unequal tiles draw one tile's edge beside another's) and the selection are not drawn.
+        wall->showBorders(false);
+        for (int division = div_single + 1; is_division(division); ++division) {
+            for (const SIZE& picture : pictures) {
+                SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy << " division " << division
+                                                << " picture " << picture.cx << "x" << picture.cy);
+                const int drawn = std::min(4, tile_count_of(division) - 1);
+                // The recorder's tiles carry its texts, the others none; then the layout is drawn anew.
+                for (int p = 0; p < wall_positions; ++p) {
+                    const bool holds = p < drawn;
+                    wall->setText(p, 0, holds ? u"Simulated recorder [ CAM 1 ]" : u"", 0xFFFFFF);
+                    wall->setText(p, 1, holds ? u"2026:01:01-12:34:56" : u"", 0xFFFFFF);
+                    wall->setText(p, 2, holds ? u"A  R " : u"", 0xFFFF);
+                    wall->setText(p, 3, holds ? u"704x480 " : u"", 0xFFFFFF);
+                    wall->setText(p, 4, u"", 0xFFFFFF);
+                }
+                wall->setDivision(division, 0, 0, 1);
+                for (int p = 0; p < drawn; ++p)
+                    ASSERT_TRUE(wall_test::draw(*wall, k(), p, picture.cx, picture.cy, red));
+                ASSERT_EQ(wall->getLastError(), 0);
+                wall_test::show(*wall);
+                std::vector<DWORD> rows;
+                int w = 0, h = 0;
+                ASSERT_TRUE(media::presented_pixels(host, rows, w, h));
+                // The overlay keeps 4:2:0 pixels, whose colour a pair of columns and of rows share: a
+                // neighbour's colour may tint the black edge of an empty tile, never light it.
+                const int dark = k() == kind::overlay ? 40 : 0;
+                const auto lit_at = [&](int x, int y) {
+                    const DWORD c = rows[static_cast<size_t>(y) * w + x];
+                    const int luma =
+                        (299 * int((c >> 16) & 0xFF) + 587 * int((c >> 8) & 0xFF) + 114 * int(c & 0xFF)) /
+                        1000;
+                    return (c & 0xFFFFFF) != 0 && luma > dark;
+                };
+                for (int p = drawn; p < wall->currentTileCount(); ++p) {
+                    RECT r{};
+                    wall->getTileRect(&r, p);
+                    int lit = 0;
+                    POINT first{-1, -1};
+                    for (int y = r.top; y < std::min<LONG>(h, r.bottom); ++y)
+                        for (int x = r.left; x < std::min<LONG>(w, r.right); ++x)
+                            if (lit_at(x, y) && lit++ == 0)
+                                first = POINT{x, y};
+                    EXPECT_EQ(lit, 0)
+                        << "empty tile " << p << " (" << r.left << "," << r.top << " to " << r.right << ","
+                        << r.bottom << "), first lit at " << first.x << "," << first.y;
+                }
+            }
+        }
+        ui::testing::driver::grab(host, std::string("wall_empty_tiles_") + wall_test::name_of(k()) + "_" +
+                                            std::to_string(size.cx));
+        wall.reset();
+        DestroyWindow(host);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryBackEnd, WallPixels, wall_test::all_back_ends,
                          [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
 
-TEST(WallGdi, A703By575WallComposes700By572) {
+// A wall whose size is no multiple of four is composed whole, where its tiles lie: nothing is stretched
+// onto the window, so each tile's picture stays in its tile to the last pixel.
+TEST(WallGdi, A703By575WallIsComposedWhole) {
     HWND hwnd = wall_test::make_host(703, 575);
     {
         zuGdi wall(hwnd, 2, div_4, 1);
-        EXPECT_EQ(wall.composedSize().cx, 700);
-        EXPECT_EQ(wall.composedSize().cy, 572);
+        EXPECT_EQ(wall.composedSize().cx, 703);
+        EXPECT_EQ(wall.composedSize().cy, 575);
         std::vector<BYTE> pixels(capture_pixel_limit);
         BYTE header[capture_header_bytes];
         ASSERT_TRUE(wall.captureTile(-1, header, pixels.data()));
         BITMAPINFOHEADER h;
         std::memcpy(&h, header, sizeof h);
-        EXPECT_EQ(h.biWidth, 700);
-        EXPECT_EQ(h.biHeight, 572);
+        EXPECT_EQ(h.biWidth, 703);
+        EXPECT_EQ(h.biHeight, 575);
         wall_test::draw(wall, kind::gdi, 3, 64, 48, red);
         wall.present();
-        // Stretched over the whole window: the bottom-right tile reaches the last pixels.
-        EXPECT_TRUE(wall_test::near(wall_test::shown(hwnd, 690, 560), red));
+        // The bottom-right tile reaches the last pixels; the tile beside it starts at its own edge.
+        EXPECT_TRUE(wall_test::near(wall_test::shown(hwnd, 701, 573), red));
+        RECT r{};
+        wall.getTileRect(&r, 3);
+        EXPECT_TRUE(wall_test::near(wall_test::shown(hwnd, r.left + 1, r.top + 1), red));
+        EXPECT_TRUE(wall_test::near(wall_test::shown(hwnd, r.left - 2, r.top + 10), black));
     }
     DestroyWindow(hwnd);
 }

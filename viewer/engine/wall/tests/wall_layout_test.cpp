@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 using namespace nZuLib::nZuDraw;
@@ -36,13 +38,13 @@ TEST(WallLayout, WorkedExamples) {
          703,
          575,
          {{0, 0, 351, 287}, {351, 0, 703, 287}, {0, 287, 351, 575}, {351, 287, 703, 575}}},
-        {"7 tiles on 703 x 575",
+        {"7 tiles on 703 x 575: the halves end where the quarter rows begin",
          div_7,
          703,
          575,
-         {{0, 0, 350, 287},
-          {350, 0, 703, 287},
-          {0, 287, 350, 575},
+         {{0, 0, 350, 286},
+          {350, 0, 703, 286},
+          {0, 286, 350, 575},
           {350, 286, 525, 429},
           {525, 286, 703, 429},
           {350, 429, 525, 575},
@@ -120,6 +122,24 @@ TEST(WallLayout, WorkedExamples) {
     }
     EXPECT_TRUE(same(layout_tile(div_64, 63, 703, 575), RECT{609, 497, 703, 575}));
     EXPECT_TRUE(same(layout_tile(div_29, 28, 800, 800), RECT{700, 700, 800, 800}));
+}
+
+// The two divisions with half cells leave a column between the halves and the quarters where the
+// half width falls short, but no tile reaches into another, whatever the wall's size.
+TEST(WallLayout, HalfCellsNeverOverlapTheQuarters) {
+    for (int type : {7, 8}) {
+        for (const SIZE size : {SIZE{703, 575}, SIZE{774, 539}, SIZE{800, 600}, SIZE{401, 403}}) {
+            SCOPED_TRACE(testing::Message() << type << " on " << size.cx << "x" << size.cy);
+            std::vector<int> hits(static_cast<size_t>(size.cx) * size.cy, 0);
+            for (int p = 0; p < tile_count_of(type); ++p) {
+                const RECT r = layout_tile(type, p, size.cx, size.cy);
+                for (int y = r.top; y < r.bottom; ++y)
+                    for (int x = r.left; x < r.right; ++x)
+                        ++hits[static_cast<size_t>(y) * size.cx + x];
+            }
+            EXPECT_LE(*std::max_element(hits.begin(), hits.end()), 1);
+        }
+    }
 }
 
 // Every division but the two with half cells tiles the wall exactly: no overlap, no gap.

@@ -18,7 +18,7 @@ public:
     int getModel() const override { return m_agent.getModel(); }
     int getVersion() const override { return m_agent.getVersion(); }
     const _DVR_INFO& dvrInfo() const override { return m_agent.dvrInfo(); }
-    std::uint32_t notifyKey() const override { return static_cast<std::uint32_t>(m_agent.notifyKey()); }
+    std::uint32_t notifyKey() const override { return static_cast<std::uint32_t>(m_agent.eventKey()); }
     zuXTime& time() override { return m_agent.time(); }
     int getCurrentTime(std::int32_t* seconds) override { return m_agent.getCurrentTime(seconds); }
     int getChannelCount() override { return m_agent.getChannelCount(); }

@@ -33,6 +33,7 @@ public:
     virtual int getModel() const = 0;
     virtual int getVersion() const = 0;
     virtual const _DVR_INFO& dvrInfo() const = 0;
+    // The key the connection's records in the event ring carry.
     virtual std::uint32_t notifyKey() const = 0;
     virtual zuXTime& time() = 0;
 

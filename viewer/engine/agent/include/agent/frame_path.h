@@ -14,11 +14,12 @@ namespace agent_frames {
 // GDI takes 24-bit RGB, asked for as 2 in live and 0 in playback. -1 for an unknown output.
 int colour_for_output(int videoOutput, bool live);
 
-// How one video picture reaches the wall.
+// How one video picture reaches the wall. A D1 picture (704 x 480 or 576) of these recorders holds
+// its two fields stacked: the top field in the upper half of each plane, the bottom one below.
 struct frame_plan {
     bool draw = false;
     bool weave = false; // the two stacked fields are woven into one picture first
-    bool field = false; // only the top field is drawn, at half height (RGB output)
+    bool field = false; // only the top field (the upper half) is drawn, at half height (RGB output)
 };
 
 struct frame_facts {
@@ -38,13 +39,11 @@ frame_plan plan_frame(const frame_facts& f);
 dvr_frame_info frame_info_from(const _sZRV_FRAME_INFO& sdk, bool videoRecord);
 
 // Planar 4:2:0 (Y, then U, then V of width/2 x height/2) to rows of blue, green, red, top first,
-// width x 3 bytes each. With fieldOnly, only the even rows are converted, into height/2 rows.
-// Nothing is done for a height below 2 or an odd width.
+// width x 3 bytes each. With fieldOnly, only the top field of a stacked picture is converted: the
+// upper height/2 rows, with the upper half of each chroma plane. Nothing is done for a height below 2
+// or an odd width.
 void yuv420_to_rgb24(const std::uint8_t* source, std::uint8_t* target, int width, int height,
                      bool fieldOnly = false);
-
-// Keeps the even rows of a picture of rows of rowBytes, moved together at the top (in place).
-void keep_top_field(std::uint8_t* picture, std::size_t rowBytes, int height);
 
 // Largest pictures and raw frames either SDK hands out, so one buffer serves both.
 constexpr std::size_t picture_bytes = std::size_t(FENRIX_MAX_WIDTH) * FENRIX_MAX_HEIGHT * 3;

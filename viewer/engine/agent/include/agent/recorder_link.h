@@ -61,13 +61,23 @@ public:
     virtual bool isBackupKind(WPARAM kind) const = 0;
 
     // Life cycle (connect thread, then user-interface thread).
-    // One attempt; the session id or -1 (the link sets the agent's last error where it has one).
+    // One attempt: the session id, or -1 with why in `code` (never 0 after a failure).
     virtual int open(const char* host, int port, const char* user, const char* password, HWND notify,
-                     int timeoutMs) = 0;
+                     int timeoutMs, int& code) = 0;
+    // Whether a failed attempt with this code is tried again while the entry's retries last.
+    virtual bool retries(int code) const = 0;
+    // Cuts short an open that the thread with this id runs (from another thread, while it stops);
+    // an SDK whose open ends within its own time-out does nothing.
+    virtual void cancelOpen(DWORD thread) = 0;
+    // After a successful open, with the session the agent holds: whether this login may watch live
+    // (a refused one gives why in `code`); then the recorder's notifications are started.
+    virtual bool admit(int handle, int& code) = 0;
     // After a successful open: model, version or system information, and the recorder's zone.
     virtual bool readSession(int handle, _sDVR_TIMEZONE& zone) = 0;
     virtual int closeSession(int handle) = 0;
-    virtual int stopStream(bool liveOnly) = 0;
+    // Stops the stream; with tearDown the H.264 session goes too (which also wakes a fetch waiting
+    // in the library), else a live one is only paused.
+    virtual int stopStream(bool tearDown) = 0;
     virtual int notifyKey() const = 0;
 
     // Streams (user-interface thread starts, stream threads fetch).

@@ -56,6 +56,10 @@ public:
     int getLastError() const;
     bool isConnected() const;
     int notifyKey() const;
+    // The key of this agent's records in the event ring and of its lines in the event viewer: its
+    // index, which stays the recorder's while the group is connected (an H.264 device id goes to
+    // whichever session opens next once the recorder's session closes).
+    int eventKey() const { return m_index; }
     int stopStreams();
     int close();
     int disconnect();
@@ -219,6 +223,9 @@ private:
     std::u16string m_saveFolder;
     std::int32_t m_liveStartTime = 0;
     std::int32_t m_liveEndTime = 0;
+    // The recorder's time of the last live frame since saving started (0: none came), written by
+    // the live thread: the end of a saving, which a recorder that stopped answering cannot tell.
+    std::atomic<std::int32_t> m_lastLiveGmt{0};
     std::int64_t m_liveStartLocal = 0;
     std::int64_t m_liveEndLocal = 0;
     char m_savedNames[16][260] = {};
@@ -239,7 +246,18 @@ private:
     bool resolveMacAddress(std::string& address);
     bool hasRight(int _sLIVESTATUS::*manager, int _sLIVESTATUS::*user);
     bool fetchLiveStatus(_sLIVESTATUS& status);
+    // Stopping: every thread told, then each joined (a connect in its SDK cut short meanwhile).
+    void signalThreads();
     void stopThreads();
+    // The session goes first, so that no SDK call of a thread waits on the recorder; then the
+    // threads are joined. The SDK's close result.
+    int closeSessionAndJoin();
+    // The session id between the connect thread and the closes: a close takes it (and marks the
+    // agent closing until it has joined the threads); a connect adopts its new one unless a close
+    // runs, and drops one its recorder refused.
+    int takeHandle();
+    bool adoptHandle(int handle);
+    int dropHandle();
 
     zuAgentOwner* m_owner = nullptr;
     HWND m_hwnd = nullptr;
@@ -251,6 +269,8 @@ private:
     int m_model = 0;
     int m_version = 0;
     std::atomic<int> m_handle{-1};
+    std::mutex m_sessionLock; // guards m_closing, and the hand-over of m_handle while it is set
+    bool m_closing = false;
     std::atomic<int> m_state{STATE_IDLE};
     _DVR_INFO m_entry;        // the user-interface thread's
     _DVR_INFO m_connectEntry; // the connect thread's copy, taken when it starts
@@ -285,8 +305,9 @@ private:
     // a channel that no shown tile holds is left as fetched (it would not be drawn).
     void showPicture(zuAgentOwner& owner, dvr_frame_info& info, BYTE* a, BYTE* b, int output, bool live,
                      text_memory& memory);
-    // Whether a sound block goes to the owner's player: not muted, this recorder (live MPEG-4) or
-    // this channel selected, and in playback only at speed 1 with a single tile.
+    // Whether a sound block goes to the owner's player: not muted, this recorder (live MPEG-4 and
+    // playback) or this channel (live H.264) selected, and in playback only at speed 1 with a single
+    // tile.
     bool audioWanted(zuAgentOwner& owner, const dvr_frame_info& info, bool live);
     int decodeAudio(const dvr_frame_info& info, const BYTE* block, std::vector<BYTE>& decoded,
                     g723_decoder& decoder);

@@ -17,7 +17,7 @@ public:
     zuDDraw(const zuDDraw&) = delete;
     zuDDraw& operator=(const zuDDraw&) = delete;
 
-    bool captureTile(int position, void* header, void* pixels) override;
+    bool captureInto(int position, void* header, void* pixels, std::size_t capacity) override;
     bool drawPicture(int position, int width, int height, const BYTE* picture, int bpp) override;
     void present() override;
 

@@ -75,6 +75,8 @@ public:
     void resetTiles(int kind, COLORREF colour) override;
     bool isSingle() override;
     bool saveSnapshotFile(int position) override;
+    // What the setup library asks (slot 1): a capture that fits its buffer.
+    bool captureTile(int position, void* header, void* pixels) final;
 
     // The text of a tile's line (tests and the window's lookups read it through the table too).
     std::u16string tileText(int position, int line);
@@ -150,15 +152,17 @@ protected:
     void give_buffer(int index);
     unsigned picture_buffers() const { return buffer_count_; }
 
-    // How much of line 0 (recorder name and camera title) a back end shows.
-    enum class line0_cut { whole, to_width, none };
-    // Texts of one position: lines in the mask, line 0 as the rule says, shadows first.
+    // Whether a back end shows line 0 (recorder name and camera title), as far as its tile holds it.
+    enum class line0_cut { shown, none };
+    // Texts of one position: lines in the mask, line 0 as the rule says, shadows first; each line is
+    // cut to what its tile holds at its place.
     void draw_texts(HDC dc, int position, unsigned line_mask, line0_cut cut0, COLORREF shadow);
     // Grid lines and, when asked, selection frames over a composed picture of w x h.
     void draw_outlines(HDC dc, int w, int h, bool frames = true);
     void make_font();
-    // The area of a DC as the capture format, scaled down to the setup library's buffer when larger.
-    static bool capture_area(HDC dc, const RECT& area, void* header, void* pixels);
+    // The area of a DC as the capture format, scaled down (keeping its shape) to a buffer of
+    // `capacity` bytes when larger.
+    static bool capture_area(HDC dc, const RECT& area, void* header, void* pixels, std::size_t capacity);
     // The capture rectangle of a position (inset by one pixel) or of the whole composed picture.
     bool capture_rect(int position, int composed_w, int composed_h, RECT& out);
 
@@ -201,6 +205,18 @@ protected:
 private:
     bool any_info() const;
     void rotate_locked(int count, bool forward);
+    // The width a line may take at its place in a tile.
+    static LONG text_room(const RECT& r, const text_place& place);
+    // How many units of a line's text fit its room; the last answer of each tile's line is kept, as
+    // the texts are drawn again at every present and change once a second at most.
+    size_t fitting_length(HDC dc, int tile, int line, const std::u16string& text, LONG room);
+    struct fitted_line {
+        std::u16string text;
+        LONG room = -1;
+        HFONT font = nullptr;
+        size_t length = 0;
+    };
+    fitted_line fitted_[wall_positions][text_lines]; // under the wall lock
 
     traits traits_;
     // The composed picture's pixels: shared by lane draws, each in its own position's rectangle;
@@ -219,7 +235,6 @@ private:
 // folder when empty), a capture of the window's client size and an image file chosen by the name's
 // extension (the chosen type's, for a name without one).
 enum class snapshot_result { cancelled, saved, not_saved };
-snapshot_result save_snapshot(HWND window, zuDrawInterface& source, int position,
-                              const std::u16string& folder = {});
+snapshot_result save_snapshot(HWND window, zuIDraw& source, int position, const std::u16string& folder = {});
 
 } // namespace nZuLib::nZuDraw

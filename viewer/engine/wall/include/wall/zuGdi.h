@@ -19,11 +19,11 @@ public:
     zuGdi(const zuGdi&) = delete;
     zuGdi& operator=(const zuGdi&) = delete;
 
-    bool captureTile(int position, void* header, void* pixels) override;
+    bool captureInto(int position, void* header, void* pixels, std::size_t capacity) override;
     bool drawPicture(int position, int width, int height, const BYTE* picture, int bpp) override;
     void present() override;
 
-    // The area that is cleared, outlined, captured and copied: the wall rounded down to fours.
+    // The area that is cleared, outlined, captured and copied: the whole wall, where the tiles lie.
     SIZE composedSize() const { return SIZE{composed_w_, composed_h_}; }
 
 protected:

@@ -9,6 +9,8 @@
 
 #include "ui/gdi.h"
 
+#include <cstddef>
+
 namespace nZuLib::nZuDraw {
 
 constexpr int text_line_units = 64; // 63 characters and the terminator
@@ -95,6 +97,10 @@ public:
     virtual void resetTiles(int kind, COLORREF colour) = 0;                                          // 47
     virtual bool isSingle() = 0;                                                                     // 48
     virtual bool saveSnapshotFile(int position) = 0;                                                 // 49
+    // After the designed slots: captureTile into a buffer of `capacity` bytes, so that the area keeps
+    // its size when it fits (a snapshot's buffer is the window's; the setup library's is fixed). A
+    // larger area is scaled down to the buffer, keeping its shape.
+    virtual bool captureInto(int position, void* header, void* pixels, std::size_t capacity) = 0;
 };
 
 } // namespace nZuLib::nZuDraw

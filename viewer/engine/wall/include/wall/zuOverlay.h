@@ -19,7 +19,7 @@ public:
     zuOverlay(const zuOverlay&) = delete;
     zuOverlay& operator=(const zuOverlay&) = delete;
 
-    bool captureTile(int position, void* header, void* pixels) override;
+    bool captureInto(int position, void* header, void* pixels, std::size_t capacity) override;
     bool drawPicture(int position, int width, int height, const BYTE* picture, int bpp) override;
     void updateOverlay() override;
     void present() override;
