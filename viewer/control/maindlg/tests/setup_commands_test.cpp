@@ -324,6 +324,29 @@ TEST_F(setup_commands, setup_select_closed_stores_the_record_unchanged) {
     }
 }
 
+// A recorder that refuses to store the confirmed settings: the operator is told, and the recorder
+// keeps what it had.
+TEST_F(setup_commands, a_refused_store_of_the_settings_is_told) {
+    const auto owned = mpeg4(5, [](sim::mpeg4_state& s) { s.store_error = 1035; });
+    sim::mpeg4_recorder& recorder = *owned;
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    const std::string before = recorder.setup_record(w::family_vkb16);
+    answer_authority(u"1234");
+    d_.on_dialog(IDD_VKB, [](HWND h) {
+        test_support::switch_live_audio(h, test_support::remote_setup_tabs);
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+    EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 1);
+    EXPECT_EQ(recorder.setup_record(w::family_vkb16), before);
+    ASSERT_EQ(d_.message_boxes().size(), 1u);
+    EXPECT_EQ(d_.message_boxes()[0].text,
+              lang::format_text(viewer::language_text(30190), {std::u16string(u"South"), 1035}));
+    EXPECT_EQ(d_.message_boxes()[0].icon(), static_cast<UINT>(MB_ICONWARNING));
+    finish(recorder);
+}
+
 // The 4-channel ORB recorders: the record is fetched with the password and nothing more.
 TEST_F(setup_commands, an_orb_recorder_is_only_read) {
     const auto owned = mpeg4(4);
@@ -1175,6 +1198,75 @@ TEST_F(local_setup_command, ok_applies_the_on_screen_text_switches_at_once) {
     EXPECT_EQ(saved.osd_name, 0);
     EXPECT_EQ(saved.osd_date, 1);
     EXPECT_EQ(saved.osd_resolution, 0);
+}
+
+// Waits for the wait box to end by itself; when it does not, a person ends it with its Ok so the
+// test goes on, and the box is reported as held open.
+void expect_the_wait_box_to_end_by_itself(driver& d, bool& shown, bool& ended_by_itself) {
+    d.on_dialog(IDD_MESSAGE, [&](HWND box) {
+        shown = true;
+        ended_by_itself =
+            test_support::wait_pumping([&] { return !IsWindowVisible(box); }, std::chrono::seconds(20));
+        if (!ended_by_itself)
+            driver::click(driver::control(box, IDOK));
+    });
+}
+
+// Live video goes on after Local Setup's OK and after a jump in time while live: each restart's wait
+// box ends by itself once the streams are started.
+TEST_F(local_setup_command, the_wait_box_of_a_restart_while_live_ends_by_itself) {
+    const auto owned = mpeg4();
+    sim::mpeg4_recorder& recorder = *owned;
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    const struct {
+        const char* name;
+        std::function<void()> restart;
+    } rows[] = {
+        {"Local Setup's OK",
+         [&] {
+             d_.on_dialog(IDD_LOCAL_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
+             EXPECT_EQ(dialog_->show_local_setup().value_or(0), 4096);
+         }},
+        {"a jump in time", [&] { EXPECT_EQ(dialog_->seek(2024, 5, 6, 7, 8, 9).value_or(0), 4096); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        bool shown = false, ended_by_itself = false;
+        expect_the_wait_box_to_end_by_itself(d_, shown, ended_by_itself);
+        r.restart();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(ended_by_itself) << "the box waited for the operator";
+        EXPECT_FALSE(dialog_->is_busy());
+        const int frames = recorder.frames_sent();
+        EXPECT_TRUE(test_support::wait_pumping([&] { return recorder.frames_sent() > frames + 5; }))
+            << "live video goes on";
+    }
+    finish(recorder);
+}
+
+// Edition 30 shows the recorder software version of its configuration on the display page.
+TEST_F(local_setup_command, edition_30_shows_the_software_version_on_the_display_page) {
+    module_.dvr_version_text = u"DVR 3.1.4";
+    open({entry(u"South", 9, 0)}, 30);
+    std::u16string label, version;
+    bool label_shown = false;
+    d_.on_dialog(IDD_LOCAL_SETUP, [&](HWND h) {
+        click_local_setup_tab(h, 1);
+        HWND page = local_setup_page(h, IDD_DISPLAY_PAGE);
+        if (page != nullptr) {
+            label_shown = IsWindowVisible(driver::control(page, IDC_VERSION_LABEL)) != FALSE;
+            label = driver::text(driver::control(page, IDC_VERSION_LABEL));
+            version = driver::text(driver::control(page, IDC_VERSION));
+            driver::grab(h, "zusetup_config_version");
+        }
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_EQ(dialog_->show_local_setup().value_or(0), 4097);
+    EXPECT_TRUE(label_shown);
+    EXPECT_FALSE(label.empty());
+    EXPECT_EQ(version, u"DVR 3.1.4");
 }
 
 // --- Password expiry --------------------------------------------------------------------------------
