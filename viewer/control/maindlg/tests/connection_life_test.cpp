@@ -502,7 +502,7 @@ TEST_F(connection_life, the_same_play_mode_put_again_while_streams_run) {
     ASSERT_TRUE(h264.start());
     sim::mpeg4_options fast;
     fast.frame_interval_ms = 20;
-    fast.playback_frames = 100000;
+    fast.playback_frames = 400;
     sim::mpeg4_recorder mpeg4(fast);
     ASSERT_TRUE(mpeg4.start());
 

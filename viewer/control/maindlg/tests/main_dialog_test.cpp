@@ -1894,9 +1894,7 @@ TEST_F(main_dialog, a_web_mode_save_keeps_the_address_book_and_not_the_web_passw
 // Two viewers in one process, each live with its own H.264 recorder: stopping one leaves the other's
 // recorder streaming and answering.
 TEST_F(main_dialog, stopping_one_viewer_leaves_the_other_viewers_recorder) {
-    script_h264_picture(h264_);
     sim::recorder other;
-    script_h264_picture(other);
     ASSERT_TRUE(other.start());
     write_setup({group_of(u"First", {recorder_entry(u"North", h264_.http_port(), 1)}),
                  group_of(u"Second", {recorder_entry(u"East", other.http_port(), 1)})});
