@@ -502,7 +502,8 @@ TEST_F(connection_life, the_same_play_mode_put_again_while_streams_run) {
     ASSERT_TRUE(h264.start());
     sim::mpeg4_options fast;
     fast.frame_interval_ms = 20;
-    fast.playback_frames = 400;
+    fast.channels = 4;
+    fast.playback_frames = 3000;
     sim::mpeg4_recorder mpeg4(fast);
     ASSERT_TRUE(mpeg4.start());
 
@@ -518,15 +519,18 @@ TEST_F(connection_life, the_same_play_mode_put_again_while_streams_run) {
     }
     dialog_.reset();
 
-    // Search mode of a one-recorder group, put again while its playback runs.
+    // Search mode of a one-recorder group, put again while its playback runs (whose threads mark the
+    // records at every picture).
     open({recorder_entry(u"South", mpeg4.port(), 0)});
     ASSERT_EQ(connect(), 4096);
     dialog_->set_play_mode(1);
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_EQ(dialog_->search_start().value_or(0), 4096);
+        if (!dialog_->is_search_active()) {
+            ASSERT_EQ(dialog_->search_start().value_or(0), 4096);
+        }
         const int frames = mpeg4.frames_sent();
-        ASSERT_TRUE(test_support::wait_pumping([&] { return mpeg4.frames_sent() > frames + 10; }));
+        ASSERT_TRUE(test_support::wait_pumping([&] { return mpeg4.frames_sent() > frames + 4; }));
         dialog_->set_play_mode(1);
         EXPECT_EQ(dialog_->get_play_mode(), 1);
     }

@@ -44,6 +44,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1243,6 +1245,58 @@ TEST_F(local_setup_command, the_wait_box_of_a_restart_while_live_ends_by_itself)
         EXPECT_TRUE(test_support::wait_pumping([&] { return recorder.frames_sent() > frames + 5; }))
             << "live video goes on";
     }
+    finish(recorder);
+}
+
+// Local Setup deleting a group before the connected one while live: the connected group keeps its
+// recorders and its streams, found at its new place.
+TEST_F(local_setup_command, deleting_an_earlier_group_while_connected_keeps_the_connected_one) {
+    const auto owned = mpeg4();
+    sim::mpeg4_recorder& recorder = *owned;
+    {
+        std::vector<_GROUP_INFO> groups{
+            test_support::group_of(u"Earlier", {entry(u"Gate", 9, 1)}),
+            test_support::group_of(u"Site", {entry(u"South", recorder.port(), 0)})};
+        client_settings settings{};
+        viewer::set_client_defaults(settings, 0);
+        ASSERT_TRUE(viewer::save_user_setup_file(settings, &groups));
+        const float placement[4] = {0, 0, 640, 480};
+        dialog_ = std::make_unique<maindlg::zumain_dlg>(placement, control_, module_);
+    }
+    d_.on_dialog(IDD_CONNECTION_STATUS, [](HWND) {});
+    ASSERT_EQ(dialog_->connect_group(1).value_or(0), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+
+    // The first group deleted through the tree's menu, then OK.
+    constexpr UINT delete_group = 32769;
+    constexpr int IDC_TREE = 215;
+    d_.on_dialog(IDD_LOCAL_SETUP, [&](HWND h) {
+        HWND tree = driver::control(local_setup_page(h, IDD_CONNECTION_PAGE), IDC_TREE);
+        const auto root = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        HTREEITEM first = reinterpret_cast<HTREEITEM>(
+            SendMessage(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+        RECT rc{};
+        std::memcpy(&rc, &first, sizeof first);
+        SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rc));
+        d_.answer_message_boxes({IDYES});
+        d_.choose_menu_commands({delete_group});
+        driver::click_at(tree, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}, true);
+        test_support::pump_messages();
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dialog_->show_local_setup().value_or(0), 4096);
+    SHORT groups = 0;
+    dialog_->get_group_count(groups);
+    EXPECT_EQ(groups, 1);
+    EXPECT_EQ(dialog_->current_group(), 0);
+    bool connected = false;
+    dialog_->is_connect(connected);
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(dialog_->dvr_agent(0).dvrInfo().name, u"South");
+    EXPECT_EQ(dialog_->dvr_agent(0).dvrInfo().stream_kind, 0);
+    const int frames = recorder.frames_sent();
+    EXPECT_TRUE(test_support::wait_pumping([&] { return recorder.frames_sent() > frames + 5; }))
+        << "live video goes on";
     finish(recorder);
 }
 
