@@ -9,7 +9,9 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 namespace desktop_test::control_steps {
 
@@ -244,29 +246,37 @@ void every_recorder_given_up(operator_window& durvel) {
             return durvel.shows_face(s, live_panel, disconnect_button, {face_normal, face_hover});
         },
         picture_limit));
-    // Both recorders go; each one's countdown to the next try is given up with Escape.
+    // Both recorders go; each one's countdown to the next try is given up with Escape as it comes (the
+    // second one's may follow the first at once).
     for (int r = 0; r < recorder_count; ++r) {
         test_support::child_process& recorder = durvel.machine().recorder(static_cast<std::size_t>(r));
         ASSERT_EQ(::kill(recorder.pid(), SIGKILL), 0);
         ASSERT_TRUE(recorder.wait_for_exit(30s).has_value());
     }
-    for (int r = 0; r < recorder_count; ++r) {
-        SCOPED_TRACE(r);
-        const std::string step = "64_recovery_" + std::to_string(r + 1);
-        ASSERT_TRUE(person.wait_dialog(step, "^Connection Recovery$", durvel.window(), picture_limit));
-        person.key("Escape");
-        ASSERT_TRUE(person.window_gone(step + "_given_up", "^Connection Recovery$", answer_limit));
+    const auto disconnected = [&](const QImage& s) {
+        return durvel.shows_face(s, live_panel, connect_button, {face_normal, face_hover}) &&
+               durvel.shows_face(s, live_panel, disconnect_button, {face_disabled}) &&
+               operator_window::tiles_show(s, durvel.wall_area(), 2, 0);
+    };
+    int answered = 0;
+    const auto until = std::chrono::steady_clock::now() + 2 * picture_limit;
+    while (std::chrono::steady_clock::now() < until && durvel.process().ended().empty()) {
+        if (person.window("^Connection Recovery$")) {
+            person.keep("64_recovery_" + std::to_string(answered + 1));
+            person.key("Escape");
+            ++answered;
+            std::this_thread::sleep_for(1s);
+            continue;
+        }
+        person.look();
+        if (answered >= recorder_count && disconnected(person.grab()))
+            break;
+        std::this_thread::sleep_for(500ms);
     }
+    EXPECT_GE(answered, recorder_count) << "a countdown to the next try for each recorder";
     // The window back to disconnected by itself: Connect ready, Disconnect not, the tiles empty.
-    person.look();
-    ASSERT_TRUE(person.see(
-        "65_every_recorder_given_up", "the group disconnected",
-        [&](const QImage& s) {
-            return durvel.shows_face(s, live_panel, connect_button, {face_normal, face_hover}) &&
-                   durvel.shows_face(s, live_panel, disconnect_button, {face_disabled}) &&
-                   operator_window::tiles_show(s, durvel.wall_area(), 2, 0);
-        },
-        answer_limit));
+    ASSERT_TRUE(
+        person.see("65_every_recorder_given_up", "the group disconnected", disconnected, answer_limit));
 }
 
 } // namespace desktop_test::control_steps

@@ -251,6 +251,26 @@ protected:
         return code;
     }
 
+    // The group Site of the H.264 recorder (tiles 0-3, its pan-tilt-zoom right granted) and the MPEG-4
+    // one (tiles 4-7), connected.
+    void connect_pair_with_ptz(driver& d, const _DVR_INFO& north, const _DVR_INFO& south) {
+        sim::live_status rights;
+        rights.values["ptzusr"] = "1";
+        sim::set_live_status(h264_, rights);
+        write_setup({group_of(u"Site", {north, south})});
+        start();
+        close_status_when_settled(d);
+        ASSERT_EQ(connect(0), 4096);
+    }
+    // A person's click on a tile of the 16-tile wall.
+    static void click_tile(int position) {
+        RECT r{};
+        GetClientRect(wall(), &r);
+        const int tw = r.right / 4, th = r.bottom / 4;
+        driver::click_at(wall(), POINT{(position % 4) * tw + tw / 2, (position / 4) * th + th / 2});
+        test_support::pump_messages();
+    }
+
     // The wall as a person sees it: the window's picture, written as the named PNG.
     static QImage wall_shot(const std::string& name) {
         return QImage(QString::fromStdString(driver::grab(dialog(), name).string()));
@@ -1333,21 +1353,8 @@ TEST_F(main_dialog, operator_commands_reach_the_selected_recorder) {
     auto north = recorder_entry(u"North", h264_.http_port(), 1);
     auto south = recorder_entry(u"South", mpeg4_.port(), 0);
     north.alarm_out = south.alarm_out = 1;
-    sim::live_status rights;
-    rights.values["ptzusr"] = "1";
-    sim::set_live_status(h264_, rights);
-    write_setup({group_of(u"Site", {north, south})});
-    start();
     driver d;
-    close_status_when_settled(d);
-    ASSERT_EQ(connect(0), 4096);
-    RECT wall_rect{};
-    GetClientRect(wall(), &wall_rect);
-    const int tw = wall_rect.right / 4, th = wall_rect.bottom / 4;
-    auto click_tile = [&](int position) {
-        driver::click_at(wall(), POINT{(position % 4) * tw + tw / 2, (position / 4) * th + th / 2});
-        test_support::pump_messages();
-    };
+    ASSERT_NO_FATAL_FAILURE(connect_pair_with_ptz(d, north, south));
 
     constexpr LONG untouched = -1;
     enum class command { ptz, alarm, mute };
@@ -1700,23 +1707,13 @@ LONG get_by_dispid(IUnknown* control, DISPID id) {
 // The camera shown before a click on the wall, put again as its camera button does: its tile is the
 // selected one again, so pan-tilt-zoom goes to its camera and not to the clicked one.
 TEST_F(main_dialog, a_camera_put_after_a_click_on_the_wall_selects_its_tile_again) {
-    sim::live_status rights;
-    rights.values["ptzusr"] = "1";
-    sim::set_live_status(h264_, rights);
-    write_setup({group_of(u"Site", {recorder_entry(u"North", h264_.http_port(), 1),
-                                    recorder_entry(u"South", mpeg4_.port(), 0)})});
-    start();
     driver d;
-    close_status_when_settled(d);
-    ASSERT_EQ(connect(0), 4096);
-    RECT wall_rect{};
-    GetClientRect(wall(), &wall_rect);
-    const int tw = wall_rect.right / 4, th = wall_rect.bottom / 4;
+    ASSERT_NO_FATAL_FAILURE(connect_pair_with_ptz(d, recorder_entry(u"North", h264_.http_port(), 1),
+                                                  recorder_entry(u"South", mpeg4_.port(), 0)));
 
     // Position 1: the H.264 recorder's camera 2; position 5: the MPEG-4 recorder's camera 2.
     ASSERT_EQ(put_by_dispid(control_, dispid_dvrCamera, 1), S_OK);
-    driver::click_at(wall(), POINT{tw + tw / 2, th + th / 2});
-    test_support::pump_messages();
+    click_tile(5);
     EXPECT_EQ(get_by_dispid(control_, dispid_dvrCamera), 5) << "the click is the control's camera";
     ASSERT_EQ(put_by_dispid(control_, dispid_dvrCamera, 1), S_OK);
     EXPECT_EQ(get_by_dispid(control_, dispid_dvrCamera), 1);
