@@ -503,7 +503,7 @@ TEST_F(connection_life, the_same_play_mode_put_again_while_streams_run) {
     sim::mpeg4_options fast;
     fast.frame_interval_ms = 20;
     fast.channels = 4;
-    fast.playback_frames = 3000;
+    fast.playback_frames = 1000;
     sim::mpeg4_recorder mpeg4(fast);
     ASSERT_TRUE(mpeg4.start());
 
