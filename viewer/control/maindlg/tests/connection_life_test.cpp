@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <map>
 
@@ -503,8 +504,15 @@ TEST_F(connection_life, the_same_play_mode_put_again_while_streams_run) {
     sim::mpeg4_options fast;
     fast.frame_interval_ms = 20;
     fast.channels = 4;
-    fast.playback_frames = 1000;
     sim::mpeg4_recorder mpeg4(fast);
+    // Its cameras recorded the days around yesterday, played from there at the recording's pace.
+    const std::time_t now = std::time(nullptr);
+    {
+        sim::mpeg4_state state = mpeg4.state();
+        for (int ch = 0; ch < 4; ++ch)
+            state.recordings.push_back({ch, now - 3 * 86400, now + 86400, 1});
+        mpeg4.set_state(state);
+    }
     ASSERT_TRUE(mpeg4.start());
 
     open({recorder_entry(u"North", h264.http_port(), 1), recorder_entry(u"South", mpeg4.port(), 0)});
@@ -524,6 +532,11 @@ TEST_F(connection_life, the_same_play_mode_put_again_while_streams_run) {
     open({recorder_entry(u"South", mpeg4.port(), 0)});
     ASSERT_EQ(connect(), 4096);
     dialog_->set_play_mode(1);
+    std::tm yesterday{};
+    const std::time_t then = now - 86400;
+    gmtime_r(&then, &yesterday);
+    dialog_->seek(static_cast<SHORT>(yesterday.tm_year + 1900), static_cast<SHORT>(yesterday.tm_mon + 1),
+                  static_cast<SHORT>(yesterday.tm_mday), 12, 0, 0);
     for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(round);
         if (!dialog_->is_search_active()) {
