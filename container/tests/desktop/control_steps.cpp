@@ -185,7 +185,7 @@ void camera_after_a_click_on_the_wall(operator_window& durvel) {
 
 void wrong_passwords_named(operator_window& durvel) {
     desktop::desk& person = durvel.person();
-    std::optional<local_setup> setup = open_local_setup(durvel, "03_wrong_passwords");
+    const std::optional<local_setup> setup = open_local_setup(durvel, "03_wrong_passwords");
     ASSERT_TRUE(setup) << "Local Setup's connection page is not seen";
     give_passwords(durvel, *setup, "9876", "03_wrong_passwords");
     if (testing::Test::HasFatalFailure())
@@ -231,9 +231,9 @@ void wrong_passwords_named(operator_window& durvel) {
         answer_limit));
 
     // The right passwords again.
-    setup = open_local_setup(durvel, "04_right_passwords");
-    ASSERT_TRUE(setup) << "Local Setup's connection page is not seen";
-    give_passwords(durvel, *setup, "1234", "04_right_passwords");
+    const std::optional<local_setup> again = open_local_setup(durvel, "04_right_passwords");
+    ASSERT_TRUE(again) << "Local Setup's connection page is not seen";
+    give_passwords(durvel, *again, "1234", "04_right_passwords");
 }
 
 void every_recorder_given_up(operator_window& durvel) {
