@@ -421,7 +421,12 @@ void live_panel::connect_address(std::u16string_view address, USHORT port, std::
         connect();
         return;
     }
-    viewer_->dvrAddLocalSetup(u"", a.c_str(), port, u.c_str(), p.c_str(), channels, nullptr);
+    // A recorder the viewer refuses (it told the operator why) is not in the book: no group of the
+    // list stands for it.
+    LONG added = pelsar::dvrERROR_NO;
+    viewer_->dvrAddLocalSetup(u"", a.c_str(), port, u.c_str(), p.c_str(), channels, &added);
+    if (added != pelsar::dvrERROR_NO)
+        return;
     fill_groups();
     groups_.SetCurSel(groups_.GetCount() - 1);
     if (a.empty() || u.empty() || port == 0 || channels == 0)

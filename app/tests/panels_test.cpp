@@ -347,6 +347,20 @@ TEST_F(panels_test, ConnectAddressAddsAnUnknownRecorderAndAsksForItsPortWhenMiss
     EXPECT_NE(script_.position("connect_group 1"), -1);
 }
 
+// A recorder the viewer refuses to add (a password longer than a recorder takes) connects no other group.
+TEST_F(panels_test, ConnectAddressConnectsNothingWhenTheViewerRefusesTheRecorder) {
+    start();
+    script_.results["add_local_setup"] = pelsar::dvrERROR_CANCEL;
+    proxy_->connect_recorder(u"10.1.1.3", 9000, u"admin", u"a password far longer than a recorder takes", 16);
+    EXPECT_NE(script_.position("add_local_setup  10.1.1.3:9000 admin 16"), -1);
+    for (const char* call : {"connect_group", "show_local_setup"}) {
+        SCOPED_TRACE(call);
+        for (const std::string& made : script_.calls)
+            EXPECT_EQ(made.rfind(call, 0), std::string::npos) << made;
+    }
+    EXPECT_EQ(live().group_list().GetCount(), 2) << "no group stands for the refused recorder";
+}
+
 TEST_F(panels_test, HddUsageIsRoundedAndReachesTheHolderOfTheVideo) {
     const struct {
         ULONG used, total;

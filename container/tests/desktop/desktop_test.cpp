@@ -40,6 +40,7 @@ TEST(OperatorDesktop, EveryButtonWithAWindowManager) {
             {"log", [&] { search_steps::search_log(durvel); }},
             {"play", [&] { search_steps::play_and_speeds(durvel); }},
             {"search cameras", [&] { search_steps::cameras_divisions_and_time_line(durvel); }},
+            {"camera after a click", [&] { control_steps::camera_after_a_click_on_the_wall(durvel); }},
             {"backup", [&] { search_steps::backup_a_minute(durvel, saved); }},
             {"print, save image", [&] { search_steps::print_and_save_image(durvel); }},
             {"search event viewer", [&] { event_viewer(durvel, search_panel, "42_search_event_viewer"); }},

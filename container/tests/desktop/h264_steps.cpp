@@ -53,6 +53,14 @@ std::vector<QRect> first_row_cells(const QImage& screen, const QRect& grid) {
     return cells;
 }
 
+// What the person types into a field: a click into it, then the keys.
+void type_into(desktop::desk& person, const QRect& field, const std::string& text) {
+    person.click(field.center());
+    person.type(text);
+}
+
+} // namespace
+
 // The connection page where the tab control shows it: below the row of tabs, found by the tree's white
 // inside (the page's first control lies at the template's place from there).
 std::optional<desktop::dialog_layout> connection_page(operator_window& durvel,
@@ -75,14 +83,6 @@ std::optional<desktop::dialog_layout> connection_page(operator_window& durvel,
     }
     return std::nullopt;
 }
-
-// What the person types into a field: a click into it, then the keys.
-void type_into(desktop::desk& person, const QRect& field, const std::string& text) {
-    person.click(field.center());
-    person.type(text);
-}
-
-} // namespace
 
 namespace h264_steps {
 
@@ -302,6 +302,7 @@ TEST(OperatorDesktop, TheH264RecorderBesideTheMpeg4One) {
         {"start", [&] { start_and_see_the_window(durvel); }},
         {"add the H.264 recorder", [&] { h264_steps::add_the_h264_recorder(durvel); }},
         {"group", [&] { pick_the_group(durvel); }},
+        {"wrong passwords", [&] { control_steps::wrong_passwords_named(durvel); }},
         {"connect", [&] { connect_with_both(durvel); }},
         {"search", [&] { search_the_h264_recorder(durvel); }},
         {"play", [&] { search_steps::play_and_speeds(durvel); }},
@@ -315,6 +316,7 @@ TEST(OperatorDesktop, TheH264RecorderBesideTheMpeg4One) {
              durvel.click(live_panel, div4_button);
              disconnect(durvel);
          }},
+        {"every recorder given up", [&] { control_steps::every_recorder_given_up(durvel); }},
         {"quit", [&] { quit_by_return(durvel); }},
     });
 }

@@ -118,6 +118,22 @@ void add_the_h264_recorder(operator_window& durvel);
 void live_on_nine_tiles(operator_window& durvel, const std::string& step);
 } // namespace h264_steps
 
+// Local Setup's connection page where its frame shows it (h264_steps.cpp).
+std::optional<desktop::dialog_layout> connection_page(operator_window& durvel,
+                                                      const desktop::dialog_layout& setup);
+
+// --- What the viewer answers to a person's steps (control_steps.cpp) ---
+namespace control_steps {
+// In the search panel at 16 tiles: a camera's button, a click on another tile, the first camera's button
+// again: its tile is the selected one again.
+void camera_after_a_click_on_the_wall(operator_window& durvel);
+// Every recorder of the group given a wrong password in Local Setup (MODIFY keeping each one chosen):
+// the connection state names the wrong user id or password on each row; then the right ones again.
+void wrong_passwords_named(operator_window& durvel);
+// Connected again, every recorder killed and given up: the window back to disconnected by itself.
+void every_recorder_given_up(operator_window& durvel);
+} // namespace control_steps
+
 // --- The backup player (player_steps.cpp) ---
 namespace player_steps {
 void start(player_window& ostrel);

@@ -567,6 +567,9 @@ std::string mpeg4_recorder::answer(client& c, std::uint16_t command, const std::
             if (command == w::cmd_setup_get && state_.setup_error != 0) {
                 return reply_of(state_.setup_error);
             }
+            if (command == w::cmd_setup_set && state_.store_error != 0) {
+                return reply_of(state_.store_error);
+            }
             if (command == w::cmd_setup_get) {
                 return out.i32(0).bytes(setups_[family].data(), setups_[family].size()).take();
             }

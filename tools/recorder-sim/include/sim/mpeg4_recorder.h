@@ -76,6 +76,7 @@ struct mpeg4_state {
     int alarm_bits = 0;
     int expired = 0;     // the password-expiry answer
     int setup_error = 0; // when not 0, what reading a setup record answers
+    int store_error = 0; // when not 0, what storing a setup record answers (the record stays)
     std::uint16_t time_format = 0;
     std::uint16_t date_format = 0;
     std::string firmware = "VKB16.1.2.0.1.1.0";

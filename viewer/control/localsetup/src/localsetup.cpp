@@ -332,7 +332,7 @@ void zusetup_connection::select_item(HTREEITEM item) {
     ::SendMessage(tree(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
 }
 
-void zusetup_connection::fill_tree() {
+void zusetup_connection::fill_tree(int group, int dvr) {
     HWND t = tree();
     ::SendMessage(t, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     root_item_ = insert_item(TVI_ROOT, text_of(10142), 0, 0);
@@ -340,15 +340,21 @@ void zusetup_connection::fill_tree() {
     sel_group_ = sel_dvr_ = -1;
     sel_level_ = 0;
     HTREEITEM last = nullptr;
+    HTREEITEM asked = nullptr;
     for (std::size_t g = 0; g < m_groups.size(); ++g) {
         HTREEITEM gi = insert_item(root_item_, m_groups[g].name, 1, static_cast<LPARAM>(g));
         last = nullptr;
-        for (std::size_t d = 0; d < m_groups[g].dvrs.size(); ++d)
+        for (std::size_t d = 0; d < m_groups[g].dvrs.size(); ++d) {
             last = insert_item(gi, m_groups[g].dvrs[d].name, 2, static_cast<LPARAM>(d));
+            if (static_cast<int>(g) == group && static_cast<int>(d) == dvr)
+                asked = last;
+        }
         ::SendMessage(t, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(gi));
     }
     ::SendMessage(t, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root_item_));
-    if (last)
+    if (asked)
+        select_item(asked);
+    else if (last)
         select_item(last);
     else
         select_item(root_item_);
@@ -569,7 +575,8 @@ void zusetup_connection::OnModify() {
     if (!validate() || !recorder_grid_has_camera())
         return;
     store_dvr(sel_dvr_);
-    fill_tree();
+    // The recorder just changed stays the one chosen, so the next MODIFY changes it again.
+    fill_tree(sel_group_, sel_dvr_);
 }
 
 void zusetup_connection::OnDelete() {
@@ -635,6 +642,10 @@ void zusetup_connection::OnDeleteGroup() {
     if (box(m_hWnd, 30068, 10144, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
     m_groups.erase(m_groups.begin() + sel_group_);
+    if (m_followed_group == sel_group_)
+        m_followed_group = -1;
+    else if (m_followed_group > sel_group_)
+        --m_followed_group;
     fill_tree();
 }
 
@@ -705,6 +716,7 @@ BOOL zusetup_main_dlg::OnInitDialog() {
     config_->setCompanyCode(company_code_);
     connection_->m_company_code = company_code_;
     connection_->m_web_mode = web_mode_;
+    connection_->m_followed_group = followed_group_;
 
     HWND tabs = ::GetDlgItem(m_hWnd, IDC_TAB);
     lang::text_id tab_texts[] = {20311, 10143};

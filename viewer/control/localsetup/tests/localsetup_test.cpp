@@ -686,6 +686,73 @@ void check_then_close(HWND frame, const std::function<void(int& close)>& checks)
         driver::click(driver::control(frame, IDCANCEL));
 }
 
+// The group its caller follows (the connected one) is found again after earlier groups are deleted,
+// and reported gone when it is deleted itself.
+TEST_F(local_setup, TheFollowedGroupIsFoundAgainAfterDeletions) {
+    const struct {
+        const char* name;
+        int deleted;  // the group deleted through the tree's menu
+        int followed; // where the followed group 1 is then
+    } rows[] = {{"an earlier group", 0, 0}, {"the group itself", 1, -1}, {"a later group", 2, 1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<_GROUP_INFO> groups;
+        for (const char16_t* name : {u"Lobby", u"Yard", u"Dock"}) {
+            groups.push_back(lobby({recorder(name, u"10.0.0.1", {{0, 1}})}));
+            groups.back().name = name;
+        }
+        client_settings settings{};
+        zusetup_main_dlg dlg;
+        dlg.setAddressBook(&groups, &settings);
+        dlg.setSetupFile(setup_path_, 0);
+        dlg.setFollowedGroup(1);
+        driver d;
+        d.on_dialog(IDD_MAIN, [&](HWND h) {
+            HWND tree = driver::control(dlg.connection_page()->m_hWnd, IDC_TREE);
+            d.answer_message_boxes({IDYES});
+            d.choose_menu_commands({32769});
+            click_item(tree, tree_item(tree, r.deleted), true);
+            driver::click(driver::control(h, IDOK));
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(groups.size(), 2u);
+        EXPECT_EQ(dlg.followedGroup(), r.followed);
+    }
+}
+
+// MODIFY keeps the recorder it changed chosen: a second MODIFY changes it again, not another one.
+TEST_F(local_setup, ModifyKeepsTheChangedRecorderChosen) {
+    driver d;
+    zusetup_connection page;
+    page.m_groups = {
+        lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}}), recorder(u"Yard", u"10.0.0.2", {{1, 1}}),
+               recorder(u"Dock", u"10.0.0.3", {{2, 1}})})};
+    CWnd host;
+    show_page(page, host);
+    HWND p = page.m_hWnd;
+    HWND tree = driver::control(p, IDC_TREE);
+    click_item(tree, tree_item(tree, 0, 0));
+    ASSERT_EQ(page.selected_dvr(), 0);
+    for (const char16_t* name : {u"Gate A", u"Gate B"}) {
+        SCOPED_TRACE(std::string(QString::fromStdU16String(name).toUtf8()));
+        driver::replace_text(driver::control(p, IDC_NAME), name);
+        driver::click(driver::control(p, IDC_MODIFY));
+        EXPECT_TRUE(d.message_boxes().empty());
+        EXPECT_EQ(page.selected_level(), 2);
+        EXPECT_EQ(page.selected_group(), 0);
+        EXPECT_EQ(page.selected_dvr(), 0);
+        EXPECT_EQ(driver::text(driver::control(p, IDC_NAME)), name) << "its fields stay shown";
+        const auto selected = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        EXPECT_EQ(selected, tree_item(tree, 0, 0));
+    }
+    EXPECT_EQ(page.m_groups[0].dvrs[0].name, u"Gate B");
+    EXPECT_EQ(page.m_groups[0].dvrs[1].name, u"Yard");
+    EXPECT_EQ(page.m_groups[0].dvrs[2].name, u"Dock");
+    driver::grab(p, "zusetup_connection_modified");
+    page.DestroyWindow();
+    host.DestroyWindow();
+}
+
 TEST_F(local_setup, CompanyCodesRelabelAndHideTheirControls) {
     constexpr int IDC_SYSTEM = 230, IDC_ALARM = 227, IDC_VIDEO = 239, IDC_RECORD = 240, IDC_AUDIO_OUT = 241,
                   IDC_ALARM_OUT = 242, IDC_EVENT_BOX = 408, IDC_IN_OUT_BOX = 426, IDC_GROUP_BOX = 102,

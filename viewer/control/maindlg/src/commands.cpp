@@ -56,6 +56,9 @@ template <class F> void zumain_dlg::with_busy_box(F work) {
         std::atomic<bool>* flag;
     } j{&work, &modes_.busy_box};
     modes_.busy_box = true;
+    // The box ends when nothing is busy: a caller's own busy flag (a restart, a refresh after Local
+    // Setup) would hold it open for good, so the box's flag stands for it while the work runs.
+    const bool caller_busy = modes_.busy.exchange(false);
     GThread worker;
     const bool started = worker.start(
         [](GThread*, void* data) {
@@ -67,6 +70,7 @@ template <class F> void zumain_dlg::with_busy_box(F work) {
         &j);
     if (!started) {
         work();
+        modes_.busy = caller_busy;
         modes_.busy_box = false;
         return;
     }
@@ -77,6 +81,7 @@ template <class F> void zumain_dlg::with_busy_box(F work) {
     // A box the operator ended with its Ok leaves the work running: the commands wait for it here, as
     // they would while doing it themselves, so none can act on the recorders it is starting.
     worker.join();
+    modes_.busy = caller_busy;
 }
 
 // --- Layout ----------------------------------------------------------------------------------------
@@ -616,6 +621,9 @@ void zumain_dlg::set_play_mode(LONG mode) {
     if (mode == 0) {
         pool_.stop_all_search();
         if (connected_) {
+            // The layout frees the tile records the live threads read: the mode put again while live
+            // stops them first.
+            pool_.stop_all_live();
             assign_group_tiles();
             pool_.update_all_camera_info();
             start_group_live(group_);
@@ -633,6 +641,10 @@ void zumain_dlg::set_play_mode(LONG mode) {
         }
         pool_.stop_all_live();
         if (connected_) {
+            // Likewise the playback threads, when search mode is put again while a playback runs.
+            pool_.stop_all_search();
+            modes_.search_active = false;
+            modes_.search_state = state_stopped;
             selected_dvr_ = chosen;
             assign_single_dvr_tiles(chosen);
             pool_.update_all_camera_info();
@@ -662,21 +674,21 @@ void zumain_dlg::set_screen_division(LONG division) {
 }
 
 void zumain_dlg::set_camera(LONG position) {
-    if (position == camera_)
-        return;
-    camera_ = position;
+    // The wall's own selection is the one state: a click on a tile changes it without a put, so a put
+    // is compared with what the wall shows, never with the value put before.
     if (!wall_ctl_.draw())
         return;
     if (wall_ctl_.draw()->getDivision() != 1) {
         wall_ctl_.draw()->selectTile(position, 0, 0, 1);
-    } else {
-        wall_ctl_.draw()->showSingle(position);
         wall_ctl_.note_selection();
-        if (modes_.play_mode == 1)
-            restart_streams(false);
         return;
     }
+    if (wall_ctl_.shows_alone(position))
+        return; // already shown alone: a playback is not restarted for nothing
+    wall_ctl_.draw()->showSingle(position);
     wall_ctl_.note_selection();
+    if (modes_.play_mode == 1)
+        restart_streams(false);
 }
 
 // --- Queries ---------------------------------------------------------------------------------------

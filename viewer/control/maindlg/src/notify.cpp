@@ -128,6 +128,10 @@ void zumain_dlg::handle_loss(int i) {
     if (back == 0) {
         pool_.slot(i).not_alive = true;
         a.close();
+        // No notification comes from a group whose every connection is closed: the last recorder
+        // given up loses the group here.
+        if (connected_ && pool_.all_lost())
+            check_group_disconnected(1);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "dialogs_connection/connection_dialogs.h"
 #include "dialogs_firmware/firmware_dialogs.h"
 #include "dialogs_input/input_dialogs.h"
+#include "lang/text_format.h"
 #include "morvex.h"
 #include "viewer_settings/module_settings.h"
 #include "win/process.h"
@@ -27,6 +28,8 @@ namespace maindlg {
 namespace {
 
 using pelsar::dvr_result;
+
+constexpr UINT text_setup_not_stored = 30190;
 
 // Which column of the fetch-error table a family's messages come from.
 enum class error_texts { vka_qx, vkd, vkb_orb };
@@ -222,11 +225,16 @@ void setup_commands::remote_setup_family(int i, const setup_family& f) {
     const int answer = f.show(record.data() + f.offset, a.getModel(), a.getVersion(), firmware,
                               reinterpret_cast<INT_PTR>(picture));
     if (answer == STP_OK && a.isConnected()) {
+        int stored;
         {
             CWaitCursor wait;
-            (a.*f.set)(record.data(), password.c_str());
+            stored = (a.*f.set)(record.data(), password.c_str());
         }
-        if (f.refresh_cameras)
+        // The operator believes what was confirmed is in force: a refusal is told.
+        if (stored != 0)
+            d_.message_text(
+                lang::format_text(viewer::language_text(text_setup_not_stored), {a.dvrInfo().name, stored}));
+        else if (f.refresh_cameras)
             a.updateCameraInfo();
     }
     if (a.isConnected())

@@ -238,8 +238,22 @@ dvr_result setup_commands::show_local_setup() {
     setup.setAddressBook(&d_.groups_, &d_.settings_);
     setup.setSetupFile(viewer::user_setup_file_path(), d_.module_.company_code,
                        viewer::setup_file_to_read(d_.module_.module_folder));
+    setup.setVersionText(CString(d_.module_.dvr_version_text));
+    setup.setFollowedGroup(d_.connected_ ? d_.group_ : -1);
     if (setup.DoModal() != IDOK)
         return dvr_result(pelsar::dvrERROR_CANCEL);
+    if (d_.connected_) {
+        // The connected group keeps its place among the groups the operator left; deleted, it is no
+        // longer connected.
+        const int kept = setup.followedGroup();
+        if (kept < 0) {
+            if (d_.control_)
+                d_.control_->fire_dvrOnGroupDisconnect(static_cast<ULONG>(d_.group_));
+            d_.disconnect();
+        } else {
+            d_.group_ = kept;
+        }
+    }
     apply_display_settings();
     after_address_book_change();
     return dvr_result(pelsar::dvrERROR_NO);
@@ -268,7 +282,10 @@ void setup_commands::apply_display_settings() {
 }
 
 bool setup_commands::save_settings() {
-    const viewer::setup_saved saved = viewer::save_user_setup_file(d_.settings_, &d_.groups_);
+    // In web mode the groups in hand are the page's web group, its password with it: the user's own
+    // address book in the file stays as it is.
+    const viewer::setup_saved saved =
+        viewer::save_user_setup_file(d_.settings_, d_.web_mode_ ? nullptr : &d_.groups_);
     if (saved)
         return true;
     if (saved.result == viewer::setup_saved::outcome::no_key) {
@@ -287,9 +304,17 @@ void setup_commands::after_address_book_change() {
     const _GROUP_INFO* g = d_.group();
     if (!d_.connected_ || g == nullptr)
         return;
-    for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i)
-        if (d_.in_use(i))
-            d_.pool_.agent(i).setDvrInfo(g->dvrs[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i) {
+        if (!d_.in_use(i))
+            continue;
+        const _DVR_INFO& entry = g->dvrs[static_cast<std::size_t>(i)];
+        zuDVRAgent& a = d_.pool_.agent(i);
+        // An open connection keeps the library it was opened with; a changed kind takes effect at
+        // the next connect.
+        if (a.state() != zuDVRAgent::STATE_IDLE && a.dvrInfo().stream_kind != entry.stream_kind)
+            continue;
+        a.setDvrInfo(entry);
+    }
     if (d_.modes_.play_mode != 0)
         return;
     d_.modes_.busy = true;

@@ -132,6 +132,14 @@ void wall_controller::note_selection() {
     modes_.selected_source = info ? agent_source(info->dvr_key, info->channel) : -1;
 }
 
+bool wall_controller::shows_alone(int position) {
+    if (!draw_ || !draw_->isSingle() || position < 0 || position >= wall_positions)
+        return false;
+    // Single view rotates the tile shown alone to the first position.
+    const tile_info* shown = draw_->getTileInfo(0);
+    return shown != nullptr && shown == records_[static_cast<std::size_t>(position)].get();
+}
+
 // --- Sequence and shift ------------------------------------------------------------------------------
 
 void wall_controller::shift_single_view() {

@@ -9,14 +9,17 @@
 #include "livesave/unfinished_saves.h"
 #include "morvex.h"
 #include "ui/dialog.h"
+#include "lang/text_format.h"
 #include "viewer_settings/address_book.h"
 #include "viewer_settings/module_settings.h"
+#include "viewer_settings/password_protect.h"
 #include "viewer_settings/setup_file.h"
 #include "win/strconv.h"
 #include "win/thread.h"
 #include "win/trace.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace maindlg {
 
@@ -27,6 +30,7 @@ constexpr UINT_PTR hdd_timer = 102;
 constexpr UINT_PTR idle_timer = 103;
 // The edition whose full-screen command shows the full-screen host.
 constexpr WORD company_full_screen_host = 29;
+constexpr UINT text_password_too_long = 30191;
 
 // The dialog fills the control; its one control is the wall.
 const ui::dialog_template_registration main_template{
@@ -43,6 +47,23 @@ const ui::dialog_template_registration main_template{
      {
          {IDC_WALL, WC_STATIC, WS_CHILD | WS_VISIBLE | SS_BLACKRECT | SS_NOTIFY, 0, u"", 0, 0, 533, 400},
      }}};
+
+// The network library's sessions belong to the whole process: every viewer in it counts itself in,
+// and only the last one out removes them, so stopping one viewer leaves the others' recorders.
+std::mutex tirvan_users_lock;
+int tirvan_users = 0; // guarded by tirvan_users_lock
+
+void enter_tirvan() {
+    std::lock_guard<std::mutex> hold(tirvan_users_lock);
+    if (tirvan_users++ == 0)
+        tirvan_initialize();
+}
+
+void leave_tirvan() {
+    std::lock_guard<std::mutex> hold(tirvan_users_lock);
+    if (tirvan_users > 0 && --tirvan_users == 0)
+        tirvan_uninitialize();
+}
 
 } // namespace
 
@@ -134,7 +155,8 @@ BOOL zumain_dlg::OnInitDialog() {
 
     pool_.attach(read_agent_settings(module_, module_.module_folder), this, m_hWnd);
     dvrSocketStartUp();
-    tirvan_initialize();
+    enter_tirvan();
+    tirvan_entered_ = true;
 
     audio_.attach_capture();
     events_.allocate(event_record_bytes, event_records, true);
@@ -242,7 +264,10 @@ void zumain_dlg::OnDestroy() {
     wall_ctl_.close();
     KillTimer(hdd_timer);
     KillTimer(idle_timer);
-    tirvan_uninitialize();
+    if (tirvan_entered_) {
+        tirvan_entered_ = false;
+        leave_tirvan();
+    }
     Default();
 }
 
@@ -408,9 +433,18 @@ pelsar::dvr_result zumain_dlg::is_connect(bool& connected) {
     return pelsar::dvr_result(pelsar::dvrERROR_NO);
 }
 
+// On success these members leave the caller's result as it was.
 pelsar::dvr_result zumain_dlg::add_local_setup(std::u16string_view item, std::u16string_view host,
                                                USHORT port, std::u16string_view id,
                                                std::u16string_view password, USHORT channels) {
+    if (!viewer::recorder_password_fits(password)) {
+        // Refused rather than cut: a recorder would never take it. The page that asked learns it
+        // from the result, the operator from the message.
+        message_text(lang::format_text(viewer::language_text(text_password_too_long),
+                                       {std::u16string(item.empty() ? host : item),
+                                        static_cast<int>(viewer::max_recorder_password_bytes)}));
+        return pelsar::dvr_result(pelsar::dvrERROR_CANCEL);
+    }
     if (address_book::instance(&groups_).add(item, host, port, id, password, channels) == 1)
         after_address_book_change();
     return std::nullopt;
@@ -418,31 +452,52 @@ pelsar::dvr_result zumain_dlg::add_local_setup(std::u16string_view item, std::u1
 
 pelsar::dvr_result zumain_dlg::exist_local_setup(std::u16string_view item, bool& exists) {
     exists = address_book::instance(&groups_).exists_by_id(item);
-    return pelsar::dvr_result(pelsar::dvrERROR_NO);
+    return std::nullopt;
 }
 
 pelsar::dvr_result zumain_dlg::exist_local_setups(std::u16string_view host, USHORT port,
                                                   std::u16string_view id, std::u16string_view password,
                                                   USHORT channels, bool& exists) {
     exists = address_book::instance(&groups_).exists_by_address(host, port, id, password, channels);
-    return pelsar::dvr_result(pelsar::dvrERROR_NO);
+    return std::nullopt;
+}
+
+pelsar::dvr_result zumain_dlg::remove_group(std::optional<WORD> index, const std::function<void()>& remove) {
+    if (!index)
+        return std::nullopt;
+    // The connected group's recorders are in use: it stays until it is disconnected.
+    if (connected_ && *index == group_)
+        return pelsar::dvr_result(pelsar::dvrERROR_NOT_DISCONNECTED);
+    remove();
+    // The groups after it move down one place, the connected one with them.
+    if (connected_ && *index < group_)
+        --group_;
+    return std::nullopt;
 }
 
 pelsar::dvr_result zumain_dlg::remove_local_setup(std::u16string_view item) {
-    address_book::instance(&groups_).remove_by_id(item);
-    return pelsar::dvr_result(pelsar::dvrERROR_NO);
+    address_book& book = address_book::instance(&groups_);
+    WORD index = 0;
+    return remove_group(book.index_by_id(item, &index) ? std::optional<WORD>(index) : std::nullopt,
+                        [&] { book.remove_by_id(item); });
 }
 
 pelsar::dvr_result zumain_dlg::remove_local_setups(std::u16string_view host, USHORT port,
                                                    std::u16string_view id, std::u16string_view password,
                                                    USHORT channels) {
-    address_book::instance(&groups_).remove_by_address(host, port, id, password, channels);
-    return pelsar::dvr_result(pelsar::dvrERROR_NO);
+    address_book& book = address_book::instance(&groups_);
+    WORD index = 0;
+    return remove_group(book.index_by_address(host, port, id, password, channels, &index)
+                            ? std::optional<WORD>(index)
+                            : std::nullopt,
+                        [&] { book.remove_by_address(host, port, id, password, channels); });
 }
 
 pelsar::dvr_result zumain_dlg::remove_all() {
+    if (connected_ && group())
+        return pelsar::dvr_result(pelsar::dvrERROR_NOT_DISCONNECTED);
     address_book::instance(&groups_).remove_all();
-    return pelsar::dvr_result(pelsar::dvrERROR_NO);
+    return std::nullopt;
 }
 
 pelsar::dvr_result zumain_dlg::get_index(std::u16string_view item, SHORT& index) {
@@ -457,7 +512,7 @@ pelsar::dvr_result zumain_dlg::get_indexs(std::u16string_view host, USHORT port,
     WORD found = 0;
     if (address_book::instance(&groups_).index_by_address(host, port, id, password, channels, &found))
         index = static_cast<SHORT>(found);
-    return pelsar::dvr_result(pelsar::dvrERROR_NO);
+    return std::nullopt;
 }
 
 // --- The module's factory --------------------------------------------------------------------------

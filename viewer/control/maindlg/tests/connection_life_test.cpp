@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <map>
 
@@ -459,6 +460,96 @@ TEST_F(connection_life, search_stop_speed_cursor_and_index_results) {
     EXPECT_EQ(control_.speeds, std::vector<SHORT>{0});
     dialog_.reset();
     mpeg4.stop();
+}
+
+// Every recorder of the group lost and given up: the dialog goes back to disconnected by itself, as
+// no notification comes from a group whose every connection is closed.
+TEST_F(connection_life, giving_up_every_recorder_returns_the_dialog_to_disconnected) {
+    sim::mpeg4_recorder first, second;
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(second.start());
+    open({recorder_entry(u"South", first.port(), 0), recorder_entry(u"West", second.port(), 0)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    ASSERT_TRUE(
+        test_support::wait_pumping([&] { return first.frames_sent() > 5 && second.frames_sent() > 5; }));
+    int recoveries = 0;
+    auto give_up = [&](HWND dlg) {
+        ++recoveries;
+        driver::click(GetDlgItem(dlg, IDCANCEL));
+    };
+    d_.on_dialog(IDD_RECONNECTION, give_up);
+    d_.on_dialog(IDD_RECONNECTION, give_up);
+    for (sim::mpeg4_recorder* r : {&first, &second}) {
+        r->push_login_result(1007, 4);
+        r->set_stream_fault(sim::stream_fault::close);
+    }
+    ASSERT_TRUE(test_support::wait_pumping([&] { return recoveries == 2; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(test_support::wait_pumping([&] { return control_.count("group_disconnect") == 1; }));
+    bool connected = true;
+    dialog_->is_connect(connected);
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(dialog_->current_group(), -1);
+    dialog_.reset();
+    first.stop();
+    second.stop();
+}
+
+// The play mode put again while its streams run: the layout's tile records are renewed only after
+// the threads that read them stopped (the sanitizers see any read of a freed record).
+TEST_F(connection_life, the_same_play_mode_put_again_while_streams_run) {
+    sim::recorder h264;
+    loop_h264_pictures(h264);
+    ASSERT_TRUE(h264.start());
+    sim::mpeg4_options fast;
+    fast.frame_interval_ms = 20;
+    fast.channels = 4;
+    sim::mpeg4_recorder mpeg4(fast);
+    // Its cameras recorded the days around yesterday, played from there at the recording's pace.
+    const std::time_t now = std::time(nullptr);
+    {
+        sim::mpeg4_state state = mpeg4.state();
+        for (int ch = 0; ch < 4; ++ch)
+            state.recordings.push_back({ch, now - 3 * 86400, now + 86400, 1});
+        mpeg4.set_state(state);
+    }
+    ASSERT_TRUE(mpeg4.start());
+
+    open({recorder_entry(u"North", h264.http_port(), 1), recorder_entry(u"South", mpeg4.port(), 0)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const int frames = mpeg4.frames_sent();
+        ASSERT_TRUE(test_support::wait_pumping([&] { return mpeg4.frames_sent() > frames + 10; }));
+        dialog_->set_play_mode(0);
+        EXPECT_EQ(dialog_->get_play_mode(), 0);
+    }
+    dialog_.reset();
+
+    // Search mode of a one-recorder group, put again while its playback runs (whose threads mark the
+    // records at every picture).
+    open({recorder_entry(u"South", mpeg4.port(), 0)});
+    ASSERT_EQ(connect(), 4096);
+    dialog_->set_play_mode(1);
+    std::tm yesterday{};
+    const std::time_t then = now - 86400;
+    gmtime_r(&then, &yesterday);
+    dialog_->seek(static_cast<SHORT>(yesterday.tm_year + 1900), static_cast<SHORT>(yesterday.tm_mon + 1),
+                  static_cast<SHORT>(yesterday.tm_mday), 12, 0, 0);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        if (!dialog_->is_search_active()) {
+            ASSERT_EQ(dialog_->search_start().value_or(0), 4096);
+        }
+        const int frames = mpeg4.frames_sent();
+        ASSERT_TRUE(test_support::wait_pumping([&] { return mpeg4.frames_sent() > frames + 4; }));
+        dialog_->set_play_mode(1);
+        EXPECT_EQ(dialog_->get_play_mode(), 1);
+    }
+    dialog_.reset();
+    mpeg4.stop();
+    h264.stop();
 }
 
 } // namespace

@@ -15,6 +15,8 @@ constexpr UINT IDD_DISPLAY_PAGE = 179;
 constexpr int IDC_LOCAL_SETUP_TAB = 285;
 // The display page's on-screen text switches.
 constexpr int IDC_OSD_TITLE = 1038, IDC_OSD_NAME = 1039, IDC_OSD_RESOLUTION = 227;
+// The display page's software version, shown by one edition.
+constexpr int IDC_VERSION_LABEL = 432, IDC_VERSION = 433;
 
 // The Local Setup page of a dialog, found among the tab control's children by its template.
 inline HWND local_setup_page(HWND setup, UINT template_id) {

@@ -15,12 +15,14 @@
 #include "pelsar/ids.h"
 #include "pelsar/izumain.h"
 
+#include "com/invoke_helper.h"
 #include "com/server.h"
 #include "lang/text_format.h"
 #include "win/strconv.h"
 #include "com/testing/recording_sink.h"
 #include "media/ddraw.h"
 #include "viewer_settings/module_settings.h"
+#include "viewer_settings/password_protect.h"
 #include "viewer_settings/setup_file.h"
 #include "sim/firmware_listener.h"
 #include "sim/live_status_state.h"
@@ -247,6 +249,26 @@ protected:
         LONG code = 0;
         EXPECT_EQ(control_->dvrConnection(group, &code), S_OK);
         return code;
+    }
+
+    // The group Site of the H.264 recorder (tiles 0-3, its pan-tilt-zoom right granted) and the MPEG-4
+    // one (tiles 4-7), connected.
+    void connect_pair_with_ptz(driver& d, const _DVR_INFO& north, const _DVR_INFO& south) {
+        sim::live_status rights;
+        rights.values["ptzusr"] = "1";
+        sim::set_live_status(h264_, rights);
+        write_setup({group_of(u"Site", {north, south})});
+        start();
+        close_status_when_settled(d);
+        ASSERT_EQ(connect(0), 4096);
+    }
+    // A person's click on a tile of the 16-tile wall.
+    static void click_tile(int position) {
+        RECT r{};
+        GetClientRect(wall(), &r);
+        const int tw = r.right / 4, th = r.bottom / 4;
+        driver::click_at(wall(), POINT{(position % 4) * tw + tw / 2, (position / 4) * th + th / 2});
+        test_support::pump_messages();
     }
 
     // The wall as a person sees it: the window's picture, written as the named PNG.
@@ -1331,21 +1353,8 @@ TEST_F(main_dialog, operator_commands_reach_the_selected_recorder) {
     auto north = recorder_entry(u"North", h264_.http_port(), 1);
     auto south = recorder_entry(u"South", mpeg4_.port(), 0);
     north.alarm_out = south.alarm_out = 1;
-    sim::live_status rights;
-    rights.values["ptzusr"] = "1";
-    sim::set_live_status(h264_, rights);
-    write_setup({group_of(u"Site", {north, south})});
-    start();
     driver d;
-    close_status_when_settled(d);
-    ASSERT_EQ(connect(0), 4096);
-    RECT wall_rect{};
-    GetClientRect(wall(), &wall_rect);
-    const int tw = wall_rect.right / 4, th = wall_rect.bottom / 4;
-    auto click_tile = [&](int position) {
-        driver::click_at(wall(), POINT{(position % 4) * tw + tw / 2, (position / 4) * th + th / 2});
-        test_support::pump_messages();
-    };
+    ASSERT_NO_FATAL_FAILURE(connect_pair_with_ptz(d, north, south));
 
     constexpr LONG untouched = -1;
     enum class command { ptz, alarm, mute };
@@ -1664,6 +1673,264 @@ TEST_F(main_dialog, the_archive_runs_its_two_dialogs_in_search_mode_only) {
     EXPECT_EQ(code, 4096);
     EXPECT_TRUE(sixteen);
     EXPECT_NE(status.find(u"NB_D01_C01_"), std::u16string::npos) << "the job's file name is shown";
+}
+
+// --- Through the control's dispatch, as a page or the application module drives it -----------------
+
+// A text argument of a dispatch member, freed after the call.
+struct text_arg : com::bstr {
+    explicit text_arg(std::u16string_view text) : com::bstr(text) {}
+    operator BSTR() const { return get(); }
+};
+
+// Puts a property of the control by its DISPID, as a page does.
+HRESULT put_by_dispid(IUnknown* control, DISPID id, LONG value) {
+    IDispatch* dispatch = nullptr;
+    if (control->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)) != S_OK)
+        return E_NOINTERFACE;
+    const HRESULT hr =
+        com::invoke_helper(dispatch, id, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, VTS_I4, value);
+    dispatch->Release();
+    return hr;
+}
+
+LONG get_by_dispid(IUnknown* control, DISPID id) {
+    IDispatch* dispatch = nullptr;
+    LONG value = -1;
+    if (control->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)) != S_OK)
+        return value;
+    com::invoke_helper(dispatch, id, DISPATCH_PROPERTYGET, VT_I4, &value, VTS_NONE);
+    dispatch->Release();
+    return value;
+}
+
+// The camera shown before a click on the wall, put again as its camera button does: its tile is the
+// selected one again, so pan-tilt-zoom goes to its camera and not to the clicked one.
+TEST_F(main_dialog, a_camera_put_after_a_click_on_the_wall_selects_its_tile_again) {
+    driver d;
+    ASSERT_NO_FATAL_FAILURE(connect_pair_with_ptz(d, recorder_entry(u"North", h264_.http_port(), 1),
+                                                  recorder_entry(u"South", mpeg4_.port(), 0)));
+
+    // Position 1: the H.264 recorder's camera 2; position 5: the MPEG-4 recorder's camera 2.
+    ASSERT_EQ(put_by_dispid(control_, dispid_dvrCamera, 1), S_OK);
+    click_tile(5);
+    EXPECT_EQ(get_by_dispid(control_, dispid_dvrCamera), 5) << "the click is the control's camera";
+    ASSERT_EQ(put_by_dispid(control_, dispid_dvrCamera, 1), S_OK);
+    EXPECT_EQ(get_by_dispid(control_, dispid_dvrCamera), 1);
+
+    const std::size_t mpeg4_calls = mpeg4_.calls().size();
+    LONG result = -1;
+    control_->dvrPtzCtrl(1, 2, 0, &result);
+    EXPECT_EQ(result, 4096);
+    EXPECT_NE(last_h264_request(h264_).find("channel=1&cmd=0&param1=2"), std::string::npos)
+        << last_h264_request(h264_);
+    EXPECT_EQ(mpeg4_.calls().size(), mpeg4_calls) << "nothing went to the clicked tile's recorder";
+    settle(100);
+    driver::grab(dialog(), "zumain_dlg_camera_after_click");
+}
+
+// A page's address-book members leave its result code alone when they succeed, and the connected
+// group keeps its place when an earlier group is removed: the refresh after a change copies its own
+// recorders into the connected agents. The connected group itself is not removed while connected.
+TEST_F(main_dialog, address_book_members_keep_the_result_and_the_connected_group) {
+    write_setup({group_of(u"Earlier", {recorder_entry(u"Gate", h264_.http_port(), 1)}),
+                 group_of(u"Site", {recorder_entry(u"South", mpeg4_.port(), 0)}),
+                 group_of(u"Later", {recorder_entry(u"North", h264_.http_port(), 1)})});
+    start();
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(1), 4096);
+    auto* main = dynamic_cast<maindlg::zumain_dlg*>(CWnd::FromHandlePermanent(dialog()));
+    ASSERT_NE(main, nullptr);
+
+    constexpr LONG untouched = -7;
+    const std::u16string host = u"127.0.0.1";
+    const struct {
+        const char* name;
+        std::function<void(LONG*)> call;
+    } members[] = {
+        {"exists by id",
+         [&](LONG* e) {
+             VARIANT_BOOL b = 0;
+             control_->dvrExistLocalSetup(text_arg(u"Site"), &b, e);
+         }},
+        {"exists by address",
+         [&](LONG* e) {
+             VARIANT_BOOL b = 0;
+             control_->dvrExistLocalSetups(text_arg(host), mpeg4_.port(), text_arg(u"admin"),
+                                           text_arg(u"1234"), 4, &b, e);
+         }},
+        {"index by address",
+         [&](LONG* e) {
+             SHORT i = -1;
+             control_->dvrGetIndexs(text_arg(host), mpeg4_.port(), text_arg(u"admin"), text_arg(u"1234"), 4,
+                                    &i, e);
+         }},
+        {"index by id",
+         [&](LONG* e) {
+             SHORT i = -1;
+             control_->dvrGetIndex(text_arg(u"Site"), &i, e);
+         }},
+        {"remove an earlier group by id",
+         [&](LONG* e) { control_->dvrRemoveLocalSetup(text_arg(u"Earlier"), e); }},
+        {"add a group",
+         [&](LONG* e) {
+             control_->dvrAddLocalSetup(text_arg(u"Added"), text_arg(u"10.0.0.9"), 9000, text_arg(u"admin"),
+                                        text_arg(u"pw"), 4, e);
+         }},
+        {"remove a later group by address",
+         [&](LONG* e) {
+             control_->dvrRemoveLocalSetups(text_arg(u"10.0.0.9"), 9000, text_arg(u"admin"), text_arg(u"pw"),
+                                            4, e);
+         }},
+    };
+    for (const auto& m : members) {
+        SCOPED_TRACE(m.name);
+        LONG code = untouched;
+        m.call(&code);
+        EXPECT_EQ(code, untouched);
+    }
+    SHORT groups = 0;
+    LONG code = 0;
+    control_->dvrGetGroupSize(&groups, &code);
+    EXPECT_EQ(groups, 2) << "Site and Later";
+    EXPECT_EQ(main->current_group(), 0) << "the connected group moved down with the removal";
+    EXPECT_EQ(main->dvr_agent(0).dvrInfo().name, u"South");
+    EXPECT_EQ(main->dvr_agent(0).dvrInfo().stream_kind, 0) << "the open agent keeps its library";
+    EXPECT_TRUE(main->dvr_agent(0).isConnected());
+
+    // The connected group, and the whole book, stay while connected.
+    code = untouched;
+    control_->dvrRemoveLocalSetup(text_arg(u"Site"), &code);
+    EXPECT_EQ(code, dvrERROR_NOT_DISCONNECTED);
+    code = untouched;
+    control_->dvrRemoveAll(&code);
+    EXPECT_EQ(code, dvrERROR_NOT_DISCONNECTED);
+    control_->dvrGetGroupSize(&groups, &code);
+    EXPECT_EQ(groups, 2);
+
+    // The live streams come from the connected group's recorder.
+    code = 0;
+    control_->dvrLiveStart(&code);
+    EXPECT_EQ(code, 4096);
+    const int frames = mpeg4_.frames_sent();
+    EXPECT_TRUE(test_support::wait_pumping([&] { return mpeg4_.frames_sent() > frames + 5; }));
+
+    // Disconnected, the book may be emptied, and the result is left alone again.
+    control_->dvrDisconnect(&code);
+    code = untouched;
+    control_->dvrRemoveAll(&code);
+    EXPECT_EQ(code, untouched);
+    control_->dvrGetGroupSize(&groups, &code);
+    EXPECT_EQ(groups, 0);
+}
+
+// A recorder whose password no recorder takes is refused with a word to the operator and a result
+// the page can read; nothing is added.
+TEST_F(main_dialog, a_password_longer_than_a_recorder_takes_is_refused_and_told) {
+    write_setup({group_of(u"Site", {recorder_entry(u"South", mpeg4_.port(), 0)})});
+    start();
+    driver d;
+    d.answer_message_boxes({IDOK});
+    const std::u16string long_password(32, u'p');
+    LONG code = -7;
+    control_->dvrAddLocalSetup(text_arg(u"Yard"), text_arg(u"10.0.0.9"), 9000, text_arg(u"admin"),
+                               text_arg(long_password), 4, &code);
+    EXPECT_EQ(code, dvrERROR_CANCEL);
+    ASSERT_EQ(d.message_boxes().size(), 1u);
+    EXPECT_EQ(
+        d.message_boxes()[0].text,
+        lang::format_text(viewer::language_text(30191),
+                          {std::u16string(u"Yard"), static_cast<int>(viewer::max_recorder_password_bytes)}));
+    SHORT groups = 0;
+    control_->dvrGetGroupSize(&groups, &code);
+    EXPECT_EQ(groups, 1);
+    VARIANT_BOOL exists = 1;
+    control_->dvrExistLocalSetup(text_arg(u"Yard"), &exists, &code);
+    EXPECT_EQ(exists, 0);
+}
+
+// Web mode works on the page's own recorder: a save keeps the user's address book in the file and
+// never stores the page's password.
+TEST_F(main_dialog, a_web_mode_save_keeps_the_address_book_and_not_the_web_password) {
+    write_setup({group_of(u"Alpha", {recorder_entry(u"South", mpeg4_.port(), 0)}),
+                 group_of(u"Beta", {recorder_entry(u"North", h264_.http_port(), 1)})});
+    create();
+    IDispatch* dispatch = nullptr;
+    ASSERT_EQ(control_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
+    EXPECT_EQ(com::invoke_helper(dispatch, dispid_dvrSetWebConnectInfo, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                                 VTS_BSTR VTS_I2 VTS_BSTR VTS_BSTR VTS_I2, u"10.9.9.9", SHORT{8080},
+                                 u"webuser", u"web-secret", SHORT{4}),
+              S_OK);
+    dispatch->Release();
+    LONG code = 0;
+    ASSERT_EQ(control_->dvrStart(&code), S_OK);
+    code = -7;
+    control_->dvrAddLocalSetup(text_arg(u"Added"), text_arg(u"10.0.0.9"), 9000, text_arg(u"admin"),
+                               text_arg(u"pw"), 4, &code);
+    EXPECT_EQ(code, -7);
+    control_->dvrStop(&code);
+
+    client_settings saved{};
+    std::vector<_GROUP_INFO> groups;
+    ASSERT_EQ(viewer::load_setup_file(viewer::user_setup_file_path(), saved, &groups),
+              viewer::setup_read::whole);
+    std::vector<std::u16string> names;
+    for (const auto& g : groups) {
+        names.push_back(g.name);
+        for (const auto& r : g.dvrs) {
+            EXPECT_NE(r.password, u"web-secret");
+            EXPECT_NE(r.user_id, u"webuser");
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Alpha", u"Beta"}));
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].dvrs.at(0).password, u"1234");
+}
+
+// Two viewers in one process, each live with its own H.264 recorder: stopping one leaves the other's
+// recorder streaming and answering.
+TEST_F(main_dialog, stopping_one_viewer_leaves_the_other_viewers_recorder) {
+    sim::recorder other;
+    ASSERT_TRUE(other.start());
+    write_setup({group_of(u"First", {recorder_entry(u"North", h264_.http_port(), 1)}),
+                 group_of(u"Second", {recorder_entry(u"East", other.http_port(), 1)})});
+    start();
+    driver d;
+    close_status_when_settled(d);
+    ASSERT_EQ(connect(0), 4096);
+    Izumain* second = nullptr;
+    {
+        IClassFactory* cf = nullptr;
+        ASSERT_EQ(DllGetClassObject(CLSID_zumain, IID_IClassFactory, reinterpret_cast<void**>(&cf)), S_OK);
+        ASSERT_EQ(cf->CreateInstance(nullptr, IID_Izumain, reinterpret_cast<void**>(&second)), S_OK);
+        cf->Release();
+    }
+    LONG code = 0;
+    ASSERT_EQ(second->dvrStart(&code), S_OK);
+    code = 0;
+    second->dvrConnection(1, &code);
+    ASSERT_EQ(code, 4096);
+    code = 0;
+    second->dvrLiveStart(&code);
+    ASSERT_EQ(code, 4096);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return other.media_packets_sent() > 0; }));
+
+    control_->dvrStop(&code);
+    const int sent = other.media_packets_sent();
+    EXPECT_TRUE(test_support::wait_pumping([&] { return other.media_packets_sent() > sent + 5; }))
+        << "the second viewer's recorder streams on";
+    // Its recorder still answers: the selected tile's recorder time is the recorder's clock.
+    ASSERT_EQ(put_by_dispid(second, dispid_dvrCamera, 0), S_OK);
+    ULONG now = 0;
+    code = 0;
+    second->dvrGetSelectDvrCurrentTime(&now, &code);
+    EXPECT_EQ(code, 4096);
+    EXPECT_GT(now, 1'000'000'000u) << "a time the recorder answered";
+
+    second->dvrStop(&code);
+    second->Release();
+    other.stop();
 }
 
 } // namespace

@@ -51,6 +51,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -332,6 +333,29 @@ TEST_F(setup_commands, setup_select_closed_stores_the_record_unchanged) {
         EXPECT_TRUE(d_.message_boxes().empty());
         finish(recorder);
     }
+}
+
+// A recorder that refuses to store the confirmed settings: the operator is told, and the recorder
+// keeps what it had.
+TEST_F(setup_commands, a_refused_store_of_the_settings_is_told) {
+    const auto owned = mpeg4(5, [](sim::mpeg4_state& s) { s.store_error = 1035; });
+    sim::mpeg4_recorder& recorder = *owned;
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    const std::string before = recorder.setup_record(w::family_vkb16);
+    answer_authority(u"1234");
+    d_.on_dialog(IDD_VKB, [](HWND h) {
+        test_support::switch_live_audio(h, test_support::remote_setup_tabs);
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+    EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 1);
+    EXPECT_EQ(recorder.setup_record(w::family_vkb16), before);
+    ASSERT_EQ(d_.message_boxes().size(), 1u);
+    EXPECT_EQ(d_.message_boxes()[0].text,
+              lang::format_text(viewer::language_text(30190), {std::u16string(u"South"), 1035}));
+    EXPECT_EQ(d_.message_boxes()[0].icon(), static_cast<UINT>(MB_ICONWARNING));
+    finish(recorder);
 }
 
 // The 4-channel ORB recorders: the record is fetched with the password and nothing more.
@@ -1303,6 +1327,127 @@ TEST_F(local_setup_command, ok_applies_the_on_screen_text_switches_at_once) {
     EXPECT_EQ(saved.osd_name, 0);
     EXPECT_EQ(saved.osd_date, 1);
     EXPECT_EQ(saved.osd_resolution, 0);
+}
+
+// Waits for the wait box to end by itself; when it does not, a person ends it with its Ok so the
+// test goes on, and the box is reported as held open.
+void expect_the_wait_box_to_end_by_itself(driver& d, bool& shown, bool& ended_by_itself) {
+    d.on_dialog(IDD_MESSAGE, [&](HWND box) {
+        shown = true;
+        ended_by_itself =
+            test_support::wait_pumping([&] { return !IsWindowVisible(box); }, std::chrono::seconds(20));
+        if (!ended_by_itself)
+            driver::click(driver::control(box, IDOK));
+    });
+}
+
+// Live video goes on after Local Setup's OK and after a jump in time while live: each restart's wait
+// box ends by itself once the streams are started.
+TEST_F(local_setup_command, the_wait_box_of_a_restart_while_live_ends_by_itself) {
+    const auto owned = mpeg4();
+    sim::mpeg4_recorder& recorder = *owned;
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    const struct {
+        const char* name;
+        std::function<void()> restart;
+    } rows[] = {
+        {"Local Setup's OK",
+         [&] {
+             d_.on_dialog(IDD_LOCAL_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
+             EXPECT_EQ(dialog_->show_local_setup().value_or(0), 4096);
+         }},
+        {"a jump in time", [&] { EXPECT_EQ(dialog_->seek(2024, 5, 6, 7, 8, 9).value_or(0), 4096); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        bool shown = false, ended_by_itself = false;
+        expect_the_wait_box_to_end_by_itself(d_, shown, ended_by_itself);
+        r.restart();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(ended_by_itself) << "the box waited for the operator";
+        EXPECT_FALSE(dialog_->is_busy());
+        const int frames = recorder.frames_sent();
+        EXPECT_TRUE(test_support::wait_pumping([&] { return recorder.frames_sent() > frames + 5; }))
+            << "live video goes on";
+    }
+    finish(recorder);
+}
+
+// Local Setup deleting a group before the connected one while live: the connected group keeps its
+// recorders and its streams, found at its new place.
+TEST_F(local_setup_command, deleting_an_earlier_group_while_connected_keeps_the_connected_one) {
+    const auto owned = mpeg4();
+    sim::mpeg4_recorder& recorder = *owned;
+    {
+        std::vector<_GROUP_INFO> groups{
+            test_support::group_of(u"Earlier", {entry(u"Gate", 9, 1)}),
+            test_support::group_of(u"Site", {entry(u"South", recorder.port(), 0)})};
+        client_settings settings{};
+        viewer::set_client_defaults(settings, 0);
+        ASSERT_TRUE(viewer::save_user_setup_file(settings, &groups));
+        const float placement[4] = {0, 0, 640, 480};
+        dialog_ = std::make_unique<maindlg::zumain_dlg>(placement, control_, module_);
+    }
+    d_.on_dialog(IDD_CONNECTION_STATUS, [](HWND) {});
+    ASSERT_EQ(dialog_->connect_group(1).value_or(0), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+
+    // The first group deleted through the tree's menu, then OK.
+    constexpr UINT delete_group = 32769;
+    constexpr int IDC_TREE = 215;
+    d_.on_dialog(IDD_LOCAL_SETUP, [&](HWND h) {
+        HWND tree = driver::control(local_setup_page(h, IDD_CONNECTION_PAGE), IDC_TREE);
+        const auto root = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        HTREEITEM first = reinterpret_cast<HTREEITEM>(
+            SendMessage(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+        RECT rc{};
+        std::memcpy(&rc, &first, sizeof first);
+        SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rc));
+        d_.answer_message_boxes({IDYES});
+        d_.choose_menu_commands({delete_group});
+        driver::click_at(tree, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}, true);
+        test_support::pump_messages();
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dialog_->show_local_setup().value_or(0), 4096);
+    SHORT groups = 0;
+    dialog_->get_group_count(groups);
+    EXPECT_EQ(groups, 1);
+    EXPECT_EQ(dialog_->current_group(), 0);
+    bool connected = false;
+    dialog_->is_connect(connected);
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(dialog_->dvr_agent(0).dvrInfo().name, u"South");
+    EXPECT_EQ(dialog_->dvr_agent(0).dvrInfo().stream_kind, 0);
+    const int frames = recorder.frames_sent();
+    EXPECT_TRUE(test_support::wait_pumping([&] { return recorder.frames_sent() > frames + 5; }))
+        << "live video goes on";
+    finish(recorder);
+}
+
+// Edition 30 shows the recorder software version of its configuration on the display page.
+TEST_F(local_setup_command, edition_30_shows_the_software_version_on_the_display_page) {
+    module_.dvr_version_text = u"DVR 3.1.4";
+    open({entry(u"South", 9, 0)}, 30);
+    std::u16string label, version;
+    bool label_shown = false;
+    d_.on_dialog(IDD_LOCAL_SETUP, [&](HWND h) {
+        click_local_setup_tab(h, 1);
+        HWND page = local_setup_page(h, IDD_DISPLAY_PAGE);
+        if (page != nullptr) {
+            label_shown = IsWindowVisible(driver::control(page, IDC_VERSION_LABEL)) != FALSE;
+            label = driver::text(driver::control(page, IDC_VERSION_LABEL));
+            version = driver::text(driver::control(page, IDC_VERSION));
+            driver::grab(h, "zusetup_config_version");
+        }
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_EQ(dialog_->show_local_setup().value_or(0), 4097);
+    EXPECT_TRUE(label_shown);
+    EXPECT_FALSE(label.empty());
+    EXPECT_EQ(version, u"DVR 3.1.4");
 }
 
 // --- Password expiry --------------------------------------------------------------------------------

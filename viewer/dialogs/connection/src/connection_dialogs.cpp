@@ -205,14 +205,17 @@ std::u16string zuconnection_status_dlg::errorText(const dvr_connection& slot) co
             return {};
         case 1002:
             return m_companyCode == 30 ? u"DVR 네트워크 설정오류" : text_of(30017);
+        // The recorder libraries' codes: 1004 an unknown user, 1005 a wrong password (an H.264
+        // recorder's refused login too), 1006 an account the recorder refuses.
+        case 1004:
         case 1005:
-            return text_of(20247);
+            return text_of(20248);
         case 1006: {
             const _DVR_INFO& info = slot.dvrInfo();
             if (m_companyCode == 30 && !m_factoryPassword.empty() &&
                 same_secret(info.user_id, m_factoryUser) && same_secret(info.password, m_factoryPassword))
                 return u"초기 DVR 비밀번호 변경요망";
-            return text_of(20248);
+            return text_of(20247);
         }
         case 1007:
         case 1008:

@@ -106,10 +106,11 @@ TEST(ConnectionStatus, StateAndErrorTextsPerSlot) {
         {0, 0, u"pw", u""},
         {1002, 0, u"pw", text_of(30017)},
         {1002, 30, u"pw", u"DVR 네트워크 설정오류"},
-        {1005, 0, u"pw", text_of(20247)},
-        {1006, 0, u"8061", text_of(20248)},
+        {1004, 0, u"pw", text_of(20248)},
+        {1005, 0, u"pw", text_of(20248)},
+        {1006, 0, u"8061", text_of(20247)},
         {1006, 30, u"8061", u"초기 DVR 비밀번호 변경요망"},
-        {1006, 30, u"other", text_of(20248)},
+        {1006, 30, u"other", text_of(20247)},
         {1007, 0, u"pw", text_of(20249)},
         {1008, 0, u"pw", text_of(20249)},
         {1009, 0, u"pw", text_of(20250)},
@@ -143,7 +144,7 @@ TEST(ConnectionStatus, StateAndErrorTextsPerSlot) {
         EXPECT_EQ(cell(h, 275, 4, 0), text_of(10140));
         tick(h);
         EXPECT_EQ(cell(h, 275, 0, 2), text_of(10128));
-        EXPECT_EQ(cell(h, 275, 0, 3), text_of(20247));
+        EXPECT_EQ(cell(h, 275, 0, 3), text_of(20248));
         EXPECT_EQ(cell(h, 275, 1, 2), text_of(10127));
         EXPECT_EQ(cell(h, 275, 2, 2), text_of(10126));
         EXPECT_EQ(cell(h, 275, 3, 2), text_of(10129));

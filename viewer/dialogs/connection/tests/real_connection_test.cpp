@@ -1,6 +1,6 @@
-// Real recorder agents as the viewer dialogs see them: a connect to a simulated recorder that refuses
-// connections, whose error the connection-state dialog shows; and the events of two H.264 recorders,
-// which the event viewer finds under their own recorder after both connected again.
+// Real recorder agents as the viewer dialogs see them: connects to simulated recorders that fail
+// them, whose error the connection-state dialog shows; and the events of two H.264 recorders, which
+// the event viewer finds under their own recorder after both connected again.
 #include "dialogs_connection/agent_connection.h"
 #include "dialogs_connection/connection_dialogs.h"
 #include "dialogs_logs/resizable_list_dialog.h"
@@ -51,6 +51,54 @@ private:
 
 } // namespace
 
+// The row the connection-state dialog shows for slot 0 after one poll: its state and its error.
+struct shown_row {
+    std::u16string state, error;
+};
+shown_row row_of(zuDVRAgent& agent, const std::string& picture) {
+    one_agent_main main(agent);
+    driver d;
+    zuconnection_status_dlg dlg;
+    dlg.setMainDialog(&main);
+    connection_dialog_timing timing;
+    timing.status_poll_ms = 3600 * 1000;
+    dlg.setTiming(timing);
+    shown_row row;
+    d.on_dialog(IDD_CONNECTION_STATUS, [&](HWND h) {
+        SendMessage(h, WM_TIMER, zuconnection_status_dlg::POLL_TIMER, 0);
+        HWND list = driver::control(h, 275);
+        row.state = list_view::text(list, 0, 2);
+        row.error = list_view::text(list, 0, 3);
+        EXPECT_FALSE(driver::grab(h, picture).empty());
+        driver::click(driver::control(h, 253));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    return row;
+}
+
+// A connect of the entry that fails: the agent idle with its code, and the row the person reads.
+struct failed_connect {
+    int code = 0;
+    shown_row row;
+};
+failed_connect connect_and_read(const _DVR_INFO& entry, const std::string& picture) {
+    failed_connect seen;
+    EXPECT_EQ(tirvan_initialize(), 0);
+    test_support::notify_window window;
+    {
+        zuDVRAgent agent;
+        agent.setDvrInfo(entry);
+        EXPECT_TRUE(agent.connect(window.hwnd()));
+        agent.waitConnect();
+        EXPECT_EQ(agent.state(), zuDVRAgent::STATE_IDLE);
+        seen.code = agent.getLastError();
+        seen.row = row_of(agent, picture);
+        agent.close();
+    }
+    tirvan_uninitialize();
+    return seen;
+}
+
 TEST(RealConnection, ARefusedConnectShowsItsErrorText) {
     // A stopped recorder's port refuses the connection, for either kind of recorder.
     sim::mpeg4_recorder mpeg4;
@@ -60,46 +108,45 @@ TEST(RealConnection, ARefusedConnectShowsItsErrorText) {
     const std::uint16_t ports[] = {mpeg4.port(), h264.http_port()};
     mpeg4.stop();
     h264.stop();
-    ASSERT_EQ(tirvan_initialize(), 0);
-    test_support::notify_window window;
     for (int kind : {0, 1}) {
         SCOPED_TRACE(kind == 0 ? "MPEG-4" : "H.264");
-        zuDVRAgent agent;
-        agent.setDvrInfo(test_support::recorder_entry(u"Gate", ports[kind], kind));
-        ASSERT_TRUE(agent.connect(window.hwnd()));
-        agent.waitConnect();
-        ASSERT_EQ(agent.state(), zuDVRAgent::STATE_IDLE);
-        ASSERT_NE(agent.getLastError(), 0);
-
-        one_agent_main main(agent);
-        driver d;
-        zuconnection_status_dlg dlg;
-        dlg.setMainDialog(&main);
-        connection_dialog_timing timing;
-        timing.status_poll_ms = 3600 * 1000;
-        dlg.setTiming(timing);
-        std::u16string state, error;
-        d.on_dialog(IDD_CONNECTION_STATUS, [&](HWND h) {
-            SendMessage(h, WM_TIMER, zuconnection_status_dlg::POLL_TIMER, 0);
-            HWND list = driver::control(h, 275);
-            state = list_view::text(list, 0, 2);
-            error = list_view::text(list, 0, 3);
-            EXPECT_FALSE(driver::grab(h, kind == 0 ? "zuconnection_status_dlg_refused"
-                                                   : "zuconnection_status_dlg_refused_h264")
-                             .empty());
-            driver::click(driver::control(h, 253));
-        });
-        EXPECT_EQ(dlg.DoModal(), IDOK);
-        EXPECT_EQ(state, viewer::language_text(10128));
-        EXPECT_FALSE(error.empty()) << "the reason shows";
+        const failed_connect seen =
+            connect_and_read(test_support::recorder_entry(u"Gate", ports[kind], kind),
+                             kind == 0 ? "zuconnection_status_dlg_refused" : "zuconnection_status_dlg_refused_h264");
+        EXPECT_EQ(seen.row.state, viewer::language_text(10128));
+        EXPECT_NE(seen.code, 0);
+        EXPECT_FALSE(seen.row.error.empty()) << "the reason shows";
         if (kind == 0) {
             // The unreachable recorder's code.
-            EXPECT_EQ(agent.getLastError(), 1002);
-            EXPECT_EQ(error, viewer::language_text(30017));
+            EXPECT_EQ(seen.code, 1002);
+            EXPECT_EQ(seen.row.error, viewer::language_text(30017));
         }
-        agent.close();
     }
-    tirvan_uninitialize();
+}
+
+// A wrong user id or password is named as such, whichever the recorder's answer.
+TEST(RealConnection, AWrongAccountIsNamed) {
+    sim::mpeg4_recorder recorder;
+    ASSERT_TRUE(recorder.start());
+    const struct {
+        const char* name;
+        const char16_t* user;
+        const char16_t* password;
+    } rows[] = {
+        {"wrong password", u"admin", u"4321"},
+        {"unknown user", u"nobody", u"1234"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        _DVR_INFO entry = test_support::recorder_entry(u"Gate", recorder.port(), 0);
+        entry.user_id = r.user;
+        entry.password = r.password;
+        const failed_connect seen = connect_and_read(entry, "zuconnection_status_dlg_wrong_password");
+        EXPECT_NE(seen.code, 0);
+        EXPECT_EQ(seen.row.state, viewer::language_text(10128));
+        EXPECT_EQ(seen.row.error, viewer::language_text(20248));
+    }
+    recorder.stop();
 }
 
 // Two H.264 recorders report an event each; then both are closed and connected again in the other

@@ -21,6 +21,9 @@ public:
     std::vector<_GROUP_INFO> m_groups;
     WORD m_company_code = 0;
     BOOL m_web_mode = FALSE;
+    // The index of one group (the one connected) followed as earlier groups are deleted; -1 when none
+    // is followed or it was deleted itself.
+    int m_followed_group = -1;
 
     // Selection: level 0 root, 1 group, 2 recorder.
     int selected_group() const { return sel_group_; }
@@ -46,7 +49,9 @@ protected:
 
 private:
     HWND tree() const;
-    void fill_tree();
+    // The tree filled again; the recorder `dvr` of group `group` selected when given, else the last
+    // recorder.
+    void fill_tree(int group = -1, int dvr = -1);
     HTREEITEM insert_item(HTREEITEM parent, const std::u16string& text, int image, LPARAM data);
     void select_item(HTREEITEM item);
     void enable_details(bool on);
@@ -84,6 +89,12 @@ public:
     // The main dialog's group array and settings block; set before DoModal.
     void setAddressBook(std::vector<_GROUP_INFO>* groups, client_settings* settings);
     void setWebMode(BOOL web) { web_mode_ = web; }
+    // The recorder software version text the display page shows in the edition that has it.
+    void setVersionText(const CString& text) { config_->setVersionText(text); }
+    // The group whose place the caller follows (its connected one); after OK, where it is now, or -1
+    // when the operator deleted it.
+    void setFollowedGroup(int group) { followed_group_ = group; }
+    int followedGroup() const { return connection_->m_followed_group; }
     // The file Restore replaces (this user's own), the company code that offers Backup and Restore,
     // and the file Backup copies: the one in force, which is the other until the user has their own.
     void setSetupFile(std::string path, WORD company_code, std::string in_force = {});
@@ -111,6 +122,7 @@ private:
     std::string in_force_path_;
     WORD company_code_ = 0;
     BOOL web_mode_ = FALSE;
+    int followed_group_ = -1;
 };
 
 namespace viewer {

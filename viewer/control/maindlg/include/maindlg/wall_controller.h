@@ -75,6 +75,9 @@ public:
     nZuLib::nZuDraw::tile_info* selected_record();
     // Keeps the selected tile's (agent, channel) where the threads read it.
     void note_selection();
+    // In single view, whether the tile of `position` is the one shown; false for a position without a
+    // record, whose tile cannot be told apart from another empty one.
+    bool shows_alone(int position);
 
     // One step of the sequence: in single view the next tile that has a record, otherwise the next
     // page; the 64-tile view rests. The shift moves one tile on.

@@ -32,7 +32,9 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -270,6 +272,8 @@ private:
     void apply_live_start(int recorder, int result, const dvr_datetime_format& format,
                           const unsigned char* novideo);
     const _GROUP_INFO* group() const;
+    // Removes the group found at `index` (none: nothing), keeping the connected group's place.
+    pelsar::dvr_result remove_group(std::optional<WORD> index, const std::function<void()>& remove);
 
     // Layout.
     void assign_group_tiles();
@@ -313,12 +317,12 @@ private:
     pelsar::zumain_control* control_ = nullptr;
     viewer::web_connect_info web_;
     bool web_mode_ = false;
+    bool tirvan_entered_ = false; // counted among the network library's users
 
     // Stored properties.
-    // (play mode, search direction: modes_; talk and mute: audio_)
+    // (play mode, search direction: modes_; talk and mute: audio_; the camera: the wall's selection)
     LONG live_division_ = 4;
     LONG search_division_ = 4;
-    LONG camera_ = -1;
     bool connected_property_ = false;
     bool auto_sequence_ = false;
     SHORT focus_ = 0;
