@@ -118,11 +118,14 @@ TEST_F(container_test, SnapsToTheEdgesOfTheMaximisedArea) {
         struct row {
             int x, y, left, top;
         };
+        // Past the edges and their margins the window stays on the work area: it has no caption to be
+        // dragged back by.
         const row rows[] = {
-            {5, 200, 0, 200},       {-10, 200, 0, 200},     {11, 200, 11, 200},     {-11, 200, -11, 200},
-            {1129, 200, 1120, 200}, {1110, 200, 1120, 200}, {1109, 200, 1109, 200}, {1131, 200, 1131, 200},
-            {300, 9, 300, 0},       {300, -10, 300, 0},     {300, 11, 300, 11},     {300, 449, 300, 440},
-            {300, 430, 300, 440},   {300, 429, 300, 429},   {300, 451, 300, 451},   {3, 445, 0, 440},
+            {5, 200, 0, 200},       {-10, 200, 0, 200},      {11, 200, 11, 200},     {-11, 200, 0, 200},
+            {1129, 200, 1120, 200}, {1110, 200, 1120, 200},  {1109, 200, 1109, 200}, {1131, 200, 1120, 200},
+            {300, 9, 300, 0},       {300, -10, 300, 0},      {300, 11, 300, 11},     {300, 449, 300, 440},
+            {300, 430, 300, 440},   {300, 429, 300, 429},    {300, 451, 300, 440},   {3, 445, 0, 440},
+            {-235, -68, 0, 0},      {5000, 3000, 1120, 440},
         };
         for (const row& r : rows) {
             SCOPED_TRACE(testing::Message() << r.x << "," << r.y);
@@ -144,6 +147,23 @@ TEST_F(container_test, DragsByTheControlsMouseEventsOutsideFullScreen) {
         ASSERT_NE(window, nullptr);
         const QPoint start = window->mapToGlobal(QPoint(50, 40));
         auto move_to = [window](QPoint global) { QTest::mouseMove(window, global - window->position()); };
+
+        // Only a press starts a drag: a move, a release or a double click seen while the button is held
+        // starts none.
+        for (const LONG message : {0x0200, 0x0202, 0x0203}) {
+            SCOPED_TRACE(message);
+            QTest::mousePress(window, Qt::LeftButton, {}, QPoint(50, 40));
+            fire(app::dispid_dvrOnMouseEvent, {message, 1, 0x00280032});
+            QTimer::singleShot(0, [&] {
+                move_to(start + QPoint(30, 20));
+                QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(30, 20) - window->position());
+            });
+            test_support::pump_messages();
+            RECT still{};
+            GetWindowRect(dlg, &still);
+            EXPECT_EQ(still.left, 100);
+            EXPECT_EQ(still.top, 100);
+        }
 
         log_->clear();
         QTest::mousePress(window, Qt::LeftButton, {}, QPoint(50, 40));
@@ -178,6 +198,29 @@ TEST_F(container_test, DragsByTheControlsMouseEventsOutsideFullScreen) {
         EXPECT_FALSE(c.full_screen());
         c.finish();
     });
+}
+
+TEST(container_snap, APlaceIsKeptOnTheScreen) {
+    struct row {
+        POINT in;
+        POINT out;
+    };
+    const SIZE window{800, 600};
+    const RECT work{0, 30, 1920, 1080};
+    const row rows[] = {
+        {{500, 300}, {500, 300}}, {{-1, 300}, {0, 300}},  {{1121, 300}, {1120, 300}},  {{500, 29}, {500, 30}},
+        {{500, 481}, {500, 480}}, {{-235, -68}, {0, 30}}, {{5000, 5000}, {1120, 480}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.in.x << "," << r.in.y);
+        const POINT p = keep_on_screen(r.in, window, work);
+        EXPECT_EQ(p.x, r.out.x);
+        EXPECT_EQ(p.y, r.out.y);
+    }
+    // A window larger than the area keeps its top-left corner there.
+    const POINT big = keep_on_screen(POINT{-50, 700}, SIZE{2000, 1200}, work);
+    EXPECT_EQ(big.x, 0);
+    EXPECT_EQ(big.y, 30);
 }
 
 TEST(container_snap, EdgeSnappingAsATable) {

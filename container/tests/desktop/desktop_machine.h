@@ -90,6 +90,8 @@ public:
     void put_first_on_path(const fs::path& folder) { path_first_ = folder; }
 
     desktop::desk& person() { return *person_; }
+    // The process of a recorder, by its place in the list start was given.
+    test_support::child_process& recorder(std::size_t number) { return *recorders_.at(number); }
 
     // Starts an installed program (its file name in the programs' folder) from the user's home, without
     // arguments; its output in <log>.out and <log>.err.

@@ -118,6 +118,17 @@ void add_the_h264_recorder(operator_window& durvel);
 void live_on_nine_tiles(operator_window& durvel, const std::string& step);
 } // namespace h264_steps
 
+// --- The operator's window itself (window_steps.cpp) ---
+namespace window_steps {
+// Dragged by the panel it moves by the pointer's travel; a click on the wall and on the panel after that
+// moves nothing; dragged back.
+void drag_and_click(operator_window& durvel);
+// The window manager's resize (Alt and the right button) is refused.
+void resize_refused(operator_window& durvel);
+// The second recorder killed while connected: Cancel of the recovery countdown, clicked, ends it.
+void recovery_cancelled(operator_window& durvel);
+} // namespace window_steps
+
 // --- The backup player (player_steps.cpp) ---
 namespace player_steps {
 void start(player_window& ostrel);
