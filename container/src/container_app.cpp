@@ -12,6 +12,7 @@
 #include "win/sync.h"
 
 #include "config/config_file.h"
+#include "shutdown_watchdog.h"
 #include "ui/quit.h"
 #include "win/trace.h"
 
@@ -72,6 +73,8 @@ BOOL CContainerApp::InitInstance() {
     HANDLE lock = open_lock(held);
     // An instance whose window is gone ends within its stop limit: a new start waits for it then.
     bool ending = held && an_instance_is_ending();
+    if (ending)
+        win::trace("Durvel: waits for an earlier Durvel of this user to end");
     for (const auto until = std::chrono::steady_clock::now() + stop_limit + std::chrono::seconds(2);
          held && ending && std::chrono::steady_clock::now() < until;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -111,17 +114,23 @@ BOOL CContainerApp::InitInstance() {
     HANDLE ending_marker = nullptr;
     // Once the window goes, the process ends within the stop limit whatever its modules wait for, and a
     // new start meanwhile knows this instance is ending.
+    // A demo that ends before its job is done ends with a failure, also at the limit.
+    shutdown_watchdog::prepare(stop_limit, demo_ && !demo_folder_.empty() ? 1 : 0);
     dlg.on_window_end([&] {
         ending_marker = CreateMutex(nullptr, FALSE, container_ending_name);
         win::trace("Durvel: the window ends; the program ends within %lld ms",
                    static_cast<long long>(stop_limit.count()));
-        watchdog_.arm(stop_limit, demo && !demo->job_done() ? 1 : 0);
+        shutdown_watchdog::set_status(demo && !demo->job_done() ? 1 : 0);
+        shutdown_watchdog::arm();
     });
-    // SIGTERM, SIGINT and SIGHUP end the dialog as the control's quit does, from whatever runs over it.
-    const ui::quit_on_signals quit_by_signal([&dlg] {
-        if (dlg.GetSafeHwnd())
-            dlg.finish();
-    });
+    // SIGTERM, SIGINT and SIGHUP end the dialog as the control's quit does, from whatever runs over it;
+    // the end is bounded from the signal on, also when what runs holds the UI thread.
+    const ui::quit_on_signals quit_by_signal(
+        [&dlg] {
+            if (dlg.GetSafeHwnd())
+                dlg.finish();
+        },
+        shutdown_watchdog::arm);
     if (ui::headless())
         ui::answer_message_boxes_on_stderr("Durvel"); // nobody sees the boxes
     if (demo_)

@@ -2,8 +2,6 @@
 // The container program's application object: one instance per user, the control's window class,
 // the program folder, and the dialog run until the control quits or a signal asks to end.
 
-#include "shutdown_watchdog.h"
-
 #include "ui/afx/wnd.h"
 
 #include <string>
@@ -24,8 +22,6 @@ public:
 
 private:
     int exit_code_ = 0;
-    // Bounds the program's end from its window's end to the process's (it goes with this object).
-    shutdown_watchdog watchdog_;
     std::string program_folder_;
     bool demo_ = false;
     std::u16string demo_group_;
@@ -41,4 +37,4 @@ inline constexpr const char* container_mutex_name = "Durvel64U";
 // Held by an instance whose window has gone while it ends: a new start waits for the lock then.
 inline constexpr const char* container_ending_name = "Durvel64U.ending";
 // How long the program's end may take once its window is gone ([EXIT] STOP_LIMIT_MS of config.ini).
-inline constexpr int default_stop_limit_ms = 4000;
+inline constexpr int default_stop_limit_ms = 8000;

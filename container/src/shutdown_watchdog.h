@@ -1,31 +1,20 @@
 #pragma once
-// The end of the program, bounded: once its window is gone, a person expects it gone, and its
-// single-instance lock with it, whatever a module it stops waits for (a recorder that stopped
-// answering). Armed when the window goes, the watchdog ends the process when the orderly end overruns.
+// The end of the program, bounded: once its window is gone, or a signal asked it to end, a person
+// expects it gone, and its single-instance lock with it, whatever a module it stops waits for (a
+// recorder that stopped answering, a UI thread held by one). Once armed, the process ends when the
+// orderly end overruns its limit: a timer of the system, armed without a lock or an allocation, so a
+// signal handler may arm it too.
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
-class shutdown_watchdog {
-public:
-    shutdown_watchdog() = default;
-    // The end came in time: the watchdog stops and its thread is joined.
-    ~shutdown_watchdog();
-    shutdown_watchdog(const shutdown_watchdog&) = delete;
-    shutdown_watchdog& operator=(const shutdown_watchdog&) = delete;
+namespace shutdown_watchdog {
 
-    // From now on the process ends with `status` once `limit` passed, saying so on standard error. The
-    // first call counts; later ones change nothing.
-    void arm(std::chrono::milliseconds limit, int status);
-    bool armed() const { return thread_.joinable(); }
+// Made once, at the program's start: the limit and the status the process ends with when it passes.
+// False when the system gave no timer (the end is then unbounded).
+bool prepare(std::chrono::milliseconds limit, int status);
+// The status the process ends with when the limit passes, from now on.
+void set_status(int status) noexcept;
+// Starts the countdown; later calls change nothing. Safe in a signal handler.
+void arm() noexcept;
 
-private:
-    void watch(std::chrono::milliseconds limit, int status);
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool ended_ = false; // guarded by mutex_: the orderly end came
-    std::thread thread_;
-};
+} // namespace shutdown_watchdog

@@ -10,6 +10,7 @@
 #include "ui/testing/driver.h"
 #include "ui/window.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,21 @@ using fire_fn = bool (*)(DISPID, const std::vector<LONG>*);
 
 const std::string clsid_key =
     std::string(com::classes_root) + "\\CLSID\\" + com::guid_to_string(app::CLSID_sarnex);
+
+// Runs `then` once the caption press the window posted itself was taken from its queue: the drag it
+// starts runs then, as the system's posted messages come before later input.
+void once_drag_asked(HWND dlg, std::function<void()> then) {
+    auto* wait = new QTimer;
+    QObject::connect(wait, &QTimer::timeout, [wait, dlg, then] {
+        MSG asked{};
+        if (PeekMessage(&asked, dlg, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_NOREMOVE))
+            return;
+        wait->stop();
+        wait->deleteLater();
+        then();
+    });
+    wait->start(1);
+}
 
 // The container's dialog over a recording control registered under the application control's CLSID.
 class container_test : public ::testing::Test {
@@ -154,11 +170,14 @@ TEST_F(container_test, DragsByTheControlsMouseEventsOutsideFullScreen) {
             SCOPED_TRACE(message);
             QTest::mousePress(window, Qt::LeftButton, {}, QPoint(50, 40));
             fire(app::dispid_dvrOnMouseEvent, {message, 1, 0x00280032});
-            QTimer::singleShot(0, [&] {
+            bool done = false;
+            once_drag_asked(dlg, [&] {
                 move_to(start + QPoint(30, 20));
                 QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(30, 20) - window->position());
+                done = true;
             });
-            test_support::pump_messages();
+            ASSERT_TRUE(test_support::wait_until([&] { return done; }, std::chrono::seconds(20),
+                                                 [] { QCoreApplication::processEvents(); }));
             RECT still{};
             GetWindowRect(dlg, &still);
             EXPECT_EQ(still.left, 100);
@@ -168,12 +187,16 @@ TEST_F(container_test, DragsByTheControlsMouseEventsOutsideFullScreen) {
         log_->clear();
         QTest::mousePress(window, Qt::LeftButton, {}, QPoint(50, 40));
         fire(app::dispid_dvrOnMouseEvent, {0x0201, 1, 0x00280032});
-        QTimer::singleShot(0, [&] {
+        bool done = false;
+        once_drag_asked(dlg, [&] {
             move_to(start + QPoint(30, 20));
             move_to(start + QPoint(200, 5));
             QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(200, 5) - window->position());
+            done = true;
         });
-        test_support::pump_messages(); // the posted caption press runs the move loop
+        // The posted caption press runs the move loop, inside which the pointer moves.
+        ASSERT_TRUE(test_support::wait_until([&] { return done; }, std::chrono::seconds(20),
+                                             [] { QCoreApplication::processEvents(); }));
         RECT r{};
         GetWindowRect(dlg, &r);
         EXPECT_EQ(r.left, 300);

@@ -26,6 +26,8 @@ int g_signal_pipe[2] = {-1, -1};
 std::atomic<bool> g_signalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 quit_on_signals* g_current = nullptr; // UI thread only
+std::atomic<quit_on_signals::signal_safe_call> g_at_first_signal{nullptr};
+static_assert(std::atomic<quit_on_signals::signal_safe_call>::is_always_lock_free);
 
 void on_signal(int signal) {
     const int saved = errno;
@@ -38,6 +40,8 @@ void on_signal(int signal) {
         ::sigaction(signal, &action, nullptr);
         ::raise(signal);
     } else {
+        if (const auto call = g_at_first_signal.load())
+            call();
         const char byte = 1;
         [[maybe_unused]] const ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
     }
@@ -77,8 +81,10 @@ void request_quit() {
         PostMessage(loops.back(), WM_NULL, 0, 0);
 }
 
-quit_on_signals::quit_on_signals(std::function<void()> then) : then_(std::move(then)) {
+quit_on_signals::quit_on_signals(std::function<void()> then, signal_safe_call at_first_signal)
+    : then_(std::move(then)) {
     g_current = this;
+    g_at_first_signal = at_first_signal;
     if (g_signal_pipe[0] >= 0 || ::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     // The notifier lives as long as the application: it is its child, and calls only what lives then.
@@ -93,8 +99,10 @@ quit_on_signals::quit_on_signals(std::function<void()> then) : then_(std::move(t
 }
 
 quit_on_signals::~quit_on_signals() {
-    if (g_current == this)
+    if (g_current == this) {
         g_current = nullptr;
+        g_at_first_signal = nullptr;
+    }
 }
 
 } // namespace ui

@@ -221,8 +221,22 @@ struct pointer_script {
     // Runs the actions, then waits for the move loop to end.
     void run(const std::vector<std::function<void()>>& actions, const seen& s) const {
         std::size_t next = 0;
+        bool hung = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (!hung && std::chrono::steady_clock::now() > deadline) {
+                // A loop that does not end on its own: the button let go on the window ends it.
+                hung = true;
+                next = actions.size();
+                QTest::mouseRelease(window, Qt::LeftButton);
+                return;
+            }
+            // A caption press asked for comes through first, as the system's posted messages come
+            // before later input.
+            MSG asked{};
+            if (PeekMessage(&asked, hwnd, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_NOREMOVE))
+                return;
             if (next < actions.size())
                 actions[next++]();
         });
@@ -230,8 +244,8 @@ struct pointer_script {
         const auto count = [&](UINT m) { return std::count(s.messages.begin(), s.messages.end(), m); };
         EXPECT_TRUE(test_support::wait_until(
             [&] { return next == actions.size() && count(WM_ENTERSIZEMOVE) == count(WM_EXITSIZEMOVE); },
-            std::chrono::seconds(20), [] { QCoreApplication::processEvents(); }))
-            << "the move loop did not end";
+            std::chrono::seconds(30), [] { QCoreApplication::processEvents(); }));
+        EXPECT_FALSE(hung) << "the move loop did not end";
     }
     std::function<void()> press_at(QPoint by = {}) const {
         return [=, this] { QTest::mousePress(window, Qt::LeftButton, {}, press + by - window->position()); };
@@ -332,14 +346,14 @@ TEST_F(desktop, TheMoveLoopFollowsThePressOfItsOwnWindowOnTheScreen) {
         g_box_buttons.clear();
         const pointer_script p{window, box_window, window_, window->mapToGlobal(QPoint(20, 10))};
         p.run(r.actions(p), seen_);
+        EXPECT_EQ(std::count(g_box_buttons.begin(), g_box_buttons.end(), UINT{WM_LBUTTONUP}),
+                  r.box_released ? 1 : 0);
         QTest::mouseRelease(window, Qt::LeftButton); // whatever the row left held
         QCoreApplication::processEvents();
         const RECT now = rect();
         EXPECT_EQ(now.left - before.left, r.moved_by.x);
         EXPECT_EQ(now.top - before.top, r.moved_by.y);
         EXPECT_EQ(now.right - now.left, 200);
-        EXPECT_EQ(std::count(g_box_buttons.begin(), g_box_buttons.end(), UINT{WM_LBUTTONUP}),
-                  r.box_released ? 1 : 0);
     }
     DestroyWindow(box);
 }

@@ -143,13 +143,13 @@ TEST_F(TwoModules, AModulesDialogComesFromItsOwnTemplateWhateverStateIsCurrent) 
             AFX_MANAGE_STATE(ui::module_state_of(reinterpret_cast<const void*>(d.current->app_name)));
             dialog = d.opening->open_own_dialog_unswitched();
         }
-        ASSERT_NE(dialog, nullptr) << "the dialog's code did not find its own control";
-        EXPECT_EQ(text_of(dialog), d.opening->name + u" dialog");
-        HWND field = GetDlgItem(dialog, d.control);
-        ASSERT_NE(field, nullptr);
-        WCHAR name[64] = {};
-        GetClassName(field, name, 64);
-        EXPECT_EQ(std::u16string(name), d.control_class);
+        EXPECT_NE(dialog, nullptr) << "the dialog's code did not find its own control";
+        if (dialog) {
+            EXPECT_EQ(text_of(dialog), d.opening->name + u" dialog");
+            WCHAR name[64] = {};
+            GetClassName(GetDlgItem(dialog, d.control), name, 64);
+            EXPECT_EQ(std::u16string(name), d.control_class);
+        }
         d.opening->close_own_dialog();
     }
 }

@@ -309,9 +309,8 @@ public:
 } // namespace
 
 // An overlay moved by a drawing thread shows every window again. When it moves just as one of the
-// windows goes away (gone from the windows, its view not yet deleted), the window that stays still
-// repaints at the next request. The moment is held by an object the going window's view owns, made
-// before its screen: its deletion comes first in the view's.
+// windows goes away (gone from the windows, its view and screen not yet), the window that stays still
+// repaints at the next request. The moment is held by the first to hear of the view's end.
 TEST_F(Overlay, AWindowGoingAwayAsAllWindowsRepaintLeavesTheOtherRepainting) {
     open(0, 0, 160, 120);
     const auto move_overlay = [&] {
@@ -334,12 +333,14 @@ TEST_F(Overlay, AWindowGoingAwayAsAllWindowsRepaintLeavesTheOtherRepainting) {
         ASSERT_TRUE(a && b);
         const HWND going = later_goes ? std::max(a, b) : std::min(a, b);
         const HWND staying = going == a ? b : a;
-        auto* moment = new QObject(ui::view_of(going)); // deleted with the view
-        QObject::connect(moment, &QObject::destroyed, move_overlay);
+        // Told first of the view's end, before the window's screen made below is.
+        QObject::connect(ui::view_of(going), &QObject::destroyed, move_overlay);
         ASSERT_NO_FATAL_FAILURE(make_screen(a));
         ASSERT_NO_FATAL_FAILURE(make_screen(b));
         QWidget* layer = ui::view_of(staying)->findChild<QWidget*>();
         ASSERT_NE(layer, nullptr);
+        for (int pass = 0; pass < 3; ++pass)
+            QApplication::processEvents(); // the paints the screens' making asked for
         paint_counter counter;
         layer->installEventFilter(&counter);
         DestroyWindow(going);

@@ -14,14 +14,16 @@ bool quit_requested();
 void request_quit();
 
 // While it lives, SIGTERM, SIGINT and SIGHUP call request_quit on the UI thread, then `then`: the
-// program's own end of its main window. The handler only writes to a pipe the UI thread watches; a
-// second signal while the program is still ending from the first (its UI thread held, say) ends the
-// process at once, by the signal's default action. Made on the UI thread after the QApplication; one
-// at a time. `then` may use what outlives this object: it is never called once this object is gone
-// (a signal then only asks the quit).
+// program's own end of its main window. The handler only writes to a pipe the UI thread watches (and
+// calls `at_first_signal`, which may only do what is safe in a signal handler: set a timer of the
+// system that bounds the end, say); a second signal while the program is still ending from the first
+// (its UI thread held, say) ends the process at once, by the signal's default action. Made on the UI
+// thread after the QApplication; one at a time. `then` may use what outlives this object: it is never
+// called once this object is gone (a signal then only asks the quit).
 class [[nodiscard]] quit_on_signals {
 public:
-    explicit quit_on_signals(std::function<void()> then);
+    using signal_safe_call = void (*)() noexcept;
+    explicit quit_on_signals(std::function<void()> then, signal_safe_call at_first_signal = nullptr);
     ~quit_on_signals();
     quit_on_signals(const quit_on_signals&) = delete;
     quit_on_signals& operator=(const quit_on_signals&) = delete;
