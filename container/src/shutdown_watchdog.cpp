@@ -22,7 +22,8 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_alw
               "a signal handler needs lock-free flags");
 
 void on_limit(int) {
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, g_said, static_cast<size_t>(g_said_length.load()));
+    [[maybe_unused]] const ssize_t n =
+        ::write(STDERR_FILENO, g_said, static_cast<size_t>(g_said_length.load()));
     ::_exit(g_status.load());
 }
 

@@ -27,6 +27,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -397,38 +398,54 @@ TEST_F(durvel_faults, AStartWhileAnEarlierOneIsEndingWaitsForItOrSaysSo) {
     const std::string folder = home_ / "program";
     make_program_folder(folder);
     ASSERT_NO_FATAL_FAILURE(set_stop_limit(folder, 1000));
-    // The names as the program makes them, in the runtime folder of this test's environment.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved_runtime = runtime ? runtime : "";
-    ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", home_.path().c_str(), 1), 0);
-    const auto hold_as_ending = [] {
-        return std::pair{CreateMutex(nullptr, TRUE, "Durvel64U"), CreateMutex(nullptr, FALSE, "Durvel64U.ending")};
-    };
-    auto held = hold_as_ending();
+    // The names as an ending program holds them, in the runtime folder of this test's environment.
+    struct ending_program {
+        explicit ending_program(const std::string& runtime) {
+            if (const char* was = std::getenv("XDG_RUNTIME_DIR"))
+                saved_runtime = was;
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            lock = CreateMutex(nullptr, TRUE, "Durvel64U");
+            ending = CreateMutex(nullptr, FALSE, "Durvel64U.ending");
+        }
+        ~ending_program() {
+            end();
+            if (saved_runtime.empty())
+                ::unsetenv("XDG_RUNTIME_DIR");
+            else
+                ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+        }
+        void end() {
+            for (HANDLE* h : {&ending, &lock})
+                if (*h)
+                    CloseHandle(std::exchange(*h, nullptr));
+        }
+        std::string saved_runtime;
+        HANDLE lock = nullptr;
+        HANDLE ending = nullptr;
+    } earlier(home_.path());
+    ASSERT_TRUE(earlier.lock && earlier.ending);
     const std::string err = home_ / "refused.err";
     int status = -1;
     test_support::run_program({folder + "/Durvel"}, options(err), &status, 2min);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(read_text(err).find("Durvel: an earlier Durvel of this user is still ending"), std::string::npos)
+    EXPECT_NE(read_text(err).find("Durvel: an earlier Durvel of this user is still ending"),
+              std::string::npos)
         << read_text(err);
     EXPECT_NE(read_text(err).find("[information] -> OK"), std::string::npos) << "told in a box as well";
 
     // The earlier one ends while the new one waits: the new one comes up.
     const std::string waited = home_ / "waited.err", shown = home_ / "waited.png";
     test_support::child_process next({folder + "/Durvel"}, options(waited, {"DURVEL_SCREENSHOT=" + shown}));
-    const auto waiting = [&] { return read_text(waited).find("waits for an earlier Durvel") != std::string::npos; };
+    const auto waiting = [&] {
+        return read_text(waited).find("waits for an earlier Durvel") != std::string::npos;
+    };
     ASSERT_TRUE(test_support::wait_until([&] { return waiting() || !next.running(); }, 2min) && waiting())
         << read_text(waited);
-    CloseHandle(held.second);
-    CloseHandle(held.first);
+    earlier.end();
     EXPECT_TRUE(test_support::wait_until([&] { return fs::exists(shown) || !next.running(); }, 3min) &&
                 fs::exists(shown))
         << read_text(waited);
     EXPECT_EQ(next.stop(30s), 0);
-    if (saved_runtime.empty())
-        ::unsetenv("XDG_RUNTIME_DIR");
-    else
-        ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
 }
 
 } // namespace
