@@ -164,20 +164,27 @@ TEST_F(container_test, DragsByTheControlsMouseEventsOutsideFullScreen) {
         const QPoint start = window->mapToGlobal(QPoint(50, 40));
         auto move_to = [window](QPoint global) { QTest::mouseMove(window, global - window->position()); };
 
-        // Only a press starts a drag: a move, a release or a double click seen while the button is held
-        // starts none.
-        for (const LONG message : {0x0200, 0x0202, 0x0203}) {
-            SCOPED_TRACE(message);
+        // The person presses on the control, which tells the container `message`, and moves the pointer
+        // along `path` (from the press) before letting go; the drag the container asks for runs first.
+        const auto press_and_move = [&](LONG message, std::vector<QPoint> path) {
             QTest::mousePress(window, Qt::LeftButton, {}, QPoint(50, 40));
             fire(app::dispid_dvrOnMouseEvent, {message, 1, 0x00280032});
             bool done = false;
             once_drag_asked(dlg, [&] {
-                move_to(start + QPoint(30, 20));
-                QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(30, 20) - window->position());
+                for (const QPoint& p : path)
+                    move_to(start + p);
+                QTest::mouseRelease(window, Qt::LeftButton, {}, start + path.back() - window->position());
                 done = true;
             });
-            ASSERT_TRUE(test_support::wait_until([&] { return done; }, std::chrono::seconds(20),
-                                                 [] { QCoreApplication::processEvents(); }));
+            return test_support::wait_until([&] { return done; }, std::chrono::seconds(20),
+                                            [] { QCoreApplication::processEvents(); });
+        };
+
+        // Only a press starts a drag: a move, a release or a double click seen while the button is held
+        // starts none.
+        for (const LONG message : {0x0200, 0x0202, 0x0203}) {
+            SCOPED_TRACE(message);
+            ASSERT_TRUE(press_and_move(message, {QPoint(30, 20)}));
             RECT still{};
             GetWindowRect(dlg, &still);
             EXPECT_EQ(still.left, 100);
@@ -185,18 +192,7 @@ TEST_F(container_test, DragsByTheControlsMouseEventsOutsideFullScreen) {
         }
 
         log_->clear();
-        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(50, 40));
-        fire(app::dispid_dvrOnMouseEvent, {0x0201, 1, 0x00280032});
-        bool done = false;
-        once_drag_asked(dlg, [&] {
-            move_to(start + QPoint(30, 20));
-            move_to(start + QPoint(200, 5));
-            QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(200, 5) - window->position());
-            done = true;
-        });
-        // The posted caption press runs the move loop, inside which the pointer moves.
-        ASSERT_TRUE(test_support::wait_until([&] { return done; }, std::chrono::seconds(20),
-                                             [] { QCoreApplication::processEvents(); }));
+        ASSERT_TRUE(press_and_move(0x0201, {QPoint(30, 20), QPoint(200, 5)}));
         RECT r{};
         GetWindowRect(dlg, &r);
         EXPECT_EQ(r.left, 300);
