@@ -55,8 +55,8 @@ TEST(OperatorDesktop, EveryButtonWithAWindowManager) {
             {"minimize", [&] { minimize_and_restore(durvel, live_panel, "57_minimized"); }},
             {"close", [&] { close_answered_no(durvel, live_panel, close_button, "58_close"); }},
             {"drag", [&] { window_steps::drag_and_click(durvel); }},
-            {"resize", [&] { window_steps::resize_refused(durvel); }},
             {"recovery", [&] { window_steps::recovery_cancelled(durvel); }},
+            {"resize", [&] { window_steps::resize_refused(durvel); }},
             {"disconnect", [&] { disconnect(durvel); }},
             {"quit", [&] { quit_by_return(durvel); }},
         });

@@ -34,11 +34,12 @@ testing::AssertionResult stays(operator_window& durvel, const QRect& place, cons
         const std::optional<QRect> now = durvel.window_now();
         if (now != place) {
             durvel.person().keep(step + "_moved");
-            return testing::AssertionFailure()
-                   << "step " << step << ": the window went from (" << place.x() << "," << place.y()
-                   << ") to "
-                   << (now ? "(" + std::to_string(now->x()) + "," + std::to_string(now->y()) + ")"
-                           : "nowhere");
+            const auto text = [](const QRect& r) {
+                return std::to_string(r.width()) + " x " + std::to_string(r.height()) + " at (" +
+                       std::to_string(r.x()) + "," + std::to_string(r.y()) + ")";
+            };
+            return testing::AssertionFailure() << "step " << step << ": the window went from " << text(place)
+                                               << " to " << (now ? text(*now) : "nowhere");
         }
         std::this_thread::sleep_for(100ms);
     }
@@ -50,10 +51,7 @@ testing::AssertionResult stays(operator_window& durvel, const QRect& place, cons
 testing::AssertionResult drag(operator_window& durvel, QPoint from, QPoint by, const QRect& to,
                               const std::string& step) {
     desktop::desk& person = durvel.person();
-    person.press(from);
-    for (int part = 1; part <= 4; ++part)
-        person.move_to(from + by * part / 4);
-    person.release();
+    person.drag(from, from + by);
     person.look();
     return person.wait(
         step, "the window moved by the pointer's travel", [&] { return durvel.window_now() == to; },

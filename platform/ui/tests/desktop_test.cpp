@@ -330,6 +330,13 @@ TEST_F(desktop, TheMoveLoopFollowsThePressOfItsOwnWindowOnTheScreen) {
          },
          {-100, -100},
          false},
+        {"a drag asked again while it runs is one drag, and ends with the button",
+         [](const pointer_script& p) {
+             return steps{p.press_at(),       p.ask_to_drag(),       p.move_to({10, 0}), p.ask_to_drag(),
+                          p.move_to({40, 0}), p.release_at({40, 0}), p.move_to({200, 0})};
+         },
+         {40, 0},
+         false},
         {"a move without the button ends the loop",
          [](const pointer_script& p) {
              return steps{p.press_at(), p.ask_to_drag(), p.move_to({10, 0}), p.move_without_button({100, 0}),

@@ -40,12 +40,12 @@ void desk::release() const {
     x_.button_up();
 }
 
-void desk::move_to(QPoint at) const {
-    x_.move_to(at.x(), at.y());
+void desk::drag(QPoint from, QPoint to) const {
+    x_.drag({}, 1, from.x(), from.y(), to.x(), to.y());
 }
 
 void desk::resize_with_alt(QPoint from, QPoint to) const {
-    x_.drag_holding("alt", 3, from.x(), from.y(), to.x(), to.y());
+    x_.drag("alt", 3, from.x(), from.y(), to.x(), to.y());
 }
 
 void desk::key(const std::string& name) const {

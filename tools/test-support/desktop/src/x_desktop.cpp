@@ -204,16 +204,19 @@ void x_desktop::button_up() const {
     tool({"xdotool", "mouseup", "1"});
 }
 
-void x_desktop::drag_holding(const std::string& key, int button, int from_x, int from_y, int to_x,
-                             int to_y) const {
+void x_desktop::drag(const std::string& key, int button, int from_x, int from_y, int to_x, int to_y) const {
     move_to(from_x, from_y);
     const std::string b = std::to_string(button);
-    // A few steps on the way, as a hand moves: a window manager takes a drag after its first moves.
-    std::vector<std::string> argv{"xdotool", "keydown", key, "mousedown", b};
+    std::vector<std::string> argv{"xdotool"};
+    if (!key.empty())
+        argv.insert(argv.end(), {"keydown", key});
+    argv.insert(argv.end(), {"mousedown", b});
     for (int step = 1; step <= 4; ++step)
         argv.insert(argv.end(), {"mousemove", std::to_string(from_x + (to_x - from_x) * step / 4),
                                  std::to_string(from_y + (to_y - from_y) * step / 4), "sleep", "0.1"});
-    argv.insert(argv.end(), {"mouseup", b, "keyup", key});
+    argv.insert(argv.end(), {"mouseup", b});
+    if (!key.empty())
+        argv.insert(argv.end(), {"keyup", key});
     tool(argv);
 }
 
