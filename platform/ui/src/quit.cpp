@@ -22,7 +22,7 @@ namespace {
 
 std::atomic<bool> g_quit{false};
 int g_signal_pipe[2] = {-1, -1};
-// Set by the first signal; the handler reads and writes nothing else but the pipe and errno.
+// Set by the first signal: a later one ends the process.
 std::atomic<bool> g_signalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 quit_on_signals* g_current = nullptr; // UI thread only

@@ -13,6 +13,7 @@
 #include "test_support/wait.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -34,6 +36,7 @@ constexpr UINT IDD_QUIT_INNER = 9102;
 constexpr int IDC_OPEN_INNER = 1001;
 constexpr char inside_variable[] = "DURVEL_UI_QUIT_TEST";
 constexpr char held_variable[] = "DURVEL_UI_QUIT_HELD";
+constexpr char after_variable[] = "DURVEL_UI_QUIT_AFTER";
 
 const ui::dialog_template_registration outer_dialog{
     {IDD_QUIT_OUTER,
@@ -177,6 +180,33 @@ TEST(Quit, ASecondSignalEndsTheProgramWhileItsUiThreadIsHeld) {
     const std::optional<int> status = child.wait_for_exit(std::chrono::seconds(30));
     ASSERT_TRUE(status.has_value()) << "a second SIGTERM did not end the program with its UI thread held";
     EXPECT_EQ(*status, 128 + SIGTERM) << "ended by the signal's own action";
+}
+
+// The program's own end is registered for a while, over what it uses; what it used goes after that
+// time, and a signal then only asks the quit: the end is not called on what is gone.
+void signal_after_the_scope() {
+    auto window = std::make_unique<int>(0);
+    {
+        const ui::quit_on_signals quit([used = window.get()] { ++*used; });
+    }
+    window.reset();
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    EXPECT_TRUE(test_support::wait_until([] { return ui::quit_requested(); }, std::chrono::seconds(20),
+                                         [] { QCoreApplication::processEvents(); }));
+}
+
+TEST(Quit, ASignalAfterTheProgramsEndWasUnregisteredOnlyAsksTheQuit) {
+    if (std::getenv(after_variable)) {
+        signal_after_the_scope();
+        return;
+    }
+    int status = -1;
+    const std::string said = test_support::run_program(
+        {test_support::own_program(),
+         "--gtest_filter=Quit.ASignalAfterTheProgramsEndWasUnregisteredOnlyAsksTheQuit"},
+        test_support::environment_options({std::string(after_variable) + "=1", "QT_QPA_PLATFORM=offscreen"}),
+        &status, std::chrono::seconds(60));
+    EXPECT_EQ(status, 0) << said;
 }
 
 } // namespace
