@@ -34,3 +34,7 @@ void register_controls_beside(const std::string& folder);
 
 // The name of the per-user lock that keeps a second instance from starting.
 inline constexpr const char* container_mutex_name = "Durvel64U";
+// Held by an instance whose window has gone while it ends: a new start waits for the lock then.
+inline constexpr const char* container_ending_name = "Durvel64U.ending";
+// How long the program's end may take once its window is gone ([EXIT] STOP_LIMIT_MS of config.ini).
+inline constexpr int default_stop_limit_ms = 8000;

@@ -8,6 +8,7 @@
 #include "win/strconv.h"
 #include "win/trace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -44,6 +45,13 @@ POINT snap_to_screen(POINT p, SIZE window, SIZE screen, int margin) {
         p.y = 0;
     if (p.y + window.cy >= screen.cy - margin && p.y + window.cy <= screen.cy + margin)
         p.y = screen.cy - window.cy;
+    return p;
+}
+
+POINT keep_on_screen(POINT p, SIZE window, const RECT& work) {
+    // The window has no caption: a part off the screen could be dragged back only by what still shows.
+    p.x = std::max(work.left, std::min(p.x, work.right - window.cx));
+    p.y = std::max(work.top, std::min(p.y, work.bottom - window.cy));
     return p;
 }
 
@@ -134,10 +142,12 @@ BOOL CContainerDlg::PreTranslateMessage(MSG* msg) {
     return CDialog::PreTranslateMessage(msg);
 }
 
-void CContainerDlg::on_mouse_event(LONG, LONG wparam, LONG) {
-    if (m_full_screen)
+void CContainerDlg::on_mouse_event(LONG message, LONG wparam, LONG) {
+    // The caption-less window is dragged by its video area, from a press of the left button: a move, a
+    // release or a double click starts no drag (a drag asked after them would take a later press, such
+    // as one on a modal box's button, for its own).
+    if (m_full_screen || message != WM_LBUTTONDOWN)
         return;
-    // The caption-less window is dragged by its video area.
     PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, HIWORD(static_cast<DWORD>(wparam)));
 }
 
@@ -153,11 +163,23 @@ LRESULT CContainerDlg::OnWindowPosChanging(WPARAM, LPARAM lparam) {
     auto* pos = reinterpret_cast<WINDOWPOS*>(lparam);
     RECT current{};
     GetWindowRect(&current);
-    const POINT snapped = snap_to_screen(
-        POINT{pos->x, pos->y}, SIZE{current.right - current.left, current.bottom - current.top},
-        SIZE{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)});
-    pos->x = snapped.x;
-    pos->y = snapped.y;
+    POINT place = snap_to_screen(POINT{pos->x, pos->y},
+                                 SIZE{current.right - current.left, current.bottom - current.top},
+                                 SIZE{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)});
+    const SIZE size = (pos->flags & SWP_NOSIZE)
+                          ? SIZE{current.right - current.left, current.bottom - current.top}
+                          : SIZE{pos->cx, pos->cy};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    const POINT centre{place.x + size.cx / 2, place.y + size.cy / 2};
+    if (GetMonitorInfo(MonitorFromPoint(centre, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        // Full screen covers the whole monitor, the desktop's panels too.
+        const RECT& work = monitor.rcWork;
+        const bool fits = size.cx <= work.right - work.left && size.cy <= work.bottom - work.top;
+        place = keep_on_screen(place, size, fits ? work : monitor.rcMonitor);
+    }
+    pos->x = place.x;
+    pos->y = place.y;
     return Default();
 }
 
@@ -168,7 +190,15 @@ LRESULT CContainerDlg::OnMoving(WPARAM, LPARAM lparam) {
     return result;
 }
 
+void CContainerDlg::window_ends() {
+    if (auto then = std::move(on_window_end_)) {
+        on_window_end_ = nullptr;
+        then();
+    }
+}
+
 LRESULT CContainerDlg::OnDestroyMessage(WPARAM, LPARAM) {
+    window_ends(); // the control's stop below may wait on its recorders
     LONG result = 0;
     m_ctrl.dvrStop(&result);
     com::set_event_sink_map(m_hWnd, nullptr);

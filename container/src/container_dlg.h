@@ -8,6 +8,7 @@
 #include "com/host.h"
 #include "ui/afx/wnd.h"
 
+#include <functional>
 #include <string>
 
 constexpr UINT IDD_CONTAINER_DIALOG = 102;
@@ -22,7 +23,12 @@ public:
     vkaapp& control() { return m_ctrl; }
     bool full_screen() const { return m_full_screen != 0; }
     // Ends the dialog as the control's quit does (the program's signals come here too).
-    void finish() { EndDialog(IDOK); }
+    void finish() {
+        window_ends();
+        EndDialog(IDOK);
+    }
+    // Called once, when the window is about to go (ended, or destroyed): the program's end begins.
+    void on_window_end(std::function<void()> then) { on_window_end_ = std::move(then); }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -42,14 +48,19 @@ protected:
 
 private:
     void on_mouse_event(LONG message, LONG wparam, LONG lparam);
+    void window_ends();
 
     vkaapp m_ctrl;
     HICON m_hIcon = nullptr;
     int m_full_screen = 0;
     std::string program_folder_;
     com::event_sink_map events_;
+    std::function<void()> on_window_end_;
 };
 
 // Edge snapping of a proposed position: within `margin` of an edge of the maximised area, the
 // window lies flush with it.
 POINT snap_to_screen(POINT proposed, SIZE window, SIZE screen, int margin = 10);
+// Keeps a proposed place on the screen: the whole window inside `work` (from its top-left corner when it
+// is larger).
+POINT keep_on_screen(POINT proposed, SIZE window, const RECT& work);

@@ -10,6 +10,7 @@
 #include "ui/testing/driver.h"
 #include "ui/window.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,21 @@ using fire_fn = bool (*)(DISPID, const std::vector<LONG>*);
 
 const std::string clsid_key =
     std::string(com::classes_root) + "\\CLSID\\" + com::guid_to_string(app::CLSID_sarnex);
+
+// Runs `then` once the caption press the window posted itself was taken from its queue: the drag it
+// starts runs then, as the system's posted messages come before later input.
+void once_drag_asked(HWND dlg, std::function<void()> then) {
+    auto* wait = new QTimer;
+    QObject::connect(wait, &QTimer::timeout, [wait, dlg, then] {
+        MSG asked{};
+        if (PeekMessage(&asked, dlg, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_NOREMOVE))
+            return;
+        wait->stop();
+        wait->deleteLater();
+        then();
+    });
+    wait->start(1);
+}
 
 // The container's dialog over a recording control registered under the application control's CLSID.
 class container_test : public ::testing::Test {
@@ -118,11 +134,14 @@ TEST_F(container_test, SnapsToTheEdgesOfTheMaximisedArea) {
         struct row {
             int x, y, left, top;
         };
+        // Past the edges and their margins the window stays on the work area: it has no caption to be
+        // dragged back by.
         const row rows[] = {
-            {5, 200, 0, 200},       {-10, 200, 0, 200},     {11, 200, 11, 200},     {-11, 200, -11, 200},
-            {1129, 200, 1120, 200}, {1110, 200, 1120, 200}, {1109, 200, 1109, 200}, {1131, 200, 1131, 200},
-            {300, 9, 300, 0},       {300, -10, 300, 0},     {300, 11, 300, 11},     {300, 449, 300, 440},
-            {300, 430, 300, 440},   {300, 429, 300, 429},   {300, 451, 300, 451},   {3, 445, 0, 440},
+            {5, 200, 0, 200},       {-10, 200, 0, 200},      {11, 200, 11, 200},     {-11, 200, 0, 200},
+            {1129, 200, 1120, 200}, {1110, 200, 1120, 200},  {1109, 200, 1109, 200}, {1131, 200, 1120, 200},
+            {300, 9, 300, 0},       {300, -10, 300, 0},      {300, 11, 300, 11},     {300, 449, 300, 440},
+            {300, 430, 300, 440},   {300, 429, 300, 429},    {300, 451, 300, 440},   {3, 445, 0, 440},
+            {-235, -68, 0, 0},      {5000, 3000, 1120, 440},
         };
         for (const row& r : rows) {
             SCOPED_TRACE(testing::Message() << r.x << "," << r.y);
@@ -145,15 +164,35 @@ TEST_F(container_test, DragsByTheControlsMouseEventsOutsideFullScreen) {
         const QPoint start = window->mapToGlobal(QPoint(50, 40));
         auto move_to = [window](QPoint global) { QTest::mouseMove(window, global - window->position()); };
 
+        // The person presses on the control, which tells the container `message`, and moves the pointer
+        // along `path` (from the press) before letting go; the drag the container asks for runs first.
+        const auto press_and_move = [&](LONG message, std::vector<QPoint> path) {
+            QTest::mousePress(window, Qt::LeftButton, {}, QPoint(50, 40));
+            fire(app::dispid_dvrOnMouseEvent, {message, 1, 0x00280032});
+            bool done = false;
+            once_drag_asked(dlg, [&] {
+                for (const QPoint& p : path)
+                    move_to(start + p);
+                QTest::mouseRelease(window, Qt::LeftButton, {}, start + path.back() - window->position());
+                done = true;
+            });
+            return test_support::wait_until([&] { return done; }, std::chrono::seconds(20),
+                                            [] { QCoreApplication::processEvents(); });
+        };
+
+        // Only a press starts a drag: a move, a release or a double click seen while the button is held
+        // starts none.
+        for (const LONG message : {0x0200, 0x0202, 0x0203}) {
+            SCOPED_TRACE(message);
+            ASSERT_TRUE(press_and_move(message, {QPoint(30, 20)}));
+            RECT still{};
+            GetWindowRect(dlg, &still);
+            EXPECT_EQ(still.left, 100);
+            EXPECT_EQ(still.top, 100);
+        }
+
         log_->clear();
-        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(50, 40));
-        fire(app::dispid_dvrOnMouseEvent, {0x0201, 1, 0x00280032});
-        QTimer::singleShot(0, [&] {
-            move_to(start + QPoint(30, 20));
-            move_to(start + QPoint(200, 5));
-            QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(200, 5) - window->position());
-        });
-        test_support::pump_messages(); // the posted caption press runs the move loop
+        ASSERT_TRUE(press_and_move(0x0201, {QPoint(30, 20), QPoint(200, 5)}));
         RECT r{};
         GetWindowRect(dlg, &r);
         EXPECT_EQ(r.left, 300);
@@ -178,6 +217,29 @@ TEST_F(container_test, DragsByTheControlsMouseEventsOutsideFullScreen) {
         EXPECT_FALSE(c.full_screen());
         c.finish();
     });
+}
+
+TEST(container_snap, APlaceIsKeptOnTheScreen) {
+    struct row {
+        POINT in;
+        POINT out;
+    };
+    const SIZE window{800, 600};
+    const RECT work{0, 30, 1920, 1080};
+    const row rows[] = {
+        {{500, 300}, {500, 300}}, {{-1, 300}, {0, 300}},  {{1121, 300}, {1120, 300}},  {{500, 29}, {500, 30}},
+        {{500, 481}, {500, 480}}, {{-235, -68}, {0, 30}}, {{5000, 5000}, {1120, 480}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.in.x << "," << r.in.y);
+        const POINT p = keep_on_screen(r.in, window, work);
+        EXPECT_EQ(p.x, r.out.x);
+        EXPECT_EQ(p.y, r.out.y);
+    }
+    // A window larger than the area keeps its top-left corner there.
+    const POINT big = keep_on_screen(POINT{-50, 700}, SIZE{2000, 1200}, work);
+    EXPECT_EQ(big.x, 0);
+    EXPECT_EQ(big.y, 30);
 }
 
 TEST(container_snap, EdgeSnappingAsATable) {

@@ -2,7 +2,8 @@
 // answered and told on standard error): a damaged or missing skin and a damaged address book in a
 // program folder of the test's own; a signal while a connect is in progress; a second start with the
 // demo; the program killed while it saves live video, then started again; a disk that fills while it
-// saves (a small file system the test mounts for that run alone).
+// saves (a small file system the test mounts for that run alone); a recorder stopped (SIGSTOP) while the
+// program is connected to it, then the program asked to end.
 #include "test_support/file_contents.h"
 #include "test_support/child_process.h"
 #include "test_support/recorder_process.h"
@@ -11,6 +12,7 @@
 #include "test_support/wait.h"
 
 #include "avi_backup/avi_writer.h"
+#include "win/sync.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -306,6 +309,7 @@ public:
     explicit recorder_process(const std::string& folder)
         : ports_(folder + "/ports"), sim_({bin + "/recorder-sim", "--model", "132", "--recorded-hours", "3"},
                                           output_options(ports_, folder + "/sim.err")) {}
+    pid_t pid() const { return sim_.pid(); }
     int mpeg4_port() {
         int port = 0;
         test_support::wait_until([&] {
@@ -420,6 +424,105 @@ TEST_F(durvel_faults, AFullDiskStopsLiveSavingAndSaysSo) {
     const avi_backup::file_summary s = avi_backup::summarize(kept.c_str());
     EXPECT_GT(s.pictures, 0u);
     std::printf("full disk: the first file keeps %.1f s (%u pictures)\n", s.seconds(), s.pictures);
+}
+
+// The program folder's config.ini with its own bound on the program's end (a copy: the build's stays).
+void set_stop_limit(const std::string& folder, int ms) {
+    const std::string file = folder + "/config.ini";
+    std::string text = read_text(file);
+    const std::string key = "STOP_LIMIT_MS=";
+    const std::size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << "config.ini names no stop limit";
+    text.replace(at + key.size(), text.find('\n', at) - at - key.size(), std::to_string(ms));
+    fs::remove(file);
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// A recorder stopped dead (SIGSTOP: its connections stay open and nothing answers) while the program shows
+// its live pictures: SIGTERM ends the process within a few seconds, whatever its modules wait for (here
+// the UI thread itself, held by a stop that waits on the recorder), and the lock with it.
+TEST_F(durvel_faults, AStoppedRecorderNeverHoldsTheProgramsEnd) {
+    const std::string folder = home_ / "program";
+    recorder_process sim(home_.path());
+    ASSERT_NO_FATAL_FAILURE(demo_folders(folder, sim.mpeg4_port()));
+    ASSERT_NO_FATAL_FAILURE(set_stop_limit(folder, 2000));
+    // The demo keeps the window's picture once the recorder's pictures show live.
+    const std::string live = home_ / "demo/durvel_live.png", err = home_ / "stopped.err";
+    test_support::child_process durvel({folder + "/Durvel", "--group=DVR", "--demo=" + home_ / "demo"},
+                                       options(err));
+    ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(live) || !durvel.running(); }, 5min) &&
+                fs::exists(live))
+        << read_text(err);
+    ASSERT_EQ(::kill(sim.pid(), SIGSTOP), 0);
+    ASSERT_EQ(::kill(durvel.pid(), SIGTERM), 0);
+    const std::optional<int> status = durvel.wait_for_exit(5s);
+    ::kill(sim.pid(), SIGCONT);
+    ASSERT_TRUE(status.has_value()) << "SIGTERM did not end the program\n" << read_text(err);
+    EXPECT_EQ(*status, 1) << "the demo's job was not done";
+    // Nothing of it is left: a plain start comes up.
+    const std::string shown = home_ / "again.png", again = home_ / "again.err";
+    test_support::child_process next({folder + "/Durvel"}, options(again, {"DURVEL_SCREENSHOT=" + shown}));
+    EXPECT_TRUE(test_support::wait_until([&] { return fs::exists(shown) || !next.running(); }, 3min) &&
+                fs::exists(shown))
+        << read_text(again);
+    EXPECT_EQ(next.stop(30s), 0);
+}
+
+// Another Durvel of this user still ending (its window gone, the lock still held: played here by the
+// test holding both names as such a process holds them): a new start waits for it; when it ends in time
+// the new one comes up, else the new one says it cannot start yet and fails, instead of ending silently.
+TEST_F(durvel_faults, AStartWhileAnEarlierOneIsEndingWaitsForItOrSaysSo) {
+    const std::string folder = home_ / "program";
+    make_program_folder(folder);
+    ASSERT_NO_FATAL_FAILURE(set_stop_limit(folder, 1000));
+    // The names as an ending program holds them, in the runtime folder of this test's environment.
+    struct ending_program {
+        explicit ending_program(const std::string& runtime) {
+            if (const char* was = std::getenv("XDG_RUNTIME_DIR"))
+                saved_runtime = was;
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            lock = CreateMutex(nullptr, TRUE, "Durvel64U");
+            ending = CreateMutex(nullptr, FALSE, "Durvel64U.ending");
+        }
+        ~ending_program() {
+            end();
+            if (saved_runtime.empty())
+                ::unsetenv("XDG_RUNTIME_DIR");
+            else
+                ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+        }
+        void end() {
+            for (HANDLE* h : {&ending, &lock})
+                if (*h)
+                    CloseHandle(std::exchange(*h, nullptr));
+        }
+        std::string saved_runtime;
+        HANDLE lock = nullptr;
+        HANDLE ending = nullptr;
+    } earlier(home_.path());
+    ASSERT_TRUE(earlier.lock && earlier.ending);
+    const std::string err = home_ / "refused.err";
+    int status = -1;
+    test_support::run_program({folder + "/Durvel"}, options(err), &status, 2min);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(read_text(err).find("Durvel: an earlier Durvel of this user is still ending"),
+              std::string::npos)
+        << read_text(err);
+    EXPECT_NE(read_text(err).find("[information] -> OK"), std::string::npos) << "told in a box as well";
+
+    // The earlier one ends while the new one waits: the new one comes up.
+    const std::string waited = home_ / "waited.err", shown = home_ / "waited.png";
+    test_support::child_process next({folder + "/Durvel"}, options(waited, {"DURVEL_SCREENSHOT=" + shown}));
+    const auto waiting = [&] {
+        return read_text(waited).find("waits for an earlier Durvel") != std::string::npos;
+    };
+    ASSERT_TRUE(test_support::wait_until([&] { return waiting() || !next.running(); }, 2min) && waiting())
+        << read_text(waited);
+    earlier.end();
+    EXPECT_TRUE(test_support::wait_until([&] { return fs::exists(shown) || !next.running(); }, 3min) &&
+                fs::exists(shown))
+        << read_text(waited);
+    EXPECT_EQ(next.stop(30s), 0);
 }
 
 } // namespace

@@ -72,14 +72,12 @@ BOOL ostrel_app::InitInstance() {
     }
 
     // SIGTERM, SIGINT and SIGHUP close the player as its Close does, from whatever runs over it.
-    bool signalled = false;
-    ui::quit_on_signals([&window, &signalled] {
-        signalled = true;
+    const ui::quit_on_signals quit_by_signal([&window] {
         if (window.GetSafeHwnd())
             window.close_player();
     });
     window.DoModal();
-    if (signalled)
+    if (quit_by_signal.signalled())
         m_exit_code = 0;
     else if (!m_file.empty() && !window.opened_once())
         m_exit_code = 1;

@@ -55,6 +55,9 @@ TEST(OperatorDesktop, EveryButtonWithAWindowManager) {
             {"setup", [&] { remote_setup(durvel, live_panel, "56_setup"); }},
             {"minimize", [&] { minimize_and_restore(durvel, live_panel, "57_minimized"); }},
             {"close", [&] { close_answered_no(durvel, live_panel, close_button, "58_close"); }},
+            {"drag", [&] { window_steps::drag_and_click(durvel); }},
+            {"recovery", [&] { window_steps::recovery_cancelled(durvel); }},
+            {"resize", [&] { window_steps::resize_refused(durvel); }},
             {"disconnect", [&] { disconnect(durvel); }},
             {"quit", [&] { quit_by_return(durvel); }},
         });

@@ -134,6 +134,17 @@ void wrong_passwords_named(operator_window& durvel);
 void every_recorder_given_up(operator_window& durvel);
 } // namespace control_steps
 
+// --- The operator's window itself (window_steps.cpp) ---
+namespace window_steps {
+// Dragged by the panel it moves by the pointer's travel; a click on the wall and on the panel after that
+// moves nothing; dragged back.
+void drag_and_click(operator_window& durvel);
+// The window manager's resize (Alt and the right button) is refused.
+void resize_refused(operator_window& durvel);
+// The second recorder killed while connected: Cancel of the recovery countdown, clicked, ends it.
+void recovery_cancelled(operator_window& durvel);
+} // namespace window_steps
+
 // --- The backup player (player_steps.cpp) ---
 namespace player_steps {
 void start(player_window& ostrel);

@@ -147,64 +147,123 @@ void send_pos_changing(WINDOWPOS& pos) {
 
 namespace {
 
-// Follows the pointer for one move loop: every pointer step moves the window by what the pointer
-// moved since the press, after WM_MOVING; the left button's release ends it.
+// Where a window dragged to `r` may lie: on the work area of the monitor the pointer is on, all of it
+// when it fits there, else from its top-left corner.
+RECT kept_on_screen(const RECT& r, QPoint pointer) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromPoint(POINT{pointer.x(), pointer.y()}, MONITOR_DEFAULTTONEAREST), &info))
+        return r;
+    const RECT& work = info.rcWork;
+    const LONG width = r.right - r.left;
+    const LONG height = r.bottom - r.top;
+    const LONG left = std::max(work.left, std::min(r.left, work.right - width));
+    const LONG top = std::max(work.top, std::min(r.top, work.bottom - height));
+    return RECT{left, top, left + width, top + height};
+}
+
+// Follows the pointer for one move loop: once the pointer left the place of the press, every pointer
+// step moves the window by what the pointer moved since the press, after WM_MOVING. The loop takes the
+// mouse input of its own window only (another window's stays that window's) and ends when the left
+// button is up: its release, a move without it (the release went elsewhere), or the button seen up.
 class move_tracker final : public QObject {
 public:
-    move_tracker(HWND hwnd, QEventLoop& loop) : hwnd_(hwnd), loop_(loop), start_(last_pointer()) {
+    move_tracker(HWND hwnd, QWidget* view, QPoint press, QEventLoop& loop)
+        : hwnd_(hwnd), view_(view), press_(press), loop_(loop), modal_(QApplication::activeModalWidget()) {
         GetWindowRect(hwnd, &origin_);
+        // What a release never seen leaves behind ends the loop too: the button up in a later event, the
+        // window gone, disabled under a modal box or hidden.
+        QObject::connect(&check_, &QTimer::timeout, this, [this] {
+            if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) || !IsWindow(hwnd_) ||
+                !IsWindowEnabled(hwnd_) || !view_ || !view_->isVisible() ||
+                QApplication::activeModalWidget() != modal_)
+                loop_.quit();
+        });
+        check_.start(50);
     }
 
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::MouseMove) {
-            step(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
-            return true;
-        }
-        if (e->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+    bool eventFilter(QObject* o, QEvent* e) override {
+        const QEvent::Type type = e->type();
+        if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress &&
+            type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+            return false;
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || !view_ || w->window() != view_->window())
+            return false;
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (type == QEvent::MouseMove && (me->buttons() & Qt::LeftButton))
+            follow(me->globalPosition().toPoint());
+        else if (type == QEvent::MouseMove ||
+                 (type == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton))
             loop_.quit();
-            return true;
-        }
-        return false;
+        return true; // the loop's own input, as the system's move loop takes it
     }
 
-private:
-    void step(QPoint pointer) {
+    void follow(QPoint pointer) {
+        if (!moved_ && pointer == press_)
+            return; // a press not moved yet moves nothing
+        moved_ = true;
         if (!IsWindow(hwnd_)) {
             loop_.quit();
             return;
         }
-        const QPoint moved = pointer - start_;
-        RECT r{origin_.left + moved.x(), origin_.top + moved.y(), origin_.right + moved.x(),
-               origin_.bottom + moved.y()};
+        const QPoint by = pointer - press_;
+        RECT r{origin_.left + by.x(), origin_.top + by.y(), origin_.right + by.x(), origin_.bottom + by.y()};
+        // A top-level window stays on the screen; a child moves inside its parent, in its coordinates.
+        const bool child = (GetWindowLongPtr(hwnd_, GWL_STYLE) & WS_CHILD) != 0;
+        if (!child)
+            r = kept_on_screen(r, pointer);
         SendMessage(hwnd_, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
-        SetWindowPos(hwnd_, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        POINT place{r.left, r.top};
+        if (child)
+            ScreenToClient(GetParent(hwnd_), &place);
+        SetWindowPos(hwnd_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
+private:
     HWND hwnd_;
+    QPointer<QWidget> view_;
+    QPoint press_;
     QEventLoop& loop_;
-    QPoint start_;
+    QPointer<QWidget> modal_;
+    QTimer check_;
     RECT origin_{};
+    bool moved_ = false;
 };
 
-bool g_grabbed = false; // UI thread only
+bool g_grabbed = false;      // UI thread only
+bool g_move_looping = false; // UI thread only
 
 } // namespace
 
 void run_move_loop(HWND hwnd) {
-    if (!IsWindow(hwnd) || !qApp)
+    if (g_move_looping || !IsWindow(hwnd) || !qApp)
         return;
-    // A press already released before its message came through starts nothing.
-    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+    QWidget* view = view_of(hwnd);
+    if (!view)
         return;
+    // Only a press held on this window moves it: a press already released before its message came
+    // through starts nothing, and one on another window (a modal box's button) stays that window's.
+    const left_press press = last_left_press();
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) || !press.window ||
+        press.window != view->window())
+        return;
+    g_move_looping = true;
     SendMessage(hwnd, WM_ENTERSIZEMOVE, 0, 0);
     {
+        QPointer<QWidget> grabbed = view->window();
         QEventLoop loop;
-        move_tracker tracker(hwnd, loop);
+        move_tracker tracker(hwnd, grabbed, press.at, loop);
         qApp->installEventFilter(&tracker);
+        grabbed->grabMouse();
+        // The pointer may have moved on before this message came through.
+        tracker.follow(last_pointer());
         loop.exec();
+        if (grabbed)
+            grabbed->releaseMouse();
         qApp->removeEventFilter(&tracker);
     }
+    g_move_looping = false;
     if (IsWindow(hwnd))
         SendMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }

@@ -4,6 +4,8 @@
 #include "ui/desktop.h"
 
 #include <QPoint>
+#include <QPointer>
+#include <QWidget>
 
 namespace ui::detail {
 
@@ -17,6 +19,13 @@ void run_move_loop(HWND hwnd);
 void note_top_level_shown(HWND hwnd);
 // Where the pointer was at the last mouse event, in the display's coordinates.
 QPoint last_pointer();
+// The last press of the left button: where it was, in the display's coordinates, and the top-level
+// view it was on.
+struct left_press {
+    QPoint at;
+    QPointer<QWidget> window;
+};
+left_press last_left_press();
 
 // ShowWindow commands that maximise, minimise or restore a top-level window (show_state.cpp).
 bool changes_show_state(HWND hwnd, int cmd);

@@ -60,6 +60,11 @@ void attach_state(HWND hwnd, std::unique_ptr<window_state> state);
 QWidget* parent_view_for(HWND hwnd);
 // Places, enables and names a new view as the window record says and tags it with its window.
 void init_view(HWND hwnd, QWidget* w);
+// Before a view takes a new size: a top-level window without a sizing border keeps the size its
+// program gives it (the window manager is told its least and largest size are that size, so a person
+// cannot resize it, as they could not without the border); any other view takes what it is given.
+inline constexpr const char* fixed_size_property = "durvel_fixed_size";
+void keep_view_size(HWND hwnd, QWidget* w, QSize size);
 
 // The key state and client point of a mouse message, as Windows packs them.
 WPARAM key_state(Qt::MouseButtons b, Qt::KeyboardModifiers m);

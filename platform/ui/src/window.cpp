@@ -186,6 +186,7 @@ private:
 POINT g_cursor{0, 0};
 bool g_cursor_known = false;
 QPoint g_pointer; // the same in the display's coordinates
+left_press g_left_press; // UI thread only
 
 // Keys a person presses reach pre-translation (PreTranslateMessage, the dialog manager) before the
 // focused control sees them; where the mouse last was is kept, in the layer's screen coordinates,
@@ -227,6 +228,9 @@ public:
 private:
     static void note_cursor(QWidget* w, QMouseEvent* me) {
         g_pointer = me->globalPosition().toPoint();
+        if ((me->type() == QEvent::MouseButtonPress || me->type() == QEvent::MouseButtonDblClick) &&
+            me->button() == Qt::LeftButton)
+            g_left_press = left_press{g_pointer, w ? w->window() : nullptr};
         HWND hwnd = w ? window_of(w) : nullptr;
         QWidget* view = hwnd ? view_of(hwnd) : nullptr;
         if (!view)
@@ -493,6 +497,7 @@ void init_view(HWND hwnd, QWidget* w) {
         w->setWindowTitle(to_qt(win::window_text(hwnd)));
     }
     RECT rc = win::window_rect(hwnd);
+    keep_view_size(hwnd, w, QSize(rc.right - rc.left, rc.bottom - rc.top));
     w->setGeometry(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
     w->setEnabled(!(style & WS_DISABLED));
     if (auto* pst = state_of(GetParent(hwnd)); pst && pst->font && (style & WS_CHILD))
@@ -578,6 +583,22 @@ bool route_key(HWND hwnd, int qt_key, bool down, Qt::KeyboardModifiers) {
 
 QPoint last_pointer() {
     return g_pointer;
+}
+
+left_press last_left_press() {
+    return g_left_press;
+}
+
+void keep_view_size(HWND hwnd, QWidget* w, QSize size) {
+    const auto style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+    const bool fixed = w->isWindow() && !(style & (WS_THICKFRAME | WS_CHILD));
+    if (fixed) {
+        w->setFixedSize(size.expandedTo(QSize(0, 0)));
+    } else if (w->property(fixed_size_property).toBool()) {
+        w->setMinimumSize(0, 0);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    w->setProperty(fixed_size_property, fixed);
 }
 
 } // namespace ui::detail
@@ -797,6 +818,7 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
         // A combo box's height includes its drop-down list; the view shows the closed box.
         if (auto* combo = qobject_cast<QComboBox*>(w))
             view_height = std::min(view_height, combo->sizeHint().height());
+        ui::detail::keep_view_size(hWnd, w, QSize(rc.right - rc.left, view_height));
         w->setGeometry(rc.left, rc.top, rc.right - rc.left, view_height);
     }
     if (w && !(uFlags & SWP_NOZORDER)) {

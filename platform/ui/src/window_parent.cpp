@@ -1,6 +1,8 @@
 // A window moved under another parent: the record changes parent, and the window's view follows
 // into the new parent's view at the same position, shown as its style says.
 
+#include "view.h"
+
 #include "ui/window.h"
 
 #include "win/window.h"
@@ -17,6 +19,7 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent) {
         const RECT rc = win::window_rect(hWndChild);
         const bool visible = (GetWindowLongPtr(hWndChild, GWL_STYLE) & WS_VISIBLE) != 0;
         view->setParent(new_parent_view, view->windowFlags() & ~Qt::WindowType_Mask);
+        ui::detail::keep_view_size(hWndChild, view, QSize(rc.right - rc.left, rc.bottom - rc.top));
         view->setGeometry(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
         if (visible) {
             view->show();

@@ -1,13 +1,18 @@
 // Conformance of the desktop pieces: WM_WINDOWPOSCHANGING from every position change, the caption
-// move loop with WM_MOVING, monitors and their metrics, icons from files and WM_SETICON.
+// move loop with WM_MOVING (driven by mouse events: from the press, only its own window's input, on the
+// screen), monitors and their metrics, icons from files and WM_SETICON, the sizes a window manager may
+// give a top-level window.
 #include "ui/desktop.h"
 #include "ui/window.h"
 
 #include "test_support/temp_folder.h"
+#include "test_support/wait.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -15,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -193,6 +200,200 @@ TEST_F(desktop, ACaptionPressMovesTheWindowWithThePointerUntilRelease) {
     EXPECT_EQ(now.left, 70);
     EXPECT_EQ(now.top, 60) << "the rectangle WM_MOVING answers is where the window goes";
     EXPECT_EQ(now.right - now.left, 200);
+}
+
+// Another window: a box over the first, noting the left button's messages it gets.
+std::vector<UINT> g_box_buttons;
+LRESULT box_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_LBUTTONDOWN || m == WM_LBUTTONUP)
+        g_box_buttons.push_back(m);
+    return DefWindowProc(h, m, w, l);
+}
+
+// A person's mouse over the windows, one action a tick of a timer, so that the actions after a caption
+// press's message go on inside the move loop it runs.
+struct pointer_script {
+    QWindow* window;
+    QWindow* box;
+    HWND hwnd;
+    QPoint press; // the press's place on the window, in the display's coordinates
+
+    // Runs the actions, then waits for the move loop to end.
+    void run(const std::vector<std::function<void()>>& actions, const seen& s) const {
+        std::size_t next = 0;
+        bool hung = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (!hung && std::chrono::steady_clock::now() > deadline) {
+                // A loop that does not end on its own: the button let go on the window ends it.
+                hung = true;
+                next = actions.size();
+                QTest::mouseRelease(window, Qt::LeftButton);
+                return;
+            }
+            // A caption press asked for comes through first, as the system's posted messages come
+            // before later input.
+            MSG asked{};
+            if (PeekMessage(&asked, hwnd, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_NOREMOVE))
+                return;
+            if (next < actions.size())
+                actions[next++]();
+        });
+        tick.start(5);
+        const auto count = [&](UINT m) { return std::count(s.messages.begin(), s.messages.end(), m); };
+        EXPECT_TRUE(test_support::wait_until(
+            [&] { return next == actions.size() && count(WM_ENTERSIZEMOVE) == count(WM_EXITSIZEMOVE); },
+            std::chrono::seconds(30), [] { QCoreApplication::processEvents(); }));
+        EXPECT_FALSE(hung) << "the move loop did not end";
+    }
+    std::function<void()> press_at(QPoint by = {}) const {
+        return [=, this] { QTest::mousePress(window, Qt::LeftButton, {}, press + by - window->position()); };
+    }
+    std::function<void()> move_to(QPoint by) const {
+        return [=, this] { QTest::mouseMove(window, press + by - window->position()); };
+    }
+    std::function<void()> release_at(QPoint by) const {
+        return
+            [=, this] { QTest::mouseRelease(window, Qt::LeftButton, {}, press + by - window->position()); };
+    }
+    // What the program does on the press: it asks for the move loop by a posted message.
+    std::function<void()> ask_to_drag() const {
+        return [this] { PostMessage(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0); };
+    }
+    // A move whose event shows no button held: the release went where the window did not see it.
+    std::function<void()> move_without_button(QPoint by) const {
+        return [=, this] {
+            QWidget* view = ui::view_of(hwnd);
+            const QPoint global = press + by;
+            QMouseEvent e(QEvent::MouseMove, view->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(view, &e);
+        };
+    }
+    std::function<void()> click_box() const {
+        return [this] {
+            QTest::mousePress(box, Qt::LeftButton, {}, QPoint(20, 20));
+            PostMessage(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0); // a request made before, come through now
+        };
+    }
+    std::function<void()> release_on_box() const {
+        return [this] { QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(20, 20)); };
+    }
+};
+
+TEST_F(desktop, TheMoveLoopFollowsThePressOfItsOwnWindowOnTheScreen) {
+    static const bool registered = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = box_proc;
+        wc.lpszClassName = u"desktop_test_box";
+        return RegisterClass(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    HWND box = CreateWindowEx(0, u"desktop_test_box", u"box", WS_POPUP | WS_VISIBLE, 600, 400, 100, 60,
+                              nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    ui::set_monitors({{RECT{0, 0, 1280, 1024}, RECT{0, 0, 1280, 1000}}});
+    QWindow* window = ui::view_of(window_)->windowHandle();
+    QWindow* box_window = ui::view_of(box)->windowHandle();
+    ASSERT_TRUE(window && box_window);
+    using steps = std::vector<std::function<void()>>;
+    struct row {
+        const char* what;
+        std::function<steps(const pointer_script&)> actions;
+        POINT moved_by;    // from where the window was
+        bool box_released; // the box got its button's release
+    };
+    const row rows[] = {
+        {"a click moves nothing",
+         [](const pointer_script& p) {
+             return steps{p.press_at(), p.ask_to_drag(), p.release_at({})};
+         },
+         {0, 0},
+         false},
+        {"a drag moves by the pointer's travel from the press, also before the loop began",
+         [](const pointer_script& p) {
+             return steps{p.press_at(), p.move_to({30, 5}), p.ask_to_drag(), p.move_to({80, 40}),
+                          p.release_at({80, 40})};
+         },
+         {80, 40},
+         false},
+        {"a press held on another window is that window's, and so is its release",
+         [](const pointer_script& p) {
+             return steps{p.click_box(), p.release_on_box()};
+         },
+         {0, 0},
+         true},
+        {"the window stays on the screen",
+         [](const pointer_script& p) {
+             return steps{p.press_at(), p.ask_to_drag(), p.move_to({-500, -400}), p.release_at({-500, -400})};
+         },
+         {-100, -100},
+         false},
+        {"a drag asked again while it runs is one drag, and ends with the button",
+         [](const pointer_script& p) {
+             return steps{p.press_at(),       p.ask_to_drag(),       p.move_to({10, 0}), p.ask_to_drag(),
+                          p.move_to({40, 0}), p.release_at({40, 0}), p.move_to({200, 0})};
+         },
+         {40, 0},
+         false},
+        {"a move without the button ends the loop",
+         [](const pointer_script& p) {
+             return steps{p.press_at(), p.ask_to_drag(), p.move_to({10, 0}), p.move_without_button({100, 0}),
+                          p.move_to({150, 0})};
+         },
+         {10, 0},
+         false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SetWindowPos(window_, nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        const RECT before = rect();
+        seen_.messages.clear();
+        g_box_buttons.clear();
+        const pointer_script p{window, box_window, window_, window->mapToGlobal(QPoint(20, 10))};
+        p.run(r.actions(p), seen_);
+        EXPECT_EQ(std::count(g_box_buttons.begin(), g_box_buttons.end(), UINT{WM_LBUTTONUP}),
+                  r.box_released ? 1 : 0);
+        QTest::mouseRelease(window, Qt::LeftButton); // whatever the row left held
+        QCoreApplication::processEvents();
+        const RECT now = rect();
+        EXPECT_EQ(now.left - before.left, r.moved_by.x);
+        EXPECT_EQ(now.top - before.top, r.moved_by.y);
+        EXPECT_EQ(now.right - now.left, 200);
+    }
+    DestroyWindow(box);
+}
+
+// A top-level window without a sizing border keeps the size its program gives it: the least and largest
+// sizes its view tells the window manager are that size. One with the border, or a child, takes any.
+TEST_F(desktop, OnlyAWindowWithASizingBorderCanBeResizedByTheWindowManager) {
+    const auto limits = [](HWND h) {
+        QWindow* w = ui::view_of(h)->window()->windowHandle();
+        return std::pair{w ? w->minimumSize() : QSize(), w ? w->maximumSize() : QSize()};
+    };
+    const QSize any(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    EXPECT_EQ(limits(window_), std::pair(QSize(200, 150), QSize(200, 150))) << "as made";
+    MoveWindow(window_, 0, 0, 800, 600, TRUE);
+    EXPECT_EQ(limits(window_), std::pair(QSize(800, 600), QSize(800, 600))) << "as the program sized it";
+    EXPECT_EQ(ui::view_of(window_)->size(), QSize(800, 600));
+
+    HWND framed =
+        CreateWindowEx(0, u"desktop_test", u"framed", WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, 10,
+                       10, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(framed, nullptr);
+    EXPECT_EQ(limits(framed).second, any) << "a sizing border lets the window manager resize";
+
+    // A window made a child takes whatever size its parent's program gives it.
+    HWND moved = CreateWindowEx(0, u"desktop_test", u"moved", WS_POPUP | WS_VISIBLE, 10, 10, 120, 90, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(moved, nullptr);
+    SetWindowLongPtr(moved, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+    SetParent(moved, framed);
+    MoveWindow(moved, 0, 0, 50, 40, TRUE);
+    EXPECT_EQ(ui::view_of(moved)->size(), QSize(50, 40));
+    EXPECT_EQ(ui::view_of(moved)->maximumSize(), any);
+    DestroyWindow(framed);
 }
 
 TEST_F(desktop, MonitorsAndTheirMetrics) {

@@ -29,6 +29,8 @@ struct module_api {
     const WCHAR* (*app_name)() = nullptr;
     HWND (*open_panel)(HWND parent, void (*note)(const char16_t* who, WPARAM key)) = nullptr;
     void (*close_panel)() = nullptr;
+    HWND (*open_own_dialog_unswitched)() = nullptr;
+    void (*close_own_dialog)() = nullptr;
 
     std::u16string seen() const {
         WCHAR buffer[256];
@@ -56,6 +58,8 @@ module_api load(const char* path, std::u16string name) {
     find(module, "module_app_name", api.app_name);
     find(module, "module_open_panel", api.open_panel);
     find(module, "module_close_panel", api.close_panel);
+    find(module, "module_open_own_dialog_unswitched", api.open_own_dialog_unswitched);
+    find(module, "module_close_own_dialog", api.close_own_dialog);
     return api;
 }
 
@@ -74,7 +78,8 @@ protected:
     void SetUp() override {
         for (const module_api* m : {&alpha, &beta}) {
             ASSERT_TRUE(m->open_window && m->close_window && m->window_seen && m->ask && m->question_app &&
-                        m->app_name && m->open_panel && m->close_panel)
+                        m->app_name && m->open_panel && m->close_panel && m->open_own_dialog_unswitched &&
+                        m->close_own_dialog)
                 << ::dlerror();
         }
     }
@@ -114,9 +119,38 @@ TEST_F(TwoModules, EachModuleListsItsOwnTemplates) {
         std::vector<UINT> ids;
         for (const ui::dialog_template* t : listed)
             ids.push_back(t->id);
-        EXPECT_EQ(ids, (std::vector<UINT>{100, 101, 102}));
+        EXPECT_EQ(ids, (std::vector<UINT>{100, 101, 102, 103}));
         ASSERT_FALSE(listed.empty());
         EXPECT_EQ(std::u16string(listed.front()->caption), m->name + u" window");
+    }
+}
+
+// A module's dialog opened while the other module's state is current (by a call into the module that
+// does not switch, as a function it handed out is called): it is made from its own module's template,
+// though the current module holds one of the same number with other controls.
+TEST_F(TwoModules, AModulesDialogComesFromItsOwnTemplateWhateverStateIsCurrent) {
+    struct direction {
+        module_api* opening;
+        module_api* current;
+        int control;
+        const char16_t* control_class;
+    };
+    for (const direction& d :
+         {direction{&alpha, &beta, 1101, WC_EDIT}, direction{&beta, &alpha, 1102, WC_BUTTON}}) {
+        SCOPED_TRACE(std::string(d.opening->name.begin(), d.opening->name.end()) + " opens");
+        HWND dialog = nullptr;
+        {
+            AFX_MANAGE_STATE(ui::module_state_of(reinterpret_cast<const void*>(d.current->app_name)));
+            dialog = d.opening->open_own_dialog_unswitched();
+        }
+        EXPECT_NE(dialog, nullptr) << "the dialog's code did not find its own control";
+        if (dialog) {
+            EXPECT_EQ(text_of(dialog), d.opening->name + u" dialog");
+            WCHAR name[64] = {};
+            GetClassName(GetDlgItem(dialog, d.control), name, 64);
+            EXPECT_EQ(std::u16string(name), d.control_class);
+        }
+        d.opening->close_own_dialog();
     }
 }
 

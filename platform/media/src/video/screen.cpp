@@ -108,13 +108,25 @@ void show_again(HWND only) {
                 l.view->update();
             } else if (!l.repaint_asked) {
                 l.repaint_asked = true;
-                wake = hwnd;
+                wake = wake ? wake : hwnd;
             }
         }
     }
     // Every view lives on the user-interface thread: waking one window's thread wakes them all.
-    if (wake != nullptr)
-        win::wake_window_thread(wake);
+    if (wake == nullptr || win::wake_window_thread(wake))
+        return;
+    // That window went away meanwhile: another wakes the thread, else the requests noted for the
+    // windows that stay would wait for ever (a noted request wakes nobody again).
+    std::vector<HWND> others;
+    {
+        std::lock_guard lk(g_mutex);
+        for (auto& [hwnd, l] : g_layers)
+            if (l.view && hwnd != wake)
+                others.push_back(hwnd);
+    }
+    for (HWND hwnd : others)
+        if (win::wake_window_thread(hwnd))
+            return;
 }
 
 screen_view::~screen_view() {

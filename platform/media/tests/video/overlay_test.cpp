@@ -1,8 +1,16 @@
 // Overlay surfaces of the software DirectDraw: the capabilities a device reports, what UpdateOverlay
 // accepts under stretch limits and alignment, the overlay composed over a window where its primary
-// holds the destination key, hiding, and colour-keyed BltFast.
+// holds the destination key, hiding, and colour-keyed BltFast; a drawing thread's request to show every
+// window again while one of them goes away.
 #include "ddraw_test_util.h"
 
+#include "test_support/wait.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
+#include <thread>
 #include <vector>
 
 using namespace ddraw_test;
@@ -284,4 +292,64 @@ TEST_F(Overlay, BltFastLeavesOutTheSourceKey) {
     EXPECT_EQ(pixel(comp.get(), 4, 4), 0u);
     EXPECT_EQ(pixel(comp.get(), 7, 7), 0xFFFFFFu);
     EXPECT_EQ(comp->BltFast(5, 5, text.get(), &from, DDBLTFAST_NOCOLORKEY), DDERR_INVALIDRECT);
+}
+
+namespace {
+
+// Counts the paints a widget gets.
+class paint_counter final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+    int paints = 0;
+};
+
+} // namespace
+
+// An overlay moved by a drawing thread shows every window again. When it moves just as one of the
+// windows goes away (gone from the windows, its view and screen not yet), the window that stays still
+// repaints at the next request. The moment is held by the first to hear of the view's end.
+TEST_F(Overlay, AWindowGoingAwayAsAllWindowsRepaintLeavesTheOtherRepainting) {
+    open(0, 0, 160, 120);
+    const auto move_overlay = [&] {
+        std::thread drawer([&] {
+            show(RECT{0, 0, 160, 120}, client_on_monitor(RECT{0, 0, 160, 120}), false);
+        });
+        drawer.join();
+    };
+    // A window's screen, made on the window's thread as its first drawing makes it.
+    const auto make_screen = [](HWND h) {
+        HDC dc = media::window_screen_dc(h);
+        ASSERT_NE(dc, nullptr);
+        media::release_window_screen_dc(h, dc);
+    };
+    // Which of the two goes matters to a request that wakes the windows' thread through one of them.
+    for (const bool later_goes : {true, false}) {
+        SCOPED_TRACE(later_goes ? "the later of the two goes" : "the earlier of the two goes");
+        HWND a = make_window(200, 0, 160, 120);
+        HWND b = make_window(400, 0, 160, 120);
+        ASSERT_TRUE(a && b);
+        const HWND going = later_goes ? std::max(a, b) : std::min(a, b);
+        const HWND staying = going == a ? b : a;
+        // Told first of the view's end, before the window's screen made below is.
+        QObject::connect(ui::view_of(going), &QObject::destroyed, move_overlay);
+        ASSERT_NO_FATAL_FAILURE(make_screen(a));
+        ASSERT_NO_FATAL_FAILURE(make_screen(b));
+        QWidget* layer = ui::view_of(staying)->findChild<QWidget*>();
+        ASSERT_NE(layer, nullptr);
+        for (int pass = 0; pass < 3; ++pass)
+            QApplication::processEvents(); // the paints the screens' making asked for
+        paint_counter counter;
+        layer->installEventFilter(&counter);
+        DestroyWindow(going);
+        counter.paints = 0;
+        move_overlay();
+        EXPECT_TRUE(test_support::wait_until([&] { return counter.paints > 0; }, std::chrono::seconds(10),
+                                             [] { QApplication::processEvents(); }))
+            << "the window that stays does not repaint";
+        layer->removeEventFilter(&counter);
+        DestroyWindow(staying);
+    }
 }

@@ -1,6 +1,7 @@
 // A module of its own for the module-state tests, built twice (MODULE_NAME "Alpha" and "Beta"):
 // an application object, a window and a question under template ids the other module uses
-// too, and exported entries that switch to the module's state as every entry of a module does.
+// too, and exported entries that switch to the module's state as every entry of a module does; and a
+// dialog whose template has other controls in each module, opened by a call that does not switch.
 #include "ui/afx.h"
 #include "ui/afx/module_state.h"
 
@@ -80,6 +81,36 @@ private:
     note_fn note_;
 };
 std::unique_ptr<module_panel> g_panel;
+
+// Dialog 103 holds a control of its own in each module: an edit in Alpha, a button in Beta.
+constexpr UINT IDD_OWN = 103;
+constexpr bool alpha_module = MODULE_NAME[0] == 'A';
+constexpr int IDC_OWN = alpha_module ? 1101 : 1102;
+const ui::dialog_template_registration own_template{
+    {IDD_OWN,
+     WS_POPUP | WS_CAPTION | WS_VISIBLE,
+     0,
+     0,
+     0,
+     160,
+     40,
+     MODULE_TEXT(MODULE_NAME " dialog"),
+     u"MS Shell Dlg",
+     8,
+     {{IDC_OWN, alpha_module ? WC_EDIT : WC_BUTTON, visible | WS_TABSTOP, 0,
+       MODULE_TEXT(MODULE_NAME " field"), 7, 7, 100, 14}}}};
+
+// A dialog whose code needs its own template's control.
+class own_dialog : public CDialog {
+public:
+    own_dialog() : CDialog(IDD_OWN) {}
+    BOOL OnInitDialog() override {
+        field_found = GetDlgItem(IDC_OWN) != nullptr;
+        return CDialog::OnInitDialog();
+    }
+    bool field_found = false;
+};
+std::unique_ptr<own_dialog> g_own;
 
 class module_app : public CWinApp {
 public:
@@ -177,4 +208,19 @@ MODULE_EXPORT HWND module_open_panel(HWND parent, void (*note)(const char16_t* w
 MODULE_EXPORT void module_close_panel() {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     g_panel.reset();
+}
+
+// Opens the module's dialog under whatever state the caller has current: a call into the module that is
+// none of its entries (a function or object it handed out, as a hosted page's or an event sink's) does
+// not switch to the module's state. The answer: the dialog, or null when its code missed its control.
+MODULE_EXPORT HWND module_open_own_dialog_unswitched() {
+    g_own = std::make_unique<own_dialog>();
+    if (!g_own->Create(IDD_OWN))
+        return nullptr;
+    return g_own->field_found ? g_own->m_hWnd : nullptr;
+}
+
+MODULE_EXPORT void module_close_own_dialog() {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    g_own.reset();
 }

@@ -40,6 +40,14 @@ void desk::release() const {
     x_.button_up();
 }
 
+void desk::drag(QPoint from, QPoint to) const {
+    x_.drag({}, 1, from.x(), from.y(), to.x(), to.y());
+}
+
+void desk::resize_with_alt(QPoint from, QPoint to) const {
+    x_.drag("alt", 3, from.x(), from.y(), to.x(), to.y());
+}
+
 void desk::key(const std::string& name) const {
     x_.key(name);
 }

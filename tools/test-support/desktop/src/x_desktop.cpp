@@ -204,6 +204,22 @@ void x_desktop::button_up() const {
     tool({"xdotool", "mouseup", "1"});
 }
 
+void x_desktop::drag(const std::string& key, int button, int from_x, int from_y, int to_x, int to_y) const {
+    move_to(from_x, from_y);
+    const std::string b = std::to_string(button);
+    std::vector<std::string> argv{"xdotool"};
+    if (!key.empty())
+        argv.insert(argv.end(), {"keydown", key});
+    argv.insert(argv.end(), {"mousedown", b});
+    for (int step = 1; step <= 4; ++step)
+        argv.insert(argv.end(), {"mousemove", std::to_string(from_x + (to_x - from_x) * step / 4),
+                                 std::to_string(from_y + (to_y - from_y) * step / 4), "sleep", "0.1"});
+    argv.insert(argv.end(), {"mouseup", b});
+    if (!key.empty())
+        argv.insert(argv.end(), {"keyup", key});
+    tool(argv);
+}
+
 void x_desktop::key(const std::string& name) const {
     tool({"xdotool", "key", "--delay", "60", name});
 }

@@ -35,6 +35,10 @@ public:
     // A button held down at a place, and let go (where the pointer is then).
     void press(QPoint at) const;
     void release() const;
+    // The left button dragged from one place to another, as a hand drags: it moves on at once.
+    void drag(QPoint from, QPoint to) const;
+    // The window manager's resize: the right button dragged with Alt held, from a place on a window.
+    void resize_with_alt(QPoint from, QPoint to) const;
     // A key by its X name (Return, Escape, space, Down, alt+Tab...), and text typed.
     void key(const std::string& name) const;
     void type(const std::string& text) const;

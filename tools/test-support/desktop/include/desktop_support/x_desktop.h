@@ -49,6 +49,9 @@ public:
     // The left button held down where the pointer is, and let go.
     void button_down() const;
     void button_up() const;
+    // A drag with a button (1 left, 3 right), from one place to another as a hand moves, the pointer on
+    // its way at once; while a key is held (alt, say), unless `key` is empty.
+    void drag(const std::string& key, int button, int from_x, int from_y, int to_x, int to_y) const;
     // A key by its X name (Return, Escape, space, Down, ctrl+Tab...).
     void key(const std::string& name) const;
     void type(const std::string& text) const;

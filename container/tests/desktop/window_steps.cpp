@@ -1,0 +1,108 @@
+// The operator's window itself: dragged by its panel it moves by the pointer's travel and no more, clicks
+// after a drag leave it where it is, the window manager cannot resize it, and a modal box over it takes
+// its clicks (Cancel of the recovery countdown of a recorder that went away).
+#include "steps.h"
+
+#include "dialogs_connection/connection_dialogs.h"
+
+#include <csignal>
+#include <thread>
+
+namespace desktop_test::window_steps {
+
+namespace {
+
+// A point of the live panel's own surface: on none of its controls, its wall or its group list.
+std::optional<QPoint> panel_background(const operator_window& durvel) {
+    const QRect panel(durvel.panel_origin(live_panel), durvel.skin().rect(live_panel).size());
+    std::vector<QRect> taken{durvel.wall_area()};
+    for (std::uint16_t id = 2001; id <= 2060; ++id)
+        for (const QRect& r : {durvel.place(live_panel, id), durvel.button(live_panel, id)})
+            if (!r.isEmpty())
+                taken.push_back(r.adjusted(-8, -8, 8, 8));
+    for (int y = panel.top() + 12; y < panel.bottom() - 12; y += 6)
+        for (int x = panel.left() + 12; x < panel.right() - 12; x += 6)
+            if (std::none_of(taken.begin(), taken.end(), [&](const QRect& r) { return r.contains(x, y); }))
+                return QPoint(x, y);
+    return std::nullopt;
+}
+
+// The window stays where it is for a while after what the person did (a window that moves shows at once).
+testing::AssertionResult stays(operator_window& durvel, const QRect& place, const std::string& step) {
+    for (const auto until = std::chrono::steady_clock::now() + 2s;
+         std::chrono::steady_clock::now() < until;) {
+        const std::optional<QRect> now = durvel.window_now();
+        if (now != place) {
+            durvel.person().keep(step + "_moved");
+            const auto text = [](const QRect& r) {
+                return std::to_string(r.width()) + " x " + std::to_string(r.height()) + " at (" +
+                       std::to_string(r.x()) + "," + std::to_string(r.y()) + ")";
+            };
+            return testing::AssertionFailure() << "step " << step << ": the window went from " << text(place)
+                                               << " to " << (now ? text(*now) : "nowhere");
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    durvel.person().keep(step);
+    return testing::AssertionSuccess();
+}
+
+// The window dragged by its panel from one place to another, the left button held on the way.
+testing::AssertionResult drag(operator_window& durvel, QPoint from, QPoint by, const QRect& to,
+                              const std::string& step) {
+    desktop::desk& person = durvel.person();
+    person.drag(from, from + by);
+    person.look();
+    return person.wait(
+        step, "the window moved by the pointer's travel", [&] { return durvel.window_now() == to; },
+        answer_limit);
+}
+
+} // namespace
+
+void drag_and_click(operator_window& durvel) {
+    const QRect home = durvel.window();
+    ASSERT_EQ(durvel.window_now(), home) << "the window is not where it showed";
+    const std::optional<QPoint> grip = panel_background(durvel);
+    ASSERT_TRUE(grip) << "the live panel shows no surface of its own";
+    const QPoint travel(120, 80);
+    ASSERT_TRUE(drag(durvel, *grip, travel, home.translated(travel), "63_dragged"));
+    // Clicks after the drag leave it where it is: on a tile of the wall and on the panel's own surface.
+    const QRect moved = home.translated(travel);
+    durvel.person().click(tile_inside(durvel.wall_area().translated(travel), 2, 3).center());
+    durvel.person().look();
+    ASSERT_TRUE(stays(durvel, moved, "63_dragged_wall_clicked"));
+    durvel.person().click(*grip + travel);
+    durvel.person().look();
+    ASSERT_TRUE(stays(durvel, moved, "63_dragged_panel_clicked"));
+    // Dragged back, for the steps after.
+    ASSERT_TRUE(drag(durvel, *grip + travel, -travel, home, "63_dragged_back"));
+}
+
+void resize_refused(operator_window& durvel) {
+    // Alt and the right button dragged from inside the window: the window manager's resize, refused.
+    const QRect home = durvel.window();
+    durvel.person().resize_with_alt(home.bottomRight() - QPoint(20, 20),
+                                    home.bottomRight() + QPoint(180, 140));
+    durvel.person().look();
+    EXPECT_TRUE(stays(durvel, home, "64_resize_refused"));
+}
+
+void recovery_cancelled(operator_window& durvel) {
+    desktop::desk& person = durvel.person();
+    // The second recorder goes away while connected: after the retries the countdown to the next try shows.
+    test_support::child_process& south = durvel.machine().recorder(1);
+    ASSERT_EQ(::kill(south.pid(), SIGKILL), 0);
+    ASSERT_TRUE(south.wait_for_exit(30s).has_value());
+    std::optional<desktop::dialog_layout> box;
+    ASSERT_TRUE(durvel.dialog("65_recovery", "^Connection Recovery$",
+                              durvel.templates().find("libpelsar.so", IDD_RECONNECTION), box, picture_limit));
+    // Its Cancel, clicked as a person clicks it, ends it: the recorder is given up.
+    person.click(box->control(IDCANCEL).center());
+    person.look();
+    ASSERT_TRUE(person.window_gone("65_recovery_cancelled", "^Connection Recovery$", answer_limit))
+        << "a click on Cancel does not end the box";
+    EXPECT_TRUE(stays(durvel, durvel.window(), "65_recovery_cancelled"));
+}
+
+} // namespace desktop_test::window_steps
