@@ -146,7 +146,6 @@ void BM_Playback(benchmark::State& state, file_fn file_of, int step, bool forwar
         const double cpu = cpu_seconds() - cpu0;
         const auto shown = static_cast<double>(player.frames_shown() - shown0);
         state.counters["decodes"] = static_cast<double>(player.engine().decodes() - decodes0);
-        state.counters["timer_ticks"] = player.timer_ticks();
         player.detach();
         state.SetIterationTime(wall);
         state.counters["wall_s"] = wall;

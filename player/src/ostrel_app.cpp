@@ -79,7 +79,9 @@ BOOL ostrel_app::InitInstance() {
             window.close_player();
     });
     window.DoModal();
-    if (signalled)
+    if (window.skin_damaged())
+        m_exit_code = 1;
+    else if (signalled)
         m_exit_code = 0;
     else if (!m_file.empty() && !window.opened_once())
         m_exit_code = 1;

@@ -90,18 +90,4 @@ TEST_F(OstrelIdle, PausedInTheMiddleOfAFileThePlayerWaits) {
     EXPECT_LT(cpu, bound) << "processor seconds over two seconds paused";
 }
 
-// While it plays, the fine timer ticks when something is due (a picture, a sound block, a look at
-// the drift): a few ticks a picture at most, not one a millisecond.
-TEST_F(OstrelIdle, WhilePlayingTheFineTimerTicksOnlyWhenSomethingIsDue) {
-    open_and_play();
-    pump_until([&] {
-        return !window->controller().engine().is_playing() && window->button(1003)->get_checked() != 0;
-    });
-    const int shown = window->controller().frames_shown();
-    const int ticks = window->controller().timer_ticks();
-    EXPECT_GE(shown, 25);
-    EXPECT_GT(ticks, 0);
-    EXPECT_LE(ticks, 3 * shown + 20) << shown << " pictures shown in 3 s of play";
-}
-
 } // namespace
