@@ -230,8 +230,8 @@ bool backup_file_reader::read_forward(BYTE* buffer, LONG size, LONG* bytes) {
     if (key < 0)
         return false;
     // Every picture is decoded onto the one before it: a step of more than one sample hands out the
-    // pictures it passes over decode-only, from the key frame of p's group on, or from the picture after
-    // the last one handed out when that lies in the group before p.
+    // pictures it passes over decode-only, from the key frame of p's group on, or on from the last one
+    // handed out when that lies in p's group before p.
     LONG n = p;
     bool decode_only = false;
     if (key != m_last_key) {

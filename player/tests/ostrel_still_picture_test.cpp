@@ -28,26 +28,13 @@ protected:
     // command line opens one; it plays.
     void open_file(int seconds) {
         ui::set_monitors({{RECT{0, 0, 1600, 900}, RECT{0, 0, 1600, 900}}});
-        open(company_config(0));
         backup_gen::options o;
         o.seconds = seconds;
         o.start -= 12 * 3600;
-        const std::string file = folder->backup("X_AA_BB_CC.avi", o);
-        window->set_command_line(std::u16string(file.begin(), file.end()));
-        d.on_dialog(IDD_DISPLAY_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
-        create();
-        pump_until([&] { return window->opened_once() && window->controller().frames_shown() > 0; });
-        _sDVR_TIMEZONE tz{};
-        ASSERT_TRUE(window->controller().file_timezone(tz));
-        xtime.setTimezone(tz);
+        open_and_play(o);
         ASSERT_NE(video(), nullptr);
     }
     zuOverlayDDraw* video() { return window->controller().video_window(); }
-    std::int32_t picker_time() {
-        SYSTEMTIME st{};
-        window->time_picker().GetTime(&st);
-        return xtime.toTime(st, zuXTime::TIME_EXACT);
-    }
     // What the screen shows of the picture (the video window with the texts drawn over it).
     QImage picture(const std::string& name) {
         for (int i = 0; i < 5; ++i)
@@ -62,8 +49,6 @@ protected:
         ASSERT_FALSE(window->controller().playing());
         pump_until([&] { return picker_time() == video()->clock_time(); });
     }
-
-    zuXTime xtime;
 };
 
 TEST_F(OstrelStillPicture, AfterMaxAndARestoreThePictureIsDrawnAgainAtTheWindowsSize) {

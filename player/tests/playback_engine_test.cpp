@@ -18,6 +18,18 @@ namespace {
 
 using backup_gen::payload_kind;
 
+// An MPEG-4 recording of 352 x 240 pictures, ten a second, without sound.
+backup_gen::options mpeg4_options(int key_every, int seconds) {
+    backup_gen::options o;
+    o.video_type = 1;
+    o.payload = payload_kind::mpeg4;
+    o.fps = 10;
+    o.key_every = key_every;
+    o.seconds = seconds;
+    o.audio = false;
+    return o;
+}
+
 std::vector<DWORD> gaps_between(const std::vector<taken_picture>& p) {
     std::vector<DWORD> g;
     for (std::size_t i = 1; i < p.size(); ++i)
@@ -448,13 +460,7 @@ TEST(EngineSamples, forward_pictures_at_a_speed_step_are_the_pictures_of_their_f
     for (int padding : {0, 2}) {
         SCOPED_TRACE(testing::Message() << "padding " << padding);
         engine_rig rig;
-        backup_gen::options o;
-        o.video_type = 1;
-        o.payload = payload_kind::mpeg4;
-        o.fps = 10;
-        o.key_every = 20;
-        o.seconds = 8;
-        o.audio = false;
+        backup_gen::options o = mpeg4_options(20, 8);
         o.padding = padding;
         const auto samples = rig.load(o);
         std::vector<std::string> packets;
@@ -498,13 +504,7 @@ TEST(EngineSamples, forward_pictures_at_a_speed_step_are_the_pictures_of_their_f
 // below the group's pictures goes in stretches, each decoded from the key frame again.
 TEST(EngineSamples, backward_pictures_are_the_forward_pictures_of_the_same_frames) {
     engine_rig rig;
-    backup_gen::options o;
-    o.video_type = 1;
-    o.payload = payload_kind::mpeg4;
-    o.fps = 10;
-    o.key_every = 10;
-    o.seconds = 3;
-    o.audio = false;
+    const backup_gen::options o = mpeg4_options(10, 3);
     const auto samples = rig.load(o);
     ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 1));
     const auto forward = rig.take();
