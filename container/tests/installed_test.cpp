@@ -1,8 +1,9 @@
 // The suite as cmake --install lays it out, met by a person who did not install it: the desktop finds
 // the programs (launchers in <prefix>/bin, menu entries in <prefix>/share/applications, icons in the
-// hicolor theme, all as the freedesktop.org conventions place them), and the installed programs run
-// for that person from the entries' own commands. When the tests run as root, root installs and the
-// person is the account nobody.
+// hicolor theme, all as the freedesktop.org conventions place them), tells the suite's backup files
+// from other AVI files by their MIME type (<prefix>/share/mime), and the installed programs run for that
+// person from the entries' own commands. When the tests run as root, root installs and the person is
+// the account nobody.
 #include "test_support/file_contents.h"
 #include "test_support/child_process.h"
 #include "test_support/other_user.h"
@@ -109,7 +110,7 @@ TEST_F(installation, puts_launchers_menu_entries_and_icons_where_the_desktop_fin
         const char* mime;
     };
     for (const row& r :
-         {row{"durvel", "/bin/durvel", ""}, row{"ostrel", "/bin/ostrel %f", "video/x-msvideo;"}}) {
+         {row{"durvel", "/bin/durvel", ""}, row{"ostrel", "/bin/ostrel %f", "video/x-durvel-backup;"}}) {
         SCOPED_TRACE(r.name);
         const std::string path = prefix() + "/share/applications/" + r.name + ".desktop";
         EXPECT_EQ(mode_of(path), 0644u);
@@ -133,6 +134,64 @@ TEST_F(installation, puts_launchers_menu_entries_and_icons_where_the_desktop_fin
             EXPECT_NE(picture.pixel(size / 2, size / 2), QImage(1, 1, QImage::Format_ARGB32).pixel(0, 0))
                 << "the mark is drawn";
         }
+    }
+}
+
+// What the desktop takes a file for, as the freedesktop.org MIME database of the installation and of the
+// system tells it (GIO's reading of it, as file managers do); empty when it cannot be told.
+std::string content_type(const std::string& data_dirs, const std::string& home, const std::string& file) {
+    test_support::child_options o;
+    o.set_env = {"XDG_DATA_DIRS=" + data_dirs, "XDG_DATA_HOME=" + home};
+    const std::string said =
+        test_support::run_program({"gio", "info", "-a", "standard::content-type", file}, o);
+    const std::string key = "standard::content-type: ";
+    const std::size_t at = said.find(key);
+    return at == std::string::npos ? std::string()
+                                   : said.substr(at + key.size(), said.find('\n', at) - at - key.size());
+}
+
+// The player's entry offers it for the suite's backups only: they have a MIME type of their own, told by
+// their header, which the entry names; other AVI files (and the suite's H.264 backups, which the player
+// refuses) stay AVI video.
+TEST_F(installation, backups_have_a_mime_type_of_their_own_which_the_players_entry_names) {
+    const std::string package = prefix() + "/share/mime/packages/durvel-backup.xml";
+    EXPECT_EQ(mode_of(package), 0644u);
+    EXPECT_NE(read_file(package).find("type=\"video/x-durvel-backup\""), std::string::npos);
+    EXPECT_TRUE(fs::exists(prefix() + "/share/mime/mime.cache"))
+        << "the installation's MIME database is made";
+    EXPECT_EQ(entry_value(read_file(prefix() + "/share/applications/ostrel.desktop"), "MimeType"),
+              "video/x-durvel-backup;");
+
+    const test_support::temp_folder files("durvel_mime");
+    ASSERT_EQ(::mkdir((files / "home").c_str(), 0700), 0);
+    struct row {
+        const char* name;
+        std::vector<std::string> backup_gen; // empty: the AVI file the suite installs for its viewer
+        const char* type;
+    };
+    const row rows[] = {
+        {"backup.avi", {"--seconds", "1"}, "video/x-durvel-backup"},
+        {"backup6.avi", {"--seconds", "1", "--fourcc", "IMM6"}, "video/x-durvel-backup"},
+        {"backup named otherwise.bin", {"--seconds", "1"}, "video/x-durvel-backup"},
+        {"h264 backup.avi", {"--seconds", "1", "--fourcc", "IMM5"}, "video/x-msvideo"},
+        {"ordinary.avi", {}, "video/x-msvideo"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string file = files / r.name;
+        if (r.backup_gen.empty()) {
+            fs::copy_file(programs() + "/download.avi", file);
+        } else {
+            std::vector<std::string> argv = {programs() + "/backup-gen", "--out", file};
+            argv.insert(argv.end(), r.backup_gen.begin(), r.backup_gen.end());
+            int status = -1;
+            test_support::run_program(argv, {}, &status);
+            ASSERT_EQ(status, 0);
+        }
+        const std::string type = content_type(prefix() + "/share:/usr/share", files / "home", file);
+        ASSERT_NE(type, "")
+            << "gio tells no type: scripts/setup installs libglib2.0-bin and shared-mime-info";
+        EXPECT_EQ(type, r.type);
     }
 }
 

@@ -2,7 +2,8 @@
 // [--after=MS] [--watermark] FILE` plays it without a person, grabs the window to PATH after MS
 // milliseconds (3000 by default) and ends. Every message box it answers is printed on standard error.
 // --watermark checks the file's watermark as [WATERMARK] WATERMARK_ENABLE=1 would. Exit codes: 0 the
-// file opened (and its watermark, when checked, is intact); 1 it did not open; 2 its watermark check
+// file opened (and its watermark, when checked, is intact); 1 it did not open, or the skin beside the
+// program is damaged (named on standard error); 2 its watermark check
 // found it altered; 3 its watermark could not be checked; 4 the file was never finished by its writer.
 #include "ostrel_app.h"
 
@@ -35,8 +36,9 @@ void usage(std::FILE* to) {
             "  -h, --help         this text\n"
             "Every message box answered without a person is printed on standard error.\n"
             "Exit status: 0 the file opened (and its watermark, when checked, is intact); 1 it did not\n"
-            "open; 2 its watermark check found it altered; 3 its watermark could not be checked; 4 the\n"
-            "file is incomplete (its writer never finished it), so its watermark cannot vouch for it.\n");
+            "open, or the skin ostrel.skn beside the program is damaged; 2 its watermark check found it\n"
+            "altered; 3 its watermark could not be checked; 4 the file is incomplete (its writer never\n"
+            "finished it), so its watermark cannot vouch for it.\n");
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 // - x1 forward and backward through a 16-second file of 25 pictures a second with a key frame
 //   every 50 pictures, on the real clock.
 // Each file's floor is plain libavcodec decoding the samples the player decodes for the stretch
-// (the decode-only key frames a step enters included) and libswscale scaling each picture it
-// shows to the window's size, once: a playback's ratio is its CPU over the floor's for the same
+// (the decode-only pictures a step passes over and the key frames it enters included) and libswscale
+// scaling each picture it shows to the window's size, once: a playback's ratio is its CPU over the floor's for the same
 // stretch. Backward play is also held against forward play of the same file.
 #include "backup_gen/backup_gen.h"
 #include "ostrel_impl.h"
@@ -146,7 +146,6 @@ void BM_Playback(benchmark::State& state, file_fn file_of, int step, bool forwar
         const double cpu = cpu_seconds() - cpu0;
         const auto shown = static_cast<double>(player.frames_shown() - shown0);
         state.counters["decodes"] = static_cast<double>(player.engine().decodes() - decodes0);
-        state.counters["timer_ticks"] = player.timer_ticks();
         player.detach();
         state.SetIterationTime(wall);
         state.counters["wall_s"] = wall;
@@ -162,8 +161,8 @@ void BM_Playback(benchmark::State& state, file_fn file_of, int step, bool forwar
 }
 
 // The floor of forward play at `step`: the reader hands out the samples the engine decodes; each
-// is decoded by a plain libavcodec decoder, and each the player shows (all but the decode-only key
-// frames) is scaled once by libswscale to the window's size.
+// is decoded by a plain libavcodec decoder, and each the player shows (all but the decode-only ones)
+// is scaled once by libswscale to the window's size.
 void BM_Floor(benchmark::State& state, file_fn file_of, int step) {
     const bench_file* file = &file_of();
     for (auto _ : state) {

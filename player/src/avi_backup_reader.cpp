@@ -116,8 +116,8 @@ bool backup_file_reader::open_backup_avi(LPCWSTR path) {
     m_video_pos = AVIStreamStart(m_video);
     m_audio_pos = m_audio != nullptr ? AVIStreamStart(m_audio) : 0;
     m_last_key = 0;
+    m_decoded = -1;
     m_picture = -1;
-    m_replay_for = -1;
     if (!build_key_index()) {
         release_streams();
         m_index.clear();
@@ -203,84 +203,74 @@ void backup_file_reader::set_position_time(std::uint32_t seconds, BYTE subsecond
 }
 
 bool backup_file_reader::read_next(BYTE* buffer, LONG size, LONG* bytes) {
-    return m_direction == 1 ? read_forward(buffer, size, bytes) : read_backward(buffer, size, bytes);
+    if (m_direction != 1) {
+        if (bytes != nullptr)
+            *bytes = 0;
+        return false; // backward play goes a group at a time (backward_group)
+    }
+    return read_forward(buffer, size, bytes);
 }
 
 bool backup_file_reader::read_forward(BYTE* buffer, LONG size, LONG* bytes) {
-    return read_video_step(true, buffer, size, bytes);
-}
-
-bool backup_file_reader::read_backward(BYTE* buffer, LONG size, LONG* bytes) {
-    return read_video_step(false, buffer, size, bytes);
-}
-
-bool backup_file_reader::read_video_step(bool forward, BYTE* buffer, LONG size, LONG* bytes) {
     if (bytes != nullptr)
         *bytes = 0;
     if (buffer == nullptr || bytes == nullptr || m_video == nullptr)
         return false;
-    // The sample the reads stop at: the last one forward, the first one backward.
-    const LONG edge = forward ? video_end() - 1 : AVIStreamStart(m_video);
+    const LONG last = video_end() - 1;
     LONG p = m_video_pos;
-    // A step over the edge still shows the edge's picture, unless the step before was that
-    // picture: read again, a delta frame would be decoded twice onto itself.
-    if (forward ? p > edge && static_cast<std::int64_t>(p) - m_step < edge
-                : p<edge&& static_cast<std::int64_t>(p) + m_step>
-                      edge)
-        p = edge;
-    bool has_header = false;
+    // A step over the end still shows the last picture, unless the step before was that picture:
+    // read again, a delta frame would be decoded twice onto itself.
+    if (p > last && static_cast<std::int64_t>(p) - m_step < last)
+        p = last;
+    if (p > last || p < AVIStreamStart(m_video)) {
+        m_video_pos = last;
+        return false;
+    }
     const LONG key = AVIStreamFindSample(m_video, p, FIND_PREV | FIND_KEY);
-    if (!forward && key >= 0 && key < p) {
-        // Backward, the decoder holds a later picture of the group (or another group's): the
-        // group is decoded again from its key frame up to p, every sample before p decode-only.
-        if (m_replay_for != p) {
-            m_replay_for = p;
-            m_replay_next = key;
-        }
-        if (m_replay_next < p) {
-            if (!read_video(m_replay_next, buffer, size, bytes, &has_header)) {
-                m_video_pos = edge;
-                return false;
-            }
-            ++m_replay_next;
-            if (has_header)
-                buffer[header_flags] |= flag_decode_only;
-            else
-                *bytes = 0;
-            m_last_key = key;
-            return true;
-        }
-    }
-    m_replay_for = -1;
-    if (!read_video(p, buffer, size, bytes, &has_header)) {
-        m_video_pos = edge;
+    if (key < 0)
         return false;
-    }
-    if (key < 0) {
-        *bytes = 0;
-        return false;
-    }
-    if (key == m_last_key) {
-        const std::int64_t next = static_cast<std::int64_t>(m_video_pos) + (forward ? m_step : -m_step);
-        m_video_pos = static_cast<LONG>(std::clamp<std::int64_t>(next, -0x7FFFFFFF, 0x7FFFFFFF));
-        if (has_header) {
-            buffer[header_flags] &= static_cast<BYTE>(~flag_decode_only);
-            header_fields h = header_of(buffer);
-            set_position_time(h.seconds, h.subsecond);
-            m_picture = p;
+    // Every picture is decoded onto the one before it: a step of more than one sample hands out the
+    // pictures it passes over decode-only, from the key frame of p's group on, or on from the last one
+    // handed out when that lies in p's group before p.
+    LONG n = p;
+    bool decode_only = false;
+    if (key != m_last_key) {
+        n = key; // another group: its key frame first
+        decode_only = true;
+    } else if (p != key) {
+        if (m_decoded < key || m_decoded >= p) {
+            n = key;
         } else {
-            *bytes = 0; // nothing to decode
+            const LONG next = AVIStreamFindSample(m_video, m_decoded + 1, FIND_NEXT | FIND_ANY);
+            if (next >= 0 && next < p)
+                n = next;
         }
+        decode_only = n != p;
+    }
+    bool has_header = false;
+    if (!read_video(n, buffer, size, bytes, &has_header)) {
+        m_video_pos = last;
+        return false;
+    }
+    m_last_key = key;
+    m_decoded = n;
+    if (decode_only) {
+        if (has_header)
+            buffer[header_flags] |= flag_decode_only;
+        else
+            *bytes = 0;
         return true;
     }
-    // Entering another group: its key frame first, to be decoded but not shown.
-    if (!read_video(key, buffer, size, bytes, &has_header))
-        return false;
-    if (has_header)
-        buffer[header_flags] |= flag_decode_only;
-    else
-        *bytes = 0;
-    m_last_key = key;
+    const std::int64_t next = static_cast<std::int64_t>(m_video_pos) + m_step;
+    m_video_pos = static_cast<LONG>(std::min<std::int64_t>(next, 0x7FFFFFFF));
+    if (has_header) {
+        buffer[header_flags] &= static_cast<BYTE>(~flag_decode_only);
+        header_fields h = header_of(buffer);
+        set_position_time(h.seconds, h.subsecond);
+        m_picture = p;
+    } else {
+        *bytes = 0; // nothing to decode
+    }
     return true;
 }
 
@@ -302,7 +292,7 @@ bool backup_file_reader::group_of(LONG n, LONG& key) const {
 void backup_file_reader::place(LONG n, LONG decoded_key) {
     m_video_pos = n;
     m_last_key = decoded_key;
-    m_replay_for = -1;
+    m_decoded = decoded_key >= 0 ? n - 1 : -1;
 }
 
 bool backup_file_reader::read_sample(LONG n, BYTE* buffer, LONG size, LONG* bytes) {
@@ -310,6 +300,10 @@ bool backup_file_reader::read_sample(LONG n, BYTE* buffer, LONG size, LONG* byte
         *bytes = 0;
     if (buffer == nullptr || bytes == nullptr || m_video == nullptr)
         return false;
+    // The decoder takes this sample outside the forward reads: the next forward read starts again
+    // from a key frame.
+    m_last_key = -1;
+    m_decoded = -1;
     bool has_header = false;
     if (!read_video(n, buffer, size, bytes, &has_header))
         return false;
@@ -325,7 +319,7 @@ bool backup_file_reader::backward_group(LONG& key, LONG& newest, int& step) {
         return false;
     const LONG first = AVIStreamStart(m_video);
     LONG p = std::min(m_video_pos, video_end() - 1);
-    // As read_backward: a step past the first sample still shows it, unless it was the last shown.
+    // A step past the first sample still shows it, unless it was the last shown.
     const std::int64_t short_of_first = static_cast<std::int64_t>(first) - p;
     if (short_of_first > 0 && short_of_first < m_step)
         p = first;
@@ -338,7 +332,6 @@ bool backup_file_reader::backward_group(LONG& key, LONG& newest, int& step) {
         return false;
     newest = p;
     step = m_step;
-    m_last_key = key;
     return true;
 }
 
@@ -350,6 +343,14 @@ void backup_file_reader::shown_backward(LONG n, const BYTE* header) {
         set_position_time(h.seconds, h.subsecond);
         m_picture = n;
     }
+}
+
+void backup_file_reader::still_at(LONG n, const BYTE* header) {
+    m_video_pos = n;
+    const header_fields h = header_of(header);
+    set_position_time(h.seconds, h.subsecond);
+    m_picture = n;
+    sync_audio_position();
 }
 
 bool backup_file_reader::read_audio(BYTE* buffer, LONG size, LONG* bytes) {
@@ -391,7 +392,6 @@ bool backup_file_reader::sync_audio_position() {
 bool backup_file_reader::go_first() {
     if (!m_open)
         return false;
-    m_replay_for = -1;
     ++m_moves;
     m_video_pos = AVIStreamStart(m_video);
     sync_audio_position();
@@ -402,7 +402,6 @@ bool backup_file_reader::go_first() {
 bool backup_file_reader::go_last() {
     if (!m_open)
         return false;
-    m_replay_for = -1;
     ++m_moves;
     m_video_pos = video_end() - 1;
     if (m_audio != nullptr)
@@ -502,7 +501,6 @@ bool backup_file_reader::seek(std::int32_t t, int subsecond, bool with_subsecond
         found_time = boundary_time;
     }
     m_video_pos = found;
-    m_replay_for = -1;
     ++m_moves;
     set_position_time(found_time.seconds, found_time.subsecond);
     sync_audio_position();

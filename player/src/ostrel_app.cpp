@@ -77,7 +77,9 @@ BOOL ostrel_app::InitInstance() {
             window.close_player();
     });
     window.DoModal();
-    if (quit_by_signal.signalled())
+    if (window.skin_damaged())
+        m_exit_code = 1;
+    else if (quit_by_signal.signalled())
         m_exit_code = 0;
     else if (!m_file.empty() && !window.opened_once())
         m_exit_code = 1;

@@ -18,8 +18,9 @@ public:
     }
     // The test mode checks the watermark as [WATERMARK] WATERMARK_ENABLE=1 would.
     void check_watermark() { m_check_watermark = true; }
-    // 0 when the command-line file opened (or none was given), else 1; a file that opened but whose
-    // watermark check ran and failed gives watermark_altered or watermark_uncheckable.
+    // 0 when the command-line file opened (or none was given), else 1, as for a damaged skin; a file
+    // that opened but whose watermark check ran and failed gives watermark_altered or
+    // watermark_uncheckable.
     int exit_code() const { return m_exit_code; }
     static constexpr int watermark_altered = 2;
     static constexpr int watermark_uncheckable = 3;

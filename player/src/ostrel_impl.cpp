@@ -20,8 +20,7 @@ void clear_ring(mutex_holder& ring) {
 
 } // namespace
 
-ostrel_impl::ostrel_impl(player_clock& clock)
-    : m_clock(clock), m_engine_clock(clock, m_timer), m_engine(m_engine_clock) {
+ostrel_impl::ostrel_impl(player_clock& clock) : m_clock(clock), m_engine(clock) {
     m_output.allocate(static_cast<DWORD>(playback_engine::output_item_bytes), 1, true);
     m_spare.allocate(spare_item_bytes, spare_items, true);
     m_engine.set_output_ring(&m_output, m_display_wake.handle());
@@ -31,7 +30,6 @@ ostrel_impl::ostrel_impl(player_clock& clock)
 ostrel_impl::~ostrel_impl() {
     m_engine.stop();
     stop_display();
-    m_timer.stop();
     if (m_video_ready && m_video.GetSafeHwnd())
         m_video.DestroyWindow();
     detach();
@@ -68,13 +66,6 @@ bool ostrel_impl::attach(HWND window) {
 }
 
 LRESULT ostrel_impl::hookProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_PLAYER_ENDED) {
-        // Nothing more is decoded until the next play or step: the fine timer is not needed
-        // while the display thread waits for a picture.
-        if (wParam == m_play_round.load() && m_timer.id() > 0)
-            m_timer.stop();
-        return 0;
-    }
     if (message == WM_MOVE && m_video_ready)
         m_video.reposition();
     else if (message == WM_PLAYER_DRIFT && hwnd() != nullptr)
@@ -159,12 +150,6 @@ void ostrel_impl::set_speed_step(int value) {
 void ostrel_impl::on_stopped(void* user, bool from_playback_thread) {
     auto* self = static_cast<ostrel_impl*>(user);
     const std::int32_t seconds = self->current_seconds();
-    if (from_playback_thread) {
-        // The end of the file: the playback thread only posts; it never waits for the UI thread,
-        // which may be joining it.
-        if (HWND w = self->m_window.load())
-            ::PostMessage(w, WM_PLAYER_ENDED, self->m_play_round.load(), 0);
-    }
     if (seconds <= 0)
         return;
     if (from_playback_thread) {
@@ -202,13 +187,9 @@ void ostrel_impl::set_playing(int flag) {
     if (flag) {
         m_playing = 1;
         m_engine.audio().close();
-        if (m_timer.id() <= 0)
-            m_timer.start(1, &timer_tick, 0);
         start_display();
     } else {
         m_playing = 0;
-        if (m_timer.id() > 0)
-            m_timer.stop();
         stop_display();
     }
 }
@@ -232,13 +213,9 @@ int ostrel_impl::play_from_dtime(const _sDVR_DTIME& dtime, int direction, int st
 void ostrel_impl::prepare_play(int direction) {
     flush_rings();
     stop_display();
-    if (m_timer.id() > 0)
-        m_timer.stop();
     m_playing = 1;
-    ++m_play_round;
     m_drawn_since_move = false;
     start_display();
-    m_timer.start(1, &timer_tick, 0);
     if (m_video_ready)
         m_video.set_pos_display(direction != 0);
 }
@@ -247,26 +224,24 @@ int ostrel_impl::seek_to_time(std::int32_t seconds) {
     if (!is_open())
         return 0;
     const bool moved = m_engine.seek_seconds(seconds);
-    if (moved)
-        post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(seconds));
     flush_rings();
     m_drawn_since_move = false;
-    if (moved)
-        show_still();
+    // Paused, the picture of the time asked for (the seek lands on the key frame before it) tells the
+    // window its time: one time on the screen. Playing, the next picture does; meanwhile the window
+    // shows the time asked for.
+    if (moved && !show_still(std::int64_t{seconds} * 1000))
+        post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(seconds));
     return 1;
 }
 
-void ostrel_impl::show_still() {
+bool ostrel_impl::show_still(std::int64_t at_ms) {
     if (playing())
-        return; // the next picture played shows the new position
+        return false; // the next picture played shows the new position
     // Stepping: the picture prepared for the next press belongs to the old position.
     if (m_engine.is_playing())
         pause(false);
     flush_rings();
-    // The time fields keep the time the jump was asked for (the picture is that of the key frame
-    // the reader landed on).
-    if (m_engine.put_still())
-        show_next_frame(false);
+    return m_engine.put_still(at_ms) && show_next_frame();
 }
 
 int ostrel_impl::go_to_end(bool last) {
@@ -274,8 +249,8 @@ int ostrel_impl::go_to_end(bool last) {
         return 0;
     const std::int32_t seconds = m_engine.go_to_end(last);
     m_drawn_since_move = false;
-    post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(seconds));
-    show_still();
+    if (!show_still())
+        post_to_window(WM_PLAYER_FRAME_TIME, static_cast<WPARAM>(seconds));
     return 1;
 }
 

@@ -2,7 +2,6 @@
 // The player's controller: between the main window and the playback engine. It owns the engine,
 // the video window, the one-item output ring the playback thread fills and the display thread that
 // empties it onto the video window, and turns each command of the window into engine calls.
-#include "multimedia_timer.h"
 #include "playback_engine.h"
 #include "skin/subclass_window.h"
 #include "CPosLogMgr.h"
@@ -17,26 +16,6 @@
 constexpr UINT WM_PLAYER_FRAME_TIME = 1184;
 constexpr UINT WM_PLAYER_PAUSED = 1189;
 constexpr UINT WM_PLAYER_DRIFT_NOTICE = 1199;
-// Posted to the main window by the playback thread when it reached the end of the file; the
-// controller's hook takes it (the window never sees it).
-constexpr UINT WM_PLAYER_ENDED = WM_USER + 310;
-
-// The clock of the engine and its sound: the controller's, whose waits and due moments also ask the
-// fine timer for a tick.
-class fine_timer_clock final : public player_clock {
-public:
-    fine_timer_clock(player_clock& clock, multimedia_timer& timer) : m_clock(clock), m_timer(timer) {}
-    DWORD tick() override { return m_clock.tick(); }
-    void sleep(DWORD milliseconds) override {
-        m_timer.due_in(milliseconds);
-        m_clock.sleep(milliseconds);
-    }
-    void due_in(DWORD milliseconds) override { m_timer.due_in(milliseconds); }
-
-private:
-    player_clock& m_clock;
-    multimedia_timer& m_timer;
-};
 
 class ostrel_impl : public subclass_window {
 public:
@@ -102,8 +81,6 @@ public:
     bool show_next_frame(bool tell_time = true);
     // Pictures shown since construction.
     int frames_shown() const { return m_frames_shown.load(); }
-    // Ticks of the fine timer since construction.
-    int timer_ticks() const { return m_timer.ticks(); }
     // Whether the output ring holds a picture not yet shown.
     bool picture_waiting();
     // For a repaint of the main window while the display thread plays: once a picture was drawn
@@ -122,25 +99,22 @@ private:
     static void on_stopped(void* user, bool from_playback_thread);
     static void on_playing(void* user, bool from_playback_thread);
     static int render_entry(GThread* thread, void* data);
-    // The fine timer's tick has nothing to do: that the timer runs keeps the system timer fine.
-    static void CALLBACK timer_tick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
     void render_thread_loop();
     int step(bool backward);
-    // What both starts of playback do first: the rings emptied, the display and its timer
-    // restarted, the position display set for the direction.
+    // What both starts of playback do first: the rings emptied, the display restarted, the position
+    // display set for the direction.
     void prepare_play(int direction);
     void start_stepping(int direction);
     void show_prepared_frame();
     void stop_display();
     void start_display();
     void post_to_window(UINT message, WPARAM wParam);
-    // After a jump while nothing plays: the picture at the new position goes on the screen.
-    void show_still();
+    // After a jump while nothing plays: the picture at the new position (or the first one from there
+    // at or after `at_ms`, ms of the recording) goes on the screen and tells the window its time.
+    // False when nothing was shown (playing, or no picture there).
+    bool show_still(std::int64_t at_ms = -1);
 
     player_clock& m_clock;
-    // Ticks while playing, at the moments the engine and its sound wait for; outlives both.
-    multimedia_timer m_timer;
-    fine_timer_clock m_engine_clock;
     // Set when a picture is put into the output ring or a held one may go: the display thread
     // (or a step) waits on it.
     wake_event m_display_wake;
@@ -153,7 +127,6 @@ private:
     zuXTime m_time{0, -1, -1};
     DWORD m_video_flag = 0;
     std::atomic<int> m_playing{0};
-    std::atomic<WPARAM> m_play_round{0}; // counts the starts of play, to tell which one ended
     std::atomic<int> m_frames_shown{0};
     // The video sample of the picture on the screen (-1: none of the open file): steps go on from it.
     std::atomic<LONG> m_shown_sample{-1};

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdlib>
+#include <filesystem>
 
 using namespace ostrel_panel_util;
 
@@ -156,14 +157,29 @@ BOOL ostrel_panel::OnInitDialog() {
     m_time.ShowWindow(SW_HIDE);
 
     skin_file& s = skin();
-    const long long size = skin_file::file_size(m_folder + "ostrel.skn");
+    const std::string skin_path = m_folder + "ostrel.skn";
+    const long long size = skin_file::file_size(skin_path);
     const ui::picture* background_picture = nullptr;
     if (size > 0) {
         m_skin_block.resize(static_cast<std::size_t>(size));
-        m_skin_loaded = s.read_into(m_folder + "ostrel.skn", m_skin_block) == 1;
+        m_skin_loaded = s.read_into(skin_path, m_skin_block) == 1;
     }
-    if (!m_skin_loaded || !s.load_image(0, background_picture) || background_picture == nullptr)
-        return TRUE; // the template's layout: no video window, no command-line open
+    if (!m_skin_loaded || !s.load_image(0, background_picture) || background_picture == nullptr) {
+        std::error_code error;
+        if (!std::filesystem::exists(skin_path, error))
+            return TRUE; // the template's layout: no video window, no command-line open
+        // A skin that is there but cannot be used would leave an empty window that opens nothing. No
+        // text of the player's own says this: plain words.
+        m_skin_loaded = false;
+        const std::u16string text =
+            u"The skin file " + from_local(skin_path) +
+            u" is damaged: Ostrel cannot draw its window without it and ends.\r\nInstall Ostrel again, or "
+            u"put its ostrel.skn back beside it.";
+        message_box(m_hWnd, text, MB_OK | MB_ICONERROR);
+        m_skin_damaged = true;
+        EndDialog(IDABORT);
+        return TRUE;
+    }
 
     apply_skin_layout();
     if (!m_impl.create_video_window(m_video_area.m_hWnd))

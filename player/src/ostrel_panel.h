@@ -73,6 +73,8 @@ public:
     int speed_step() const { return speed_values[m_speed_index - 1]; }
     bool maximized() const { return m_maximized; }
     bool skin_loaded() const { return m_skin_loaded; }
+    // The skin file is there but damaged: the window told so and ended at once.
+    bool skin_damaged() const { return m_skin_damaged; }
     bool opened_once() const { return m_opened_once; }
     // The last watermark check's answer (watermark_check.h), -2 when none ran.
     int watermark_result() const { return m_watermark_result; }
@@ -139,6 +141,7 @@ private:
     logo m_logo;
     skin_block m_skin_block;
     bool m_skin_loaded = false;
+    bool m_skin_damaged = false;
     std::u16string m_path;
     std::u16string m_name;
     std::u16string m_total;

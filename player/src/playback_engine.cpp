@@ -433,7 +433,10 @@ bool playback_engine::fill_backward_set() {
         }
         const bool described = got >= static_cast<LONG>(header_bytes) && describe(m_sample.data(), got, f);
         if (n == key) {
-            const std::size_t picture = described ? f.d.picture_bytes : max_picture_bytes;
+            // A type without a picture size has nothing to show (it is skipped): the set is counted
+            // at the largest size.
+            const std::size_t picture =
+                described && f.d.picture_bytes > 0 ? f.d.picture_bytes : max_picture_bytes;
             const auto most = static_cast<std::int64_t>(std::max<std::size_t>(m_backward_bytes / picture, 1));
             const std::int64_t all = (static_cast<std::int64_t>(newest) - key) / step + 1;
             const std::int64_t kept = std::min(all, most);
@@ -462,7 +465,7 @@ bool playback_engine::fill_backward_set() {
     return true;
 }
 
-bool playback_engine::put_still() {
+bool playback_engine::put_still(std::int64_t at_ms) {
     if (is_playing() || m_output == nullptr)
         return false;
     LONG first = 0;
@@ -473,16 +476,23 @@ bool playback_engine::put_still() {
             return false;
     }
     // The position may lie on empty samples (a live-saved file pads the time to the next picture with
-    // them after each one, so it ends with them): the picture is the group's last one up to there.
+    // them after each one, so it ends with them): the picture is the group's last one up to there. A
+    // seek lands on a key frame before the time asked for: the pictures from there are decoded up to
+    // the first one of that time (at the latest the next key frame, the seek's walk saw to that).
     frame_info f{};
     bool shown = false;
+    bool reached = false;
     LONG picture = -1;
-    for (LONG n = first; n <= last; ++n) {
+    std::array<BYTE, header_bytes> header{};
+    for (LONG n = first; n <= last || (at_ms >= 0 && !reached); ++n) {
         LONG got = 0;
         {
             std::lock_guard lock(m_reader_lock);
-            if (!m_reader.read_sample(n, m_sample.data(), static_cast<LONG>(m_sample.size()), &got))
-                return false;
+            if (!m_reader.read_sample(n, m_sample.data(), static_cast<LONG>(m_sample.size()), &got)) {
+                if (n <= last)
+                    return false;
+                break; // the end of the file
+            }
         }
         frame_info described{};
         if (got < static_cast<LONG>(header_bytes) || !describe(m_sample.data(), got, described))
@@ -490,9 +500,15 @@ bool playback_engine::put_still() {
         f = described;
         shown = decode_sample(f);
         picture = n;
+        reached = f.media_ms >= at_ms;
+        std::memcpy(header.data(), m_sample.data(), header.size());
     }
     if (!shown)
         return false;
+    if (at_ms >= 0 && picture > last) {
+        std::lock_guard lock(m_reader_lock);
+        m_reader.still_at(picture, header.data());
+    }
     clear_ring(*m_output);
     put_picture(f, picture);
     return true;

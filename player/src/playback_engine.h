@@ -107,8 +107,10 @@ public:
     // Moves the reader to its first or last picture; the reader's time there.
     std::int32_t go_to_end(bool last);
     // With the playback thread stopped: decodes the picture at the reader's position (from the key
-    // frame of its group on) and puts it into the output ring. False when there is none.
-    bool put_still();
+    // frame of its group on) and puts it into the output ring. Given a time (ms of the recording),
+    // the first picture from the position on at or after that time instead, where the reader's
+    // position then goes. False when there is none.
+    bool put_still(std::int64_t at_ms = -1);
     // The video sample of the picture in the output ring; read under the ring's lock.
     LONG ring_sample() const { return m_ring_sample; }
 

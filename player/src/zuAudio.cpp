@@ -140,7 +140,7 @@ bool zuAudio::hand_over(std::size_t length) {
     h = WAVEHDR{};
     h.lpData = reinterpret_cast<LPSTR>(m_buffers[static_cast<std::size_t>(m_header)].data());
     h.dwBufferLength = static_cast<DWORD>(length);
-    const bool first = m_in_device++ == 0;
+    ++m_in_device;
     if (waveOutPrepareHeader(m_device, &h, sizeof h) != MMSYSERR_NOERROR ||
         waveOutWrite(m_device, &h, sizeof h) != MMSYSERR_NOERROR) {
         // A block the device never took never completes: it must not hold a place.
@@ -148,16 +148,7 @@ bool zuAudio::hand_over(std::size_t length) {
         --m_in_device;
         return false;
     }
-    // A block that plays at once is done a block's length from now.
-    if (first)
-        m_clock.due_in(block_ms());
     return true;
-}
-
-DWORD zuAudio::block_ms() const {
-    return m_format.nAvgBytesPerSec == 0
-               ? 0
-               : static_cast<DWORD>(m_block_bytes * 1000 / m_format.nAvgBytesPerSec);
 }
 
 void CALLBACK zuAudio::done_proc(HWAVEOUT output, UINT message, DWORD_PTR instance, DWORD_PTR param1,
@@ -166,8 +157,6 @@ void CALLBACK zuAudio::done_proc(HWAVEOUT output, UINT message, DWORD_PTR instan
         return;
     auto* self = reinterpret_cast<zuAudio*>(instance);
     waveOutUnprepareHeader(output, reinterpret_cast<WAVEHDR*>(param1), sizeof(WAVEHDR));
-    // The next block the device holds plays from now.
-    if (--self->m_in_device > 0)
-        self->m_clock.due_in(self->block_ms());
+    --self->m_in_device;
     self->m_wake.set();
 }

@@ -42,8 +42,6 @@ private:
     static int feed_entry(GThread* thread, void* data);
     void audio_feed_loop();
     bool hand_over(std::size_t length);
-    // How long a block plays.
-    DWORD block_ms() const;
     // Stops the feeder and empties the ring; false when the feeder would not stop.
     bool stop_feeding();
     void release_device();

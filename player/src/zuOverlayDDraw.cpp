@@ -682,9 +682,12 @@ BOOL zuOverlayDDraw::OnEraseBkgnd(CDC*) {
 }
 
 void zuOverlayDDraw::OnSize(UINT, int, int) {
-    // The surfaces keep their sizes: a larger window shows the back surface stretched.
+    // The surfaces keep their sizes: a larger window shows the back surface stretched. The picture is
+    // shown again at once at the new size: a smaller window would keep the top left of the larger
+    // picture until the next one came, which is never while paused.
     std::lock_guard lock(m_draw_lock);
     update_destination();
+    present_locked();
 }
 
 void zuOverlayDDraw::OnMove(int, int) {

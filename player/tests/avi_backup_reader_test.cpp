@@ -61,6 +61,28 @@ protected:
         }
         return r;
     }
+    // Backward play as the engine reads it, a group at a time: each group's key frame and the
+    // pictures it shows (the newest, then a step before it, down to the key frame), each sample's mark.
+    struct backward_group_read {
+        LONG key;
+        std::vector<int> shown;
+    };
+    std::vector<backward_group_read> backward_groups() {
+        std::vector<backward_group_read> groups;
+        LONG key = 0, newest = 0;
+        int step = 1;
+        while (reader.backward_group(key, newest, step) && groups.size() < 40) {
+            backward_group_read g{key, {}};
+            for (LONG n = newest; n >= key; n -= step) {
+                LONG bytes = 0;
+                EXPECT_TRUE(reader.read_sample(n, buf.data(), static_cast<LONG>(buf.size()), &bytes));
+                g.shown.push_back(bytes >= 25 ? buf[24] : -1);
+                reader.shown_backward(n, bytes >= 24 ? buf.data() : nullptr);
+            }
+            groups.push_back(g);
+        }
+        return groups;
+    }
     temp_dir dir;
     backup_file_reader reader;
     std::vector<BYTE> buf = std::vector<BYTE>(1216532);
@@ -182,6 +204,9 @@ TEST_F(Reader, StepFiveFromTheThirdLastSample) {
     EXPECT_TRUE(r.ok && r.mark == 15 && r.decode_only);
     r = next();
     EXPECT_TRUE(r.ok && r.mark == 15 && !r.decode_only);
+    // The last sample is decoded onto the picture before it, which the step passes over.
+    r = next();
+    EXPECT_TRUE(r.ok && r.mark == 16 && r.decode_only) << r.mark;
     r = next();
     EXPECT_TRUE(r.ok && r.mark == 17 && !r.decode_only) << r.mark; // the last sample
     EXPECT_FALSE(next().ok);                                       // end of file
@@ -213,6 +238,10 @@ TEST_F(Reader, EachEndSampleComesOnceAtEveryStep) {
         reader.set_step(c.step);
         ASSERT_TRUE(c.direction == 1 ? reader.go_first() : reader.go_last());
         std::vector<int> shown;
+        if (c.direction == 0) {
+            for (const backward_group_read& g : backward_groups())
+                shown.insert(shown.end(), g.shown.begin(), g.shown.end());
+        }
         for (read_result r = next(); r.ok; r = next()) {
             if (!r.decode_only)
                 shown.push_back(r.mark);
@@ -222,31 +251,81 @@ TEST_F(Reader, EachEndSampleComesOnceAtEveryStep) {
     }
 }
 
-TEST_F(Reader, BackwardReadsAndNoAudio) {
+// Forward at a step, every picture the step passes over in the group of the one it shows comes
+// decode-only first, so that each delta frame is decoded onto the picture before it: from the key
+// frame when the step enters a group, else from the picture after the last one handed out.
+TEST_F(Reader, ForwardAtAStepDecodesThePicturesItPassesOver) {
+    ASSERT_TRUE(open(standard_file()));
+    struct step_case {
+        int step;
+        std::vector<std::pair<int, bool>> got; // (mark, decode-only)
+    };
+    const step_case cases[] = {
+        {3,
+         {{0, false},
+          {1, true},
+          {2, true},
+          {3, false},
+          {5, true},
+          {6, false},
+          {7, true},
+          {8, true},
+          {9, false},
+          {10, true},
+          {11, true},
+          {12, false},
+          {15, true},
+          {15, false},
+          {16, true},
+          {17, false}}},
+        // Samples of a group the step leaves before its next key frame are not needed. (The first
+        // group is entered again, through its key frame.)
+        {7,
+         {{0, true},
+          {0, false},
+          {5, true},
+          {6, true},
+          {7, false},
+          {10, true},
+          {11, true},
+          {12, true},
+          {13, true},
+          {14, false},
+          {15, true},
+          {16, true},
+          {17, false}}},
+    };
+    for (const step_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step);
+        reader.set_step(c.step);
+        ASSERT_TRUE(reader.go_first());
+        std::vector<std::pair<int, bool>> got;
+        for (read_result r = next(); r.ok; r = next()) {
+            got.push_back({r.mark, r.decode_only});
+            ASSERT_LT(got.size(), 60u);
+        }
+        EXPECT_EQ(got, c.got);
+    }
+}
+
+// Backward, a group at a time: its key frame, then its pictures from the newest one down; the sound
+// stays where it was.
+TEST_F(Reader, BackwardGoesByGroupsWithoutAudio) {
     ASSERT_TRUE(open(standard_file()));
     ASSERT_TRUE(reader.go_last());
     reader.set_direction(0);
-    std::vector<std::pair<int, bool>> got;
-    for (;;) {
-        read_result r = next();
-        if (!r.ok)
-            break;
-        got.push_back({r.mark, r.decode_only});
-        ASSERT_LT(got.size(), 100u);
-    }
-    // Each picture shown comes after its group from the key frame on, decode-only, so that a
-    // decoder decodes every delta frame onto the picture before it: 15, 16, then 17 shown; 15, then
-    // 16; 15 itself; 10 to 13, then 14; ...
-    std::vector<std::pair<int, bool>> want;
-    for (int p = 17; p >= 0; --p) {
-        for (int k = p / 5 * 5; k < p; ++k)
-            want.push_back({k, true});
-        want.push_back({p, false});
-    }
-    EXPECT_EQ(got, want);
-    EXPECT_EQ(reader.current_video_sample(), 0);
-
     LONG audio_before = reader.current_audio_sample(), bytes = -1;
+    EXPECT_FALSE(next().ok) << "backward play does not read sample by sample";
+    const std::vector<backward_group_read> groups = backward_groups();
+    ASSERT_EQ(groups.size(), 4u);
+    const LONG keys[] = {15, 10, 5, 0};
+    const std::vector<int> shown[] = {{17, 16, 15}, {14, 13, 12, 11, 10}, {9, 8, 7, 6, 5}, {4, 3, 2, 1, 0}};
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        EXPECT_EQ(groups[g].key, keys[g]);
+        EXPECT_EQ(groups[g].shown, shown[g]);
+    }
+    EXPECT_EQ(reader.current_seconds(), static_cast<std::int32_t>(t0));
+
     EXPECT_TRUE(reader.read_audio(buf.data(), 8000, &bytes));
     EXPECT_EQ(bytes, 0);
     EXPECT_EQ(reader.current_audio_sample(), audio_before);

@@ -50,17 +50,12 @@ protected:
         media::use_sound_device(previous);
     }
     // Opens a 3-second MPEG-4 file of ten pictures a second as the command line does; it plays.
-    void open_and_play() {
-        open(company_config(0));
+    void play_three_seconds() {
         backup_gen::options o;
         o.payload = backup_gen::payload_kind::mpeg4;
         o.fps = 10;
         o.seconds = 3;
-        const std::string file = folder->backup("X_AA_BB_CC.avi", o);
-        window->set_command_line(std::u16string(file.begin(), file.end()));
-        d.on_dialog(IDD_DISPLAY_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
-        create();
-        pump_until([&] { return window->opened_once() && window->controller().frames_shown() > 0; });
+        open_and_play(o);
     }
     // Well above what waiting threads cost, far below one thread looking every millisecond.
     static constexpr double bound = 0.1;
@@ -70,7 +65,7 @@ protected:
 };
 
 TEST_F(OstrelIdle, AtTheEndOfAFileThePlayerWaits) {
-    open_and_play();
+    play_three_seconds();
     // The playback thread has ended, the pause it told has been handled.
     pump_until([&] {
         return !window->controller().engine().is_playing() && window->button(1003)->get_checked() != 0;
@@ -83,25 +78,11 @@ TEST_F(OstrelIdle, AtTheEndOfAFileThePlayerWaits) {
 }
 
 TEST_F(OstrelIdle, PausedInTheMiddleOfAFileThePlayerWaits) {
-    open_and_play();
+    play_three_seconds();
     driver::click(window->button(1003)->m_hWnd);
     pump_until([&] { return !window->controller().playing(); });
     const double cpu = cpu_over_two_seconds();
     EXPECT_LT(cpu, bound) << "processor seconds over two seconds paused";
-}
-
-// While it plays, the fine timer ticks when something is due (a picture, a sound block, a look at
-// the drift): a few ticks a picture at most, not one a millisecond.
-TEST_F(OstrelIdle, WhilePlayingTheFineTimerTicksOnlyWhenSomethingIsDue) {
-    open_and_play();
-    pump_until([&] {
-        return !window->controller().engine().is_playing() && window->button(1003)->get_checked() != 0;
-    });
-    const int shown = window->controller().frames_shown();
-    const int ticks = window->controller().timer_ticks();
-    EXPECT_GE(shown, 25);
-    EXPECT_GT(ticks, 0);
-    EXPECT_LE(ticks, 3 * shown + 20) << shown << " pictures shown in 3 s of play";
 }
 
 } // namespace

@@ -194,7 +194,7 @@ std::vector<BYTE> shown_picture(ostrel_impl& impl) {
 // Each step shows the picture beside the one on the screen, either way and after a change of way;
 // steps back show what steps forward showed for the same frames (MPEG-4 delta frames decoded from
 // their group's key frame, not onto a later picture), and a jump while paused puts the picture of
-// the new place on the screen.
+// the new place on the screen: by time, the first picture of that time.
 TEST_F(OstrelImpl, StepsBackShowTheForwardPicturesAndAJumpWhilePausedShowsItsPicture) {
     HWND area = CreateWindowEx(0, WC_STATIC, u"", WS_CHILD | WS_VISIBLE, 0, 0, 352, 240, window, nullptr,
                                nullptr, nullptr);
@@ -211,31 +211,32 @@ TEST_F(OstrelImpl, StepsBackShowTheForwardPicturesAndAJumpWhilePausedShowsItsPic
     ASSERT_TRUE(impl->open_file(w.c_str()));
     ASSERT_EQ(impl->go_first(), 1);
 
-    // Frame 0 as the jump shows it, then frames 1 to 14, one a press.
+    // Frame 0 as the jump shows it, then frames 1 to 24, one a press.
     std::vector<std::vector<BYTE>> forward{shown_picture(*impl)};
     const int shown = impl->frames_shown();
-    for (int press = 1; press < 15; ++press) {
+    for (int press = 1; press < 25; ++press) {
         ASSERT_EQ(impl->step_forward(), 1);
         ASSERT_EQ(impl->frames_shown(), shown + press);
         forward.push_back(shown_picture(*impl));
     }
-    ASSERT_NE(forward[9], forward[10]);
-    // Stepping back starts at the picture before the one shown (frame 13), then goes on back into
+    ASSERT_NE(forward[19], forward[20]);
+    // Stepping back starts at the picture before the one shown (frame 23), then goes on back into
     // the group before it; stepping forward again goes on from there.
     struct press {
         bool backward;
         int frame;
     };
-    for (const press p :
-         {press{true, 13}, press{true, 12}, press{true, 11}, press{true, 10}, press{true, 9}, press{true, 8},
-          press{false, 9}, press{false, 10}, press{false, 11}, press{true, 10}, press{true, 9}}) {
+    for (const press p : {press{true, 23}, press{true, 22}, press{true, 21}, press{true, 20}, press{true, 19},
+                          press{true, 18}, press{false, 19}, press{false, 20}, press{false, 21},
+                          press{true, 20}, press{true, 19}}) {
         SCOPED_TRACE(testing::Message() << (p.backward ? "back to " : "forward to ") << p.frame);
         ASSERT_EQ(p.backward ? impl->step_backward() : impl->step_forward(), 1);
         EXPECT_TRUE(shown_picture(*impl) == forward[static_cast<std::size_t>(p.frame)])
             << "not the picture of that frame";
     }
 
-    // Paused at frame 9; jumps to the first picture, and by time to the key frame of second 1.
+    // Paused at frame 19; jumps to the first picture, and by time to the first picture of second 2 (the
+    // seek lands on the key frame of second 1 before it).
     impl->pause(false);
     struct jump {
         const char* name;
@@ -244,8 +245,7 @@ TEST_F(OstrelImpl, StepsBackShowTheForwardPicturesAndAJumpWhilePausedShowsItsPic
     };
     const jump jumps[] = {
         {"first", [&] { return impl->go_first(); }, 0},
-        {"second 2 (the key frame before it)",
-         [&] { return impl->seek_to_time(static_cast<std::int32_t>(o.start + 2)); }, 10},
+        {"second 2", [&] { return impl->seek_to_time(static_cast<std::int32_t>(o.start + 2)); }, 20},
     };
     for (const jump& j : jumps) {
         SCOPED_TRACE(j.name);
@@ -255,9 +255,9 @@ TEST_F(OstrelImpl, StepsBackShowTheForwardPicturesAndAJumpWhilePausedShowsItsPic
     }
     // The steps go on from the picture the jump showed.
     ASSERT_EQ(impl->step_forward(), 1);
-    EXPECT_TRUE(shown_picture(*impl) == forward[11]) << "the picture after the key frame of second 1";
+    EXPECT_TRUE(shown_picture(*impl) == forward[21]) << "the picture after the first one of second 2";
     ASSERT_EQ(impl->step_backward(), 1);
-    EXPECT_TRUE(shown_picture(*impl) == forward[10]);
+    EXPECT_TRUE(shown_picture(*impl) == forward[20]);
 }
 
 TEST_F(OstrelImpl, TheEndOfTheFileIsToldWithoutADeadlock) {

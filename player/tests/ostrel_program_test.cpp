@@ -86,12 +86,14 @@ TEST(OstrelProgram, TellsAnIntactAndAnAlteredFileByItsAnswersAndExitCode) {
     } rows[] = {
         {intact, 0, "Ostrel: \"The watermark check found the file unchanged.\" [information] -> OK"},
         {altered, 2,
-         "Ostrel: \"The watermark check found that the file was changed after it was written.\" [warning] -> OK"},
+         "Ostrel: \"The watermark check found that the file was changed after it was written.\" [warning] -> "
+         "OK"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.file);
         const std::string err = dir / "err.txt";
-        EXPECT_EQ(run_program("--watermark --screenshot=" + dir / "shot.png" + " --after=300 '" + r.file + "'", err),
+        EXPECT_EQ(run_program(
+                      "--watermark --screenshot=" + dir / "shot.png" + " --after=300 '" + r.file + "'", err),
                   r.code);
         const std::string said = read_file(err);
         EXPECT_NE(said.find("Ostrel: \"Check the file's watermark?\" [question] -> Yes"), std::string::npos)

@@ -1,6 +1,7 @@
 // The step buttons of the player's window, clicked as a person clicks them on a file opened the way
 // the program opens one: paused, each click on |> shows the picture after the one on the screen and
-// <| the one before it, and the time fields follow the picture.
+// <| the one before it, and the time fields follow the picture; a file of a video type without a picture
+// size plays backward and steps back without a picture.
 #include "ostrel_panel.h"
 #include "ostrel_panel_fixture.h"
 #include "ostrel_rig.h"
@@ -25,7 +26,6 @@ protected:
     void SetUp() override { open_file(1, 5, 20); }
     // An MPEG-4 file without sound; `padding` empty samples follow each picture.
     void open_file(int fps, int key_every, int seconds, int padding = 0) {
-        open(company_config(0));
         backup_gen::options o;
         o.fps = fps;
         o.key_every = key_every;
@@ -34,26 +34,12 @@ protected:
         o.payload = backup_gen::payload_kind::mpeg4;
         o.audio = false;
         o.start -= 12 * 3600;
-        const std::string file = folder->backup("X_AA_BB_CC.avi", o);
-        window->set_command_line(std::u16string(file.begin(), file.end()));
-        d.on_dialog(IDD_DISPLAY_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
-        create();
-        pump_until([&] { return window->opened_once() && window->controller().frames_shown() > 0; });
-        _sDVR_TIMEZONE tz{};
-        ASSERT_TRUE(window->controller().file_timezone(tz));
-        xtime.setTimezone(tz);
+        open_and_play(o);
         ASSERT_NE(window->controller().video_window(), nullptr);
-    }
-    std::int32_t picker_time() {
-        SYSTEMTIME st{};
-        window->time_picker().GetTime(&st);
-        return xtime.toTime(st, zuXTime::TIME_EXACT);
     }
     // The GMT second of the picture on the screen.
     std::int32_t picture_time() { return window->controller().video_window()->clock_time(); }
     void click(int button) { driver::click(window->button(button)->m_hWnd); }
-
-    zuXTime xtime;
 };
 
 TEST_F(OstrelSteps, EachStepShowsThePictureBesideTheOneOnTheScreen) {
@@ -120,6 +106,38 @@ TEST_F(OstrelStepsInAPaddedFile, LastAndFirstFromSteppingShowTheEndPictures) {
     click(1001);
     EXPECT_EQ(picture_time(), first);
     EXPECT_FALSE(window->controller().playing());
+}
+
+} // namespace
+
+namespace {
+
+// A file of a video type the player has no picture size for (99; 146, a size the suite's writer knows
+// and the player's table not) is skipped whichever way it plays: reverse play and steps back end
+// without a picture, and the player goes on.
+class OstrelUnknownVideoType : public ostrel_panel_fixture {};
+
+TEST_F(OstrelUnknownVideoType, PlaysBackwardAndStepsBackWithoutAPicture) {
+    for (int type : {99, 146}) {
+        SCOPED_TRACE(type);
+        backup_gen::options o;
+        o.video_type = type;
+        o.seconds = 3;
+        open_command_line(o);
+        // Forward play finds nothing to show and ends at the end of the file.
+        pump_until([&] { return !window->controller().engine().is_playing(); });
+        for (int button : {1002, 1006, 1006, 1002, 1006}) {
+            SCOPED_TRACE(button);
+            driver::click(window->button(button)->m_hWnd);
+            pump_until([&] {
+                return !window->controller().engine().is_playing() ||
+                       window->controller().engine_state() == playback_engine::step_backward;
+            });
+        }
+        EXPECT_EQ(window->controller().frames_shown(), 0);
+        EXPECT_TRUE(window->GetSafeHwnd());
+        window->DestroyWindow();
+    }
 }
 
 } // namespace

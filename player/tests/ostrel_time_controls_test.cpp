@@ -27,32 +27,17 @@ using ui::testing::driver;
 class OstrelTimeControls : public ostrel_panel_fixture {
 protected:
     void SetUp() override {
-        open(company_config(0));
         backup_gen::options o;
         o.seconds = 20;
         o.start -= 12 * 3600; // around noon in the file's zone: an hour either way stays in the day
-        const std::string file = folder->backup("X_AA_BB_CC.avi", o);
-        window->set_command_line(std::u16string(file.begin(), file.end()));
-        d.on_dialog(IDD_DISPLAY_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
-        create();
-        pump_until([&] { return window->opened_once() && window->controller().frames_shown() > 0; });
-        _sDVR_TIMEZONE tz{};
-        ASSERT_TRUE(window->controller().file_timezone(tz));
-        xtime.setTimezone(tz);
+        open_and_play(o);
         first = static_cast<std::int32_t>(window->segments().first_start());
         last = static_cast<std::int32_t>(window->segments().last_end());
     }
 
-    // The GMT second the time picker shows.
-    std::int32_t picker_time() {
-        SYSTEMTIME st{};
-        window->time_picker().GetTime(&st);
-        return xtime.toTime(st, zuXTime::TIME_EXACT);
-    }
     ostrel_impl& controller() { return window->controller(); }
     DWORD playback_thread() { return controller().engine().playback_thread_id(); }
 
-    zuXTime xtime;
     std::int32_t first = 0;
     std::int32_t last = 0;
 };

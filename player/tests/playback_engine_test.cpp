@@ -2,6 +2,7 @@
 // descriptor says, de-fielding, pacing (gaps, backward, steps, H.264 frame gaps), skipped
 // samples, the audio ring, and stopping while the thread plays.
 #include "engine_rig.h"
+#include "test_support/av_decode.h"
 #include "test_support/av_fixtures.h"
 #include "video_types.h"
 
@@ -16,6 +17,18 @@
 namespace {
 
 using backup_gen::payload_kind;
+
+// An MPEG-4 recording of 352 x 240 pictures, ten a second, without sound.
+backup_gen::options mpeg4_options(int key_every, int seconds) {
+    backup_gen::options o;
+    o.video_type = 1;
+    o.payload = payload_kind::mpeg4;
+    o.fps = 10;
+    o.key_every = key_every;
+    o.seconds = seconds;
+    o.audio = false;
+    return o;
+}
 
 std::vector<DWORD> gaps_between(const std::vector<taken_picture>& p) {
     std::vector<DWORD> g;
@@ -407,16 +420,81 @@ TEST(EngineSamples, decode_only_keys_and_undecodable_types_are_never_shown) {
         EXPECT_EQ(+p[i].d.subsecond, samples[i].header.count_5ms);
     }
 
-    for (int type : {138, 139, 99}) {
+    // Types without a decoding size (146: a size the suite's writer knows, the player's table not) are
+    // skipped whichever way they play, at every step.
+    for (int type : {138, 139, 99, 146}) {
         SCOPED_TRACE(type);
         engine_rig other;
         backup_gen::options u;
         u.video_type = type;
-        u.seconds = 1;
+        u.seconds = 2;
         other.load(u);
-        ASSERT_TRUE(other.engine->start_from_time(static_cast<std::int32_t>(u.start), 1, 1));
-        EXPECT_TRUE(other.take().empty());
-        EXPECT_EQ(other.ended_by_thread, 1);
+        _sDVR_DTIME last{};
+        zuXTime(0, u.zone, u.dst)
+            .toDTimeWithFraction(static_cast<std::int32_t>(u.start + 1), 100, last, zuXTime::TIME_EXACT);
+        for (auto [direction, step] : {std::pair{1, 1}, std::pair{0, 1}, std::pair{0, 5}}) {
+            SCOPED_TRACE(testing::Message() << "direction " << direction << " step " << step);
+            const int ends = other.ended_by_thread;
+            ASSERT_TRUE(direction == 1
+                            ? other.engine->start_from_time(static_cast<std::int32_t>(u.start), 1, step)
+                            : other.engine->start_from_dtime(last, 0, step));
+            EXPECT_TRUE(other.take().empty());
+            EXPECT_EQ(other.ended_by_thread, ends + 1);
+            other.engine->stop();
+        }
+        EXPECT_FALSE(other.engine->put_still()) << "no still picture either";
+    }
+}
+
+// Forward play at a speed step shows every step-th sample, each decoded onto the pictures before it
+// (which are decoded, not shown): every picture shown is the picture of its frame as a decoder of its
+// own gives it from the file's start, within what two MPEG-4 decoders differ by, never a delta frame
+// decoded onto a picture further back. Live-saved files pad the time between pictures with empty
+// samples, which the step counts too.
+TEST(EngineSamples, forward_pictures_at_a_speed_step_are_the_pictures_of_their_frames) {
+    constexpr int width = 352;
+    constexpr int height = 240;
+    // The most a picture of the player differs from the direct decode, on its worst 16 x 16 block;
+    // a picture decoded onto another reference is far off (above 30 in these pictures).
+    constexpr int codec_loss = 4;
+    for (int padding : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << "padding " << padding);
+        engine_rig rig;
+        backup_gen::options o = mpeg4_options(20, 8);
+        o.padding = padding;
+        const auto samples = rig.load(o);
+        std::vector<std::string> packets;
+        std::map<std::int64_t, std::size_t> frame_at; // media ms -> frame
+        for (const auto& s : samples) {
+            frame_at[std::int64_t{s.header.gmt_time} * 1000 + s.header.count_5ms * 5] = packets.size();
+            packets.emplace_back(s.payload.begin(), s.payload.end());
+        }
+        const std::vector<av_test::decoded_picture> direct = av_test::decode_in_order("mpeg4", packets);
+        ASSERT_EQ(direct.size(), samples.size());
+        for (int step : {5, 30}) {
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, step));
+            const auto shown = rig.take();
+            rig.engine->stop();
+            // Every step-th sample of the file, the last one too, shows when it holds a picture.
+            const std::size_t sample_count = samples.size() * static_cast<std::size_t>(1 + padding);
+            std::size_t expected = 1; // the last sample (a picture only without padding)
+            for (std::size_t n = 0; n + 1 < sample_count; n += static_cast<std::size_t>(step))
+                expected += n % static_cast<std::size_t>(1 + padding) == 0 ? 1 : 0;
+            if (padding > 0)
+                expected -= 1;
+            EXPECT_EQ(shown.size(), expected);
+            for (const taken_picture& t : shown) {
+                const auto frame = frame_at.find(t.media_ms());
+                ASSERT_NE(frame, frame_at.end());
+                SCOPED_TRACE(testing::Message() << "frame " << frame->second);
+                const av_test::decoded_picture& d = direct[frame->second];
+                ASSERT_EQ(d.width, width);
+                ASSERT_EQ(t.picture.size(), d.planes.size());
+                EXPECT_LE(av_test::worst_block_error(t.picture.data(), d.planes.data(), width, height),
+                          codec_loss);
+            }
+        }
     }
 }
 
@@ -426,13 +504,7 @@ TEST(EngineSamples, decode_only_keys_and_undecodable_types_are_never_shown) {
 // below the group's pictures goes in stretches, each decoded from the key frame again.
 TEST(EngineSamples, backward_pictures_are_the_forward_pictures_of_the_same_frames) {
     engine_rig rig;
-    backup_gen::options o;
-    o.video_type = 1;
-    o.payload = payload_kind::mpeg4;
-    o.fps = 10;
-    o.key_every = 10;
-    o.seconds = 3;
-    o.audio = false;
+    const backup_gen::options o = mpeg4_options(10, 3);
     const auto samples = rig.load(o);
     ASSERT_TRUE(rig.engine->start_from_time(static_cast<std::int32_t>(o.start), 1, 1));
     const auto forward = rig.take();

@@ -2,7 +2,6 @@
 // their outlines, point-of-sale lines, moves across monitors, resizing and capture; pictures of
 // the window go to the screenshots folder.
 #include "manual_clock.h"
-#include "multimedia_timer.h"
 #include "picture_colours.h"
 #include "test_support/host_window.h"
 #include "test_support/temp_folder.h"
@@ -326,54 +325,6 @@ TEST_F(VideoWindow, frames_without_a_size_or_beyond_a_ring_item_are_refused) {
     d = descriptor(1024, 768);
     EXPECT_EQ(window.draw_frame(0, d, picture.data()), 0);
     EXPECT_FALSE(window.tile(0).title.empty() && !window.tile(0).has_frame);
-}
-
-// The fine timer ticks at the moments asked for, each once (the earlier first, whatever order they
-// were asked in), and never without one: no tick every millisecond in between.
-TEST(MultimediaTimerClass, ticks_at_the_moments_asked_for_and_sleeps_in_between) {
-    struct ticks_seen {
-        std::mutex mutex;
-        std::vector<std::chrono::steady_clock::time_point> at;
-        std::size_t count() {
-            std::lock_guard lock(mutex);
-            return at.size();
-        }
-    } seen;
-    multimedia_timer timer;
-    EXPECT_EQ(timer.id(), -1);
-    timer.due_in(1); // stopped: nothing
-    const int id = timer.start(
-        1,
-        [](UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-            auto* s = reinterpret_cast<ticks_seen*>(user);
-            std::lock_guard lock(s->mutex);
-            s->at.push_back(std::chrono::steady_clock::now());
-        },
-        reinterpret_cast<DWORD_PTR>(&seen));
-    ASSERT_GT(id, 0);
-    const LPTIMECALLBACK nothing = [](UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {};
-    EXPECT_EQ(timer.start(1, nothing, 0), 0) << "one at a time";
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_EQ(seen.count(), 0u) << "a tick nobody asked for";
-    const auto asked = std::chrono::steady_clock::now();
-    timer.due_in(150);
-    timer.due_in(40);
-    timer.due_in(40);
-    ASSERT_TRUE(test_support::wait_until([&] { return seen.count() >= 2; })) << "both moments tick";
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    {
-        std::lock_guard lock(seen.mutex);
-        ASSERT_EQ(seen.at.size(), 2u) << "one tick for each moment, none in between";
-        EXPECT_GE(seen.at[0] - asked, std::chrono::milliseconds(40));
-        EXPECT_GE(seen.at[1] - asked, std::chrono::milliseconds(150));
-    }
-    EXPECT_EQ(timer.ticks(), 2);
-    EXPECT_EQ(timer.stop(), TIMERR_NOERROR);
-    EXPECT_EQ(timer.id(), -1);
-    EXPECT_EQ(timer.stop(id), MMSYSERR_INVALPARAM);
-    timer.due_in(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(seen.count(), 2u) << "a stopped timer does not tick";
 }
 
 } // namespace

@@ -69,6 +69,7 @@ TEST(OperatorDesktop, EveryButtonWithAWindowManager) {
     take_steps({
         {"player start", [&] { start(ostrel); }},
         {"live save", [&] { play_the_live_save(ostrel, saved); }},
+        {"fast play", [&] { fast_play(ostrel, saved); }},
         {"reverse, step back", [&] { reverse_and_step_back(ostrel); }},
         {"step forward, first, last", [&] { step_forward_first_and_last(ostrel); }},
         {"end", [&] { pause_at_the_end(ostrel); }},

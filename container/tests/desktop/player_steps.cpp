@@ -1,14 +1,25 @@
 // The backup player's steps with the files the operator saved: the player started as a person starts
-// it, the live-saved file opened by File and timed by the clock on its picture, reverse play, pause,
-// steps back and forward, the first and last picture, its end, a picture printed and saved, the window's
-// own buttons, the backed-up minute, and Close.
+// it, the live-saved file opened by File and timed by the clock on its picture, fast play whose pictures
+// are those of their frames, reverse play, pause, steps back and forward, the first and last picture, its
+// end, a picture printed and saved, the window's own buttons (the picture redrawn after Max and a
+// restore, paused jumps showing the picture of the time shown), the backed-up minute, and Close.
 #include "player_window.h"
 #include "steps.h"
 
+#include "ostrel/avi_backup_reader.h"
+#include "test_support/av_decode.h"
 #include "test_support/picture_measures.h"
 #include "test_support/wait.h"
+#include "win/strconv.h"
+#include "xtime/zuXTime.h"
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <thread>
 
 namespace desktop_test::player_steps {
@@ -53,6 +64,114 @@ bool picture_changes(player_window& ostrel, const QImage& before) {
             return changed_share(before, ostrel.person().grab(ostrel.video_area()), before.rect()) > 0.005;
         },
         std::chrono::seconds(2), [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+}
+
+// The pictures of a backup file as a decoder of its own gives them, frame by frame from its start, each
+// with the second of the day its clock shows.
+class recorded_pictures {
+public:
+    explicit recorded_pictures(const fs::path& file) {
+        backup_file_reader reader;
+        const std::u16string wide = win::utf8_to_u16(file.string());
+        index_segment seg{};
+        if (!reader.open_backup_avi(reinterpret_cast<LPCWSTR>(wide.c_str())) || !reader.index_entry(0, seg))
+            return;
+        _sDVR_TIMEZONE tz{};
+        reader.timezone(tz);
+        zuXTime zone(0, tz.timezone, tz.dst);
+        std::vector<BYTE> sample(backup_file_reader::largest_sample);
+        std::vector<std::string> packets;
+        for (LONG n = 0; n <= static_cast<LONG>(seg.last_sample); ++n) {
+            LONG got = 0;
+            if (!reader.read_sample(n, sample.data(), static_cast<LONG>(sample.size()), &got) || got <= 24)
+                continue;
+            const std::uint32_t gmt = sample[12] | sample[13] << 8 | sample[14] << 16 |
+                                      static_cast<std::uint32_t>(sample[15]) << 24;
+            SYSTEMTIME st{};
+            zone.toTime(static_cast<std::int32_t>(gmt), st, zuXTime::TIME_EXACT);
+            seconds_.push_back(st.wHour * 3600 + st.wMinute * 60 + st.wSecond);
+            packets.emplace_back(reinterpret_cast<const char*>(sample.data()) + 24,
+                                 static_cast<std::size_t>(got - 24));
+        }
+        pictures_ = av_test::decode_in_order("mpeg4", packets);
+    }
+    std::size_t size() const { return pictures_.size(); }
+
+    // How far a grab of the video area lies from the file's nearest picture of the second it shows
+    // (`second`, and the seconds beside it): the mean difference of their colours over the worst 16 x 16
+    // block, the texts the player draws over the picture's top and bottom left out. Each picture is
+    // brought to the grab's size as the screen brings it, by libswscale's fast bilinear scaler, so what
+    // remains is what two decoders differ by; a picture decoded onto another reference is far from every
+    // picture of its time.
+    int distance(const QImage& grab, int second) const {
+        int best = 255;
+        for (std::size_t i = 0; i < pictures_.size(); ++i) {
+            if (std::abs(clock_move(second, seconds_[i])) > 1 || pictures_[i].width == 0)
+                continue;
+            const QImage picture = as_shown(pictures_[i], grab.size());
+            int worst = 0;
+            for (int by = 40; by + 16 <= grab.height() - 55; by += 16)
+                for (int bx = 0; bx + 16 <= grab.width(); bx += 16) {
+                    int sum = 0;
+                    for (int y = by; y < by + 16; ++y)
+                        for (int x = bx; x < bx + 16; ++x) {
+                            const QRgb a = grab.pixel(x, y), b = picture.pixel(x, y);
+                            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                                   std::abs(qBlue(a) - qBlue(b));
+                        }
+                    worst = std::max(worst, sum / (3 * 256));
+                }
+            best = std::min(best, worst);
+        }
+        return best;
+    }
+
+private:
+    static QImage as_shown(const av_test::decoded_picture& p, QSize size) {
+        QImage out(size, QImage::Format_RGB32);
+        SwsContext* scaler =
+            sws_getContext(p.width, p.height, AV_PIX_FMT_YUV420P, size.width(), size.height(),
+                           AV_PIX_FMT_BGR0, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        const std::size_t luma = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
+        const std::uint8_t* const from[4] = {p.planes.data(), p.planes.data() + luma,
+                                             p.planes.data() + luma + luma / 4, nullptr};
+        const int from_strides[4] = {p.width, p.width / 2, p.width / 2, 0};
+        std::uint8_t* const to[4] = {out.bits(), nullptr, nullptr, nullptr};
+        const int to_strides[4] = {static_cast<int>(out.bytesPerLine()), 0, 0, 0};
+        if (scaler == nullptr ||
+            sws_scale(scaler, from, from_strides, 0, p.height, to, to_strides) != size.height())
+            out.fill(Qt::black);
+        sws_freeContext(scaler);
+        return out;
+    }
+
+    std::vector<av_test::decoded_picture> pictures_;
+    std::vector<int> seconds_;
+};
+
+// The picture on the screen is the one of its frame: paused, the clock read and the picture grabbed, held
+// against the file's own decode.
+void picture_is_its_frames(player_window& ostrel, const recorded_pictures& file, const std::string& step) {
+    desktop::desk& person = ostrel.person();
+    std::optional<player_window::clock_reading> clock;
+    QImage still;
+    // Paused: the picture and its clock stay from one grab to the next.
+    ASSERT_TRUE(person.see(
+        step, "the picture held, Pause down",
+        [&](const QImage& s) {
+            const QImage now = s.copy(ostrel.video_area());
+            const auto read = ostrel.read_clock();
+            const bool held = read && clock && read->seconds == clock->seconds && !still.isNull() &&
+                              changed_share(still, now, now.rect()) == 0;
+            clock = read;
+            still = now;
+            return held && one_of(ostrel.face(s, player_pause), {face_down});
+        },
+        answer_limit));
+    const int distance = file.distance(still, clock->seconds);
+    std::printf("[ %s ] the picture at %d s of the day lies %d from its frame's\n", step.c_str(),
+                clock->seconds, distance);
+    EXPECT_LE(distance, 10) << "the picture at " << clock->seconds << " s is none of its second's frames";
 }
 
 } // namespace
@@ -107,6 +226,37 @@ void play_the_live_save(player_window& ostrel, const saved_files& saved) {
     ASSERT_TRUE(ostrel.person().see(
         "72_played_5s", "a picture while playing, Play held down",
         [&](const QImage& s) { return ostrel.shows(s, player_play); }, answer_limit));
+}
+
+void fast_play(player_window& ostrel, const saved_files& saved) {
+    const recorded_pictures file(saved.live);
+    ASSERT_GT(file.size(), 0u) << "the live-saved file cannot be decoded";
+    // From the first picture, at x 5 (the speed slider restarts play) and at x 30, paused along the way
+    // or at the end: each picture is the one of its frame, never one decoded onto a picture further back.
+    const struct {
+        int speed_index;
+        const char* step;
+    } speeds[] = {{4, "72_fast_x5"}, {7, "72_fast_x30"}};
+    for (const auto& sp : speeds) {
+        SCOPED_TRACE(sp.step);
+        ostrel.click(player_first);
+        ostrel.person().look();
+        ostrel.click_speed(sp.speed_index);
+        ostrel.click(player_play);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ostrel.click(player_pause);
+        ostrel.person().look();
+        picture_is_its_frames(ostrel, file, sp.step);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+    // Back to x 1, playing on from a second into the file.
+    ostrel.click_speed(1);
+    ostrel.click(player_first);
+    ostrel.click(player_play);
+    ostrel.person().look();
+    ASSERT_TRUE(ostrel.wait_clock([&](int s) { return clock_move(ostrel.saved_from, s) >= 7; }))
+        << "play at x 1 does not go on";
 }
 
 void reverse_and_step_back(player_window& ostrel) {
@@ -276,12 +426,73 @@ void print_and_shot(player_window& ostrel) {
     }
 }
 
+namespace {
+
+// Where the position slider's thumb and the clock on the picture settle after a click, read twice alike.
+struct slider_and_clock {
+    int thumb = 0;
+    int clock = 0;
+};
+std::optional<slider_and_clock> settled(player_window& ostrel, const std::string& step) {
+    std::optional<slider_and_clock> last, got;
+    ostrel.person().see(
+        step, "the slider's thumb and the picture's clock settled",
+        [&](const QImage& s) {
+            const auto thumb = ostrel.thumb_x(s);
+            const auto clock = ostrel.read_clock();
+            const std::optional<slider_and_clock> now =
+                thumb && clock ? std::optional(slider_and_clock{*thumb, clock->seconds}) : std::nullopt;
+            if (now && last && now->thumb == last->thumb && now->clock == last->clock)
+                got = now;
+            last = now;
+            return got.has_value();
+        },
+        answer_limit);
+    return got;
+}
+
+// Paused, a click on the position slider moves its thumb to a time, and the picture shown is that time's:
+// the time the thumb stands for (the thumb's places at the first and the last picture, told by |< and >|,
+// give the slider's scale) is the clock on the picture.
+void paused_jumps(player_window& ostrel) {
+    desktop::desk& person = ostrel.person();
+    ostrel.click(player_pause);
+    ostrel.click(player_first);
+    person.look();
+    const auto first = settled(ostrel, "84_first");
+    ASSERT_TRUE(first) << "the thumb or the clock cannot be read at the first picture";
+    ostrel.click(player_last);
+    person.look();
+    const auto last = settled(ostrel, "84_last");
+    ASSERT_TRUE(last) << "the thumb or the clock cannot be read at the last picture";
+    const int span = clock_move(first->clock, last->clock);
+    ASSERT_GT(span, 4);
+    ASSERT_GT(last->thumb, first->thumb);
+    const QRect track = ostrel.track(player_position_track);
+    for (int percent : {40, 70}) {
+        SCOPED_TRACE(percent);
+        person.click(QPoint(track.left() + track.width() * percent / 100, track.center().y()));
+        person.look();
+        const auto at = settled(ostrel, "84_jump_" + std::to_string(percent));
+        ASSERT_TRUE(at) << "the thumb or the clock cannot be read after the jump";
+        const double thumb_time =
+            static_cast<double>(at->thumb - first->thumb) * span / (last->thumb - first->thumb);
+        EXPECT_NEAR(clock_move(first->clock, at->clock), thumb_time, 0.5)
+            << "the picture shows " << at->clock << " s of the day, the slider " << first->clock + thumb_time;
+    }
+    person.keep("84_paused_jumps");
+}
+
+} // namespace
+
 void window_buttons(player_window& ostrel) {
     desktop::desk& person = ostrel.person();
     // The watermark button is not shown in this edition: nothing for a person to press.
     EXPECT_EQ(ostrel.face(person.grab(), player_watermark), -1) << "the watermark button shows";
-    // Maximize: the picture fills the screen; a double click on it brings the window back.
+    // Maximize: the picture fills the screen; a double click on it brings the window back, the paused
+    // picture drawn again at its size with its date and time.
     const QRect screen(0, 0, desktop::x_desktop::width, desktop::x_desktop::height);
+    const QImage paused = person.grab(ostrel.video_area());
     ostrel.click(player_maximize);
     person.look();
     ASSERT_TRUE(person.wait(
@@ -303,6 +514,13 @@ void window_buttons(player_window& ostrel) {
             return now && now->size() == ostrel.window().size();
         },
         answer_limit));
+    ASSERT_TRUE(person.see(
+        "82_restored", "the paused picture as it was before Max",
+        [&](const QImage& s) {
+            return changed_share(paused, s.copy(ostrel.video_area()), paused.rect()) < 0.01;
+        },
+        answer_limit))
+        << "the picture is not drawn again at the window's size";
     // Minimize: the window goes, and the window manager's key for the next window brings it back.
     ostrel.click(player_minimize);
     person.look();
@@ -321,6 +539,7 @@ void window_buttons(player_window& ostrel) {
             return picture_in(s, ostrel.video_area()) && one_of(ostrel.face(s, player_file), {face_normal});
         },
         answer_limit));
+    paused_jumps(ostrel);
 }
 
 void play_the_backup(player_window& ostrel, const saved_files& saved) {

@@ -63,6 +63,36 @@ int player_window::face(const QImage& screen, std::uint16_t id) const {
     return skin_.face_at(screen, 0, button(id), id);
 }
 
+QRect player_window::track(std::uint16_t id) const {
+    return skin_.rect(id).translated(window_.topLeft());
+}
+
+void player_window::click_speed(int index) const {
+    // The slider takes x (from its left edge) to the index 7 x / (width - 12), whole: the first x of the
+    // index's stretch.
+    const QRect t = track(player_speed_track);
+    const int x = (index * (t.width() - 12) + 6) / 7;
+    machine_.person().click(QPoint(t.left() + x, t.center().y()));
+}
+
+std::optional<int> player_window::thumb_x(const QImage& screen) const {
+    // The thumb is drawn in the skin's accent colour (230, 160, 40); the track has none of it.
+    const QRect t = track(player_position_track).intersected(screen.rect());
+    long sum = 0, n = 0;
+    for (int y = t.top(); y <= t.bottom(); ++y)
+        for (int x = t.left(); x <= t.right(); ++x) {
+            const QRgb c = screen.pixel(x, y);
+            if (std::abs(qRed(c) - 230) < 30 && std::abs(qGreen(c) - 160) < 30 &&
+                std::abs(qBlue(c) - 40) < 40) {
+                sum += x;
+                ++n;
+            }
+        }
+    if (n == 0)
+        return std::nullopt;
+    return static_cast<int>((sum + n / 2) / n);
+}
+
 void player_window::click(std::uint16_t id) const {
     machine_.person().click(button(id).center());
 }

@@ -34,6 +34,8 @@ enum player_control : std::uint16_t {
     player_watermark = 1012,
     player_print = 1013,
     player_shot = 1014,
+    player_speed_track = 1102,
+    player_position_track = 1202,
     player_video = 1401,
 };
 
@@ -55,6 +57,13 @@ public:
 
     QRect video_area() const;
     QRect button(std::uint16_t id) const;
+    // A slider's track on the screen.
+    QRect track(std::uint16_t id) const;
+    // Clicks the speed slider where it means the speed of index `index` (1: x 1 ... 8: x 60).
+    void click_speed(int index) const;
+    // The middle of the position slider's thumb on the screen (told by the thumb's colour), empty when
+    // it shows none.
+    std::optional<int> thumb_x(const QImage& screen) const;
     int face(const QImage& screen, std::uint16_t id) const;
     void click(std::uint16_t id) const;
     // The player shows a picture with this transport button held down.

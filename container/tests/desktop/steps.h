@@ -149,6 +149,7 @@ void recovery_cancelled(operator_window& durvel);
 namespace player_steps {
 void start(player_window& ostrel);
 void play_the_live_save(player_window& ostrel, const saved_files& saved);
+void fast_play(player_window& ostrel, const saved_files& saved);
 void reverse_and_step_back(player_window& ostrel);
 void step_forward_first_and_last(player_window& ostrel);
 void pause_at_the_end(player_window& ostrel);

@@ -1,6 +1,6 @@
 #pragma once
 // Reader of AVI backup files: checks the video kind, indexes the key frames and reads video
-// samples forward or backward, audio a second at a time, and positions by time.
+// samples forward, or backward a group at a time, audio a second at a time, and positions by time.
 
 #include "media/avi_file.h"
 #include "win/windef.h"
@@ -44,9 +44,11 @@ public:
     bool is_open() const { return m_open; }
     bool has_audio() const { return m_audio != nullptr; }
 
+    // The next sample forward: the picture at the position, or, marked decode-only, one the decoder
+    // needs before it (the key frame of a group the position enters, the pictures a step passes
+    // over). read_next is false while the direction is backward, which goes by backward_group.
     bool read_next(BYTE* buffer, LONG size, LONG* bytes);
     bool read_forward(BYTE* buffer, LONG size, LONG* bytes);
-    bool read_backward(BYTE* buffer, LONG size, LONG* bytes);
     bool read_audio(BYTE* buffer, LONG size, LONG* bytes);
     bool sync_audio_position();
     bool go_first();
@@ -57,7 +59,8 @@ public:
     // the position's own sample (last; the file's last sample for a position past it). False when
     // no file is open or the position has no key frame before it.
     bool position_group(LONG& first, LONG& last) const;
-    // Reads video sample n as read_next would hand it out, without moving any position.
+    // Reads video sample n as read_next would hand it out, without moving any position; the decoder
+    // takes it outside the forward reads, so the next one starts from a key frame.
     bool read_sample(LONG n, BYTE* buffer, LONG size, LONG* bytes);
     // The key frame of the group that sample n belongs to; false when n lies outside the video.
     bool group_of(LONG n, LONG& key) const;
@@ -74,6 +77,9 @@ public:
     // Backward play showed sample n (`header`: its frame header; null when it had none): the
     // position goes a step before it and takes its time, and n is the picture sample.
     void shown_backward(LONG n, const BYTE* header);
+    // A picture of sample n (`header`: its frame header) is shown still: the position goes there and
+    // takes its time.
+    void still_at(LONG n, const BYTE* header);
     // Counts the position's moves by a seek, a jump to either end and a change of direction or
     // step: what was read ahead for the position before no longer follows it.
     std::uint32_t moves() const { return m_moves; }
@@ -90,7 +96,6 @@ public:
     }
     void set_direction(int direction) {
         m_direction = direction != 0 ? 1 : 0;
-        m_replay_for = -1;
         ++m_moves;
     }
     int direction() const { return m_direction; }
@@ -108,10 +113,6 @@ private:
     // Reads a video sample and trims its header's payload size to the bytes there are; false on a
     // read error. A sample shorter than its header gives *has_header false.
     bool read_video(LONG sample, BYTE* buffer, LONG size, LONG* bytes, bool* has_header);
-    // One step of the pictures either way: the next picture to show, or, marked decode-only, what
-    // the decoder needs before it: forward the key frame of a group the step enters, backward the
-    // samples of the picture's group from its key frame on.
-    bool read_video_step(bool forward, BYTE* buffer, LONG size, LONG* bytes);
     static header_fields header_of(const BYTE* sample);
     void set_position_time(std::uint32_t seconds, BYTE subsecond);
     bool seek(std::int32_t t, int subsecond, bool with_subsecond);
@@ -131,12 +132,11 @@ private:
     std::vector<BYTE> m_scratch;
     int m_step = 1;
     int m_direction = 1;
+    // The key frame of the group the forward reads hand out (-1: none), and the last sample of it
+    // they handed out (-1: none), which the decoder holds.
     LONG m_last_key = 0;
+    LONG m_decoded = -1;
     LONG m_picture = -1;
-    // Backward: the picture whose group is being decoded again from its key frame (-1: none), and
-    // the next sample of that group to hand out decode-only.
-    LONG m_replay_for = -1;
-    LONG m_replay_next = 0;
     std::uint32_t m_moves = 0;
     _sDVR_DTIME m_dtime{};
     std::int32_t m_seconds = 0;
