@@ -222,3 +222,28 @@ TEST(avi_writer_summary, pictures_whose_times_go_back_hold_their_span) {
 }
 
 } // namespace
+
+namespace {
+// Sound written while the writer's sync thread builds the header it forces to the disk: the header
+// counts the sound's bytes, which the writer must change under the same lock the sync thread reads.
+TEST(avi_writer_sync, sound_written_while_the_sync_thread_runs) {
+    test_support::temp_folder dir("avi_sound_sync");
+    const std::string path = dir / "sound.avi";
+    aviBuilder avi;
+    backup_audio_format audio{};
+    audio.format_tag = 7;
+    audio.channels = 1;
+    audio.samples_per_sec = 8000;
+    audio.bytes_per_sec = 8000;
+    audio.bits_per_sample = 8;
+    ASSERT_TRUE(avi.open(path.c_str(), ntsc(), audio, 13, 0));
+    const BYTE sound[320] = {};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(avi.writeAudio(sound, sizeof sound));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GT(avi.syncs(), 0u);
+    EXPECT_EQ(avi.close(), aviBuilder::closed::complete);
+}
+} // namespace

@@ -34,6 +34,7 @@
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
 #include "tirvan_settings.h"
+#include <unistd.h>
 #include "test_support/temp_folder.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
@@ -1886,6 +1887,38 @@ TEST_F(main_dialog, a_web_mode_save_keeps_the_address_book_and_not_the_web_passw
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Alpha", u"Beta"}));
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].dvrs.at(0).password, u"1234");
+}
+
+
+// Probe: a user without a book of their own reads the administrator's; a web-mode save keeps it.
+TEST_F(main_dialog, probe_a_web_mode_save_keeps_the_book_beside_the_programs) {
+    client_settings settings{};
+    viewer::set_client_defaults(settings, viewer::read_module_settings(bin_dir + "/").company_code);
+    std::vector<_GROUP_INFO> book{group_of(u"Alpha", {recorder_entry(u"South", mpeg4_.port(), 0)})};
+    const std::string shared = viewer::setup_file_path(bin_dir + "/");
+    ASSERT_TRUE(viewer::save_setup_file(shared, settings, &book));
+    ASSERT_NE(::access(viewer::user_setup_file_path().c_str(), F_OK), 0);
+    create();
+    IDispatch* dispatch = nullptr;
+    ASSERT_EQ(control_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
+    EXPECT_EQ(com::invoke_helper(dispatch, dispid_dvrSetWebConnectInfo, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                                 VTS_BSTR VTS_I2 VTS_BSTR VTS_BSTR VTS_I2, u"10.9.9.9", SHORT{8080},
+                                 u"webuser", u"web-secret", SHORT{4}),
+              S_OK);
+    dispatch->Release();
+    LONG code = 0;
+    ASSERT_EQ(control_->dvrStart(&code), S_OK);
+    control_->dvrAddLocalSetup(text_arg(u"Added"), text_arg(u"10.0.0.9"), 9000, text_arg(u"admin"),
+                               text_arg(u"pw"), 4, &code);
+    control_->dvrStop(&code);
+    client_settings saved{};
+    std::vector<_GROUP_INFO> groups;
+    const std::string read = viewer::setup_file_to_read(bin_dir + "/");
+    viewer::load_setup_file(read, saved, &groups);
+    std::remove(shared.c_str());
+    std::printf("read %s: %zu groups\n", read.c_str(), groups.size());
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].name, u"Alpha");
 }
 
 // Two viewers in one process, each live with its own H.264 recorder: stopping one leaves the other's

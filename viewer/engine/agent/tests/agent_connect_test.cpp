@@ -52,6 +52,24 @@ TEST_F(agent_fixture, retries_follow_the_recorder_codes) {
     }
 }
 
+
+// Probe: a wrong password on an H.264 recorder ends the attempts at once, as a wrong MPEG-4 password does.
+TEST_F(agent_fixture, probe_a_wrong_h264_password_is_not_retried) {
+    zuDVRAgent& a = make(1, {}, 3);
+    _DVR_INFO entry = test_support::recorder_entry(u"", h264.http_port(), 1);
+    entry.retry_count = 3;
+    entry.password = u"wrong";
+    a.setDvrInfo(entry);
+    traces.clear();
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    a.waitConnect();
+    std::printf("attempt states:");
+    for (int s : attempt_states())
+        std::printf(" %d", s);
+    std::printf("; last error %d\n", a.getLastError());
+    EXPECT_EQ(attempt_states().size(), 1u);
+}
+
 // An H.264 recorder that cannot be reached: each attempt fails, and the agent tries as often as the
 // entry says, whatever code the library gives, and keeps a reason for the connection-state window.
 TEST_F(agent_fixture, a_failed_h264_connect_is_retried_as_the_entry_says_and_gives_a_reason) {
