@@ -271,16 +271,16 @@ TEST_F(durvel_faults, ASignalEndsTheProgramWithinSecondsWhenTheRecorderStopsAnsw
             };
             ASSERT_TRUE(test_support::wait_until([&] { return saving() || !durvel.running(); }, 5min) &&
                         saving())
-                << read_text(err);
+                << read_file(err);
             ASSERT_TRUE(sim.pause());
         } else {
             ASSERT_TRUE(test_support::wait_until(
                 [&] {
-                    return read_text(err).find("attempt 1 begins") != std::string::npos || !durvel.running();
+                    return read_file(err).find("attempt 1 begins") != std::string::npos || !durvel.running();
                 },
                 5min))
-                << read_text(err);
-            ASSERT_TRUE(durvel.running()) << read_text(err);
+                << read_file(err);
+            ASSERT_TRUE(durvel.running()) << read_file(err);
         }
         // Well inside the recorder's silence: every wait on it has begun. (An MPEG-4 recorder's open
         // waits its library's own five seconds, which nothing outside that library cuts short.)
@@ -293,7 +293,7 @@ TEST_F(durvel_faults, ASignalEndsTheProgramWithinSecondsWhenTheRecorderStopsAnsw
                                                std::chrono::steady_clock::now() - signalled)
                                                .count()
                                         << " ms after SIGTERM\n"
-                                        << read_text(err);
+                                        << read_file(err);
         if (status)
             std::printf("%s: ended %lld ms after SIGTERM\n", r.name,
                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -429,7 +429,7 @@ TEST_F(durvel_faults, AFullDiskStopsLiveSavingAndSaysSo) {
 // The program folder's config.ini with its own bound on the program's end (a copy: the build's stays).
 void set_stop_limit(const std::string& folder, int ms) {
     const std::string file = folder + "/config.ini";
-    std::string text = read_text(file);
+    std::string text = read_file(file);
     const std::string key = "STOP_LIMIT_MS=";
     const std::size_t at = text.find(key);
     ASSERT_NE(at, std::string::npos) << "config.ini names no stop limit";
@@ -452,19 +452,19 @@ TEST_F(durvel_faults, AStoppedRecorderNeverHoldsTheProgramsEnd) {
                                        options(err));
     ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(live) || !durvel.running(); }, 5min) &&
                 fs::exists(live))
-        << read_text(err);
+        << read_file(err);
     ASSERT_EQ(::kill(sim.pid(), SIGSTOP), 0);
     ASSERT_EQ(::kill(durvel.pid(), SIGTERM), 0);
     const std::optional<int> status = durvel.wait_for_exit(5s);
     ::kill(sim.pid(), SIGCONT);
-    ASSERT_TRUE(status.has_value()) << "SIGTERM did not end the program\n" << read_text(err);
+    ASSERT_TRUE(status.has_value()) << "SIGTERM did not end the program\n" << read_file(err);
     EXPECT_EQ(*status, 1) << "the demo's job was not done";
     // Nothing of it is left: a plain start comes up.
     const std::string shown = home_ / "again.png", again = home_ / "again.err";
     test_support::child_process next({folder + "/Durvel"}, options(again, {"DURVEL_SCREENSHOT=" + shown}));
     EXPECT_TRUE(test_support::wait_until([&] { return fs::exists(shown) || !next.running(); }, 3min) &&
                 fs::exists(shown))
-        << read_text(again);
+        << read_file(again);
     EXPECT_EQ(next.stop(30s), 0);
 }
 
@@ -505,23 +505,23 @@ TEST_F(durvel_faults, AStartWhileAnEarlierOneIsEndingWaitsForItOrSaysSo) {
     int status = -1;
     test_support::run_program({folder + "/Durvel"}, options(err), &status, 2min);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(read_text(err).find("Durvel: an earlier Durvel of this user is still ending"),
+    EXPECT_NE(read_file(err).find("Durvel: an earlier Durvel of this user is still ending"),
               std::string::npos)
-        << read_text(err);
-    EXPECT_NE(read_text(err).find("[information] -> OK"), std::string::npos) << "told in a box as well";
+        << read_file(err);
+    EXPECT_NE(read_file(err).find("[information] -> OK"), std::string::npos) << "told in a box as well";
 
     // The earlier one ends while the new one waits: the new one comes up.
     const std::string waited = home_ / "waited.err", shown = home_ / "waited.png";
     test_support::child_process next({folder + "/Durvel"}, options(waited, {"DURVEL_SCREENSHOT=" + shown}));
     const auto waiting = [&] {
-        return read_text(waited).find("waits for an earlier Durvel") != std::string::npos;
+        return read_file(waited).find("waits for an earlier Durvel") != std::string::npos;
     };
     ASSERT_TRUE(test_support::wait_until([&] { return waiting() || !next.running(); }, 2min) && waiting())
-        << read_text(waited);
+        << read_file(waited);
     earlier.end();
     EXPECT_TRUE(test_support::wait_until([&] { return fs::exists(shown) || !next.running(); }, 3min) &&
                 fs::exists(shown))
-        << read_text(waited);
+        << read_file(waited);
     EXPECT_EQ(next.stop(30s), 0);
 }
 

@@ -1,5 +1,7 @@
 #include "frame_assembly.h"
 
+#include "http_reply.h"
+
 #include <cstring>
 
 namespace tirvan {
@@ -30,9 +32,21 @@ stream_unit read_stream_unit(const stream_reader& read, BYTE* packet, std::size_
     if (first != 'R' && first != '/') {
         return stream_unit::skipped;
     }
-    // An RTSP reply: its head up to the empty line.
+    // An RTSP reply: its head up to the empty line, then its body, which is framed by its length
+    // and dropped (what follows it is the stream again).
     reply.assign(1, first);
-    return read_reply_head(read, reply);
+    const stream_unit head = read_reply_head(read, reply);
+    if (head != stream_unit::reply) {
+        return head;
+    }
+    const long long body = content_length(reply);
+    if (body > static_cast<long long>(max_interleaved_length)) {
+        return stream_unit::overlong;
+    }
+    if (body > 0 && read(static_cast<int>(body), reinterpret_cast<char*>(packet)) != body) {
+        return stream_unit::end;
+    }
+    return stream_unit::reply;
 }
 
 stream_unit read_reply_head(const stream_reader& read, std::string& head) {

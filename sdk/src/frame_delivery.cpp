@@ -74,10 +74,10 @@ void frame_delivery::clear() {
 
 namespace {
 
-// Over half its bytes, or refusing frames: the queue is filling faster than anyone takes from it,
-// and stays so while a burst lasts (a single refused push would let it look short again at once).
-bool filling(const dvrFrameQueue::status& q, const settings& cfg) {
-    return q.full || q.bytes > cfg.frame_queue_bytes / 2;
+// At its bound: the queue is filling faster than anyone takes from it (the queue keeps this until a
+// burst has drained to half its bytes).
+bool filling(const dvrFrameQueue::status& q) {
+    return q.full;
 }
 
 } // namespace
@@ -88,7 +88,7 @@ bool frame_delivery::liveReady(const dvrFrameQueue::status& q, std::uint32_t now
     }
     const int span = q.jumped ? q.arrival_span : q.frame_span;
     const auto waited = static_cast<std::int32_t>(now - q.oldest_arrival);
-    return span >= cfg.live_buffer_ms || waited >= cfg.live_buffer_ms || filling(q, cfg);
+    return span >= cfg.live_buffer_ms || waited >= cfg.live_buffer_ms || filling(q);
 }
 
 bool frame_delivery::late(const dvrFrameQueue::status& q, std::uint32_t now, const settings& cfg) {
@@ -97,7 +97,7 @@ bool frame_delivery::late(const dvrFrameQueue::status& q, std::uint32_t now, con
     }
     const int span = q.jumped ? q.arrival_span : q.frame_span;
     const auto waited = static_cast<std::int32_t>(now - q.oldest_arrival);
-    return span > cfg.late_drop_ms || waited > cfg.late_drop_ms || filling(q, cfg);
+    return span > cfg.late_drop_ms || waited > cfg.late_drop_ms || filling(q);
 }
 
 bool frame_delivery::skipUnseen(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival) {

@@ -41,10 +41,20 @@ void dvrFrameQueue::setLimits(std::size_t byte_limit, int jump_ms) {
     jump_ms_ = jump_ms;
 }
 
+namespace {
+// A block's record and the largest payload a frame has.
+constexpr std::size_t largest_block = tirvan::frame_info_size + TIRVAN_RAW_BUFFER_SIZE;
+} // namespace
+
 int dvrFrameQueue::insertLocked(entry&& e) {
     if (blocks_.size() > limit_ || e.block.size() > byte_limit_ - std::min(bytes_, byte_limit_)) {
         refused_ = true;
         return 0;
+    }
+    // Within one largest block of the bound, the next one may be refused: a steady stream whose
+    // buffer fits the bound never comes here, only a burst that outruns the reader.
+    if (bytes_ + e.block.size() + largest_block > byte_limit_) {
+        refused_ = true;
     }
     const std::int64_t t = tirvan::frame_time_ms(e.block.data());
     const std::int64_t step = t - last_time_;
@@ -85,7 +95,11 @@ int dvrFrameQueue::pop(std::vector<BYTE>& buffer, std::uint32_t* arrival) {
     buffer.swap(blocks_.front().block);
     std::vector<BYTE> old = std::move(blocks_.front().block);
     blocks_.pop_front();
-    refused_ = false;
+    // A burst stays one until it has drained to half the bound, or it would look short again after
+    // each pop and its backlog be handed out frame by frame.
+    if (bytes_ <= byte_limit_ / 2) {
+        refused_ = false;
+    }
     if (!blocks_.empty() && blocks_.front().jump) {
         // The times jump at the oldest block: from it on they run on again.
         blocks_.front().jump = false;

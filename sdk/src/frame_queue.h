@@ -61,7 +61,9 @@ public:
         bool jumped = false;  // the frame times jump somewhere after the oldest block
         int arrival_span = 0; // arrival clock of the newest block less that of the oldest
         std::uint32_t oldest_arrival = 0;
-        bool full = false; // a push was refused since the last pop
+        // A push was refused, or came within one largest block of the byte bound, and the queue has
+        // not drained to half the bound since.
+        bool full = false;
     };
     status look() const;
 

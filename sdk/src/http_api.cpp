@@ -195,7 +195,8 @@ int dvrsession::httpRequest(const std::string& host, int port, const std::string
             break;
         }
         if (n == 0) {
-            complete = progress != tirvan::reply_end::unusable;
+            // A close before the announced length or the last chunk cuts the reply.
+            complete = tirvan::whole_at_close(std::string_view(buf.data(), got));
             break;
         }
         got += static_cast<std::size_t>(n);

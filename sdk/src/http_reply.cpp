@@ -186,6 +186,19 @@ reply_end reply_progress(std::string_view seen) {
     return reply_end::more;
 }
 
+bool whole_at_close(std::string_view seen) {
+    const reply_end progress = reply_progress(seen);
+    if (progress != reply_end::more) {
+        return progress != reply_end::unusable;
+    }
+    const std::size_t head_end = seen.find(head_end_mark);
+    if (head_end == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view head = seen.substr(0, head_end + 2);
+    return !chunked(head) && content_length(head) < 0;
+}
+
 std::string reply_text(std::string_view seen) {
     const std::size_t head_end = seen.find(head_end_mark);
     if (head_end == std::string_view::npos || !chunked(seen.substr(0, head_end + 2))) {

@@ -21,6 +21,10 @@ enum class reply_end {
 // is not 2xx (no API reply to wait for); the caller then waits a short quiet time for more.
 reply_end reply_progress(std::string_view seen);
 
+// Whether what came is the whole reply once the recorder has closed the connection: its head came,
+// and its body met its length, its last chunk came, or it has neither length nor chunks.
+bool whole_at_close(std::string_view seen);
+
 // The reply as the queries read it: the head unchanged and a chunked body joined (chunk-size lines
 // removed); any other reply unchanged.
 std::string reply_text(std::string_view seen);

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -217,6 +223,54 @@ TEST(ReplyEnd, LengthChunksOrWholeApiLinesMarkTheEnd) {
               "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nreturn_code=0\r\nmaxtx=8192\r\n");
     const std::string plain = "HTTP/1.1 200 OK\r\n\r\nreturn_code=0\r\n";
     EXPECT_EQ(tirvan::reply_text(plain), plain);
+}
+
+// Closed by the recorder: a reply is whole when its length was met, its last chunk came, or it
+// announced neither; a close before the announced end cuts it.
+TEST(ReplyEnd, AReplyCutByACloseIsNotWhole) {
+    const struct {
+        const char* name;
+        std::string seen;
+        bool whole;
+    } table[] = {
+        {"length met", "HTTP/1.1 200 OK\r\nContent-Length: 15\r\n\r\nreturn_code=0\r\n", true},
+        {"length not met", "HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\nreturn_code=0\r\ncam=A", false},
+        {"no length, a line cut", "HTTP/1.1 200 OK\r\n\r\nreturn_code=0\r\nmaxtx=81", true},
+        {"no length, nothing", "HTTP/1.1 200 OK\r\n\r\n", true},
+        {"head cut", "HTTP/1.1 200 OK\r\nContent-Le", false},
+        {"chunked, last chunk missing",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nf\r\nreturn_code=0\r\n\r\n", false},
+        {"chunked, size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n", false},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(tirvan::whole_at_close(row.seen), row.whole) << row.name;
+    }
+}
+
+// A peer that announces 400 bytes, sends 67 and closes: the request fails as one without a whole
+// reply, instead of handing the queries a cut one whose missing keys read as empty.
+TEST(HttpRequest, AReplyCutShortByACloseFails) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    std::thread peer([listener] {
+        const int c = ::accept(listener, nullptr, nullptr);
+        char request[4096];
+        [[maybe_unused]] const auto r = ::read(c, request, sizeof request);
+        const std::string cut = "HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\nreturn_code=0\r\ncam_title1=A";
+        [[maybe_unused]] const auto w = ::write(c, cut.data(), cut.size());
+        ::close(c);
+    });
+    std::string reply;
+    EXPECT_EQ(post(ntohs(address.sin_port), "api=get_setup.camera.title", reply), TIRVAN_ERR_HTTP_NO_REPLY);
+    peer.join();
+    ::close(listener);
 }
 
 // Why a connect's network-setup query failed, from its transport result and the reply.

@@ -192,6 +192,20 @@ TEST(FrameAssembly, RepliesBetweenPacketsAreHandedOnWhole) {
     EXPECT_EQ(replies[0], reply);
 }
 
+// A reply that carries a body (a recorder answering GET_PARAMETER or PLAY with a Range line): the
+// body, framed by its Content-Length, is read past; it is never taken for the start of another reply.
+TEST(FrameAssembly, AReplysBodyIsReadPastByItsLength) {
+    const std::string body = "Range: npt=0.000-\r\n";
+    const std::string head =
+        "RTSP/1.0 200 OK\r\nCSeq: 9\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    std::vector<std::string> replies;
+    auto out = assemble(packets(frame(0, "one")) + head + body + packets(frame(1, "two")), &replies);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1].payload, "two");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0], head);
+}
+
 // Queue records: kind and frame time are all the queue reads.
 std::vector<BYTE> block(BYTE kind, std::uint32_t seconds, BYTE count_5ms, std::size_t payload = 0) {
     _sZRV_FRAME_INFO info{};

@@ -342,6 +342,49 @@ TEST_F(Delivery, TheQueueIsBoundedInBytes) {
     EXPECT_EQ(d.queued(), static_cast<std::size_t>(stored - 1));
 }
 
+// A busy recorder's steady stream, on time: 16 channels at 25 pictures a second, a key frame each
+// second, at about 0.4 and 3.2 Mbit/s a channel (three seconds of the faster one hold some 19 MB,
+// under the queue's bound). Nothing is late, so after the first seconds every inter frame is handed
+// out; none is dropped as if the queue were overflowing.
+TEST_F(Delivery, ABusySteadyStreamLosesNoInterFrame) {
+    const struct { std::size_t key, inter; } rates[] = {{8000, 2000}, {60000, 14000}};
+    for (const auto& rate : rates) {
+        SCOPED_TRACE(rate.key);
+        tirvan::frame_delivery delivery{tirvan::delivery_clock{[this] { return now; }, [this] { ++now; }}};
+        const std::uint32_t start = now;
+        std::uint32_t next = now;
+        long pushed = 0, handed = 0;
+        for (int frame = 0; now - start < 12000;) {
+            if (now >= next) {
+                for (BYTE ch = 0; ch < 16; ++ch) {
+                    _sZRV_FRAME_HEADER h{};
+                    h.channel = ch;
+                    h.frame_kind = frame % 25 == 0 ? 1 : 0;
+                    h.resolution = 1;
+                    const std::int64_t ms = frame * 40LL;
+                    h.gmt_time = static_cast<DWORD>(1700000000 + ms / 1000);
+                    h.count_5ms = static_cast<BYTE>(ms % 1000 / 5);
+                    const std::vector<BYTE> payload(h.frame_kind == 1 ? rate.key : rate.inter,
+                                                    h.frame_kind == 1 ? 'k' : 'i');
+                    h.payload_size = static_cast<DWORD>(payload.size());
+                    ASSERT_EQ(delivery.queueFrame(h, payload.data(), 13, 0), 1);
+                    pushed += h.frame_kind == 0 && now - start > 4000 ? 1 : 0;
+                }
+                ++frame;
+                next += 40;
+            }
+            raw[0] = '#';
+            const std::uint32_t before = now;
+            delivery.getFrame(raw.data(), &rawInfo, out.data(), &info, true, true, 1);
+            handed += raw[0] == 'i' && now - start > 4000 ? 1 : 0;
+            if (raw[0] == '#' && now == before) {
+                ++now;
+            }
+        }
+        EXPECT_GE(handed, pushed * 9 / 10) << "of " << pushed << " inter frames";
+    }
+}
+
 // Behind by more than the late bound, a live channel's key frames that a later queued key frame
 // replaces are not decoded, nor are the frames that depend on them: only the newest is.
 TEST_F(Delivery, ABacklogOfKeyFramesIsSkippedToTheNewest) {
