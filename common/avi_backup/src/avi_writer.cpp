@@ -530,6 +530,7 @@ bool aviBuilder::writeAudio(const BYTE* data, std::size_t length) {
     if (!writeChunk("01wb", index_keyframe, data, length, length, audio_chunks_)) {
         return false;
     }
+    std::lock_guard<std::mutex> guard(lock_); // the sync thread's header counts it
     audio_total_ += length;
     return true;
 }

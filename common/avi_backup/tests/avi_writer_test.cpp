@@ -221,9 +221,6 @@ TEST(avi_writer_summary, pictures_whose_times_go_back_hold_their_span) {
     }
 }
 
-} // namespace
-
-namespace {
 // Sound written while the writer's sync thread builds the header it forces to the disk: the header
 // counts the sound's bytes, which the writer must change under the same lock the sync thread reads.
 TEST(avi_writer_sync, sound_written_while_the_sync_thread_runs) {

@@ -291,7 +291,7 @@ setup_read load_setup_file(const std::string& path, client_settings& settings,
 }
 
 setup_saved save_setup_file(const std::string& path, client_settings& settings,
-                            const std::vector<_GROUP_INFO>* groups, int mode) {
+                            const std::vector<_GROUP_INFO>* groups, int mode, const std::string& kept_from) {
     std::u16string const password = field_text(settings.client_password, client_password_units + 1);
     if (!password.empty() && !is_hashed_client_password(password))
         store_text(settings.client_password, client_password_units, hash_client_password(password));
@@ -303,7 +303,7 @@ setup_saved save_setup_file(const std::string& path, client_settings& settings,
     if (groups != nullptr) {
         if (!write_groups(w, *groups, nullptr))
             return {setup_saved::outcome::no_key, 0};
-    } else if (auto kept = stored_groups(path, kept_passwords)) {
+    } else if (auto kept = stored_groups(kept_from.empty() ? path : kept_from, kept_passwords)) {
         // Web mode never drops the operator's address book.
         if (!write_groups(w, *kept, &kept_passwords))
             return {setup_saved::outcome::no_key, 0};
@@ -316,11 +316,15 @@ setup_saved save_setup_file(const std::string& path, client_settings& settings,
     return {};
 }
 
-setup_saved save_user_setup_file(client_settings& settings, const std::vector<_GROUP_INFO>* groups) {
+setup_saved save_user_setup_file(client_settings& settings, const std::vector<_GROUP_INFO>* groups,
+                                 const std::string& module_folder) {
     // A folder that cannot be written is told as such, before the password key it would have held.
     if (!win::make_user_config_folder() || ::access(win::user_config_folder().c_str(), W_OK | X_OK) != 0)
         return {setup_saved::outcome::not_written, errno};
-    return save_setup_file(user_setup_file_path(), settings, groups);
+    // Web mode keeps the book this user reads: their own, or before they have one, the one beside
+    // the programs.
+    const std::string kept_from = module_folder.empty() ? std::string() : setup_file_to_read(module_folder);
+    return save_setup_file(user_setup_file_path(), settings, groups, 0600, kept_from);
 }
 
 void build_web_group(std::vector<_GROUP_INFO>& groups, const web_connect_info& info) {

@@ -66,11 +66,14 @@ struct setup_saved {
 // Writes the file in one step (a failed write leaves the old file whole) with `mode`. Recorder
 // passwords are written protected (one this user cannot open as it was stored) and a plain Local
 // Setup password is replaced by its hash in `settings` before it is written. Without `groups` (web
-// mode) the groups already in the file are kept.
+// mode) the groups already in the file are kept, or those of the file `kept_from` when it is given.
 setup_saved save_setup_file(const std::string& path, client_settings& settings,
-                            const std::vector<_GROUP_INFO>* groups, int mode = 0600);
-// Writes this user's own setup.bin, making the user's folder first when it is missing.
-setup_saved save_user_setup_file(client_settings& settings, const std::vector<_GROUP_INFO>* groups);
+                            const std::vector<_GROUP_INFO>* groups, int mode = 0600,
+                            const std::string& kept_from = {});
+// Writes this user's own setup.bin, making the user's folder first when it is missing. Without
+// `groups` (web mode) the groups this user reads (setup_file_to_read of `module_folder`) are kept.
+setup_saved save_user_setup_file(client_settings& settings, const std::vector<_GROUP_INFO>* groups,
+                                 const std::string& module_folder = {});
 
 // Makes the group array the one web group "Web" with its recorder "WebDVR". A group and recorder
 // already there keep what the web data does not set (`spare`, `stream_kind`).

@@ -282,10 +282,10 @@ void setup_commands::apply_display_settings() {
 }
 
 bool setup_commands::save_settings() {
-    // In web mode the groups in hand are the page's web group, its password with it: the user's own
-    // address book in the file stays as it is.
-    const viewer::setup_saved saved =
-        viewer::save_user_setup_file(d_.settings_, d_.web_mode_ ? nullptr : &d_.groups_);
+    // In web mode the groups in hand are the page's web group, its password with it: the address book
+    // this user reads stays as it is.
+    const viewer::setup_saved saved = viewer::save_user_setup_file(
+        d_.settings_, d_.web_mode_ ? nullptr : &d_.groups_, d_.module_.module_folder);
     if (saved)
         return true;
     if (saved.result == viewer::setup_saved::outcome::no_key) {

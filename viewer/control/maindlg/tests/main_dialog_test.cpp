@@ -34,7 +34,6 @@
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
 #include "tirvan_settings.h"
-#include <unistd.h>
 #include "test_support/temp_folder.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
@@ -1889,9 +1888,9 @@ TEST_F(main_dialog, a_web_mode_save_keeps_the_address_book_and_not_the_web_passw
     EXPECT_EQ(groups[0].dvrs.at(0).password, u"1234");
 }
 
-
-// Probe: a user without a book of their own reads the administrator's; a web-mode save keeps it.
-TEST_F(main_dialog, probe_a_web_mode_save_keeps_the_book_beside_the_programs) {
+// A user without a book of their own reads the one beside the programs; a web-mode save gives them
+// their own file, and it holds that book, not an empty one.
+TEST_F(main_dialog, a_web_mode_save_of_a_user_without_a_book_keeps_the_one_beside_the_programs) {
     client_settings settings{};
     viewer::set_client_defaults(settings, viewer::read_module_settings(bin_dir + "/").company_code);
     std::vector<_GROUP_INFO> book{group_of(u"Alpha", {recorder_entry(u"South", mpeg4_.port(), 0)})};
@@ -1916,7 +1915,7 @@ TEST_F(main_dialog, probe_a_web_mode_save_keeps_the_book_beside_the_programs) {
     const std::string read = viewer::setup_file_to_read(bin_dir + "/");
     viewer::load_setup_file(read, saved, &groups);
     std::remove(shared.c_str());
-    std::printf("read %s: %zu groups\n", read.c_str(), groups.size());
+    EXPECT_EQ(read, viewer::user_setup_file_path()) << "the save made the user's own file";
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].name, u"Alpha");
 }

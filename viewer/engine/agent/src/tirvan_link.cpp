@@ -105,8 +105,9 @@ int tirvan_link::open(const char* host, int port, const char* user, const char* 
 }
 
 bool tirvan_link::retries(int code) const {
-    // Whatever kept the recorder from answering may pass; a login refused the live right stays so.
-    return code != FENRIX_ERR_NO_RIGHT;
+    // Only a recorder that did not answer or had no room for another client may let the next attempt
+    // in; a refused account stays refused, and trying it again may lock it on the recorder.
+    return code == TIRVAN_ERR_UNREACHABLE || code == TIRVAN_ERR_MAX_CLIENT;
 }
 
 void tirvan_link::cancelOpen(DWORD thread) {

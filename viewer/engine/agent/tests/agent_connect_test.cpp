@@ -52,9 +52,9 @@ TEST_F(agent_fixture, retries_follow_the_recorder_codes) {
     }
 }
 
-
-// Probe: a wrong password on an H.264 recorder ends the attempts at once, as a wrong MPEG-4 password does.
-TEST_F(agent_fixture, probe_a_wrong_h264_password_is_not_retried) {
+// A wrong password on an H.264 recorder ends the attempts at once, as a wrong MPEG-4 password does,
+// whatever retries the entry allows: the agent is idle with the recorder's code, never retrying.
+TEST_F(agent_fixture, a_wrong_h264_password_is_tried_once) {
     zuDVRAgent& a = make(1, {}, 3);
     _DVR_INFO entry = test_support::recorder_entry(u"", h264.http_port(), 1);
     entry.retry_count = 3;
@@ -63,11 +63,10 @@ TEST_F(agent_fixture, probe_a_wrong_h264_password_is_not_retried) {
     traces.clear();
     ASSERT_TRUE(a.connect(window.hwnd()));
     a.waitConnect();
-    std::printf("attempt states:");
-    for (int s : attempt_states())
-        std::printf(" %d", s);
-    std::printf("; last error %d\n", a.getLastError());
-    EXPECT_EQ(attempt_states().size(), 1u);
+    EXPECT_EQ(attempt_states(), std::vector<int>{0});
+    EXPECT_EQ(a.state(), zuDVRAgent::STATE_IDLE);
+    EXPECT_EQ(a.getLastError(), TIRVAN_ERR_PASSWORD);
+    a.close();
 }
 
 // An H.264 recorder that cannot be reached: each attempt fails, and the agent tries as often as the
