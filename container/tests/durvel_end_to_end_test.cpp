@@ -191,16 +191,21 @@ struct window_ender {
     }
 };
 
+// A person's home of the test's own, with the suite's controls registered in it as the installation
+// registers them, by its program.
+void settle_in(const std::string& home) {
+    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    const std::string registry = home + "/registry";
+    const int status =
+        std::system(("DURVEL_REGISTRY='" + registry + "' '" REGSVR "' --suite >/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    com::set_registry_path(registry);
+}
+
 class durvel_end_to_end : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
-        // The suite's controls are registered as the installation registers them, by its program.
-        const std::string registry = home_.path() + "/registry";
-        const int status =
-            std::system(("DURVEL_REGISTRY='" + registry + "' '" REGSVR "' --suite >/dev/null").c_str());
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        com::set_registry_path(registry);
+        ASSERT_NO_FATAL_FAILURE(settle_in(home_.path()));
 
         // The recorder's day: its clock stands at 12:00 of 2 March 2026 in its zone; camera 1
         // recorded 09:00 to 11:30 of that day, camera 2 14:00 to 15:00.
@@ -759,12 +764,7 @@ TEST_F(durvel_end_to_end, LocalSetupFromTheLivePanelShowsBothGridsWithTheirCells
 class durvel_exit : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        ::setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
-        const std::string registry = home_.path() + "/registry";
-        const int status =
-            std::system(("DURVEL_REGISTRY='" + registry + "' '" REGSVR "' --suite >/dev/null").c_str());
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        com::set_registry_path(registry);
+        ASSERT_NO_FATAL_FAILURE(settle_in(home_.path()));
         const int port = sim_.port(GetParam() == 0 ? "mpeg4_port" : "http_port");
         ASSERT_GT(port, 0) << "the simulated recorder did not start";
         container::recorder_entry entry;

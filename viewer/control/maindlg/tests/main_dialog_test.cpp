@@ -59,6 +59,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 DURVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);
 
@@ -120,6 +121,12 @@ std::string thread_names() {
 using test_support::group_of;
 using test_support::recorder_entry;
 
+// A text argument of a dispatch member, freed after the call.
+struct text_arg : com::bstr {
+    explicit text_arg(std::u16string_view text) : com::bstr(text) {}
+    operator BSTR() const { return get(); }
+};
+
 class main_dialog : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -171,6 +178,24 @@ protected:
         ASSERT_EQ(container->FindConnectionPoint(DIID__IzumainEvents, &point_), S_OK);
         container->Release();
         ASSERT_EQ(point_->Advise(&sink_, &cookie_), S_OK);
+    }
+    // A web page's session: the web data set, started, a recorder added to the book (its result code
+    // in `added`, which starts as -7) and stopped, each of which may save the settings.
+    void web_mode_session(LONG* added) {
+        create();
+        IDispatch* dispatch = nullptr;
+        ASSERT_EQ(control_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
+        EXPECT_EQ(com::invoke_helper(dispatch, dispid_dvrSetWebConnectInfo, DISPATCH_METHOD, VT_EMPTY,
+                                     nullptr, VTS_BSTR VTS_I2 VTS_BSTR VTS_BSTR VTS_I2, u"10.9.9.9",
+                                     SHORT{8080}, u"webuser", u"web-secret", SHORT{4}),
+                  S_OK);
+        dispatch->Release();
+        LONG code = 0;
+        ASSERT_EQ(control_->dvrStart(&code), S_OK);
+        *added = -7;
+        control_->dvrAddLocalSetup(text_arg(u"Added"), text_arg(u"10.0.0.9"), 9000, text_arg(u"admin"),
+                                   text_arg(u"pw"), 4, added);
+        control_->dvrStop(&code);
     }
     // Started with the search mode stored before, as a host restores it.
     void start_in_search_mode() {
@@ -1677,12 +1702,6 @@ TEST_F(main_dialog, the_archive_runs_its_two_dialogs_in_search_mode_only) {
 
 // --- Through the control's dispatch, as a page or the application module drives it -----------------
 
-// A text argument of a dispatch member, freed after the call.
-struct text_arg : com::bstr {
-    explicit text_arg(std::u16string_view text) : com::bstr(text) {}
-    operator BSTR() const { return get(); }
-};
-
 // Puts a property of the control by its DISPID, as a page does.
 HRESULT put_by_dispid(IUnknown* control, DISPID id, LONG value) {
     IDispatch* dispatch = nullptr;
@@ -1855,21 +1874,9 @@ TEST_F(main_dialog, a_password_longer_than_a_recorder_takes_is_refused_and_told)
 TEST_F(main_dialog, a_web_mode_save_keeps_the_address_book_and_not_the_web_password) {
     write_setup({group_of(u"Alpha", {recorder_entry(u"South", mpeg4_.port(), 0)}),
                  group_of(u"Beta", {recorder_entry(u"North", h264_.http_port(), 1)})});
-    create();
-    IDispatch* dispatch = nullptr;
-    ASSERT_EQ(control_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
-    EXPECT_EQ(com::invoke_helper(dispatch, dispid_dvrSetWebConnectInfo, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                                 VTS_BSTR VTS_I2 VTS_BSTR VTS_BSTR VTS_I2, u"10.9.9.9", SHORT{8080},
-                                 u"webuser", u"web-secret", SHORT{4}),
-              S_OK);
-    dispatch->Release();
     LONG code = 0;
-    ASSERT_EQ(control_->dvrStart(&code), S_OK);
-    code = -7;
-    control_->dvrAddLocalSetup(text_arg(u"Added"), text_arg(u"10.0.0.9"), 9000, text_arg(u"admin"),
-                               text_arg(u"pw"), 4, &code);
+    web_mode_session(&code);
     EXPECT_EQ(code, -7);
-    control_->dvrStop(&code);
 
     client_settings saved{};
     std::vector<_GROUP_INFO> groups;
@@ -1896,25 +1903,16 @@ TEST_F(main_dialog, a_web_mode_save_of_a_user_without_a_book_keeps_the_one_besid
     std::vector<_GROUP_INFO> book{group_of(u"Alpha", {recorder_entry(u"South", mpeg4_.port(), 0)})};
     const std::string shared = viewer::setup_file_path(bin_dir + "/");
     ASSERT_TRUE(viewer::save_setup_file(shared, settings, &book));
+    // The book beside the programs goes with the test, whatever stops it.
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> remove_shared(
+        &shared, [](const std::string* path) { std::remove(path->c_str()); });
     ASSERT_NE(::access(viewer::user_setup_file_path().c_str(), F_OK), 0);
-    create();
-    IDispatch* dispatch = nullptr;
-    ASSERT_EQ(control_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
-    EXPECT_EQ(com::invoke_helper(dispatch, dispid_dvrSetWebConnectInfo, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                                 VTS_BSTR VTS_I2 VTS_BSTR VTS_BSTR VTS_I2, u"10.9.9.9", SHORT{8080},
-                                 u"webuser", u"web-secret", SHORT{4}),
-              S_OK);
-    dispatch->Release();
     LONG code = 0;
-    ASSERT_EQ(control_->dvrStart(&code), S_OK);
-    control_->dvrAddLocalSetup(text_arg(u"Added"), text_arg(u"10.0.0.9"), 9000, text_arg(u"admin"),
-                               text_arg(u"pw"), 4, &code);
-    control_->dvrStop(&code);
+    web_mode_session(&code);
     client_settings saved{};
     std::vector<_GROUP_INFO> groups;
     const std::string read = viewer::setup_file_to_read(bin_dir + "/");
     viewer::load_setup_file(read, saved, &groups);
-    std::remove(shared.c_str());
     EXPECT_EQ(read, viewer::user_setup_file_path()) << "the save made the user's own file";
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].name, u"Alpha");

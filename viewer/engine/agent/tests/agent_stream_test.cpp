@@ -31,6 +31,26 @@ using wall_test::kind;
 
 constexpr std::uint32_t base_time = 1767225600; // 2026-01-01 00:00:00 GMT
 
+// A key picture of the H.264 recorder's on `channel`, at the tests' time.
+sim::media_frame key_picture(const fixture::bytes& annexb, int channel = 0) {
+    sim::media_frame f;
+    f.channel = static_cast<std::uint8_t>(channel);
+    f.stream_type = 4;
+    f.kind = 1;
+    f.resolution = 1;
+    f.gmt_time = base_time;
+    f.payload.assign(annexb.begin(), annexb.end());
+    return f;
+}
+
+// The recorder's end of video.
+sim::media_frame end_of_video() {
+    sim::media_frame end;
+    end.kind = 8;
+    end.gmt_time = base_time;
+    return end;
+}
+
 class test_owner : public zuAgentOwner {
 public:
     bool is_initialised() const override { return initialised; }
@@ -166,13 +186,8 @@ protected:
         ASSERT_EQ(units.size(), 1u);
         std::string script;
         std::uint16_t seq = 0;
-        sim::media_frame f;
-        f.stream_type = 4;
-        f.kind = 1;
-        f.resolution = 1;
+        sim::media_frame f = key_picture(units[0].annexb);
         f.rate = 3;
-        f.gmt_time = base_time;
-        f.payload.assign(units[0].annexb.begin(), units[0].annexb.end());
         for (int i = 0; withAudio && i < 4; ++i) {
             sim::media_frame a;
             a.channel = 1;
@@ -420,17 +435,8 @@ TEST_P(agent_streams, h264_playback_draws_and_ends_with_end_video) {
     marker.kind = 3; // channel 0 has data
     marker.gmt_time = base_time;
     script += sim::packetize(marker, 1400, seq);
-    sim::media_frame f;
-    f.stream_type = 4;
-    f.kind = 1;
-    f.resolution = 1;
-    f.gmt_time = base_time;
-    f.payload.assign(units[0].annexb.begin(), units[0].annexb.end());
-    script += sim::packetize(f, 1400, seq);
-    sim::media_frame end;
-    end.kind = 8;
-    end.gmt_time = base_time;
-    script += sim::packetize(end, 1400, seq);
+    script += sim::packetize(key_picture(units[0].annexb), 1400, seq);
+    script += sim::packetize(end_of_video(), 1400, seq);
     h264.set_media_script(script);
     show(0, 1, 0, u"H264", u"Door");
     zuDVRAgent& h = add(1, 1, h264.http_port());
@@ -655,18 +661,8 @@ TEST_P(agent_streams, playback_sound_plays_for_the_single_tile_of_its_recorder) 
     block.gmt_time = base_time;
     block.payload.assign(800, static_cast<char>(0x10));
     script += sim::packetize(block, 1400, seq);
-    sim::media_frame f;
-    f.channel = 1;
-    f.stream_type = 4;
-    f.kind = 1;
-    f.resolution = 1;
-    f.gmt_time = base_time;
-    f.payload.assign(units[0].annexb.begin(), units[0].annexb.end());
-    script += sim::packetize(f, 1400, seq);
-    sim::media_frame end;
-    end.kind = 8;
-    end.gmt_time = base_time;
-    script += sim::packetize(end, 1400, seq);
+    script += sim::packetize(key_picture(units[0].annexb, 1), 1400, seq);
+    script += sim::packetize(end_of_video(), 1400, seq);
     h264.set_media_script(script);
 
     wall->setDivision(nZuLib::nZuDraw::div_single, 0, 0, 1);
