@@ -6,11 +6,11 @@
 #include "player_window.h"
 #include "steps.h"
 
-#include "ostrel/avi_backup_reader.h"
+#include "avi_backup/avi_writer.h"
 #include "test_support/av_decode.h"
+#include "test_support/backup_file.h"
 #include "test_support/picture_measures.h"
 #include "test_support/wait.h"
-#include "win/strconv.h"
 #include "xtime/zuXTime.h"
 
 extern "C" {
@@ -71,27 +71,20 @@ bool picture_changes(player_window& ostrel, const QImage& before) {
 class recorded_pictures {
 public:
     explicit recorded_pictures(const fs::path& file) {
-        backup_file_reader reader;
-        const std::u16string wide = win::utf8_to_u16(file.string());
-        index_segment seg{};
-        if (!reader.open_backup_avi(reinterpret_cast<LPCWSTR>(wide.c_str())) || !reader.index_entry(0, seg))
-            return;
-        _sDVR_TIMEZONE tz{};
-        reader.timezone(tz);
-        zuXTime zone(0, tz.timezone, tz.dst);
-        std::vector<BYTE> sample(backup_file_reader::largest_sample);
+        const backup_test::bytes f = backup_test::read_file(file.string());
+        const avi_backup::file_summary summary = avi_backup::summarize(file.string().c_str());
+        zuXTime zone(0, summary.zone, summary.dst);
         std::vector<std::string> packets;
-        for (LONG n = 0; n <= static_cast<LONG>(seg.last_sample); ++n) {
-            LONG got = 0;
-            if (!reader.read_sample(n, sample.data(), static_cast<LONG>(sample.size()), &got) || got <= 24)
+        std::size_t idx1_at = 0;
+        for (const backup_test::chunk& c : backup_test::movi_chunks(f, idx1_at)) {
+            // Video samples only ("00db" key, "00dc" inter), each a frame header and the picture.
+            if ((c.id != "00db" && c.id != "00dc") || c.size <= 24 || c.data + c.size > f.size())
                 continue;
-            const std::uint32_t gmt = sample[12] | sample[13] << 8 | sample[14] << 16 |
-                                      static_cast<std::uint32_t>(sample[15]) << 24;
+            const std::uint32_t gmt = backup_test::u32(f, c.data + 12);
             SYSTEMTIME st{};
             zone.toTime(static_cast<std::int32_t>(gmt), st, zuXTime::TIME_EXACT);
             seconds_.push_back(st.wHour * 3600 + st.wMinute * 60 + st.wSecond);
-            packets.emplace_back(reinterpret_cast<const char*>(sample.data()) + 24,
-                                 static_cast<std::size_t>(got - 24));
+            packets.emplace_back(reinterpret_cast<const char*>(f.data() + c.data + 24), c.size - 24);
         }
         pictures_ = av_test::decode_in_order("mpeg4", packets);
     }
