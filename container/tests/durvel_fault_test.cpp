@@ -229,27 +229,32 @@ TEST_F(durvel_faults, ASecondStartWithTheDemoSaysWhyAndFails) {
 
 // A recorder that stops answering (the simulated recorder stopped with SIGSTOP: it keeps its
 // connections and never answers on them) while Durvel shows and saves its live video, or while Durvel
-// connects to it: SIGTERM, which ends the program as its Exit does, ends it within seconds, for both
-// kinds of recorder.
+// connects to it, or one whose every reply comes a byte at a time while Durvel connects: SIGTERM, which
+// ends the program as its Exit does, ends it within seconds, for both kinds of recorder.
 TEST_F(durvel_faults, ASignalEndsTheProgramWithinSecondsWhenTheRecorderStopsAnswering) {
     const struct {
         const char* name;
         const char* kind;
         const char* port;
-        bool live; // else connecting
+        bool live;           // else connecting
+        const char* hostile; // the recorder's replies trickle instead of stopping
     } rows[] = {
-        {"mpeg4_live", "mpeg4", "mpeg4_port", true},
-        {"h264_live", "h264", "http_port", true},
-        {"mpeg4_connecting", "mpeg4", "mpeg4_port", false},
-        {"h264_connecting", "h264", "http_port", false},
+        {"mpeg4_live", "mpeg4", "mpeg4_port", true, nullptr},
+        {"h264_live", "h264", "http_port", true, nullptr},
+        {"mpeg4_connecting", "mpeg4", "mpeg4_port", false, nullptr},
+        {"h264_connecting", "h264", "http_port", false, nullptr},
+        {"h264_trickling_connect", "h264", "http_port", false, "trickle=300,keepopen"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         // Each run starts as a person's first: no settings, no saved files.
         fs::remove_all(home_ / "config");
         fs::remove_all(save_folder());
-        test_support::recorder_process sim(bin + "/recorder-sim",
-                                           {"--model", "132", "--recorded-hours", "3", "--h264-loop", "4"});
+        std::vector<std::string> sim_options = {"--model", "132",         "--recorded-hours",
+                                                "3",       "--h264-loop", "4"};
+        if (r.hostile)
+            sim_options.insert(sim_options.end(), {"--hostile", r.hostile});
+        test_support::recorder_process sim(bin + "/recorder-sim", sim_options);
         const int port = sim.port(r.port);
         ASSERT_GT(port, 0) << "the simulated recorder did not start";
         const std::string folder = home_ / (std::string("program_") + r.name);
@@ -258,7 +263,7 @@ TEST_F(durvel_faults, ASignalEndsTheProgramWithinSecondsWhenTheRecorderStopsAnsw
         const std::string demo = home_ / (std::string("demo_") + r.name);
         fs::create_directories(demo);
         const std::string err = home_ / (std::string(r.name) + ".err");
-        if (!r.live) {
+        if (!r.live && !r.hostile) {
             ASSERT_TRUE(sim.pause());
         }
         test_support::child_process durvel({folder + "/Durvel", "--group=DVR", "--demo=" + demo},

@@ -96,10 +96,22 @@ LRESULT zumain_dlg::on_device_lost(WPARAM, LPARAM lparam) {
 void zumain_dlg::check_dvr_alive(int i) {
     if (pool_.slot(i).reconnecting)
         return;
-    std::int32_t now = 0;
-    if (pool_.agent(i).getCurrentTime(&now) == 0)
-        return;
+    // The recorder's clock is asked on the agent's own thread: a recorder that answers slowly must
+    // not hold this window for the query's whole deadline. A failure comes back as
+    // WM_AGENT_ALIVE_LOST.
+    pool_.agent(i).startAliveCheck();
+}
+
+LRESULT zumain_dlg::on_alive_lost(WPARAM wparam, LPARAM lparam) {
+    const int i = static_cast<int>(wparam);
+    if (i < 0 || i >= agent_count || !connected_ || !in_use(i))
+        return 0;
+    zuDVRAgent& a = pool_.agent(i);
+    // Only the session the query asked on: a later one has not been found lost.
+    if (!a.isConnected() || a.sessionSerial() != static_cast<unsigned>(lparam))
+        return 0;
     handle_loss(i);
+    return 0;
 }
 
 void zumain_dlg::handle_loss(int i) {
@@ -158,6 +170,10 @@ int zumain_dlg::reconnect_dvr(int i) {
             const int restarted = restart_dvr_streams(i, false);
             if (!first || restarted >= 0)
                 return 1;
+        } else {
+            // A wait that ended at its limit leaves the connect running: it is cut short, so the
+            // countdown's own connect starts afresh and a recorder given up holds no attempt.
+            a.close();
         }
         zuReconnectionDlg recovery(i, text, this);
         recovery.setTiming(connection_timing_);

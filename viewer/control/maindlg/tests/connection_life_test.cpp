@@ -553,3 +553,49 @@ TEST_F(connection_life, the_same_play_mode_put_again_while_streams_run) {
 }
 
 } // namespace
+
+// A recorder that starts answering a byte at a time while live: its keep-alive query runs on the
+// agent's own thread, so the dialog goes on answering for the whole of the query's deadline; the
+// failed query is then the recorder's loss, told by the retry and recovery boxes, and the operator's
+// Cancel gives the recorder up and returns the dialog to disconnected.
+TEST_F(connection_life, a_trickling_recorders_keep_alive_never_holds_the_dialog) {
+    sim::recorder h264;
+    loop_h264_pictures(h264);
+    ASSERT_TRUE(h264.start());
+    open({recorder_entry(u"North", h264.http_port(), 1)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_TRUE(dialog_->dvr_agent(0).isConnected());
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+
+    tirvan::settings slow = tirvan::get_settings();
+    slow.http_request_ms = 8000; // each query ends here, long after a dialog that waited for it is seen
+    tirvan::set_settings(slow);
+    sim::hostile_modes modes;
+    modes.trickle_ms = 300;
+    modes.keep_open = true;
+    h264.set_hostile(modes);
+
+    int retries = 0, recoveries = 0;
+    d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) { ++retries; });
+    d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
+        ++recoveries;
+        driver::click(GetDlgItem(dlg, IDCANCEL));
+    });
+    const int handle = dialog_->dvr_agent(0).handle();
+    const auto asked = std::chrono::steady_clock::now();
+    SendMessage(dialog_->m_hWnd, WM_DVR_NOTIFY, 8, static_cast<LPARAM>(handle & 0xFFFF));
+    const auto held = std::chrono::steady_clock::now() - asked;
+    EXPECT_LT(held, std::chrono::seconds(4)) << "the keep-alive held the dialog for the recorder's reply";
+    EXPECT_TRUE(dialog_->dvr_agent(0).aliveCheckRunning()) << "the query goes on on the agent's thread";
+    EXPECT_EQ(retries, 0) << "nothing is lost before the query ends";
+
+    ASSERT_TRUE(test_support::wait_pumping([&] { return recoveries == 1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(retries, 1);
+    EXPECT_TRUE(test_support::wait_pumping([&] { return control_.count("group_disconnect") == 1; },
+                                           std::chrono::seconds(10)));
+    bool connected = true;
+    dialog_->is_connect(connected);
+    EXPECT_FALSE(connected);
+    dialog_.reset();
+    h264.stop();
+}

@@ -320,7 +320,6 @@ BOOL zuRetryToConnectDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     SetWindowText(text_of(20481).c_str());
     SetDlgItemText(IDC_MESSAGE_TEXT, lang::format_text(text_of(20254), {m_text.str()}).c_str());
-    m_lastState = m_agent ? m_agent->state() : -1;
     m_since = m_clock();
     SetTimer(POLL_TIMER, m_timing.retry_poll_ms);
     return TRUE;
@@ -335,12 +334,7 @@ void zuRetryToConnectDlg::OnTimer(UINT_PTR id) {
         EndDialog(state == dvr_connection::STATE_CONNECTED ? IDOK : IDCANCEL);
         return;
     }
-    const auto now = m_clock();
-    if (state != m_lastState) {
-        m_lastState = state;
-        m_since = now;
-    } else if (now - m_since >= m_timing.retry_watchdog) {
-        // A connect that never ends would hold the operator for ever.
+    if (m_clock() - m_since >= m_timing.retry_limit) {
         KillTimer(POLL_TIMER);
         EndDialog(IDCANCEL);
     }

@@ -70,7 +70,8 @@ TEST(ConnectionStatus, NameAndDescriptionColumnsHoldTheirTexts) {
     scripted_main m;
     const int errors[] = {1002, 1005, 1006, 1007, 1009, 1033, 1040};
     for (int slot = 0; slot < 7; ++slot)
-        use_slot(m, slot, u"Simulated recorder", u"192.168.100.200", dvr_connection::STATE_IDLE, errors[slot]);
+        use_slot(m, slot, u"Simulated recorder", u"192.168.100.200", dvr_connection::STATE_IDLE,
+                 errors[slot]);
     zuconnection_status_dlg dlg;
     dlg.setMainDialog(&m);
     dlg.setTiming(manual_timing());
@@ -289,7 +290,9 @@ TEST(RetryToConnect, EndsOnTheConnectionsStateAndNotOnTheOperator) {
     }
 }
 
-TEST(RetryToConnect, AStuckConnectEndsAfterTheWatchdog) {
+// A connect whose state keeps moving (a recorder answering a byte at a time) still ends the wait,
+// which has no button, at its limit from the wait's start.
+TEST(RetryToConnect, AConnectThatDoesNotEndEndsTheWaitAtItsLimitHoweverItsStateMoves) {
     driver d;
     scripted_connection a;
     a.state_ = dvr_connection::STATE_CONNECTING;
@@ -297,19 +300,20 @@ TEST(RetryToConnect, AStuckConnectEndsAfterTheWatchdog) {
     zuRetryToConnectDlg dlg(&a, 0, CString(u"Gate"));
     dlg.setTiming(manual_timing());
     dlg.setClock([&] { return now; });
-    bool open_at_119 = false;
+    bool open_at_59 = false;
     d.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND h) {
-        now += std::chrono::seconds(60);
-        a.state_ = dvr_connection::STATE_RETRYING; // a change restarts the watch
-        tick(h);
-        now += std::chrono::seconds(119);
-        tick(h);
-        open_at_119 = IsWindowVisible(h) != FALSE;
+        for (int s = 0; s < 59; ++s) {
+            now += std::chrono::seconds(1);
+            a.state_ = s % 2 ? dvr_connection::STATE_RETRYING : dvr_connection::STATE_CONNECTING;
+            tick(h);
+        }
+        open_at_59 = IsWindowVisible(h) != FALSE;
         now += std::chrono::seconds(1);
+        a.state_ = dvr_connection::STATE_CONNECTING;
         tick(h);
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_TRUE(open_at_119);
+    EXPECT_TRUE(open_at_59);
 }
 
 // --- Recovery countdown --------------------------------------------------------------------------

@@ -111,6 +111,35 @@ void zuDVRAgent::onKeepAlive() {
     }
 }
 
+void zuDVRAgent::startAliveCheck() {
+    if (!isConnected() || m_aliveThread.threadId() != 0) {
+        return;
+    }
+    m_aliveThread.join();
+    m_aliveThread.start([](GThread*, void* data) { return aliveCheckThread(static_cast<zuDVRAgent*>(data)); },
+                        this);
+}
+
+int zuDVRAgent::aliveCheckThread(zuDVRAgent* agent) {
+    const unsigned serial = agent->m_sessionSerial;
+    std::int32_t now = 0;
+    if (agent->m_handle < 0 || agent->link().getCurrentTime(&now) == 0) {
+        return 0;
+    }
+    {
+        // A query a close cut short is no loss: the closer already knows.
+        std::lock_guard<std::mutex> hold(agent->m_sessionLock);
+        if (agent->m_closing || serial != agent->m_sessionSerial) {
+            return 0;
+        }
+    }
+    if (agent->m_notifyWindow != nullptr) {
+        PostMessage(agent->m_notifyWindow, WM_AGENT_ALIVE_LOST, static_cast<WPARAM>(agent->m_index),
+                    static_cast<LPARAM>(serial));
+    }
+    return 0;
+}
+
 bool zuDVRAgent::connect(HWND notifyWindow) {
     std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     if (m_state != STATE_IDLE) {
@@ -185,6 +214,7 @@ void zuDVRAgent::stopThreads() {
 int zuDVRAgent::takeHandle() {
     std::lock_guard<std::mutex> hold(m_sessionLock);
     m_closing = true;
+    ++m_sessionSerial;
     // A closed agent holds no id: the SDKs hand freed ids to the next session opened.
     return m_handle.exchange(-1);
 }
@@ -211,6 +241,7 @@ int zuDVRAgent::closeSessionAndJoin() {
     // recorder does. A connect that succeeds meanwhile closes its own session.
     const int result = link().closeSession(takeHandle());
     stopThreads();
+    m_aliveThread.stop();
     {
         std::lock_guard<std::mutex> hold(m_sessionLock);
         m_closing = false;

@@ -168,6 +168,46 @@ TEST_F(agent_fixture, keep_alive_posts_kind_8_with_the_handle_until_close) {
     EXPECT_EQ(window.count(FENRIX_WM_DVR_NOTIFY), 3);
 }
 
+// The keep-alive query runs on a thread of the agent's: a recorder that answers it posts nothing; a
+// close while a trickling reply holds it ends it at once and posts nothing; a recorder that went
+// posts WM_AGENT_ALIVE_LOST with the agent's index and its session's count of closes.
+TEST_F(agent_fixture, the_keep_alive_query_runs_on_its_own_thread_and_a_close_ends_it) {
+    zuDVRAgent& a = connect(1);
+    const auto checked = [&] { return test_support::wait_until([&] { return !a.aliveCheckRunning(); }); };
+    a.startAliveCheck();
+    ASSERT_TRUE(checked());
+    window.drain();
+    EXPECT_EQ(window.count(WM_AGENT_ALIVE_LOST), 0);
+
+    sim::hostile_modes slow;
+    slow.trickle_ms = 1000;
+    h264.set_hostile(slow);
+    a.startAliveCheck();
+    EXPECT_TRUE(a.aliveCheckRunning());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto closing = std::chrono::steady_clock::now();
+    a.close();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(5))
+        << "the close waited for the trickled reply";
+    EXPECT_FALSE(a.aliveCheckRunning());
+    window.drain();
+    EXPECT_EQ(window.count(WM_AGENT_ALIVE_LOST), 0) << "a query the close ended is no loss";
+
+    h264.set_hostile({});
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    a.waitConnect();
+    ASSERT_TRUE(a.isConnected());
+    const unsigned serial = a.sessionSerial();
+    h264.stop();
+    a.startAliveCheck();
+    ASSERT_TRUE(checked());
+    window.drain();
+    ASSERT_EQ(window.count(WM_AGENT_ALIVE_LOST), 1);
+    EXPECT_EQ(window.received.back().wParam, 2u);
+    EXPECT_EQ(static_cast<unsigned>(window.received.back().lParam), serial);
+    a.close();
+}
+
 TEST_F(agent_fixture, host_fix_up_per_edition) {
     struct row {
         int company;

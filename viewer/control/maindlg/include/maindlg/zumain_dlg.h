@@ -239,6 +239,7 @@ protected:
     afx_msg LRESULT OnStopSearch(WPARAM wparam, LPARAM lparam);
     // An agent's live saving ended by a failed write: the live-save box ends as at Stop.
     afx_msg LRESULT on_live_save_ended(WPARAM agent, LPARAM disk_full);
+    afx_msg LRESULT on_alive_lost(WPARAM agent, LPARAM serial);
     afx_msg LRESULT on_sdk_notify(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT on_device_lost(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT on_setup_dvr_dropped(WPARAM wparam, LPARAM lparam);

@@ -24,8 +24,10 @@ struct connection_dialog_timing {
     UINT countdown_tick_ms = 1000;
     int countdown_seconds = 60;
     UINT wait_poll_ms = 100;
-    // A connect that leaves the state unchanged this long ends the retry wait as failed.
-    std::chrono::seconds retry_watchdog{120};
+    // The retry wait has no button: a connect that has not ended this long after the wait began
+    // ends it as failed, however its state moves (a recorder that answers a byte at a time moves it
+    // for minutes). The recovery countdown that follows has the operator's Cancel.
+    std::chrono::seconds retry_limit{60};
 };
 
 // The clock of the retry watchdog; tests give their own.
@@ -94,7 +96,6 @@ protected:
     CString m_text;
     connection_dialog_timing m_timing;
     steady_clock_fn m_clock = [] { return std::chrono::steady_clock::now(); };
-    int m_lastState = -1;
     std::chrono::steady_clock::time_point m_since{};
 
     DECLARE_MESSAGE_MAP()

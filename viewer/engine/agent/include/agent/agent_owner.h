@@ -35,6 +35,10 @@ constexpr UINT WM_AGENT_PLAY_TIME = WM_USER + 0x2A2;
 // disk was full. Its files are complete; the dialog ends the live-save box, which stops and names
 // them, and says why.
 constexpr UINT WM_AGENT_LIVE_SAVE_ENDED = WM_USER + 0x2A3;
+// The keep-alive query of zuDVRAgent::startAliveCheck failed: wParam = agent index, lParam = the
+// session handle it asked on. The dialog handles the recorder's loss if that session is still the
+// agent's.
+constexpr UINT WM_AGENT_ALIVE_LOST = WM_USER + 0x2A4;
 
 // The local date and time of a playback frame, as the play-time message carries it.
 struct agent_play_time {

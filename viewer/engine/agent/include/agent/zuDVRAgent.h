@@ -90,6 +90,12 @@ public:
     int muteAudio(int on);
     int sendAudio(const unsigned char* data, int length, int wait);
     int getCurrentTime(std::int32_t* seconds);
+    // The keep-alive query on a thread of its own, so that a recorder slow to answer never holds
+    // the caller: a failure posts WM_AGENT_ALIVE_LOST to the notify window. Nothing when a query
+    // still runs or the agent is not connected. A close ends and joins it.
+    void startAliveCheck();
+    bool aliveCheckRunning() const { return m_aliveThread.threadId() != 0; }
+    unsigned sessionSerial() const { return m_sessionSerial; }
     int stopSearchBackup();
     int startSearchBackup(_sZRV_SEARCHBACKUP* request);
     int getModel() const { return m_model; }
@@ -213,6 +219,10 @@ private:
     bool readCameraInfo(dvr_camera_info& block);
     zuAgentNotifyOwner* m_notifyOwner = nullptr;
     GThread m_alarmThread;
+    // Not among the stream threads: a stream stop with the session open must not wait for a query
+    // a slow recorder holds. Joined once the session is closed.
+    GThread m_aliveThread;
+    static int aliveCheckThread(zuDVRAgent* agent);
 
     struct live_recorder_sink final : agent_live_sink {
         live_avi_recorder recorder;
@@ -271,6 +281,9 @@ private:
     std::atomic<int> m_handle{-1};
     std::mutex m_sessionLock; // guards m_closing, and the hand-over of m_handle while it is set
     bool m_closing = false;
+    // Counts the closes: a keep-alive failure carries the count it asked under, so that one posted
+    // before a close is not taken for the loss of a later session (H.264 ids are handed out again).
+    std::atomic<unsigned> m_sessionSerial{0};
     std::atomic<int> m_state{STATE_IDLE};
     _DVR_INFO m_entry;        // the user-interface thread's
     _DVR_INFO m_connectEntry; // the connect thread's copy, taken when it starts
