@@ -37,4 +37,4 @@ inline constexpr const char* container_mutex_name = "Durvel64U";
 // Held by an instance whose window has gone while it ends: a new start waits for the lock then.
 inline constexpr const char* container_ending_name = "Durvel64U.ending";
 // How long the program's end may take once its window is gone ([EXIT] STOP_LIMIT_MS of config.ini).
-inline constexpr int default_stop_limit_ms = 8000;
+inline constexpr int default_stop_limit_ms = 4000;

@@ -473,6 +473,71 @@ TEST_F(durvel_faults, AStoppedRecorderNeverHoldsTheProgramsEnd) {
     EXPECT_EQ(next.stop(30s), 0);
 }
 
+// The largest resident size the process has had, in MiB (0 when it cannot be read).
+long peak_mib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6) / 1024;
+    return 0;
+}
+
+// An H.264 recorder that misbehaves from its first frame: its clock jumps ahead or back or stands, its
+// replies come without a length on a connection it keeps open, its stream carries messages on
+// channels nobody asked for, or it floods damaged key frames of one time. Durvel still shows live
+// pictures on every camera's tile, holds the flood within its bound, and SIGTERM ends it within
+// seconds.
+TEST_F(durvel_faults, AHostileRecordersLiveVideoShowsAndTheProgramStillEnds) {
+    const struct {
+        const char* name;
+        const char* hostile;
+    } rows[] = {
+        {"clock_ahead", "clock=+3600"}, {"clock_back", "clock=-3600"}, {"clock_stands", "stand"},
+        {"kept_open", "keepopen"},      {"foreign", "foreign"},        {"flood", "flood=3000"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all(home_ / "config");
+        fs::remove_all(save_folder());
+        test_support::recorder_process sim(
+            bin + "/recorder-sim",
+            {"--model", "132", "--recorded-hours", "3", "--h264-loop", "4", "--hostile", r.hostile});
+        const int port = sim.port("http_port");
+        ASSERT_GT(port, 0) << "the simulated recorder did not start";
+        const std::string folder = home_ / (std::string("hostile_") + r.name);
+        ASSERT_NO_FATAL_FAILURE(make_program_folder(folder));
+        ASSERT_NO_FATAL_FAILURE(add_recorder(folder, "DVR", port, "h264"));
+        const std::string demo = home_ / (std::string("hostile_demo_") + r.name);
+        fs::create_directories(demo);
+        const std::string live = demo + "/durvel_live.png", err = home_ / (std::string(r.name) + ".err");
+        test_support::child_process durvel({folder + "/Durvel", "--group=DVR", "--demo=" + demo},
+                                           options(err));
+        // The demo keeps the window's picture once every camera's tile shows live pictures.
+        EXPECT_TRUE(test_support::wait_until([&] { return fs::exists(live) || !durvel.running(); }, 4min) &&
+                    fs::exists(live))
+            << "no live pictures\n"
+            << read_file(err);
+        if (std::string(r.name) == "flood") {
+            // Let the flood arrive whole: some thousand frames of 400 kB.
+            std::this_thread::sleep_for(10s);
+            const long peak = peak_mib(durvel.pid());
+            std::printf("flood: peak resident size %ld MiB\n", peak);
+            // Queued whole, the flood alone would take over 1,100 MiB.
+            EXPECT_LT(peak, 1000) << "the flood was held";
+        }
+        ASSERT_TRUE(durvel.running()) << read_file(err);
+        const auto signalled = std::chrono::steady_clock::now();
+        ASSERT_EQ(::kill(durvel.pid(), SIGTERM), 0);
+        EXPECT_TRUE(durvel.wait_for_exit(5s).has_value())
+            << "still running "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                     signalled)
+                   .count()
+            << " ms after SIGTERM\n"
+            << read_file(err);
+    }
+}
+
 // Another Durvel of this user still ending (its window gone, the lock still held: played here by the
 // test holding both names as such a process holds them): a new start waits for it; when it ends in time
 // the new one comes up, else the new one says it cannot start yet and fails, instead of ending silently.
