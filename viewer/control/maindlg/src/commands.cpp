@@ -586,20 +586,30 @@ void zumain_dlg::set_speed(SHORT value) {
     modes_.busy = true;
     modes_.search_state = state_changing;
     if (modes_.play_mode == 1 && connected_ && modes_.search_active) {
+        // The caller (a person's click) waits only for the stop and the start themselves: the stop
+        // returns once the stream's threads ended and the start once the recorder plays, so a pause
+        // around them would only hold the window, and clicks in a row would add their pauses up.
         modes_.search_active = false;
         pool_.stop_all_search();
-        sleep_ms(100);
+        take_stopped_play_times();
         if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) != 0) {
             do_stop_search(true);
         } else {
             modes_.search_active = true;
             modes_.search_state = state_playing;
         }
-        sleep_ms(2000);
     } else {
         modes_.search_state = previous; // no playback runs: nothing changed
     }
     modes_.busy = false;
+}
+
+void zumain_dlg::take_stopped_play_times() {
+    // The stopped stream's threads told the times of their last pictures after the dialog last
+    // looked: they are what the wall shows, so the restart goes on from the last of them.
+    MSG m{};
+    while (PeekMessage(&m, m_hWnd, WM_AGENT_PLAY_TIME, WM_AGENT_PLAY_TIME, PM_REMOVE))
+        note_play_time(m.wParam, m.lParam);
 }
 
 dvr_result zumain_dlg::seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHORT minute, SHORT second) {

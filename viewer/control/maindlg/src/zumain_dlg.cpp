@@ -358,6 +358,11 @@ LRESULT zumain_dlg::on_password_check(WPARAM wparam, LPARAM) {
 LRESULT zumain_dlg::OnPlayTime(WPARAM wparam, LPARAM lparam) {
     if (modes_.busy)
         return 0; // a mode change is running: its own start sets the time
+    note_play_time(wparam, lparam);
+    return 0;
+}
+
+void zumain_dlg::note_play_time(WPARAM wparam, LPARAM lparam) {
     const agent_play_time t = unpack_play_time(wparam);
     play_time_ = SYSTEMTIME{static_cast<WORD>(t.year),
                             static_cast<WORD>(t.month),
@@ -369,7 +374,6 @@ LRESULT zumain_dlg::OnPlayTime(WPARAM wparam, LPARAM lparam) {
                             0};
     if (control_ && modes_.play_mode == 1)
         control_->fire_dvrOnPlayTime(static_cast<LONG>(lparam), 0);
-    return 0;
 }
 
 LRESULT zumain_dlg::OnStopSearch(WPARAM, LPARAM) {

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -43,7 +44,10 @@ public:
     HWND getWindow() override { return window_; }
     HRESULT fire_dvrOnMouse(LONG, LONG, LONG) override { return note("mouse"); }
     HRESULT fire_dvrOnMoveTlCursor(LONG, LONG) override { return note("move_tl_cursor"); }
-    HRESULT fire_dvrOnPlayTime(LONG, LONG) override { return note("play_time"); }
+    HRESULT fire_dvrOnPlayTime(LONG gmt, LONG) override {
+        play_times.push_back(gmt);
+        return note("play_time");
+    }
     HRESULT fire_dvrOnGroupDisconnect(ULONG) override { return note("group_disconnect"); }
     HRESULT fire_dvrOnSearchStop() override { return note("search_stop"); }
     HRESULT fire_dvrOnHddSizeEvent(ULONG, ULONG) override { return note("hdd_size"); }
@@ -65,6 +69,7 @@ public:
         return it == fired.end() ? 0 : it->second;
     }
     std::vector<SHORT> speeds;
+    std::vector<LONG> play_times; // in the order told
 
 private:
     HRESULT note(const std::string& name) {
@@ -549,6 +554,55 @@ TEST_F(connection_life, the_same_play_mode_put_again_while_streams_run) {
     }
     dialog_.reset();
     mpeg4.stop();
+    h264.stop();
+}
+
+// Speed clicks in a row while a playback runs, each handled as it comes: every one restarts the
+// recorder's playback at its speed from the time the pictures had reached, so the times told go on
+// forwards (one recorded camera tells one time a second), and the pictures go on at the last speed.
+TEST_F(connection_life, speed_clicks_in_a_row_play_on_from_the_time_shown) {
+    sim::recorder h264;
+    const std::time_t now = std::time(nullptr);
+    {
+        sim::recorder_state state = h264.state();
+        state.recordings = {{0, now - 3 * 86400, now + 86400, 1}};
+        h264.set_state(state);
+    }
+    ASSERT_TRUE(h264.start());
+    open({recorder_entry(u"North", h264.http_port(), 1)});
+    ASSERT_EQ(connect(), 4096);
+    dialog_->set_play_mode(1);
+    std::tm yesterday{};
+    const std::time_t then = now - 86400;
+    gmtime_r(&then, &yesterday);
+    dialog_->seek(static_cast<SHORT>(yesterday.tm_year + 1900), static_cast<SHORT>(yesterday.tm_mon + 1),
+                  static_cast<SHORT>(yesterday.tm_mday), 12, 0, 0);
+    ASSERT_EQ(dialog_->search_start().value_or(0), 4096);
+    // A loaded machine decodes the recorder's pictures slowly: the waits are generous.
+    const std::chrono::seconds patience(60);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return !control_.play_times.empty(); }, patience));
+
+    const std::vector<int> clicks = {2, 4, 8, 16, 32};
+    for (int speed : clicks)
+        dialog_->set_speed(static_cast<SHORT>(speed));
+    const LONG reached = *std::max_element(control_.play_times.begin(), control_.play_times.end());
+    EXPECT_TRUE(
+        test_support::wait_pumping([&] { return control_.play_times.back() > reached + 3; }, patience))
+        << "the pictures go on";
+    EXPECT_TRUE(dialog_->is_search_active());
+
+    std::vector<int> played;
+    for (const sim::rtsp_request& r : h264.rtsp_requests())
+        if (r.method == "PLAY" && r.query.count("Pb_speed"))
+            played.push_back(std::stoi(r.query.at("Pb_speed")));
+    std::vector<int> expected = {1};
+    expected.insert(expected.end(), clicks.begin(), clicks.end());
+    EXPECT_EQ(played, expected) << "each click plays at its speed, the last one last";
+    const auto back = std::is_sorted_until(control_.play_times.begin(), control_.play_times.end());
+    EXPECT_TRUE(back == control_.play_times.end())
+        << "told " << *(back - 1) << " then " << *back << ", " << (back - control_.play_times.begin())
+        << " of " << control_.play_times.size() << " times in";
+    dialog_.reset();
     h264.stop();
 }
 

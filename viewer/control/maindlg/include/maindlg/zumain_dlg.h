@@ -236,6 +236,10 @@ protected:
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnDestroy();
     afx_msg LRESULT OnPlayTime(WPARAM wparam, LPARAM lparam);
+    // A playback thread's time of its picture: the play time, and the control told.
+    void note_play_time(WPARAM wparam, LPARAM lparam);
+    // The times the threads of a stopped playback posted that the dialog has not handled yet.
+    void take_stopped_play_times();
     afx_msg LRESULT OnStopSearch(WPARAM wparam, LPARAM lparam);
     // An agent's live saving ended by a failed write: the live-save box ends as at Stop.
     afx_msg LRESULT on_live_save_ended(WPARAM agent, LPARAM disk_full);
