@@ -363,11 +363,11 @@ TEST_F(connection_life, live_pressed_while_the_recorder_is_stopped_comes_back_by
     ASSERT_TRUE(sim.pause());
     settle_ms(500);
     int retries = 0;
-    std::u16string title_at_retry = u"?";
+    std::u16string time_at_retry = u"?";
     int lit_at_retry = std::numeric_limits<int>::max();
     d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) {
         ++retries;
-        title_at_retry = wall().tileText(0, 1);
+        time_at_retry = wall().tileText(0, 1);
         lit_at_retry = lit_pixels(0);
         EXPECT_TRUE(sim.resume());
     });
@@ -390,7 +390,8 @@ TEST_F(connection_life, live_pressed_while_the_recorder_is_stopped_comes_back_by
         << "the window answered after "
         << std::chrono::duration_cast<std::chrono::milliseconds>(answered_after).count() << " ms";
     EXPECT_EQ(retries, 1) << "the recorder that did not answer is handled as lost";
-    EXPECT_TRUE(title_at_retry.empty()) << "its tiles are reset: " << win::u16_to_utf8(title_at_retry);
+    EXPECT_TRUE(time_at_retry.empty())
+        << "its tiles are reset, the playback time gone: " << win::u16_to_utf8(time_at_retry);
     EXPECT_LT(lit_at_retry, 50) << "no playback picture is left on its tile";
     sim.resume();
 
