@@ -353,14 +353,14 @@ dvr_result zumain_dlg::live_start() {
         return pelsar::dvrERROR_NOT_LIVE_MODE;
     if (live_running_)
         return pelsar::dvrERROR_NO;
-    pool_.update_all_camera_info();
+    // Set before the start, so a recorder lost during it is brought back with its live video.
+    live_running_ = true;
     start_group_live(group_);
     if (wall_ctl_.draw()) {
         const int selected = wall_ctl_.draw()->firstSelected();
         const tile_info* info = selected >= 0 ? wall_ctl_.draw()->getTileInfo(selected) : nullptr;
         fire_hdd_size(info ? info->dvr_key : -1);
     }
-    live_running_ = true;
     return pelsar::dvrERROR_NO;
 }
 
@@ -368,59 +368,69 @@ void zumain_dlg::start_group_live(int group_index) {
     const _GROUP_INFO* g = group_index == group_ ? group() : nullptr;
     if (!g)
         return;
-    struct start {
-        int recorder = -1;
-        int mask = 0;
-        int audio = 0;
-        int result = -1;
-        dvr_datetime_format format{};
-        unsigned char novideo[16] = {};
-    };
-    std::vector<start> starts;
+    std::vector<live_request> starts;
     for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i) {
         if (!connected_agent(i))
             continue;
-        const int mask =
-            pool_.agent(i).getChannelMask() & static_cast<int>(wall_ctl_.wall().channelMaskOf(i, false));
-        if (mask == 0)
-            continue; // no tile shows this recorder: nothing is asked of it
-        start s;
+        live_request s;
         s.recorder = i;
-        s.mask = mask;
+        s.wall_mask = static_cast<int>(wall_ctl_.wall().channelMaskOf(i, false));
         s.audio = g->dvrs[static_cast<std::size_t>(i)].monitor_audio;
+        s.read_titles = true; // the titles and covert marks are read at each start
         starts.push_back(s);
     }
     with_busy_box([&] {
-        for (start& s : starts) {
-            zuDVRAgent& a = pool_.agent(s.recorder);
-            s.result = a.playLiveStream(s.mask, s.audio, 0);
-            if (s.result == 0) {
-                a.getDateTimeFormat(&s.format);
-                a.getNoVideoStatus(s.novideo);
-            }
-        }
+        for (live_request& s : starts)
+            run_live_start(s);
     });
-    for (const start& s : starts)
-        apply_live_start(s.recorder, s.result, s.format, s.novideo);
+    for (const live_request& s : starts)
+        apply_live_start(s);
     handle_deferred_losses();
 }
 
-void zumain_dlg::apply_live_start(int recorder, int result, const dvr_datetime_format& format,
-                                  const unsigned char* novideo) {
-    if (result != 0) {
-        pool_.agent(recorder).close(); // its tiles stay dark
+void zumain_dlg::run_live_start(live_request& s) {
+    // Every question to the recorder is asked here, on the worker: one that no longer answers holds
+    // the worker for its time-outs, never the dialog's thread.
+    zuDVRAgent& a = pool_.agent(s.recorder);
+    if (s.read_titles)
+        a.updateCameraInfo();
+    const int channels = a.getChannelCount();
+    if (channels <= 0) {
+        s.asked = true; // its channels are not told: it did not answer
+        s.result = -1;
+        return;
+    }
+    const int mask = (channels >= 32 ? -1 : (1 << channels) - 1) & s.wall_mask;
+    if (mask == 0)
+        return; // no tile shows this recorder: nothing is asked of it
+    s.asked = true;
+    s.result = a.playLiveStream(mask, s.audio, 0);
+    if (s.result == 0) {
+        a.getDateTimeFormat(&s.format);
+        a.getNoVideoStatus(s.novideo);
+    }
+}
+
+void zumain_dlg::apply_live_start(const live_request& s) {
+    if (!s.asked)
+        return;
+    if (s.result != 0) {
+        // A recorder whose live video cannot start is lost: its pictures go from the wall, and it
+        // is brought back, with its live video, as any lost recorder once the start is done.
+        wall_ctl_.wall().resetTiles(2, false);
+        pool_.slot(s.recorder).loss_pending = true;
         return;
     }
     if (!wall_ctl_.draw())
         return;
     if (tile_info* selected = wall_ctl_.draw()->getSelectedInfo()) {
-        selected->date_format[0] = static_cast<int16_t>(format.date_format);
-        selected->date_format[1] = static_cast<int16_t>(format.time_format);
+        selected->date_format[0] = static_cast<int16_t>(s.format.date_format);
+        selected->date_format[1] = static_cast<int16_t>(s.format.time_format);
     }
     for (int p = 0; p < wall_positions; ++p) {
         tile_info* r = wall_ctl_.record(p);
-        if (r && r->dvr_key == recorder && r->channel >= 0 && r->channel < 16)
-            r->no_video_status = novideo[r->channel];
+        if (r && r->dvr_key == s.recorder && r->channel >= 0 && r->channel < 16)
+            r->no_video_status = s.novideo[r->channel];
     }
 }
 
@@ -428,24 +438,14 @@ int zumain_dlg::start_dvr_live(int group_index, int recorder) {
     const _GROUP_INFO* g = group_index == group_ ? group() : nullptr;
     if (!g || !connected_agent(recorder) || static_cast<std::size_t>(recorder) >= g->dvrs.size())
         return -1;
-    zuDVRAgent& a = pool_.agent(recorder);
-    const int mask = a.getChannelMask() & static_cast<int>(wall_ctl_.wall().channelMaskOf(recorder, false));
-    if (mask == 0)
-        return 0;
-    const int audio = g->dvrs[static_cast<std::size_t>(recorder)].monitor_audio;
-    int result = -1;
-    dvr_datetime_format format{};
-    unsigned char novideo[16] = {};
-    with_busy_box([&] {
-        result = a.playLiveStream(mask, audio, 0);
-        if (result == 0) {
-            a.getDateTimeFormat(&format);
-            a.getNoVideoStatus(novideo);
-        }
-    });
-    apply_live_start(recorder, result, format, novideo);
+    live_request s;
+    s.recorder = recorder;
+    s.wall_mask = static_cast<int>(wall_ctl_.wall().channelMaskOf(recorder, false));
+    s.audio = g->dvrs[static_cast<std::size_t>(recorder)].monitor_audio;
+    with_busy_box([&] { run_live_start(s); });
+    apply_live_start(s);
     handle_deferred_losses();
-    return result == 0 ? 0 : -1;
+    return !s.asked || s.result == 0 ? 0 : -1;
 }
 
 dvr_result zumain_dlg::live_stop() {
@@ -630,17 +630,17 @@ dvr_result zumain_dlg::seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHOR
 void zumain_dlg::set_play_mode(LONG mode) {
     if (mode == 0) {
         pool_.stop_all_search();
+        // Live mode from here on: a recorder lost while live starts is brought back in it.
+        modes_.search_active = false;
+        modes_.play_mode = 0;
         if (connected_) {
             // The layout frees the tile records the live threads read: the mode put again while live
             // stops them first.
             pool_.stop_all_live();
             assign_group_tiles();
-            pool_.update_all_camera_info();
-            start_group_live(group_);
             live_running_ = true;
+            start_group_live(group_);
         }
-        modes_.search_active = false;
-        modes_.play_mode = 0;
     } else if (mode == 1) {
         int chosen = selected_dvr_;
         if (connected_) {

@@ -8,12 +8,14 @@
 #include "dialogs_archive/avi_dialogs.h"
 #include "dialogs_connection/connection_dialogs.h"
 #include "dialogs_logs/zulog_search_dlg.h"
+#include "media/ddraw.h"
 #include "sim/live_status_state.h"
 #include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
+#include "test_support/recorder_process.h"
 #include "test_support/temp_folder.h"
 #include "tirvan_settings.h"
 #include "ui/commctrl.h"
@@ -21,6 +23,7 @@
 #include "viewer_settings/module_settings.h"
 #include "viewer_settings/setup_file.h"
 #include "win/strconv.h"
+#include "xtime/zuXTime.h"
 #include "test_support/x264_fixture.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +31,10 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <atomic>
+#include <limits>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -163,6 +169,22 @@ protected:
     nZuLib::nZuDraw::zuDrawCore& wall() {
         return *dynamic_cast<nZuLib::nZuDraw::zuDrawCore*>(dialog_->draw());
     }
+    // The pixels of a tile's inner part (its text lines aside) that the wall presents lit.
+    int lit_pixels(int position) {
+        std::vector<DWORD> rows;
+        int w = 0, h = 0;
+        RECT r{};
+        if (!media::presented_pixels(wall().getWindow(), rows, w, h) || !wall().getTileRect(&r, position))
+            return -1;
+        int lit = 0;
+        const int dy = (r.bottom - r.top) / 4;
+        for (int y = std::max<int>(0, r.top + dy); y < std::min<int>(h, r.bottom - dy); ++y)
+            for (int x = std::max<int>(0, r.left + 4); x < std::min<int>(w, r.right - 4); ++x) {
+                const DWORD p = rows[static_cast<std::size_t>(y) * w + x];
+                lit += ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3 > 40;
+            }
+        return lit;
+    }
 
     test_support::temp_folder folder_{"connection_life"};
     test_support::temp_folder saves_{"connection_life_saves"};
@@ -289,6 +311,108 @@ TEST_F(connection_life, live_start_reads_the_camera_information) {
     EXPECT_EQ(dialog_->draw()->getTileInfo(0)->camera_title.get(), u"Pier");
     dialog_.reset();
     h264.stop();
+}
+
+// Whether the window's thread took a message posted to it, and when.
+std::atomic<bool> probe_answered{false};
+LRESULT probe_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_APP + 7)
+        probe_answered = true;
+    return DefWindowProc(h, m, w, l);
+}
+
+// Live pressed while an H.264 recorder that was playing back no longer answers (a recorder-sim process
+// stopped with SIGSTOP: its sockets stay open, nothing is read or written): the window goes on taking
+// its messages while live starts, the start's failure is handled as the recorder's loss (its tiles
+// reset, the retry dialog shown), and once the recorder answers again live comes back by itself.
+TEST_F(connection_life, live_pressed_while_the_recorder_is_stopped_comes_back_by_itself) {
+    tirvan::settings quick = tirvan::get_settings();
+    // Each wait on the silent recorder is seconds, so the test ends soon; the window must answer at
+    // once all the same.
+    quick.http_reply_timeout_ms = 6000;
+    quick.http_request_ms = 6500;
+    quick.rtsp_reply_timeout_ms = 6000;
+    tirvan::set_settings(quick);
+    static const bool registered = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = probe_proc;
+        wc.lpszClassName = u"connection_life_probe";
+        return RegisterClass(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    HWND probe =
+        CreateWindowEx(0, u"connection_life_probe", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(probe, nullptr);
+
+    test_support::recorder_process sim(RECORDER_SIM, {"--h264-loop", "2", "--recorded-hours", "4"});
+    const int port = sim.port("http_port");
+    ASSERT_GT(port, 0);
+    open({recorder_entry(u"North", port, 1)});
+    ASSERT_EQ(connect(), 4096);
+    dialog_->set_play_mode(1);
+    ASSERT_EQ(dialog_->get_play_mode(), 1);
+    // An hour ago in the recorder's own time (zone 13 in the simulator).
+    SYSTEMTIME at{};
+    zuXTime(0, 13, 0).toTime(static_cast<std::int32_t>(std::time(nullptr) - 3600), at, zuXTime::TIME_EXACT);
+    ASSERT_EQ(dialog_
+                  ->seek(static_cast<SHORT>(at.wYear), static_cast<SHORT>(at.wMonth),
+                         static_cast<SHORT>(at.wDay), static_cast<SHORT>(at.wHour),
+                         static_cast<SHORT>(at.wMinute), static_cast<SHORT>(at.wSecond))
+                  .value_or(0),
+              4096);
+    ASSERT_EQ(dialog_->search_start().value_or(0), 4096);
+    const auto playback_text = [&] { return wall().tileText(0, 1); };
+    ASSERT_TRUE(test_support::wait_pumping([&] { return !playback_text().empty() && lit_pixels(0) > 500; }))
+        << "playback drawn";
+
+    ASSERT_TRUE(sim.pause());
+    settle_ms(500);
+    int retries = 0;
+    std::u16string time_at_retry = u"?";
+    int lit_at_retry = std::numeric_limits<int>::max();
+    d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) {
+        ++retries;
+        time_at_retry = wall().tileText(0, 1);
+        lit_at_retry = lit_pixels(0);
+        EXPECT_TRUE(sim.resume());
+    });
+    // Live, as the panel's button puts it.
+    probe_answered = false;
+    const auto pressed = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration answered_after{};
+    PostMessage(probe, WM_APP + 7, 0, 0);
+    std::atomic<bool> watching{true};
+    std::thread watcher([&] {
+        while (watching && !probe_answered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        answered_after = std::chrono::steady_clock::now() - pressed;
+    });
+    dialog_->set_play_mode(0);
+    watching = false;
+    watcher.join();
+    EXPECT_EQ(dialog_->get_play_mode(), 0);
+    EXPECT_LT(answered_after, std::chrono::seconds(3))
+        << "the window answered after "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(answered_after).count() << " ms";
+    EXPECT_EQ(retries, 1) << "the recorder that did not answer is handled as lost";
+    EXPECT_TRUE(time_at_retry.empty())
+        << "its tiles are reset, the playback time gone: " << win::u16_to_utf8(time_at_retry);
+    EXPECT_LT(lit_at_retry, 50) << "no playback picture is left on its tile";
+    sim.resume();
+
+    // Live pictures again, without Search and Live pressed again: the tile's time runs on.
+    std::u16string first;
+    EXPECT_TRUE(test_support::wait_pumping(
+        [&] {
+            const std::u16string now = wall().tileText(0, 1);
+            if (first.empty())
+                first = now;
+            return !now.empty() && now != first && dialog_->dvr_agent(0).liveRunning();
+        },
+        std::chrono::seconds(60)))
+        << "live pictures come back";
+    dialog_.reset();
+    DestroyWindow(probe);
 }
 
 // A loss reported while the busy box waits for an RTSP handshake is handled once the start is done:

@@ -274,8 +274,20 @@ private:
     void message_text(const std::u16string& text);
     bool in_use(int i) const { return pool_.in_use(i); }
     bool connected_agent(int i) { return pool_.connected(i); }
-    void apply_live_start(int recorder, int result, const dvr_datetime_format& format,
-                          const unsigned char* novideo);
+    // One recorder's live start: what the busy box's worker asks of it, then what the dialog's
+    // thread makes of the answer.
+    struct live_request {
+        int recorder = -1;
+        int wall_mask = 0; // the channels the wall's tiles show
+        int audio = 0;
+        bool read_titles = false;
+        bool asked = false; // false: no tile shows a channel it has, nothing was asked of it
+        int result = -1;
+        dvr_datetime_format format{};
+        unsigned char novideo[16] = {};
+    };
+    void run_live_start(live_request& s);
+    void apply_live_start(const live_request& s);
     const _GROUP_INFO* group() const;
     // Removes the group found at `index` (none: nothing), keeping the connected group's place.
     pelsar::dvr_result remove_group(std::optional<WORD> index, const std::function<void()>& remove);
