@@ -235,8 +235,10 @@ void zuDVRAgent::onLiveStatusChange(mutex_holder& ring, int channel, int videoLo
             continue;
         }
         remembered = c.bit;
+        // Not asked of the recorder: this runs on the dialog's thread, which a recorder slow to
+        // answer would hold for the query's whole deadline.
         _sZRV_DTIME now{};
-        tirvan_getCurrentTime(m_handle, &now);
+        recorderNow(now);
         dvr_log_record event{};
         event.time = now;
         event.value = channel;

@@ -343,6 +343,11 @@ int tirvan_link::setAlarmOut(int bits) {
 }
 
 int tirvan_link::getChannelCount() {
+    // A recorder's channels do not change within a session: the count read at the connect is
+    // answered, so that the dialog's thread does not ask a recorder that may be slow to answer.
+    if (m_agent.m_systemInfo.channel_count > 0) {
+        return m_agent.m_systemInfo.channel_count;
+    }
     _sZRV_SYSTEM_INFO info{};
     return tirvan_getSystemInfo(m_agent.m_handle, &info) == 0 ? info.channel_count : 0;
 }

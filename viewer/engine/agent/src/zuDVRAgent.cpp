@@ -10,6 +10,7 @@
 #include "win/winsock.h"
 
 #include <cstring>
+#include <ctime>
 #include <strings.h>
 
 namespace {
@@ -123,7 +124,12 @@ void zuDVRAgent::startAliveCheck() {
 int zuDVRAgent::aliveCheckThread(zuDVRAgent* agent) {
     const unsigned serial = agent->m_sessionSerial;
     std::int32_t now = 0;
-    if (agent->m_handle < 0 || agent->link().getCurrentTime(&now) == 0) {
+    if (agent->m_handle < 0) {
+        return 0;
+    }
+    if (agent->link().getCurrentTime(&now) == 0) {
+        agent->m_clockOffset = static_cast<std::int64_t>(now) - static_cast<std::int64_t>(std::time(nullptr));
+        agent->m_clockRead = true;
         return 0;
     }
     {
@@ -140,6 +146,14 @@ int zuDVRAgent::aliveCheckThread(zuDVRAgent* agent) {
     return 0;
 }
 
+void zuDVRAgent::recorderNow(_sZRV_DTIME& out) {
+    const std::int64_t gmt = static_cast<std::int64_t>(std::time(nullptr)) + m_clockOffset;
+    m_time.toTime(static_cast<std::int32_t>(gmt), out, zuXTime::TIME_EXACT);
+    if (!m_clockRead) {
+        startAliveCheck(); // learns the recorder's clock for the next event
+    }
+}
+
 bool zuDVRAgent::connect(HWND notifyWindow) {
     std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     if (m_state != STATE_IDLE) {
@@ -149,6 +163,7 @@ bool zuDVRAgent::connect(HWND notifyWindow) {
     // its end cannot clear the request.
     m_connectThread.join();
     m_notifyWindow = notifyWindow;
+    m_clockRead = false;
     m_connectRequest = 1;
     {
         std::lock_guard<std::mutex> hold(m_sessionLock);

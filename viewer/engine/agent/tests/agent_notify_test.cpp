@@ -10,6 +10,7 @@
 #include "test_support/pump.h"
 #include "test_support/recorder_zones.h"
 #include "test_support/temp_folder.h"
+#include "test_support/wait.h"
 #include "tirvan_settings.h"
 #include "viewer_settings/module_settings.h"
 #include "wall/zuDisplayEx.h"
@@ -330,6 +331,36 @@ TEST_F(agent_notify, h264_live_status_changes_become_events_and_relay_marks) {
     EXPECT_EQ(motion[1].first, 0);
     EXPECT_EQ(motion[0].second, a.eventKey()) << "keyed by the agent";
     EXPECT_EQ(motion[0].second, 2);
+}
+
+// A live-status change is told at the recorder's time, as its keep-alive last read the recorder's
+// clock, without asking the recorder: one that answers a byte at a time does not hold the dialog's
+// thread for its reply.
+TEST_F(agent_notify, a_slow_recorders_live_status_change_is_told_at_once_at_the_recorders_time) {
+    show_channels();
+    zuDVRAgent& a = connect_with_owner(1);
+    std::int32_t recorder_now = 0;
+    ASSERT_EQ(a.getCurrentTime(&recorder_now), 0);
+    a.startAliveCheck();
+    ASSERT_TRUE(test_support::wait_until([&] { return !a.aliveCheckRunning(); }));
+    sim::hostile_modes slow;
+    slow.trickle_ms = 300;
+    slow.keep_open = true;
+    h264.set_hostile(slow);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(a.handleLiveStatus(ring, 2, 0, 1, 0, 0), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3))
+        << "the recorder was asked on the caller's thread";
+    h264.set_hostile({});
+    int found = 0;
+    for (const auto& r : ring_records()) {
+        if (r.record().category != 15 || r.record().sub_category != 2)
+            continue;
+        ++found;
+        _sDVR_DTIME told = r.record().time;
+        EXPECT_NEAR(a.time().toTime(told, zuXTime::TIME_EXACT), recorder_now, 10);
+    }
+    EXPECT_EQ(found, 1);
 }
 
 // Camera titles of an H.264 recorder lose their "%20" escapes; the covert rule follows the login.

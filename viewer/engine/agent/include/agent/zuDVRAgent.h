@@ -284,6 +284,11 @@ private:
     // Counts the closes: a keep-alive failure carries the count it asked under, so that one posted
     // before a close is not taken for the loss of a later session (H.264 ids are handed out again).
     std::atomic<unsigned> m_sessionSerial{0};
+    // The recorder's clock less this machine's, in seconds, as the last keep-alive query read it:
+    // an event's time is told without asking the recorder on the dialog's thread.
+    std::atomic<std::int64_t> m_clockOffset{0};
+    std::atomic<bool> m_clockRead{false};
+    void recorderNow(_sZRV_DTIME& out);
     std::atomic<int> m_state{STATE_IDLE};
     _DVR_INFO m_entry;        // the user-interface thread's
     _DVR_INFO m_connectEntry; // the connect thread's copy, taken when it starts
