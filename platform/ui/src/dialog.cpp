@@ -410,6 +410,10 @@ void end_message_boxes() {
         (*it)->done(0);
 }
 
+bool message_box_running() {
+    return !g_running_boxes.empty();
+}
+
 void set_message_box_hook(message_box_hook hook) {
     g_box_hook = std::move(hook);
 }

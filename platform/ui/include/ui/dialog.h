@@ -115,6 +115,8 @@ std::vector<HWND> modal_stack();
 // Ends every message box that is running, innermost first, as if closed without a button (Cancel
 // where it has one); a caller ending a dialog ends the boxes held open over it first.
 void end_message_boxes();
+// Whether a message box runs now (its own loop, over whatever called it).
+bool message_box_running();
 
 // Watchers told when a dialog is shown (the test driver). Returns a ticket for removal.
 using dialog_watcher = std::function<void(HWND dlg, UINT template_id)>;

@@ -124,6 +124,14 @@ void zumain_dlg::handle_loss(int i) {
         pool_.slot(i).loss_pending = true;
         return;
     }
+    // A message box the operator is answering (Exit's question, a warning) runs its own loop: the
+    // retry and recovery boxes would run inside it, over it, and hold its answer until they end. The
+    // loss is handled once the box is answered.
+    if (ui::message_box_running()) {
+        pool_.slot(i).loss_pending = true;
+        SetTimer(deferred_loss_timer, 250);
+        return;
+    }
     ++losses_;
     zuDVRAgent& a = pool_.agent(i);
     if (control_)

@@ -240,6 +240,13 @@ void zumain_dlg::OnTimer(UINT_PTR id) {
         end_alarm_popup();
         return;
     }
+    if (id == deferred_loss_timer) {
+        if (!ui::message_box_running()) {
+            KillTimer(deferred_loss_timer);
+            handle_deferred_losses();
+        }
+        return;
+    }
     if (id == sequence_timer)
         wall_ctl_.sequence_tick();
     if (id == hdd_timer && wall_ctl_.draw()) {

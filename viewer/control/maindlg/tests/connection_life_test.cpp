@@ -19,6 +19,7 @@
 #include "test_support/temp_folder.h"
 #include "tirvan_settings.h"
 #include "ui/commctrl.h"
+#include "ui/dialog.h"
 #include "ui/testing/driver.h"
 #include "viewer_settings/module_settings.h"
 #include "viewer_settings/setup_file.h"
@@ -27,6 +28,10 @@
 #include "test_support/x264_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <ctime>
@@ -776,4 +781,44 @@ TEST_F(connection_life, a_trickling_recorders_keep_alive_never_holds_the_dialog)
     EXPECT_FALSE(connected);
     dialog_.reset();
     h264.stop();
+}
+
+// A recorder lost while the operator answers a message box (Exit's question, a warning): the retry
+// and recovery boxes wait until it is answered instead of running inside its loop, over it, with it
+// greyed out; then the loss is handled as any other.
+TEST_F(connection_life, a_loss_during_a_message_box_waits_for_its_answer) {
+    sim::recorder h264;
+    loop_h264_pictures(h264);
+    ASSERT_TRUE(h264.start());
+    open({recorder_entry(u"North", h264.http_port(), 1)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    int retries = 0, recoveries = 0;
+    d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) { ++retries; });
+    d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
+        ++recoveries;
+        driver::click(GetDlgItem(dlg, IDCANCEL));
+    });
+    bool box_usable = false;
+    int retries_under_box = -1;
+    const int handle = dialog_->dvr_agent(0).handle();
+    // A real box, as a person sees it; the driver answers none.
+    ui::set_message_box_hook(nullptr);
+    QTimer::singleShot(0, [&] {
+        h264.stop();
+        SendMessage(dialog_->m_hWnd, WM_DVR_NOTIFY, 8, static_cast<LPARAM>(handle & 0xFFFF));
+        // The recorder is found lost while the box is up: give the loss every chance to show.
+        test_support::wait_pumping([&] { return retries > 0; }, std::chrono::seconds(8));
+        retries_under_box = retries;
+        QWidget* box = QApplication::activeModalWidget();
+        box_usable = box != nullptr && box->isEnabled() && qobject_cast<QMessageBox*>(box) != nullptr;
+        ui::end_message_boxes();
+    });
+    MessageBox(dialog_->m_hWnd, u"Do you want to quit?", u"Durvel", MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(retries_under_box, 0) << "the retry box ran inside the message box's loop";
+    EXPECT_TRUE(box_usable) << "the box being answered was greyed out or covered";
+    EXPECT_TRUE(test_support::wait_pumping([&] { return recoveries == 1; }, std::chrono::seconds(30)))
+        << "the loss was not handled once the box was answered";
+    EXPECT_EQ(retries, 1);
+    dialog_.reset();
 }

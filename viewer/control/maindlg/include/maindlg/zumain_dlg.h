@@ -53,6 +53,8 @@ constexpr DWORD event_record_bytes = 108;
 constexpr DWORD event_records = 256;
 // The automatic sequence's timer.
 constexpr UINT_PTR sequence_timer = 101;
+// Looks again for a recorder's loss held back while a message box ran.
+constexpr UINT_PTR deferred_loss_timer = 104;
 
 // Builds the back end that `video_output` asks for on the wall window. An overlay that is not ready
 // falls back to DirectDraw, a DirectDraw that is not ready to GDI; the settings are not changed.
