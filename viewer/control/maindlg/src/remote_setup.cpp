@@ -30,6 +30,8 @@ namespace {
 using pelsar::dvr_result;
 
 constexpr UINT text_setup_not_stored = 30190;
+// The request went but no answer came: the recorder may have stored the settings or not.
+constexpr UINT text_setup_store_unanswered = 30192;
 
 // Which column of the fetch-error table a family's messages come from.
 enum class error_texts { vka_qx, vkd, vkb_orb };
@@ -231,10 +233,12 @@ void setup_commands::remote_setup_family(int i, const setup_family& f) {
             stored = (a.*f.set)(record.data(), password.c_str());
         }
         // The operator believes what was confirmed is in force: a refusal is told.
-        if (stored != 0)
-            d_.message_text(
-                lang::format_text(viewer::language_text(text_setup_not_stored), {a.dvrInfo().name, stored}));
-        else if (f.refresh_cameras)
+        if (stored != 0) {
+            const bool unanswered = stored == zuDVRAgent::ERR_LINK || stored == zuDVRAgent::ERR_UNREACHABLE;
+            d_.message_text(lang::format_text(
+                viewer::language_text(unanswered ? text_setup_store_unanswered : text_setup_not_stored),
+                {a.dvrInfo().name, stored}));
+        } else if (f.refresh_cameras)
             a.updateCameraInfo();
     }
     if (a.isConnected())

@@ -358,6 +358,28 @@ TEST_F(setup_commands, a_refused_store_of_the_settings_is_told) {
     finish(recorder);
 }
 
+// A recorder that goes while its confirmed settings are sent: whether it stored them is not known,
+// and the operator is told so, not that the settings stayed as they were.
+TEST_F(setup_commands, a_store_the_recorder_never_answered_is_told_as_unknown) {
+    const auto owned = mpeg4(5);
+    sim::mpeg4_recorder& recorder = *owned;
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    answer_authority(u"1234");
+    d_.on_dialog(IDD_VKB, [&](HWND h) {
+        test_support::switch_live_audio(h, test_support::remote_setup_tabs);
+        recorder.stop();
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+    ASSERT_FALSE(d_.message_boxes().empty());
+    const std::u16string told = d_.message_boxes()[0].text;
+    EXPECT_TRUE(told == lang::format_text(viewer::language_text(30192), {std::u16string(u"South"), 1001}) ||
+                told == lang::format_text(viewer::language_text(30192), {std::u16string(u"South"), 1002}))
+        << win::u16_to_utf8(told);
+    finish(recorder);
+}
+
 // The 4-channel ORB recorders: the record is fetched with the password and nothing more.
 TEST_F(setup_commands, an_orb_recorder_is_only_read) {
     const auto owned = mpeg4(4);

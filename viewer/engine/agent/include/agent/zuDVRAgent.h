@@ -34,6 +34,9 @@ public:
     enum eState { STATE_IDLE = 0, STATE_CONNECTING = 1, STATE_CONNECTED = 2, STATE_RETRYING = 3 };
     static constexpr UINT_PTR KEEP_ALIVE_TIMER = 1000;
     static constexpr WPARAM NOTIFY_KEEP_ALIVE = 8;
+    // The connection went, or no answer came in time: what the recorder did is not known.
+    static constexpr int ERR_LINK = 1001;
+    static constexpr int ERR_UNREACHABLE = 1002;
     static constexpr int ERR_NOT_SUPPORTED = 1032;
     static constexpr int ERR_FACTORY_ACCOUNT = 1006;
     static constexpr int RECORD_MAP_SIZE = 16 * 96;
