@@ -11,7 +11,10 @@ bool zuDVRAgent::fetchLiveStatus(_sLIVESTATUS& status) {
 bool zuDVRAgent::hasRight(int _sLIVESTATUS::*manager, int _sLIVESTATUS::*user) {
     _sLIVESTATUS status{};
     if (!fetchLiveStatus(status)) {
-        return false;
+        // A recorder that does not answer now has not taken the account's rights away: the rights
+        // its session began with stand, and what the operator asked fails, if it does, for the
+        // recorder's silence, not for a right.
+        status = m_liveStatus;
     }
     switch (status.login_group) {
         case 1:
@@ -40,7 +43,7 @@ bool zuDVRAgent::canSearch() {
 bool zuDVRAgent::canLive() {
     _sZRV_SYSTEM_INFO info{};
     if (tirvan_getSystemInfo(m_handle, &info) != 0) {
-        return false;
+        info = m_systemInfo; // as for the rights: the session's own
     }
     if (info.product_code == 171 || info.product_code == 172 || info.product_code == 173) {
         return true;

@@ -164,6 +164,27 @@ TEST_F(agent_operations, every_operation_over_both_recorders) {
     EXPECT_EQ(mpeg4_calls_of(cmd_ptz), 3) << "both PTZ rows outside the H.264 table still reach fenrix";
 }
 
+// The rights of an H.264 login as its session began stand while the recorder does not answer: what
+// the operator asks then fails for the recorder's silence, never as "no right".
+TEST_F(agent_operations, h264_rights_stand_while_the_recorder_does_not_answer) {
+    live.login_group = "MANAGER";
+    sim::set_live_status(h264, live);
+    zuDVRAgent& a = connect(1);
+    const std::vector<std::pair<const char*, std::function<bool()>>> rights = {
+        {"live", [&] { return a.canLive(); }},     {"search", [&] { return a.canSearch(); }},
+        {"backup", [&] { return a.canBackup(); }}, {"ptz", [&] { return a.canControlPtz(); }},
+        {"setup", [&] { return a.canSetup(); }},
+    };
+    std::vector<bool> answering;
+    for (const auto& r : rights)
+        answering.push_back(r.second());
+    EXPECT_EQ(answering, (std::vector<bool>{true, true, true, true, false})) << "a manager's rights";
+    h264.stop();
+    for (std::size_t i = 0; i < rights.size(); ++i)
+        EXPECT_EQ(rights[i].second(), answering[i]) << rights[i].first;
+    a.close();
+}
+
 TEST_F(agent_operations, h264_ptz_commands_are_mapped) {
     zuDVRAgent& a = connect(1);
     struct row {
