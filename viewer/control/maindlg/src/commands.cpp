@@ -275,8 +275,11 @@ dvr_result zumain_dlg::disconnect() {
     for (int i = 0; i < agent_count; ++i)
         if (connected_agent(i))
             pool_.agent(i).close();
-    for (int i = 0; i < agent_count; ++i)
+    for (int i = 0; i < agent_count; ++i) {
         pool_.slot(i).not_alive = true;
+        pool_.slot(i).loss_pending = false; // a loss held back belonged to the sessions just closed
+    }
+    KillTimer(deferred_loss_timer);
     if (events_.ring) {
         events_.ring->read = events_.ring->write;
     }
@@ -394,13 +397,10 @@ void zumain_dlg::run_live_start(live_request& s) {
     zuDVRAgent& a = pool_.agent(s.recorder);
     if (s.read_titles)
         a.updateCameraInfo();
+    // An H.264 recorder's count comes from its session; an MPEG-4 one's from its model, which a
+    // model the table lacks leaves at 0: nothing is asked of it then, as of a recorder no tile shows.
     const int channels = a.getChannelCount();
-    if (channels <= 0) {
-        s.asked = true; // its channels are not told: it did not answer
-        s.result = -1;
-        return;
-    }
-    const int mask = (channels >= 32 ? -1 : (1 << channels) - 1) & s.wall_mask;
+    const int mask = channels <= 0 ? 0 : (channels >= 32 ? -1 : (1 << channels) - 1) & s.wall_mask;
     if (mask == 0)
         return; // no tile shows this recorder: nothing is asked of it
     s.asked = true;

@@ -132,6 +132,8 @@ void zumain_dlg::handle_loss(int i) {
         SetTimer(deferred_loss_timer, 250);
         return;
     }
+    // Handled now: a loss held back for this recorder earlier is this one.
+    pool_.slot(i).loss_pending = false;
     ++losses_;
     zuDVRAgent& a = pool_.agent(i);
     if (control_)

@@ -822,3 +822,53 @@ TEST_F(connection_life, a_loss_during_a_message_box_waits_for_its_answer) {
     EXPECT_EQ(retries, 1);
     dialog_.reset();
 }
+
+// Two recorders of a group lost while a message box is answered: once it is answered the first is
+// handled; while its retry box runs, the second's loss comes again and is handled then, and the
+// operator gives it up. The loss held back for it during the box is that one, not handled again.
+TEST_F(connection_life, a_loss_held_during_a_box_and_met_again_is_handled_once) {
+    sim::recorder keep, lost1, lost2;
+    for (sim::recorder* r : {&keep, &lost1, &lost2}) {
+        loop_h264_pictures(*r);
+        ASSERT_TRUE(r->start());
+    }
+    open({recorder_entry(u"Keep", keep.http_port(), 1), recorder_entry(u"LostOne", lost1.http_port(), 1),
+          recorder_entry(u"LostTwo", lost2.http_port(), 1)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    const int h1 = dialog_->dvr_agent(1).handle();
+    const int h2 = dialog_->dvr_agent(2).handle();
+    std::vector<std::string> retried;
+    bool sent_second = false;
+    for (int n = 0; n < 6; ++n) {
+        d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND dlg) {
+            std::string text;
+            for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                text += win::u16_to_utf8(driver::text(c)) + "|";
+            retried.push_back(text.find("LostTwo") != std::string::npos ? "two" : "one");
+            if (!sent_second) {
+                sent_second = true;
+                SendMessage(dialog_->m_hWnd, WM_DVR_LINKLOST, 0, static_cast<LPARAM>(h2 & 0xFFFF));
+            }
+        });
+        d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) { driver::click(GetDlgItem(dlg, IDCANCEL)); });
+    }
+    ui::set_message_box_hook(nullptr);
+    QTimer::singleShot(0, [&] {
+        lost1.stop();
+        lost2.stop();
+        SendMessage(dialog_->m_hWnd, WM_DVR_LINKLOST, 0, static_cast<LPARAM>(h1 & 0xFFFF));
+        SendMessage(dialog_->m_hWnd, WM_DVR_LINKLOST, 0, static_cast<LPARAM>(h2 & 0xFFFF));
+        settle_ms(300);
+        ui::end_message_boxes();
+    });
+    MessageBox(dialog_->m_hWnd, u"Do you want to quit?", u"Durvel", MB_YESNO | MB_ICONQUESTION);
+    settle_ms(15000);
+    std::string seen;
+    for (const auto& s : retried)
+        seen += s + " ";
+    EXPECT_EQ(std::count(retried.begin(), retried.end(), "two"), 1) << "retry boxes: " << seen;
+    EXPECT_EQ(retried.size(), 2u) << "retry boxes: " << seen;
+    dialog_.reset();
+    keep.stop();
+}

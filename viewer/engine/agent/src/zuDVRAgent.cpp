@@ -164,6 +164,10 @@ bool zuDVRAgent::connect(HWND notifyWindow) {
     m_connectThread.join();
     m_notifyWindow = notifyWindow;
     m_clockRead = false;
+    // What a session read at its connect is this session's alone: an attempt whose reads fail
+    // falls back on nothing of an earlier recorder or login.
+    m_systemInfo = {};
+    m_liveStatus = {};
     m_connectRequest = 1;
     {
         std::lock_guard<std::mutex> hold(m_sessionLock);
