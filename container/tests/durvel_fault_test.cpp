@@ -197,6 +197,9 @@ TEST_F(durvel_faults, ASignalDuringAConnectEndsTheProgramCleanly) {
     ::setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     const int taken = ::accept(listener, nullptr, nullptr);
     ASSERT_GE(taken, 0) << read_file(err);
+    // Well inside the connect: the MPEG-4 library's open waits its own five seconds, which nothing
+    // outside it cuts short, and the program's end is bounded at four.
+    std::this_thread::sleep_for(2s);
     ASSERT_EQ(::kill(durvel.pid(), SIGTERM), 0);
     const auto status = durvel.wait_for_exit(60s);
     ASSERT_TRUE(status.has_value()) << "SIGTERM ended it\n" << read_file(err);
