@@ -442,6 +442,8 @@ int zumain_dlg::start_dvr_live(int group_index, int recorder) {
     s.recorder = recorder;
     s.wall_mask = static_cast<int>(wall_ctl_.wall().channelMaskOf(recorder, false));
     s.audio = g->dvrs[static_cast<std::size_t>(recorder)].monitor_audio;
+    // A recorder brought back after a failed start had its tiles' texts reset with the wall.
+    s.read_titles = true;
     with_busy_box([&] { run_live_start(s); });
     apply_live_start(s);
     handle_deferred_losses();
@@ -770,7 +772,10 @@ dvr_result zumain_dlg::get_selected_dvr_time(ULONG& time) {
     if (!connected_agent(recorder))
         return pelsar::dvrERROR_NOT_DVR_SELECT;
     std::int32_t seconds = 0;
-    pool_.agent(recorder).getCurrentTime(&seconds);
+    // A recorder that does not answer now is told at the time its clock last read gives, never
+    // at 0 (1970).
+    if (pool_.agent(recorder).getCurrentTime(&seconds) != 0 || seconds <= 0)
+        seconds = pool_.agent(recorder).lastKnownTime();
     time = static_cast<ULONG>(seconds);
     return pelsar::dvrERROR_NO;
 }

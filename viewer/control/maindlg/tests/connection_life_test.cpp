@@ -416,6 +416,9 @@ TEST_F(connection_life, live_pressed_while_the_recorder_is_stopped_comes_back_by
         },
         std::chrono::seconds(60)))
         << "live pictures come back";
+    const tile_info* first_tile = dialog_->draw()->getTileInfo(0);
+    ASSERT_NE(first_tile, nullptr);
+    EXPECT_FALSE(first_tile->camera_title.get().empty()) << "the camera's title is read again";
     dialog_.reset();
     DestroyWindow(probe);
 }
@@ -871,4 +874,22 @@ TEST_F(connection_life, a_loss_held_during_a_box_and_met_again_is_handled_once) 
     EXPECT_EQ(retried.size(), 2u) << "retry boxes: " << seen;
     dialog_.reset();
     keep.stop();
+}
+
+// The selected recorder's time, asked of a recorder that no longer answers, is the time its clock last
+// read gives, not 0 (which the search panel showed as 1970-01-01).
+TEST_F(connection_life, the_time_of_a_recorder_that_does_not_answer_is_its_last_known) {
+    sim::recorder h264;
+    loop_h264_pictures(h264);
+    ASSERT_TRUE(h264.start());
+    open({recorder_entry(u"North", h264.http_port(), 1)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    ULONG answered = 0;
+    ASSERT_EQ(dialog_->get_selected_dvr_time(answered).value_or(0), 4096);
+    h264.stop();
+    ULONG silent = 0;
+    EXPECT_EQ(dialog_->get_selected_dvr_time(silent).value_or(0), 4096);
+    EXPECT_NEAR(static_cast<double>(silent), static_cast<double>(answered), 60.0);
+    dialog_.reset();
 }

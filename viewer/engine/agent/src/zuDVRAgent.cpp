@@ -146,9 +146,12 @@ int zuDVRAgent::aliveCheckThread(zuDVRAgent* agent) {
     return 0;
 }
 
+std::int32_t zuDVRAgent::lastKnownTime() const {
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(std::time(nullptr)) + m_clockOffset);
+}
+
 void zuDVRAgent::recorderNow(_sZRV_DTIME& out) {
-    const std::int64_t gmt = static_cast<std::int64_t>(std::time(nullptr)) + m_clockOffset;
-    m_time.toTime(static_cast<std::int32_t>(gmt), out, zuXTime::TIME_EXACT);
+    m_time.toTime(lastKnownTime(), out, zuXTime::TIME_EXACT);
     if (!m_clockRead) {
         startAliveCheck(); // learns the recorder's clock for the next event
     }

@@ -98,6 +98,9 @@ public:
     // still runs or the agent is not connected. A close ends and joins it.
     void startAliveCheck();
     bool aliveCheckRunning() const { return m_aliveThread.threadId() != 0; }
+    // The recorder's clock (GMT seconds) as its keep-alive last read it, carried on by this
+    // machine's; this machine's own before a first read. Never asks the recorder.
+    std::int32_t lastKnownTime() const;
     unsigned sessionSerial() const { return m_sessionSerial; }
     int stopSearchBackup();
     int startSearchBackup(_sZRV_SEARCHBACKUP* request);
