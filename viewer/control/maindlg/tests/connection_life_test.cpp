@@ -109,6 +109,8 @@ LRESULT archive_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefWindowProc(h, m, w, l);
 }
 
+void loop_h264_pictures(sim::recorder& r);
+
 class connection_life : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -170,6 +172,22 @@ protected:
                 driver::click(driver::control(dlg, 253));
         });
         return dialog_->connect_group(0).value_or(0);
+    }
+    // One H.264 recorder, "North", looping key pictures: started, connected and live.
+    void live_with(sim::recorder& h264) {
+        loop_h264_pictures(h264);
+        ASSERT_TRUE(h264.start());
+        open({recorder_entry(u"North", h264.http_port(), 1)});
+        ASSERT_EQ(connect(), 4096);
+        ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    }
+    // Counts the retry boxes shown, and the recovery countdowns, each ended by a person's Cancel.
+    void count_retries_and_cancel_recoveries(int& retries, int& recoveries) {
+        d_.on_dialog(IDD_RETRY_TO_CONNECT, [&retries](HWND) { ++retries; });
+        d_.on_dialog(IDD_RECONNECTION, [&recoveries](HWND dlg) {
+            ++recoveries;
+            driver::click(GetDlgItem(dlg, IDCANCEL));
+        });
     }
     nZuLib::nZuDraw::zuDrawCore& wall() {
         return *dynamic_cast<nZuLib::nZuDraw::zuDrawCore*>(dialog_->draw());
@@ -746,12 +764,8 @@ TEST_F(connection_life, speed_clicks_in_a_row_play_on_from_the_time_shown) {
 // Cancel gives the recorder up and returns the dialog to disconnected.
 TEST_F(connection_life, a_trickling_recorders_keep_alive_never_holds_the_dialog) {
     sim::recorder h264;
-    loop_h264_pictures(h264);
-    ASSERT_TRUE(h264.start());
-    open({recorder_entry(u"North", h264.http_port(), 1)});
-    ASSERT_EQ(connect(), 4096);
+    ASSERT_NO_FATAL_FAILURE(live_with(h264));
     ASSERT_TRUE(dialog_->dvr_agent(0).isConnected());
-    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
 
     tirvan::settings slow = tirvan::get_settings();
     slow.http_request_ms = 8000; // each query ends here, long after a dialog that waited for it is seen
@@ -762,11 +776,7 @@ TEST_F(connection_life, a_trickling_recorders_keep_alive_never_holds_the_dialog)
     h264.set_hostile(modes);
 
     int retries = 0, recoveries = 0;
-    d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) { ++retries; });
-    d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
-        ++recoveries;
-        driver::click(GetDlgItem(dlg, IDCANCEL));
-    });
+    count_retries_and_cancel_recoveries(retries, recoveries);
     const int handle = dialog_->dvr_agent(0).handle();
     const auto asked = std::chrono::steady_clock::now();
     SendMessage(dialog_->m_hWnd, WM_DVR_NOTIFY, 8, static_cast<LPARAM>(handle & 0xFFFF));
@@ -791,17 +801,9 @@ TEST_F(connection_life, a_trickling_recorders_keep_alive_never_holds_the_dialog)
 // greyed out; then the loss is handled as any other.
 TEST_F(connection_life, a_loss_during_a_message_box_waits_for_its_answer) {
     sim::recorder h264;
-    loop_h264_pictures(h264);
-    ASSERT_TRUE(h264.start());
-    open({recorder_entry(u"North", h264.http_port(), 1)});
-    ASSERT_EQ(connect(), 4096);
-    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    ASSERT_NO_FATAL_FAILURE(live_with(h264));
     int retries = 0, recoveries = 0;
-    d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) { ++retries; });
-    d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
-        ++recoveries;
-        driver::click(GetDlgItem(dlg, IDCANCEL));
-    });
+    count_retries_and_cancel_recoveries(retries, recoveries);
     bool box_usable = false;
     int retries_under_box = -1;
     const int handle = dialog_->dvr_agent(0).handle();
@@ -880,11 +882,7 @@ TEST_F(connection_life, a_loss_held_during_a_box_and_met_again_is_handled_once) 
 // read gives, not 0 (which the search panel showed as 1970-01-01).
 TEST_F(connection_life, the_time_of_a_recorder_that_does_not_answer_is_its_last_known) {
     sim::recorder h264;
-    loop_h264_pictures(h264);
-    ASSERT_TRUE(h264.start());
-    open({recorder_entry(u"North", h264.http_port(), 1)});
-    ASSERT_EQ(connect(), 4096);
-    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    ASSERT_NO_FATAL_FAILURE(live_with(h264));
     ULONG answered = 0;
     ASSERT_EQ(dialog_->get_selected_dvr_time(answered).value_or(0), 4096);
     h264.stop();
