@@ -118,6 +118,23 @@ int first_block(const QImage& s, const time_line& t) {
     return -1;
 }
 
+namespace {
+// A point well inside the row's recordings, between its first and last block points: near either end a
+// playback may reach the end of the recording (or of the day) within a second, and a point of the line
+// stands for minutes, so a few points past the first one may still be before the recording began.
+int inside_blocks(const QImage& s, const time_line& t) {
+    const int first = first_block(s, t);
+    int last = first;
+    for (int x = t.clock.right(); x > first; --x) {
+        if (s.pixel(x, t.row0) == t.block) {
+            last = x;
+            break;
+        }
+    }
+    return first < 0 ? -1 : (first + last) / 2;
+}
+} // namespace
+
 testing::AssertionResult choose_recorder(operator_window& durvel, const std::string& step, int row) {
     desktop::desk& person = durvel.person();
     const std::string choice = std::string("^Select a DVR of ") + group_name + "$";
@@ -155,10 +172,10 @@ void choose_the_recorder(operator_window& durvel) {
 void play_and_speeds(operator_window& durvel) {
     desktop::desk& person = durvel.person();
     const time_line t = time_line_of(durvel);
-    const int block_x = first_block(person.grab(), t);
+    const int block_x = inside_blocks(person.grab(), t);
     ASSERT_GE(block_x, 0);
     // A click on the block seeks there; Play draws the recording on the tiles.
-    person.click(QPoint(block_x + 3, t.row0));
+    person.click(QPoint(block_x, t.row0));
     durvel.click(search_panel, s_play);
     person.look();
     ASSERT_TRUE(person.see(
@@ -231,9 +248,9 @@ void cameras_divisions_and_time_line(operator_window& durvel) {
     ASSERT_TRUE(live_steps::switch_twice(durvel, search_panel, s_volume, "35_volume"));
     // Played again, each division shows its grid and the first tile's picture; each camera button, held
     // down, chooses its camera.
-    const int block_x = first_block(person.grab(), t);
+    const int block_x = inside_blocks(person.grab(), t);
     ASSERT_GE(block_x, 0);
-    person.click(QPoint(block_x + 3, t.row0));
+    person.click(QPoint(block_x, t.row0));
     durvel.click(search_panel, s_play);
     const std::pair<std::uint16_t, int> divisions[] = {{s_div1, 1}, {s_div4, 2}, {s_div9, 3}, {s_div16, 4}};
     for (const auto& [id, columns] : divisions) {
