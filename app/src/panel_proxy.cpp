@@ -113,8 +113,10 @@ int panel_proxy::load_skin(std::u16string_view path) {
         return 0;
     skin_file reader;
     auto block = std::make_unique<skin_block>(static_cast<std::size_t>(size));
-    // A skin without a layout table would give panels without buttons: it is no usable skin.
-    const bool usable = reader.read_into(file, *block) && reader.record_count() > 0;
+    // A skin without a layout table would give panels without buttons, and one with a damaged picture
+    // panels without their faces (the fallback buttons' labels do not fit): neither is a usable skin.
+    const bool usable =
+        reader.read_into(file, *block) && reader.record_count() > 0 && reader.first_damaged_picture() < 0;
     if (usable) {
         if (skin_block_)
             free_skin();

@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -115,6 +116,14 @@ TEST_F(durvel_faults, AMissingOrDamagedSkinIsNamedAndTheProgramEnds) {
     const std::string skin = folder + "/durv.skn";
     const std::string good = read_file(skin);
     ASSERT_GT(good.size(), 1000u);
+    // The file whole, its directory sound, but the head of its n-th picture wiped.
+    const auto picture_wiped = [&good](std::uint32_t n) {
+        std::string bytes = good;
+        std::uint32_t offset = 0;
+        std::memcpy(&offset, bytes.data() + 12 + 12 * n + 4, sizeof offset);
+        bytes.replace(offset, 16, 16, '\0');
+        return bytes;
+    };
     const struct {
         const char* name;
         std::string bytes; // empty: no file
@@ -123,6 +132,8 @@ TEST_F(durvel_faults, AMissingOrDamagedSkinIsNamedAndTheProgramEnds) {
         {"cut short", good.substr(0, good.size() / 3)},
         {"zeros", std::string(good.size(), '\0')},
         {"no skin at all", "these bytes are no skin file"},
+        {"the live panel's picture damaged", picture_wiped(0)},
+        {"the PTZ panel's picture damaged", picture_wiped(2)},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

@@ -164,7 +164,8 @@ BOOL ostrel_panel::OnInitDialog() {
         m_skin_block.resize(static_cast<std::size_t>(size));
         m_skin_loaded = s.read_into(skin_path, m_skin_block) == 1;
     }
-    if (!m_skin_loaded || !s.load_image(0, background_picture) || background_picture == nullptr) {
+    if (!m_skin_loaded || s.first_damaged_picture() >= 0 || !s.load_image(0, background_picture) ||
+        background_picture == nullptr) {
         std::error_code error;
         if (!std::filesystem::exists(skin_path, error))
             return TRUE; // the template's layout: no video window, no command-line open

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,13 +44,19 @@ TEST(OstrelSkin, ADamagedSkinIsNamedAndThePlayerEnds) {
     const std::string file = dir / "cam_1_2_saved.avi";
     ASSERT_TRUE(backup_gen::write(file, o, backup_gen::plan(o), error)) << error;
 
+    // Whole, with a sound directory, but the head of its picture (the first entry's payload) wiped.
+    std::string picture_wiped = good;
+    std::uint32_t picture_at = 0;
+    std::memcpy(&picture_at, good.data() + 16, sizeof picture_at);
+    ASSERT_LT(picture_at + 16, good.size());
+    picture_wiped.replace(picture_at, 16, 16, '\0');
     const struct {
         const char* name;
         std::string bytes;
     } rows[] = {
         {"cut short", good.substr(0, good.size() / 3)},     {"cut in its header", good.substr(0, 12)},
         {"zeros", std::string(good.size(), '\0')},          {"empty", ""},
-        {"no skin at all", "these bytes are no skin file"},
+        {"no skin at all", "these bytes are no skin file"}, {"its picture damaged", picture_wiped},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

@@ -150,6 +150,21 @@ int skin_file::draw_image(std::uint32_t index, HDC surface) const {
     return draw_image(pic.get(), surface);
 }
 
+int skin_file::first_damaged_picture() const {
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        if (entry(i).kind == 0)
+            continue;
+        const std::uint8_t* bytes = nullptr;
+        std::size_t size = 0;
+        if (!payload(i, bytes, size))
+            return static_cast<int>(i);
+        const std::unique_ptr<ui::picture> picture = ui::picture::from_bytes(bytes, size);
+        if (!picture || !picture->ok())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 void skin_file::free_images() {
     cache_.clear();
     data_ = nullptr;

@@ -93,6 +93,37 @@ TEST(SkinFile, EachPictureIsDecodedOnce) {
     EXPECT_EQ(first->width(), 6);
 }
 
+// The layout table is no picture; a picture entry whose bytes do not decode, or that runs past the
+// block, is named by its index.
+TEST(SkinFile, TheFirstDamagedPictureIsNamed) {
+    const auto good = [] { return picture(solid(2, 2, Qt::red)); };
+    auto wiped = good();
+    std::fill(wiped.payload.begin(), wiped.payload.begin() + 16, 0);
+    const skin_gen::entry foreign{1, {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}};
+    const struct {
+        const char* name;
+        std::vector<skin_gen::entry> entries;
+        int damaged;
+    } rows[] = {
+        {"sound, with its table", {good(), good(), layout({record(1)})}, -1},
+        {"no entries", {}, -1},
+        {"its head wiped", {good(), wiped, layout({record(1)})}, 1},
+        {"bytes of no picture", {foreign, good()}, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        indexed f(skin_gen::build(r.entries));
+        ASSERT_TRUE(f.ok);
+        EXPECT_EQ(f.skin.first_damaged_picture(), r.damaged);
+    }
+    // An entry that runs past the block.
+    auto bytes = skin_gen::build({layout({record(1)}), good()});
+    bytes.resize(bytes.size() - 4);
+    indexed cut(bytes);
+    ASSERT_TRUE(cut.ok);
+    EXPECT_EQ(cut.skin.first_damaged_picture(), 1);
+}
+
 TEST(SkinFile, TheLayoutTableAsAPictureFailsToDraw) {
     indexed f(skin_gen::build({layout({record(1)}), picture(solid(2, 2, Qt::red))}));
     const ui::picture* pic = nullptr;

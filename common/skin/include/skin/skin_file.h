@@ -85,6 +85,10 @@ public:
     // Decodes an entry afresh, draws it at (0, 0) and lets it go, leaving the cache alone.
     int draw_image(std::uint32_t index, HDC surface) const;
 
+    // The index of the first picture entry that does not decode, or -1 when every one does: a skin
+    // whose file is whole but one of whose pictures is damaged cannot draw its windows either.
+    int first_damaged_picture() const;
+
     // Deletes the cached pictures and the last stream and forgets the block (which is not freed).
     void free_images();
 
