@@ -379,7 +379,6 @@ void zumain_dlg::start_group_live(int group_index) {
         s.recorder = i;
         s.wall_mask = static_cast<int>(wall_ctl_.wall().channelMaskOf(i, false));
         s.audio = g->dvrs[static_cast<std::size_t>(i)].monitor_audio;
-        s.read_titles = true; // the titles and covert marks are read at each start
         starts.push_back(s);
     }
     with_busy_box([&] {
@@ -395,12 +394,12 @@ void zumain_dlg::run_live_start(live_request& s) {
     // Every question to the recorder is asked here, on the worker: one that no longer answers holds
     // the worker for its time-outs, never the dialog's thread.
     zuDVRAgent& a = pool_.agent(s.recorder);
-    if (s.read_titles)
-        a.updateCameraInfo();
+    // The titles and covert marks are read at each start: a recorder brought back after a failed
+    // start had its tiles' texts reset with the wall.
+    a.updateCameraInfo();
     // An H.264 recorder's count comes from its session; an MPEG-4 one's from its model, which a
     // model the table lacks leaves at 0: nothing is asked of it then, as of a recorder no tile shows.
-    const int channels = a.getChannelCount();
-    const int mask = channels <= 0 ? 0 : (channels >= 32 ? -1 : (1 << channels) - 1) & s.wall_mask;
+    const int mask = a.getChannelMask() & s.wall_mask;
     if (mask == 0)
         return; // no tile shows this recorder: nothing is asked of it
     s.asked = true;
@@ -442,8 +441,6 @@ int zumain_dlg::start_dvr_live(int group_index, int recorder) {
     s.recorder = recorder;
     s.wall_mask = static_cast<int>(wall_ctl_.wall().channelMaskOf(recorder, false));
     s.audio = g->dvrs[static_cast<std::size_t>(recorder)].monitor_audio;
-    // A recorder brought back after a failed start had its tiles' texts reset with the wall.
-    s.read_titles = true;
     with_busy_box([&] { run_live_start(s); });
     apply_live_start(s);
     handle_deferred_losses();

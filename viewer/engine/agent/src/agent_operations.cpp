@@ -151,8 +151,9 @@ int zuDVRAgent::getChannelCount() {
 }
 
 int zuDVRAgent::getChannelMask() {
+    // A model the table lacks counts 0 channels, and a recorder's own count is not trusted to be sane.
     const int n = getChannelCount();
-    return n >= 32 ? -1 : (1 << n) - 1;
+    return n <= 0 ? 0 : n >= 32 ? -1 : (1 << n) - 1;
 }
 
 int zuDVRAgent::getLogVKA16(_sDVR_DTIME* from, _sDVR_DTIME* to, int order, int r1, int r2, int r3,

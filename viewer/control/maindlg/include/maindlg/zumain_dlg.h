@@ -282,7 +282,6 @@ private:
         int recorder = -1;
         int wall_mask = 0; // the channels the wall's tiles show
         int audio = 0;
-        bool read_titles = false;
         bool asked = false; // false: no tile shows a channel it has, nothing was asked of it
         int result = -1;
         dvr_datetime_format format{};
