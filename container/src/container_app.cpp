@@ -112,15 +112,13 @@ BOOL CContainerApp::InitInstance() {
     m_pMainWnd = &dlg;
     std::unique_ptr<demo_run> demo;
     HANDLE ending_marker = nullptr;
-    // Once the window goes, the process ends within the stop limit whatever its modules wait for, and a
-    // new start meanwhile knows this instance is ending.
-    // A demo that ends before its job is done ends with a failure, also at the limit.
-    shutdown_watchdog::prepare(stop_limit, demo_ && !demo_folder_.empty() ? 1 : 0);
+    // Once the window goes, the process ends within the stop limit whatever its modules wait for (the
+    // files it saves completed first), and a new start meanwhile knows this instance is ending.
+    bound_ = std::make_unique<shutdown_watchdog::watch>(stop_limit);
     dlg.on_window_end([&] {
         ending_marker = CreateMutex(nullptr, FALSE, container_ending_name);
         win::trace("Durvel: the window ends; the program ends within %lld ms",
                    static_cast<long long>(stop_limit.count()));
-        shutdown_watchdog::set_status(demo && !demo->job_done() ? 1 : 0);
         shutdown_watchdog::arm();
     });
     // SIGTERM, SIGINT and SIGHUP end the dialog as the control's quit does, from whatever runs over it;

@@ -2,8 +2,10 @@
 // The container program's application object: one instance per user, the control's window class,
 // the program folder, and the dialog run until the control quits or a signal asks to end.
 
+#include "shutdown_watchdog.h"
 #include "ui/afx/wnd.h"
 
+#include <memory>
 #include <string>
 
 class CContainerApp : public CWinApp {
@@ -26,6 +28,8 @@ private:
     bool demo_ = false;
     std::u16string demo_group_;
     std::string demo_folder_;
+    // The bound on the program's end, until the application object goes.
+    std::unique_ptr<shutdown_watchdog::watch> bound_;
 };
 
 // Registers the suite's control modules in `folder` (ending with a separator) for this user when the

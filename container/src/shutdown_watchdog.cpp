@@ -1,70 +1,99 @@
 #include "shutdown_watchdog.h"
 
+#include "win/forced_end.h"
+
 #include <algorithm>
 #include <atomic>
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
-#include <ctime>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace shutdown_watchdog {
 namespace {
 
-timer_t g_timer{};
-std::atomic<bool> g_prepared{false};
+// Wakes the watch's thread: written by arm() (a signal handler may call it) and by the watch's end.
+// Made once and never closed, so a handler that still writes to it meets no other file.
+std::atomic<int> g_wake_write{-1};
+int g_wake_read = -1;
 std::atomic<bool> g_armed{false};
-std::atomic<int> g_status{0};
-timespec g_limit{};
-// Said when the limit passed; made at prepare, as the handler may only write it.
-char g_said[160] = {};
-std::atomic<int> g_said_length{0};
+std::atomic<bool> g_ending{false};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "a signal handler needs lock-free flags");
 
-void on_limit(int) {
-    [[maybe_unused]] const ssize_t n =
-        ::write(STDERR_FILENO, g_said, static_cast<size_t>(g_said_length.load()));
-    ::_exit(g_status.load());
+void wake() noexcept {
+    const int fd = g_wake_write.load();
+    const char byte = 1;
+    if (fd >= 0) [[maybe_unused]]
+        const ssize_t n = ::write(fd, &byte, 1);
+}
+
+[[noreturn]] void end_by_limit(std::chrono::milliseconds limit) {
+    std::fprintf(stderr,
+                 "Durvel: the program did not end within %lld ms of being asked to; it completes the files "
+                 "it saves and ends without waiting for its modules (exit status %d)\n",
+                 static_cast<long long>(limit.count()), forced_end_status);
+    for (const std::string& line : win::complete_forced_end_work())
+        std::fprintf(stderr, "Durvel: %s\n", line.c_str());
+    ::_exit(forced_end_status);
 }
 
 } // namespace
 
-bool prepare(std::chrono::milliseconds limit, int status) {
-    if (g_prepared.load())
-        return true;
-    g_status = status;
-    const auto ms = std::max<long long>(limit.count(), 1);
-    g_limit.tv_sec = static_cast<time_t>(ms / 1000);
-    g_limit.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    const int n = std::snprintf(g_said, sizeof g_said,
-                                "Durvel: the program did not end within %lld ms of being asked to; it ends "
-                                "without waiting for its modules\n",
-                                ms);
-    g_said_length = n > 0 ? std::min<int>(n, static_cast<int>(sizeof g_said) - 1) : 0;
-    struct sigaction action {};
-    action.sa_handler = on_limit;
-    sigemptyset(&action.sa_mask);
-    if (::sigaction(SIGALRM, &action, nullptr) != 0)
-        return false;
-    sigevent event{};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = SIGALRM;
-    if (::timer_create(CLOCK_MONOTONIC, &event, &g_timer) != 0)
-        return false;
-    g_prepared = true;
-    return true;
+watch::watch(std::chrono::milliseconds limit) : limit_(std::max(limit, std::chrono::milliseconds(1))) {
+    if (g_wake_read < 0) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        g_wake_read = ends[0];
+        g_wake_write = ends[1];
+    }
+    g_ending = false;
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+    }
 }
 
-void set_status(int status) noexcept {
-    g_status = status;
+watch::~watch() {
+    if (!thread_.joinable())
+        return;
+    g_ending = true;
+    wake();
+    thread_.join();
+}
+
+void watch::run() {
+    using clock = std::chrono::steady_clock;
+    std::optional<clock::time_point> deadline;
+    for (;;) {
+        int timeout = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - clock::now());
+            timeout = static_cast<int>(std::max<long long>(left.count(), 0));
+        }
+        pollfd woken{g_wake_read, POLLIN, 0};
+        if (::poll(&woken, 1, timeout) > 0) {
+            char drained[16];
+            while (::read(g_wake_read, drained, sizeof drained) > 0) {
+            }
+        }
+        if (g_ending.load())
+            return;
+        if (!deadline && g_armed.load())
+            deadline = clock::now() + limit_;
+        if (deadline && clock::now() >= *deadline)
+            end_by_limit(limit_);
+    }
 }
 
 void arm() noexcept {
-    if (!g_prepared.load() || g_armed.exchange(true))
-        return;
-    itimerspec once{};
-    once.it_value = g_limit;
-    ::timer_settime(g_timer, 0, &once, nullptr);
+    if (!g_armed.exchange(true))
+        wake();
 }
 
 } // namespace shutdown_watchdog

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -96,6 +97,27 @@ protected:
         ASSERT_EQ(status, 0);
     }
     std::string save_folder() const { return home_ / "SaveFolder"; }
+    // A plain start of the program of `folder` until its window shows, then ended as a person ends it:
+    // what it said on standard error.
+    std::string start_and_end(const std::string& folder) const {
+        const std::string err = home_ / "again.err", shown = home_ / "again.png";
+        test_support::child_process durvel({folder + "/Durvel"},
+                                           options(err, {"DURVEL_SCREENSHOT=" + shown}));
+        EXPECT_TRUE(test_support::wait_until([&] { return fs::exists(shown) || !durvel.running(); }, 3min) &&
+                    fs::exists(shown))
+            << read_file(err);
+        EXPECT_EQ(durvel.stop(30s), 0);
+        return read_file(err);
+    }
+    // Whether the live recorder's first file grows past 64 KiB while `durvel` runs (false: it ended
+    // before, or nothing was saved in time).
+    bool live_saving_begins(test_support::child_process& durvel) const {
+        const auto saving = [&] {
+            std::error_code e;
+            return fs::file_size(save_folder() + "/LIVEBACKUP_D00_C00.avi", e) > 64 * 1024 && !e;
+        };
+        return test_support::wait_until([&] { return saving() || !durvel.running(); }, 5min) && saving();
+    }
     // A program folder of the test's own whose address book holds the group "DVR" of the recorder at
     // `port`, and the demo's picture folder: what a demo run needs.
     void demo_folders(const std::string& folder, int port) {
@@ -284,13 +306,7 @@ TEST_F(durvel_faults, ASignalEndsTheProgramWithinSecondsWhenTheRecorderStopsAnsw
                                            options(err));
         if (r.live) {
             // Live video is on the wall and being saved: the first file grows.
-            const auto saving = [&] {
-                std::error_code e;
-                return fs::file_size(save_folder() + "/LIVEBACKUP_D00_C00.avi", e) > 64 * 1024 && !e;
-            };
-            ASSERT_TRUE(test_support::wait_until([&] { return saving() || !durvel.running(); }, 5min) &&
-                        saving())
-                << read_file(err);
+            ASSERT_TRUE(live_saving_begins(durvel)) << read_file(err);
             ASSERT_TRUE(sim.pause());
         } else {
             ASSERT_TRUE(test_support::wait_until(
@@ -366,12 +382,7 @@ TEST_F(durvel_faults, KilledWhileSavingItsFilesAreCompletedAtTheNextStart) {
         test_support::child_process durvel({folder + "/Durvel", "--group=DVR", "--demo=" + home_ / "demo"},
                                            options(err));
         // Saving: a file of the live recorder grows (or the demo ended before it saved: no use waiting).
-        const auto saving = [&] {
-            std::error_code e;
-            return fs::file_size(save_folder() + "/LIVEBACKUP_D00_C00.avi", e) > 64 * 1024 && !e;
-        };
-        ASSERT_TRUE(test_support::wait_until([&] { return saving() || !durvel.running(); }, 5min) && saving())
-            << read_file(err);
+        ASSERT_TRUE(live_saving_begins(durvel)) << read_file(err);
         ASSERT_EQ(::kill(durvel.pid(), SIGKILL), 0);
         EXPECT_EQ(durvel.wait_for_exit(30s), 128 + SIGKILL);
     }
@@ -384,13 +395,10 @@ TEST_F(durvel_faults, KilledWhileSavingItsFilesAreCompletedAtTheNextStart) {
         const avi_backup::file_summary s = avi_backup::summarize(f.c_str());
         on_disk[s.channel] = s.pictures;
     }
-    const std::string again = home_ / "again.err", shown = home_ / "again.png";
-    test_support::child_process durvel({folder + "/Durvel"}, options(again, {"DURVEL_SCREENSHOT=" + shown}));
-    ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(shown); }, 3min)) << read_file(again);
-    EXPECT_NE(read_file(again).find("These recordings were left unfinished when the program last stopped"),
+    const std::string again = start_and_end(folder);
+    EXPECT_NE(again.find("These recordings were left unfinished when the program last stopped"),
               std::string::npos)
-        << read_file(again);
-    EXPECT_EQ(durvel.stop(30s), 0);
+        << again;
     const std::vector<std::string> now = avi_files(save_folder());
     ASSERT_EQ(now.size(), left.size());
     for (const std::string& f : now) {
@@ -457,6 +465,76 @@ void set_stop_limit(const std::string& folder, int ms) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
+// The process's exit status when its end limit forced its end.
+constexpr int forced_end_status = 3;
+
+// Ended while it saves live video, with an end limit smaller than closing its files takes (a setting
+// that stands for a large saving whose close on a slow disk outlasts the limit), by SIGTERM or by the
+// SIGHUP a session's end sends: the end is forced, and its exit status and standard error say so; but
+// every file it saved is completed and signed first, and the player's watermark check finds each
+// unchanged. The next start gives them their final names, as whole files.
+TEST_F(durvel_faults, AForcedEndCompletesAndSignsTheLiveSavedFilesFirst) {
+    const struct {
+        const char* name;
+        int signal;
+    } rows[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    const std::string folder = home_ / "program";
+    recorder_process sim(home_.path());
+    ASSERT_NO_FATAL_FAILURE(demo_folders(folder, sim.mpeg4_port()));
+    ASSERT_NO_FATAL_FAILURE(set_stop_limit(folder, 1));
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all(save_folder());
+        const std::string err = home_ / (std::string(r.name) + ".err");
+        test_support::child_process durvel({folder + "/Durvel", "--group=DVR", "--demo=" + home_ / "demo"},
+                                           options(err));
+        ASSERT_TRUE(live_saving_begins(durvel)) << read_file(err);
+        ASSERT_EQ(::kill(durvel.pid(), r.signal), 0);
+        const std::optional<int> status = durvel.wait_for_exit(2min);
+        ASSERT_TRUE(status.has_value()) << read_file(err);
+        const std::string said = read_file(err);
+        EXPECT_EQ(*status, forced_end_status) << said;
+        EXPECT_NE(said.find("Durvel: the program did not end within 1 ms of being asked to; it completes the "
+                            "files it saves and ends without waiting for its modules (exit status 3)\n"),
+                  std::string::npos)
+            << said;
+        const std::vector<std::string> saved = avi_files(save_folder());
+        ASSERT_FALSE(saved.empty());
+        for (const std::string& f : saved) {
+            SCOPED_TRACE(f);
+            EXPECT_EQ(avi_backup::read_state(f.c_str()), avi_backup::file_state::complete);
+            // One the forced end left under its working name is named on standard error (one the orderly
+            // end closed and named in time needs no word).
+            if (fs::path(f).filename().string().rfind("LIVEBACKUP_", 0) == 0) {
+                EXPECT_NE(said.find("Durvel: the live-saved file " + f + " is complete and signed\n"),
+                          std::string::npos)
+                    << said;
+            }
+            int checked = -1;
+            test_support::run_program(
+                {bin + "/Ostrel", "--screenshot=" + home_ / "checked.png", "--after=0", "--watermark", f},
+                options(home_ / "ostrel.err"), &checked, 3min);
+            EXPECT_EQ(checked, 0) << "the player's watermark check\n" << read_file(home_ / "ostrel.err");
+            EXPECT_EQ(f.find("_incomplete"), std::string::npos);
+        }
+        std::printf("%s with an end limit of 1 ms: %zu files complete and signed, exit status %d\n", r.name,
+                    saved.size(), *status);
+    }
+    // The next start (with the designed limit) names them: whole files, none told as left unfinished.
+    ASSERT_NO_FATAL_FAILURE(set_stop_limit(folder, 4000));
+    const std::vector<std::string> before = avi_files(save_folder());
+    const std::string again = start_and_end(folder);
+    EXPECT_EQ(again.find("left unfinished"), std::string::npos) << again;
+    const std::vector<std::string> now = avi_files(save_folder());
+    EXPECT_EQ(now.size(), before.size());
+    for (const std::string& f : now) {
+        SCOPED_TRACE(f);
+        EXPECT_NE(f.find("/LV_D00_C"), std::string::npos);
+        EXPECT_EQ(f.find("_incomplete"), std::string::npos);
+        EXPECT_EQ(avi_backup::read_state(f.c_str()), avi_backup::file_state::complete);
+    }
+}
+
 // A recorder stopped dead (SIGSTOP: its connections stay open and nothing answers) while the program shows
 // its live pictures: SIGTERM ends the process within a few seconds, whatever its modules wait for (here
 // the UI thread itself, held by a stop that waits on the recorder), and the lock with it.
@@ -477,14 +555,9 @@ TEST_F(durvel_faults, AStoppedRecorderNeverHoldsTheProgramsEnd) {
     const std::optional<int> status = durvel.wait_for_exit(5s);
     ::kill(sim.pid(), SIGCONT);
     ASSERT_TRUE(status.has_value()) << "SIGTERM did not end the program\n" << read_file(err);
-    EXPECT_EQ(*status, 1) << "the demo's job was not done";
+    EXPECT_EQ(*status, forced_end_status) << "its end was forced\n" << read_file(err);
     // Nothing of it is left: a plain start comes up.
-    const std::string shown = home_ / "again.png", again = home_ / "again.err";
-    test_support::child_process next({folder + "/Durvel"}, options(again, {"DURVEL_SCREENSHOT=" + shown}));
-    EXPECT_TRUE(test_support::wait_until([&] { return fs::exists(shown) || !next.running(); }, 3min) &&
-                fs::exists(shown))
-        << read_file(again);
-    EXPECT_EQ(next.stop(30s), 0);
+    start_and_end(folder);
 }
 
 // The largest resident size the process has had, in MiB (0 when it cannot be read).

@@ -1,5 +1,6 @@
 #include "avi_backup/avi_writer.h"
 
+#include "md5/file_signature.h"
 #include "win/regular_file.h"
 #include "win/strconv.h"
 #include "win/trace.h"
@@ -680,7 +681,7 @@ void aviBuilder::recount(const std::vector<index_entry>& entries) {
     movi_offset_ = 4 + 8ull * entries.size() + data_total_;
 }
 
-bool aviBuilder::finish(std::vector<index_entry>& entries, file_state state) {
+bool aviBuilder::finish(std::vector<index_entry>& entries, file_state& state, bool mark) {
     for (;;) {
         recount(entries);
         const DWORD n = chunkCount();
@@ -703,7 +704,7 @@ bool aviBuilder::finish(std::vector<index_entry>& entries, file_state state) {
         put32(junk, 4, static_cast<DWORD>(pad));
         const std::size_t tail_size = 8 + 16ull * n + 8 + pad;
         BYTE header[header_size];
-        buildHeader(header, state);
+        buildHeader(header, mark ? state : file_state::writing);
         // The signed trailer needs room after the padding: it is taken now, while it can be given.
         bool ok =
             ::ftruncate(fd_, static_cast<off_t>(end)) == 0 && write_at(fd_, end, {{tail.data(), tail_size}});
@@ -741,6 +742,39 @@ bool aviBuilder::finish(std::vector<index_entry>& entries, file_state state) {
 }
 
 aviBuilder::closed aviBuilder::close(bool ended_early) {
+    return closeFile(ended_early, false);
+}
+
+aviBuilder::closed aviBuilder::closeSigned(bool ended_early) {
+    return closeFile(ended_early, true);
+}
+
+bool aviBuilder::sign(file_state state) {
+    BYTE header[header_size];
+    buildHeader(header, state);
+    struct stat st {};
+    md5::digest_bytes digest{};
+    if (::fstat(fd_, &st) != 0 || !md5::file_digest_with_head(fd_, header, sizeof header, digest)) {
+        return fail("reading back");
+    }
+    const md5::trailer trailer = md5::make_trailer(digest);
+    const auto end = static_cast<std::uint64_t>(st.st_size);
+    // The trailer reaches the disk before the header that says the file is whole.
+    if (!write_at(fd_, end, {{trailer.data(), trailer.size()}}) || !sync_file(fd_)) {
+        const int error = errno;
+        if (::ftruncate(fd_, static_cast<off_t>(end)) != 0) {
+            win::trace("backup: cannot cut the trailer off %s\n", path_.c_str());
+        }
+        errno = error;
+        return fail("signing");
+    }
+    if (!write_at(fd_, 0, {{header, sizeof header}}) || !sync_file(fd_)) {
+        return fail("completing the header of");
+    }
+    return true;
+}
+
+aviBuilder::closed aviBuilder::closeFile(bool ended_early, bool signed_trailer) {
     if (fd_ < 0) {
         return closed::failed;
     }
@@ -753,15 +787,15 @@ aviBuilder::closed aviBuilder::close(bool ended_early) {
         std::fclose(index_);
         index_ = nullptr;
     }
-    ok = ok && finish(entries, ended_early || failed_ ? file_state::ended_early : file_state::complete);
-    const bool was_early = ended_early || failed_;
+    file_state state = ended_early || failed_ ? file_state::ended_early : file_state::complete;
+    ok = ok && finish(entries, state, !signed_trailer) && (!signed_trailer || sign(state));
     release();
     if (!ok) {
         win::trace("backup: closing %s failed, the file is incomplete\n", path_.c_str());
         failed_ = true;
         return closed::failed;
     }
-    return was_early ? closed::ended_early : closed::complete;
+    return state == file_state::ended_early ? closed::ended_early : closed::complete;
 }
 
 avi_backup::recovery aviBuilder::recover(const char* path, const std::function<void()>& before_lock) {
@@ -819,7 +853,8 @@ avi_backup::recovery aviBuilder::recover(const char* path, const std::function<v
     b.audio_.bytes_per_sec = get32(h, a + 8);
     b.audio_.bits_per_sample = get16(h, a + 14);
     std::vector<index_entry> entries;
-    const bool ok = b.scanChunks(entries) && b.finish(entries, file_state::recovered);
+    file_state state = file_state::recovered;
+    const bool ok = b.scanChunks(entries) && b.finish(entries, state, true);
     b.release();
     if (!ok) {
         win::trace("backup: the unfinished file %s could not be completed\n", path);

@@ -124,4 +124,8 @@ aviBuilder::closed channel_file::close(bool ended_early) {
     return avi_.isOpen() ? avi_.close(ended_early) : aviBuilder::closed::failed;
 }
 
+aviBuilder::closed channel_file::closeSigned(bool ended_early) {
+    return avi_.isOpen() ? avi_.closeSigned(ended_early) : aviBuilder::closed::failed;
+}
+
 } // namespace avi_backup

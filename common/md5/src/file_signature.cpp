@@ -1,9 +1,13 @@
 #include "md5/file_signature.h"
 
 #include "config/company.h"
+#include "win/regular_file.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace md5 {
 
@@ -17,6 +21,37 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 std::uint32_t le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// Digests the blocks `read(block, size)` gives (fewer than asked at the end, -1 on a failure): full
+// 512-byte blocks whole, a shorter last block without its last `trailer_length` bytes.
+template <class Read>
+bool digest_blocks(const words& initial, bool swapped, std::size_t trailer_length, digest_bytes& out,
+                   const std::atomic<int>* stop, Read read) {
+    context c(initial, swapped);
+    std::uint8_t block[signature_block];
+    for (;;) {
+        const long got = read(block, sizeof block);
+        if (got < 0) {
+            return false;
+        }
+        auto n = static_cast<std::size_t>(got);
+        if (n == 0) {
+            break;
+        }
+        if (n < sizeof block) {
+            n = n > trailer_length ? n - trailer_length : 0;
+        }
+        c.update(block, n);
+        if (stop != nullptr && stop->load() != 0) {
+            return false;
+        }
+        if (static_cast<std::size_t>(got) < sizeof block) {
+            break;
+        }
+    }
+    out = c.finish();
+    return true;
 }
 
 } // namespace
@@ -54,26 +89,36 @@ bool file_digest(const char* path, const words& initial, bool swapped, std::size
     if (!f) {
         return false;
     }
-    context c(initial, swapped);
-    std::uint8_t block[signature_block];
-    for (;;) {
-        std::size_t n = std::fread(block, 1, sizeof block, f.get());
-        if (n < sizeof block && std::ferror(f.get())) {
-            return false;
+    return digest_blocks(initial, swapped, trailer_length, out, stop,
+                         [&f](std::uint8_t* block, std::size_t size) -> long {
+                             const std::size_t n = std::fread(block, 1, size, f.get());
+                             return n < size && std::ferror(f.get()) ? -1 : static_cast<long>(n);
+                         });
+}
+
+bool file_digest_with_head(int fd, const std::uint8_t* head, std::size_t head_size, digest_bytes& out) {
+    // Read a large piece at a time: a live saving's files are hundreds of megabytes.
+    std::vector<std::uint8_t> piece(256 * signature_block);
+    std::uint64_t piece_at = 0; // file offset of piece[0]
+    std::size_t held = 0, used = 0;
+    const auto read = [&](std::uint8_t* block, std::size_t size) -> long {
+        if (used == held) {
+            piece_at += held;
+            used = 0;
+            const long got = win::read_up_to(fd, piece_at, piece.data(), piece.size());
+            if (got < 0)
+                return -1;
+            held = static_cast<std::size_t>(got);
+            if (piece_at < head_size)
+                std::memcpy(piece.data(), head + piece_at,
+                            std::min<std::uint64_t>(head_size - piece_at, held));
         }
-        if (n == 0) {
-            break;
-        }
-        if (n < sizeof block) {
-            n = n > trailer_length ? n - trailer_length : 0;
-        }
-        c.update(block, n);
-        if (stop != nullptr && stop->load() != 0) {
-            return false;
-        }
-    }
-    out = c.finish();
-    return true;
+        const std::size_t n = std::min(size, held - used);
+        std::memcpy(block, piece.data() + used, n);
+        used += n;
+        return static_cast<long>(n);
+    };
+    return digest_blocks(backup_words, false, trailer_size, out, nullptr, read);
 }
 
 bool sign_file(const char* path) {

@@ -38,9 +38,6 @@ file_open open_regular_file(const char* path, int flags, unique_fd& fd, struct s
     return file_open::ok;
 }
 
-namespace {
-
-// Reads until `size` bytes, the end of the file or an error: how many were read, -1 on an error.
 long read_up_to(int fd, std::uint64_t offset, void* data, std::size_t size) {
     auto* p = static_cast<unsigned char*>(data);
     std::size_t done = 0;
@@ -56,8 +53,6 @@ long read_up_to(int fd, std::uint64_t offset, void* data, std::size_t size) {
     }
     return static_cast<long>(done);
 }
-
-} // namespace
 
 bool read_at(int fd, std::uint64_t offset, void* data, std::size_t size) {
     return read_up_to(fd, offset, data, size) == static_cast<long>(size);

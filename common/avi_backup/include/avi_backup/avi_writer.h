@@ -138,6 +138,12 @@ public:
     // was asked for (a lost recorder); the header says so, as after a failed write. On a full disk
     // the last samples give their room to the index. Room for the signed trailer is kept.
     closed close(bool ended_early = false);
+    // close() that also signs the file (the trailer of md5/file_signature.h). The header goes on
+    // saying the file is being written until the signed trailer is on the disk; only then does it say
+    // complete (or ended early). So an end at any moment of the close leaves the file either whole and
+    // signed, or unfinished for recover(), never whole but unsigned. A file whose trailer could not be
+    // written is left unfinished: failed.
+    closed closeSigned(bool ended_early = false);
 
     // `pairs` times an empty "00dc" followed by an empty "02dc", in one write.
     bool writeEmptyPairs(std::size_t pairs);
@@ -192,8 +198,13 @@ private:
     // Counters and sizes from a list of chunks (the index after dropping some).
     void recount(const std::vector<index_entry>& entries);
     // Index, padding, trailer room and header at the end of the chunks, dropping the last chunks
-    // while the disk has no room for them.
-    bool finish(std::vector<index_entry>& entries, avi_backup::file_state state);
+    // while the disk has no room for them (a complete file then becomes ended early: `state` says
+    // what the file is once done). `mark`: the header says so now; else it still says writing.
+    bool finish(std::vector<index_entry>& entries, avi_backup::file_state& state, bool mark);
+    // The signed trailer after the closing padding, then the header saying `state` (lock_ not needed:
+    // the close's own).
+    bool sign(avi_backup::file_state state);
+    closed closeFile(bool ended_early, bool signed_trailer);
     void release();
 
     // The counters, sizes and failure below are the writer's; the sync thread reads them to build the
@@ -215,7 +226,7 @@ private:
     bool index_failed_ = false;  // the side index missed an entry: the close reads the chunks instead
     bool failed_ = false;
     int error_ = 0;
-    bool full_ = false; // a further chunk would overflow the 32-bit sizes of the file
+    bool full_ = false;     // a further chunk would overflow the 32-bit sizes of the file
     bool unsynced_ = false; // chunks written since the last sync, the first of them at unsynced_since_
     std::chrono::steady_clock::time_point unsynced_since_{};
     std::uint64_t syncs_ = 0;

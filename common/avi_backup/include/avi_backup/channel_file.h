@@ -37,6 +37,8 @@ public:
     void write(BYTE kind, BYTE* sample, std::size_t length);
     // Index, closing padding and header (see aviBuilder::close); failed when no file is open.
     aviBuilder::closed close(bool ended_early = false);
+    // The same, signed as aviBuilder::closeSigned signs it.
+    aviBuilder::closed closeSigned(bool ended_early = false);
     // A write failed: the file ends before it (diskFull: the file system is full).
     bool failed() const { return avi_.failed(); }
     bool diskFull() const { return avi_.diskFull(); }

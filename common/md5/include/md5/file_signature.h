@@ -39,6 +39,11 @@ bool swapped_input(const std::uint8_t* head, std::size_t size);
 bool file_digest(const char* path, const words& initial, bool swapped, std::size_t trailer_length,
                  digest_bytes& out, const std::atomic<int>* stop = nullptr);
 
+// The digest sign_file takes of the open file `fd` once its first `head_size` bytes are those of `head`:
+// a writer signs the header it has yet to write over the one on disk, so that the file says it is
+// complete only once it carries its signature. False when the file cannot be read.
+bool file_digest_with_head(int fd, const std::uint8_t* head, std::size_t head_size, digest_bytes& out);
+
 // Appends the 64-byte trailer of the file's digest (backup words, plain mode). True only when all
 // 64 bytes reached the file.
 bool sign_file(const char* path);

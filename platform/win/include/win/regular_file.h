@@ -49,6 +49,8 @@ file_open open_regular_file(const char* path, int flags, unique_fd& fd, struct s
 // Reads `size` bytes at `offset`, however the system splits the read: false on an error or when the
 // file ends first.
 bool read_at(int fd, std::uint64_t offset, void* data, std::size_t size);
+// Up to `size` bytes at `offset`: how many were read (fewer where the file ends), -1 on an error.
+long read_up_to(int fd, std::uint64_t offset, void* data, std::size_t size);
 
 // Up to `size` bytes from the start of a regular file: how many were read (fewer for a shorter file),
 // -1 when it is no regular file or cannot be read.

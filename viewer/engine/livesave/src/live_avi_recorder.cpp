@@ -2,8 +2,7 @@
 
 #include "TIRVANLIB.h"
 #include "livesave/live_save_names.h"
-#include "md5/file_signature.h"
-#include "watermark/file_watermark.h"
+#include "avi_backup/avi_writer.h"
 #include "win/trace.h"
 #include "xtime/zuXTime.h"
 
@@ -42,7 +41,8 @@ void run_closing_hook() {
 
 } // namespace
 
-live_avi_recorder::live_avi_recorder() : sample_(buffer_size) {}
+live_avi_recorder::live_avi_recorder()
+    : sample_(buffer_size), forced_end_([this] { return complete_at_forced_end(); }) {}
 
 void live_avi_recorder::set_closing_hook(std::function<void()> hook) {
     std::lock_guard<std::mutex> guard(hook_lock);
@@ -90,20 +90,17 @@ bool live_avi_recorder::is_open(int channel) const {
 
 live_avi_recorder::outcome live_avi_recorder::close_file(slot& s, bool ended_early) {
     const std::string path = joined(s);
-    const aviBuilder::closed closed = s.file.close(ended_early);
+    // A file a fault ended early is whole too: its watermark vouches for what it holds, its header
+    // and its name say it ended early. A file whose close failed is left unfinished, never whole
+    // without its watermark: the next start completes it.
+    const aviBuilder::closed closed = s.file.closeSigned(ended_early);
     if (closed != aviBuilder::closed::failed && s.file.pictures() == 0) {
         // Nothing of it can be shown (the disk was full at its first picture): no file to list.
         win::trace("live save: %s holds no picture and is removed\n", path.c_str());
         std::remove(path.c_str());
         return outcome::none;
     }
-    if (closed != aviBuilder::closed::failed) {
-        // A file a fault ended early is whole too: its watermark vouches for what it holds, its
-        // header and its name say it ended early. A file whose close failed must not look whole.
-        if (!file_watermark().append(path.c_str())) {
-            win::trace("live save: watermarking %s failed\n", path.c_str());
-        }
-    } else {
+    if (closed == aviBuilder::closed::failed) {
         win::trace("live save: %s was not completed and is left unsigned\n", path.c_str());
     }
     return closed == aviBuilder::closed::complete ? outcome::signed_file : outcome::incomplete;
@@ -111,6 +108,7 @@ live_avi_recorder::outcome live_avi_recorder::close_file(slot& s, bool ended_ear
 
 void live_avi_recorder::close_channel(slot& s, bool ended_early) {
     s.result = close_file(s, ended_early);
+    s.uncollected = true;
     s.open = false;
 }
 
@@ -131,6 +129,7 @@ bool live_avi_recorder::closing() const {
 }
 
 int live_avi_recorder::start(int handle, const live_backup_item (&items)[channel_count]) {
+    std::lock_guard<std::mutex> stopping(stop_lock_);
     join_closing();
     std::lock_guard<std::mutex> guard(lock_);
     handle_ = handle;
@@ -147,6 +146,7 @@ int live_avi_recorder::start(int handle, const live_backup_item (&items)[channel
         s.selected = item.video_on != 0;
         s.open = false;
         s.result = outcome::none;
+        s.uncollected = false;
         if (s.selected && joined(s).empty()) {
             win::trace("live save: channel %d names no usable file, skipped\n", c + 1);
             s.selected = false;
@@ -156,6 +156,11 @@ int live_avi_recorder::start(int handle, const live_backup_item (&items)[channel
 }
 
 void live_avi_recorder::begin_stop(std::function<void()> closed) {
+    std::lock_guard<std::mutex> stopping(stop_lock_);
+    begin_stop_locked(std::move(closed));
+}
+
+void live_avi_recorder::begin_stop_locked(std::function<void()> closed) {
     join_closing();
     std::vector<slot*> to_close;
     {
@@ -185,6 +190,7 @@ void live_avi_recorder::begin_stop(std::function<void()> closed) {
             }
             std::lock_guard<std::mutex> guard(lock_);
             s->result = result;
+            s->uncollected = true;
             s->open = false;
             s->closing = false;
         }
@@ -206,17 +212,45 @@ void live_avi_recorder::begin_stop(std::function<void()> closed) {
 }
 
 int live_avi_recorder::request_stop() {
-    begin_stop();
+    std::lock_guard<std::mutex> stopping(stop_lock_);
+    begin_stop_locked({});
     join_closing();
     std::lock_guard<std::mutex> guard(lock_);
     int result = lost_channel_ ? -1 : 0;
-    for (const slot& s : slots_) {
+    for (slot& s : slots_) {
         // Also a file a failed write ended before this stop.
         if (s.result == outcome::incomplete) {
             result = -1;
         }
+        s.uncollected = false; // the owner names the files now
     }
     return result;
+}
+
+std::vector<std::string> live_avi_recorder::complete_at_forced_end() {
+    std::lock_guard<std::mutex> stopping(stop_lock_);
+    begin_stop_locked({});
+    join_closing();
+    // Every file closed since the owner last took a stop's results: those it had open, those a stop
+    // was closing, and those a stop closed whose names the owner had no time to give.
+    std::vector<std::string> told;
+    std::lock_guard<std::mutex> guard(lock_);
+    for (slot& s : slots_) {
+        if (!s.uncollected) {
+            continue;
+        }
+        s.uncollected = false;
+        const std::string path = joined(s);
+        const std::string file = "the live-saved file " + path;
+        if (s.result == outcome::signed_file) {
+            told.push_back(file + " is complete and signed");
+        } else if (s.result == outcome::incomplete) {
+            told.push_back(avi_backup::read_state(path.c_str()) == avi_backup::file_state::ended_early
+                               ? file + " ended early (a write failed); it is whole and signed"
+                               : file + " could not be completed; the next start completes it");
+        }
+    }
+    return told;
 }
 
 bool live_avi_recorder::open_channel(slot& s, int channel, int resolution, int format,

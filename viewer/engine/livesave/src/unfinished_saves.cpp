@@ -27,25 +27,34 @@ _sDVR_DTIME local_time(zuXTime& clock, std::uint64_t ms) {
     return t;
 }
 
+// A live-save file still under the working name the live recorder gives it: its stop names it.
+bool is_working_name(const std::string& name, int& agent, int& channel) {
+    char tail = 0;
+    return std::sscanf(name.c_str(), "LIVEBACKUP_D%2d_C%2d.av%c", &agent, &channel, &tail) == 3 &&
+           tail == 'i' && name.size() == std::string("LIVEBACKUP_D00_C00.avi").size();
+}
+
+// The final name of a file under its working name, from its first and last picture's local times in
+// the recorder's zone; empty when it has none.
+std::string final_name_of(const std::string& folder, const std::string& name, bool incomplete) {
+    int agent = 0, channel = 0;
+    if (!is_working_name(name, agent, channel))
+        return {};
+    const avi_backup::file_summary s = avi_backup::summarize((folder + name).c_str());
+    if (s.pictures == 0)
+        return {};
+    zuXTime clock(static_cast<std::int32_t>(s.first_ms / 1000), s.zone, s.dst);
+    const WCHAR* zone = clock.getTimezoneString();
+    return final_name(agent, channel, local_time(clock, s.first_ms), local_time(clock, s.last_ms),
+                      zone != nullptr ? win::u16_to_utf8(zone) : std::string(), incomplete);
+}
+
 } // namespace
 
 std::string incomplete_name(const std::string& folder, const std::string& name) {
-    int agent = 0, channel = 0;
-    char tail = 0;
-    // The live recorder's working name: the stop would have given it its final name.
-    if (std::sscanf(name.c_str(), "LIVEBACKUP_D%2d_C%2d.av%c", &agent, &channel, &tail) == 3 && tail == 'i' &&
-        name.size() == std::string("LIVEBACKUP_D00_C00.avi").size()) {
-        const avi_backup::file_summary s = avi_backup::summarize((folder + name).c_str());
-        if (s.pictures > 0) {
-            zuXTime clock(static_cast<std::int32_t>(s.first_ms / 1000), s.zone, s.dst);
-            const WCHAR* zone = clock.getTimezoneString();
-            const std::string named =
-                final_name(agent, channel, local_time(clock, s.first_ms), local_time(clock, s.last_ms),
-                           zone != nullptr ? win::u16_to_utf8(zone) : std::string(), true);
-            if (!named.empty())
-                return named;
-        }
-    }
+    const std::string named = final_name_of(folder, name, true);
+    if (!named.empty())
+        return named;
     const std::size_t dot = name.rfind('.');
     const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     if (ends_with(stem, incomplete_suffix))
@@ -56,16 +65,30 @@ std::string incomplete_name(const std::string& folder, const std::string& name) 
 std::vector<std::string> complete_unfinished_files(const std::string& folder) {
     std::vector<std::string> done;
     std::error_code ec;
+    const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         std::error_code kind;
         const std::filesystem::path& p = entry.path();
         if (!entry.is_regular_file(kind) || p.extension() != ".avi")
             continue;
         const std::string path = p.string();
-        if (aviBuilder::recover(path.c_str()) != avi_backup::recovery::completed)
+        const avi_backup::recovery recovered = aviBuilder::recover(path.c_str());
+        if (recovered == avi_backup::recovery::not_needed) {
+            // Completed, but the program ended before it named the file (its end was forced, or it was
+            // killed in between): named now, so that the next saving does not write over it.
+            const avi_backup::file_state state = avi_backup::read_state(path.c_str());
+            const std::string name =
+                state == avi_backup::file_state::writing || state == avi_backup::file_state::not_backup
+                    ? std::string()
+                    : final_name_of(base, p.filename(), state != avi_backup::file_state::complete);
+            if (!name.empty())
+                win::trace("live save: named the saved file %s\n",
+                           rename_to_free_name(path, base, name).c_str());
+            continue;
+        }
+        if (recovered != avi_backup::recovery::completed)
             continue;
         std::string now = path;
-        const std::string base = folder.back() == '/' ? folder : folder + "/";
         const std::string name = incomplete_name(base, p.filename());
         if (!name.empty())
             now = rename_to_free_name(path, base, name);

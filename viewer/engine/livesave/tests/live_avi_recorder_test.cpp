@@ -6,6 +6,7 @@
 #include "livesave/unfinished_saves.h"
 
 #include "md5/file_signature.h"
+#include "test_support/cut_writer.h"
 #include "test_support/backup_file.h"
 #include "test_support/file_contents.h"
 #include "test_support/killed_writer.h"
@@ -14,19 +15,25 @@
 #include "test_support/recorder_zones.h"
 #include "test_support/small_file_system.h"
 #include "test_support/temp_folder.h"
+#include "win/forced_end.h"
 #include "xtime/zuXTime.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -643,4 +650,167 @@ TEST(live_recorder_faults, a_file_being_written_is_left_to_its_writer) {
     EXPECT_EQ(r.request_stop(), 0);
     EXPECT_TRUE(backup_test::player_check(backup_test::read_file(path)));
     EXPECT_EQ(avi_backup::read_state(path.c_str()), avi_backup::file_state::complete);
+}
+
+// How a file reads to the player's watermark check: whole and unchanged, unfinished (its writer never
+// completed it: nothing vouches for it), or changed after it was written.
+enum class checked { intact, unfinished, changed };
+void PrintTo(checked c, std::ostream* os) {
+    *os << (c == checked::intact ? "intact" : c == checked::unfinished ? "unfinished" : "changed");
+}
+checked player_reads(const std::string& path) {
+    const avi_backup::file_state state = avi_backup::read_state(path.c_str());
+    if (state == avi_backup::file_state::writing || state == avi_backup::file_state::recovered)
+        return checked::unfinished;
+    return backup_test::player_check(backup_test::read_file(path)) ? checked::intact : checked::changed;
+}
+
+// A stop cut off at every step of its close, for real: the process killed just before each change it
+// makes to its files (index, padding, header, signed trailer, syncs), one run per step. Every file is
+// then either whole and signed, or unfinished and completed by the next start; never whole without its
+// watermark, which the player calls changed after it was written.
+TEST(live_recorder_faults, a_stop_cut_at_any_step_leaves_no_file_the_player_calls_changed) {
+    constexpr int channels[] = {0, 1};
+    for (std::size_t step = 1;; ++step) {
+        SCOPED_TRACE("killed before change " + std::to_string(step) + " of the stop");
+        test_support::temp_folder dir("live_cut");
+        items_t req = request(dir.path(), {0, 1});
+        const test_support::cut_writer cut =
+            test_support::cut_before_change(step, [&](const std::function<void()>& begin) {
+                live_avi_recorder r;
+                r.start(1, req.item);
+                for (int c : channels)
+                    write_recording(r, c, base_gmt, 3, 1024, 143);
+                begin();
+                r.request_stop();
+            });
+        ASSERT_EQ(cut.failure, "");
+        std::map<int, checked> read;
+        for (int c : channels) {
+            const std::string path = dir / req.item[c].file_name;
+            read[c] = player_reads(path);
+            EXPECT_NE(read[c], checked::changed) << path << " is whole but unsigned";
+        }
+        if (!cut.cut) {
+            for (int c : channels)
+                EXPECT_EQ(read[c], checked::intact) << "an uncut stop signs every file";
+            std::printf("a stop makes %zu changes to its files; cut before each, none was left changed\n",
+                        step - 1);
+            break;
+        }
+        // The next start completes the unfinished ones: each then reads as unfinished, none as changed.
+        live_save::complete_unfinished_files(dir.path());
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            SCOPED_TRACE(entry.path().string());
+            const avi_backup::file_state state = avi_backup::read_state(entry.path().c_str());
+            EXPECT_NE(state, avi_backup::file_state::writing) << "left unfinished by the next start";
+            EXPECT_NE(player_reads(entry.path()), checked::changed);
+        }
+        ASSERT_LT(step, 500u) << "the stop never ended";
+    }
+}
+
+// A saving whose owner never stops it (its thread held), or whose stop is still closing its files, when
+// the program's end is forced: the forced end completes and signs every file, says so of each, and the
+// owner's later stop finds nothing left to do.
+TEST(live_recorder_faults, a_forced_end_completes_and_signs_every_open_file) {
+    for (const bool stop_begun : {false, true}) {
+        SCOPED_TRACE(stop_begun ? "a stop is closing the files" : "no stop begun");
+        test_support::temp_folder dir("live_forced");
+        live_avi_recorder r;
+        items_t req = request(dir.path(), {0, 1, 2});
+        ASSERT_EQ(r.start(1, req.item), 0);
+        for (int c : {0, 1, 2})
+            ASSERT_EQ(write_recording(r, c, base_gmt, 5, 1024, 143), 0);
+        // The stop's close waits until the forced end began.
+        std::atomic<bool> forced{false};
+        live_avi_recorder::set_closing_hook(
+            [&] { test_support::wait_until([&] { return forced.load(); }, std::chrono::seconds(20)); });
+        if (stop_begun)
+            r.begin_stop();
+        std::vector<std::string> told;
+        std::thread end([&] {
+            forced = true;
+            told = win::complete_forced_end_work();
+        });
+        end.join();
+        live_avi_recorder::set_closing_hook(nullptr);
+        ASSERT_EQ(told.size(), 3u);
+        for (int c : {0, 1, 2}) {
+            SCOPED_TRACE(c);
+            const std::string path = dir / req.item[c].file_name;
+            EXPECT_EQ(avi_backup::read_state(path.c_str()), avi_backup::file_state::complete);
+            EXPECT_TRUE(backup_test::player_check(backup_test::read_file(path)));
+            EXPECT_EQ(told[static_cast<std::size_t>(c)],
+                      "the live-saved file " + path + " is complete and signed");
+        }
+        EXPECT_EQ(write(r, video(0, 1, 704, 480, base_gmt + 30, 0, 64), 1024, 143), 1) << "saving has ended";
+        EXPECT_EQ(r.request_stop(), 0);
+        EXPECT_TRUE(win::complete_forced_end_work().empty()) << "nothing is told twice";
+    }
+}
+
+// The process ends by exit() while it saves, from under the recorder's owner (as the window system's
+// library ends a program whose display went away at a logout): the files are completed and signed
+// first, and each is told on standard error.
+TEST(live_recorder_faults, exit_while_saving_completes_and_signs_the_files) {
+    test_support::temp_folder dir("live_exit");
+    items_t req = request(dir.path(), {0, 3});
+    const std::string err = dir / "stderr";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        static live_avi_recorder* const r = new live_avi_recorder; // its owner never ends it
+        r->start(1, req.item);
+        for (int c : {0, 3})
+            write_recording(*r, c, base_gmt, 4, 1024, 143);
+        std::exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string said = test_support::read_file(err);
+    for (int c : {0, 3}) {
+        SCOPED_TRACE(c);
+        const std::string path = dir / req.item[c].file_name;
+        EXPECT_EQ(player_reads(path), checked::intact);
+        EXPECT_EQ(avi_backup::read_state(path.c_str()), avi_backup::file_state::complete);
+        EXPECT_NE(said.find("the live-saved file " + path + " is complete and signed\n"), std::string::npos)
+            << said;
+    }
+}
+
+// A saving completed and signed, but the program ended before it gave the files their final names (its
+// end was forced, or it was killed in between): the next start names them by their pictures' times, as
+// whole files, before a new saving could write over them; an unfinished one is named incomplete.
+TEST(live_save_names, the_next_start_names_whole_files_left_under_their_working_names) {
+    test_support::temp_folder dir("live_unnamed");
+    items_t req = request(dir.path(), {0, 1});
+    {
+        live_avi_recorder r;
+        ASSERT_EQ(r.start(2, req.item), 0);
+        ASSERT_EQ(write_recording(r, 0, base_gmt, 3, 1024, 143), 0);
+        ASSERT_EQ(write_recording(r, 1, base_gmt, 3, 1024, 143), 0);
+        ASSERT_EQ(r.request_stop(), 0);
+    }
+    const bytes whole = backup_test::read_file(dir / req.item[0].file_name);
+    EXPECT_TRUE(live_save::complete_unfinished_files(dir.path()).empty()) << "none was unfinished";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename());
+        SCOPED_TRACE(names.back());
+        EXPECT_EQ(player_reads(entry.path()), checked::intact);
+        if (names.back().rfind("LV_D00_C00_", 0) == 0) {
+            EXPECT_EQ(backup_test::read_file(entry.path()), whole) << "named, not changed";
+        }
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u);
+    for (int c : {0, 1}) {
+        const std::string& name = names[static_cast<std::size_t>(c)];
+        EXPECT_EQ(name.rfind("LV_D00_C0" + std::to_string(c) + "_", 0), 0u) << name;
+        EXPECT_EQ(name.find("_incomplete"), std::string::npos) << name;
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "avi_backup/channel_file.h"
 #include "fenrix.h"
+#include "win/forced_end.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -95,6 +96,7 @@ private:
         std::string folder;
         std::string file_name;
         outcome result = outcome::none;
+        bool uncollected = false; // closed since the owner last took a stop's results
     };
     bool open_channel(slot& s, int channel, int resolution, int format, const _sDVR_TIMEZONE& zone);
     // Closes a slot's file and watermarks it when the close succeeded; `ended_early`: a fault ended
@@ -104,8 +106,14 @@ private:
     void close_channel(slot& s, bool ended_early = false);
     // A write of `channel` failed (lock_ held): its file ends, or all of them on a full disk.
     void end_on_failure(int channel, bool disk_full);
-    // The closing thread of a stop begun, waited for.
+    // begin_stop with stop_lock_ held.
+    void begin_stop_locked(std::function<void()> closed);
+    // The closing thread of a stop begun, waited for (stop_lock_ held).
     void join_closing();
+    // The program ends from under its owner (its end overran its bound, or exit() came): every file
+    // still open or being closed is completed and signed here, and each the owner has not taken from
+    // a stop yet is told.
+    std::vector<std::string> complete_at_forced_end();
     static std::string joined(const slot& s);
 
     mutable std::mutex lock_; // the slots and the sample buffer: the live thread against start/stop
@@ -115,5 +123,10 @@ private:
     bool disk_full_ = false;
     bool lost_channel_ = false; // a selected channel's file could not be made
     std::function<void(bool)> on_ended_;
-    std::thread closer_; // started and joined by the owner's thread (start, stop, destruction)
+    // Guards closer_: the owner's thread (start, stop, destruction) and a forced end's both start and
+    // join it.
+    std::mutex stop_lock_;
+    std::thread closer_;
+    // Last, so that it goes first: a forced end meanwhile still finds every other member.
+    win::forced_end_work forced_end_;
 };

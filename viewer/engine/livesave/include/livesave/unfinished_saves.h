@@ -14,7 +14,8 @@ namespace live_save {
 std::string incomplete_name(const std::string& folder, const std::string& name);
 
 // Completes every unfinished AVI backup file of `folder` that no writer holds and renames it (never
-// over another file); answers the paths they have now.
+// over another file); answers the paths they have now. A completed live-save file the program ended
+// before naming gets its final name as well (not answered: it is whole).
 std::vector<std::string> complete_unfinished_files(const std::string& folder);
 
 } // namespace live_save
