@@ -28,8 +28,7 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_alw
 void wake() noexcept {
     const int fd = g_wake_write.load();
     const char byte = 1;
-    if (fd >= 0) [[maybe_unused]]
-        const ssize_t n = ::write(fd, &byte, 1);
+    [[maybe_unused]] const ssize_t n = fd >= 0 ? ::write(fd, &byte, 1) : 0; // a full pipe wakes it as well
 }
 
 [[noreturn]] void end_by_limit(std::chrono::milliseconds limit) {
@@ -71,10 +70,17 @@ void watch::run() {
     using clock = std::chrono::steady_clock;
     std::optional<clock::time_point> deadline;
     for (;;) {
+        if (g_ending.load())
+            return;
+        // Armed before this thread began, too.
+        if (!deadline && g_armed.load())
+            deadline = clock::now() + limit_;
         int timeout = -1;
         if (deadline) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - clock::now());
-            timeout = static_cast<int>(std::max<long long>(left.count(), 0));
+            if (left.count() <= 0)
+                end_by_limit(limit_);
+            timeout = static_cast<int>(left.count());
         }
         pollfd woken{g_wake_read, POLLIN, 0};
         if (::poll(&woken, 1, timeout) > 0) {
@@ -82,12 +88,6 @@ void watch::run() {
             while (::read(g_wake_read, drained, sizeof drained) > 0) {
             }
         }
-        if (g_ending.load())
-            return;
-        if (!deadline && g_armed.load())
-            deadline = clock::now() + limit_;
-        if (deadline && clock::now() >= *deadline)
-            end_by_limit(limit_);
     }
 }
 

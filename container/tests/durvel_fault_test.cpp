@@ -469,15 +469,15 @@ void set_stop_limit(const std::string& folder, int ms) {
 constexpr int forced_end_status = 3;
 
 // Ended while it saves live video, with an end limit smaller than closing its files takes (a setting
-// that stands for a large saving whose close on a slow disk outlasts the limit), by SIGTERM or by the
-// SIGHUP a session's end sends: the end is forced, and its exit status and standard error say so; but
-// every file it saved is completed and signed first, and the player's watermark check finds each
-// unchanged. The next start gives them their final names, as whole files.
+// that stands for a large saving whose close on a slow disk outlasts the limit): by SIGTERM, by SIGHUP,
+// or by both at once as a session's end sends them at a logout. The end is forced, and its exit status
+// and standard error say so; but every file it saved is completed and signed first, and the player's
+// watermark check finds each unchanged. The next start gives them their final names, as whole files.
 TEST_F(durvel_faults, AForcedEndCompletesAndSignsTheLiveSavedFilesFirst) {
     const struct {
         const char* name;
-        int signal;
-    } rows[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+        std::vector<int> signals;
+    } rows[] = {{"SIGTERM", {SIGTERM}}, {"SIGHUP", {SIGHUP}}, {"session_end", {SIGTERM, SIGHUP}}};
     const std::string folder = home_ / "program";
     recorder_process sim(home_.path());
     ASSERT_NO_FATAL_FAILURE(demo_folders(folder, sim.mpeg4_port()));
@@ -489,7 +489,8 @@ TEST_F(durvel_faults, AForcedEndCompletesAndSignsTheLiveSavedFilesFirst) {
         test_support::child_process durvel({folder + "/Durvel", "--group=DVR", "--demo=" + home_ / "demo"},
                                            options(err));
         ASSERT_TRUE(live_saving_begins(durvel)) << read_file(err);
-        ASSERT_EQ(::kill(durvel.pid(), r.signal), 0);
+        for (int signal : r.signals)
+            ASSERT_EQ(::kill(durvel.pid(), signal), 0);
         const std::optional<int> status = durvel.wait_for_exit(2min);
         ASSERT_TRUE(status.has_value()) << read_file(err);
         const std::string said = read_file(err);

@@ -32,6 +32,12 @@ static_assert(std::atomic<quit_on_signals::signal_safe_call>::is_always_lock_fre
 void on_signal(int signal) {
     const int saved = errno;
     if (g_signalled.exchange(true)) {
+        // A program that bounds its own end is ended by its bound, after the work that must not be cut
+        // (a session's end sends SIGTERM and SIGHUP at once).
+        if (g_at_first_signal.load()) {
+            errno = saved;
+            return;
+        }
         // The program did not end on the first signal (its UI thread may be held): this one ends it
         // as it would have without a handler, once this handler returns and the signal is unblocked.
         struct sigaction action {};

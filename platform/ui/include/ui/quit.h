@@ -17,7 +17,8 @@ void request_quit();
 // program's own end of its main window. The handler only writes to a pipe the UI thread watches (and
 // calls `at_first_signal`, which may only do what is safe in a signal handler: set a timer of the
 // system that bounds the end, say); a second signal while the program is still ending from the first
-// (its UI thread held, say) ends the process at once, by the signal's default action. Made on the UI
+// (its UI thread held, say) ends the process at once, by the signal's default action, unless the
+// program bounds its end (`at_first_signal` given): its bound then ends it. Made on the UI
 // thread after the QApplication; one at a time. `then` may use what outlives this object: it is never
 // called once this object is gone (a signal then only asks the quit).
 class [[nodiscard]] quit_on_signals {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 
 namespace {
@@ -108,7 +109,7 @@ live_avi_recorder::outcome live_avi_recorder::close_file(slot& s, bool ended_ear
 
 void live_avi_recorder::close_channel(slot& s, bool ended_early) {
     s.result = close_file(s, ended_early);
-    s.uncollected = true;
+    s.untold = true;
     s.open = false;
 }
 
@@ -146,7 +147,7 @@ int live_avi_recorder::start(int handle, const live_backup_item (&items)[channel
         s.selected = item.video_on != 0;
         s.open = false;
         s.result = outcome::none;
-        s.uncollected = false;
+        s.untold = false;
         if (s.selected && joined(s).empty()) {
             win::trace("live save: channel %d names no usable file, skipped\n", c + 1);
             s.selected = false;
@@ -190,7 +191,7 @@ void live_avi_recorder::begin_stop_locked(std::function<void()> closed) {
             }
             std::lock_guard<std::mutex> guard(lock_);
             s->result = result;
-            s->uncollected = true;
+            s->untold = true;
             s->open = false;
             s->closing = false;
         }
@@ -217,12 +218,11 @@ int live_avi_recorder::request_stop() {
     join_closing();
     std::lock_guard<std::mutex> guard(lock_);
     int result = lost_channel_ ? -1 : 0;
-    for (slot& s : slots_) {
+    for (const slot& s : slots_) {
         // Also a file a failed write ended before this stop.
         if (s.result == outcome::incomplete) {
             result = -1;
         }
-        s.uncollected = false; // the owner names the files now
     }
     return result;
 }
@@ -231,16 +231,17 @@ std::vector<std::string> live_avi_recorder::complete_at_forced_end() {
     std::lock_guard<std::mutex> stopping(stop_lock_);
     begin_stop_locked({});
     join_closing();
-    // Every file closed since the owner last took a stop's results: those it had open, those a stop
-    // was closing, and those a stop closed whose names the owner had no time to give.
+    // Every file still under its working name: those open, those a stop was closing, and those a stop
+    // closed whose final names the owner had no time to give.
     std::vector<std::string> told;
     std::lock_guard<std::mutex> guard(lock_);
     for (slot& s : slots_) {
-        if (!s.uncollected) {
+        const std::string path = joined(s);
+        std::error_code ec;
+        if (!s.untold || !std::filesystem::exists(path, ec)) {
             continue;
         }
-        s.uncollected = false;
-        const std::string path = joined(s);
+        s.untold = false;
         const std::string file = "the live-saved file " + path;
         if (s.result == outcome::signed_file) {
             told.push_back(file + " is complete and signed");

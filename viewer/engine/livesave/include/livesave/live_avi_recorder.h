@@ -96,7 +96,7 @@ private:
         std::string folder;
         std::string file_name;
         outcome result = outcome::none;
-        bool uncollected = false; // closed since the owner last took a stop's results
+        bool untold = false; // closed, and not yet told at a forced end
     };
     bool open_channel(slot& s, int channel, int resolution, int format, const _sDVR_TIMEZONE& zone);
     // Closes a slot's file and watermarks it when the close succeeded; `ended_early`: a fault ended
@@ -111,8 +111,8 @@ private:
     // The closing thread of a stop begun, waited for (stop_lock_ held).
     void join_closing();
     // The program ends from under its owner (its end overran its bound, or exit() came): every file
-    // still open or being closed is completed and signed here, and each the owner has not taken from
-    // a stop yet is told.
+    // still open or being closed is completed and signed here, and each left under its working name
+    // (its owner names it after a stop) is told.
     std::vector<std::string> complete_at_forced_end();
     static std::string joined(const slot& s);
 
