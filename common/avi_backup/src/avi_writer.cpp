@@ -681,7 +681,7 @@ void aviBuilder::recount(const std::vector<index_entry>& entries) {
     movi_offset_ = 4 + 8ull * entries.size() + data_total_;
 }
 
-bool aviBuilder::finish(std::vector<index_entry>& entries, file_state& state, bool mark) {
+bool aviBuilder::finish(std::vector<index_entry>& entries, file_state& state, bool sign) {
     for (;;) {
         recount(entries);
         const DWORD n = chunkCount();
@@ -704,7 +704,7 @@ bool aviBuilder::finish(std::vector<index_entry>& entries, file_state& state, bo
         put32(junk, 4, static_cast<DWORD>(pad));
         const std::size_t tail_size = 8 + 16ull * n + 8 + pad;
         BYTE header[header_size];
-        buildHeader(header, mark ? state : file_state::writing);
+        buildHeader(header, sign ? file_state::writing : state);
         // The signed trailer needs room after the padding: it is taken now, while it can be given.
         bool ok =
             ::ftruncate(fd_, static_cast<off_t>(end)) == 0 && write_at(fd_, end, {{tail.data(), tail_size}});
@@ -712,7 +712,9 @@ bool aviBuilder::finish(std::vector<index_entry>& entries, file_state& state, bo
             const int r = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(end + tail_size), 64);
             ok = r == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
         }
-        ok = ok && write_at(fd_, 0, {{header, sizeof header}}) && sync_file(fd_);
+        // One sync takes index, padding and trailer to the disk, under a header that still says writing.
+        ok = ok && (!sign || appendTrailer(end + tail_size, state)) &&
+             write_at(fd_, 0, {{header, sizeof header}}) && sync_file(fd_);
         if (ok) {
             return true;
         }
@@ -749,25 +751,20 @@ aviBuilder::closed aviBuilder::closeSigned(bool ended_early) {
     return closeFile(ended_early, true);
 }
 
-bool aviBuilder::sign(file_state state) {
+bool aviBuilder::appendTrailer(std::uint64_t at, file_state state) {
     BYTE header[header_size];
     buildHeader(header, state);
-    struct stat st {};
     md5::digest_bytes digest{};
-    if (::fstat(fd_, &st) != 0 || !md5::file_digest_with_head(fd_, header, sizeof header, digest)) {
-        return fail("reading back");
+    if (!md5::file_digest_with_head(fd_, header, sizeof header, digest)) {
+        return false;
     }
     const md5::trailer trailer = md5::make_trailer(digest);
-    const auto end = static_cast<std::uint64_t>(st.st_size);
-    // The trailer reaches the disk before the header that says the file is whole.
-    if (!write_at(fd_, end, {{trailer.data(), trailer.size()}}) || !sync_file(fd_)) {
-        const int error = errno;
-        if (::ftruncate(fd_, static_cast<off_t>(end)) != 0) {
-            win::trace("backup: cannot cut the trailer off %s\n", path_.c_str());
-        }
-        errno = error;
-        return fail("signing");
-    }
+    return write_at(fd_, at, {{trailer.data(), trailer.size()}});
+}
+
+bool aviBuilder::markSigned(file_state state) {
+    BYTE header[header_size];
+    buildHeader(header, state);
     if (!write_at(fd_, 0, {{header, sizeof header}}) || !sync_file(fd_)) {
         return fail("completing the header of");
     }
@@ -788,7 +785,7 @@ aviBuilder::closed aviBuilder::closeFile(bool ended_early, bool signed_trailer) 
         index_ = nullptr;
     }
     file_state state = ended_early || failed_ ? file_state::ended_early : file_state::complete;
-    ok = ok && finish(entries, state, !signed_trailer) && (!signed_trailer || sign(state));
+    ok = ok && finish(entries, state, signed_trailer) && (!signed_trailer || markSigned(state));
     release();
     if (!ok) {
         win::trace("backup: closing %s failed, the file is incomplete\n", path_.c_str());
@@ -854,7 +851,7 @@ avi_backup::recovery aviBuilder::recover(const char* path, const std::function<v
     b.audio_.bits_per_sample = get16(h, a + 14);
     std::vector<index_entry> entries;
     file_state state = file_state::recovered;
-    const bool ok = b.scanChunks(entries) && b.finish(entries, state, true);
+    const bool ok = b.scanChunks(entries) && b.finish(entries, state, false);
     b.release();
     if (!ok) {
         win::trace("backup: the unfinished file %s could not be completed\n", path);

@@ -199,11 +199,13 @@ private:
     void recount(const std::vector<index_entry>& entries);
     // Index, padding, trailer room and header at the end of the chunks, dropping the last chunks
     // while the disk has no room for them (a complete file then becomes ended early: `state` says
-    // what the file is once done). `mark`: the header says so now; else it still says writing.
-    bool finish(std::vector<index_entry>& entries, avi_backup::file_state& state, bool mark);
-    // The signed trailer after the closing padding, then the header saying `state` (lock_ not needed:
-    // the close's own).
-    bool sign(avi_backup::file_state state);
+    // what the file is once done), and the header saying so. `sign`: the signed trailer of the file
+    // as it will be is appended too, and the header still says writing (markSigned ends it).
+    bool finish(std::vector<index_entry>& entries, avi_backup::file_state& state, bool sign);
+    // The trailer signing the file as it is up to `at`, with the header saying `state` in its place.
+    bool appendTrailer(std::uint64_t at, avi_backup::file_state state);
+    // The header saying `state`, once the signed trailer is on the disk.
+    bool markSigned(avi_backup::file_state state);
     closed closeFile(bool ended_early, bool signed_trailer);
     void release();
 
