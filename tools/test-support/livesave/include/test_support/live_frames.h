@@ -87,4 +87,22 @@ inline int write_recording(live_avi_recorder& r, int channel, std::uint32_t firs
     return ignored;
 }
 
+// A large saving, as the benchmarks of a Stop and of the program's end make it: `channels` channels
+// from 0 on, `megabytes` in all, in H.264 pictures of 400 KB at ten a second, a key frame each second.
+inline void write_large_saving(live_avi_recorder& r, int channels, int megabytes) {
+    constexpr std::size_t picture = 400 * 1024;
+    const int pictures = static_cast<int>(static_cast<std::size_t>(megabytes) * 1024 * 1024 / picture);
+    std::vector<frame> kinds;
+    for (int c = 0; c < channels; ++c)
+        for (BYTE kind : {BYTE{1}, BYTE{0}})
+            kinds.push_back(video(c, kind, 704, 480, base_gmt, 0, picture));
+    for (int i = 0; i < pictures; ++i) {
+        const int n = i / channels;
+        frame& f = kinds[static_cast<std::size_t>(i % channels * 2 + (n % 10 == 0 ? 0 : 1))];
+        f.info.gmt = base_gmt + static_cast<std::uint32_t>(n / 10);
+        f.info.subsecond = static_cast<BYTE>(n % 10 * 20);
+        write(r, f, live_avi_recorder::format_h264, 143);
+    }
+}
+
 } // namespace live_frames
