@@ -228,7 +228,7 @@ private:
     bool index_failed_ = false;  // the side index missed an entry: the close reads the chunks instead
     bool failed_ = false;
     int error_ = 0;
-    bool full_ = false;     // a further chunk would overflow the 32-bit sizes of the file
+    bool full_ = false; // a further chunk would overflow the 32-bit sizes of the file
     bool unsynced_ = false; // chunks written since the last sync, the first of them at unsynced_since_
     std::chrono::steady_clock::time_point unsynced_since_{};
     std::uint64_t syncs_ = 0;

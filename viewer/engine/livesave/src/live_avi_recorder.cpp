@@ -1,8 +1,8 @@
 #include "livesave/live_avi_recorder.h"
 
 #include "TIRVANLIB.h"
-#include "livesave/live_save_names.h"
 #include "avi_backup/avi_writer.h"
+#include "livesave/live_save_names.h"
 #include "win/trace.h"
 #include "xtime/zuXTime.h"
 
