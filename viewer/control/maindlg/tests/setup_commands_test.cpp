@@ -788,7 +788,7 @@ bool signed_file(const std::filesystem::path& path) {
 }
 
 // The archive of an H.264 recorder: span and channel chosen, the pictures saved until the operator
-// stops, and the file signed.
+// stops, and the file signed, named as incomplete.
 TEST_F(setup_commands, the_archive_of_an_h264_recorder_writes_a_signed_file) {
     sim::recorder h264;
     ASSERT_TRUE(h264.start());
@@ -836,7 +836,12 @@ TEST_F(setup_commands, the_archive_of_an_h264_recorder_writes_a_signed_file) {
         driver::click(driver::control(h, IDOK));
     });
     EXPECT_EQ(dialog_->show_archive().value_or(0), 4096);
+    // Stopped before the recorder's end: the file is renamed to say it is incomplete, and signed.
+    files.clear();
+    for (const auto& f : std::filesystem::directory_iterator(saves_.path()))
+        files.push_back(f.path());
     ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files[0].filename().string().find("_incomplete.avi"), std::string::npos) << files[0];
     EXPECT_TRUE(signed_file(files[0])) << files[0];
     dialog_.reset();
     h264.stop();
@@ -894,7 +899,7 @@ TEST_F(setup_commands, an_archive_stopped_while_the_recorder_stalls_tells_the_sp
             // A few seconds come, then the recorder stalls; the person sees nothing more come and stops.
             EXPECT_TRUE(test_support::wait_pumping([&] {
                 const std::filesystem::path f = written();
-                return !f.empty() && avi_backup::summarize(f.c_str()).pictures >= 20;
+                return !f.empty() && avi_backup::summarize(f.c_str()).seconds() >= 2.0;
             })) << "the archive wrote nothing";
             EXPECT_TRUE(sim.pause());
             driver::grab(h, std::string("zuArchivingProgressDlg_stalled_") + (k.kind ? "h264" : "mpeg4"));
