@@ -930,7 +930,7 @@ TEST_F(setup_commands, an_archive_stopped_while_the_recorder_stalls_tells_the_sp
             recorder_clock.toTime(static_cast<std::int32_t>(ms / 1000), t, zuXTime::TIME_EXACT);
             return local(t);
         };
-        const std::u16string told = viewer::language_text(30193) + u"\r\n" + win::utf8_to_u16(file.string()) +
+        const std::u16string told = viewer::language_text(30212) + u"\r\n" + win::utf8_to_u16(file.string()) +
                                     u" holds the video from " + local_ms(held.earliest_ms) + u" to " +
                                     local_ms(held.latest_ms) + u" only; " + local(start) + u" to " +
                                     local(end) + u" was asked for.";

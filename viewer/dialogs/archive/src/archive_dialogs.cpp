@@ -209,13 +209,13 @@ archive_outcome keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, cons
         if (held.state == avi_backup::file_state::not_backup || held.pictures == 0) {
             out.missing = true;
             out.lines +=
-                u"\r\n" + lang::format_text(viewer::language_text(30196), {win::utf8_to_u16(base + name)});
+                u"\r\n" + lang::format_text(viewer::language_text(30215), {win::utf8_to_u16(base + name)});
             continue;
         }
         const std::u16string from = local_text(clock, static_cast<std::int32_t>(held.earliest_ms / 1000));
         const std::u16string to = local_text(clock, static_cast<std::int32_t>(held.latest_ms / 1000));
         if (!avi_backup::is_incomplete(held.state)) {
-            out.lines += u"\r\n" + lang::format_text(viewer::language_text(30195),
+            out.lines += u"\r\n" + lang::format_text(viewer::language_text(30214),
                                                      {win::utf8_to_u16(base + name), from, to});
             continue;
         }
@@ -228,7 +228,7 @@ archive_outcome keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, cons
             if (!error)
                 now = renamed;
         }
-        out.lines += u"\r\n" + lang::format_text(viewer::language_text(30194),
+        out.lines += u"\r\n" + lang::format_text(viewer::language_text(30213),
                                                  {win::utf8_to_u16(base + now), from, to, dtime_text(e.start),
                                                   dtime_text(e.end)});
     }
@@ -454,7 +454,7 @@ void zuArchivingProgressDlg::stop_backup() {
     m_main->stop_search_backup(0);
     const archive_outcome kept = keptFiles();
     if (kept.cut || kept.missing)
-        tell_kept_files(30193, kept);
+        tell_kept_files(30212, kept);
 }
 
 archive_outcome zuArchivingProgressDlg::keptFiles() {

@@ -403,7 +403,7 @@ TEST_F(ArchivingProgress, AStopTellsWhatEachFileHolds) {
             continue;
         }
         ASSERT_EQ(boxes_.size(), 1u);
-        EXPECT_EQ(boxes_[0].text, text_of(30193) + cut_line(saved / incomplete_name(first)) + u"\r\n" +
+        EXPECT_EQ(boxes_[0].text, text_of(30212) + cut_line(saved / incomplete_name(first)) + u"\r\n" +
                                       win::utf8_to_u16(saved / second) + u" was not written.");
         EXPECT_EQ(boxes_[0].caption, text_of(10058));
         std::filesystem::remove(saved / incomplete_name(first));
