@@ -156,8 +156,8 @@ bool ostrel_panel::open_file(const std::u16string& path, bool from_command_line)
                         MB_OK | MB_ICONWARNING);
         else if (state == avi_backup::file_state::ended_early)
             message_box(m_hWnd,
-                        u"This file is incomplete: its saving ended early (the disk was full or the "
-                        u"recorder was lost). It plays what was saved.",
+                        u"This file is incomplete: its saving ended early (it was stopped before its end, "
+                        u"the disk was full or the recorder was lost). It plays what was saved.",
                         MB_OK | MB_ICONWARNING);
         on_pause();
         if (program.company_code != 24 && program.watermark_switch > 0 &&

@@ -316,6 +316,7 @@ int tirvan_startSearchBackup(int id, _sZRV_SEARCHBACKUP* request) {
 }
 
 // Ends the stream (its receive thread is joined, so no frame comes after) and completes the files.
+// A backup whose end the recorder had not sent yet holds less than was asked for: its files say so.
 int tirvan_stopBackup(int id) {
     return guarded(1, [&] {
         auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
@@ -327,7 +328,7 @@ int tirvan_stopBackup(int id) {
             auto guard = session.lockForStop();
             session.teardown();
         }
-        session.backupWriter().finish();
+        session.backupWriter().finish(true);
         return 0;
     });
 }

@@ -2,6 +2,7 @@
 
 #include "http_cancel.h"
 #include "http_reply.h"
+#include "name_lookup.h"
 #include "tirvan_settings.h"
 
 #include "win/winsock.h"
@@ -17,6 +18,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -118,13 +120,14 @@ int dvrsession::httpRequest(const std::string& host, int port, const std::string
     if (method != HTTP_POST && method != HTTP_GET) {
         return 1;
     }
-    std::vector<std::uint32_t> addresses = win::resolve_ipv4(host);
-    if (addresses.empty()) {
+    const tirvan::settings cfg = tirvan::get_settings();
+    // The whole exchange ends by this time, from the lookup of the recorder's name on, however long
+    // the resolver takes and however the recorder doles out its bytes.
+    const auto deadline = request_clock::now() + std::chrono::milliseconds(std::max(cfg.http_request_ms, 0));
+    const std::optional<std::vector<std::uint32_t>> addresses = tirvan::resolve_by(host, deadline);
+    if (!addresses || addresses->empty()) {
         return -2;
     }
-    const tirvan::settings cfg = tirvan::get_settings();
-    // The whole exchange ends by this time, however the recorder doles out its bytes.
-    const auto deadline = request_clock::now() + std::chrono::milliseconds(std::max(cfg.http_request_ms, 0));
     const std::string text = buildRequest(host, user, password, path, method, body);
 
     socket_holder sock(::socket(AF_INET, SOCK_STREAM, 0));
@@ -143,7 +146,7 @@ int dvrsession::httpRequest(const std::string& host, int port, const std::string
     }
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_addr.s_addr = addresses.front();
+    to.sin_addr.s_addr = addresses->front();
     to.sin_port = htons(static_cast<std::uint16_t>(port));
     if (::connect(sock.get(), reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0) {
         if (WSAGetLastError() != WSAEWOULDBLOCK ||

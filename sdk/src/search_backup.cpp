@@ -31,7 +31,7 @@ dvrBackupWriter::dvrBackupWriter() : sample_(sample_buffer_size) {}
 
 dvrBackupWriter::~dvrBackupWriter() {
     try {
-        finish();
+        finish(true);
     } catch (...) {
         win::trace("backup: finishing at session end failed\n");
     }
@@ -97,8 +97,8 @@ void dvrBackupWriter::applyRequest(const _sZRV_SEARCHBACKUP& request) {
         const _sZRV_BACKUP_CHANNEL& entry = request.channel[c];
         channelSlot& slot = slots_[c];
         if (slot.open && slot.builder) {
-            // A file of an earlier request still open is completed, not abandoned.
-            closeChannel(c, false);
+            // A file of an earlier request still open is completed, not abandoned; its end never came.
+            closeChannel(c, true);
         }
         opened_[c] = false;
         slot.open = false;

@@ -44,7 +44,8 @@ public:
     };
 
     dvrBackupWriter();
-    // Completes the files still open, so a session that goes mid-backup leaves whole files.
+    // Completes the files still open, so a session that goes mid-backup leaves whole files; they
+    // say they ended early.
     ~dvrBackupWriter();
     dvrBackupWriter(const dvrBackupWriter&) = delete;
     dvrBackupWriter& operator=(const dvrBackupWriter&) = delete;
@@ -55,7 +56,8 @@ public:
     int writeFrame(const BYTE* payload, std::size_t length, int productCode,
                    const _sZRV_FRAME_HEADER& header);
     // Closes, indexes and signs every file opened during this backup; every slot becomes idle.
-    // `ended_early`: the backup ended by a fault (the link was lost); the files say so.
+    // `ended_early`: the backup ended before the recorder's end (a stop, a lost link); the files
+    // say so. After the recorder's end no file is open any more.
     void finish(bool ended_early = false);
     // The end frame of the recorder: finishes the files, then reports the end to the window.
     void backupEnded(HWND window, int id);

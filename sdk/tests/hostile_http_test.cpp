@@ -1,6 +1,7 @@
 // The HTTP API against the simulated recorder's hostile personality: replies that trickle in a
 // byte at a time, replies without a length on a connection the recorder keeps open, queries cut
-// short by a disconnect from another thread, and the reason every failing connect leaves.
+// short by a disconnect from another thread, a recorder's name whose lookup hangs, and the reason
+// every failing connect leaves.
 
 #include "TIRVANLIB.h"
 #include "device_table.h"
@@ -13,6 +14,9 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <condition_variable>
 
 namespace {
 
@@ -95,6 +99,54 @@ TEST_F(HostileHttp, ATrickledReplyEndsAtTheRequestDeadline) {
     });
     ASSERT_TRUE(result.has_value()) << "the query was still running after 20 s";
     EXPECT_NE(*result, 0);
+}
+
+// A recorder entered by name whose lookup hangs (a resolver that answers only when the test lets it):
+// each request of the connect ends at its deadline, which covers the lookup, and the connect says the
+// name did not resolve. The lookup still running is waited for again rather than started twice; once
+// it answers, the name connects.
+TEST_F(HostileHttp, ANameWhoseLookupHangsEndsAtTheRequestDeadline) {
+    tirvan::settings s = tirvan::get_settings();
+    s.http_request_ms = 1000;
+    tirvan::set_settings(s);
+    struct gate {
+        std::mutex lock; // guards open and asked
+        std::condition_variable opened;
+        bool open = false;
+        int asked = 0;
+    };
+    const auto g = std::make_shared<gate>();
+    win::set_resolver([g](const std::string& host) {
+        if (host != "slow.test") {
+            return std::vector<std::uint32_t>{};
+        }
+        std::unique_lock<std::mutex> hold(g->lock);
+        ++g->asked;
+        g->opened.wait(hold, [&] { return g->open; });
+        return std::vector<std::uint32_t>{htonl(INADDR_LOOPBACK)};
+    });
+    const auto connect_slow = [this] {
+        const int id =
+            tirvan_deviceConnect(nullptr, "slow.test", rec.http_port(), 1, "admin", "1234", product, 0);
+        return std::make_pair(id, tirvan_getLastError());
+    };
+    auto first = std::async(std::launch::async, connect_slow);
+    const bool ended = first.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    {
+        std::lock_guard<std::mutex> hold(g->lock);
+        g->open = true;
+    }
+    g->opened.notify_all();
+    ASSERT_TRUE(ended) << "the connect waited for the lookup past its deadline";
+    const auto [id, reason] = first.get();
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(reason, TIRVAN_ERR_NOT_RESOLVED);
+    {
+        std::lock_guard<std::mutex> hold(g->lock);
+        EXPECT_EQ(g->asked, 1) << "both requests of the connect waited for the one lookup";
+    }
+    const auto [later, why] = connect_slow();
+    EXPECT_GE(later, 1000) << "connect by name failed with " << why;
 }
 
 // A disconnect from another thread ends the device's queries in flight at once.

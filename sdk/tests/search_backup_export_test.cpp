@@ -1,4 +1,5 @@
 #include "TIRVANLIB.h"
+#include "avi_backup/avi_writer.h"
 #include "device_table.h"
 #include "dvrsession.h"
 #include "sim_fixture.h"
@@ -159,6 +160,8 @@ TEST_F(SearchBackupExport, PlaysTheSelectionForwardsAndStopSignsTheFiles) {
     auto f = backup_test::read_file((dir / "cam1.avi").string());
     ASSERT_EQ(f.size() % 512, 64u);
     EXPECT_TRUE(backup_test::player_check(f));
+    // Stopped before the recorder's end: the file holds less than was asked for and says so.
+    EXPECT_EQ(avi_backup::read_state((dir / "cam1.avi").c_str()), avi_backup::file_state::ended_early);
     EXPECT_FALSE(fs::exists(dir / "cam3.avi"));
     long code = 0;
     unsigned short version = 0;
@@ -186,6 +189,8 @@ TEST_F(SearchBackupExport, EndOfBackupPostsTheEndNoticeAndSigns) {
     EXPECT_EQ(notices[0].lparam, static_cast<LPARAM>(id));
     EXPECT_TRUE(backup_test::player_check(backup_test::read_file((dir / "end.avi").string())));
     EXPECT_EQ(tirvan_stopBackup(id), 0);
+    // A stop after the recorder's end leaves the whole file whole.
+    EXPECT_EQ(avi_backup::read_state((dir / "end.avi").c_str()), avi_backup::file_state::complete);
 }
 
 // A whole backup from a recorder west of GMT in summer time, through the session's own receive path:

@@ -106,7 +106,9 @@ void backup_job::stop() {
     if (link_) {
         link_->close();
     }
-    close_files(false);
+    // A live backup ends by its stop; a search backup stopped before its range's end holds less than
+    // was asked for, and its file says so.
+    close_files(!live_);
 }
 
 void backup_job::notify(int kind, int ch) {

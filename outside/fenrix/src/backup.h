@@ -29,7 +29,8 @@ public:
 
     // Opens the second connection and asks for the stream; 0 or the recorder's code.
     int start();
-    // Ends the worker (if still running) and closes the files; no notification.
+    // Ends the worker (if still running) and closes the files, a search backup's as ended early;
+    // no notification.
     void stop();
     // The worker has ended by itself (end of the range or a lost link).
     bool finished() const { return finished_.load(); }

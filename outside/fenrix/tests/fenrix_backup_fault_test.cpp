@@ -8,6 +8,7 @@
 #include "test_support/backup_file.h"
 #include "test_support/child_process.h"
 #include "test_support/notify_window.h"
+#include "test_support/recorder_process.h"
 #include "test_support/small_file_system.h"
 #include "test_support/temp_folder.h"
 #include "test_support/wait.h"
@@ -104,6 +105,36 @@ TEST(fenrix_backup_faults, a_recorder_killed_mid_backup_leaves_a_whole_file_that
     std::printf("recorder killed: the file keeps %.1f s (%u pictures) of the 600 s asked for\n", s.seconds(),
                 s.pictures);
     dvrStopSearchBackup(handle);
+    dvrClose(handle);
+}
+
+// The recorder stops sending mid-backup (recorder-sim stopped with SIGSTOP: its connection stays open,
+// nothing more comes) and the operator stops the backup: the file keeps what came, whole and signed,
+// its header saying it ended early, as after a lost recorder; the stop itself posts nothing.
+TEST(fenrix_backup_faults, a_backup_stopped_while_the_recorder_stalls_says_it_ended_early) {
+    test_support::temp_folder dir("fenrix_stalled");
+    test_support::recorder_process sim(RECORDER_SIM, {"--recorded-hours", "1"});
+    const int port = sim.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    notify_window window;
+    const int handle = dvrOpen("127.0.0.1", static_cast<WORD>(port), "admin", "1234", window.hwnd(), 5000);
+    ASSERT_GE(handle, 0);
+    // A minute of the last hour's recording on camera 1.
+    const std::int64_t from = std::time(nullptr) - 40 * 60;
+    auto request = search_request(0x1, dir.path(), from, 60, -1, -1);
+    ASSERT_EQ(dvrStartSearchBackup(handle, request.data()), 0);
+    const std::string file = dir / "CH00.avi";
+    ASSERT_TRUE(test_support::wait_until([&] { return avi_backup::summarize(file.c_str()).pictures >= 20; }))
+        << "the backup wrote nothing";
+    ASSERT_TRUE(sim.pause());
+    EXPECT_EQ(dvrStopSearchBackup(handle), 0);
+    const avi_backup::file_summary s = expect_ended_early(file, 60);
+    std::printf(
+        "recorder stalled, backup stopped: the file keeps %.1f s (%u pictures) of the 60 s asked for\n",
+        s.seconds(), s.pictures);
+    window.drain(); // a notice of the stop would be queued by now: the worker is joined
+    EXPECT_EQ(window.count(FENRIX_WM_DVR_NOTIFY), 0);
+    EXPECT_TRUE(sim.resume());
     dvrClose(handle);
 }
 

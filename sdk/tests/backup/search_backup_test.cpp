@@ -508,7 +508,7 @@ TEST_F(SearchBackup, FolderWithTrailingSeparatorNamesTheSameFile) {
 
 // A stop part-way closes and signs what was written; later frames are ignored. A new request
 // while a file is open completes that file first.
-TEST_F(SearchBackup, FinishPartWayAndNewRequestsLeaveCompleteSignedFiles) {
+TEST_F(SearchBackup, FinishPartWayAndNewRequestsLeaveWholeSignedFiles) {
     select(0, "first.avi");
     writer->applyRequest(request);
     ASSERT_EQ(feed({0, 1, payload(10, 1)}), 0);
@@ -527,10 +527,26 @@ TEST_F(SearchBackup, FinishPartWayAndNewRequestsLeaveCompleteSignedFiles) {
     writer->applyRequest(request); // second.avi is completed here
     ASSERT_EQ(feed({0, 1, payload(10, 1)}), 0);
     writer->finish();
-    for (const char* name : {"second.avi", "third.avi"}) {
-        bytes f = read_file(path(name));
-        EXPECT_EQ(f.size() % 512, 64u) << name;
-        EXPECT_TRUE(player_check(f)) << name;
+    // A session that goes mid-backup completes its file too.
+    request = {};
+    select(0, "fourth.avi");
+    writer->applyRequest(request);
+    ASSERT_EQ(feed({0, 1, payload(10, 1)}), 0);
+    writer.reset();
+    // Each file says whether it holds its whole span: one that a new request or the session's end
+    // cut short, whose end never came, says it ended early.
+    const struct {
+        const char* name;
+        avi_backup::file_state state;
+    } files[] = {{"second.avi", avi_backup::file_state::ended_early},
+                 {"third.avi", avi_backup::file_state::complete},
+                 {"fourth.avi", avi_backup::file_state::ended_early}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        bytes f = read_file(path(file.name));
+        EXPECT_EQ(f.size() % 512, 64u);
+        EXPECT_TRUE(player_check(f));
+        EXPECT_EQ(avi_backup::read_state(path(file.name).c_str()), file.state);
     }
     EXPECT_EQ(read_file(path("first.avi")), first);
 }

@@ -79,10 +79,9 @@ dvr_result zumain_dlg::show_archive() {
     // A backup a fault ended without the recorder's failure notice (its link lost, a full disk) keeps
     // what it got, and the user is told which files hold less than was asked for.
     if (!archive_progress_->incompleteFilesTold()) {
-        const std::u16string kept =
-            keep_incomplete_archives(archive_progress_->request(), archive_progress_->folder());
-        if (!kept.empty())
-            message_text(viewer::language_text(30079) + kept);
+        const archive_outcome kept = archive_progress_->keptFiles();
+        if (kept.cut)
+            message_text(viewer::language_text(30079) + kept.lines);
     }
     return dvr_result(pelsar::dvrERROR_NO);
 }

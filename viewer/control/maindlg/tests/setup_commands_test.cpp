@@ -35,11 +35,13 @@
 #include "test_support/pump.h"
 #include "test_support/recorder_zones.h"
 #include "test_support/recorder_entry.h"
+#include "test_support/recorder_process.h"
 #include "test_support/remote_setup_steps.h"
 #include "test_support/temp_folder.h"
 #include "ui/testing/driver.h"
 #include "win/process.h"
 #include "win/strconv.h"
+#include "xtime/zuXTime.h"
 #include "test_support/x264_fixture.h"
 
 #include <QTimer>
@@ -786,7 +788,7 @@ bool signed_file(const std::filesystem::path& path) {
 }
 
 // The archive of an H.264 recorder: span and channel chosen, the pictures saved until the operator
-// stops, and the file signed.
+// stops, and the file signed, named as incomplete.
 TEST_F(setup_commands, the_archive_of_an_h264_recorder_writes_a_signed_file) {
     sim::recorder h264;
     ASSERT_TRUE(h264.start());
@@ -834,10 +836,107 @@ TEST_F(setup_commands, the_archive_of_an_h264_recorder_writes_a_signed_file) {
         driver::click(driver::control(h, IDOK));
     });
     EXPECT_EQ(dialog_->show_archive().value_or(0), 4096);
+    // Stopped before the recorder's end: the file is renamed to say it is incomplete, and signed.
+    files.clear();
+    for (const auto& f : std::filesystem::directory_iterator(saves_.path()))
+        files.push_back(f.path());
     ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files[0].filename().string().find("_incomplete.avi"), std::string::npos) << files[0];
     EXPECT_TRUE(signed_file(files[0])) << files[0];
     dialog_.reset();
     h264.stop();
+}
+
+// A minute's archive from a recorder that stalls mid-way (recorder-sim stopped with SIGSTOP: its
+// connection stays open, nothing more comes), then stopped by the operator, for both recorder kinds:
+// the file keeps what came, whole and signed, its header says it ended early, it is renamed so its
+// name says so, and the operator is told at once the span it holds and the span asked for.
+TEST_F(setup_commands, an_archive_stopped_while_the_recorder_stalls_tells_the_span_each_file_holds) {
+    struct kind_case {
+        const char* name;
+        int kind;         // of the address-book entry
+        const char* port; // the port recorder-sim names for that kind
+    };
+    // One recorder-sim serves both kinds.
+    test_support::recorder_process sim(RECORDER_SIM, {"--recorded-hours", "2"});
+    for (const kind_case& k : {kind_case{"MPEG-4", 0, "mpeg4_port"}, kind_case{"H.264", 1, "http_port"}}) {
+        SCOPED_TRACE(k.name);
+        for (const auto& f : std::filesystem::directory_iterator(saves_.path()))
+            std::filesystem::remove(f.path());
+        const int port = sim.port(k.port);
+        ASSERT_GT(port, 0);
+        open({entry(u"North", port, k.kind)});
+        connect();
+        dialog_->set_play_mode(1);
+        d_.clear_message_boxes();
+
+        // A minute of the last hour, in the recorder's own time (zone 13 in the simulator).
+        zuXTime recorder_clock(0, 13, 0);
+        SYSTEMTIME start{};
+        recorder_clock.toTime(static_cast<std::int32_t>(std::time(nullptr) - 3600), start,
+                              zuXTime::TIME_EXACT);
+        start.wSecond = 0;
+        start.wMilliseconds = 0;
+        SYSTEMTIME end = start;
+        recorder_clock.toTime(recorder_clock.toTime(start, zuXTime::TIME_EXACT) + 60, end,
+                              zuXTime::TIME_EXACT);
+        d_.on_dialog(IDD_ARCHIVING, [&](HWND h) {
+            driver::click(driver::control(h, 1024)); // channel 1
+            for (int id : {1037, 1048})
+                SendMessage(driver::control(h, id), DTM_SETSYSTEMTIME, GDT_VALID,
+                            reinterpret_cast<LPARAM>(&start));
+            for (int id : {1035, 1049})
+                SendMessage(driver::control(h, id), DTM_SETSYSTEMTIME, GDT_VALID,
+                            reinterpret_cast<LPARAM>(&end));
+            driver::click(driver::control(h, IDOK));
+        });
+        const auto written = [&] {
+            for (const auto& f : std::filesystem::directory_iterator(saves_.path()))
+                return f.path();
+            return std::filesystem::path();
+        };
+        d_.on_dialog(IDD_ARCHIVING_PROGRESS, [&](HWND h) {
+            // A few seconds come, then the recorder stalls; the person sees nothing more come and stops.
+            EXPECT_TRUE(test_support::wait_pumping([&] {
+                const std::filesystem::path f = written();
+                return !f.empty() && avi_backup::summarize(f.c_str()).seconds() >= 2.0;
+            })) << "the archive wrote nothing";
+            EXPECT_TRUE(sim.pause());
+            driver::grab(h, std::string("zuArchivingProgressDlg_stalled_") + (k.kind ? "h264" : "mpeg4"));
+            driver::click(driver::control(h, IDOK));
+        });
+        EXPECT_EQ(dialog_->show_archive().value_or(0), 4096);
+        EXPECT_TRUE(sim.resume());
+        dialog_.reset();
+
+        const std::filesystem::path file = written();
+        ASSERT_FALSE(file.empty());
+        EXPECT_NE(file.filename().string().find("_incomplete.avi"), std::string::npos) << file;
+        EXPECT_EQ(avi_backup::read_state(file.c_str()), avi_backup::file_state::ended_early);
+        EXPECT_TRUE(signed_file(file)) << file;
+        const avi_backup::file_summary held = avi_backup::summarize(file.c_str());
+        ASSERT_GT(held.pictures, 0u);
+        const auto asked_from = static_cast<std::uint64_t>(recorder_clock.toTime(start, zuXTime::TIME_EXACT));
+        EXPECT_GE(held.earliest_ms / 1000, asked_from);
+        EXPECT_LT(held.latest_ms / 1000, asked_from + 60) << "the file holds less than the minute asked for";
+        const auto local = [](const SYSTEMTIME& t) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay,
+                          t.wHour, t.wMinute, t.wSecond);
+            return win::utf8_to_u16(text);
+        };
+        const auto local_ms = [&](std::uint64_t ms) {
+            SYSTEMTIME t{};
+            recorder_clock.toTime(static_cast<std::int32_t>(ms / 1000), t, zuXTime::TIME_EXACT);
+            return local(t);
+        };
+        const std::u16string told = viewer::language_text(30212) + u"\r\n" + win::utf8_to_u16(file.string()) +
+                                    u" holds the video from " + local_ms(held.earliest_ms) + u" to " +
+                                    local_ms(held.latest_ms) + u" only; " + local(start) + u" to " +
+                                    local(end) + u" was asked for.";
+        EXPECT_EQ(box_texts(), std::vector<std::u16string>{told});
+        std::printf("%s: %s\n", k.name, win::u16_to_utf8(told).c_str());
+    }
 }
 
 // The archive of an MPEG-4 recorder east of GMT, the PC in another zone: the span dialog starts at

@@ -100,11 +100,17 @@ CString text_of(lang::text_id id) {
 // open are not shown again.
 bool g_failure_box_open = false;
 
+constexpr char16_t time_format[] = u"%04d/%02d/%02d %02d:%02d:%02d";
+
 std::u16string local_text(zuXTime& clock, std::int32_t time) {
     clock.setTime(time);
-    return lang::format_text(u"%04d/%02d/%02d %02d:%02d:%02d",
-                             {clock.getYear(), clock.getMonth(), clock.getDay(), clock.getHour(),
-                              clock.getMinute(), clock.getSecond()});
+    return lang::format_text(time_format, {clock.getYear(), clock.getMonth(), clock.getDay(), clock.getHour(),
+                                           clock.getMinute(), clock.getSecond()});
+}
+
+// A date-time of the request, already the recorder's local time.
+std::u16string dtime_text(const _sZRV_DTIME& t) {
+    return lang::format_text(time_format, {t.year, t.month, t.day, t.hour, t.minute, t.second});
 }
 
 // A name field's text: cut at the field, never inside a UTF-8 sequence.
@@ -188,8 +194,9 @@ void build_search_backup_request(const std::vector<archive_job>& jobs, archive_m
     }
 }
 
-std::u16string keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, const std::string& folder) {
-    std::u16string lines;
+archive_outcome keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, const std::string& folder,
+                                         zuXTime& clock) {
+    archive_outcome out;
     const std::string base =
         folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
     for (const _sZRV_BACKUP_CHANNEL& e : request.channel) {
@@ -199,8 +206,20 @@ std::u16string keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, const
         if (name.empty())
             continue;
         const avi_backup::file_summary held = avi_backup::summarize((base + name).c_str());
-        if (!avi_backup::is_incomplete(held.state))
+        if (held.state == avi_backup::file_state::not_backup || held.pictures == 0) {
+            out.missing = true;
+            out.lines +=
+                u"\r\n" + lang::format_text(viewer::language_text(30215), {win::utf8_to_u16(base + name)});
             continue;
+        }
+        const std::u16string from = local_text(clock, static_cast<std::int32_t>(held.earliest_ms / 1000));
+        const std::u16string to = local_text(clock, static_cast<std::int32_t>(held.latest_ms / 1000));
+        if (!avi_backup::is_incomplete(held.state)) {
+            out.lines += u"\r\n" + lang::format_text(viewer::language_text(30214),
+                                                     {win::utf8_to_u16(base + name), from, to});
+            continue;
+        }
+        out.cut = true;
         std::string now = name;
         const std::string renamed = live_save::incomplete_name(base, name);
         std::error_code error;
@@ -209,12 +228,11 @@ std::u16string keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, const
             if (!error)
                 now = renamed;
         }
-        // Plain words: the suite has no text for what a cut-short file holds.
-        lines += lang::format_text(u"\r\n%s holds %d.%d s of video, less than was asked for.",
-                                   {win::utf8_to_u16(base + now), static_cast<int>(held.seconds()),
-                                    static_cast<int>(held.seconds() * 10) % 10});
+        out.lines += u"\r\n" + lang::format_text(viewer::language_text(30213),
+                                                 {win::utf8_to_u16(base + now), from, to, dtime_text(e.start),
+                                                  dtime_text(e.end)});
     }
-    return lines;
+    return out;
 }
 
 // --- Archiving dialog -------------------------------------------------------------------------------
@@ -401,12 +419,8 @@ LRESULT zuArchivingProgressDlg::OnNotify2024(WPARAM kind, LPARAM) {
     if (kind == 0 || g_failure_box_open)
         return 0;
     if (kind == archive_notify_failed) {
-        g_failure_box_open = true;
-        // What the backup got is kept: the box names each file it left incomplete.
-        const std::u16string kept = keep_incomplete_archives(m_request, m_folder);
-        m_told = true;
-        MessageBox(CString(viewer::language_text(30079) + kept), text_of(10058), MB_ICONWARNING);
-        g_failure_box_open = false;
+        // What the backup got is kept: the box tells what each file holds.
+        tell_kept_files(30079);
         finish(IDCANCEL);
         return 0;
     }
@@ -424,15 +438,40 @@ LRESULT zuArchivingProgressDlg::OnNotify2024(WPARAM kind, LPARAM) {
 
 void zuArchivingProgressDlg::OnOK() {
     // The button reads Cancel: it stops the backup.
-    if (m_main)
-        m_main->stop_search_backup(0);
+    stop_backup();
     finish(IDOK);
 }
 
 void zuArchivingProgressDlg::OnClose() {
-    if (m_main)
-        m_main->stop_search_backup(0);
+    stop_backup();
     finish(IDCANCEL);
+}
+
+void zuArchivingProgressDlg::stop_backup() {
+    if (!m_main)
+        return;
+    // The stop completes the files; one it cut short, or a channel not reached, is told at once.
+    m_main->stop_search_backup(0);
+    const archive_outcome kept = keptFiles();
+    if (kept.cut || kept.missing)
+        tell_kept_files(30212, kept);
+}
+
+archive_outcome zuArchivingProgressDlg::keptFiles() {
+    if (!m_main || m_jobs.empty())
+        return {};
+    return keep_incomplete_archives(m_request, m_folder, m_main->agent(m_jobs.front().recorder).time());
+}
+
+void zuArchivingProgressDlg::tell_kept_files(std::int32_t heading) {
+    tell_kept_files(heading, keptFiles());
+}
+
+void zuArchivingProgressDlg::tell_kept_files(std::int32_t heading, const archive_outcome& kept) {
+    g_failure_box_open = true;
+    m_told = true;
+    MessageBox(CString(viewer::language_text(heading) + kept.lines), text_of(10058), MB_ICONWARNING);
+    g_failure_box_open = false;
 }
 
 void zuArchivingProgressDlg::finish(int result) {

@@ -302,7 +302,7 @@ TEST_F(ArchivingProgress, AFailureShowsOneBoxAndCloses) {
         int shown = 0;
         ui::set_message_box_hook([&](HWND, const std::u16string& text, const std::u16string&, UINT) {
             ++shown;
-            EXPECT_EQ(text, text_of(30079));
+            EXPECT_EQ(text.rfind(text_of(30079), 0), 0u) << "the failure heads the box";
             SendMessage(h, WM_ARCHIVE_NOTIFY, archive_notify_failed, 0);
             SendMessage(h, WM_ARCHIVE_NOTIFY, 2, 0);
             return IDOK;
@@ -314,9 +314,43 @@ TEST_F(ArchivingProgress, AFailureShowsOneBoxAndCloses) {
     EXPECT_EQ(r.result, IDCANCEL);
 }
 
+// A channel's file as its writer leaves it: 1.6 s of pictures from 09:30:00, closed whole or, when
+// `cut`, as ended early (a lost recorder, a stop before the end).
+void write_channel_file(const std::string& path, int channel, bool cut) {
+    avi_backup::channel_file file;
+    ASSERT_TRUE(file.open(path, 4, false, {london, 0}));
+    for (int n = 0; n <= 15; ++n) {
+        _sZRV_FRAME_HEADER header{};
+        header.channel = static_cast<BYTE>(channel);
+        header.payload_size = 40;
+        header.frame_kind = n % 10 == 0 ? 1 : 0;
+        header.resolution = 4;
+        header.gmt_time = static_cast<DWORD>(start_0930 + n / 10);
+        header.count_5ms = static_cast<BYTE>(n % 10 * 20);
+        std::vector<BYTE> sample(sizeof header + 40, 0x11);
+        std::memcpy(sample.data(), &header, sizeof header);
+        file.write(header.frame_kind, sample.data(), sample.size());
+    }
+    ASSERT_NE(file.close(cut), aviBuilder::closed::failed);
+}
+
+// What the box says of a cut file (renamed so its name says it is incomplete) and of a whole one.
+std::u16string cut_line(const std::string& path) {
+    return u"\r\n" + win::utf8_to_u16(path) +
+           u" holds the video from 2011/08/05 09:30:00 to 2011/08/05 09:30:01 only; 2011/08/05 09:30:00 to "
+           u"2011/08/05 10:45:00 was asked for.";
+}
+std::u16string whole_line(const std::string& path) {
+    return u"\r\n" + win::utf8_to_u16(path) +
+           u" holds the video from 2011/08/05 09:30:00 to 2011/08/05 09:30:01.";
+}
+std::string incomplete_name(const std::string& name) {
+    return name.substr(0, name.size() - 4) + "_incomplete.avi";
+}
+
 // A backup a fault ended keeps what it got: its writer completed the file and marked it ended early.
-// The failure box names it, renamed so its name says it is incomplete, with the seconds it holds; a
-// whole file of another channel keeps its name.
+// The failure box names it, renamed so its name says it is incomplete, with the span it holds and the
+// span asked for; a whole file of another channel keeps its name, and the box tells its span too.
 TEST_F(ArchivingProgress, AFailureNamesTheFilesTheBackupLeftIncomplete) {
     test_support::temp_folder saved("archive_kept");
     viewer::store_text(main_.settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(saved.path()));
@@ -326,24 +360,8 @@ TEST_F(ArchivingProgress, AFailureNamesTheFilesTheBackupLeftIncomplete) {
         const _sZRV_SEARCHBACKUP& asked = main_.started.at(0);
         cut = asked.channel[0].file_name;
         whole = asked.channel[1].file_name;
-        // The writer's files as a lost recorder leaves them: 1.5 s of channel 1, all of channel 2.
-        for (int ch : {0, 1}) {
-            avi_backup::channel_file file;
-            ASSERT_TRUE(file.open(saved / (ch == 0 ? cut : whole), 4, false, {london, 0}));
-            for (int n = 0; n <= 15; ++n) {
-                _sZRV_FRAME_HEADER header{};
-                header.channel = static_cast<BYTE>(ch);
-                header.payload_size = 40;
-                header.frame_kind = n % 10 == 0 ? 1 : 0;
-                header.resolution = 4;
-                header.gmt_time = static_cast<DWORD>(start_0930 + n / 10);
-                header.count_5ms = static_cast<BYTE>(n % 10 * 20);
-                std::vector<BYTE> sample(sizeof header + 40, 0x11);
-                std::memcpy(sample.data(), &header, sizeof header);
-                file.write(header.frame_kind, sample.data(), sample.size());
-            }
-            ASSERT_NE(file.close(ch == 0), aviBuilder::closed::failed);
-        }
+        write_channel_file(saved / cut, 0, true);
+        write_channel_file(saved / whole, 1, false);
         ui::set_message_box_hook([&](HWND, const std::u16string& text, const std::u16string&, UINT) {
             box = text;
             return IDOK;
@@ -352,12 +370,45 @@ TEST_F(ArchivingProgress, AFailureNamesTheFilesTheBackupLeftIncomplete) {
         ui::set_message_box_hook(nullptr);
     });
     EXPECT_EQ(r.result, IDCANCEL);
-    const std::string renamed = cut.substr(0, cut.size() - 4) + "_incomplete.avi";
-    EXPECT_EQ(box, text_of(30079) + u"\r\n" + win::utf8_to_u16(saved / renamed) +
-                       u" holds 1.5 s of video, less than was asked for.");
+    const std::string renamed = incomplete_name(cut);
+    EXPECT_EQ(box, text_of(30079) + cut_line(saved / renamed) + whole_line(saved / whole));
     EXPECT_TRUE(std::filesystem::exists(saved / renamed));
     EXPECT_FALSE(std::filesystem::exists(saved / cut));
     EXPECT_TRUE(std::filesystem::exists(saved / whole)) << "a whole file keeps its name";
+}
+
+// The operator's stop ends a backup before its end: the box tells at once what each file holds, the
+// one the stop cut short renamed, and the channel not reached yet that no file was written for. A
+// stop that leaves every file whole says nothing.
+TEST_F(ArchivingProgress, AStopTellsWhatEachFileHolds) {
+    test_support::temp_folder saved("archive_stopped");
+    viewer::store_text(main_.settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(saved.path()));
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "cut short" : "whole");
+        std::string first, second;
+        boxes_.clear();
+        const run r = progress({0, 1}, [&](HWND h, run&) {
+            const _sZRV_SEARCHBACKUP& asked = main_.started.back();
+            first = asked.channel[0].file_name;
+            second = asked.channel[1].file_name;
+            write_channel_file(saved / first, 0, cut);
+            if (!cut)
+                write_channel_file(saved / second, 1, false);
+            driver::grab(h, "zuArchivingProgressDlg_stopping");
+            driver::click(driver::control(h, IDOK));
+        });
+        EXPECT_EQ(r.result, IDOK);
+        if (!cut) {
+            EXPECT_TRUE(boxes_.empty());
+            continue;
+        }
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, text_of(30212) + cut_line(saved / incomplete_name(first)) + u"\r\n" +
+                                      win::utf8_to_u16(saved / second) + u" was not written.");
+        EXPECT_EQ(boxes_[0].caption, text_of(10058));
+        std::filesystem::remove(saved / incomplete_name(first));
+    }
+    EXPECT_EQ(main_.stops, (std::vector<int>{0, 0}));
 }
 
 TEST_F(ArchivingProgress, CancelStopsTheBackup) {

@@ -57,11 +57,20 @@ std::string archive_file_name(const archive_job& job, zuXTime& clock, WORD compa
 void build_search_backup_request(const std::vector<archive_job>& jobs, archive_main_link& main,
                                  const std::string& folder, WORD company_code, _sZRV_SEARCHBACKUP& request);
 
-// After a search backup ended, by its end or by a fault: each file of `request` in `folder` whose
-// writer says it ended early (a lost recorder, a full disk) is renamed so its name says it is
-// incomplete, never over another file. Answers one line for each, naming it with the seconds it
-// holds, empty when every file is whole.
-std::u16string keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, const std::string& folder);
+// What the files of a search backup hold once it ended, by its end, a fault or a stop.
+struct archive_outcome {
+    bool cut = false;     // a file holds less than was asked for (its header says so)
+    bool missing = false; // a chosen channel has no file
+    // One line for each chosen channel, each behind "\r\n": the span its file holds, for a cut one
+    // the span asked for too, or that no file was written.
+    std::u16string lines;
+};
+
+// Reads the files of `request` in `folder`: each file whose header says it holds less than was asked
+// for (stopped, a lost recorder, a full disk) is renamed so its name says it is incomplete, never
+// over another file. Times are told in the recorder's local time by `clock`.
+archive_outcome keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, const std::string& folder,
+                                         zuXTime& clock);
 
 class zuarchving_dlg : public CDialog {
 public:
@@ -103,8 +112,10 @@ public:
     const _sZRV_SEARCHBACKUP& request() const { return m_request; }
     const std::string& folder() const { return m_folder; }
     int jobIndex() const { return m_job; }
-    // The failure box has named the files the backup left incomplete.
+    // A box has told what the files hold: after a failure, or a stop before the backup's end.
     bool incompleteFilesTold() const { return m_told; }
+    // What the files of the backup hold, read once it ended (see keep_incomplete_archives).
+    archive_outcome keptFiles();
 
 protected:
     BOOL OnInitDialog() override;
@@ -117,6 +128,11 @@ protected:
 private:
     void show_status();
     void finish(int result);
+    // Stops the backup and tells what its files hold when it ended before its end.
+    void stop_backup();
+    // A warning box: the heading, then what each file holds.
+    void tell_kept_files(std::int32_t heading);
+    void tell_kept_files(std::int32_t heading, const archive_outcome& kept);
 
     archive_main_link* m_main = nullptr;
     const zuarchving_dlg* m_archive = nullptr;
