@@ -148,10 +148,10 @@ int main(int argc, char** argv) {
     }
 
     // Texts: rectangle, then the colour in direction, spare and window_x.
-    // The file name takes most of the caption row: a backup's name with its zone runs to about 460
-    // pixels ("NB_D02_C03_110805093000_110805104500_(GMT+00.00 Europe_London).avi").
-    records.push_back({name_text, 10, 8, 460, 16, 220, 226, 236, 0});
-    records.push_back({total_text, 476, 8, 110, 16, 230, 160, 40, 0});
+    // The file name takes the caption row up to the speed slider: a backup's name with its zone runs to
+    // about 460 pixels ("NB_D02_C03_110805093000_110805104500_(GMT+00.00 Europe_London).avi").
+    records.push_back({name_text, 10, 8, speed_x - 16, 16, 220, 226, 236, 0});
+    records.push_back({total_text, total_x, position_y, total_w, 16, 230, 160, 40, 0});
     records.push_back({speed_text, speed_x + speed_w + 6, speed_y, 34, 16, 220, 226, 236, 0});
     p.end();
 

@@ -96,8 +96,23 @@ int message_box(HWND owner, lang::text_id text, UINT type) {
 }
 
 int message_box(HWND owner, const std::u16string& text, UINT type) {
-    const ostrel_settings& program = ostrel_program();
-    return ::MessageBox(owner, text.c_str(), program.text(lang::warning_caption_id).c_str(), type);
+    // The caption says what kind of box it is, as its icon shows.
+    constexpr lang::text_id confirm_caption = 10144, information_caption = 10152, error_caption = 10054;
+    lang::text_id caption = lang::warning_caption_id;
+    switch (type & MB_ICONMASK) {
+        case MB_ICONQUESTION:
+            caption = confirm_caption;
+            break;
+        case MB_ICONINFORMATION:
+            caption = information_caption;
+            break;
+        case MB_ICONERROR:
+            caption = error_caption;
+            break;
+        default:
+            break;
+    }
+    return ::MessageBox(owner, text.c_str(), ostrel_program().text(caption).c_str(), type);
 }
 
 } // namespace ostrel_panel_util
@@ -226,6 +241,11 @@ void ostrel_panel::show_buttons_by_company() {
 BOOL ostrel_panel::PreTranslateMessage(MSG* msg) {
     if (msg->message >= 512 && msg->message <= 525 && m_tips.GetSafeHwnd())
         m_tips.SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg));
+    // Escape leaves the maximized picture, as a full screen is left (the panel takes the key otherwise).
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && m_maximized) {
+        on_restore();
+        return TRUE;
+    }
     return panel::PreTranslateMessage(msg);
 }
 
@@ -372,6 +392,10 @@ void ostrel_panel::on_button(int id) {
             on_play(1);
             break;
         case 1005:
+            // Playing, the display side would go on showing the pictures of the old position until the
+            // pause below stops it: stopped first, the jump shows the last picture itself.
+            if (m_impl.playing())
+                m_impl.pause(false);
             m_impl.go_last();
             select(1005);
             m_impl.clear_pos_lines();

@@ -19,7 +19,10 @@ inline constexpr int window_height = 620;
 inline constexpr int shelf_height = 140;
 inline constexpr int video_x = 10, video_y = 32, video_w = 780, video_h = 507;
 inline constexpr int slider_h = 16;
-inline constexpr int position_x = 10, position_y = 546, position_w = 780;
+// The recorded total is written at the right of the position slider, on its row: with "(incomplete)"
+// it is too long for the caption row beside the file's name and the speed slider.
+inline constexpr int position_x = 10, position_y = 546, position_w = 600;
+inline constexpr int total_x = 618, total_w = 172;
 inline constexpr int speed_x = 592, speed_y = 9, speed_w = 84;
 inline constexpr int picker_y = 573, picker_h = 22;
 inline constexpr int date_x = 560, date_w = 110;

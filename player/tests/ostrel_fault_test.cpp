@@ -3,6 +3,8 @@
 // by a signal in the middle of its open flow. It never waits for ever, says what is wrong in plain
 // words, completes a file its writer never finished and tells it from a whole one, and answers --help
 // on any machine.
+#include "ostrel_rig.h"
+
 #include "avi_backup/channel_file.h"
 #include "backup_gen/backup_gen.h"
 #include "ostrel/avi_backup_reader.h"
@@ -60,18 +62,8 @@ std::size_t write_and_get_killed(const std::string& path, std::size_t before_kil
     const auto write = [&](const std::function<void()>& told) {
         avi_backup::channel_file file;
         const _sZRV_FRAME_HEADER& first = samples.front().header;
-        if (!file.open(path, first.resolution, false, {29, 0}))
-            return;
-        std::vector<BYTE> sample;
-        for (const backup_gen::sample& s : samples) {
-            _sZRV_FRAME_HEADER h = s.header;
-            h.payload_size = static_cast<DWORD>(s.payload.size());
-            sample.resize(sizeof h + s.payload.size());
-            std::memcpy(sample.data(), &h, sizeof h);
-            std::memcpy(sample.data() + sizeof h, s.payload.data(), s.payload.size());
-            file.write(s.key ? avi_backup::kind_key : avi_backup::kind_inter, sample.data(), sample.size());
-            told();
-        }
+        if (file.open(path, first.resolution, false, {29, 0}))
+            write_recording(file, samples, told);
     };
     return test_support::write_until_killed(before_kill, write).told;
 }
@@ -114,23 +106,9 @@ TEST(OstrelFaults, AFileWhoseWriterWasKilledIsCompletedPlaysAndIsNeverCalledUnch
 }
 
 TEST(OstrelFaults, AFileAFaultEndedEarlyIsMarkedButItsWatermarkStillJudgesIt) {
-    test_support::temp_folder dir("ostrel_early");
-    const std::string file = dir / "cam_1_2_early.avi";
-    {
-        const std::vector<backup_gen::sample> samples = recording(3);
-        avi_backup::channel_file f;
-        ASSERT_TRUE(f.open(file, samples.front().header.resolution, false, {29, 0}));
-        std::vector<BYTE> sample;
-        for (const backup_gen::sample& s : samples) {
-            _sZRV_FRAME_HEADER h = s.header;
-            h.payload_size = static_cast<DWORD>(s.payload.size());
-            sample.assign(reinterpret_cast<const BYTE*>(&h), reinterpret_cast<const BYTE*>(&h) + sizeof h);
-            sample.insert(sample.end(), s.payload.begin(), s.payload.end());
-            f.write(s.key ? avi_backup::kind_key : avi_backup::kind_inter, sample.data(), sample.size());
-        }
-        ASSERT_EQ(f.close(true), aviBuilder::closed::ended_early); // the source went away
-        ASSERT_TRUE(md5::sign_file(file.c_str()));
-    }
+    const ostrel_folder folder("");
+    const std::string file = folder.ended_early("cam_1_2_early.avi", 3);
+    const test_support::temp_folder& dir = folder.dir;
     const std::string err = dir / "err.txt";
     EXPECT_EQ(run_ostrel({"--watermark", "--screenshot=" + dir / "shot.png", "--after=300", file}, err), 0);
     const std::string said = read_file(err);

@@ -8,6 +8,7 @@
 #include "display_setup.h"
 #include "watermark_check.h"
 
+#include "test_support/file_contents.h"
 #include "test_support/temp_folder.h"
 #include "test_support/wait.h"
 #include "viewer_settings/client_settings.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -187,10 +189,30 @@ TEST_F(OstrelPanel, MaximisedWithNoFileShowsTheVideoAreaAcrossTheWindow) {
             bright +=
                 std::max({qRed(shot.pixel(x, y)), qGreen(shot.pixel(x, y)), qBlue(shot.pixel(x, y))}) > 20;
     EXPECT_EQ(bright, 0) << "pixels other than the video area's background";
-    // Restored by a double click on the picture, the skin's layout is back.
-    double_click_the_picture();
-    EXPECT_FALSE(window->maximized());
-    EXPECT_TRUE(visible(1001));
+    // Left by a double click on the picture, or by Escape as full screen is left elsewhere: the skin's
+    // layout is back.
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } ways[] = {
+        {"double_click", [&] { double_click_the_picture(); }},
+        {"escape",
+         [&] { EXPECT_TRUE(driver::press_key_at_focus(Qt::Key_Escape)) << "no window has the keys"; }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.name);
+        if (!window->maximized())
+            driver::click(window->button(1010)->m_hWnd);
+        ASSERT_TRUE(window->maximized());
+        w.act();
+        QApplication::processEvents();
+        EXPECT_FALSE(window->maximized());
+        EXPECT_TRUE(visible(1001));
+        RECT rc{};
+        GetWindowRect(window->m_hWnd, &rc);
+        EXPECT_EQ(rc.right - rc.left, ostrel_skin::window_width);
+        driver::grab(window->m_hWnd, std::string("ostrel_panel_restored_by_") + w.name);
+    }
 }
 
 TEST_F(OstrelPanel, NoSkinMeansNoVideoWindowAndNoCommandLineOpen) {
@@ -204,6 +226,21 @@ TEST_F(OstrelPanel, NoSkinMeansNoVideoWindowAndNoCommandLineOpen) {
     EXPECT_EQ(window->controller().video_window(), nullptr);
     EXPECT_FALSE(window->opened_once());
     EXPECT_TRUE(d.message_boxes().empty());
+}
+
+// A skin cut short beside the program: the box that names it is an error, captioned as one.
+TEST_F(OstrelPanel, ADamagedSkinIsToldAsAnError) {
+    open(company_config(0), false);
+    const std::string good = test_support::read_file(std::string(DURVEL_BIN_DIR) + "/ostrel.skn");
+    folder->dir.put("ostrel.skn", good.substr(0, good.size() / 3));
+    create();
+    EXPECT_TRUE(window->skin_damaged());
+    ASSERT_EQ(d.message_boxes().size(), 1u);
+    const auto& box = d.message_boxes()[0];
+    EXPECT_NE(box.text.find(u"is damaged"), std::u16string::npos);
+    EXPECT_EQ(box.icon(), static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(box.caption, u"Error");
+    EXPECT_TRUE(std::filesystem::exists(box.picture)) << "the box as a person saw it";
 }
 
 TEST_F(OstrelPanel, NoConfigIniGivesTheDefaults) {
@@ -231,9 +268,14 @@ TEST_F(OstrelPanel, CommandLineOpenFlowInOrder) {
     create();
     pump_until([&] { return window->opened_once() && window->controller().frames_shown() > 3; });
     ASSERT_EQ(d.message_boxes().size(), 2u);
+    // The question asks and the answer informs: neither is captioned a warning.
     EXPECT_EQ(d.message_boxes()[0].text, ostrel_program().text(30101));
     EXPECT_EQ(d.message_boxes()[0].buttons(), static_cast<UINT>(MB_YESNO));
+    EXPECT_EQ(d.message_boxes()[0].icon(), static_cast<UINT>(MB_ICONQUESTION));
+    EXPECT_EQ(d.message_boxes()[0].caption, u"Confirm");
     EXPECT_EQ(d.message_boxes()[1].text, ostrel_program().text(30097)) << "an intact file is announced";
+    EXPECT_EQ(d.message_boxes()[1].icon(), static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(d.message_boxes()[1].caption, u"Information");
     EXPECT_EQ(boxes_before_setup, 2u) << "the question and the check's result come before Display Setup";
     EXPECT_EQ(ostrel_program().interlace, 0);
     EXPECT_EQ(window->file_name(), u"X_AA_BB_CC.avi");
@@ -263,58 +305,78 @@ TEST_F(OstrelPanel, NoWatermarkQuestionForCompany24AndAFailedOpenIsReported) {
     ASSERT_EQ(d.message_boxes().size(), 1u);
     EXPECT_EQ(d.message_boxes()[0].text, ostrel_program().text(30095));
     EXPECT_EQ(d.message_boxes()[0].icon(), static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(d.message_boxes()[0].caption, u"Error");
     EXPECT_TRUE(IsWindowEnabled(window->button(1004)->m_hWnd)) << "controls stay enabled after a first open";
 }
 
-// The caption row: a backup's whole name (the longest form the viewer writes), the total and the speed
-// fit their places in the window's text font, and no place overlaps another or a control.
-TEST_F(OstrelPanel, TheCaptionRowShowsALongBackupNameWhole) {
-    open(company_config(0));
-    const std::string file =
-        folder->backup("NB_D02_C03_110805093000_110805104500_(GMT+00.00 Europe_London).avi");
-    d.on_dialog(IDD_DISPLAY_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
-    d.answer_file_dialogs({std::u16string(file.begin(), file.end())});
-    create();
-    driver::click(window->button(1008)->m_hWnd); // File
-    ASSERT_TRUE(window->opened_once());
-    EXPECT_EQ(window->file_name(), u"NB_D02_C03_110805093000_110805104500_(GMT+00.00 Europe_London).avi");
-    window->on_speed_click(8); // the widest speed text
-
-    HDC dc = GetDC(window->m_hWnd);
-    HFONT font = ostrel_panel::create_text_font();
-    HGDIOBJ old = SelectObject(dc, font);
-    std::vector<RECT> places;
-    for (const auto& [record, text] : {std::pair{ostrel_skin::name_text, window->file_name()},
-                                       std::pair{ostrel_skin::total_text, window->total_text()},
-                                       std::pair{ostrel_skin::speed_text, window->speed_label()}}) {
-        SCOPED_TRACE(record);
-        skin_layout_record r{};
-        ASSERT_TRUE(window->skin().find_control(static_cast<std::uint16_t>(record), r));
-        SIZE extent{};
-        GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-        EXPECT_LE(extent.cx, r.width);
-        places.push_back(RECT{r.x, r.y, r.x + r.width, r.y + r.height});
-    }
-    SelectObject(dc, old);
-    DeleteObject(font);
-    ReleaseDC(window->m_hWnd, dc);
-
-    const auto overlap = [](const RECT& a, const RECT& b) {
-        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+// The window's texts: a backup's whole name (the longest form the viewer writes), the total of a whole
+// file and of one whose saving ended early, and the speed fit their places in the window's text font,
+// and no place overlaps another or a control.
+TEST_F(OstrelPanel, TheTextsShowWholeBesideTheControls) {
+    const std::string name = "NB_D02_C03_110805093000_110805104500_(GMT+00.00 Europe_London).avi";
+    const struct {
+        const char* picture;
+        bool incomplete;
+        std::u16string total;
+    } rows[] = {
+        {"ostrel_panel_long_name", false, u"Total: 00:00:03"},
+        {"ostrel_panel_incomplete", true, u"Total: 00:00:03 (incomplete)"},
     };
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        for (std::size_t j = i + 1; j < places.size(); ++j)
-            EXPECT_FALSE(overlap(places[i], places[j])) << i << " and " << j;
-        for (HWND child = GetWindow(window->m_hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            if (!IsWindowVisible(child))
-                continue;
-            RECT rc{};
-            GetWindowRect(child, &rc);
-            MapWindowPoints(nullptr, window->m_hWnd, reinterpret_cast<POINT*>(&rc), 2);
-            EXPECT_FALSE(overlap(places[i], rc)) << i << " and control " << GetDlgCtrlID(child);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.picture);
+        open(company_config(0));
+        const std::string file = row.incomplete ? folder->ended_early(name, 4) : folder->backup(name, 4);
+        d.on_dialog(IDD_DISPLAY_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
+        d.answer_file_dialogs({std::u16string(file.begin(), file.end())});
+        create();
+        driver::click(window->button(1008)->m_hWnd); // File
+        ASSERT_TRUE(window->opened_once());
+        EXPECT_EQ(window->file_name(), std::u16string(name.begin(), name.end()));
+        EXPECT_EQ(window->file_incomplete(), row.incomplete);
+        EXPECT_EQ(window->total_text(), row.total);
+        window->on_speed_click(8); // the widest speed text
+
+        HDC dc = GetDC(window->m_hWnd);
+        HFONT font = ostrel_panel::create_text_font();
+        HGDIOBJ old = SelectObject(dc, font);
+        std::vector<RECT> places;
+        for (const auto& [record, text] : {std::pair{ostrel_skin::name_text, window->file_name()},
+                                           std::pair{ostrel_skin::total_text, window->total_text()},
+                                           std::pair{ostrel_skin::speed_text, window->speed_label()}}) {
+            SCOPED_TRACE(record);
+            skin_layout_record r{};
+            ASSERT_TRUE(window->skin().find_control(static_cast<std::uint16_t>(record), r));
+            SIZE extent{};
+            GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+            EXPECT_LE(extent.cx, r.width);
+            EXPECT_LE(extent.cy, r.height);
+            places.push_back(RECT{r.x, r.y, r.x + r.width, r.y + r.height});
         }
+        SelectObject(dc, old);
+        DeleteObject(font);
+        ReleaseDC(window->m_hWnd, dc);
+
+        const auto overlap = [](const RECT& a, const RECT& b) {
+            return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        };
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            for (std::size_t j = i + 1; j < places.size(); ++j)
+                EXPECT_FALSE(overlap(places[i], places[j])) << i << " and " << j;
+            for (HWND child = GetWindow(window->m_hWnd, GW_CHILD); child;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
+                if (!IsWindowVisible(child))
+                    continue;
+                RECT rc{};
+                GetWindowRect(child, &rc);
+                MapWindowPoints(nullptr, window->m_hWnd, reinterpret_cast<POINT*>(&rc), 2);
+                EXPECT_FALSE(overlap(places[i], rc)) << i << " and control " << GetDlgCtrlID(child);
+            }
+        }
+        window->on_pause();
+        QApplication::processEvents();
+        driver::grab(window->m_hWnd, row.picture);
+        window->DestroyWindow();
     }
-    driver::grab(window->m_hWnd, "ostrel_panel_long_name");
 }
 
 // The File dialog starts in the save folder of the setup.bin the viewer reads for this user: their

@@ -3,13 +3,35 @@
 // it, the build's language file, skin, icon and logo, and generated backup files.
 #include "ostrel_settings.h"
 
+#include "avi_backup/channel_file.h"
 #include "backup_gen/backup_gen.h"
+#include "md5/file_signature.h"
 #include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
+
+// Writes a recording's samples into an open file with the suite's writer, as the live recorder gets
+// them; `told` runs after each one.
+inline void write_recording(avi_backup::channel_file& file, const std::vector<backup_gen::sample>& samples,
+                            const std::function<void()>& told = {}) {
+    std::vector<BYTE> sample;
+    for (const backup_gen::sample& s : samples) {
+        _sZRV_FRAME_HEADER h = s.header;
+        h.payload_size = static_cast<DWORD>(s.payload.size());
+        sample.resize(sizeof h + s.payload.size());
+        std::memcpy(sample.data(), &h, sizeof h);
+        std::memcpy(sample.data() + sizeof h, s.payload.data(), s.payload.size());
+        file.write(s.key ? avi_backup::kind_key : avi_backup::kind_inter, sample.data(), sample.size());
+        if (told)
+            told();
+    }
+}
 
 struct ostrel_folder {
     explicit ostrel_folder(const std::string& config_ini, bool with_skin = true) {
@@ -34,6 +56,21 @@ struct ostrel_folder {
         std::string error;
         const std::string path = dir / name;
         EXPECT_TRUE(backup_gen::write(path, o, backup_gen::plan(o), error)) << error;
+        return path;
+    }
+    // A signed file of `seconds` of the in-house codec whose saving ended early (its source went away):
+    // its header says it holds less than was asked for.
+    std::string ended_early(const std::string& name, int seconds) const {
+        backup_gen::options o;
+        o.seconds = seconds;
+        o.audio = false;
+        const std::vector<backup_gen::sample> samples = backup_gen::plan(o);
+        const std::string path = dir / name;
+        avi_backup::channel_file f;
+        EXPECT_TRUE(f.open(path, samples.front().header.resolution, false, {29, 0}));
+        write_recording(f, samples);
+        EXPECT_EQ(f.close(true), aviBuilder::closed::ended_early);
+        EXPECT_TRUE(md5::sign_file(path.c_str()));
         return path;
     }
     test_support::temp_folder dir{"ostrel"};

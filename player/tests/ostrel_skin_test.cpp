@@ -1,6 +1,8 @@
 // The player beside a damaged skin, made for real: a copy of the program's folder whose ostrel.skn is
 // cut short, zeroed, empty or no skin at all. The player names the file and ends with a failure,
 // instead of an empty window that silently opens nothing.
+#include "program_folder.h"
+
 #include "backup_gen/backup_gen.h"
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
@@ -16,20 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The build's program folder, each file linked (copied where no link can be made), so that the test
-// may replace the skin without touching the build's.
-void copy_program_folder(const fs::path& from, const fs::path& to) {
-    fs::create_directories(to);
-    for (const auto& entry : fs::directory_iterator(from)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::error_code linked;
-        fs::create_hard_link(entry.path(), to / entry.path().filename(), linked);
-        if (linked)
-            fs::copy_file(entry.path(), to / entry.path().filename());
-    }
-}
 
 TEST(OstrelSkin, ADamagedSkinIsNamedAndThePlayerEnds) {
     test_support::temp_folder dir("ostrel_skin");

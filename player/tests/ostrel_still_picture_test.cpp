@@ -1,7 +1,7 @@
 // The picture of a paused player follows what a person does to the window, driven by clicks as a person
 // clicks: after Max and a restore the picture is drawn again at the window's size, with its date and
-// time; a jump while paused (the position slider, the first and last buttons) shows the picture of the
-// time the window shows.
+// time; a jump while paused (the position slider, the first and last buttons), and Last while playing,
+// show the picture of the time the window shows.
 #include "ostrel_panel.h"
 #include "ostrel_panel_fixture.h"
 #include "ostrel_rig.h"
@@ -133,6 +133,25 @@ TEST_F(OstrelStillPicture, APausedJumpShowsThePictureOfTheTimeShown) {
         EXPECT_EQ(window->position_slider().GetPos(), window->segments().time_to_position(picker_time()));
     }
     driver::grab(window->m_hWnd, "ostrel_panel_paused_jump");
+}
+
+// Last pressed while the file plays: it stops at the last picture, and the picture on the screen is that
+// one, not the one playing when it was pressed.
+TEST_F(OstrelStillPicture, LastWhilePlayingShowsTheLastPicture) {
+    open_file(60);
+    pump_until([&] { return window->controller().frames_shown() > 3; });
+    ASSERT_TRUE(window->controller().playing());
+    const std::int32_t playing_at = video()->clock_time();
+    const auto last = static_cast<std::int32_t>(window->segments().last_end());
+    ASSERT_LT(playing_at, last - 30);
+    click(1005);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(window->controller().playing());
+    EXPECT_EQ(picker_time(), last);
+    EXPECT_EQ(window->position_slider().GetPos(), window->segments().time_to_position(last));
+    EXPECT_EQ(video()->clock_time(), last) << "the picture played when Last was pressed stays";
+    driver::grab(window->m_hWnd, "ostrel_panel_last_while_playing");
 }
 
 } // namespace
