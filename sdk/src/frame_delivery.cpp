@@ -61,6 +61,7 @@ void frame_delivery::reset() {
     }
     skip_to_key_.fill(false);
     turn_ = 0;
+    skipped_ahead_ = false;
     peak_bytes_ = 0;
     decodes_ = 0;
     key_decodes_ = 0;
@@ -222,7 +223,7 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
     const std::uint64_t aborts = aborts_;
     const settings cfg = get_settings();
     dvrFrameQueue::status q = queue_.look();
-    if (live && !liveReady(q, clock_.now(), cfg)) {
+    if (live && !skipped_ahead_ && !liveReady(q, clock_.now(), cfg)) {
         return -1;
     }
     std::lock_guard<std::mutex> guard(delivery_lock_);
@@ -233,7 +234,17 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
     _sZRV_FRAME_INFO rec;
     for (std::size_t left = q.blocks;; --left) {
         const bool behind = live && late(q, clock_.now(), cfg);
+        if (behind) {
+            // What is left after skipping ahead is handed out as it comes, not held back for the
+            // live buffer again: a caller that fell behind would otherwise see the picture stand
+            // still for the buffer's length each time it skipped. Once the queue runs dry the
+            // caller keeps up, and the buffer holds again.
+            skipped_ahead_ = true;
+        }
         if (left == 0 || !take(behind, arrival) || block_.size() < frame_info_size) {
+            if (queue_.size() == 0) {
+                skipped_ahead_ = false;
+            }
             return -1;
         }
         std::memcpy(&rec, block_.data(), frame_info_size);

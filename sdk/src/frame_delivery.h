@@ -111,6 +111,8 @@ private:
     std::vector<BYTE> block_;
     std::array<bool, channel_count> skip_to_key_{}; // a key frame of the channel was skipped
     int turn_ = 0; // behind, the channel whose newest key frame goes next (when it has one)
+    // Behind since the queue last ran dry: the live buffer is not waited for.
+    std::atomic<bool> skipped_ahead_{false};
     std::array<std::int32_t, channel_count> sequence_;
     std::array<decode_option, channel_count> options_{};
     std::array<pacing, channel_count> pacing_{};

@@ -103,8 +103,13 @@ TEST_F(Delivery, ALongLiveQueueDropsInterFramesButKeepsKeyFramesAndAudio) {
     EXPECT_EQ(copy(info.frame_kind), 10);
     EXPECT_EQ(copy(info.payload_size), 8u);
     EXPECT_EQ(copy(rawInfo.frame_kind), 10);
-    EXPECT_EQ(handed_live(2), ""); // 100 ms queued: nothing late, held until the buffer fills again
-    EXPECT_EQ(d.queued(), 2u);
+    // What is left goes without waiting for the live buffer again (j, paced 4,400 ms after the key
+    // frame; l has waited past the late bound by then), until the queue runs dry: from then on the
+    // buffer holds frames back again.
+    EXPECT_EQ(handed_live(3), "j");
+    queue(0, 4700, 8, 'm');
+    EXPECT_EQ(handed_live(1), "");
+    EXPECT_EQ(d.queued(), 1u);
 }
 
 TEST_F(Delivery, SequenceChecksOfStreamTypesOneAndSix) {
