@@ -276,6 +276,12 @@ private:
 
     std::mutex send_lock_; // every write on the RTSP socket
     std::atomic<SOCKET> sock_{INVALID_SOCKET};
+    // Bytes the socket gave beyond those read so far: read by one thread at a time (the handshake,
+    // then the receive thread it starts), emptied for each new socket.
+    static constexpr std::size_t receive_buffer_size = 64 * 1024;
+    std::vector<char> received_;
+    std::size_t received_at_ = 0;
+    std::size_t received_end_ = 0;
     std::atomic<bool> running_{false};
     std::atomic<bool> receive_ended_{true};
     std::atomic<bool> stop_requested_{false};

@@ -41,7 +41,6 @@ int frame_delivery::queueFrame(const _sZRV_FRAME_HEADER& header, const BYTE* pay
         const settings cfg = get_settings();
         const std::uint32_t now = clock_.now();
         queue_.setLimits(cfg.frame_queue_bytes, cfg.pace_gap_ms);
-        queue_long_ = late(queue_.look(), now, cfg);
         const int stored = queue_.push(std::move(block), now);
         const std::size_t bytes = queue_.bytes();
         std::size_t peak = peak_bytes_;
@@ -55,13 +54,14 @@ int frame_delivery::queueFrame(const _sZRV_FRAME_HEADER& header, const BYTE* pay
 
 void frame_delivery::reset() {
     queue_.clear();
-    queue_long_ = false;
     abortWaits(); // a delivery still waiting on the old stream's clock gives up
     std::lock_guard<std::mutex> guard(delivery_lock_);
     for (int c = 0; c < channel_count; ++c) {
         resetPacing(c);
     }
     skip_to_key_.fill(false);
+    turn_ = 0;
+    skipped_ahead_ = false;
     peak_bytes_ = 0;
     decodes_ = 0;
     key_decodes_ = 0;
@@ -100,33 +100,55 @@ bool frame_delivery::late(const dvrFrameQueue::status& q, std::uint32_t now, con
     return span > cfg.late_drop_ms || waited > cfg.late_drop_ms || filling(q);
 }
 
-bool frame_delivery::skipUnseen(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival) {
+bool frame_delivery::skipUnseen(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival, bool behind) {
     const int ch = rec.channel;
-    if (ch >= channel_count) {
-        return false;
-    }
-    const bool key = rec.frame_kind == kind_key || rec.frame_kind == kind_reference;
-    if (queue_long_ && rec.frame_kind == kind_inter) {
+    if (behind && rec.frame_kind == kind_inter) {
         return true;
     }
-    if (key) {
-        // Behind, a later key frame of the channel replaces this one before anyone sees it; and so
-        // does the channel's next frame when it is a key frame of no later time that came in the
-        // same burst (a flood of key frames with one time). So would everything decoded from it.
+    if (rec.frame_kind == kind_key || rec.frame_kind == kind_reference) {
+        // The channel's next frame replaces this one before anyone sees it when it is a key frame of
+        // no later time that came in the same burst (a flood of key frames with one time); so would
+        // it everything decoded from this one.
         dvrFrameQueue::next_frame next;
-        const bool replaced =
-            (queue_long_ && queue_.keyFrames(ch) > 0) ||
-            (queue_.nextOf(ch, next) && next.kind == kind_key && next.time <= frame_time_ms(rec) &&
-             static_cast<std::int32_t>(next.arrival - arrival) < burst_ms);
-        if (replaced) {
-            skip_to_key_[ch] = true;
+        skip_to_key_[ch] = queue_.nextOf(ch, next) && next.kind == kind_key &&
+                           next.time <= frame_time_ms(rec) &&
+                           static_cast<std::int32_t>(next.arrival - arrival) < burst_ms;
+        return skip_to_key_[ch];
+    }
+    return skip_to_key_[ch] && rec.frame_kind == kind_inter;
+}
+
+bool frame_delivery::passOver(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival, bool live, bool behind) {
+    if (is_control_kind(rec.frame_kind) || rec.frame_kind == kind_audio) {
+        return false;
+    }
+    const int ch = rec.channel;
+    if (ch >= channel_count || (live && skipUnseen(rec, arrival, behind))) {
+        return true;
+    }
+    if (rec.stream_type == 1 || rec.stream_type == 6) {
+        // After a gap, 0 or a key frame starts the count again: a key frame needs none of the lost
+        // frames, and waiting for the byte to wrap would throw away up to 255 good frames.
+        const int s = static_cast<int>(rec.sequence & 0xFF);
+        if (s != 0 && s != sequence_[ch] + 1 && rec.frame_kind != kind_key) {
+            return true;
+        }
+        sequence_[ch] = s;
+    }
+    return rec.frame_kind == kind_empty; // nothing to decode
+}
+
+bool frame_delivery::take(bool behind, std::uint32_t& arrival) {
+    if (behind) {
+        // Each channel in turn is handed its newest key frame, so none waits for the others' backlog
+        // nor for a round that ends before its turn.
+        const int channel = queue_.takeNewestKey(turn_, block_, &arrival);
+        if (channel >= 0) {
+            turn_ = (channel + 1) % channel_count;
             return true;
         }
     }
-    if (key) {
-        skip_to_key_[ch] = false;
-    }
-    return skip_to_key_[ch] && rec.frame_kind == kind_inter;
+    return queue_.pop(block_, &arrival) != 0;
 }
 
 void frame_delivery::resetPacing(int channel) {
@@ -200,23 +222,42 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
     // Taken before anything else, so a stop from here on ends a wait below.
     const std::uint64_t aborts = aborts_;
     const settings cfg = get_settings();
-    if (live && !liveReady(queue_.look(), clock_.now(), cfg)) {
+    dvrFrameQueue::status q = queue_.look();
+    if (live && !skipped_ahead_ && !liveReady(q, clock_.now(), cfg)) {
         return -1;
     }
     std::lock_guard<std::mutex> guard(delivery_lock_);
+    // Frames nobody will see are passed over within this one call, up to as many as were queued when
+    // it began: a caller that pauses after a call that hands out nothing would otherwise pass over
+    // one a pause, fewer than a busy recorder sends, and fall behind for good.
     std::uint32_t arrival = 0;
-    if (!queue_.pop(block_, &arrival) || block_.size() < frame_info_size) {
-        return -1;
-    }
     _sZRV_FRAME_INFO rec;
-    std::memcpy(&rec, block_.data(), frame_info_size);
+    for (std::size_t left = q.blocks;; --left) {
+        const bool behind = live && late(q, clock_.now(), cfg);
+        if (behind) {
+            // What is left after skipping ahead is handed out as it comes, not held back for the
+            // live buffer again: a caller that fell behind would otherwise see the picture stand
+            // still for the buffer's length each time it skipped. Once the queue runs dry the
+            // caller keeps up, and the buffer holds again.
+            skipped_ahead_ = true;
+        }
+        if (left == 0 || !take(behind, arrival) || block_.size() < frame_info_size) {
+            if (queue_.size() == 0) {
+                skipped_ahead_ = false;
+            }
+            return -1;
+        }
+        std::memcpy(&rec, block_.data(), frame_info_size);
+        const std::size_t size = block_.size() - frame_info_size;
+        if (size != rec.payload_size || size > TIRVAN_RAW_BUFFER_SIZE) {
+            return -1;
+        }
+        if (!passOver(rec, arrival, live, behind)) {
+            break;
+        }
+        q = queue_.look();
+    }
     const std::size_t payload = block_.size() - frame_info_size;
-    if (payload != rec.payload_size || payload > TIRVAN_RAW_BUFFER_SIZE) {
-        return -1;
-    }
-    if (live && skipUnseen(rec, arrival)) {
-        return -1;
-    }
     // The payload is used where the queue's block holds it, until the next pop.
     const BYTE* data = block_.data() + frame_info_size;
     if (raw != nullptr) {
@@ -254,21 +295,6 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
     }
 
     const int ch = rec.channel;
-    if (ch >= channel_count) {
-        return -1;
-    }
-    if (rec.stream_type == 1 || rec.stream_type == 6) {
-        // After a gap, 0 or a key frame starts the count again: a key frame needs none of the lost
-        // frames, and waiting for the byte to wrap would throw away up to 255 good frames.
-        const int s = static_cast<int>(rec.sequence & 0xFF);
-        if (s != 0 && s != sequence_[ch] + 1 && rec.frame_kind != kind_key) {
-            return -1;
-        }
-        sequence_[ch] = s;
-    }
-    if (rec.frame_kind == kind_empty) {
-        return -1; // nothing to decode
-    }
     const bool reference = rec.frame_kind == kind_reference;
     const BYTE kind = reference ? BYTE{kind_key} : rec.frame_kind;
     decode_option& option = options_[ch];

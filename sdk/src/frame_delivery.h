@@ -55,9 +55,11 @@ public:
     void abortWaits() { ++aborts_; }
 
     // One frame per call: the picture or audio size (above 0), 0 for a control frame, -1 when
-    // nothing was delivered. Never writes more than TIRVAN_RAW_BUFFER_SIZE into raw and
-    // TIRVAN_PICTURE_BUFFER_SIZE into out. A pacing wait lasts at most the pacing gap and ends at
-    // once when `stopped` becomes non-zero or the stream is stopped, reset or torn down.
+    // nothing was delivered. Frames dropped without decoding are passed over within the call, so -1
+    // means nothing was ready, or a decoded frame gave no picture. Never writes more than
+    // TIRVAN_RAW_BUFFER_SIZE into raw and TIRVAN_PICTURE_BUFFER_SIZE into out. A pacing wait lasts at most
+    // the pacing gap and ends at once when `stopped` becomes non-zero or the stream is stopped, reset or torn
+    // down.
     int getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _sZRV_FRAME_INFO* frameInfo, bool live,
                  bool forward, int speed, const std::atomic<int>* stopped = nullptr);
     // True when the frame is due now. A channel's time base starts at the clock its first frame
@@ -84,18 +86,23 @@ private:
     // that long (a clock that stands or went back never makes the span), or it fills up.
     static bool liveReady(const dvrFrameQueue::status& q, std::uint32_t now, const settings& cfg);
     // Behind: more than the late drop queued by frame time (by arrival where the times jump) or by
-    // the oldest frame's wait, or a queue filling up.
+    // the oldest frame's wait, or a queue filling up. Behind, live video goes as key frames only: the
+    // newest of each channel in turn, everything older of that channel dropped with it.
     static bool late(const dvrFrameQueue::status& q, std::uint32_t now, const settings& cfg);
-    // A live frame nobody will see: a late inter frame, or a key frame that a later key frame of its
-    // channel replaces at once (with the frames that depend on it).
-    bool skipUnseen(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival);
+    // The next frame into block_: behind, the next channel's newest key frame; otherwise the oldest.
+    bool take(bool behind, std::uint32_t& arrival);
+    // A frame that is dropped without decoding: a video frame of no channel, one skipped as unseen,
+    // a break in its channel's sequence, or an empty frame.
+    bool passOver(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival, bool live, bool behind);
+    // A live frame nobody will see: an inter frame behind, or a key frame that a key frame of its
+    // channel from the same burst replaces at once (with the frames that depend on it).
+    bool skipUnseen(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival, bool behind);
     // Frames of one channel that came in within this of each other came in one burst: no recorder
     // sends a channel's pictures this fast.
     static constexpr std::int32_t burst_ms = 10;
 
     delivery_clock clock_;
     dvrFrameQueue queue_;
-    std::atomic<bool> queue_long_{false};
     std::atomic<std::uint64_t> aborts_{0}; // raised to give up waits under way
     std::atomic<std::size_t> peak_bytes_{0};
     std::atomic<long long> decodes_{0};
@@ -103,6 +110,9 @@ private:
     std::mutex delivery_lock_; // held from a pop to the return: the popped block, pacing, sequence, decoders
     std::vector<BYTE> block_;
     std::array<bool, channel_count> skip_to_key_{}; // a key frame of the channel was skipped
+    int turn_ = 0; // behind, the channel whose newest key frame goes next (when it has one)
+    // Behind since the queue last ran dry: the live buffer is not waited for.
+    std::atomic<bool> skipped_ahead_{false};
     std::array<std::int32_t, channel_count> sequence_;
     std::array<decode_option, channel_count> options_{};
     std::array<pacing, channel_count> pacing_{};

@@ -95,6 +95,67 @@ int dvrFrameQueue::pop(std::vector<BYTE>& buffer, std::uint32_t* arrival) {
     buffer.swap(blocks_.front().block);
     std::vector<BYTE> old = std::move(blocks_.front().block);
     blocks_.pop_front();
+    afterRemovalLocked();
+    keepSpareLocked(std::move(old));
+    return 1;
+}
+
+namespace {
+bool is_video(BYTE kind) {
+    return kind != tirvan::kind_audio && !tirvan::is_control_kind(kind);
+}
+} // namespace
+
+int dvrFrameQueue::takeNewestKey(int from, std::vector<BYTE>& buffer, std::uint32_t* arrival) {
+    std::lock_guard<std::mutex> guard(lock_);
+    int channel = -1;
+    for (int i = 0; i < channel_count && channel < 0; ++i) {
+        const int c = ((from % channel_count + channel_count) % channel_count + i) % channel_count;
+        channel = keys_[c] > 0 ? c : -1;
+    }
+    if (channel < 0) {
+        return -1;
+    }
+    std::size_t key = blocks_.size();
+    while (key > 0 &&
+           !(blocks_[key - 1].block[0] == channel && blocks_[key - 1].block[1] == tirvan::kind_key)) {
+        --key;
+    }
+    if (key-- == 0) {
+        return -1; // the count and the blocks disagree: never so while both change under the lock
+    }
+    if (arrival != nullptr) {
+        *arrival = blocks_[key].arrival;
+    }
+    // The channel's older video and the key frame leave; everything else keeps its order.
+    std::vector<BYTE> old;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i <= key; ++i) {
+        entry& e = blocks_[i];
+        if (i == key || (e.block[0] == channel && is_video(e.block[1]))) {
+            removedLocked(e);
+            jumps_ -= e.jump ? 1 : 0;
+            if (i == key) {
+                buffer.swap(e.block);
+                old = std::move(e.block);
+            } else {
+                keepSpareLocked(std::move(e.block));
+            }
+        } else {
+            if (kept != i) {
+                blocks_[kept] = std::move(e);
+            }
+            ++kept;
+        }
+    }
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(kept),
+                  blocks_.begin() + static_cast<std::ptrdiff_t>(key + 1));
+    afterRemovalLocked();
+    keepSpareLocked(std::move(old));
+    return channel;
+}
+
+void dvrFrameQueue::afterRemovalLocked() {
     // A burst stays one until it has drained to half the bound, or it would look short again after
     // each pop and its backlog be handed out frame by frame.
     if (bytes_ <= byte_limit_ / 2) {
@@ -105,6 +166,9 @@ int dvrFrameQueue::pop(std::vector<BYTE>& buffer, std::uint32_t* arrival) {
         blocks_.front().jump = false;
         --jumps_;
     }
+}
+
+void dvrFrameQueue::keepSpareLocked(std::vector<BYTE>&& old) {
     if (old.capacity() > 0 && old.capacity() <= spare_capacity && spares_.size() < spare_count) {
         old.clear();
         try {
@@ -113,7 +177,6 @@ int dvrFrameQueue::pop(std::vector<BYTE>& buffer, std::uint32_t* arrival) {
             // not kept: freed on the way out
         }
     }
-    return 1;
 }
 
 std::vector<BYTE> dvrFrameQueue::spare() {

@@ -52,6 +52,11 @@ public:
         std::uint32_t arrival = 0;
     };
     bool nextOf(int channel, next_frame& next) const;
+    // The first channel from `from` on, in turn, that has a key frame queued: its newest key frame is
+    // moved into `buffer` (its arrival clock into `arrival` when given), as pop does, and every older
+    // video frame of the channel is dropped; audio and control frames stay. Answers the channel, or
+    // -1 when no channel has a key frame queued.
+    int takeNewestKey(int from, std::vector<BYTE>& buffer, std::uint32_t* arrival = nullptr);
 
     // What the queue holds, taken at once.
     struct status {
@@ -76,6 +81,10 @@ private:
     int spanLocked() const;
     int insertLocked(entry&& e);
     void removedLocked(const entry& e);
+    // After blocks left: a burst over, the times running on from the oldest block, and the buffer
+    // of a block that was handed out kept as a spare.
+    void afterRemovalLocked();
+    void keepSpareLocked(std::vector<BYTE>&& old);
 
     // Spare buffers kept at most, and the largest kept (a rare big key frame's is let go): enough to
     // ride out the queue's swings over a round of 16 channels without freeing buffers and

@@ -162,9 +162,30 @@ int dvrsession::recvMedia(int count, char* buffer) {
     }
     int got = 0;
     while (got < count) {
-        int n = recv(s, buffer + got, count - got, 0);
+        if (received_at_ < received_end_) {
+            const std::size_t n =
+                std::min(static_cast<std::size_t>(count - got), received_end_ - received_at_);
+            std::memcpy(buffer + got, received_.data() + received_at_, n);
+            received_at_ += n;
+            got += static_cast<int>(n);
+            continue;
+        }
+        // What has come is taken in one call, up to the buffer; a long read goes straight to the
+        // caller. A packet's three fields read one call each cost the stream's thread more than the
+        // bytes do.
+        const bool direct = count - got >= static_cast<int>(receive_buffer_size);
+        if (!direct && received_.size() != receive_buffer_size) {
+            received_.resize(receive_buffer_size);
+        }
+        int n = direct ? recv(s, buffer + got, count - got, 0)
+                       : recv(s, received_.data(), static_cast<int>(receive_buffer_size), 0);
         if (n > 0) {
-            got += n;
+            if (direct) {
+                got += n;
+            } else {
+                received_at_ = 0;
+                received_end_ = static_cast<std::size_t>(n);
+            }
             continue;
         }
         // A close or reset while a stop is under way is the stop, not a lost link; during the
@@ -295,6 +316,7 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
         setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&twice), sizeof(twice));
     }
     sock_ = s;
+    received_at_ = received_end_ = 0;
     {
         std::lock_guard<std::mutex> guard(state_lock_);
         rtsp_.start();

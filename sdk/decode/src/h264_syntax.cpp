@@ -2,6 +2,8 @@
 
 #include "h264/emulation_prevention.h"
 
+#include <cstring>
+
 namespace tirvan::h264 {
 
 namespace {
@@ -147,7 +149,20 @@ void bit_writer::copy_bits(std::span<const std::uint8_t> data, std::size_t from,
             out_.resize(at + whole);
             std::uint8_t* o = out_.data() + at - 1; // the partly used byte
             const int left = 8 - used_;
-            for (std::size_t i = 0; i < whole; ++i) {
+            std::size_t i = 0;
+            // Eight bytes a step: each output byte takes the low bits of the byte before and the
+            // high bits of its own.
+            std::uint8_t carry = o[0];
+            for (; i + 8 <= whole; i += 8) {
+                std::uint64_t x = 0;
+                std::memcpy(&x, in + i, 8);
+                x = __builtin_bswap64(x);
+                const std::uint64_t y = __builtin_bswap64(std::uint64_t{carry} << 56 | x >> used_);
+                std::memcpy(o + i, &y, 8);
+                carry = static_cast<std::uint8_t>(x << left);
+            }
+            o[i] = carry;
+            for (; i < whole; ++i) {
                 o[i] = static_cast<std::uint8_t>(o[i] | (in[i] >> used_));
                 o[i + 1] = static_cast<std::uint8_t>(in[i] << left);
             }
@@ -564,9 +579,23 @@ bool copy_slice_data(bit_reader& r, std::span<const std::uint8_t> rbsp, bit_writ
 
 void remove_emulation_prevention(std::span<const std::uint8_t> nal, std::vector<std::uint8_t>& out) {
     out.resize(nal.size());
+    const std::uint8_t* in = nal.data();
+    const std::size_t length = nal.size();
     std::uint8_t* o = out.data();
     int zeros = 0;
-    for (const std::uint8_t b : nal) {
+    for (std::size_t i = 0; i < length;) {
+        if (zeros == 0) {
+            // Only a 03 after two zeros goes: a run without zeros is copied whole.
+            const auto* zero = static_cast<const std::uint8_t*>(std::memchr(in + i, 0, length - i));
+            const std::size_t run = (zero != nullptr ? static_cast<std::size_t>(zero - in) : length) - i;
+            std::memcpy(o, in + i, run);
+            o += run;
+            i += run;
+            if (i == length) {
+                break;
+            }
+        }
+        const std::uint8_t b = in[i++];
         if (zeros >= 2 && b == 3) {
             zeros = 0;
             continue;
@@ -596,7 +625,13 @@ void split_annexb(std::span<const std::uint8_t> s, std::vector<nal_ref>& nals) {
     std::size_t i = 0;
     std::size_t start = s.size(); // start of the current NAL, none yet
     while (i + 3 <= s.size()) {
-        if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1) {
+        // A start code begins with a zero: the bytes up to the next zero are passed at once.
+        const auto* zero = static_cast<const std::uint8_t*>(std::memchr(s.data() + i, 0, s.size() - 2 - i));
+        if (zero == nullptr) {
+            break;
+        }
+        i = static_cast<std::size_t>(zero - s.data());
+        if (s[i + 1] == 0 && s[i + 2] == 1) {
             if (start < s.size()) {
                 std::size_t end = i;
                 while (end > start && s[end - 1] == 0)

@@ -114,6 +114,36 @@ TEST(BitCoding, ReadingPastTheEndFails) {
     EXPECT_FALSE(h264::parse_pps(bytes{}));
 }
 
+// Payloads dense in zeros and in the bytes below four: protected and read back whole, no start code
+// left in the protected bytes, and units joined by start codes split back where they were joined.
+TEST(AnnexB, LongUnitsDenseInZerosRoundTripAndSplitBack) {
+    const std::uint8_t alphabet[] = {0, 0, 0, 1, 2, 3, 4, 0x65, 0xFF};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    bytes stream;
+    std::vector<std::pair<std::size_t, std::size_t>> units;
+    for (std::size_t length : {1u, 7u, 64u, 333u, 4096u}) {
+        bytes in(length);
+        for (auto& b : in)
+            b = alphabet[next() >> 16 & 7];
+        in.back() = 0x80; // a unit never ends in a zero
+        bytes out;
+        h264::append_emulation_prevention(in, out);
+        EXPECT_EQ(h264::remove_emulation_prevention(out), in) << length;
+        for (std::size_t i = 0; i + 2 < out.size(); ++i)
+            ASSERT_FALSE(out[i] == 0 && out[i + 1] == 0 && out[i + 2] < 3) << length << " at " << i;
+        stream.insert(stream.end(), {0, 0, 0, 1});
+        units.emplace_back(stream.size(), out.size());
+        stream.insert(stream.end(), out.begin(), out.end());
+    }
+    const auto nals = h264::split_annexb(stream);
+    ASSERT_EQ(nals.size(), units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        EXPECT_EQ(nals[i].offset, units[i].first) << i;
+        EXPECT_EQ(nals[i].size, units[i].second) << i;
+    }
+}
+
 TEST(AnnexB, SplitFindsUnitsBehindThreeAndFourByteStartCodes) {
     const bytes s{0, 0, 0, 1, 0x67, 1, 2, 0, 0, 1, 0x68, 3, 0, 0, 0, 1, 0x65, 0, 0, 3, 1};
     const auto nals = h264::split_annexb(s);
@@ -129,7 +159,10 @@ TEST(AnnexB, SplitFindsUnitsBehindThreeAndFourByteStartCodes) {
 namespace {
 
 TEST(BitCoding, CopiedBitsLandAtAnyWriterOffset) {
-    const std::vector<std::uint8_t> data{0xA5, 0x3C, 0xFF, 0x01, 0x80, 0x7E};
+    // Long enough for the copy's whole words, short ends and partial bytes at every offset.
+    std::vector<std::uint8_t> data{0xA5, 0x3C, 0xFF, 0x01, 0x80, 0x7E};
+    for (int i = 0; i < 23; ++i)
+        data.push_back(static_cast<std::uint8_t>(i * 97 + 13));
     for (int lead = 0; lead < 8; ++lead)
         for (std::size_t from = 0; from < 12; from += 3)
             for (std::size_t to = from; to <= data.size() * 8; to += 7) {

@@ -263,6 +263,37 @@ TEST(FrameQueue, HoldsAtMostOneOverItsLimitAndMeasuresItsSpan) {
     EXPECT_EQ(q.push(shortBlock, sizeof(shortBlock)), 0);
 }
 
+// The newest key frame of the first channel in turn that has one leaves with the older video of its
+// channel; the other channels' frames, audio and control frames keep their places.
+TEST(FrameQueue, TakingAChannelsNewestKeyFrameDropsOnlyItsOlderVideo) {
+    dvrFrameQueue q;
+    const auto push = [&q](BYTE channel, BYTE kind, std::uint32_t seconds, BYTE count_5ms = 0) {
+        auto b = block(kind, seconds, count_5ms);
+        b[0] = channel;
+        ASSERT_EQ(q.push(b.data(), b.size()), 1);
+    };
+    push(0, 1, 10);
+    push(1, 1, 10);
+    push(0, 0, 11);
+    push(0, 4, 11);
+    push(0, 1, 12);
+    push(1, 0, 12);
+    push(0, 0, 13);
+    push(0, 10, 11, 100); // audio at 11.5 s: before the key frame at 12 s
+    std::vector<BYTE> b;
+    std::uint32_t arrival = 1;
+    EXPECT_EQ(q.takeNewestKey(0, b, &arrival), 0);
+    EXPECT_EQ(tirvan::frame_time_ms(b.data()), 12000);
+    EXPECT_EQ(arrival, 0u);
+    EXPECT_EQ(q.keyFrames(0), 0);
+    EXPECT_EQ(q.takeNewestKey(15, b), 1); // in turn from channel 15 on: channel 0 has none left
+    EXPECT_EQ(tirvan::frame_time_ms(b.data()), 10000);
+    EXPECT_EQ(q.takeNewestKey(0, b), -1);
+    EXPECT_EQ(q.size(), 4u);
+    EXPECT_EQ(q.bytes(), 4 * sizeof(_sZRV_FRAME_INFO));
+    EXPECT_EQ(drain(q), (std::vector<std::int64_t>{11000, -11500, 12000, 13000}));
+}
+
 // Blocks built in spare buffers come out whole and in order; the buffers popped ones leave behind
 // are handed back as spares (a few, none of a very large block), and a refused block stays with
 // the caller.

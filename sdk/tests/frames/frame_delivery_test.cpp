@@ -86,25 +86,30 @@ TEST_F(Delivery, HoldBackIsASetting) {
     EXPECT_EQ(get(true), 0);
 }
 
-TEST_F(Delivery, LongLiveQueueDropsInterFramesButKeepsKeyFramesAndAudio) {
+// Behind, one call drops the late inter frames before the channel's newest key frame and hands that
+// out; audio is handed out as it came, and frames that are not late go on in order.
+TEST_F(Delivery, ALongLiveQueueDropsInterFramesButKeepsKeyFramesAndAudio) {
     queue(0, 0, 8, 'i');
     queue(1, 100, 8, 'k');
     queue(10, 200, 8, 'a');
     queue(0, 4500, 8, 'j');
-    queue(0, 4600, 8, 'l'); // pushed while the queue spans 4,500 ms
-    EXPECT_EQ(get(true), -1);
-    EXPECT_EQ(raw[0], 'r'); // the inter frame was dropped before anything was copied
-    get(true);              // the key frame is taken (its payload is not H.264, so no picture)
+    queue(0, 4600, 8, 'l'); // the queue spans 4,600 ms
+    get(true);              // the key frame (its payload is not H.264, so no picture)
     EXPECT_EQ(raw[0], 'k');
     EXPECT_EQ(copy(d.lastOption(0).frame_type), 1);
-    tirvan::settings s;
-    s.live_buffer_ms = 0;
-    tirvan::set_settings(s);
-    EXPECT_EQ(get(true), 8); // audio is handed out as it came
+    EXPECT_EQ(d.queued(), 3u); // the inter frame before it went in the same call
+    EXPECT_EQ(get(true), 8);   // audio is handed out as it came
     EXPECT_EQ(out[0], 'a');
     EXPECT_EQ(copy(info.frame_kind), 10);
     EXPECT_EQ(copy(info.payload_size), 8u);
     EXPECT_EQ(copy(rawInfo.frame_kind), 10);
+    // What is left goes without waiting for the live buffer again (j, paced 4,400 ms after the key
+    // frame; l has waited past the late bound by then), until the queue runs dry: from then on the
+    // buffer holds frames back again.
+    EXPECT_EQ(handed_live(3), "j");
+    queue(0, 4700, 8, 'm');
+    EXPECT_EQ(handed_live(1), "");
+    EXPECT_EQ(d.queued(), 1u);
 }
 
 TEST_F(Delivery, SequenceChecksOfStreamTypesOneAndSix) {
@@ -338,8 +343,11 @@ TEST_F(Delivery, TheQueueIsBoundedInBytes) {
     EXPECT_EQ(stored, static_cast<int>(s.frame_queue_bytes / (size + sizeof(_sZRV_FRAME_INFO))));
     EXPECT_LE(d.queued() * (size + sizeof(_sZRV_FRAME_INFO)), s.frame_queue_bytes);
     EXPECT_LE(d.peakBytes(), s.frame_queue_bytes);
-    get(true); // full: taken though its span is 0 and nothing waited the buffer
-    EXPECT_EQ(d.queued(), static_cast<std::size_t>(stored - 1));
+    // Full, so behind: the newest of the channel's key frames is taken though the span is 0 and
+    // nothing waited the buffer, and the older ones nobody will see go with it.
+    get(true);
+    EXPECT_EQ(copy(d.lastOption(0).size), size);
+    EXPECT_EQ(d.queued(), 0u);
 }
 
 // A busy recorder's steady stream, on time: 16 channels at 25 pictures a second, a key frame each
@@ -386,7 +394,8 @@ TEST_F(Delivery, ABusySteadyStreamLosesNoInterFrame) {
 }
 
 // Behind by more than the late bound, a live channel's key frames that a later queued key frame
-// replaces are not decoded, nor are the frames that depend on them: only the newest is.
+// replaces are not decoded, nor are the frames that depend on them: only the newest is, and the
+// frames that came after it.
 TEST_F(Delivery, ABacklogOfKeyFramesIsSkippedToTheNewest) {
     tirvan::settings s;
     s.live_buffer_ms = 0;
@@ -399,7 +408,27 @@ TEST_F(Delivery, ABacklogOfKeyFramesIsSkippedToTheNewest) {
     now += 5000; // the caller took nothing for five seconds
     queue(0, 1000, 8, 'y');
     queue(0, 1000, 8, 'x');
-    EXPECT_EQ(handed_live(60), "z"); // the late inter frames after it are dropped too
+    EXPECT_EQ(handed_live(60), "zyx");
+}
+
+// Behind, the channels' newest key frames go in turn: a round of key frames that comes in meanwhile
+// does not hand the first channel its next one before the others have had theirs.
+TEST_F(Delivery, BehindEachChannelInTurnIsHandedItsNewestKeyFrame) {
+    tirvan::settings s;
+    s.live_buffer_ms = 0;
+    tirvan::set_settings(s);
+    const auto round = [&](std::int64_t ms, char first) {
+        for (BYTE ch = 0; ch < 3; ++ch) {
+            queue(1, ms, 8, static_cast<char>(first + ch), 0, 0, ch);
+            queue(0, ms + 40, 8, '-', 0, 0, ch);
+        }
+    };
+    round(1000, 'A');
+    now += 5000; // the caller took nothing for five seconds
+    EXPECT_EQ(handed_live(1), "A");
+    round(2000, 'D');
+    EXPECT_EQ(handed_live(3), "EFD");
+    EXPECT_EQ(d.queued(), 3u); // what came after the newest key frames
 }
 
 // Key frames of one channel with one time that came in one burst replace each other before anyone

@@ -18,10 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -815,9 +818,116 @@ TEST_P(agent_h264_tiles, h264_live_tiles_show_the_cameras_pictures_round_after_r
     EXPECT_EQ(off_decode, 0) << "a tile's picture differs from libavcodec's decode of its frame";
 }
 
+// A wall that takes 20 ms over each picture, as the client of a slow or busy machine does: 50
+// pictures a second where a recorder's 16 channels send hundreds. It notes when each tile was last
+// given one, and how many each was given.
+class slow_wall : public nZuLib::nZuDraw::zuDDraw {
+public:
+    using clock = std::chrono::steady_clock;
+    explicit slow_wall(HWND host) : zuDDraw(host, 4, nZuLib::nZuDraw::div_16, 1) {}
+
+    bool drawPicture(int position, int width, int height, const BYTE* picture, int bpp) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the client's work on a picture
+        const bool drawn = zuDDraw::drawPicture(position, width, height, picture, bpp);
+        if (drawn && position >= 0 && position < static_cast<int>(last_.size())) {
+            std::lock_guard<std::mutex> hold(lock_);
+            last_[static_cast<std::size_t>(position)] = clock::now();
+            ++given_[static_cast<std::size_t>(position)];
+            ++pictures_;
+        }
+        return drawn;
+    }
+    // The tiles of the first `tiles` that were given no picture since `since`.
+    std::vector<int> waiting(int tiles, clock::time_point since) {
+        std::lock_guard<std::mutex> hold(lock_);
+        std::vector<int> out;
+        for (int p = 0; p < tiles; ++p) {
+            if (last_[static_cast<std::size_t>(p)] < since) {
+                out.push_back(p);
+            }
+        }
+        return out;
+    }
+    long pictures() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return pictures_;
+    }
+    std::array<long, 16> given() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return given_;
+    }
+
+private:
+    std::mutex lock_; // guards the three below
+    std::array<clock::time_point, 16> last_{};
+    std::array<long, 16> given_{};
+    long pictures_ = 0;
+};
+
+// Sixteen channels of the H.264 recorder's looping D1 clip live, buffered as the recorder's live
+// stream is, on a client that falls far behind: the recorder sends 120 pictures a second a channel,
+// more frames than a live thread that pauses 1 ms after each call that hands out nothing could pass
+// over one a call. Every tile keeps being given pictures, window after window.
+class agent_h264_slow_client : public agent_streams {};
+
+TEST_P(agent_h264_slow_client, every_tile_keeps_getting_pictures_when_the_client_falls_far_behind) {
+    tirvan::set_settings(saved); // the live stream held back as usual
+    constexpr int channels = 16;
+    constexpr int rate = 120;
+    sim::recorder_state state = h264.state();
+    state.channels = channels;
+    h264.set_state(state);
+    sim::media_loop loop = sim::h264_channel_loop(channels);
+    ASSERT_EQ(loop.channel_clips.size(), static_cast<std::size_t>(channels)) << "no H.264 encoder";
+    loop.rate = rate;
+    h264.set_media_loop(std::move(loop));
+    auto slow = std::make_unique<slow_wall>(host);
+    slow_wall& tiles = *slow;
+    display.setDraw(slow.get());
+    owner.draw = slow.get();
+    wall = std::move(slow);
+    for (int ch = 0; ch < channels; ++ch) {
+        show(ch, 0, ch, u"H264", u"");
+    }
+    zuDVRAgent& a = add(0, 1, h264.http_port());
+    ASSERT_EQ(a.playLiveStream(0xFFFF, 0, 0), 0);
+    const long long sent_from = h264.loop_frames_sent();
+    // Past the held-back start and the client's first fall behind, then window after window.
+    const auto describe = [&](const std::vector<int>& waiting) {
+        std::string text = "tiles without a picture:";
+        for (int p : waiting) {
+            text += " " + std::to_string(p);
+        }
+        text += "; pictures each tile was given:";
+        for (long n : tiles.given()) {
+            text += " " + std::to_string(n);
+        }
+        return text + "; pictures drawn " + std::to_string(tiles.pictures()) + " of " +
+               std::to_string(h264.loop_frames_sent() - sent_from) + " frames sent";
+    };
+    const auto every_tile_since = [&](slow_wall::clock::time_point since, std::chrono::seconds limit) {
+        EXPECT_TRUE(test_support::wait_pumping([&] { return tiles.waiting(channels, since).empty(); }, limit))
+            << describe(tiles.waiting(channels, since));
+    };
+    every_tile_since(slow_wall::clock::now(), std::chrono::seconds(30));
+    // Far behind: eight seconds of the recorder's frames more than the client drew.
+    const long long behind = 8LL * rate * channels;
+    EXPECT_TRUE(test_support::wait_pumping(
+        [&] { return h264.loop_frames_sent() - sent_from - tiles.pictures() > behind; },
+        std::chrono::seconds(60)));
+    for (int window = 0; window < 4 && !HasFailure(); ++window) {
+        SCOPED_TRACE("window " + std::to_string(window));
+        every_tile_since(slow_wall::clock::now(), std::chrono::seconds(6));
+    }
+    EXPECT_LT(tiles.pictures(), (h264.loop_frames_sent() - sent_from) / 3) << "the client kept up";
+    a.stopLiveStream();
+}
+
 INSTANTIATE_TEST_SUITE_P(back_ends, agent_streams, wall_test::all_back_ends,
                          [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
 INSTANTIATE_TEST_SUITE_P(direct_draw, agent_h264_tiles, ::testing::Values(kind::ddraw),
+                         [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
+INSTANTIATE_TEST_SUITE_P(direct_draw, agent_h264_slow_client, ::testing::Values(kind::ddraw),
                          [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
 
 } // namespace
