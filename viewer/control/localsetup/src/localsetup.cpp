@@ -20,9 +20,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -155,19 +152,8 @@ bool write_in_one_step(const std::string& path, const std::string& bytes) {
     return win::replace_file_contents(path, bytes, 0600);
 }
 
-// A setup.bin is small; anything beyond this is not one.
-constexpr std::uintmax_t max_setup_bytes = 16u << 20;
-
 bool read_whole(const std::string& path, std::string& bytes) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > max_setup_bytes)
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad() && bytes.size() == size;
+    return viewer::read_setup_bytes(path, bytes) == viewer::setup_read::whole;
 }
 
 std::u16string number_text(LONG v) {

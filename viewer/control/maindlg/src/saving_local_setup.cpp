@@ -290,6 +290,10 @@ bool setup_commands::save_settings() {
         return true;
     if (saved.result == viewer::setup_saved::outcome::no_key) {
         d_.message(text_key_missing);
+    } else if (saved.result == viewer::setup_saved::outcome::book_unread) {
+        d_.message_text(viewer::unread_setup_text(viewer::setup_file_to_read(d_.module_.module_folder),
+                                                  saved.book, saved.error) +
+                        u" The settings were not saved.");
     } else {
         const std::string why = std::strerror(saved.error);
         d_.message_text(
