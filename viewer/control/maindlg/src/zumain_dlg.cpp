@@ -328,6 +328,14 @@ LONG zumain_dlg::get_screen_division() {
     return modes_.play_mode == 1 ? search_division_ : live_division_;
 }
 
+LONG zumain_dlg::get_camera() {
+    // The position set_camera puts: the one shown alone in single view, else the selected tile's.
+    if (!wall_ctl_.draw())
+        return -1;
+    return wall_ctl_.draw()->isSingle() ? wall_ctl_.draw()->getSinglePosition()
+                                        : wall_ctl_.draw()->firstSelected();
+}
+
 void zumain_dlg::set_full_screen(bool on, HWND window) {
     full_screen_ = on;
     wall_ctl_.set_full_screen(on, window, module_.company_code == company_full_screen_host);
