@@ -38,6 +38,10 @@ constexpr int grid_size = 8;
 
 const WCHAR* const grid_clsid = u"{71146838-020D-4D16-80FD-6ACE384B66DF}";
 const WCHAR* const grid_layout = u"67=8;68=8";
+// The Client grid only shows which camera each wall position gets, so it takes no typing: every
+// column locked (row -1) and the grid protecting its locked cells.
+const WCHAR* const client_grid_layout = u"67=8;68=8;102=-1;22=1;97=1;22=2;97=1;22=3;97=1;22=4;97=1;"
+                                        u"22=5;97=1;22=6;97=1;22=7;97=1;22=8;97=1;10004=1";
 
 using ui::dialog_item;
 const DWORD vis = WS_VISIBLE, tab = WS_VISIBLE | WS_TABSTOP;
@@ -72,7 +76,7 @@ const ui::dialog_template_registration connection_template{
          {IDC_PASSWORD, WC_EDIT, tab | WS_BORDER | ES_PASSWORD | ES_AUTOHSCROLL, 0, u"", 352, 40, 90, 12},
          {236, WC_BUTTON, vis | BS_GROUPBOX, 0, u"Camera Assignment", 118, 84, 348, 100},
          {424, WC_STATIC, vis, 0, u"Client", 124, 94, 80, 10},
-         {IDC_CLIENT_GRID, grid_clsid, vis, 0, grid_layout, 124, 104, 165, 76},
+         {IDC_CLIENT_GRID, grid_clsid, vis, 0, client_grid_layout, 124, 104, 165, 76},
          {425, WC_STATIC, vis, 0, u"DVR", 296, 94, 80, 10},
          {IDC_DVR_GRID, grid_clsid, tab, 0, grid_layout, 296, 104, 165, 76},
          {408, WC_BUTTON, vis | BS_GROUPBOX, 0, u"Event", 118, 186, 170, 40},
