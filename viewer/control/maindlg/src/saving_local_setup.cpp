@@ -183,7 +183,9 @@ dvr_result setup_commands::show_live_backup() {
     else if (!ended_early.empty())
         d_.message_text(u"Live saving of these files ended early; they keep what was saved until then:\r\n" +
                         ended_early);
-    zuAVIResultDlg result;
+    // Over the window, as every box of the viewer: without an owner it would open over whatever was
+    // active last (nothing, once a warning box closed) and be centred on the screen.
+    zuAVIResultDlg result(&d_);
     result.setResultText(CString(written));
     result.DoModal();
     return dvr_result(pelsar::dvrERROR_NO);
