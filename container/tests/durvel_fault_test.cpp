@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -173,7 +175,8 @@ TEST_F(durvel_faults, AMissingOrDamagedSkinIsNamedAndTheProgramEnds) {
     }
 }
 
-// A damaged address book: Durvel says so and goes on with an empty group list; the file stays as it was.
+// A damaged address book, or what is no address book at all (a pipe, a file far larger than any book):
+// Durvel says so and goes on with an empty group list; the file stays as it was.
 TEST_F(durvel_faults, ADamagedAddressBookIsToldAndLeftAsItWas) {
     const std::string folder = home_ / "program";
     make_program_folder(folder);
@@ -181,18 +184,40 @@ TEST_F(durvel_faults, ADamagedAddressBookIsToldAndLeftAsItWas) {
     const std::string book = folder + "/setup.bin";
     std::string bytes = read_file(book);
     ASSERT_GT(bytes.size(), 100u);
+    const auto write = [&](std::string content) {
+        return [&book, content] {
+            fs::remove(book);
+            std::ofstream(book, std::ios::binary) << content;
+        };
+    };
     const struct {
         const char* name;
-        std::string bytes;
+        std::function<void()> make;
         const char* says;
     } rows[] = {
-        {"cut in its groups", bytes.substr(0, bytes.size() - 40), "is damaged: the groups after the damage"},
-        {"not an address book", std::string(4096, '\x7f'),
+        {"cut in its groups", write(bytes.substr(0, bytes.size() - 40)),
+         "is damaged: the groups after the damage"},
+        {"not an address book", write(std::string(4096, '\x7f')),
          "cannot be read: it is damaged or of another version"},
+        {"a pipe",
+         [&] {
+             fs::remove(book);
+             ASSERT_EQ(::mkfifo(book.c_str(), 0644), 0);
+         },
+         "cannot be read: it is no regular file"},
+        {"a huge sparse file",
+         [&] {
+             write("")();
+             fs::resize_file(book, std::uintmax_t{512} << 20);
+         },
+         "cannot be read: it is larger than an address book can be"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        std::ofstream(book, std::ios::binary | std::ios::trunc) << r.bytes;
+        ASSERT_NO_FATAL_FAILURE(r.make());
+        struct stat before {};
+        ASSERT_EQ(::lstat(book.c_str(), &before), 0);
+        const std::string head = test_support::read_file_start(book);
         const std::string err = home_ / "book.err", shown = home_ / "book.png";
         fs::remove(shown);
         test_support::child_process durvel({folder + "/Durvel"},
@@ -201,7 +226,12 @@ TEST_F(durvel_faults, ADamagedAddressBookIsToldAndLeftAsItWas) {
         EXPECT_NE(read_file(err).find(r.says), std::string::npos) << read_file(err);
         EXPECT_TRUE(durvel.running()) << "it goes on";
         EXPECT_EQ(durvel.stop(30s), 0);
-        EXPECT_EQ(read_file(book), r.bytes) << "the file is left as it was";
+        struct stat after {};
+        ASSERT_EQ(::lstat(book.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file is left as it was";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(test_support::read_file_start(book), head);
     }
 }
 

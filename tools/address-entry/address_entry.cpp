@@ -5,8 +5,10 @@
 #include "viewer_settings/module_settings.h"
 #include "viewer_settings/password_protect.h"
 #include "viewer_settings/setup_file.h"
+#include "win/strconv.h"
 #include "win/user_folder.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace container {
@@ -83,7 +85,9 @@ entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& er
     const std::string& path = files.write;
     client_settings settings{};
     std::vector<_GROUP_INFO> groups;
-    switch (viewer::load_setup_file(files.read, settings, &groups)) {
+    const viewer::setup_read read = viewer::load_setup_file(files.read, settings, &groups);
+    const int read_error = errno;
+    switch (read) {
         case viewer::setup_read::missing:
             settings = client_settings{};
             viewer::set_client_defaults(
@@ -96,12 +100,16 @@ entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& er
                 viewer::store_text(settings.save_folder, viewer::save_folder_units, u"");
             groups.clear();
             break;
-        case viewer::setup_read::other_version:
-            error = files.read + " is not a setup file of this version; it is left as it is";
-            return entry_outcome::failed;
-        case viewer::setup_read::cut_short:
         case viewer::setup_read::whole:
             break;
+        case viewer::setup_read::not_a_file:
+        case viewer::setup_read::too_large:
+        case viewer::setup_read::unreadable:
+        case viewer::setup_read::other_version:
+        case viewer::setup_read::cut_short:
+            // Written back, a damaged book would lose what could not be read, and the person the reason.
+            error = win::u16_to_utf8(viewer::unread_setup_text(files.read, read, read_error, u" "));
+            return entry_outcome::failed;
     }
     // A recorder the book holds keeps its place; the password given is the one this user connects
     // with (an administrator's entry holds one only the administrator can read).

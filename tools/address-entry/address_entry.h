@@ -35,8 +35,9 @@ enum class entry_outcome {
 // Reads the setup.bin (a missing file starts from the viewer's defaults), gives the book the entry and
 // writes the file back: this user's own for this user alone, one in a folder it was told so that the
 // programs' users can read it. A new recorder is made as Local Setup's ADD makes one; a recorder the book
-// holds takes the password given (an administrator's entry holds one this user cannot read). A file of
-// another version is left alone. `error` says why on failure.
+// holds takes the password given (an administrator's entry holds one this user cannot read). A file that
+// is not read whole (damaged, of another version, no regular file, too large, unreadable) is left byte
+// for byte as it is and nothing is written. `error` says why on failure.
 entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& error);
 
 } // namespace container

@@ -1,14 +1,14 @@
 #include "viewer_settings/setup_file.h"
 
 #include "viewer_settings/password_protect.h"
-#include "win/trace.h"
 #include "win/atomic_file.h"
+#include "win/strconv.h"
+#include "win/trace.h"
 #include "win/user_folder.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,18 +154,21 @@ setup_read read_head(reader& r, client_settings& settings) {
     return setup_read::whole;
 }
 
-// The groups of the file at `path` with their passwords as stored; nullopt when the file has none.
-std::optional<std::vector<_GROUP_INFO>> stored_groups(const std::string& path, stored_passwords& kept) {
+// The address book of the file at `path` with its passwords as stored, into `groups`: none of a
+// missing file or of one that holds the settings alone. Whole when the file was read whole.
+setup_read stored_groups(const std::string& path, std::optional<std::vector<_GROUP_INFO>>& groups,
+                         stored_passwords& kept) {
+    groups.reset();
     std::string content;
-    if (!win::read_file_contents(path, content))
-        return std::nullopt;
+    const setup_read read = read_setup_bytes(path, content);
+    if (read != setup_read::whole)
+        return read;
     reader r(content);
     client_settings ignored{};
-    if (read_head(r, ignored) != setup_read::whole || r.at_end())
-        return std::nullopt;
-    std::vector<_GROUP_INFO> groups;
-    read_groups(r, groups, &kept);
-    return groups;
+    if (const setup_read head = read_head(r, ignored); head != setup_read::whole || r.at_end())
+        return head;
+    groups.emplace();
+    return read_groups(r, *groups, &kept);
 }
 
 // The stored form of a recorder's password: a kept protected form as it is, anything else
@@ -254,6 +257,50 @@ std::string setup_file_to_read(const std::string& module_folder) {
     return setup_file_path(module_folder);
 }
 
+setup_read read_setup_bytes(const std::string& path, std::string& bytes) {
+    switch (win::read_regular_file(path, max_setup_bytes, bytes)) {
+        case win::file_read::ok:
+            return setup_read::whole;
+        case win::file_read::cannot_open:
+            return errno == ENOENT ? setup_read::missing : setup_read::unreadable;
+        case win::file_read::not_regular:
+            return setup_read::not_a_file;
+        case win::file_read::too_large:
+            return setup_read::too_large;
+        case win::file_read::failed:
+            break;
+    }
+    return setup_read::unreadable;
+}
+
+std::u16string unread_setup_text(const std::string& path, setup_read read, int error,
+                                 std::u16string_view line_break) {
+    std::string why;
+    switch (read) {
+        case setup_read::cut_short:
+            why = " is damaged: the groups after the damage could not be read.";
+            break;
+        case setup_read::other_version:
+            why = " cannot be read: it is damaged or of another version, so no group could be read.";
+            break;
+        case setup_read::not_a_file:
+            why = " cannot be read: it is no regular file (a pipe, a device or a folder), so no group could "
+                  "be read.";
+            break;
+        case setup_read::too_large:
+            why = " cannot be read: it is larger than an address book can be (" +
+                  std::to_string(max_setup_bytes >> 20) + " MiB), so no group could be read.";
+            break;
+        case setup_read::unreadable:
+        case setup_read::missing:
+        case setup_read::whole:
+            why = std::string(" cannot be read (") + std::strerror(error) + "), so no group could be read.";
+            break;
+    }
+    return win::utf8_to_u16("The address book " + path + why) + std::u16string(line_break) +
+           u"The file is left as it is.";
+}
+
 setup_read parse_setup(std::string_view bytes, client_settings& settings, std::vector<_GROUP_INFO>* groups) {
     reader r(bytes);
     setup_read const head = read_head(r, settings);
@@ -268,25 +315,26 @@ setup_read parse_setup(std::string_view bytes, client_settings& settings, std::v
 }
 
 std::u16string read_save_folder(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
+    std::string content;
+    if (read_setup_bytes(path, content) != setup_read::whole)
         return {};
-    unsigned char length[2] = {};
-    if (!f.read(reinterpret_cast<char*>(length), 2))
+    reader r(content);
+    WORD skip = 0;
+    if (!r.value(skip))
         return {};
-    const std::streamoff skip = length[0] | (length[1] << 8);
-    f.seekg(skip + static_cast<std::streamoff>(offsetof(client_settings, save_folder)), std::ios::cur);
+    const std::size_t at = 2 + std::size_t{skip} + offsetof(client_settings, save_folder);
     WCHAR folder[std::size(client_settings{}.save_folder)] = {};
-    if (!f.read(reinterpret_cast<char*>(folder), sizeof folder))
+    if (content.size() < at || content.size() - at < sizeof folder)
         return {};
+    std::memcpy(folder, content.data() + at, sizeof folder);
     return field_text(folder, std::size(folder));
 }
 
 setup_read load_setup_file(const std::string& path, client_settings& settings,
                            std::vector<_GROUP_INFO>* groups) {
     std::string content;
-    if (!win::read_file_contents(path, content))
-        return setup_read::missing;
+    if (const setup_read read = read_setup_bytes(path, content); read != setup_read::whole)
+        return read;
     return parse_setup(content, settings, groups);
 }
 
@@ -303,9 +351,13 @@ setup_saved save_setup_file(const std::string& path, client_settings& settings,
     if (groups != nullptr) {
         if (!write_groups(w, *groups, nullptr))
             return {setup_saved::outcome::no_key, 0};
-    } else if (auto kept = stored_groups(kept_from.empty() ? path : kept_from, kept_passwords)) {
-        // Web mode never drops the operator's address book.
-        if (!write_groups(w, *kept, &kept_passwords))
+    } else {
+        // Web mode never drops the operator's address book, nor any part of a damaged one.
+        std::optional<std::vector<_GROUP_INFO>> kept;
+        const setup_read read = stored_groups(kept_from.empty() ? path : kept_from, kept, kept_passwords);
+        if (read != setup_read::whole && read != setup_read::missing)
+            return {setup_saved::outcome::book_unread, errno, read};
+        if (kept && !write_groups(w, *kept, &kept_passwords))
             return {setup_saved::outcome::no_key, 0};
     }
     if (!win::replace_file_contents(path, w.data(), mode)) {

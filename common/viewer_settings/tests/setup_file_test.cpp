@@ -2,13 +2,19 @@
 #include "viewer_settings/setup_file.h"
 
 #include "test_folder.h"
+#include "win/strconv.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -382,6 +388,115 @@ TEST_F(SetupFileTest, WebModeReadsSettingsOnlyAndKeepsTheBookOnSave) {
     put("bare.bin", bare.str());
     ASSERT_TRUE(viewer::save_setup_file(folder_ + "bare.bin", settings, nullptr));
     EXPECT_EQ(contents("bare.bin").size(), bare.size());
+}
+
+// Runs `read` to its end, or fails the test when a pipe at `path` holds it: then the pipe is opened
+// for writing and closed again until the reads end, so the test ends either way.
+template <class Read> void read_with_deadline(const std::string& path, Read read) {
+    auto running = std::async(std::launch::async, read);
+    if (running.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        return;
+    ADD_FAILURE() << "the read of " << path << " waits on it";
+    while (running.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+// Files that are no address book a program could read: a pipe, a folder, a file far larger than any
+// book. Each is refused before a byte of it is read (a pipe never holds the reader, a huge file is not
+// taken into memory), nothing is applied, the player finds no save folder in
+// it, the person is told which file and why, and a web-mode save that keeps the book writes nothing
+// over it.
+TEST_F(SetupFileTest, WhatIsNoAddressBookIsRefusedUnreadAndLeftAsItIs) {
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> make;
+        viewer::setup_read read;
+        const char* says;
+    } rows[] = {
+        {"a pipe", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+         viewer::setup_read::not_a_file, "no regular file"},
+        {"a folder", [](const std::string& p) { return std::filesystem::create_directory(p); },
+         viewer::setup_read::not_a_file, "no regular file"},
+        {"a huge sparse file",
+         [](const std::string& p) {
+             std::ofstream(p, std::ios::binary) << "";
+             return ::truncate(p.c_str(), off_t{512} << 20) == 0;
+         },
+         viewer::setup_read::too_large, "larger than an address book can be (16 MiB)"},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = folder_ + "book" + std::to_string(n++);
+        ASSERT_TRUE(row.make(path));
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+
+        client_settings settings = sample_settings();
+        const client_settings kept = settings;
+        std::vector<_GROUP_INFO> groups(1);
+        viewer::setup_read read = viewer::setup_read::whole;
+        std::u16string folder = u"?";
+        viewer::setup_saved saved;
+        read_with_deadline(path, [&] {
+            read = viewer::load_setup_file(path, settings, &groups);
+            folder = viewer::read_save_folder(path);
+            client_settings web = sample_settings();
+            saved = viewer::save_setup_file(path, web, nullptr);
+        });
+        EXPECT_EQ(read, row.read);
+        EXPECT_EQ(std::memcmp(&settings, &kept, sizeof settings), 0) << "nothing applied";
+        EXPECT_EQ(groups.size(), 1u);
+        EXPECT_EQ(folder, u"");
+        EXPECT_EQ(saved.result, viewer::setup_saved::outcome::book_unread);
+        EXPECT_EQ(saved.book, row.read);
+
+        const std::string told = win::u16_to_utf8(viewer::unread_setup_text(path, row.read, 0));
+        EXPECT_NE(told.find("The address book " + path + " cannot be read"), std::string::npos) << told;
+        EXPECT_NE(told.find(row.says), std::string::npos) << told;
+        EXPECT_NE(told.find("The file is left as it is."), std::string::npos) << told;
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+    }
+}
+
+// A web-mode save keeps the address book of the file; of a damaged one it would keep only what could
+// be read, so it writes nothing and says why, and the file stays byte for byte as it was.
+TEST_F(SetupFileTest, AWebModeSaveLeavesADamagedBookAsItWas) {
+    fixture const f = hand_built();
+    const struct {
+        const char* name;
+        std::string bytes;
+        viewer::setup_read read;
+    } rows[] = {
+        {"cut inside a recorder", f.bytes.substr(0, f.inside_text), viewer::setup_read::cut_short},
+        {"cut in half", f.bytes.substr(0, f.bytes.size() / 2), viewer::setup_read::cut_short},
+        {"of another version",
+         [&] {
+             std::string other = f.bytes;
+             other[4] = '6';
+             return other;
+         }(),
+         viewer::setup_read::other_version},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        put("setup.bin", row.bytes);
+        client_settings settings = sample_settings();
+        settings.osd_title = 0;
+        const viewer::setup_saved saved = viewer::save_setup_file(folder_ + "setup.bin", settings, nullptr);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(saved.result, viewer::setup_saved::outcome::book_unread);
+        EXPECT_EQ(saved.book, row.read);
+        EXPECT_EQ(contents("setup.bin"), row.bytes);
+    }
 }
 
 TEST_F(SetupFileTest, WebGroupLayout) {

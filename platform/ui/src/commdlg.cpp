@@ -141,6 +141,37 @@ BOOL run_file_dialog(OPENFILENAME* ofn, bool save) {
     return TRUE;
 }
 
+// The browser as its callback sees it before it shows: a window that takes the folder to open in.
+LRESULT folder_browser_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == BFFM_SETSELECTIONW && wp && lp) {
+        if (auto* folder = reinterpret_cast<std::u16string*>(GetWindowLongPtr(h, GWLP_USERDATA)))
+            *folder = reinterpret_cast<LPCWSTR>(lp);
+        return TRUE;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+// The folder the callback of `bi` chooses to open in, empty when it chooses none.
+std::u16string initial_folder_of(const BROWSEINFO& bi) {
+    static const bool registered = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = folder_browser_proc;
+        wc.lpszClassName = u"durvel_folder_browser";
+        return RegisterClass(&wc) != 0;
+    }();
+    std::u16string folder;
+    if (!registered)
+        return folder;
+    HWND browser = CreateWindowEx(0, u"durvel_folder_browser", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  nullptr, nullptr);
+    if (!browser)
+        return folder;
+    SetWindowLongPtr(browser, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&folder));
+    bi.lpfn(browser, BFFM_INITIALIZED, 0, bi.lParam);
+    DestroyWindow(browser);
+    return folder;
+}
+
 } // namespace
 
 namespace ui {
@@ -169,6 +200,8 @@ std::unique_ptr<QFileDialog> detail::make_file_dialog(const file_dialog_request&
         case file_dialog_request::folder:
             dialog->setFileMode(QFileDialog::Directory);
             dialog->setOption(QFileDialog::ShowDirsOnly);
+            if (!req.initial_dir.empty())
+                dialog->setDirectory(ui::detail::to_qt(req.initial_dir));
             return dialog;
         case file_dialog_request::open:
             dialog->setFileMode(QFileDialog::ExistingFile);
@@ -214,6 +247,8 @@ PIDLIST_ABSOLUTE SHBrowseForFolder(BROWSEINFO* bi) {
     req.owner = bi->hwndOwner;
     req.title = bi->lpszTitle ? bi->lpszTitle : u"";
     req.flags = bi->ulFlags;
+    if (bi->lpfn)
+        req.initial_dir = initial_folder_of(*bi);
     const std::u16string chosen = ask(req).path;
     if (chosen.empty())
         return nullptr;

@@ -1,16 +1,22 @@
 // The address book entry that scripts/run gives the simulated recorder: added once, kept while it
-// is there, moved to the port of a later run, and never written over a file it cannot read.
+// is there, moved to the port of a later run, and never written over a file it cannot read; the tool
+// itself against books it cannot read (a pipe, a huge sparse file, a book cut in half).
 #include "address_entry.h"
 
+#include "test_support/child_process.h"
+#include "test_support/file_contents.h"
 #include "test_support/temp_folder.h"
 #include "viewer_settings/setup_file.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -238,6 +244,84 @@ TEST_F(address_entry_test, ARecorderTheBookHoldsTakesThePasswordGiven) {
     EXPECT_EQ(ensure(), container::entry_outcome::password_set) << error_;
     EXPECT_EQ(own()[0].dvrs[0].password, u"2468");
     EXPECT_EQ(own().size(), 1u) << "no second entry";
+}
+
+// What stands at a path, as far as a program could change it: its kind, size, blocks, time and bytes.
+struct file_look {
+    mode_t kind = 0;
+    off_t size = 0;
+    blkcnt_t blocks = 0;
+    timespec changed{};
+    std::string head; // the first bytes of a regular file
+    bool operator==(const file_look& o) const {
+        return kind == o.kind && size == o.size && blocks == o.blocks && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec && head == o.head;
+    }
+};
+
+file_look look_at(const std::string& path) {
+    file_look l;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return l;
+    l.kind = st.st_mode & S_IFMT;
+    l.size = st.st_size;
+    l.blocks = st.st_blocks;
+    l.changed = st.st_mtim;
+    l.head = test_support::read_file_start(path);
+    return l;
+}
+
+// The tool as an administrator runs it for the programs' folder, against an address book it cannot
+// read: it ends, names the file and says why on its standard error, fails, and leaves the file as it
+// was. A pipe would hold a reader for good, a huge sparse file would be read into memory whole, and a
+// book cut in half would be written back with what could be read.
+TEST_F(address_entry_test, TheToolRefusesABookItCannotReadAndLeavesItAsItWas) {
+    const std::string book = home_ / "setup.bin";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* says;
+    } rows[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(book.c_str(), 0644), 0); }, "no regular file"},
+        {"a huge sparse file",
+         [&] {
+             std::ofstream(book, std::ios::binary) << "";
+             ASSERT_EQ(::truncate(book.c_str(), off_t{512} << 20), 0);
+         },
+         "larger than an address book can be"},
+        {"a book cut in half",
+         [&] {
+             entry_.group = u"Site";
+             for (const char16_t* name : {u"North", u"South", u"East"}) {
+                 entry_.name = name;
+                 ++entry_.port;
+                 ASSERT_EQ(ensure(), container::entry_outcome::added) << error_;
+             }
+             const std::string whole = home_.contents("setup.bin");
+             home_.put("setup.bin", whole.substr(0, whole.size() / 2));
+         },
+         "is damaged: the groups after the damage could not be read"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::remove(book.c_str());
+        ASSERT_NO_FATAL_FAILURE(row.make());
+        const file_look before = look_at(book);
+        test_support::child_options o = test_support::environment_options(
+            {"XDG_CONFIG_HOME=" + home_ / "config"}, {}, home_ / "tool.err");
+        o.input = "1234\n";
+        int status = -2;
+        test_support::run_program({ADDRESS_ENTRY, "--folder", home_.path(), "--name", "Added", "--host",
+                                   "127.0.0.1", "--port", "40100"},
+                                  o, &status, std::chrono::seconds(60));
+        const std::string said = home_.contents("tool.err");
+        EXPECT_EQ(status, 1) << "ended with a failure, not killed (-1) or done (0): " << said;
+        EXPECT_NE(said.find("durvel-address-entry: The address book " + book), std::string::npos) << said;
+        EXPECT_NE(said.find(row.says), std::string::npos) << said;
+        EXPECT_NE(said.find("left as it is"), std::string::npos) << said;
+        EXPECT_TRUE(look_at(book) == before) << "the file is left as it was";
+    }
 }
 
 } // namespace

@@ -70,8 +70,14 @@ struct BROWSEINFO {
 constexpr UINT BIF_RETURNONLYFSDIRS = 0x1;
 constexpr UINT BIF_EDITBOX = 0x10;
 constexpr UINT BIF_NEWDIALOGSTYLE = 0x40;
+// The callback's notice before the browser shows, and the message it may send the browser then: the
+// folder (wParam TRUE, lParam the path) the browser opens in.
+constexpr UINT BFFM_INITIALIZED = 1;
+constexpr UINT BFFM_SETSELECTIONW = WM_USER + 103;
+constexpr UINT BFFM_SETSELECTION = BFFM_SETSELECTIONW;
 
-// The chosen folder, freed with ILFree .
+// The chosen folder, freed with ILFree. The callback `lpfn`, when given, is called with
+// BFFM_INITIALIZED and `lParam` before the browser shows.
 PIDLIST_ABSOLUTE SHBrowseForFolder(BROWSEINFO* bi);
 BOOL SHGetPathFromIDList(PCIDLIST_ABSOLUTE pidl, LPWSTR pszPath);
 void ILFree(PIDLIST_ABSOLUTE pidl);

@@ -20,9 +20,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -41,6 +38,10 @@ constexpr int grid_size = 8;
 
 const WCHAR* const grid_clsid = u"{71146838-020D-4D16-80FD-6ACE384B66DF}";
 const WCHAR* const grid_layout = u"67=8;68=8";
+// The Client grid only shows which camera each wall position gets, so it takes no typing: every
+// column locked (row -1) and the grid protecting its locked cells.
+const WCHAR* const client_grid_layout = u"67=8;68=8;102=-1;22=1;97=1;22=2;97=1;22=3;97=1;22=4;97=1;"
+                                        u"22=5;97=1;22=6;97=1;22=7;97=1;22=8;97=1;10004=1";
 
 using ui::dialog_item;
 const DWORD vis = WS_VISIBLE, tab = WS_VISIBLE | WS_TABSTOP;
@@ -75,7 +76,7 @@ const ui::dialog_template_registration connection_template{
          {IDC_PASSWORD, WC_EDIT, tab | WS_BORDER | ES_PASSWORD | ES_AUTOHSCROLL, 0, u"", 352, 40, 90, 12},
          {236, WC_BUTTON, vis | BS_GROUPBOX, 0, u"Camera Assignment", 118, 84, 348, 100},
          {424, WC_STATIC, vis, 0, u"Client", 124, 94, 80, 10},
-         {IDC_CLIENT_GRID, grid_clsid, vis, 0, grid_layout, 124, 104, 165, 76},
+         {IDC_CLIENT_GRID, grid_clsid, vis, 0, client_grid_layout, 124, 104, 165, 76},
          {425, WC_STATIC, vis, 0, u"DVR", 296, 94, 80, 10},
          {IDC_DVR_GRID, grid_clsid, tab, 0, grid_layout, 296, 104, 165, 76},
          {408, WC_BUTTON, vis | BS_GROUPBOX, 0, u"Event", 118, 186, 170, 40},
@@ -155,19 +156,8 @@ bool write_in_one_step(const std::string& path, const std::string& bytes) {
     return win::replace_file_contents(path, bytes, 0600);
 }
 
-// A setup.bin is small; anything beyond this is not one.
-constexpr std::uintmax_t max_setup_bytes = 16u << 20;
-
 bool read_whole(const std::string& path, std::string& bytes) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > max_setup_bytes)
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad() && bytes.size() == size;
+    return viewer::read_setup_bytes(path, bytes) == viewer::setup_read::whole;
 }
 
 std::u16string number_text(LONG v) {

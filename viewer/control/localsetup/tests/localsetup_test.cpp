@@ -10,6 +10,8 @@
 #include "ui/window.h"
 #include "viewer_settings/module_settings.h"
 #include "viewer_settings/setup_file.h"
+#include "setup_display/zusetup_config.h"
+#include "win/strconv.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -481,6 +483,86 @@ TEST_F(local_setup, TheRecorderGridTakesItsKeysAndReturnStaysInIt) {
     EXPECT_EQ(row_after, 1);
     EXPECT_EQ(column_after, 3);
     EXPECT_TRUE(d.message_boxes().empty());
+}
+
+// The Client grid only shows which camera each wall position gets: typing into it, F2 or a double
+// click open no cell, so nothing a person types there is shown and then dropped; the recorder grid
+// beside it still takes its cameras.
+TEST_F(local_setup, TheClientGridShowsTheCamerasAndTakesNoTyping) {
+    std::vector<_GROUP_INFO> groups{lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}, {1, 2}})})};
+    client_settings settings{};
+    settings.save_folder[0] = u'/';
+    zusetup_main_dlg dlg;
+    dlg.setAddressBook(&groups, &settings);
+    dlg.setSetupFile(setup_path_, 0);
+    driver d;
+    d.on_dialog(IDD_MAIN, [&](HWND h) {
+        HWND page = dlg.connection_page()->m_hWnd;
+        HWND client = driver::control(page, IDC_CLIENT_GRID), dvr = driver::control(page, IDC_DVR_GRID);
+        QTableWidget* table = table_of(client);
+        ASSERT_NE(table, nullptr);
+        const struct {
+            int row, column;
+            const char* shows;
+        } cells[] = {{0, 0, "1"}, {0, 1, "2"}, {0, 2, "x"}, {7, 7, "x"}};
+        for (const auto& c : cells) {
+            SCOPED_TRACE(testing::Message() << "row " << c.row << ", column " << c.column);
+            test_support::type_into_cell(*table, c.row, c.column, "7");
+            pump();
+            EXPECT_EQ(cell(client, c.column + 1, c.row + 1).toStdString(), c.shows);
+            test_support::click_table_cell(*table, c.row, c.column);
+            QTest::keyClick(table, Qt::Key_F2);
+            EXPECT_TRUE(test_support::open_cell_editor(*table) == nullptr) << "F2 opens no cell";
+            const QPoint at = table->visualRect(table->model()->index(c.row, c.column)).center();
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+            EXPECT_TRUE(test_support::open_cell_editor(*table) == nullptr) << "a double click opens no cell";
+            QTest::keyClick(table, Qt::Key_Escape);
+            pump();
+        }
+        test_support::type_into_cell(*table_of(dvr), 0, 2, "3");
+        pump();
+        EXPECT_EQ(cell(dvr, 3, 1).toStdString(), "3") << "the recorder grid takes its cameras";
+        EXPECT_EQ(cell(client, 3, 1).toStdString(), "3") << "and the Client grid shows them";
+        driver::grab(page, "zusetup_connection_client_grid");
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+// The display page's "..." opens the folder browser in the save folder the page shows: a person who
+// takes the folder it opens in at once (Return) keeps the save folder, and one who browses starts
+// from where the videos go now.
+TEST_F(local_setup, TheSaveFolderBrowserOpensInTheSaveFolder) {
+    const std::string videos = folder_ + "/videos/";
+    std::filesystem::create_directories(videos);
+    std::vector<_GROUP_INFO> groups{lobby({recorder(u"Gate", u"10.0.0.1", {{0, 1}})})};
+    client_settings settings{};
+    viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(videos));
+    zusetup_main_dlg dlg;
+    dlg.setAddressBook(&groups, &settings);
+    dlg.setSetupFile(setup_path_, 0);
+    driver d;
+    std::u16string shown;
+    d.on_dialog(IDD_MAIN, [&](HWND h) {
+        HWND tabs = driver::control(h, IDC_TAB);
+        RECT r{};
+        ASSERT_TRUE(SendMessage(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r)));
+        driver::click_at(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        pump();
+        HWND page = dlg.config_page()->m_hWnd;
+        ASSERT_TRUE(IsWindowVisible(page));
+        d.type_in_file_dialogs({{u""}});
+        driver::click(driver::control(page, zusetup_config_ids::IDC_BROWSE));
+        shown = driver::text(driver::control(page, zusetup_config_ids::IDC_SAVE_FOLDER));
+        driver::grab(page, "zusetup_config_browse");
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(d.file_dialogs().size(), 1u);
+    EXPECT_EQ(d.file_dialogs()[0].initial_dir, win::utf8_to_u16(videos));
+    EXPECT_EQ(shown, win::utf8_to_u16(videos)) << "the folder it opened in, taken at once";
+    EXPECT_EQ(viewer::field_text(settings.save_folder, viewer::save_folder_units + 1),
+              win::utf8_to_u16(videos));
 }
 
 // The passwords are saved after OK; when no key can be made to protect them the operator is told

@@ -183,7 +183,9 @@ dvr_result setup_commands::show_live_backup() {
     else if (!ended_early.empty())
         d_.message_text(u"Live saving of these files ended early; they keep what was saved until then:\r\n" +
                         ended_early);
-    zuAVIResultDlg result;
+    // Over the window, as every box of the viewer: without an owner it would open over whatever was
+    // active last (nothing, once a warning box closed) and be centred on the screen.
+    zuAVIResultDlg result(&d_);
     result.setResultText(CString(written));
     result.DoModal();
     return dvr_result(pelsar::dvrERROR_NO);
@@ -290,6 +292,10 @@ bool setup_commands::save_settings() {
         return true;
     if (saved.result == viewer::setup_saved::outcome::no_key) {
         d_.message(text_key_missing);
+    } else if (saved.result == viewer::setup_saved::outcome::book_unread) {
+        d_.message_text(viewer::unread_setup_text(viewer::setup_file_to_read(d_.module_.module_folder),
+                                                  saved.book, saved.error) +
+                        u" The settings were not saved.");
     } else {
         const std::string why = std::strerror(saved.error);
         d_.message_text(

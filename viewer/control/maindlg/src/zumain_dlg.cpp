@@ -18,6 +18,7 @@
 #include "win/thread.h"
 #include "win/trace.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
@@ -134,16 +135,12 @@ BOOL zumain_dlg::OnInitDialog() {
     viewer::create_save_folder(settings_);
     const std::string setup_file = viewer::setup_file_to_read(module_.module_folder);
     const viewer::setup_read setup_read = viewer::load_setup_file(setup_file, settings_, &groups_);
+    const int setup_error = errno;
     settle_save_folder();
     // A damaged address book is left as it is; the user learns why the group list is short or empty.
-    // No text of the suite's own says this: plain words.
-    if (setup_read == viewer::setup_read::other_version || setup_read == viewer::setup_read::cut_short)
-        message_text(
-            u"The address book " + win::utf8_to_u16(setup_file) +
-            (setup_read == viewer::setup_read::cut_short
-                 ? u" is damaged: the groups after the damage could not be read."
-                 : u" cannot be read: it is damaged or of another version, so no group could be read.") +
-            u"\r\nThe file is left as it is. Saving the address book in Local Setup replaces it.");
+    if (setup_read != viewer::setup_read::whole && setup_read != viewer::setup_read::missing)
+        message_text(viewer::unread_setup_text(setup_file, setup_read, setup_error) +
+                     u" Saving the address book in Local Setup replaces it.");
     complete_unfinished_saves();
     modes_.video_output = settings_.video_output;
     setup_.apply_display_settings();
@@ -329,6 +326,14 @@ LONG zumain_dlg::get_play_mode() {
 
 LONG zumain_dlg::get_screen_division() {
     return modes_.play_mode == 1 ? search_division_ : live_division_;
+}
+
+LONG zumain_dlg::get_camera() {
+    // The position set_camera puts: the one shown alone in single view, else the selected tile's.
+    if (!wall_ctl_.draw())
+        return -1;
+    return wall_ctl_.draw()->isSingle() ? wall_ctl_.draw()->getSinglePosition()
+                                        : wall_ctl_.draw()->firstSelected();
 }
 
 void zumain_dlg::set_full_screen(bool on, HWND window) {

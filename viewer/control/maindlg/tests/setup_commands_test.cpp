@@ -26,6 +26,7 @@
 #include "sim/live_status_state.h"
 #include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
+#include "sim/hostile.h"
 #include "sim/recorder.h"
 #include "test_support/host_window.h"
 #include "test_support/backup_file.h"
@@ -44,6 +45,7 @@
 #include "xtime/zuXTime.h"
 #include "test_support/x264_fixture.h"
 
+#include <QApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -54,9 +56,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -1147,6 +1151,84 @@ TEST_F(setup_commands, live_saving_writes_the_visible_channels_until_stop) {
     finish(recorder);
 }
 
+// The date and time a live file's name gives for its start (first) and its end, as seconds of one
+// calendar (the recorder's zone for both); nullopt for a name of another form.
+std::optional<std::pair<std::int64_t, std::int64_t>> named_times(const std::string& name) {
+    int agent = 0, channel = 0;
+    char start[13] = {}, end[13] = {};
+    if (std::sscanf(name.c_str(), "LV_D%2d_C%2d_%12[0-9]_%12[0-9]_", &agent, &channel, start, end) != 4 ||
+        std::strlen(start) != 12 || std::strlen(end) != 12)
+        return std::nullopt;
+    const auto seconds = [](const char* t) {
+        std::tm tm{};
+        const auto two = [&](int at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+        tm.tm_year = 100 + two(0);
+        tm.tm_mon = two(2) - 1;
+        tm.tm_mday = two(4);
+        tm.tm_hour = two(6);
+        tm.tm_min = two(8);
+        tm.tm_sec = two(10);
+        return static_cast<std::int64_t>(::timegm(&tm));
+    };
+    return std::make_pair(seconds(start), seconds(end));
+}
+
+// An H.264 recorder whose clock is set back an hour while the operator saves it live: every file is
+// named from the times its pictures carried, so its name never ends before it starts, and the span
+// named holds the hour the clock went back.
+TEST_F(setup_commands, live_files_of_a_recorder_whose_clock_went_back_never_end_before_they_start) {
+    sim::recorder h264;
+    const auto units = fixture::encode(352, 240, {0});
+    sim::media_loop loop;
+    loop.clip = {sim::h264_key_picture(std::string(units[0].annexb.begin(), units[0].annexb.end()))};
+    loop.channels = 2;
+    loop.rate = 10;
+    h264.set_media_loop(loop);
+    ASSERT_TRUE(h264.start());
+    open({entry(u"North", h264.http_port(), 1)});
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    ASSERT_TRUE(dialog_->dvr_agent(0).ownLiveRecorder());
+
+    // The date and time line of the first tile, as the operator reads it ("2026:03:02-12:00:00").
+    const auto tile_time = [&] {
+        const nZuLib::nZuDraw::tile_table* t = dialog_->draw()->getTileTable();
+        return t ? std::u16string(t->tiles[t->positions[0].tile].text[1]) : std::u16string();
+    };
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        ASSERT_TRUE(test_support::wait_pumping([&] { return !tile_time().empty(); }));
+        const std::u16string before = tile_time();
+        sim::hostile_modes back;
+        back.clock_shift_s = -3600; // someone sets the recorder's clock back an hour
+        h264.set_hostile(back);
+        EXPECT_TRUE(
+            test_support::wait_pumping([&] { return tile_time() < before; }, std::chrono::seconds(60)))
+            << "the tile shows the clock set back";
+        driver::click(driver::control(h, IDOK));
+    });
+    std::u16string result;
+    d_.on_dialog(IDD_AVI_RESULT, [&](HWND h) {
+        result = driver::text(driver::control(h, 219));
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    int files = 0;
+    for (const auto& f : std::filesystem::directory_iterator(saves_.path())) {
+        const std::string name = f.path().filename().string();
+        SCOPED_TRACE(name);
+        ++files;
+        EXPECT_NE(result.find(win::utf8_to_u16(f.path().string())), std::u16string::npos);
+        const auto times = named_times(name);
+        ASSERT_TRUE(times.has_value());
+        EXPECT_GE(times->second, times->first) << "the end named is not before the start";
+        EXPECT_GT(times->second - times->first, 3600 - 30) << "the span holds the hour the clock went back";
+        EXPECT_LT(times->second - times->first, 3600 + 120);
+    }
+    EXPECT_EQ(files, 2) << "one file for each camera that sent pictures";
+    dialog_.reset();
+    h264.stop();
+}
+
 TEST_F(setup_commands, live_saving_without_a_tile_tells_the_operator) {
     const auto owned = mpeg4();
     sim::mpeg4_recorder& recorder = *owned;
@@ -1270,11 +1352,33 @@ void setup_commands::save_until_full(const std::string& disk) {
         if (IsWindowVisible(h))
             driver::click(driver::control(h, IDOK));
     });
-    d_.on_dialog(IDD_AVI_RESULT, [&](HWND h) { driver::click(driver::control(h, IDOK)); });
+    // The warning as a desktop shows it: once it is answered, no window of the program is the active
+    // one until the window manager hands the focus back. The saved files' box that follows opens over
+    // the program's window all the same.
+    std::vector<std::u16string> said;
+    ui::set_message_box_hook([&](HWND, const std::u16string& text, const std::u16string&, UINT) {
+        said.push_back(text);
+        QApplication::setActiveWindow(nullptr);
+        return IDOK;
+    });
+    RECT box{}, window{};
+    d_.on_dialog(IDD_AVI_RESULT, [&](HWND h) {
+        GetWindowRect(h, &box);
+        GetWindowRect(control_, &window);
+        driver::grab(h, "zuAVIResultDlg_disk_full");
+        driver::click(driver::control(h, IDOK));
+    });
     EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
-    const std::vector<std::u16string> said = box_texts();
+    ui::set_message_box_hook(nullptr);
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said[0].rfind(u"The disk of the save folder is full", 0), 0u) << win::u16_to_utf8(said[0]);
+    ASSERT_GT(box.right, box.left) << "the box showed";
+    EXPECT_NEAR((box.left + box.right) / 2, (window.left + window.right) / 2, 2);
+    EXPECT_NEAR((box.top + box.bottom) / 2, (window.top + window.bottom) / 2, 2);
+    EXPECT_TRUE(box.left >= window.left && box.right <= window.right && box.top >= window.top &&
+                box.bottom <= window.bottom)
+        << "box " << box.left << "," << box.top << "-" << box.right << "," << box.bottom << " over window "
+        << window.left << "," << window.top << "-" << window.right << "," << window.bottom;
     finish(recorder);
 }
 

@@ -399,7 +399,11 @@ HRESULT zumain::put_dvrBkImage(BSTR value) {
 HRESULT zumain::get_dvrCAMERA(LONG* value) {
     if (!value)
         return E_POINTER;
-    *value = camera_;
+    // While started, the wall's own selection, as for the division.
+    if (auto* d = getMainDialog())
+        *value = d->get_camera();
+    else
+        *value = camera_;
     return S_OK;
 }
 HRESULT zumain::put_dvrCAMERA(LONG value) {

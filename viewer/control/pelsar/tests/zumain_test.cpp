@@ -462,7 +462,10 @@ TEST_F(control_test, EventsReachEverySinkWithTheirTypes) {
         for (const recorded_call& c : sink->calls)
             EXPECT_EQ(c.flags, DISPATCH_METHOD) << c.id;
     }
-    EXPECT_EQ(get_long(1003), -1) << "the selected position is the camera";
+    // The camera is the wall's own selection, whatever was told or put before: a connect lays the wall
+    // out afresh.
+    script.camera = 5;
+    EXPECT_EQ(get_long(1003), 5) << "the wall's selected position is the camera";
 
     // A second start does nothing; a stop fires once; a second stop nothing.
     start();

@@ -242,6 +242,17 @@ void zusetup_config::OnPasswordChange() {
     viewer::store_text(m_client_settings.client_password, viewer::client_password_units, text.str());
 }
 
+namespace {
+
+// The browser opens in the folder shown, so a person starts from where the videos go now.
+int browse_from_folder(HWND browser, UINT msg, LPARAM, LPARAM folder) {
+    if (msg == BFFM_INITIALIZED && folder != 0)
+        ::SendMessage(browser, BFFM_SETSELECTIONW, TRUE, folder);
+    return 0;
+}
+
+} // namespace
+
 void zusetup_config::OnBrowseFolder() {
     CString current;
     GetDlgItemText(IDC_SAVE_FOLDER, current);
@@ -251,6 +262,8 @@ void zusetup_config::OnBrowseFolder() {
     bi.pszDisplayName = display;
     bi.lpszTitle = current;
     bi.ulFlags = BIF_NEWDIALOGSTYLE | BIF_RETURNONLYFSDIRS;
+    bi.lpfn = browse_from_folder;
+    bi.lParam = current.IsEmpty() ? 0 : reinterpret_cast<LPARAM>(static_cast<LPCWSTR>(current));
     PIDLIST_ABSOLUTE chosen = SHBrowseForFolder(&bi);
     if (!chosen)
         return;

@@ -87,7 +87,7 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
     m_liveRefusal = live_refusal::folder;
     m_liveStartLocal = static_cast<std::int64_t>(std::time(nullptr));
     m_liveStartTime = 0;
-    m_lastLiveGmt = 0;
+    m_liveSeen.clear();
     if (getCurrentTime(&m_liveStartTime) != 0) {
         m_liveStartTime = 0;
     }
@@ -186,20 +186,23 @@ int zuDVRAgent::stopLiveBackup() {
     }
     m_liveSaving = false;
     m_liveEndLocal = static_cast<std::int64_t>(std::time(nullptr));
-    // The saving ends with its last picture, whose time the recorder gave: asked instead, a recorder
+    // The saving ends with its latest picture, whose time the recorder gave: asked instead, a recorder
     // that stopped answering would hold the window for its whole time-out. Only a saving that got
-    // no frame asks the recorder.
-    std::int32_t end = m_lastLiveGmt;
+    // no frame asks the recorder. It starts no later than its earliest picture, in case the
+    // recorder's clock was set back meanwhile.
+    std::int32_t end = m_liveSeen.latest();
     const bool end_known = end != 0 || getCurrentTime(&end) == 0;
-    m_liveEndTime = end_known ? end : 0;
+    const live_save::name_span span =
+        live_save::span_to_name(m_liveStartTime, m_liveSeen.earliest(), end_known ? end : 0);
+    m_liveEndTime = span.end;
 
     _sDVR_DTIME start_date{};
     _sDVR_DTIME end_date{};
-    if (m_liveStartTime != 0) {
-        m_time.toTime(m_liveStartTime, start_date, 0);
+    if (span.start != 0) {
+        m_time.toTime(span.start, start_date, 0);
     }
-    if (end_known) {
-        m_time.toTime(m_liveEndTime, end_date, 0);
+    if (span.end != 0) {
+        m_time.toTime(span.end, end_date, 0);
     }
     const WCHAR* zone = m_time.getTimezoneString();
     const std::string zone_text = zone != nullptr ? win::u16_to_utf8(zone) : std::string();

@@ -419,9 +419,7 @@ int zuDVRAgent::liveThread(GThread* thread) {
         if (video.channel > 15 || raw.channel > 15) {
             continue; // nothing of this recorder is indexed past channel 15, saving included
         }
-        if (raw.gmt != 0) {
-            m_lastLiveGmt = static_cast<std::int32_t>(raw.gmt);
-        }
+        m_liveSeen.note(static_cast<std::int32_t>(raw.gmt));
         // G.726 sound is decoded once, for saving and for playing alike.
         const BYTE* decoded = nullptr;
         int decodedLength = 0;

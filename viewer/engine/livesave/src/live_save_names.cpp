@@ -21,6 +21,15 @@ bool name_is_safe(std::string_view name) {
     return true;
 }
 
+name_span span_to_name(std::int32_t started, std::int32_t earliest, std::int32_t end) {
+    name_span span{started, end};
+    if (earliest != 0 && (span.start == 0 || earliest < span.start))
+        span.start = earliest;
+    if (span.start != 0 && span.end != 0 && span.end < span.start)
+        span.end = span.start;
+    return span;
+}
+
 std::string final_name(int agent, int channel, const _sDVR_DTIME& s, const _sDVR_DTIME& e,
                        std::string_view zone_text, bool incomplete) {
     // A zone text such as "(GMT+09:00) Seoul/Tokyo" keeps its words but none of its separators.

@@ -37,6 +37,7 @@ struct dialog_script {
     LONG play_mode = 0;
     bool keeps_play_mode = true; // set_play_mode changes what get_play_mode answers
     LONG screen_division = 4;    // the wall's division; set_screen_division changes it
+    LONG camera = 0;             // the wall's selected camera; set_camera changes it
     std::vector<std::u16string> groups{u"Lobby", u"Yard"};
     std::u16string known_item = u"known"; // what exist_local_setup finds
     bool address_known = false;           // what exist_local_setups answers
@@ -96,7 +97,10 @@ public:
         log("set_screen_division", v);
         s_.screen_division = v;
     }
-    void set_camera(LONG v) override { log("set_camera", v); }
+    void set_camera(LONG v) override {
+        log("set_camera", v);
+        s_.camera = v;
+    }
     void set_speak(bool v) override { log("set_speak", v); }
     void set_mute(bool v) override { log("set_mute", v); }
     void set_connected(bool v) override { log("set_connected", v); }
@@ -121,6 +125,7 @@ public:
     }
     LONG get_play_mode() override { return s_.play_mode; }
     LONG get_screen_division() override { return s_.screen_division; }
+    LONG get_camera() override { return s_.camera; }
     dvr_result ptz_control(LONG c, ULONG p1, ULONG p2) override {
         return answer("ptz_control " + std::to_string(c) + " " + std::to_string(p1) + " " +
                       std::to_string(p2));

@@ -106,6 +106,7 @@ public:
     bool login() override { return setup_.login(); }
     LONG get_play_mode() override;
     LONG get_screen_division() override;
+    LONG get_camera() override;
     pelsar::dvr_result ptz_control(LONG command, ULONG param1, ULONG param2) override;
     pelsar::dvr_result seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHORT minute,
                             SHORT second) override;

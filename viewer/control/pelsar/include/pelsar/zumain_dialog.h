@@ -73,6 +73,9 @@ public:
     virtual LONG get_play_mode() = 0;
     // The division the wall shows now: the search layout sets its own by the recorder's channels.
     virtual LONG get_screen_division() = 0;
+    // The camera position the wall shows selected now (what set_camera puts), -1 for none: a connect
+    // lays the wall out afresh, so a panel lights the camera the operator sees.
+    virtual LONG get_camera() = 0;
 
     // Methods.
     virtual dvr_result ptz_control(LONG command, ULONG param1, ULONG param2) = 0;

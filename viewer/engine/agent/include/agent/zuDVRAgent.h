@@ -14,6 +14,7 @@
 #include "gthread/ring_buffer.h"
 #include "gthread/socket_helper.h"
 #include "livesave/live_avi_recorder.h"
+#include "livesave/live_save_names.h"
 #include "viewer_settings/dvr_info.h"
 #include "win/message.h"
 
@@ -239,9 +240,9 @@ private:
     std::u16string m_saveFolder;
     std::int32_t m_liveStartTime = 0;
     std::int32_t m_liveEndTime = 0;
-    // The recorder's time of the last live frame since saving started (0: none came), written by
-    // the live thread: the end of a saving, which a recorder that stopped answering cannot tell.
-    std::atomic<std::int32_t> m_lastLiveGmt{0};
+    // The recorder's times of the live frames since saving started, written by the live thread: the
+    // span a saving's files are named with, which a recorder that stopped answering cannot tell.
+    live_save::seen_times m_liveSeen;
     std::int64_t m_liveStartLocal = 0;
     std::int64_t m_liveEndLocal = 0;
     char m_savedNames[16][260] = {};
