@@ -231,7 +231,11 @@ void search_panel::sync_pickers() {
     if (!is_connected())
         return;
     ULONG now = 0;
-    dvr().dvrGetSelectDvrCurrentTime(&now, nullptr);
+    LONG err = pelsar::dvrERROR_NO;
+    dvr().dvrGetSelectDvrCurrentTime(&now, &err);
+    // A recorder whose time is not known leaves the day shown.
+    if (err != pelsar::dvrERROR_NO)
+        return;
     LONG zone = 0, dst = 0;
     dvr().dvrGetTimezone(&zone, &dst, nullptr);
     set_pickers(static_cast<std::int32_t>(now), zone, dst);

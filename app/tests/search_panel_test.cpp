@@ -4,6 +4,7 @@
 #include "viewer_fixture.h"
 
 #include "ostrel_select_dlg.h"
+#include "pelsar/ids.h"
 #include "ui/testing/driver.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,20 @@ TEST_F(search_panel_test, ConnectingSyncsThePickersAndLoadsTheDaysMap) {
     click(IDC_S_CONNECT);
     EXPECT_TRUE(::IsWindowEnabled(item(IDC_S_DV_SETUP)));
     EXPECT_TRUE(::IsWindowEnabled(item(IDC_S_CONNECT)));
+}
+
+// A recorder whose time the viewer does not know leaves the pickers on the day they showed, never on
+// 1970-01-01 (the time 0 of an unanswered question).
+TEST_F(search_panel_test, AnUnknownRecorderTimeLeavesThePickersDay) {
+    connect(1);
+    ASSERT_EQ(panel.pickers_time(), recorder_now);
+    click(IDC_S_DISCONNECT);
+    script.now = 0;
+    script.results["get_selected_dvr_time"] = pelsar::dvrERROR_NOT_DVR_CURRENT_TIME;
+    script.calls.clear();
+    click(IDC_S_CONNECT);
+    EXPECT_EQ(panel.pickers_time(), recorder_now);
+    EXPECT_EQ(script.only({"get_rec_info "}), calls{"get_rec_info 384 " + std::to_string(day_start)});
 }
 
 // The division buttons are plain buttons: a click sets the division and selects the button in its

@@ -117,6 +117,8 @@ const char usage[] =
     "                          notify, event, live, silent, resume, drop, and the hostile\n"
     "                          commands clock, trickle, keepopen, foreign, flood), one per line,\n"
     "                          until the input ends or a stop signal comes\n"
+    "  --clock-offset S        both recorders' clocks run S seconds ahead of this machine's\n"
+    "                          (behind when negative)\n"
     "  --hostile LIST          the H.264 recorder misbehaves from the start (sim/hostile.h):\n"
     "                          clock=+S|-S, stand, trickle=MS, keepopen, foreign, flood=N[:BYTES]\n"
     "  --help                  this text\n";
@@ -142,6 +144,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> titles = sim::camera_titles();
     sim::group_rights second_rights = sim::recorder_state{}.user_rights;
     bool console_input = false;
+    std::int64_t clock_offset = 0;
     const std::map<std::string, std::uint16_t*> ports = {{"--http-port", &options.http_port},
                                                          {"--rtsp-port", &options.rtsp_port},
                                                          {"--mpeg4-port", &mpeg4.port},
@@ -215,6 +218,15 @@ int main(int argc, char** argv) {
                 return 2;
             }
             hostile = modes;
+        } else if (flag == "--clock-offset") {
+            char* end = nullptr;
+            errno = 0;
+            clock_offset = std::strtoll(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || errno != 0) {
+                std::fprintf(stderr, "recorder-sim: --clock-offset %s is no number of seconds\n%s",
+                             value.c_str(), usage);
+                return 2;
+            }
         } else if (flag == "--console") {
             console_input = value == "1";
         } else if (flag == "--ddns-entry" && value.find('=') != std::string::npos) {
@@ -226,11 +238,13 @@ int main(int argc, char** argv) {
     }
     sim::recorder rec(options);
     rec.set_hostile(hostile);
-    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    // The recorders' own time, by which they recorded and logged.
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr)) + clock_offset;
     // Both recorders have been in service for the hours they recorded, or three.
     const int log_hours = recorded_hours > 0 ? recorded_hours : 3;
     {
         sim::recorder_state state = rec.state();
+        state.clock_offset = clock_offset;
         if (loop_channels > 0) {
             state.channels = loop_channels;
         }
@@ -260,6 +274,7 @@ int main(int argc, char** argv) {
     sim::mpeg4_recorder mpeg4_rec(mpeg4);
     {
         sim::mpeg4_state state = mpeg4_rec.state();
+        state.clock_offset = clock_offset;
         for (std::size_t n = 0; n < state.camera_titles.size() && n < titles.size(); ++n) {
             state.camera_titles[n] = titles[n];
         }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <optional>
+
 namespace {
 
 std::map<std::string, std::string> ask(const sim::recorder_state& state, const std::string& api,
@@ -70,6 +73,30 @@ TEST(RecorderState, SetupAnswersAndUnknownApis) {
     std::map<std::string, std::string> none;
     EXPECT_FALSE(sim::answer_query(state, "get_live.live.status", {}, none));
     EXPECT_TRUE(none.empty());
+}
+
+// The clock runs at its offset from this machine's, unless it stands.
+TEST(RecorderState, TheClockRunsAtItsOffsetUnlessItStands) {
+    const struct {
+        const char* name;
+        std::optional<std::int64_t> clock;
+        std::int64_t offset;
+        std::int64_t from_now; // expected, from this machine's clock
+    } rows[] = {{"the real clock", std::nullopt, 0, 0},
+                {"a day ahead", std::nullopt, 86400, 86400},
+                {"two hours behind", std::nullopt, -7200, -7200},
+                {"standing, whatever the offset", 1234, 86400, 1234 - std::time(nullptr)}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        sim::recorder_state state;
+        state.clock = r.clock;
+        state.clock_offset = r.offset;
+        const std::int64_t now = std::time(nullptr);
+        EXPECT_NEAR(static_cast<double>(sim::clock_now(state) - now), static_cast<double>(r.from_now), 2.0);
+        const auto v = ask(state, "get_setup.system.datetime", {});
+        EXPECT_NEAR(std::stod(v.at("curr_gmttime")) - static_cast<double>(now),
+                    static_cast<double>(r.from_now), 2.0);
+    }
 }
 
 TEST(RecorderState, CameraTitlesComeFromTheListInOrderAndAreCamNElsewhere) {

@@ -13,6 +13,7 @@
 #include "win/thread.h"
 
 #include <limits>
+#include <optional>
 
 namespace maindlg {
 
@@ -769,10 +770,14 @@ dvr_result zumain_dlg::get_selected_dvr_time(ULONG& time) {
     if (!connected_agent(recorder))
         return pelsar::dvrERROR_NOT_DVR_SELECT;
     std::int32_t seconds = 0;
-    // A recorder that does not answer now is told at the time its clock last read gives, never
-    // at 0 (1970).
-    if (pool_.agent(recorder).getCurrentTime(&seconds) != 0 || seconds <= 0)
-        seconds = pool_.agent(recorder).lastKnownTime();
+    // A recorder that does not answer now is told at the time its clock last read in this session
+    // gives, never at 0 (1970) nor at another session's clock.
+    if (pool_.agent(recorder).getCurrentTime(&seconds) != 0 || seconds <= 0) {
+        const std::optional<std::int32_t> known = pool_.agent(recorder).lastKnownTime();
+        if (!known)
+            return pelsar::dvrERROR_NOT_DVR_CURRENT_TIME;
+        seconds = *known;
+    }
     time = static_cast<ULONG>(seconds);
     return pelsar::dvrERROR_NO;
 }

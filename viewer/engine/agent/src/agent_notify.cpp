@@ -61,7 +61,7 @@ std::uint8_t apply_covert_rule(std::uint8_t covert, WORD authority, int group) {
 
 void zuDVRAgent::writeEvent(mutex_holder& ring, dvr_log_record& event) {
     // The viewer reads the recorder's model code from byte 31 of the record.
-    event.detail3 = static_cast<std::uint8_t>(m_model);
+    event.detail3 = static_cast<std::uint8_t>(getModel());
     const auto key = static_cast<std::uint32_t>(eventKey());
     if (ring.ring != nullptr && ring.ring->record_size == ring_record_size) {
         ring_lock guard(ring);
@@ -166,7 +166,7 @@ template <class F> void zuDVRAgent::forChannelTiles(F apply) {
 
 bool zuDVRAgent::eventAccepted(const dvr_log_record& e) {
     const _DVR_INFO& d = m_entry;
-    if (dvrToModel(m_model) == 5) {
+    if (dvrToModel(getModel()) == 5) {
         const int category = e.category;
         if (category > 24) {
             return false;
@@ -198,7 +198,7 @@ int zuDVRAgent::fetchEvents(mutex_holder& ring) {
             return r;
         }
         // The pop-up and the viewer read the recorder's model code from byte 31.
-        event.detail3 = static_cast<std::uint8_t>(m_model);
+        event.detail3 = static_cast<std::uint8_t>(getModel());
         if (m_notifyOwner != nullptr) {
             m_notifyOwner->on_alarm_event(m_index, event);
         }
@@ -229,8 +229,10 @@ void zuDVRAgent::onLiveStatusChange(mutex_holder& ring, int channel, int videoLo
     const change changes[] = {{videoLoss ? 1 : 0, live_video_loss, category_video_loss},
                               {motion ? 1 : 0, live_motion, category_motion},
                               {alarmIn ? 1 : 0, live_alarm_in, category_alarm_in}};
+    // The bits this session was told last: a new session's first status is news.
+    const std::shared_ptr<agent_session> s = session();
     for (const change& c : changes) {
-        int& remembered = m_liveMemory[c.memory][channel];
+        int& remembered = s->liveMemory[c.memory][channel];
         if (remembered == c.bit) {
             continue;
         }
@@ -247,7 +249,7 @@ void zuDVRAgent::onLiveStatusChange(mutex_holder& ring, int channel, int videoLo
         event.detail = static_cast<std::uint16_t>(c.bit);
         writeEvent(ring, event);
     }
-    int& out = m_liveMemory[live_alarm_out][channel];
+    int& out = s->liveMemory[live_alarm_out][channel];
     const int bit = alarmOut ? 1 : 0;
     if (out != bit) {
         out = bit;

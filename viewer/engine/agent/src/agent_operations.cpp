@@ -14,7 +14,7 @@ bool zuDVRAgent::hasRight(int _sLIVESTATUS::*manager, int _sLIVESTATUS::*user) {
         // A recorder that does not answer now has not taken the account's rights away: the rights
         // its session began with stand, and what the operator asked fails, if it does, for the
         // recorder's silence, not for a right.
-        status = m_liveStatus;
+        status = session()->liveStatus;
     }
     switch (status.login_group) {
         case 1:
@@ -43,7 +43,7 @@ bool zuDVRAgent::canSearch() {
 bool zuDVRAgent::canLive() {
     _sZRV_SYSTEM_INFO info{};
     if (tirvan_getSystemInfo(m_handle, &info) != 0) {
-        info = m_systemInfo; // as for the rights: the session's own
+        info = session()->systemInfo; // as for the rights: the session's own
     }
     if (info.product_code == 171 || info.product_code == 172 || info.product_code == 173) {
         return true;
@@ -52,7 +52,7 @@ bool zuDVRAgent::canLive() {
 }
 
 int zuDVRAgent::controlPtz(int channel, int command, int param, int extra) {
-    if (m_model == 13) {
+    if (getModel() == 13) {
         return ERR_NOT_SUPPORTED;
     }
     return link().controlPtz(channel, command, param, extra);
@@ -83,7 +83,13 @@ int zuDVRAgent::sendAudio(const unsigned char* data, int length, int wait) {
 }
 
 int zuDVRAgent::getCurrentTime(std::int32_t* seconds) {
-    return link().getCurrentTime(seconds);
+    // Taken before asking: an answer is never kept as a later session's clock.
+    const std::shared_ptr<agent_session> asked = session();
+    const int r = link().getCurrentTime(seconds);
+    if (r == 0 && seconds != nullptr && *seconds > 0) {
+        asked->clockRead(*seconds);
+    }
+    return r;
 }
 
 int zuDVRAgent::stopSearchBackup() {
@@ -138,7 +144,7 @@ int zuDVRAgent::releaseSetup() {
 }
 
 int zuDVRAgent::setAlarmOut(int bits) {
-    m_alarmOutputs = bits;
+    session()->alarmOutputs = bits;
     return link().setAlarmOut(bits);
 }
 
@@ -215,13 +221,15 @@ int zuDVRAgent::checkPasswordExpired(const char*, int* expired) {
 }
 
 const unsigned char* zuDVRAgent::getTimeline(std::int32_t daySeconds) {
-    std::memset(m_recordMap, 0, sizeof(m_recordMap));
-    return link().timelineMap(daySeconds, m_recordMap) ? m_recordMap : nullptr;
+    unsigned char* map = session()->recordMap;
+    std::memset(map, 0, agent_session::record_map_size);
+    return link().timelineMap(daySeconds, map) ? map : nullptr;
 }
 
 const unsigned char* zuDVRAgent::getRecordInfo(std::int32_t daySeconds, std::int32_t limit) {
-    std::memset(m_recordMap, 0, sizeof(m_recordMap));
-    return link().recordMap(daySeconds, limit, m_recordMap) ? m_recordMap : nullptr;
+    unsigned char* map = session()->recordMap;
+    std::memset(map, 0, agent_session::record_map_size);
+    return link().recordMap(daySeconds, limit, map) ? map : nullptr;
 }
 
 int zuDVRAgent::checkPasswordExpiry(int* days) {

@@ -133,19 +133,11 @@ int zuDVRAgent::playSearchStream(const _sDVR_DTIME& startIn, const _sDVR_DTIME& 
 }
 
 int zuDVRAgent::stopLiveStream() {
-    std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
-    m_stopRequest = true;
-    const int result = link().stopStream(true);
-    m_liveThread.stop();
-    return result;
+    return stop(stop_scope::live);
 }
 
 int zuDVRAgent::stopSearchStream() {
-    std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
-    m_stopRequest = true;
-    const int result = link().stopStream(false);
-    m_searchThread.stop();
-    return result;
+    return stop(stop_scope::search);
 }
 
 void zuDVRAgent::setChannelSwitch(int channel, bool on) {
@@ -166,7 +158,7 @@ int zuDVRAgent::searchThreadEntry(GThread* thread, void* data) {
 
 const BYTE* zuDVRAgent::preparePicture(dvr_frame_info& info, BYTE* a, BYTE* b, int output, bool live) {
     const frame_plan plan = agent_frames::plan_frame(frame_facts{
-        link().planarPictures(), live, output, m_model, info.resolution, info.width, info.height});
+        link().planarPictures(), live, output, getModel(), info.resolution, info.width, info.height});
     if (!plan.draw) {
         return nullptr;
     }
@@ -264,7 +256,7 @@ void zuDVRAgent::drawFrame(zuAgentOwner& owner, const dvr_frame_info& info, cons
     tile_info* record = draw->getTileInfo(tile);
     const bool covert =
         display->isCovert(tile) &&
-        (live || (m_settings.company_code == company_covert_playback && compareModel(m_model, 5) != 0));
+        (live || (m_settings.company_code == company_covert_playback && compareModel(getModel(), 5) != 0));
     const std::int64_t key = second_key(info.time);
     const bool rebuild = memory.last[tile] != key;
     if (rebuild) {
@@ -383,7 +375,7 @@ int zuDVRAgent::beginRound(stream_buffers& buffers, bool live, int& output) {
         buffers.audio = std::make_unique<g723_decoder>();
     }
     zuAgentOwner* owner = m_owner;
-    if (m_state == STATE_IDLE || m_stopRequest || owner == nullptr) {
+    if (m_life == life::idle || m_stopRequest || owner == nullptr) {
         gthread_sleep(500);
         return -1;
     }

@@ -118,8 +118,8 @@ bool fenrix_link::retries(int code) const {
     return code == FENRIX_ERR_UNREACHABLE || code == FENRIX_ERR_BUSY;
 }
 
-bool fenrix_link::readSession(int handle, _sDVR_TIMEZONE& zone) {
-    dvrGetDvrVersion(handle, &m_agent.m_model, &m_agent.m_version);
+bool fenrix_link::readSession(agent_session& session, int handle, _sDVR_TIMEZONE& zone) {
+    dvrGetDvrVersion(handle, &session.model, &session.version);
     return dvrGetTimezone(handle, &zone) == 0;
 }
 
@@ -163,14 +163,14 @@ int fenrix_link::fetchPlayback(dvr_frame_info& info, int colour) {
 void fenrix_link::selectQuality(int channel) {
     // Asked again only when another channel's picture comes, not for every frame.
     const int mask = 1 << channel;
-    if (m_agent.m_qualityMask.exchange(mask) != mask) {
+    if (m_agent.session()->qualityMask.exchange(mask) != mask) {
         dvrSetVideoQuality(m_agent.m_handle, mask);
     }
 }
 
 void fenrix_link::saveLive(agent_live_sink& sink, dvr_frame_info& raw, const BYTE*, int) {
-    if (dvrToModel(m_agent.m_model) == 8) {
-        sink.write_frame(raw, m_agent.m_live.raw.data(), 8, m_agent.m_model);
+    if (const int model = m_agent.getModel(); dvrToModel(model) == 8) {
+        sink.write_frame(raw, m_agent.m_live.raw.data(), 8, model);
     }
 }
 
@@ -189,7 +189,7 @@ bool fenrix_link::alarmMarks(int& bits, int& channels, bool& whole) {
     if (dvrGetAlarmStatus(m_agent.m_handle, &bits) != 0) {
         return false;
     }
-    const int model = m_agent.m_model;
+    const int model = m_agent.getModel();
     whole = (dvrToChannel(model) == 4 && (dvrCompareModel(model, 6) || dvrCompareModel(model, 4))) ||
             dvrCompareModel(model, 3);
     channels = std::min(dvrToChannel(model), 16);
@@ -208,7 +208,8 @@ bool fenrix_link::cameraInfo(dvr_camera_info& block) {
 }
 
 bool fenrix_link::ownsLiveRecorder() const {
-    return m_agent.m_model == 132 || m_agent.m_model == 133;
+    const int model = m_agent.getModel();
+    return model == 132 || model == 133;
 }
 
 // --- operations ---
@@ -274,7 +275,7 @@ int fenrix_link::setAlarmOut(int bits) {
 }
 
 int fenrix_link::getChannelCount() {
-    return dvrToChannel(m_agent.m_model);
+    return dvrToChannel(m_agent.getModel());
 }
 
 int fenrix_link::getLogVKA16(_sDVR_DTIME* from, _sDVR_DTIME* to, int order, int r1, int r2, int r3,
@@ -326,19 +327,19 @@ int fenrix_link::getLogEx(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int cha
 }
 
 int fenrix_link::checkPasswordExpired(int* expired) {
-    return dvrExpiredPassword(m_agent.m_handle, m_agent.m_userId.c_str(), expired);
+    return dvrExpiredPassword(m_agent.m_handle, m_agent.session()->userId.c_str(), expired);
 }
 
 bool fenrix_link::keepsPasswordAge() {
-    const int model = m_agent.m_model;
-    return (m_agent.compareModel(model, 5) != 0 && m_agent.m_version >= 8) ||
+    const int model = m_agent.getModel();
+    return (m_agent.compareModel(model, 5) != 0 && m_agent.getVersion() >= 8) ||
            m_agent.compareModel(model, 6) != 0;
 }
 
 bool fenrix_link::timelineMap(std::int32_t daySeconds, unsigned char* map) {
     _sDVR_DTIME day{};
     m_agent.m_time.toTime(daySeconds, day, zuXTime::TIME_EXACT);
-    const int n = dvrToChannel(m_agent.m_model);
+    const int n = dvrToChannel(m_agent.getModel());
     void* block = nullptr;
     if (dvrGetTimeline(m_agent.m_handle, &day, 0xFFFF, slot_seconds, day_slots, &block) != 0 ||
         block == nullptr) {

@@ -1,6 +1,7 @@
 #pragma once
 // The two recorder links: fenrix for the MPEG-4 recorders, the network SDK for the H.264 ones. Each
-// works on the session fields of the agent that holds it (the agent names them its friends).
+// works on the session id and the current session's record of the agent that holds it (the agent
+// names them its friends).
 
 #include "agent/recorder_link.h"
 
@@ -24,7 +25,7 @@ public:
     bool retries(int code) const override;
     void cancelOpen(DWORD) override {}
     bool admit(int, int&) override { return true; }
-    bool readSession(int handle, _sDVR_TIMEZONE& zone) override;
+    bool readSession(agent_session& session, int handle, _sDVR_TIMEZONE& zone) override;
     int closeSession(int handle) override;
     int stopStream(bool tearDown) override;
     int notifyKey() const override;
@@ -101,7 +102,7 @@ public:
     bool retries(int code) const override;
     void cancelOpen(DWORD thread) override;
     bool admit(int handle, int& code) override;
-    bool readSession(int handle, _sDVR_TIMEZONE& zone) override;
+    bool readSession(agent_session& session, int handle, _sDVR_TIMEZONE& zone) override;
     int closeSession(int handle) override;
     int stopStream(bool tearDown) override;
     int notifyKey() const override;

@@ -120,16 +120,15 @@ bool tirvan_link::admit(int handle, int& code) {
         code = FENRIX_ERR_NO_RIGHT;
         return false;
     }
-    if (tirvan_StartLiveStatusNotify(handle, static_cast<int>(FENRIX_WM_DVR_NOTIFY)) == 0) {
-        std::memset(m_agent.m_liveMemory, 0, sizeof(m_agent.m_liveMemory));
-    }
+    // The session's live-status memory begins empty: its first status is news.
+    tirvan_StartLiveStatusNotify(handle, static_cast<int>(FENRIX_WM_DVR_NOTIFY));
     return true;
 }
 
-bool tirvan_link::readSession(int handle, _sDVR_TIMEZONE& zone) {
-    tirvan_getSystemInfo(handle, &m_agent.m_systemInfo);
-    tirvan_getLiveStatus(handle, &m_agent.m_liveStatus);
-    m_agent.m_model = m_agent.m_systemInfo.product_code;
+bool tirvan_link::readSession(agent_session& session, int handle, _sDVR_TIMEZONE& zone) {
+    tirvan_getSystemInfo(handle, &session.systemInfo);
+    tirvan_getLiveStatus(handle, &session.liveStatus);
+    session.model = session.systemInfo.product_code;
     return tirvan_getTimezone(handle, zone) == 0;
 }
 
@@ -148,7 +147,7 @@ int tirvan_link::notifyKey() const {
 // --- streams ---
 
 int tirvan_link::playLive(int videoMask, int, int) {
-    const int n = std::clamp<int>(m_agent.m_systemInfo.always_4, 0, 16);
+    const int n = std::clamp<int>(m_agent.session()->systemInfo.always_4, 0, 16);
     const long audioMask = static_cast<long>((1u << n) - 1u);
     return tirvan_playLiveStream(m_agent.m_handle, videoMask, audioMask);
 }
@@ -193,12 +192,12 @@ int tirvan_link::fetchPlayback(dvr_frame_info& info, int) {
 }
 
 bool tirvan_link::decodesSound() const {
-    return g723_decoder::decodesModel(m_agent.m_model);
+    return g723_decoder::decodesModel(m_agent.getModel());
 }
 
 void tirvan_link::saveLive(agent_live_sink& sink, dvr_frame_info& raw, const BYTE* decoded,
                            int decodedLength) {
-    const int model = m_agent.m_model;
+    const int model = m_agent.getModel();
     const BYTE* frame = m_agent.m_live.raw.data();
     if (raw.kind == FENRIX_KIND_AUDIO) {
         if (decoded != nullptr) {
@@ -240,7 +239,7 @@ bool tirvan_link::cameraInfo(dvr_camera_info& block) {
     }
     block.magic = FENRIX_CAMERA_INFO_MAGIC;
     block.size = sizeof(dvr_camera_info);
-    block.count = std::min<int>(m_agent.m_systemInfo.channel_count, 16);
+    block.count = std::min<int>(m_agent.session()->systemInfo.channel_count, 16);
     for (int c = 0; c < 16; ++c) {
         std::memcpy(block.camera[c].title, info->camera[c].title, sizeof block.camera[c].title);
         block.camera[c].covert =
@@ -287,7 +286,7 @@ int tirvan_link::getAlarmStatus(int* bits) {
 }
 
 int tirvan_link::getAccountGroup() {
-    return m_agent.m_liveStatus.login_group;
+    return m_agent.session()->liveStatus.login_group;
 }
 
 int tirvan_link::upgradeFirmware() {
@@ -345,8 +344,8 @@ int tirvan_link::setAlarmOut(int bits) {
 int tirvan_link::getChannelCount() {
     // A recorder's channels do not change within a session: the count read at the connect is
     // answered, so that the dialog's thread does not ask a recorder that may be slow to answer.
-    if (m_agent.m_systemInfo.channel_count > 0) {
-        return m_agent.m_systemInfo.channel_count;
+    if (const int count = m_agent.session()->systemInfo.channel_count; count > 0) {
+        return count;
     }
     _sZRV_SYSTEM_INFO info{};
     return tirvan_getSystemInfo(m_agent.m_handle, &info) == 0 ? info.channel_count : 0;
@@ -369,7 +368,7 @@ int tirvan_link::toModel(int) {
 }
 
 int tirvan_link::toChannel(int) {
-    return m_agent.m_systemInfo.channel_count;
+    return m_agent.session()->systemInfo.channel_count;
 }
 
 int tirvan_link::enableAudioSend(int) {
@@ -410,7 +409,7 @@ bool tirvan_link::recordMap(std::int32_t daySeconds, std::int32_t, unsigned char
     m_agent.m_time.toTime(daySeconds, start, zuXTime::TIME_DAY_START);
     start.hour = start.minute = start.second = 0;
     start.subsecond = 0;
-    const int n = m_agent.m_systemInfo.channel_count;
+    const int n = m_agent.session()->systemInfo.channel_count;
     const long mask = n >= 16 ? 0xFFFF : (1L << n) - 1;
     _sZRV_TIMELINE* line = nullptr;
     if (tirvan_getTimeLine(m_agent.m_handle, start, mask, slot_seconds, day_slots, &line) != 0 ||

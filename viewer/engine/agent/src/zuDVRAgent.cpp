@@ -9,6 +9,7 @@
 #include "win/window.h"
 #include "win/winsock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <strings.h>
@@ -37,7 +38,8 @@ struct credentials {
 } // namespace
 
 zuDVRAgent::zuDVRAgent()
-    : m_fenrix(std::make_unique<fenrix_link>(*this)), m_tirvan(std::make_unique<tirvan_link>(*this)) {
+    : m_session(std::make_shared<agent_session>(0)), m_fenrix(std::make_unique<fenrix_link>(*this)),
+      m_tirvan(std::make_unique<tirvan_link>(*this)) {
     m_link = m_fenrix.get();
     setFreeSpaceProbe(nullptr);
     for (auto& on : m_channelSwitch) {
@@ -107,7 +109,7 @@ LRESULT zuDVRAgent::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 
 void zuDVRAgent::onKeepAlive() {
     const int handle = m_handle;
-    if (m_inUse && m_state == STATE_CONNECTED && m_notifyWindow != nullptr && handle >= 0) {
+    if (isConnected() && m_notifyWindow != nullptr && handle >= 0) {
         PostMessage(m_notifyWindow, FENRIX_WM_DVR_NOTIFY, NOTIFY_KEEP_ALIVE, static_cast<LPARAM>(handle));
     }
 }
@@ -122,60 +124,92 @@ void zuDVRAgent::startAliveCheck() {
 }
 
 int zuDVRAgent::aliveCheckThread(zuDVRAgent* agent) {
-    const unsigned serial = agent->m_sessionSerial;
+    // The session it asks for: no later one can begin before a close has joined this thread.
+    const std::shared_ptr<agent_session> asked = agent->session();
     std::int32_t now = 0;
-    if (agent->m_handle < 0) {
-        return 0;
-    }
-    if (agent->link().getCurrentTime(&now) == 0) {
-        agent->m_clockOffset = static_cast<std::int64_t>(now) - static_cast<std::int64_t>(std::time(nullptr));
-        agent->m_clockRead = true;
+    if (agent->m_handle < 0 || agent->getCurrentTime(&now) == 0) {
         return 0;
     }
     {
         // A query a close cut short is no loss: the closer already knows.
         std::lock_guard<std::mutex> hold(agent->m_sessionLock);
-        if (agent->m_closing || serial != agent->m_sessionSerial) {
+        if (agent->m_life == life::closing || agent->m_session != asked) {
             return 0;
         }
     }
     if (agent->m_notifyWindow != nullptr) {
         PostMessage(agent->m_notifyWindow, WM_AGENT_ALIVE_LOST, static_cast<WPARAM>(agent->m_index),
-                    static_cast<LPARAM>(serial));
+                    static_cast<LPARAM>(asked->serial));
     }
     return 0;
 }
 
-std::int32_t zuDVRAgent::lastKnownTime() const {
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(std::time(nullptr)) + m_clockOffset);
+std::optional<std::int32_t> zuDVRAgent::lastKnownTime() const {
+    return session()->recorderNow();
 }
 
 void zuDVRAgent::recorderNow(_sZRV_DTIME& out) {
-    m_time.toTime(lastKnownTime(), out, zuXTime::TIME_EXACT);
-    if (!m_clockRead) {
-        startAliveCheck(); // learns the recorder's clock for the next event
+    const std::optional<std::int32_t> now = lastKnownTime();
+    // A session whose clock read failed has only this machine's clock to go by; the keep-alive
+    // query learns the recorder's for the next event.
+    m_time.toTime(now.value_or(static_cast<std::int32_t>(std::time(nullptr))), out, zuXTime::TIME_EXACT);
+    if (!now) {
+        startAliveCheck();
     }
+}
+
+std::shared_ptr<agent_session> zuDVRAgent::session() const {
+    std::lock_guard<std::mutex> hold(m_sessionLock);
+    return m_session;
+}
+
+bool zuDVRAgent::advance(std::initializer_list<life> from, life to) {
+    life now = m_life.load();
+    for (;;) {
+        if (std::find(from.begin(), from.end(), now) == from.end()) {
+            return false;
+        }
+        if (m_life.compare_exchange_weak(now, to)) {
+            return true;
+        }
+    }
+}
+
+int zuDVRAgent::state() const {
+    switch (m_life.load()) {
+        case life::connecting:
+            return STATE_CONNECTING;
+        case life::retrying:
+            return STATE_RETRYING;
+        case life::connected:
+            return STATE_CONNECTED;
+        case life::idle:
+        case life::closing:
+            break;
+    }
+    return STATE_IDLE;
+}
+
+int zuDVRAgent::connectRequest() const {
+    const life now = m_life;
+    return now == life::connecting || now == life::retrying ? 1 : 0;
 }
 
 bool zuDVRAgent::connect(HWND notifyWindow) {
     std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
-    if (m_state != STATE_IDLE) {
+    if (m_life != life::idle) {
         return false;
     }
-    // A failed earlier attempt may still be ending: it is joined before the new request is made, so
-    // its end cannot clear the request.
+    // A failed earlier attempt may still be ending.
     m_connectThread.join();
     m_notifyWindow = notifyWindow;
-    m_clockRead = false;
-    // What a session read at its connect is this session's alone: an attempt whose reads fail
-    // falls back on nothing of an earlier recorder or login.
-    m_systemInfo = {};
-    m_liveStatus = {};
-    m_connectRequest = 1;
     {
+        // Nothing an earlier session read can be read in this one, whatever this one's reads give.
         std::lock_guard<std::mutex> hold(m_sessionLock);
-        m_closing = false;
+        m_session = std::make_shared<agent_session>(++m_sessions);
     }
+    m_lastError = 0; // the state window shows this connect's codes, not an older operation's
+    m_life = life::connecting;
     // The thread works on its own copy: the entry is the user-interface thread's to read and set.
     applyFixedHost();
     m_connectEntry = m_entry;
@@ -185,7 +219,11 @@ bool zuDVRAgent::connect(HWND notifyWindow) {
         }
     }
     SetTimer(m_hwnd, KEEP_ALIVE_TIMER, m_settings.keep_alive_ms, nullptr);
-    return m_connectThread.start(&zuDVRAgent::connectThreadEntry, this);
+    if (!m_connectThread.start(&zuDVRAgent::connectThreadEntry, this)) {
+        m_life = life::idle;
+        return false;
+    }
+    return true;
 }
 
 void zuDVRAgent::waitConnect() {
@@ -194,14 +232,11 @@ void zuDVRAgent::waitConnect() {
 }
 
 int zuDVRAgent::getLastError() const {
-    if (m_connectRequest == 1 && m_state == STATE_CONNECTING) {
-        return 0;
-    }
     return m_lastError;
 }
 
 bool zuDVRAgent::isConnected() const {
-    return m_inUse && m_state == STATE_CONNECTED;
+    return m_inUse && m_life == life::connected;
 }
 
 int zuDVRAgent::notifyKey() const {
@@ -235,15 +270,14 @@ void zuDVRAgent::stopThreads() {
 
 int zuDVRAgent::takeHandle() {
     std::lock_guard<std::mutex> hold(m_sessionLock);
-    m_closing = true;
-    ++m_sessionSerial;
+    m_life = life::closing;
     // A closed agent holds no id: the SDKs hand freed ids to the next session opened.
     return m_handle.exchange(-1);
 }
 
 bool zuDVRAgent::adoptHandle(int handle) {
     std::lock_guard<std::mutex> hold(m_sessionLock);
-    if (m_closing) {
+    if (m_life == life::closing) {
         return false;
     }
     m_handle = handle;
@@ -255,41 +289,52 @@ int zuDVRAgent::dropHandle() {
     return m_handle.exchange(-1);
 }
 
-int zuDVRAgent::closeSessionAndJoin() {
+int zuDVRAgent::stop(stop_scope scope) {
+    std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     m_stopRequest = true;
-    signalThreads();
-    // The session goes before any thread is joined: whatever an SDK call of the agent's threads
-    // waits on (a stream's fetch, a query, the steps after a connect) ends with it, whatever the
-    // recorder does. A connect that succeeds meanwhile closes its own session.
-    const int result = link().closeSession(takeHandle());
-    stopThreads();
-    m_aliveThread.stop();
-    {
-        std::lock_guard<std::mutex> hold(m_sessionLock);
-        m_closing = false;
+    const bool every = scope == stop_scope::streams || scope == stop_scope::session;
+    if (every) {
+        signalThreads();
+    }
+    int result = 1;
+    switch (scope) {
+        case stop_scope::live:
+            result = link().stopStream(true);
+            m_liveThread.stop();
+            return result;
+        case stop_scope::search:
+            result = link().stopStream(false);
+            m_searchThread.stop();
+            return result;
+        case stop_scope::streams:
+            if (isConnected()) {
+                // Torn down, so that a fetch waiting in the SDK ends before its thread is joined.
+                result = link().stopStream(true);
+            }
+            stopThreads();
+            return result;
+        case stop_scope::session:
+            // The session goes before any thread is joined: whatever an SDK call of the agent's
+            // threads waits on (a stream's fetch, a query, the steps after a connect) ends with it,
+            // whatever the recorder does. A connect that succeeds meanwhile closes its own session.
+            result = link().closeSession(takeHandle());
+            stopThreads();
+            m_aliveThread.stop();
+            m_life = life::idle;
+            return result;
     }
     return result;
 }
 
 int zuDVRAgent::stopStreams() {
-    std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
-    m_stopRequest = true;
-    signalThreads();
-    int result = 1;
-    if (isConnected()) {
-        // Torn down, so that a fetch waiting in the SDK ends before its thread is joined.
-        result = link().stopStream(true);
-    }
-    stopThreads();
-    return result;
+    return stop(stop_scope::streams);
 }
 
 int zuDVRAgent::close() {
     std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     KillTimer(m_hwnd, KEEP_ALIVE_TIMER);
-    const int result = closeSessionAndJoin();
+    const int result = stop(stop_scope::session);
     m_inUse = true;
-    m_state = STATE_IDLE;
     if (m_settings.company_code == 30) {
         m_lookup.close();
     }
@@ -298,8 +343,7 @@ int zuDVRAgent::close() {
 
 int zuDVRAgent::disconnect() {
     std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
-    closeSessionAndJoin();
-    m_state = STATE_IDLE;
+    stop(stop_scope::session);
     m_inUse = true;
     return 0;
 }
@@ -378,37 +422,29 @@ bool zuDVRAgent::resolveMacAddress(std::string& address) {
 }
 
 int zuDVRAgent::connectThread(GThread* thread) {
-    // However the thread ends (a stop unwinds it out of any wait), the request is over and a connect
-    // that did not succeed leaves the agent idle.
+    // However the thread ends (a stop unwinds it out of any wait), a connect that did not succeed
+    // leaves the agent idle, unless a close has taken over.
     struct ending {
         zuDVRAgent& agent;
-        ~ending() {
-            if (agent.m_state != STATE_CONNECTED) {
-                agent.m_state = STATE_IDLE;
-            }
-            agent.m_connectRequest = 0;
-        }
+        ~ending() { agent.advance({life::connecting, life::retrying}, life::idle); }
     } end{*this};
-    if (m_connectRequest != 1) {
-        return 0;
-    }
+    // The record connect() made for this session: the thread's facts go there.
+    const std::shared_ptr<agent_session> session = this->session();
     int retries = m_connectEntry.retry_count;
-    dropHandle();    // until an attempt succeeds, whatever an earlier connection held
-    m_lastError = 0; // the state window shows this connect's codes, not an older operation's
-    m_state = STATE_CONNECTING;
+    dropHandle(); // until an attempt succeeds, whatever an earlier connection held
     fixHost(thread);
 
     const std::string host = win::u16_to_utf8(m_connectEntry.host);
-    m_userId = win::u16_to_utf8(m_connectEntry.user_id);
+    const std::string& user = session->userId = win::u16_to_utf8(m_connectEntry.user_id);
     credentials c;
     {
         std::string password = win::u16_to_utf8(m_connectEntry.password);
-        if (m_userId.size() >= credential_size || password.size() >= credential_size) {
+        if (user.size() >= credential_size || password.size() >= credential_size) {
             // Longer texts never reach a recorder cut short.
-            m_lastError = m_userId.size() >= credential_size ? FENRIX_ERR_USER : FENRIX_ERR_PASSWORD;
+            m_lastError = user.size() >= credential_size ? FENRIX_ERR_USER : FENRIX_ERR_PASSWORD;
             retries = 0;
         } else {
-            std::memcpy(c.user, m_userId.data(), m_userId.size());
+            std::memcpy(c.user, user.data(), user.size());
             std::memcpy(c.password, password.data(), password.size());
         }
         explicit_bzero(password.data(), password.size());
@@ -444,29 +480,27 @@ int zuDVRAgent::connectThread(GThread* thread) {
             m_lastError = code;
             if (!factory_account && link().retries(code)) {
                 --retries;
-                m_state = STATE_RETRYING;
+                advance({life::connecting, life::retrying}, life::retrying);
             } else {
                 retries = 0;
-                m_state = STATE_IDLE;
+                advance({life::connecting, life::retrying}, life::idle);
             }
-            win::trace("zuDVRAgent %d: attempt %d failed with %d, state %d", m_index, attempt, code,
-                       m_state.load());
+            win::trace("zuDVRAgent %d: attempt %d failed with %d, state %d", m_index, attempt, code, state());
             thread->checkCancel();
             continue;
         }
         // Success: what the UI reads is in place before the state says connected.
         _sDVR_TIMEZONE zone{-1, -1};
-        if (link().readSession(handle, zone)) {
+        if (link().readSession(*session, handle, zone)) {
             m_time.setTimezone(zone.timezone, zone.dst);
         }
+        // The session's events are told at the recorder's time from its first one on.
+        std::int32_t now = 0;
+        getCurrentTime(&now);
         m_lastError = 0;
-        m_state = STATE_CONNECTED;
-        win::trace("zuDVRAgent %d: attempt %d connected, state %d", m_index, attempt, m_state.load());
-        connected = true;
+        connected = advance({life::connecting, life::retrying}, life::connected);
+        win::trace("zuDVRAgent %d: attempt %d connected, state %d", m_index, attempt, state());
         break;
-    }
-    if (!connected) {
-        m_state = STATE_IDLE;
     }
     if (connected && m_settings.company_code == 32 && m_notifyWindow != nullptr) {
         // The check may show a message: it runs on the main dialog's thread.

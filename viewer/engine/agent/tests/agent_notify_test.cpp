@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 
 namespace {
@@ -335,12 +336,18 @@ TEST_F(agent_notify, h264_live_status_changes_become_events_and_relay_marks) {
 
 // A live-status change is told at the recorder's time, as its keep-alive last read the recorder's
 // clock, without asking the recorder: one that answers a byte at a time does not hold the dialog's
-// thread for its reply.
+// thread for its reply. The recorder's clock runs hours from this machine's, so that this machine's
+// time is not taken for the recorder's.
 TEST_F(agent_notify, a_slow_recorders_live_status_change_is_told_at_once_at_the_recorders_time) {
+    constexpr std::int64_t offset = 5 * 3600 + 17 * 60;
+    sim::recorder_state ahead = h264.state();
+    ahead.clock_offset = offset;
+    h264.set_state(ahead);
     show_channels();
     zuDVRAgent& a = connect_with_owner(1);
     std::int32_t recorder_now = 0;
     ASSERT_EQ(a.getCurrentTime(&recorder_now), 0);
+    ASSERT_NEAR(recorder_now - std::time(nullptr), offset, 10) << "the recorder's clock runs ahead";
     a.startAliveCheck();
     ASSERT_TRUE(test_support::wait_until([&] { return !a.aliveCheckRunning(); }));
     sim::hostile_modes slow;
@@ -361,6 +368,109 @@ TEST_F(agent_notify, a_slow_recorders_live_status_change_is_told_at_once_at_the_
         EXPECT_NEAR(a.time().toTime(told, zuXTime::TIME_EXACT), recorder_now, 10);
     }
     EXPECT_EQ(found, 1);
+}
+
+// Two H.264 recorders whose clocks differ from this machine's and from each other. The agent that
+// served the first (a day ahead, an administrator's login, motion on channel 2) is closed and pointed
+// at the second (two hours behind, which never tells a login's rights). What the second session tells
+// and answers is the second recorder's alone: the time of its first live-status change and that
+// change itself, and no rights nor group of the first recorder's login.
+TEST_F(agent_notify, a_session_tells_and_answers_nothing_of_the_recorder_before_it) {
+    constexpr std::int64_t day_ahead = 86400;
+    constexpr std::int64_t hours_behind = -2 * 3600;
+    sim::recorder_state first = h264.state();
+    first.clock_offset = day_ahead;
+    h264.set_state(first);
+    sim::recorder second;
+    sim::recorder_state behind = second.state();
+    behind.clock_offset = hours_behind;
+    second.set_state(behind);
+    second.set_value("get_live.live.status", "return_code", "1");
+    ASSERT_TRUE(second.start());
+    show_channels();
+
+    zuDVRAgent& a = connect_with_owner(1);
+    a.startAliveCheck(); // as the keep-alive does: the first recorder's clock is read
+    ASSERT_TRUE(test_support::wait_until([&] { return !a.aliveCheckRunning(); }));
+    ASSERT_TRUE(a.canSearch());
+    ASSERT_EQ(a.getAccountGroup(), 1);
+    EXPECT_EQ(a.handleLiveStatus(ring, 2, 0, 1, 0, 0), 1);
+    ASSERT_EQ(ring_records().size(), 1u) << "motion on channel 2 in the first session";
+    a.close();
+
+    _DVR_INFO entry = a.dvrInfo();
+    entry.port = second.http_port();
+    a.setDvrInfo(entry);
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    a.waitConnect();
+    ASSERT_TRUE(a.isConnected()) << a.getLastError();
+    EXPECT_FALSE(a.canSearch()) << "the first recorder's administrator rights";
+    EXPECT_FALSE(a.canBackup()) << "the first recorder's administrator rights";
+    EXPECT_EQ(a.getAccountGroup(), 0) << "the first recorder's login group";
+    EXPECT_EQ(a.handleLiveStatus(ring, 2, 0, 1, 0, 0), 1);
+    const auto got = ring_records();
+    ASSERT_EQ(got.size(), 1u) << "the second recorder's first status is news";
+    EXPECT_EQ(got[0].record().category, 15);
+    _sDVR_DTIME at = got[0].record().time;
+    const std::int64_t told = a.time().toTime(at, zuXTime::TIME_EXACT);
+    const std::int64_t recorder_now = std::time(nullptr) + hours_behind;
+    EXPECT_NEAR(told, recorder_now, 10)
+        << "told " << told - recorder_now << " s from the new recorder's clock";
+}
+
+// A session whose recorder never gave its clock knows no time of it: neither the clock an earlier
+// session read nor this machine's is answered as the recorder's.
+TEST_F(agent_notify, a_session_that_never_read_its_recorders_clock_knows_no_time) {
+    sim::recorder_state first = h264.state();
+    first.clock_offset = 86400;
+    h264.set_state(first);
+    sim::recorder second;
+    second.set_value("get_setup.system.datetime", "curr_gmttime", "unknown");
+    ASSERT_TRUE(second.start());
+    sim::set_live_status(second, live);
+
+    zuDVRAgent& a = connect_with_owner(1);
+    ASSERT_TRUE(a.lastKnownTime().has_value()) << "the connect reads the recorder's clock";
+    EXPECT_NEAR(*a.lastKnownTime() - std::time(nullptr), 86400, 10);
+    a.close();
+
+    _DVR_INFO entry = a.dvrInfo();
+    entry.port = second.http_port();
+    a.setDvrInfo(entry);
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    a.waitConnect();
+    ASSERT_TRUE(a.isConnected()) << a.getLastError();
+    std::int32_t asked = 0;
+    EXPECT_NE(a.getCurrentTime(&asked), 0);
+    EXPECT_FALSE(a.lastKnownTime().has_value())
+        << "known " << a.lastKnownTime().value_or(0) - std::time(nullptr) << " s from this machine's clock";
+}
+
+// Which channel's picture the operator wants at full quality is told to each session's recorder: a
+// reconnect to the same MPEG-4 recorder, showing the same channel, asks for it again.
+TEST_F(agent_notify, each_session_tells_its_recorder_the_picture_wanted_at_full_quality) {
+    constexpr int cmd_quality = 28; // of the framed protocol, as the simulated recorder records it
+    const auto asked = [&] {
+        int n = 0;
+        for (const auto& c : mpeg4.calls())
+            n += c.command == cmd_quality && !c.args.empty() && c.args[0] == 1;
+        return n;
+    };
+    show_channels();
+    zuDVRAgent& a = connect_with_owner(0);
+    for (int session = 1; session <= 2; ++session) {
+        SCOPED_TRACE(session);
+        if (session == 2) {
+            a.close();
+            ASSERT_TRUE(a.connect(window.hwnd()));
+            a.waitConnect();
+            ASSERT_TRUE(a.isConnected());
+        }
+        ASSERT_EQ(a.playLiveStream(1, 0, 0), 0);
+        EXPECT_TRUE(test_support::wait_pumping([&] { return asked() == session; }))
+            << asked() << " asks for channel 1 at full quality";
+        a.stopLiveStream();
+    }
 }
 
 // Camera titles of an H.264 recorder lose their "%20" escapes; the covert rule follows the login.

@@ -36,8 +36,8 @@ constexpr UINT WM_AGENT_PLAY_TIME = WM_USER + 0x2A2;
 // them, and says why.
 constexpr UINT WM_AGENT_LIVE_SAVE_ENDED = WM_USER + 0x2A3;
 // The keep-alive query of zuDVRAgent::startAliveCheck failed: wParam = agent index, lParam = the
-// agent's count of closes when it asked (zuDVRAgent::sessionSerial). The dialog handles the
-// recorder's loss if that session is still the agent's.
+// number of the session it asked in (zuDVRAgent::sessionSerial). The dialog handles the recorder's
+// loss if that session is still the agent's.
 constexpr UINT WM_AGENT_ALIVE_LOST = WM_USER + 0x2A4;
 
 // The local date and time of a playback frame, as the play-time message carries it.

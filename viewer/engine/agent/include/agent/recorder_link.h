@@ -5,8 +5,8 @@
 // questions below (what the recorder supports, which rights its login has, how its log pages are
 // freed, how its archive download reports).
 //
-// Threads: a link has no state of its own beyond the agent's session fields it reads (handle,
-// model, system information, stream buffers); it is called on whichever thread calls the agent's
+// Threads: a link has no state of its own beyond the agent's fields it reads (the session id, the
+// current session's record, stream buffers); it is called on whichever thread calls the agent's
 // member it serves, and the agent's own rules for those fields hold.
 
 #include "TIRVANLIB.h"
@@ -17,6 +17,7 @@
 #include <string>
 
 class agent_live_sink;
+struct agent_session;
 
 // Rights a login may lack on a recorder that keeps rights per login.
 enum class agent_right { live, search, backup, setup, ptz };
@@ -72,8 +73,9 @@ public:
     // After a successful open, with the session the agent holds: whether this login may watch live
     // (a refused one gives why in `code`); then the recorder's notifications are started.
     virtual bool admit(int handle, int& code) = 0;
-    // After a successful open: model, version or system information, and the recorder's zone.
-    virtual bool readSession(int handle, _sDVR_TIMEZONE& zone) = 0;
+    // After a successful open: model, version or system information into the session's record,
+    // and the recorder's zone.
+    virtual bool readSession(agent_session& session, int handle, _sDVR_TIMEZONE& zone) = 0;
     virtual int closeSession(int handle) = 0;
     // Stops the stream; with tearDown the H.264 session goes too (which also wakes a fetch waiting
     // in the library), else a live one is only paused.

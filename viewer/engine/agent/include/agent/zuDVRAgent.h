@@ -3,9 +3,34 @@
 // SDK (H.264 recorders): the entry's stream kind alone picks the recorder link every SDK call goes
 // through. The connect runs on the agent's connect thread; a message-only window of the agent
 // carries the keep-alive timer.
+//
+// The agent's life is one state (m_life), changed only along these edges:
+//
+//   from                   event                                    to          by
+//   idle                   connect(): a new session record          connecting  the caller
+//   connecting, retrying   an attempt failed and retries are left   retrying    the connect thread
+//   connecting, retrying   an attempt got a session                 connected   the connect thread
+//   connecting, retrying   refused, or the retries are spent        idle        the connect thread
+//   any                    close(), disconnect(): the id taken      closing     the caller
+//   closing                the session closed, every thread joined  idle        the caller
+//
+//          connect()              got a session
+//   idle ------------> connecting --------------> connected
+//    ^                  |      |                      ^  |
+//    | refused, spent   |      | failed               |  | close(),
+//    +------------------+      v                      |  | disconnect()
+//    +------------------- retrying -------------------+  |  (from any state)
+//    |  refused, spent     (failed: stays)  got a session  v
+//    +---------------- threads joined ------------------ closing
+//
+// What a session reads of its recorder lives in its record (agent_session) and nowhere else. Only a
+// close takes the session id from the agent; a connect thread hands a new one over only outside
+// closing. Stream starts and stops take turns with the life's changes (m_lifeLock); the stream
+// threads run within one session.
 
 #include "TIRVANLIB.h"
 #include "agent/agent_owner.h"
+#include "agent/agent_session.h"
 #include "agent/agent_settings.h"
 #include "agent/recorder_link.h"
 #include "audio/g723_decoder.h"
@@ -21,8 +46,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +67,7 @@ public:
     static constexpr int ERR_UNREACHABLE = 1002;
     static constexpr int ERR_NOT_SUPPORTED = 1032;
     static constexpr int ERR_FACTORY_ACCOUNT = 1006;
-    static constexpr int RECORD_MAP_SIZE = 16 * 96;
+    static constexpr int RECORD_MAP_SIZE = agent_session::record_map_size;
 
     zuDVRAgent();
     ~zuDVRAgent();
@@ -78,9 +105,11 @@ public:
 
     // State read by the main dialog and the viewer dialogs.
     bool inUse() const { return m_inUse; }
-    int state() const { return m_state; }
+    // The life as the dialogs know it: closing shows as idle.
+    int state() const;
     int handle() const { return m_handle; }
-    int connectRequest() const { return m_connectRequest; }
+    // 1 while a connect's attempts run.
+    int connectRequest() const;
     const _DVR_INFO& dvrInfo() const { return m_entry; }
     zuXTime& time() { return m_time; }
     HWND window() const { return m_hwnd; }
@@ -99,14 +128,16 @@ public:
     // still runs or the agent is not connected. A close ends and joins it.
     void startAliveCheck();
     bool aliveCheckRunning() const { return m_aliveThread.threadId() != 0; }
-    // The recorder's clock (GMT seconds) as its keep-alive last read it, carried on by this
-    // machine's; this machine's own before a first read. Never asks the recorder.
-    std::int32_t lastKnownTime() const;
-    unsigned sessionSerial() const { return m_sessionSerial; }
+    // The recorder's clock (GMT seconds) as this session last read it (at the connect, by the
+    // keep-alive or by getCurrentTime), carried on by this machine's; nothing when this session has
+    // not read it. Never asks the recorder.
+    std::optional<std::int32_t> lastKnownTime() const;
+    // The number of the agent's current session (WM_AGENT_ALIVE_LOST carries it).
+    unsigned sessionSerial() const { return session()->serial; }
     int stopSearchBackup();
     int startSearchBackup(_sZRV_SEARCHBACKUP* request);
-    int getModel() const { return m_model; }
-    int getVersion() const { return m_version; }
+    int getModel() const { return session()->model; }
+    int getVersion() const { return session()->version; }
     int getSetupORB4(void* record, const char* password);
     int getSetupZEL4(void* record, const char* password);
     int getSetupVKB16(void* record, const char* password);
@@ -266,37 +297,42 @@ private:
     // Stopping: every thread told, then each joined (a connect in its SDK cut short meanwhile).
     void signalThreads();
     void stopThreads();
-    // The session goes first, so that no SDK call of a thread waits on the recorder; then the
-    // threads are joined. The SDK's close result.
-    int closeSessionAndJoin();
-    // The session id between the connect thread and the closes: a close takes it (and marks the
-    // agent closing until it has joined the threads); a connect adopts its new one unless a close
-    // runs, and drops one its recorder refused.
+    // What a stop ends: one stream (paused, the session stays), both streams and the other workers,
+    // or the session itself (closed first, so that no SDK call of a thread waits on the recorder,
+    // then every thread joined). The SDK's result.
+    enum class stop_scope { live, search, streams, session };
+    int stop(stop_scope scope);
+
+    // --- Life (see the table above the class) ---
+    enum class life { idle, connecting, retrying, connected, closing };
+    // Moves the life from one of `from` to `to`; false when it was in none of them (a close took
+    // over meanwhile).
+    bool advance(std::initializer_list<life> from, life to);
+    // The session id between the connect thread and the closes: a close enters closing and takes
+    // it; a connect thread hands its new one over outside closing, and drops one its recorder
+    // refused.
     int takeHandle();
     bool adoptHandle(int handle);
     int dropHandle();
+    // The current session's record; a connect makes a new one.
+    std::shared_ptr<agent_session> session() const;
+    // An event's time, told without asking the recorder on the dialog's thread.
+    void recorderNow(_sZRV_DTIME& out);
 
     zuAgentOwner* m_owner = nullptr;
     HWND m_hwnd = nullptr;
     agent_settings m_settings;
     zuXTime m_time;
-    std::string m_userId; // the entry's user id as 8-bit text, from the last connect
     int m_index = 0;
+    std::atomic<life> m_life{life::idle};
+    // The streams' pause: set by every stop, cleared by a stream start; a stream thread's round
+    // fetches nothing while it is set.
     std::atomic<bool> m_stopRequest{false};
-    int m_model = 0;
-    int m_version = 0;
-    std::atomic<int> m_handle{-1};
-    std::mutex m_sessionLock; // guards m_closing, and the hand-over of m_handle while it is set
-    bool m_closing = false;
-    // Counts the closes: a keep-alive failure carries the count it asked under, so that one posted
-    // before a close is not taken for the loss of a later session (H.264 ids are handed out again).
-    std::atomic<unsigned> m_sessionSerial{0};
-    // The recorder's clock less this machine's, in seconds, as the last keep-alive query read it:
-    // an event's time is told without asking the recorder on the dialog's thread.
-    std::atomic<std::int64_t> m_clockOffset{0};
-    std::atomic<bool> m_clockRead{false};
-    void recorderNow(_sZRV_DTIME& out);
-    std::atomic<int> m_state{STATE_IDLE};
+    std::atomic<int> m_handle{-1}; // the open session's id, -1 when none
+    // Guards m_session, the hand-over of m_handle and the entry into closing.
+    mutable std::mutex m_sessionLock;
+    std::shared_ptr<agent_session> m_session;
+    unsigned m_sessions = 0;  // sessions begun, counted by connect() alone
     _DVR_INFO m_entry;        // the user-interface thread's
     _DVR_INFO m_connectEntry; // the connect thread's copy, taken when it starts
     // The links of both SDKs live as long as the agent; the entry's stream kind picks one, which
@@ -308,15 +344,9 @@ private:
     std::u16string m_fixedHost; // a fixed-up host the entry has not taken yet
     bool m_inUse = false;
     GThread m_connectThread;
-    std::atomic<int> m_connectRequest{0};
     std::atomic<int> m_lastError{0};
-    unsigned char m_recordMap[RECORD_MAP_SIZE] = {};
     HWND m_notifyWindow = nullptr;
-    int m_alarmOutputs = 0;
     socket_helper m_lookup;
-    _sZRV_SYSTEM_INFO m_systemInfo{};
-    _sLIVESTATUS m_liveStatus{};
-    int m_liveMemory[4][16] = {};
 
     // Streams (agent_streams.cpp).
     struct text_memory; // the second each tile's texts were last built for, per thread
@@ -361,5 +391,4 @@ private:
     // The start of a thread's round: missing buffers allocated, then the colour form to fetch in
     // (output set), or -1 when this round fetches nothing (the thread has paused).
     int beginRound(stream_buffers& buffers, bool live, int& output);
-    std::atomic<int> m_qualityMask{-1}; // the last picture-quality mask sent
 };
