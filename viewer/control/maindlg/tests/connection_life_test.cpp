@@ -13,6 +13,7 @@
 #include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
+#include "test_support/dtime.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
 #include "test_support/recorder_process.h"
@@ -687,11 +688,7 @@ TEST_F(connection_life, the_same_play_mode_put_again_while_streams_run) {
     open({recorder_entry(u"South", mpeg4.port(), 0)});
     ASSERT_EQ(connect(), 4096);
     dialog_->set_play_mode(1);
-    std::tm yesterday{};
-    const std::time_t then = now - 86400;
-    gmtime_r(&then, &yesterday);
-    dialog_->seek(static_cast<SHORT>(yesterday.tm_year + 1900), static_cast<SHORT>(yesterday.tm_mon + 1),
-                  static_cast<SHORT>(yesterday.tm_mday), 12, 0, 0);
+    test_support::seek_yesterday_noon(*dialog_, now);
     for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(round);
         if (!dialog_->is_search_active()) {
@@ -722,11 +719,7 @@ TEST_F(connection_life, speed_clicks_in_a_row_play_on_from_the_time_shown) {
     open({recorder_entry(u"North", h264.http_port(), 1)});
     ASSERT_EQ(connect(), 4096);
     dialog_->set_play_mode(1);
-    std::tm yesterday{};
-    const std::time_t then = now - 86400;
-    gmtime_r(&then, &yesterday);
-    dialog_->seek(static_cast<SHORT>(yesterday.tm_year + 1900), static_cast<SHORT>(yesterday.tm_mon + 1),
-                  static_cast<SHORT>(yesterday.tm_mday), 12, 0, 0);
+    test_support::seek_yesterday_noon(*dialog_, now);
     ASSERT_EQ(dialog_->search_start().value_or(0), 4096);
     // A loaded machine decodes the recorder's pictures slowly: the waits are generous.
     const std::chrono::seconds patience(60);
