@@ -65,6 +65,17 @@ std::optional<std::uint16_t> port_of(const std::string& value) {
     return static_cast<std::uint16_t>(port);
 }
 
+// Seconds of a clock offset: a whole number within a century either way, nothing else.
+std::optional<std::int64_t> seconds_of(const std::string& value) {
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = std::strtoll(value.c_str(), &end, 10);
+    constexpr long long century = 100LL * 366 * 86400;
+    if (value.empty() || *end != '\0' || errno != 0 || seconds < -century || seconds > century)
+        return std::nullopt;
+    return seconds;
+}
+
 // Names the server, the address and the port it could not listen on, and why.
 void cannot_listen(const char* server, const std::string& address, unsigned port, int error,
                    const char* then) {
@@ -110,6 +121,9 @@ const char usage[] =
     "  --recorded-hours H      both recorders recorded the last H hours (1..24) on cameras 1 to 4:\n"
     "                          a search of today finds them and a playback plays them\n"
     "  --titles A,B,...        camera titles, in camera order (default CAM 1, CAM 2, ...)\n"
+    "  --clock-offset SECONDS  both recorders' clocks run SECONDS ahead of this machine's\n"
+    "                          (behind when negative): the times they answer and stamp, and\n"
+    "                          the hours they recorded and logged, follow them\n"
     "  --setup-records KIND    the MPEG-4 recorder's setup records: default (a recorder's own\n"
     "                          settings, the cameras titled) or pattern (every byte a function of\n"
     "                          its offset, for tests of the setup dialogs' byte handling)\n"
@@ -139,6 +153,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> entries;
     int loop_channels = 0;
     int recorded_hours = 0;
+    std::int64_t clock_offset = 0;
     std::vector<std::string> titles = sim::camera_titles();
     sim::group_rights second_rights = sim::recorder_state{}.user_rights;
     bool console_input = false;
@@ -203,6 +218,14 @@ int main(int argc, char** argv) {
                 std::fputs(usage, stderr);
                 return 2;
             }
+        } else if (flag == "--clock-offset") {
+            const std::optional<std::int64_t> seconds = seconds_of(value);
+            if (!seconds) {
+                std::fprintf(stderr, "recorder-sim: --clock-offset %s is no number of seconds\n%s",
+                             value.c_str(), usage);
+                return 2;
+            }
+            clock_offset = *seconds;
         } else if (flag == "--titles") {
             titles = sim::camera_titles(value);
         } else if (flag == "--setup-records" && (value == "default" || value == "pattern")) {
@@ -226,11 +249,13 @@ int main(int argc, char** argv) {
     }
     sim::recorder rec(options);
     rec.set_hostile(hostile);
-    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    // The recorders' own present: what they recorded and logged leads up to it.
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr)) + clock_offset;
     // Both recorders have been in service for the hours they recorded, or three.
     const int log_hours = recorded_hours > 0 ? recorded_hours : 3;
     {
         sim::recorder_state state = rec.state();
+        state.clock_offset = clock_offset;
         if (loop_channels > 0) {
             state.channels = loop_channels;
         }
@@ -260,6 +285,7 @@ int main(int argc, char** argv) {
     sim::mpeg4_recorder mpeg4_rec(mpeg4);
     {
         sim::mpeg4_state state = mpeg4_rec.state();
+        state.clock_offset = clock_offset;
         for (std::size_t n = 0; n < state.camera_titles.size() && n < titles.size(); ++n) {
             state.camera_titles[n] = titles[n];
         }

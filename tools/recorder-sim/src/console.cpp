@@ -1,6 +1,5 @@
 #include "sim/console.h"
 
-#include <ctime>
 #include <sstream>
 #include <vector>
 
@@ -40,8 +39,7 @@ bool console::run(const std::string& line) {
         }
         mpeg4_log e;
         // Stamped with the recorder's own clock, as a recorder stamps what happens.
-        const std::int64_t clock = mpeg4_.state().clock;
-        e.gmt = clock != 0 ? clock : static_cast<std::int64_t>(std::time(nullptr));
+        e.gmt = recorder_clock(mpeg4_.state());
         e.category = static_cast<std::uint16_t>(category);
         e.sub_category = static_cast<std::uint16_t>(sub);
         e.value = value;

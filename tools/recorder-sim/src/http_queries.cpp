@@ -95,11 +95,14 @@ void live_status(const recorder_state& state, std::map<std::string, std::string>
     values["act_recording"] = live.recording.empty() ? std::string(channels, 'R') : live.recording;
     for (const auto& [key, value] : live.values)
         values[key] = value;
-    values["curr_gmttime"] =
-        std::to_string(state.clock ? *state.clock : static_cast<long long>(std::time(nullptr)));
+    values["curr_gmttime"] = std::to_string(recorder_clock(state));
 }
 
 } // namespace
+
+std::int64_t recorder_clock(const recorder_state& state) {
+    return state.clock ? *state.clock : static_cast<std::int64_t>(std::time(nullptr)) + state.clock_offset;
+}
 
 bool apply_command(recorder_state& state, const std::string& api,
                    const std::map<std::string, std::string>& form) {
@@ -178,7 +181,7 @@ bool answer_query(const recorder_state& state, const std::string& api,
                   const std::map<std::string, std::string>& form, std::map<std::string, std::string>& values,
                   const account* login) {
     if (api == "get_setup.system.datetime") {
-        long long now = state.clock ? *state.clock : static_cast<long long>(std::time(nullptr));
+        const std::int64_t now = recorder_clock(state);
         values["dataformat"] = std::to_string(state.date_format);
         values["timeformat"] = std::to_string(state.time_format);
         values["timezone"] = std::to_string(state.timezone);

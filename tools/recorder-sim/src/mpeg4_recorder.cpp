@@ -105,6 +105,11 @@ std::string pattern_record(int family, std::size_t size) {
 
 } // namespace
 
+std::int64_t recorder_clock(const mpeg4_state& state) {
+    return state.clock != 0 ? state.clock
+                            : static_cast<std::int64_t>(std::time(nullptr)) + state.clock_offset;
+}
+
 std::vector<mpeg4_log> record_log(const std::vector<recorded_span>& spans) {
     constexpr std::int64_t quarter = 900;
     std::vector<mpeg4_log> out;
@@ -276,7 +281,7 @@ void mpeg4_recorder::stream_tick(client& c) {
         std::lock_guard<std::mutex> hold(lock_);
         fault = fault_;
         after = fault_after_;
-        now = state_.clock != 0 ? state_.clock : static_cast<std::int64_t>(std::time(nullptr));
+        now = recorder_clock(state_);
     }
     if (fault != stream_fault::none && c.sent_in_stream >= after) {
         if (fault == stream_fault::stall) {
@@ -384,7 +389,7 @@ std::string mpeg4_recorder::answer(client& c, std::uint16_t command, const std::
                                                      : std::vector<std::int32_t>{call.args[0]}});
     }
 
-    const std::int64_t now = state_.clock != 0 ? state_.clock : static_cast<std::int64_t>(std::time(nullptr));
+    const std::int64_t now = recorder_clock(state_);
     w::writer out;
     switch (command) {
         case w::cmd_version:

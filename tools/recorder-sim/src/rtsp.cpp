@@ -556,7 +556,9 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
                 loop = plan == nullptr ? loop_ : nullptr;
                 loop_start = clock::now();
                 loop_round = 0;
-                loop_gmt = static_cast<std::uint32_t>(std::time(nullptr));
+                // The clip is stamped with the recorder's running clock, moved by its offset.
+                loop_gmt = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::time(nullptr)) +
+                                                      state_.clock_offset);
                 loop_sequence.assign(loop ? static_cast<std::size_t>(loop->channels) : 0u, 0u);
                 // A live PLAY names its channels; one that does not gets them all.
                 const auto asked = req.query.find("Live_video_channel_mask");

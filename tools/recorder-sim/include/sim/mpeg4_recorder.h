@@ -71,7 +71,8 @@ struct mpeg4_log {
 struct mpeg4_state {
     int timezone = 13;
     int dst = 0;
-    std::int64_t clock = 0; // 0: the real clock
+    std::int64_t clock = 0;        // 0: this machine's clock moved by clock_offset seconds
+    std::int64_t clock_offset = 0; // ahead of this machine's clock (behind when negative)
     int account_group = 1;
     int alarm_bits = 0;
     int expired = 0;     // the password-expiry answer
@@ -89,6 +90,9 @@ struct mpeg4_state {
     std::vector<mpeg4_recording> recordings;
     std::vector<mpeg4_log> logs;
 };
+
+// The recorder's clock now, in seconds since 1970.
+std::int64_t recorder_clock(const mpeg4_state& state);
 
 // The record events a recorder logs for its recordings: one for every quarter hour a span touches
 // (category 16, the channel in the value), from which the viewer reads the day's record map.

@@ -70,12 +70,14 @@ struct live_state {
 };
 
 struct recorder_state {
-    // Date-time setup; the clock follows the real one unless set.
+    // Date-time setup. The clock runs `clock_offset` seconds ahead of this machine's (behind when
+    // negative), so a client can tell the recorder's time from its own; or stands at `clock` when set.
     int timezone = 13;
     int dst = 0;
     int time_format = 0;
     int date_format = 0;
     std::optional<std::int64_t> clock;
+    std::int64_t clock_offset = 0;
 
     // System setup.
     std::string hwver = "HW1.0";
@@ -92,6 +94,9 @@ struct recorder_state {
     std::vector<recorded_span> recordings;
     std::vector<log_entry> logs;
 };
+
+// The recorder's clock now, in seconds since 1970.
+std::int64_t recorder_clock(const recorder_state& state);
 
 // Carries out a command API that changes the state: the alarm outputs a login switches, which the
 // live status reports from then on. False for any other API and for a command whose values make no
