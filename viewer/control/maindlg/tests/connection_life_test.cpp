@@ -837,6 +837,7 @@ TEST_F(connection_life, a_loss_held_during_a_box_and_met_again_is_handled_once) 
     const int h1 = dialog_->dvr_agent(1).handle();
     const int h2 = dialog_->dvr_agent(2).handle();
     std::vector<std::string> retried;
+    int given_up = 0;
     bool sent_second = false;
     for (int n = 0; n < 6; ++n) {
         d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND dlg) {
@@ -849,7 +850,10 @@ TEST_F(connection_life, a_loss_held_during_a_box_and_met_again_is_handled_once) 
                 SendMessage(dialog_->m_hWnd, WM_DVR_LINKLOST, 0, static_cast<LPARAM>(h2 & 0xFFFF));
             }
         });
-        d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) { driver::click(GetDlgItem(dlg, IDCANCEL)); });
+        d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
+            ++given_up;
+            driver::click(GetDlgItem(dlg, IDCANCEL));
+        });
     }
     ui::set_message_box_hook(nullptr);
     QTimer::singleShot(0, [&] {
@@ -861,12 +865,23 @@ TEST_F(connection_life, a_loss_held_during_a_box_and_met_again_is_handled_once) 
         ui::end_message_boxes();
     });
     MessageBox(dialog_->m_hWnd, u"Do you want to quit?", u"Durvel", MB_YESNO | MB_ICONQUESTION);
-    settle_ms(15000);
-    std::string seen;
-    for (const auto& s : retried)
-        seen += s + " ";
-    EXPECT_EQ(std::count(retried.begin(), retried.end(), "two"), 1) << "retry boxes: " << seen;
-    EXPECT_EQ(retried.size(), 2u) << "retry boxes: " << seen;
+    const auto seen = [&] {
+        std::string text;
+        for (const auto& r : retried)
+            text += r + " ";
+        return text;
+    };
+    // Both recorders given up. The handling that gave up the first returned before this wait looks
+    // again, so a loss handled a second time in it shows already.
+    ASSERT_TRUE(test_support::wait_pumping([&] { return given_up >= 2; }, std::chrono::seconds(60)))
+        << "retry boxes: " << seen();
+    // A loss held back and handled again later, on one of the dialog's later rounds (each a quarter
+    // second), shows within a few of them.
+    EXPECT_FALSE(test_support::wait_pumping([&] { return retried.size() > 2 || given_up > 2; },
+                                            std::chrono::seconds(2)))
+        << "retry boxes: " << seen();
+    EXPECT_EQ(std::count(retried.begin(), retried.end(), "two"), 1) << "retry boxes: " << seen();
+    EXPECT_EQ(retried.size(), 2u) << "retry boxes: " << seen();
     dialog_.reset();
     keep.stop();
 }
