@@ -158,6 +158,12 @@ _sDVR_DTIME dtime(std::int64_t gmt) {
     return t;
 }
 
+// A login to the H.264 recorder at `port` through the SDK, as the viewer makes it: its id, or -1.
+int h264_login(HWND window, int port, const char* user = "admin", const char* password = "1234") {
+    return tirvan_deviceConnect(window, "127.0.0.1", port, 1, user, password,
+                                static_cast<ZRV_PRODUCT_CODE>(173), 0);
+}
+
 TEST(RecorderSimProgram, TitlesRecordingsAndSetupRecordsAreARecordersOwn) {
     program sim({"--model", "132", "--recorded-hours", "2", "--titles", "Gate", "--ddns-port", "0"});
     ASSERT_GT(sim.mpeg4_port, 0);
@@ -209,8 +215,7 @@ TEST(RecorderSimProgram, TitlesRecordingsAndSetupRecordsAreARecordersOwn) {
 
     // The H.264 recorder names its cameras the same way.
     ASSERT_EQ(tirvan_initialize(), 0);
-    const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", sim.http_port, 1, "admin", "1234",
-                                        static_cast<ZRV_PRODUCT_CODE>(173), 0);
+    const int id = h264_login(window.hwnd(), sim.http_port);
     ASSERT_GE(id, 0);
     _sZRV_CAMERA_INFO info{};
     ASSERT_EQ(tirvan_getCameraInfo(id, &info), 0);
@@ -239,8 +244,7 @@ TEST(RecorderSimProgram, TheSecondAccountHasTheGroupAndRightsItsOptionsGive) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.user);
-        const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", sim.http_port, 1, r.user, r.password,
-                                            static_cast<ZRV_PRODUCT_CODE>(173), 0);
+        const int id = h264_login(window.hwnd(), sim.http_port, r.user, r.password);
         ASSERT_GE(id, 0);
         _sUSER_AUTHORITY authority{};
         ASSERT_EQ(tirvan_getUserAuthority(id, authority), 0);
@@ -426,8 +430,7 @@ TEST(RecorderSimProgram, KilledAndStartedAgainItServesOnItsPorts) {
         const int handle =
             dvrOpen("127.0.0.1", static_cast<unsigned short>(mpeg4), "admin", "1234", window.hwnd(), 5000);
         ASSERT_GE(handle, 0);
-        const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", http, 1, "admin", "1234",
-                                            static_cast<ZRV_PRODUCT_CODE>(173), 0);
+        const int id = h264_login(window.hwnd(), http);
         EXPECT_GE(id, 0);
         _sZRV_SYSTEM_INFO info{};
         EXPECT_EQ(tirvan_getSystemInfo(id, &info), 0);
@@ -533,8 +536,7 @@ TEST(RecorderSimProgram, AClockOffsetMovesEverythingOfTheRecordersTime) {
         dvrClose(handle);
 
         ASSERT_EQ(tirvan_initialize(), 0);
-        const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", sim.http_port, 1, "admin", "1234",
-                                            static_cast<ZRV_PRODUCT_CODE>(173), 0);
+        const int id = h264_login(window.hwnd(), sim.http_port);
         ASSERT_GE(id, 0);
         long gmt = 0;
         EXPECT_EQ(tirvan_getCurrentGmtTime(id, &gmt), 0);
@@ -592,8 +594,7 @@ TEST(RecorderSimProgram, TheLogsHoldARecordersDayOfEntries) {
     program sim({"--ddns-port", "0"});
     ASSERT_GT(sim.http_port, 0);
     ASSERT_EQ(tirvan_initialize(), 0);
-    const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", sim.http_port, 1, "admin", "1234",
-                                        static_cast<ZRV_PRODUCT_CODE>(173), 0);
+    const int id = h264_login(window.hwnd(), sim.http_port);
     ASSERT_GE(id, 0);
     for (int category = 0; category < 7; ++category) {
         SCOPED_TRACE(category);
@@ -625,8 +626,7 @@ TEST(RecorderSimProgram, AlarmOutputsKeepTheirStateAndAreReportedBack) {
     dvrClose(handle);
 
     ASSERT_EQ(tirvan_initialize(), 0);
-    const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", sim.http_port, 1, "admin", "1234",
-                                        static_cast<ZRV_PRODUCT_CODE>(173), 0);
+    const int id = h264_login(window.hwnd(), sim.http_port);
     ASSERT_GE(id, 0);
     const auto outputs = [&] {
         _sLIVESTATUS live{};
