@@ -6,6 +6,7 @@
 // program is connected to it, then the program asked to end.
 #include "test_support/file_contents.h"
 #include "test_support/child_process.h"
+#include "test_support/ports.h"
 #include "test_support/recorder_process.h"
 #include "test_support/small_file_system.h"
 #include "test_support/temp_folder.h"
@@ -191,15 +192,6 @@ TEST_F(durvel_faults, ADamagedAddressBookIsToldAndLeftAsItWas) {
 // short at any moment; the MPEG-4 library's open waits its own five seconds, which nothing outside it
 // cuts short, so its rows begin where less than the program's end bound (four seconds) is left of it.
 TEST_F(durvel_faults, ASignalDuringAConnectEndsTheProgramCleanly) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ASSERT_EQ(::listen(listener, 8), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
     fs::create_directories(home_ / "demo");
     const struct {
         const char* kind;
@@ -208,17 +200,20 @@ TEST_F(durvel_faults, ASignalDuringAConnectEndsTheProgramCleanly) {
     for (const auto& r : rows) {
         const std::string name = std::string(r.kind) + "_" + std::to_string(r.after.count());
         SCOPED_TRACE(name);
+        // Each run starts as a person's first, whose address book is the one beside the programs, with a
+        // recorder of its own, so that no connection of an earlier run waits to be taken.
+        fs::remove_all(home_ / "config");
+        test_support::loopback_listener recorder;
+        ASSERT_GT(recorder.port(), 0);
         const std::string folder = home_ / ("program_" + name);
         ASSERT_NO_FATAL_FAILURE(make_program_folder(folder));
-        ASSERT_NO_FATAL_FAILURE(add_recorder(folder, "Silent", ntohs(at.sin_port), r.kind));
+        ASSERT_NO_FATAL_FAILURE(add_recorder(folder, "Silent", recorder.port(), r.kind));
         const std::string err = home_ / (name + ".err");
         test_support::child_process durvel({folder + "/Durvel", "--group=Silent", "--demo=" + home_ / "demo"},
                                            options(err));
         // The connect is under way, seen from the recorder's end: the connection taken and the login
         // read from it.
-        pollfd waiting{listener, POLLIN, 0};
-        ASSERT_EQ(::poll(&waiting, 1, 180'000), 1) << read_file(err);
-        const int taken = ::accept(listener, nullptr, nullptr);
+        const int taken = recorder.accept_within(3min);
         ASSERT_GE(taken, 0) << read_file(err);
         pollfd login{taken, POLLIN, 0};
         char request[256];
@@ -234,7 +229,6 @@ TEST_F(durvel_faults, ASignalDuringAConnectEndsTheProgramCleanly) {
         EXPECT_NE(said.find("[END] dvrStop"), std::string::npos) << said;
         EXPECT_NE(said.find("Durvel: the demo stopped"), std::string::npos) << said;
     }
-    ::close(listener);
 }
 
 // A second start with the demo: the demo's job cannot run beside the first instance, so it says why
