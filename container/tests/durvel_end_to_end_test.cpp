@@ -12,6 +12,8 @@
 #include "sim/mpeg4_recorder.h"
 #include "sim/test_clip.h"
 #include "test_support/child_process.h"
+#include "test_support/event_pump.h"
+#include "test_support/ports.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_process.h"
 #include "test_support/temp_folder.h"
@@ -479,16 +481,18 @@ TEST_F(durvel_end_to_end, TheGroupOfTheCommandLineIsSelectedAtStart) {
     demo_run pick(dlg, u"Simulated recorder", {});
     driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
         ran = true;
+        const window_ender end_anyway{dlg};
         HWND live = find_shown_template(window, live_template);
         ASSERT_NE(live, nullptr);
         HWND groups = driver::control(live, group_list);
-        EXPECT_TRUE(test_support::wait_pumping([&] { return SendMessage(groups, CB_GETCURSEL, 0, 0) == 0; }));
+        // The helper picks the group on its own timer, which runs among Qt's events.
+        EXPECT_TRUE(
+            test_support::wait_pumping_events([&] { return SendMessage(groups, CB_GETCURSEL, 0, 0) == 0; }));
         EXPECT_EQ(SendMessage(groups, CB_GETCOUNT, 0, 0), 1);
         EXPECT_EQ(driver::text(groups), u"Simulated recorder");
         EXPECT_TRUE(IsWindowEnabled(driver::control(live, connect_button)));
         EXPECT_FALSE(IsWindowEnabled(driver::control(live, 2027))) << "not connected";
         grab(window, "CContainerDlg_group_selected");
-        dlg.finish();
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(ran);
@@ -530,7 +534,8 @@ TEST_F(durvel_end_to_end, TheGroupOfTheCommandLineAloneLeavesTheRestToThePerson)
         HWND live = find_shown_template(window, live_template);
         ASSERT_NE(live, nullptr);
         HWND groups = driver::control(live, group_list);
-        ASSERT_TRUE(test_support::wait_pumping([&] { return SendMessage(groups, CB_GETCURSEL, 0, 0) == 0; }));
+        ASSERT_TRUE(
+            test_support::wait_pumping_events([&] { return SendMessage(groups, CB_GETCURSEL, 0, 0) == 0; }));
         driver::click(driver::control(live, connect_button));
         HWND wall = find_shown_template(window, screen_template);
         ASSERT_NE(wall, nullptr);
@@ -554,33 +559,20 @@ TEST_F(durvel_end_to_end, TheGroupOfTheCommandLineAloneLeavesTheRestToThePerson)
     demo_run missing(other, u"No such group", {});
     bool stayed = false;
     driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
+        const window_ender end_anyway{other};
         HWND live = find_shown_template(window, live_template);
         ASSERT_NE(live, nullptr);
         HWND groups = driver::control(live, group_list);
         // The helper looked for the group once the live panel showed: the list was filled then.
-        ASSERT_TRUE(test_support::wait_pumping([&] { return SendMessage(groups, CB_GETCOUNT, 0, 0) > 0; }));
+        ASSERT_TRUE(
+            test_support::wait_pumping_events([&] { return SendMessage(groups, CB_GETCOUNT, 0, 0) > 0; }));
         for (int i = 0; i < 20; ++i)
-            test_support::pump_messages();
+            test_support::pump_events();
         stayed = IsWindow(window) && IsWindowVisible(window);
-        other.finish();
     });
     EXPECT_EQ(other.DoModal(), IDOK);
     EXPECT_TRUE(stayed);
     EXPECT_FALSE(missing.failed());
-}
-
-// A port nothing listens on now, of the system's choice.
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return bound ? ntohs(a.sin_port) : 0;
 }
 
 // The pictures of a tile move: two grabs a little apart differ in many points.
@@ -624,7 +616,7 @@ std::unique_ptr<test_support::child_process> start_recorder(const test_support::
 // when the retry came too early) and its tiles move again.
 TEST_F(durvel_end_to_end, ARecorderKilledAndStartedAgainOnItsPortComesBackByItself) {
     constexpr UINT retry_template = 257, recovery_template = 282;
-    const int port = free_port();
+    const int port = test_support::free_port();
     ASSERT_GT(port, 0);
     auto recorder = start_recorder(home_, port, "first");
     container::recorder_entry entry;

@@ -6,6 +6,7 @@
 // program is connected to it, then the program asked to end.
 #include "test_support/file_contents.h"
 #include "test_support/child_process.h"
+#include "test_support/ports.h"
 #include "test_support/recorder_process.h"
 #include "test_support/small_file_system.h"
 #include "test_support/temp_folder.h"
@@ -18,6 +19,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -235,43 +237,50 @@ TEST_F(durvel_faults, ADamagedAddressBookIsToldAndLeftAsItWas) {
     }
 }
 
-// A recorder that takes the connection and never answers: the connect runs under its modal status
-// window. SIGTERM ends the program there as the control's quit does (dvrStop runs), and the demo,
-// whose job was not done, ends with a failure.
+// A recorder that takes the connection and never answers the login: the connect runs under its modal
+// status window. SIGTERM ends the program there as the control's quit does (dvrStop runs), and the demo,
+// whose job was not done, ends with a failure, whatever the moment of the connect: as the login arrives,
+// in the middle of the wait for its answer and near that wait's end. The H.264 library's connect is cut
+// short at any moment; the MPEG-4 library's open waits its own five seconds, which nothing outside it
+// cuts short, so its rows begin where less than the program's end bound (four seconds) is left of it.
 TEST_F(durvel_faults, ASignalDuringAConnectEndsTheProgramCleanly) {
-    const std::string folder = home_ / "program";
-    make_program_folder(folder);
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ASSERT_EQ(::listen(listener, 8), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
-    add_recorder(folder, "Silent", ntohs(at.sin_port));
     fs::create_directories(home_ / "demo");
-    const std::string err = home_ / "connect.err";
-    test_support::child_process durvel({folder + "/Durvel", "--group=Silent", "--demo=" + home_ / "demo"},
-                                       options(err));
-    // The connect is under way once the recorder's port took it.
-    timeval wait{180, 0};
-    ::setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    const int taken = ::accept(listener, nullptr, nullptr);
-    ASSERT_GE(taken, 0) << read_file(err);
-    // Well inside the connect: the MPEG-4 library's open waits its own five seconds, which nothing
-    // outside it cuts short, and the program's end is bounded at four.
-    std::this_thread::sleep_for(2s);
-    ASSERT_EQ(::kill(durvel.pid(), SIGTERM), 0);
-    const auto status = durvel.wait_for_exit(60s);
-    ASSERT_TRUE(status.has_value()) << "SIGTERM ended it\n" << read_file(err);
-    EXPECT_EQ(*status, 1) << "the demo's job was not done";
-    const std::string said = read_file(err);
-    EXPECT_NE(said.find("[END] dvrStop"), std::string::npos) << said;
-    EXPECT_NE(said.find("Durvel: the demo stopped"), std::string::npos) << said;
-    ::close(taken);
-    ::close(listener);
+    const struct {
+        const char* kind;
+        std::chrono::milliseconds after; // the signal's moment, counted from the login's arrival
+    } rows[] = {{"h264", 0ms}, {"h264", 2000ms}, {"h264", 4500ms}, {"mpeg4", 2000ms}, {"mpeg4", 4500ms}};
+    for (const auto& r : rows) {
+        const std::string name = std::string(r.kind) + "_" + std::to_string(r.after.count());
+        SCOPED_TRACE(name);
+        // Each run starts as a person's first, whose address book is the one beside the programs, with a
+        // recorder of its own, so that no connection of an earlier run waits to be taken.
+        fs::remove_all(home_ / "config");
+        test_support::loopback_listener recorder;
+        ASSERT_GT(recorder.port(), 0);
+        const std::string folder = home_ / ("program_" + name);
+        ASSERT_NO_FATAL_FAILURE(make_program_folder(folder));
+        ASSERT_NO_FATAL_FAILURE(add_recorder(folder, "Silent", recorder.port(), r.kind));
+        const std::string err = home_ / (name + ".err");
+        test_support::child_process durvel({folder + "/Durvel", "--group=Silent", "--demo=" + home_ / "demo"},
+                                           options(err));
+        // The connect is under way, seen from the recorder's end: the connection taken and the login
+        // read from it.
+        const int taken = recorder.accept_within(3min);
+        ASSERT_GE(taken, 0) << read_file(err);
+        pollfd login{taken, POLLIN, 0};
+        char request[256];
+        EXPECT_TRUE(::poll(&login, 1, 60'000) == 1 && ::recv(taken, request, sizeof request, 0) > 0)
+            << read_file(err);
+        std::this_thread::sleep_for(r.after);
+        ASSERT_EQ(::kill(durvel.pid(), SIGTERM), 0);
+        const auto status = durvel.wait_for_exit(60s);
+        ::close(taken);
+        ASSERT_TRUE(status.has_value()) << "SIGTERM ended it\n" << read_file(err);
+        EXPECT_EQ(*status, 1) << "the demo's job was not done";
+        const std::string said = read_file(err);
+        EXPECT_NE(said.find("[END] dvrStop"), std::string::npos) << said;
+        EXPECT_NE(said.find("Durvel: the demo stopped"), std::string::npos) << said;
+    }
 }
 
 // A second start with the demo: the demo's job cannot run beside the first instance, so it says why

@@ -4,6 +4,7 @@
 // define RECORDER_SIM.
 
 #include "agent/zuDVRAgent.h"
+#include "test_support/agent_owner.h"
 #include "wall/zuDisplayEx.h"
 #include "wall/zuIDraw.h"
 
@@ -50,32 +51,10 @@ inline void present_for(zuIDraw& wall, std::chrono::steady_clock::duration time)
     }
 }
 
-class bench_owner : public zuAgentOwner {
+// The owner of a live view that draws into the benchmark's wall with every on-screen text.
+class bench_owner : public test_support::agent_owner {
 public:
-    bool is_initialised() const override { return true; }
-    int get_play_mode() const override { return 0; }
-    bool is_mute() const override { return true; }
-    bool is_search_active() const override { return false; }
-    bool is_busy() const override { return false; }
-    int get_search_state() const override { return 2; }
-    int get_search_direction() const override { return 1; }
-    int get_video_output() const override { return output; }
-    unsigned get_osd_flags() const override {
-        return osd_name | osd_title | osd_date | osd_time | osd_resolution;
-    }
-    int get_selected_source() const override { return -1; }
-    zuIDraw* get_draw() override { return draw; }
-    zuDisplayEx* get_display() override { return display; }
-    nZuLib::nZuVfw::zuDXSound* get_sound() override { return nullptr; }
-    const BYTE* get_covert_picture(bool) override { return nullptr; }
-    const std::u16string& no_data_text() override { return no_data; }
-    HWND get_window() override { return window; }
-
-    zuIDraw* draw = nullptr;
-    zuDisplayEx* display = nullptr;
-    HWND window = nullptr;
-    std::u16string no_data = u"No Data";
-    int output = 1; // DirectDraw
+    bench_owner() { osd = osd_name | osd_title | osd_date | osd_time | osd_resolution; }
 };
 
 // One recorder-sim process looping the clip; its HTTP port from its first line.

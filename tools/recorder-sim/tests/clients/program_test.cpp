@@ -8,6 +8,7 @@
 #include "sim/recorder_state.h"
 #include "test_support/child_process.h"
 #include "test_support/notify_window.h"
+#include "test_support/ports.h"
 #include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,12 @@ _sDVR_DTIME dtime(std::int64_t gmt) {
     return t;
 }
 
+// A login to the H.264 recorder at `port` through the SDK, as the viewer makes it: its id, or -1.
+int h264_login(HWND window, int port, const char* user = "admin", const char* password = "1234") {
+    return tirvan_deviceConnect(window, "127.0.0.1", port, 1, user, password,
+                                static_cast<ZRV_PRODUCT_CODE>(173), 0);
+}
+
 TEST(RecorderSimProgram, TitlesRecordingsAndSetupRecordsAreARecordersOwn) {
     program sim({"--model", "132", "--recorded-hours", "2", "--titles", "Gate", "--ddns-port", "0"});
     ASSERT_GT(sim.mpeg4_port, 0);
@@ -208,8 +215,7 @@ TEST(RecorderSimProgram, TitlesRecordingsAndSetupRecordsAreARecordersOwn) {
 
     // The H.264 recorder names its cameras the same way.
     ASSERT_EQ(tirvan_initialize(), 0);
-    const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", sim.http_port, 1, "admin", "1234",
-                                        static_cast<ZRV_PRODUCT_CODE>(173), 0);
+    const int id = h264_login(window.hwnd(), sim.http_port);
     ASSERT_GE(id, 0);
     _sZRV_CAMERA_INFO info{};
     ASSERT_EQ(tirvan_getCameraInfo(id, &info), 0);
@@ -238,8 +244,7 @@ TEST(RecorderSimProgram, TheSecondAccountHasTheGroupAndRightsItsOptionsGive) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.user);
-        const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", sim.http_port, 1, r.user, r.password,
-                                            static_cast<ZRV_PRODUCT_CODE>(173), 0);
+        const int id = h264_login(window.hwnd(), sim.http_port, r.user, r.password);
         ASSERT_GE(id, 0);
         _sUSER_AUTHORITY authority{};
         ASSERT_EQ(tirvan_getUserAuthority(id, authority), 0);
@@ -415,23 +420,6 @@ TEST(RecorderSimProgram, ACameraRenamedInTheSetupIsTheCamerasTitle) {
 
 namespace {
 
-// A port nothing listens on now, of the system's choice.
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return 0;
-    }
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 // Waits for what `ready` tells, up to `limit`.
 bool wait_for(const std::function<bool()>& ready, std::chrono::seconds limit = std::chrono::seconds(20)) {
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -453,7 +441,8 @@ std::int64_t gmt_of(const _sDVR_DTIME& t) {
 // Both recorders listen on the ports given; killed while clients are connected and started again on
 // the same ports, they are where the address book found them, and their clients log in again.
 TEST(RecorderSimProgram, KilledAndStartedAgainItServesOnItsPorts) {
-    const int http = free_port(), rtsp = free_port(), mpeg4 = free_port();
+    const int http = test_support::free_port(), rtsp = test_support::free_port(),
+              mpeg4 = test_support::free_port();
     ASSERT_TRUE(http > 0 && rtsp > 0 && mpeg4 > 0);
     const std::vector<std::string> ports = {
         "--http-port",  std::to_string(http),  "--rtsp-port", std::to_string(rtsp),
@@ -469,8 +458,7 @@ TEST(RecorderSimProgram, KilledAndStartedAgainItServesOnItsPorts) {
         const int handle =
             dvrOpen("127.0.0.1", static_cast<unsigned short>(mpeg4), "admin", "1234", window.hwnd(), 5000);
         ASSERT_GE(handle, 0);
-        const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", http, 1, "admin", "1234",
-                                            static_cast<ZRV_PRODUCT_CODE>(173), 0);
+        const int id = h264_login(window.hwnd(), http);
         EXPECT_GE(id, 0);
         _sZRV_SYSTEM_INFO info{};
         EXPECT_EQ(tirvan_getSystemInfo(id, &info), 0);
@@ -537,6 +525,55 @@ TEST(RecorderSimProgram, AConsoleEventCarriesTheRecordersTime) {
     dvrClose(handle);
 }
 
+// With a clock offset both recorders keep a time of their own, ahead of this machine's or behind it:
+// the clock they answer, the time an event carries and the hours they recorded all follow it.
+TEST(RecorderSimProgram, AClockOffsetMovesEverythingOfTheRecordersTime) {
+    for (const std::int64_t offset : {std::int64_t{3 * 86400 + 17}, std::int64_t{-86400}}) {
+        SCOPED_TRACE(offset);
+        program sim({"--clock-offset", std::to_string(offset), "--console", "1", "--model", "132",
+                     "--recorded-hours", "2", "--ddns-port", "0"},
+                    true);
+        ASSERT_GT(sim.mpeg4_port, 0);
+        const auto recorder_now = [offset] { return static_cast<std::int64_t>(std::time(nullptr)) + offset; };
+        const auto near_recorder_now = [&](std::int64_t t) {
+            return t >= recorder_now() - 5 && t <= recorder_now() + 5;
+        };
+        test_support::notify_window window;
+        const int handle = dvrOpen("127.0.0.1", static_cast<unsigned short>(sim.mpeg4_port), "admin", "1234",
+                                   window.hwnd(), 5000);
+        ASSERT_GE(handle, 0);
+        std::int32_t clock = 0;
+        ASSERT_EQ(dvrGetCurrentTime(handle, &clock), 0);
+        EXPECT_TRUE(near_recorder_now(clock)) << clock;
+        EXPECT_EQ(sim.command("event 14 2 1"), "ok");
+        int count = 0;
+        ASSERT_TRUE(wait_for([&] { return dvrGetEventCount(handle, &count) == 0 && count > 0; }));
+        dvr_log_record event{};
+        ASSERT_EQ(dvrGetEvent(handle, &event), 0);
+        EXPECT_TRUE(near_recorder_now(gmt_of(event.time))) << gmt_of(event.time);
+        // Camera 1 recorded half an hour before the recorder's present, not before this machine's.
+        for (const auto& [at, recorded] :
+             {std::pair{recorder_now() - 1800, true},
+              std::pair{static_cast<std::int64_t>(std::time(nullptr)) - 1800, false}}) {
+            _sDVR_DTIME day = dtime(at);
+            void* block = nullptr;
+            ASSERT_EQ(dvrGetTimeline(handle, &day, 0xFFFF, 900, 1, &block), 0);
+            EXPECT_EQ(static_cast<const dvr_timeline*>(block)->entry[0].record_type != 0, recorded) << at;
+            dvrFreeMemory(block);
+        }
+        dvrClose(handle);
+
+        ASSERT_EQ(tirvan_initialize(), 0);
+        const int id = h264_login(window.hwnd(), sim.http_port);
+        ASSERT_GE(id, 0);
+        long gmt = 0;
+        EXPECT_EQ(tirvan_getCurrentGmtTime(id, &gmt), 0);
+        EXPECT_TRUE(near_recorder_now(gmt)) << gmt;
+        tirvan_deviceDisconnect(id);
+        tirvan_uninitialize();
+    }
+}
+
 // The recorders' logs hold what a recorder in service logs, so Log finds entries of every kind it asks
 // for: the MPEG-4 recorder's system codes (its plain search) or event codes (its detailed search), beside
 // its record events, and the H.264 recorder's entries under each search category.
@@ -585,8 +622,7 @@ TEST(RecorderSimProgram, TheLogsHoldARecordersDayOfEntries) {
     program sim({"--ddns-port", "0"});
     ASSERT_GT(sim.http_port, 0);
     ASSERT_EQ(tirvan_initialize(), 0);
-    const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", sim.http_port, 1, "admin", "1234",
-                                        static_cast<ZRV_PRODUCT_CODE>(173), 0);
+    const int id = h264_login(window.hwnd(), sim.http_port);
     ASSERT_GE(id, 0);
     for (int category = 0; category < 7; ++category) {
         SCOPED_TRACE(category);
@@ -618,8 +654,7 @@ TEST(RecorderSimProgram, AlarmOutputsKeepTheirStateAndAreReportedBack) {
     dvrClose(handle);
 
     ASSERT_EQ(tirvan_initialize(), 0);
-    const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", sim.http_port, 1, "admin", "1234",
-                                        static_cast<ZRV_PRODUCT_CODE>(173), 0);
+    const int id = h264_login(window.hwnd(), sim.http_port);
     ASSERT_GE(id, 0);
     const auto outputs = [&] {
         _sLIVESTATUS live{};

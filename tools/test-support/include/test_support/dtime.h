@@ -1,6 +1,6 @@
 #pragma once
-// Calendar times for tests: seconds since 1970 of a UTC time, and the time records (_sDVR_DTIME of the
-// time class, _sZRV_DTIME of the network library) from their fields.
+// Calendar times for tests: seconds since 1970 of a UTC time, the time records (_sDVR_DTIME of the
+// time class, _sZRV_DTIME of the network library) from their fields, and a seek to yesterday.
 
 #include <cstdint>
 #include <ctime>
@@ -31,6 +31,18 @@ inline std::int64_t utc_seconds(int year, int month, int day, int hour = 0, int 
 inline std::int64_t local_seconds(int year, int month, int day, int hour, int minute, int second) {
     std::tm t = calendar(year, month, day, hour, minute, second);
     return std::mktime(&t);
+}
+
+// Seeks `player` (anything with seek(year, month, day, hour, minute, second), as the viewer's dialog
+// takes it) to noon of the UTC calendar day before `now`: a moment inside recordings laid around
+// yesterday, whatever the hour the test runs at.
+template <class Player> auto seek_yesterday_noon(Player& player, std::time_t now) {
+    const std::time_t then = now - 86400;
+    std::tm day{};
+    gmtime_r(&then, &day);
+    return player.seek(static_cast<std::int16_t>(day.tm_year + 1900),
+                       static_cast<std::int16_t>(day.tm_mon + 1), static_cast<std::int16_t>(day.tm_mday), 12,
+                       0, 0);
 }
 
 template <class DTime>

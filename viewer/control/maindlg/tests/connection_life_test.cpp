@@ -13,6 +13,7 @@
 #include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
+#include "test_support/dtime.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
 #include "test_support/recorder_process.h"
@@ -687,11 +688,7 @@ TEST_F(connection_life, the_same_play_mode_put_again_while_streams_run) {
     open({recorder_entry(u"South", mpeg4.port(), 0)});
     ASSERT_EQ(connect(), 4096);
     dialog_->set_play_mode(1);
-    std::tm yesterday{};
-    const std::time_t then = now - 86400;
-    gmtime_r(&then, &yesterday);
-    dialog_->seek(static_cast<SHORT>(yesterday.tm_year + 1900), static_cast<SHORT>(yesterday.tm_mon + 1),
-                  static_cast<SHORT>(yesterday.tm_mday), 12, 0, 0);
+    test_support::seek_yesterday_noon(*dialog_, now);
     for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(round);
         if (!dialog_->is_search_active()) {
@@ -722,11 +719,7 @@ TEST_F(connection_life, speed_clicks_in_a_row_play_on_from_the_time_shown) {
     open({recorder_entry(u"North", h264.http_port(), 1)});
     ASSERT_EQ(connect(), 4096);
     dialog_->set_play_mode(1);
-    std::tm yesterday{};
-    const std::time_t then = now - 86400;
-    gmtime_r(&then, &yesterday);
-    dialog_->seek(static_cast<SHORT>(yesterday.tm_year + 1900), static_cast<SHORT>(yesterday.tm_mon + 1),
-                  static_cast<SHORT>(yesterday.tm_mday), 12, 0, 0);
+    test_support::seek_yesterday_noon(*dialog_, now);
     ASSERT_EQ(dialog_->search_start().value_or(0), 4096);
     // A loaded machine decodes the recorder's pictures slowly: the waits are generous.
     const std::chrono::seconds patience(60);
@@ -844,6 +837,7 @@ TEST_F(connection_life, a_loss_held_during_a_box_and_met_again_is_handled_once) 
     const int h1 = dialog_->dvr_agent(1).handle();
     const int h2 = dialog_->dvr_agent(2).handle();
     std::vector<std::string> retried;
+    int given_up = 0;
     bool sent_second = false;
     for (int n = 0; n < 6; ++n) {
         d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND dlg) {
@@ -856,7 +850,10 @@ TEST_F(connection_life, a_loss_held_during_a_box_and_met_again_is_handled_once) 
                 SendMessage(dialog_->m_hWnd, WM_DVR_LINKLOST, 0, static_cast<LPARAM>(h2 & 0xFFFF));
             }
         });
-        d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) { driver::click(GetDlgItem(dlg, IDCANCEL)); });
+        d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
+            ++given_up;
+            driver::click(GetDlgItem(dlg, IDCANCEL));
+        });
     }
     ui::set_message_box_hook(nullptr);
     QTimer::singleShot(0, [&] {
@@ -868,12 +865,23 @@ TEST_F(connection_life, a_loss_held_during_a_box_and_met_again_is_handled_once) 
         ui::end_message_boxes();
     });
     MessageBox(dialog_->m_hWnd, u"Do you want to quit?", u"Durvel", MB_YESNO | MB_ICONQUESTION);
-    settle_ms(15000);
-    std::string seen;
-    for (const auto& s : retried)
-        seen += s + " ";
-    EXPECT_EQ(std::count(retried.begin(), retried.end(), "two"), 1) << "retry boxes: " << seen;
-    EXPECT_EQ(retried.size(), 2u) << "retry boxes: " << seen;
+    const auto seen = [&] {
+        std::string text;
+        for (const auto& r : retried)
+            text += r + " ";
+        return text;
+    };
+    // Both recorders given up. The handling that gave up the first returned before this wait looks
+    // again, so a loss handled a second time in it shows already.
+    ASSERT_TRUE(test_support::wait_pumping([&] { return given_up >= 2; }, std::chrono::seconds(60)))
+        << "retry boxes: " << seen();
+    // A loss held back and handled again later, on one of the dialog's later rounds (each a quarter
+    // second), shows within a few of them.
+    EXPECT_FALSE(test_support::wait_pumping([&] { return retried.size() > 2 || given_up > 2; },
+                                            std::chrono::seconds(2)))
+        << "retry boxes: " << seen();
+    EXPECT_EQ(std::count(retried.begin(), retried.end(), "two"), 1) << "retry boxes: " << seen();
+    EXPECT_EQ(retried.size(), 2u) << "retry boxes: " << seen();
     dialog_.reset();
     keep.stop();
 }

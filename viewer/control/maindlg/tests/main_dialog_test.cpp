@@ -31,6 +31,7 @@
 #include "sim/recorder.h"
 #include "sim/test_clip.h"
 #include "test_support/folder_lock.h"
+#include "test_support/ports.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
 #include "tirvan_settings.h"
@@ -57,6 +58,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -77,19 +79,6 @@ struct module_folder_lock : test_support::folder_lock {
         : folder_lock(bin_dir + "/main_dialog_test.lock", {bin_dir + "/setup.bin", bin_dir + "/covert.jpg"}) {
     }
 };
-
-// A loopback port that nobody listens on.
-int closed_port() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 int thread_count() {
     int n = 0;
@@ -163,7 +152,7 @@ protected:
     std::vector<_GROUP_INFO> three_recorders() {
         return {group_of(u"Site", {recorder_entry(u"North", h264_.http_port(), 1),
                                    recorder_entry(u"South", mpeg4_.port(), 0),
-                                   recorder_entry(u"Gone", closed_port(), 0)})};
+                                   recorder_entry(u"Gone", test_support::free_port(), 0)})};
     }
 
     void create() {
@@ -1950,13 +1939,19 @@ TEST_F(main_dialog, stopping_one_viewer_leaves_the_other_viewers_recorder) {
     const int sent = other.media_packets_sent();
     EXPECT_TRUE(test_support::wait_pumping([&] { return other.media_packets_sent() > sent + 5; }))
         << "the second viewer's recorder streams on";
-    // Its recorder still answers: the selected tile's recorder time is the recorder's clock.
+    // Its recorder still answers: the selected tile's recorder time is the recorder's clock, set two
+    // days ahead only now, so neither this machine's clock nor one the viewer read earlier gives it.
+    sim::recorder_state clock_set = other.state();
+    clock_set.clock_offset = 2 * 86400;
+    other.set_state(clock_set);
     ASSERT_EQ(put_by_dispid(second, dispid_dvrCamera, 0), S_OK);
     ULONG now = 0;
     code = 0;
     second->dvrGetSelectDvrCurrentTime(&now, &code);
     EXPECT_EQ(code, 4096);
-    EXPECT_GT(now, 1'000'000'000u) << "a time the recorder answered";
+    EXPECT_NEAR(static_cast<double>(now), static_cast<double>(std::time(nullptr) + clock_set.clock_offset),
+                5.0)
+        << "a time the recorder answered";
 
     second->dvrStop(&code);
     second->Release();

@@ -7,6 +7,7 @@
 #include "agent/agent_notify_owner.h"
 #include "test_support/backup_file.h"
 #include "sim/media.h"
+#include "test_support/agent_owner.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_zones.h"
 #include "test_support/temp_folder.h"
@@ -26,25 +27,11 @@ namespace {
 
 using nZuLib::nZuDraw::tile_info;
 
-// The main dialog as the handlers see it: the wall, and what each callback was given.
-class notify_owner : public zuAgentOwner, public zuAgentNotifyOwner {
+// The main dialog as the handlers see it: the wall (drawn through GDI), and what each callback was
+// given.
+class notify_owner : public test_support::agent_owner, public zuAgentNotifyOwner {
 public:
-    bool is_initialised() const override { return true; }
-    int get_play_mode() const override { return play_mode; }
-    bool is_mute() const override { return true; }
-    bool is_search_active() const override { return false; }
-    bool is_busy() const override { return false; }
-    int get_search_state() const override { return 2; }
-    int get_search_direction() const override { return 1; }
-    int get_video_output() const override { return 2; }
-    unsigned get_osd_flags() const override { return 0; }
-    int get_selected_source() const override { return -1; }
-    nZuLib::nZuDraw::zuIDraw* get_draw() override { return draw; }
-    zuDisplayEx* get_display() override { return display; }
-    nZuLib::nZuVfw::zuDXSound* get_sound() override { return nullptr; }
-    const BYTE* get_covert_picture(bool) override { return nullptr; }
-    const std::u16string& no_data_text() override { return no_data; }
-    HWND get_window() override { return nullptr; }
+    notify_owner() { output = 2; }
 
     void check_group_disconnected(int flag) override { group_checks.push_back(flag); }
     void on_timezone_changed(int agent) override { timezone_changes.push_back(agent); }
@@ -53,11 +40,7 @@ public:
     void show_warning(const std::u16string& text) override { warnings.push_back(text); }
     int current_tile_count() override { return tiles; }
 
-    int play_mode = 0;
     int tiles = 4;
-    nZuLib::nZuDraw::zuIDraw* draw = nullptr;
-    zuDisplayEx* display = nullptr;
-    std::u16string no_data = u"No Data";
     std::vector<int> group_checks, timezone_changes, alarm_events;
     std::vector<std::pair<int, dvr_log_record>> viewer_lines;
     std::vector<std::u16string> warnings;

@@ -8,6 +8,7 @@
 #include "sim/media.h"
 #include "sim/recorder.h"
 #include "sim/live_status_state.h"
+#include "test_support/agent_owner.h"
 #include "test_support/notify_window.h"
 #include "test_support/recorder_entry.h"
 #include "test_support/recorder_process.h"
@@ -34,28 +35,6 @@ using clock_type = std::chrono::steady_clock;
 // Far beyond what a stop that does not wait on the recorder takes, far below the waits of a peer
 // that never answers (each of them tens of seconds, or without end).
 constexpr auto stop_deadline = 5s;
-
-// An owner whose wall shows nothing: the live thread fetches and hands frames to saving only.
-class quiet_owner : public zuAgentOwner {
-public:
-    bool is_initialised() const override { return true; }
-    int get_play_mode() const override { return 0; }
-    bool is_mute() const override { return true; }
-    bool is_search_active() const override { return false; }
-    bool is_busy() const override { return false; }
-    int get_search_state() const override { return 2; }
-    int get_search_direction() const override { return 1; }
-    int get_video_output() const override { return 1; }
-    unsigned get_osd_flags() const override { return 0; }
-    int get_selected_source() const override { return -1; }
-    nZuLib::nZuDraw::zuIDraw* get_draw() override { return nullptr; }
-    zuDisplayEx* get_display() override { return nullptr; }
-    nZuLib::nZuVfw::zuDXSound* get_sound() override { return nullptr; }
-    const BYTE* get_covert_picture(bool) override { return nullptr; }
-    const std::u16string& no_data_text() override { return text; }
-    HWND get_window() override { return nullptr; }
-    std::u16string text;
-};
 
 // Counts the live frames the agent fetched (both kinds save what these recorders send).
 class counting_sink : public agent_live_sink {
@@ -112,7 +91,7 @@ TEST_P(agent_stop, ends_within_seconds_when_the_recorder_never_answers) {
     ASSERT_GT(port, 0);
 
     test_support::notify_window window;
-    quiet_owner owner;
+    test_support::agent_owner owner; // shows nothing: the frames go to saving only
     counting_sink sink;
     auto agent = std::make_unique<zuDVRAgent>();
     zuDVRAgent& a = *agent;
@@ -181,7 +160,7 @@ TEST_P(saving_stop, ends_within_seconds_when_the_recorder_never_answers) {
     ASSERT_GT(port, 0);
     test_support::temp_folder folder("saving_stop");
     test_support::notify_window window;
-    quiet_owner owner;
+    test_support::agent_owner owner; // shows nothing: the frames go to saving only
     auto agent = std::make_unique<zuDVRAgent>();
     zuDVRAgent& a = *agent;
     a.setOwner(&owner);
@@ -254,7 +233,7 @@ TEST_P(clock_jump_stop, ends_the_fetch_the_library_holds) {
     h264.set_media_script(script);
 
     test_support::notify_window window;
-    quiet_owner owner;
+    test_support::agent_owner owner; // shows nothing: the frames go to saving only
     counting_sink sink;
     zuDVRAgent a;
     a.setOwner(&owner);

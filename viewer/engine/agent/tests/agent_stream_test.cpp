@@ -4,6 +4,7 @@
 #include "audio/zuDXSound.h"
 #include "sim/media.h"
 #include "sim/test_clip.h"
+#include "test_support/agent_owner.h"
 #include "test_support/av_decode.h"
 #include "test_support/av_fixtures.h"
 #include "test_support/sound_test_util.h"
@@ -54,42 +55,13 @@ sim::media_frame end_of_video() {
     return end;
 }
 
-class test_owner : public zuAgentOwner {
+// The dialog of a live view with sound and every on-screen text.
+class test_owner : public test_support::agent_owner {
 public:
-    bool is_initialised() const override { return initialised; }
-    int get_play_mode() const override { return play_mode; }
-    bool is_mute() const override { return mute; }
-    bool is_search_active() const override { return search_active; }
-    bool is_busy() const override { return busy; }
-    int get_search_state() const override { return search_state; }
-    int get_search_direction() const override { return 1; }
-    int get_video_output() const override { return output; }
-    unsigned get_osd_flags() const override { return osd; }
-    int get_selected_source() const override { return selected; }
-    nZuLib::nZuDraw::zuIDraw* get_draw() override { return draw; }
-    zuDisplayEx* get_display() override { return display; }
-    zuDXSound* get_sound() override { return sound; }
-    const BYTE* get_covert_picture(bool second) override {
-        return second && !covert.empty() ? covert.data() : nullptr;
+    test_owner() {
+        mute = false;
+        osd = osd_name | osd_title | osd_date | osd_time | osd_resolution;
     }
-    const std::u16string& no_data_text() override { return no_data; }
-    HWND get_window() override { return window; }
-
-    std::atomic<bool> initialised{true};
-    std::atomic<int> play_mode{0};
-    std::atomic<bool> mute{false};
-    std::atomic<bool> search_active{false};
-    std::atomic<bool> busy{false};
-    std::atomic<int> search_state{2};
-    std::atomic<int> output{1};
-    std::atomic<unsigned> osd{osd_name | osd_title | osd_date | osd_time | osd_resolution};
-    std::atomic<int> selected{-1};
-    nZuLib::nZuDraw::zuIDraw* draw = nullptr;
-    zuDisplayEx* display = nullptr;
-    zuDXSound* sound = nullptr;
-    HWND window = nullptr;
-    std::u16string no_data = u"No Data";
-    std::vector<BYTE> covert; // the second covert picture, in the back end's form
 };
 
 // Luma the recorders paint: the MPEG-4 clip's first picture (a ramp and a bright box) and the
