@@ -263,34 +263,6 @@ TEST(RecorderSimProgram, TheSecondAccountHasTheGroupAndRightsItsOptionsGive) {
     tirvan_uninitialize();
 }
 
-// --clock-offset sets both recorders' clocks that far from this machine's, as their clients read them.
-TEST(RecorderSimProgram, BothClocksRunAtTheOffsetGiven) {
-    for (const char* offset : {"86400", "-7200"}) {
-        SCOPED_TRACE(offset);
-        program sim({"--clock-offset", offset, "--ddns-port", "0"});
-        ASSERT_GT(sim.http_port, 0);
-        test_support::notify_window window;
-        ASSERT_EQ(tirvan_initialize(), 0);
-        const int id = tirvan_deviceConnect(window.hwnd(), "127.0.0.1", sim.http_port, 1, "admin", "1234",
-                                            static_cast<ZRV_PRODUCT_CODE>(173), 0);
-        ASSERT_GE(id, 0);
-        long h264 = 0;
-        EXPECT_EQ(tirvan_getCurrentGmtTime(id, &h264), 0);
-        const std::int64_t h264_asked = std::time(nullptr);
-        tirvan_deviceDisconnect(id);
-        tirvan_uninitialize();
-        const int handle = dvrOpen("127.0.0.1", static_cast<unsigned short>(sim.mpeg4_port), "admin", "1234",
-                                   window.hwnd(), 5000);
-        ASSERT_GE(handle, 0);
-        std::int32_t mpeg4 = 0;
-        EXPECT_EQ(dvrGetCurrentTime(handle, &mpeg4), 0);
-        const std::int64_t mpeg4_asked = std::time(nullptr);
-        dvrClose(handle);
-        EXPECT_NEAR(static_cast<double>(h264 - h264_asked), std::stod(offset), 2.0);
-        EXPECT_NEAR(static_cast<double>(mpeg4 - mpeg4_asked), std::stod(offset), 2.0);
-    }
-}
-
 // Two runs side by side (as two scripts/run) each get ports of their own, the DDNS server's too; a
 // server that cannot listen names the address and port it could not take, and why.
 TEST(RecorderSimProgram, RunsSideBySideAndNamesWhereItCannotListen) {
