@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 using agent_frames::colour_for_output;
 using agent_frames::frame_facts;
@@ -422,6 +423,7 @@ int zuDVRAgent::liveThread(GThread* thread) {
         if (raw.gmt != 0) {
             m_lastLiveGmt = static_cast<std::int32_t>(raw.gmt);
         }
+        m_lastLiveArrival = static_cast<std::int64_t>(std::time(nullptr));
         // G.726 sound is decoded once, for saving and for playing alike.
         const BYTE* decoded = nullptr;
         int decodedLength = 0;
