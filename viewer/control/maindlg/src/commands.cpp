@@ -596,8 +596,9 @@ dvr_result zumain_dlg::search_stop() {
 }
 
 void zumain_dlg::restart_streams(bool stop_on_failure) {
-    // Another action's questions run: this one is refused, as a click on a busy window.
-    if (asking_)
+    // Another action's questions run: the restart follows once they are answered and the action is
+    // done (a seek made just before a Play, say, plays from the time sought).
+    if (defer_while_asking(WM_DEFERRED_RESTART, stop_on_failure ? 1 : 0, 0))
         return;
     const int previous = modes_.search_state;
     modes_.busy = true;
@@ -608,6 +609,7 @@ void zumain_dlg::restart_streams(bool stop_on_failure) {
         // start once the recorder plays: the recorder never meets a start before the stop, so no pause
         // is put between them, and none holds the window.
         stop_all_search_streams();
+        drop_stopped_stream_ends();
         if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) == 0) {
             modes_.search_state = state_playing;
         } else if (stop_on_failure) {
@@ -642,8 +644,9 @@ int zumain_dlg::restart_dvr_streams(int recorder, bool stop_on_failure) {
 
 void zumain_dlg::set_speed(SHORT value) {
     speed_ = value;
-    if (asking_)
-        return; // stored: the next start plays at it
+    // Stored; a playback that runs then goes on at it once the action's questions are answered.
+    if (defer_while_asking(WM_DEFERRED_RESTART, restart_at_speed, 0))
+        return;
     const int previous = modes_.search_state;
     modes_.busy = true;
     modes_.search_state = state_changing;
@@ -654,6 +657,7 @@ void zumain_dlg::set_speed(SHORT value) {
         stop_all_search_streams();
         take_stopped_play_times();
         taking_stopped_times_ = false;
+        drop_stopped_stream_ends();
         if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) != 0) {
             do_stop_search(true);
         } else {
@@ -664,6 +668,14 @@ void zumain_dlg::set_speed(SHORT value) {
         modes_.search_state = previous; // no playback runs: nothing changed
     }
     modes_.busy = false;
+}
+
+void zumain_dlg::drop_stopped_stream_ends() {
+    // A stream stopped for a restart may have reached its end first: that end is not the new one's.
+    std::erase_if(deferred_, [](const MSG& m) { return m.message == WM_AGENT_STOP_SEARCH; });
+    MSG m{};
+    while (PeekMessage(&m, m_hWnd, WM_AGENT_STOP_SEARCH, WM_AGENT_STOP_SEARCH, PM_REMOVE)) {
+    }
 }
 
 void zumain_dlg::take_stopped_play_times() {
@@ -741,7 +753,7 @@ void zumain_dlg::set_screen_division(LONG division) {
         return;
     if (modes_.play_mode == 1) {
         search_division_ = division;
-        if (division != wall_ctl_.draw()->getDivision() && !asking_) {
+        if (division != wall_ctl_.draw()->getDivision()) {
             wall_ctl_.draw()->setDivision(division, -1, 1, 1);
             restart_streams(true);
         }
@@ -763,8 +775,6 @@ void zumain_dlg::set_camera(LONG position) {
     }
     if (wall_ctl_.shows_alone(position))
         return; // already shown alone: a playback is not restarted for nothing
-    if (modes_.play_mode == 1 && asking_)
-        return; // a playback restart of another action runs
     wall_ctl_.draw()->showSingle(position);
     wall_ctl_.note_selection();
     if (modes_.play_mode == 1)

@@ -91,6 +91,9 @@ std::u16string zumain_dlg::waiting_text(UINT text_id, int recorder) const {
 bool zumain_dlg::defer_while_asking(UINT message, WPARAM wparam, LPARAM lparam) {
     if (!asking_)
         return false;
+    // A restart asked again replaces the one waiting: the last time sought is the one played.
+    if (message == WM_DEFERRED_RESTART)
+        std::erase_if(deferred_, [&](const MSG& kept) { return kept.message == message; });
     MSG m{};
     m.hwnd = m_hWnd;
     m.message = message;

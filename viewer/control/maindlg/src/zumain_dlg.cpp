@@ -83,6 +83,7 @@ ON_MESSAGE(WM_SETUP_FW_UPGRADE, &zumain_dlg::on_setup_firmware_request)
 ON_MESSAGE(WM_SETUP_OPEN_FW_UPGRADE, &zumain_dlg::on_setup_firmware_request)
 ON_MESSAGE(WM_AGENT_PASSWORD_CHECK, &zumain_dlg::on_password_check)
 ON_MESSAGE(WM_HDD_SIZE_ANSWER, &zumain_dlg::on_hdd_size_answer)
+ON_MESSAGE(WM_DEFERRED_RESTART, &zumain_dlg::on_deferred_restart)
 END_MESSAGE_MAP()
 
 zumain_dlg::zumain_dlg(const float placement[4], HWND parent, const viewer::module_settings& module)
@@ -395,6 +396,14 @@ void zumain_dlg::note_play_time(WPARAM wparam, LPARAM lparam) {
                             0};
     if (control_ && modes_.play_mode == 1)
         control_->fire_dvrOnPlayTime(static_cast<LONG>(lparam), 0);
+}
+
+LRESULT zumain_dlg::on_deferred_restart(WPARAM wparam, LPARAM) {
+    if (wparam == restart_at_speed)
+        set_speed(speed_);
+    else
+        restart_streams(wparam != 0);
+    return 0;
 }
 
 LRESULT zumain_dlg::OnStopSearch(WPARAM wparam, LPARAM lparam) {

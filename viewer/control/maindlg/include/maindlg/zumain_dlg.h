@@ -62,6 +62,10 @@ constexpr UINT_PTR deferred_loss_timer = 104;
 constexpr UINT_PTR wait_box_timer = 105;
 // A recorder's disk size, asked on a worker: wParam the agent, lParam the sizes or -1.
 constexpr UINT WM_HDD_SIZE_ANSWER = WM_USER + 0x2C0;
+// A playback restart asked while an action's questions ran, made once they are answered: wParam 1
+// stops the playback when the start fails, 0 leaves it, restart_at_speed goes on at the new speed.
+constexpr UINT WM_DEFERRED_RESTART = WM_USER + 0x2C1;
+constexpr WPARAM restart_at_speed = 2;
 
 // Builds the back end that `video_output` asks for on the wall window. An overlay that is not ready
 // falls back to DirectDraw, a DirectDraw that is not ready to GDI; the settings are not changed.
@@ -251,6 +255,8 @@ protected:
     void note_play_time(WPARAM wparam, LPARAM lparam);
     // The times the threads of a stopped playback posted that the dialog has not handled yet.
     void take_stopped_play_times();
+    // The ends of data the threads of a stopped playback posted, dropped before its restart.
+    void drop_stopped_stream_ends();
     afx_msg LRESULT OnStopSearch(WPARAM wparam, LPARAM lparam);
     // An agent's live saving ended by a failed write: the live-save box ends as at Stop.
     afx_msg LRESULT on_live_save_ended(WPARAM agent, LPARAM disk_full);
@@ -261,6 +267,7 @@ protected:
     afx_msg LRESULT on_setup_firmware_request(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT on_password_check(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT on_hdd_size_answer(WPARAM wparam, LPARAM lparam);
+    afx_msg LRESULT on_deferred_restart(WPARAM wparam, LPARAM lparam);
     DECLARE_MESSAGE_MAP()
 
 private:
