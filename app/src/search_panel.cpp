@@ -256,8 +256,10 @@ void search_panel::load_map(std::int32_t time) {
     LONG channels = 0, slot_count = 0;
     dvr().dvrGetRecInfoSize(&channels, &slot_count, nullptr);
     // The sizes come from the recorder: a map larger than sixteen days' worth of cameras is no map.
-    if (channels <= 0 || slot_count <= 0 || channels > 64 || slot_count > 96 * 16)
+    if (channels <= 0 || slot_count <= 0 || channels > 64 || slot_count > 96 * 16) {
+        map_read_ = false;
         return;
+    }
     std::vector<std::uint8_t> map(static_cast<std::size_t>(channels) * static_cast<std::size_t>(slot_count),
                                   0);
     LONG zone = 0, dst = 0;
@@ -267,7 +269,11 @@ void search_panel::load_map(std::int32_t time) {
     std::tm day{};
     clock.toTime(time, day, zuXTime::TIME_DAY_START);
     const std::int32_t midnight = clock.toTime(day, zuXTime::TIME_EXACT);
-    dvr().dvrGetRecInfo(map.data(), map.size(), midnight, nullptr);
+    LONG err = 0;
+    dvr().dvrGetRecInfo(map.data(), map.size(), midnight, &err);
+    // A day the recorder did not tell is not a day without recordings: it is read again once the
+    // viewer says the recorder is back.
+    map_read_ = err == pelsar::dvrERROR_NO;
     clock_.load(map.data(), channels, slot_count);
 }
 
@@ -481,7 +487,7 @@ void search_panel::on_cursor_event(std::int32_t time) {
     SYSTEMTIME st{};
     clock.toTime(time, st, zuXTime::TIME_EXACT);
     const SYSTEMTIME shown = picker_value(date_);
-    if (st.wYear != shown.wYear || st.wMonth != shown.wMonth || st.wDay != shown.wDay)
+    if (st.wYear != shown.wYear || st.wMonth != shown.wMonth || st.wDay != shown.wDay || !map_read_)
         load_map(time);
     move_cursor(time);
     set_pickers(time, zone, dst);

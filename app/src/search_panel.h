@@ -149,6 +149,7 @@ private:
     int group_index_ = -1;
     int play_state_ = play_stopped;
     int backward_enabled_ = 1;
+    bool map_read_ = false; // the time line shows what the recorder told of the day
     memory_dc second_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "container_dlg.h"
 #include "demo_run.h"
+#include "instance_bell.h"
 
 #include "com/registry.h"
 #include "registration/suite_registration.h"
@@ -14,6 +15,7 @@
 #include "config/config_file.h"
 #include "shutdown_watchdog.h"
 #include "ui/quit.h"
+#include "ui/show_state.h"
 #include "win/trace.h"
 
 #include <chrono>
@@ -82,9 +84,10 @@ BOOL CContainerApp::InitInstance() {
         ending = held && an_instance_is_ending();
     }
     if (held) {
-        // Another instance of this user runs: a person's start ends at once, silently; the demo is
-        // a job someone waits for, so it says why it did not run. One still ending past its limit is
-        // told: the person would otherwise see nothing happen for no reason.
+        // Another instance of this user runs: a person's start brings its window back, as one expects
+        // of a program that runs once, and says so; the demo is a job someone waits for, so it says why
+        // it did not run. One still ending past its limit is told: the person would otherwise see
+        // nothing happen for no reason.
         if (ending) {
             std::fprintf(stderr, "Durvel: an earlier Durvel of this user is still ending; start it again in "
                                  "a moment\n");
@@ -98,6 +101,12 @@ BOOL CContainerApp::InitInstance() {
             std::fprintf(stderr, "Durvel: the demo did not run: another Durvel of this user is running "
                                  "(end it first)\n");
             exit_code_ = 1;
+        } else if (instance_bell::ring_running(container_mutex_name, std::chrono::seconds(5))) {
+            std::fprintf(stderr, "Durvel: Durvel already runs for this user; its window was brought back\n");
+        } else {
+            std::fprintf(stderr, "Durvel: Durvel already runs for this user, but its window could not be "
+                                 "reached\n");
+            exit_code_ = 1;
         }
         return FALSE;
     }
@@ -110,6 +119,14 @@ BOOL CContainerApp::InitInstance() {
 
     CContainerDlg dlg(program_folder_);
     m_pMainWnd = &dlg;
+    // A second start of this user rings: the window comes back, minimised or behind others.
+    const instance_bell bell(container_mutex_name, [&dlg] {
+        const HWND window = dlg.GetSafeHwnd();
+        if (!window)
+            return;
+        ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
+        SetForegroundWindow(window);
+    });
     std::unique_ptr<demo_run> demo;
     HANDLE ending_marker = nullptr;
     // Once the window goes, the process ends within the stop limit whatever its modules wait for (the

@@ -57,17 +57,24 @@ void click_now(HWND window, QPoint at) {
 }
 
 // A person can press a control only once it and the windows it lies in take input: while a box is
-// open over the window (a connect's status box, a wait box) they do not, and a click is lost.
+// open over the window (a connect's status box, a wait box), or the window waits for a recorder's
+// answer, they do not, and a click is lost.
 bool can_press(HWND window) {
     QWidget* view = window && IsWindow(window) ? ui::view_of(window) : nullptr;
-    return view && IsWindowEnabled(window) && IsWindowVisible(window) && view->isEnabled();
+    return view && IsWindowEnabled(window) && IsWindowVisible(window) && view->isEnabled() && !ui::input_held();
 }
 
 // A person's left click at `at` of the window (its middle when not given). It comes from the event
 // loop, not from the step that asks for it: a click may run a modal box in a nested loop, and the
 // steps' timer does not fire while its own call is still running.
-void click(HWND window, QPoint at = QPoint(-1, -1)) {
-    QTimer::singleShot(0, [window, at] { click_now(window, at); });
+// As a person does, a click waits until the window answers again (a recorder's answer it waits for).
+void click(HWND window, QPoint at = QPoint(-1, -1), int delay_ms = 0) {
+    QTimer::singleShot(delay_ms, [window, at] {
+        if (ui::input_held())
+            click(window, at, 50);
+        else
+            click_now(window, at);
+    });
 }
 
 // The middle of the first recorded block on a row of the clock; x < 0 when the row has none.

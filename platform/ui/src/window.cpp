@@ -191,10 +191,46 @@ left_press g_left_press; // UI thread only
 // Keys a person presses reach pre-translation (PreTranslateMessage, the dialog manager) before the
 // focused control sees them; where the mouse last was is kept, in the layer's screen coordinates,
 // for GetCursorPos.
+// The modal depth of each input hold that lives, innermost last (UI thread only).
+std::vector<std::size_t> g_input_holds;
+
+bool persons_input(QEvent::Type type) {
+    switch (type) {
+        // A button or key let go still arrives: what was pressed before the hold (a PTZ button held
+        // down, say) is not left down.
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether a hold keeps this input from its widget: everything but the toolkit's own windows and the
+// modal dialogs started after the innermost hold.
+bool held_from(QWidget* w) {
+    if (g_input_holds.empty() || !w)
+        return false;
+    QWidget* top = w->window();
+    if (!top->property("durvel_hwnd").isValid())
+        return false;
+    const HWND window = window_of(top);
+    const std::vector<HWND> modal = modal_stack();
+    for (std::size_t i = g_input_holds.back(); i < modal.size(); ++i)
+        if (modal[i] == window)
+            return false;
+    return true;
+}
+
 class input_router final : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* obj, QEvent* e) override {
+        if (persons_input(e->type()) && held_from(qobject_cast<QWidget*>(obj)))
+            return true;
         if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
             e->type() == QEvent::MouseButtonDblClick || e->type() == QEvent::MouseMove) {
             note_cursor(qobject_cast<QWidget*>(obj), static_cast<QMouseEvent*>(e));
@@ -930,6 +966,11 @@ HWND SetActiveWindow(HWND hWnd) {
 }
 
 BOOL SetForegroundWindow(HWND hWnd) {
+    // Brought in front of the desktop's other windows, as well as made active.
+    if (QWidget* w = ui::view_of(hWnd)) {
+        w->window()->raise();
+        w->window()->activateWindow();
+    }
     SetActiveWindow(hWnd);
     return IsWindow(hWnd);
 }
@@ -1074,4 +1115,16 @@ void ui::end_wait_cursor() {
 
 int ui::wait_cursor_depth() {
     return wait_cursor_count;
+}
+
+ui::input_hold::input_hold() : modal_depth_(modal_stack().size()), outer_depth_(g_input_holds.size()) {
+    g_input_holds.push_back(modal_depth_);
+}
+
+ui::input_hold::~input_hold() {
+    g_input_holds.resize(outer_depth_);
+}
+
+bool ui::input_held() {
+    return !g_input_holds.empty();
 }

@@ -5,6 +5,8 @@
 #include "win/message.h"
 #include "win/window.h"
 
+#include <cstddef>
+
 // ShowWindow commands.
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
@@ -158,6 +160,24 @@ int wait_cursor_depth();
 
 // Runs the UI thread's loop for a window until done() is true (a nested modal loop).
 template <class F> void run_loop_until(F done);
+
+// While one lives, a person's presses of buttons and keys and wheel turns reach only the toolkit's own windows
+// (message boxes, file dialogs) and the modal dialogs started after it: work the UI thread waits on
+// with its loop running is not met by input meant for the windows behind, which go on painting and
+// do not look disabled. Holds nest. UI thread only.
+class [[nodiscard]] input_hold {
+public:
+    input_hold();
+    ~input_hold();
+    input_hold(const input_hold&) = delete;
+    input_hold& operator=(const input_hold&) = delete;
+
+private:
+    std::size_t modal_depth_; // the modal dialogs running when the hold began
+    std::size_t outer_depth_;
+};
+// Whether a hold lives now.
+bool input_held();
 // One GetMessage, pre-translate and dispatch; false (with the quit request posted again) on WM_QUIT.
 bool run_loop_once();
 

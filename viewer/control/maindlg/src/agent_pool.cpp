@@ -55,6 +55,7 @@ void agent_pool::reset_slots() {
     for (slot_state& s : slots_) {
         s.in_use = false;
         s.not_alive = true;
+        s.silent = false;
     }
 }
 
@@ -102,6 +103,12 @@ void agent_pool::close_all() {
         else
             a.stopStreams(); // its handle is closed already; only threads may be left
     }
+}
+
+void agent_pool::cut_sessions() {
+    for (int i = 0; i < agent_count; ++i)
+        if (in_use(i))
+            agent(i).cutSession();
 }
 
 // --- What the agents' threads ask ----------------------------------------------------------------------

@@ -22,6 +22,7 @@ using pelsar::dvr_result;
 constexpr std::uintmax_t archive_free_bytes = 11534336;
 constexpr WPARAM backup_kind_first = 2;
 constexpr WPARAM backup_kind_last = 5;
+constexpr UINT text_waiting_archive = 30211;
 
 // Whether the save folder can take an archive: a name the request can carry, on a disk with room.
 bool save_folder_usable(const client_settings& settings) {
@@ -49,7 +50,13 @@ dvr_result zumain_dlg::show_archive() {
     if (!connected_agent(selected_dvr_))
         return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     zuDVRAgent& a = pool_.agent(selected_dvr_);
-    if (!a.granted(agent_right::backup)) {
+    if (silent(selected_dvr_))
+        return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
+    bool granted = false;
+    if (!ask_recorders(waiting_text(text_waiting_archive, selected_dvr_),
+                       [&] { granted = a.granted(agent_right::backup); }))
+        return dvr_result(pelsar::dvrERROR_CANCEL);
+    if (!granted) {
         message(20131);
         return std::nullopt;
     }
@@ -64,10 +71,9 @@ dvr_result zumain_dlg::show_archive() {
         search_stop();
     if (control_)
         control_->fire_dvrOnSearchStop();
-    {
-        CWaitCursor wait;
-        sleep_ms(1000);
-    }
+    // The recorder has a moment between the playback's stop and the backup's start; the window goes
+    // on meanwhile.
+    pause_pumping(1000);
     if (!archive_progress_)
         archive_progress_ = std::make_unique<zuArchivingProgressDlg>();
     archive_progress_->setMainDialog(this);
@@ -124,7 +130,10 @@ bool zumain_dlg::ask_archive_file_names(_sZRV_SEARCHBACKUP& request) {
 bool zumain_dlg::start_archive_download(_sZRV_SEARCHBACKUP& request) {
     if (!connected_agent(selected_dvr_))
         return false;
-    const int code = pool_.agent(selected_dvr_).startSearchBackup(&request);
+    int code = zuDVRAgent::ERR_LINK;
+    zuDVRAgent& a = pool_.agent(selected_dvr_);
+    if (!ask_recorders(waiting_text(text_waiting_archive, selected_dvr_), [&] { code = a.startSearchBackup(&request); }))
+        return false;
     if (code == 0) {
         backup_dvr_ = selected_dvr_;
         return true;
@@ -137,8 +146,10 @@ bool zumain_dlg::start_archive_download(_sZRV_SEARCHBACKUP& request) {
 bool zumain_dlg::stop_search_backup(int) {
     if (!connected_agent(selected_dvr_))
         return false;
-    CWaitCursor wait;
-    return pool_.agent(selected_dvr_).stopSearchBackup() == 0;
+    int code = zuDVRAgent::ERR_LINK;
+    zuDVRAgent& a = pool_.agent(selected_dvr_);
+    ask_recorders(waiting_text(text_waiting_archive, selected_dvr_), [&] { code = a.stopSearchBackup(); });
+    return code == 0;
 }
 
 void zumain_dlg::set_backup_receiver(HWND window) {

@@ -27,6 +27,19 @@ constexpr int state_playing = 1;
 constexpr int state_stopped = 2;
 constexpr int state_changing = 3;
 constexpr UINT text_password_unreadable = 30176;
+// What the wait box says while the recorders' answers are awaited.
+constexpr UINT text_waiting_live = 30193;
+constexpr UINT text_waiting_playback = 30194;
+constexpr UINT text_waiting_stop = 30195;
+constexpr UINT text_waiting_search_mode = 30196;
+constexpr UINT text_waiting_day = 30197;
+constexpr UINT text_waiting_time = 30198;
+// Why an action could not be done.
+constexpr UINT text_silent_playback = 30200;
+constexpr UINT text_start_after_recordings = 30201;
+constexpr UINT text_silent_search_mode = 30202;
+constexpr UINT text_silent_day = 30203;
+constexpr UINT text_silent_time = 30204;
 
 } // namespace
 
@@ -44,45 +57,6 @@ void zumain_dlg::message(UINT text_id) {
 
 void zumain_dlg::message_text(const std::u16string& text) {
     MessageBox(CString(text), CString(viewer::language_text(10058)), MB_OK | MB_ICONWARNING);
-}
-
-void zumain_dlg::sleep_ms(DWORD ms) {
-    ::Sleep(ms);
-}
-
-template <class F> void zumain_dlg::with_busy_box(F work) {
-    // The box runs modally here; the long work runs on a worker and clears the flag when done.
-    struct job {
-        F* work;
-        std::atomic<bool>* flag;
-    } j{&work, &modes_.busy_box};
-    modes_.busy_box = true;
-    // The box ends when nothing is busy: a caller's own busy flag (a restart, a refresh after Local
-    // Setup) would hold it open for good, so the box's flag stands for it while the work runs.
-    const bool caller_busy = modes_.busy.exchange(false);
-    GThread worker;
-    const bool started = worker.start(
-        [](GThread*, void* data) {
-            auto* jj = static_cast<job*>(data);
-            (*jj->work)();
-            jj->flag->store(false);
-            return 0;
-        },
-        &j);
-    if (!started) {
-        work();
-        modes_.busy = caller_busy;
-        modes_.busy_box = false;
-        return;
-    }
-    CMessageDlg box;
-    box.setMainDialog(this);
-    box.setText(CString(viewer::language_text(42001)));
-    box.DoModal();
-    // A box the operator ended with its Ok leaves the work running: the commands wait for it here, as
-    // they would while doing it themselves, so none can act on the recorders it is starting.
-    worker.join();
-    modes_.busy = caller_busy;
 }
 
 // --- Layout ----------------------------------------------------------------------------------------
@@ -174,7 +148,8 @@ dvr_result zumain_dlg::connect_group(SHORT index) {
         zuDVRAgent& a = pool_.agent(i);
         if (a.state() == zuDVRAgent::STATE_IDLE) {
             a.connect(m_hWnd);
-            sleep_ms(10);
+            // The connects start apart; the window goes on meanwhile.
+            pause_pumping(10);
         }
     }
     {
@@ -224,11 +199,37 @@ int zumain_dlg::choose_search_recorder(bool repeat_on_refusal, bool& cancelled) 
     const _GROUP_INFO* g = group();
     if (!g)
         return -1;
-    auto refused = [&](int i) { return !pool_.agent(i).granted(agent_right::search); };
+    // The right is the recorder's to tell: asked on the worker, after its clock, which tells whether
+    // it answers at all.
+    enum class search_right { granted, refused, silent };
+    auto ask_right = [&](int i) {
+        if (silent(i))
+            return search_right::silent;
+        zuDVRAgent& a = pool_.agent(i);
+        int clock = 0;
+        bool granted = true;
+        if (!ask_recorders(waiting_text(text_waiting_search_mode, i), [&] {
+                std::int32_t now = 0;
+                clock = a.getCurrentTime(&now);
+                if (clock == 0)
+                    granted = a.granted(agent_right::search);
+            }))
+            return search_right::silent; // another action's questions run: nothing is chosen now
+        if (clock != 0) {
+            recorder_silent(i, text_silent_search_mode);
+            return search_right::silent;
+        }
+        return granted ? search_right::granted : search_right::refused;
+    };
     if (g->dvrs.size() < 2) {
-        if (!repeat_on_refusal && connected_agent(0) && refused(0)) {
-            message(20131);
-            return -1;
+        if (!repeat_on_refusal && connected_agent(0)) {
+            const search_right right = ask_right(0);
+            if (right == search_right::silent)
+                return -1;
+            if (right == search_right::refused) {
+                message(20131);
+                return -1;
+            }
         }
         return 0;
     }
@@ -243,11 +244,14 @@ int zumain_dlg::choose_search_recorder(bool repeat_on_refusal, bool& cancelled) 
             return -1;
         }
         const int chosen = choose.getSelection();
-        if (!connected_agent(chosen)) {
+        if (!connected_agent(chosen) || silent(chosen)) {
             message(30110);
             continue;
         }
-        if (refused(chosen)) {
+        const search_right right = ask_right(chosen);
+        if (right == search_right::silent)
+            return -1;
+        if (right == search_right::refused) {
             message(20131);
             if (!repeat_on_refusal)
                 return -1;
@@ -271,6 +275,9 @@ dvr_result zumain_dlg::show_connection_status() {
 dvr_result zumain_dlg::disconnect() {
     if (!connected_)
         return pelsar::dvrERROR_NOT_CONNECTED;
+    // The agents an action's worker asks are closed once it is answered.
+    if (asking_)
+        return pelsar::dvrERROR_CANCEL;
     // The files are completed while the recorders are still there.
     stop_all_live_saving();
     for (int i = 0; i < agent_count; ++i)
@@ -279,6 +286,7 @@ dvr_result zumain_dlg::disconnect() {
     for (int i = 0; i < agent_count; ++i) {
         pool_.slot(i).not_alive = true;
         pool_.slot(i).loss_pending = false; // a loss held back belonged to the sessions just closed
+        pool_.slot(i).silent = false;
     }
     KillTimer(deferred_loss_timer);
     if (events_.ring) {
@@ -357,6 +365,8 @@ dvr_result zumain_dlg::live_start() {
         return pelsar::dvrERROR_NOT_LIVE_MODE;
     if (live_running_)
         return pelsar::dvrERROR_NO;
+    if (asking_)
+        return pelsar::dvrERROR_CANCEL;
     // Set before the start, so a recorder lost during it is brought back with its live video.
     live_running_ = true;
     start_group_live(group_);
@@ -374,7 +384,7 @@ void zumain_dlg::start_group_live(int group_index) {
         return;
     std::vector<live_request> starts;
     for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i) {
-        if (!connected_agent(i))
+        if (!connected_agent(i) || silent(i))
             continue;
         live_request s;
         s.recorder = i;
@@ -382,10 +392,11 @@ void zumain_dlg::start_group_live(int group_index) {
         s.audio = g->dvrs[static_cast<std::size_t>(i)].monitor_audio;
         starts.push_back(s);
     }
-    with_busy_box([&] {
-        for (live_request& s : starts)
-            run_live_start(s);
-    });
+    if (!ask_recorders(viewer::language_text(text_waiting_live), [&] {
+            for (live_request& s : starts)
+                run_live_start(s);
+        }))
+        return;
     for (const live_request& s : starts)
         apply_live_start(s);
     handle_deferred_losses();
@@ -423,6 +434,7 @@ void zumain_dlg::apply_live_start(const live_request& s) {
     }
     if (!wall_ctl_.draw())
         return;
+    wall_ctl_.mark_lost(s.recorder, false);
     if (tile_info* selected = wall_ctl_.draw()->getSelectedInfo()) {
         selected->date_format[0] = static_cast<int16_t>(s.format.date_format);
         selected->date_format[1] = static_cast<int16_t>(s.format.time_format);
@@ -442,10 +454,15 @@ int zumain_dlg::start_dvr_live(int group_index, int recorder) {
     s.recorder = recorder;
     s.wall_mask = static_cast<int>(wall_ctl_.wall().channelMaskOf(recorder, false));
     s.audio = g->dvrs[static_cast<std::size_t>(recorder)].monitor_audio;
-    with_busy_box([&] { run_live_start(s); });
+    if (!ask_recorders(viewer::language_text(text_waiting_live), [&] { run_live_start(s); }))
+        return -1;
     apply_live_start(s);
     handle_deferred_losses();
     return !s.asked || s.result == 0 ? 0 : -1;
+}
+
+void zumain_dlg::stop_all_live_streams() {
+    ask_recorders(viewer::language_text(text_waiting_stop), [&] { pool_.stop_all_live(); });
 }
 
 dvr_result zumain_dlg::live_stop() {
@@ -453,7 +470,9 @@ dvr_result zumain_dlg::live_stop() {
         return pelsar::dvrERROR_NOT_CONNECTED;
     if (modes_.play_mode != 0)
         return pelsar::dvrERROR_NOT_LIVE_MODE;
-    pool_.stop_all_live();
+    if (asking_)
+        return pelsar::dvrERROR_CANCEL;
+    stop_all_live_streams();
     live_running_ = false;
     if (wall_ctl_.draw()) {
         const int selected = wall_ctl_.draw()->firstSelected();
@@ -471,32 +490,60 @@ int zumain_dlg::playback_mask(int recorder) {
         wall_ctl_.wall().channelMaskOf(recorder, wall_ctl_.draw() && wall_ctl_.draw()->isSingle()));
 }
 
-int zumain_dlg::start_dvr_playback(int, int recorder, int channel_mask) {
+zumain_dlg::playback_request zumain_dlg::prepare_playback(int recorder, int channel_mask) {
     wall_ctl_.wall().resetTiles(2, false);
-    const int forward = modes_.search_direction == 0 ? 0 : 1;
-    if (!connected_agent(recorder) || channel_mask == 0)
-        return -1;
-    zuDVRAgent& a = pool_.agent(recorder);
-    zuXTime& time = a.time();
-    _sDVR_DTIME start{}, second{};
+    playback_request r;
+    r.recorder = recorder;
+    r.mask = channel_mask;
+    r.forward = modes_.search_direction != 0;
+    r.speed = speed_;
+    if (!connected_agent(recorder) || channel_mask == 0 || silent(recorder))
+        return r;
+    r.asked = true;
+    zuXTime& time = pool_.agent(recorder).time();
     const SYSTEMTIME at = play_time_;
-    time.toTime(time.toTime(at, zuXTime::TIME_EXACT), start, zuXTime::TIME_EXACT);
-    time.toTime(time.toTime(at, forward ? zuXTime::TIME_DAY_END : zuXTime::TIME_DAY_START), second,
+    time.toTime(time.toTime(at, zuXTime::TIME_EXACT), r.from, zuXTime::TIME_EXACT);
+    time.toTime(time.toTime(at, r.forward ? zuXTime::TIME_DAY_END : zuXTime::TIME_DAY_START), r.to,
                 zuXTime::TIME_EXACT);
-    const int result = forward ? a.playSearchStream(start, second, channel_mask, 0xFFFF, 1, speed_, 0)
-                               : a.playSearchStream(second, start, channel_mask, 0xFFFF, 0, speed_, 0);
-    if (result == 0) {
-        dvr_datetime_format format{};
-        a.getDateTimeFormat(&format);
+    return r;
+}
+
+void zumain_dlg::run_playback(playback_request& r) {
+    zuDVRAgent& a = pool_.agent(r.recorder);
+    r.result = r.forward ? a.playSearchStream(r.from, r.to, r.mask, 0xFFFF, 1, r.speed, 0)
+                         : a.playSearchStream(r.to, r.from, r.mask, 0xFFFF, 0, r.speed, 0);
+    if (r.result != 0)
+        return;
+    a.getDateTimeFormat(&r.format);
+    if (r.titles)
+        a.updateCameraInfo();
+}
+
+int zumain_dlg::apply_playback(const playback_request& r) {
+    if (!r.asked)
+        return -1;
+    if (r.result == 0) {
         if (tile_info* selected = wall_ctl_.draw() ? wall_ctl_.draw()->getSelectedInfo() : nullptr) {
-            selected->date_format[0] = static_cast<int16_t>(format.date_format);
-            selected->date_format[1] = static_cast<int16_t>(format.time_format);
+            selected->date_format[0] = static_cast<int16_t>(r.format.date_format);
+            selected->date_format[1] = static_cast<int16_t>(r.format.time_format);
         }
         return 0;
     }
-    if (const UINT text = recorder_error_text(result))
+    if (r.result == zuDVRAgent::ERR_LINK || r.result == zuDVRAgent::ERR_UNREACHABLE)
+        recorder_silent(r.recorder, text_silent_playback);
+    else if (r.result == zuDVRAgent::ERR_START_AFTER_CLOCK)
+        message_text(waiting_text(text_start_after_recordings, r.recorder));
+    else if (const UINT text = recorder_error_text(r.result))
         message_text(edition_text(text, module_.company_code));
-    return result;
+    return r.result;
+}
+
+int zumain_dlg::start_dvr_playback(int, int recorder, int channel_mask) {
+    playback_request r = prepare_playback(recorder, channel_mask);
+    r.titles = true;
+    if (r.asked && !ask_recorders(waiting_text(text_waiting_playback, recorder), [&] { run_playback(r); }))
+        return -1;
+    return apply_playback(r);
 }
 
 dvr_result zumain_dlg::search_start() {
@@ -504,18 +551,24 @@ dvr_result zumain_dlg::search_start() {
         return pelsar::dvrERROR_NOT_CONNECTED;
     if (modes_.play_mode != 1)
         return pelsar::dvrERROR_NOT_SEARCH_MODE;
+    if (asking_)
+        return pelsar::dvrERROR_NOT_SEARCH_START;
     if (!modes_.search_active) {
+        // The camera titles are read on the start's worker once the recorder plays.
         if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) != 0) {
             modes_.search_active = false;
             return pelsar::dvrERROR_NOT_SEARCH_START;
         }
-        pool_.agent(selected_dvr_).updateCameraInfo();
         modes_.search_active = true;
         modes_.search_state = state_playing;
     } else if (modes_.search_state != state_stopped) {
         restart_streams(true);
     }
     return pelsar::dvrERROR_NO;
+}
+
+void zumain_dlg::stop_all_search_streams() {
+    ask_recorders(viewer::language_text(text_waiting_stop), [&] { pool_.stop_all_search(); });
 }
 
 void zumain_dlg::do_stop_search(bool fire) {
@@ -527,7 +580,7 @@ void zumain_dlg::do_stop_search(bool fire) {
     }
     modes_.search_state = state_stopped;
     modes_.search_active = false;
-    pool_.stop_all_search();
+    stop_all_search_streams();
     if (module_.company_code == 71 && control_)
         control_->put_dvrSpeed(0);
 }
@@ -537,27 +590,35 @@ dvr_result zumain_dlg::search_stop() {
         return pelsar::dvrERROR_NOT_CONNECTED;
     if (modes_.play_mode != 1)
         return pelsar::dvrERROR_NOT_SEARCH_MODE;
+    if (asking_)
+        return pelsar::dvrERROR_CANCEL;
     do_stop_search(false);
     return pelsar::dvrERROR_NO;
 }
 
 void zumain_dlg::restart_streams(bool stop_on_failure) {
+    // Another action's questions run: the restart follows once they are answered and the action is
+    // done (a seek made just before a Play, say, plays from the time sought).
+    if (defer_while_asking(WM_DEFERRED_RESTART, stop_on_failure ? 1 : 0, 0))
+        return;
     const int previous = modes_.search_state;
     modes_.busy = true;
     modes_.search_state = state_changing;
     bool restarted = false;
     if (modes_.play_mode == 1 && connected_ && modes_.search_active) {
-        pool_.stop_all_search();
-        sleep_ms(1000);
+        // The stop returns once the stream's threads have ended and the recorder took it, and the
+        // start once the recorder plays: the recorder never meets a start before the stop, so no pause
+        // is put between them, and none holds the window.
+        stop_all_search_streams();
+        drop_stopped_stream_ends();
         if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) == 0) {
             modes_.search_state = state_playing;
         } else if (stop_on_failure) {
             do_stop_search(true);
         }
         restarted = true;
-        sleep_ms(2000);
     } else if (modes_.play_mode == 0 && connected_ && live_running_) {
-        pool_.stop_all_live();
+        stop_all_live_streams();
         start_group_live(group_);
     }
     if (!restarted)
@@ -566,13 +627,15 @@ void zumain_dlg::restart_streams(bool stop_on_failure) {
 }
 
 int zumain_dlg::restart_dvr_streams(int recorder, bool stop_on_failure) {
+    if (asking_)
+        return -1;
     modes_.busy = true;
     int result = 0;
     if (modes_.play_mode == 1) {
+        modes_.busy = false;
         restart_streams(stop_on_failure);
     } else if (connected_ && live_running_) {
-        pool_.stop_live(recorder);
-        // The start's busy box ends when the dialog is no longer busy: its own flag covers it.
+        ask_recorders(viewer::language_text(text_waiting_stop), [&] { pool_.stop_live(recorder); });
         modes_.busy = false;
         result = start_dvr_live(group_, recorder);
     }
@@ -582,16 +645,20 @@ int zumain_dlg::restart_dvr_streams(int recorder, bool stop_on_failure) {
 
 void zumain_dlg::set_speed(SHORT value) {
     speed_ = value;
+    // Stored; a playback that runs then goes on at it once the action's questions are answered.
+    if (defer_while_asking(WM_DEFERRED_RESTART, restart_at_speed, 0))
+        return;
     const int previous = modes_.search_state;
     modes_.busy = true;
     modes_.search_state = state_changing;
     if (modes_.play_mode == 1 && connected_ && modes_.search_active) {
-        // The caller (a person's click) waits only for the stop and the start themselves: the stop
-        // returns once the stream's threads ended and the start once the recorder plays, so a pause
-        // around them would only hold the window, and clicks in a row would add their pauses up.
+        // Goes on from the stopped stream's last picture at the new speed.
         modes_.search_active = false;
-        pool_.stop_all_search();
+        taking_stopped_times_ = true;
+        stop_all_search_streams();
         take_stopped_play_times();
+        taking_stopped_times_ = false;
+        drop_stopped_stream_ends();
         if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) != 0) {
             do_stop_search(true);
         } else {
@@ -602,6 +669,14 @@ void zumain_dlg::set_speed(SHORT value) {
         modes_.search_state = previous; // no playback runs: nothing changed
     }
     modes_.busy = false;
+}
+
+void zumain_dlg::drop_stopped_stream_ends() {
+    // A stream stopped for a restart may have reached its end first: that end is not the new one's.
+    std::erase_if(deferred_, [](const MSG& m) { return m.message == WM_AGENT_STOP_SEARCH; });
+    MSG m{};
+    while (PeekMessage(&m, m_hWnd, WM_AGENT_STOP_SEARCH, WM_AGENT_STOP_SEARCH, PM_REMOVE)) {
+    }
 }
 
 void zumain_dlg::take_stopped_play_times() {
@@ -628,15 +703,17 @@ dvr_result zumain_dlg::seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHOR
 // --- Modes and layout properties -------------------------------------------------------------------
 
 void zumain_dlg::set_play_mode(LONG mode) {
+    if (asking_)
+        return; // the mode stays as it was
     if (mode == 0) {
-        pool_.stop_all_search();
+        stop_all_search_streams();
         // Live mode from here on: a recorder lost while live starts is brought back in it.
         modes_.search_active = false;
         modes_.play_mode = 0;
         if (connected_) {
             // The layout frees the tile records the live threads read: the mode put again while live
             // stops them first.
-            pool_.stop_all_live();
+            stop_all_live_streams();
             assign_group_tiles();
             live_running_ = true;
             start_group_live(group_);
@@ -649,15 +726,19 @@ void zumain_dlg::set_play_mode(LONG mode) {
             if (cancelled || chosen < 0)
                 return; // the mode stays as it was
         }
-        pool_.stop_all_live();
         if (connected_) {
             // Likewise the playback threads, when search mode is put again while a playback runs.
-            pool_.stop_all_search();
+            ask_recorders(waiting_text(text_waiting_search_mode, chosen), [&] {
+                pool_.stop_all_live();
+                pool_.stop_all_search();
+            });
             modes_.search_active = false;
             modes_.search_state = state_stopped;
             selected_dvr_ = chosen;
             assign_single_dvr_tiles(chosen);
-            pool_.update_all_camera_info();
+            ask_recorders(waiting_text(text_waiting_search_mode, chosen), [&] { pool_.update_all_camera_info(); });
+        } else {
+            stop_all_live_streams();
         }
         live_running_ = false;
         if (control_)
@@ -735,23 +816,39 @@ dvr_result zumain_dlg::get_rec_info(BYTE* buffer, std::size_t capacity, LONG day
         return pelsar::dvrERROR_NOT_CONNECTED;
     if (modes_.play_mode != 1)
         return pelsar::dvrERROR_NOT_SEARCH_MODE;
-    if (day < 0 || !connected_agent(selected_dvr_))
+    if (day < 0 || !connected_agent(selected_dvr_) || silent(selected_dvr_))
         return pelsar::dvrERROR_CANCEL;
-    zuDVRAgent& a = pool_.agent(selected_dvr_);
+    const int recorder = selected_dvr_;
+    zuDVRAgent& a = pool_.agent(recorder);
     LONG channels = 0, slots = 0;
     get_rec_info_size(channels, slots);
-    // The recorder's present time bounds the instant the day's clock change is read at; without
-    // it the day's own end is used.
-    std::int32_t now = 0;
-    if (a.getCurrentTime(&now) != 0 || now <= 0)
-        now = std::numeric_limits<std::int32_t>::max();
     const int family = a.toModel(a.getModel());
-    const unsigned char* map = family >= 5 && family <= 8 ? a.getTimeline(day) : a.getRecordInfo(day, now);
-    if (!map)
-        return pelsar::dvrERROR_NOT_DVR_RECORD_INFO;
+    const bool timeline = family >= 5 && family <= 8;
+    // Copied on the worker: the agent's map is its own and a later query rewrites it.
+    std::vector<BYTE> map;
+    int clock = 0;
     const std::size_t bytes = std::min<std::size_t>(capacity, static_cast<std::size_t>(channels) * 96);
+    if (!ask_recorders(waiting_text(text_waiting_day, recorder), [&] {
+            // The recorder's present time bounds the instant the day's clock change is read at.
+            std::int32_t now = 0;
+            clock = a.getCurrentTime(&now);
+            if (clock != 0)
+                return; // it does not answer: its map is not asked for either
+            if (now <= 0)
+                now = std::numeric_limits<std::int32_t>::max();
+            const unsigned char* read = timeline ? a.getTimeline(day) : a.getRecordInfo(day, now);
+            if (read)
+                map.assign(read, read + bytes);
+        }))
+        return pelsar::dvrERROR_CANCEL;
+    if (clock != 0) {
+        recorder_silent(recorder, text_silent_day);
+        return pelsar::dvrERROR_NOT_DVR_RECORD_INFO;
+    }
+    if (map.empty())
+        return pelsar::dvrERROR_NOT_DVR_RECORD_INFO;
     if (buffer)
-        std::copy(map, map + bytes, buffer);
+        std::copy(map.begin(), map.end(), buffer);
     return pelsar::dvrERROR_NO;
 }
 
@@ -769,11 +866,17 @@ dvr_result zumain_dlg::get_selected_dvr_time(ULONG& time) {
     }
     if (!connected_agent(recorder))
         return pelsar::dvrERROR_NOT_DVR_SELECT;
+    zuDVRAgent& a = pool_.agent(recorder);
     std::int32_t seconds = 0;
+    int clock = 1;
     // A recorder that does not answer now is told at the time its clock last read in this session
     // gives, never at 0 (1970) nor at another session's clock.
-    if (pool_.agent(recorder).getCurrentTime(&seconds) != 0 || seconds <= 0) {
-        const std::optional<std::int32_t> known = pool_.agent(recorder).lastKnownTime();
+    if (!silent(recorder) &&
+        ask_recorders(waiting_text(text_waiting_time, recorder), [&] { clock = a.getCurrentTime(&seconds); }) &&
+        clock != 0)
+        recorder_silent(recorder, text_silent_time);
+    if (clock != 0 || seconds <= 0) {
+        const std::optional<std::int32_t> known = a.lastKnownTime();
         if (!known)
             return pelsar::dvrERROR_NOT_DVR_CURRENT_TIME;
         seconds = *known;

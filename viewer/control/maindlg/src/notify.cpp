@@ -23,6 +23,9 @@ constexpr UINT_PTR alarm_popup_timer = 100;
 } // namespace
 
 LRESULT zumain_dlg::on_sdk_notify(WPARAM wparam, LPARAM lparam) {
+    // What a notification sets off asks or closes the agents an action's worker is asking.
+    if (defer_while_asking(WM_DVR_NOTIFY, wparam, lparam))
+        return 0;
     const int low = static_cast<int>(lparam & 0xFFFF);
     for (int i = 0; i < agent_count; ++i) {
         zuDVRAgent& a = pool_.agent(i);
@@ -81,7 +84,9 @@ void zumain_dlg::forward_backup_notify(int agent, WPARAM wparam, LPARAM lparam) 
                       static_cast<LPARAM>((static_cast<std::uint64_t>(lparam) >> 16) & 0xFFFF));
 }
 
-LRESULT zumain_dlg::on_device_lost(WPARAM, LPARAM lparam) {
+LRESULT zumain_dlg::on_device_lost(WPARAM wparam, LPARAM lparam) {
+    if (defer_while_asking(WM_DVR_LINKLOST, wparam, lparam))
+        return 0;
     const int low = static_cast<int>(lparam & 0xFFFF);
     for (int i = 0; i < agent_count; ++i) {
         zuDVRAgent& a = pool_.agent(i);
@@ -103,6 +108,8 @@ void zumain_dlg::check_dvr_alive(int i) {
 }
 
 LRESULT zumain_dlg::on_alive_lost(WPARAM wparam, LPARAM lparam) {
+    if (defer_while_asking(WM_AGENT_ALIVE_LOST, wparam, lparam))
+        return 0;
     const int i = static_cast<int>(wparam);
     if (i < 0 || i >= agent_count || !connected_ || !in_use(i))
         return 0;
@@ -118,17 +125,14 @@ void zumain_dlg::handle_loss(int i) {
     // A loss reported again while the recorder is being brought back is the same loss.
     if (pool_.slot(i).reconnecting)
         return;
-    // Streams are being started on the busy box's worker: the recorder is closed and brought back
-    // once they are done, never under a start.
-    if (modes_.busy_box) {
+    // An action's worker asks the recorders: the recorder is closed and brought back once it is
+    // answered, never under its questions. A message box the operator is answering (Exit's question,
+    // a warning) runs its own loop: the retry and recovery boxes would run inside it, over it, and
+    // hold its answer until they end. The loss is handled once the box is answered. Either way its
+    // tiles tell it at once.
+    if (asking_ || ui::message_box_running()) {
         pool_.slot(i).loss_pending = true;
-        return;
-    }
-    // A message box the operator is answering (Exit's question, a warning) runs its own loop: the
-    // retry and recovery boxes would run inside it, over it, and hold its answer until they end. The
-    // loss is handled once the box is answered.
-    if (ui::message_box_running()) {
-        pool_.slot(i).loss_pending = true;
+        wall_ctl_.mark_lost(i, true);
         SetTimer(deferred_loss_timer, 250);
         return;
     }
@@ -142,11 +146,23 @@ void zumain_dlg::handle_loss(int i) {
     a.close();
     if (backup_dvr_ == i)
         end_archive_download();
-    if (setup_dvr_ == i)
+    if (setup_dvr_ == i && open_setup_window()) {
         close_setup_window();
+        // Told once the setup dialog is gone: what was typed there was not stored.
+        setup_.note_setup_lost();
+    }
+    // Closed: nothing waits on it any more, and what it answers next is its new session's.
+    pool_.slot(i).silent = false;
+    wall_ctl_.mark_lost(i, true);
     pool_.slot(i).reconnecting = true;
     const int back = reconnect_dvr(i);
     pool_.slot(i).reconnecting = false;
+    if (back == 1 && modes_.play_mode == 1 && i == selected_dvr_ && control_) {
+        // The search panel's day may have been asked while the recorder did not answer: told where
+        // the playback stands, the panel reads the day again.
+        const std::int32_t at = a.time().toTime(play_time_, zuXTime::TIME_EXACT);
+        control_->fire_dvrOnMoveTlCursor(static_cast<LONG>(at), 0);
+    }
     if (back == 0) {
         pool_.slot(i).not_alive = true;
         a.close();
@@ -158,6 +174,8 @@ void zumain_dlg::handle_loss(int i) {
 }
 
 void zumain_dlg::handle_deferred_losses() {
+    if (asking_)
+        return; // once the action's questions are answered
     for (int i = 0; i < agent_count; ++i) {
         if (!pool_.slot(i).loss_pending)
             continue;
@@ -192,7 +210,6 @@ int zumain_dlg::reconnect_dvr(int i) {
             return 0;
         }
         a.connect(m_hWnd);
-        sleep_ms(1);
     }
 }
 
@@ -200,6 +217,11 @@ void zumain_dlg::check_group_disconnected(int flag) {
     const _GROUP_INFO* g = group();
     if (!g)
         return;
+    // The disconnect closes the agents an action's worker asks: it follows once they answered.
+    if (asking_) {
+        group_check_deferred_ = true;
+        return;
+    }
     int live = 0;
     for (int j = 0; j < static_cast<int>(g->dvrs.size()) && j < agent_count; ++j) {
         if (connected_agent(j))
@@ -223,12 +245,18 @@ void zumain_dlg::check_group_disconnected(int flag) {
     }
 }
 
-LRESULT zumain_dlg::on_setup_dvr_dropped(WPARAM wparam, LPARAM) {
+LRESULT zumain_dlg::on_setup_dvr_dropped(WPARAM wparam, LPARAM lparam) {
+    if (defer_while_asking(WM_AGENT_SETUP_DROPPED, wparam, lparam))
+        return 0;
     if (static_cast<int>(wparam) != setup_dvr_)
         return 0;
     if (open_setup_window()) {
         close_setup_window();
         setup_dvr_ = -1;
+        // The setup command tells it, once the dialog is gone.
+        if (module_.company_code != 71)
+            setup_.note_setup_lost();
+        return 0;
     }
     if (module_.company_code != 71)
         message(30036);

@@ -78,12 +78,12 @@ void zumain_dlg::set_speak(bool on) {
             break;
     }
     if (recorder >= 0 && recorder < agent_count)
-        sleep_ms(50);
+        pause_pumping(50);
 }
 
 void zumain_dlg::set_mute(bool on) {
     audio_.set_mute(on);
-    sleep_ms(50);
+    pause_pumping(50);
 }
 
 // --- Alarm outputs ---------------------------------------------------------------------------------

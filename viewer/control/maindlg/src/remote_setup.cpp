@@ -32,6 +32,15 @@ using pelsar::dvr_result;
 constexpr UINT text_setup_not_stored = 30190;
 // The request went but no answer came: the recorder may have stored the settings or not.
 constexpr UINT text_setup_store_unanswered = 30192;
+constexpr UINT text_waiting_setup = 30199;
+constexpr UINT text_waiting_setup_store = 30206;
+constexpr UINT text_silent_setup = 30205;
+constexpr UINT text_setup_lost = 30207;
+constexpr UINT text_setup_page_not_opened = 30208;
+
+bool unanswered(int code) {
+    return code == zuDVRAgent::ERR_LINK || code == zuDVRAgent::ERR_UNREACHABLE;
+}
 
 // Which column of the fetch-error table a family's messages come from.
 enum class error_texts { vka_qx, vkd, vkb_orb };
@@ -162,23 +171,54 @@ dvr_result setup_commands::show_remote_setup() {
     }
     if (!d_.connected_agent(chosen))
         return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
+    if (d_.asking_)
+        return dvr_result(pelsar::dvrERROR_CANCEL);
     d_.last_setup_dvr_ = chosen;
     d_.setup_dvr_ = chosen;
+    setup_lost_ = false;
     open_remote_setup(chosen);
     d_.setup_dvr_ = -1;
+    // The recorder went while its setup dialog was open: the dialog closed as cancelled.
+    if (setup_lost_) {
+        setup_lost_ = false;
+        const _DVR_INFO& d = d_.pool_.agent(chosen).dvrInfo();
+        d_.message_text(lang::format_text(viewer::language_text(text_setup_lost), {d.name, d.host}));
+    }
     return dvr_result(pelsar::dvrERROR_NO);
 }
 
 void setup_commands::open_remote_setup(int i) {
     zuDVRAgent& a = d_.pool_.agent(i);
     if (!a.supports(recorder_feature::setup_records)) {
-        if (!a.granted(agent_right::setup)) {
+        // The right is the recorder's to tell, after its clock, which tells whether it answers at all.
+        if (d_.silent(i))
+            return;
+        int clock = 0;
+        bool granted = false;
+        d_.ask_recorders(d_.waiting_text(text_waiting_setup, i), [&] {
+            std::int32_t now = 0;
+            clock = a.getCurrentTime(&now);
+            if (clock == 0)
+                granted = a.granted(agent_right::setup);
+        });
+        if (clock != 0) {
+            d_.recorder_silent(i, text_silent_setup);
+            return;
+        }
+        if (!granted) {
             d_.message(20131);
             return;
         }
         const std::string url = recorder_setup_url(a.dvrInfo().host, a.dvrInfo().port);
-        if (url.empty() || !win::shell_open(url))
+        if (url.empty() || !win::shell_open(url)) {
             win::trace("zumain_dlg: the setup page of recorder %d cannot be opened", i);
+            // The operator can still open it by hand.
+            const std::u16string address =
+                url.empty() ? a.dvrInfo().host + u":" + win::utf8_to_u16(std::to_string(a.dvrInfo().port))
+                            : win::utf8_to_u16(url);
+            d_.message_text(lang::format_text(viewer::language_text(text_setup_page_not_opened),
+                                              {a.dvrInfo().name, address}));
+        }
         return;
     }
     if (const setup_family* f = family_of(a))
@@ -199,14 +239,17 @@ bool setup_commands::ask_setup_password(int i, std::string& password) {
 int setup_commands::fetch_setup_record(int i, const setup_family& f, const std::string& password,
                                        std::vector<BYTE>& record) {
     record.assign(f.size, 0);
-    int result;
-    {
-        CWaitCursor wait;
-        result = (d_.pool_.agent(i).*f.get)(record.data(), password.c_str());
-    }
+    int result = 1;
+    if (d_.silent(i))
+        return result;
+    d_.ask_recorders(d_.waiting_text(text_waiting_setup, i),
+                     [&] { result = (d_.pool_.agent(i).*f.get)(record.data(), password.c_str()); });
     if (result != 0) {
         if (const UINT text = fetch_error_text(result, f.errors))
             d_.message_text(edition_text(text, d_.module_.company_code));
+        // Told above: it is handled as lost once the window is free.
+        if (unanswered(result))
+            d_.recorder_silent(i, 0);
     }
     return result;
 }
@@ -221,28 +264,27 @@ void setup_commands::remote_setup_family(int i, const setup_family& f) {
         return;
 
     char firmware[STP_FIRMWARE_TEXT] = {};
-    a.getFirmwareVersion(firmware);
+    d_.ask_recorders(d_.waiting_text(text_waiting_setup, i), [&] { a.getFirmwareVersion(firmware); });
     firmware[sizeof firmware - 1] = '\0';
     const auto* picture = static_cast<zuDrawInterface*>(d_.wall_ctl_.draw());
     const int answer = f.show(record.data() + f.offset, a.getModel(), a.getVersion(), firmware,
                               reinterpret_cast<INT_PTR>(picture));
     if (answer == STP_OK && a.isConnected()) {
-        int stored;
-        {
-            CWaitCursor wait;
-            stored = (a.*f.set)(record.data(), password.c_str());
-        }
+        int stored = zuDVRAgent::ERR_LINK;
+        d_.ask_recorders(d_.waiting_text(text_waiting_setup_store, i),
+                         [&] { stored = (a.*f.set)(record.data(), password.c_str()); });
         // The operator believes what was confirmed is in force: a refusal is told.
         if (stored != 0) {
             const bool unanswered = stored == zuDVRAgent::ERR_LINK || stored == zuDVRAgent::ERR_UNREACHABLE;
             d_.message_text(lang::format_text(
                 viewer::language_text(unanswered ? text_setup_store_unanswered : text_setup_not_stored),
                 {a.dvrInfo().name, stored}));
-        } else if (f.refresh_cameras)
-            a.updateCameraInfo();
+        } else if (f.refresh_cameras) {
+            d_.ask_recorders(d_.waiting_text(text_waiting_setup_store, i), [&] { a.updateCameraInfo(); });
+        }
     }
     if (a.isConnected())
-        a.releaseSetup();
+        d_.ask_recorders(d_.waiting_text(text_waiting_setup_store, i), [&] { a.releaseSetup(); });
 }
 
 // --- The setup page of an H.264 recorder ------------------------------------------------------------
@@ -301,7 +343,7 @@ void setup_commands::firmware_upgrade(int slot) {
         d_.MessageBox(CString(viewer::language_text(result == IDOK ? 30094 : 30111)),
                       CString(viewer::language_text(10058)), MB_OK | MB_ICONWARNING);
         if (a.isConnected())
-            a.reboot();
+            d_.ask_recorders(d_.waiting_text(text_waiting_setup_store, slot), [&] { a.reboot(); });
     }
 }
 
@@ -326,7 +368,7 @@ bool setup_commands::firmware_authority(int i) {
     if (!ask_setup_password(i, password) || fetch_setup_record(i, *f, password, record) != 0)
         return false;
     if (f->set != nullptr && a.isConnected())
-        a.releaseSetup();
+        d_.ask_recorders(d_.waiting_text(text_waiting_setup, i), [&] { a.releaseSetup(); });
     return true;
 }
 

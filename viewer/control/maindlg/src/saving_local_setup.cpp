@@ -20,6 +20,7 @@
 #include "win/trace.h"
 
 #include <cstring>
+#include <ctime>
 
 namespace maindlg {
 
@@ -33,6 +34,10 @@ constexpr UINT text_save_folder_unusable = 30062;
 constexpr UINT text_too_little_free_space = 30177;
 constexpr UINT text_key_missing = 30132;
 constexpr UINT text_settings_not_saved = 30175;
+constexpr UINT text_not_sending = 30209;
+constexpr UINT text_waiting_live_save = 30210;
+// A recorder that sent nothing this long while saving is named in the live-save box.
+constexpr std::int64_t not_sending_seconds = 5;
 constexpr int no_password_limit = 0xFFFF;
 
 bool edition_asks_password(WORD company, std::initializer_list<WORD> editions) {
@@ -43,20 +48,55 @@ bool edition_asks_password(WORD company, std::initializer_list<WORD> editions) {
 }
 
 // The live-save box, which names its window to the main dialog while it runs, so the recorders'
-// notifications reach it.
+// notifications reach it, and names each saving recorder whose pictures stopped coming, with since when:
+// nothing is written for it meanwhile.
 class live_save_box final : public zuSaveAviDlg {
 public:
-    live_save_box(zumain_dlg& owner) : zuSaveAviDlg(&owner), owner_(owner) {}
+    live_save_box(zumain_dlg& owner, std::vector<int> saving) : zuSaveAviDlg(&owner), owner_(owner), saving_(std::move(saving)) {}
 
 protected:
     BOOL OnInitDialog() override {
         const BOOL result = zuSaveAviDlg::OnInitDialog();
         owner_.set_live_save_box(m_hWnd);
+        SetTimer(watch_timer, 1000);
         return result;
+    }
+    BOOL OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override {
+        if (message == WM_TIMER && wparam == watch_timer) {
+            tell_not_sending();
+            return TRUE;
+        }
+        return zuSaveAviDlg::OnWndMsg(message, wparam, lparam, result);
     }
 
 private:
+    static constexpr UINT_PTR watch_timer = 7;
+
+    void tell_not_sending() {
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        std::u16string text;
+        for (int i : saving_) {
+            const zuDVRAgent& a = owner_.dvr_agent(i);
+            const std::int64_t since = a.lastLiveArrival();
+            if (since <= 0 || now - since < not_sending_seconds)
+                continue;
+            const std::time_t at = static_cast<std::time_t>(since);
+            std::tm local{};
+            localtime_r(&at, &local);
+            const std::u16string clock =
+                lang::format_text(u"%02d:%02d:%02d", {local.tm_hour, local.tm_min, local.tm_sec});
+            text += (text.empty() ? u"" : u"\r\n") +
+                    lang::format_text(viewer::language_text(text_not_sending), {a.dvrInfo().name, clock});
+        }
+        if (text != shown_) {
+            shown_ = text;
+            setStalledText(CString(text));
+        }
+    }
+
     zumain_dlg& owner_;
+    std::vector<int> saving_;
+    std::u16string shown_;
 };
 
 } // namespace
@@ -121,18 +161,31 @@ dvr_result setup_commands::show_live_backup() {
     std::array<bool, agent_count> started{};
     bool any = false;
     bool no_room = false;
-    for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i) {
-        if (!d_.connected_agent(i))
-            continue;
-        const std::uint32_t mask = d_.wall_ctl_.wall().channelMaskOf(i, true);
+    std::array<std::uint32_t, agent_count> masks{};
+    for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i)
+        if (d_.connected_agent(i) && !d_.silent(i))
+            masks[static_cast<std::size_t>(i)] = d_.wall_ctl_.wall().channelMaskOf(i, true);
+    // A start asks the recorder its time.
+    std::array<int, agent_count> results{};
+    if (!d_.ask_recorders(viewer::language_text(text_waiting_live_save), [&] {
+            for (int i = 0; i < agent_count; ++i)
+                if (masks[static_cast<std::size_t>(i)] != 0)
+                    results[static_cast<std::size_t>(i)] = d_.pool_.agent(i).startLiveBackup(
+                        folder, static_cast<int>(masks[static_cast<std::size_t>(i)]));
+        }))
+        return dvr_result(pelsar::dvrERROR_CANCEL);
+    std::vector<int> saving;
+    for (int i = 0; i < agent_count; ++i) {
+        const std::uint32_t mask = masks[static_cast<std::size_t>(i)];
         if (mask == 0)
             continue;
         zuDVRAgent& a = d_.pool_.agent(i);
-        if (a.startLiveBackup(folder, static_cast<int>(mask)) != 0) {
+        if (results[static_cast<std::size_t>(i)] != 0) {
             no_room = no_room || a.liveStartRefusal() == zuDVRAgent::live_refusal::free_space;
             continue;
         }
         started[static_cast<std::size_t>(i)] = true;
+        saving.push_back(i);
         any = true;
         for (int c = 0; c < zuSaveAviDlg::channels; ++c)
             table[i][c] = static_cast<BYTE>((mask >> c) & 1);
@@ -144,7 +197,7 @@ dvr_result setup_commands::show_live_backup() {
     }
 
     {
-        live_save_box box(d_);
+        live_save_box box(d_, saving);
         box.setTable(table);
         box.setCompanyCode(d_.module_.company_code);
         box.DoModal();

@@ -18,6 +18,8 @@ using nZuLib::nZuDraw::wall_positions;
 namespace {
 
 constexpr int division_64 = 6;
+// The middle line of a tile, where the wall says a tile has nothing to show.
+constexpr int lost_text_line = 4;
 
 } // namespace
 
@@ -204,6 +206,19 @@ bool wall_controller::is_connect() {
 
 int wall_controller::get_play_mode() {
     return modes_.play_mode.load();
+}
+
+void wall_controller::mark_lost(int recorder, bool lost) {
+    if (!draw_ || recorder < 0)
+        return;
+    // Every picture goes with the reset; the recorders still sending draw theirs again at once.
+    if (lost)
+        wall_.resetTiles(2, false);
+    for (int p = 0; p < nZuLib::nZuDraw::wall_positions; ++p) {
+        const tile_info* r = records_[static_cast<std::size_t>(p)].get();
+        if (r && r->dvr_key == recorder)
+            draw_->setText(p, lost_text_line, lost ? no_data_text_.c_str() : u" ", RGB(255, 255, 255));
+    }
 }
 
 void wall_controller::fire_hdd_size(tile_info* info) {

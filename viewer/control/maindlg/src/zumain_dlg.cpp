@@ -83,6 +83,8 @@ ON_MESSAGE(WM_AGENT_SETUP_DROPPED, &zumain_dlg::on_setup_dvr_dropped)
 ON_MESSAGE(WM_SETUP_FW_UPGRADE, &zumain_dlg::on_setup_firmware_request)
 ON_MESSAGE(WM_SETUP_OPEN_FW_UPGRADE, &zumain_dlg::on_setup_firmware_request)
 ON_MESSAGE(WM_AGENT_PASSWORD_CHECK, &zumain_dlg::on_password_check)
+ON_MESSAGE(WM_HDD_SIZE_ANSWER, &zumain_dlg::on_hdd_size_answer)
+ON_MESSAGE(WM_DEFERRED_RESTART, &zumain_dlg::on_deferred_restart)
 END_MESSAGE_MAP()
 
 zumain_dlg::zumain_dlg(const float placement[4], HWND parent, const viewer::module_settings& module)
@@ -234,11 +236,18 @@ BOOL zumain_dlg::OnEraseBkgnd(CDC*) {
 
 void zumain_dlg::OnTimer(UINT_PTR id) {
     if (id == alarm_popup_timer) {
-        end_alarm_popup();
+        // The pop-up's end stops the live saving, which waits for the recorders' files: not while an
+        // action's questions run. It ends a moment after them.
+        if (asking_)
+            SetTimer(alarm_popup_timer, 250);
+        else
+            end_alarm_popup();
         return;
     }
+    if (id == wait_box_timer)
+        return; // only wakes the loop of a wait
     if (id == deferred_loss_timer) {
-        if (!ui::message_box_running()) {
+        if (!ui::message_box_running() && !asking_) {
             KillTimer(deferred_loss_timer);
             handle_deferred_losses();
         }
@@ -259,8 +268,10 @@ void zumain_dlg::OnDestroy() {
          {static_cast<CDialog*>(event_viewer_.get()), static_cast<CDialog*>(log_search_.get())})
         if (open && open->m_hWnd)
             open->DestroyWindow();
-    // Every agent's threads end here, while the wall and the sound device they use still exist.
+    // Every agent's threads end here, while the wall and the sound device they use still exist; the
+    // close also ends a disk-size question a recorder holds.
     pool_.close_all();
+    hdd_worker_.join();
     connected_ = false;
     live_running_ = false;
     modes_.search_active = false;
@@ -360,7 +371,9 @@ LRESULT zumain_dlg::on_setup_firmware_request(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT zumain_dlg::on_password_check(WPARAM wparam, LPARAM) {
+LRESULT zumain_dlg::on_password_check(WPARAM wparam, LPARAM lparam) {
+    if (defer_while_asking(WM_AGENT_PASSWORD_CHECK, wparam, lparam))
+        return 0;
     setup_.check_password_expiry(static_cast<int>(wparam));
     return 0;
 }
@@ -368,8 +381,10 @@ LRESULT zumain_dlg::on_password_check(WPARAM wparam, LPARAM) {
 // --- What the agents' threads post ------------------------------------------------------------------
 
 LRESULT zumain_dlg::OnPlayTime(WPARAM wparam, LPARAM lparam) {
-    if (modes_.busy)
-        return 0; // a mode change is running: its own start sets the time
+    // A restart runs: its own start sets the time, unless it goes on from where the stopped stream's
+    // pictures got to.
+    if (modes_.busy && !taking_stopped_times_)
+        return 0;
     note_play_time(wparam, lparam);
     return 0;
 }
@@ -388,21 +403,19 @@ void zumain_dlg::note_play_time(WPARAM wparam, LPARAM lparam) {
         control_->fire_dvrOnPlayTime(static_cast<LONG>(lparam), 0);
 }
 
-LRESULT zumain_dlg::OnStopSearch(WPARAM, LPARAM) {
-    do_stop_search(true);
+LRESULT zumain_dlg::on_deferred_restart(WPARAM wparam, LPARAM) {
+    if (wparam == restart_at_speed)
+        set_speed(speed_);
+    else
+        restart_streams(wparam != 0);
     return 0;
 }
 
-void zumain_dlg::fire_hdd_size(int agent) {
-    if (!control_)
-        return;
-    dvr_hdd_size size{};
-    if (agent < 0 || agent >= agent_count || !pool_.agent(agent).isConnected() ||
-        pool_.agent(agent).getHddSize(&size) != 0) {
-        control_->fire_dvrOnHddSizeEvent(0, 0);
-        return;
-    }
-    control_->fire_dvrOnHddSizeEvent(size.used_mb, size.total_mb);
+LRESULT zumain_dlg::OnStopSearch(WPARAM wparam, LPARAM lparam) {
+    if (defer_while_asking(WM_AGENT_STOP_SEARCH, wparam, lparam))
+        return 0;
+    do_stop_search(true);
+    return 0;
 }
 
 // --- What the secondary dialogs call ---------------------------------------------------------------

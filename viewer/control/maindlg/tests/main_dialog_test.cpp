@@ -604,15 +604,13 @@ TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_tex
     close_status_when_settled(d);
     ASSERT_EQ(connect(0), 4096);
     bool busy_box = false;
-    d.on_dialog(IDD_MESSAGE, [&](HWND dlg) {
-        busy_box = true;
-        driver::grab(dlg, "CMessageDlg_live");
-    });
+    d.on_dialog(IDD_MESSAGE, [&](HWND) { busy_box = true; });
     LONG code = 0;
     ASSERT_EQ(control_->dvrLiveStart(&code), S_OK);
-    EXPECT_TRUE(busy_box) << "the busy box runs while the streams start";
+    EXPECT_FALSE(busy_box) << "recorders that answer at once need no wait box flashing by";
     EXPECT_EQ(code, 4096);
-    EXPECT_EQ(count_events(dispid_dvrOnHddSizeEvent), 1);
+    // The disk size is asked on a worker and told when it comes.
+    EXPECT_TRUE(test_support::wait_pumping([&] { return count_events(dispid_dvrOnHddSizeEvent) == 1; }));
 
     // Tiles 0-3 show the H.264 recorder's cameras 1-4, tiles 4-7 the MPEG-4 recorder's: the H.264
     // recorder sends a picture on camera 1 only, the MPEG-4 one on every camera; the unreachable

@@ -11,6 +11,7 @@ enum : int {
     IDC_GRID = 1002,
     IDC_SAVING = 111,
     IDC_SAVING_NOTE = 112,
+    IDC_SAVING_STALLED = 113,
     IDC_RESULT_BOX = 114,
     IDC_RESULT = 219,
 };
@@ -45,15 +46,16 @@ const ui::dialog_template_registration save_template{
      0,
      0,
      0,
-     200,
-     72,
+     220,
+     88,
      u"",
      u"MS Shell Dlg",
      8,
      {
-         {IDC_SAVING, WC_STATIC, WS_VISIBLE | SS_CENTER | SS_NOTIFY, 0, u"", 7, 10, 186, 10},
-         {IDC_SAVING_NOTE, WC_STATIC, SS_CENTER, 0, u"Do not turn the PC off while saving.", 7, 26, 186, 10},
-         {IDOK, WC_BUTTON, tab | BS_DEFPUSHBUTTON, 0, u"", 75, 48, 50, 14},
+         {IDC_SAVING, WC_STATIC, WS_VISIBLE | SS_CENTER | SS_NOTIFY, 0, u"", 7, 8, 206, 10},
+         {IDC_SAVING_NOTE, WC_STATIC, SS_CENTER, 0, u"Do not turn the PC off while saving.", 7, 20, 206, 10},
+         {IDC_SAVING_STALLED, WC_STATIC, WS_VISIBLE | SS_CENTER, 0, u"", 7, 32, 206, 28},
+         {IDOK, WC_BUTTON, tab | BS_DEFPUSHBUTTON, 0, u"", 85, 66, 50, 14},
      }}};
 
 const ui::dialog_template_registration result_template{
@@ -220,6 +222,11 @@ BOOL zuSaveAviDlg::OnInitDialog() {
     SetDlgItemText(IDOK, text_of(10116));
     ::ShowWindow(::GetDlgItem(m_hWnd, IDC_SAVING_NOTE), m_company_code == 71 ? SW_SHOW : SW_HIDE);
     return TRUE;
+}
+
+void zuSaveAviDlg::setStalledText(const CString& text) {
+    if (m_hWnd)
+        SetDlgItemText(IDC_SAVING_STALLED, text);
 }
 
 LRESULT zuSaveAviDlg::OnSaveEnded(WPARAM slot, LPARAM channel) {

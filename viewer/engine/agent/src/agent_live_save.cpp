@@ -88,6 +88,7 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
     m_liveStartLocal = static_cast<std::int64_t>(std::time(nullptr));
     m_liveStartTime = 0;
     m_liveSeen.clear();
+    m_lastLiveArrival = m_liveStartLocal;
     if (getCurrentTime(&m_liveStartTime) != 0) {
         m_liveStartTime = 0;
     }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 using agent_frames::colour_for_output;
 using agent_frames::frame_facts;
@@ -412,6 +413,7 @@ int zuDVRAgent::liveThread(GThread* thread) {
             continue; // nothing of this recorder is indexed past channel 15, saving included
         }
         m_liveSeen.note(static_cast<std::int32_t>(raw.gmt));
+        m_lastLiveArrival = static_cast<std::int64_t>(std::time(nullptr));
         // G.726 sound is decoded once, for saving and for playing alike.
         const BYTE* decoded = nullptr;
         int decodedLength = 0;

@@ -144,9 +144,12 @@ int fenrix_link::playLive(int videoMask, int audioChoice, int flag) {
 int fenrix_link::playSearch(_sDVR_DTIME& start, _sDVR_DTIME& end, std::int32_t startSeconds, int mask,
                             int direction, int speed, int extra) {
     std::int32_t now = 0;
-    dvrGetCurrentTime(m_agent.m_handle, &now);
+    // Without the recorder's clock nothing tells whether the start lies in its recordings.
+    if (const int clock = dvrGetCurrentTime(m_agent.m_handle, &now); clock != 0) {
+        return clock == FENRIX_ERR_UNREACHABLE ? zuDVRAgent::ERR_UNREACHABLE : zuDVRAgent::ERR_LINK;
+    }
     if (direction != 0 && startSeconds > now) {
-        return 1;
+        return zuDVRAgent::ERR_START_AFTER_CLOCK;
     }
     return dvrPlaySearchStream(m_agent.m_handle, &start, &end, mask, direction, speed, extra);
 }

@@ -155,9 +155,12 @@ int tirvan_link::playLive(int videoMask, int, int) {
 int tirvan_link::playSearch(_sDVR_DTIME&, _sDVR_DTIME& end, std::int32_t startSeconds, int mask,
                             int direction, int speed, int) {
     long now = 0;
-    tirvan_getCurrentGmtTime(m_agent.m_handle, &now);
+    // Without the recorder's clock nothing tells whether the start lies in its recordings.
+    if (tirvan_getCurrentGmtTime(m_agent.m_handle, &now) != 0) {
+        return zuDVRAgent::ERR_LINK;
+    }
     if (direction != 0 && startSeconds > now) {
-        return 1;
+        return zuDVRAgent::ERR_START_AFTER_CLOCK;
     }
     const std::int32_t endSeconds = m_agent.m_time.toTime(end, zuXTime::TIME_EXACT);
     const int r = tirvan_playSearchStream(m_agent.m_handle, mask, mask, startSeconds, endSeconds,

@@ -341,6 +341,13 @@ int zuDVRAgent::close() {
     return result;
 }
 
+void zuDVRAgent::cutSession() {
+    const int handle = takeHandle();
+    if (handle >= 0) {
+        link().closeSession(handle);
+    }
+}
+
 int zuDVRAgent::disconnect() {
     std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     stop(stop_scope::session);

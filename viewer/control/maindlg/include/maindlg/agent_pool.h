@@ -48,6 +48,7 @@ public:
         bool not_alive = false;    // holds no live connection
         bool reconnecting = false; // its recovery dialog runs
         bool loss_pending = false; // lost while a start ran; handled after it
+        bool silent = false;       // did not answer an action's question: asked nothing until handled
     };
 
     agent_pool(const stream_modes& modes, wall_controller& wall, audio_link& audio);
@@ -63,6 +64,7 @@ public:
     // The agent as the secondary dialogs see it.
     dvr_connection& connection(int i) { return connections_[static_cast<std::size_t>(i)]; }
     slot_state& slot(int i) { return slots_[static_cast<std::size_t>(i)]; }
+    const slot_state& slot(int i) const { return slots_[static_cast<std::size_t>(i)]; }
     bool in_use(int i) const {
         return i >= 0 && i < agent_count && slots_[static_cast<std::size_t>(i)].in_use;
     }
@@ -83,6 +85,8 @@ public:
     void stop_all_streams();
     // The dialog's window goes: every agent in use closed, disconnected or stopped.
     void close_all();
+    // Every agent in use has its session ended at once, so that a worker's questions return.
+    void cut_sessions();
 
     // zuAgentOwner (any thread).
     bool is_initialised() const override { return modes_.initialised.load(); }

@@ -5,9 +5,9 @@
 // password-expiry warning of the edition that has it.
 //
 // Threads: the user-interface thread alone. The dialogs these commands run are modal on it; the
-// agents' calls they make block it while the recorder answers, except the closing of live-saved files,
-// which the recorders do on threads of their own while this thread goes on answering. Nothing here is
-// read elsewhere.
+// questions they ask the recorders run on the dialog's worker (ask_recorders) while this thread goes on
+// answering, and so does the closing of live-saved files, on the recorders' own threads. Nothing here
+// is read elsewhere.
 
 #include "pelsar/zumain_dialog.h"
 
@@ -43,6 +43,9 @@ public:
     // message box (what was entered stays in force until the viewer ends). False when not saved.
     bool save_settings();
     int check_password_expiry(int agent);
+    // The recorder whose setup dialog is open went: the dialog was closed, and the operator is told
+    // once it is gone that nothing typed there was stored.
+    void note_setup_lost() { setup_lost_ = true; }
 
 private:
     void open_remote_setup(int agent);
@@ -62,6 +65,7 @@ private:
 
     zumain_dlg& d_;
     bool closing_live_ = false; // a Stop's files are being closed: no new saving starts meanwhile
+    bool setup_lost_ = false;   // the recorder of the open setup dialog went
 };
 
 } // namespace maindlg

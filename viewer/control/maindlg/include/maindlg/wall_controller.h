@@ -75,6 +75,9 @@ public:
     nZuLib::nZuDraw::tile_info* selected_record();
     // Keeps the selected tile's (agent, channel) where the threads read it.
     void note_selection();
+    // The tiles of a recorder whose pictures stopped (it is lost) lose their last pictures and say
+    // "No Data"; false takes the words away once its pictures come again.
+    void mark_lost(int recorder, bool lost);
     // In single view, whether the tile of `position` is the one shown; false for a position without a
     // record, whose tile cannot be told apart from another empty one.
     bool shows_alone(int position);

@@ -5,9 +5,11 @@
 // their slots (agent_pool), the wall and its back end (wall_controller), sound and the microphone
 // (audio_link).
 //
-// Everything runs on the control's UI thread. The agents' stream threads call back through the
-// collaborators, which read the atomics of stream_modes or post a message to the dialog's window,
-// so that events reach the control's sinks from the UI thread only.
+// Everything runs on the control's UI thread, which never waits on a recorder: an operator action's
+// questions to the recorders run on a worker while the window goes on painting (ask_recorders), and
+// messages that would act on the recorders meanwhile wait until they are answered. The agents' stream
+// threads call back through the collaborators, which read the atomics of stream_modes or post a
+// message to the dialog's window, so that events reach the control's sinks from the UI thread only.
 
 #include "pelsar/ids.h"
 #include "pelsar/zumain_dialog.h"
@@ -23,6 +25,7 @@
 #include "dialogs_connection/connection_dialogs.h"
 #include "dialogs_records/log_text_formatter.h"
 #include "dialogs_records/viewer_links.h"
+#include "gthread/GThread.h"
 #include "gthread/ring_buffer.h"
 #include "viewer_settings/client_settings.h"
 #include "viewer_settings/dvr_info.h"
@@ -55,6 +58,14 @@ constexpr DWORD event_records = 256;
 constexpr UINT_PTR sequence_timer = 101;
 // Looks again for a recorder's loss held back while a message box ran.
 constexpr UINT_PTR deferred_loss_timer = 104;
+// Wakes the window's loop when the wait box is due.
+constexpr UINT_PTR wait_box_timer = 105;
+// A recorder's disk size, asked on a worker: wParam the agent, lParam the sizes or -1.
+constexpr UINT WM_HDD_SIZE_ANSWER = WM_USER + 0x2C0;
+// A playback restart asked while an action's questions ran, made once they are answered: wParam 1
+// stops the playback when the start fails, 0 leaves it, restart_at_speed goes on at the new speed.
+constexpr UINT WM_DEFERRED_RESTART = WM_USER + 0x2C1;
+constexpr WPARAM restart_at_speed = 2;
 
 // Builds the back end that `video_output` asks for on the wall window. An overlay that is not ready
 // falls back to DirectDraw, a DirectDraw that is not ready to GDI; the settings are not changed.
@@ -153,8 +164,10 @@ public:
     // The modes the agents' threads read (any thread), as agent_pool answers them.
     bool is_mute() const { return audio_.is_mute(); }
     bool is_search_active() const { return modes_.search_active.load(); }
-    // Also set while the busy box waits for a live start, which the box polls.
-    bool is_busy() const override { return modes_.busy.load() || modes_.busy_box.load(); }
+    // While an action's questions are not all answered: the wait box polls it.
+    bool is_busy() const override { return !answered_.load(); }
+    // Whether an operator action's questions run now (another action is refused meanwhile).
+    bool asking() const { return asking_; }
     int get_search_state() const { return modes_.search_state.load(); }
     int get_search_direction() const { return modes_.search_direction.load(); }
     unsigned get_osd_flags() const { return modes_.osd_flags.load(); }
@@ -243,6 +256,8 @@ protected:
     void note_play_time(WPARAM wparam, LPARAM lparam);
     // The times the threads of a stopped playback posted that the dialog has not handled yet.
     void take_stopped_play_times();
+    // The ends of data the threads of a stopped playback posted, dropped before its restart.
+    void drop_stopped_stream_ends();
     afx_msg LRESULT OnStopSearch(WPARAM wparam, LPARAM lparam);
     // An agent's live saving ended by a failed write: the live-save box ends as at Stop.
     afx_msg LRESULT on_live_save_ended(WPARAM agent, LPARAM disk_full);
@@ -252,6 +267,8 @@ protected:
     afx_msg LRESULT on_setup_dvr_dropped(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT on_setup_firmware_request(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT on_password_check(WPARAM wparam, LPARAM lparam);
+    afx_msg LRESULT on_hdd_size_answer(WPARAM wparam, LPARAM lparam);
+    afx_msg LRESULT on_deferred_restart(WPARAM wparam, LPARAM lparam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -290,6 +307,42 @@ private:
     };
     void run_live_start(live_request& s);
     void apply_live_start(const live_request& s);
+    // One playback start of the selected recorder, in the same three steps.
+    struct playback_request {
+        int recorder = -1;
+        int mask = 0;
+        bool forward = true;
+        int speed = 1;
+        bool titles = false; // read the camera titles once it plays
+        bool asked = false;  // false: not connected or no tile to show, nothing was asked
+        _sDVR_DTIME from{}, to{};
+        int result = -1;
+        dvr_datetime_format format{};
+    };
+    playback_request prepare_playback(int recorder, int channel_mask);
+    void run_playback(playback_request& r);
+    int apply_playback(const playback_request& r);
+
+    // The recorders' questions of an operator action, asked on a worker while the window goes on
+    // painting behind the wait box (its text `what`, shown once they take more than a moment); a
+    // person's input waits meanwhile. False, with nothing asked, while another action's questions
+    // run: a second action is refused. (recorder_wait.cpp)
+    bool ask_recorders(const std::u16string& what, const std::function<void()>& ask);
+    // The wait box's text for a language text naming recorder i ("%s").
+    std::u16string waiting_text(UINT text_id, int recorder) const;
+    // A message that acts on the recorders, kept while an action's questions run and posted again
+    // once they are answered: true when kept.
+    bool defer_while_asking(UINT message, WPARAM wparam, LPARAM lparam);
+    void release_deferred();
+    // Recorder i did not answer an action's question: the operator is told (the text, naming it; 0
+    // when a message told already) and it is handled as lost once the window is free; until then
+    // nothing more is asked of it.
+    void recorder_silent(int i, UINT text_id);
+    bool silent(int i) const;
+    // The window's loop runs for `ms` (a spacing between commands to the recorders, never a frozen
+    // window).
+    void pause_pumping(DWORD ms);
+
     const _GROUP_INFO* group() const;
     // Removes the group found at `index` (none: nothing), keeping the connected group's place.
     pelsar::dvr_result remove_group(std::optional<WORD> index, const std::function<void()>& remove);
@@ -305,13 +358,13 @@ private:
     int start_dvr_playback(int group, int recorder, int channel_mask);
     int playback_mask(int recorder);
     void do_stop_search(bool fire);
+    // The search streams of every connected recorder stopped, on the action's worker.
+    void stop_all_search_streams();
+    void stop_all_live_streams();
     void restart_streams(bool stop_on_failure);
     int restart_dvr_streams(int recorder, bool stop_on_failure);
     // Picks the recorder for search mode; -1 when cancelled or refused (the message shown).
     int choose_search_recorder(bool repeat_on_refusal, bool& cancelled);
-    // Runs work on a worker thread while the busy box is shown.
-    template <class F> void with_busy_box(F work);
-    void sleep_ms(DWORD ms);
 
     const viewer::module_settings& module_;
     float placement_[4] = {0, 0, 0, 0};
@@ -364,6 +417,15 @@ private:
     HWND live_save_box_ = nullptr;
     connection_dialog_timing connection_timing_;
     SYSTEMTIME play_time_{2000, 1, 0, 1, 0, 0, 0, 0};
+
+    // The action whose questions run (ask_recorders), what waits for it, and the answers' state.
+    bool asking_ = false;
+    std::atomic<bool> answered_{true};
+    std::vector<MSG> deferred_;
+    bool group_check_deferred_ = false;
+    // A continuing restart's stop: the stopped stream's last times are the play time it goes on from.
+    bool taking_stopped_times_ = false;
+    GThread hdd_worker_;
 };
 
 } // namespace maindlg

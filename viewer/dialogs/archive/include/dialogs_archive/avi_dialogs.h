@@ -73,6 +73,8 @@ public:
     void setTable(const BYTE (&table)[slots][channels]);
     const BYTE (&table() const)[slots][channels] { return m_table; }
     void setCompanyCode(WORD code) { m_company_code = code; }
+    // Which recorders send no pictures, and since when (empty while all send).
+    void setStalledText(const CString& text);
 
 protected:
     BOOL OnInitDialog() override;

@@ -24,6 +24,9 @@ struct connection_dialog_timing {
     UINT countdown_tick_ms = 1000;
     int countdown_seconds = 60;
     UINT wait_poll_ms = 100;
+    // The wait box shows only once the answers it waits for take this long: most come at once, and a
+    // box that flashes by at every click says nothing.
+    UINT wait_box_delay_ms = 400;
     // The retry wait has no button: a connect that has not ended this long after the wait began
     // ends it as failed, however its state moves (a recorder that answers a byte at a time moves it
     // for minutes). The recovery countdown that follows has the operator's Cancel.

@@ -67,6 +67,9 @@ public:
     static constexpr int ERR_UNREACHABLE = 1002;
     static constexpr int ERR_NOT_SUPPORTED = 1032;
     static constexpr int ERR_FACTORY_ACCOUNT = 1006;
+    // A forward playback asked to start after the recorder's present time: it has recorded nothing
+    // there yet.
+    static constexpr int ERR_START_AFTER_CLOCK = 1060;
     static constexpr int RECORD_MAP_SIZE = agent_session::record_map_size;
 
     zuDVRAgent();
@@ -94,6 +97,9 @@ public:
     int stopStreams();
     int close();
     int disconnect();
+    // Ends the session at once, whatever holds the agent: a question another thread waits on returns.
+    // Takes none of the locks such a question holds; the agent is closed as usual afterwards.
+    void cutSession();
 
     // What differs by recorder, as its link answers it.
     bool supports(recorder_feature feature) const { return link().supports(feature); }
@@ -188,7 +194,7 @@ public:
 
     // Streams. playLiveStream: 0 or -1; videoMask -1 reuses the last live mask.
     int playLiveStream(int videoMask, int audioChoice, int flag);
-    // 0, 1 (refused or start after the recorder's clock) or the recorder's code.
+    // 0, ERR_LINK (the recorder's clock was not told), ERR_START_AFTER_CLOCK, or the recorder's code.
     int playSearchStream(const _sDVR_DTIME& start, const _sDVR_DTIME& end, int mask, int unused,
                          int direction, int speed, int extra);
     int stopLiveStream();
@@ -216,6 +222,9 @@ public:
     bool liveClosing() const;
     int stopLiveBackup();
     bool liveSaving() const { return m_liveSaving; }
+    // When the last live frame came, in this machine's seconds since 1970 (the start of the saving
+    // while none came since): how long a recorder has sent nothing to save.
+    std::int64_t lastLiveArrival() const { return m_lastLiveArrival.load(); }
     // The last saving ended because the disk was full: the agent's own recorder tells; of fenrix's
     // live backup, files that ended early on a save folder's disk left with less room than a saving
     // needs to start.
@@ -274,6 +283,8 @@ private:
     // The recorder's times of the live frames since saving started, written by the live thread: the
     // span a saving's files are named with, which a recorder that stopped answering cannot tell.
     live_save::seen_times m_liveSeen;
+    // When the last live frame came, in this machine's seconds (the saving's start while none came).
+    std::atomic<std::int64_t> m_lastLiveArrival{0};
     std::int64_t m_liveStartLocal = 0;
     std::int64_t m_liveEndLocal = 0;
     char m_savedNames[16][260] = {};
