@@ -12,6 +12,8 @@
 //   connecting, retrying   an attempt got a session                 connected   the connect thread
 //   connecting, retrying   refused, or the retries are spent        idle        the connect thread
 //   any                    close(), disconnect(): the id taken      closing     the caller
+//   any                    cutSession(): the id taken, the session  closing     the caller
+//                          closed without waiting for any lock
 //   closing                the session closed, every thread joined  idle        the caller
 //
 //          connect()              got a session
