@@ -22,6 +22,7 @@ module_settings read_module_settings(const std::string& folder) {
     s.dvr_version_text = cfg.read_text("VERSION", "VERSION_DURV", u"NONE");
     s.factory_user_id = cfg.read_text("OPTION", "FACTORY_USER_ID", u"ADMIN");
     s.factory_password = cfg.read_text("OPTION", "FACTORY_PASSWORD", u"8061");
+    s.wait_box_delay_ms = cfg.read_int("OPTION", "WAIT_BOX_DELAY_MS", 400);
     win::trace("settings: company %u, language %u", s.company_code, s.language_code);
     return s;
 }

@@ -22,6 +22,8 @@ struct module_settings {
     // The account that edition 30 refuses to connect with.
     std::u16string factory_user_id = u"ADMIN";
     std::u16string factory_password = u"8061";
+    // How long a recorder's answer may take before the wait box shows.
+    DWORD wait_box_delay_ms = 400;
 };
 
 // Reads config.ini of `folder`; a missing file or key gives the default.

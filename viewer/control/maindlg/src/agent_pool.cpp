@@ -21,7 +21,7 @@ void agent_pool::attach(const agent_settings& settings, zuAgentNotifyOwner* noti
         a.setSettings(settings);
         a.setOwner(this);
         a.setNotifyOwner(notify);
-        slot(i).not_alive = true;
+        slot(i).state = link::unused;
     }
 }
 
@@ -45,18 +45,43 @@ int agent_pool::first_connected() {
 }
 
 bool agent_pool::all_lost() const {
-    bool lost = true;
     for (const slot_state& s : slots_)
-        lost = lost && s.not_alive;
-    return lost;
+        if (s.state == link::alive || s.state == link::held || s.state == link::reconnecting)
+            return false;
+    return true;
 }
 
 void agent_pool::reset_slots() {
-    for (slot_state& s : slots_) {
+    for (slot_state& s : slots_)
         s.in_use = false;
-        s.not_alive = true;
-        s.silent = false;
-    }
+    forget_all();
+}
+
+void agent_pool::forget_all() {
+    for (slot_state& s : slots_)
+        s.state = link::unused;
+}
+
+void agent_pool::note_alive(int i) {
+    slot(i).state = link::alive;
+}
+
+bool agent_pool::hold_loss(int i) {
+    if (slot(i).state != link::alive)
+        return false;
+    slot(i).state = link::held;
+    return true;
+}
+
+bool agent_pool::begin_reconnect(int i) {
+    if (slot(i).state != link::alive && slot(i).state != link::held)
+        return false;
+    slot(i).state = link::reconnecting;
+    return true;
+}
+
+void agent_pool::end_reconnect(int i, bool back) {
+    slot(i).state = back ? link::alive : link::given_up;
 }
 
 void agent_pool::update_all_camera_info() {

@@ -190,7 +190,7 @@ dvr_result zumain_dlg::connect_group(SHORT index) {
     }
     for (int i = 0; i < agent_count; ++i)
         if (connected_agent(i))
-            pool_.slot(i).not_alive = false;
+            pool_.note_alive(i);
     return pelsar::dvrERROR_NO;
 }
 
@@ -283,11 +283,8 @@ dvr_result zumain_dlg::disconnect() {
     for (int i = 0; i < agent_count; ++i)
         if (connected_agent(i))
             pool_.agent(i).close();
-    for (int i = 0; i < agent_count; ++i) {
-        pool_.slot(i).not_alive = true;
-        pool_.slot(i).loss_pending = false; // a loss held back belonged to the sessions just closed
-        pool_.slot(i).silent = false;
-    }
+    // A loss held back belonged to the sessions just closed.
+    pool_.forget_all();
     KillTimer(deferred_loss_timer);
     if (events_.ring) {
         events_.ring->read = events_.ring->write;
@@ -429,7 +426,7 @@ void zumain_dlg::apply_live_start(const live_request& s) {
         // A recorder whose live video cannot start is lost: its pictures go from the wall, and it
         // is brought back, with its live video, as any lost recorder once the start is done.
         wall_ctl_.wall().resetTiles(2, false);
-        pool_.slot(s.recorder).loss_pending = true;
+        pool_.hold_loss(s.recorder);
         return;
     }
     if (!wall_ctl_.draw())

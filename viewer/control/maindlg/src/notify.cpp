@@ -99,7 +99,8 @@ LRESULT zumain_dlg::on_device_lost(WPARAM wparam, LPARAM lparam) {
 }
 
 void zumain_dlg::check_dvr_alive(int i) {
-    if (pool_.slot(i).reconnecting)
+    // A recorder whose loss is held or handled is not asked again.
+    if (pool_.state(i) != agent_pool::link::alive)
         return;
     // The recorder's clock is asked on the agent's own thread: a recorder that answers slowly must
     // not hold this window for the query's whole deadline. A failure comes back as
@@ -122,22 +123,19 @@ LRESULT zumain_dlg::on_alive_lost(WPARAM wparam, LPARAM lparam) {
 }
 
 void zumain_dlg::handle_loss(int i) {
-    // A loss reported again while the recorder is being brought back is the same loss.
-    if (pool_.slot(i).reconnecting)
-        return;
     // An action's worker asks the recorders: the recorder is closed and brought back once it is
     // answered, never under its questions. A message box the operator is answering (Exit's question,
     // a warning) runs its own loop: the retry and recovery boxes would run inside it, over it, and
-    // hold its answer until they end. The loss is handled once the box is answered. Either way its
-    // tiles tell it at once.
+    // hold its answer until they end. The loss is held until then; its tiles tell it at once.
     if (asking_ || ui::message_box_running()) {
-        pool_.slot(i).loss_pending = true;
-        wall_ctl_.mark_lost(i, true);
+        if (pool_.hold_loss(i))
+            wall_ctl_.mark_lost(i, true);
         SetTimer(deferred_loss_timer, 250);
         return;
     }
-    // Handled now: a loss held back for this recorder earlier is this one.
-    pool_.slot(i).loss_pending = false;
+    // A loss reported again while the recorder is being brought back is the same loss.
+    if (!pool_.begin_reconnect(i))
+        return;
     ++losses_;
     zuDVRAgent& a = pool_.agent(i);
     if (control_)
@@ -151,20 +149,16 @@ void zumain_dlg::handle_loss(int i) {
         // Told once the setup dialog is gone: what was typed there was not stored.
         setup_.note_setup_lost();
     }
-    // Closed: nothing waits on it any more, and what it answers next is its new session's.
-    pool_.slot(i).silent = false;
     wall_ctl_.mark_lost(i, true);
-    pool_.slot(i).reconnecting = true;
-    const int back = reconnect_dvr(i);
-    pool_.slot(i).reconnecting = false;
-    if (back == 1 && modes_.play_mode == 1 && i == selected_dvr_ && control_) {
+    const bool back = reconnect_dvr(i) == 1;
+    pool_.end_reconnect(i, back);
+    if (back && modes_.play_mode == 1 && i == selected_dvr_ && control_) {
         // The search panel's day may have been asked while the recorder did not answer: told where
         // the playback stands, the panel reads the day again.
         const std::int32_t at = a.time().toTime(play_time_, zuXTime::TIME_EXACT);
         control_->fire_dvrOnMoveTlCursor(static_cast<LONG>(at), 0);
     }
-    if (back == 0) {
-        pool_.slot(i).not_alive = true;
+    if (!back) {
         a.close();
         // No notification comes from a group whose every connection is closed: the last recorder
         // given up loses the group here.
@@ -176,13 +170,9 @@ void zumain_dlg::handle_loss(int i) {
 void zumain_dlg::handle_deferred_losses() {
     if (asking_)
         return; // once the action's questions are answered
-    for (int i = 0; i < agent_count; ++i) {
-        if (!pool_.slot(i).loss_pending)
-            continue;
-        pool_.slot(i).loss_pending = false;
-        if (connected_ && in_use(i))
+    for (int i = 0; i < agent_count; ++i)
+        if (pool_.state(i) == agent_pool::link::held && connected_ && in_use(i))
             handle_loss(i);
-    }
 }
 
 int zumain_dlg::reconnect_dvr(int i) {

@@ -116,18 +116,17 @@ void zumain_dlg::release_deferred() {
 }
 
 bool zumain_dlg::silent(int i) const {
-    return i >= 0 && i < agent_count && pool_.in_use(i) && pool_.slot(i).silent;
+    return i >= 0 && i < agent_count && pool_.in_use(i) && pool_.state(i) == agent_pool::link::held;
 }
 
 void zumain_dlg::recorder_silent(int i, UINT text_id) {
     if (i < 0 || i >= agent_count || !in_use(i))
         return;
-    const bool told = pool_.slot(i).silent;
-    pool_.slot(i).silent = true;
-    pool_.slot(i).loss_pending = true;
+    if (!pool_.hold_loss(i))
+        return; // held or handled already: told then
     // Its pictures stopped with its answers: its tiles say so at once.
     wall_ctl_.mark_lost(i, true);
-    if (!told && text_id != 0) {
+    if (text_id != 0) {
         const _DVR_INFO& d = pool_.agent(i).dvrInfo();
         message_text(lang::format_text(viewer::language_text(text_id), {d.name, d.host}));
     }

@@ -75,7 +75,6 @@ struct setup_family {
     setup_show show;      // null: there is no setup dialog for the family
     std::size_t offset;   // where the part the library edits starts
     error_texts errors;
-    bool refresh_cameras; // the camera titles may have changed
 };
 
 namespace {
@@ -84,45 +83,39 @@ constexpr std::size_t head = STP_SDK_HEAD;
 
 // The families by their operations' names.
 const setup_family remote_setup_ORB4{2596, &zuDVRAgent::getSetupORB4, nullptr, nullptr,
-                                     0,    error_texts::vkb_orb,      false};
+                                     0,    error_texts::vkb_orb};
 const setup_family remote_setup_VKB0412{STP_RECORD_ZEL4 + head,
                                         &zuDVRAgent::getSetupZEL4,
                                         &zuDVRAgent::setSetupZEL4,
                                         &stpShowSetupVKB0412,
                                         head,
-                                        error_texts::vkb_orb,
-                                        true};
+                                        error_texts::vkb_orb};
 const setup_family remote_setup_VKB0812{STP_RECORD_VKB8 + head,
                                         &zuDVRAgent::getSetupVKB8,
                                         &zuDVRAgent::setSetupVKB8,
                                         &stpShowSetupVKB0812,
                                         head,
-                                        error_texts::vkb_orb,
-                                        true};
+                                        error_texts::vkb_orb};
 const setup_family remote_setup_VKB1612{STP_RECORD_VKB16 + head,
                                         &zuDVRAgent::getSetupVKB16,
                                         &zuDVRAgent::setSetupVKB16,
                                         &stpShowSetupVKB1612,
                                         head,
-                                        error_texts::vkb_orb,
-                                        true};
+                                        error_texts::vkb_orb};
 const setup_family remote_setup_VKA1648{STP_RECORD_VKA,
                                         &zuDVRAgent::getSetupVKA16Ex,
                                         &zuDVRAgent::setSetupVKA16Ex,
                                         &stpShowSetupVKA1648,
                                         0,
-                                        error_texts::vka_qx,
-                                        false};
+                                        error_texts::vka_qx};
 const setup_family remote_setup_VKD{STP_RECORD_VKD + head,
                                     &zuDVRAgent::getSetupVKD,
                                     &zuDVRAgent::setSetupVKD,
                                     &stpShowSetupVKD,
                                     head,
-                                    error_texts::vkd,
-                                    true};
+                                    error_texts::vkd};
 const setup_family remote_setup_QX{
-    STP_RECORD_QX, &zuDVRAgent::getSetupQX, &zuDVRAgent::setSetupQX, &stpShowSetupQX, 0, error_texts::vka_qx,
-    false};
+    STP_RECORD_QX, &zuDVRAgent::getSetupQX, &zuDVRAgent::setSetupQX, &stpShowSetupQX, 0, error_texts::vka_qx};
 
 // The family of an MPEG-4 recorder's model: first by channel count and kind, then by family, which
 // decides when both apply; null for a model without setup.
@@ -279,7 +272,9 @@ void setup_commands::remote_setup_family(int i, const setup_family& f) {
             d_.message_text(lang::format_text(
                 viewer::language_text(unanswered ? text_setup_store_unanswered : text_setup_not_stored),
                 {a.dvrInfo().name, stored}));
-        } else if (f.refresh_cameras) {
+        } else {
+            // Every family's record holds the camera titles: a title renamed there shows on its tiles
+            // at once.
             d_.ask_recorders(d_.waiting_text(text_waiting_setup_store, i), [&] { a.updateCameraInfo(); });
         }
     }

@@ -106,6 +106,7 @@ zumain_dlg::zumain_dlg(const float placement[4], HWND parent, const viewer::modu
       audio_(modes_, pool_), pool_(modes_, wall_ctl_, audio_) {
     for (int i = 0; i < 4; ++i)
         placement_[i] = placement[i];
+    connection_timing_.wait_box_delay_ms = module_.wait_box_delay_ms;
     wall_ctl_.make_full_screen_host(this);
     m_pParentWnd = parent ? CWnd::FromHandle(parent) : nullptr;
     if (!Create(IDD_MAIN, m_pParentWnd))

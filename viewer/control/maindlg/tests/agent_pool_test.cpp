@@ -55,7 +55,7 @@ protected:
 
 TEST_F(agent_pool_parts, the_slots_decide_what_counts_as_connected) {
     for (int i = 0; i < agent_count; ++i)
-        EXPECT_TRUE(pool.slot(i).not_alive) << "a slot is not alive until its recorder comes up";
+        EXPECT_EQ(pool.state(i), maindlg::agent_pool::link::unused) << "a slot is not alive until its recorder comes up";
     EXPECT_TRUE(pool.all_lost());
     EXPECT_EQ(pool.first_connected(), -1);
 
@@ -79,11 +79,39 @@ TEST_F(agent_pool_parts, the_slots_decide_what_counts_as_connected) {
     EXPECT_EQ(pool.first_connected(), 3);
     EXPECT_EQ(pool.connected_count(), 1);
 
-    pool.slot(3).not_alive = false;
+    pool.note_alive(3);
     EXPECT_FALSE(pool.all_lost());
     pool.reset_slots();
     EXPECT_TRUE(pool.all_lost());
     EXPECT_EQ(pool.connected_count(), 0);
+}
+
+// A slot's losses move it along one table: a loss is held once, handled once, and the group counts as
+// lost only once no slot is alive, held or being brought back.
+TEST_F(agent_pool_parts, a_slots_loss_is_held_handled_and_ended_once) {
+    using link = maindlg::agent_pool::link;
+    pool.note_alive(2);
+    pool.note_alive(5);
+    EXPECT_TRUE(pool.hold_loss(2)) << "a new loss";
+    EXPECT_FALSE(pool.hold_loss(2)) << "the same loss, told already";
+    EXPECT_EQ(pool.state(2), link::held);
+    EXPECT_FALSE(pool.all_lost());
+    EXPECT_TRUE(pool.begin_reconnect(2));
+    EXPECT_FALSE(pool.begin_reconnect(2)) << "a loss reported again while it is brought back";
+    EXPECT_FALSE(pool.hold_loss(2)) << "nothing to hold while it is brought back";
+    pool.end_reconnect(2, true);
+    EXPECT_EQ(pool.state(2), link::alive);
+    EXPECT_TRUE(pool.begin_reconnect(5));
+    pool.end_reconnect(5, false);
+    EXPECT_EQ(pool.state(5), link::given_up);
+    EXPECT_FALSE(pool.begin_reconnect(5)) << "a recorder given up is not brought back by a late loss";
+    EXPECT_FALSE(pool.all_lost());
+    EXPECT_TRUE(pool.begin_reconnect(2));
+    pool.end_reconnect(2, false);
+    EXPECT_TRUE(pool.all_lost());
+    pool.note_alive(2);
+    pool.forget_all();
+    EXPECT_TRUE(pool.all_lost());
 }
 
 TEST_F(agent_pool_parts, the_agents_threads_are_answered_from_the_modes_and_the_parts) {

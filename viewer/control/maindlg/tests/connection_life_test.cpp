@@ -392,11 +392,12 @@ TEST_F(connection_life, live_pressed_while_the_recorder_is_stopped_comes_back_by
     ASSERT_TRUE(sim.pause());
     settle_ms(500);
     int retries = 0;
-    std::u16string time_at_retry = u"?";
+    std::u16string time_at_retry = u"?", lost_text_at_retry;
     int lit_at_retry = std::numeric_limits<int>::max();
     d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) {
         ++retries;
         time_at_retry = wall().tileText(0, 1);
+        lost_text_at_retry = wall().tileText(0, 4);
         lit_at_retry = lit_pixels(0);
         EXPECT_TRUE(sim.resume());
     });
@@ -421,7 +422,9 @@ TEST_F(connection_life, live_pressed_while_the_recorder_is_stopped_comes_back_by
     EXPECT_EQ(retries, 1) << "the recorder that did not answer is handled as lost";
     EXPECT_TRUE(time_at_retry.empty())
         << "its tiles are reset, the playback time gone: " << win::u16_to_utf8(time_at_retry);
-    EXPECT_LT(lit_at_retry, 50) << "no playback picture is left on its tile";
+    // What is lit is the words that say it is lost, not a picture (which lights far more).
+    EXPECT_LT(lit_at_retry, 200) << "no playback picture is left on its tile";
+    EXPECT_EQ(lost_text_at_retry, u"No Data") << "its tile says it has nothing to show";
     sim.resume();
 
     // Live pictures again, without Search and Live pressed again: the tile's time runs on.

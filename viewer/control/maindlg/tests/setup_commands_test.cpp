@@ -1567,8 +1567,10 @@ void expect_the_wait_box_to_end_by_itself(driver& d, bool& shown, bool& ended_by
 }
 
 // Live video goes on after Local Setup's OK and after a jump in time while live: each restart's wait
-// box ends by itself once the streams are started.
+// box (shown at once here, where the recorder answers quicker than the box would show) ends by itself
+// once the streams are started.
 TEST_F(local_setup_command, the_wait_box_of_a_restart_while_live_ends_by_itself) {
+    module_.wait_box_delay_ms = 0;
     const auto owned = mpeg4();
     sim::mpeg4_recorder& recorder = *owned;
     open({entry(u"South", recorder.port(), 0)});

@@ -1,7 +1,7 @@
 #pragma once
-// The main dialog's eight recorder agents and what the dialog keeps of each slot (in use, not
-// alive, reconnecting, a loss waiting for a start to end), the stops of their streams, and the
-// owner interface the agents' threads call back through.
+// The main dialog's eight recorder agents and what the dialog keeps of each slot (in use, and how its
+// recorder stands as its losses are handled), the stops of their streams, and the owner interface the
+// agents' threads call back through.
 //
 // Threads: the user-interface thread calls every member except the zuAgentOwner getters, which
 // the agents' connect, live and playback threads call. Those read only the atomics of
@@ -42,13 +42,26 @@ struct stream_modes {
 
 class agent_pool final : public zuAgentOwner {
 public:
-    // What the dialog keeps of one slot.
+    // How a slot's recorder stands with the dialog, as its losses are handled. It changes only through
+    // the transitions below (one place), on the user-interface thread:
+    //
+    //   from                  event                                            to
+    //   any                   a new group (reset_slots), a disconnect           unused
+    //   unused                connected by the group's connect (note_alive)     alive
+    //   alive                 lost while the window cannot run the retry boxes:  held
+    //                         an action's questions run, a message box is open,
+    //                         or it did not answer a question (hold_loss)
+    //   alive, held           its loss handled: closed, the retry boxes run      reconnecting
+    //                         (begin_reconnect)
+    //   reconnecting          back, its streams restarted (end_reconnect(true))  alive
+    //   reconnecting          the operator gave up (end_reconnect(false))        given_up
+    //
+    // Nothing is asked of a held recorder; the group is lost once no slot is alive, held or
+    // reconnecting.
+    enum class link { unused, alive, held, reconnecting, given_up };
     struct slot_state {
-        bool in_use = false;       // serves a recorder of the group being connected or connected
-        bool not_alive = false;    // holds no live connection
-        bool reconnecting = false; // its recovery dialog runs
-        bool loss_pending = false; // lost while a start ran; handled after it
-        bool silent = false;       // did not answer an action's question: asked nothing until handled
+        bool in_use = false; // serves a recorder of the group being connected or connected
+        link state = link::unused;
     };
 
     agent_pool(const stream_modes& modes, wall_controller& wall, audio_link& audio);
@@ -73,8 +86,19 @@ public:
     int connected_count();
     int first_connected();
     bool all_lost() const;
-    // A new group: no slot in use, every slot not alive.
+    // A new group: no slot in use, every slot unused.
     void reset_slots();
+
+    // The slots' link, by the table above.
+    link state(int i) const { return slots_[static_cast<std::size_t>(i)].state; }
+    void note_alive(int i);
+    // True when the slot was alive: its loss is new (it is told once).
+    bool hold_loss(int i);
+    // False when its loss is handled already (a reconnection runs).
+    bool begin_reconnect(int i);
+    void end_reconnect(int i, bool back);
+    // Every slot a disconnect leaves: unused, in use or not.
+    void forget_all();
 
     // Camera titles and covert marks of every connected recorder, read again onto their tiles.
     void update_all_camera_info();
