@@ -130,14 +130,41 @@ protected:
     }
 
     // A recorded picture on the search wall's first tile, with the button of its direction held down.
-    testing::AssertionResult playing(const std::string& step, std::uint16_t held) {
+    testing::AssertionResult playing(const std::string& step, std::uint16_t held,
+                                     seconds limit = picture_limit) {
         return person().see(
             step, "a recorded picture on the first tile, " + std::to_string(held) + " held down",
             [&](const QImage& s) {
                 return picture_in(s, tile_inside(durvel_.wall_area(search_panel), 4, 0)) &&
                        durvel_.shows_face(s, search_panel, held, {face_down, face_down_hover});
             },
-            picture_limit);
+            limit);
+    }
+
+    // After a recorder's loss: the program's boxes about it gone, then Play plays the recording again
+    // (pressed again when a press fell while the recorder was being brought back, as a person presses
+    // again), Stop stops it, and the day's recordings show.
+    testing::AssertionResult plays_again(const std::string& step) {
+        if (testing::AssertionResult quiet = person().wait(
+                step, "the program's boxes about the recorder gone",
+                [&] {
+                    return !person().window(
+                        "^(Please wait|Warning|Connection retries :|Connection Recovery)$");
+                },
+                picture_limit);
+            !quiet)
+            return quiet;
+        testing::AssertionResult played = testing::AssertionFailure();
+        for (int press = 0; press < 3 && !played; ++press) {
+            durvel_.click(search_panel, s_play);
+            person().look();
+            played = playing(step + "_playing", s_play, answer_limit);
+        }
+        if (!played)
+            return played << " (Play pressed three times)";
+        durvel_.click(search_panel, s_stop);
+        person().look();
+        return search_shown(step + "_stopped");
     }
 
     // The recorder stopped dead, an action, and the operator told that it does not answer; the clock's
@@ -160,12 +187,12 @@ protected:
         EXPECT_TRUE(told) << action << ": the operator is not told within " << GetParam().told_limit.count()
                           << " s";
         judge_stand(step, action, from, silent_stand_limit, frozen_limit);
+        ASSERT_EQ(::kill(recorder().pid(), SIGCONT), 0);
         if (told) {
             person().keep(step + "_told");
             person().key("Return");
             EXPECT_TRUE(person().window_gone(step + "_answered", "^Warning$", answer_limit));
         }
-        ASSERT_EQ(::kill(recorder().pid(), SIGCONT), 0);
         ASSERT_TRUE(back());
     }
 
@@ -240,36 +267,36 @@ TEST_P(window_goes_on, WhileTheRecorderDoesNotAnswer) {
     const search_steps::time_line t = search_steps::time_line_of(durvel_);
     const int middle = search_steps::inside_blocks(person().grab(), t);
     person().click(QPoint(middle, t.row0));
-    const auto search_again = [&] { return search_shown("search_again"); };
-    silent_action(
-        "04_silent_play", "Play", [&] { durvel_.click(search_panel, s_play); }, search_again);
-    if (HasFatalFailure())
-        return;
-    silent_action(
-        "05_silent_back", "Back", [&] { durvel_.click(search_panel, s_back); }, search_again);
-    if (HasFatalFailure())
-        return;
-    silent_action(
-        "06_silent_setup", "DVR Setup",
-        [&] {
-            durvel_.click(search_panel, s_dvr_setup);
-            if (GetParam().kind != recorder_kind::mpeg4)
-                return;
-            // An MPEG-4 recorder's setup asks its password first; the recorder is asked once it is given.
-            std::optional<desktop::dialog_layout> authority;
-            ASSERT_TRUE(durvel_.dialog("06_silent_setup_password", "^Check Authority$",
-                                       durvel_.templates().find("libpelsar.so", IDD_CHECK_AUTHORITY),
-                                       authority));
-            person().click(
-                authority
-                    ->nth(0, [](const ui::dialog_item& i) { return desktop::is_edit_with(i, ES_PASSWORD); })
-                    .center());
-            person().type("1234");
-            person().click(authority->control(IDOK).center());
-        },
-        search_again);
-    if (HasFatalFailure())
-        return;
+    const struct {
+        const char* step;
+        const char* action;
+        std::function<void()> act;
+    } actions[] = {
+        {"04_silent_play", "Play", [&] { durvel_.click(search_panel, s_play); }},
+        {"05_silent_back", "Back", [&] { durvel_.click(search_panel, s_back); }},
+        {"06_silent_setup", "DVR Setup",
+         [&] {
+             durvel_.click(search_panel, s_dvr_setup);
+             if (GetParam().kind != recorder_kind::mpeg4)
+                 return;
+             // An MPEG-4 recorder's setup asks its password first; the recorder is asked once it is given.
+             std::optional<desktop::dialog_layout> authority;
+             ASSERT_TRUE(durvel_.dialog("06_silent_setup_password", "^Check Authority$",
+                                        durvel_.templates().find("libpelsar.so", IDD_CHECK_AUTHORITY),
+                                        authority));
+             person().click(
+                 authority
+                     ->nth(0, [](const ui::dialog_item& i) { return desktop::is_edit_with(i, ES_PASSWORD); })
+                     .center());
+             person().type("1234");
+             person().click(authority->control(IDOK).center());
+         }},
+    };
+    for (const auto& a : actions) {
+        silent_action(a.step, a.action, a.act, [&] { return plays_again(std::string(a.step) + "_again"); });
+        if (HasFatalFailure())
+            return;
+    }
     // Playing, the recorder stops: Exit, answered Yes.
     person().click(QPoint(middle, t.row0));
     durvel_.click(search_panel, s_play);
