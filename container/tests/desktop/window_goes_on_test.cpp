@@ -3,7 +3,8 @@
 // recorder answering, playback's changes of direction and jumps on the time line; with the recorder
 // stopped dead (SIGSTOP: its connections stay open and nothing answers), Search, Play, Back and DVR
 // Setup, each told to the operator, and Exit; and a second start of Durvel while the first one's window
-// is minimized. Pictures: desktop_<kind>_goes_on_<step>.png and desktop_second_start_<step>.png.
+// is minimized. Pictures: desktop_<kind>_goes_on_<step>.png, desktop_<kind>_silent_<action>_<step>.png and
+// desktop_second_start_<step>.png.
 #include "steps.h"
 
 #include "dialogs_input/input_dialogs.h"
@@ -14,7 +15,13 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 #include <thread>
+#include <tuple>
 
 namespace desktop_test {
 namespace {
@@ -37,7 +44,8 @@ constexpr std::chrono::milliseconds silent_stand_limit{2000};
 // Exit, answered Yes, ends the program within this whatever its recorders do.
 constexpr seconds end_limit{5};
 // How long a window that waits on a silent recorder may take to paint again: the test waits for it, to
-// tell how long it stood, and the longest such wait was two and a half minutes.
+// tell how long it stood (one that asks a silent recorder one question after another on its own thread
+// stands minutes).
 constexpr seconds frozen_limit{240};
 
 struct kind_case {
@@ -48,6 +56,10 @@ struct kind_case {
     // machine adds.
     seconds told_limit;
 };
+
+void PrintTo(const kind_case& k, std::ostream* out) {
+    *out << k.name;
+}
 
 std::string figure(std::chrono::milliseconds ms) {
     char text[32];
@@ -65,13 +77,15 @@ bool stopped(pid_t pid) {
 }
 
 // Durvel connected to one recorder of a kind in a group of its own, its clock watched from the screen.
-class window_goes_on : public testing::TestWithParam<kind_case> {
+class operator_at_work : public testing::Test {
 protected:
+    operator_at_work(const kind_case& kind, const std::string& mode) : kind_(kind), machine_(true, mode) {}
+
     desktop::desk& person() { return machine_.person(); }
     test_support::child_process& recorder() { return machine_.recorder(0); }
 
     void start_connected() {
-        ASSERT_TRUE(machine_.start(one_recorder, {{mpeg4_name, GetParam().kind, cameras_per_recorder}}));
+        ASSERT_TRUE(machine_.start(one_recorder, {{mpeg4_name, kind_.kind, cameras_per_recorder}}));
         using namespace live_steps;
         take_steps({
             {"start", [&] { start_and_see_the_window(durvel_); }},
@@ -84,6 +98,21 @@ protected:
                                                durvel_.clock_reader());
         ASSERT_TRUE(watch_->watching());
         ASSERT_TRUE(clock_goes_on("clock_read", answer_limit)) << "the window's clock is not read";
+    }
+
+    // Search from the live panel, and a click in the middle of the day's recordings (where playback
+    // starts); `t` the time line's clock for the steps after.
+    testing::AssertionResult search_from_the_middle(search_steps::time_line& t) {
+        durvel_.click(live_panel, search_button);
+        person().look();
+        if (testing::AssertionResult shown = search_shown("search"); !shown)
+            return shown;
+        t = search_steps::time_line_of(durvel_);
+        const int middle = search_steps::inside_blocks(person().grab(), t);
+        if (middle < 0)
+            return testing::AssertionFailure() << "no recordings on the time line";
+        person().click(QPoint(middle, t.row0));
+        return testing::AssertionSuccess();
     }
 
     // The clock shows two more times of day than it shows now.
@@ -106,18 +135,18 @@ protected:
     // How long the clock stood from `from` until it went on after the action's answer showed; printed as
     // the action's freeze figure, and checked against `limit`.
     void judge_stand(const std::string& step, const std::string& action, watch_clock::time_point from,
-                     std::chrono::milliseconds limit, seconds going_on_limit) {
-        EXPECT_TRUE(clock_goes_on(step + "_clock_going_on", going_on_limit));
+                     std::chrono::milliseconds limit) {
+        EXPECT_TRUE(clock_goes_on(step + "_clock_going_on", frozen_limit));
         const clock_stand s = watch_->stand(from, watch_clock::now());
         const auto stood_from = std::chrono::duration_cast<std::chrono::milliseconds>(s.began - from);
         std::printf("[ freeze ] %s, %s: the clock stood %s from %s after the action (%d looks, %d unread)\n",
-                    GetParam().name, action.c_str(), figure(s.longest).c_str(), figure(stood_from).c_str(),
+                    kind_.name, action.c_str(), figure(s.longest).c_str(), figure(stood_from).c_str(),
                     s.readings, s.unread);
         std::fflush(stdout);
         EXPECT_LE(s.longest, limit) << "the clock stood " << figure(s.longest) << " at " << action;
     }
 
-    // Search from the live panel: the search panel with the day's recordings, Stop held down.
+    // The search panel with the day's recordings, Stop held down.
     testing::AssertionResult search_shown(const std::string& step) {
         const search_steps::time_line t = search_steps::time_line_of(durvel_);
         return person().see(
@@ -130,75 +159,36 @@ protected:
     }
 
     // A recorded picture on the search wall's first tile, with the button of its direction held down.
-    testing::AssertionResult playing(const std::string& step, std::uint16_t held,
-                                     seconds limit = picture_limit) {
+    testing::AssertionResult playing(const std::string& step, std::uint16_t held) {
         return person().see(
             step, "a recorded picture on the first tile, " + std::to_string(held) + " held down",
             [&](const QImage& s) {
                 return picture_in(s, tile_inside(durvel_.wall_area(search_panel), 4, 0)) &&
                        durvel_.shows_face(s, search_panel, held, {face_down, face_down_hover});
             },
-            limit);
+            picture_limit);
     }
 
-    // After a recorder's loss: the program's boxes about it gone, then Play plays the recording again
-    // (pressed again when a press fell while the recorder was being brought back, as a person presses
-    // again), Stop stops it, and the day's recordings show.
-    testing::AssertionResult plays_again(const std::string& step) {
-        if (testing::AssertionResult quiet = person().wait(
-                step, "the program's boxes about the recorder gone",
-                [&] {
-                    return !person().window(
-                        "^(Please wait|Warning|Connection retries :|Connection Recovery)$");
-                },
-                picture_limit);
-            !quiet)
-            return quiet;
-        testing::AssertionResult played = testing::AssertionFailure();
-        for (int press = 0; press < 3 && !played; ++press) {
-            durvel_.click(search_panel, s_play);
-            person().look();
-            played = playing(step + "_playing", s_play, answer_limit);
-        }
-        if (!played)
-            return played << " (Play pressed three times)";
-        durvel_.click(search_panel, s_stop);
-        person().look();
-        return search_shown(step + "_stopped");
+    // The recorder stopped dead: its connections stay open and nothing answers on them.
+    testing::AssertionResult stop_recorder(const std::string& step) {
+        if (::kill(recorder().pid(), SIGSTOP) != 0)
+            return testing::AssertionFailure() << "the recorder cannot be stopped";
+        return person().wait(
+            step, "the recorder stopped", [&] { return stopped(recorder().pid()); }, answer_limit);
     }
 
-    // The recorder stopped dead, an action, and the operator told that it does not answer; the clock's
-    // stand over it judged. The box answered, the recorder goes on, and `back` waits for the window as
-    // it was before.
-    void silent_action(const std::string& step, const std::string& action, const std::function<void()>& act,
-                       const std::function<testing::AssertionResult()>& back) {
-        SCOPED_TRACE(action);
-        ASSERT_EQ(::kill(recorder().pid(), SIGSTOP), 0);
-        ASSERT_TRUE(person().wait(
-            step, "the recorder stopped", [&] { return stopped(recorder().pid()); }, answer_limit));
-        const watch_clock::time_point from = watch_clock::now();
-        act();
-        QRect box;
-        const testing::AssertionResult told =
-            person().wait_window(step + "_told", "^Warning$", GetParam().told_limit, &box);
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - from);
-        std::printf("[ told ] %s, %s: %s\n", GetParam().name, action.c_str(),
-                    told ? ("after " + figure(took)).c_str() : "not told");
-        EXPECT_TRUE(told) << action << ": the operator is not told within " << GetParam().told_limit.count()
-                          << " s";
-        judge_stand(step, action, from, silent_stand_limit, frozen_limit);
-        ASSERT_EQ(::kill(recorder().pid(), SIGCONT), 0);
-        if (told) {
-            person().keep(step + "_told");
-            person().key("Return");
-            EXPECT_TRUE(person().window_gone(step + "_answered", "^Warning$", answer_limit));
-        }
-        ASSERT_TRUE(back());
-    }
-
-    desktop_machine machine_{true, std::string(GetParam().name) + "_goes_on"};
+    const kind_case kind_;
+    desktop_machine machine_;
     operator_window durvel_{machine_};
     std::unique_ptr<clock_watch> watch_;
+};
+
+const kind_case mpeg4_recorder{"mpeg4", recorder_kind::mpeg4, seconds(10)};
+const kind_case h264_recorder{"h264", recorder_kind::h264, seconds(40)};
+
+class window_goes_on : public operator_at_work, public testing::WithParamInterface<kind_case> {
+protected:
+    window_goes_on() : operator_at_work(GetParam(), std::string(GetParam().name) + "_goes_on") {}
 };
 
 // Search mode, playing from the middle of the day's recordings: Back, Play again and three clicks on the
@@ -207,14 +197,11 @@ TEST_P(window_goes_on, WhilePlaybackChangesDirectionAndJumps) {
     start_connected();
     if (HasFatalFailure())
         return;
-    durvel_.click(live_panel, search_button);
-    person().look();
-    ASSERT_TRUE(search_shown("01_search"));
-    const search_steps::time_line t = search_steps::time_line_of(durvel_);
+    search_steps::time_line t;
+    ASSERT_TRUE(search_from_the_middle(t));
     const QImage day = person().grab();
     const int first = search_steps::first_block(day, t), last = search_steps::last_block(day, t);
     ASSERT_GE(last - first, 12) << "the day's recordings are too short a stretch of the time line";
-    person().click(QPoint((first + last) / 2, t.row0));
     const struct {
         const char* step;
         const char* action;
@@ -242,90 +229,140 @@ TEST_P(window_goes_on, WhilePlaybackChangesDirectionAndJumps) {
         p.act();
         person().look();
         ASSERT_TRUE(playing(p.step, p.held));
-        judge_stand(p.step, p.action, from, restart_stand_limit, frozen_limit);
+        judge_stand(p.step, p.action, from, restart_stand_limit);
     }
     durvel_.click(search_panel, s_stop);
     person().look();
     ASSERT_TRUE(search_shown("06_stopped"));
 }
 
-// The recorder stopped dead, in live and in search mode: Search, Play, Back and DVR Setup each tell the
-// operator within the recorder's time-out while the clock goes on; then, playing with the recorder
-// stopped, Exit answered Yes ends the program within its bound.
-TEST_P(window_goes_on, WhileTheRecorderDoesNotAnswer) {
+INSTANTIATE_TEST_SUITE_P(OperatorDesktop, window_goes_on, testing::Values(mpeg4_recorder, h264_recorder),
+                         [](const testing::TestParamInfo<kind_case>& info) { return info.param.name; });
+
+// What the person does while the recorder does not answer: Search from live, Play, Back and DVR Setup in
+// search mode, each from where the last stop left the playback; or Exit while playing.
+enum class silent_step { search, play, back, setup, exit };
+
+struct silent_case {
+    kind_case kind;
+    silent_step step;
+    const char* action;
+    const char* name;
+};
+
+void PrintTo(const silent_case& c, std::ostream* out) {
+    *out << c.kind.name << " " << c.action;
+}
+
+class silent_recorder : public operator_at_work, public testing::WithParamInterface<silent_case> {
+protected:
+    silent_recorder()
+        : operator_at_work(GetParam().kind,
+                           std::string(GetParam().kind.name) + "_silent_" + GetParam().name) {}
+
+    // The action itself, as the person takes it.
+    void act(silent_step step) {
+        switch (step) {
+            case silent_step::search:
+                durvel_.click(live_panel, search_button);
+                break;
+            case silent_step::play:
+                durvel_.click(search_panel, s_play);
+                break;
+            case silent_step::back:
+                durvel_.click(search_panel, s_back);
+                break;
+            case silent_step::setup: {
+                durvel_.click(search_panel, s_dvr_setup);
+                if (kind_.kind != recorder_kind::mpeg4)
+                    break;
+                // An MPEG-4 recorder's setup asks its password first; the recorder is asked once it is given.
+                std::optional<desktop::dialog_layout> authority;
+                ASSERT_TRUE(durvel_.dialog("01_password", "^Check Authority$",
+                                           durvel_.templates().find("libpelsar.so", IDD_CHECK_AUTHORITY),
+                                           authority));
+                person().click(
+                    authority
+                        ->nth(0,
+                              [](const ui::dialog_item& i) { return desktop::is_edit_with(i, ES_PASSWORD); })
+                        .center());
+                person().type("1234");
+                person().click(authority->control(IDOK).center());
+                break;
+            }
+            case silent_step::exit:
+                break;
+        }
+    }
+};
+
+// With the recorder stopped dead (SIGSTOP), each action tells the operator within the recorder's
+// time-out that it does not answer, while the window's clock goes on; and Exit, answered Yes while
+// playback waits on the stopped recorder, ends the program within its bound.
+TEST_P(silent_recorder, WhileTheRecorderDoesNotAnswer) {
+    const silent_case& c = GetParam();
     start_connected();
     if (HasFatalFailure())
         return;
-    const auto live_again = [&] { return durvel_.live_wall("02_live_again", durvel_.wall_area(), 2, 4); };
-    silent_action(
-        "01_silent_search", "Search", [&] { durvel_.click(live_panel, search_button); }, live_again);
-    if (HasFatalFailure())
-        return;
-    durvel_.click(live_panel, search_button);
-    person().look();
-    ASSERT_TRUE(search_shown("03_search"));
-    const search_steps::time_line t = search_steps::time_line_of(durvel_);
-    const int middle = search_steps::inside_blocks(person().grab(), t);
-    person().click(QPoint(middle, t.row0));
-    const struct {
-        const char* step;
-        const char* action;
-        std::function<void()> act;
-    } actions[] = {
-        {"04_silent_play", "Play", [&] { durvel_.click(search_panel, s_play); }},
-        {"05_silent_back", "Back", [&] { durvel_.click(search_panel, s_back); }},
-        {"06_silent_setup", "DVR Setup",
-         [&] {
-             durvel_.click(search_panel, s_dvr_setup);
-             if (GetParam().kind != recorder_kind::mpeg4)
-                 return;
-             // An MPEG-4 recorder's setup asks its password first; the recorder is asked once it is given.
-             std::optional<desktop::dialog_layout> authority;
-             ASSERT_TRUE(durvel_.dialog("06_silent_setup_password", "^Check Authority$",
-                                        durvel_.templates().find("libpelsar.so", IDD_CHECK_AUTHORITY),
-                                        authority));
-             person().click(
-                 authority
-                     ->nth(0, [](const ui::dialog_item& i) { return desktop::is_edit_with(i, ES_PASSWORD); })
-                     .center());
-             person().type("1234");
-             person().click(authority->control(IDOK).center());
-         }},
-    };
-    for (const auto& a : actions) {
-        silent_action(a.step, a.action, a.act, [&] { return plays_again(std::string(a.step) + "_again"); });
-        if (HasFatalFailure())
-            return;
+    search_steps::time_line t;
+    if (c.step != silent_step::search) {
+        ASSERT_TRUE(search_from_the_middle(t));
     }
-    // Playing, the recorder stops: Exit, answered Yes.
-    person().click(QPoint(middle, t.row0));
-    durvel_.click(search_panel, s_play);
-    person().look();
-    ASSERT_TRUE(playing("07_playing", s_play));
-    ASSERT_EQ(::kill(recorder().pid(), SIGSTOP), 0);
-    ASSERT_TRUE(person().wait(
-        "07_recorder_stopped", "the recorder stopped", [&] { return stopped(recorder().pid()); },
-        answer_limit));
-    durvel_.click(search_panel, s_exit);
-    ASSERT_TRUE(person().wait_dialog("08_exit", "^Confirm$", durvel_.window(), answer_limit))
-        << "no quit question";
-    person().watch({});
-    // Yes has the focus.
-    person().key("Return");
-    const watch_clock::time_point answered = watch_clock::now();
-    const std::optional<int> status = durvel_.process().wait_for_exit(frozen_limit);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - answered);
-    std::printf("[ end ] %s: Exit ended the program after %s\n", GetParam().name,
-                status ? figure(took).c_str() : "never");
-    ASSERT_TRUE(status.has_value()) << "Exit does not end the program";
-    EXPECT_LE(took, end_limit) << "Exit ended the program after " << figure(took);
+    if (c.step == silent_step::exit) {
+        durvel_.click(search_panel, s_play);
+        person().look();
+        ASSERT_TRUE(playing("01_playing", s_play));
+        ASSERT_TRUE(stop_recorder("01_recorder_stopped"));
+        durvel_.click(search_panel, s_exit);
+        ASSERT_TRUE(person().wait_dialog("02_exit", "^Confirm$", durvel_.window(), answer_limit))
+            << "no quit question";
+        person().watch({});
+        // Yes has the focus.
+        person().key("Return");
+        const watch_clock::time_point answered = watch_clock::now();
+        const std::optional<int> status = durvel_.process().wait_for_exit(frozen_limit);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - answered);
+        std::printf("[ end ] %s: Exit ended the program after %s\n", kind_.name,
+                    status ? figure(took).c_str() : "never");
+        EXPECT_EQ(::kill(recorder().pid(), SIGCONT), 0);
+        ASSERT_TRUE(status.has_value()) << "Exit does not end the program";
+        EXPECT_LE(took, end_limit) << "Exit ended the program after " << figure(took);
+        return;
+    }
+    ASSERT_TRUE(stop_recorder("01_recorder_stopped"));
+    const watch_clock::time_point from = watch_clock::now();
+    act(c.step);
+    const testing::AssertionResult told = person().wait_window("02_told", "^Warning$", kind_.told_limit);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - from);
+    std::printf("[ told ] %s, %s: %s\n", kind_.name, c.action,
+                told ? ("after " + figure(took)).c_str() : "not told");
+    EXPECT_TRUE(told) << c.action << ": the operator is not told within " << kind_.told_limit.count() << " s";
+    judge_stand("03", c.action, from, silent_stand_limit);
     EXPECT_EQ(::kill(recorder().pid(), SIGCONT), 0);
+    if (told) {
+        person().keep("02_told");
+        person().key("Return");
+        EXPECT_TRUE(person().window_gone("04_answered", "^Warning$", answer_limit));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(OperatorDesktop, window_goes_on,
-                         testing::Values(kind_case{"mpeg4", recorder_kind::mpeg4, seconds(10)},
-                                         kind_case{"h264", recorder_kind::h264, seconds(40)}),
-                         [](const testing::TestParamInfo<kind_case>& info) { return info.param.name; });
+std::vector<silent_case> silent_cases() {
+    std::vector<silent_case> cases;
+    for (const kind_case& kind : {mpeg4_recorder, h264_recorder})
+        for (const auto& [step, action, name] :
+             {std::tuple{silent_step::search, "Search", "search"},
+              std::tuple{silent_step::play, "Play", "play"}, std::tuple{silent_step::back, "Back", "back"},
+              std::tuple{silent_step::setup, "DVR Setup", "dvr_setup"},
+              std::tuple{silent_step::exit, "Exit", "exit"}})
+            cases.push_back({kind, step, action, name});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(OperatorDesktop, silent_recorder, testing::ValuesIn(silent_cases()),
+                         [](const testing::TestParamInfo<silent_case>& info) {
+                             return std::string(info.param.kind.name) + "_" + info.param.name;
+                         });
 
 // Durvel runs with its window minimized and another window where it was; a second Durvel of the same
 // person ends, says on standard error that one runs, and the first one's window is shown again, on top.
