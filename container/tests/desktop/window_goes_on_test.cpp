@@ -112,7 +112,9 @@ protected:
         if (middle < 0)
             return testing::AssertionFailure() << "no recordings on the time line";
         person().click(QPoint(middle, t.row0));
-        return testing::AssertionSuccess();
+        // The search panel starts its clock's timer anew as it opens, which shifts the second it shows
+        // by: the actions after are timed from a clock that has gone on since.
+        return clock_goes_on("search_clock_going_on", answer_limit);
     }
 
     // The clock shows two more times of day than it shows now.
