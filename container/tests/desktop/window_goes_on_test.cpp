@@ -97,7 +97,7 @@ protected:
         watch_ = std::make_unique<clock_watch>(machine_.screen().display(), durvel_.clock_area(),
                                                durvel_.clock_reader());
         ASSERT_TRUE(watch_->watching());
-        ASSERT_TRUE(clock_goes_on("clock_read", answer_limit)) << "the window's clock is not read";
+        ASSERT_TRUE(clock_goes_on("06_clock_read", answer_limit)) << "the window's clock is not read";
     }
 
     // Search from the live panel, and a click in the middle of the day's recordings (where playback
@@ -105,7 +105,7 @@ protected:
     testing::AssertionResult search_from_the_middle(search_steps::time_line& t) {
         durvel_.click(live_panel, search_button);
         person().look();
-        if (testing::AssertionResult shown = search_shown("search"); !shown)
+        if (testing::AssertionResult shown = search_shown("07_search"); !shown)
             return shown;
         t = search_steps::time_line_of(durvel_);
         const int middle = search_steps::inside_blocks(person().grab(), t);
@@ -114,7 +114,7 @@ protected:
         person().click(QPoint(middle, t.row0));
         // The search panel starts its clock's timer anew as it opens, which shifts the second it shows
         // by: the actions after are timed from a clock that has gone on since.
-        return clock_goes_on("search_clock_going_on", answer_limit);
+        return clock_goes_on("07_search_clock_going_on", answer_limit);
     }
 
     // The clock shows two more times of day than it shows now.
@@ -210,10 +210,10 @@ TEST_P(window_goes_on, WhilePlaybackChangesDirectionAndJumps) {
         std::function<void()> act;
         std::uint16_t held;
     } presses[] = {
-        {"02_play", "Play", [&] { durvel_.click(search_panel, s_play); }, s_play},
-        {"03_back", "Back", [&] { durvel_.click(search_panel, s_back); }, s_back},
-        {"04_play_again", "Play again", [&] { durvel_.click(search_panel, s_play); }, s_play},
-        {"05_time_line", "three time-line clicks 0.7 s apart",
+        {"08_play", "Play", [&] { durvel_.click(search_panel, s_play); }, s_play},
+        {"09_back", "Back", [&] { durvel_.click(search_panel, s_back); }, s_back},
+        {"10_play_again", "Play again", [&] { durvel_.click(search_panel, s_play); }, s_play},
+        {"11_time_line", "three time-line clicks 0.7 s apart",
          [&] {
              // A person's rhythm, not a wait: each click lands while the last one's restart runs.
              const watch_clock::time_point begun = watch_clock::now();
@@ -235,7 +235,7 @@ TEST_P(window_goes_on, WhilePlaybackChangesDirectionAndJumps) {
     }
     durvel_.click(search_panel, s_stop);
     person().look();
-    ASSERT_TRUE(search_shown("06_stopped"));
+    ASSERT_TRUE(search_shown("12_stopped"));
 }
 
 INSTANTIATE_TEST_SUITE_P(OperatorDesktop, window_goes_on, testing::Values(mpeg4_recorder, h264_recorder),
@@ -280,7 +280,7 @@ protected:
                     break;
                 // An MPEG-4 recorder's setup asks its password first; the recorder is asked once it is given.
                 std::optional<desktop::dialog_layout> authority;
-                ASSERT_TRUE(durvel_.dialog("01_password", "^Check Authority$",
+                ASSERT_TRUE(durvel_.dialog("11_password", "^Check Authority$",
                                            durvel_.templates().find("libpelsar.so", IDD_CHECK_AUTHORITY),
                                            authority));
                 person().click(
@@ -313,10 +313,10 @@ TEST_P(silent_recorder, WhileTheRecorderDoesNotAnswer) {
     if (c.step == silent_step::exit) {
         durvel_.click(search_panel, s_play);
         person().look();
-        ASSERT_TRUE(playing("01_playing", s_play));
-        ASSERT_TRUE(stop_recorder("01_recorder_stopped"));
+        ASSERT_TRUE(playing("10_playing", s_play));
+        ASSERT_TRUE(stop_recorder("11_recorder_stopped"));
         durvel_.click(search_panel, s_exit);
-        ASSERT_TRUE(person().wait_dialog("02_exit", "^Confirm$", durvel_.window(), answer_limit))
+        ASSERT_TRUE(person().wait_dialog("12_exit", "^Confirm$", durvel_.window(), answer_limit))
             << "no quit question";
         person().watch({});
         // Yes has the focus.
@@ -332,20 +332,20 @@ TEST_P(silent_recorder, WhileTheRecorderDoesNotAnswer) {
         EXPECT_LE(took, end_limit) << "Exit ended the program after " << figure(took);
         return;
     }
-    ASSERT_TRUE(stop_recorder("01_recorder_stopped"));
+    ASSERT_TRUE(stop_recorder("10_recorder_stopped"));
     const watch_clock::time_point from = watch_clock::now();
     act(c.step);
-    const testing::AssertionResult told = person().wait_window("02_told", "^Warning$", kind_.told_limit);
+    const testing::AssertionResult told = person().wait_window("12_told", "^Warning$", kind_.told_limit);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - from);
     std::printf("[ told ] %s, %s: %s\n", kind_.name, c.action,
                 told ? ("after " + figure(took)).c_str() : "not told");
     EXPECT_TRUE(told) << c.action << ": the operator is not told within " << kind_.told_limit.count() << " s";
-    judge_stand("03", c.action, from, silent_stand_limit);
+    judge_stand("12", c.action, from, silent_stand_limit);
     EXPECT_EQ(::kill(recorder().pid(), SIGCONT), 0);
     if (told) {
-        person().keep("02_told");
+        person().keep("12_told");
         person().key("Return");
-        EXPECT_TRUE(person().window_gone("04_answered", "^Warning$", answer_limit));
+        EXPECT_TRUE(person().window_gone("13_answered", "^Warning$", answer_limit));
     }
 }
 
@@ -382,7 +382,7 @@ TEST(OperatorDesktop, ASecondStartBringsTheMinimizedWindowBack) {
     const unsigned long window = found.front();
     x.minimize(window);
     ASSERT_TRUE(person.wait(
-        "01_minimized", "the window minimized", [&] { return !x.shown(window); }, answer_limit));
+        "10_minimized", "the window minimized", [&] { return !x.shown(window); }, answer_limit));
     // Another program's window over the place where the operator's was.
     test_support::child_options o;
     o.set_env = x.environment();
@@ -393,8 +393,8 @@ TEST(OperatorDesktop, ASecondStartBringsTheMinimizedWindowBack) {
                                            "+" + std::to_string(place.x()) + "+" + std::to_string(place.y()),
                                        "Another program"},
                                       o);
-    ASSERT_TRUE(person.wait_window("02_other_window", "^Other$", answer_limit));
-    person.keep("02_other_window");
+    ASSERT_TRUE(person.wait_window("11_other_window", "^Other$", answer_limit));
+    person.keep("11_other_window");
 
     const std::unique_ptr<program> second = machine.start_program("Durvel", "durvel_second");
     const std::optional<int> status = second->wait_for_exit(start_limit);
@@ -403,11 +403,11 @@ TEST(OperatorDesktop, ASecondStartBringsTheMinimizedWindowBack) {
         << "the second Durvel does not say that one runs; it said: " << second->err_tail();
     std::string why;
     EXPECT_TRUE(person.wait(
-        "03_brought_back", "the first window shown again", [&] { return x.shown(window, &why); },
+        "12_brought_back", "the first window shown again", [&] { return x.shown(window, &why); },
         answer_limit))
         << "the first window is " << why;
     EXPECT_TRUE(person.wait(
-        "03_raised", "the first window on top of the other",
+        "12_raised", "the first window on top of the other",
         [&] {
             const std::vector<unsigned long> order = x.stacking();
             return !order.empty() && order.back() == window;
@@ -416,7 +416,7 @@ TEST(OperatorDesktop, ASecondStartBringsTheMinimizedWindowBack) {
     // What the screen shows there: the operator's panel, not the other window.
     person.look();
     EXPECT_TRUE(person.see(
-        "03_brought_back", "the operator's panel drawn at its place",
+        "12_brought_back", "the operator's panel drawn at its place",
         [&](const QImage& s) {
             return durvel.shows_face(s, live_panel, exit_button, {face_normal, face_hover}) &&
                    durvel.shows_face(s, live_panel, connect_button, {face_normal, face_hover});
