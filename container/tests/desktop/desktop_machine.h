@@ -90,6 +90,9 @@ public:
     void put_first_on_path(const fs::path& folder) { path_first_ = folder; }
 
     desktop::desk& person() { return *person_; }
+    // The display itself, for what the person does not do by hand (the window manager's doing, the
+    // screen watched from another thread).
+    const desktop::x_desktop& screen() const { return *x_; }
     // The process of a recorder, by its place in the list start was given.
     test_support::child_process& recorder(std::size_t number) { return *recorders_.at(number); }
 

@@ -1,8 +1,10 @@
 #include "operator_window.h"
 
+#include "desktop_support/screen_text.h"
 #include "test_support/picture_measures.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace desktop_test {
 
@@ -14,6 +16,10 @@ using test_support::picture_in;
 namespace {
 
 // A grid line of the wall: a column of light pixels (the white lines, and the selected tile's cyan).
+// The panels' clock records: the time of day is drawn centred on the record's x, a line below its y, in
+// the colour its record gives; the live panel's and the search panel's.
+constexpr std::uint16_t live_clock_record = 10000, search_clock_record = 20000;
+
 bool line_at(const QImage& screen, const QRect& wall_area, int x) {
     for (int dx = -2; dx <= 2; ++dx) {
         int light = 0, n = 0;
@@ -149,6 +155,43 @@ testing::AssertionResult operator_window::live_wall(const std::string& step, con
             return all && (!also || also(s));
         },
         picture_limit);
+}
+
+namespace {
+
+QRect time_line_of_clock(const desktop::skin_view& skin, std::uint16_t record, QPoint origin) {
+    const skin_layout_record r = skin.record(record);
+    // "hh:mm:ss" in a 12-pixel bold face, its top 14 points below the date's.
+    return QRect(r.x - 45, r.y + 14, 90, 14).translated(origin);
+}
+
+QRgb ink_of_clock(const desktop::skin_view& skin, std::uint16_t record) {
+    const skin_layout_record r = skin.record(record);
+    return qRgb(r.direction & 0xFF, r.spare & 0xFF, r.window_x & 0xFF);
+}
+
+} // namespace
+
+QRect operator_window::clock_area() const {
+    return time_line_of_clock(skin_, live_clock_record, panel_origin(live_panel))
+        .united(time_line_of_clock(skin_, search_clock_record, panel_origin(search_panel)));
+}
+
+desktop::clock_watch::reader operator_window::clock_reader() const {
+    // The glyphs are drawn here, on the test's thread; the reader only compares points.
+    const QFont face = desktop::layer_face(12, QFont::Bold);
+    const QString digits = QStringLiteral("0123456789:");
+    std::vector<std::shared_ptr<const desktop::screen_text>> readers;
+    for (const std::uint16_t record : {live_clock_record, search_clock_record})
+        readers.push_back(
+            std::make_shared<const desktop::screen_text>(face, ink_of_clock(skin_, record), digits));
+    return [readers](const QImage& area) -> std::optional<int> {
+        for (const auto& reader : readers)
+            if (const std::optional<QString> text = reader->read(area, area.rect()))
+                if (const std::optional<int> seconds = desktop::seconds_of_day(*text))
+                    return seconds;
+        return std::nullopt;
+    };
 }
 
 testing::AssertionResult operator_window::dialog(const std::string& step, const std::string& title,

@@ -5,6 +5,7 @@
 
 #include "desktop_machine.h"
 
+#include "desktop_support/clock_watch.h"
 #include "desktop_support/dialog_places.h"
 #include "desktop_support/skin_view.h"
 
@@ -168,6 +169,12 @@ public:
     // change at least once while the wall keeps showing; and what else the screen must show then.
     testing::AssertionResult live_wall(const std::string& step, const QRect& area, int columns, int count,
                                        const std::function<bool(const QImage&)>& also = {});
+
+    // --- The window's clock: the time of day each panel shows at its top right ---
+    // Where it shows on the screen (the live and the search panel's in one), and what reads the time
+    // from a grab of that area (on any thread).
+    QRect clock_area() const;
+    desktop::clock_watch::reader clock_reader() const;
 
     // --- The viewer's dialogs ---
     // Waits for a dialog by its title, shown over the operator's window in its template's size, and lays

@@ -118,22 +118,17 @@ int first_block(const QImage& s, const time_line& t) {
     return -1;
 }
 
-namespace {
-// A point well inside the row's recordings, between its first and last block points: near either end a
-// playback may reach the end of the recording (or of the day) within a second, and a point of the line
-// stands for minutes, so a few points past the first one may still be before the recording began.
+int last_block(const QImage& s, const time_line& t) {
+    for (int x = t.clock.right(); x >= t.clock.left(); --x)
+        if (s.pixel(x, t.row0) == t.block)
+            return x;
+    return -1;
+}
+
 int inside_blocks(const QImage& s, const time_line& t) {
     const int first = first_block(s, t);
-    int last = first;
-    for (int x = t.clock.right(); x > first; --x) {
-        if (s.pixel(x, t.row0) == t.block) {
-            last = x;
-            break;
-        }
-    }
-    return first < 0 ? -1 : (first + last) / 2;
+    return first < 0 ? -1 : (first + last_block(s, t)) / 2;
 }
-} // namespace
 
 testing::AssertionResult choose_recorder(operator_window& durvel, const std::string& step, int row) {
     desktop::desk& person = durvel.person();

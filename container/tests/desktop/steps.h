@@ -92,8 +92,14 @@ struct time_line {
     QRgb block = 0;
 };
 time_line time_line_of(const operator_window& durvel);
-// The first point of the row's first block; -1 when the row shows none.
+// The first point of the row's first block, and the last point of its last one; -1 when the row shows
+// none.
 int first_block(const QImage& s, const time_line& t);
+int last_block(const QImage& s, const time_line& t);
+// A point well inside the row's recordings, between its first and last block points: near either end a
+// playback may reach the end of the recording (or of the day) within a second, and a point of the line
+// stands for minutes, so a few points past the first one may still be before the recording began.
+int inside_blocks(const QImage& s, const time_line& t);
 // The recorder to search chosen in its box: a row of its list, then Select.
 testing::AssertionResult choose_recorder(operator_window& durvel, const std::string& step, int row);
 void choose_the_recorder(operator_window& durvel);

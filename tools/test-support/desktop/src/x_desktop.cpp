@@ -22,6 +22,56 @@ bool display_taken(int n) {
 
 } // namespace
 
+screen_reader::screen_reader(const std::string& display) : connection_(XOpenDisplay(display.c_str())) {}
+
+screen_reader::~screen_reader() {
+    if (connection_ != nullptr)
+        XCloseDisplay(static_cast<Display*>(connection_));
+}
+
+QImage screen_reader::grab(const QRect& area) const {
+    if (connection_ == nullptr)
+        return {};
+    auto* x = static_cast<Display*>(connection_);
+    // Only the screen's own points can be asked for: a request reaching outside it is an error.
+    const QRect inside =
+        area.intersected(QRect(0, 0, DisplayWidth(x, DefaultScreen(x)), DisplayHeight(x, DefaultScreen(x))));
+    if (inside.isEmpty())
+        return {};
+    XImage* image =
+        XGetImage(x, DefaultRootWindow(x), inside.x(), inside.y(), static_cast<unsigned>(inside.width()),
+                  static_cast<unsigned>(inside.height()), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+    QImage picture(inside.size(), QImage::Format_RGB32);
+    const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                       image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
+    for (int y = 0; y < inside.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        if (plain) {
+            std::memcpy(line, image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
+                        static_cast<std::size_t>(inside.width()) * 4);
+            for (int i = 0; i < inside.width(); ++i)
+                line[i] |= 0xff000000;
+        } else {
+            for (int i = 0; i < inside.width(); ++i) {
+                const unsigned long p = XGetPixel(image, i, y);
+                const auto part = [&](unsigned long mask) {
+                    int shift = 0;
+                    while (mask != 0 && (mask & 1) == 0) {
+                        mask >>= 1;
+                        ++shift;
+                    }
+                    return mask == 0 ? 0 : static_cast<int>(((p >> shift) & mask) * 255 / mask);
+                };
+                line[i] = qRgb(part(image->red_mask), part(image->green_mask), part(image->blue_mask));
+            }
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
 x_desktop::x_desktop(bool window_manager, const std::string& logs) {
     // The first display number nobody holds from :80 on; another server may take it meanwhile, and
     // then this one ends at once and the next number is tried.
@@ -55,8 +105,8 @@ x_desktop::x_desktop(bool window_manager, const std::string& logs) {
         failure = "no X server could be started (Xvfb)";
         return;
     }
-    connection_ = XOpenDisplay(display_.c_str());
-    if (connection_ == nullptr) {
+    screen_ = std::make_unique<screen_reader>(display_);
+    if (!screen_->open()) {
         failure = "the test cannot read the screen of " + display_;
         display_.clear();
         return;
@@ -83,8 +133,7 @@ x_desktop::x_desktop(bool window_manager, const std::string& logs) {
 }
 
 x_desktop::~x_desktop() {
-    if (connection_ != nullptr)
-        XCloseDisplay(static_cast<Display*>(connection_));
+    screen_.reset();
     manager_.reset();
     server_.reset();
 }
@@ -137,43 +186,36 @@ QImage x_desktop::grab() const {
 }
 
 QImage x_desktop::grab(const QRect& area) const {
-    // Only the screen's own points can be asked for: a request reaching outside it is an error.
-    const QRect inside = area.intersected(QRect(0, 0, width, height));
-    if (connection_ == nullptr || inside.isEmpty())
-        return {};
-    auto* x = static_cast<Display*>(connection_);
-    XImage* image =
-        XGetImage(x, DefaultRootWindow(x), inside.x(), inside.y(), static_cast<unsigned>(inside.width()),
-                  static_cast<unsigned>(inside.height()), AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return {};
-    QImage picture(inside.size(), QImage::Format_RGB32);
-    const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-                       image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
-    for (int y = 0; y < inside.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        if (plain) {
-            std::memcpy(line, image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
-                        static_cast<std::size_t>(inside.width()) * 4);
-            for (int i = 0; i < inside.width(); ++i)
-                line[i] |= 0xff000000;
-        } else {
-            for (int i = 0; i < inside.width(); ++i) {
-                const unsigned long p = XGetPixel(image, i, y);
-                const auto part = [&](unsigned long mask) {
-                    int shift = 0;
-                    while (mask != 0 && (mask & 1) == 0) {
-                        mask >>= 1;
-                        ++shift;
-                    }
-                    return mask == 0 ? 0 : static_cast<int>(((p >> shift) & mask) * 255 / mask);
-                };
-                line[i] = qRgb(part(image->red_mask), part(image->green_mask), part(image->blue_mask));
-            }
-        }
-    }
-    XDestroyImage(image);
-    return picture;
+    return screen_ ? screen_->grab(area) : QImage();
+}
+
+void x_desktop::minimize(unsigned long window) const {
+    tool({"xdotool", "windowminimize", "--sync", std::to_string(window)});
+}
+
+bool x_desktop::shown(unsigned long window, std::string* why) const {
+    int status = -1;
+    const std::string info = tool({"xwininfo", "-id", std::to_string(window)}, &status);
+    const std::string state = tool({"xprop", "-id", std::to_string(window), "_NET_WM_STATE"});
+    std::string said;
+    if (status != 0)
+        said = "no such window";
+    else if (info.find("Map State: IsViewable") == std::string::npos)
+        said = "not mapped";
+    else if (state.find("_NET_WM_STATE_HIDDEN") != std::string::npos)
+        said = "hidden (_NET_WM_STATE_HIDDEN)";
+    if (why)
+        *why = said.empty() ? said : said + " [" + state.substr(0, state.find('\n')) + "]";
+    return said.empty();
+}
+
+std::vector<unsigned long> x_desktop::stacking() const {
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x600007, 0x800003"
+    const std::string line = tool({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
+    std::vector<unsigned long> ids;
+    for (std::size_t at = line.find("0x"); at != std::string::npos; at = line.find("0x", at + 2))
+        ids.push_back(std::strtoul(line.c_str() + at, nullptr, 16));
+    return ids;
 }
 
 void x_desktop::move_to(int x, int y) const {

@@ -17,6 +17,24 @@
 
 namespace desktop {
 
+// A connection of its own to a display's screen, for reading the screen back as a picture: one per
+// thread that reads it (an Xlib connection is not shared between threads).
+class screen_reader {
+public:
+    explicit screen_reader(const std::string& display);
+    ~screen_reader();
+    screen_reader(const screen_reader&) = delete;
+    screen_reader& operator=(const screen_reader&) = delete;
+
+    bool open() const { return connection_ != nullptr; }
+    // A rectangle of the screen (a few milliseconds: fast enough to time a clock's seconds by); null
+    // when nothing of it lies on the screen.
+    QImage grab(const QRect& area) const;
+
+private:
+    void* connection_ = nullptr; // an Xlib Display
+};
+
 class x_desktop {
 public:
     static constexpr int width = 1280, height = 1024;
@@ -38,10 +56,17 @@ public:
     std::vector<unsigned long> windows(const std::string& title) const;
     // A window's place on the screen (its client area, without a frame).
     std::optional<QRect> geometry(unsigned long window) const;
-    // The whole screen, or a rectangle of it (a few milliseconds: fast enough to time a clock's
-    // seconds by).
+    // The whole screen, or a rectangle of it.
     QImage grab() const;
     QImage grab(const QRect& area) const;
+
+    // --- What the window manager does with a window ---
+    // Minimized as its title bar's button does it.
+    void minimize(unsigned long window) const;
+    // Shown: mapped (viewable) and not hidden as minimized (_NET_WM_STATE); `why` says what is not.
+    bool shown(unsigned long window, std::string* why = nullptr) const;
+    // The windows the manager manages, from the bottom to the top of its stacking order.
+    std::vector<unsigned long> stacking() const;
 
     // A person's pointer and keyboard.
     void move_to(int x, int y) const;
@@ -61,8 +86,8 @@ private:
 
     std::string display_;
     std::unique_ptr<test_support::child_process> server_, manager_;
-    // The test's own connection for reading the screen (an Xlib Display); closed before the server ends.
-    void* connection_ = nullptr;
+    // The test's own connection for reading the screen; closed before the server ends.
+    std::unique_ptr<screen_reader> screen_;
 };
 
 } // namespace desktop

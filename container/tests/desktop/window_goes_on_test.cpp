@@ -1,0 +1,430 @@
+// The operator's window never waits: a person with one recorder of each kind, the window's clock (the
+// time of day at the panel's top right) read from the screen every 100 ms while they act. With the
+// recorder answering, playback's changes of direction and jumps on the time line; with the recorder
+// stopped dead (SIGSTOP: its connections stay open and nothing answers), Search, Play, Back and DVR
+// Setup, each told to the operator, and Exit; and a second start of Durvel while the first one's window
+// is minimized. Pictures: desktop_<kind>_goes_on_<step>.png, desktop_<kind>_silent_<action>_<step>.png and
+// desktop_second_start_<step>.png.
+#include "steps.h"
+
+#include "dialogs_input/input_dialogs.h"
+#include "test_support/picture_measures.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+#include <thread>
+#include <tuple>
+
+namespace desktop_test {
+namespace {
+
+using desktop::clock_stand;
+using desktop::clock_watch;
+using desktop::face_down;
+using desktop::face_down_hover;
+using desktop::face_hover;
+using desktop::face_normal;
+using desktop::watch_clock;
+using test_support::picture_in;
+
+const char one_recorder[] = "One recorder";
+
+// How long the window's clock may stand still at an action: its second, and what a loaded machine adds
+// to it. A window that waits on a recorder stands its pauses and time-outs.
+constexpr std::chrono::milliseconds restart_stand_limit{1500};
+constexpr std::chrono::milliseconds silent_stand_limit{2000};
+// Exit, answered Yes, ends the program within this whatever its recorders do.
+constexpr seconds end_limit{5};
+// How long a window that waits on a silent recorder may take to paint again: the test waits for it, to
+// tell how long it stood (one that asks a silent recorder one question after another on its own thread
+// stands minutes).
+constexpr seconds frozen_limit{240};
+
+struct kind_case {
+    const char* name;
+    recorder_kind kind;
+    // The recorder's library gives up on a question that gets no answer within its time-out (5 s for the
+    // MPEG-4 library, 30 s for an H.264 reply): the operator is told within it, and what a loaded
+    // machine adds.
+    seconds told_limit;
+};
+
+void PrintTo(const kind_case& k, std::ostream* out) {
+    *out << k.name;
+}
+
+std::string figure(std::chrono::milliseconds ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms.count()) / 1000.0);
+    return text;
+}
+
+// Whether a process is stopped (its state in /proc: T).
+bool stopped(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const std::size_t name_end = line.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'T';
+}
+
+// Durvel connected to one recorder of a kind in a group of its own, its clock watched from the screen.
+class operator_at_work : public testing::Test {
+protected:
+    operator_at_work(const kind_case& kind, const std::string& mode) : kind_(kind), machine_(true, mode) {}
+
+    desktop::desk& person() { return machine_.person(); }
+    test_support::child_process& recorder() { return machine_.recorder(0); }
+
+    void start_connected() {
+        ASSERT_TRUE(machine_.start(one_recorder, {{mpeg4_name, kind_.kind, cameras_per_recorder}}));
+        using namespace live_steps;
+        take_steps({
+            {"start", [&] { start_and_see_the_window(durvel_); }},
+            {"group", [&] { pick_the_group(durvel_); }},
+            {"connect", [&] { connect_and_watch(durvel_); }},
+        });
+        if (HasFatalFailure())
+            return;
+        watch_ = std::make_unique<clock_watch>(machine_.screen().display(), durvel_.clock_area(),
+                                               durvel_.clock_reader());
+        ASSERT_TRUE(watch_->watching());
+        ASSERT_TRUE(clock_goes_on("06_clock_read", answer_limit)) << "the window's clock is not read";
+    }
+
+    // Search from the live panel, and a click in the middle of the day's recordings (where playback
+    // starts); `t` the time line's clock for the steps after.
+    testing::AssertionResult search_from_the_middle(search_steps::time_line& t) {
+        durvel_.click(live_panel, search_button);
+        person().look();
+        if (testing::AssertionResult shown = search_shown("07_search"); !shown)
+            return shown;
+        t = search_steps::time_line_of(durvel_);
+        const int middle = search_steps::inside_blocks(person().grab(), t);
+        if (middle < 0)
+            return testing::AssertionFailure() << "no recordings on the time line";
+        person().click(QPoint(middle, t.row0));
+        // The search panel starts its clock's timer anew as it opens, which shifts the second it shows
+        // by: the actions after are timed from a clock that has gone on since.
+        return clock_goes_on("07_search_clock_going_on", answer_limit);
+    }
+
+    // The clock shows two more times of day than it shows now.
+    testing::AssertionResult clock_goes_on(const std::string& step, seconds limit) {
+        std::optional<int> shown = watch_->last();
+        int ticks = 0;
+        return person().wait(
+            step, "the window's clock going on",
+            [&] {
+                const std::optional<int> now = watch_->last();
+                if (now && now != shown) {
+                    shown = now;
+                    ++ticks;
+                }
+                return ticks >= 2;
+            },
+            limit);
+    }
+
+    // How long the clock stood from `from` until it went on after the action's answer showed; printed as
+    // the action's freeze figure, and checked against `limit`.
+    void judge_stand(const std::string& step, const std::string& action, watch_clock::time_point from,
+                     std::chrono::milliseconds limit) {
+        EXPECT_TRUE(clock_goes_on(step + "_clock_going_on", frozen_limit));
+        const clock_stand s = watch_->stand(from, watch_clock::now());
+        const auto stood_from = std::chrono::duration_cast<std::chrono::milliseconds>(s.began - from);
+        std::printf("[ freeze ] %s, %s: the clock stood %s from %s after the action (%d looks, %d unread)\n",
+                    kind_.name, action.c_str(), figure(s.longest).c_str(), figure(stood_from).c_str(),
+                    s.readings, s.unread);
+        std::fflush(stdout);
+        EXPECT_LE(s.longest, limit) << "the clock stood " << figure(s.longest) << " at " << action;
+    }
+
+    // The search panel with the day's recordings, Stop held down.
+    testing::AssertionResult search_shown(const std::string& step) {
+        const search_steps::time_line t = search_steps::time_line_of(durvel_);
+        return person().see(
+            step, "the day's recordings on the time line, Stop held down",
+            [&](const QImage& s) {
+                return search_steps::first_block(s, t) >= 0 &&
+                       durvel_.shows_face(s, search_panel, s_stop, {face_down, face_down_hover});
+            },
+            picture_limit);
+    }
+
+    // A recorded picture on the search wall's first tile, with the button of its direction held down.
+    testing::AssertionResult playing(const std::string& step, std::uint16_t held) {
+        return person().see(
+            step, "a recorded picture on the first tile, " + std::to_string(held) + " held down",
+            [&](const QImage& s) {
+                return picture_in(s, tile_inside(durvel_.wall_area(search_panel), 4, 0)) &&
+                       durvel_.shows_face(s, search_panel, held, {face_down, face_down_hover});
+            },
+            picture_limit);
+    }
+
+    // The recorder stopped dead: its connections stay open and nothing answers on them.
+    testing::AssertionResult stop_recorder(const std::string& step) {
+        if (::kill(recorder().pid(), SIGSTOP) != 0)
+            return testing::AssertionFailure() << "the recorder cannot be stopped";
+        return person().wait(
+            step, "the recorder stopped", [&] { return stopped(recorder().pid()); }, answer_limit);
+    }
+
+    const kind_case kind_;
+    desktop_machine machine_;
+    operator_window durvel_{machine_};
+    std::unique_ptr<clock_watch> watch_;
+};
+
+const kind_case mpeg4_recorder{"mpeg4", recorder_kind::mpeg4, seconds(10)};
+const kind_case h264_recorder{"h264", recorder_kind::h264, seconds(40)};
+
+class window_goes_on : public operator_at_work, public testing::WithParamInterface<kind_case> {
+protected:
+    window_goes_on() : operator_at_work(GetParam(), std::string(GetParam().name) + "_goes_on") {}
+};
+
+// Search mode, playing from the middle of the day's recordings: Back, Play again and three clicks on the
+// time line 0.7 s apart each restart the playback, and the window's clock goes on through every one.
+TEST_P(window_goes_on, WhilePlaybackChangesDirectionAndJumps) {
+    start_connected();
+    if (HasFatalFailure())
+        return;
+    search_steps::time_line t;
+    ASSERT_TRUE(search_from_the_middle(t));
+    const QImage day = person().grab();
+    const int first = search_steps::first_block(day, t), last = search_steps::last_block(day, t);
+    ASSERT_GE(last - first, 12) << "the day's recordings are too short a stretch of the time line";
+    const struct {
+        const char* step;
+        const char* action;
+        std::function<void()> act;
+        std::uint16_t held;
+    } presses[] = {
+        {"08_play", "Play", [&] { durvel_.click(search_panel, s_play); }, s_play},
+        {"09_back", "Back", [&] { durvel_.click(search_panel, s_back); }, s_back},
+        {"10_play_again", "Play again", [&] { durvel_.click(search_panel, s_play); }, s_play},
+        {"11_time_line", "three time-line clicks 0.7 s apart",
+         [&] {
+             // A person's rhythm, not a wait: each click lands while the last one's restart runs.
+             const watch_clock::time_point begun = watch_clock::now();
+             const int points[] = {first + (last - first) / 4, (first + last) / 2, last - (last - first) / 4};
+             for (int i = 0; i < 3; ++i) {
+                 std::this_thread::sleep_until(begun + i * std::chrono::milliseconds(700));
+                 person().click(QPoint(points[i], t.row0));
+             }
+         },
+         s_play},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.action);
+        const watch_clock::time_point from = watch_clock::now();
+        p.act();
+        person().look();
+        ASSERT_TRUE(playing(p.step, p.held));
+        judge_stand(p.step, p.action, from, restart_stand_limit);
+    }
+    durvel_.click(search_panel, s_stop);
+    person().look();
+    ASSERT_TRUE(search_shown("12_stopped"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OperatorDesktop, window_goes_on, testing::Values(mpeg4_recorder, h264_recorder),
+                         [](const testing::TestParamInfo<kind_case>& info) { return info.param.name; });
+
+// What the person does while the recorder does not answer: Search from live, Play, Back and DVR Setup in
+// search mode, each from where the last stop left the playback; or Exit while playing.
+enum class silent_step { search, play, back, setup, exit };
+
+struct silent_case {
+    kind_case kind;
+    silent_step step;
+    const char* action;
+    const char* name;
+};
+
+void PrintTo(const silent_case& c, std::ostream* out) {
+    *out << c.kind.name << " " << c.action;
+}
+
+class silent_recorder : public operator_at_work, public testing::WithParamInterface<silent_case> {
+protected:
+    silent_recorder()
+        : operator_at_work(GetParam().kind,
+                           std::string(GetParam().kind.name) + "_silent_" + GetParam().name) {}
+
+    // The action itself, as the person takes it.
+    void act(silent_step step) {
+        switch (step) {
+            case silent_step::search:
+                durvel_.click(live_panel, search_button);
+                break;
+            case silent_step::play:
+                durvel_.click(search_panel, s_play);
+                break;
+            case silent_step::back:
+                durvel_.click(search_panel, s_back);
+                break;
+            case silent_step::setup: {
+                durvel_.click(search_panel, s_dvr_setup);
+                if (kind_.kind != recorder_kind::mpeg4)
+                    break;
+                // An MPEG-4 recorder's setup asks its password first; the recorder is asked once it is given.
+                std::optional<desktop::dialog_layout> authority;
+                ASSERT_TRUE(durvel_.dialog("11_password", "^Check Authority$",
+                                           durvel_.templates().find("libpelsar.so", IDD_CHECK_AUTHORITY),
+                                           authority));
+                person().click(
+                    authority
+                        ->nth(0,
+                              [](const ui::dialog_item& i) { return desktop::is_edit_with(i, ES_PASSWORD); })
+                        .center());
+                person().type("1234");
+                person().click(authority->control(IDOK).center());
+                break;
+            }
+            case silent_step::exit:
+                break;
+        }
+    }
+};
+
+// With the recorder stopped dead (SIGSTOP), each action tells the operator within the recorder's
+// time-out that it does not answer, while the window's clock goes on; and Exit, answered Yes while
+// playback waits on the stopped recorder, ends the program within its bound.
+TEST_P(silent_recorder, WhileTheRecorderDoesNotAnswer) {
+    const silent_case& c = GetParam();
+    start_connected();
+    if (HasFatalFailure())
+        return;
+    search_steps::time_line t;
+    if (c.step != silent_step::search) {
+        ASSERT_TRUE(search_from_the_middle(t));
+    }
+    if (c.step == silent_step::exit) {
+        durvel_.click(search_panel, s_play);
+        person().look();
+        ASSERT_TRUE(playing("10_playing", s_play));
+        ASSERT_TRUE(stop_recorder("11_recorder_stopped"));
+        durvel_.click(search_panel, s_exit);
+        ASSERT_TRUE(person().wait_dialog("12_exit", "^Confirm$", durvel_.window(), answer_limit))
+            << "no quit question";
+        person().watch({});
+        // Yes has the focus.
+        person().key("Return");
+        const watch_clock::time_point answered = watch_clock::now();
+        const std::optional<int> status = durvel_.process().wait_for_exit(frozen_limit);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - answered);
+        std::printf("[ end ] %s: Exit ended the program after %s\n", kind_.name,
+                    status ? figure(took).c_str() : "never");
+        EXPECT_EQ(::kill(recorder().pid(), SIGCONT), 0);
+        ASSERT_TRUE(status.has_value()) << "Exit does not end the program";
+        EXPECT_LE(took, end_limit) << "Exit ended the program after " << figure(took);
+        return;
+    }
+    ASSERT_TRUE(stop_recorder("10_recorder_stopped"));
+    const watch_clock::time_point from = watch_clock::now();
+    act(c.step);
+    const testing::AssertionResult told = person().wait_window("12_told", "^Warning$", kind_.told_limit);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - from);
+    std::printf("[ told ] %s, %s: %s\n", kind_.name, c.action,
+                told ? ("after " + figure(took)).c_str() : "not told");
+    EXPECT_TRUE(told) << c.action << ": the operator is not told within " << kind_.told_limit.count() << " s";
+    judge_stand("12", c.action, from, silent_stand_limit);
+    EXPECT_EQ(::kill(recorder().pid(), SIGCONT), 0);
+    if (told) {
+        person().keep("12_told");
+        person().key("Return");
+        EXPECT_TRUE(person().window_gone("13_answered", "^Warning$", answer_limit));
+    }
+}
+
+std::vector<silent_case> silent_cases() {
+    std::vector<silent_case> cases;
+    for (const kind_case& kind : {mpeg4_recorder, h264_recorder})
+        for (const auto& [step, action, name] :
+             {std::tuple{silent_step::search, "Search", "search"},
+              std::tuple{silent_step::play, "Play", "play"}, std::tuple{silent_step::back, "Back", "back"},
+              std::tuple{silent_step::setup, "DVR Setup", "dvr_setup"},
+              std::tuple{silent_step::exit, "Exit", "exit"}})
+            cases.push_back({kind, step, action, name});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(OperatorDesktop, silent_recorder, testing::ValuesIn(silent_cases()),
+                         [](const testing::TestParamInfo<silent_case>& info) {
+                             return std::string(info.param.kind.name) + "_" + info.param.name;
+                         });
+
+// Durvel runs with its window minimized and another window where it was; a second Durvel of the same
+// person ends, says on standard error that one runs, and the first one's window is shown again, on top.
+TEST(OperatorDesktop, ASecondStartBringsTheMinimizedWindowBack) {
+    desktop_machine machine(true, "second_start");
+    ASSERT_TRUE(machine.start(one_recorder, {{mpeg4_name, recorder_kind::mpeg4, cameras_per_recorder}}));
+    operator_window durvel(machine);
+    desktop::desk& person = machine.person();
+    live_steps::start_and_see_the_window(durvel);
+    if (HasFatalFailure())
+        return;
+    const desktop::x_desktop& x = machine.screen();
+    const std::vector<unsigned long> found = x.windows("^Durvel$");
+    ASSERT_EQ(found.size(), 1u) << "the operator's window is not one window";
+    const unsigned long window = found.front();
+    x.minimize(window);
+    ASSERT_TRUE(person.wait(
+        "10_minimized", "the window minimized", [&] { return !x.shown(window); }, answer_limit));
+    // Another program's window over the place where the operator's was.
+    test_support::child_options o;
+    o.set_env = x.environment();
+    o.unset_env = {"XAUTHORITY"};
+    const QRect place = durvel.window();
+    test_support::child_process other({"xmessage", "-title", "Other", "-geometry",
+                                       std::to_string(place.width()) + "x" + std::to_string(place.height()) +
+                                           "+" + std::to_string(place.x()) + "+" + std::to_string(place.y()),
+                                       "Another program"},
+                                      o);
+    ASSERT_TRUE(person.wait_window("11_other_window", "^Other$", answer_limit));
+    person.keep("11_other_window");
+
+    const std::unique_ptr<program> second = machine.start_program("Durvel", "durvel_second");
+    const std::optional<int> status = second->wait_for_exit(start_limit);
+    ASSERT_TRUE(status.has_value()) << "the second Durvel does not end";
+    EXPECT_NE(second->err_tail().find("already runs"), std::string::npos)
+        << "the second Durvel does not say that one runs; it said: " << second->err_tail();
+    std::string why;
+    EXPECT_TRUE(person.wait(
+        "12_brought_back", "the first window shown again", [&] { return x.shown(window, &why); },
+        answer_limit))
+        << "the first window is " << why;
+    EXPECT_TRUE(person.wait(
+        "12_raised", "the first window on top of the other",
+        [&] {
+            const std::vector<unsigned long> order = x.stacking();
+            return !order.empty() && order.back() == window;
+        },
+        answer_limit));
+    // What the screen shows there: the operator's panel, not the other window.
+    person.look();
+    EXPECT_TRUE(person.see(
+        "12_brought_back", "the operator's panel drawn at its place",
+        [&](const QImage& s) {
+            return durvel.shows_face(s, live_panel, exit_button, {face_normal, face_hover}) &&
+                   durvel.shows_face(s, live_panel, connect_button, {face_normal, face_hover});
+        },
+        answer_limit));
+    EXPECT_EQ(durvel.process().ended(), "") << "the first Durvel ended";
+    live_steps::quit_by_return(durvel);
+}
+
+} // namespace
+} // namespace desktop_test
