@@ -595,7 +595,11 @@ TEST_F(durvel_faults, AStoppedRecorderNeverHoldsTheProgramsEnd) {
     const std::optional<int> status = durvel.wait_for_exit(5s);
     ::kill(sim.pid(), SIGCONT);
     ASSERT_TRUE(status.has_value()) << "SIGTERM did not end the program\n" << read_file(err);
-    EXPECT_EQ(*status, forced_end_status) << "its end was forced\n" << read_file(err);
+    // The window's thread waits on no recorder, so nothing had to be forced: the demo ends as one a
+    // signal stopped before its job was done.
+    EXPECT_EQ(*status, 1) << "its end was not forced\n" << read_file(err);
+    EXPECT_NE(read_file(err).find("a signal ended the program before its job was done"), std::string::npos)
+        << read_file(err);
     // Nothing of it is left: a plain start comes up.
     start_and_end(folder);
 }
@@ -645,12 +649,25 @@ TEST_F(durvel_faults, AHostileRecordersLiveVideoShowsAndTheProgramStillEnds) {
             << "no live pictures\n"
             << read_file(err);
         if (std::string(r.name) == "flood") {
-            // Let the flood arrive whole: some thousand frames of 400 kB.
-            std::this_thread::sleep_for(10s);
-            const long peak = peak_mib(durvel.pid());
+            // Let the flood arrive whole: some thousand frames of 400 kB. The demo may finish its job
+            // meanwhile (search, playback, live saving): the peak is read while the process lives.
+            long peak = 0;
+            test_support::wait_until(
+                [&] {
+                    if (durvel.running())
+                        peak = std::max(peak, peak_mib(durvel.pid()));
+                    return !durvel.running();
+                },
+                10s);
             std::printf("flood: peak resident size %ld MiB\n", peak);
+            EXPECT_GT(peak, 0) << "the process's size was read";
             // Queued whole, the flood alone would take over 1,100 MiB.
             EXPECT_LT(peak, 1000) << "the flood was held";
+            if (!durvel.running()) {
+                EXPECT_EQ(durvel.wait_for_exit(5s), 0) << "the demo's job was done under the flood\n"
+                                                       << read_file(err);
+                continue;
+            }
         }
         ASSERT_TRUE(durvel.running()) << read_file(err);
         const auto signalled = std::chrono::steady_clock::now();
