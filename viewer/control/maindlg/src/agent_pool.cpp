@@ -90,6 +90,12 @@ void agent_pool::update_all_camera_info() {
             agent(i).updateCameraInfo();
 }
 
+void agent_pool::mute_all(bool on) {
+    for (int i = 0; i < agent_count; ++i)
+        if (connected(i) && state(i) != link::held)
+            agent(i).muteAudio(on ? 1 : 0);
+}
+
 void agent_pool::stop_stream(int i, bool live) {
     if (!connected(i))
         return;

@@ -41,10 +41,10 @@ void audio_link::stop_capture() {
         c.stop();
 }
 
-audio_link::talk_result audio_link::talk(bool on, int recorder, WORD company_code) {
-    talk_ = on;
+audio_link::talk_answers audio_link::ask_talk(bool on, int recorder, WORD company_code) {
+    talk_answers answers;
     if (recorder < 0 || recorder >= agent_count)
-        return talk_result::done;
+        return answers;
     zuDVRAgent& a = pool_.agent(recorder);
     const int first = pool_.first_connected();
     if (first >= 0 && company_code != company_no_talk_switch) {
@@ -52,20 +52,22 @@ audio_link::talk_result audio_link::talk(bool on, int recorder, WORD company_cod
         if (f.compareModel(a.getModel(), family_talk_switch) != 0)
             a.enableAudioSend(on ? 1 : 0);
     }
+    if (on)
+        answers.account_group = a.getAccountGroup();
+    return answers;
+}
+
+audio_link::talk_result audio_link::talk(bool on, int recorder, const talk_answers& answers) {
+    talk_ = on;
+    if (recorder < 0 || recorder >= agent_count)
+        return talk_result::done;
     if (!on) {
         capture_[0].stop();
         return talk_result::done;
     }
-    if (a.getAccountGroup() == account_group_no_talk)
+    if (answers.account_group == account_group_no_talk)
         return talk_result::no_right;
     return capture_[0].start() ? talk_result::done : talk_result::capture_failed;
-}
-
-void audio_link::set_mute(bool on) {
-    mute_ = on;
-    for (int i = 0; i < agent_count; ++i)
-        if (pool_.connected(i))
-            pool_.agent(i).muteAudio(on ? 1 : 0);
 }
 
 bool audio_link::audioOwnerReady() const {

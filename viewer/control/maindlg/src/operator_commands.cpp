@@ -25,6 +25,9 @@ constexpr UINT text_no_right = 20131;
 constexpr UINT text_ptz_not_supported = 30080;
 constexpr UINT text_capture_failed = 30004;
 constexpr UINT text_snapshot_not_saved = 30096;
+constexpr UINT text_waiting_camera = 30216;
+constexpr UINT text_waiting_alarm = 30217;
+constexpr UINT text_waiting_sound = 30218;
 // The printed wall is this much larger than the wall in the printer's units.
 constexpr double print_scale = 1.18;
 
@@ -44,19 +47,33 @@ pelsar::dvr_result zumain_dlg::ptz_control(LONG command, ULONG param1, ULONG par
         return pelsar::dvr_result(pelsar::dvrERROR_NOT_SCREEN_SELECT);
     if (record->covert != 0)
         return pelsar::dvr_result(pelsar::dvrERROR_CANCEL);
-    zuDVRAgent& a = pool_.agent(record->dvr_key);
-    if (!a.isConnected())
+    const int recorder = record->dvr_key;
+    zuDVRAgent& a = pool_.agent(recorder);
+    if (!a.isConnected() || silent(recorder))
         return pelsar::dvr_result(pelsar::dvrERROR_NOT_SCREEN_SELECT);
     const int model = a.getModel();
     if (command != ptz_stop && a.toChannel(model) == 4 && a.toModel(model) == family_four_channel_ptz) {
         message(text_ptz_not_supported);
         return pelsar::dvr_result(pelsar::dvrERROR_CANCEL);
     }
-    if (a.granted(agent_right::ptz)) {
-        const int result =
-            a.controlPtz(record->channel, command, static_cast<int>(param1), static_cast<int>(param2));
-        return pelsar::dvr_result(result == 0 ? pelsar::dvrERROR_NO : pelsar::dvrERROR_CANCEL);
+    // A button let go while the press's command still waits for the recorder: its stop follows, never
+    // lost, so the camera does not go on moving.
+    if (asking_) {
+        ptz_waiting_.push_back({command, param1, param2});
+        defer_while_asking(WM_DEFERRED_PTZ, 0, 0);
+        return std::nullopt;
     }
+    const int channel = record->channel;
+    bool granted = false;
+    int result = -1;
+    ask_recorders(waiting_text(text_waiting_camera, recorder), [&] {
+        granted = a.granted(agent_right::ptz);
+        if (granted)
+            result = a.controlPtz(channel, static_cast<int>(command), static_cast<int>(param1),
+                                  static_cast<int>(param2));
+    });
+    if (granted)
+        return pelsar::dvr_result(result == 0 ? pelsar::dvrERROR_NO : pelsar::dvrERROR_CANCEL);
     if (command != ptz_stop)
         message(text_no_right);
     return std::nullopt;
@@ -67,7 +84,11 @@ pelsar::dvr_result zumain_dlg::ptz_control(LONG command, ULONG param1, ULONG par
 void zumain_dlg::set_speak(bool on) {
     const tile_info* record = wall_ctl_.selected_record();
     const int recorder = record != nullptr ? record->dvr_key : -1;
-    switch (audio_.talk(on, recorder, module_.company_code)) {
+    audio_link::talk_answers answers;
+    if (!ask_recorders(viewer::language_text(text_waiting_sound),
+                       [&] { answers = audio_.ask_talk(on, recorder, module_.company_code); }))
+        return;
+    switch (audio_.talk(on, recorder, answers)) {
         case audio_link::talk_result::no_right:
             message(text_no_right);
             break;
@@ -82,7 +103,8 @@ void zumain_dlg::set_speak(bool on) {
 }
 
 void zumain_dlg::set_mute(bool on) {
-    audio_.set_mute(on);
+    audio_.note_mute(on);
+    ask_recorders(viewer::language_text(text_waiting_sound), [&] { pool_.mute_all(on); });
     pause_pumping(50);
 }
 
@@ -94,25 +116,32 @@ BYTE zumain_dlg::set_alarm_out(bool) {
     const tile_info* record = wall_ctl_.selected_record();
     if (record == nullptr || record->dvr_key < 0 || record->dvr_key >= agent_count || record->channel < 0)
         return 0;
-    zuDVRAgent& a = pool_.agent(record->dvr_key);
-    if (!connected_agent(record->dvr_key) || a.dvrInfo().alarm_out == 0)
+    const int recorder = record->dvr_key;
+    zuDVRAgent& a = pool_.agent(recorder);
+    if (!connected_agent(recorder) || silent(recorder) || a.dvrInfo().alarm_out == 0)
         return 0;
-    int bits = 0;
-    if (a.getAlarmStatus(&bits) != 0)
+    const int channel = record->channel;
+    int result = -1;
+    // The outputs' state is the recorder's: read and switched on the worker.
+    if (!ask_recorders(waiting_text(text_waiting_alarm, recorder), [&] {
+            int bits = 0;
+            if (a.getAlarmStatus(&bits) != 0)
+                return;
+            if (a.supports(recorder_feature::single_alarm_output)) {
+                // One output is switched: the selected channel's, toggled by the agent.
+                if (channel >= a.getChannelCount())
+                    return;
+                bits = 1 << channel;
+            } else if (a.toChannel(a.getModel()) == 4) {
+                bits ^= 1;
+            } else if (channel < a.getChannelCount()) {
+                bits ^= 1 << channel;
+            } else {
+                return;
+            }
+            result = a.setAlarmOut(bits);
+        }))
         return 0;
-    if (a.supports(recorder_feature::single_alarm_output)) {
-        // One output is switched: the selected channel's, toggled by the agent.
-        if (record->channel >= a.getChannelCount())
-            return 0;
-        bits = 1 << record->channel;
-    } else if (a.toChannel(a.getModel()) == 4) {
-        bits ^= 1;
-    } else if (record->channel < a.getChannelCount()) {
-        bits ^= 1 << record->channel;
-    } else {
-        return 0;
-    }
-    const int result = a.setAlarmOut(bits);
     if (result == 0)
         a.updateAlarmStatus(); // the tiles' relay marks follow the outputs
     else if (result == alarm_right_refused)

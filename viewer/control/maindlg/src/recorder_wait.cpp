@@ -91,8 +91,9 @@ std::u16string zumain_dlg::waiting_text(UINT text_id, int recorder) const {
 bool zumain_dlg::defer_while_asking(UINT message, WPARAM wparam, LPARAM lparam) {
     if (!asking_)
         return false;
-    // A restart asked again replaces the one waiting: the last time sought is the one played.
-    if (message == WM_DEFERRED_RESTART)
+    // A restart asked again replaces the one waiting (the last time sought is the one played); the
+    // camera commands waiting go out together.
+    if (message == WM_DEFERRED_RESTART || message == WM_DEFERRED_PTZ)
         std::erase_if(deferred_, [&](const MSG& kept) { return kept.message == message; });
     MSG m{};
     m.hwnd = m_hWnd;

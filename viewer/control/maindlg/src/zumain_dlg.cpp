@@ -85,6 +85,7 @@ ON_MESSAGE(WM_SETUP_OPEN_FW_UPGRADE, &zumain_dlg::on_setup_firmware_request)
 ON_MESSAGE(WM_AGENT_PASSWORD_CHECK, &zumain_dlg::on_password_check)
 ON_MESSAGE(WM_HDD_SIZE_ANSWER, &zumain_dlg::on_hdd_size_answer)
 ON_MESSAGE(WM_DEFERRED_RESTART, &zumain_dlg::on_deferred_restart)
+ON_MESSAGE(WM_DEFERRED_PTZ, &zumain_dlg::on_deferred_ptz)
 END_MESSAGE_MAP()
 
 zumain_dlg::zumain_dlg(const float placement[4], HWND parent, const viewer::module_settings& module)
@@ -409,6 +410,15 @@ LRESULT zumain_dlg::on_deferred_restart(WPARAM wparam, LPARAM) {
         set_speed(speed_);
     else
         restart_streams(wparam != 0);
+    return 0;
+}
+
+LRESULT zumain_dlg::on_deferred_ptz(WPARAM, LPARAM) {
+    // One message sends the commands waiting then; a command given while they are sent waits again.
+    std::vector<ptz_command> waiting;
+    waiting.swap(ptz_waiting_);
+    for (const ptz_command& c : waiting)
+        ptz_control(c.command, c.param1, c.param2);
     return 0;
 }
 

@@ -149,7 +149,8 @@ TEST_F(agent_pool_parts, mute_reaches_the_connected_recorders_and_their_stops) {
     give(0, south.port());
     give(1, north.port());
     pool.slot(1).in_use = false; // left by the group: asked nothing
-    audio.set_mute(true);
+    audio.note_mute(true);
+    pool.mute_all(true);
     EXPECT_TRUE(pool.is_mute());
     EXPECT_EQ(mute_calls(south), 1);
     EXPECT_EQ(mute_calls(north), 0);

@@ -102,6 +102,8 @@ public:
 
     // Camera titles and covert marks of every connected recorder, read again onto their tiles.
     void update_all_camera_info();
+    // The operator's mute passed on to every connected recorder not held lost (an action's worker).
+    void mute_all(bool on);
     void stop_live(int i) { stop_stream(i, true); }
     void stop_all_live();
     void stop_all_search();

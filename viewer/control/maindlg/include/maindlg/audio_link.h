@@ -38,11 +38,17 @@ public:
     bool audio_available() const { return audio_available_; }
     bool is_mute() const { return mute_.load(); }
 
-    // Talk on or off for a recorder's tile: the send switch where the family has one (asked of the
-    // first connected recorder), then the microphone. The caller shows the refusal.
-    talk_result talk(bool on, int recorder, WORD company_code);
-    // Mute: kept for the stream threads and passed on to every connected recorder.
-    void set_mute(bool on);
+    // What talk asks of the recorder, on the caller's worker: the send switch where the family has one
+    // (asked of the first connected recorder) and, to start, the login's account group.
+    struct talk_answers {
+        int account_group = 0;
+    };
+    talk_answers ask_talk(bool on, int recorder, WORD company_code);
+    // Talk on or off for a recorder's tile with those answers: the microphone. The caller shows the
+    // refusal.
+    talk_result talk(bool on, int recorder, const talk_answers& answers);
+    // Mute, kept for the stream threads (the caller passes it on to the recorders).
+    void note_mute(bool on) { mute_ = on; }
 
 private:
     bool audioOwnerReady() const override;

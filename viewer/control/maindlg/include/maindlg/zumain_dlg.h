@@ -66,6 +66,8 @@ constexpr UINT WM_HDD_SIZE_ANSWER = WM_USER + 0x2C0;
 // stops the playback when the start fails, 0 leaves it, restart_at_speed goes on at the new speed.
 constexpr UINT WM_DEFERRED_RESTART = WM_USER + 0x2C1;
 constexpr WPARAM restart_at_speed = 2;
+// Camera commands given while an action's questions ran, sent in their order once they are answered.
+constexpr UINT WM_DEFERRED_PTZ = WM_USER + 0x2C2;
 
 // Builds the back end that `video_output` asks for on the wall window. An overlay that is not ready
 // falls back to DirectDraw, a DirectDraw that is not ready to GDI; the settings are not changed.
@@ -269,6 +271,7 @@ protected:
     afx_msg LRESULT on_password_check(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT on_hdd_size_answer(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT on_deferred_restart(WPARAM wparam, LPARAM lparam);
+    afx_msg LRESULT on_deferred_ptz(WPARAM wparam, LPARAM lparam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -423,6 +426,11 @@ private:
     std::atomic<bool> answered_{true};
     std::vector<MSG> deferred_;
     bool group_check_deferred_ = false;
+    struct ptz_command {
+        LONG command;
+        ULONG param1, param2;
+    };
+    std::vector<ptz_command> ptz_waiting_;
     // A continuing restart's stop: the stopped stream's last times are the play time it goes on from.
     bool taking_stopped_times_ = false;
     GThread hdd_worker_;
