@@ -316,6 +316,38 @@ INSTANTIATE_TEST_SUITE_P(
         family_case{"QX", 122, w::family_qx, {IDD_SETUP_SELECT, IDD_QX_SYSTEM}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A camera renamed in DVR Setup shows its new title on its tile once OK stored it, for the families whose
+// record keeps the titles beside everything else (the QX family here), not only at the next connect.
+TEST_F(setup_commands, a_camera_renamed_in_dvr_setup_shows_its_new_title_at_once) {
+    const auto owned = mpeg4(122);
+    sim::mpeg4_recorder& recorder = *owned;
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    nZuLib::nZuDraw::zuIDraw* draw = dialog_->draw();
+    ASSERT_NE(draw, nullptr);
+    const auto title_shown = [draw](const std::u16string& title) {
+        const nZuLib::nZuDraw::tile_table* t = draw->getTileTable();
+        return std::u16string(t->tiles[t->positions[0].tile].text[0]).find(title) != std::u16string::npos;
+    };
+    ASSERT_TRUE(test_support::wait_pumping([&] { return title_shown(u"["); })) << "the tile names its camera";
+    answer_authority(u"1234");
+    d_.on_dialog(IDD_SETUP_SELECT, [](HWND h) { driver::click(driver::control(h, IDC_SYSTEM)); });
+    d_.on_dialog(IDD_QX_SYSTEM, [&](HWND h) {
+        // What the recorder makes of the stored record: camera 1 is called GATE from now on.
+        sim::mpeg4_state renamed = recorder.state();
+        renamed.camera_titles[0] = "GATE";
+        recorder.set_state(renamed);
+        empty_qx_test_address(h);
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+    EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 1);
+    EXPECT_TRUE(test_support::wait_pumping([&] { return title_shown(u"GATE"); }))
+        << "the tile still shows " << win::u16_to_utf8(std::u16string(draw->getTileTable()->tiles[0].text[0]));
+    finish(recorder);
+}
+
 // Setup Select closed without a choice: the library answers 0 and the record goes back as it was.
 TEST_F(setup_commands, setup_select_closed_stores_the_record_unchanged) {
     struct select_case {
