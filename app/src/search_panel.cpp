@@ -388,6 +388,11 @@ void search_panel::on_camera(int id) {
 void search_panel::on_play(int id) {
     if (play_state_ == play_stopping)
         return;
+    // A click on the time line just before Play is where the person wants to play from: its seek may
+    // still wait in the queue behind the click on Play.
+    MSG waiting{};
+    while (PeekMessage(&waiting, m_hWnd, pm_timeline_seek, pm_timeline_seek, PM_REMOVE))
+        on_timeline_seek(static_cast<int>(waiting.wParam), static_cast<int>(waiting.lParam));
     const SYSTEMTIME date = picker_value(date_);
     const SYSTEMTIME time = picker_value(time_);
     const bool forward = id == IDC_S_PLAY;
