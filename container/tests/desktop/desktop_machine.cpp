@@ -137,7 +137,12 @@ testing::AssertionResult desktop_machine::start(const std::string& group,
                << x_->failure << "\n"
                << tail_of(root_.fs_path() / "xvfb.log") << tail_of(root_.fs_path() / "openbox.log");
     person_ = std::make_unique<desktop::desk>(*x_, SCREENSHOT_DIR, mode_);
-    recorders_started_ = std::time(nullptr);
+    // The recorders' own clock stands at two in the afternoon of their day (their zone is GMT) when they
+    // start, whatever time the test runs: a day's three recorded hours never cross midnight, so today's
+    // time line always holds them whole, and a walk has hours before the day ends.
+    const std::time_t now = std::time(nullptr);
+    recorder_clock_offset_ = 14 * 3600 - now % 86400;
+    recorders_started_ = now + recorder_clock_offset_;
     for (std::size_t r = 0; r < recorders.size(); ++r)
         if (testing::AssertionResult started = start_recorder(recorders[r], group, static_cast<int>(r));
             !started)
@@ -153,7 +158,7 @@ testing::AssertionResult desktop_machine::start_recorder(const recorder_spec& r,
     o.err_file = root_ / ("recorder" + std::to_string(number) + ".err");
     std::vector<std::string> argv{(programs_ / "recorder-sim").string()};
     argv.insert(argv.end(), kind.sim_arguments.begin(), kind.sim_arguments.end());
-    argv.insert(argv.end(), {"--ddns-port", "0"});
+    argv.insert(argv.end(), {"--ddns-port", "0", "--clock-offset", std::to_string(recorder_clock_offset_)});
     recorders_.push_back(std::make_unique<test_support::child_process>(argv, o));
     std::string port;
     const std::string key = kind.port_key;

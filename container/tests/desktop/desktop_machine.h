@@ -82,7 +82,8 @@ public:
     fs::path home() const { return root_.fs_path() / home_name_; }
     // Where the programs save what the user saves when the setup names no folder of its own.
     fs::path save_folder() const { return home() / "SaveFolder"; }
-    // When the recorders started: they recorded the hours before.
+    // When the recorders started, by their own clock (GMT seconds, ahead of or behind this machine's):
+    // they recorded the hours before.
     std::time_t recorders_started() const { return recorders_started_; }
     // The port the address book takes for a recorder, by its name; 0 for none.
     int port_of(const std::string& recorder) const;
@@ -116,6 +117,7 @@ private:
     std::vector<std::unique_ptr<test_support::child_process>> recorders_;
     std::vector<std::pair<std::string, int>> ports_;
     std::time_t recorders_started_ = 0;
+    std::time_t recorder_clock_offset_ = 0;
     fs::path path_first_;
     bool cmake_install_ = false;
     std::optional<test_support::other_user> user_;
