@@ -6,6 +6,7 @@
 // itself once it is started again on its port; Connect without a group says so.
 #include "address_entry.h"
 #include "container_dlg.h"
+#include "suite_window.h"
 #include "demo_run.h"
 
 #include "sarnex/ids.h"
@@ -184,30 +185,11 @@ std::pair<int, int> block_span(const QImage& clock, int row) {
     return span;
 }
 
-// A failed step ends the window, as the operator's quit would.
-struct window_ender {
-    CContainerDlg& dlg;
-    ~window_ender() {
-        if (dlg.GetSafeHwnd())
-            dlg.finish();
-    }
-};
-
-// A person's home of the test's own, with the suite's controls registered in it as the installation
-// registers them, by its program.
-void settle_in(const std::string& home) {
-    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    const std::string registry = home + "/registry";
-    const int status =
-        std::system(("DURVEL_REGISTRY='" + registry + "' '" REGSVR "' --suite >/dev/null").c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    com::set_registry_path(registry);
-}
 
 class durvel_end_to_end : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(settle_in(home_.path()));
+        ASSERT_NO_FATAL_FAILURE(settle_in(home_.path(), REGSVR));
 
         // The recorder's day: its clock stands at 12:00 of 2 March 2026 in its zone; camera 1
         // recorded 09:00 to 11:30 of that day, camera 2 14:00 to 15:00.
@@ -756,7 +738,7 @@ TEST_F(durvel_end_to_end, LocalSetupFromTheLivePanelShowsBothGridsWithTheirCells
 class durvel_exit : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(settle_in(home_.path()));
+        ASSERT_NO_FATAL_FAILURE(settle_in(home_.path(), REGSVR));
         const int port = sim_.port(GetParam() == 0 ? "mpeg4_port" : "http_port");
         ASSERT_GT(port, 0) << "the simulated recorder did not start";
         container::recorder_entry entry;

@@ -4,6 +4,7 @@
 // is the first one, on the live panel and on the search panel alike, whatever camera was chosen in the
 // group before.
 #include "container_dlg.h"
+#include "suite_window.h"
 #include "demo_run.h"
 
 #include "sim/mpeg4_recorder.h"
@@ -49,24 +50,11 @@ QImage look(HWND button) {
     return QImage(QString::fromStdString(driver::grab(button, "durvel_panels_button").string()));
 }
 
-// A failed step ends the window, as the operator's quit would.
-struct window_ender {
-    CContainerDlg& dlg;
-    ~window_ender() {
-        if (dlg.GetSafeHwnd())
-            dlg.finish();
-    }
-};
 
 class durvel_panels : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
-        const std::string registry = home_.path() + "/registry";
-        const int status =
-            std::system(("DURVEL_REGISTRY='" + registry + "' '" REGSVR "' --suite >/dev/null").c_str());
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        com::set_registry_path(registry);
+        ASSERT_NO_FATAL_FAILURE(settle_in(home_.path(), REGSVR));
         for (auto* r : {&north_, &south_})
             ASSERT_TRUE(r->start());
         std::vector<_GROUP_INFO> groups{

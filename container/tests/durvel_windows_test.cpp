@@ -6,6 +6,7 @@
 // with the recorder's kind after it.
 #include "address_entry.h"
 #include "container_dlg.h"
+#include "suite_window.h"
 #include "demo_run.h"
 
 #include "sim/default_setups.h"
@@ -107,24 +108,11 @@ bool drawn(const std::filesystem::path& picture) {
     return test_support::drawn(picture.string());
 }
 
-// A failed step ends the window, as the operator's quit would.
-struct window_ender {
-    CContainerDlg& dlg;
-    ~window_ender() {
-        if (dlg.GetSafeHwnd())
-            dlg.finish();
-    }
-};
 
 class durvel_windows : public ::testing::TestWithParam<recorder_kind> {
 protected:
     void SetUp() override {
-        ::setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
-        const std::string registry = home_.path() + "/registry";
-        const int status =
-            std::system(("DURVEL_REGISTRY='" + registry + "' '" REGSVR "' --suite >/dev/null").c_str());
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        com::set_registry_path(registry);
+        ASSERT_NO_FATAL_FAILURE(settle_in(home_.path(), REGSVR));
 
         const recorder_kind& k = GetParam();
         container::recorder_entry entry;
@@ -416,12 +404,7 @@ TEST(durvel_group_windows, ThePasswordTheRecorderChoiceAndTheWaitForALostRecorde
     test_support::folder_lock lock{module_folder + "main_dialog_test.lock",
                                    {viewer::setup_file_path(module_folder)}};
     test_support::temp_folder home{"durvel_group_windows"};
-    ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-    const std::string registry = home.path() + "/registry";
-    const int status =
-        std::system(("DURVEL_REGISTRY='" + registry + "' '" REGSVR "' --suite >/dev/null").c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    com::set_registry_path(registry);
+    ASSERT_NO_FATAL_FAILURE(settle_in(home.path(), REGSVR));
     sim::mpeg4_options first_options, second_options;
     first_options.model = 132;
     second_options.model = 5;
