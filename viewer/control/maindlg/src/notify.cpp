@@ -214,10 +214,14 @@ void zumain_dlg::check_group_disconnected(int flag) {
     }
     int live = 0;
     for (int j = 0; j < static_cast<int>(g->dvrs.size()) && j < agent_count; ++j) {
-        if (connected_agent(j))
+        if (connected_agent(j)) {
             ++live;
-        else
+        } else {
+            // A recorder that closed the connection itself is not brought back: no notification of
+            // it comes again, and the group is lost once the rest are.
+            pool_.note_closed(j);
             PostMessage(WM_AGENT_SETUP_DROPPED, static_cast<WPARAM>(j), 0);
+        }
     }
     if (live > 0)
         return;

@@ -294,6 +294,47 @@ TEST_F(connection_life, giving_up_the_last_recorder_of_a_later_session_loses_the
     h264.stop();
 }
 
+// A recorder that closes the connection itself (its notice 101) is not brought back: once the other
+// recorder of the group is lost and given up too, no recorder of the group is left and the group is
+// lost, as when the last one is given up.
+TEST_F(connection_life, a_group_whose_recorders_closed_or_were_given_up_is_lost) {
+    sim::mpeg4_recorder closing;
+    sim::mpeg4_recorder failing;
+    ASSERT_TRUE(closing.start());
+    ASSERT_TRUE(failing.start());
+    open({recorder_entry(u"South", closing.port(), 0), recorder_entry(u"West", failing.port(), 0)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return failing.frames_sent() > 5; }));
+
+    closing.push_notify(FENRIX_NOTE_CLOSED, 0x00010001, 0);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return !dialog_->dvr_agent(0).isConnected(); }))
+        << "the recorder's notice closes its agent";
+    EXPECT_EQ(control_.count("group_disconnect"), 0) << "the other recorder is still there";
+
+    int recoveries = 0;
+    d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
+        ++recoveries;
+        driver::click(GetDlgItem(dlg, IDCANCEL));
+    });
+    failing.push_login_result(1007, 1);
+    failing.set_stream_fault(sim::stream_fault::close);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return recoveries == 1; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(test_support::wait_pumping(
+        [&] {
+            PostMessage(dialog_->m_hWnd, WM_DVR_NOTIFY, 8, 0);
+            return control_.count("group_disconnect") == 1;
+        },
+        std::chrono::seconds(10)))
+        << "no recorder of the group is left, and the group stays connected";
+    bool connected = true;
+    dialog_->is_connect(connected);
+    EXPECT_FALSE(connected);
+    dialog_.reset();
+    closing.stop();
+    failing.stop();
+}
+
 // The camera titles and covert marks are read at live start for every recorder, H.264 ones too: a
 // covert camera is drawn covert and refuses pan-tilt-zoom, a title shows on its tile.
 TEST_F(connection_life, live_start_reads_the_camera_information) {
