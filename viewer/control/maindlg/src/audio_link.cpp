@@ -61,8 +61,12 @@ audio_link::talk_result audio_link::talk(bool on, int recorder, WORD company_cod
     return capture_[0].start() ? talk_result::done : talk_result::capture_failed;
 }
 
-void audio_link::set_mute(bool on) {
+void audio_link::note_mute(bool on) {
     mute_ = on;
+}
+
+void audio_link::set_mute(bool on) {
+    note_mute(on);
     for (int i = 0; i < agent_count; ++i)
         if (pool_.connected(i))
             pool_.agent(i).muteAudio(on ? 1 : 0);

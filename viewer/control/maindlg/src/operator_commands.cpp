@@ -25,6 +25,7 @@ constexpr UINT text_no_right = 20131;
 constexpr UINT text_ptz_not_supported = 30080;
 constexpr UINT text_capture_failed = 30004;
 constexpr UINT text_snapshot_not_saved = 30096;
+constexpr UINT text_waiting_mute = 30216;
 // The printed wall is this much larger than the wall in the printer's units.
 constexpr double print_scale = 1.18;
 
@@ -82,7 +83,11 @@ void zumain_dlg::set_speak(bool on) {
 }
 
 void zumain_dlg::set_mute(bool on) {
-    audio_.set_mute(on);
+    // The switch holds at once for the stream threads and every later stream stop; the recorders are
+    // told on a worker, so one that does not answer holds the worker, not the window. While another
+    // action's questions run, each recorder takes the switch at its next stream stop.
+    audio_.note_mute(on);
+    ask_recorders(viewer::language_text(text_waiting_mute), [&] { audio_.set_mute(on); });
     pause_pumping(50);
 }
 

@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <atomic>
 #include <limits>
 #include <map>
@@ -484,6 +485,62 @@ TEST_F(connection_life, live_pressed_while_the_recorder_is_stopped_comes_back_by
     EXPECT_FALSE(first_tile->camera_title.get().empty()) << "the camera's title is read again";
     dialog_.reset();
     DestroyWindow(probe);
+}
+
+// How long the window's thread takes to answer a message posted to it while `action` runs on it.
+std::chrono::steady_clock::duration window_answers_after(const std::function<void()>& action) {
+    static const bool registered = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = probe_proc;
+        wc.lpszClassName = u"connection_life_answer_probe";
+        return RegisterClass(&wc) != 0;
+    }();
+    HWND probe = CreateWindowEx(0, u"connection_life_answer_probe", u"", 0, 0, 0, 1, 1, nullptr, nullptr,
+                                nullptr, nullptr);
+    if (!registered || probe == nullptr) {
+        ADD_FAILURE() << "no probe window";
+        return std::chrono::hours(1);
+    }
+    probe_answered = false;
+    const auto asked = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration after{};
+    PostMessage(probe, WM_APP + 7, 0, 0);
+    std::atomic<bool> watching{true};
+    std::thread watcher([&] {
+        while (watching && !probe_answered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        after = std::chrono::steady_clock::now() - asked;
+    });
+    action();
+    watching = false;
+    watcher.join();
+    DestroyWindow(probe);
+    return after;
+}
+
+// Mute pressed while an MPEG-4 recorder no longer answers (a recorder-sim process stopped with
+// SIGSTOP): the recorder is told on a worker, the window goes on taking its messages, and the switch
+// holds at once for the sound the viewer plays.
+TEST_F(connection_life, mute_pressed_while_the_recorder_is_stopped_leaves_the_window_answering) {
+    test_support::recorder_process sim(RECORDER_SIM, {"--model", "132"});
+    const int port = sim.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    open({recorder_entry(u"South", port, 0)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return !wall().tileText(0, 1).empty(); })) << "live drawn";
+
+    // The recorder that did not answer is lost; the person gives it up.
+    int retries = 0, recoveries = 0;
+    count_retries_and_cancel_recoveries(retries, recoveries);
+    ASSERT_TRUE(sim.pause());
+    const auto after = window_answers_after([&] { dialog_->set_mute(true); });
+    EXPECT_LT(after, std::chrono::seconds(2))
+        << "the window answered after " << std::chrono::duration_cast<std::chrono::milliseconds>(after).count()
+        << " ms";
+    EXPECT_TRUE(dialog_->is_mute());
+    sim.resume();
+    dialog_.reset();
 }
 
 // A loss reported while the busy box waits for an RTSP handshake is handled once the start is done:

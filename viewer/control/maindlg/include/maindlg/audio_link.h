@@ -41,8 +41,11 @@ public:
     // Talk on or off for a recorder's tile: the send switch where the family has one (asked of the
     // first connected recorder), then the microphone. The caller shows the refusal.
     talk_result talk(bool on, int recorder, WORD company_code);
-    // Mute: kept for the stream threads and passed on to every connected recorder.
+    // Mute: kept for the stream threads and passed on to every connected recorder (which asks each of
+    // them: not on the window's thread).
     void set_mute(bool on);
+    // Mute kept only: every stream stop passes it on.
+    void note_mute(bool on);
 
 private:
     bool audioOwnerReady() const override;
