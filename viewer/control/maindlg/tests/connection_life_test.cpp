@@ -543,6 +543,66 @@ TEST_F(connection_life, mute_pressed_while_the_recorder_is_stopped_leaves_the_wi
     dialog_.reset();
 }
 
+// Connecting in search mode, the person chooses the recorder to play, which does not answer (a
+// recorder-sim process stopped with SIGSTOP): they are told so, and the choice is offered again, as
+// for a recorder that is not connected; the recorder is handled as lost.
+TEST_F(connection_life, a_recorder_chosen_for_search_that_does_not_answer_is_told_and_chosen_again) {
+    tirvan::settings quick = tirvan::get_settings();
+    quick.http_reply_timeout_ms = 3000;
+    quick.http_request_ms = 3500;
+    tirvan::set_settings(quick);
+    sim::recorder healthy;
+    loop_h264_pictures(healthy);
+    ASSERT_TRUE(healthy.start());
+    test_support::recorder_process sim(RECORDER_SIM, {"--h264-loop", "2"});
+    const int port = sim.port("http_port");
+    ASSERT_GT(port, 0);
+    open({recorder_entry(u"North", healthy.http_port(), 1), recorder_entry(u"East", port, 1)});
+    dialog_->set_play_mode(1);
+    int retries = 0, recoveries = 0;
+    count_retries_and_cancel_recoveries(retries, recoveries);
+    int choices = 0;
+    const auto pick = [&](HWND dlg, int row) {
+        ++choices;
+        HWND list = driver::control(dlg, 235);
+        RECT rc{};
+        SendMessage(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rc));
+        driver::click_at(list, POINT{rc.left + 10, (rc.top + rc.bottom) / 2});
+        driver::click(driver::control(dlg, IDOK));
+    };
+    // Once told, the person picks North when the choice is offered again.
+    QTimer again;
+    again.setInterval(50);
+    QObject::connect(&again, &QTimer::timeout, [&] {
+        if (d_.message_boxes().empty())
+            return;
+        if (HWND dlg = driver::find_dialog(IDD_SELECT_DVR); dlg && IsWindowVisible(dlg)) {
+            again.stop();
+            pick(dlg, 0);
+        }
+    });
+    // First East, which stops answering just then.
+    d_.on_dialog(IDD_SELECT_DVR, [&](HWND dlg) {
+        EXPECT_TRUE(sim.pause());
+        again.start();
+        pick(dlg, 1);
+    });
+    ASSERT_EQ(connect(), 4096);
+    EXPECT_EQ(choices, 2) << "the choice is offered again";
+    const tile_info* first = dialog_->draw()->getTileInfo(0);
+    ASSERT_NE(first, nullptr) << "no recorder is laid out for search";
+    EXPECT_EQ(first->dvr_key, 0) << "North plays";
+    const auto& boxes = d_.message_boxes();
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                            [](const auto& b) { return b.text.find(u"East") != std::u16string::npos; }))
+        << "the person is told the recorder chosen did not answer";
+    EXPECT_TRUE(test_support::wait_pumping([&] { return recoveries == 1; }, std::chrono::seconds(30)))
+        << "the recorder that did not answer is handled as lost";
+    sim.resume();
+    dialog_.reset();
+    healthy.stop();
+}
+
 // A loss reported while the busy box waits for an RTSP handshake is handled once the start is done:
 // the recorder is closed and brought back, and the start's failure does not close it again.
 TEST_F(connection_life, a_loss_reported_during_a_start_is_handled_after_it) {
@@ -1000,3 +1060,4 @@ TEST_F(connection_life, the_time_of_a_recorder_that_does_not_answer_is_its_last_
     EXPECT_NEAR(static_cast<double>(silent), static_cast<double>(answered), 60.0);
     dialog_.reset();
 }
+
