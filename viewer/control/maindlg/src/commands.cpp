@@ -699,6 +699,8 @@ dvr_result zumain_dlg::seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHOR
                             static_cast<WORD>(minute),
                             static_cast<WORD>(second),
                             0};
+    if (asking_)
+        sought_ = play_time_;
     restart_streams(true);
     return pelsar::dvrERROR_NO;
 }

@@ -603,6 +603,72 @@ TEST_F(connection_life, a_recorder_chosen_for_search_that_does_not_answer_is_tol
     healthy.stop();
 }
 
+// The start times of the playbacks the recorder was asked for, in the order asked.
+std::vector<long long> played_from(sim::recorder& r) {
+    std::vector<long long> starts;
+    for (const sim::rtsp_request& q : r.rtsp_requests())
+        if (q.method == "PLAY" && q.query.count("Pb_start_time"))
+            starts.push_back(std::stoll(q.query.at("Pb_start_time")));
+    return starts;
+}
+
+// A seek that comes while another action's questions run (here the mute, held by a second recorder
+// that no longer answers: a recorder-sim process stopped with SIGSTOP) restarts the playback once they
+// are answered, from the time sought: not from where the running playback's pictures got meanwhile.
+TEST_F(connection_life, a_seek_made_while_an_action_waits_plays_from_the_time_sought) {
+    sim::recorder h264;
+    const std::time_t now = std::time(nullptr);
+    {
+        sim::recorder_state state = h264.state();
+        state.recordings = {{0, now - 3 * 86400, now + 86400, 1}};
+        h264.set_state(state);
+    }
+    ASSERT_TRUE(h264.start());
+    test_support::recorder_process silent(RECORDER_SIM, {"--model", "132"});
+    const int port = silent.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    open({recorder_entry(u"North", h264.http_port(), 1), recorder_entry(u"South", port, 0)});
+    ASSERT_EQ(connect(), 4096);
+    d_.on_dialog(IDD_SELECT_DVR, [](HWND dlg) {
+        HWND list = driver::control(dlg, 235);
+        RECT rc{};
+        SendMessage(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&rc));
+        driver::click_at(list, POINT{rc.left + 10, (rc.top + rc.bottom) / 2});
+        driver::click(driver::control(dlg, IDOK));
+    });
+    dialog_->set_play_mode(1);
+    ASSERT_EQ(dialog_->get_play_mode(), 1);
+    test_support::seek_yesterday_noon(*dialog_, now);
+    ASSERT_EQ(dialog_->search_start().value_or(0), 4096);
+    const std::chrono::seconds patience(60);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return control_.play_times.size() > 3; }, patience));
+    ASSERT_EQ(played_from(h264).size(), 1u);
+
+    int retries = 0, recoveries = 0;
+    count_retries_and_cancel_recoveries(retries, recoveries);
+    ASSERT_TRUE(silent.pause());
+    // Three hours later the same day, sought while the mute waits for the silent recorder.
+    const std::time_t then = now - 86400;
+    std::tm day{};
+    gmtime_r(&then, &day);
+    bool sought_while_waiting = false;
+    QTimer::singleShot(1000, [&] {
+        sought_while_waiting = dialog_->is_busy();
+        dialog_->seek(static_cast<SHORT>(day.tm_year + 1900), static_cast<SHORT>(day.tm_mon + 1),
+                      static_cast<SHORT>(day.tm_mday), 15, 0, 0);
+    });
+    dialog_->set_mute(true);
+    EXPECT_TRUE(sought_while_waiting);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return played_from(h264).size() >= 2; }, patience))
+        << "the playback is restarted once the mute is answered";
+    const std::vector<long long> starts = played_from(h264);
+    EXPECT_EQ(starts.back() - starts.front(), 3 * 3600) << "played from " << starts.back();
+    EXPECT_TRUE(test_support::wait_pumping([&] { return recoveries == 1; }, patience));
+    silent.resume();
+    dialog_.reset();
+    h264.stop();
+}
+
 // A loss reported while the busy box waits for an RTSP handshake is handled once the start is done:
 // the recorder is closed and brought back, and the start's failure does not close it again.
 TEST_F(connection_life, a_loss_reported_during_a_start_is_handled_after_it) {

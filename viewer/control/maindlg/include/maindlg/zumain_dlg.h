@@ -425,6 +425,9 @@ private:
     bool group_check_deferred_ = false;
     // A continuing restart's stop: the stopped stream's last times are the play time it goes on from.
     bool taking_stopped_times_ = false;
+    // The time a seek put while an action's questions ran: its restart, kept until they are answered,
+    // plays from there, whatever the running playback's pictures told meanwhile.
+    std::optional<SYSTEMTIME> sought_;
     GThread hdd_worker_;
 };
 
