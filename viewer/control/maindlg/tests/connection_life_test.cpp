@@ -603,6 +603,29 @@ TEST_F(connection_life, a_recorder_chosen_for_search_that_does_not_answer_is_tol
     healthy.stop();
 }
 
+// The address book changed while live (Local Setup's OK, a page's dvrAddLocalSetup) restarts live
+// video with the new entries; an MPEG-4 recorder that no longer answers (a recorder-sim process stopped
+// with SIGSTOP) holds the restart's worker, not the window.
+TEST_F(connection_life, an_address_book_change_while_live_leaves_the_window_answering) {
+    test_support::recorder_process sim(RECORDER_SIM, {"--model", "132"});
+    const int port = sim.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    open({recorder_entry(u"South", port, 0)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return !wall().tileText(0, 1).empty(); })) << "live drawn";
+    int retries = 0, recoveries = 0;
+    count_retries_and_cancel_recoveries(retries, recoveries);
+
+    ASSERT_TRUE(sim.pause());
+    const auto after = window_answers_after([&] { dialog_->after_address_book_change(); });
+    EXPECT_LT(after, std::chrono::seconds(2))
+        << "the window answered after " << std::chrono::duration_cast<std::chrono::milliseconds>(after).count()
+        << " ms";
+    sim.resume();
+    dialog_.reset();
+}
+
 // The start times of the playbacks the recorder was asked for, in the order asked.
 std::vector<long long> played_from(sim::recorder& r) {
     std::vector<long long> starts;
@@ -1126,4 +1149,5 @@ TEST_F(connection_life, the_time_of_a_recorder_that_does_not_answer_is_its_last_
     EXPECT_NEAR(static_cast<double>(silent), static_cast<double>(answered), 60.0);
     dialog_.reset();
 }
+
 
