@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -624,6 +625,57 @@ TEST_F(connection_life, an_address_book_change_while_live_leaves_the_window_answ
         << " ms";
     sim.resume();
     dialog_.reset();
+}
+
+// A recorder's live-status change (motion) that comes while another action's questions run (here the
+// mute, held by a second recorder that no longer answers: a recorder-sim process stopped with SIGSTOP)
+// is an event of the time it came, not of the time the questions were answered.
+TEST_F(connection_life, a_live_status_change_during_an_action_is_told_at_its_own_time) {
+    tirvan::settings quick = tirvan::get_settings();
+    quick.live_status_poll_ms = 200;
+    tirvan::set_settings(quick);
+    sim::recorder h264;
+    sim::live_status live;
+    sim::set_live_status(h264, live);
+    ASSERT_TRUE(h264.start());
+    test_support::recorder_process silent(RECORDER_SIM, {"--model", "132"});
+    const int port = silent.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    _DVR_INFO north = recorder_entry(u"North", h264.http_port(), 1);
+    north.event_video = 1;
+    open({north, recorder_entry(u"South", port, 0)});
+    ASSERT_EQ(connect(), 4096);
+    int retries = 0, recoveries = 0;
+    count_retries_and_cancel_recoveries(retries, recoveries);
+
+    ASSERT_TRUE(silent.pause());
+    std::time_t changed = 0;
+    QTimer::singleShot(500, [&] {
+        live.motion = "0100";
+        sim::set_live_status(h264, live);
+        changed = std::time(nullptr);
+    });
+    dialog_->set_mute(true);
+    ASSERT_NE(changed, 0) << "the change came while the mute waited";
+    // The event as the ring holds it: the agent's index, then the record.
+    std::optional<std::int32_t> told;
+    ASSERT_TRUE(test_support::wait_pumping([&] {
+        mutex_holder& ring = dialog_->event_ring();
+        ring_buffer* r = ring.ring;
+        for (DWORD n = ring_buffer_count(r); n > 0 && !told; --n) {
+            dvr_log_record e{};
+            std::memcpy(&e, r->at(r->read) + 4, sizeof e);
+            ring_buffer::read_advance(r, 1);
+            if (e.category == 15 && e.sub_category == 1 && e.detail == 1)
+                told = zuXTime(0, 13, 0).toTime(e.time, zuXTime::TIME_EXACT);
+        }
+        return told.has_value();
+    })) << "the motion is told";
+    EXPECT_NEAR(static_cast<double>(*told), static_cast<double>(changed), 2.0)
+        << "told " << *told - changed << " s after it came";
+    silent.resume();
+    dialog_.reset();
+    h264.stop();
 }
 
 // The start times of the playbacks the recorder was asked for, in the order asked.

@@ -282,6 +282,8 @@ private:
     void settle_save_folder();
     void complete_unfinished_saves();
     void handle_loss(int agent);
+    // A live-status notification (kind 19): the change as events and relay marks, nothing asked.
+    void tell_live_status(zuDVRAgent& a, WPARAM wparam, LPARAM lparam);
     // The losses reported while the busy box's starts ran, handled now.
     void handle_deferred_losses();
     void forward_backup_notify(int agent, WPARAM wparam, LPARAM lparam);
