@@ -84,6 +84,11 @@ void agent_pool::end_reconnect(int i, bool back) {
     slot(i).state = back ? link::alive : link::given_up;
 }
 
+void agent_pool::note_closed(int i) {
+    if (slot(i).state == link::alive && !agent(i).isConnected())
+        slot(i).state = link::given_up;
+}
+
 void agent_pool::update_all_camera_info() {
     for (int i = 0; i < agent_count; ++i)
         if (connected(i))

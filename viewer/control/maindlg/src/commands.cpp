@@ -174,6 +174,11 @@ dvr_result zumain_dlg::connect_group(SHORT index) {
             pool_.agent(i).disconnect();
         return pelsar::dvrERROR_NOT_CONNECTED;
     }
+    // Alive before the recorder to play is chosen: one that does not answer its question then is told
+    // and handled as lost.
+    for (int i = 0; i < agent_count; ++i)
+        if (connected_agent(i))
+            pool_.note_alive(i);
     if (modes_.play_mode == 1) {
         bool cancelled = false;
         const int chosen = choose_search_recorder(true, cancelled);
@@ -188,9 +193,6 @@ dvr_result zumain_dlg::connect_group(SHORT index) {
     } else {
         assign_group_tiles();
     }
-    for (int i = 0; i < agent_count; ++i)
-        if (connected_agent(i))
-            pool_.note_alive(i);
     return pelsar::dvrERROR_NO;
 }
 
@@ -249,8 +251,12 @@ int zumain_dlg::choose_search_recorder(bool repeat_on_refusal, bool& cancelled) 
             continue;
         }
         const search_right right = ask_right(chosen);
-        if (right == search_right::silent)
+        if (right == search_right::silent) {
+            // Told, and held as lost: at a connect another is chosen, as for one not connected.
+            if (repeat_on_refusal && silent(chosen))
+                continue;
             return -1;
+        }
         if (right == search_right::refused) {
             message(20131);
             if (!repeat_on_refusal)
@@ -693,6 +699,8 @@ dvr_result zumain_dlg::seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHOR
                             static_cast<WORD>(minute),
                             static_cast<WORD>(second),
                             0};
+    if (asking_)
+        sought_ = play_time_;
     restart_streams(true);
     return pelsar::dvrERROR_NO;
 }

@@ -23,16 +23,30 @@ constexpr UINT_PTR alarm_popup_timer = 100;
 } // namespace
 
 LRESULT zumain_dlg::on_sdk_notify(WPARAM wparam, LPARAM lparam) {
-    // What a notification sets off asks or closes the agents an action's worker is asking.
-    if (defer_while_asking(WM_DVR_NOTIFY, wparam, lparam))
-        return 0;
     const int low = static_cast<int>(lparam & 0xFFFF);
+    const auto notified = [&](int i) {
+        zuDVRAgent& a = pool_.agent(i);
+        // A low-word match of the other SDK's numbering is not this agent's.
+        return in_use(i) && a.isConnected() && (a.handle() & 0xFFFF) == low && a.ownsNotifyId(low);
+    };
+    if (asking_) {
+        // A live-status change asks nothing of a recorder: it is told at once, at the time it came.
+        // Whatever else a notification sets off asks or closes the agents an action's worker is
+        // asking: it waits until they answered.
+        bool told = false;
+        for (int i = 0; i < agent_count; ++i) {
+            if (notified(i) && pool_.agent(i).notice(wparam) == recorder_notice::live_status) {
+                tell_live_status(pool_.agent(i), wparam, lparam);
+                told = true;
+            }
+        }
+        if (!told)
+            defer_while_asking(WM_DVR_NOTIFY, wparam, lparam);
+        return 0;
+    }
     for (int i = 0; i < agent_count; ++i) {
         zuDVRAgent& a = pool_.agent(i);
-        if (!in_use(i) || !a.isConnected() || (a.handle() & 0xFFFF) != low)
-            continue;
-        // A low-word match of the other SDK's numbering is not this agent's.
-        if (!a.ownsNotifyId(low))
+        if (!notified(i))
             continue;
         switch (a.notice(wparam)) {
             case recorder_notice::queued:
@@ -48,12 +62,9 @@ LRESULT zumain_dlg::on_sdk_notify(WPARAM wparam, LPARAM lparam) {
                 if (!archive_window())
                     check_dvr_alive(i);
                 break;
-            case recorder_notice::live_status: {
-                const int s = static_cast<int>((wparam >> 16) & 0xFF);
-                const int channel = static_cast<int>((static_cast<std::uint64_t>(lparam) >> 16) & 0xFFFF);
-                a.handleLiveStatus(events_, channel, (s >> 1) & 1, (s >> 2) & 1, (s >> 3) & 1, s & 1);
+            case recorder_notice::live_status:
+                tell_live_status(a, wparam, lparam);
                 break;
-            }
             case recorder_notice::none:
                 break;
         }
@@ -61,6 +72,12 @@ LRESULT zumain_dlg::on_sdk_notify(WPARAM wparam, LPARAM lparam) {
     if (pool_.all_lost())
         check_group_disconnected(1);
     return 0;
+}
+
+void zumain_dlg::tell_live_status(zuDVRAgent& a, WPARAM wparam, LPARAM lparam) {
+    const int s = static_cast<int>((wparam >> 16) & 0xFF);
+    const int channel = static_cast<int>((static_cast<std::uint64_t>(lparam) >> 16) & 0xFFFF);
+    a.handleLiveStatus(events_, channel, (s >> 1) & 1, (s >> 2) & 1, (s >> 3) & 1, s & 1);
 }
 
 HWND zumain_dlg::archive_window() const {
@@ -214,10 +231,14 @@ void zumain_dlg::check_group_disconnected(int flag) {
     }
     int live = 0;
     for (int j = 0; j < static_cast<int>(g->dvrs.size()) && j < agent_count; ++j) {
-        if (connected_agent(j))
+        if (connected_agent(j)) {
             ++live;
-        else
+        } else {
+            // A recorder that closed the connection itself is not brought back: no notification of
+            // it comes again, and the group is lost once the rest are.
+            pool_.note_closed(j);
             PostMessage(WM_AGENT_SETUP_DROPPED, static_cast<WPARAM>(j), 0);
+        }
     }
     if (live > 0)
         return;

@@ -374,11 +374,13 @@ void setup_commands::after_address_book_change() {
             continue;
         a.setDvrInfo(entry);
     }
-    if (d_.modes_.play_mode != 0)
+    // While another action's questions run, the entries take effect at the next start.
+    if (d_.modes_.play_mode != 0 || d_.asking_)
         return;
     d_.modes_.busy = true;
     if (d_.live_running_) {
-        d_.pool_.stop_all_live();
+        // Stopped and started on workers: a recorder that does not answer holds them, not the window.
+        d_.stop_all_live_streams();
         d_.start_group_live(d_.group_);
     }
     d_.modes_.busy = false;

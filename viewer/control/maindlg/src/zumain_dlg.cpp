@@ -406,10 +406,19 @@ void zumain_dlg::note_play_time(WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT zumain_dlg::on_deferred_restart(WPARAM wparam, LPARAM) {
-    if (wparam == restart_at_speed)
-        set_speed(speed_);
-    else
+    // Still waiting: kept again, with the time sought.
+    if (defer_while_asking(WM_DEFERRED_RESTART, wparam, 0))
+        return 0;
+    if (sought_) {
+        // Goes to the time sought, at the speed stored, even when a speed change came after the seek.
+        play_time_ = *sought_;
+        sought_.reset();
         restart_streams(wparam != 0);
+    } else if (wparam == restart_at_speed) {
+        set_speed(speed_);
+    } else {
+        restart_streams(wparam != 0);
+    }
     return 0;
 }
 

@@ -35,8 +35,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <atomic>
 #include <limits>
 #include <map>
@@ -294,6 +296,47 @@ TEST_F(connection_life, giving_up_the_last_recorder_of_a_later_session_loses_the
     h264.stop();
 }
 
+// A recorder that closes the connection itself (its notice 101) is not brought back: once the other
+// recorder of the group is lost and given up too, no recorder of the group is left and the group is
+// lost, as when the last one is given up.
+TEST_F(connection_life, a_group_whose_recorders_closed_or_were_given_up_is_lost) {
+    sim::mpeg4_recorder closing;
+    sim::mpeg4_recorder failing;
+    ASSERT_TRUE(closing.start());
+    ASSERT_TRUE(failing.start());
+    open({recorder_entry(u"South", closing.port(), 0), recorder_entry(u"West", failing.port(), 0)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return failing.frames_sent() > 5; }));
+
+    closing.push_notify(FENRIX_NOTE_CLOSED, 0x00010001, 0);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return !dialog_->dvr_agent(0).isConnected(); }))
+        << "the recorder's notice closes its agent";
+    EXPECT_EQ(control_.count("group_disconnect"), 0) << "the other recorder is still there";
+
+    int recoveries = 0;
+    d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
+        ++recoveries;
+        driver::click(GetDlgItem(dlg, IDCANCEL));
+    });
+    failing.push_login_result(1007, 1);
+    failing.set_stream_fault(sim::stream_fault::close);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return recoveries == 1; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(test_support::wait_pumping(
+        [&] {
+            PostMessage(dialog_->m_hWnd, WM_DVR_NOTIFY, 8, 0);
+            return control_.count("group_disconnect") == 1;
+        },
+        std::chrono::seconds(10)))
+        << "no recorder of the group is left, and the group stays connected";
+    bool connected = true;
+    dialog_->is_connect(connected);
+    EXPECT_FALSE(connected);
+    dialog_.reset();
+    closing.stop();
+    failing.stop();
+}
+
 // The camera titles and covert marks are read at live start for every recorder, H.264 ones too: a
 // covert camera is drawn covert and refuses pan-tilt-zoom, a title shows on its tile.
 TEST_F(connection_life, live_start_reads_the_camera_information) {
@@ -443,6 +486,262 @@ TEST_F(connection_life, live_pressed_while_the_recorder_is_stopped_comes_back_by
     EXPECT_FALSE(first_tile->camera_title.get().empty()) << "the camera's title is read again";
     dialog_.reset();
     DestroyWindow(probe);
+}
+
+// How long the window's thread takes to answer a message posted to it while `action` runs on it.
+std::chrono::steady_clock::duration window_answers_after(const std::function<void()>& action) {
+    static const bool registered = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = probe_proc;
+        wc.lpszClassName = u"connection_life_answer_probe";
+        return RegisterClass(&wc) != 0;
+    }();
+    HWND probe = CreateWindowEx(0, u"connection_life_answer_probe", u"", 0, 0, 0, 1, 1, nullptr, nullptr,
+                                nullptr, nullptr);
+    if (!registered || probe == nullptr) {
+        ADD_FAILURE() << "no probe window";
+        return std::chrono::hours(1);
+    }
+    probe_answered = false;
+    const auto asked = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration after{};
+    PostMessage(probe, WM_APP + 7, 0, 0);
+    std::atomic<bool> watching{true};
+    std::thread watcher([&] {
+        while (watching && !probe_answered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        after = std::chrono::steady_clock::now() - asked;
+    });
+    action();
+    watching = false;
+    watcher.join();
+    DestroyWindow(probe);
+    return after;
+}
+
+// Mute pressed while an MPEG-4 recorder no longer answers (a recorder-sim process stopped with
+// SIGSTOP): the recorder is told on a worker, the window goes on taking its messages, and the switch
+// holds at once for the sound the viewer plays.
+TEST_F(connection_life, mute_pressed_while_the_recorder_is_stopped_leaves_the_window_answering) {
+    test_support::recorder_process sim(RECORDER_SIM, {"--model", "132"});
+    const int port = sim.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    open({recorder_entry(u"South", port, 0)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return !wall().tileText(0, 1).empty(); })) << "live drawn";
+
+    // The recorder that did not answer is lost; the person gives it up.
+    int retries = 0, recoveries = 0;
+    count_retries_and_cancel_recoveries(retries, recoveries);
+    ASSERT_TRUE(sim.pause());
+    const auto after = window_answers_after([&] { dialog_->set_mute(true); });
+    EXPECT_LT(after, std::chrono::seconds(2))
+        << "the window answered after " << std::chrono::duration_cast<std::chrono::milliseconds>(after).count()
+        << " ms";
+    EXPECT_TRUE(dialog_->is_mute());
+    sim.resume();
+    dialog_.reset();
+}
+
+// Connecting in search mode, the person chooses the recorder to play, which does not answer (a
+// recorder-sim process stopped with SIGSTOP): they are told so, and the choice is offered again, as
+// for a recorder that is not connected; the recorder is handled as lost.
+TEST_F(connection_life, a_recorder_chosen_for_search_that_does_not_answer_is_told_and_chosen_again) {
+    tirvan::settings quick = tirvan::get_settings();
+    quick.http_reply_timeout_ms = 3000;
+    quick.http_request_ms = 3500;
+    tirvan::set_settings(quick);
+    sim::recorder healthy;
+    loop_h264_pictures(healthy);
+    ASSERT_TRUE(healthy.start());
+    test_support::recorder_process sim(RECORDER_SIM, {"--h264-loop", "2"});
+    const int port = sim.port("http_port");
+    ASSERT_GT(port, 0);
+    open({recorder_entry(u"North", healthy.http_port(), 1), recorder_entry(u"East", port, 1)});
+    dialog_->set_play_mode(1);
+    int retries = 0, recoveries = 0;
+    count_retries_and_cancel_recoveries(retries, recoveries);
+    int choices = 0;
+    const auto pick = [&](HWND dlg, int row) {
+        ++choices;
+        HWND list = driver::control(dlg, 235);
+        RECT rc{};
+        SendMessage(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rc));
+        driver::click_at(list, POINT{rc.left + 10, (rc.top + rc.bottom) / 2});
+        driver::click(driver::control(dlg, IDOK));
+    };
+    // Once told, the person picks North when the choice is offered again.
+    QTimer again;
+    again.setInterval(50);
+    QObject::connect(&again, &QTimer::timeout, [&] {
+        if (d_.message_boxes().empty())
+            return;
+        if (HWND dlg = driver::find_dialog(IDD_SELECT_DVR); dlg && IsWindowVisible(dlg)) {
+            again.stop();
+            pick(dlg, 0);
+        }
+    });
+    // First East, which stops answering just then.
+    d_.on_dialog(IDD_SELECT_DVR, [&](HWND dlg) {
+        EXPECT_TRUE(sim.pause());
+        again.start();
+        pick(dlg, 1);
+    });
+    ASSERT_EQ(connect(), 4096);
+    EXPECT_EQ(choices, 2) << "the choice is offered again";
+    const tile_info* first = dialog_->draw()->getTileInfo(0);
+    ASSERT_NE(first, nullptr) << "no recorder is laid out for search";
+    EXPECT_EQ(first->dvr_key, 0) << "North plays";
+    const auto& boxes = d_.message_boxes();
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                            [](const auto& b) { return b.text.find(u"East") != std::u16string::npos; }))
+        << "the person is told the recorder chosen did not answer";
+    EXPECT_TRUE(test_support::wait_pumping([&] { return recoveries == 1; }, std::chrono::seconds(30)))
+        << "the recorder that did not answer is handled as lost";
+    sim.resume();
+    dialog_.reset();
+    healthy.stop();
+}
+
+// The address book changed while live (Local Setup's OK, a page's dvrAddLocalSetup) restarts live
+// video with the new entries; an MPEG-4 recorder that no longer answers (a recorder-sim process stopped
+// with SIGSTOP) holds the restart's worker, not the window.
+TEST_F(connection_life, an_address_book_change_while_live_leaves_the_window_answering) {
+    test_support::recorder_process sim(RECORDER_SIM, {"--model", "132"});
+    const int port = sim.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    open({recorder_entry(u"South", port, 0)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return !wall().tileText(0, 1).empty(); })) << "live drawn";
+    int retries = 0, recoveries = 0;
+    count_retries_and_cancel_recoveries(retries, recoveries);
+
+    ASSERT_TRUE(sim.pause());
+    const auto after = window_answers_after([&] { dialog_->after_address_book_change(); });
+    EXPECT_LT(after, std::chrono::seconds(2))
+        << "the window answered after " << std::chrono::duration_cast<std::chrono::milliseconds>(after).count()
+        << " ms";
+    sim.resume();
+    dialog_.reset();
+}
+
+// A recorder's live-status change (motion) that comes while another action's questions run (here the
+// mute, held by a second recorder that no longer answers: a recorder-sim process stopped with SIGSTOP)
+// is an event of the time it came, not of the time the questions were answered.
+TEST_F(connection_life, a_live_status_change_during_an_action_is_told_at_its_own_time) {
+    tirvan::settings quick = tirvan::get_settings();
+    quick.live_status_poll_ms = 200;
+    tirvan::set_settings(quick);
+    sim::recorder h264;
+    sim::live_status live;
+    sim::set_live_status(h264, live);
+    ASSERT_TRUE(h264.start());
+    test_support::recorder_process silent(RECORDER_SIM, {"--model", "132"});
+    const int port = silent.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    _DVR_INFO north = recorder_entry(u"North", h264.http_port(), 1);
+    north.event_video = 1;
+    open({north, recorder_entry(u"South", port, 0)});
+    ASSERT_EQ(connect(), 4096);
+    int retries = 0, recoveries = 0;
+    count_retries_and_cancel_recoveries(retries, recoveries);
+
+    ASSERT_TRUE(silent.pause());
+    std::time_t changed = 0;
+    QTimer::singleShot(500, [&] {
+        live.motion = "0100";
+        sim::set_live_status(h264, live);
+        changed = std::time(nullptr);
+    });
+    dialog_->set_mute(true);
+    ASSERT_NE(changed, 0) << "the change came while the mute waited";
+    // The event as the ring holds it: the agent's index, then the record.
+    std::optional<std::int32_t> told;
+    ASSERT_TRUE(test_support::wait_pumping([&] {
+        mutex_holder& ring = dialog_->event_ring();
+        ring_buffer* r = ring.ring;
+        for (DWORD n = ring_buffer_count(r); n > 0 && !told; --n) {
+            dvr_log_record e{};
+            std::memcpy(&e, r->at(r->read) + 4, sizeof e);
+            ring_buffer::read_advance(r, 1);
+            if (e.category == 15 && e.sub_category == 1 && e.detail == 1)
+                told = zuXTime(0, 13, 0).toTime(e.time, zuXTime::TIME_EXACT);
+        }
+        return told.has_value();
+    })) << "the motion is told";
+    EXPECT_NEAR(static_cast<double>(*told), static_cast<double>(changed), 2.0)
+        << "told " << *told - changed << " s after it came";
+    silent.resume();
+    dialog_.reset();
+    h264.stop();
+}
+
+// The start times of the playbacks the recorder was asked for, in the order asked.
+std::vector<long long> played_from(sim::recorder& r) {
+    std::vector<long long> starts;
+    for (const sim::rtsp_request& q : r.rtsp_requests())
+        if (q.method == "PLAY" && q.query.count("Pb_start_time"))
+            starts.push_back(std::stoll(q.query.at("Pb_start_time")));
+    return starts;
+}
+
+// A seek that comes while another action's questions run (here the mute, held by a second recorder
+// that no longer answers: a recorder-sim process stopped with SIGSTOP) restarts the playback once they
+// are answered, from the time sought: not from where the running playback's pictures got meanwhile.
+TEST_F(connection_life, a_seek_made_while_an_action_waits_plays_from_the_time_sought) {
+    sim::recorder h264;
+    const std::time_t now = std::time(nullptr);
+    {
+        sim::recorder_state state = h264.state();
+        state.recordings = {{0, now - 3 * 86400, now + 86400, 1}};
+        h264.set_state(state);
+    }
+    ASSERT_TRUE(h264.start());
+    test_support::recorder_process silent(RECORDER_SIM, {"--model", "132"});
+    const int port = silent.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    open({recorder_entry(u"North", h264.http_port(), 1), recorder_entry(u"South", port, 0)});
+    ASSERT_EQ(connect(), 4096);
+    d_.on_dialog(IDD_SELECT_DVR, [](HWND dlg) {
+        HWND list = driver::control(dlg, 235);
+        RECT rc{};
+        SendMessage(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&rc));
+        driver::click_at(list, POINT{rc.left + 10, (rc.top + rc.bottom) / 2});
+        driver::click(driver::control(dlg, IDOK));
+    });
+    dialog_->set_play_mode(1);
+    ASSERT_EQ(dialog_->get_play_mode(), 1);
+    test_support::seek_yesterday_noon(*dialog_, now);
+    ASSERT_EQ(dialog_->search_start().value_or(0), 4096);
+    const std::chrono::seconds patience(60);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return control_.play_times.size() > 3; }, patience));
+    ASSERT_EQ(played_from(h264).size(), 1u);
+
+    int retries = 0, recoveries = 0;
+    count_retries_and_cancel_recoveries(retries, recoveries);
+    ASSERT_TRUE(silent.pause());
+    // Three hours later the same day, sought while the mute waits for the silent recorder.
+    const std::time_t then = now - 86400;
+    std::tm day{};
+    gmtime_r(&then, &day);
+    bool sought_while_waiting = false;
+    QTimer::singleShot(1000, [&] {
+        sought_while_waiting = dialog_->is_busy();
+        dialog_->seek(static_cast<SHORT>(day.tm_year + 1900), static_cast<SHORT>(day.tm_mon + 1),
+                      static_cast<SHORT>(day.tm_mday), 15, 0, 0);
+    });
+    dialog_->set_mute(true);
+    EXPECT_TRUE(sought_while_waiting);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return played_from(h264).size() >= 2; }, patience))
+        << "the playback is restarted once the mute is answered";
+    const std::vector<long long> starts = played_from(h264);
+    EXPECT_EQ(starts.back() - starts.front(), 3 * 3600) << "played from " << starts.back();
+    EXPECT_TRUE(test_support::wait_pumping([&] { return recoveries == 1; }, patience));
+    silent.resume();
+    dialog_.reset();
+    h264.stop();
 }
 
 // A loss reported while the busy box waits for an RTSP handshake is handled once the start is done:
@@ -902,3 +1201,5 @@ TEST_F(connection_life, the_time_of_a_recorder_that_does_not_answer_is_its_last_
     EXPECT_NEAR(static_cast<double>(silent), static_cast<double>(answered), 60.0);
     dialog_.reset();
 }
+
+

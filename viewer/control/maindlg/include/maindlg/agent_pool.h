@@ -55,6 +55,8 @@ public:
     //                         (begin_reconnect)
     //   reconnecting          back, its streams restarted (end_reconnect(true))  alive
     //   reconnecting          the operator gave up (end_reconnect(false))        given_up
+    //   alive                 found closed by its recorder's own notice, which    given_up
+    //                         is not brought back (note_closed)
     //
     // Nothing is asked of a held recorder; the group is lost once no slot is alive, held or
     // reconnecting.
@@ -97,6 +99,8 @@ public:
     // False when its loss is handled already (a reconnection runs).
     bool begin_reconnect(int i);
     void end_reconnect(int i, bool back);
+    // An alive slot whose agent its recorder closed (not connected, no loss to handle) is given up.
+    void note_closed(int i);
     // Every slot a disconnect leaves: unused, in use or not.
     void forget_all();
 

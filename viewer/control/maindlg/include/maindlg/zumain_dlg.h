@@ -285,6 +285,8 @@ private:
     void settle_save_folder();
     void complete_unfinished_saves();
     void handle_loss(int agent);
+    // A live-status notification (kind 19): the change as events and relay marks, nothing asked.
+    void tell_live_status(zuDVRAgent& a, WPARAM wparam, LPARAM lparam);
     // The losses reported while the busy box's starts ran, handled now.
     void handle_deferred_losses();
     void forward_backup_notify(int agent, WPARAM wparam, LPARAM lparam);
@@ -433,6 +435,9 @@ private:
     std::vector<ptz_command> ptz_waiting_;
     // A continuing restart's stop: the stopped stream's last times are the play time it goes on from.
     bool taking_stopped_times_ = false;
+    // The time a seek put while an action's questions ran: its restart, kept until they are answered,
+    // plays from there, whatever the running playback's pictures told meanwhile.
+    std::optional<SYSTEMTIME> sought_;
     GThread hdd_worker_;
 };
 
