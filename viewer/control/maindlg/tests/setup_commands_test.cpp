@@ -1317,11 +1317,11 @@ TEST_F(setup_commands, stopping_live_saving_keeps_the_window_answering) {
 // Live saving while the recorders stop sending (one recorder-sim process serving an MPEG-4 and an H.264
 // recorder of the group, stopped with SIGSTOP during the saving): within seconds the live-save box names
 // each recorder that sends no pictures and since when, in full, whether or not their loss was met
-// meanwhile; the retry brings them back once the box said so.
+// meanwhile (the retry lets them go on only once the box said so).
 TEST_F(setup_commands, the_live_save_box_names_the_recorders_that_stopped_sending_and_since_when) {
     constexpr int IDC_SAVING_STALLED = 113;
-    // Names as long as the address book takes them.
-    const std::u16string names[] = {u"North gate warehouse camera 01", u"South loading dock camera 02"};
+    // Names as long as the address book takes them (32 characters), and a shorter one.
+    const std::u16string names[] = {u"North gate warehouse camera 0001", u"South loading dock camera 02"};
     test_support::recorder_process sim(RECORDER_SIM, {"--model", "132", "--h264-loop", "2"});
     const int mpeg4_port = sim.port("mpeg4_port"), h264_port = sim.port("http_port");
     ASSERT_GT(mpeg4_port, 0);
