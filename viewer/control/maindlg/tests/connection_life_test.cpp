@@ -392,7 +392,7 @@ TEST_F(connection_life, live_pressed_while_the_recorder_is_stopped_comes_back_by
     d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) {
         ++retries;
         time_at_retry = wall().tileText(0, 1);
-        lit_at_retry = lit_pixels(0);
+        lit_at_retry = lit_pixels(0, false); // the middle line says No Data
         EXPECT_TRUE(sim.resume());
     });
     // Live, as the panel's button puts it.

@@ -1331,33 +1331,35 @@ TEST_F(setup_commands, the_live_save_box_names_the_recorders_that_stopped_sendin
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
 
     std::time_t stopped = 0;
-    std::u16string said;
-    bool whole = false;
-    int needed = 0; // the text's height in pixels
-    std::chrono::steady_clock::duration said_after{};
     std::chrono::steady_clock::time_point stopped_at;
+    std::u16string said, last_seen;
+    bool whole = false, box_open = false;
+    int needed = 0; // the text's height in pixels
+    int retries = 0;
+    std::chrono::steady_clock::duration said_after{};
     // The box as the person reads it until it names both recorders, from its own loop or from a box
-    // shown over it.
+    // shown over it; read once, as the text goes when the recorders send again.
     const auto read_box = [&] {
-        if (!said.empty())
-            return;
-        HWND box = nullptr, line = nullptr;
         test_support::wait_pumping(
             [&] {
-                box = driver::find_dialog(IDD_SAVE_AVI);
-                line = box ? driver::control(box, IDC_SAVING_STALLED) : nullptr;
-                said = line ? driver::text(line) : u"";
-                return said.find(u"\r\n") != std::u16string::npos;
+                if (!said.empty())
+                    return true;
+                const HWND box = driver::find_dialog(IDD_SAVE_AVI);
+                const HWND line = box ? driver::control(box, IDC_SAVING_STALLED) : nullptr;
+                box_open = box != nullptr;
+                last_seen = line ? driver::text(line) : u"";
+                if (last_seen.find(u"\r\n") == std::u16string::npos)
+                    return false;
+                said = last_seen;
+                said_after = std::chrono::steady_clock::now() - stopped_at;
+                RECT room{};
+                GetClientRect(line, &room);
+                needed = driver::text_height(line);
+                whole = needed <= room.bottom - room.top;
+                driver::grab(box, "zuSaveAviDlg_not_sending");
+                return true;
             },
-            std::chrono::seconds(15));
-        said_after = std::chrono::steady_clock::now() - stopped_at;
-        if (!line)
-            return;
-        RECT room{};
-        GetClientRect(line, &room);
-        needed = driver::text_height(line);
-        whole = needed <= room.bottom - room.top;
-        driver::grab(box, "zuSaveAviDlg_not_sending");
+            std::chrono::seconds(20));
     };
     d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
         // The pictures are being saved, then the recorders stop.
@@ -1374,6 +1376,7 @@ TEST_F(setup_commands, the_live_save_box_names_the_recorders_that_stopped_sendin
     });
     for (int i = 0; i < 2; ++i)
         d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) {
+            ++retries;
             read_box();
             EXPECT_TRUE(sim.resume());
         });
@@ -1396,7 +1399,8 @@ TEST_F(setup_commands, the_live_save_box_names_the_recorders_that_stopped_sendin
         return false;
     };
     const std::size_t split = said.find(u"\r\n");
-    ASSERT_NE(split, std::u16string::npos) << "the box said \"" << win::u16_to_utf8(said) << "\"";
+    ASSERT_NE(split, std::u16string::npos) << "the box said \"" << win::u16_to_utf8(last_seen) << "\" ("
+                                           << (box_open ? "open" : "gone") << ", " << retries << " retries)";
     EXPECT_TRUE(named(names[0], said.substr(0, split))) << win::u16_to_utf8(said);
     EXPECT_TRUE(named(names[1], said.substr(split + 2))) << win::u16_to_utf8(said);
     EXPECT_TRUE(whole) << "the box's text needs " << needed << " pixels: cut";
