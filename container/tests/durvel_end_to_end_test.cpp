@@ -20,6 +20,8 @@
 #include "test_support/temp_folder.h"
 #include "test_support/wait.h"
 #include "lang/language_table.h"
+#include "lang/text_format.h"
+#include "tirvan_settings.h"
 #include "viewer_settings/setup_file.h"
 #include "xtime/zuXTime.h"
 
@@ -56,6 +58,7 @@ extern "C" {
 #include <memory>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -733,9 +736,20 @@ TEST_F(durvel_end_to_end, LocalSetupFromTheLivePanelShowsBothGridsWithTheirCells
     EXPECT_TRUE(shown);
 }
 
-// The operator's Exit while the recorder shown live stops answering (the simulated recorder stopped
-// with SIGSTOP): the window is gone within seconds, for either kind of recorder.
-class durvel_exit : public ::testing::TestWithParam<int> {
+// The simulated recorder's options: four cameras that recorded the last hours before the recorder's
+// present time, its clock set to about noon of its day (zone 13), so the day's time line holds those
+// hours whatever the hour the test runs at.
+std::vector<std::string> stalled_recorder_options() {
+    SYSTEMTIME now{};
+    zuXTime(0, 13, 0).toTime(static_cast<std::int32_t>(std::time(nullptr)), now, zuXTime::TIME_EXACT);
+    const int to_noon = (12 - now.wHour) * 3600 - now.wMinute * 60;
+    return {"--model",          "132", "--h264-loop",    "4",
+            "--recorded-hours", "4",   "--clock-offset", std::to_string(to_noon)};
+}
+
+// The program against a simulated recorder of each kind run as a process of its own, which a test stops
+// with SIGSTOP (a network stall: its connections stay open, nothing is answered) and lets go on.
+class durvel_stalled : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(settle_in(home_.path(), REGSVR));
@@ -751,40 +765,51 @@ protected:
         entry.cameras = 4;
         std::string error;
         ASSERT_EQ(container::ensure_recorder_entry(entry, error), container::entry_outcome::added) << error;
+        driver_.on_dialog(connection_status_template, [](HWND dlg) {
+            HWND list = driver::control(dlg, status_list);
+            test_support::wait_pumping([&] { return !IsWindow(list) || reads_connected(list); });
+            if (IsWindow(dlg))
+                driver::click(driver::control(dlg, status_close));
+        });
     }
     void TearDown() override { com::set_registry_path({}); }
 
-    test_support::temp_folder home_{"durvel_exit"};
-    test_support::recorder_process sim_{RECORDER_SIM, {"--model", "132", "--h264-loop", "4"}};
+    const char* kind() const { return GetParam() == 0 ? "mpeg4" : "h264"; }
+    // The person picks the recorder's group and connects; the live panel once connected.
+    HWND connect(HWND window) {
+        HWND live = find_shown_template(window, live_template);
+        EXPECT_NE(live, nullptr);
+        if (live == nullptr)
+            return nullptr;
+        driver::pick(driver::control(live, group_list), 0);
+        driver::click(driver::control(live, connect_button));
+        EXPECT_TRUE(test_support::wait_pumping([&] {
+            return IsWindowEnabled(driver::control(live, disconnect_button)) != FALSE;
+        })) << "connected";
+        return live;
+    }
+
+    test_support::temp_folder home_{"durvel_stalled"};
+    test_support::recorder_process sim_{RECORDER_SIM, stalled_recorder_options()};
     driver driver_;
 };
 
-TEST_P(durvel_exit, ExitEndsTheWindowWithinSecondsWhenTheRecorderStopsAnswering) {
-    driver_.on_dialog(connection_status_template, [](HWND dlg) {
-        HWND list = driver::control(dlg, status_list);
-        test_support::wait_pumping([&] { return !IsWindow(list) || reads_connected(list); });
-        if (IsWindow(dlg))
-            driver::click(driver::control(dlg, status_close));
-    });
+// The operator's Exit while the recorder shown live stops answering: the window is gone within seconds,
+// for either kind of recorder.
+TEST_P(durvel_stalled, ExitEndsTheWindowWithinSecondsWhenTheRecorderStopsAnswering) {
     driver_.answer_message_boxes({IDYES}); // the quit question
     std::chrono::steady_clock::time_point pressed;
     CContainerDlg dlg(module_folder);
     driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
         const window_ender end_anyway{dlg};
-        HWND live = find_shown_template(window, live_template);
+        HWND live = connect(window);
         ASSERT_NE(live, nullptr);
-        driver::pick(driver::control(live, group_list), 0);
-        driver::click(driver::control(live, connect_button));
-        ASSERT_TRUE(test_support::wait_pumping([&] {
-            return IsWindowEnabled(driver::control(live, disconnect_button)) != FALSE;
-        })) << "connected";
         // Live pictures on the wall, then the recorder stops answering.
         HWND wall = find_shown_template(window, screen_template);
         ASSERT_NE(wall, nullptr);
         ASSERT_TRUE(test_support::wait_pumping(
             [&] {
-                const QImage shot =
-                    grab(wall, std::string("durvel_exit_live_") + (GetParam() == 0 ? "mpeg4" : "h264"));
+                const QImage shot = grab(wall, std::string("durvel_exit_live_") + kind());
                 return !shot.isNull() && lit_in_tile(shot, 0, 2) >= 100;
             },
             std::chrono::seconds(60)))
@@ -804,7 +829,83 @@ TEST_P(durvel_exit, ExitEndsTheWindowWithinSecondsWhenTheRecorderStopsAnswering)
     EXPECT_TRUE(sim_.resume());
 }
 
-INSTANTIATE_TEST_SUITE_P(recorders, durvel_exit, ::testing::Values(0, 1),
+// In search mode the recorder stalls as the operator refreshes the day's time line: the day cannot be
+// read, which is told, and the recorder is met as lost; once the retry brings it back, the time line
+// shows the day's recordings again by itself, on the day the operator was looking at, without another
+// Refresh.
+TEST_P(durvel_stalled, TheDaysTimeLineComesBackWithTheRecorderWithoutRefresh) {
+    constexpr UINT retry_template = 257;
+    constexpr int refresh_button = 3042, date_picker = 3045, search_disconnect = 3007;
+    // The H.264 recorder's questions end within seconds, as the MPEG-4 library's do.
+    struct quick_answers {
+        tirvan::settings kept = tirvan::get_settings();
+        quick_answers() {
+            tirvan::settings quick = kept;
+            quick.http_reply_timeout_ms = 4000;
+            quick.http_request_ms = 4500;
+            quick.rtsp_reply_timeout_ms = 4000;
+            tirvan::set_settings(quick);
+        }
+        ~quick_answers() { tirvan::set_settings(kept); }
+    } quick;
+    int retries = 0;
+    driver_.on_dialog(retry_template, [&](HWND) {
+        ++retries;
+        EXPECT_TRUE(sim_.resume());
+    });
+    const auto day_of = [](HWND picker) {
+        SYSTEMTIME t{};
+        SendMessage(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&t));
+        return std::array<WORD, 3>{t.wYear, t.wMonth, t.wDay};
+    };
+    bool ran = false, back = false;
+    std::array<WORD, 3> looked_at{}, shown_after{};
+    CContainerDlg dlg(module_folder);
+    driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
+        ran = true;
+        const window_ender end_anyway{dlg};
+        HWND live = connect(window);
+        ASSERT_NE(live, nullptr);
+        driver::click(driver::control(live, search_button));
+        HWND search = nullptr;
+        ASSERT_TRUE(test_support::wait_pumping([&] {
+            search = find_shown_template(window, search_template);
+            return search != nullptr && IsWindowEnabled(driver::control(search, search_disconnect));
+        }));
+        HWND clock = driver::control(search, clock_id);
+        ASSERT_NE(clock, nullptr);
+        const auto recordings_shown = [&] {
+            return block_span(grab(clock, std::string("timeclock_stalled_") + kind()), 0).first >= 0;
+        };
+        ASSERT_TRUE(test_support::wait_pumping(recordings_shown)) << "the day's recordings before the stall";
+        looked_at = day_of(driver::control(search, date_picker));
+
+        ASSERT_TRUE(sim_.pause());
+        driver::click(driver::control(search, refresh_button));
+        back = test_support::wait_pumping(
+            [&] {
+                return retries == 1 && !IsWindow(driver::find_dialog(retry_template)) && recordings_shown();
+            },
+            std::chrono::seconds(90));
+        shown_after = day_of(driver::control(search, date_picker));
+        grab(window, std::string("search_panel_after_stall_") + kind());
+        driver::click(driver::control(search, search_exit));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(sim_.resume());
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(retries, 1) << "the recorder was not met as lost";
+    EXPECT_TRUE(back) << "the time line stayed empty after the recorder came back";
+    EXPECT_EQ(shown_after, looked_at) << "the day shown is the one the operator looked at";
+    lang::language_table texts;
+    ASSERT_TRUE(lang::load_language_table(module_folder, 2, texts));
+    const std::u16string unread = lang::format_text(texts.text(30203), {u"Simulated recorder", u"127.0.0.1"});
+    EXPECT_TRUE(std::any_of(driver_.message_boxes().begin(), driver_.message_boxes().end(),
+                            [&](const auto& box) { return box.text == unread; }))
+        << "the day's read failure was not told";
+}
+
+INSTANTIATE_TEST_SUITE_P(recorders, durvel_stalled, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& i) {
                              return std::string(i.param == 0 ? "mpeg4" : "h264");
                          });

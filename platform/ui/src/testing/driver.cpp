@@ -326,6 +326,18 @@ int driver::text_width(HWND hwnd, const std::u16string& text) {
     return size.cx;
 }
 
+int driver::text_height(HWND hwnd) {
+    const std::u16string shown = text(hwnd);
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(hwnd, WM_GETFONT, 0, 0)));
+    const int height = DrawText(dc, shown.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return height;
+}
+
 void driver::focus(HWND control) {
     SetFocus(control);
     QApplication::processEvents();

@@ -306,6 +306,7 @@ dvr_result zumain_dlg::disconnect() {
     connected_ = false;
     group_ = -1;
     selected_dvr_ = -1;
+    timeline_day_ = 0;
     live_running_ = false;
     modes_.search_active = false;
     modes_.search_state = state_stopped;
@@ -740,8 +741,10 @@ void zumain_dlg::set_play_mode(LONG mode) {
             modes_.search_active = false;
             modes_.search_state = state_stopped;
             selected_dvr_ = chosen;
+            timeline_day_ = 0;
             assign_single_dvr_tiles(chosen);
-            ask_recorders(waiting_text(text_waiting_search_mode, chosen), [&] { pool_.update_all_camera_info(); });
+            ask_recorders(waiting_text(text_waiting_search_mode, chosen),
+                          [&] { pool_.update_all_camera_info(); });
         } else {
             stop_all_live_streams();
         }
@@ -821,6 +824,8 @@ dvr_result zumain_dlg::get_rec_info(BYTE* buffer, std::size_t capacity, LONG day
         return pelsar::dvrERROR_NOT_CONNECTED;
     if (modes_.play_mode != 1)
         return pelsar::dvrERROR_NOT_SEARCH_MODE;
+    if (day > 0)
+        timeline_day_ = day; // the day the time line shows, told or not
     if (day < 0 || !connected_agent(selected_dvr_) || silent(selected_dvr_))
         return pelsar::dvrERROR_CANCEL;
     const int recorder = selected_dvr_;
@@ -877,7 +882,8 @@ dvr_result zumain_dlg::get_selected_dvr_time(ULONG& time) {
     // A recorder that does not answer now is told at the time its clock last read in this session
     // gives, never at 0 (1970) nor at another session's clock.
     if (!silent(recorder) &&
-        ask_recorders(waiting_text(text_waiting_time, recorder), [&] { clock = a.getCurrentTime(&seconds); }) &&
+        ask_recorders(waiting_text(text_waiting_time, recorder),
+                      [&] { clock = a.getCurrentTime(&seconds); }) &&
         clock != 0)
         recorder_silent(recorder, text_silent_time);
     if (clock != 0 || seconds <= 0) {

@@ -171,8 +171,14 @@ void zumain_dlg::handle_loss(int i) {
     pool_.end_reconnect(i, back);
     if (back && modes_.play_mode == 1 && i == selected_dvr_ && control_) {
         // The search panel's day may have been asked while the recorder did not answer: told where
-        // the playback stands, the panel reads the day again.
-        const std::int32_t at = a.time().toTime(play_time_, zuXTime::TIME_EXACT);
+        // the playback stands, the panel reads the day again. Nothing played or sought on the day the
+        // time line shows (the play time is then another day's, or none this session's), the panel
+        // stays on its day.
+        std::int32_t at = a.time().toTime(play_time_, zuXTime::TIME_EXACT);
+        SYSTEMTIME day{};
+        a.time().toTime(at, day, zuXTime::TIME_DAY_START);
+        if (timeline_day_ > 0 && a.time().toTime(day, zuXTime::TIME_EXACT) != timeline_day_)
+            at = timeline_day_;
         control_->fire_dvrOnMoveTlCursor(static_cast<LONG>(at), 0);
     }
     if (!back) {

@@ -7,12 +7,15 @@
 #include "dialogs_archive/archive_dialogs.h"
 #include "dialogs_archive/avi_dialogs.h"
 #include "dialogs_connection/connection_dialogs.h"
+#include "dialogs_input/input_dialogs.h"
 #include "dialogs_logs/zulog_search_dlg.h"
+#include "lang/text_format.h"
 #include "media/ddraw.h"
 #include "sim/live_status_state.h"
 #include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
+#include "test_support/answer_watch.h"
 #include "test_support/dtime.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
@@ -192,11 +195,19 @@ protected:
             driver::click(GetDlgItem(dlg, IDCANCEL));
         });
     }
+    // The texts of the message boxes shown, in order.
+    std::vector<std::u16string> box_texts() const {
+        std::vector<std::u16string> texts;
+        for (const auto& box : d_.message_boxes())
+            texts.push_back(box.text);
+        return texts;
+    }
     nZuLib::nZuDraw::zuDrawCore& wall() {
         return *dynamic_cast<nZuLib::nZuDraw::zuDrawCore*>(dialog_->draw());
     }
-    // The pixels of a tile's inner part (its text lines aside) that the wall presents lit.
-    int lit_pixels(int position) {
+    // The pixels of a tile's inner part (its text lines aside) that the wall presents lit; without the
+    // middle line too, where the wall says a tile has nothing to show.
+    int lit_pixels(int position, bool middle_line = true) {
         std::vector<DWORD> rows;
         int w = 0, h = 0;
         RECT r{};
@@ -204,11 +215,15 @@ protected:
             return -1;
         int lit = 0;
         const int dy = (r.bottom - r.top) / 4;
-        for (int y = std::max<int>(0, r.top + dy); y < std::min<int>(h, r.bottom - dy); ++y)
+        const int middle = (r.top + r.bottom) / 2;
+        for (int y = std::max<int>(0, r.top + dy); y < std::min<int>(h, r.bottom - dy); ++y) {
+            if (!middle_line && std::abs(y - middle) < dy / 2)
+                continue;
             for (int x = std::max<int>(0, r.left + 4); x < std::min<int>(w, r.right - 4); ++x) {
                 const DWORD p = rows[static_cast<std::size_t>(y) * w + x];
                 lit += ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3 > 40;
             }
+        }
         return lit;
     }
 
@@ -380,14 +395,6 @@ TEST_F(connection_life, live_start_reads_the_camera_information) {
     h264.stop();
 }
 
-// Whether the window's thread took a message posted to it, and when.
-std::atomic<bool> probe_answered{false};
-LRESULT probe_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_APP + 7)
-        probe_answered = true;
-    return DefWindowProc(h, m, w, l);
-}
-
 // Live pressed while an H.264 recorder that was playing back no longer answers (a recorder-sim process
 // stopped with SIGSTOP: its sockets stay open, nothing is read or written): the window goes on taking
 // its messages while live starts, the start's failure is handled as the recorder's loss (its tiles
@@ -400,16 +407,6 @@ TEST_F(connection_life, live_pressed_while_the_recorder_is_stopped_comes_back_by
     quick.http_request_ms = 6500;
     quick.rtsp_reply_timeout_ms = 6000;
     tirvan::set_settings(quick);
-    static const bool registered = [] {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = probe_proc;
-        wc.lpszClassName = u"connection_life_probe";
-        return RegisterClass(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    HWND probe =
-        CreateWindowEx(0, u"connection_life_probe", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(probe, nullptr);
 
     test_support::recorder_process sim(RECORDER_SIM, {"--h264-loop", "2", "--recorded-hours", "4"});
     const int port = sim.port("http_port");
@@ -441,27 +438,18 @@ TEST_F(connection_life, live_pressed_while_the_recorder_is_stopped_comes_back_by
         ++retries;
         time_at_retry = wall().tileText(0, 1);
         lost_text_at_retry = wall().tileText(0, 4);
-        lit_at_retry = lit_pixels(0);
+        lit_at_retry = lit_pixels(0, false); // the middle line says No Data
         EXPECT_TRUE(sim.resume());
     });
     // Live, as the panel's button puts it.
-    probe_answered = false;
-    const auto pressed = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration answered_after{};
-    PostMessage(probe, WM_APP + 7, 0, 0);
-    std::atomic<bool> watching{true};
-    std::thread watcher([&] {
-        while (watching && !probe_answered)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        answered_after = std::chrono::steady_clock::now() - pressed;
-    });
-    dialog_->set_play_mode(0);
-    watching = false;
-    watcher.join();
+    {
+        const test_support::answer_watch window;
+        ASSERT_TRUE(window.watching());
+        dialog_->set_play_mode(0);
+        EXPECT_LT(window.longest(), std::chrono::seconds(3))
+            << "the window stood still " << window.longest().count() << " ms";
+    }
     EXPECT_EQ(dialog_->get_play_mode(), 0);
-    EXPECT_LT(answered_after, std::chrono::seconds(3))
-        << "the window answered after "
-        << std::chrono::duration_cast<std::chrono::milliseconds>(answered_after).count() << " ms";
     EXPECT_EQ(retries, 1) << "the recorder that did not answer is handled as lost";
     EXPECT_TRUE(time_at_retry.empty())
         << "its tiles are reset, the playback time gone: " << win::u16_to_utf8(time_at_retry);
@@ -485,7 +473,109 @@ TEST_F(connection_life, live_pressed_while_the_recorder_is_stopped_comes_back_by
     ASSERT_NE(first_tile, nullptr);
     EXPECT_FALSE(first_tile->camera_title.get().empty()) << "the camera's title is read again";
     dialog_.reset();
-    DestroyWindow(probe);
+}
+
+// The start of a playback as the search panel's Play makes it: a seek to the time its pickers show,
+// then the start.
+LONG play_from(maindlg::zumain_dlg& dialog, const SYSTEMTIME& at) {
+    dialog.seek(static_cast<SHORT>(at.wYear), static_cast<SHORT>(at.wMonth), static_cast<SHORT>(at.wDay),
+                static_cast<SHORT>(at.wHour), static_cast<SHORT>(at.wMinute), static_cast<SHORT>(at.wSecond));
+    return dialog.search_start().value_or(0);
+}
+
+// Play on a recorder that stopped answering (a recorder-sim process stopped with SIGSTOP), for both
+// kinds: within the recorder's time-out the operator is told that it did not answer, the playback is
+// not started, and the window takes its messages all along; the retry brings the recorder back.
+TEST_F(connection_life, play_on_a_recorder_that_stopped_answering_is_told_while_the_window_goes_on) {
+    tirvan::settings quick = tirvan::get_settings();
+    quick.http_reply_timeout_ms = 4000;
+    quick.http_request_ms = 4500;
+    quick.rtsp_reply_timeout_ms = 4000;
+    tirvan::set_settings(quick);
+    struct kind_case {
+        const char* name;
+        int kind;
+        const char* port;
+        std::chrono::milliseconds time_out; // of the recorder's library for one question
+    };
+    // One recorder-sim serves both kinds; the MPEG-4 library gives up a question after 5 s.
+    test_support::recorder_process sim(RECORDER_SIM, {"--h264-loop", "2", "--recorded-hours", "4"});
+    for (const kind_case& k : {kind_case{"MPEG-4", 0, "mpeg4_port", std::chrono::milliseconds(5000)},
+                               kind_case{"H.264", 1, "http_port", std::chrono::milliseconds(4500)}}) {
+        SCOPED_TRACE(k.name);
+        const int port = sim.port(k.port);
+        ASSERT_GT(port, 0);
+        open({recorder_entry(u"North", port, k.kind)});
+        ASSERT_EQ(connect(), 4096);
+        dialog_->set_play_mode(1);
+        ASSERT_EQ(dialog_->get_play_mode(), 1);
+        d_.clear_message_boxes();
+        int retries = 0;
+        d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) {
+            ++retries;
+            EXPECT_TRUE(sim.resume());
+        });
+        // An hour ago in the recorder's own time (zone 13 in the simulator), inside its recordings.
+        SYSTEMTIME at{};
+        zuXTime(0, 13, 0).toTime(static_cast<std::int32_t>(std::time(nullptr) - 3600), at,
+                                 zuXTime::TIME_EXACT);
+        ASSERT_TRUE(sim.pause());
+
+        const auto pressed = std::chrono::steady_clock::now();
+        LONG started = 0;
+        std::chrono::milliseconds still{};
+        {
+            const test_support::answer_watch window;
+            ASSERT_TRUE(window.watching());
+            started = play_from(*dialog_, at);
+            still = window.longest();
+        }
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+        EXPECT_EQ(started, pelsar::dvrERROR_NOT_SEARCH_START);
+        EXPECT_FALSE(dialog_->is_search_active()) << "no playback runs";
+        EXPECT_LT(still, std::chrono::milliseconds(1500))
+            << "the window stood still " << still.count() << " ms";
+        EXPECT_LT(took, k.time_out + std::chrono::seconds(3)) << "told after " << took.count() << " ms";
+        EXPECT_EQ(box_texts(), std::vector<std::u16string>{lang::format_text(viewer::language_text(30200),
+                                                                             {u"North", u"127.0.0.1"})});
+        EXPECT_TRUE(test_support::wait_pumping(
+            [&] { return retries == 1 && dialog_->dvr_agent(0).isConnected(); }, std::chrono::seconds(60)))
+            << "the retry brings the recorder back";
+        EXPECT_TRUE(sim.resume());
+        dialog_.reset();
+    }
+}
+
+// A forward Play asked at a time after the recorder's present time, for both kinds: nothing was
+// recorded there yet, the playback is not started and the operator is told why.
+TEST_F(connection_life, a_forward_play_after_the_recorders_present_time_is_told) {
+    sim::mpeg4_recorder mpeg4;
+    sim::recorder h264;
+    ASSERT_TRUE(mpeg4.start());
+    ASSERT_TRUE(h264.start());
+    for (const auto& [name, entry] : {std::pair{"MPEG-4", recorder_entry(u"South", mpeg4.port(), 0)},
+                                      std::pair{"H.264", recorder_entry(u"North", h264.http_port(), 1)}}) {
+        SCOPED_TRACE(name);
+        open({entry});
+        ASSERT_EQ(connect(), 4096);
+        dialog_->set_play_mode(1);
+        ASSERT_EQ(dialog_->get_play_mode(), 1);
+        d_.clear_message_boxes();
+        // Two days on: later than the recorder's present time in any zone.
+        SYSTEMTIME later{};
+        zuXTime(0, 13, 0).toTime(static_cast<std::int32_t>(std::time(nullptr) + 2 * 86400), later,
+                                 zuXTime::TIME_EXACT);
+        EXPECT_EQ(play_from(*dialog_, later), pelsar::dvrERROR_NOT_SEARCH_START);
+        EXPECT_FALSE(dialog_->is_search_active());
+        EXPECT_EQ(box_texts(),
+                  std::vector<std::u16string>{lang::format_text(viewer::language_text(30201), {entry.name})});
+        EXPECT_TRUE(dialog_->dvr_agent(0).isConnected())
+            << "a time the recorder has not reached loses nothing";
+        dialog_.reset();
+    }
+    mpeg4.stop();
+    h264.stop();
 }
 
 // How long the window's thread takes to answer a message posted to it while `action` runs on it.
@@ -1121,6 +1211,90 @@ TEST_F(connection_life, a_loss_during_a_message_box_waits_for_its_answer) {
         << "the loss was not handled once the box was answered";
     EXPECT_EQ(retries, 1);
     dialog_.reset();
+}
+
+// A recorder lost while the operator reads a warning the dialog showed (its setup could not be read, a
+// right its account lacks), for both kinds: its tiles say "No Data" at once, its last picture gone,
+// while the box is still open; the retry follows once the box is answered.
+TEST_F(connection_life, a_recorder_lost_under_a_warning_shows_on_its_tiles_at_once) {
+    struct warning_case {
+        const char* name;
+        int kind;
+        lang::text_id warning;
+    };
+    for (const warning_case& c : {warning_case{"MPEG-4, its setup unread", 0, 30113},
+                                  warning_case{"H.264, no right to set it up", 1, 20131}}) {
+        SCOPED_TRACE(c.name);
+        sim::mpeg4_options vka;
+        vka.model = 10;
+        sim::mpeg4_recorder mpeg4(vka);
+        sim::mpeg4_state state = mpeg4.state();
+        state.setup_error = 1099; // the record is not sent
+        mpeg4.set_state(state);
+        sim::recorder h264;
+        loop_h264_pictures(h264);
+        if (c.kind == 0) {
+            ASSERT_TRUE(mpeg4.start());
+        } else {
+            ASSERT_TRUE(h264.start());
+            sim::live_status user;
+            user.login_group = "USER";
+            sim::set_live_status(h264, user);
+        }
+        open({recorder_entry(u"North", c.kind == 0 ? mpeg4.port() : h264.http_port(), c.kind)});
+        ASSERT_EQ(connect(), 4096);
+        ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+        ASSERT_TRUE(test_support::wait_pumping([&] { return lit_pixels(0, false) > 300; }))
+            << "live pictures drawn";
+        d_.on_dialog(IDD_CHECK_AUTHORITY, [](HWND h) {
+            driver::replace_text(driver::control(h, 290), u"1234");
+            driver::click(driver::control(h, IDOK));
+        });
+        int retries = 0, recoveries = 0;
+        count_retries_and_cancel_recoveries(retries, recoveries);
+
+        // Real boxes, as a person sees them: the first is the warning, read while the recorder goes.
+        std::u16string warning;
+        bool shown_at_once = false;
+        int retries_under_box = -1, boxes = 0; // the boxes met
+        ui::set_message_box_hook(nullptr);
+        QTimer person;
+        QObject::connect(&person, &QTimer::timeout, [&] {
+            if (!ui::message_box_running())
+                return;
+            if (++boxes == 1) {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    warning = box->text().toStdU16String();
+                if (c.kind == 0)
+                    mpeg4.stop();
+                else
+                    h264.stop();
+                shown_at_once = test_support::wait_pumping(
+                    [&] {
+                        return wall().tileText(0, 4) == viewer::language_text(20264) &&
+                               lit_pixels(0, false) < 20;
+                    },
+                    std::chrono::seconds(10));
+                settle_ms(300); // the wall's timers present the lines
+                driver::grab(dialog_->m_hWnd,
+                             std::string("zumain_dlg_lost_under_a_box_") + (c.kind ? "h264" : "mpeg4"));
+                retries_under_box = retries;
+            }
+            ui::end_message_boxes();
+        });
+        person.start(20);
+        EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+        EXPECT_EQ(warning, viewer::language_text(c.warning));
+        EXPECT_TRUE(shown_at_once) << "tile text \"" << win::u16_to_utf8(wall().tileText(0, 4)) << "\", "
+                                   << lit_pixels(0, false) << " lit pixels while the box was open";
+        EXPECT_EQ(retries_under_box, 0) << "the retry ran over the box";
+        EXPECT_TRUE(test_support::wait_pumping([&] { return recoveries == 1; }, std::chrono::seconds(60)))
+            << "the loss was not handled once the box was answered";
+        EXPECT_EQ(retries, 1);
+        EXPECT_EQ(boxes, 1) << "one box only";
+        person.stop();
+        dialog_.reset();
+    }
 }
 
 // Two recorders of a group lost while a message box is answered: once it is answered the first is

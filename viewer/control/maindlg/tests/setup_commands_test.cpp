@@ -44,6 +44,7 @@
 #include "win/strconv.h"
 #include "xtime/zuXTime.h"
 #include "test_support/x264_fixture.h"
+#include "tirvan_settings.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -602,7 +603,8 @@ TEST(recorder_setup_url, is_built_from_a_plain_host_and_a_port_in_range) {
     }
 }
 
-// The opener receives the address as its one argument; without the setup right the operator is told.
+// The opener receives the address as its one argument; without the setup right the operator is told,
+// and without an opener on the desktop the operator is given the address.
 TEST_F(setup_commands, an_h264_recorders_page_opens_only_with_the_setup_right) {
     const std::string out = folder_.path() + "/opened.txt";
     const std::string script = folder_.path() + "/opener.sh";
@@ -632,9 +634,18 @@ TEST_F(setup_commands, an_h264_recorders_page_opens_only_with_the_setup_right) {
     std::ifstream in(out);
     std::stringstream got;
     got << in.rdbuf();
-    EXPECT_EQ(got.str(), "1\nhttp://127.0.0.1:" + std::to_string(h264.http_port()) +
-                             "/html/setup_cam_cam.htm?no_frame\n");
+    const std::string page =
+        "http://127.0.0.1:" + std::to_string(h264.http_port()) + "/html/setup_cam_cam.htm?no_frame";
+    EXPECT_EQ(got.str(), "1\n" + page + "\n");
     EXPECT_EQ(d_.message_boxes().size(), 1u);
+
+    // A desktop without the opener: the operator is given the page's address to open by hand.
+    win::set_shell_opener("durvel-test-no-such-opener");
+    EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+    EXPECT_EQ(box_texts(),
+              (std::vector<std::u16string>{
+                  viewer::language_text(20131),
+                  lang::format_text(viewer::language_text(30208), {u"North", win::utf8_to_u16(page)})}));
     win::set_shell_opener({});
     dialog_.reset();
     h264.stop();
@@ -755,8 +766,11 @@ TEST_F(setup_commands, the_firmware_command_needs_a_recorder_and_its_password) {
     finish(recorder);
 }
 
-// A recorder that drops while its setup is open closes the setup; nothing is stored.
-TEST_F(setup_commands, a_recorder_dropped_under_its_setup_closes_it_and_nothing_is_stored) {
+// A recorder whose connection drops while the operator edits its setup (the recorder goes away): the
+// setup dialog closes by itself, nothing is stored, and once the dialog is gone the operator is told
+// that the recorder was lost and the changes were not stored. The recorder cannot be brought back, and
+// the operator gives it up.
+TEST_F(setup_commands, a_recorder_lost_under_its_setup_closes_it_and_tells_nothing_was_stored) {
     const auto owned = mpeg4(23);
     sim::mpeg4_recorder& recorder = *owned;
     open({entry(u"South", recorder.port(), 0)});
@@ -765,12 +779,21 @@ TEST_F(setup_commands, a_recorder_dropped_under_its_setup_closes_it_and_nothing_
     answer_authority(u"1234");
     d_.on_dialog(IDD_VKD, [&](HWND h) {
         test_support::switch_live_audio(h, test_support::remote_setup_tabs);
-        // The loss handler tells the dialog that this recorder went away; the person presses nothing.
-        PostMessage(dialog_->m_hWnd, WM_AGENT_SETUP_DROPPED, 0, 0);
+        recorder.stop(); // the person presses nothing
+    });
+    d_.on_dialog(IDD_RECONNECTION, [](HWND h) { driver::click(driver::control(h, IDCANCEL)); });
+    // Whether the setup dialog still showed when each box told its text.
+    std::vector<std::pair<std::u16string, bool>> told;
+    ui::set_message_box_hook([&](HWND, const std::u16string& text, const std::u16string&, UINT) {
+        const HWND setup = driver::find_dialog(IDD_VKD);
+        told.emplace_back(text, setup != nullptr && IsWindowVisible(setup));
+        return IDOK;
     });
     EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096) << "the setup ended without OK";
-    EXPECT_EQ(d_.message_boxes().size(), 1u) << "the operator is told";
-    EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 0);
+    EXPECT_EQ(driver::find_dialog(IDD_VKD), nullptr);
+    const std::u16string lost = lang::format_text(viewer::language_text(30207), {u"South", u"127.0.0.1"});
+    EXPECT_EQ(told, (std::vector<std::pair<std::u16string, bool>>{{lost, false}}));
+    EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 0) << "nothing was stored";
     EXPECT_EQ(recorder.setup_record(w::family_vkd), before);
     finish(recorder);
 }
@@ -1321,6 +1344,102 @@ TEST_F(setup_commands, stopping_live_saving_keeps_the_window_answering) {
     EXPECT_TRUE(whole_when_listed) << "the files are whole and signed when the result lists them";
     EXPECT_NE(result.find(u"LV_D00_C00_"), std::u16string::npos) << win::u16_to_utf8(result);
     finish(recorder);
+}
+
+// Live saving while the recorders stop sending (one recorder-sim process serving an MPEG-4 and an H.264
+// recorder of the group, stopped with SIGSTOP during the saving): within seconds the live-save box names
+// each recorder that sends no pictures and since when, in full, whether or not their loss was met
+// meanwhile (the retry lets them go on only once the box said so).
+TEST_F(setup_commands, the_live_save_box_names_the_recorders_that_stopped_sending_and_since_when) {
+    constexpr int IDC_SAVING_STALLED = 113;
+    // Names as long as the address book takes them (32 characters), and a shorter one.
+    const std::u16string names[] = {u"North gate warehouse camera 0001", u"South loading dock camera 02"};
+    test_support::recorder_process sim(RECORDER_SIM, {"--model", "132", "--h264-loop", "2"});
+    const int mpeg4_port = sim.port("mpeg4_port"), h264_port = sim.port("http_port");
+    ASSERT_GT(mpeg4_port, 0);
+    ASSERT_GT(h264_port, 0);
+    open({entry(names[0], mpeg4_port, 0), entry(names[1], h264_port, 1)});
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+
+    std::time_t stopped = 0;
+    std::chrono::steady_clock::time_point stopped_at;
+    std::u16string said, last_seen;
+    bool whole = false, box_open = false;
+    int needed = 0; // the text's height in pixels
+    int retries = 0;
+    std::chrono::steady_clock::duration said_after{};
+    // The box as the person reads it until it names both recorders, from its own loop or from a box
+    // shown over it; read once, as the text goes when the recorders send again.
+    const auto read_box = [&] {
+        test_support::wait_pumping(
+            [&] {
+                if (!said.empty())
+                    return true;
+                const HWND box = driver::find_dialog(IDD_SAVE_AVI);
+                const HWND line = box ? driver::control(box, IDC_SAVING_STALLED) : nullptr;
+                box_open = box != nullptr;
+                last_seen = line ? driver::text(line) : u"";
+                if (last_seen.find(u"\r\n") == std::u16string::npos)
+                    return false;
+                said = last_seen;
+                said_after = std::chrono::steady_clock::now() - stopped_at;
+                RECT room{};
+                GetClientRect(line, &room);
+                needed = driver::text_height(line);
+                whole = needed <= room.bottom - room.top;
+                driver::grab(box, "zuSaveAviDlg_not_sending");
+                return true;
+            },
+            std::chrono::seconds(20));
+    };
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        // The pictures are being saved, then the recorders stop.
+        const std::int64_t began = dialog_->dvr_agent(1).lastLiveArrival();
+        ASSERT_TRUE(
+            test_support::wait_pumping([&] { return dialog_->dvr_agent(1).lastLiveArrival() > began + 1; }));
+        EXPECT_EQ(driver::text(driver::control(h, IDC_SAVING_STALLED)), u"") << "all send";
+        stopped = std::time(nullptr);
+        stopped_at = std::chrono::steady_clock::now();
+        ASSERT_TRUE(sim.pause());
+        read_box();
+        if (IsWindow(h))
+            driver::click(driver::control(h, IDOK));
+    });
+    for (int i = 0; i < 2; ++i)
+        d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) {
+            ++retries;
+            read_box();
+            EXPECT_TRUE(sim.resume());
+        });
+    d_.on_dialog(IDD_AVI_RESULT, [](HWND h) { driver::click(driver::control(h, IDOK)); });
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    EXPECT_TRUE(sim.resume());
+
+    // Each recorder's last picture came a moment before the stop, or was handed on from the live buffer
+    // after it.
+    const std::time_t buffered = (tirvan::get_settings().live_buffer_ms + 999) / 1000;
+    const auto named = [&](const std::u16string& name, const std::u16string& line) {
+        for (std::time_t at = stopped - 2; at <= stopped + buffered + 1; ++at) {
+            std::tm local{};
+            localtime_r(&at, &local);
+            char clock[16];
+            std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+            if (line == lang::format_text(viewer::language_text(30209), {name, win::utf8_to_u16(clock)}))
+                return true;
+        }
+        return false;
+    };
+    const std::size_t split = said.find(u"\r\n");
+    ASSERT_NE(split, std::u16string::npos) << "the box said \"" << win::u16_to_utf8(last_seen) << "\" ("
+                                           << (box_open ? "open" : "gone") << ", " << retries << " retries)";
+    EXPECT_TRUE(named(names[0], said.substr(0, split))) << win::u16_to_utf8(said);
+    EXPECT_TRUE(named(names[1], said.substr(split + 2))) << win::u16_to_utf8(said);
+    EXPECT_TRUE(whole) << "the box's text needs " << needed << " pixels: cut";
+    EXPECT_LT(said_after, std::chrono::seconds(10 + buffered))
+        << "named after " << std::chrono::duration_cast<std::chrono::milliseconds>(said_after).count()
+        << " ms";
+    dialog_.reset();
 }
 
 // The save folder's disk, for real: a small file system of the test's own. With less free space than

@@ -225,8 +225,34 @@ BOOL zuSaveAviDlg::OnInitDialog() {
 }
 
 void zuSaveAviDlg::setStalledText(const CString& text) {
-    if (m_hWnd)
-        SetDlgItemText(IDC_SAVING_STALLED, text);
+    if (!m_hWnd)
+        return;
+    SetDlgItemText(IDC_SAVING_STALLED, text);
+    // Each recorder that stopped takes a line or two: the box grows until all of them show.
+    const HWND line = ::GetDlgItem(m_hWnd, IDC_SAVING_STALLED);
+    RECT room{};
+    ::GetClientRect(line, &room);
+    RECT needed = room;
+    const HDC dc = ::GetDC(line);
+    const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessage(line, WM_GETFONT, 0, 0)));
+    ::DrawText(dc, text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(line, dc);
+    const int grow = (needed.bottom - needed.top) - (room.bottom - room.top);
+    if (grow <= 0)
+        return;
+    const auto move = [&](HWND window, int down, int taller) {
+        RECT r{};
+        ::GetWindowRect(window, &r);
+        POINT at{r.left, r.top};
+        if (const HWND parent = ::GetParent(window);
+            parent && (::GetWindowLong(window, GWL_STYLE) & WS_CHILD))
+            ::ScreenToClient(parent, &at);
+        ::MoveWindow(window, at.x, at.y + down, r.right - r.left, r.bottom - r.top + taller, TRUE);
+    };
+    move(line, 0, grow);
+    move(::GetDlgItem(m_hWnd, IDOK), grow, 0);
+    move(m_hWnd, 0, grow);
 }
 
 LRESULT zuSaveAviDlg::OnSaveEnded(WPARAM slot, LPARAM channel) {

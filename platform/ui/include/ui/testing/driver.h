@@ -67,6 +67,9 @@ public:
     // given), to check that a label or cell shows all of it.
     static int text_width(HWND hwnd, const std::u16string& text);
     static int text_width(HWND hwnd) { return text_width(hwnd, driver::text(hwnd)); }
+    // The height in pixels a window's own text takes in its font, broken into lines at words within the
+    // window's client width, to check that a label of several lines shows all of them.
+    static int text_height(HWND hwnd);
 
     // A person's actions.
     static void focus(HWND control);

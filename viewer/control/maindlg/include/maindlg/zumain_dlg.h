@@ -422,6 +422,9 @@ private:
     HWND live_save_box_ = nullptr;
     connection_dialog_timing connection_timing_;
     SYSTEMTIME play_time_{2000, 1, 0, 1, 0, 0, 0, 0};
+    // The start of the day the search panel's time line last asked of the selected recorder (0: none
+    // this session): the day it shows.
+    std::int32_t timeline_day_ = 0;
 
     // The action whose questions run (ask_recorders), what waits for it, and the answers' state.
     bool asking_ = false;
