@@ -14,6 +14,8 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/buffer.h>
+#include <libavutil/cpu.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 }
@@ -63,12 +65,61 @@ void release_packet_memory(void* opaque, std::uint8_t*) {
         delete m;
 }
 
+// Where a picture's planes lie in its buffer: rows as tightly packed as the CPU's widest vector
+// loads allow, so that at the common sizes (704 wide) a picture has the caller's layout (Y, then U,
+// then V, rows of width and width / 2 bytes) and can be decoded straight into the caller's buffer.
+struct picture_layout {
+    int width = 0;
+    int height = 0;
+    std::array<int, 3> linesize{};
+    std::array<std::size_t, 3> offset{};
+    std::size_t picture_bytes = 0; // up to the end of the last plane
+
+    bool operator==(const picture_layout&) const = default;
+
+    static std::size_t alignment() { return std::max<std::size_t>(16, av_cpu_max_align()); }
+    static picture_layout of(int width, int height) {
+        const std::size_t a = alignment();
+        auto aligned = [a](std::size_t n) { return (n + a - 1) / a * a; };
+        picture_layout l;
+        l.width = width;
+        l.height = height;
+        const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+        const std::size_t luma = aligned(w), chroma = aligned((w + 1) / 2), chroma_rows = (h + 1) / 2;
+        l.linesize = {static_cast<int>(luma), static_cast<int>(chroma), static_cast<int>(chroma)};
+        l.offset = {0, luma * h, luma * h + chroma * chroma_rows};
+        l.picture_bytes = l.offset[2] + chroma * chroma_rows;
+        return l;
+    }
+    // The caller's layout: rows of exactly width and width / 2 bytes.
+    bool packed() const {
+        return linesize[0] == width && linesize[1] == width / 2 && width % 2 == 0 && height % 2 == 0;
+    }
+    // Buffer bytes: the decoder's chroma motion compensation may read a row past a reference
+    // picture's last plane, and its vector loads a little further.
+    std::size_t buffer_bytes() const { return picture_bytes + 2 * static_cast<std::size_t>(linesize[0]) + 64; }
+};
+
+struct pool_free {
+    void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
+};
+struct buffer_free {
+    void operator()(AVBufferRef* b) const { av_buffer_unref(&b); }
+};
+
+// The caller's picture buffer is only lent to the decoder: nothing to free.
+void keep_caller_memory(void*, std::uint8_t*) {}
+
 // One libavcodec decoder for one picture size, with what its last key frame told us about the
 // stream so that inter frames can be made non-reference pictures.
 struct sub_decoder {
     bool parameter_sets_sent = false;
+    // The decoder's own picture buffers (declared before the context: freed after it).
+    std::unique_ptr<AVBufferPool, pool_free> pool;
+    picture_layout pool_layout;
     std::unique_ptr<AVCodecContext, context_free> context;
     std::unique_ptr<AVFrame, frame_free> picture;
+    std::unique_ptr<AVFrame, frame_free> received;
     std::unique_ptr<AVPacket, packet_free> packet;
     std::vector<h264::sps> sps; // by id, at most a few per stream
     std::vector<h264::pps> pps;
@@ -79,7 +130,54 @@ struct sub_decoder {
     std::vector<std::uint8_t> rbsp;
     h264::bit_writer writer;
     std::vector<std::uint8_t> rewritten;
+    // During a decode: the caller's buffer offered for the frame's picture, and once the decoder
+    // took it, our reference to it (to tell whether the decoder still holds it afterwards).
+    unsigned char* lend = nullptr;
+    std::size_t lend_bytes = 0;
+    picture_layout lend_layout;
+    std::unique_ptr<AVBufferRef, buffer_free> lent;
+    long long pictures_in_place = 0;
 };
+
+// libavcodec's picture allocation for the slots' decoders. Every 8-bit 4:2:0 picture of a decoder
+// gets the same layout for its size (motion compensation steps through a reference picture with the
+// stride of the picture being decoded); a picture the caller's buffer was offered for is decoded
+// there, the others come from the decoder's pool.
+int get_picture_buffer(AVCodecContext* c, AVFrame* f, int flags) {
+    auto* d = static_cast<sub_decoder*>(c->opaque);
+    if (d == nullptr || (f->format != AV_PIX_FMT_YUV420P && f->format != AV_PIX_FMT_YUVJ420P) || f->width <= 0 ||
+        f->height <= 0)
+        return avcodec_default_get_buffer2(c, f, flags);
+    const picture_layout layout = picture_layout::of(f->width, f->height);
+    AVBufferRef* buffer = nullptr;
+    if (d->lend != nullptr && layout == d->lend_layout) {
+        // Offered once: a second picture of the same packet goes to the pool.
+        buffer = av_buffer_create(d->lend, d->lend_bytes, keep_caller_memory, nullptr, 0);
+        d->lend = nullptr;
+        if (buffer != nullptr) {
+            d->lent.reset(av_buffer_ref(buffer));
+            if (!d->lent) {
+                av_buffer_unref(&buffer);
+                return AVERROR(ENOMEM);
+            }
+        }
+    } else {
+        if (!d->pool || !(d->pool_layout == layout)) {
+            d->pool.reset(av_buffer_pool_init(layout.buffer_bytes(), av_buffer_allocz));
+            d->pool_layout = layout;
+        }
+        buffer = d->pool ? av_buffer_pool_get(d->pool.get()) : nullptr;
+    }
+    if (buffer == nullptr)
+        return AVERROR(ENOMEM);
+    f->buf[0] = buffer;
+    for (int plane = 0; plane < 3; ++plane) {
+        f->data[plane] = buffer->data + layout.offset[plane];
+        f->linesize[plane] = layout.linesize[plane];
+    }
+    f->extended_data = f->data;
+    return 0;
+}
 
 struct norvane_decode_slot {
     std::mutex lock; // one decode at a time on a slot; different slots decode in parallel
@@ -128,12 +226,13 @@ bool open_decoder(sub_decoder& d) {
         return false;
     }
     std::unique_ptr<AVFrame, frame_free> picture(av_frame_alloc());
+    std::unique_ptr<AVFrame, frame_free> received(av_frame_alloc());
     std::unique_ptr<AVPacket, packet_free> packet(av_packet_alloc());
     std::unique_ptr<AVCodecContext, context_free> context;
     {
         std::unique_lock guard(decode_lock());
         context.reset(avcodec_alloc_context3(codec));
-        if (!context || !picture || !packet) {
+        if (!context || !picture || !received || !packet) {
             guard.unlock();
             win::trace("[rovan] vxf_pFrame[h_codec_i] == NULL error\n");
             return false;
@@ -141,9 +240,14 @@ bool open_decoder(sub_decoder& d) {
         // One frame in, its picture out: no reordering delay and no frame threads.
         context->flags |= AV_CODEC_FLAG_LOW_DELAY;
         context->thread_count = 1;
+        context->thread_type = 0;
         // A stream's own parameter sets may claim any size: the decoder refuses pictures larger
         // than the largest resolution code before it allocates for them.
         context->max_pixels = largest_picture_pixels();
+        if ((codec->capabilities & AV_CODEC_CAP_DR1) != 0) {
+            context->opaque = &d;
+            context->get_buffer2 = get_picture_buffer;
+        }
         if (avcodec_open2(context.get(), codec, nullptr) < 0) {
             guard.unlock();
             win::trace("[rovan] could not open codec 2\n");
@@ -152,6 +256,7 @@ bool open_decoder(sub_decoder& d) {
     }
     d.context = std::move(context);
     d.picture = std::move(picture);
+    d.received = std::move(received);
     d.packet = std::move(packet);
     return true;
 }
@@ -217,8 +322,10 @@ void learn_key_frame(sub_decoder& d, std::span<const std::uint8_t> stream) {
 }
 
 // Rewrites a reference slice as a non-reference picture that follows the key picture, so the
-// decoder keeps predicting from the key picture alone.
-bool make_non_reference(sub_decoder& d, std::span<const std::uint8_t> nal, std::vector<std::uint8_t>& out) {
+// decoder keeps predicting from the key picture alone. `frame_slice`: the slice codes a whole frame,
+// not a field.
+bool make_non_reference(sub_decoder& d, std::span<const std::uint8_t> nal, std::vector<std::uint8_t>& out,
+                        bool& frame_slice) {
     h264::remove_emulation_prevention(nal, d.rbsp);
     const std::span<const std::uint8_t> rbsp = d.rbsp;
     const auto id = peek_pps_id(rbsp);
@@ -232,6 +339,7 @@ bool make_non_reference(sub_decoder& d, std::span<const std::uint8_t> nal, std::
     auto header = h264::parse_slice_header(r, rbsp, seq, pic);
     if (!header || header->nal_unit_type != 1)
         return false;
+    frame_slice = !header->field_pic;
     header->nal_ref_idc = 0;
     header->frame_num = (*d.key_frame_num + 1) % (1u << seq.log2_max_frame_num);
     h264::bit_writer& w = d.writer;
@@ -245,20 +353,30 @@ bool make_non_reference(sub_decoder& d, std::span<const std::uint8_t> nal, std::
     return true;
 }
 
-// Host types 0, 1 and 4 predict every inter frame from the last key picture.
-void rewrite_inter_frame(sub_decoder& d, std::vector<std::uint8_t>& stream) {
+// Host types 0, 1 and 4 predict every inter frame from the last key picture. True when the frame
+// became one non-reference frame picture that nothing later reads: every slice rewritten, no
+// field, no other unit that codes or sets up a picture.
+bool rewrite_inter_frame(sub_decoder& d, std::vector<std::uint8_t>& stream) {
     std::vector<std::uint8_t>& out = d.rewritten;
     out.clear();
     out.reserve(stream.size() + 64);
     h264::split_annexb(stream, d.nals);
+    bool alone = true;
+    bool slices = false;
     for (const auto& nal : d.nals) {
         const std::span<const std::uint8_t> bytes(stream.data() + nal.offset, nal.size);
         if (nal.size == 0)
             continue;
         const int type = bytes[0] & 0x1F;
         const bool reference = ((bytes[0] >> 5) & 3) != 0;
-        if (type == 1 && reference && make_non_reference(d, bytes, out))
+        bool frame_slice = false;
+        if (type == 1 && reference && make_non_reference(d, bytes, out, frame_slice)) {
+            slices = true;
+            alone = alone && frame_slice;
             continue;
+        }
+        // Supplemental information, access unit delimiters and filler data set nothing up.
+        alone = alone && (type == 6 || type == 9 || type == 12);
         if (type == 1 && reference && !d.rewrite_failure_traced) {
             win::trace("[norvane_decode_process] inter frame left as reference picture\n");
             d.rewrite_failure_traced = true;
@@ -268,6 +386,7 @@ void rewrite_inter_frame(sub_decoder& d, std::vector<std::uint8_t>& stream) {
         out.insert(out.end(), bytes.begin(), bytes.end());
     }
     stream.swap(out);
+    return alone && slices;
 }
 
 bool write_picture(const AVFrame& f, const decode_option& option, unsigned char* out, std::size_t out_size) {
@@ -319,6 +438,7 @@ int process(norvane_decode_slot& slot, const decode_option& option, const unsign
 
     sub_decoder& d = slot.decoders[index];
     const bool key = option.frame_type == 1;
+    bool in_place = false;
     const std::span<const std::uint8_t> payload(in, option.size);
     if (!slot.stream)
         slot.stream.reset(new packet_memory);
@@ -345,9 +465,8 @@ int process(norvane_decode_slot& slot, const decode_option& option, const unsign
         }
         complete_frame(option.host_type, index, false, payload, stream);
         if (option.host_type == 0 || option.host_type == 1 || option.host_type == 4)
-            rewrite_inter_frame(d, stream);
+            in_place = rewrite_inter_frame(d, stream);
     }
-
     const std::size_t length = stream.size();
     stream.resize(length + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     AVBufferRef* memory =
@@ -358,20 +477,56 @@ int process(norvane_decode_slot& slot, const decode_option& option, const unsign
     packet.buf = memory;
     packet.data = stream.data();
     packet.size = static_cast<int>(length);
+    // A picture nothing will predict from, shown at once, is decoded straight into the caller's
+    // buffer when that has the decoder's layout: no copy. The decoder keeps the buffer among its
+    // pictures until its next frame but never reads a picture that is neither a reference nor
+    // waiting to be shown (the tests revoke access to each such buffer after the call).
+    const picture_layout layout = picture_layout::of(option.width, option.height);
+    if (in_place && d.context->has_b_frames == 0 && layout.packed() && out_size >= layout.picture_bytes &&
+        reinterpret_cast<std::uintptr_t>(out) % picture_layout::alignment() == 0) {
+        d.lend = out;
+        d.lend_bytes = layout.picture_bytes;
+        d.lend_layout = layout;
+    }
     const int sent = avcodec_send_packet(d.context.get(), &packet);
+    d.lend = nullptr;
     packet.buf = nullptr;
     packet.data = nullptr;
     packet.size = 0;
     bool have_picture = false;
     if (sent >= 0 || sent == AVERROR(EAGAIN)) {
-        for (;;) {
-            // Keep only the newest picture should the decoder hand out more than one.
-            const int received = avcodec_receive_frame(d.context.get(), d.picture.get());
-            if (received < 0)
-                break;
-            have_picture = write_picture(*d.picture, option, out, out_size);
+        // Keep only the newest picture should the decoder hand out more than one.
+        bool received = false;
+        while (avcodec_receive_frame(d.context.get(), d.received.get()) >= 0) {
+            av_frame_unref(d.picture.get());
+            av_frame_move_ref(d.picture.get(), d.received.get());
+            received = true;
+        }
+        if (received) {
+            const AVFrame& f = *d.picture;
+            const bool in_caller_buffer = d.lent && f.buf[0] != nullptr && f.buf[0]->buffer == d.lent->buffer;
+            if (!in_caller_buffer) {
+                have_picture = write_picture(f, option, out, out_size);
+            } else {
+                // Already in place: only a picture of exactly the caller's layout counts.
+                have_picture = f.data[0] == out && f.width == option.width && f.height == option.height &&
+                               f.linesize[0] == layout.linesize[0] && f.linesize[1] == layout.linesize[1] &&
+                               f.data[1] == out + layout.offset[1] && f.data[2] == out + layout.offset[2];
+                d.lent.reset();
+                d.pictures_in_place += have_picture ? 1 : 0;
+            }
             av_frame_unref(d.picture.get());
         }
+    }
+    if (d.lent) {
+        // The caller's buffer went to a picture that was not handed back (a gap the decoder filled,
+        // a picture held back, a failed frame): the decoder lets go of every picture rather than
+        // keep memory the caller may reuse or free, and waits for a key frame, as a new slot would.
+        if (av_buffer_get_ref_count(d.lent.get()) > 1) {
+            avcodec_flush_buffers(d.context.get());
+            d.parameter_sets_sent = false;
+        }
+        d.lent.reset();
     }
     if (av_buffer_get_ref_count(memory) > 1) {
         slot.stream->left_to_decoder = true;
@@ -484,6 +639,17 @@ void norvane_decode_release(decode_owner owner) {
             --t.in_use;
         }
     }
+}
+
+long long norvane_decode_in_place(decode_owner owner, int slot) {
+    const auto s = find_slot(owner, slot);
+    if (!s)
+        return 0;
+    std::lock_guard guard(s->lock);
+    long long n = 0;
+    for (const auto& d : s->decoders)
+        n += d.pictures_in_place;
+    return n;
 }
 
 int norvane_decode_in_use() {

@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <thread>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -313,6 +318,120 @@ TEST_F(DecoderSlots, SessionsDecodeInParallel) {
         t.join();
     for (int m : mismatches)
         EXPECT_EQ(m, 0);
+}
+
+// Picture memory of its own pages: access to it can be taken away once a call is over.
+class page_buffer {
+public:
+    explicit page_buffer(std::size_t bytes) {
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        size_ = (bytes + page - 1) / page * page;
+        void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        data_ = p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
+    }
+    ~page_buffer() {
+        if (data_ != nullptr)
+            ::munmap(data_, size_);
+    }
+    page_buffer(const page_buffer&) = delete;
+    page_buffer& operator=(const page_buffer&) = delete;
+    std::uint8_t* data() const { return data_; }
+    bool revoke() const { return ::mprotect(data_, size_, PROT_NONE) == 0; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Hosts 0, 1 and 4 make every inter frame a picture nothing predicts from: given a buffer aligned
+// for the decoder, the picture is decoded straight into it, and it is the same picture a copy gives.
+TEST(DecoderSlotsInPlace, InterPicturesAreDecodedIntoAnAlignedCallerBuffer) {
+    constexpr int width = 704, height = 480, index = 0;
+    constexpr std::size_t picture = width * height * 3 / 2;
+    for (int host : {1, 0, 4}) {
+        SCOPED_TRACE("host " + std::to_string(host));
+        std::vector<host_stream> pairs;
+        for (int i = 1; i <= 3; ++i)
+            pairs.push_back(for_host(fixture::encode(width, height, {0, i}), host, index, {0, 1}));
+        const auto owner = tirvan::device_decode_owner(1010);
+        // 64-aligned, and 8 bytes off that: no decoder can use the second.
+        bytes store(tirvan::max_picture_bytes + 128);
+        auto* aligned = store.data() + (64 - reinterpret_cast<std::uintptr_t>(store.data()) % 64);
+        for (unsigned char* out : {aligned, aligned + 8}) {
+            const int slot = tirvan::norvane_decode_create(owner);
+            ASSERT_GE(slot, 0);
+            auto run = [&](bool key, const bytes& payload) -> std::optional<bytes> {
+                if (tirvan::norvane_decode_process(owner, slot, option_for(width, height, key, host, payload.size()),
+                                                   payload.data(), out, tirvan::max_picture_bytes) !=
+                    tirvan::decode_picture)
+                    return std::nullopt;
+                return bytes(out, out + picture);
+            };
+            ASSERT_TRUE(run(true, pairs[0].payloads[0]));
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                const auto expected = fixture::reference_decode(pairs[i].reference);
+                ASSERT_EQ(expected.size(), 2u);
+                const auto got = run(false, pairs[i].payloads[1]);
+                ASSERT_TRUE(got) << "P" << i + 1;
+                EXPECT_TRUE(*got == expected[1]) << "P" << i + 1;
+            }
+            EXPECT_EQ(tirvan::norvane_decode_in_place(owner, slot), out == aligned ? 3 : 0);
+            EXPECT_EQ(tirvan::norvane_decode_delete(owner, slot), 0);
+        }
+    }
+}
+
+// The decoder keeps a picture decoded in the caller's buffer among its pictures until its next
+// frame; it must never read or write it once the call is over, whatever follows: good frames,
+// damaged inter and key frames (concealed from other pictures), a new key frame, the slot's end.
+// Each buffer is made inaccessible after its call, so any later access faults.
+TEST(DecoderSlotsInPlace, ALentBufferIsNotTouchedAfterTheCall) {
+    constexpr int width = 704, height = 480, index = 0, host = 1;
+    std::vector<host_stream> pairs;
+    for (int i = 1; i <= 4; ++i)
+        pairs.push_back(for_host(fixture::encode(width, height, {0, i}), host, index, {0, 1}));
+    const bytes& key = pairs[0].payloads[0];
+    auto damaged = [](bytes b, std::size_t keep, std::size_t flip_from) {
+        b.resize(std::min(b.size(), keep));
+        for (std::size_t i = flip_from; i < b.size(); i += 7)
+            b[i] ^= 0x5A;
+        return b;
+    };
+    struct step {
+        bool key;
+        bytes payload;
+    };
+    std::vector<step> steps{{true, key}};
+    for (const auto& p : pairs)
+        steps.push_back({false, p.payloads[1]});
+    const bytes& inter = pairs[1].payloads[1];
+    steps.push_back({false, damaged(inter, inter.size() / 2, inter.size())}); // cut short
+    steps.push_back({false, damaged(inter, inter.size(), inter.size() / 3)}); // garbled
+    steps.push_back({false, pairs[2].payloads[1]});
+    steps.push_back({true, damaged(key, key.size() / 2, key.size())}); // a key frame cut short
+    steps.push_back({false, pairs[3].payloads[1]});
+    steps.push_back({true, damaged(key, key.size(), key.size() * 2 / 3)}); // a garbled key frame
+    steps.push_back({false, pairs[0].payloads[1]});
+    steps.push_back({true, key});
+    for (const auto& p : pairs)
+        steps.push_back({false, p.payloads[1]});
+
+    const auto owner = tirvan::device_decode_owner(1011);
+    const int slot = tirvan::norvane_decode_create(owner);
+    ASSERT_GE(slot, 0);
+    std::vector<std::unique_ptr<page_buffer>> buffers;
+    int pictures = 0;
+    for (const auto& s : steps) {
+        buffers.push_back(std::make_unique<page_buffer>(tirvan::max_picture_bytes));
+        ASSERT_NE(buffers.back()->data(), nullptr);
+        pictures += tirvan::norvane_decode_process(owner, slot, option_for(width, height, s.key, host, s.payload.size()),
+                                                   s.payload.data(), buffers.back()->data(),
+                                                   tirvan::max_picture_bytes) == tirvan::decode_picture;
+        ASSERT_TRUE(buffers.back()->revoke());
+    }
+    EXPECT_GE(tirvan::norvane_decode_in_place(owner, slot), 6);
+    EXPECT_GE(pictures, 12);
+    EXPECT_EQ(tirvan::norvane_decode_delete(owner, slot), 0);
 }
 
 TEST(DecodeOption, RecordLayoutAndHostTypes) {

@@ -50,6 +50,8 @@ int norvane_decode_delete(decode_owner owner, int slot); // 0, -1 when not the o
 int norvane_decode_process(decode_owner owner, int slot, const decode_option& option, const unsigned char* in,
                            unsigned char* out, std::size_t out_size);
 int norvane_decode_in_use();
+// Pictures a slot decoded straight into the caller's buffer (no copy) since it was taken.
+long long norvane_decode_in_place(decode_owner owner, int slot);
 // Frees every slot an owner still holds (a device's caller slots when it disconnects).
 void norvane_decode_release(decode_owner owner);
 

@@ -59,7 +59,7 @@ void set_line(nZuLib::nZuDraw::zuIDraw& draw, int position, int line, const std:
     draw.setText(position, line, buffer, colour);
 }
 
-void ensure(std::vector<BYTE>& buffer, std::size_t bytes) {
+template <class Buffer> void ensure(Buffer& buffer, std::size_t bytes) {
     if (buffer.size() < bytes) {
         buffer.assign(bytes, 0);
     }

@@ -161,8 +161,7 @@ public:
 
 private:
     // One frame from the SDK into a thread's buffers (the raw record only where asked).
-    int fetch(std::vector<BYTE>& raw, std::vector<BYTE>& picture, dvr_frame_info& video,
-              dvr_frame_info* rawInfo);
+    int fetch(std::vector<BYTE>& raw, BYTE* picture, dvr_frame_info& video, dvr_frame_info* rawInfo);
 
     zuDVRAgent& m_agent;
 };

@@ -171,12 +171,11 @@ int tirvan_link::playSearch(_sDVR_DTIME&, _sDVR_DTIME& end, std::int32_t startSe
     return r != 0 ? 1 : 0;
 }
 
-int tirvan_link::fetch(std::vector<BYTE>& raw, std::vector<BYTE>& picture, dvr_frame_info& video,
-                       dvr_frame_info* rawInfo) {
+int tirvan_link::fetch(std::vector<BYTE>& raw, BYTE* picture, dvr_frame_info& video, dvr_frame_info* rawInfo) {
     _sZRV_FRAME_INFO sdkRaw{};
     _sZRV_FRAME_INFO sdkVideo{};
     if (tirvan_getFrame(m_agent.m_handle, &sdkRaw, reinterpret_cast<char*>(raw.data()), &sdkVideo,
-                        reinterpret_cast<char*>(picture.data()), 0) != 0) {
+                        reinterpret_cast<char*>(picture), 0) != 0) {
         return 1;
     }
     video = agent_frames::frame_info_from(sdkVideo, true);
@@ -187,11 +186,11 @@ int tirvan_link::fetch(std::vector<BYTE>& raw, std::vector<BYTE>& picture, dvr_f
 }
 
 int tirvan_link::fetchLive(dvr_frame_info& video, dvr_frame_info& raw, int) {
-    return fetch(m_agent.m_live.raw, m_agent.m_live.a, video, &raw);
+    return fetch(m_agent.m_live.raw, m_agent.m_live.a.data(), video, &raw);
 }
 
 int tirvan_link::fetchPlayback(dvr_frame_info& info, int) {
-    return fetch(m_agent.m_search.raw, m_agent.m_search.a, info, nullptr);
+    return fetch(m_agent.m_search.raw, m_agent.m_search.a.data(), info, nullptr);
 }
 
 bool tirvan_link::decodesSound() const {

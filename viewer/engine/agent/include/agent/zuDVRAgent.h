@@ -46,6 +46,7 @@
 #include "win/message.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -394,10 +395,22 @@ private:
     int m_lastLiveMask = 0xFFFF;
     int m_lastSearchMask = 0xFFFF;
     std::atomic<int> m_playbackAudio{1};
+    // Picture memory aligned for the widest vector loads, so that the SDK decodes straight into it.
+    template <class T> struct picture_allocator {
+        using value_type = T;
+        static constexpr std::align_val_t alignment{64};
+        picture_allocator() = default;
+        template <class U> picture_allocator(const picture_allocator<U>&) {}
+        T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), alignment)); }
+        void deallocate(T* p, std::size_t) { ::operator delete(p, alignment); }
+        template <class U> bool operator==(const picture_allocator<U>&) const { return true; }
+    };
+    using picture_buffer = std::vector<BYTE, picture_allocator<BYTE>>;
     // Each thread's own buffers, allocated by it when missing: picture A, picture B (woven or
     // converted), the frame as received, and its audio decoder and decoded block.
     struct stream_buffers {
-        std::vector<BYTE> a, b, raw, decoded;
+        picture_buffer a, b;
+        std::vector<BYTE> raw, decoded;
         std::unique_ptr<g723_decoder> audio;
     };
     stream_buffers m_live, m_search;
