@@ -105,16 +105,27 @@ bool instance_bell::ring_running(const std::string& name, std::chrono::milliseco
     std::string path;
     if (!bell_address(name, address, path))
         return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
     const auto until = std::chrono::steady_clock::now() + wait;
-    bool answered = false;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::send(fd, &bell_byte, 1, MSG_NOSIGNAL) == 1) {
-        char got = 0;
-        answered = wait_ready(fd, POLLIN, until) && ::recv(fd, &got, 1, 0) == 1 && got == answer_byte;
+    // The caller found the single-instance lock held: the instance that holds it may not listen yet (it
+    // starts), or have its queue of callers full (its window does not answer). Either is waited out until
+    // `wait` is over, never longer.
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return false;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            char got = 0;
+            const bool answered = ::send(fd, &bell_byte, 1, MSG_NOSIGNAL) == 1 &&
+                                  wait_ready(fd, POLLIN, until) && ::recv(fd, &got, 1, MSG_DONTWAIT) == 1 &&
+                                  got == answer_byte;
+            ::close(fd);
+            return answered;
+        }
+        const int error = errno;
+        ::close(fd);
+        if ((error != EAGAIN && error != ENOENT && error != ECONNREFUSED && error != EINTR) ||
+            std::chrono::steady_clock::now() >= until)
+            return false;
+        ::poll(nullptr, 0, 20);
     }
-    ::close(fd);
-    return answered;
 }

@@ -20,6 +20,8 @@ public:
     bool listening() const { return fd_ >= 0; }
 
     // Rings the instance listening under `name`: true once it answered that it brought its window back.
+    // An instance that does not listen yet (it is starting) or whose window does not take the ring is
+    // waited for, within `wait`.
     static bool ring_running(const std::string& name, std::chrono::milliseconds wait);
 
 private:

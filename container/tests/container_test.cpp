@@ -1,4 +1,5 @@
 #include "container_dlg.h"
+#include "instance_bell.h"
 
 #include "sarnex/ids.h"
 #include "test_support/pump.h"
@@ -18,8 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <dlfcn.h>
 #include <fstream>
+#include <future>
+#include <optional>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -259,6 +265,52 @@ TEST(container_snap, EdgeSnappingAsATable) {
         EXPECT_EQ(p.x, r.out.x);
         EXPECT_EQ(p.y, r.out.y);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A running instance whose window does not answer its doorbell (its UI thread is held), and more second
+// starts than the doorbell's queue of callers holds: each start gives up within its wait, told that the
+// window could not be reached, instead of waiting for a place in the queue for as long as the window
+// stays held.
+TEST(container_bell, SecondStartsGiveUpWithinTheirWaitWhenTheWindowDoesNotAnswer) {
+    const std::string name = "bell-test-" + std::to_string(::getpid());
+    std::optional<instance_bell> bell(std::in_place, name, [] {});
+    ASSERT_TRUE(bell->listening());
+    std::vector<std::future<bool>> starts;
+    for (int i = 0; i < 12; ++i)
+        starts.push_back(std::async(std::launch::async, [&name] {
+            return instance_bell::ring_running(name, std::chrono::milliseconds(500));
+        }));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int held = 0;
+    for (auto& start : starts)
+        held += start.wait_until(until) == std::future_status::ready ? 0 : 1;
+    bell.reset(); // the instance ends: whatever still waits gives up now
+    EXPECT_EQ(held, 0) << "second starts still waiting 10 s after a ring of 0.5 s";
+    for (auto& start : starts)
+        EXPECT_FALSE(start.get()) << "no window answered";
+}
+
+// Two starts at once: the second finds the lock held while the first has yet to open its doorbell. It
+// rings within its wait, and the first, once it listens, answers.
+TEST(container_bell, ASecondStartWhileTheFirstIsStartingIsAnswered) {
+    const std::string name = "bell-start-" + std::to_string(::getpid());
+    auto second = std::async(std::launch::async,
+                             [&name] { return instance_bell::ring_running(name, std::chrono::seconds(5)); });
+    QTest::qWait(300); // the first is still starting
+    int rung = 0;
+    const instance_bell first(name, [&rung] { ++rung; });
+    ASSERT_TRUE(first.listening());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (second.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_TRUE(second.get()) << "the second start was not answered";
+    EXPECT_EQ(rung, 1);
 }
 
 } // namespace

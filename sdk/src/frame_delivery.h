@@ -87,7 +87,8 @@ private:
     static bool liveReady(const dvrFrameQueue::status& q, std::uint32_t now, const settings& cfg);
     // Behind: more than the late drop queued by frame time (by arrival where the times jump) or by
     // the oldest frame's wait, or a queue filling up. Behind, live video goes as key frames only: the
-    // newest of each channel in turn, everything older of that channel dropped with it.
+    // newest of each channel in turn, everything older of that channel (and all older audio) dropped
+    // with it.
     static bool late(const dvrFrameQueue::status& q, std::uint32_t now, const settings& cfg);
     // The next frame into block_: behind, the next channel's newest key frame; otherwise the oldest.
     bool take(bool behind, std::uint32_t& arrival);

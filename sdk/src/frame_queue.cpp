@@ -127,12 +127,14 @@ int dvrFrameQueue::takeNewestKey(int from, std::vector<BYTE>& buffer, std::uint3
     if (arrival != nullptr) {
         *arrival = blocks_[key].arrival;
     }
-    // The channel's older video and the key frame leave; everything else keeps its order.
+    // The channel's older video, all older audio and the key frame leave; control frames keep their
+    // order. Audio older than the picture handed out is late sound: kept, it would pile up before the
+    // newest key frames taken past it until the queue is full and refuses every new frame.
     std::vector<BYTE> old;
     std::size_t kept = 0;
     for (std::size_t i = 0; i <= key; ++i) {
         entry& e = blocks_[i];
-        if (i == key || (e.block[0] == channel && is_video(e.block[1]))) {
+        if (i == key || e.block[1] == tirvan::kind_audio || (e.block[0] == channel && is_video(e.block[1]))) {
             removedLocked(e);
             jumps_ -= e.jump ? 1 : 0;
             if (i == key) {

@@ -54,8 +54,8 @@ public:
     bool nextOf(int channel, next_frame& next) const;
     // The first channel from `from` on, in turn, that has a key frame queued: its newest key frame is
     // moved into `buffer` (its arrival clock into `arrival` when given), as pop does, and every older
-    // video frame of the channel is dropped; audio and control frames stay. Answers the channel, or
-    // -1 when no channel has a key frame queued.
+    // video frame of the channel and every older audio frame is dropped; control frames stay. Answers
+    // the channel, or -1 when no channel has a key frame queued.
     int takeNewestKey(int from, std::vector<BYTE>& buffer, std::uint32_t* arrival = nullptr);
 
     // What the queue holds, taken at once.

@@ -1,10 +1,13 @@
 #include "dvrsession.h"
 
 #include "http_reply.h"
+#include "name_lookup.h"
+#include "tirvan_settings.h"
 
 #include "win/winsock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -64,7 +67,11 @@ int dvrsession::queryNetworkSetup(const std::string& host, int port, const std::
         }
         return 1;
     }
-    std::vector<std::uint32_t> addresses = win::resolve_ipv4(host);
+    // Looked up again within a request's deadline: a resolver that answered the request may hang now.
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(std::max(tirvan::get_settings().http_request_ms, 0));
+    const std::vector<std::uint32_t> addresses =
+        tirvan::resolve_by(host, deadline).value_or(std::vector<std::uint32_t>{});
     if (addresses.empty()) {
         if (reason != nullptr) {
             *reason = TIRVAN_ERR_NOT_RESOLVED;

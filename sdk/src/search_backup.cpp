@@ -217,15 +217,14 @@ int dvrBackupWriter::writeFrame(const BYTE* payload, std::size_t length, int pro
 void dvrBackupWriter::closeChannel(int c, bool ended_early) {
     channelSlot& slot = slots_[c];
     const std::string path = joinedPath(slot);
+    // Signed as it is closed: its header says whole (or ended early) only once the signed trailer is on
+    // the disk, so an end at any moment of the close never leaves a file whole but unsigned. A file
+    // ended early is whole and signed; its header says it ended early. A file whose close failed stays
+    // marked as being written, unsigned.
     const aviBuilder::closed closed =
-        slot.builder ? slot.builder->close(ended_early) : aviBuilder::closed::failed;
+        slot.builder ? slot.builder->closeSigned(ended_early) : aviBuilder::closed::failed;
     if (closed != aviBuilder::closed::failed) {
         slot.builder.reset();
-        // A file ended early is whole and signed; its header says it ended early. Only a file
-        // without index or header stays unsigned.
-        if (!signBackupFile(path.c_str())) {
-            win::trace("backup: signing %s failed\n", path.c_str());
-        }
     } else {
         win::trace("backup: %s was not completed and is left unsigned\n", path.c_str());
     }

@@ -149,6 +149,48 @@ TEST_F(HostileHttp, ANameWhoseLookupHangsEndsAtTheRequestDeadline) {
     EXPECT_GE(later, 1000) << "connect by name failed with " << why;
 }
 
+// A recorder entered by name whose resolver answers once and then hangs (a flaky name server): the
+// connect's first request gets its address, and whatever the connect looks up after it is bounded too.
+// The connect ends within its requests' deadlines, saying the name did not resolve.
+TEST_F(HostileHttp, ANameWhoseLaterLookupsHangEndsTheConnectAtItsDeadline) {
+    tirvan::settings s = tirvan::get_settings();
+    s.http_request_ms = 1000;
+    tirvan::set_settings(s);
+    struct gate {
+        std::mutex lock; // guards open and asked
+        std::condition_variable opened;
+        bool open = false;
+        int asked = 0;
+    };
+    const auto g = std::make_shared<gate>();
+    win::set_resolver([g](const std::string& host) {
+        if (host != "flaky.test")
+            return std::vector<std::uint32_t>{};
+        std::unique_lock<std::mutex> hold(g->lock);
+        if (++g->asked > 1)
+            g->opened.wait(hold, [&] { return g->open; });
+        return std::vector<std::uint32_t>{htonl(INADDR_LOOPBACK)};
+    });
+    auto connecting = std::async(std::launch::async, [this] {
+        const int id =
+            tirvan_deviceConnect(nullptr, "flaky.test", rec.http_port(), 1, "admin", "1234", product, 0);
+        return std::make_pair(id, tirvan_getLastError());
+    });
+    const auto start = steady::now();
+    const bool ended = connecting.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const auto took = steady::now() - start;
+    {
+        std::lock_guard<std::mutex> hold(g->lock);
+        g->open = true;
+    }
+    g->opened.notify_all();
+    ASSERT_TRUE(ended) << "the connect waited for a lookup past every deadline";
+    EXPECT_LT(took, std::chrono::seconds(10));
+    const auto [id, reason] = connecting.get();
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(reason, TIRVAN_ERR_NOT_RESOLVED);
+}
+
 // A disconnect from another thread ends the device's queries in flight at once.
 TEST_F(HostileHttp, DisconnectEndsAQueryInFlight) {
     const int id = connect_then_limit(30000, 33000);

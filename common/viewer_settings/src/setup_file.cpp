@@ -139,7 +139,9 @@ setup_read read_groups(reader& r, std::vector<_GROUP_INFO>& groups, stored_passw
         }
         groups.push_back(std::move(group));
     }
-    return setup_read::whole;
+    // Nothing follows the last recorder: bytes that do mean a damaged count, whose groups after it
+    // would be lost by a book written back from what was read.
+    return r.at_end() ? setup_read::whole : setup_read::cut_short;
 }
 
 // Reads the version and the settings block; false when they are not whole and ours.

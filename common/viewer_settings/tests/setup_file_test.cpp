@@ -478,6 +478,13 @@ TEST_F(SetupFileTest, AWebModeSaveLeavesADamagedBookAsItWas) {
     } rows[] = {
         {"cut inside a recorder", f.bytes.substr(0, f.inside_text), viewer::setup_read::cut_short},
         {"cut in half", f.bytes.substr(0, f.bytes.size() / 2), viewer::setup_read::cut_short},
+        {"whose group count lost a group",
+         [&] {
+             std::string fewer = f.bytes;
+             fewer[f.boundaries[1]] = 1;
+             return fewer;
+         }(),
+         viewer::setup_read::cut_short},
         {"of another version",
          [&] {
              std::string other = f.bytes;
@@ -497,6 +504,26 @@ TEST_F(SetupFileTest, AWebModeSaveLeavesADamagedBookAsItWas) {
         EXPECT_EQ(saved.book, row.read);
         EXPECT_EQ(contents("setup.bin"), row.bytes);
     }
+}
+
+// A group count that says fewer groups than the book holds (a damaged byte) leaves bytes after the last
+// recorder read: the book is damaged, not whole, so the person is told and nothing written back from
+// what was read loses the groups after it.
+TEST_F(SetupFileTest, BytesAfterTheLastRecorderMakeADamagedBook) {
+    fixture const f = hand_built();
+    std::string fewer = f.bytes;
+    fewer[f.boundaries[1]] = 1;
+    put("setup.bin", fewer);
+    client_settings settings{};
+    std::vector<_GROUP_INFO> groups;
+    EXPECT_EQ(viewer::load_setup_file(folder_ + "setup.bin", settings, &groups),
+              viewer::setup_read::cut_short);
+    ASSERT_EQ(groups.size(), 1u) << "what came before the damage is read";
+    EXPECT_EQ(groups[0].dvrs.size(), 2u);
+    put("stray.bin", f.bytes + std::string(1, '\0'));
+    EXPECT_EQ(viewer::load_setup_file(folder_ + "stray.bin", settings, &groups),
+              viewer::setup_read::cut_short);
+    EXPECT_EQ(groups.size(), 2u);
 }
 
 TEST_F(SetupFileTest, WebGroupLayout) {

@@ -1,4 +1,5 @@
 #include "search_backup.h"
+#include "test_support/cut_writer.h"
 #include "test_support/temp_folder.h"
 
 #include "test_support/backup_file.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -551,7 +553,9 @@ TEST_F(SearchBackup, FinishPartWayAndNewRequestsLeaveWholeSignedFiles) {
     EXPECT_EQ(read_file(path("first.avi")), first);
 }
 
-// Writes that the file system refuses (here a file size limit) leave the file unsigned.
+// Writes that the file system refuses (here a file size limit) end the file: what fits is kept whole
+// and signed, its header saying it ended early; a file with no room for a picture stays unsigned and
+// never says it is whole.
 TEST_F(SearchBackup, ShortWritesAreFailuresNeverSignedFiles) {
     for (rlim_t limit : {rlim_t{1000}, rlim_t{2048 + 300}, rlim_t{8192}}) {
         SCOPED_TRACE(limit);
@@ -573,7 +577,66 @@ TEST_F(SearchBackup, ShortWritesAreFailuresNeverSignedFiles) {
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
         bytes f = read_file(path(name));
         EXPECT_LE(f.size(), limit);
-        EXPECT_FALSE(player_check(f));
+        const avi_backup::file_state state = avi_backup::read_state(path(name).c_str());
+        if (limit < 8192) {
+            EXPECT_FALSE(player_check(f));
+            EXPECT_NE(state, avi_backup::file_state::complete);
+            EXPECT_NE(state, avi_backup::file_state::ended_early);
+        } else {
+            // The key frame fits, the frames after it did not.
+            EXPECT_EQ(state, avi_backup::file_state::ended_early);
+            EXPECT_TRUE(player_check(f)) << "said to have ended early, but not signed";
+        }
+    }
+}
+
+// A backup's end cut off at every step of its files' completion, for real: the process killed just
+// before each change it makes to them (index, padding, header, signed trailer, syncs), one run per
+// step, for an end the recorder sent and for a stop. Every file is then either whole and signed, or
+// still marked as being written; never marked whole without its signature, which the player calls
+// changed after it was written.
+TEST_F(SearchBackup, AnEndCutAtAnyStepLeavesNoFileThePlayerCallsChanged) {
+    for (const bool stopped : {false, true}) {
+        for (std::size_t step = 1;; ++step) {
+            SCOPED_TRACE(std::string(stopped ? "stopped" : "ended by the recorder") +
+                         ", killed before change " + std::to_string(step));
+            for (const std::string& name : files())
+                fs::remove(dir / name);
+            request = {};
+            select(0, "cut0.avi");
+            select(1, "cut1.avi");
+            const test_support::cut_writer cut =
+                test_support::cut_before_change(step, [&](const std::function<void()>& begin) {
+                    writer->applyRequest(request);
+                    for (int c : {0, 1}) {
+                        feed({c, 1, payload(3000, 1)});
+                        for (int i = 0; i < 3; ++i)
+                            feed({c, 0, payload(1500, 2)});
+                        feed({c, 10, payload(400, 3)});
+                    }
+                    begin();
+                    if (stopped)
+                        writer->finish(true);
+                    else
+                        writer->backupEnded(nullptr, 1000);
+                });
+            ASSERT_EQ(cut.failure, "");
+            for (const char* name : {"cut0.avi", "cut1.avi"}) {
+                SCOPED_TRACE(name);
+                const avi_backup::file_state state = avi_backup::read_state(path(name).c_str());
+                if (state == avi_backup::file_state::writing || state == avi_backup::file_state::not_backup)
+                    continue; // unfinished: nothing vouches for it, and it says so
+                EXPECT_TRUE(player_check(read_file(path(name))))
+                    << "marked " << static_cast<int>(state) << " but not signed";
+                if (!cut.cut) {
+                    EXPECT_EQ(state, stopped ? avi_backup::file_state::ended_early
+                                             : avi_backup::file_state::complete);
+                }
+            }
+            if (!cut.cut)
+                break;
+            ASSERT_LT(step, 500u) << "the end never finished";
+        }
     }
 }
 

@@ -264,8 +264,9 @@ TEST(FrameQueue, HoldsAtMostOneOverItsLimitAndMeasuresItsSpan) {
 }
 
 // The newest key frame of the first channel in turn that has one leaves with the older video of its
-// channel; the other channels' frames, audio and control frames keep their places.
-TEST(FrameQueue, TakingAChannelsNewestKeyFrameDropsOnlyItsOlderVideo) {
+// channel and all older audio (late sound); the other channels' frames, later audio and control frames
+// keep their places.
+TEST(FrameQueue, TakingAChannelsNewestKeyFrameDropsOnlyItsOlderVideoAndAudio) {
     dvrFrameQueue q;
     const auto push = [&q](BYTE channel, BYTE kind, std::uint32_t seconds, BYTE count_5ms = 0) {
         auto b = block(kind, seconds, count_5ms);
@@ -280,6 +281,7 @@ TEST(FrameQueue, TakingAChannelsNewestKeyFrameDropsOnlyItsOlderVideo) {
     push(1, 0, 12);
     push(0, 0, 13);
     push(0, 10, 11, 100); // audio at 11.5 s: before the key frame at 12 s
+    push(3, 10, 13, 100); // audio at 13.5 s: after it
     std::vector<BYTE> b;
     std::uint32_t arrival = 1;
     EXPECT_EQ(q.takeNewestKey(0, b, &arrival), 0);
@@ -291,7 +293,7 @@ TEST(FrameQueue, TakingAChannelsNewestKeyFrameDropsOnlyItsOlderVideo) {
     EXPECT_EQ(q.takeNewestKey(0, b), -1);
     EXPECT_EQ(q.size(), 4u);
     EXPECT_EQ(q.bytes(), 4 * sizeof(_sZRV_FRAME_INFO));
-    EXPECT_EQ(drain(q), (std::vector<std::int64_t>{11000, -11500, 12000, 13000}));
+    EXPECT_EQ(drain(q), (std::vector<std::int64_t>{11000, 12000, 13000, -13500}));
 }
 
 // Blocks built in spare buffers come out whole and in order; the buffers popped ones leave behind

@@ -38,6 +38,10 @@ struct consumer_case {
     const char* name;
     std::uint32_t picture_ms;
     std::uint32_t pause_ms;
+    // Audio blocks a second on channel 0 (G.711 at 8000 bytes a second), 0 for none; and how long the
+    // caller takes frames.
+    int audio_rate = 0;
+    std::uint32_t run_ms = ::run_ms;
 };
 
 class SlowConsumer : public ::testing::TestWithParam<consumer_case> {
@@ -65,6 +69,22 @@ protected:
             }
             ++round;
         }
+        while (audio_rate > 0 && static_cast<std::int32_t>(now - audio_due()) >= 0) {
+            const std::int64_t ms = static_cast<std::int64_t>(audio_round) * 1000 / audio_rate;
+            const std::vector<BYTE> samples(8000 / audio_rate, 0x7F);
+            _sZRV_FRAME_HEADER h{};
+            h.channel = 0;
+            h.stream_type = 1;
+            h.frame_kind = 10;
+            h.gmt_time = static_cast<DWORD>(1700000000 + ms / 1000);
+            h.count_5ms = static_cast<BYTE>(ms % 1000 / 5);
+            h.payload_size = static_cast<DWORD>(samples.size());
+            d.queueFrame(h, samples.data(), 13, 0);
+            ++audio_round;
+        }
+    }
+    std::uint32_t audio_due() const {
+        return start + static_cast<std::uint32_t>(audio_round * 1000LL / audio_rate);
     }
     std::uint32_t due() const { return start + static_cast<std::uint32_t>(round * 1000LL / rate); }
 
@@ -74,7 +94,7 @@ protected:
         text << "pictures handed out per " << window_ms / 1000 << " s window:";
         for (int ch = 0; ch < channels; ++ch) {
             text << "\n  channel " << ch << ":";
-            for (std::uint32_t from = 0; from < run_ms; from += window_ms) {
+            for (std::uint32_t from = 0; from < run_for; from += window_ms) {
                 text << ' ' << std::count_if(handed[ch].begin(), handed[ch].end(), [&](std::uint32_t t) {
                     return t - start >= from && t - start < from + window_ms;
                 });
@@ -87,6 +107,9 @@ protected:
     std::uint32_t start = 100000;
     std::uint32_t now = start;
     long round = 0;
+    int audio_rate = 0;
+    long audio_round = 0;
+    std::uint32_t run_for = run_ms;
     // The simulated clock: a pacing wait moves it on, and frames keep coming in meanwhile.
     tirvan::frame_delivery d{tirvan::delivery_clock{[this] { return now; },
                                                     [this] {
@@ -103,11 +126,13 @@ TEST_P(SlowConsumer, EveryChannelIsHandedPicturesEveryFewSeconds) {
         GTEST_SKIP() << "no H.264 encoder";
     }
     clips = loop.channel_clips;
+    audio_rate = c.audio_rate;
+    run_for = c.run_ms;
     d.allocDecoderSlots();
     std::vector<char> raw(TIRVAN_RAW_BUFFER_SIZE);
     std::vector<char> out(TIRVAN_PICTURE_BUFFER_SIZE);
     long calls = 0;
-    while (now - start < run_ms) {
+    while (now - start < run_for) {
         arrive();
         _sZRV_FRAME_INFO rawInfo{};
         _sZRV_FRAME_INFO info{};
@@ -148,7 +173,10 @@ INSTANTIATE_TEST_SUITE_P(Table, SlowConsumer,
                          ::testing::Values(consumer_case{"a_third", 6, 1}, consumer_case{"a_sixth", 12, 1},
                                            consumer_case{"a_tenth", 20, 1},
                                            consumer_case{"a_tenth_on_a_busy_machine", 20, 4},
-                                           consumer_case{"a_fiftieth_on_a_busy_machine", 100, 4}),
+                                           consumer_case{"a_fiftieth_on_a_busy_machine", 100, 4},
+                                           // Sound keeps coming in 20-ms packets while the caller is
+                                           // behind, for minutes: it must not crowd pictures out.
+                                           consumer_case{"a_fiftieth_with_audio", 100, 4, 50, 240000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

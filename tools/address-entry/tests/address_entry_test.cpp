@@ -302,6 +302,21 @@ TEST_F(address_entry_test, TheToolRefusesABookItCannotReadAndLeavesItAsItWas) {
              home_.put("setup.bin", whole.substr(0, whole.size() / 2));
          },
          "is damaged: the groups after the damage could not be read"},
+        {"a book whose group count lost a group",
+         [&] {
+             for (const char16_t* group : {u"Site", u"Yard"}) {
+                 entry_.group = group;
+                 entry_.name = u"Gate";
+                 ++entry_.port;
+                 ASSERT_EQ(ensure(), container::entry_outcome::added) << error_;
+             }
+             std::string damaged = home_.contents("setup.bin");
+             const std::size_t count_at = 2 + 6 + sizeof(client_settings); // after the version and settings
+             ASSERT_EQ(damaged.at(count_at), 2);
+             damaged[count_at] = 1;
+             home_.put("setup.bin", damaged);
+         },
+         "is damaged: the groups after the damage could not be read"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
