@@ -578,35 +578,15 @@ TEST_F(connection_life, a_forward_play_after_the_recorders_present_time_is_told)
     h264.stop();
 }
 
-// How long the window's thread takes to answer a message posted to it while `action` runs on it.
+// The longest the window's thread left a message waiting while `action` ran on it.
 std::chrono::steady_clock::duration window_answers_after(const std::function<void()>& action) {
-    static const bool registered = [] {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = probe_proc;
-        wc.lpszClassName = u"connection_life_answer_probe";
-        return RegisterClass(&wc) != 0;
-    }();
-    HWND probe = CreateWindowEx(0, u"connection_life_answer_probe", u"", 0, 0, 0, 1, 1, nullptr, nullptr,
-                                nullptr, nullptr);
-    if (!registered || probe == nullptr) {
-        ADD_FAILURE() << "no probe window";
+    const test_support::answer_watch window;
+    if (!window.watching()) {
+        ADD_FAILURE() << "no watch window";
         return std::chrono::hours(1);
     }
-    probe_answered = false;
-    const auto asked = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration after{};
-    PostMessage(probe, WM_APP + 7, 0, 0);
-    std::atomic<bool> watching{true};
-    std::thread watcher([&] {
-        while (watching && !probe_answered)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        after = std::chrono::steady_clock::now() - asked;
-    });
     action();
-    watching = false;
-    watcher.join();
-    DestroyWindow(probe);
-    return after;
+    return window.longest();
 }
 
 // Mute pressed while an MPEG-4 recorder no longer answers (a recorder-sim process stopped with
