@@ -23,6 +23,41 @@ namespace {
 using steady = std::chrono::steady_clock;
 const auto product = static_cast<ZRV_PRODUCT_CODE>(173);
 
+// A resolver for one name that answers loopback: the first `answered` lookups at once, every later
+// one only once the test lets it go (a name server that hangs).
+class lookup_gate {
+public:
+    static std::shared_ptr<lookup_gate> resolve(const std::string& name, int answered) {
+        const auto g = std::make_shared<lookup_gate>();
+        win::set_resolver([g, name, answered](const std::string& host) {
+            if (host != name)
+                return std::vector<std::uint32_t>{};
+            std::unique_lock<std::mutex> hold(g->lock_);
+            if (++g->asked_ > answered)
+                g->opened_.wait(hold, [&] { return g->open_; });
+            return std::vector<std::uint32_t>{htonl(INADDR_LOOPBACK)};
+        });
+        return g;
+    }
+    void let_go() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    int asked() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return asked_;
+    }
+
+private:
+    std::mutex lock_; // guards open_ and asked_
+    std::condition_variable opened_;
+    bool open_ = false;
+    int asked_ = 0;
+};
+
 class HostileHttp : public sim_fixture {
 protected:
     void SetUp() override {
@@ -109,22 +144,7 @@ TEST_F(HostileHttp, ANameWhoseLookupHangsEndsAtTheRequestDeadline) {
     tirvan::settings s = tirvan::get_settings();
     s.http_request_ms = 1000;
     tirvan::set_settings(s);
-    struct gate {
-        std::mutex lock; // guards open and asked
-        std::condition_variable opened;
-        bool open = false;
-        int asked = 0;
-    };
-    const auto g = std::make_shared<gate>();
-    win::set_resolver([g](const std::string& host) {
-        if (host != "slow.test") {
-            return std::vector<std::uint32_t>{};
-        }
-        std::unique_lock<std::mutex> hold(g->lock);
-        ++g->asked;
-        g->opened.wait(hold, [&] { return g->open; });
-        return std::vector<std::uint32_t>{htonl(INADDR_LOOPBACK)};
-    });
+    const auto g = lookup_gate::resolve("slow.test", 0);
     const auto connect_slow = [this] {
         const int id =
             tirvan_deviceConnect(nullptr, "slow.test", rec.http_port(), 1, "admin", "1234", product, 0);
@@ -132,19 +152,12 @@ TEST_F(HostileHttp, ANameWhoseLookupHangsEndsAtTheRequestDeadline) {
     };
     auto first = std::async(std::launch::async, connect_slow);
     const bool ended = first.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    {
-        std::lock_guard<std::mutex> hold(g->lock);
-        g->open = true;
-    }
-    g->opened.notify_all();
+    g->let_go();
     ASSERT_TRUE(ended) << "the connect waited for the lookup past its deadline";
     const auto [id, reason] = first.get();
     EXPECT_EQ(id, -1);
     EXPECT_EQ(reason, TIRVAN_ERR_NOT_RESOLVED);
-    {
-        std::lock_guard<std::mutex> hold(g->lock);
-        EXPECT_EQ(g->asked, 1) << "both requests of the connect waited for the one lookup";
-    }
+    EXPECT_EQ(g->asked(), 1) << "both requests of the connect waited for the one lookup";
     const auto [later, why] = connect_slow();
     EXPECT_GE(later, 1000) << "connect by name failed with " << why;
 }
@@ -156,21 +169,7 @@ TEST_F(HostileHttp, ANameWhoseLaterLookupsHangEndsTheConnectAtItsDeadline) {
     tirvan::settings s = tirvan::get_settings();
     s.http_request_ms = 1000;
     tirvan::set_settings(s);
-    struct gate {
-        std::mutex lock; // guards open and asked
-        std::condition_variable opened;
-        bool open = false;
-        int asked = 0;
-    };
-    const auto g = std::make_shared<gate>();
-    win::set_resolver([g](const std::string& host) {
-        if (host != "flaky.test")
-            return std::vector<std::uint32_t>{};
-        std::unique_lock<std::mutex> hold(g->lock);
-        if (++g->asked > 1)
-            g->opened.wait(hold, [&] { return g->open; });
-        return std::vector<std::uint32_t>{htonl(INADDR_LOOPBACK)};
-    });
+    const auto g = lookup_gate::resolve("flaky.test", 1);
     auto connecting = std::async(std::launch::async, [this] {
         const int id =
             tirvan_deviceConnect(nullptr, "flaky.test", rec.http_port(), 1, "admin", "1234", product, 0);
@@ -179,11 +178,7 @@ TEST_F(HostileHttp, ANameWhoseLaterLookupsHangEndsTheConnectAtItsDeadline) {
     const auto start = steady::now();
     const bool ended = connecting.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     const auto took = steady::now() - start;
-    {
-        std::lock_guard<std::mutex> hold(g->lock);
-        g->open = true;
-    }
-    g->opened.notify_all();
+    g->let_go();
     ASSERT_TRUE(ended) << "the connect waited for a lookup past every deadline";
     EXPECT_LT(took, std::chrono::seconds(10));
     const auto [id, reason] = connecting.get();

@@ -589,29 +589,45 @@ std::chrono::steady_clock::duration window_answers_after(const std::function<voi
     return window.longest();
 }
 
-// Mute pressed while an MPEG-4 recorder no longer answers (a recorder-sim process stopped with
-// SIGSTOP): the recorder is told on a worker, the window goes on taking its messages, and the switch
-// holds at once for the sound the viewer plays.
-TEST_F(connection_life, mute_pressed_while_the_recorder_is_stopped_leaves_the_window_answering) {
-    test_support::recorder_process sim(RECORDER_SIM, {"--model", "132"});
-    const int port = sim.port("mpeg4_port");
-    ASSERT_GT(port, 0);
-    open({recorder_entry(u"South", port, 0)});
-    ASSERT_EQ(connect(), 4096);
-    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
-    ASSERT_TRUE(test_support::wait_pumping([&] { return !wall().tileText(0, 1).empty(); })) << "live drawn";
-
-    // The recorder that did not answer is lost; the person gives it up.
+// Actions taken while live when an MPEG-4 recorder no longer answers (a recorder-sim process stopped
+// with SIGSTOP): the recorder is asked on a worker and the window goes on taking its messages. Mute
+// holds at once for the sound the viewer plays; the address book changed (Local Setup's OK, a page's
+// dvrAddLocalSetup) restarts live video with the new entries, its worker held, not the window.
+TEST_F(connection_life, actions_while_the_recorder_is_stopped_leave_the_window_answering) {
+    struct action_case {
+        const char* name;
+        std::function<void(maindlg::zumain_dlg&)> act;
+        std::function<bool(maindlg::zumain_dlg&)> took; // what holds at once
+    };
+    const action_case cases[] = {
+        {"mute", [](maindlg::zumain_dlg& d) { d.set_mute(true); },
+         [](maindlg::zumain_dlg& d) { return d.is_mute(); }},
+        {"address book changed", [](maindlg::zumain_dlg& d) { d.after_address_book_change(); },
+         [](maindlg::zumain_dlg&) { return true; }},
+    };
+    // Counted over the whole test: a box a row did not meet takes the next row's person.
     int retries = 0, recoveries = 0;
-    count_retries_and_cancel_recoveries(retries, recoveries);
-    ASSERT_TRUE(sim.pause());
-    const auto after = window_answers_after([&] { dialog_->set_mute(true); });
-    EXPECT_LT(after, std::chrono::seconds(2))
-        << "the window answered after " << std::chrono::duration_cast<std::chrono::milliseconds>(after).count()
-        << " ms";
-    EXPECT_TRUE(dialog_->is_mute());
-    sim.resume();
-    dialog_.reset();
+    for (const action_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::recorder_process sim(RECORDER_SIM, {"--model", "132"});
+        const int port = sim.port("mpeg4_port");
+        ASSERT_GT(port, 0);
+        open({recorder_entry(u"South", port, 0)});
+        ASSERT_EQ(connect(), 4096);
+        ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+        ASSERT_TRUE(test_support::wait_pumping([&] { return !wall().tileText(0, 1).empty(); }))
+            << "live drawn";
+        // The recorder that did not answer is lost; the person gives it up.
+        count_retries_and_cancel_recoveries(retries, recoveries);
+        ASSERT_TRUE(sim.pause());
+        const auto after = window_answers_after([&] { c.act(*dialog_); });
+        EXPECT_LT(after, std::chrono::seconds(2))
+            << "the window answered after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(after).count() << " ms";
+        EXPECT_TRUE(c.took(*dialog_));
+        sim.resume();
+        dialog_.reset();
+    }
 }
 
 // Connecting in search mode, the person chooses the recorder to play, which does not answer (a
@@ -672,29 +688,6 @@ TEST_F(connection_life, a_recorder_chosen_for_search_that_does_not_answer_is_tol
     sim.resume();
     dialog_.reset();
     healthy.stop();
-}
-
-// The address book changed while live (Local Setup's OK, a page's dvrAddLocalSetup) restarts live
-// video with the new entries; an MPEG-4 recorder that no longer answers (a recorder-sim process stopped
-// with SIGSTOP) holds the restart's worker, not the window.
-TEST_F(connection_life, an_address_book_change_while_live_leaves_the_window_answering) {
-    test_support::recorder_process sim(RECORDER_SIM, {"--model", "132"});
-    const int port = sim.port("mpeg4_port");
-    ASSERT_GT(port, 0);
-    open({recorder_entry(u"South", port, 0)});
-    ASSERT_EQ(connect(), 4096);
-    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
-    ASSERT_TRUE(test_support::wait_pumping([&] { return !wall().tileText(0, 1).empty(); })) << "live drawn";
-    int retries = 0, recoveries = 0;
-    count_retries_and_cancel_recoveries(retries, recoveries);
-
-    ASSERT_TRUE(sim.pause());
-    const auto after = window_answers_after([&] { dialog_->after_address_book_change(); });
-    EXPECT_LT(after, std::chrono::seconds(2))
-        << "the window answered after " << std::chrono::duration_cast<std::chrono::milliseconds>(after).count()
-        << " ms";
-    sim.resume();
-    dialog_.reset();
 }
 
 // A recorder's live-status change (motion) that comes while another action's questions run (here the
