@@ -8,6 +8,7 @@
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"
 #include "sim/service_log.h"
+#include "sim/test_clip.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <poll.h>
 #include <pthread.h>
@@ -109,6 +111,9 @@ const char usage[] =
     "                          are printed as loop_frames_sent=N on SIGUSR1 and on exit\n"
     "  --recorded-hours H      both recorders recorded the last H hours (1..24) on cameras 1 to 4:\n"
     "                          a search of today finds them and a playback plays them\n"
+    "  --rate-code C           the H.264 recorder recorded at rate code C of its frame header\n"
+    "                          (default 1): its playbacks and backups send the pictures a second\n"
+    "                          the code gives (1: 30, 2: 15, 3: 10, 4: 7, 10: 3, 15: 2, 30: 1)\n"
     "  --titles A,B,...        camera titles, in camera order (default CAM 1, CAM 2, ...)\n"
     "  --setup-records KIND    the MPEG-4 recorder's setup records: default (a recorder's own\n"
     "                          settings, the cameras titled) or pattern (every byte a function of\n"
@@ -141,6 +146,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> entries;
     int loop_channels = 0;
     int recorded_hours = 0;
+    int rate_code = 1;
     std::vector<std::string> titles = sim::camera_titles();
     sim::group_rights second_rights = sim::recorder_state{}.user_rights;
     bool console_input = false;
@@ -206,6 +212,14 @@ int main(int argc, char** argv) {
                 std::fputs(usage, stderr);
                 return 2;
             }
+        } else if (flag == "--rate-code") {
+            char* end = nullptr;
+            rate_code = static_cast<int>(std::strtol(value.c_str(), &end, 10));
+            if (value.empty() || *end != '\0' || rate_code < 1 || rate_code > 255) {
+                std::fprintf(stderr, "recorder-sim: --rate-code %s is no rate code (1..255)\n%s",
+                             value.c_str(), usage);
+                return 2;
+            }
         } else if (flag == "--titles") {
             titles = sim::camera_titles(value);
         } else if (flag == "--setup-records" && (value == "default" || value == "pattern")) {
@@ -242,6 +256,7 @@ int main(int argc, char** argv) {
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr)) + clock_offset;
     // Both recorders have been in service for the hours they recorded, or three.
     const int log_hours = recorded_hours > 0 ? recorded_hours : 3;
+    std::jthread encoding; // joined however the program ends
     {
         sim::recorder_state state = rec.state();
         state.clock_offset = clock_offset;
@@ -255,7 +270,11 @@ int main(int argc, char** argv) {
             second_rights;
         if (recorded_hours > 0) {
             state.recordings = sim::last_hours(recorded_hours, std::min(state.channels, 4), now);
+            // Its cameras' pictures are encoded while it starts: a playback then sends them at once.
+            encoding =
+                std::jthread([channels = std::min(state.channels, 4)] { sim::encode_h264_clips(channels); });
         }
+        state.record_rate_code = static_cast<std::uint8_t>(rate_code);
         state.logs = sim::h264_service_log(state.channels, now - log_hours * 3600, now);
         rec.set_state(state);
     }

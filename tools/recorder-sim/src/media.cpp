@@ -14,6 +14,19 @@ void put32(std::string& out, std::uint32_t v) {
 
 } // namespace
 
+int pictures_a_second(std::uint8_t rate_code) {
+    struct code_rate {
+        std::uint8_t code;
+        int pictures;
+    };
+    static constexpr code_rate dividers[] = {{2, 15}, {3, 10}, {4, 7}, {10, 3}, {15, 2}, {30, 1}};
+    for (const code_rate& d : dividers) {
+        if (d.code == rate_code)
+            return d.pictures;
+    }
+    return 30;
+}
+
 media_frame h264_key_picture(std::string payload) {
     media_frame f;
     f.stream_type = 4;

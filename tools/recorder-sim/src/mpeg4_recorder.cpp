@@ -218,6 +218,11 @@ void mpeg4_recorder::serve(std::shared_ptr<client> c) {
     char chunk[65536];
     bool open = true;
     while (open) {
+        if (c->stalled) {
+            // A stall the recorder no longer plays: the stream goes on where it stood.
+            std::lock_guard<std::mutex> hold(lock_);
+            c->stalled = fault_ != stream_fault::none;
+        }
         int timeout = 20;
         if (c->streaming != client::mode::none && !c->stalled) {
             auto left =

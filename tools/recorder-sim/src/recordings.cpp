@@ -27,8 +27,9 @@ std::vector<recorded_span> last_hours(int hours, int channels, std::int64_t now)
 }
 
 playback::playback(std::vector<recorded_span> spans, playback_request request, int rate,
-                   std::vector<bool> key)
-    : spans_(std::move(spans)), request_(request), rate_(std::max(1, rate)), key_(std::move(key)) {
+                   std::vector<bool> key, int clip_rate)
+    : spans_(std::move(spans)), request_(request), rate_(std::max(1, rate)),
+      clip_rate_(clip_rate > 0 ? clip_rate : rate_), key_(std::move(key)) {
     request_.speed = std::clamp(request_.speed, 1, 64);
     if (key_.empty())
         key_.push_back(true);
@@ -48,9 +49,15 @@ std::int64_t playback::ms_of(std::int64_t frame) const {
     return frame * 1000 / rate_;
 }
 
-bool playback::key_at(std::int64_t frame) const {
+std::size_t playback::picture_at(std::int64_t frame) const {
     const auto n = static_cast<std::int64_t>(key_.size());
-    return key_[static_cast<std::size_t>((frame % n + n) % n)];
+    std::int64_t clip_frame = frame * clip_rate_;
+    clip_frame = clip_frame >= 0 ? clip_frame / rate_ : -((-clip_frame + rate_ - 1) / rate_);
+    return static_cast<std::size_t>((clip_frame % n + n) % n);
+}
+
+bool playback::key_at(std::int64_t frame) const {
+    return key_[picture_at(frame)];
 }
 
 bool playback::in_range(std::int64_t frame) const {
@@ -65,7 +72,9 @@ bool playback::any_recorded(std::int64_t frame) const {
 }
 
 void playback::to_key() {
-    for (std::size_t i = 0; i < key_.size() && !key_at(frame_); ++i)
+    // A loop of the clip holds a key picture, and lasts this many frames of the recording at most.
+    const std::int64_t loop = static_cast<std::int64_t>(key_.size()) * rate_ / clip_rate_ + 1;
+    for (std::int64_t i = 0; i < loop && !key_at(frame_); ++i)
         frame_ += request_.forward ? 1 : -1;
 }
 
@@ -126,8 +135,7 @@ std::vector<playback_frame> playback::step() {
     }
     const std::int64_t ms = ms_of(frame_);
     const bool key = key_at(frame_);
-    const auto n = static_cast<std::int64_t>(key_.size());
-    const auto picture = static_cast<std::size_t>((frame_ % n + n) % n);
+    const std::size_t picture = picture_at(frame_);
     for (int channel = 0; channel < 32; ++channel) {
         if ((request_.mask >> channel & 1) == 0)
             continue;
@@ -154,9 +162,10 @@ std::vector<playback_frame> playback::step() {
 std::int64_t playback::step_us(std::int64_t picture_us) const {
     std::int64_t pictures = 1;
     if (!request_.forward) {
+        // The frames of the recording from one key picture to the next.
         const auto keys = std::count(key_.begin(), key_.end(), true);
-        pictures = std::max<std::int64_t>(1, static_cast<std::int64_t>(key_.size()) /
-                                                 std::max<std::int64_t>(1, keys));
+        pictures = std::max<std::int64_t>(1, static_cast<std::int64_t>(key_.size()) * rate_ /
+                                                 (std::max<std::int64_t>(1, keys) * clip_rate_));
     }
     return picture_us * pictures / request_.speed;
 }

@@ -100,9 +100,9 @@ std::string media_packet(std::uint16_t seq) {
 }
 
 // A step of a playback as interleaved packets: each channel's pictures of its own clip, with a
-// sequence number per channel; markers as single-packet frames.
-std::string playback_packets(const std::vector<playback_frame>& frames, std::uint16_t& rtp_sequence,
-                             std::uint32_t (&sequence)[16]) {
+// sequence number per channel and the recording's rate code; markers as single-packet frames.
+std::string playback_packets(const std::vector<playback_frame>& frames, std::uint8_t rate_code,
+                             std::uint16_t& rtp_sequence, std::uint32_t (&sequence)[16]) {
     std::string out;
     for (const playback_frame& p : frames) {
         media_frame f;
@@ -114,6 +114,7 @@ std::string playback_packets(const std::vector<playback_frame>& frames, std::uin
             const test_clip& clip = h264_test_clip(p.channel);
             f.stream_type = 4; // Annex B, its parameter sets in the key pictures
             f.resolution = 4;  // 704 x 480
+            f.rate = rate_code;
             f.sequence = ++sequence[p.channel % 16];
             f.payload = clip.frames[p.picture % clip.frames.size()];
         }
@@ -142,7 +143,8 @@ std::unique_ptr<playback> recorder::playback_of(const rtsp_request& req) const {
     asked.to = std::strtoll(value("Pb_end_time").c_str(), nullptr, 10);
     asked.forward = value("Pb_direction") != "Backward";
     asked.speed = static_cast<int>(std::strtol(value("Pb_speed").c_str(), nullptr, 10));
-    return std::make_unique<playback>(state_.recordings, asked, h264_clip_rate, h264_test_clip().key);
+    return std::make_unique<playback>(state_.recordings, asked, pictures_a_second(state_.record_rate_code),
+                                      h264_test_clip().key, h264_clip_rate);
 }
 
 void recorder::push_rtsp_fault(const std::string& method, rtsp_fault f) {
@@ -170,12 +172,7 @@ media_loop h264_channel_loop(int channels) {
     media_loop loop;
     loop.channels = channels;
     loop.rate = h264_clip_rate;
-    // Each channel's clip takes a while to encode: all at once.
-    std::vector<std::thread> encoders;
-    for (int ch = 0; ch < channels && ch < max_clip_channels; ++ch)
-        encoders.emplace_back([ch] { h264_test_clip(ch); });
-    for (std::thread& t : encoders)
-        t.join();
+    encode_h264_clips(channels);
     for (int ch = 0; ch < channels && !h264_test_clip(ch).frames.empty(); ++ch) {
         const test_clip& clip = h264_test_clip(ch);
         std::vector<media_frame> frames;
@@ -317,6 +314,8 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
     std::unique_ptr<playback> plan;
     clock::time_point plan_due;
     std::uint32_t plan_sequence[16] = {};
+    std::uint8_t plan_rate_code = 1;  // of the recording it plays
+    std::int64_t plan_picture_us = 0; // how long a picture of it lasts at speed 1, after the pace
     while (open) {
         bool media_on;
         bool scripted;
@@ -397,8 +396,8 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
             }
         }
         if (playing && clock::now() >= due) {
-            plan_due += std::chrono::microseconds(plan->step_us(1000000 / h264_clip_rate));
-            if (!send_all(fd, playback_packets(plan->step(), seq, plan_sequence))) {
+            plan_due += std::chrono::microseconds(plan->step_us(plan_picture_us));
+            if (!send_all(fd, playback_packets(plan->step(), plan_rate_code, seq, plan_sequence))) {
                 break;
             }
         }
@@ -553,6 +552,9 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
                 pending += script_;
                 plan = script_.empty() && playback_path ? playback_of(req) : nullptr;
                 plan_due = clock::now();
+                plan_rate_code = state_.record_rate_code;
+                plan_picture_us = 1000000 / (std::int64_t{pictures_a_second(plan_rate_code)} *
+                                             std::max(1, state_.playback_pace));
                 loop = plan == nullptr ? loop_ : nullptr;
                 loop_start = clock::now();
                 loop_round = 0;

@@ -14,6 +14,7 @@ extern "C" {
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace sim {
@@ -245,6 +246,14 @@ const test_clip& h264_test_clip(int channel) {
     const auto c = static_cast<std::size_t>(std::clamp(channel, 0, max_clip_channels - 1));
     std::call_once(once[c], [c] { encode_video(clips[c], h264_shape, static_cast<int>(c) + 1); });
     return clips[c];
+}
+
+void encode_h264_clips(int channels) {
+    std::vector<std::thread> encoders;
+    for (int ch = 0; ch < channels && ch < max_clip_channels; ++ch)
+        encoders.emplace_back([ch] { h264_test_clip(ch); });
+    for (std::thread& t : encoders)
+        t.join();
 }
 
 std::vector<std::uint8_t> h264_test_picture(int channel, int index) {

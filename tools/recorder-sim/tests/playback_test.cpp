@@ -178,6 +178,43 @@ TEST(RecorderSimPlayback, AStepLastsAPictureForwardAndASecondOfKeyPicturesBackwa
     }
 }
 
+// A recording slower than the clip shows the clip's picture of each frame's time, so its key pictures
+// come at the clip's key times; a step lasts one of its own pictures forward, and backward a key
+// picture's worth of them.
+TEST(RecorderSimPlayback, ASlowerRecordingShowsTheClipsPictureOfItsTime) {
+    std::vector<bool> clip(30, false); // a second at 30 a second, one key picture
+    clip[0] = true;
+    const struct {
+        int rate;
+        std::vector<std::size_t> pictures; // of the first frames
+    } rows[] = {{30, {0, 1, 2, 3}}, {15, {0, 2, 4, 6}}, {7, {0, 4, 8, 12}}, {1, {0, 0, 0, 0}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.rate);
+        sim::playback p({{0, t0, t0 + 10, 1}}, {0x1, t0, t0 + 10, true, 1}, row.rate, clip, 30);
+        std::vector<std::size_t> pictures;
+        std::vector<std::int64_t> keys_ms;
+        while (!p.ended()) {
+            for (const frame& f : p.step()) {
+                if (!picture(f))
+                    continue;
+                if (pictures.size() < row.pictures.size())
+                    pictures.push_back(f.picture);
+                EXPECT_EQ(f.kind == frame::key, f.picture == 0);
+                if (f.kind == frame::key)
+                    keys_ms.push_back(f.ms - t0 * 1000);
+            }
+        }
+        EXPECT_EQ(pictures, row.pictures);
+        EXPECT_EQ(keys_ms,
+                  (std::vector<std::int64_t>{0, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000}))
+            << "a key picture each second";
+        const std::int64_t picture_us = 1000000 / row.rate;
+        EXPECT_EQ(p.step_us(picture_us), picture_us);
+        sim::playback back({}, {0x1, t0, t0 + 10, false, 1}, row.rate, clip, 30);
+        EXPECT_EQ(back.step_us(picture_us), picture_us * row.rate) << "a second of pictures a step";
+    }
+}
+
 TEST(RecorderSimPlayback, SpansGiveTheTimeLineTypeAndTheRecentHours) {
     const std::vector<sim::recorded_span> spans = {{0, 1000, 1100, 2}, {1, 1899, 1900, 5}};
     EXPECT_EQ(sim::recorded_type(spans, 0, 900, 1000), 0);

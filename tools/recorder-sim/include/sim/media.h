@@ -24,6 +24,10 @@ struct media_frame {
     std::optional<std::uint32_t> declared_size; // a header that lies about the payload size
 };
 
+// The pictures a second of a stream whose frame headers carry this rate code: the code divides the
+// recorder's full rate of 30 (2: 15, 3: 10, 4: 7, 10: 3, 15: 2, 30: 1); any other code is the full rate.
+int pictures_a_second(std::uint8_t rate_code);
+
 // A key picture of an H.264 stream (stream type 4, resolution code 1) carrying the coded unit.
 media_frame h264_key_picture(std::string payload);
 

@@ -126,7 +126,7 @@ public:
     void push_notify(int code, int value1, int value2);
     void push_event(const mpeg4_log& event);
     // Streams go silent (the connection stays open) or the recorder closes every connection, once a
-    // stream has sent `after_frames` frames.
+    // stream has sent `after_frames` frames. stream_fault::none lets the silent streams go on.
     void set_stream_fault(stream_fault fault, int after_frames = 0);
 
     // The setup record of a family as the recorder keeps it.

@@ -92,6 +92,12 @@ struct recorder_state {
     group_rights manager_rights;
     group_rights user_rights{true, false, false, false, false};
     std::vector<recorded_span> recordings;
+    // The rate code the H.264 recorder recorded its cameras at: its playbacks (and so its backups)
+    // send the pictures a second the code gives (sim/media.h), each frame header carrying the code.
+    std::uint8_t record_rate_code = 1;
+    // Its playbacks go this many times faster than the speed they ask for: a recorder that sends a
+    // backup as fast as it reads its disk (the client's backup path takes any pace). 1: the asked speed.
+    int playback_pace = 1;
     std::vector<log_entry> logs;
 };
 

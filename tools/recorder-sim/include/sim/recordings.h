@@ -45,13 +45,16 @@ struct playback_frame {
     std::size_t picture = 0; // a picture's place in the channel's clip
 };
 
-// One playback over a table of spans. The pictures are those of a clip recorded at `rate` pictures a
-// second and looping on the clock (picture n of the clip at frame number n modulo its length, frame
-// number = GMT milliseconds x rate / 1000); `key` says which of them are key pictures. A channel
-// starts at a key picture; backward, a recorder sends key pictures alone.
+// One playback over a table of spans, of a recording of `rate` pictures a second (frame number = GMT
+// milliseconds x rate / 1000). Its pictures are those of a clip of `clip_rate` pictures a second (the
+// recording's own rate when 0) looping on the clock: a frame shows the clip's picture of its time
+// (picture n at clip frame n modulo the clip's length), so a slower recording skips pictures of the
+// clip; `key` says which of the clip's pictures are key pictures. A channel starts at a key picture;
+// backward, a recorder sends key pictures alone.
 class playback {
 public:
-    playback(std::vector<recorded_span> spans, playback_request request, int rate, std::vector<bool> key);
+    playback(std::vector<recorded_span> spans, playback_request request, int rate, std::vector<bool> key,
+             int clip_rate = 0);
 
     // The frames of the next step; nothing once the end was given.
     std::vector<playback_frame> step();
@@ -61,6 +64,8 @@ public:
 
 private:
     std::int64_t ms_of(std::int64_t frame) const;
+    // The clip's picture a frame shows.
+    std::size_t picture_at(std::int64_t frame) const;
     bool key_at(std::int64_t frame) const;
     bool in_range(std::int64_t frame) const;
     bool any_recorded(std::int64_t frame) const;
@@ -73,6 +78,7 @@ private:
     std::vector<recorded_span> spans_;
     playback_request request_;
     int rate_;
+    int clip_rate_;
     std::vector<bool> key_;
     std::int64_t frame_ = 0;
     bool started_ = false;

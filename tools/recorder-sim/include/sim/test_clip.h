@@ -29,6 +29,9 @@ const test_clip& mpeg4_test_clip(int channel = 0);
 // One second of 704 x 480 H.264 (libx264, baseline, 30 pictures, a key frame first), no sound. As the
 // recorders of its stream type send it, every inter picture predicts from the key picture.
 const test_clip& h264_test_clip(int channel = 0);
+// Encodes the H.264 clips of channels 0..channels-1 all at once (each takes a while), so a recorder
+// that sends them later sends at once.
+void encode_h264_clips(int channels);
 
 // The most the H.264 clip's encoding loses on a 16 x 16 block of luma (mean absolute difference from
 // the camera's picture; its pictures lose up to about 25), far below what a picture predicted from

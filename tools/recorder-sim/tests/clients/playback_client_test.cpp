@@ -43,6 +43,7 @@ std::vector<std::vector<unsigned char>> clean_pictures(int channel) {
 struct received {
     int channel = 0;
     int kind = 0;
+    int rate = 0; // the rate code of the frame's header
     std::int64_t ms = 0;
     std::vector<unsigned char> picture;
 };
@@ -191,7 +192,8 @@ std::optional<std::vector<std::string>> avi_pictures(const std::string& path) {
     constexpr std::size_t frame_header = 24;
     for (const media::avi_chunk& c : avi.streams[0].chunks)
         if (c.size > frame_header)
-            out.push_back(bytes.substr(static_cast<std::size_t>(c.offset) + frame_header, c.size - frame_header));
+            out.push_back(
+                bytes.substr(static_cast<std::size_t>(c.offset) + frame_header, c.size - frame_header));
     return out;
 }
 
@@ -287,6 +289,7 @@ protected:
             received r;
             r.channel = info.channel;
             r.kind = info.frame_kind;
+            r.rate = info.rate;
             r.ms = static_cast<std::int64_t>(info.gmt_time) * 1000 + info.count_5ms * 5;
             out.push_back(r);
             if (r.kind == 8)
@@ -318,6 +321,33 @@ TEST_F(h264_playback, BackwardPlaysASecondsKeyPictureAtATimeDownToTheRecordingsS
     EXPECT_EQ(all.back().kind, 8);
     auto story = stories(all);
     EXPECT_EQ(story[1].picture_ms, steps_of(0, -2000, -1000));
+}
+
+// A recorder that recorded at a rate code plays what a recorder of that code records: the pictures a
+// second the code gives, each frame header carrying the code.
+TEST_F(h264_playback, TheRecordersRateCodeGivesThePicturesASecondItSends) {
+    const struct {
+        std::uint8_t code;
+        int pictures_a_second;
+    } rows[] = {{1, 30}, {2, 15}, {30, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "rate code " << int{row.code});
+        sim::recorder_state state = rec.state();
+        state.record_rate_code = row.code;
+        rec.set_state(state);
+        const std::vector<received> all = play(static_cast<long>(t0 - 2), static_cast<long>(t0 + 3600), 1);
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.back().kind, 8);
+        std::vector<std::int64_t> expected;
+        for (int i = 0; i < 3 * row.pictures_a_second; ++i)
+            expected.push_back(-2000 + i * 1000 / row.pictures_a_second / 5 * 5);
+        EXPECT_EQ(stories(all)[1].picture_ms, expected);
+        for (const received& r : all) {
+            if (is_picture(r)) {
+                ASSERT_EQ(r.rate, row.code);
+            }
+        }
+    }
 }
 
 TEST_F(h264_playback, CameraTitlesReachTheClientWithTheirSpaces) {
