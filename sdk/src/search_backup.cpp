@@ -5,7 +5,6 @@
 #include "md5/file_signature.h"
 #include "win/message.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -34,31 +33,6 @@ dvrBackupWriter::~dvrBackupWriter() {
         finish(true);
     } catch (...) {
         win::trace("backup: finishing at session end failed\n");
-    }
-}
-
-int dvrBackupWriter::ratePadding(int rateCode) {
-    if (rateCode == 0) {
-        return 0;
-    }
-    int n = static_cast<int>(std::trunc((30.0 - rateCode) / rateCode + 0.5));
-    switch (n) {
-        case 1:
-        case 2:
-            return 1;
-        case 3:
-        case 4:
-            return 2;
-        case 7:
-            return 4;
-        case 14:
-            return 7;
-        case 15:
-            return 8;
-        case 29:
-            return 15;
-        default:
-            return n > 0 ? n : 0;
     }
 }
 
@@ -127,6 +101,7 @@ bool dvrBackupWriter::openChannel(int c, const _sZRV_FRAME_HEADER& header) {
     slot.shown_height = p.shown_height;
     slot.video = avi_backup::video_format(fourcc_imm5, p);
     slot.audio = {};
+    slot.padding.start(p.rate);
     if (!slot.builder) {
         slot.builder = std::make_unique<aviBuilder>();
     }
@@ -190,16 +165,20 @@ int dvrBackupWriter::writeFrame(const BYTE* payload, std::size_t length, int pro
                 avi_backup::write_samples(avi, kind, sample, length, nullptr, 0, 0);
             }
         }
-    } else if (kind == kind_key) {
-        if (length > 0) {
-            char text[aviBuilder::text_sample_size];
-            std::size_t n =
-                avi_backup::overlay_text(text, c + 1, slot.shown_width, slot.shown_height,
-                                         static_cast<std::int32_t>(header.gmt_time), {zone_, dst_});
-            avi_backup::write_samples(avi, kind, sample, sample_length, text, n, ratePadding(header.rate));
-        }
-    } else {
-        avi_backup::write_samples(avi, kind, sample, sample_length, nullptr, 0, ratePadding(header.rate));
+    } else if ((kind == kind_key && length > 0) || kind == kind_inter) {
+        // The empty pairs before it keep the picture at its own time in the file.
+        const std::uint32_t padding = slot.padding.before_picture(avi_backup::frame_time_ms(header));
+        char text[aviBuilder::text_sample_size];
+        const std::size_t n =
+            kind == kind_key
+                ? avi_backup::overlay_text(text, c + 1, slot.shown_width, slot.shown_height,
+                                           static_cast<std::int32_t>(header.gmt_time), {zone_, dst_})
+                : 0;
+        avi_backup::write_samples(avi, kind, sample, sample_length, kind == kind_key ? text : nullptr, n,
+                                  padding);
+    } else if (kind == kind_empty) {
+        avi_backup::write_samples(avi, kind, nullptr, 0, nullptr, 0, 0);
+        slot.padding.empty_pair();
     }
     if (avi.failed()) {
         // The file ends with what was written before the failed write; on a full disk every file

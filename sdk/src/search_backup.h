@@ -4,6 +4,7 @@
 
 #include "TIRVANLIB.h"
 #include "avi_backup/avi_writer.h"
+#include "avi_backup/time_padding.h"
 
 #include "g726/g726.h"
 
@@ -41,6 +42,7 @@ public:
         char file_name[256] = {};
         int shown_width = 0;
         int shown_height = 0;
+        avi_backup::time_padding padding; // keeps the open file at its pictures' times
     };
 
     dvrBackupWriter();
@@ -76,8 +78,6 @@ public:
     static picture pictureOf(int resolution, int shown_width, int shown_height) {
         return avi_backup::picture_of(resolution, shown_width, shown_height);
     }
-    // Empty sample pairs that pad a frame of this rate code to the recorder's full rate.
-    static int ratePadding(int rateCode);
     // Products whose audio arrives as 24 kbit/s G.726.
     static bool sendsG726(int productCode);
 

@@ -228,3 +228,76 @@ TEST_F(SearchBackupExport, TheFileRecordsTheRecordersZoneAndLocalTime) {
     EXPECT_TRUE(backup_test::player_check(f));
     EXPECT_EQ(test_support::zone_mismatch(f, z, "CH1, 704x480, "), "");
 }
+
+// A minute of two cameras of a recorder that recorded at a rate code, backed up through the library:
+// every picture is kept, and each file's header spans its pictures' own times, so a player that goes by
+// the header's rate (ffprobe's reading too) shows them at their pace: a slow stream is padded with
+// empty samples for the time between its pictures, no more than that time takes, and the full rate is
+// not padded at all. The recorder sends the minute sixty times faster than it recorded it, as a
+// recorder may send a backup (the backup path takes any pace).
+TEST_F(SearchBackupExport, EveryFilesHeaderSpansItsPicturesTimes) {
+    constexpr int cameras = 2;
+    // Each camera's pictures are encoded before the recorder plays them: a recorder sends at once.
+    sim::encode_h264_clips(cameras);
+    ASSERT_FALSE(sim::h264_test_clip(cameras - 1).frames.empty()) << "no H.264 encoder";
+    constexpr std::uint32_t from = 1615280400;
+    constexpr int seconds = 60; // the range ends with its last whole second: 61 seconds of pictures
+    const struct {
+        std::uint8_t code;
+        int pictures_a_second; // what a recorder of the code sends
+    } rows[] = {{1, 30}, {2, 15}, {30, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "rate code " << int{row.code});
+        sim::recorder_state st = rec.state();
+        st.channels = cameras;
+        st.recordings.clear();
+        for (int ch = 0; ch < cameras; ++ch)
+            st.recordings.push_back({ch, from - 60, from + 120, 1});
+        st.record_rate_code = row.code;
+        st.playback_pace = 60;
+        rec.set_state(st);
+        const int id =
+            tirvan_deviceConnect(window, "127.0.0.1", rec.http_port(), 1, "admin", "1234", product, 0);
+        ASSERT_GE(id, 1000);
+        request = {};
+        zuXTime t(static_cast<std::int32_t>(from), st.timezone, st.dst);
+        for (int ch = 0; ch < cameras; ++ch) {
+            _sZRV_BACKUP_CHANNEL& e = request.channel[ch];
+            e.video_on = 1;
+            t.toTime(static_cast<std::int32_t>(from), e.start, zuXTime::TIME_EXACT);
+            t.toTime(static_cast<std::int32_t>(from + seconds), e.end, zuXTime::TIME_EXACT);
+            std::snprintf(e.folder, sizeof e.folder, "%s", dir.string().c_str());
+            std::snprintf(e.file_name, sizeof e.file_name, "code%d_cam%d.avi", row.code, ch + 1);
+        }
+        notices.clear();
+        ASSERT_EQ(tirvan_startSearchBackup(id, &request), 0);
+        ASSERT_TRUE(test_support::wait_pumping(
+            [] {
+                return std::any_of(notices.begin(), notices.end(),
+                                   [](const notice& n) { return n.wparam == WM_DVR_NOTIFY_BACKUP_END; });
+            },
+            std::chrono::seconds(120)));
+        EXPECT_EQ(tirvan_stopBackup(id), 0);
+        EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
+
+        // At the full rate a picture needs no empty sample after it; at 15 a second one, at 1 twenty-nine.
+        const std::uint32_t needed = static_cast<std::uint32_t>(30 / row.pictures_a_second - 1);
+        for (int ch = 0; ch < cameras; ++ch) {
+            const std::string path =
+                (dir / ("code" + std::to_string(row.code) + "_cam" + std::to_string(ch + 1) + ".avi"))
+                    .string();
+            SCOPED_TRACE(path);
+            const backup_test::video_timing timing = backup_test::timing_of(backup_test::read_file(path));
+            ASSERT_GT(timing.pictures, 0u);
+            EXPECT_EQ(timing.pictures, static_cast<std::uint32_t>((seconds + 1) * row.pictures_a_second))
+                << "every picture of the range is kept";
+            EXPECT_NEAR(timing.header_seconds(), timing.picture_seconds(), 1.0)
+                << timing.header_frames << " samples in the header for " << timing.pictures << " pictures";
+            EXPECT_LE(*std::max_element(timing.empty_after.begin(), timing.empty_after.end()), needed + 1);
+            if (needed == 0) {
+                EXPECT_EQ(timing.empty(), 0u) << "the full rate is not padded";
+            }
+            EXPECT_NEAR(backup_test::ffprobe_duration(path), timing.picture_seconds(), 1.0);
+        }
+    }
+}

@@ -928,29 +928,24 @@ std::size_t overlay_text(char (&text)[aviBuilder::text_sample_size], int channel
 }
 
 void write_samples(aviBuilder& avi, BYTE kind, const BYTE* sample, std::size_t length, const char* text,
-                   std::size_t text_length, int padding) {
-    auto pad = [&avi](int pairs) {
-        if (pairs > 0) {
-            avi.writeEmptyPairs(static_cast<std::size_t>(pairs));
-        }
-    };
+                   std::size_t text_length, std::uint32_t padding) {
     switch (kind) {
         case kind_audio:
             avi.writeAudio(sample, length);
             avi.writeText(nullptr, 0);
             break;
         case kind_key:
+            avi.writeEmptyPairs(padding);
             avi.writeVideo(sample, length, true);
             avi.writeText(text, text_length);
-            pad(padding);
             break;
         case kind_inter:
+            avi.writeEmptyPairs(padding);
             avi.writeVideo(sample, length, false);
             avi.writeText(nullptr, 0);
-            pad(padding);
             break;
         case kind_empty:
-            pad(1);
+            avi.writeEmptyPairs(1);
             break;
         default:
             break;

@@ -9,13 +9,6 @@ namespace avi_backup {
 
 namespace {
 
-// Consecutive video frames further apart than this many milliseconds get empty sample pairs.
-constexpr double padding_period_ms = 36.0;
-// Up to this gap: a longer one (a recorder's clock set forward, a stream that stood still) is left a
-// gap, told by the pictures' own times, which the player goes by; filling a day's jump took seconds
-// and a hundred megabytes of empty samples, written while the live pictures waited.
-constexpr std::int32_t padded_gap_ms = 10000;
-
 bool standard_size(int resolution) {
     switch (resolution) {
         case 1:
@@ -72,7 +65,7 @@ bool channel_file::open(const std::string& path, int resolution, bool h264, cons
     const DWORD code = !standard_size(resolution) ? fourcc("IMM6") : h264 ? fourcc("IMM5") : fourcc("IMM4");
     zone_ = zone;
     first_ = true;
-    last_frame_ms_ = 0;
+    padding_.start(p.rate);
     return avi_.open(path.c_str(), video_format(code, p), backup_audio_format{}, zone.timezone, zone.dst);
 }
 
@@ -88,6 +81,7 @@ void channel_file::write(BYTE kind, BYTE* sample, std::size_t length) {
     }
     if (kind == kind_empty) {
         write_samples(avi_, kind, nullptr, 0, nullptr, 0, 0);
+        padding_.empty_pair();
         return;
     }
     if (length <= frame_header_size || (kind != kind_key && kind != kind_inter)) {
@@ -98,17 +92,7 @@ void channel_file::write(BYTE kind, BYTE* sample, std::size_t length) {
     sample[flags_offset] = first_ ? first_sample : 0;
     first_ = false;
 
-    // Time padding: one empty pair for every 36 ms since the previous video frame, within a gap the
-    // padding fills.
-    int padding = 0;
-    const std::uint32_t t = (h.gmt_time * 200u + h.count_5ms) * 5u;
-    if (last_frame_ms_ != 0) {
-        const auto diff = static_cast<std::int32_t>(t - last_frame_ms_);
-        if (diff > 0 && diff <= padded_gap_ms) {
-            padding = static_cast<int>(diff / padding_period_ms);
-        }
-    }
-    last_frame_ms_ = t;
+    const std::uint32_t padding = padding_.before_picture(frame_time_ms(h));
 
     if (kind == kind_key) {
         char text[aviBuilder::text_sample_size];

@@ -38,6 +38,7 @@ struct frame {
     std::vector<BYTE> payload;
     BYTE resolution = 20;
     BYTE rate = 30;
+    std::uint32_t after_ms = 0; // the frame's time after the first one's
 };
 
 _sZRV_FRAME_HEADER header_of(const frame& f) {
@@ -48,10 +49,11 @@ _sZRV_FRAME_HEADER header_of(const frame& f) {
     h.reserved0 = 0x33;
     h.payload_size = static_cast<DWORD>(f.payload.size());
     h.frame_kind = f.kind;
-    h.count_5ms = 40;
+    const std::uint64_t ms = std::uint64_t{gmt} * 1000 + 200 + f.after_ms;
+    h.count_5ms = static_cast<BYTE>(ms % 1000 / 5);
     h.resolution = f.resolution;
     h.rate = f.rate;
-    h.gmt_time = gmt;
+    h.gmt_time = static_cast<DWORD>(ms / 1000);
     h.reserved1 = 0xAABBCCDDu;
     h.sequence = 0x01020304u;
     return h;
@@ -399,28 +401,35 @@ TEST_F(SearchBackup, PictureSizeAndRateFollowTheResolutionCode) {
     }
 }
 
-TEST_F(SearchBackup, RatePaddingAddsEmptyPairs) {
-    const std::pair<int, int> table[] = {{0, 0}, {30, 0}, {31, 0}, {61, 0}, {255, 0}, {15, 1}, {10, 1},
-                                         {6, 2}, {5, 5},  {4, 4},  {3, 9},  {2, 7},   {1, 15}};
-    for (auto [code, n] : table) {
-        EXPECT_EQ(dvrBackupWriter::ratePadding(code), n) << code;
-    }
-    // One key frame at rate code 4: the frame, its text and four empty pairs, all counted.
+// The empty pairs that keep a file at its pictures' times come before each picture: as many as the time
+// since the first picture takes at the file's rate (here 25 a second), whatever rate code the frame
+// headers carry, less what was written since. A recorder's empty frame is a sample of that time.
+TEST_F(SearchBackup, EmptyPairsBeforeEachPictureKeepItAtItsTime) {
     select(0, "pad.avi");
     writer->applyRequest(request);
-    ASSERT_EQ(feed({0, 1, payload(16, 1), 20, 4}), 0);
+    ASSERT_EQ(feed({0, 1, payload(16, 1), 20, 1}), 0);
+    ASSERT_EQ(feed({0, 0, payload(16, 2), 20, 30, 1000}), 0);
+    ASSERT_EQ(feed({0, 2, {}, 20, 30, 1000}), 0);
+    ASSERT_EQ(feed({0, 0, payload(16, 3), 20, 2, 2000}), 0);
+    ASSERT_EQ(feed({0, 0, payload(16, 4), 20, 1, 2040}), 0);
     writer->finish();
     bytes f = read_file(path("pad.avi"));
     std::size_t idx1_at = 0;
-    auto chunks = movi_chunks(f, idx1_at);
-    ASSERT_EQ(chunks.size(), 10u);
-    EXPECT_EQ(u32(f, 48), 10u); // total frames
-    EXPECT_EQ(u32(f, 140), 5u); // video length
-    EXPECT_EQ(u32(f, 390), 5u); // text length
-    for (std::size_t i = 2; i < 10; ++i) {
-        EXPECT_EQ(chunks[i].id, i % 2 == 0 ? "00dc" : "02dc");
-        EXPECT_EQ(chunks[i].size, 0u);
+    std::string video; // K a key picture, P another, e an empty sample; each followed by its text sample
+    const auto chunks = movi_chunks(f, idx1_at);
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        if (chunks[i].id == "02dc")
+            continue;
+        video += chunks[i].size == 0 ? 'e' : chunks[i].id == "00db" ? 'K' : 'P';
+        ASSERT_LT(i + 1, chunks.size());
+        EXPECT_EQ(chunks[i + 1].id, "02dc") << i;
     }
+    EXPECT_EQ(video, "K" + std::string(24, 'e') + "Pe" + std::string(23, 'e') + "PP");
+    const backup_test::video_timing timing = backup_test::timing_of(f);
+    EXPECT_EQ(timing.header_frames, 52u); // 2.04 s at 25 a second, and the last picture's own sample
+    EXPECT_EQ(u32(f, 48), 104u);          // total frames: the video and text samples
+    EXPECT_EQ(timing.empty_after, (std::vector<std::uint32_t>{24, 24, 0, 0}));
+    EXPECT_TRUE(player_check(f));
 }
 
 TEST_F(SearchBackup, G726ProductsStoreDecodedMuLaw) {

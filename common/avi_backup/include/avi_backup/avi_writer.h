@@ -228,7 +228,7 @@ private:
     bool index_failed_ = false;  // the side index missed an entry: the close reads the chunks instead
     bool failed_ = false;
     int error_ = 0;
-    bool full_ = false; // a further chunk would overflow the 32-bit sizes of the file
+    bool full_ = false;     // a further chunk would overflow the 32-bit sizes of the file
     bool unsynced_ = false; // chunks written since the last sync, the first of them at unsynced_since_
     std::chrono::steady_clock::time_point unsynced_since_{};
     std::uint64_t syncs_ = 0;
@@ -278,10 +278,11 @@ std::size_t overlay_text(char (&text)[aviBuilder::text_sample_size], int channel
                          int shown_height, std::int32_t gmt, const _sDVR_TIMEZONE& zone);
 
 // Writes one frame's samples by its kind: audio as "01wb" and an empty "02dc"; a key frame as
-// "00db", the text sample and `padding` empty pairs; another video frame as "00dc", an empty
-// "02dc" and `padding` empty pairs; an empty frame as one empty pair. `sample` is the frame
-// header and payload (the payload alone for audio); which frames reach it is the caller's rule.
+// `padding` empty pairs (the time before it, avi_backup/time_padding.h), "00db" and the text sample;
+// another video frame as `padding` empty pairs, "00dc" and an empty "02dc"; an empty frame as one
+// empty pair. `sample` is the frame header and payload (the payload alone for audio); which frames
+// reach it is the caller's rule.
 void write_samples(aviBuilder& avi, BYTE kind, const BYTE* sample, std::size_t length, const char* text,
-                   std::size_t text_length, int padding);
+                   std::size_t text_length, std::uint32_t padding);
 
 } // namespace avi_backup

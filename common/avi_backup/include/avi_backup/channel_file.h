@@ -1,5 +1,6 @@
 #pragma once
-// One channel's AVI backup file written from frames as they arrive, padded by the frames' own times:
+// One channel's AVI backup file written from frames as they arrive, padded by the frames' own times
+// (avi_backup/time_padding.h):
 // the viewer's live recorder and the MPEG-4 recorder SDK's backups write theirs with it. The file is
 // opened at a key frame with the zone and DST mode the recorder reported; its video format records
 // them and the text of every key frame shows the frame's local date and time in that zone, so the
@@ -7,6 +8,7 @@
 
 #include "avi_backup/avi_writer.h"
 #include "avi_backup/frame_header.h"
+#include "avi_backup/time_padding.h"
 #include "xtime/dtime.h"
 
 #include <cstddef>
@@ -31,9 +33,8 @@ public:
     bool open(const std::string& path, int resolution, bool h264, const _sDVR_TIMEZONE& zone);
     bool is_open() const { return avi_.isOpen(); }
     // One frame. Video (kinds 0, 1, 2): `sample` is the 24-byte frame header and `length` - 24
-    // payload bytes, its first-sample flag is set here. Audio (kind 10): the payload alone. Frames
-    // further apart than 36 ms are followed by empty sample pairs for the time between, up to a gap
-    // of 10 s: a longer one stays a gap that the frames' times tell.
+    // payload bytes, its first-sample flag is set here. Audio (kind 10): the payload alone. A picture
+    // is preceded by the empty sample pairs that keep it at its time in the file.
     void write(BYTE kind, BYTE* sample, std::size_t length);
     // Index, closing padding and header (see aviBuilder::close); failed when no file is open.
     aviBuilder::closed close(bool ended_early = false);
@@ -53,7 +54,7 @@ private:
     bool first_ = true;
     int shown_width_ = 0; // kept for a later file of an unknown size
     int shown_height_ = 0;
-    std::uint32_t last_frame_ms_ = 0; // 0: none yet
+    time_padding padding_;
 };
 
 } // namespace avi_backup

@@ -7,6 +7,8 @@
 #include "test_support/oracles.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -86,6 +88,65 @@ inline std::vector<key_text> key_texts(const bytes& f) {
         out.push_back(std::move(k));
     }
     return out;
+}
+
+// How a file's video stream keeps time: what its headers say, against its pictures' own times.
+struct video_timing {
+    std::uint32_t header_frames = 0; // the video stream header's length: its samples, empty ones too
+    std::uint32_t rate = 0;          // the video stream's rate, 1/100 frames a second
+    std::uint32_t pictures = 0;      // video samples that hold a picture
+    std::uint64_t first_ms = 0;      // GMT time of the first and the last picture
+    std::uint64_t last_ms = 0;
+    std::vector<std::uint32_t> empty_after; // empty video samples after each picture, before the next
+    // The span a player that goes by the header's rate shows.
+    double header_seconds() const { return rate == 0 ? 0.0 : header_frames * 100.0 / rate; }
+    double picture_seconds() const { return static_cast<double>(last_ms - first_ms) / 1000.0; }
+    std::uint32_t empty() const {
+        std::uint32_t n = 0;
+        for (std::uint32_t e : empty_after)
+            n += e;
+        return n;
+    }
+};
+inline video_timing timing_of(const bytes& f) {
+    video_timing t;
+    if (f.size() < 2048)
+        return t;
+    t.rate = u32(f, 132);          // the video "strh" rate
+    t.header_frames = u32(f, 140); // and length
+    std::size_t idx1 = 0;
+    for (const chunk& c : movi_chunks(f, idx1)) {
+        if (c.id != "00db" && c.id != "00dc")
+            continue;
+        if (c.size == 0) {
+            if (!t.empty_after.empty())
+                ++t.empty_after.back();
+            continue;
+        }
+        if (c.size < 24)
+            continue;
+        const std::uint64_t ms = std::uint64_t{u32(f, c.data + 12)} * 1000 + f.at(c.data + 9) * 5u;
+        if (t.pictures++ == 0)
+            t.first_ms = ms;
+        t.last_ms = ms;
+        t.empty_after.push_back(0);
+    }
+    return t;
+}
+
+// The duration ffprobe reads of a file (seconds); negative when it reads none.
+inline double ffprobe_duration(const std::string& path) {
+    const std::string cmd =
+        "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "' 2>/dev/null";
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr)
+        return -1.0;
+    char line[128] = {};
+    const bool read = std::fgets(line, sizeof line, p) != nullptr;
+    ::pclose(p);
+    char* end = nullptr;
+    const double seconds = read ? std::strtod(line, &end) : -1.0;
+    return read && end != line ? seconds : -1.0;
 }
 
 // The check the backup player runs on a file of company code `company`: the header decides the

@@ -198,13 +198,14 @@ TEST(live_recorder, samples_padding_and_order) {
     std::vector<std::string> ids;
     for (const auto& c : chunks)
         ids.push_back(c.id + (c.size == 0 ? "-" : ""));
-    const std::vector<std::string> expected = {"00db", "02dc",  "00dc",  "02dc-", "01wb",  "02dc-",
-                                               "00dc", "02dc-", "00dc-", "02dc-", "00dc-", "02dc-"};
+    // The pair that keeps the third picture at its time comes before it.
+    const std::vector<std::string> expected = {"00db",  "02dc",  "00dc", "02dc-", "01wb",  "02dc-",
+                                               "00dc-", "02dc-", "00dc", "02dc-", "00dc-", "02dc-"};
     EXPECT_EQ(ids, expected);
     // Only the opening sample carries the flag; audio is stored as received.
     EXPECT_EQ(f[chunks[0].data + 2], 2);
     EXPECT_EQ(f[chunks[2].data + 2], 0);
-    EXPECT_EQ(f[chunks[6].data + 2], 0);
+    EXPECT_EQ(f[chunks[8].data + 2], 0);
     ASSERT_EQ(chunks[4].size, 30u);
     EXPECT_EQ(f[chunks[4].data + 1], 7);
     // The index and the headers count every chunk.
@@ -307,7 +308,8 @@ TEST(live_recorder, refuses_unsafe_names_and_oversized_frames) {
 // A recorder's clock set forward while saving (an NTP correction, a clock set by hand): the pictures
 // after the jump are saved at once, and the time between is left a gap that their own times tell, not
 // filled with empty samples (a day's jump wrote millions of them while the live pictures waited).
-// Short gaps are still padded, one empty pair for every 36 ms, and a clock set back pads nothing.
+// Short gaps are still padded, an empty pair for each sample of the file's rate (29.97 a second) the
+// time takes, and a clock set back pads nothing.
 TEST(live_recorder, a_clock_set_forward_leaves_a_gap_not_padding) {
     struct jump_case {
         const char* name;
@@ -315,7 +317,7 @@ TEST(live_recorder, a_clock_set_forward_leaves_a_gap_not_padding) {
         std::size_t pairs; // empty pairs between the picture before the jump and the one after
     };
     const jump_case cases[] = {
-        {"70 ms", 70, 1},        {"5 s", 5000, 138},     {"10 s", 10000, 277},
+        {"70 ms", 70, 1},        {"5 s", 5000, 149},     {"10 s", 10000, 299},
         {"an hour", 3600000, 0}, {"a day", 86400000, 0}, {"back an hour", -3600000, 0},
     };
     for (const jump_case& c : cases) {
@@ -347,13 +349,56 @@ TEST(live_recorder, a_clock_set_forward_leaves_a_gap_not_padding) {
             if (chunks[n].id.substr(0, 2) == "00" && chunks[n].size > 0)
                 pictures.push_back(n);
         ASSERT_EQ(pictures.size(), 11u) << "every picture before and after the jump is saved";
-        // The padding for the time before a picture follows that picture.
+        // The padding for the time before a picture comes before it.
         std::size_t empty = 0;
-        for (std::size_t n = pictures[1]; n < pictures[2]; ++n)
+        for (std::size_t n = pictures[0]; n < pictures[1]; ++n)
             empty += chunks[n].id == "00dc" && chunks[n].size == 0;
         EXPECT_EQ(empty, c.pairs);
         EXPECT_EQ(backup_test::u32(f, chunks[pictures[1]].data + 12), jumped) << "the picture's own time";
         EXPECT_LT(f.size(), 64u * 1024) << "no padding for the time the clock skipped";
+        EXPECT_TRUE(backup_test::player_check(f));
+    }
+}
+
+// A minute of live pictures at the rates recorders send: each file's header spans the pictures' own
+// times (a player that goes by the header's rate shows them at their pace), every picture is kept, and
+// pictures at the file's own rate get no empty sample, so the header counts just them. After a slower
+// picture come the empty samples its rate needs, one more where the 5 ms units of the times round so.
+TEST(live_recorder, the_header_spans_the_pictures_times_at_every_rate) {
+    const struct {
+        int pictures_a_second;
+        int format, model;        // an H.264 recorder's or an MPEG-4 recorder's
+        std::uint32_t most_empty; // after a picture
+    } rows[] = {
+        {30, 1024, 143, 0}, {15, 1024, 143, 2}, {10, 8, 132, 3}, {7, 1024, 143, 4}, {1, 1024, 143, 30}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.pictures_a_second << " a second");
+        test_support::temp_folder dir("live_rates");
+        live_avi_recorder r;
+        items_t req = request(dir.path(), {0});
+        ASSERT_EQ(r.start(1, req.item), 0);
+        const int pictures = 60 * row.pictures_a_second;
+        for (int i = 0; i < pictures; ++i) {
+            const std::uint64_t ms =
+                std::uint64_t{base_gmt} * 1000 + std::uint64_t(i) * 1000 / row.pictures_a_second;
+            const BYTE kind = i % row.pictures_a_second == 0 ? 1 : 0;
+            ASSERT_EQ(write(r,
+                            video(0, kind, 704, 480, static_cast<std::uint32_t>(ms / 1000),
+                                  static_cast<BYTE>(ms % 1000 / 5), 64),
+                            row.format, row.model),
+                      0);
+        }
+        ASSERT_EQ(r.request_stop(), 0);
+        const bytes f = backup_test::read_file(dir / req.item[0].file_name);
+        const backup_test::video_timing timing = backup_test::timing_of(f);
+        EXPECT_EQ(timing.pictures, static_cast<std::uint32_t>(pictures));
+        EXPECT_NEAR(timing.header_seconds(), timing.picture_seconds(), 0.2)
+            << timing.header_frames << " samples in the header for " << timing.pictures << " pictures";
+        ASSERT_FALSE(timing.empty_after.empty());
+        EXPECT_LE(*std::max_element(timing.empty_after.begin(), timing.empty_after.end()), row.most_empty);
+        if (row.most_empty == 0) {
+            EXPECT_EQ(timing.header_frames, timing.pictures) << "the file's own rate is not padded";
+        }
         EXPECT_TRUE(backup_test::player_check(f));
     }
 }
