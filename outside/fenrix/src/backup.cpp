@@ -1,7 +1,6 @@
 #include "backup.h"
 
 #include "fenrix/wire.h"
-#include "md5/file_signature.h"
 #include "win/message.h"
 #include "win/trace.h"
 
@@ -128,10 +127,12 @@ void backup_job::close_files(bool ended_early) {
 }
 
 void backup_job::close_file(channel& c, bool ended_early) {
-    // A file a fault ended early is whole too, and signed: its header says it ended early. Only a
-    // file whose close failed stays unsigned, so it never checks intact.
-    const aviBuilder::closed closed = c.file.close(ended_early);
-    if (closed == aviBuilder::closed::failed || !md5::sign_file(c.path.c_str())) {
+    // Signed as it is closed: its header says whole (or ended early) only once the signed trailer is on
+    // the disk, so an end at any moment of the close leaves the file either whole and signed, or still
+    // marked as being written, never whole but unsigned. A file a fault ended early is whole and signed
+    // too; its header says it ended early.
+    const aviBuilder::closed closed = c.file.closeSigned(ended_early);
+    if (closed == aviBuilder::closed::failed) {
         win::trace("fenrix %d: backup file %s not completed", parent_->handle(), c.path.c_str());
         c.failed = true;
     } else if (closed == aviBuilder::closed::ended_early) {

@@ -7,6 +7,7 @@
 #include "test_support/file_contents.h"
 #include "test_support/backup_file.h"
 #include "test_support/child_process.h"
+#include "test_support/cut_writer.h"
 #include "test_support/notify_window.h"
 #include "test_support/recorder_process.h"
 #include "test_support/small_file_system.h"
@@ -23,6 +24,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,6 +138,77 @@ TEST(fenrix_backup_faults, a_backup_stopped_while_the_recorder_stalls_says_it_en
     EXPECT_EQ(window.count(FENRIX_WM_DVR_NOTIFY), 0);
     EXPECT_TRUE(sim.resume());
     dvrClose(handle);
+}
+
+// A backup's end cut off at every step of its file's completion, for real: the process killed just
+// before each change it makes to the file (the pictures still to come, index, padding, header, signed
+// trailer, syncs), one run per step, for an end the recorder sent and for a stop. The file is then
+// either whole and signed, or still marked as being written; never marked whole without its signature,
+// which the player calls changed after it was written. The recorder runs in the killed process too: it
+// holds the range's end back until the step's count has begun.
+TEST(fenrix_backup_faults, an_end_cut_at_any_step_leaves_no_file_the_player_calls_changed) {
+    test_support::temp_folder dir("fenrix_cut");
+    const std::string file = dir / "CH00.avi";
+    ASSERT_FALSE(sim::mpeg4_test_clip(0).frames.empty()) << "encoded once, here: every killed process has it";
+    for (const bool stopped : {false, true}) {
+        for (std::size_t step = 1;; ++step) {
+            SCOPED_TRACE(std::string(stopped ? "stopped" : "ended by the recorder") +
+                         ", killed before change " + std::to_string(step));
+            std::filesystem::remove(file);
+            const test_support::cut_writer cut =
+                test_support::cut_before_change(step, [&](const std::function<void()>& begin) {
+                    sim::mpeg4_options o;
+                    o.frame_interval_ms = 2;
+                    o.channels = 1; // the pictures of camera 1 alone, encoded before the process was made
+                    sim::mpeg4_recorder rec(o);
+                    const std::int64_t from = std::time(nullptr) - 3600;
+                    sim::mpeg4_state st = rec.state();
+                    st.recordings = {{0, from - 60, from + 60, 1}};
+                    rec.set_state(st);
+                    // The begin marker and a second of pictures (ten), then the recorder
+                    // goes silent before the range's end.
+                    constexpr int before_the_end = 11;
+                    rec.set_stream_fault(sim::stream_fault::stall, before_the_end);
+                    if (!rec.start())
+                        return;
+                    const int handle = dvrOpen("127.0.0.1", rec.port(), "admin", "1234", nullptr, 5000);
+                    auto request = search_request(0x1, dir.path(), from, 0, st.timezone, st.dst);
+                    if (handle < 0 || dvrStartSearchBackup(handle, request.data()) != 0)
+                        return;
+                    // Each look at the file is many system calls the tracer stops at: the recorder's count
+                    // first (of its sends: the first carries the begin marker with the first picture).
+                    if (!test_support::wait_until([&] { return rec.frames_sent() >= before_the_end - 1; }) ||
+                        !test_support::wait_until(
+                            [&] { return avi_backup::summarize(file.c_str()).pictures >= 10; }))
+                        return;
+                    begin();
+                    if (stopped) {
+                        dvrStopSearchBackup(handle);
+                    } else {
+                        rec.set_stream_fault(sim::stream_fault::none);
+                        test_support::wait_until([&] {
+                            return avi_backup::read_state(file.c_str()) != avi_backup::file_state::writing;
+                        });
+                    }
+                    dvrClose(handle);
+                });
+            ASSERT_EQ(cut.failure, "");
+            const avi_backup::file_state state = avi_backup::read_state(file.c_str());
+            if (state != avi_backup::file_state::writing && state != avi_backup::file_state::not_backup) {
+                EXPECT_TRUE(backup_test::player_check(backup_test::read_file(file)))
+                    << "marked " << static_cast<int>(state) << " but not signed";
+            }
+            if (!cut.cut) {
+                EXPECT_EQ(state,
+                          stopped ? avi_backup::file_state::ended_early : avi_backup::file_state::complete);
+                EXPECT_EQ(avi_backup::summarize(file.c_str()).pictures, 10u);
+                std::printf("%s: its file's completion makes %zu changes, each cut in turn\n",
+                            stopped ? "a stop" : "the recorder's end", step - 1);
+                break;
+            }
+            ASSERT_LT(step, 500u) << "the end never finished";
+        }
+    }
 }
 
 constexpr char full_disk_variable[] = "DURVEL_BACKUP_FULL_DISK";
