@@ -1,6 +1,8 @@
 // The live side of the recorder's HTTP API: live status, the user's rights, alarm inputs and
 // outputs, PTZ commands and the address of the recorder's setup page.
 #include "dvrsession.h"
+#include "name_lookup.h"
+#include "tirvan_settings.h"
 
 #include "win/trace.h"
 
@@ -235,7 +237,11 @@ int dvrsession::sendPtz(int channel, int cmd, int param1, int param2) {
 }
 
 int dvrsession::makeSetupUrl(const std::string& host, char* text) const {
-    if (text == nullptr || host.empty() || host.size() > TIRVAN_MAX_HOST || win::resolve_ipv4(host).empty()) {
+    if (text == nullptr || host.empty() || host.size() > TIRVAN_MAX_HOST) {
+        return 1;
+    }
+    // The name is looked up within a request's deadline, as the page's own requests look it up.
+    if (tirvan::resolve_within(host, tirvan::get_settings().http_request_ms).empty()) {
         return 1;
     }
     std::snprintf(text, TIRVAN_SETUP_URL_SIZE, "http://%s:%d/html/setup_cam_cam.htm?no_frame", host.c_str(),

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -99,6 +100,11 @@ std::optional<std::vector<std::uint32_t>> resolve_by(const std::string& host,
         return win::resolve_ipv4(host);
     }
     return looker().resolve(host, deadline);
+}
+
+std::vector<std::uint32_t> resolve_within(const std::string& host, int ms) {
+    return resolve_by(host, std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0)))
+        .value_or(std::vector<std::uint32_t>{});
 }
 
 } // namespace tirvan

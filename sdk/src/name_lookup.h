@@ -17,5 +17,7 @@ namespace tirvan {
 // needs no lookup); nothing when the deadline came first.
 std::optional<std::vector<std::uint32_t>> resolve_by(const std::string& host,
                                                      std::chrono::steady_clock::time_point deadline);
+// The same within `ms` milliseconds from now; no address when the name did not resolve in time.
+std::vector<std::uint32_t> resolve_within(const std::string& host, int ms);
 
 } // namespace tirvan

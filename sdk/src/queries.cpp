@@ -68,10 +68,8 @@ int dvrsession::queryNetworkSetup(const std::string& host, int port, const std::
         return 1;
     }
     // Looked up again within a request's deadline: a resolver that answered the request may hang now.
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(std::max(tirvan::get_settings().http_request_ms, 0));
     const std::vector<std::uint32_t> addresses =
-        tirvan::resolve_by(host, deadline).value_or(std::vector<std::uint32_t>{});
+        tirvan::resolve_within(host, tirvan::get_settings().http_request_ms);
     if (addresses.empty()) {
         if (reason != nullptr) {
             *reason = TIRVAN_ERR_NOT_RESOLVED;

@@ -2,6 +2,7 @@
 // channel-mask change, TEARDOWN, and the receive thread that owns the socket while streaming.
 
 #include "dvrsession.h"
+#include "name_lookup.h"
 
 #include "tirvan_settings.h"
 #include "win/trace.h"
@@ -252,11 +253,12 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
         target.user = user_;
         target.password = password_;
     }
-    std::vector<std::uint32_t> addrs = win::resolve_ipv4(address);
+    const tirvan::settings cfg = tirvan::get_settings();
+    // A name is looked up within the connect's time-out: a resolver that hangs holds no connect longer.
+    const std::vector<std::uint32_t> addrs = tirvan::resolve_within(address, cfg.rtsp_connect_timeout_ms);
     if (addrs.empty()) {
         return not_resolved;
     }
-    const tirvan::settings cfg = tirvan::get_settings();
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = addrs.front();

@@ -13,8 +13,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <mutex>
 #include <condition_variable>
 
@@ -29,15 +32,22 @@ class lookup_gate {
 public:
     static std::shared_ptr<lookup_gate> resolve(const std::string& name, int answered) {
         const auto g = std::make_shared<lookup_gate>();
-        win::set_resolver([g, name, answered](const std::string& host) {
+        g->answered_ = answered;
+        win::set_resolver([g, name](const std::string& host) {
             if (host != name)
                 return std::vector<std::uint32_t>{};
             std::unique_lock<std::mutex> hold(g->lock_);
-            if (++g->asked_ > answered)
+            if (++g->asked_ > g->answered_)
                 g->opened_.wait(hold, [&] { return g->open_; });
             return std::vector<std::uint32_t>{htonl(INADDR_LOOPBACK)};
         });
         return g;
+    }
+    // Every lookup from now on hangs until the test lets it go (again).
+    void hang() {
+        std::lock_guard<std::mutex> hold(lock_);
+        answered_ = asked_;
+        open_ = false;
     }
     void let_go() {
         {
@@ -52,11 +62,32 @@ public:
     }
 
 private:
-    std::mutex lock_; // guards open_ and asked_
+    std::mutex lock_; // guards open_, asked_ and answered_
     std::condition_variable opened_;
     bool open_ = false;
     int asked_ = 0;
+    int answered_ = 0;
 };
+
+// How late past its deadline a call may end on a loaded machine: scheduling, not another wait.
+constexpr std::chrono::milliseconds late{1500};
+
+// Runs `call` on another thread: its result and how long it took, or nothing when it still ran
+// `limit` after it began (the gate is then let go, which ends it, so the test reports instead of
+// hanging).
+template <class F>
+auto timed(lookup_gate& gate, std::chrono::milliseconds limit, F&& call)
+    -> std::optional<std::pair<decltype(call()), steady::duration>> {
+    const auto start = steady::now();
+    auto running = std::async(std::launch::async, std::forward<F>(call));
+    const bool ended = running.wait_for(limit) == std::future_status::ready;
+    const auto took = steady::now() - start;
+    gate.let_go();
+    auto result = running.get();
+    if (!ended)
+        return std::nullopt;
+    return std::make_pair(std::move(result), took);
+}
 
 class HostileHttp : public sim_fixture {
 protected:
@@ -144,22 +175,67 @@ TEST_F(HostileHttp, ANameWhoseLookupHangsEndsAtTheRequestDeadline) {
     tirvan::settings s = tirvan::get_settings();
     s.http_request_ms = 1000;
     tirvan::set_settings(s);
+    const auto deadline = std::chrono::milliseconds(s.http_request_ms);
     const auto g = lookup_gate::resolve("slow.test", 0);
     const auto connect_slow = [this] {
         const int id =
             tirvan_deviceConnect(nullptr, "slow.test", rec.http_port(), 1, "admin", "1234", product, 0);
         return std::make_pair(id, tirvan_getLastError());
     };
-    auto first = std::async(std::launch::async, connect_slow);
-    const bool ended = first.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    g->let_go();
-    ASSERT_TRUE(ended) << "the connect waited for the lookup past its deadline";
-    const auto [id, reason] = first.get();
+    // The connect asks twice (its second try of the network query), each request to its deadline.
+    const auto first = timed(*g, 2 * deadline + late, connect_slow);
+    ASSERT_TRUE(first.has_value()) << "the connect waited for the lookup past its requests' deadlines";
+    const auto [id, reason] = first->first;
     EXPECT_EQ(id, -1);
     EXPECT_EQ(reason, TIRVAN_ERR_NOT_RESOLVED);
+    EXPECT_GE(first->second, 2 * deadline) << "each request waited for the lookup up to its deadline";
     EXPECT_EQ(g->asked(), 1) << "both requests of the connect waited for the one lookup";
     const auto [later, why] = connect_slow();
     EXPECT_GE(later, 1000) << "connect by name failed with " << why;
+}
+
+// The recorder's name looked up again, by a resolver that now hangs, for the setup page's address and
+// for an RTSP connect: each ends at its own deadline (the request's, the connect's), the address not
+// given and the connect saying the name did not resolve; once the resolver answers, each succeeds.
+TEST_F(HostileHttp, ANameWhoseLookupHangsEndsTheSetupAddressAndTheRtspConnectAtTheirDeadlines) {
+    tirvan::settings s = tirvan::get_settings();
+    s.http_request_ms = 1000;
+    s.rtsp_connect_timeout_ms = 1200;
+    s.rtsp_reply_timeout_ms = 3000;
+    tirvan::set_settings(s);
+    const auto g = lookup_gate::resolve("named.test", 1000);
+    const int id =
+        tirvan_deviceConnect(nullptr, "named.test", rec.http_port(), 1, "admin", "1234", product, 0);
+    ASSERT_GE(id, 1000) << "connect by name failed with " << tirvan_getLastError();
+    const auto session = NORVANE_TIRVAN::instance().FindDevice(id)->session;
+    const struct {
+        const char* name;
+        int deadline_ms;
+        std::function<bool()> call; // true when it got what it asked for
+    } rows[] = {
+        {"the setup page's address", s.http_request_ms,
+         [id] {
+             char url[TIRVAN_SETUP_URL_SIZE] = {};
+             tirvan_getSetupUrl(id, url);
+             return std::string(url).find("http://named.test:") == 0;
+         }},
+        {"the RTSP connect", s.rtsp_connect_timeout_ms,
+         [session] { return session->connectLive("named.test", session->rtspPort(), 1, 0x1, 0) == 0; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        g->hang();
+        const auto deadline = std::chrono::milliseconds(row.deadline_ms);
+        const auto hung = timed(*g, deadline + late, row.call);
+        if (!hung) {
+            ADD_FAILURE() << "it waited for the lookup past its deadline";
+            continue;
+        }
+        EXPECT_FALSE(hung->first);
+        EXPECT_GE(hung->second, deadline) << "it waited for the lookup up to its deadline";
+        EXPECT_TRUE(row.call()) << "once the name resolves";
+    }
+    EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
 }
 
 // A recorder entered by name whose resolver answers once and then hangs (a flaky name server): the
