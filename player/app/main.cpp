@@ -9,6 +9,7 @@
 
 #include "config/module_folder.h"
 #include "ui/headless.h"
+#include "win/strconv.h"
 
 #include <QApplication>
 #include <QString>
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(a, "--watermark") == 0)
             watermark = true;
         else if (file.empty())
-            file = QString::fromLocal8Bit(a).toStdU16String();
+            file = win::file_name_to_u16(a); // a file name is bytes, UTF-8 or not
     }
     if (!screenshot.empty() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -119,7 +119,7 @@ bool CPosLogMgr::load(LPCWSTR path) {
     m_loaded = false;
     if (path == nullptr)
         return false;
-    const std::string name = win::u16_to_utf8(std::u16string_view(path, win::wcslen16(path)));
+    const std::string name = win::file_name_to_bytes(std::u16string_view(path, win::wcslen16(path)));
     std::unique_ptr<std::FILE, file_closer> f(std::fopen(name.c_str(), "rb"));
     if (!f)
         return false;

@@ -7,8 +7,7 @@
 #include "ui/desktop.h"
 #include "ui/dialog.h"
 #include "win/file.h"
-
-#include <QString>
+#include "win/strconv.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -69,7 +68,7 @@ bool hides_screen_shot(int company_code) {
 }
 
 std::u16string from_local(const std::string& s) {
-    return QString::fromLocal8Bit(s.c_str()).toStdU16String();
+    return win::file_name_to_u16(s);
 }
 
 } // namespace
@@ -77,7 +76,7 @@ std::u16string from_local(const std::string& s) {
 namespace ostrel_panel_util {
 
 std::string to_local(const std::u16string& s) {
-    return QString::fromStdU16String(s).toLocal8Bit().toStdString();
+    return win::file_name_to_bytes(s);
 }
 
 std::u16string after_last_separator(const std::u16string& path) {
@@ -139,7 +138,7 @@ void ostrel_panel::set_command_line(const std::u16string& text) {
         return;
     m_command_line = true;
     m_path = text;
-    m_name = after_last_separator(text);
+    m_name = win::displayable(after_last_separator(text));
 }
 
 void ostrel_panel::DoDataExchange(CDataExchange* dx) {
@@ -188,7 +187,7 @@ BOOL ostrel_panel::OnInitDialog() {
         // text of the player's own says this: plain words.
         m_skin_loaded = false;
         const std::u16string text =
-            u"The skin file " + from_local(skin_path) +
+            u"The skin file " + win::displayable(from_local(skin_path)) +
             u" is damaged: Ostrel cannot draw its window without it and ends.\r\nInstall Ostrel again, or "
             u"put its ostrel.skn back beside it.";
         message_box(m_hWnd, text, MB_OK | MB_ICONERROR);

@@ -11,8 +11,7 @@
 #include "viewer_settings/setup_file.h"
 #include "win/file.h"
 #include "win/regular_file.h"
-
-#include <QString>
+#include "win/strconv.h"
 
 #include <cstdio>
 #include <cstring>
@@ -62,13 +61,15 @@ std::u16string ostrel_panel::unusable_file(const std::string& path) {
         return {}; // the open says it cannot be opened
     // Only a regular file is read at all; the player has no text of its own for this: plain words.
     if (!S_ISREG(st.st_mode))
-        return QString::fromLocal8Bit(path.c_str()).toStdU16String() +
-               u" is not a file of recorded video (it is a folder, a device or a pipe): only backup files can be "
+        return win::displayable(win::file_name_to_u16(path)) +
+               u" is not a file of recorded video (it is a folder, a device or a pipe): only backup files "
+               u"can be "
                u"played.";
     // Every size field of a backup file is 32 bits and its header alone takes 2048 bytes; the data a
     // backup file holds takes disk room, so a large file of mostly holes is none either.
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    const bool holes = size > 64ull * 1024 * 1024 && static_cast<std::uint64_t>(st.st_blocks) * 512 < size / 16;
+    const bool holes =
+        size > 64ull * 1024 * 1024 && static_cast<std::uint64_t>(st.st_blocks) * 512 < size / 16;
     if (size < aviBuilder::header_size + 8 || size > 0xFFFFFFFFull + md5::trailer_size || holes)
         return ostrel_program().text(30095);
     return {};
@@ -94,7 +95,7 @@ void ostrel_panel::on_file_open() {
     SetCurrentDirectory(saved.c_str());
     const std::u16string path(file.data());
     m_path = path;
-    m_name = after_last_separator(path);
+    m_name = win::displayable(after_last_separator(path));
     open_file(path, false);
 }
 
@@ -209,7 +210,7 @@ bool ostrel_panel::open_file(const std::u16string& path, bool from_command_line)
         m_impl.go_first();
         if (!from_command_line) {
             std::u16string a, b;
-            pos_fields(m_name, a, b);
+            pos_fields(after_last_separator(path), a, b);
             m_pos_file = folder_of(path) + u"pos_log_" + a + u"_" + b + u".txt";
             m_pos.clear();
             m_pos.load(m_pos_file.c_str());

@@ -4,8 +4,7 @@
 #include "md5/file_signature.h"
 #include "ostrel_settings.h"
 #include "ui/dialog.h"
-
-#include <QString>
+#include "win/strconv.h"
 
 #include <array>
 #include <cstdio>
@@ -86,7 +85,7 @@ BOOL zuWatermarkCheckDlg::OnInitDialog() {
     SetWindowText(reinterpret_cast<LPCWSTR>(program.text(20502).c_str()));
     ::SetDlgItemText(m_hWnd, IDC_WATERMARK_TEXT, reinterpret_cast<LPCWSTR>(program.text(30115).c_str()));
     ::SetDlgItemText(m_hWnd, IDOK, reinterpret_cast<LPCWSTR>(program.text(10116).c_str()));
-    m_path8 = QString::fromStdU16String(m_path).toLocal8Bit().toStdString();
+    m_path8 = win::file_name_to_bytes(m_path);
     m_window = m_hWnd;
     m_worker.start(&zuWatermarkCheckDlg::worker, this);
     return TRUE;

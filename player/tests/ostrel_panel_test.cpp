@@ -17,6 +17,8 @@
 #include "ui/testing/driver.h"
 #include "ui/tooltip.h"
 
+#include "win/strconv.h"
+
 #include <QApplication>
 #include <QImage>
 
@@ -289,6 +291,40 @@ TEST_F(OstrelPanel, CommandLineOpenFlowInOrder) {
     EXPECT_FALSE(visible(1012));
     driver::grab(window->m_hWnd, "ostrel_panel_playing");
 }
+
+// A Linux file name is bytes: a backup whose name is not UTF-8 opens from the command line as it is
+// (the program takes it so), its watermark checks, and its name shows with what it cannot show replaced.
+struct name_case {
+    const char* test;
+    std::string name;
+    std::u16string shown;
+};
+class OstrelPanelNames : public ostrel_panel_fixture, public ::testing::WithParamInterface<name_case> {};
+
+TEST_P(OstrelPanelNames, AFileWhoseNameIsNotUtf8OpensAsItIsAndShowsWhatItCan) {
+    open(company_config(0, 1));
+    const std::string file = folder->backup(GetParam().name);
+    window->set_command_line(win::file_name_to_u16(file));
+    d.answer_message_boxes({IDYES, IDOK});
+    d.on_dialog(IDD_DISPLAY_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
+    create();
+    const auto refused = [&] {
+        const auto& boxes = d.message_boxes();
+        return std::any_of(boxes.begin(), boxes.end(),
+                           [](const auto& box) { return box.text == ostrel_program().text(30095); });
+    };
+    pump_until([&] { return window->opened_once() || refused(); });
+    ASSERT_FALSE(refused()) << "the file could not be opened";
+    ASSERT_EQ(d.message_boxes().size(), 2u);
+    EXPECT_EQ(d.message_boxes()[1].text, ostrel_program().text(30097)) << "its watermark checks";
+    EXPECT_EQ(window->file_name(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OstrelPanelNames,
+                         ::testing::Values(name_case{"bytes_ff_fe", "bad\xff\xfe.avi",
+                                                     u"bad\ufffd\ufffd.avi"},
+                                           name_case{"latin1_e9", "latin\xe9.avi", u"latin\ufffd.avi"}),
+                         [](const auto& info) { return std::string(info.param.test); });
 
 TEST_F(OstrelPanel, NoWatermarkQuestionForCompany24AndAFailedOpenIsReported) {
     open(company_config(24, 1));

@@ -105,4 +105,27 @@ TEST(OstrelProgram, TellsAnIntactAndAnAlteredFileByItsAnswersAndExitCode) {
     EXPECT_EQ(run_program("--screenshot=" + dir / "shot.png" + " --after=300 '" + altered + "'"), 0);
 }
 
+// A Linux file name is bytes: a backup whose name, or whose folder's name, is not UTF-8 opens as it is
+// from the command line, and its watermark checks unchanged.
+TEST(OstrelProgram, AFileWhoseNameIsNotUtf8OpensAsItIs) {
+    test_support::temp_folder dir("ostrel_prog_names");
+    std::filesystem::create_directory(dir / "folder\xfc");
+    backup_gen::options o;
+    o.seconds = 2;
+    for (const char* name : {"bad\xff\xfe.avi", "latin\xe9.avi", "folder\xfc/cam_1_2.avi"}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir / name;
+        std::string error;
+        ASSERT_TRUE(backup_gen::write(file, o, backup_gen::plan(o), error)) << error;
+        const std::string err = dir / "err.txt";
+        EXPECT_EQ(
+            run_program("--watermark --screenshot=" + dir / "shot.png" + " --after=300 '" + file + "'", err),
+            0);
+        const std::string said = read_file(err);
+        EXPECT_NE(said.find("Ostrel: \"The watermark check found the file unchanged.\" [information] -> OK"),
+                  std::string::npos)
+            << said;
+    }
+}
+
 } // namespace

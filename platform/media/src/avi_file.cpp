@@ -2,6 +2,7 @@
 
 #include "riff/avi_riff.h"
 #include "win/regular_file.h"
+#include "win/strconv.h"
 #include "win/trace.h"
 
 #include <fcntl.h>
@@ -39,39 +40,6 @@ private:
     int m_fd;
     std::uint64_t m_size = 0;
 };
-
-// UTF-16 path to the UTF-8 name the file system takes; false on a broken surrogate pair.
-bool to_utf8(LPCWSTR in, std::string& out) {
-    out.clear();
-    for (std::size_t i = 0; in[i] != 0; ++i) {
-        char32_t c = in[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            char32_t lo = in[i + 1];
-            if (lo < 0xDC00 || lo > 0xDFFF)
-                return false;
-            c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
-            ++i;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return false;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return true;
-}
 
 void copy_name(const std::string& in, WCHAR (&out)[64]) {
     std::size_t n = 0;
@@ -132,9 +100,8 @@ HRESULT AVIFileOpenW(PAVIFILE* file, LPCWSTR path, UINT mode, const void*) {
     if ((mode & (OF_WRITE | OF_READWRITE | OF_CREATE)) != 0)
         return AVIERR_READONLY;
     try {
-        std::string name;
-        if (!media::to_utf8(path, name))
-            return AVIERR_FILEOPEN;
+        // A Linux file name is bytes: those of a name that is not UTF-8 come as they were given.
+        const std::string name = win::file_name_to_bytes(std::u16string_view(path, win::wcslen16(path)));
         // Only a regular file: the open never waits on a FIFO or a device.
         win::unique_fd fd;
         if (win::open_regular_file(name.c_str(), O_RDONLY, fd) != win::file_open::ok)

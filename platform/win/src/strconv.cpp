@@ -81,35 +81,68 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-// Decodes UTF-8; false when invalid input was met and strict is set.
-bool decode_all(std::string_view in, bool strict, std::u16string& out) {
+// What a conversion does with what the other side cannot hold.
+enum class invalid {
+    fail,    // the conversion fails
+    replace, // U+FFFD
+    escape,  // a byte of an invalid UTF-8 sequence is the lone surrogate U+DC00 + byte, and back
+};
+// The lone surrogates an escaped byte becomes (the bytes 0x80 to 0xFF: a smaller one is ASCII).
+constexpr char16_t escaped_first = 0xDC80;
+constexpr char16_t escaped_last = 0xDCFF;
+
+// Decodes UTF-8; false when invalid input was met and it fails.
+bool decode_all(std::string_view in, invalid mode, std::u16string& out) {
     std::size_t pos = 0;
     while (pos < in.size()) {
+        const auto byte = static_cast<unsigned char>(in[pos]);
         char32_t cp = 0;
         if (!decode_utf8(in, pos, cp)) {
-            if (strict)
+            if (mode == invalid::fail)
                 return false;
-            cp = replacement;
+            cp = mode == invalid::escape ? char32_t{0xDC00} + byte : replacement;
         }
         append_u16(out, cp);
     }
     return true;
 }
 
-bool encode_all(std::u16string_view in, bool strict, std::string& out) {
+bool encode_all(std::u16string_view in, invalid mode, std::string& out) {
     for (std::size_t i = 0; i < in.size(); ++i) {
         char32_t cp = in[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            if (strict)
+            if (mode == invalid::fail)
                 return false;
+            if (mode == invalid::escape && cp >= escaped_first && cp <= escaped_last) {
+                out.push_back(static_cast<char>(cp - 0xDC00));
+                continue;
+            }
             cp = replacement;
         }
         append_utf8(out, cp);
     }
     return true;
+}
+
+std::u16string decoded(std::string_view in, invalid mode) {
+    std::u16string out;
+    out.reserve(in.size());
+    decode_all(in, mode, out);
+    return out;
+}
+
+std::string encoded(std::u16string_view in, invalid mode) {
+    std::string out;
+    out.reserve(in.size());
+    encode_all(in, mode, out);
+    return out;
+}
+
+invalid mode_of(bool strict) {
+    return strict ? invalid::fail : invalid::replace;
 }
 
 bool is_utf8_page(UINT cp) {
@@ -128,7 +161,7 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
     std::string_view const in(lpMultiByteStr, len);
     std::u16string out;
     if (is_utf8_page(CodePage)) {
-        if (!decode_all(in, (dwFlags & MB_ERR_INVALID_CHARS) != 0, out))
+        if (!decode_all(in, mode_of((dwFlags & MB_ERR_INVALID_CHARS) != 0), out))
             return 0;
     } else if (CodePage == CP_LATIN1) {
         out = win::latin1_to_u16(in);
@@ -156,7 +189,7 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
     std::u16string_view const in(lpWideCharStr, len);
     std::string out;
     if (is_utf8_page(CodePage)) {
-        if (!encode_all(in, (dwFlags & WC_ERR_INVALID_CHARS) != 0, out))
+        if (!encode_all(in, mode_of((dwFlags & WC_ERR_INVALID_CHARS) != 0), out))
             return 0;
     } else if (CodePage == CP_LATIN1) {
         for (char16_t c : in) {
@@ -188,17 +221,23 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::u16string utf8_to_u16(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    decode_all(text, false, out);
-    return out;
+    return decoded(text, invalid::replace);
 }
 
 std::string u16_to_utf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    encode_all(text, false, out);
-    return out;
+    return encoded(text, invalid::replace);
+}
+
+std::u16string file_name_to_u16(std::string_view bytes) {
+    return decoded(bytes, invalid::escape);
+}
+
+std::string file_name_to_bytes(std::u16string_view name) {
+    return encoded(name, invalid::escape);
+}
+
+std::u16string displayable(std::u16string_view text) {
+    return utf8_to_u16(u16_to_utf8(text));
 }
 
 std::u16string latin1_to_u16(std::string_view bytes) {

@@ -95,4 +95,31 @@ TEST(StrConv, RoundTripKeepsEveryPlane) {
     EXPECT_EQ(win::utf8_to_u16(utf8), all);
 }
 
+// File names are bytes: each name comes back to its own bytes through the wide texts, a valid UTF-8
+// name as its characters, the bytes of invalid sequences as lone surrogates that read as U+FFFD.
+TEST(StrConv, FileNamesKeepTheirBytesAndShowWhatTheyCan) {
+    const struct {
+        std::string bytes;
+        std::u16string wide, shown;
+    } rows[] = {
+        {"plain.avi", u"plain.avi", u"plain.avi"},
+        {"caf\xc3\xa9.avi", u"caf\u00e9.avi", u"caf\u00e9.avi"},
+        {"bad\xff\xfe.avi", u"bad\xdcff\xdcfe.avi", u"bad\ufffd\ufffd.avi"},
+        {"latin\xe9.avi", u"latin\xdce9.avi", u"latin\ufffd.avi"},
+        {"cut\xe2\x82", u"cut\xdce2\xdc82", u"cut\ufffd\ufffd"},
+        {"\xf0\x9f\x8e\xa5 \xed\xa0\x80", u"\U0001F3A5 \xdced\xdca0\xdc80", u"\U0001F3A5 \ufffd\ufffd\ufffd"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        EXPECT_EQ(win::file_name_to_u16(row.bytes), row.wide);
+        EXPECT_EQ(win::file_name_to_bytes(row.wide), row.bytes);
+        EXPECT_EQ(win::displayable(row.wide), row.shown);
+    }
+    // A wide text that no file name gave: its lone surrogates are no bytes of a name.
+    EXPECT_EQ(win::file_name_to_bytes(u"a\xd800"
+                                      u"b\xdc10"),
+              "a\xef\xbf\xbd"
+              "b\xef\xbf\xbd");
+}
+
 } // namespace

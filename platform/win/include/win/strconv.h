@@ -37,6 +37,15 @@ std::u16string utf8_to_u16(std::string_view text);
 // Lone surrogates become U+FFFD.
 std::string u16_to_utf8(std::u16string_view text);
 
+// A file name is bytes, not always UTF-8: its valid UTF-8 becomes its characters and each byte of an
+// invalid sequence the lone surrogate U+DC00 + byte, which file_name_to_bytes turns back into that
+// byte. So every name the file system gives comes back to the same bytes through the wide texts.
+std::u16string file_name_to_u16(std::string_view bytes);
+std::string file_name_to_bytes(std::u16string_view name);
+// A text for people to read: every lone surrogate (an escaped byte of a file name among them) shown
+// as U+FFFD.
+std::u16string displayable(std::u16string_view text);
+
 std::u16string latin1_to_u16(std::string_view bytes);
 
 // Texts that come from a recorder are plain bytes: UTF-8 when they are valid UTF-8, Latin-1
