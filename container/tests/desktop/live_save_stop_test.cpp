@@ -13,6 +13,7 @@
 #include "test_support/backup_file.h"
 #include "test_support/child_process.h"
 #include "test_support/file_contents.h"
+#include "test_support/live_file_names.h"
 #include "test_support/wait.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
-#include <fstream>
-#include <map>
 #include <string>
 #include <thread>
 
@@ -33,15 +31,6 @@ const char one_recorder[] = "One recorder";
 // How soon after Stop every file is whole, signed and named.
 constexpr std::chrono::milliseconds stop_limit{2000};
 
-// Whether a process is stopped (its state in /proc: T).
-bool stopped(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    const std::size_t name_end = line.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'T';
-}
-
 std::vector<fs::path> avi_files(const fs::path& folder) {
     std::vector<fs::path> out;
     std::error_code e;
@@ -51,29 +40,13 @@ std::vector<fs::path> avi_files(const fs::path& folder) {
     return out;
 }
 
-// "YYMMDDhhmmss" as seconds of a calendar without zone.
-std::optional<std::int64_t> stamp_seconds(const std::string& t) {
-    if (t.size() != 12 || t.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const auto two = [&](int at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
-    std::tm tm{};
-    tm.tm_year = 100 + two(0);
-    tm.tm_mon = two(2) - 1;
-    tm.tm_mday = two(4);
-    tm.tm_hour = two(6);
-    tm.tm_min = two(8);
-    tm.tm_sec = two(10);
-    return static_cast<std::int64_t>(::timegm(&tm));
-}
-
 // Whether a saved file is named from its first picture's local time to its last one's, read from the file
 // itself: each key picture's text tells its local time beside its frame header's GMT seconds, which gives
 // the recorder's offset; the last picture's time is its frame header's.
 testing::AssertionResult named_by_its_pictures(const fs::path& path) {
     const std::string name = path.filename().string();
-    char start[13] = {}, end[13] = {};
-    int agent = -1, channel = -1;
-    if (std::sscanf(name.c_str(), "LV_D%2d_C%2d_%12[0-9]_%12[0-9]_", &agent, &channel, start, end) != 4)
+    const auto named = test_support::named_times(name);
+    if (!named)
         return testing::AssertionFailure() << name << " is no final name";
     const backup_test::bytes f = backup_test::read_file(path.string());
     const std::vector<backup_test::key_text> keys = backup_test::key_texts(f);
@@ -87,15 +60,14 @@ testing::AssertionResult named_by_its_pictures(const fs::path& path) {
                << name << ": its first key text is \"" << keys.front().text << "\"";
     char first_text[16];
     std::snprintf(first_text, sizeof first_text, "%02d%02d%02d%02d%02d%02d", y % 100, mo, d, h, mi, s);
-    const std::int64_t offset = *stamp_seconds(first_text) - keys.front().gmt;
+    const std::int64_t first_local = *test_support::stamp_seconds(first_text);
+    const std::int64_t offset = first_local - keys.front().gmt;
     std::uint32_t last_gmt = 0;
     std::size_t idx1 = 0;
     for (const backup_test::chunk& c : backup_test::movi_chunks(f, idx1))
         if ((c.id == "00db" || c.id == "00dc") && c.size >= 24)
             last_gmt = backup_test::u32(f, c.data + 12);
-    const std::optional<std::int64_t> named_start = stamp_seconds(start), named_end = stamp_seconds(end);
-    if (!named_start || !named_end || *named_start != *stamp_seconds(first_text) ||
-        *named_end != last_gmt + offset)
+    if (named->first != first_local || named->second != last_gmt + offset)
         return testing::AssertionFailure() << name << ": its pictures go from " << first_text << " for "
                                            << (last_gmt - keys.front().gmt) << " s";
     return testing::AssertionSuccess();
@@ -127,6 +99,28 @@ bool every_file_done(const fs::path& folder, std::size_t files, std::string& why
     return true;
 }
 
+// Durvel connected to the machine's one recorder, saving its four cameras' live video until every file
+// holds pictures; the Live Save box as laid out.
+void saving_four_cameras(operator_window& durvel, std::optional<desktop::dialog_layout>& box) {
+    live_steps::start_and_connect(durvel);
+    if (testing::Test::HasFatalFailure())
+        return;
+    const fs::path folder = durvel.machine().save_folder();
+    durvel.click(live_panel, save_avi_button);
+    ASSERT_TRUE(durvel.dialog("10_saving", "^Live Save$",
+                              durvel.templates().find("libpelsar.so", IDD_SAVE_AVI), box));
+    ASSERT_TRUE(durvel.person().wait(
+        "11_saved_a_while", "four files of live pictures",
+        [&] {
+            const std::vector<fs::path> saved = avi_files(folder);
+            std::error_code e;
+            return saved.size() == 4 && std::all_of(saved.begin(), saved.end(), [&](const fs::path& f) {
+                       return fs::file_size(f, e) > 64 * 1024 && !e;
+                   });
+        },
+        picture_limit));
+}
+
 class live_save_stop : public testing::TestWithParam<int> {};
 
 TEST_P(live_save_stop, StopCompletesTheFilesOfAStoppedRecorderAtOnce) {
@@ -137,36 +131,16 @@ TEST_P(live_save_stop, StopCompletesTheFilesOfAStoppedRecorderAtOnce) {
     ASSERT_TRUE(machine.start(one_recorder, {recorder}));
     operator_window durvel(machine);
     desktop::desk& person = machine.person();
-    {
-        using namespace live_steps;
-        take_steps({
-            {"start", [&] { start_and_see_the_window(durvel); }},
-            {"group", [&] { pick_the_group(durvel); }},
-            {"connect", [&] { connect_and_watch(durvel); }},
-        });
-    }
+    std::optional<desktop::dialog_layout> box;
+    saving_four_cameras(durvel, box);
     if (HasFatalFailure())
         return;
     const fs::path folder = machine.save_folder();
-    durvel.click(live_panel, save_avi_button);
-    std::optional<desktop::dialog_layout> box;
-    ASSERT_TRUE(durvel.dialog("10_saving", "^Live Save$",
-                              durvel.templates().find("libpelsar.so", IDD_SAVE_AVI), box));
-    // Every camera's file holds pictures.
-    ASSERT_TRUE(person.wait(
-        "11_saved_a_while", "four files of live pictures",
-        [&] {
-            const std::vector<fs::path> saved = avi_files(folder);
-            std::error_code e;
-            return saved.size() == 4 && std::all_of(saved.begin(), saved.end(), [&](const fs::path& f) {
-                       return fs::file_size(f, e) > 64 * 1024 && !e;
-                   });
-        },
-        picture_limit));
     test_support::child_process& sim = machine.recorder(0);
     ASSERT_EQ(::kill(sim.pid(), SIGSTOP), 0);
     ASSERT_TRUE(person.wait(
-        "12_recorder_stopped", "the recorder stopped", [&] { return stopped(sim.pid()); }, answer_limit));
+        "12_recorder_stopped", "the recorder stopped", [&] { return process_stopped(sim.pid()); },
+        answer_limit));
     // The loss shows: the library gives a recorder that stopped answering up within its time-out.
     ASSERT_TRUE(person.wait_window("13_loss_shown", "^Connection retries :$", answer_limit));
     person.keep("13_loss_shown");
@@ -177,7 +151,7 @@ TEST_P(live_save_stop, StopCompletesTheFilesOfAStoppedRecorderAtOnce) {
                                                [] { std::this_thread::sleep_for(20ms); });
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clicked);
-    const bool still_stopped = stopped(sim.pid());
+    const bool still_stopped = process_stopped(sim.pid());
     person.keep("14_stopped");
     std::printf("[ stop ] model %d: the files were %s %lld ms after Stop\n", model,
                 done ? "whole, signed and named" : "not done", static_cast<long long>(took.count()));
@@ -215,33 +189,12 @@ TEST(OperatorDesktop, ADisplayLostWhileSavingEndsWithWholeFiles) {
     desktop_machine machine(true, "display_lost");
     ASSERT_TRUE(machine.start(one_recorder, {{mpeg4_name, recorder_kind::mpeg4, cameras_per_recorder}}));
     operator_window durvel(machine);
-    desktop::desk& person = machine.person();
-    {
-        using namespace live_steps;
-        take_steps({
-            {"start", [&] { start_and_see_the_window(durvel); }},
-            {"group", [&] { pick_the_group(durvel); }},
-            {"connect", [&] { connect_and_watch(durvel); }},
-        });
-    }
+    std::optional<desktop::dialog_layout> box;
+    saving_four_cameras(durvel, box);
     if (HasFatalFailure())
         return;
     const fs::path folder = machine.save_folder();
-    durvel.click(live_panel, save_avi_button);
-    std::optional<desktop::dialog_layout> box;
-    ASSERT_TRUE(durvel.dialog("10_saving", "^Live Save$",
-                              durvel.templates().find("libpelsar.so", IDD_SAVE_AVI), box));
-    ASSERT_TRUE(person.wait(
-        "11_saved_a_while", "four files of live pictures",
-        [&] {
-            const std::vector<fs::path> saved = avi_files(folder);
-            std::error_code e;
-            return saved.size() == 4 && std::all_of(saved.begin(), saved.end(), [&](const fs::path& f) {
-                       return fs::file_size(f, e) > 64 * 1024 && !e;
-                   });
-        },
-        picture_limit));
-    person.watch({}); // the program is to end now
+    machine.person().watch({}); // the program is to end now
     machine.end_display();
     const std::optional<int> status = durvel.process().wait_for_exit(std::chrono::minutes(2));
     ASSERT_TRUE(status.has_value()) << "Durvel does not end when its display goes";

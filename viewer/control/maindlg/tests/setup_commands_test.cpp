@@ -30,6 +30,7 @@
 #include "sim/recorder.h"
 #include "test_support/grid_keys.h"
 #include "test_support/host_window.h"
+#include "test_support/live_file_names.h"
 #include "test_support/backup_file.h"
 #include "test_support/notify_window.h"
 #include "test_support/small_file_system.h"
@@ -199,6 +200,14 @@ protected:
         });
     }
     std::vector<std::u16string> box_texts() const { return message_box_texts(d_); }
+    // The saved files' box, once it shows: what it lists (a file a line, without the returns), then OK.
+    void read_saved_files(std::u16string& listed) {
+        d_.on_dialog(IDD_AVI_RESULT, [&listed](HWND h) {
+            listed = driver::text(driver::control(h, 219));
+            std::erase(listed, u'\r');
+            driver::click(driver::control(h, IDOK));
+        });
+    }
     // Live saving into a save folder on a small disk: one with too little room, one that fills.
     void save_without_room(const std::string& disk);
     void save_until_full(const std::string& disk);
@@ -1210,28 +1219,6 @@ TEST_F(setup_commands, live_saving_writes_the_visible_channels_until_stop) {
     finish(recorder);
 }
 
-// The date and time a live file's name gives for its start (first) and its end, as seconds of one
-// calendar (the recorder's zone for both); nullopt for a name of another form.
-std::optional<std::pair<std::int64_t, std::int64_t>> named_times(const std::string& name) {
-    int agent = 0, channel = 0;
-    char start[13] = {}, end[13] = {};
-    if (std::sscanf(name.c_str(), "LV_D%2d_C%2d_%12[0-9]_%12[0-9]_", &agent, &channel, start, end) != 4 ||
-        std::strlen(start) != 12 || std::strlen(end) != 12)
-        return std::nullopt;
-    const auto seconds = [](const char* t) {
-        std::tm tm{};
-        const auto two = [&](int at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
-        tm.tm_year = 100 + two(0);
-        tm.tm_mon = two(2) - 1;
-        tm.tm_mday = two(4);
-        tm.tm_hour = two(6);
-        tm.tm_min = two(8);
-        tm.tm_sec = two(10);
-        return static_cast<std::int64_t>(::timegm(&tm));
-    };
-    return std::make_pair(seconds(start), seconds(end));
-}
-
 // An H.264 recorder whose clock is set back an hour while the operator saves it live: every file is
 // named from the times its pictures carried, so its name never ends before it starts, and the span
 // named holds the hour the clock went back.
@@ -1268,10 +1255,7 @@ TEST_F(setup_commands, live_files_of_a_recorder_whose_clock_went_back_never_end_
         driver::click(driver::control(h, IDOK));
     });
     std::u16string result;
-    d_.on_dialog(IDD_AVI_RESULT, [&](HWND h) {
-        result = driver::text(driver::control(h, 219));
-        driver::click(driver::control(h, IDOK));
-    });
+    read_saved_files(result);
     EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
     int files = 0;
     for (const auto& f : std::filesystem::directory_iterator(saves_.path())) {
@@ -1279,7 +1263,7 @@ TEST_F(setup_commands, live_files_of_a_recorder_whose_clock_went_back_never_end_
         SCOPED_TRACE(name);
         ++files;
         EXPECT_NE(result.find(win::utf8_to_u16(f.path().string())), std::u16string::npos);
-        const auto times = named_times(name);
+        const auto times = test_support::named_times(name);
         ASSERT_TRUE(times.has_value());
         EXPECT_GE(times->second, times->first) << "the end named is not before the start";
         EXPECT_GT(times->second - times->first, 3600 - 30) << "the span holds the hour the clock went back";
@@ -1640,12 +1624,8 @@ TEST_F(local_setup_command, a_second_live_saving_under_the_same_names_keeps_the_
                 driver::click(driver::control(h, IDOK));
             });
             std::u16string result;
-            d_.on_dialog(IDD_AVI_RESULT, [&](HWND h) {
-                result = driver::text(driver::control(h, 219));
-                driver::click(driver::control(h, IDOK));
-            });
+            read_saved_files(result);
             EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
-            std::erase(result, u'\r');
             std::map<std::string, backup_test::bytes> now;
             for (const auto& f : std::filesystem::directory_iterator(saves_.path()))
                 now[f.path().filename().string()] = backup_test::read_file(f.path());
