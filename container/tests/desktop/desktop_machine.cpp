@@ -24,8 +24,8 @@ struct kind_entry {
     const char* book_kind;
 };
 const kind_entry kinds[] = {
-    // Model 132, as scripts/run starts it; three hours recorded on cameras 1 to 4 before the start.
-    {recorder_kind::mpeg4, {"--model", "132", "--recorded-hours", "3"}, "mpeg4_port=", "mpeg4"},
+    // Three hours recorded on cameras 1 to 4 before the start; the model the recorder's entry gives.
+    {recorder_kind::mpeg4, {"--recorded-hours", "3"}, "mpeg4_port=", "mpeg4"},
     // Four H.264 channels looping their clip, three hours recorded; reached on its web port.
     {recorder_kind::h264, {"--h264-loop", "4", "--recorded-hours", "3"}, "http_port=", "h264"},
 };
@@ -158,6 +158,8 @@ testing::AssertionResult desktop_machine::start_recorder(const recorder_spec& r,
     o.err_file = root_ / ("recorder" + std::to_string(number) + ".err");
     std::vector<std::string> argv{(programs_ / "recorder-sim").string()};
     argv.insert(argv.end(), kind.sim_arguments.begin(), kind.sim_arguments.end());
+    if (r.kind == recorder_kind::mpeg4)
+        argv.insert(argv.end(), {"--model", std::to_string(r.mpeg4_model)});
     argv.insert(argv.end(), {"--ddns-port", "0", "--clock-offset", std::to_string(recorder_clock_offset_)});
     recorders_.push_back(std::make_unique<test_support::child_process>(argv, o));
     std::string port;
@@ -255,8 +257,8 @@ std::unique_ptr<program> desktop_machine::start_program(const std::string& file,
                                      o.err_file);
 }
 
-std::string desktop_machine::log_tail(const std::string& log) const {
-    return tail_of(root_ / (log + ".err"));
+std::string desktop_machine::log_tail(const std::string& log, std::size_t bytes) const {
+    return tail_of(root_ / (log + ".err"), bytes);
 }
 
 } // namespace desktop_test

@@ -34,6 +34,9 @@ struct recorder_spec {
     int cameras;
     // False for a recorder the person enters into the group themselves.
     bool in_book = true;
+    // The MPEG-4 recorder's model: 132 is saved by the viewer's own live recorder, most others (5) by
+    // the recorder library's own live backup.
+    int mpeg4_model = 132;
 };
 
 // A program of the installed folder, started as a person starts it.
@@ -94,13 +97,15 @@ public:
     // The display itself, for what the person does not do by hand (the window manager's doing, the
     // screen watched from another thread).
     const desktop::x_desktop& screen() const { return *x_; }
+    // The display goes away under the programs, as at a logout.
+    void end_display() { x_->end_display(); }
     // The process of a recorder, by its place in the list start was given.
     test_support::child_process& recorder(std::size_t number) { return *recorders_.at(number); }
 
     // Starts an installed program (its file name in the programs' folder) from the user's home, without
     // arguments; its output in <log>.out and <log>.err.
     std::unique_ptr<program> start_program(const std::string& file, const std::string& log);
-    std::string log_tail(const std::string& log) const;
+    std::string log_tail(const std::string& log, std::size_t bytes = 3000) const;
 
 private:
     std::vector<std::string> user_environment() const;

@@ -175,6 +175,14 @@ void connect_and_watch(operator_window& durvel) {
     }));
 }
 
+void start_and_connect(operator_window& durvel) {
+    take_steps({
+        {"start", [&] { start_and_see_the_window(durvel); }},
+        {"group", [&] { pick_the_group(durvel); }},
+        {"connect", [&] { connect_and_watch(durvel); }},
+    });
+}
+
 void connection_state(operator_window& durvel) {
     // Network shows the state of each recorder of the group; its close button ends it.
     durvel.click(live_panel, network_button);

@@ -27,6 +27,8 @@ struct step {
 };
 // Takes the steps in order up to the first that fails, and says how long each took.
 void take_steps(const std::vector<step>& steps);
+// Whether a process is stopped (by SIGSTOP: its state in /proc is T).
+bool process_stopped(pid_t pid);
 
 // The group and cameras the machine's recorders make.
 inline const char group_name[] = "Two recorders";
@@ -59,6 +61,8 @@ testing::AssertionResult choose_in_list(desktop::desk& person, const desktop::di
 testing::AssertionResult switch_twice(operator_window& durvel, std::uint16_t panel, std::uint16_t id,
                                       const std::string& step);
 void start_and_see_the_window(operator_window& durvel);
+// Durvel started, the group picked and connected with live pictures on the wall: a step each.
+void start_and_connect(operator_window& durvel);
 void local_setup_and_cancel(operator_window& durvel);
 void pick_the_group(operator_window& durvel);
 void connect_and_watch(operator_window& durvel);

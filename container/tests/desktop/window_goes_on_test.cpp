@@ -14,7 +14,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -67,15 +66,6 @@ std::string figure(std::chrono::milliseconds ms) {
     return text;
 }
 
-// Whether a process is stopped (its state in /proc: T).
-bool stopped(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    const std::size_t name_end = line.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'T';
-}
-
 // Durvel connected to one recorder of a kind in a group of its own, its clock watched from the screen.
 class operator_at_work : public testing::Test {
 protected:
@@ -86,12 +76,7 @@ protected:
 
     void start_connected() {
         ASSERT_TRUE(machine_.start(one_recorder, {{mpeg4_name, kind_.kind, cameras_per_recorder}}));
-        using namespace live_steps;
-        take_steps({
-            {"start", [&] { start_and_see_the_window(durvel_); }},
-            {"group", [&] { pick_the_group(durvel_); }},
-            {"connect", [&] { connect_and_watch(durvel_); }},
-        });
+        live_steps::start_and_connect(durvel_);
         if (HasFatalFailure())
             return;
         watch_ = std::make_unique<clock_watch>(machine_.screen().display(), durvel_.clock_area(),
@@ -176,7 +161,7 @@ protected:
         if (::kill(recorder().pid(), SIGSTOP) != 0)
             return testing::AssertionFailure() << "the recorder cannot be stopped";
         return person().wait(
-            step, "the recorder stopped", [&] { return stopped(recorder().pid()); }, answer_limit);
+            step, "the recorder stopped", [&] { return process_stopped(recorder().pid()); }, answer_limit);
     }
 
     const kind_case kind_;

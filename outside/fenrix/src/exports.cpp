@@ -3,12 +3,15 @@
 #include "fenrix.h"
 #include "session.h"
 
+#include "win/immortal.h"
+
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -580,9 +583,32 @@ struct backups {
     std::map<int, std::unique_ptr<fenrix::backup_job>> search;
     std::map<int, std::unique_ptr<fenrix::backup_job>> live;
 };
+
+void end_backups_at_exit();
+
+// Never destroyed, as the recorders' table: threads still call in while exit() runs. The backups
+// themselves end at exit, their files completed, before the objects they use go.
 backups& all_backups() {
-    static backups b;
+    static backups& b = []() -> backups& {
+        backups& made = win::immortal<backups>();
+        std::atexit(end_backups_at_exit);
+        return made;
+    }();
     return b;
+}
+
+void end_backups_at_exit() {
+    std::vector<std::unique_ptr<fenrix::backup_job>> running;
+    {
+        backups& b = all_backups();
+        std::lock_guard<std::mutex> hold(b.lock);
+        for (auto* table : {&b.search, &b.live}) {
+            for (auto& [handle, job] : *table)
+                running.push_back(std::move(job));
+            table->clear();
+        }
+    }
+    running.clear(); // each one stopped: its files completed
 }
 
 int start_backup(int handle, const void* request, bool live) {

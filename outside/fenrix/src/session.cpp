@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "win/trace.h"
+#include "win/immortal.h"
 #include "win/message.h"
+#include "win/trace.h"
 
 #include <chrono>
 #include <cstring>
@@ -425,25 +426,38 @@ void session::set_zone(int zone, int dst) {
 }
 
 namespace {
-std::mutex table_lock; // guards table and next_handle
-std::map<int, std::shared_ptr<session>> table;
-int next_handle = first_handle;
+
+struct session_table {
+    std::mutex lock; // guards sessions and next_handle
+    std::map<int, std::shared_ptr<session>> sessions;
+    int next_handle = first_handle;
+};
+
+// Never destroyed: a program that exit() ends from under its own orderly end (its display went away at a
+// logout) still has threads calling in while the process's static objects go; they find their recorders
+// here, or none, never freed memory.
+session_table& table() {
+    return win::immortal<session_table>();
+}
+
 } // namespace
 
 std::shared_ptr<session> find_session(int handle) {
-    std::lock_guard<std::mutex> hold(table_lock);
-    auto it = table.find(handle);
-    return it == table.end() ? nullptr : it->second;
+    session_table& t = table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    auto it = t.sessions.find(handle);
+    return it == t.sessions.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<session> add_session(HWND notify_window, int timeout_ms) {
-    std::lock_guard<std::mutex> hold(table_lock);
+    session_table& t = table();
+    std::lock_guard<std::mutex> hold(t.lock);
     for (int tries = 0; tries <= last_handle - first_handle; ++tries) {
-        int h = next_handle;
-        next_handle = next_handle == last_handle ? first_handle : next_handle + 1;
-        if (!table.count(h)) {
+        int h = t.next_handle;
+        t.next_handle = t.next_handle == last_handle ? first_handle : t.next_handle + 1;
+        if (!t.sessions.count(h)) {
             auto s = std::make_shared<session>(h, notify_window, timeout_ms);
-            table[h] = s;
+            t.sessions[h] = s;
             return s;
         }
     }
@@ -451,13 +465,14 @@ std::shared_ptr<session> add_session(HWND notify_window, int timeout_ms) {
 }
 
 std::shared_ptr<session> remove_session(int handle) {
-    std::lock_guard<std::mutex> hold(table_lock);
-    auto it = table.find(handle);
-    if (it == table.end()) {
+    session_table& t = table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    auto it = t.sessions.find(handle);
+    if (it == t.sessions.end()) {
         return nullptr;
     }
     auto s = it->second;
-    table.erase(it);
+    t.sessions.erase(it);
     return s;
 }
 

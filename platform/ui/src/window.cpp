@@ -8,6 +8,7 @@
 #include "ui/gdi.h"
 #include "ui/quit.h"
 #include "ui/wake_task.h"
+#include "win/immortal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,9 +58,16 @@ LPARAM point_lparam(const QPoint& p) {
 namespace {
 
 // Window states by handle. Views live on the UI thread; the lock covers destruction reported from
-// other threads' windows, which have no states.
-std::mutex g_states_mutex;
-std::unordered_map<HWND, std::unique_ptr<window_state>> g_states;
+// other threads' windows, which have no states. Never destroyed: when exit() ends the program from under
+// its windows (its display went away), their views stay to the process's end rather than go after the
+// window system they belong to.
+struct window_states {
+    std::mutex lock;
+    std::unordered_map<HWND, std::unique_ptr<window_state>> by_handle;
+};
+window_states& states() {
+    return win::immortal<window_states>();
+}
 
 pretranslate_fn g_pretranslate = nullptr;
 creating_fn g_creating = nullptr;
@@ -455,12 +463,12 @@ void on_created(HWND h) {
 void on_destroyed(HWND h) {
     std::unique_ptr<window_state> gone;
     {
-        std::lock_guard lk(g_states_mutex);
-        auto it = g_states.find(h);
-        if (it == g_states.end())
+        std::lock_guard lk(states().lock);
+        auto it = states().by_handle.find(h);
+        if (it == states().by_handle.end())
             return;
         gone = std::move(it->second);
-        g_states.erase(it);
+        states().by_handle.erase(it);
     }
 }
 
@@ -500,15 +508,15 @@ LRESULT copy_text_out(const QString& text, WPARAM cch, LPARAM buffer) {
 }
 
 window_state* state_of(HWND hwnd) {
-    std::lock_guard lk(g_states_mutex);
-    auto it = g_states.find(hwnd);
-    return it == g_states.end() ? nullptr : it->second.get();
+    std::lock_guard lk(states().lock);
+    auto it = states().by_handle.find(hwnd);
+    return it == states().by_handle.end() ? nullptr : it->second.get();
 }
 
 void attach_state(HWND hwnd, std::unique_ptr<window_state> state) {
     std::unique_ptr<window_state> old;
-    std::lock_guard lk(g_states_mutex);
-    auto& slot = g_states[hwnd];
+    std::lock_guard lk(states().lock);
+    auto& slot = states().by_handle[hwnd];
     old = std::move(slot);
     slot = std::move(state);
 }

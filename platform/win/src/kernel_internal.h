@@ -1,9 +1,8 @@
 #pragma once
 // Shared insides of the kernel services; not part of the library's surface.
 
+#include "win/immortal.h"
 #include "win/windef.h"
-
-#include <new>
 
 namespace win {
 
@@ -12,12 +11,5 @@ DWORD current_thread_id();
 
 // Marks the mutexes the calling thread still owns as abandoned; run when a thread ends.
 void abandon_owned_mutexes();
-
-// Left alive at process exit, so threads still running then (and thread-exit hooks) may use it.
-template <class T> T& immortal() {
-    alignas(T) static unsigned char storage[sizeof(T)];
-    static T* object = ::new (storage) T();
-    return *object;
-}
 
 } // namespace win

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -136,6 +137,14 @@ x_desktop::~x_desktop() {
     screen_.reset();
     manager_.reset();
     server_.reset();
+}
+
+void x_desktop::end_display() {
+    screen_.reset();
+    if (server_) {
+        ::kill(server_->pid(), SIGKILL);
+        server_->wait_for_exit(std::chrono::seconds(30));
+    }
 }
 
 std::vector<std::string> x_desktop::environment() const {

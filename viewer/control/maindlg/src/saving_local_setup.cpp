@@ -21,6 +21,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 namespace maindlg {
 
@@ -49,10 +50,12 @@ bool edition_asks_password(WORD company, std::initializer_list<WORD> editions) {
 
 // The live-save box, which names its window to the main dialog while it runs, so the recorders'
 // notifications reach it, and names each saving recorder whose pictures stopped coming, with since when:
-// nothing is written for it meanwhile.
+// nothing is written for it meanwhile. Its Stop stops the saving at once: a box shown over it meanwhile
+// (a lost recorder's reconnect) may hold its caller for a minute.
 class live_save_box final : public zuSaveAviDlg {
 public:
-    live_save_box(zumain_dlg& owner, std::vector<int> saving) : zuSaveAviDlg(&owner), owner_(owner), saving_(std::move(saving)) {}
+    live_save_box(zumain_dlg& owner, std::vector<int> saving, std::function<void()> stop)
+        : zuSaveAviDlg(&owner), owner_(owner), saving_(std::move(saving)), stop_(std::move(stop)) {}
 
 protected:
     BOOL OnInitDialog() override {
@@ -67,6 +70,10 @@ protected:
             return TRUE;
         }
         return zuSaveAviDlg::OnWndMsg(message, wparam, lparam, result);
+    }
+    void OnOK() override {
+        zuSaveAviDlg::OnOK();
+        stop_();
     }
 
 private:
@@ -96,6 +103,7 @@ private:
 
     zumain_dlg& owner_;
     std::vector<int> saving_;
+    std::function<void()> stop_;
     std::u16string shown_;
 };
 
@@ -197,26 +205,21 @@ dvr_result setup_commands::show_live_backup() {
     }
 
     {
-        live_save_box box(d_, saving);
+        live_save_box box(d_, saving, [this] { stop_live_saving(); });
         box.setTable(table);
         box.setCompanyCode(d_.module_.company_code);
         box.DoModal();
         d_.set_live_save_box(nullptr);
     }
-    std::vector<int> stopping;
-    for (int i = 0; i < agent_count; ++i)
-        if (started[static_cast<std::size_t>(i)])
-            stopping.push_back(i);
-    close_live_files(stopping);
+    // Stopped already by Stop, or by an alarm (its names are kept); otherwise the box ended as the last
+    // channel's saving ended.
+    stop_live_saving();
     std::u16string written, ended_early;
     bool disk_full = false;
     for (int i = 0; i < agent_count; ++i) {
         if (!started[static_cast<std::size_t>(i)])
             continue;
         zuDVRAgent& a = d_.pool_.agent(i);
-        // An alarm may have stopped the saving already; its names are kept.
-        if (a.liveSaving())
-            a.stopLiveBackup();
         disk_full = disk_full || a.liveDiskFull();
         for (int c = 0; c < 16; ++c) {
             const char* name = a.savedFileName(c);
@@ -244,9 +247,15 @@ dvr_result setup_commands::show_live_backup() {
     return dvr_result(pelsar::dvrERROR_NO);
 }
 
-// The recorders close and watermark their files on threads of their own (seconds for a large saving):
-// the window goes on answering meanwhile, and the files are named and read once they are complete.
-void setup_commands::close_live_files(const std::vector<int>& agents) {
+// The agents complete, sign and name their files on threads of their own (seconds for a large saving),
+// asking no recorder: the window goes on answering meanwhile, and the names are taken once they are done.
+void setup_commands::stop_live_saving() {
+    std::vector<int> agents;
+    for (int i = 0; i < agent_count; ++i)
+        if (d_.pool_.agent(i).liveSaving() || d_.pool_.agent(i).liveClosing())
+            agents.push_back(i);
+    if (agents.empty())
+        return;
     const HWND window = d_.m_hWnd;
     for (int i : agents)
         d_.pool_.agent(i).beginStopLiveBackup([window] { ::PostMessage(window, WM_NULL, 0, 0); });
@@ -256,10 +265,16 @@ void setup_commands::close_live_files(const std::vector<int>& agents) {
                 return false;
         return true;
     };
-    CWaitCursor wait;
-    closing_live_ = true;
-    ui::run_loop_until(closed);
-    closing_live_ = false;
+    {
+        CWaitCursor wait;
+        const bool outer = !closing_live_;
+        closing_live_ = true;
+        ui::run_loop_until(closed);
+        if (outer)
+            closing_live_ = false;
+    }
+    for (int i : agents)
+        d_.pool_.agent(i).stopLiveBackup();
 }
 
 // --- Local Setup ------------------------------------------------------------------------------------

@@ -109,6 +109,14 @@ TEST_F(agent_pool_parts, a_slots_loss_is_held_handled_and_ended_once) {
     EXPECT_TRUE(pool.begin_reconnect(2));
     pool.end_reconnect(2, false);
     EXPECT_TRUE(pool.all_lost());
+    // The last slot's loss, with no other slot alive: held, and then brought back, it is not lost yet.
+    pool.note_alive(2);
+    EXPECT_TRUE(pool.hold_loss(2));
+    EXPECT_FALSE(pool.all_lost()) << "a held loss alone is not lost";
+    EXPECT_TRUE(pool.begin_reconnect(2));
+    EXPECT_FALSE(pool.all_lost()) << "a slot being brought back alone is not lost";
+    pool.end_reconnect(2, false);
+    EXPECT_TRUE(pool.all_lost());
     pool.note_alive(2);
     pool.forget_all();
     EXPECT_TRUE(pool.all_lost());

@@ -28,7 +28,9 @@
 #include "sim/mpeg4_recorder.h"
 #include "sim/hostile.h"
 #include "sim/recorder.h"
+#include "test_support/grid_keys.h"
 #include "test_support/host_window.h"
+#include "test_support/live_file_names.h"
 #include "test_support/backup_file.h"
 #include "test_support/notify_window.h"
 #include "test_support/small_file_system.h"
@@ -47,6 +49,7 @@
 #include "tirvan_settings.h"
 
 #include <QApplication>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -61,6 +64,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -196,6 +200,14 @@ protected:
         });
     }
     std::vector<std::u16string> box_texts() const { return message_box_texts(d_); }
+    // The saved files' box, once it shows: what it lists (a file a line, without the returns), then OK.
+    void read_saved_files(std::u16string& listed) {
+        d_.on_dialog(IDD_AVI_RESULT, [&listed](HWND h) {
+            listed = driver::text(driver::control(h, 219));
+            std::erase(listed, u'\r');
+            driver::click(driver::control(h, IDOK));
+        });
+    }
     // Live saving into a save folder on a small disk: one with too little room, one that fills.
     void save_without_room(const std::string& disk);
     void save_until_full(const std::string& disk);
@@ -345,7 +357,8 @@ TEST_F(setup_commands, a_camera_renamed_in_dvr_setup_shows_its_new_title_at_once
     EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
     EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 1);
     EXPECT_TRUE(test_support::wait_pumping([&] { return title_shown(u"GATE"); }))
-        << "the tile still shows " << win::u16_to_utf8(std::u16string(draw->getTileTable()->tiles[0].text[0]));
+        << "the tile still shows "
+        << win::u16_to_utf8(std::u16string(draw->getTileTable()->tiles[0].text[0]));
     finish(recorder);
 }
 
@@ -1206,28 +1219,6 @@ TEST_F(setup_commands, live_saving_writes_the_visible_channels_until_stop) {
     finish(recorder);
 }
 
-// The date and time a live file's name gives for its start (first) and its end, as seconds of one
-// calendar (the recorder's zone for both); nullopt for a name of another form.
-std::optional<std::pair<std::int64_t, std::int64_t>> named_times(const std::string& name) {
-    int agent = 0, channel = 0;
-    char start[13] = {}, end[13] = {};
-    if (std::sscanf(name.c_str(), "LV_D%2d_C%2d_%12[0-9]_%12[0-9]_", &agent, &channel, start, end) != 4 ||
-        std::strlen(start) != 12 || std::strlen(end) != 12)
-        return std::nullopt;
-    const auto seconds = [](const char* t) {
-        std::tm tm{};
-        const auto two = [&](int at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
-        tm.tm_year = 100 + two(0);
-        tm.tm_mon = two(2) - 1;
-        tm.tm_mday = two(4);
-        tm.tm_hour = two(6);
-        tm.tm_min = two(8);
-        tm.tm_sec = two(10);
-        return static_cast<std::int64_t>(::timegm(&tm));
-    };
-    return std::make_pair(seconds(start), seconds(end));
-}
-
 // An H.264 recorder whose clock is set back an hour while the operator saves it live: every file is
 // named from the times its pictures carried, so its name never ends before it starts, and the span
 // named holds the hour the clock went back.
@@ -1245,27 +1236,26 @@ TEST_F(setup_commands, live_files_of_a_recorder_whose_clock_went_back_never_end_
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
     ASSERT_TRUE(dialog_->dvr_agent(0).ownLiveRecorder());
 
-    // The date and time line of the first tile, as the operator reads it ("2026:03:02-12:00:00").
-    const auto tile_time = [&] {
+    // The date and time line of a camera's tile, as the operator reads it ("2026:03:02-12:00:00"). A tile
+    // shows a picture once it was saved.
+    const auto tile_time = [&](int position) {
         const nZuLib::nZuDraw::tile_table* t = dialog_->draw()->getTileTable();
-        return t ? std::u16string(t->tiles[t->positions[0].tile].text[1]) : std::u16string();
+        return t ? std::u16string(t->tiles[t->positions[position].tile].text[1]) : std::u16string();
     };
     d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
-        ASSERT_TRUE(test_support::wait_pumping([&] { return !tile_time().empty(); }));
-        const std::u16string before = tile_time();
+        ASSERT_TRUE(
+            test_support::wait_pumping([&] { return !tile_time(0).empty() && !tile_time(1).empty(); }));
+        const std::u16string before[] = {tile_time(0), tile_time(1)};
         sim::hostile_modes back;
         back.clock_shift_s = -3600; // someone sets the recorder's clock back an hour
         h264.set_hostile(back);
-        EXPECT_TRUE(
-            test_support::wait_pumping([&] { return tile_time() < before; }, std::chrono::seconds(60)))
-            << "the tile shows the clock set back";
+        EXPECT_TRUE(test_support::wait_pumping(
+            [&] { return tile_time(0) < before[0] && tile_time(1) < before[1]; }, std::chrono::seconds(60)))
+            << "both cameras' tiles show the clock set back";
         driver::click(driver::control(h, IDOK));
     });
     std::u16string result;
-    d_.on_dialog(IDD_AVI_RESULT, [&](HWND h) {
-        result = driver::text(driver::control(h, 219));
-        driver::click(driver::control(h, IDOK));
-    });
+    read_saved_files(result);
     EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
     int files = 0;
     for (const auto& f : std::filesystem::directory_iterator(saves_.path())) {
@@ -1273,7 +1263,7 @@ TEST_F(setup_commands, live_files_of_a_recorder_whose_clock_went_back_never_end_
         SCOPED_TRACE(name);
         ++files;
         EXPECT_NE(result.find(win::utf8_to_u16(f.path().string())), std::u16string::npos);
-        const auto times = named_times(name);
+        const auto times = test_support::named_times(name);
         ASSERT_TRUE(times.has_value());
         EXPECT_GE(times->second, times->first) << "the end named is not before the start";
         EXPECT_GT(times->second - times->first, 3600 - 30) << "the span holds the hour the clock went back";
@@ -1602,6 +1592,65 @@ protected:
     }
     void* grid_ = nullptr;
 };
+
+// Edition 32, whose operator names each camera's live-saved file: a second saving under the same names
+// writes over nothing of the first; each of its files takes the first free name beside the one asked for,
+// and the saved files' box shows those names. For both writers: the viewer's own recorder (model 132) and
+// the recorder library's own live backup (model 5).
+TEST_F(local_setup_command, a_second_live_saving_under_the_same_names_keeps_the_first) {
+    for (const int model : {5, 132}) {
+        SCOPED_TRACE(model);
+        std::filesystem::remove_all(saves_.path());
+        std::filesystem::create_directories(saves_.path());
+        const auto owned = mpeg4(model);
+        sim::mpeg4_recorder& recorder = *owned;
+        open({entry(u"South", recorder.port(), 0)}, 32);
+        connect();
+        ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+        std::map<std::string, backup_test::bytes> first;
+        for (int saving = 0; saving < 2; ++saving) {
+            SCOPED_TRACE(saving);
+            d_.on_dialog(IDD_AVI_FILE_NAME, [&](HWND h) {
+                QTableWidget* table = ui::view_of(driver::control(h, 1002))->findChild<QTableWidget*>();
+                ASSERT_NE(table, nullptr);
+                ASSERT_EQ(table->rowCount(), 4);
+                for (int row = 0; row < 4; ++row)
+                    test_support::type_into_cell(*table, row, 2, QString("Gate%1").arg(row + 1));
+                driver::click(driver::control(h, IDOK));
+            });
+            d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+                const int sent = recorder.frames_sent();
+                test_support::wait_pumping([&] { return recorder.frames_sent() > sent + 40; });
+                driver::click(driver::control(h, IDOK));
+            });
+            std::u16string result;
+            read_saved_files(result);
+            EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+            std::map<std::string, backup_test::bytes> now;
+            for (const auto& f : std::filesystem::directory_iterator(saves_.path()))
+                now[f.path().filename().string()] = backup_test::read_file(f.path());
+            for (int camera = 1; camera <= 4; ++camera) {
+                const std::string asked = "Gate" + std::to_string(camera);
+                const std::string name = saving == 0 ? asked + ".avi" : asked + "_2.avi";
+                SCOPED_TRACE(name);
+                ASSERT_EQ(now.count(name), 1u);
+                EXPECT_TRUE(backup_test::player_check(now[name]));
+                EXPECT_NE(
+                    result.find(win::utf8_to_u16((std::filesystem::path(saves_.path()) / name).string()) +
+                                u"\n"),
+                    std::u16string::npos)
+                    << "the box shows " << win::u16_to_utf8(result);
+                if (saving == 0)
+                    first[name] = now[name];
+                else
+                    EXPECT_TRUE(now[asked + ".avi"] == first[asked + ".avi"])
+                        << "the first saving's file changed";
+            }
+            EXPECT_EQ(now.size(), 4u * (saving + 1)) << "nothing but the saved files";
+        }
+        finish(recorder);
+    }
+}
 
 // The editions with a viewer password ask until the right one or Cancel; OK saves setup.bin.
 TEST_F(local_setup_command, asks_the_viewer_password_then_edits_and_saves_the_address_book) {

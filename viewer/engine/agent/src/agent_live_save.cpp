@@ -7,11 +7,13 @@
 #include "win/strconv.h"
 #include "win/trace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <sys/statvfs.h>
+#include <system_error>
 
 namespace {
 
@@ -25,6 +27,20 @@ std::uint64_t statvfs_free_bytes(const std::string& folder) {
         return 0;
     }
     return static_cast<std::uint64_t>(s.f_bavail) * s.f_frsize;
+}
+
+// A channel's file that holds nothing (no picture came, or the saving never began): the empty file that
+// held its name is not kept.
+void remove_if_empty(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec) {
+        std::filesystem::remove(path, ec);
+    }
+}
+
+std::string item_path(const live_backup_item& item) {
+    return std::string(item.folder, strnlen(item.folder, sizeof item.folder)) +
+           std::string(item.file_name, strnlen(item.file_name, sizeof item.file_name));
 }
 
 } // namespace
@@ -52,7 +68,7 @@ void zuDVRAgent::setBackupChannelName(int channel, const char* name) {
 }
 
 bool zuDVRAgent::liveDiskFull() const {
-    if (ownLiveRecorder()) {
+    if (m_liveOwn) {
         return m_liveRecorder.recorder.disk_full();
     }
     // fenrix's live backup does not say why its files ended early: a disk left with less room than a
@@ -62,18 +78,91 @@ bool zuDVRAgent::liveDiskFull() const {
 }
 
 void zuDVRAgent::beginStopLiveBackup(std::function<void()> closed) {
-    if (!m_liveSaving || !ownLiveRecorder()) {
+    if (!m_liveSaving || m_liveCloser.joinable()) {
+        // Nothing saved, or its stop already begun (whose own notice follows).
         if (closed) {
             closed();
         }
         return;
     }
-    setLiveSink(nullptr);
-    m_liveRecorder.recorder.begin_stop(std::move(closed));
+    m_liveSaving = false;
+    m_liveEndLocal = static_cast<std::int64_t>(std::time(nullptr));
+    const bool own = m_liveOwn;
+    if (own) {
+        // Later frames are ignored at once; the recorder's closing thread completes what it has.
+        setLiveSink(nullptr);
+        m_liveRecorder.recorder.begin_stop();
+    }
+    live_backup_item items[16];
+    std::memcpy(items, m_liveItems, sizeof items);
+    // The request is spent: a second stop renames nothing and keeps the names.
+    for (live_backup_item& item : m_liveItems) {
+        item.video_on = 0;
+    }
+    const int handle = m_handle;
+    const bool own_names = m_settings.company_code == edition_own_names;
+    m_liveClosing = true;
+    const auto complete = [this, items, handle, own, own_names, closed = std::move(closed)] {
+        try {
+            m_liveStopped = completeLiveFiles(items, handle, own, own_names);
+        } catch (...) {
+            win::trace("zuDVRAgent %d: the live-saved files could not all be named", m_index);
+        }
+        m_liveClosing = false;
+        if (closed) {
+            closed();
+        }
+    };
+    try {
+        m_liveCloser = std::thread(complete);
+    } catch (const std::system_error&) {
+        complete(); // no thread to be had: done here
+    }
 }
 
-bool zuDVRAgent::liveClosing() const {
-    return ownLiveRecorder() && m_liveRecorder.recorder.closing();
+zuDVRAgent::live_stop_outcome zuDVRAgent::completeLiveFiles(const live_backup_item (&items)[16], int handle,
+                                                            bool own, bool own_names) {
+    live_stop_outcome out;
+    // Neither writer waits on the recorder: fenrix's live backup ends its own connection's worker and
+    // completes its files; one the lost connection's close stopped already has nothing left to do.
+    out.result = own ? m_liveRecorder.recorder.request_stop() : dvrStopLiveBackup(handle);
+    for (int c = 0; c < 16; ++c) {
+        const live_backup_item& item = items[c];
+        if (item.video_on == 0) {
+            continue;
+        }
+        const std::string folder(item.folder, strnlen(item.folder, sizeof item.folder));
+        if (!live_save::name_is_safe(
+                std::string(item.file_name, strnlen(item.file_name, sizeof item.file_name)))) {
+            continue;
+        }
+        std::string path = item_path(item);
+        std::error_code ec;
+        // A channel whose file never started (no picture came) has nothing to show for it.
+        const bool none =
+            own ? m_liveRecorder.recorder.last_outcome(c) == live_avi_recorder::outcome::none
+                : !std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0;
+        if (none) {
+            remove_if_empty(path);
+            continue;
+        }
+        const bool incomplete =
+            own && m_liveRecorder.recorder.last_outcome(c) == live_avi_recorder::outcome::incomplete;
+        out.ended_early =
+            out.ended_early || avi_backup::read_state(path.c_str()) == avi_backup::file_state::ended_early;
+        const avi_backup::file_summary pictures = avi_backup::summarize(path.c_str());
+        out.latest = std::max(out.latest, static_cast<std::int32_t>(pictures.latest_ms / 1000));
+        if (!own_names || incomplete) {
+            const std::string final_name =
+                live_save::final_name_of_pictures(pictures, m_index, c, incomplete);
+            // Never over another saving's file: two savings of the same span get one name.
+            if (!final_name.empty()) {
+                path = live_save::rename_to_free_name(path, folder, final_name);
+            }
+        }
+        out.paths[c] = path;
+    }
+    return out;
 }
 
 const char* zuDVRAgent::savedFileName(int channel) const {
@@ -81,13 +170,15 @@ const char* zuDVRAgent::savedFileName(int channel) const {
 }
 
 int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
+    if (m_liveCloser.joinable()) {
+        m_liveCloser.join(); // the last stop's files are complete before anything new is written
+    }
     std::memset(m_savedNames, 0, sizeof m_savedNames);
     m_saveFolder = folder;
     m_liveEndedEarly = false;
     m_liveRefusal = live_refusal::folder;
     m_liveStartLocal = static_cast<std::int64_t>(std::time(nullptr));
     m_liveStartTime = 0;
-    m_liveSeen.clear();
     m_lastLiveArrival = m_liveStartLocal;
     if (getCurrentTime(&m_liveStartTime) != 0) {
         m_liveStartTime = 0;
@@ -137,18 +228,29 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
         if (!chosen[c]) {
             continue;
         }
-        item.video_on = 1;
         std::memcpy(item.folder, narrow.data(), narrow.size());
         if (m_settings.company_code == edition_own_names) {
-            std::memcpy(item.file_name, own_name.data(), own_name.size());
+            // Nothing saved before is ever written over: a name the folder holds already gives way to
+            // the first free one beside it, taken at once so no other file can have it meanwhile.
+            const std::string free_name = live_save::name_is_safe(own_name)
+                                              ? live_save::take_free_name(narrow, own_name)
+                                              : std::string();
+            if (free_name.empty() || free_name.size() >= sizeof item.file_name) {
+                item = {};
+                continue;
+            }
+            std::memcpy(item.file_name, free_name.data(), free_name.size());
         } else {
             std::snprintf(item.file_name, sizeof item.file_name, "LIVEBACKUP_D%02d_C%02d.avi", m_index, c);
         }
+        item.video_on = 1;
         item.last = item_last;
     }
 
     int result;
-    if (ownLiveRecorder()) {
+    // The writer of this saving, to its stop: a recorder lost meanwhile no longer tells its model.
+    m_liveOwn = ownLiveRecorder();
+    if (m_liveOwn) {
         // The live thread posts the end of a failed saving; the dialog's thread stops it.
         m_liveRecorder.recorder.set_on_ended([this](bool disk_full) {
             if (m_owner != nullptr && m_owner->get_window() != nullptr)
@@ -167,81 +269,35 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
     m_liveSaving = result == 0;
     if (m_liveSaving) {
         m_liveRefusal = live_refusal::none;
+    } else if (m_settings.company_code == edition_own_names) {
+        // The names taken for a saving that never began are given back.
+        for (const live_backup_item& item : m_liveItems) {
+            if (item.video_on != 0) {
+                remove_if_empty(item_path(item));
+            }
+        }
     }
     return result == 0 ? 0 : -1;
 }
 
 int zuDVRAgent::stopLiveBackup() {
-    // A saving that outlived its connection (the recorder was lost) is still completed and named.
-    if (m_handle < 0 && !m_liveSaving) {
-        return 1;
+    if (m_liveSaving) {
+        beginStopLiveBackup({});
     }
-    int result;
-    const bool own = ownLiveRecorder();
-    if (own) {
-        // The recorder closes every file before anything is renamed.
-        setLiveSink(nullptr);
-        result = m_liveRecorder.recorder.request_stop();
-    } else {
-        result = dvrStopLiveBackup(m_handle);
+    if (!m_liveCloser.joinable()) {
+        // Nothing saved since the last stop, whose names stay.
+        if (m_handle < 0) {
+            return 1;
+        }
+        return m_liveOwn ? m_liveRecorder.recorder.request_stop() : dvrStopLiveBackup(m_handle);
     }
-    m_liveSaving = false;
-    m_liveEndLocal = static_cast<std::int64_t>(std::time(nullptr));
-    // The saving ends with its latest picture, whose time the recorder gave: asked instead, a recorder
-    // that stopped answering would hold the window for its whole time-out. Only a saving that got
-    // no frame asks the recorder. It starts no later than its earliest picture, in case the
-    // recorder's clock was set back meanwhile.
-    std::int32_t end = m_liveSeen.latest();
-    const bool end_known = end != 0 || getCurrentTime(&end) == 0;
-    const live_save::name_span span =
-        live_save::span_to_name(m_liveStartTime, m_liveSeen.earliest(), end_known ? end : 0);
-    m_liveEndTime = span.end;
-
-    _sDVR_DTIME start_date{};
-    _sDVR_DTIME end_date{};
-    if (span.start != 0) {
-        m_time.toTime(span.start, start_date, 0);
-    }
-    if (span.end != 0) {
-        m_time.toTime(span.end, end_date, 0);
-    }
-    const WCHAR* zone = m_time.getTimezoneString();
-    const std::string zone_text = zone != nullptr ? win::u16_to_utf8(zone) : std::string();
-
+    m_liveCloser.join();
+    live_stop_outcome done = std::move(m_liveStopped);
+    m_liveStopped = {};
+    m_liveEndTime = done.latest;
+    m_liveEndedEarly = m_liveEndedEarly || done.ended_early;
     for (int c = 0; c < 16; ++c) {
-        const live_backup_item& item = m_liveItems[c];
-        if (item.video_on == 0) {
-            continue;
-        }
-        const std::string folder(item.folder, strnlen(item.folder, sizeof item.folder));
-        const std::string name(item.file_name, strnlen(item.file_name, sizeof item.file_name));
-        if (!live_save::name_is_safe(name)) {
-            continue;
-        }
-        std::string path = folder + name;
-        // A channel whose file never started (no picture came) has nothing to show for it.
-        std::error_code ec;
-        if (own ? m_liveRecorder.recorder.last_outcome(c) == live_avi_recorder::outcome::none
-                : !std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0) {
-            continue;
-        }
-        const bool incomplete =
-            own && m_liveRecorder.recorder.last_outcome(c) == live_avi_recorder::outcome::incomplete;
-        m_liveEndedEarly =
-            m_liveEndedEarly || avi_backup::read_state(path.c_str()) == avi_backup::file_state::ended_early;
-        if (m_settings.company_code != edition_own_names || incomplete) {
-            const std::string final_name =
-                live_save::final_name(m_index, c, start_date, end_date, zone_text, incomplete);
-            // Never over another saving's file: two savings whose times could not be read get one name.
-            if (!final_name.empty() && std::filesystem::exists(path, ec)) {
-                path = live_save::rename_to_free_name(path, folder, final_name);
-            }
-        }
-        std::snprintf(m_savedNames[c], sizeof m_savedNames[c], "%s", path.c_str());
+        std::snprintf(m_savedNames[c], sizeof m_savedNames[c], "%s", done.paths[c].c_str());
     }
-    // The request is spent: a second stop renames nothing and keeps the names.
-    for (live_backup_item& item : m_liveItems) {
-        item.video_on = 0;
-    }
-    return result;
+    return done.result;
 }

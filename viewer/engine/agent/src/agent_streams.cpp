@@ -412,7 +412,6 @@ int zuDVRAgent::liveThread(GThread* thread) {
         if (video.channel > 15 || raw.channel > 15) {
             continue; // nothing of this recorder is indexed past channel 15, saving included
         }
-        m_liveSeen.note(static_cast<std::int32_t>(raw.gmt));
         m_lastLiveArrival = static_cast<std::int64_t>(std::time(nullptr));
         // G.726 sound is decoded once, for saving and for playing alike.
         const BYTE* decoded = nullptr;

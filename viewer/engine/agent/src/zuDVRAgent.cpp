@@ -56,6 +56,9 @@ zuDVRAgent::zuDVRAgent()
 }
 
 zuDVRAgent::~zuDVRAgent() {
+    if (m_liveCloser.joinable()) {
+        m_liveCloser.join(); // a stop's files are completed and named before the recorder goes
+    }
     // A connect still under way may have a session by now: closing takes it as well.
     if (m_inUse) {
         close();

@@ -1,10 +1,14 @@
 #include "livesave/live_save_names.h"
 
 #include "win/regular_file.h"
+#include "win/strconv.h"
 #include "win/trace.h"
+#include "xtime/zuXTime.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace live_save {
 
@@ -19,15 +23,6 @@ bool name_is_safe(std::string_view name) {
         }
     }
     return true;
-}
-
-name_span span_to_name(std::int32_t started, std::int32_t earliest, std::int32_t end) {
-    name_span span{started, end};
-    if (earliest != 0 && (span.start == 0 || earliest < span.start))
-        span.start = earliest;
-    if (span.start != 0 && span.end != 0 && span.end < span.start)
-        span.end = span.start;
-    return span;
 }
 
 std::string final_name(int agent, int channel, const _sDVR_DTIME& s, const _sDVR_DTIME& e,
@@ -57,16 +52,60 @@ std::string final_name(int agent, int channel, const _sDVR_DTIME& s, const _sDVR
     return name_is_safe(name) ? name : std::string();
 }
 
-std::string rename_to_free_name(const std::string& from, const std::string& folder, const std::string& name) {
+namespace {
+
+// The n-th name of the row a name takes when it is in use: the name itself, then "<stem>_2<ext>", ...
+std::string nth_name(const std::string& name, int n) {
+    if (n == 1)
+        return name;
     const std::size_t dot = name.rfind('.');
     const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    return stem + "_" + std::to_string(n) + extension;
+}
+
+// Enough tries for any number of savings of one name a folder holds in practice.
+constexpr int most_tries = 1000;
+
+// The local date and time of a GMT millisecond in the clock's zone.
+_sDVR_DTIME local_time(zuXTime& clock, std::uint64_t ms) {
+    _sDVR_DTIME t{};
+    clock.toTime(static_cast<std::int32_t>(ms / 1000), t, 0);
+    return t;
+}
+
+} // namespace
+
+std::string final_name_of_pictures(const avi_backup::file_summary& s, int agent, int channel,
+                                   bool incomplete) {
+    if (s.pictures == 0)
+        return {};
+    zuXTime clock(static_cast<std::int32_t>(s.earliest_ms / 1000), s.zone, s.dst);
+    const WCHAR* zone = clock.getTimezoneString();
+    return final_name(agent, channel, local_time(clock, s.earliest_ms), local_time(clock, s.latest_ms),
+                      zone != nullptr ? win::u16_to_utf8(zone) : std::string(), incomplete);
+}
+
+std::string take_free_name(const std::string& folder, const std::string& name) {
+    for (int n = 1; n <= most_tries; ++n) {
+        const std::string candidate = nth_name(name, n);
+        const int fd = ::open((folder + candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    win::trace("live save: no free name like %s in %s (%d)\n", name.c_str(), folder.c_str(), errno);
+    return {};
+}
+
+std::string rename_to_free_name(const std::string& from, const std::string& folder, const std::string& name) {
     if (from == folder + name)
         return from;
-    // Enough tries for any number of savings of one name a folder holds in practice; then it stays.
-    constexpr int most_tries = 1000;
     for (int n = 1; n <= most_tries; ++n) {
-        const std::string target = folder + (n == 1 ? name : stem + "_" + std::to_string(n) + extension);
+        const std::string target = folder + nth_name(name, n);
         if (win::rename_no_replace(from, target))
             return target;
         if (errno != EEXIST)

@@ -2,9 +2,7 @@
 
 #include "avi_backup/avi_writer.h"
 #include "livesave/live_save_names.h"
-#include "win/strconv.h"
 #include "win/trace.h"
-#include "xtime/zuXTime.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -20,13 +18,6 @@ bool ends_with(const std::string& text, std::string_view end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The local date and time of a GMT second in the file's zone.
-_sDVR_DTIME local_time(zuXTime& clock, std::uint64_t ms) {
-    _sDVR_DTIME t{};
-    clock.toTime(static_cast<std::int32_t>(ms / 1000), t, 0);
-    return t;
-}
-
 // A live-save file still under the working name the live recorder gives it: its stop names it.
 bool is_working_name(const std::string& name, int& agent, int& channel) {
     char tail = 0;
@@ -34,19 +25,13 @@ bool is_working_name(const std::string& name, int& agent, int& channel) {
            tail == 'i' && name.size() == std::string("LIVEBACKUP_D00_C00.avi").size();
 }
 
-// The final name of a file under its working name, from its first and last picture's local times in
-// the recorder's zone; empty when it has none.
+// The final name of a file under its working name, from its pictures' local times in the recorder's
+// zone; empty when it has none.
 std::string final_name_of(const std::string& folder, const std::string& name, bool incomplete) {
     int agent = 0, channel = 0;
     if (!is_working_name(name, agent, channel))
         return {};
-    const avi_backup::file_summary s = avi_backup::summarize((folder + name).c_str());
-    if (s.pictures == 0)
-        return {};
-    zuXTime clock(static_cast<std::int32_t>(s.first_ms / 1000), s.zone, s.dst);
-    const WCHAR* zone = clock.getTimezoneString();
-    return final_name(agent, channel, local_time(clock, s.first_ms), local_time(clock, s.last_ms),
-                      zone != nullptr ? win::u16_to_utf8(zone) : std::string(), incomplete);
+    return final_name_of_pictures(avi_backup::summarize((folder + name).c_str()), agent, channel, incomplete);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "test_support/small_file_system.h"
 #include "test_support/temp_folder.h"
 #include "win/forced_end.h"
+#include "win/strconv.h"
 #include "xtime/zuXTime.h"
 
 #include <gtest/gtest.h>
@@ -829,10 +830,11 @@ TEST(live_recorder_faults, exit_while_saving_completes_and_signs_the_files) {
 
 // A saving completed and signed, but the program ended before it gave the files their final names (its
 // end was forced, or it was killed in between): the next start names them by their pictures' times, as
-// whole files, before a new saving could write over them; an unfinished one is named incomplete.
+// whole files, before a new saving could write over them; an unfinished one (its writer was killed while
+// it wrote) is completed, named incomplete by its pictures' times and told.
 TEST(live_save_names, the_next_start_names_whole_files_left_under_their_working_names) {
     test_support::temp_folder dir("live_unnamed");
-    items_t req = request(dir.path(), {0, 1});
+    items_t req = request(dir.path(), {0, 1, 2});
     {
         live_avi_recorder r;
         ASSERT_EQ(r.start(2, req.item), 0);
@@ -840,22 +842,60 @@ TEST(live_save_names, the_next_start_names_whole_files_left_under_their_working_
         ASSERT_EQ(write_recording(r, 1, base_gmt, 3, 1024, 143), 0);
         ASSERT_EQ(r.request_stop(), 0);
     }
+    // Channel 2's writer is killed while it writes: its file is left unfinished.
+    items_t third = request(dir.path(), {2});
+    const test_support::killed_writer writer =
+        test_support::write_until_killed(30, [&](const std::function<void()>& told) {
+            live_avi_recorder r;
+            r.start(2, third.item);
+            for (int i = 0; i < 100000; ++i) {
+                const auto gmt = base_gmt + 60 + static_cast<std::uint32_t>(i / 10);
+                if (write(r,
+                          video(2, i % 10 == 0 ? 1 : 0, 704, 480, gmt, static_cast<BYTE>(i % 10 * 20), 200),
+                          1024, 143) == 0)
+                    told();
+                ::usleep(2000);
+            }
+        });
+    ASSERT_TRUE(writer.killed);
+    const std::string unfinished = dir / req.item[2].file_name;
+    ASSERT_EQ(avi_backup::read_state(unfinished.c_str()), avi_backup::file_state::writing);
+
     const bytes whole = backup_test::read_file(dir / req.item[0].file_name);
-    EXPECT_TRUE(live_save::complete_unfinished_files(dir.path()).empty()) << "none was unfinished";
+    const std::vector<std::string> told = live_save::complete_unfinished_files(dir.path());
+    ASSERT_EQ(told.size(), 1u) << "only the unfinished file is told";
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         names.push_back(entry.path().filename());
         SCOPED_TRACE(names.back());
+        if (names.back().rfind("LV_D00_C02_", 0) == 0) {
+            EXPECT_EQ(told[0], entry.path().string());
+            EXPECT_EQ(player_reads(entry.path()), checked::unfinished) << "nothing vouches for it";
+            EXPECT_EQ(avi_backup::read_state(entry.path().c_str()), avi_backup::file_state::recovered);
+            continue;
+        }
         EXPECT_EQ(player_reads(entry.path()), checked::intact);
         if (names.back().rfind("LV_D00_C00_", 0) == 0) {
             EXPECT_EQ(backup_test::read_file(entry.path()), whole) << "named, not changed";
         }
     }
     std::sort(names.begin(), names.end());
-    ASSERT_EQ(names.size(), 2u);
-    for (int c : {0, 1}) {
+    ASSERT_EQ(names.size(), 3u);
+    for (int c : {0, 1, 2}) {
         const std::string& name = names[static_cast<std::size_t>(c)];
         EXPECT_EQ(name.rfind("LV_D00_C0" + std::to_string(c) + "_", 0), 0u) << name;
-        EXPECT_EQ(name.find("_incomplete"), std::string::npos) << name;
+        EXPECT_EQ(name.find("_incomplete") != std::string::npos, c == 2) << name;
     }
+    // The unfinished file is named by its own first and last picture, as completed.
+    const avi_backup::file_summary left = avi_backup::summarize(told[0].c_str());
+    ASSERT_GT(left.pictures, 0u);
+    EXPECT_EQ(left.earliest_ms / 1000, base_gmt + 60);
+    zuXTime clock(static_cast<std::int32_t>(left.earliest_ms / 1000), left.zone, left.dst);
+    _sDVR_DTIME first{}, last{};
+    clock.toTime(static_cast<std::int32_t>(left.earliest_ms / 1000), first, 0);
+    clock.toTime(static_cast<std::int32_t>(left.latest_ms / 1000), last, 0);
+    const WCHAR* zone = clock.getTimezoneString();
+    EXPECT_EQ(names[2],
+              live_save::final_name(0, 2, first, last,
+                                    zone != nullptr ? win::u16_to_utf8(zone) : std::string(), true));
 }

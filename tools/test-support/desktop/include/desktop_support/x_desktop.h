@@ -68,6 +68,10 @@ public:
     // The windows the manager manages, from the bottom to the top of its stacking order.
     std::vector<unsigned long> stacking() const;
 
+    // The display goes away under the programs on it, as at a logout: the server is killed once the
+    // test's own connection is closed. Nothing on it can be seen or done afterwards.
+    void end_display();
+
     // A person's pointer and keyboard.
     void move_to(int x, int y) const;
     void click(int x, int y, int count = 1) const;

@@ -33,6 +33,10 @@ public:
 
     // Live saving, Local Setup and the password expiry (saving_local_setup.cpp).
     pelsar::dvr_result show_live_backup();
+    // Stops live saving: every saving recorder's files are completed, signed and named (by their
+    // pictures' times) before it returns, within seconds whatever the recorders do, and the window goes
+    // on answering meanwhile. The saved names are then the agents'. Harmless when nothing is saved.
+    void stop_live_saving();
     bool login();
     pelsar::dvr_result show_local_setup();
     // Makes the on-screen text switches of the settings the ones the agents draw by.
@@ -59,9 +63,6 @@ private:
     void firmware_upgrade(int agent);
     // The viewer password loop of the editions that have it: false when the operator cancelled.
     bool ask_viewer_password();
-    // Ends the live saving of these agents and waits, answering messages, until their files are
-    // closed and watermarked.
-    void close_live_files(const std::vector<int>& agents);
 
     zumain_dlg& d_;
     bool closing_live_ = false; // a Stop's files are being closed: no new saving starts meanwhile

@@ -41,7 +41,6 @@
 #include "gthread/ring_buffer.h"
 #include "gthread/socket_helper.h"
 #include "livesave/live_avi_recorder.h"
-#include "livesave/live_save_names.h"
 #include "viewer_settings/dvr_info.h"
 #include "win/message.h"
 
@@ -54,6 +53,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class zuAgentNotifyOwner;
@@ -218,11 +218,14 @@ public:
     enum class live_refusal { none, folder, free_space, writer };
     live_refusal liveStartRefusal() const { return m_liveRefusal; }
     void setBackupChannelName(int channel, const char* name);
-    // Ends the writing at once and lets the own recorder close and watermark the files on a thread of
-    // its own (seconds for a large saving); `closed` is called on that thread once they are (it may
-    // only post). stopLiveBackup then names them.
+    // Ends the writing at once and lets a thread of the agent's own complete, sign and name the files
+    // (seconds for a large saving), whatever the recorder does: it never asks the recorder, and names
+    // each file from its first picture's time to its last (its earliest to its latest, should the
+    // recorder's clock have gone back). `closed` is called on that thread once they are (it may only
+    // post); at once when nothing is being saved. stopLiveBackup then takes the names.
     void beginStopLiveBackup(std::function<void()> closed);
-    bool liveClosing() const;
+    bool liveClosing() const { return m_liveClosing.load(); }
+    // Begins the stop when it was not begun, waits for it and takes the names.
     int stopLiveBackup();
     bool liveSaving() const { return m_liveSaving; }
     // When the last live frame came, in this machine's seconds since 1970 (the start of the saving
@@ -283,15 +286,27 @@ private:
     std::u16string m_saveFolder;
     std::int32_t m_liveStartTime = 0;
     std::int32_t m_liveEndTime = 0;
-    // The recorder's times of the live frames since saving started, written by the live thread: the
-    // span a saving's files are named with, which a recorder that stopped answering cannot tell.
-    live_save::seen_times m_liveSeen;
     // When the last live frame came, in this machine's seconds (the saving's start while none came).
     std::atomic<std::int64_t> m_lastLiveArrival{0};
     std::int64_t m_liveStartLocal = 0;
     std::int64_t m_liveEndLocal = 0;
     char m_savedNames[16][260] = {};
     bool m_liveSaving = false;
+    bool m_liveOwn = false; // the last saving's writer is the agent's own recorder
+    // What the stop's thread leaves for stopLiveBackup, read once it is joined.
+    struct live_stop_outcome {
+        int result = 0;
+        std::string paths[16]; // a channel's file as named ("" when none was saved)
+        bool ended_early = false;
+        std::int32_t latest = 0; // the latest picture of the files, GMT seconds (0: none)
+    };
+    // The stop's thread: the writer ends and completes its files, which are then named (by their
+    // pictures' times; edition 32's keep the names the operator gave them).
+    live_stop_outcome completeLiveFiles(const live_backup_item (&items)[16], int handle, bool own,
+                                        bool own_names);
+    std::thread m_liveCloser; // the stop's thread, joined by stopLiveBackup and the destructor
+    std::atomic<bool> m_liveClosing{false};
+    live_stop_outcome m_liveStopped; // the stop's thread's alone until it is joined
     live_refusal m_liveRefusal = live_refusal::none;
     bool m_liveEndedEarly = false; // a file of the last stop says it ended early
     free_space_probe m_freeSpace;
