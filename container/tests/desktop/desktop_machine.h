@@ -34,6 +34,8 @@ struct recorder_spec {
     int cameras;
     // False for a recorder the person enters into the group themselves.
     bool in_book = true;
+    // More options of the simulated recorder (sim/recorder-sim's usage), after its kind's own.
+    std::vector<std::string> sim_arguments = {};
 };
 
 // A program of the installed folder, started as a person starts it.
