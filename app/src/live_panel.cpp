@@ -8,6 +8,7 @@
 #include "lang/text_format.h"
 #include "pelsar/ids.h"
 #include "ui/dialog.h"
+#include "ui/window.h"
 #include "win/clock.h"
 #include "win/strconv.h"
 
@@ -221,6 +222,9 @@ BOOL live_panel::OnInitDialog() {
     }
     if (CWnd* fw = GetDlgItem(2051))
         fw->ShowWindow(SW_HIDE);
+    // Close and Exit: a person can always leave, also while the window waits for a recorder.
+    for (int id : {2022, 2048})
+        ui::set_leave_control(buttons_[id].m_hWnd);
     for (int id : {2046, 2047}) {
         buttons_[id].set_toggle_mode(1);
         buttons_[id].set_lock_when_checked(1);

@@ -9,6 +9,7 @@
 #include "ui/commctrl.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/window.h"
 #include "win/clock.h"
 #include "win/profile.h"
 #include "win/thread.h"
@@ -130,6 +131,9 @@ BOOL search_panel::OnInitDialog() {
     }
     buttons_[IDC_S_VOLUME].set_toggle_mode(1);
     buttons_[IDC_S_STOP].set_checked(1);
+    // A person can always leave, also while the window waits for a recorder.
+    for (int id : {IDC_S_CLOSE, IDC_S_EXIT})
+        ui::set_leave_control(buttons_[id].m_hWnd);
     // The division buttons are plain buttons: a click never flips one.
     for (int id = IDC_S_DIV1; id <= IDC_S_DIV16; ++id) {
         buttons_[id].set_toggle_mode(0);

@@ -34,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -602,6 +603,69 @@ TEST_F(durvel_faults, AStoppedRecorderNeverHoldsTheProgramsEnd) {
         << read_file(err);
     // Nothing of it is left: a plain start comes up.
     start_and_end(folder);
+}
+
+// What the program traced after the line that has `mark`: empty when the line is missing.
+std::string traced_after(const std::string& said, const std::string& mark) {
+    const std::size_t at = said.find(mark);
+    return at == std::string::npos ? std::string() : said.substr(at);
+}
+
+// The demo playing back its MPEG-4 recorder when the recorder stops dead (SIGSTOP), and SIGTERM a
+// while later, as the session's end sends it: the recorder's loss may be held, handled or under way,
+// but once the program is asked to end it connects to no recorder again (its trace shows no attempt
+// after the window's end) and nothing forces its end (never status 3). By default two moments; with
+// DURVEL_SIGTERM_RUNS=N, N runs at 1 to 15 s after the stop, each told with its figures.
+TEST_F(durvel_faults, AQuitWhileTheRecorderIsLostNeitherConnectsAgainNorForcesTheEnd) {
+    std::vector<int> moments = {1, 6};
+    if (const char* runs = std::getenv("DURVEL_SIGTERM_RUNS")) {
+        moments.clear();
+        for (int r = 0; r < std::atoi(runs); ++r)
+            moments.push_back(1 + r % 15);
+    }
+    int forced = 0, connected_after = 0;
+    for (std::size_t run = 0; run < moments.size(); ++run) {
+        const int seconds = moments[run];
+        SCOPED_TRACE("run " + std::to_string(run + 1) + ", SIGTERM " + std::to_string(seconds) +
+                     " s after the stop");
+        const std::string root = home_ / ("run" + std::to_string(run));
+        fs::create_directories(root);
+        recorder_process sim(root);
+        const std::string folder = root + "/program";
+        ASSERT_NO_FATAL_FAILURE(demo_folders(folder, sim.mpeg4_port()));
+        const std::string demo = root + "/demo";
+        fs::create_directories(demo);
+        const std::string playing = demo + "/durvel_playback.png", err = root + "/durvel.err";
+        test_support::child_process durvel({folder + "/Durvel", "--group=DVR", "--demo=" + demo},
+                                           options(err));
+        ASSERT_TRUE(
+            test_support::wait_until([&] { return fs::exists(playing) || !durvel.running(); }, 5min) &&
+            fs::exists(playing))
+            << read_file(err);
+        ASSERT_EQ(::kill(sim.pid(), SIGSTOP), 0);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_EQ(::kill(durvel.pid(), SIGTERM), 0);
+        const std::optional<int> status = durvel.wait_for_exit(30s);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        ::kill(sim.pid(), SIGCONT);
+        ASSERT_TRUE(status.has_value()) << "SIGTERM did not end the program\n" << read_file(err);
+        const std::string said = read_file(err);
+        const std::string after = traced_after(said, "the window ends");
+        EXPECT_FALSE(after.empty()) << said;
+        const bool attempt_after = std::regex_search(after, std::regex(": attempt [0-9]+ begins"));
+        forced += *status == 3;
+        connected_after += attempt_after;
+        std::printf("[ sigterm ] run %zu, %d s after the stop: exit status %d after %lld ms, %s\n", run + 1,
+                    seconds, *status, static_cast<long long>(took.count()),
+                    attempt_after ? "a connect after the signal" : "no connect after the signal");
+        std::fflush(stdout);
+        EXPECT_NE(*status, 3) << "the end was forced\n" << said;
+        EXPECT_FALSE(attempt_after) << "a recorder was connected again after the signal\n" << after;
+    }
+    std::printf("[ sigterm ] %zu runs: %d ended by force, %d connected after the signal\n", moments.size(),
+                forced, connected_after);
 }
 
 // The largest resident size the process has had, in MiB (0 when it cannot be read).

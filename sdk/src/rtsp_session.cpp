@@ -6,6 +6,7 @@
 
 #include "tirvan_settings.h"
 #include "win/trace.h"
+#include "win/wait_check.h"
 
 #include "win/message.h"
 
@@ -67,6 +68,7 @@ void dvrsession::signalEvent() {
 }
 
 template <class Pred> bool dvrsession::waitEvent(Pred done, std::chrono::milliseconds bound) {
+    win::expect_may_wait("a wait for a recorder's RTSP answer");
     std::unique_lock<std::mutex> guard(event_lock_);
     return event_cv_.wait_for(guard, bound, done);
 }
@@ -227,6 +229,7 @@ std::string dvrsession::address() const {
 }
 
 int dvrsession::connect(const std::string& address, int rtspPort, const char* path, bool live) {
+    win::expect_may_wait("an RTSP connection to a recorder");
     if (receiver_.joinable()) {
         // A receive thread of an earlier stream (ended by a lost link, or still running).
         stop_requested_ = true;
@@ -675,8 +678,12 @@ int dvrsession::teardown() {
     running_ = false;
     signalEvent();
     // The reply is not awaited, but the recorder gets a moment to answer and close: the receive
-    // thread ends on either. Then the socket is shut, which wakes it in any case.
-    waitEvent([this] { return receive_ended_.load(); }, teardown_grace);
+    // thread ends on either. Then the socket is shut, which wakes it in any case. The moment is all a
+    // close ever gives a recorder, whatever it does, so a window's thread may close.
+    {
+        std::unique_lock<std::mutex> guard(event_lock_);
+        event_cv_.wait_for(guard, teardown_grace, [this] { return receive_ended_.load(); });
+    }
     ::shutdown(s, SHUT_RDWR);
     joinReceiver();
     closeSocket();

@@ -124,6 +124,9 @@ const char usage[] =
     "                          until the input ends or a stop signal comes\n"
     "  --clock-offset S        both recorders' clocks run S seconds ahead of this machine's\n"
     "                          (behind when negative)\n"
+    "  --stop-at COMMAND[:N]   the MPEG-4 recorder stops this whole process (SIGSTOP) at the Nth\n"
+    "                          (first) request of COMMAND (the protocol's number: 27 the password's\n"
+    "                          age, 6 a playback), before it answers: a recorder that stops dead then\n"
     "  --hostile LIST          the H.264 recorder misbehaves from the start (sim/hostile.h):\n"
     "                          clock=+S|-S, stand, trickle=MS, keepopen, foreign, flood=N[:BYTES]\n"
     "  --help                  this text\n";
@@ -189,6 +192,18 @@ int main(int argc, char** argv) {
                              value.c_str(), usage);
                 return 2;
             }
+        } else if (flag == "--stop-at") {
+            // COMMAND or COMMAND:N, the Nth request of it.
+            const int command = std::atoi(value.c_str());
+            const std::size_t colon = value.find(':');
+            const int count = colon == std::string::npos ? 1 : std::atoi(value.c_str() + colon + 1);
+            mpeg4.stop_at_count = count;
+            if (command <= 0 || command > 0x3FFF || count <= 0) {
+                std::fprintf(stderr, "recorder-sim: %s is no command of the MPEG-4 recorder\n%s",
+                             value.c_str(), usage);
+                return 2;
+            }
+            mpeg4.stop_at_command = static_cast<std::uint16_t>(command);
         } else if (ports.contains(flag)) {
             // A port out of range would be bound as another one, and named wrongly when it is taken.
             const std::optional<std::uint16_t> port = port_of(value);

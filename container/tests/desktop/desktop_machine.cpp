@@ -160,6 +160,7 @@ testing::AssertionResult desktop_machine::start_recorder(const recorder_spec& r,
     argv.insert(argv.end(), kind.sim_arguments.begin(), kind.sim_arguments.end());
     if (r.kind == recorder_kind::mpeg4)
         argv.insert(argv.end(), {"--model", std::to_string(r.mpeg4_model)});
+    argv.insert(argv.end(), r.sim_arguments.begin(), r.sim_arguments.end());
     argv.insert(argv.end(), {"--ddns-port", "0", "--clock-offset", std::to_string(recorder_clock_offset_)});
     recorders_.push_back(std::make_unique<test_support::child_process>(argv, o));
     std::string port;

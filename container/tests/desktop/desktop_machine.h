@@ -37,6 +37,8 @@ struct recorder_spec {
     // The MPEG-4 recorder's model: 132 is saved by the viewer's own live recorder, most others (5) by
     // the recorder library's own live backup.
     int mpeg4_model = 132;
+    // More options of the simulated recorder (sim/recorder-sim's usage), after its kind's own.
+    std::vector<std::string> sim_arguments = {};
 };
 
 // A program of the installed folder, started as a person starts it.

@@ -7,6 +7,7 @@
 // desktop_second_start_<step>.png.
 #include "steps.h"
 
+#include "dialogs_connection/connection_dialogs.h"
 #include "dialogs_input/input_dialogs.h"
 #include "test_support/picture_measures.h"
 
@@ -42,6 +43,8 @@ constexpr std::chrono::milliseconds restart_stand_limit{1500};
 constexpr std::chrono::milliseconds silent_stand_limit{2000};
 // Exit, answered Yes, ends the program within this whatever its recorders do.
 constexpr seconds end_limit{5};
+// The wait box's Ok gives the window back within this: the person is told at once.
+constexpr seconds give_back_limit{2};
 // How long a window that waits on a silent recorder may take to paint again: the test waits for it, to
 // tell how long it stood (one that asks a silent recorder one question after another on its own thread
 // stands minutes).
@@ -227,8 +230,9 @@ INSTANTIATE_TEST_SUITE_P(OperatorDesktop, window_goes_on, testing::Values(mpeg4_
                          [](const testing::TestParamInfo<kind_case>& info) { return info.param.name; });
 
 // What the person does while the recorder does not answer: Search from live, Play, Back and DVR Setup in
-// search mode, each from where the last stop left the playback; or Exit while playing.
-enum class silent_step { search, play, back, setup, exit };
+// search mode, each from where the last stop left the playback; or Exit while playing; or, while Back
+// waits for the recorder, Exit or the wait box's Ok.
+enum class silent_step { search, play, back, setup, exit, back_then_exit, back_then_give_up };
 
 struct silent_case {
     kind_case kind;
@@ -278,8 +282,37 @@ protected:
                 break;
             }
             case silent_step::exit:
+            case silent_step::back_then_exit:
+            case silent_step::back_then_give_up:
                 break;
         }
+    }
+
+    // The buttons say what plays while the person reads why nothing does: Play and Back let go.
+    void expect_the_buttons_show_nothing_plays(const std::string& step) {
+        const QImage s = person().grab();
+        person().keep(step + "_buttons");
+        EXPECT_FALSE(durvel_.shows_face(s, search_panel, s_play, {face_down, face_down_hover}))
+            << "Play stays lit";
+        EXPECT_FALSE(durvel_.shows_face(s, search_panel, s_back, {face_down, face_down_hover}))
+            << "Back stays lit";
+    }
+
+    // Playing from the middle of the day, Back pressed as the recorder stopped dead: the wait box shows.
+    testing::AssertionResult back_waits(search_steps::time_line& t,
+                                        std::optional<desktop::dialog_layout>& box) {
+        if (testing::AssertionResult searched = search_from_the_middle(t); !searched)
+            return searched;
+        durvel_.click(search_panel, s_play);
+        person().look();
+        if (testing::AssertionResult played = playing("10_playing", s_play); !played)
+            return played;
+        if (testing::AssertionResult stopped = stop_recorder("11_recorder_stopped"); !stopped)
+            return stopped;
+        durvel_.click(search_panel, s_back);
+        person().look();
+        return durvel_.dialog("12_waiting", "^Please wait$",
+                              durvel_.templates().find("libpelsar.so", IDD_MESSAGE), box, answer_limit);
     }
 };
 
@@ -317,6 +350,49 @@ TEST_P(silent_recorder, WhileTheRecorderDoesNotAnswer) {
         EXPECT_LE(took, end_limit) << "Exit ended the program after " << figure(took);
         return;
     }
+    if (c.step == silent_step::back_then_exit) {
+        std::optional<desktop::dialog_layout> box;
+        ASSERT_TRUE(back_waits(t, box));
+        // Exit is never held back: the wait ends and the usual question comes.
+        durvel_.click(search_panel, s_exit);
+        ASSERT_TRUE(person().wait_dialog("13_exit", "^Confirm$", durvel_.window(), answer_limit))
+            << "Exit is held back while Back waits";
+        person().watch({});
+        person().key("Return");
+        const watch_clock::time_point answered = watch_clock::now();
+        const std::optional<int> status = durvel_.process().wait_for_exit(frozen_limit);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - answered);
+        std::printf("[ end ] %s: Exit while Back waited ended the program after %s\n", kind_.name,
+                    status ? figure(took).c_str() : "never");
+        EXPECT_EQ(::kill(recorder().pid(), SIGCONT), 0);
+        ASSERT_TRUE(status.has_value()) << "Exit does not end the program";
+        EXPECT_LE(took, end_limit) << "Exit ended the program after " << figure(took);
+        return;
+    }
+    if (c.step == silent_step::back_then_give_up) {
+        std::optional<desktop::dialog_layout> box;
+        ASSERT_TRUE(back_waits(t, box));
+        // The wait box's Ok gives the wait up: the window is back at once, the person told why.
+        const watch_clock::time_point pressed = watch_clock::now();
+        person().click(box->control(IDOK).center());
+        const testing::AssertionResult told = person().wait_window("14_told", "^Warning$", give_back_limit);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - pressed);
+        std::printf("[ given up ] %s: told %s after the wait box's Ok\n", kind_.name,
+                    told ? figure(took).c_str() : "not");
+        EXPECT_TRUE(told) << "the window is not back within " << give_back_limit.count() << " s of the Ok";
+        judge_stand("14", "the wait box's Ok", pressed, silent_stand_limit);
+        if (!told)
+            return;
+        expect_the_buttons_show_nothing_plays("14_told");
+        person().key("Return");
+        // The recorder is then handled as lost: the retry box, which brings it back once it answers.
+        EXPECT_TRUE(person().wait_window("15_retry", "^Connection retries", answer_limit))
+            << "the recorder is not handled as lost";
+        EXPECT_EQ(::kill(recorder().pid(), SIGCONT), 0);
+        EXPECT_TRUE(person().window_gone("16_back", "^Connection retries", kind_.told_limit));
+        return;
+    }
     ASSERT_TRUE(stop_recorder("10_recorder_stopped"));
     const watch_clock::time_point from = watch_clock::now();
     act(c.step);
@@ -326,6 +402,8 @@ TEST_P(silent_recorder, WhileTheRecorderDoesNotAnswer) {
                 told ? ("after " + figure(took)).c_str() : "not told");
     EXPECT_TRUE(told) << c.action << ": the operator is not told within " << kind_.told_limit.count() << " s";
     judge_stand("12", c.action, from, silent_stand_limit);
+    if (told && (c.step == silent_step::play || c.step == silent_step::back))
+        expect_the_buttons_show_nothing_plays("12_told");
     EXPECT_EQ(::kill(recorder().pid(), SIGCONT), 0);
     if (told) {
         person().keep("12_told");
@@ -341,7 +419,10 @@ std::vector<silent_case> silent_cases() {
              {std::tuple{silent_step::search, "Search", "search"},
               std::tuple{silent_step::play, "Play", "play"}, std::tuple{silent_step::back, "Back", "back"},
               std::tuple{silent_step::setup, "DVR Setup", "dvr_setup"},
-              std::tuple{silent_step::exit, "Exit", "exit"}})
+              std::tuple{silent_step::exit, "Exit", "exit"},
+              std::tuple{silent_step::back_then_exit, "Exit while Back waits", "back_exit"},
+              std::tuple{silent_step::back_then_give_up, "the wait box's Ok while Back waits",
+                         "back_give_up"}})
             cases.push_back({kind, step, action, name});
     return cases;
 }
@@ -350,6 +431,69 @@ INSTANTIATE_TEST_SUITE_P(OperatorDesktop, silent_recorder, testing::ValuesIn(sil
                          [](const testing::TestParamInfo<silent_case>& info) {
                              return std::string(info.param.kind.name) + "_" + info.param.name;
                          });
+
+// The edition that checks how old the recorder's password is, after every connect: its MPEG-4 recorder
+// stops dead as it is asked (its process stops itself at the question). The window's clock goes on
+// while the check waits, and the program still ends at Exit.
+TEST(OperatorDesktop, ThePasswordAgeCheckOfAStoppedRecorderLeavesTheWindowGoingOn) {
+    desktop_machine machine(true, "password_age");
+    recorder_spec north{mpeg4_name, recorder_kind::mpeg4, cameras_per_recorder};
+    north.sim_arguments = {"--model", "23", "--stop-at", "27"};
+    ASSERT_TRUE(machine.start(one_recorder, {north}));
+    {
+        const fs::path config = machine.programs() / "config.ini";
+        std::string text = read_file(config);
+        const std::size_t at = text.find("COMPANY_CODE=0");
+        ASSERT_NE(at, std::string::npos) << "the installed config.ini names no edition";
+        text.replace(at, 14, "COMPANY_CODE=32");
+        std::ofstream(config) << text;
+    }
+    operator_window durvel(machine);
+    desktop::desk& person = machine.person();
+    live_steps::start_and_see_the_window(durvel);
+    if (testing::Test::HasFatalFailure())
+        return;
+    live_steps::pick_the_group(durvel);
+    if (testing::Test::HasFatalFailure())
+        return;
+    clock_watch watch(machine.screen().display(), durvel.clock_area(), durvel.clock_reader());
+    ASSERT_TRUE(watch.watching());
+    const auto clock_ticks = [&](const std::string& step, seconds limit) {
+        std::optional<int> shown = watch.last();
+        int ticks = 0;
+        return person.wait(
+            step, "the window's clock going on",
+            [&] {
+                const std::optional<int> now = watch.last();
+                if (now && now != shown) {
+                    shown = now;
+                    ++ticks;
+                }
+                return ticks >= 2;
+            },
+            limit);
+    };
+    ASSERT_TRUE(clock_ticks("05_clock_read", answer_limit));
+    const watch_clock::time_point from = watch_clock::now();
+    durvel.click(live_panel, connect_button);
+    person.look();
+    test_support::child_process& recorder = machine.recorder(0);
+    ASSERT_TRUE(person.wait(
+        "06_asked", "the recorder stopped at the question", [&] { return stopped(recorder.pid()); },
+        answer_limit))
+        << "the password's age was not asked";
+    // The check's wait runs out with the MPEG-4 library's time-out, and the window goes on after it.
+    ASSERT_TRUE(person.wait(
+        "07_waited", "the check's time-out", [&] { return watch_clock::now() - from > seconds(8); },
+        seconds(20)));
+    EXPECT_TRUE(clock_ticks("07_clock_going_on", seconds(240)));
+    const clock_stand stand = watch.stand(from, watch_clock::now());
+    std::printf("[ freeze ] password age: the clock stood %s (%d looks, %d unread)\n",
+                figure(stand.longest).c_str(), stand.readings, stand.unread);
+    std::fflush(stdout);
+    EXPECT_LE(stand.longest, silent_stand_limit) << "the clock stood " << figure(stand.longest);
+    EXPECT_EQ(::kill(recorder.pid(), SIGCONT), 0);
+}
 
 // Durvel runs with its window minimized and another window where it was; a second Durvel of the same
 // person ends, says on standard error that one runs, and the first one's window is shown again, on top.

@@ -213,6 +213,9 @@ constexpr std::int32_t FENRIX_NOTE_DATE_FORMAT = 112;
 FENRIX_API int dvrSocketStartUp();
 FENRIX_API int dvrOpen(const char* host, unsigned short port, const char* user, const char* password,
                        HWND notifyWindow, int timeoutMs);
+// Cuts short the open that the thread `threadId` (a win thread id) runs: it ends at once with -1
+// (code 1001). 0 when such an open ran, 1 when none did.
+FENRIX_API int dvrCancelOpen(unsigned long threadId);
 // The code of the calling thread's last call (an open that gave -1 included).
 FENRIX_API int dvrGetLastError(int handle);
 FENRIX_API int dvrClose(int handle);

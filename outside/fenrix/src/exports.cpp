@@ -4,6 +4,7 @@
 #include "session.h"
 
 #include "win/immortal.h"
+#include "win/thread.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -233,6 +234,41 @@ FENRIX_API int dvrSocketStartUp() {
     return done(FENRIX_OK);
 }
 
+namespace {
+
+// The opens that run, by the thread that runs each: another thread may cut one short.
+std::mutex opening_lock; // guards opening
+std::map<unsigned long, std::shared_ptr<fenrix::session>> opening;
+
+// Names the calling thread's open for as long as it runs.
+class open_scope {
+public:
+    explicit open_scope(std::shared_ptr<fenrix::session> s) : thread_(GetCurrentThreadId()) {
+        std::lock_guard<std::mutex> hold(opening_lock);
+        opening[thread_] = std::move(s);
+    }
+    ~open_scope() {
+        std::lock_guard<std::mutex> hold(opening_lock);
+        opening.erase(thread_);
+    }
+    open_scope(const open_scope&) = delete;
+    open_scope& operator=(const open_scope&) = delete;
+
+private:
+    unsigned long thread_;
+};
+
+} // namespace
+
+FENRIX_API int dvrCancelOpen(unsigned long threadId) {
+    std::lock_guard<std::mutex> hold(opening_lock);
+    auto it = opening.find(threadId);
+    if (it == opening.end())
+        return 1;
+    it->second->cut_open();
+    return 0;
+}
+
 FENRIX_API int dvrOpen(const char* host, unsigned short port, const char* user, const char* password,
                        HWND notifyWindow, int timeoutMs) {
     if (host == nullptr || user == nullptr || password == nullptr || std::strlen(user) > 31 ||
@@ -245,7 +281,11 @@ FENRIX_API int dvrOpen(const char* host, unsigned short port, const char* user, 
         done(FENRIX_ERR_MAX_CLIENT);
         return -1;
     }
-    int code = s->open(host, port, user, password);
+    int code = FENRIX_OK;
+    {
+        const open_scope cuttable(s);
+        code = s->open(host, port, user, password);
+    }
     if (code != FENRIX_OK) {
         remove_session(s->handle());
         done(code);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "win/immortal.h"
+#include "win/wait_check.h"
 #include "win/message.h"
 #include "win/trace.h"
 
@@ -27,7 +28,11 @@ constexpr std::size_t max_notes = 256;
 
 using clock = std::chrono::steady_clock;
 
-int connect_with_timeout(const char* host, unsigned short port, int timeout_ms, int& fd) {
+// How often a connect under way looks whether it was cut short.
+constexpr int connect_slice_ms = 50;
+
+int connect_with_timeout(const char* host, unsigned short port, int timeout_ms, int& fd,
+                         const std::atomic<bool>& cut) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -48,14 +53,21 @@ int connect_with_timeout(const char* host, unsigned short port, int timeout_ms, 
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     int r = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     if (r != 0 && errno == EINPROGRESS) {
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, timeout_ms) == 1) {
-            int error = 0;
-            socklen_t len = sizeof(error);
-            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
-            r = error == 0 ? 0 : -1;
-        } else {
-            r = -1;
+        r = -1;
+        const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+            if (cut || left <= 0)
+                break;
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, connect_slice_ms))) == 1) {
+                int error = 0;
+                socklen_t len = sizeof(error);
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
+                r = error == 0 ? 0 : -1;
+                break;
+            }
         }
     }
     if (r != 0) {
@@ -89,7 +101,8 @@ session::~session() {
 }
 
 int session::open(const char* host, unsigned short port, const char* user, const char* password) {
-    int code = connect_with_timeout(host, port, timeout_ms_, fd_);
+    win::expect_may_wait("a connection to an MPEG-4 recorder");
+    int code = connect_with_timeout(host, port, timeout_ms_, fd_, open_cut_);
     if (code != FENRIX_OK) {
         return code;
     }
@@ -159,6 +172,16 @@ void session::close() {
     changed_.notify_all();
 }
 
+void session::cut_open() {
+    open_cut_ = true;
+    {
+        // Under the lock the login's wait checks its condition with: the wake-up is not lost.
+        std::lock_guard<std::mutex> hold(lock_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+}
+
 session::login session::credentials() const {
     std::lock_guard<std::mutex> hold(lock_);
     return login_;
@@ -181,6 +204,7 @@ bool session::send_all(const std::string& bytes) {
 }
 
 int session::request(std::uint16_t command, const std::string& payload, std::string* reply) {
+    win::expect_may_wait("a request to an MPEG-4 recorder");
     if (lost_ || closing_) {
         return FENRIX_ERR_LINK;
     }

@@ -47,6 +47,8 @@ public:
     int open(const char* host, unsigned short port, const char* user, const char* password);
     // Stops the receive thread and closes the socket; no loss notice.
     void close();
+    // Cuts an open that runs on another thread short: its connect and login end at once, failed.
+    void cut_open();
 
     // Sends a request and waits for its reply payload (which starts with the result word).
     // Returns the result, or the transport's code with no payload.
@@ -104,6 +106,7 @@ private:
     std::thread receiver_;
     std::atomic<bool> lost_{false};
     std::atomic<bool> closing_{false};
+    std::atomic<bool> open_cut_{false};
     std::atomic<bool> streaming_{false};
     int model_ = 0;
     int version_ = 0;

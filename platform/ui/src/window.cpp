@@ -4,6 +4,7 @@
 #include "icon_internal.h"
 
 #include "gdi_internal.h"
+#include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/gdi.h"
 #include "ui/quit.h"
@@ -27,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -199,8 +201,21 @@ left_press g_left_press; // UI thread only
 // Keys a person presses reach pre-translation (PreTranslateMessage, the dialog manager) before the
 // focused control sees them; where the mouse last was is kept, in the layer's screen coordinates,
 // for GetCursorPos.
-// The modal depth of each input hold that lives, innermost last (UI thread only).
-std::vector<std::size_t> g_input_holds;
+// Each input hold that lives, innermost last: the modal depth it began at and what a press of a leave
+// control ends (UI thread only).
+struct hold_record {
+    std::size_t modal_depth;
+    const std::function<void()>* on_leave;
+};
+std::vector<hold_record> g_input_holds;
+
+// A press of a leave control kept to be given back: the control, and the modal depth of the loop it
+// was pressed over (UI thread only).
+struct kept_leave {
+    HWND control = nullptr;
+    std::size_t modal_depth = 0;
+};
+std::optional<kept_leave> g_kept_leave;
 
 bool persons_input(QEvent::Type type) {
     switch (type) {
@@ -227,18 +242,72 @@ bool held_from(QWidget* w) {
         return false;
     const HWND window = window_of(top);
     const std::vector<HWND> modal = modal_stack();
-    for (std::size_t i = g_input_holds.back(); i < modal.size(); ++i)
+    for (std::size_t i = g_input_holds.back().modal_depth; i < modal.size(); ++i)
         if (modal[i] == window)
             return false;
     return true;
+}
+
+// The leave control a press lands on, or null.
+HWND leave_control_of(QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        if (w->property("durvel_leaves").toBool())
+            return window_of(w);
+        if (w->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+// A person's press of a leave control while the thread is held or a modal dialog that takes leave
+// requests runs over it: kept, and what holds the thread told. False when the press goes its usual way.
+bool take_leave_press(QWidget* w, QEvent* e) {
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
+        return false;
+    if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
+        return false;
+    const HWND control = leave_control_of(w);
+    if (!control)
+        return false;
+    if (held_from(w)) {
+        const hold_record& innermost = g_input_holds.back();
+        g_kept_leave = kept_leave{control, innermost.modal_depth};
+        if (innermost.on_leave && *innermost.on_leave)
+            (*innermost.on_leave)();
+        return true;
+    }
+    // Under a modal dialog the control's window takes no input: the dialog on top may take the request.
+    const std::vector<HWND> modal = modal_stack();
+    QWidget* top = w->window();
+    if (modal.empty() || top->isEnabled())
+        return false;
+    QWidget* dialog = view_of(modal.back());
+    if (!dialog || !dialog->property("durvel_takes_leave").toBool())
+        return false;
+    g_kept_leave = kept_leave{control, modal.size() - 1};
+    PostMessage(modal.back(), WM_CLOSE, 0, 0);
+    return true;
+}
+
+// Gives a kept press back to its control once the thread is in the loop it was pressed over again.
+void give_back_leave() {
+    if (!g_kept_leave || !g_input_holds.empty() || modal_stack().size() > g_kept_leave->modal_depth)
+        return;
+    const HWND control = g_kept_leave->control;
+    g_kept_leave.reset();
+    if (IsWindow(control))
+        SendMessage(control, BM_CLICK, 0, 0);
 }
 
 class input_router final : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* obj, QEvent* e) override {
-        if (persons_input(e->type()) && held_from(qobject_cast<QWidget*>(obj)))
-            return true;
+        if (persons_input(e->type())) {
+            auto* w = qobject_cast<QWidget*>(obj);
+            if (take_leave_press(w, e) || held_from(w))
+                return true;
+        }
         if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
             e->type() == QEvent::MouseButtonDblClick || e->type() == QEvent::MouseMove) {
             note_cursor(qobject_cast<QWidget*>(obj), static_cast<QMouseEvent*>(e));
@@ -729,6 +798,7 @@ bool run_loop_once() {
     if (quit_requested())
         return false;
     attach_ui_thread();
+    give_back_leave();
     MSG m;
     BOOL r = GetMessage(&m, nullptr, 0, 0);
     if (r == 0) {
@@ -1125,8 +1195,9 @@ int ui::wait_cursor_depth() {
     return wait_cursor_count;
 }
 
-ui::input_hold::input_hold() : modal_depth_(modal_stack().size()), outer_depth_(g_input_holds.size()) {
-    g_input_holds.push_back(modal_depth_);
+ui::input_hold::input_hold(std::function<void()> on_leave)
+    : on_leave_(std::move(on_leave)), modal_depth_(modal_stack().size()), outer_depth_(g_input_holds.size()) {
+    g_input_holds.push_back(hold_record{modal_depth_, &on_leave_});
 }
 
 ui::input_hold::~input_hold() {
@@ -1135,4 +1206,22 @@ ui::input_hold::~input_hold() {
 
 bool ui::input_held() {
     return !g_input_holds.empty();
+}
+
+void ui::set_leave_control(HWND control) {
+    if (QWidget* view = view_of(control))
+        view->setProperty("durvel_leaves", true);
+}
+
+void ui::take_leave_requests(HWND dialog) {
+    if (QWidget* view = view_of(dialog))
+        view->setProperty("durvel_takes_leave", true);
+}
+
+bool ui::leave_kept() {
+    return g_kept_leave.has_value();
+}
+
+void ui::drop_leave() {
+    g_kept_leave.reset();
 }

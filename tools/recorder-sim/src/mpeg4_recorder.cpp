@@ -6,6 +6,7 @@
 #include "xtime/zuXTime.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -354,6 +355,9 @@ void mpeg4_recorder::stream_tick(client& c) {
 }
 
 std::string mpeg4_recorder::answer(client& c, std::uint16_t command, const std::string& payload) {
+    if (options_.stop_at_command != 0 && command == options_.stop_at_command &&
+        ++stop_command_seen_ == options_.stop_at_count)
+        ::raise(SIGSTOP);
     w::reader in(payload);
     std::lock_guard<std::mutex> hold(lock_);
     if (command == w::cmd_login) {

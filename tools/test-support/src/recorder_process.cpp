@@ -53,8 +53,7 @@ bool recorder_process::pause() {
 }
 
 bool recorder_process::resume() {
-    if (!paused_)
-        return true;
+    // Also a process that stopped itself (recorder-sim --stop-at).
     paused_ = ::kill(process_.pid(), SIGCONT) != 0;
     return !paused_;
 }

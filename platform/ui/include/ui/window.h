@@ -6,6 +6,7 @@
 #include "win/window.h"
 
 #include <cstddef>
+#include <functional>
 
 // ShowWindow commands.
 constexpr int SW_HIDE = 0;
@@ -161,23 +162,39 @@ int wait_cursor_depth();
 // Runs the UI thread's loop for a window until done() is true (a nested modal loop).
 template <class F> void run_loop_until(F done);
 
-// While one lives, a person's presses of buttons and keys and wheel turns reach only the toolkit's own windows
-// (message boxes, file dialogs) and the modal dialogs started after it: work the UI thread waits on
+// While one lives, a person's presses of buttons and keys and wheel turns reach only the toolkit's own
+// windows (message boxes, file dialogs) and the modal dialogs started after it: work the UI thread waits on
 // with its loop running is not met by input meant for the windows behind, which go on painting and
 // do not look disabled. Holds nest. UI thread only.
+//
+// A press of a leave control (set_leave_control) is never lost to a hold: the innermost hold's
+// `on_leave` runs at once (it ends what the thread waits for), and the press is kept and given back
+// to its control as a click once the thread is back in the loop it was pressed over, with no hold
+// living.
 class [[nodiscard]] input_hold {
 public:
-    input_hold();
+    explicit input_hold(std::function<void()> on_leave = {});
     ~input_hold();
     input_hold(const input_hold&) = delete;
     input_hold& operator=(const input_hold&) = delete;
 
 private:
+    std::function<void()> on_leave_;
     std::size_t modal_depth_; // the modal dialogs running when the hold began
     std::size_t outer_depth_;
 };
 // Whether a hold lives now.
 bool input_held();
+
+// The controls that leave the program (its Exit, its window's close button). A person can always press
+// one: through a hold (above), and under a modal dialog that takes leave requests, which is sent
+// WM_CLOSE for it, the press kept as for a hold until the dialog is gone. UI thread only.
+void set_leave_control(HWND control);
+void take_leave_requests(HWND dialog);
+// Whether a leave control's press is kept to be given back; drop_leave forgets it (the person chose to
+// stay after all).
+bool leave_kept();
+void drop_leave();
 // One GetMessage, pre-translate and dispatch; false (with the quit request posted again) on WM_QUIT.
 bool run_loop_once();
 

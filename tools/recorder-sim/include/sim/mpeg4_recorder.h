@@ -54,6 +54,11 @@ struct mpeg4_options {
     std::shared_ptr<const test_clip> live_clip;
     // A scripted playback carries the recorder's sound too: a block on channel 0 each second.
     bool playback_sound = false;
+    // Not 0: the stop_at_count-th request of this command stops the whole process (SIGSTOP) before it
+    // is answered, as a recorder that stops dead just then; it answers once the process is continued.
+    // For the recorder-sim program only: a test's own process would stop.
+    std::uint16_t stop_at_command = 0;
+    int stop_at_count = 1;
 };
 
 using mpeg4_recording = recorded_span;
@@ -154,6 +159,7 @@ private:
     int wake_[2] = {-1, -1};
     std::thread acceptor_;
     std::atomic<int> frames_sent_{0};
+    std::atomic<int> stop_command_seen_{0};
 
     mutable std::mutex lock_; // guards everything below
     mpeg4_state state_;

@@ -4,6 +4,8 @@
 #include "maindlg/audio_link.h"
 #include "maindlg/wall_controller.h"
 
+#include <algorithm>
+
 namespace maindlg {
 
 agent_pool::agent_pool(const stream_modes& modes, wall_controller& wall, audio_link& audio)
@@ -21,8 +23,8 @@ void agent_pool::attach(const agent_settings& settings, zuAgentNotifyOwner* noti
         a.setSettings(settings);
         a.setOwner(this);
         a.setNotifyOwner(notify);
-        slot(i).state = link::unused;
     }
+    reset_slots();
 }
 
 bool agent_pool::connected(int i) {
@@ -45,63 +47,117 @@ int agent_pool::first_connected() {
 }
 
 bool agent_pool::all_lost() const {
-    for (const slot_state& s : slots_)
-        if (s.state == link::alive || s.state == link::held || s.state == link::reconnecting)
+    for (link s : slots_)
+        if (s == link::alive || s == link::held || s == link::reconnecting)
             return false;
     return true;
 }
 
+bool agent_pool::moved(int i, std::initializer_list<link> from, link to) {
+    link& s = slots_[static_cast<std::size_t>(i)];
+    if (std::find(from.begin(), from.end(), s) == from.end())
+        return false;
+    s = to;
+    return true;
+}
+
+void agent_pool::move(int i, std::initializer_list<link> from, link to) {
+    moved(i, from, to);
+}
+
 void agent_pool::reset_slots() {
-    for (slot_state& s : slots_)
-        s.in_use = false;
-    forget_all();
+    slots_.fill(link::unused);
+}
+
+void agent_pool::join(int i) {
+    move(i, {link::unused}, link::joined);
 }
 
 void agent_pool::forget_all() {
-    for (slot_state& s : slots_)
-        s.state = link::unused;
+    for (int i = 0; i < agent_count; ++i)
+        move(i, {link::alive, link::held, link::reconnecting, link::given_up}, link::joined);
 }
 
 void agent_pool::note_alive(int i) {
-    slot(i).state = link::alive;
+    move(i, {link::joined}, link::alive);
 }
 
 bool agent_pool::hold_loss(int i) {
-    if (slot(i).state != link::alive)
-        return false;
-    slot(i).state = link::held;
-    return true;
+    return moved(i, {link::alive}, link::held);
 }
 
 bool agent_pool::begin_reconnect(int i) {
-    if (slot(i).state != link::alive && slot(i).state != link::held)
-        return false;
-    slot(i).state = link::reconnecting;
-    return true;
+    return moved(i, {link::alive, link::held}, link::reconnecting);
 }
 
 void agent_pool::end_reconnect(int i, bool back) {
-    slot(i).state = back ? link::alive : link::given_up;
+    move(i, {link::reconnecting}, back ? link::alive : link::given_up);
 }
 
 void agent_pool::note_closed(int i) {
-    if (slot(i).state == link::alive && !agent(i).isConnected())
-        slot(i).state = link::given_up;
+    if (!agent(i).isConnected())
+        move(i, {link::alive}, link::given_up);
+}
+
+void agent_pool::begin_questions(int i) {
+    std::lock_guard<std::mutex> hold(questions_lock_);
+    asked_ = i;
+    given_up_ = false;
+}
+
+int agent_pool::give_up_questions() {
+    std::lock_guard<std::mutex> hold(questions_lock_);
+    given_up_ = true;
+    const int cut = asked_;
+    // The cut takes none of the locks the worker's question holds: the question returns.
+    if (cut >= 0 && cut < agent_count)
+        agent(cut).cutSession();
+    return cut;
+}
+
+agent_pool::asking::asking(agent_pool& pool, int i) : pool_(pool) {
+    std::lock_guard<std::mutex> hold(pool_.questions_lock_);
+    go_ = !pool_.given_up_;
+    if (go_)
+        pool_.asked_ = i;
+}
+
+agent_pool::asking::~asking() {
+    std::lock_guard<std::mutex> hold(pool_.questions_lock_);
+    if (go_)
+        pool_.asked_ = -1;
 }
 
 void agent_pool::update_all_camera_info() {
-    for (int i = 0; i < agent_count; ++i)
-        if (connected(i))
-            agent(i).updateCameraInfo();
+    for (int i = 0; i < agent_count; ++i) {
+        if (!connected(i) || state(i) == link::held)
+            continue;
+        const asking asked(*this, i);
+        if (!asked)
+            return;
+        agent(i).updateCameraInfo();
+    }
 }
 
 void agent_pool::mute_all(bool on) {
-    for (int i = 0; i < agent_count; ++i)
-        if (connected(i) && state(i) != link::held)
-            agent(i).muteAudio(on ? 1 : 0);
+    for (int i = 0; i < agent_count; ++i) {
+        if (!connected(i) || state(i) == link::held)
+            continue;
+        const asking asked(*this, i);
+        if (!asked)
+            return;
+        agent(i).muteAudio(on ? 1 : 0);
+    }
 }
 
 void agent_pool::stop_stream(int i, bool live) {
+    if (in_use(i) && state(i) == link::held) {
+        // Nothing is asked of it: its session goes now (it is closed and brought back once the action
+        // is done), and its threads, which read the tiles' records, with it.
+        agent(i).cutSession();
+        agent(i).stopStreams();
+        return;
+    }
     if (!connected(i))
         return;
     zuDVRAgent& a = agent(i);
@@ -113,13 +169,21 @@ void agent_pool::stop_stream(int i, bool live) {
 }
 
 void agent_pool::stop_all_live() {
-    for (int i = 0; i < agent_count; ++i)
+    for (int i = 0; i < agent_count; ++i) {
+        const asking asked(*this, i);
+        if (!asked)
+            return;
         stop_live(i);
+    }
 }
 
 void agent_pool::stop_all_search() {
-    for (int i = 0; i < agent_count; ++i)
+    for (int i = 0; i < agent_count; ++i) {
+        const asking asked(*this, i);
+        if (!asked)
+            return;
         stop_stream(i, false);
+    }
 }
 
 void agent_pool::stop_all_streams() {
@@ -145,6 +209,62 @@ void agent_pool::cut_sessions() {
     for (int i = 0; i < agent_count; ++i)
         if (in_use(i))
             agent(i).cutSession();
+}
+
+// --- What the secondary dialogs ask -------------------------------------------------------------------
+
+namespace {
+
+constexpr UINT text_waiting_time = 30198;
+constexpr UINT text_waiting_log = 30223;
+constexpr UINT text_waiting_upgrade = 30224;
+
+} // namespace
+
+int agent_pool::slot_connection::asked(UINT text, const std::function<int()>& question) {
+    int result = zuDVRAgent::ERR_LINK;
+    if (!pool_.asker_) {
+        result = question();
+        return result;
+    }
+    pool_.asker_(text, slot_, [&] { result = question(); });
+    return result;
+}
+
+int agent_pool::slot_connection::getCurrentTime(std::int32_t* seconds) {
+    return asked(text_waiting_time, [&] { return agent_connection::getCurrentTime(seconds); });
+}
+
+int agent_pool::slot_connection::upgradeFirmware() {
+    return asked(text_waiting_upgrade, [&] { return agent_connection::upgradeFirmware(); });
+}
+
+int agent_pool::slot_connection::getLog(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int order,
+                                        log_block* block) {
+    return asked(text_waiting_log, [&] { return agent_connection::getLog(from, to, flags, order, block); });
+}
+
+int agent_pool::slot_connection::getLogEx(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int channelMask,
+                                          int order, log_block* block) {
+    return asked(text_waiting_log,
+                 [&] { return agent_connection::getLogEx(from, to, flags, channelMask, order, block); });
+}
+
+int agent_pool::slot_connection::getLogVKA16(_sDVR_DTIME* from, _sDVR_DTIME* to, int order, int r1, int r2,
+                                             int r3, int maxCount, int flags, const void* filter,
+                                             log_block* block) {
+    return asked(text_waiting_log, [&] {
+        return agent_connection::getLogVKA16(from, to, order, r1, r2, r3, maxCount, flags, filter, block);
+    });
+}
+
+int agent_pool::slot_connection::getLogVKA16Ex(_sDVR_DTIME* from, _sDVR_DTIME* to, int order, int r1, int r2,
+                                               int r3, int maxCount, int flags, const void* filter,
+                                               int channelMask, log_block* block) {
+    return asked(text_waiting_log, [&] {
+        return agent_connection::getLogVKA16Ex(from, to, order, r1, r2, r3, maxCount, flags, filter,
+                                               channelMask, block);
+    });
 }
 
 // --- What the agents' threads ask ----------------------------------------------------------------------

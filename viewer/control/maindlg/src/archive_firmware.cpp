@@ -53,7 +53,7 @@ dvr_result zumain_dlg::show_archive() {
     if (silent(selected_dvr_))
         return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     bool granted = false;
-    if (!ask_recorders(waiting_text(text_waiting_archive, selected_dvr_),
+    if (!ask_recorders(waiting_text(text_waiting_archive, selected_dvr_), selected_dvr_,
                        [&] { granted = a.granted(agent_right::backup); }))
         return dvr_result(pelsar::dvrERROR_CANCEL);
     if (!granted) {
@@ -66,14 +66,19 @@ dvr_result zumain_dlg::show_archive() {
     archive.setCompanyCode(module_.company_code);
     if (archive.DoModal() != IDOK)
         return dvr_result(pelsar::dvrERROR_CANCEL);
-
-    if (modes_.search_active)
-        search_stop();
-    if (control_)
-        control_->fire_dvrOnSearchStop();
-    // The recorder has a moment between the playback's stop and the backup's start; the window goes
-    // on meanwhile.
-    pause_pumping(1000);
+    {
+        // The playback's stop and the recorder's moment before the backup's start are one action: a
+        // loss that comes meanwhile waits until it is done, and the backup starts only with the
+        // recorder still there.
+        const action_scope action(*this);
+        if (modes_.search_active)
+            do_stop_search(false);
+        if (control_)
+            control_->fire_dvrOnSearchStop();
+        // The window goes on meanwhile.
+        if (!pause_pumping(1000) || !connected_agent(selected_dvr_) || silent(selected_dvr_))
+            return dvr_result(pelsar::dvrERROR_CANCEL);
+    }
     if (!archive_progress_)
         archive_progress_ = std::make_unique<zuArchivingProgressDlg>();
     archive_progress_->setMainDialog(this);
@@ -132,7 +137,8 @@ bool zumain_dlg::start_archive_download(_sZRV_SEARCHBACKUP& request) {
         return false;
     int code = zuDVRAgent::ERR_LINK;
     zuDVRAgent& a = pool_.agent(selected_dvr_);
-    if (!ask_recorders(waiting_text(text_waiting_archive, selected_dvr_), [&] { code = a.startSearchBackup(&request); }))
+    if (!ask_recorders(waiting_text(text_waiting_archive, selected_dvr_), selected_dvr_,
+                       [&] { code = a.startSearchBackup(&request); }))
         return false;
     if (code == 0) {
         backup_dvr_ = selected_dvr_;
@@ -148,7 +154,8 @@ bool zumain_dlg::stop_search_backup(int) {
         return false;
     int code = zuDVRAgent::ERR_LINK;
     zuDVRAgent& a = pool_.agent(selected_dvr_);
-    ask_recorders(waiting_text(text_waiting_archive, selected_dvr_), [&] { code = a.stopSearchBackup(); });
+    ask_recorders(waiting_text(text_waiting_archive, selected_dvr_), selected_dvr_,
+                  [&] { code = a.stopSearchBackup(); });
     return code == 0;
 }
 

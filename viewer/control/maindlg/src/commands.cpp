@@ -9,8 +9,11 @@
 #include "dialogs_logs/zulog_search_dlg.h"
 #include "gthread/GThread.h"
 #include "lang/text_format.h"
+#include "ui/quit.h"
+#include "ui/window.h"
 #include "viewer_settings/module_settings.h"
 #include "win/thread.h"
+#include "win/trace.h"
 
 #include <limits>
 #include <optional>
@@ -115,12 +118,13 @@ dvr_result zumain_dlg::connect_group(SHORT index) {
     const _GROUP_INFO& g = groups_[static_cast<std::size_t>(index)];
     // Only the recorders this connect brings up count as live.
     pool_.reset_slots();
+    loss_told_.fill(false);
     const int count = std::min<int>(static_cast<int>(g.dvrs.size()), agent_count);
     for (int i = 0; i < count; ++i) {
         zuDVRAgent& a = pool_.agent(i);
         a.setOwner(&pool_);
         a.setDvrInfo(g.dvrs[static_cast<std::size_t>(i)]);
-        pool_.slot(i).in_use = true;
+        pool_.join(i);
         if (a.dvrInfo().password.empty()) {
             _DVR_INFO copy = a.dvrInfo();
             // A stored password this user cannot open is never sent: the person is told, and what
@@ -210,13 +214,13 @@ int zumain_dlg::choose_search_recorder(bool repeat_on_refusal, bool& cancelled) 
         zuDVRAgent& a = pool_.agent(i);
         int clock = 0;
         bool granted = true;
-        if (!ask_recorders(waiting_text(text_waiting_search_mode, i), [&] {
+        if (!ask_recorders(waiting_text(text_waiting_search_mode, i), i, [&] {
                 std::int32_t now = 0;
                 clock = a.getCurrentTime(&now);
                 if (clock == 0)
                     granted = a.granted(agent_right::search);
             }))
-            return search_right::silent; // another action's questions run: nothing is chosen now
+            return search_right::silent; // another action waits, or this wait was given up: none chosen
         if (clock != 0) {
             recorder_silent(i, text_silent_search_mode);
             return search_right::silent;
@@ -238,6 +242,11 @@ int zumain_dlg::choose_search_recorder(bool repeat_on_refusal, bool& cancelled) 
     if (connected_count() <= 1)
         return first_connected();
     for (;;) {
+        // A person who left while a recorder was asked is not offered the choice again.
+        if (ui::leave_kept()) {
+            cancelled = true;
+            return -1;
+        }
         zuSelectDvrDlg choose;
         choose.setMainDialog(this);
         choose.setGroup(g);
@@ -281,8 +290,8 @@ dvr_result zumain_dlg::show_connection_status() {
 dvr_result zumain_dlg::disconnect() {
     if (!connected_)
         return pelsar::dvrERROR_NOT_CONNECTED;
-    // The agents an action's worker asks are closed once it is answered.
-    if (asking_)
+    // The agents an action asks are closed once it is done.
+    if (action_running())
         return pelsar::dvrERROR_CANCEL;
     // The files are completed while the recorders are still there.
     stop_all_live_saving();
@@ -369,7 +378,7 @@ dvr_result zumain_dlg::live_start() {
         return pelsar::dvrERROR_NOT_LIVE_MODE;
     if (live_running_)
         return pelsar::dvrERROR_NO;
-    if (asking_)
+    if (action_running())
         return pelsar::dvrERROR_CANCEL;
     // Set before the start, so a recorder lost during it is brought back with its live video.
     live_running_ = true;
@@ -396,14 +405,17 @@ void zumain_dlg::start_group_live(int group_index) {
         s.audio = g->dvrs[static_cast<std::size_t>(i)].monitor_audio;
         starts.push_back(s);
     }
-    if (!ask_recorders(viewer::language_text(text_waiting_live), [&] {
-            for (live_request& s : starts)
+    if (!ask_recorders(viewer::language_text(text_waiting_live), -1, [&] {
+            for (live_request& s : starts) {
+                const agent_pool::asking asked(pool_, s.recorder);
+                if (!asked)
+                    return;
                 run_live_start(s);
+            }
         }))
         return;
     for (const live_request& s : starts)
         apply_live_start(s);
-    handle_deferred_losses();
 }
 
 void zumain_dlg::run_live_start(live_request& s) {
@@ -431,9 +443,10 @@ void zumain_dlg::apply_live_start(const live_request& s) {
         return;
     if (s.result != 0) {
         // A recorder whose live video cannot start is lost: its pictures go from the wall, and it
-        // is brought back, with its live video, as any lost recorder once the start is done.
+        // is brought back, with its live video, as any lost recorder once the action is done.
         wall_ctl_.wall().resetTiles(2, false);
-        pool_.hold_loss(s.recorder);
+        if (pool_.hold_loss(s.recorder))
+            wall_ctl_.mark_lost(s.recorder, true);
         return;
     }
     if (!wall_ctl_.draw())
@@ -458,15 +471,14 @@ int zumain_dlg::start_dvr_live(int group_index, int recorder) {
     s.recorder = recorder;
     s.wall_mask = static_cast<int>(wall_ctl_.wall().channelMaskOf(recorder, false));
     s.audio = g->dvrs[static_cast<std::size_t>(recorder)].monitor_audio;
-    if (!ask_recorders(viewer::language_text(text_waiting_live), [&] { run_live_start(s); }))
+    if (!ask_recorders(viewer::language_text(text_waiting_live), recorder, [&] { run_live_start(s); }))
         return -1;
     apply_live_start(s);
-    handle_deferred_losses();
     return !s.asked || s.result == 0 ? 0 : -1;
 }
 
-void zumain_dlg::stop_all_live_streams() {
-    ask_recorders(viewer::language_text(text_waiting_stop), [&] { pool_.stop_all_live(); });
+bool zumain_dlg::stop_all_live_streams() {
+    return ask_recorders(viewer::language_text(text_waiting_stop), -1, [&] { pool_.stop_all_live(); });
 }
 
 dvr_result zumain_dlg::live_stop() {
@@ -474,7 +486,7 @@ dvr_result zumain_dlg::live_stop() {
         return pelsar::dvrERROR_NOT_CONNECTED;
     if (modes_.play_mode != 0)
         return pelsar::dvrERROR_NOT_LIVE_MODE;
-    if (asking_)
+    if (action_running())
         return pelsar::dvrERROR_CANCEL;
     stop_all_live_streams();
     live_running_ = false;
@@ -524,30 +536,40 @@ void zumain_dlg::run_playback(playback_request& r) {
 }
 
 int zumain_dlg::apply_playback(const playback_request& r) {
-    if (!r.asked)
-        return -1;
-    if (r.result == 0) {
-        if (tile_info* selected = wall_ctl_.draw() ? wall_ctl_.draw()->getSelectedInfo() : nullptr) {
-            selected->date_format[0] = static_cast<int16_t>(r.format.date_format);
-            selected->date_format[1] = static_cast<int16_t>(r.format.time_format);
-        }
-        return 0;
+    if (!r.asked || r.result != 0)
+        return r.asked ? r.result : -1;
+    if (tile_info* selected = wall_ctl_.draw() ? wall_ctl_.draw()->getSelectedInfo() : nullptr) {
+        selected->date_format[0] = static_cast<int16_t>(r.format.date_format);
+        selected->date_format[1] = static_cast<int16_t>(r.format.time_format);
     }
-    if (r.result == zuDVRAgent::ERR_LINK || r.result == zuDVRAgent::ERR_UNREACHABLE)
-        recorder_silent(r.recorder, text_silent_playback);
-    else if (r.result == zuDVRAgent::ERR_START_AFTER_CLOCK)
-        message_text(waiting_text(text_start_after_recordings, r.recorder));
-    else if (const UINT text = recorder_error_text(r.result))
-        message_text(edition_text(text, module_.company_code));
-    return r.result;
+    return 0;
 }
 
 int zumain_dlg::start_dvr_playback(int, int recorder, int channel_mask) {
     playback_request r = prepare_playback(recorder, channel_mask);
     r.titles = true;
-    if (r.asked && !ask_recorders(waiting_text(text_waiting_playback, recorder), [&] { run_playback(r); }))
-        return -1;
-    return apply_playback(r);
+    const bool answered = r.asked && ask_recorders(waiting_text(text_waiting_playback, recorder), recorder,
+                                                   [&] { run_playback(r); });
+    const int result = answered ? apply_playback(r) : -1;
+    if (result == 0)
+        return 0;
+    win::trace("zumain_dlg: the playback of recorder %d did not start (%s, %d)", recorder,
+               answered ? "answered" : "not answered", r.result);
+    // Nothing plays: the recorder that did not answer is held first (nothing more is asked of it), the
+    // playback ends and the buttons show it, and only then is the operator told why.
+    const bool unanswered =
+        answered && (r.result == zuDVRAgent::ERR_LINK || r.result == zuDVRAgent::ERR_UNREACHABLE);
+    if (unanswered)
+        hold_silent(r.recorder);
+    do_stop_search(true);
+    if (unanswered)
+        tell_silent(r.recorder, text_silent_playback);
+    else if (answered && r.result == zuDVRAgent::ERR_START_AFTER_CLOCK)
+        message_text(waiting_text(text_start_after_recordings, r.recorder));
+    else if (answered && !unanswered)
+        if (const UINT text = recorder_error_text(r.result))
+            message_text(edition_text(text, module_.company_code));
+    return result;
 }
 
 dvr_result zumain_dlg::search_start() {
@@ -555,24 +577,26 @@ dvr_result zumain_dlg::search_start() {
         return pelsar::dvrERROR_NOT_CONNECTED;
     if (modes_.play_mode != 1)
         return pelsar::dvrERROR_NOT_SEARCH_MODE;
-    if (asking_)
+    if (action_running())
         return pelsar::dvrERROR_NOT_SEARCH_START;
     if (!modes_.search_active) {
+        const action_scope action(*this);
         // The camera titles are read on the start's worker once the recorder plays.
-        if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) != 0) {
-            modes_.search_active = false;
+        if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) != 0)
             return pelsar::dvrERROR_NOT_SEARCH_START;
-        }
         modes_.search_active = true;
         modes_.search_state = state_playing;
     } else if (modes_.search_state != state_stopped) {
-        restart_streams(true);
+        restart_streams();
+        // A restart that did not end playing (its wait given up, its start failed) ended the playback.
+        if (modes_.search_state != state_playing)
+            return pelsar::dvrERROR_NOT_SEARCH_START;
     }
     return pelsar::dvrERROR_NO;
 }
 
-void zumain_dlg::stop_all_search_streams() {
-    ask_recorders(viewer::language_text(text_waiting_stop), [&] { pool_.stop_all_search(); });
+bool zumain_dlg::stop_all_search_streams() {
+    return ask_recorders(viewer::language_text(text_waiting_stop), -1, [&] { pool_.stop_all_search(); });
 }
 
 void zumain_dlg::do_stop_search(bool fire) {
@@ -594,85 +618,80 @@ dvr_result zumain_dlg::search_stop() {
         return pelsar::dvrERROR_NOT_CONNECTED;
     if (modes_.play_mode != 1)
         return pelsar::dvrERROR_NOT_SEARCH_MODE;
-    if (asking_)
+    if (action_running())
         return pelsar::dvrERROR_CANCEL;
     do_stop_search(false);
     return pelsar::dvrERROR_NO;
 }
 
-void zumain_dlg::restart_streams(bool stop_on_failure) {
-    // Another action's questions run: the restart follows once they are answered and the action is
-    // done (a seek made just before a Play, say, plays from the time sought).
-    if (defer_while_asking(WM_DEFERRED_RESTART, stop_on_failure ? 1 : 0, 0))
+void zumain_dlg::restart_streams() {
+    // Another action runs: the restart follows once it is done (a seek made just before a Play, say,
+    // plays from the time sought).
+    if (defer_while_asking(WM_DEFERRED_RESTART, 0, 0))
         return;
-    const int previous = modes_.search_state;
-    modes_.busy = true;
-    modes_.search_state = state_changing;
-    bool restarted = false;
+    const action_scope action(*this);
     if (modes_.play_mode == 1 && connected_ && modes_.search_active) {
+        action_.restarting = true;
+        modes_.search_state = state_changing;
         // The stop returns once the stream's threads have ended and the recorder took it, and the
         // start once the recorder plays: the recorder never meets a start before the stop, so no pause
         // is put between them, and none holds the window.
-        stop_all_search_streams();
-        drop_stopped_stream_ends();
-        if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) == 0) {
-            modes_.search_state = state_playing;
-        } else if (stop_on_failure) {
+        if (stop_all_search_streams()) {
+            drop_stopped_stream_ends();
+            // A start that fails ends the playback itself, and tells why.
+            if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) == 0)
+                modes_.search_state = state_playing;
+        } else {
+            // The stop's wait was given up: nothing is asked any more, and what played ends.
             do_stop_search(true);
         }
-        restarted = true;
     } else if (modes_.play_mode == 0 && connected_ && live_running_) {
-        stop_all_live_streams();
-        start_group_live(group_);
+        if (stop_all_live_streams())
+            start_group_live(group_);
     }
-    if (!restarted)
-        modes_.search_state = previous;
-    modes_.busy = false;
 }
 
-int zumain_dlg::restart_dvr_streams(int recorder, bool stop_on_failure) {
-    if (asking_)
+int zumain_dlg::restart_dvr_streams(int recorder) {
+    if (action_running())
         return -1;
-    modes_.busy = true;
-    int result = 0;
     if (modes_.play_mode == 1) {
-        modes_.busy = false;
-        restart_streams(stop_on_failure);
-    } else if (connected_ && live_running_) {
-        ask_recorders(viewer::language_text(text_waiting_stop), [&] { pool_.stop_live(recorder); });
-        modes_.busy = false;
-        result = start_dvr_live(group_, recorder);
+        restart_streams();
+        return 0;
     }
-    modes_.busy = false; // also when the live start failed
-    return result;
+    if (!connected_ || !live_running_)
+        return 0;
+    const action_scope action(*this);
+    if (!ask_recorders(viewer::language_text(text_waiting_stop), recorder,
+                       [&] { pool_.stop_live(recorder); }))
+        return -1;
+    return start_dvr_live(group_, recorder);
 }
 
 void zumain_dlg::set_speed(SHORT value) {
     speed_ = value;
-    // Stored; a playback that runs then goes on at it once the action's questions are answered.
+    // Stored; a playback that runs then goes on at it once the running action is done.
     if (defer_while_asking(WM_DEFERRED_RESTART, restart_at_speed, 0))
         return;
-    const int previous = modes_.search_state;
-    modes_.busy = true;
+    if (modes_.play_mode != 1 || !connected_ || !modes_.search_active)
+        return; // no playback runs: nothing changed
+    const action_scope action(*this);
+    action_.restarting = true;
     modes_.search_state = state_changing;
-    if (modes_.play_mode == 1 && connected_ && modes_.search_active) {
-        // Goes on from the stopped stream's last picture at the new speed.
-        modes_.search_active = false;
-        taking_stopped_times_ = true;
-        stop_all_search_streams();
-        take_stopped_play_times();
-        taking_stopped_times_ = false;
-        drop_stopped_stream_ends();
-        if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) != 0) {
-            do_stop_search(true);
-        } else {
-            modes_.search_active = true;
-            modes_.search_state = state_playing;
-        }
-    } else {
-        modes_.search_state = previous; // no playback runs: nothing changed
+    // Goes on from the stopped stream's last picture at the new speed.
+    modes_.search_active = false;
+    taking_stopped_times_ = true;
+    const bool stopped = stop_all_search_streams();
+    take_stopped_play_times();
+    taking_stopped_times_ = false;
+    if (!stopped) {
+        do_stop_search(true);
+        return;
     }
-    modes_.busy = false;
+    drop_stopped_stream_ends();
+    if (start_dvr_playback(group_, selected_dvr_, playback_mask(selected_dvr_)) == 0) {
+        modes_.search_active = true;
+        modes_.search_state = state_playing;
+    }
 }
 
 void zumain_dlg::drop_stopped_stream_ends() {
@@ -700,26 +719,33 @@ dvr_result zumain_dlg::seek(SHORT year, SHORT month, SHORT day, SHORT hour, SHOR
                             static_cast<WORD>(minute),
                             static_cast<WORD>(second),
                             0};
-    if (asking_)
+    if (action_running())
         sought_ = play_time_;
-    restart_streams(true);
+    restart_streams();
     return pelsar::dvrERROR_NO;
 }
 
 // --- Modes and layout properties -------------------------------------------------------------------
 
 void zumain_dlg::set_play_mode(LONG mode) {
-    if (asking_)
+    if (action_running())
         return; // the mode stays as it was
     if (mode == 0) {
-        stop_all_search_streams();
+        const action_scope action(*this);
+        if (!stop_all_search_streams()) {
+            // Given up: the mode stays, and what played ends.
+            do_stop_search(true);
+            return;
+        }
         // Live mode from here on: a recorder lost while live starts is brought back in it.
         modes_.search_active = false;
+        modes_.search_state = state_stopped;
         modes_.play_mode = 0;
         if (connected_) {
             // The layout frees the tile records the live threads read: the mode put again while live
             // stops them first.
-            stop_all_live_streams();
+            if (!stop_all_live_streams())
+                return;
             assign_group_tiles();
             live_running_ = true;
             start_group_live(group_);
@@ -732,18 +758,27 @@ void zumain_dlg::set_play_mode(LONG mode) {
             if (cancelled || chosen < 0)
                 return; // the mode stays as it was
         }
+        const action_scope action(*this);
         if (connected_) {
             // Likewise the playback threads, when search mode is put again while a playback runs.
-            ask_recorders(waiting_text(text_waiting_search_mode, chosen), [&] {
-                pool_.stop_all_live();
-                pool_.stop_all_search();
-            });
+            if (!ask_recorders(waiting_text(text_waiting_search_mode, chosen), -1, [&] {
+                    pool_.stop_all_search();
+                    pool_.stop_all_live();
+                })) {
+                // Given up: the mode stays. Live goes on for the recorders that answer, once the
+                // action is done, unless the person leaves.
+                do_stop_search(true);
+                if (live_running_ && !ui::leave_kept())
+                    PostMessage(WM_DEFERRED_RESTART, 0, 0);
+                return;
+            }
             modes_.search_active = false;
             modes_.search_state = state_stopped;
             selected_dvr_ = chosen;
             timeline_day_ = 0;
             assign_single_dvr_tiles(chosen);
-            ask_recorders(waiting_text(text_waiting_search_mode, chosen),
+            // The titles of a recorder that stopped answering meanwhile are not asked.
+            ask_recorders(waiting_text(text_waiting_search_mode, chosen), -1,
                           [&] { pool_.update_all_camera_info(); });
         } else {
             stop_all_live_streams();
@@ -764,7 +799,7 @@ void zumain_dlg::set_screen_division(LONG division) {
         search_division_ = division;
         if (division != wall_ctl_.draw()->getDivision()) {
             wall_ctl_.draw()->setDivision(division, -1, 1, 1);
-            restart_streams(true);
+            restart_streams();
         }
     } else {
         live_division_ = division;
@@ -787,7 +822,7 @@ void zumain_dlg::set_camera(LONG position) {
     wall_ctl_.draw()->showSingle(position);
     wall_ctl_.note_selection();
     if (modes_.play_mode == 1)
-        restart_streams(false);
+        restart_streams();
 }
 
 // --- Queries ---------------------------------------------------------------------------------------
@@ -838,7 +873,7 @@ dvr_result zumain_dlg::get_rec_info(BYTE* buffer, std::size_t capacity, LONG day
     std::vector<BYTE> map;
     int clock = 0;
     const std::size_t bytes = std::min<std::size_t>(capacity, static_cast<std::size_t>(channels) * 96);
-    if (!ask_recorders(waiting_text(text_waiting_day, recorder), [&] {
+    if (!ask_recorders(waiting_text(text_waiting_day, recorder), recorder, [&] {
             // The recorder's present time bounds the instant the day's clock change is read at.
             std::int32_t now = 0;
             clock = a.getCurrentTime(&now);
@@ -882,7 +917,7 @@ dvr_result zumain_dlg::get_selected_dvr_time(ULONG& time) {
     // A recorder that does not answer now is told at the time its clock last read in this session
     // gives, never at 0 (1970) nor at another session's clock.
     if (!silent(recorder) &&
-        ask_recorders(waiting_text(text_waiting_time, recorder),
+        ask_recorders(waiting_text(text_waiting_time, recorder), recorder,
                       [&] { clock = a.getCurrentTime(&seconds); }) &&
         clock != 0)
         recorder_silent(recorder, text_silent_time);

@@ -10,6 +10,8 @@
 #include "dialogs_logs/zuevent_viewer_dlg.h"
 #include "dialogs_logs/zulog_search_dlg.h"
 #include "ui/dialog.h"
+#include "ui/quit.h"
+#include "ui/window.h"
 #include "viewer_settings/module_settings.h"
 #include "win/strconv.h"
 #include "win/trace.h"
@@ -29,10 +31,10 @@ LRESULT zumain_dlg::on_sdk_notify(WPARAM wparam, LPARAM lparam) {
         // A low-word match of the other SDK's numbering is not this agent's.
         return in_use(i) && a.isConnected() && (a.handle() & 0xFFFF) == low && a.ownsNotifyId(low);
     };
-    if (asking_) {
+    if (action_running()) {
         // A live-status change asks nothing of a recorder: it is told at once, at the time it came.
-        // Whatever else a notification sets off asks or closes the agents an action's worker is
-        // asking: it waits until they answered.
+        // Whatever else a notification sets off asks or closes the agents an action asks: it waits
+        // until the action is done.
         bool told = false;
         for (int i = 0; i < agent_count; ++i) {
             if (notified(i) && pool_.agent(i).notice(wparam) == recorder_notice::live_status) {
@@ -101,9 +103,9 @@ void zumain_dlg::forward_backup_notify(int agent, WPARAM wparam, LPARAM lparam) 
                       static_cast<LPARAM>((static_cast<std::uint64_t>(lparam) >> 16) & 0xFFFF));
 }
 
-LRESULT zumain_dlg::on_device_lost(WPARAM wparam, LPARAM lparam) {
-    if (defer_while_asking(WM_DVR_LINKLOST, wparam, lparam))
-        return 0;
+LRESULT zumain_dlg::on_device_lost(WPARAM, LPARAM lparam) {
+    // During an action the loss is held at once (handle_loss), so the action sees it after each
+    // question; it is handled once the action is done.
     const int low = static_cast<int>(lparam & 0xFFFF);
     for (int i = 0; i < agent_count; ++i) {
         zuDVRAgent& a = pool_.agent(i);
@@ -116,8 +118,8 @@ LRESULT zumain_dlg::on_device_lost(WPARAM wparam, LPARAM lparam) {
 }
 
 void zumain_dlg::check_dvr_alive(int i) {
-    // A recorder whose loss is held or handled is not asked again.
-    if (pool_.state(i) != agent_pool::link::alive)
+    // A recorder whose loss is held or handled is not asked again, nor any once the program ends.
+    if (pool_.state(i) != agent_pool::link::alive || ui::quit_requested())
         return;
     // The recorder's clock is asked on the agent's own thread: a recorder that answers slowly must
     // not hold this window for the query's whole deadline. A failure comes back as
@@ -126,8 +128,6 @@ void zumain_dlg::check_dvr_alive(int i) {
 }
 
 LRESULT zumain_dlg::on_alive_lost(WPARAM wparam, LPARAM lparam) {
-    if (defer_while_asking(WM_AGENT_ALIVE_LOST, wparam, lparam))
-        return 0;
     const int i = static_cast<int>(wparam);
     if (i < 0 || i >= agent_count || !connected_ || !in_use(i))
         return 0;
@@ -140,19 +140,26 @@ LRESULT zumain_dlg::on_alive_lost(WPARAM wparam, LPARAM lparam) {
 }
 
 void zumain_dlg::handle_loss(int i) {
-    // An action's worker asks the recorders: the recorder is closed and brought back once it is
-    // answered, never under its questions. A message box the operator is answering (Exit's question,
-    // a warning) runs its own loop: the retry and recovery boxes would run inside it, over it, and
-    // hold its answer until they end. The loss is held until then; its tiles tell it at once.
-    if (asking_ || ui::message_box_running()) {
-        if (pool_.hold_loss(i))
+    // Once the program ends no recorder is asked anything again, nor connected again.
+    if (ui::quit_requested())
+        return;
+    // An action asks the recorders: the recorder is closed and brought back once it is done, never
+    // under its questions. A message box the operator is answering (Exit's question, a warning) runs
+    // its own loop: the retry and recovery boxes would run inside it, over it, and hold its answer
+    // until they end. The loss is held until then; its tiles tell it at once.
+    if (action_running() || ui::message_box_running()) {
+        if (pool_.hold_loss(i)) {
+            win::trace("zumain_dlg: recorder %d lost, held until the window is free", i);
             wall_ctl_.mark_lost(i, true);
+        }
         SetTimer(deferred_loss_timer, 250);
         return;
     }
     // A loss reported again while the recorder is being brought back is the same loss.
     if (!pool_.begin_reconnect(i))
         return;
+    win::trace("zumain_dlg: recorder %d lost, brought back", i);
+    loss_told_[static_cast<std::size_t>(i)] = false;
     ++losses_;
     zuDVRAgent& a = pool_.agent(i);
     if (control_)
@@ -167,32 +174,32 @@ void zumain_dlg::handle_loss(int i) {
         setup_.note_setup_lost();
     }
     wall_ctl_.mark_lost(i, true);
-    const bool back = reconnect_dvr(i) == 1;
-    pool_.end_reconnect(i, back);
-    if (back && modes_.play_mode == 1 && i == selected_dvr_ && control_) {
-        // The search panel's day may have been asked while the recorder did not answer: told where
-        // the playback stands, the panel reads the day again. Nothing played or sought on the day the
-        // time line shows (the play time is then another day's, or none this session's), the panel
-        // stays on its day.
-        std::int32_t at = a.time().toTime(play_time_, zuXTime::TIME_EXACT);
-        SYSTEMTIME day{};
-        a.time().toTime(at, day, zuXTime::TIME_DAY_START);
-        if (timeline_day_ > 0 && a.time().toTime(day, zuXTime::TIME_EXACT) != timeline_day_)
-            at = timeline_day_;
-        control_->fire_dvrOnMoveTlCursor(static_cast<LONG>(at), 0);
+    if (reconnect_dvr(i) == 1) {
+        if (modes_.play_mode == 1 && i == selected_dvr_ && control_ &&
+            pool_.state(i) == agent_pool::link::alive) {
+            // The search panel's day may have been asked while the recorder did not answer: told where
+            // the playback stands, the panel reads the day again. Nothing played or sought on the day
+            // the time line shows (the play time is then another day's, or none this session's), the
+            // panel stays on its day.
+            std::int32_t at = a.time().toTime(play_time_, zuXTime::TIME_EXACT);
+            SYSTEMTIME day{};
+            a.time().toTime(at, day, zuXTime::TIME_DAY_START);
+            if (timeline_day_ > 0 && a.time().toTime(day, zuXTime::TIME_EXACT) != timeline_day_)
+                at = timeline_day_;
+            control_->fire_dvrOnMoveTlCursor(static_cast<LONG>(at), 0);
+        }
+        return;
     }
-    if (!back) {
-        a.close();
-        // No notification comes from a group whose every connection is closed: the last recorder
-        // given up loses the group here.
-        if (connected_ && pool_.all_lost())
-            check_group_disconnected(1);
-    }
+    a.close();
+    // No notification comes from a group whose every connection is closed: the last recorder given
+    // up loses the group here.
+    if (connected_ && pool_.all_lost())
+        check_group_disconnected(1);
 }
 
 void zumain_dlg::handle_deferred_losses() {
-    if (asking_)
-        return; // once the action's questions are answered
+    if (action_running() || ui::quit_requested())
+        return; // once the action is done; never once the program ends
     for (int i = 0; i < agent_count; ++i)
         if (pool_.state(i) == agent_pool::link::held && connected_ && in_use(i))
             handle_loss(i);
@@ -201,28 +208,40 @@ void zumain_dlg::handle_deferred_losses() {
 int zumain_dlg::reconnect_dvr(int i) {
     zuDVRAgent& a = pool_.agent(i);
     a.close();
-    a.connect(m_hWnd);
     const _DVR_INFO& d = a.dvrInfo();
     const CString text(win::u16_to_utf8(d.name + u"[" + d.host + u"]").c_str());
-    for (bool first = true;; first = false) {
+    // The operator gives the recorder up, leaves the program, or the program ends: no connect starts
+    // again, and the one that runs is cut short.
+    const auto give_up = [&] {
+        win::trace("zumain_dlg: recorder %d given up", i);
+        a.close();
+        wall_ctl_.wall().resetTiles(2, false);
+        pool_.end_reconnect(i, false);
+        return 0;
+    };
+    for (;;) {
+        if (ui::quit_requested() || ui::leave_kept())
+            return give_up();
+        a.connect(m_hWnd);
         zuRetryToConnectDlg retry(&agent(i), i, text, this);
         retry.setTiming(connection_timing_);
-        if (retry.DoModal() == IDOK) {
-            const int restarted = restart_dvr_streams(i, false);
-            if (!first || restarted >= 0)
-                return 1;
-        } else {
-            // A wait that ended at its limit leaves the connect running: it is cut short, so the
-            // countdown's own connect starts afresh and a recorder given up holds no attempt.
-            a.close();
+        if (retry.DoModal() == IDOK && !ui::quit_requested()) {
+            // Back: alive again before its streams restart, so a restart it does not answer is told
+            // and handled as a new loss.
+            pool_.end_reconnect(i, true);
+            win::trace("zumain_dlg: recorder %d back", i);
+            restart_dvr_streams(i);
+            return 1;
         }
+        // A wait that ended at its limit leaves the connect running: it is cut short, so the
+        // countdown's own connect starts afresh and a recorder given up holds no attempt.
+        a.close();
+        if (ui::quit_requested() || ui::leave_kept())
+            return give_up();
         zuReconnectionDlg recovery(i, text, this);
         recovery.setTiming(connection_timing_);
-        if (recovery.DoModal() != IDOK) {
-            wall_ctl_.wall().resetTiles(2, false);
-            return 0;
-        }
-        a.connect(m_hWnd);
+        if (recovery.DoModal() != IDOK)
+            return give_up();
     }
 }
 
@@ -230,8 +249,8 @@ void zumain_dlg::check_group_disconnected(int flag) {
     const _GROUP_INFO* g = group();
     if (!g)
         return;
-    // The disconnect closes the agents an action's worker asks: it follows once they answered.
-    if (asking_) {
+    // The disconnect closes the agents an action asks: it follows once the action is done.
+    if (action_running()) {
         group_check_deferred_ = true;
         return;
     }

@@ -58,7 +58,7 @@ pelsar::dvr_result zumain_dlg::ptz_control(LONG command, ULONG param1, ULONG par
     }
     // A button let go while the press's command still waits for the recorder: its stop follows, never
     // lost, so the camera does not go on moving.
-    if (asking_) {
+    if (action_running()) {
         ptz_waiting_.push_back({command, param1, param2});
         defer_while_asking(WM_DEFERRED_PTZ, 0, 0);
         return std::nullopt;
@@ -66,7 +66,7 @@ pelsar::dvr_result zumain_dlg::ptz_control(LONG command, ULONG param1, ULONG par
     const int channel = record->channel;
     bool granted = false;
     int result = -1;
-    ask_recorders(waiting_text(text_waiting_camera, recorder), [&] {
+    ask_recorders(waiting_text(text_waiting_camera, recorder), recorder, [&] {
         granted = a.granted(agent_right::ptz);
         if (granted)
             result = a.controlPtz(channel, static_cast<int>(command), static_cast<int>(param1),
@@ -85,7 +85,8 @@ void zumain_dlg::set_speak(bool on) {
     const tile_info* record = wall_ctl_.selected_record();
     const int recorder = record != nullptr ? record->dvr_key : -1;
     audio_link::talk_answers answers;
-    if (!ask_recorders(viewer::language_text(text_waiting_sound),
+    const action_scope action(*this);
+    if (!ask_recorders(viewer::language_text(text_waiting_sound), recorder,
                        [&] { answers = audio_.ask_talk(on, recorder, module_.company_code); }))
         return;
     switch (audio_.talk(on, recorder, answers)) {
@@ -104,8 +105,9 @@ void zumain_dlg::set_speak(bool on) {
 
 void zumain_dlg::set_mute(bool on) {
     audio_.note_mute(on);
-    ask_recorders(viewer::language_text(text_waiting_sound), [&] { pool_.mute_all(on); });
-    pause_pumping(50);
+    const action_scope action(*this);
+    if (ask_recorders(viewer::language_text(text_waiting_sound), -1, [&] { pool_.mute_all(on); }))
+        pause_pumping(50);
 }
 
 // --- Alarm outputs ---------------------------------------------------------------------------------
@@ -123,7 +125,7 @@ BYTE zumain_dlg::set_alarm_out(bool) {
     const int channel = record->channel;
     int result = -1;
     // The outputs' state is the recorder's: read and switched on the worker.
-    if (!ask_recorders(waiting_text(text_waiting_alarm, recorder), [&] {
+    if (!ask_recorders(waiting_text(text_waiting_alarm, recorder), recorder, [&] {
             int bits = 0;
             if (a.getAlarmStatus(&bits) != 0)
                 return;
@@ -140,11 +142,12 @@ BYTE zumain_dlg::set_alarm_out(bool) {
                 return;
             }
             result = a.setAlarmOut(bits);
+            // The tiles' relay marks follow the outputs: read here, set by the agent on the window's thread.
+            if (result == 0)
+                a.updateAlarmStatus();
         }))
         return 0;
-    if (result == 0)
-        a.updateAlarmStatus(); // the tiles' relay marks follow the outputs
-    else if (result == alarm_right_refused)
+    if (result == alarm_right_refused)
         message(text_no_right);
     return 0;
 }

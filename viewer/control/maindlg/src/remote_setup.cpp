@@ -15,6 +15,7 @@
 #include "viewer_settings/module_settings.h"
 #include "win/process.h"
 #include "win/strconv.h"
+#include "ui/window.h"
 #include "win/trace.h"
 
 #include <QString>
@@ -164,7 +165,7 @@ dvr_result setup_commands::show_remote_setup() {
     }
     if (!d_.connected_agent(chosen))
         return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
-    if (d_.asking_)
+    if (d_.action_running())
         return dvr_result(pelsar::dvrERROR_CANCEL);
     d_.last_setup_dvr_ = chosen;
     d_.setup_dvr_ = chosen;
@@ -180,28 +181,36 @@ dvr_result setup_commands::show_remote_setup() {
     return dvr_result(pelsar::dvrERROR_NO);
 }
 
-void setup_commands::open_remote_setup(int i) {
+setup_commands::right setup_commands::setup_right(int i) {
+    // The right is the recorder's to tell, after its clock, which tells whether it answers at all.
     zuDVRAgent& a = d_.pool_.agent(i);
-    if (!a.supports(recorder_feature::setup_records)) {
-        // The right is the recorder's to tell, after its clock, which tells whether it answers at all.
-        if (d_.silent(i))
-            return;
-        int clock = 0;
-        bool granted = false;
-        d_.ask_recorders(d_.waiting_text(text_waiting_setup, i), [&] {
+    if (d_.silent(i))
+        return right::unanswered;
+    int clock = 0;
+    bool granted = false;
+    if (!d_.ask_recorders(d_.waiting_text(text_waiting_setup, i), i, [&] {
             std::int32_t now = 0;
             clock = a.getCurrentTime(&now);
             if (clock == 0)
                 granted = a.granted(agent_right::setup);
-        });
-        if (clock != 0) {
-            d_.recorder_silent(i, text_silent_setup);
+        }))
+        return right::unanswered; // given up (told), or nothing asked
+    if (clock != 0) {
+        d_.recorder_silent(i, text_silent_setup);
+        return right::unanswered;
+    }
+    if (!granted) {
+        d_.message(20131);
+        return right::refused;
+    }
+    return right::granted;
+}
+
+void setup_commands::open_remote_setup(int i) {
+    zuDVRAgent& a = d_.pool_.agent(i);
+    if (!a.supports(recorder_feature::setup_records)) {
+        if (setup_right(i) != right::granted)
             return;
-        }
-        if (!granted) {
-            d_.message(20131);
-            return;
-        }
         const std::string url = recorder_setup_url(a.dvrInfo().host, a.dvrInfo().port);
         if (url.empty() || !win::shell_open(url)) {
             win::trace("zumain_dlg: the setup page of recorder %d cannot be opened", i);
@@ -219,6 +228,9 @@ void setup_commands::open_remote_setup(int i) {
 }
 
 bool setup_commands::ask_setup_password(int i, std::string& password) {
+    // A person who left while the recorder was asked is asked nothing more.
+    if (ui::leave_kept())
+        return false;
     const _DVR_INFO& entry = d_.pool_.agent(i).dvrInfo();
     zuCheckAuthorityDlg authority(nullptr);
     authority.setDvrNames(CString(entry.name), CString(entry.user_id));
@@ -235,14 +247,15 @@ int setup_commands::fetch_setup_record(int i, const setup_family& f, const std::
     int result = 1;
     if (d_.silent(i))
         return result;
-    d_.ask_recorders(d_.waiting_text(text_waiting_setup, i),
-                     [&] { result = (d_.pool_.agent(i).*f.get)(record.data(), password.c_str()); });
-    if (result != 0) {
+    if (!d_.ask_recorders(d_.waiting_text(text_waiting_setup, i), i,
+                          [&] { result = (d_.pool_.agent(i).*f.get)(record.data(), password.c_str()); }))
+        return zuDVRAgent::ERR_LINK; // given up (told), or nothing asked
+    if (unanswered(result)) {
+        // Named, and said that it did not answer, as for every action; then handled as lost.
+        d_.recorder_silent(i, text_silent_setup);
+    } else if (result != 0) {
         if (const UINT text = fetch_error_text(result, f.errors))
             d_.message_text(edition_text(text, d_.module_.company_code));
-        // Told above: it is handled as lost once the window is free.
-        if (unanswered(result))
-            d_.recorder_silent(i, 0);
     }
     return result;
 }
@@ -257,14 +270,15 @@ void setup_commands::remote_setup_family(int i, const setup_family& f) {
         return;
 
     char firmware[STP_FIRMWARE_TEXT] = {};
-    d_.ask_recorders(d_.waiting_text(text_waiting_setup, i), [&] { a.getFirmwareVersion(firmware); });
+    if (!d_.ask_recorders(d_.waiting_text(text_waiting_setup, i), i, [&] { a.getFirmwareVersion(firmware); }))
+        return;
     firmware[sizeof firmware - 1] = '\0';
     const auto* picture = static_cast<zuDrawInterface*>(d_.wall_ctl_.draw());
     const int answer = f.show(record.data() + f.offset, a.getModel(), a.getVersion(), firmware,
                               reinterpret_cast<INT_PTR>(picture));
     if (answer == STP_OK && a.isConnected()) {
         int stored = zuDVRAgent::ERR_LINK;
-        d_.ask_recorders(d_.waiting_text(text_waiting_setup_store, i),
+        d_.ask_recorders(d_.waiting_text(text_waiting_setup_store, i), i,
                          [&] { stored = (a.*f.set)(record.data(), password.c_str()); });
         // The operator believes what was confirmed is in force: a refusal is told.
         if (stored != 0) {
@@ -275,11 +289,11 @@ void setup_commands::remote_setup_family(int i, const setup_family& f) {
         } else {
             // Every family's record holds the camera titles: a title renamed there shows on its tiles
             // at once.
-            d_.ask_recorders(d_.waiting_text(text_waiting_setup_store, i), [&] { a.updateCameraInfo(); });
+            d_.ask_recorders(d_.waiting_text(text_waiting_setup_store, i), i, [&] { a.updateCameraInfo(); });
         }
     }
-    if (a.isConnected())
-        d_.ask_recorders(d_.waiting_text(text_waiting_setup_store, i), [&] { a.releaseSetup(); });
+    if (a.isConnected() && !d_.silent(i))
+        d_.ask_recorders(d_.waiting_text(text_waiting_setup_store, i), i, [&] { a.releaseSetup(); });
 }
 
 // --- The setup page of an H.264 recorder ------------------------------------------------------------
@@ -337,8 +351,8 @@ void setup_commands::firmware_upgrade(int slot) {
         // The recorder restarts only once the operator has read how the upgrade ended.
         d_.MessageBox(CString(viewer::language_text(result == IDOK ? 30094 : 30111)),
                       CString(viewer::language_text(10058)), MB_OK | MB_ICONWARNING);
-        if (a.isConnected())
-            d_.ask_recorders(d_.waiting_text(text_waiting_setup_store, slot), [&] { a.reboot(); });
+        if (a.isConnected() && !d_.silent(slot))
+            d_.ask_recorders(d_.waiting_text(text_waiting_setup_store, slot), slot, [&] { a.reboot(); });
     }
 }
 
@@ -346,12 +360,9 @@ void setup_commands::firmware_upgrade(int slot) {
 
 bool setup_commands::firmware_authority(int i) {
     zuDVRAgent& a = d_.pool_.agent(i);
-    if (!a.supports(recorder_feature::setup_records)) {
-        if (a.granted(agent_right::setup))
-            return true;
-        d_.message(20131);
-        return false;
-    }
+    // An H.264 recorder tells the right, on the action's worker as every question.
+    if (!a.supports(recorder_feature::setup_records))
+        return setup_right(i) == right::granted;
     // The recorder itself judges the password, as it does before a setup.
     const setup_family* f = family_of(a);
     if (f == nullptr) {
@@ -362,9 +373,9 @@ bool setup_commands::firmware_authority(int i) {
     std::vector<BYTE> record;
     if (!ask_setup_password(i, password) || fetch_setup_record(i, *f, password, record) != 0)
         return false;
-    if (f->set != nullptr && a.isConnected())
-        d_.ask_recorders(d_.waiting_text(text_waiting_setup, i), [&] { a.releaseSetup(); });
-    return true;
+    if (f->set != nullptr && a.isConnected() && !d_.silent(i))
+        d_.ask_recorders(d_.waiting_text(text_waiting_setup, i), i, [&] { a.releaseSetup(); });
+    return !ui::leave_kept();
 }
 
 // --- Firmware-upgrade requests of the setup dialogs ---------------------------------------------------

@@ -37,6 +37,7 @@ constexpr UINT text_key_missing = 30132;
 constexpr UINT text_settings_not_saved = 30175;
 constexpr UINT text_not_sending = 30209;
 constexpr UINT text_waiting_live_save = 30210;
+constexpr UINT text_waiting_password_age = 30220;
 // A recorder that sent nothing this long while saving is named in the live-save box.
 constexpr std::int64_t not_sending_seconds = 5;
 constexpr int no_password_limit = 0xFFFF;
@@ -175,13 +176,21 @@ dvr_result setup_commands::show_live_backup() {
             masks[static_cast<std::size_t>(i)] = d_.wall_ctl_.wall().channelMaskOf(i, true);
     // A start asks the recorder its time.
     std::array<int, agent_count> results{};
-    if (!d_.ask_recorders(viewer::language_text(text_waiting_live_save), [&] {
-            for (int i = 0; i < agent_count; ++i)
-                if (masks[static_cast<std::size_t>(i)] != 0)
-                    results[static_cast<std::size_t>(i)] = d_.pool_.agent(i).startLiveBackup(
-                        folder, static_cast<int>(masks[static_cast<std::size_t>(i)]));
-        }))
+    if (!d_.ask_recorders(viewer::language_text(text_waiting_live_save), -1, [&] {
+            for (int i = 0; i < agent_count; ++i) {
+                if (masks[static_cast<std::size_t>(i)] == 0)
+                    continue;
+                const agent_pool::asking asked(d_.pool_, i);
+                if (!asked)
+                    return;
+                results[static_cast<std::size_t>(i)] = d_.pool_.agent(i).startLiveBackup(
+                    folder, static_cast<int>(masks[static_cast<std::size_t>(i)]));
+            }
+        })) {
+        // Given up: what started already is stopped and its files completed, and nothing is shown.
+        stop_live_saving();
         return dvr_result(pelsar::dvrERROR_CANCEL);
+    }
     std::vector<int> saving;
     for (int i = 0; i < agent_count; ++i) {
         const std::uint32_t mask = masks[static_cast<std::size_t>(i)];
@@ -269,7 +278,12 @@ void setup_commands::stop_live_saving() {
         CWaitCursor wait;
         const bool outer = !closing_live_;
         closing_live_ = true;
-        ui::run_loop_until(closed);
+        {
+            // The window goes on; what a person presses meanwhile waits, Exit too, until the files are
+            // complete.
+            const ui::input_hold hold;
+            ui::run_loop_until(closed);
+        }
         if (outer)
             closing_live_ = false;
     }
@@ -389,26 +403,30 @@ void setup_commands::after_address_book_change() {
             continue;
         a.setDvrInfo(entry);
     }
-    // While another action's questions run, the entries take effect at the next start.
-    if (d_.modes_.play_mode != 0 || d_.asking_)
+    // While another action runs, the entries take effect at the next start.
+    if (d_.modes_.play_mode != 0 || d_.action_running())
         return;
-    d_.modes_.busy = true;
+    const zumain_dlg::action_scope action(d_);
     if (d_.live_running_) {
         // Stopped and started on workers: a recorder that does not answer holds them, not the window.
-        d_.stop_all_live_streams();
-        d_.start_group_live(d_.group_);
+        if (d_.stop_all_live_streams())
+            d_.start_group_live(d_.group_);
     }
-    d_.modes_.busy = false;
 }
 
 // --- Password expiry ----------------------------------------------------------------------------------
 
 int setup_commands::check_password_expiry(int i) {
-    if (i < 0 || i >= agent_count)
+    if (i < 0 || i >= agent_count || !d_.connected_agent(i) || d_.silent(i))
         return -2;
     zuDVRAgent& a = d_.pool_.agent(i);
     int days = 0;
-    const int checked = a.checkPasswordExpiry(&days);
+    int checked = -1;
+    // The recorder tells, on the action's worker: one that does not answer holds the worker, not the
+    // window, and the person may give its wait up.
+    if (!d_.ask_recorders(d_.waiting_text(text_waiting_password_age, i), i,
+                          [&] { checked = a.checkPasswordExpiry(&days); }))
+        return -1;
     if (checked != 0)
         return checked;
     if (days == no_password_limit)

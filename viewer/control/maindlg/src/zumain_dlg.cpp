@@ -9,6 +9,7 @@
 #include "livesave/unfinished_saves.h"
 #include "morvex.h"
 #include "ui/dialog.h"
+#include "ui/quit.h"
 #include "lang/text_format.h"
 #include "viewer_settings/address_book.h"
 #include "viewer_settings/module_settings.h"
@@ -86,6 +87,7 @@ ON_MESSAGE(WM_AGENT_PASSWORD_CHECK, &zumain_dlg::on_password_check)
 ON_MESSAGE(WM_HDD_SIZE_ANSWER, &zumain_dlg::on_hdd_size_answer)
 ON_MESSAGE(WM_DEFERRED_RESTART, &zumain_dlg::on_deferred_restart)
 ON_MESSAGE(WM_DEFERRED_PTZ, &zumain_dlg::on_deferred_ptz)
+ON_MESSAGE(WM_GROUP_CHECK, &zumain_dlg::on_group_check)
 END_MESSAGE_MAP()
 
 zumain_dlg::zumain_dlg(const float placement[4], HWND parent, const viewer::module_settings& module)
@@ -101,13 +103,17 @@ zumain_dlg::zumain_dlg(const float placement[4], HWND parent, const viewer::modu
                             },
                             [this] { return connected_; },
                             [this](int agent) { fire_hdd_size(agent); },
-                            [this] { restart_streams(true); },
+                            [this] { restart_streams(); },
                             [this] { show_remote_setup(); },
                         }),
       audio_(modes_, pool_), pool_(modes_, wall_ctl_, audio_) {
     for (int i = 0; i < 4; ++i)
         placement_[i] = placement[i];
     connection_timing_.wait_box_delay_ms = module_.wait_box_delay_ms;
+    // What the secondary dialogs ask a recorder is asked on the actions' worker too.
+    pool_.set_asker([this](UINT text, int agent, const std::function<void()>& ask) {
+        return ask_recorders(waiting_text(text, agent), agent, ask);
+    });
     wall_ctl_.make_full_screen_host(this);
     m_pParentWnd = parent ? CWnd::FromHandle(parent) : nullptr;
     if (!Create(IDD_MAIN, m_pParentWnd))
@@ -239,8 +245,8 @@ BOOL zumain_dlg::OnEraseBkgnd(CDC*) {
 void zumain_dlg::OnTimer(UINT_PTR id) {
     if (id == alarm_popup_timer) {
         // The pop-up's end stops the live saving, which waits for the recorders' files: not while an
-        // action's questions run. It ends a moment after them.
-        if (asking_)
+        // action runs. It ends a moment after it.
+        if (action_running())
             SetTimer(alarm_popup_timer, 250);
         else
             end_alarm_popup();
@@ -249,7 +255,7 @@ void zumain_dlg::OnTimer(UINT_PTR id) {
     if (id == wait_box_timer)
         return; // only wakes the loop of a wait
     if (id == deferred_loss_timer) {
-        if (!ui::message_box_running() && !asking_) {
+        if (!ui::message_box_running() && !action_running()) {
             KillTimer(deferred_loss_timer);
             handle_deferred_losses();
         }
@@ -273,7 +279,8 @@ void zumain_dlg::OnDestroy() {
     // Every agent's threads end here, while the wall and the sound device they use still exist; the
     // close also ends a disk-size question a recorder holds.
     pool_.close_all();
-    hdd_worker_.join();
+    for (GThread& worker : hdd_workers_)
+        worker.join();
     connected_ = false;
     live_running_ = false;
     modes_.search_active = false;
@@ -374,9 +381,14 @@ LRESULT zumain_dlg::on_setup_firmware_request(WPARAM, LPARAM) {
 }
 
 LRESULT zumain_dlg::on_password_check(WPARAM wparam, LPARAM lparam) {
-    if (defer_while_asking(WM_AGENT_PASSWORD_CHECK, wparam, lparam))
+    if (ui::quit_requested() || defer_while_asking(WM_AGENT_PASSWORD_CHECK, wparam, lparam))
         return 0;
     setup_.check_password_expiry(static_cast<int>(wparam));
+    return 0;
+}
+
+LRESULT zumain_dlg::on_group_check(WPARAM, LPARAM) {
+    check_group_disconnected(1);
     return 0;
 }
 
@@ -385,7 +397,7 @@ LRESULT zumain_dlg::on_password_check(WPARAM wparam, LPARAM lparam) {
 LRESULT zumain_dlg::OnPlayTime(WPARAM wparam, LPARAM lparam) {
     // A restart runs: its own start sets the time, unless it goes on from where the stopped stream's
     // pictures got to.
-    if (modes_.busy && !taking_stopped_times_)
+    if (action_.restarting && !taking_stopped_times_)
         return 0;
     note_play_time(wparam, lparam);
     return 0;
@@ -413,11 +425,11 @@ LRESULT zumain_dlg::on_deferred_restart(WPARAM wparam, LPARAM) {
         // Goes to the time sought, at the speed stored, even when a speed change came after the seek.
         play_time_ = *sought_;
         sought_.reset();
-        restart_streams(wparam != 0);
+        restart_streams();
     } else if (wparam == restart_at_speed) {
         set_speed(speed_);
     } else {
-        restart_streams(wparam != 0);
+        restart_streams();
     }
     return 0;
 }
@@ -445,7 +457,7 @@ dvr_connection* zumain_dlg::search_agent() {
 }
 
 void zumain_dlg::fire_move_tl_cursor(std::int32_t time, int flag) {
-    if (control_ && modes_.play_mode == 1 && !modes_.busy)
+    if (control_ && modes_.play_mode == 1 && !action_running())
         control_->fire_dvrOnMoveTlCursor(time, flag);
 }
 

@@ -34,7 +34,7 @@ protected:
     void give(int i, int port) {
         zuDVRAgent& a = pool.agent(i);
         a.setDvrInfo(test_support::recorder_entry(u"", port, 0));
-        pool.slot(i).in_use = true;
+        pool.join(i);
         ASSERT_TRUE(a.connect(window.hwnd()));
         a.waitConnect();
     }
@@ -69,9 +69,10 @@ TEST_F(agent_pool_parts, the_slots_decide_what_counts_as_connected) {
     EXPECT_FALSE(pool.connected(-1));
     EXPECT_FALSE(pool.connected(agent_count));
 
-    // A slot left by the group no longer counts, though its agent stays connected and marked in
-    // use; the secondary dialogs see the slot's answer.
-    pool.slot(1).in_use = false;
+    // A slot no group's recorder uses no longer counts, though its agent stays connected and marked
+    // in use; the secondary dialogs see the slot's answer.
+    pool.reset_slots();
+    pool.join(3);
     EXPECT_TRUE(pool.agent(1).isConnected());
     EXPECT_TRUE(pool.agent(1).inUse());
     EXPECT_FALSE(pool.connection(1).inUse());
@@ -90,6 +91,14 @@ TEST_F(agent_pool_parts, the_slots_decide_what_counts_as_connected) {
 // lost only once no slot is alive, held or being brought back.
 TEST_F(agent_pool_parts, a_slots_loss_is_held_handled_and_ended_once) {
     using link = maindlg::agent_pool::link;
+    pool.note_alive(2);
+    EXPECT_EQ(pool.state(2), link::unused) << "a slot no recorder of the group uses is not connected";
+    EXPECT_FALSE(pool.in_use(2));
+    pool.join(2);
+    pool.join(5);
+    EXPECT_TRUE(pool.in_use(2));
+    pool.end_reconnect(2, true);
+    EXPECT_EQ(pool.state(2), link::joined) << "only a recorder being brought back comes back";
     pool.note_alive(2);
     pool.note_alive(5);
     EXPECT_TRUE(pool.hold_loss(2)) << "a new loss";
@@ -118,8 +127,11 @@ TEST_F(agent_pool_parts, a_slots_loss_is_held_handled_and_ended_once) {
     pool.end_reconnect(2, false);
     EXPECT_TRUE(pool.all_lost());
     pool.note_alive(2);
+    EXPECT_EQ(pool.state(2), link::given_up) << "a recorder given up is not alive again by a late connect";
     pool.forget_all();
     EXPECT_TRUE(pool.all_lost());
+    EXPECT_EQ(pool.state(5), link::joined) << "the group left keeps its recorders in use";
+    EXPECT_TRUE(pool.in_use(5));
 }
 
 TEST_F(agent_pool_parts, the_agents_threads_are_answered_from_the_modes_and_the_parts) {
@@ -132,7 +144,7 @@ TEST_F(agent_pool_parts, the_agents_threads_are_answered_from_the_modes_and_the_
         {"initialised", [&] { modes.initialised = true; }, [&] { return pool.is_initialised(); }},
         {"play mode", [&] { modes.play_mode = 1; }, [&] { return pool.get_play_mode() == 1; }},
         {"search active", [&] { modes.search_active = true; }, [&] { return pool.is_search_active(); }},
-        {"busy box", [&] { modes.busy_box = true; }, [&] { return pool.is_busy(); }},
+        {"an action runs", [&] { modes.action = true; }, [&] { return pool.is_busy(); }},
         {"search state", [&] { modes.search_state = 3; }, [&] { return pool.get_search_state() == 3; }},
         {"direction", [&] { modes.search_direction = 0; }, [&] { return pool.get_search_direction() == 0; }},
         {"output", [&] { modes.video_output = 2; }, [&] { return pool.get_video_output() == 2; }},
@@ -156,7 +168,8 @@ TEST_F(agent_pool_parts, the_agents_threads_are_answered_from_the_modes_and_the_
 TEST_F(agent_pool_parts, mute_reaches_the_connected_recorders_and_their_stops) {
     give(0, south.port());
     give(1, north.port());
-    pool.slot(1).in_use = false; // left by the group: asked nothing
+    pool.reset_slots(); // the next group uses the first recorder only: the second is asked nothing
+    pool.join(0);
     audio.note_mute(true);
     pool.mute_all(true);
     EXPECT_TRUE(pool.is_mute());

@@ -19,15 +19,22 @@
 #include "test_support/dtime.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
+#include "test_support/child_process.h"
 #include "test_support/recorder_process.h"
+#include "test_support/small_file_system.h"
 #include "test_support/temp_folder.h"
 #include "tirvan_settings.h"
+#include "avi_backup/avi_writer.h"
 #include "ui/commctrl.h"
+#include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/quit.h"
+#include "ui/window.h"
 #include "ui/testing/driver.h"
 #include "viewer_settings/module_settings.h"
 #include "viewer_settings/setup_file.h"
 #include "win/strconv.h"
+#include "win/trace.h"
 #include "xtime/zuXTime.h"
 #include "test_support/x264_fixture.h"
 
@@ -35,6 +42,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -45,6 +53,7 @@
 #include <atomic>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -67,7 +76,10 @@ public:
     }
     HRESULT fire_dvrOnGroupDisconnect(ULONG) override { return note("group_disconnect"); }
     HRESULT fire_dvrOnSearchStop() override { return note("search_stop"); }
-    HRESULT fire_dvrOnHddSizeEvent(ULONG, ULONG) override { return note("hdd_size"); }
+    HRESULT fire_dvrOnHddSizeEvent(ULONG used, ULONG total) override {
+        hdd_sizes.emplace_back(used, total);
+        return note("hdd_size");
+    }
     HRESULT fire_dvrOnBackwardEnable(BYTE) override { return note("backward_enable"); }
     HRESULT fire_dvrOnTimezoneChanged() override { return note("timezone_changed"); }
     HRESULT fire_dvrOnAlarmPopup() override { return note("alarm_popup"); }
@@ -87,6 +99,7 @@ public:
     }
     std::vector<SHORT> speeds;
     std::vector<LONG> play_times; // in the order told
+    std::vector<std::pair<ULONG, ULONG>> hdd_sizes; // used, total, in the order told
 
 private:
     HRESULT note(const std::string& name) {
@@ -450,7 +463,9 @@ TEST_F(connection_life, live_pressed_while_the_recorder_is_stopped_comes_back_by
             << "the window stood still " << window.longest().count() << " ms";
     }
     EXPECT_EQ(dialog_->get_play_mode(), 0);
-    EXPECT_EQ(retries, 1) << "the recorder that did not answer is handled as lost";
+    // Once the switch is done.
+    EXPECT_TRUE(test_support::wait_pumping([&] { return retries == 1; }, std::chrono::seconds(30)))
+        << "the recorder that did not answer is handled as lost";
     EXPECT_TRUE(time_at_retry.empty())
         << "its tiles are reset, the playback time gone: " << win::u16_to_utf8(time_at_retry);
     // What is lit is the words that say it is lost, not a picture (which lights far more).
@@ -791,7 +806,7 @@ TEST_F(connection_life, a_seek_made_while_an_action_waits_plays_from_the_time_so
     gmtime_r(&then, &day);
     bool sought_while_waiting = false;
     QTimer::singleShot(1000, [&] {
-        sought_while_waiting = dialog_->is_busy();
+        sought_while_waiting = dialog_->awaits_answers();
         dialog_->seek(static_cast<SHORT>(day.tm_year + 1900), static_cast<SHORT>(day.tm_mon + 1),
                       static_cast<SHORT>(day.tm_mday), 15, 0, 0);
     });
@@ -839,33 +854,89 @@ TEST_F(connection_life, a_loss_reported_during_a_start_is_handled_after_it) {
     h264.stop();
 }
 
-// The wait box shown while live video starts ends with its Ok, as the person asks, though the start
-// it waits for goes on; the start then ends as it would have.
-TEST_F(connection_life, the_wait_box_ends_with_its_ok_while_the_start_goes_on) {
-    tirvan::settings quick = tirvan::get_settings();
-    quick.rtsp_reply_timeout_ms = 1500;
-    tirvan::set_settings(quick);
-    sim::recorder h264;
-    loop_h264_pictures(h264);
-    ASSERT_TRUE(h264.start());
-    open({recorder_entry(u"North", h264.http_port(), 1)});
-    ASSERT_EQ(connect(), 4096);
-    h264.push_rtsp_fault("DESCRIBE", sim::rtsp_fault::stall);
-    bool shown = false, gone_while_busy = false;
-    d_.on_dialog(IDD_MESSAGE, [&](HWND box) {
-        // The start hangs on the worker until the recorder's reply is given up.
-        test_support::wait_pumping([&] { return !h264.rtsp_requests().empty(); });
-        shown = IsWindowVisible(box) != FALSE;
-        driver::grab(box, "CMessageDlg_waiting");
-        driver::click(driver::control(box, IDOK));
-        gone_while_busy = !IsWindowVisible(box) && dialog_->is_busy();
-    });
-    EXPECT_EQ(dialog_->live_start().value_or(0), 4096);
-    EXPECT_TRUE(shown);
-    EXPECT_TRUE(gone_while_busy) << "the box ends with its Ok before the start is done";
-    EXPECT_FALSE(dialog_->is_busy()) << "the start ended as it would have";
-    dialog_.reset();
-    h264.stop();
+// A person ends the wait for a recorder that stopped answering (a recorder-sim process stopped with
+// SIGSTOP), for both kinds, Play pressed: the wait box's Ok gives the wait up and the window takes its
+// messages again at once; the playback is not started, the person is told the recorder did not answer,
+// and it is handled as lost (the retry box brings it back). The program's Exit (a leave control) ends
+// the wait as well, telling nothing before the quit question; the person staying, the recorder is
+// handled as lost too.
+TEST_F(connection_life, a_person_ends_the_wait_for_a_recorder_that_does_not_answer) {
+    tirvan::settings slow = tirvan::get_settings();
+    // Only a person's giving up ends the wait in time: the libraries would wait a minute.
+    slow.http_reply_timeout_ms = 60000;
+    slow.http_request_ms = 60000;
+    slow.rtsp_reply_timeout_ms = 60000;
+    tirvan::set_settings(slow);
+    // The program's Exit, a button of a window of its own.
+    HWND panel = CreateWindowEx(0, u"connection_life_control", u"Panel", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                700, 0, 120, 60, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(panel, nullptr);
+    HWND exit = CreateWindowEx(0, WC_BUTTON, u"Exit", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 60, 24,
+                               panel, nullptr, nullptr, nullptr);
+    ASSERT_NE(exit, nullptr);
+    ui::set_leave_control(exit);
+    struct kind_case {
+        const char* name;
+        int kind;
+        const char* port;
+    };
+    struct end_case {
+        const char* name;
+        bool by_exit;
+    };
+    test_support::recorder_process sim(RECORDER_SIM, {"--h264-loop", "2", "--recorded-hours", "4"});
+    for (const kind_case& k : {kind_case{"MPEG-4", 0, "mpeg4_port"}, kind_case{"H.264", 1, "http_port"}})
+        for (const end_case& e : {end_case{"the wait box's Ok", false}, end_case{"Exit", true}}) {
+            SCOPED_TRACE(std::string(k.name) + ", " + e.name);
+            const int port = sim.port(k.port);
+            ASSERT_GT(port, 0);
+            open({recorder_entry(u"North", port, k.kind)});
+            ASSERT_EQ(connect(), 4096);
+            dialog_->set_play_mode(1);
+            ASSERT_EQ(dialog_->get_play_mode(), 1);
+            d_.clear_message_boxes();
+            int retries = 0;
+            d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) {
+                ++retries;
+                EXPECT_TRUE(sim.resume());
+            });
+            std::chrono::steady_clock::time_point ended{};
+            bool box_shown = false;
+            d_.on_dialog(IDD_MESSAGE, [&](HWND box) {
+                box_shown = IsWindowVisible(box) != FALSE;
+                driver::grab(box, "CMessageDlg_waiting");
+                ended = std::chrono::steady_clock::now();
+                driver::click(e.by_exit ? exit : driver::control(box, IDOK));
+            });
+            SYSTEMTIME at{};
+            zuXTime(0, 13, 0).toTime(static_cast<std::int32_t>(std::time(nullptr) - 3600), at,
+                                     zuXTime::TIME_EXACT);
+            ASSERT_TRUE(sim.pause());
+            const LONG started = play_from(*dialog_, at);
+            const auto back = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - ended);
+            EXPECT_TRUE(box_shown);
+            EXPECT_EQ(started, pelsar::dvrERROR_NOT_SEARCH_START);
+            EXPECT_FALSE(dialog_->is_search_active()) << "no playback runs";
+            EXPECT_LT(back, std::chrono::seconds(2))
+                << "the window came back " << back.count() << " ms after";
+            if (e.by_exit) {
+                EXPECT_TRUE(box_texts().empty()) << "nothing is told before the quit question";
+                EXPECT_TRUE(ui::leave_kept()) << "Exit goes on to its quit question";
+                // The person answers No: the program goes on.
+                ui::drop_leave();
+            } else {
+                EXPECT_EQ(box_texts(), std::vector<std::u16string>{lang::format_text(
+                                           viewer::language_text(30219), {u"North", u"127.0.0.1"})});
+            }
+            EXPECT_TRUE(test_support::wait_pumping(
+                [&] { return retries == 1 && dialog_->dvr_agent(0).isConnected(); },
+                std::chrono::seconds(60)))
+                << "the recorder is handled as lost and brought back";
+            EXPECT_TRUE(sim.resume());
+            dialog_.reset();
+        }
+    DestroyWindow(panel);
 }
 
 // Disconnecting ends what belongs to the connection: live saving (its files completed first) and
@@ -1349,4 +1420,295 @@ TEST_F(connection_life, the_time_of_a_recorder_that_does_not_answer_is_its_last_
     dialog_.reset();
 }
 
+// Asked to end (as a session's end or SIGTERM asks) while a recorder that stopped answering is held
+// lost (a recorder-sim process stopped with SIGSTOP under a message box the operator reads): no
+// recorder is connected again, and none is asked anything. A program asked to end stays so: the test
+// runs in a process of its own.
+TEST_F(connection_life, after_a_quit_no_recorder_is_connected_again) {
+    constexpr char inside[] = "DURVEL_CONNECTION_LIFE_QUIT";
+    if (!std::getenv(inside)) {
+        int status = -1;
+        const std::string said = test_support::run_program(
+            {test_support::own_program(),
+             "--gtest_filter=connection_life.after_a_quit_no_recorder_is_connected_again"},
+            test_support::environment_options({std::string(inside) + "=1", "QT_QPA_PLATFORM=offscreen"}),
+            &status, std::chrono::seconds(120));
+        EXPECT_EQ(status, 0) << said;
+        return;
+    }
+    std::mutex traces_lock;
+    std::vector<std::string> traces; // guarded by traces_lock
+    const win::trace_hook previous = win::set_trace_hook([&](std::string_view text) {
+        std::lock_guard<std::mutex> hold(traces_lock);
+        traces.emplace_back(text);
+    });
+    test_support::recorder_process sim(RECORDER_SIM, {"--model", "132"});
+    const int port = sim.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    open({recorder_entry(u"South", port, 0)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    ASSERT_TRUE(test_support::wait_pumping([&] { return !wall().tileText(0, 1).empty(); })) << "live drawn";
+    int retries = 0;
+    d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) { ++retries; });
+    std::size_t traced_at_quit = 0;
+    bool held = false;
+    ui::set_message_box_hook(nullptr);
+    QTimer::singleShot(0, [&] {
+        // The recorder stops dead; its silence while it streams is its loss, held while the box is up.
+        EXPECT_TRUE(sim.pause());
+        held = test_support::wait_pumping(
+            [&] { return wall().tileText(0, 4) == viewer::language_text(20264); }, std::chrono::seconds(30));
+        {
+            std::lock_guard<std::mutex> hold(traces_lock);
+            traced_at_quit = traces.size();
+        }
+        ui::request_quit();
+    });
+    MessageBox(dialog_->m_hWnd, u"Do you want to quit?", u"Durvel", MB_YESNO | MB_ICONQUESTION);
+    ASSERT_TRUE(held) << "the loss was not held under the box";
+    // The loss's turn comes and goes: what the program does now it does by itself.
+    settle_ms(2000);
+    EXPECT_EQ(retries, 0) << "a retry box after the quit";
+    EXPECT_NE(dialog_->dvr_agent(0).connectRequest(), 1) << "a connect runs after the quit";
+    {
+        std::lock_guard<std::mutex> hold(traces_lock);
+        for (std::size_t i = traced_at_quit; i < traces.size(); ++i)
+            EXPECT_EQ(traces[i].find(": attempt "), std::string::npos) << "after the quit: " << traces[i];
+    }
+    const auto closing = std::chrono::steady_clock::now();
+    dialog_.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(2))
+        << "the end waited on the recorder";
+    win::set_trace_hook(previous);
+    sim.resume();
+}
 
+// The disk size of the selected tile's recorder, asked while another recorder's question waits (a
+// recorder-sim process stopped with SIGSTOP): the newer selection is answered at once, and the older
+// one's failure, when it comes, is not told for it.
+TEST_F(connection_life, the_disk_size_of_the_tile_selected_last_is_told_while_an_older_question_waits) {
+    test_support::recorder_process silent(RECORDER_SIM, {"--model", "132"});
+    const int port = silent.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    sim::mpeg4_recorder healthy;
+    sim::mpeg4_state state = healthy.state();
+    state.hdd_total_mb = 4000;
+    state.hdd_used_mb = 1234;
+    healthy.set_state(state);
+    ASSERT_TRUE(healthy.start());
+    open({recorder_entry(u"South", port, 0), recorder_entry(u"West", healthy.port(), 0)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    int retries = 0, recoveries = 0;
+    count_retries_and_cancel_recoveries(retries, recoveries);
+    // The person shows South's tile alone (which asks its disk size), goes back to all tiles, and
+    // shows West's alone, as the first question waits.
+    const auto show_alone = [&](int recorder) {
+        const int position = dialog_->wall().findTile(recorder, 0, false);
+        ASSERT_GE(position, 0);
+        RECT r{};
+        ASSERT_TRUE(wall().getTileRect(&r, position));
+        driver::double_click_at(dialog_->wall().m_hWnd,
+                                POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        test_support::pump_messages();
+    };
+    ASSERT_TRUE(silent.pause());
+    control_.hdd_sizes.clear();
+    show_alone(0);
+    driver::double_click_at(dialog_->wall().m_hWnd, POINT{20, 20});
+    test_support::pump_messages();
+    show_alone(1);
+    const auto told_west = [&] {
+        return std::find(control_.hdd_sizes.begin(), control_.hdd_sizes.end(),
+                         std::pair<ULONG, ULONG>{1234, 4000}) != control_.hdd_sizes.end();
+    };
+    EXPECT_TRUE(test_support::wait_pumping(told_west, std::chrono::seconds(3)))
+        << "the tile selected last waits for the older question";
+    // South's question gives up within the MPEG-4 library's time-out.
+    settle_ms(6000);
+    ASSERT_FALSE(control_.hdd_sizes.empty());
+    EXPECT_EQ(control_.hdd_sizes.back(), (std::pair<ULONG, ULONG>{1234, 4000}))
+        << "South's failure was told for West's tile";
+    silent.resume();
+    dialog_.reset();
+    healthy.stop();
+}
+
+// The archive's stop of the playback and its pause before the backup's start belong to the archive: a
+// recorder that stops answering then (a recorder-sim process stopped with SIGSTOP as the person confirms
+// the archive) is handled once the archive is decided, which then opens no progress dialog for the
+// recorder that went; given up, the group is lost only then.
+TEST_F(connection_life, a_loss_in_the_archives_pause_waits_and_no_archive_starts_for_the_lost_recorder) {
+    test_support::recorder_process sim(RECORDER_SIM, {"--model", "132", "--recorded-hours", "4"});
+    const int port = sim.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    open({recorder_entry(u"South", port, 0)});
+    ASSERT_EQ(connect(), 4096);
+    dialog_->set_play_mode(1);
+    ASSERT_EQ(dialog_->get_play_mode(), 1);
+    SYSTEMTIME at{};
+    zuXTime(0, 13, 0).toTime(static_cast<std::int32_t>(std::time(nullptr) - 3600), at, zuXTime::TIME_EXACT);
+    ASSERT_EQ(play_from(*dialog_, at), 4096);
+    ASSERT_TRUE(
+        test_support::wait_pumping([&] { return !control_.play_times.empty(); }, std::chrono::seconds(60)));
+    int recoveries = 0;
+    bool progress = false, connected_at_recovery = false;
+    d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
+        ++recoveries;
+        dialog_->is_connect(connected_at_recovery);
+        driver::click(GetDlgItem(dlg, IDCANCEL));
+    });
+    d_.on_dialog(IDD_ARCHIVING, [&](HWND h) {
+        driver::click(driver::control(h, 1024)); // channel 1
+        SYSTEMTIME start{}, end{};
+        SendMessage(driver::control(h, 1048), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&start));
+        start.wHour = 10;
+        end = start;
+        end.wHour = 11;
+        SendMessage(driver::control(h, 1048), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&start));
+        SendMessage(driver::control(h, 1049), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&end));
+        // The recorder stops dead as the person confirms.
+        EXPECT_TRUE(sim.pause());
+        driver::click(driver::control(h, IDOK));
+    });
+    d_.on_dialog(IDD_ARCHIVING_PROGRESS, [&](HWND h) {
+        progress = true;
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dialog_->show_archive().value_or(0), pelsar::dvrERROR_CANCEL);
+    EXPECT_FALSE(progress) << "the archive started for a recorder that went";
+    EXPECT_TRUE(test_support::wait_pumping([&] { return recoveries == 1; }, std::chrono::seconds(60)))
+        << "the loss is handled once the archive is decided";
+    EXPECT_TRUE(connected_at_recovery) << "the group was lost before its loss was handled";
+    sim.resume();
+    dialog_.reset();
+}
+
+// A playback restarted once its lost recorder is back, which the recorder does not answer (a
+// recorder-sim process that stops itself at its second playback request): the person is told, nothing
+// plays (the search state says stopped, not changing) and the recorder is handled as lost again.
+TEST_F(connection_life, a_restart_after_a_reconnect_that_gets_no_answer_is_told_and_ends_the_playback) {
+    test_support::recorder_process sim(RECORDER_SIM,
+                                       {"--model", "132", "--recorded-hours", "4", "--stop-at", "6:2"});
+    const int port = sim.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    open({recorder_entry(u"North", port, 0)});
+    ASSERT_EQ(connect(), 4096);
+    dialog_->set_play_mode(1);
+    SYSTEMTIME at{};
+    zuXTime(0, 13, 0).toTime(static_cast<std::int32_t>(std::time(nullptr) - 3600), at, zuXTime::TIME_EXACT);
+    ASSERT_EQ(play_from(*dialog_, at), 4096);
+    ASSERT_TRUE(
+        test_support::wait_pumping([&] { return !control_.play_times.empty(); }, std::chrono::seconds(60)));
+    d_.clear_message_boxes();
+    int retries = 0;
+    int state_at_second_retry = -1;
+    for (int n = 0; n < 3; ++n)
+        d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) {
+            // The recorder answers again, until its playback's start.
+            if (++retries == 2)
+                state_at_second_retry = dialog_->get_search_state();
+            EXPECT_TRUE(sim.resume());
+        });
+    // Silent while it streams: lost.
+    ASSERT_TRUE(sim.pause());
+    ASSERT_TRUE(test_support::wait_pumping([&] { return retries >= 2; }, std::chrono::seconds(60)))
+        << "the recorder that did not answer its restart is handled as lost again";
+    EXPECT_EQ(state_at_second_retry, 2) << "the search state says what plays";
+    EXPECT_FALSE(dialog_->is_search_active());
+    EXPECT_EQ(box_texts(), std::vector<std::u16string>{
+                               lang::format_text(viewer::language_text(30200), {u"North", u"127.0.0.1"})});
+    sim.resume();
+    dialog_.reset();
+}
+
+// The live-save box asks before Escape or its close box stops the saving: No goes on saving, Yes
+// stops it as Stop does, its files complete.
+TEST_F(connection_life, the_live_save_box_asks_before_escape_or_its_close_box_stops_the_saving) {
+    sim::mpeg4_recorder mpeg4;
+    ASSERT_TRUE(mpeg4.start());
+    open({recorder_entry(u"South", mpeg4.port(), 0)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    const struct {
+        const char* name;
+        std::function<void(HWND box)> press;
+    } ways[] = {
+        {"Escape", [](HWND box) { QTest::keyClick(ui::view_of(box), Qt::Key_Escape); }},
+        {"the close box", [](HWND box) { ui::view_of(box)->close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        for (const auto& f : std::filesystem::directory_iterator(saves_.path()))
+            std::filesystem::remove(f.path());
+        d_.clear_message_boxes();
+        bool asked_twice = false, open_after_no = false;
+        d_.on_dialog(IDD_SAVE_AVI, [&](HWND box) {
+            const int sent = mpeg4.frames_sent();
+            test_support::wait_pumping([&] { return mpeg4.frames_sent() > sent + 20; });
+            d_.answer_message_boxes({IDNO, IDYES});
+            way.press(box);
+            settle_ms(200);
+            open_after_no = IsWindowVisible(box) && dialog_->dvr_agent(0).liveSaving();
+            way.press(box);
+            asked_twice = d_.message_boxes().size() == 2;
+            test_support::wait_pumping([&] { return !IsWindowVisible(box); }, std::chrono::seconds(5));
+            if (IsWindowVisible(box))
+                driver::click(driver::control(box, IDOK)); // the person stops it after all
+        });
+        d_.on_dialog(IDD_AVI_RESULT, [](HWND h) { driver::click(driver::control(h, IDOK)); });
+        EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+        EXPECT_TRUE(open_after_no) << "No stopped the saving";
+        EXPECT_TRUE(asked_twice) << "the person was not asked";
+        ASSERT_FALSE(d_.message_boxes().empty());
+        EXPECT_EQ(d_.message_boxes()[0].text, viewer::language_text(30222));
+        int files = 0;
+        for (const auto& f : std::filesystem::directory_iterator(saves_.path())) {
+            ++files;
+            EXPECT_EQ(avi_backup::read_state(f.path().string().c_str()), avi_backup::file_state::complete)
+                << f.path();
+        }
+        EXPECT_GT(files, 0);
+    }
+    dialog_.reset();
+    mpeg4.stop();
+}
+
+// The Search Log's fetch from a recorder that stopped answering (a recorder-sim process stopped with
+// SIGSTOP): asked on the worker behind the wait box, the window going on all the while; the person is
+// told nothing was found.
+TEST_F(connection_life, the_log_search_asks_a_stopped_recorder_while_the_window_goes_on) {
+    test_support::recorder_process sim(RECORDER_SIM, {"--model", "132", "--recorded-hours", "2"});
+    const int port = sim.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    open({recorder_entry(u"South", port, 0)});
+    ASSERT_EQ(connect(), 4096);
+    dialog_->set_play_mode(1);
+    ASSERT_EQ(dialog_->show_log_search().value_or(0), 4096);
+    HWND log = nullptr;
+    for (UINT id : {IDD_LOG_SEARCH, IDD_LOG_SEARCH_VKA, IDD_LOG_SEARCH_H264})
+        if (HWND h = driver::find_dialog(id))
+            log = h;
+    ASSERT_NE(log, nullptr);
+    // The range: the day so far, as the person picks it (the pickers open at the recorder's present).
+    SYSTEMTIME from{};
+    SendDlgItemMessage(log, 1022, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&from));
+    from.wHour = from.wMinute = from.wSecond = 0;
+    SendDlgItemMessage(log, 1022, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&from));
+    SendDlgItemMessage(log, 1034, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&from));
+    int retries = 0, recoveries = 0;
+    count_retries_and_cancel_recoveries(retries, recoveries);
+    bool waited = false;
+    d_.on_dialog(IDD_MESSAGE, [&](HWND) { waited = true; });
+    d_.clear_message_boxes();
+    ASSERT_TRUE(sim.pause());
+    const auto stood = window_answers_after([&] { driver::click(driver::control(log, 1020)); });
+    EXPECT_LT(stood, std::chrono::milliseconds(1500))
+        << "the window stood still " << std::chrono::duration_cast<std::chrono::milliseconds>(stood).count()
+        << " ms";
+    EXPECT_TRUE(waited) << "the fetch was not asked behind the wait box";
+    EXPECT_FALSE(box_texts().empty()) << "nothing was told";
+    sim.resume();
+    dialog_.reset();
+}

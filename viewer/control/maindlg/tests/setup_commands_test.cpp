@@ -28,6 +28,7 @@
 #include "sim/mpeg4_recorder.h"
 #include "sim/hostile.h"
 #include "sim/recorder.h"
+#include "test_support/answer_watch.h"
 #include "test_support/grid_keys.h"
 #include "test_support/host_window.h"
 #include "test_support/live_file_names.h"
@@ -1794,7 +1795,7 @@ TEST_F(local_setup_command, the_wait_box_of_a_restart_while_live_ends_by_itself)
         r.restart();
         EXPECT_TRUE(shown);
         EXPECT_TRUE(ended_by_itself) << "the box waited for the operator";
-        EXPECT_FALSE(dialog_->is_busy());
+        EXPECT_FALSE(dialog_->awaits_answers());
         const int frames = recorder.frames_sent();
         EXPECT_TRUE(test_support::wait_pumping([&] { return recorder.frames_sent() > frames + 5; }))
             << "live video goes on";
@@ -1909,3 +1910,96 @@ TEST_F(setup_commands, edition_32_warns_of_a_password_about_to_expire_after_conn
 }
 
 } // namespace
+
+// --- Recorders that stop answering (a recorder-sim process stopped with SIGSTOP) ---------------------
+
+namespace {
+
+// The longest a message posted to the window's thread waited while `action` ran on it.
+std::chrono::milliseconds window_stood_during(const std::function<void()>& action) {
+    const test_support::answer_watch window;
+    if (!window.watching()) {
+        ADD_FAILURE() << "no watch window";
+        return std::chrono::hours(1);
+    }
+    action();
+    return window.longest();
+}
+
+} // namespace
+
+// Firmware Upgrade of an H.264 recorder that stopped answering: its right is asked on the worker, the
+// window goes on all the while, and the person is told it did not answer; no firmware dialog opens.
+TEST_F(setup_commands, the_firmware_right_of_a_stopped_h264_recorder_is_asked_while_the_window_goes_on) {
+    tirvan::settings quick = tirvan::get_settings();
+    quick.http_reply_timeout_ms = 4000;
+    quick.http_request_ms = 4500;
+    tirvan::set_settings(quick);
+    test_support::recorder_process sim(RECORDER_SIM, {"--h264-loop", "1"});
+    const int port = sim.port("http_port");
+    ASSERT_GT(port, 0);
+    open({entry(u"North", port, 1)});
+    connect();
+    driver::click_at(dialog_->wall().m_hWnd, POINT{20, 20});
+    test_support::pump_messages();
+    bool opened = false;
+    d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+        opened = true;
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    ASSERT_TRUE(sim.pause());
+    const auto stood = window_stood_during(
+        [&] { EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), pelsar::dvrERROR_CANCEL); });
+    EXPECT_LT(stood, std::chrono::milliseconds(1500)) << "the window stood still " << stood.count() << " ms";
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(box_texts(), std::vector<std::u16string>{
+                               lang::format_text(viewer::language_text(30205), {u"North", u"127.0.0.1"})});
+    sim.resume();
+    dialog_.reset();
+}
+
+// DVR Setup of an MPEG-4 recorder that stopped answering names the recorder and says it did not answer,
+// as every other action does, for the families that explained a refused fetch and those that did not.
+TEST_F(setup_commands, dvr_setup_of_a_stopped_mpeg4_recorder_names_it_and_says_it_did_not_answer) {
+    for (const char* model : {"10", "5"}) {
+        SCOPED_TRACE(std::string("model ") + model);
+        test_support::recorder_process sim(RECORDER_SIM, {"--model", model});
+        const int port = sim.port("mpeg4_port");
+        ASSERT_GT(port, 0);
+        open({entry(u"South", port, 0)});
+        connect();
+        d_.clear_message_boxes();
+        d_.on_dialog(IDD_CHECK_AUTHORITY, [&](HWND h) {
+            EXPECT_TRUE(sim.pause());
+            driver::replace_text(driver::control(h, IDC_PASSWORD), u"1234");
+            driver::click(driver::control(h, IDOK));
+        });
+        d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) { EXPECT_TRUE(sim.resume()); });
+        EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
+        EXPECT_EQ(box_texts(), std::vector<std::u16string>{lang::format_text(viewer::language_text(30205),
+                                                                             {u"South", u"127.0.0.1"})});
+        sim.resume();
+        dialog_.reset();
+    }
+}
+
+// The password-age check of edition 32 after a connect, on a recorder that stops dead as it is asked
+// (it stops its own process at the question): asked on the worker, the window goes on meanwhile.
+TEST_F(setup_commands, the_password_age_of_a_recorder_that_stops_is_asked_while_the_window_goes_on) {
+    test_support::recorder_process sim(RECORDER_SIM, {"--model", "23", "--stop-at", "27"});
+    const int port = sim.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    open({entry(u"South", port, 0)}, 32);
+    bool waited = false;
+    d_.on_dialog(IDD_MESSAGE, [&](HWND) { waited = true; });
+    const auto stood = window_stood_during([&] {
+        connect();
+        // The check is asked once the connect is done: its wait ends with the library's time-out.
+        EXPECT_TRUE(test_support::wait_pumping([&] { return waited && !dialog_->awaits_answers(); },
+                                               std::chrono::seconds(20)));
+    });
+    EXPECT_TRUE(waited) << "the check was not asked on the worker";
+    EXPECT_LT(stood, std::chrono::milliseconds(1500)) << "the window stood still " << stood.count() << " ms";
+    sim.resume();
+    dialog_.reset();
+}

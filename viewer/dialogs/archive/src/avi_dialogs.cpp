@@ -3,6 +3,7 @@
 #include "com/server.h"
 #include "grid/grid_ids.h"
 #include "ui/dialog.h"
+#include "ui/window.h"
 #include "viewer_settings/module_settings.h"
 
 namespace {
@@ -76,6 +77,9 @@ const ui::dialog_template_registration result_template{
           WS_EX_CLIENTEDGE, u"", 14, 16, 272, 100},
          {IDOK, WC_BUTTON, tab | BS_DEFPUSHBUTTON, 0, u"", 125, 129, 50, 14},
      }}};
+
+// Whether to stop the live saving.
+constexpr lang::text_id text_stop_saving = 30222;
 
 CString text_of(lang::text_id id) {
     return CString(viewer::language_text(id));
@@ -220,6 +224,8 @@ BOOL zuSaveAviDlg::OnInitDialog() {
     SetWindowText(text_of(30114));
     SetDlgItemText(IDC_SAVING, text_of(30103));
     SetDlgItemText(IDOK, text_of(10116));
+    // The program's Exit comes here as the close box does.
+    ui::take_leave_requests(m_hWnd);
     ::ShowWindow(::GetDlgItem(m_hWnd, IDC_SAVING_NOTE), m_company_code == 71 ? SW_SHOW : SW_HIDE);
     return TRUE;
 }
@@ -253,6 +259,18 @@ void zuSaveAviDlg::setStalledText(const CString& text) {
     move(line, 0, grow);
     move(::GetDlgItem(m_hWnd, IDOK), grow, 0);
     move(m_hWnd, 0, grow);
+}
+
+void zuSaveAviDlg::OnCancel() {
+    // Escape, the close box and the program's Exit ask first: the saving goes on unless the person
+    // says to stop it, which then ends as at Stop, its files completed.
+    if (MessageBox(text_of(text_stop_saving), text_of(10144), MB_ICONQUESTION | MB_YESNO) == IDYES &&
+        m_hWnd) {
+        OnOK(); // as Stop: an owner that stops the saving at Stop does so here too
+        return;
+    }
+    // The person stays: an Exit that asked is forgotten.
+    ui::drop_leave();
 }
 
 LRESULT zuSaveAviDlg::OnSaveEnded(WPARAM slot, LPARAM channel) {

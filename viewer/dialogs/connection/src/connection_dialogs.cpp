@@ -4,6 +4,7 @@
 
 #include "lang/text_format.h"
 #include "ui/commctrl.h"
+#include "ui/window.h"
 #include "viewer_settings/module_settings.h"
 
 namespace {
@@ -19,6 +20,8 @@ enum : int {
 
 constexpr DWORD modal_style = DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD tab = WS_VISIBLE | WS_TABSTOP;
+// What the recovery countdown's buttons do.
+constexpr lang::text_id text_recovery_buttons = 30221;
 
 const ui::dialog_template_registration status_template{
     {IDD_CONNECTION_STATUS,
@@ -61,14 +64,14 @@ const ui::dialog_template_registration reconnection_template{
      0,
      0,
      220,
-     68,
+     80,
      u"",
      u"MS Shell Dlg",
      8,
      {
-         {IDC_MESSAGE_TEXT, WC_STATIC, WS_VISIBLE | SS_CENTER, 0, u"", 7, 8, 206, 30},
-         {IDOK, WC_BUTTON, tab | BS_DEFPUSHBUTTON, 0, u"", 56, 46, 50, 14},
-         {IDCANCEL, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"", 114, 46, 50, 14},
+         {IDC_MESSAGE_TEXT, WC_STATIC, WS_VISIBLE | SS_CENTER, 0, u"", 7, 8, 206, 42},
+         {IDOK, WC_BUTTON, tab | BS_DEFPUSHBUTTON, 0, u"", 56, 58, 50, 14},
+         {IDCANCEL, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"", 114, 58, 50, 14},
      }}};
 
 const ui::dialog_template_registration select_template{
@@ -318,6 +321,8 @@ zuRetryToConnectDlg::zuRetryToConnectDlg(dvr_connection* agent, int slot, const 
 
 BOOL zuRetryToConnectDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    // The program's Exit ends the wait (the recorder given up); nothing else a person does.
+    ui::take_leave_requests(m_hWnd);
     SetWindowText(text_of(20481).c_str());
     SetDlgItemText(IDC_MESSAGE_TEXT, lang::format_text(text_of(20254), {m_text.str()}).c_str());
     m_since = m_clock();
@@ -340,6 +345,11 @@ void zuRetryToConnectDlg::OnTimer(UINT_PTR id) {
     }
 }
 
+void zuRetryToConnectDlg::OnCancel() {
+    if (ui::leave_kept())
+        EndDialog(IDCANCEL);
+}
+
 void zuRetryToConnectDlg::OnDestroy() {
     KillTimer(POLL_TIMER);
 }
@@ -356,6 +366,8 @@ zuReconnectionDlg::zuReconnectionDlg(int slot, const CString& text, CWnd* pParen
 
 BOOL zuReconnectionDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    // The program's Exit ends the countdown as its Cancel does.
+    ui::take_leave_requests(m_hWnd);
     SetWindowText(text_of(20496).c_str());
     SetDlgItemText(IDOK, text_of(10002).c_str());
     SetDlgItemText(IDCANCEL, text_of(10003).c_str());
@@ -366,8 +378,10 @@ BOOL zuReconnectionDlg::OnInitDialog() {
 }
 
 void zuReconnectionDlg::showCount() {
-    SetDlgItemText(IDC_MESSAGE_TEXT,
-                   (m_text.str() + u"\n" + lang::format_text(text_of(30046), {m_count})).c_str());
+    // What the buttons do is said under the countdown: OK tries now, Cancel gives the recorder up.
+    SetDlgItemText(IDC_MESSAGE_TEXT, (m_text.str() + u"\n" + lang::format_text(text_of(30046), {m_count}) +
+                                      u"\n" + text_of(text_recovery_buttons))
+                                         .c_str());
 }
 
 void zuReconnectionDlg::OnTimer(UINT_PTR id) {
@@ -454,7 +468,7 @@ BOOL CMessageDlg::OnInitDialog() {
 void CMessageDlg::OnTimer(UINT_PTR id) {
     if (id != POLL_TIMER)
         return;
-    if (!m_main || !m_main->is_busy()) {
+    if (!m_main || !m_main->awaits_answers()) {
         KillTimer(POLL_TIMER);
         EndDialog(IDOK);
     }

@@ -5,6 +5,7 @@
 #include "dialogs_testing/scripted_links.h"
 #include "lang/text_format.h"
 #include "ui/commctrl.h"
+#include "ui/gdi.h"
 #include "ui/testing/driver.h"
 #include "ui/window.h"
 #include "viewer_settings/module_settings.h"
@@ -318,15 +319,32 @@ TEST(RetryToConnect, AConnectThatDoesNotEndEndsTheWaitAtItsLimitHoweverItsStateM
 
 // --- Recovery countdown --------------------------------------------------------------------------
 
+// The height the text of a static needs at its width, and the height it has.
+std::pair<int, int> needed_and_room(HWND label) {
+    RECT room{};
+    GetClientRect(label, &room);
+    RECT needed = room;
+    const HDC dc = GetDC(label);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(label, WM_GETFONT, 0, 0)));
+    const std::u16string text = driver::text(label);
+    DrawText(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    return {needed.bottom - needed.top, room.bottom - room.top};
+}
+
+// The countdown says under its seconds what its buttons do, whole: OK tries now, Cancel gives up.
 TEST(Reconnection, CountsDownFromSixtyAndEndsOnTheTickAfterZero) {
     driver d;
-    zuReconnectionDlg dlg(0, CString(u"Gate[10.0.0.1]"));
+    zuReconnectionDlg dlg(0, CString(u"Gate at the loading dock[192.168.100.200]"));
     dlg.setTiming(manual_timing());
     std::u16string first, last;
     bool open_at_zero = false;
+    std::pair<int, int> height{};
     d.on_dialog(IDD_RECONNECTION, [&](HWND h) {
         EXPECT_EQ(driver::text(h), text_of(20496));
         first = driver::text(driver::control(h, 278));
+        height = needed_and_room(driver::control(h, 278));
         EXPECT_FALSE(driver::grab(h, "zuReconnectionDlg").empty());
         for (int i = 0; i < 60; ++i)
             tick(h);
@@ -335,8 +353,12 @@ TEST(Reconnection, CountsDownFromSixtyAndEndsOnTheTickAfterZero) {
         tick(h);
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(first, u"Gate[10.0.0.1]\n" + lang::format_text(text_of(30046), {60}));
-    EXPECT_EQ(last, u"Gate[10.0.0.1]\n" + lang::format_text(text_of(30046), {0}));
+    const std::u16string buttons = u"\n" + text_of(30221);
+    EXPECT_EQ(first, u"Gate at the loading dock[192.168.100.200]\n" +
+                         lang::format_text(text_of(30046), {60}) + buttons);
+    EXPECT_EQ(last, u"Gate at the loading dock[192.168.100.200]\n" + lang::format_text(text_of(30046), {0}) +
+                        buttons);
+    EXPECT_LE(height.first, height.second) << "the text is cut";
     EXPECT_TRUE(open_at_zero);
 }
 

@@ -580,6 +580,15 @@ void zulog_search_dlg::OnCancel() {
         m_main->fire_move_tl_cursor(rowTime(row), 1);
 }
 
+BOOL zulog_search_dlg::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && m_hWnd &&
+        (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) {
+        OnOK();
+        return TRUE;
+    }
+    return resizable_list_dialog::PreTranslateMessage(msg);
+}
+
 void zulog_search_dlg::OnOK() {
     if (m_main)
         m_main->fire_log_viewer_enable(1, 0, 0);

@@ -6,6 +6,7 @@
 #include "ui/testing/driver.h"
 #include "viewer_settings/module_settings.h"
 
+#include <QtCore/qnamespace.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -378,6 +379,22 @@ TEST_F(LogSearch, RowsMoveTheTimeLineAndClosingEnablesTheViewerButton) {
     EXPECT_EQ(dlg_.m_hWnd, nullptr);
     ASSERT_EQ(main_.events.size(), 1u);
     EXPECT_EQ(main_.events[0], (fired{"log_viewer_enable", 1, 0, 0}));
+}
+
+// Escape closes the Search Log as its OK does, wherever the keyboard is in it; the Go to timelane button
+// keeps its own work.
+TEST_F(LogSearch, EscapeClosesTheWindowAsOkDoes) {
+    auto& a = recorder(0, 3);
+    a.answers.push_back(records(0, 5));
+    open(a);
+    click(search);
+    // The person clicked a row: the keyboard is at the list.
+    driver::click(item(list_id));
+    pump();
+    driver::press_key(item(list_id), Qt::Key_Escape);
+    pump();
+    EXPECT_EQ(dlg_.m_hWnd, nullptr) << "Escape left the window open";
+    EXPECT_EQ(main_.events.back(), (fired{"log_viewer_enable", 1, 0, 0}));
 }
 
 TEST_F(LogSearch, TheBlockIsFreedByTheDeleterOfTheConnectionThatFetchedIt) {

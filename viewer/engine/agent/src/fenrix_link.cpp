@@ -113,6 +113,10 @@ int fenrix_link::open(const char* host, int port, const char* user, const char* 
     return handle;
 }
 
+void fenrix_link::cancelOpen(DWORD thread) {
+    dvrCancelOpen(thread);
+}
+
 bool fenrix_link::retries(int code) const {
     // Only a recorder that did not answer or was busy may let the next attempt in.
     return code == FENRIX_ERR_UNREACHABLE || code == FENRIX_ERR_BUSY;

@@ -23,7 +23,7 @@ public:
     int open(const char* host, int port, const char* user, const char* password, HWND notify, int timeoutMs,
              int& code) override;
     bool retries(int code) const override;
-    void cancelOpen(DWORD) override {}
+    void cancelOpen(DWORD thread) override;
     bool admit(int, int&) override { return true; }
     bool readSession(agent_session& session, int handle, _sDVR_TIMEZONE& zone) override;
     int closeSession(int handle) override;

@@ -6,6 +6,7 @@
 #include "cobrix.h"
 #include "win/strconv.h"
 #include "win/trace.h"
+#include "win/wait_check.h"
 #include "win/window.h"
 #include "win/winsock.h"
 
@@ -230,6 +231,7 @@ bool zuDVRAgent::connect(HWND notifyWindow) {
 }
 
 void zuDVRAgent::waitConnect() {
+    win::expect_may_wait("a wait for a recorder's connect");
     m_connectThread.join();
     applyFixedHost();
 }

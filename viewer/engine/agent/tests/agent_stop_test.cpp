@@ -35,6 +35,9 @@ using clock_type = std::chrono::steady_clock;
 // Far beyond what a stop that does not wait on the recorder takes, far below the waits of a peer
 // that never answers (each of them tens of seconds, or without end).
 constexpr auto stop_deadline = 5s;
+// A connect under way is cut short, not waited out: below what the libraries' own time-out leaves of
+// it (the MPEG-4 library gives a login 5 s, and the stop comes a second in).
+constexpr auto connect_cut_deadline = 2s;
 
 // Counts the live frames the agent fetched (both kinds save what these recorders send).
 class counting_sink : public agent_live_sink {
@@ -118,7 +121,8 @@ TEST_P(agent_stop, ends_within_seconds_when_the_recorder_never_answers) {
     std::this_thread::sleep_for(1s);
 
     const auto took = stop_agent(a, c.what);
-    EXPECT_LT(took, stop_deadline) << took.count() << " ms";
+    EXPECT_LT(took, c.when == phase::connecting ? connect_cut_deadline : stop_deadline)
+        << took.count() << " ms";
     EXPECT_FALSE(a.liveRunning());
     EXPECT_FALSE(a.searchRunning());
     EXPECT_FALSE(a.isConnected());

@@ -151,7 +151,7 @@ public:
     void fire_log_viewer_enable(int a, int b, int c) override {
         events.push_back({"log_viewer_enable", a, b, c});
     }
-    bool is_busy() const override { return busy; }
+    bool awaits_answers() const override { return busy; }
 };
 
 } // namespace dialogs_testing

@@ -6,7 +6,8 @@
 // Threads: the user-interface thread calls every member except the zuAgentOwner getters, which
 // the agents' connect, live and playback threads call. Those read only the atomics of
 // stream_modes, or objects that outlive every stream (the wall, its back end, the sound device);
-// the slot flags belong to the user-interface thread alone and no lock guards them.
+// the slot states belong to the user-interface thread alone and no lock guards them. An action's worker
+// names the agent it asks (asking), which the user-interface thread reads to give the wait up.
 
 #include "agent/zuDVRAgent.h"
 #include "dialogs_connection/agent_connection.h"
@@ -14,6 +15,9 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
 #include <vector>
 
 class zuAgentNotifyOwner;
@@ -33,8 +37,9 @@ struct stream_modes {
     std::atomic<LONG> search_direction{1};
     std::atomic<bool> search_active{false};
     std::atomic<int> search_state{2};
-    std::atomic<bool> busy{false};
-    std::atomic<bool> busy_box{false}; // set while the busy box waits for a live start
+    // An operator action runs (its questions, the pauses between them, what it makes of the answers):
+    // the stream threads' marks of a playback about to be restarted are not the new one's.
+    std::atomic<bool> action{false};
     std::atomic<LONG> video_output{1};
     std::atomic<unsigned> osd_flags{0};
     std::atomic<int> selected_source{-1};
@@ -42,29 +47,28 @@ struct stream_modes {
 
 class agent_pool final : public zuAgentOwner {
 public:
-    // How a slot's recorder stands with the dialog, as its losses are handled. It changes only through
-    // the transitions below (one place), on the user-interface thread:
+    // How a slot's recorder stands with the dialog, as its group is connected and its losses are
+    // handled. It changes only through the transitions below (one place), on the user-interface thread:
     //
     //   from                  event                                            to
-    //   any                   a new group (reset_slots), a disconnect           unused
-    //   unused                connected by the group's connect (note_alive)     alive
+    //   any                   a new group (reset_slots)                         unused
+    //   unused                serves a recorder of the group being connected    joined
+    //                         (join)
+    //   joined                connected by the group's connect (note_alive)     alive
     //   alive                 lost while the window cannot run the retry boxes:  held
-    //                         an action's questions run, a message box is open,
-    //                         or it did not answer a question (hold_loss)
+    //                         an action runs, a message box is open, or it did
+    //                         not answer a question (hold_loss)
     //   alive, held           its loss handled: closed, the retry boxes run      reconnecting
     //                         (begin_reconnect)
-    //   reconnecting          back, its streams restarted (end_reconnect(true))  alive
+    //   reconnecting          back (end_reconnect(true))                         alive
     //   reconnecting          the operator gave up (end_reconnect(false))        given_up
     //   alive                 found closed by its recorder's own notice, which    given_up
     //                         is not brought back (note_closed)
+    //   any but unused        the group disconnected (forget_all)                joined
     //
-    // Nothing is asked of a held recorder; the group is lost once no slot is alive, held or
-    // reconnecting.
-    enum class link { unused, alive, held, reconnecting, given_up };
-    struct slot_state {
-        bool in_use = false; // serves a recorder of the group being connected or connected
-        link state = link::unused;
-    };
+    // A slot serves a recorder of the group (is in use) in every state but unused. Nothing is asked of
+    // a held recorder; the group is lost once no slot is alive, held or reconnecting.
+    enum class link { unused, joined, alive, held, reconnecting, given_up };
 
     agent_pool(const stream_modes& modes, wall_controller& wall, audio_link& audio);
     agent_pool(const agent_pool&) = delete;
@@ -76,23 +80,23 @@ public:
     zuDVRAgent& agent(int i) { return agents_[static_cast<std::size_t>(i)]; }
     const zuDVRAgent& agent(int i) const { return agents_[static_cast<std::size_t>(i)]; }
     std::array<zuDVRAgent, agent_count>& agents() { return agents_; }
-    // The agent as the secondary dialogs see it.
+    // The agent as the secondary dialogs see it. What they ask the recorder goes through the asker
+    // (the dialog's worker, behind the wait box, `text` naming the recorder); false: nothing asked.
     dvr_connection& connection(int i) { return connections_[static_cast<std::size_t>(i)]; }
-    slot_state& slot(int i) { return slots_[static_cast<std::size_t>(i)]; }
-    const slot_state& slot(int i) const { return slots_[static_cast<std::size_t>(i)]; }
-    bool in_use(int i) const {
-        return i >= 0 && i < agent_count && slots_[static_cast<std::size_t>(i)].in_use;
-    }
+    using asker = std::function<bool(UINT text, int agent, const std::function<void()>& ask)>;
+    void set_asker(asker ask) { asker_ = std::move(ask); }
+    bool in_use(int i) const { return i >= 0 && i < agent_count && state(i) != link::unused; }
     // In use and connected.
     bool connected(int i);
     int connected_count();
     int first_connected();
     bool all_lost() const;
-    // A new group: no slot in use, every slot unused.
+    // A new group: no slot in use.
     void reset_slots();
 
     // The slots' link, by the table above.
-    link state(int i) const { return slots_[static_cast<std::size_t>(i)].state; }
+    link state(int i) const { return slots_[static_cast<std::size_t>(i)]; }
+    void join(int i);
     void note_alive(int i);
     // True when the slot was alive: its loss is new (it is told once).
     bool hold_loss(int i);
@@ -101,8 +105,28 @@ public:
     void end_reconnect(int i, bool back);
     // An alive slot whose agent its recorder closed (not connected, no loss to handle) is given up.
     void note_closed(int i);
-    // Every slot a disconnect leaves: unused, in use or not.
+    // Every slot a disconnect leaves: in use, not alive.
     void forget_all();
+
+    // An action's questions, asked on its worker: which agent the worker waits on now, so that a person
+    // who gives the wait up cuts that recorder's session (and no other), and the worker asks nothing
+    // more. begin_questions and give_up_questions on the user-interface thread; an `asking` scope on
+    // the worker around each agent it asks when it asks several (false: given up, ask nothing).
+    void begin_questions(int agent);
+    // The agent whose session was cut, or -1.
+    int give_up_questions();
+    class asking {
+    public:
+        asking(agent_pool& pool, int agent);
+        ~asking();
+        asking(const asking&) = delete;
+        asking& operator=(const asking&) = delete;
+        explicit operator bool() const { return go_; }
+
+    private:
+        agent_pool& pool_;
+        bool go_;
+    };
 
     // Camera titles and covert marks of every connected recorder, read again onto their tiles.
     void update_all_camera_info();
@@ -123,7 +147,7 @@ public:
     int get_play_mode() const override { return modes_.play_mode.load(); }
     bool is_mute() const override;
     bool is_search_active() const override { return modes_.search_active.load(); }
-    bool is_busy() const override { return modes_.busy.load() || modes_.busy_box.load(); }
+    bool is_busy() const override { return modes_.action.load(); }
     int get_search_state() const override { return modes_.search_state.load(); }
     int get_search_direction() const override { return modes_.search_direction.load(); }
     int get_video_output() const override { return modes_.video_output.load(); }
@@ -147,8 +171,19 @@ private:
         slot_connection(agent_pool& pool, int slot)
             : agent_connection(pool.agent(slot)), pool_(pool), slot_(slot) {}
         bool inUse() const override { return pool_.in_use(slot_); }
+        int getCurrentTime(std::int32_t* seconds) override;
+        int upgradeFirmware() override;
+        int getLog(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int order, log_block* block) override;
+        int getLogEx(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int channelMask, int order,
+                     log_block* block) override;
+        int getLogVKA16(_sDVR_DTIME* from, _sDVR_DTIME* to, int order, int r1, int r2, int r3, int maxCount,
+                        int flags, const void* filter, log_block* block) override;
+        int getLogVKA16Ex(_sDVR_DTIME* from, _sDVR_DTIME* to, int order, int r1, int r2, int r3, int maxCount,
+                          int flags, const void* filter, int channelMask, log_block* block) override;
 
     private:
+        // The question asked through the pool's asker; the link's failure when nothing was asked.
+        int asked(UINT text, const std::function<int()>& question);
         agent_pool& pool_;
         int slot_;
     };
@@ -159,7 +194,16 @@ private:
     HWND window_ = nullptr;
     std::array<zuDVRAgent, agent_count> agents_;
     std::vector<slot_connection> connections_; // one per agent, made with the pool
-    std::array<slot_state, agent_count> slots_{};
+    asker asker_;
+    std::array<link, agent_count> slots_{};
+    void move(int i, std::initializer_list<link> from, link to);
+    bool moved(int i, std::initializer_list<link> from, link to);
+
+    // Guards the two below between the user-interface thread and an action's worker; held only to
+    // read or change them, and to cut a session, which waits for nothing the worker holds.
+    std::mutex questions_lock_;
+    int asked_ = -1;
+    bool given_up_ = false;
 };
 
 } // namespace maindlg

@@ -52,6 +52,10 @@ public:
     void note_setup_lost() { setup_lost_ = true; }
 
 private:
+    // An H.264 recorder's answer whether the login may set it up: its clock first, which tells
+    // whether it answers at all; a recorder that does not is told and handled as lost, a refusal told.
+    enum class right { granted, refused, unanswered };
+    right setup_right(int agent);
     void open_remote_setup(int agent);
     void remote_setup_family(int agent, const setup_family& family);
     bool ask_setup_password(int agent, std::string& password);

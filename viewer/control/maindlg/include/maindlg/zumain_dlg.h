@@ -30,6 +30,7 @@
 #include "viewer_settings/client_settings.h"
 #include "viewer_settings/dvr_info.h"
 #include "viewer_settings/module_settings.h"
+#include "win/wait_check.h"
 
 #include "ui/afx.h"
 
@@ -62,12 +63,14 @@ constexpr UINT_PTR deferred_loss_timer = 104;
 constexpr UINT_PTR wait_box_timer = 105;
 // A recorder's disk size, asked on a worker: wParam the agent, lParam the sizes or -1.
 constexpr UINT WM_HDD_SIZE_ANSWER = WM_USER + 0x2C0;
-// A playback restart asked while an action's questions ran, made once they are answered: wParam 1
-// stops the playback when the start fails, 0 leaves it, restart_at_speed goes on at the new speed.
+// A playback restart asked while an action ran, made once it is done: wParam 0 restarts,
+// restart_at_speed goes on at the new speed.
 constexpr UINT WM_DEFERRED_RESTART = WM_USER + 0x2C1;
 constexpr WPARAM restart_at_speed = 2;
 // Camera commands given while an action's questions ran, sent in their order once they are answered.
 constexpr UINT WM_DEFERRED_PTZ = WM_USER + 0x2C2;
+// Whether the group is lost, looked at once the action that ran when it was asked is done.
+constexpr UINT WM_GROUP_CHECK = WM_USER + 0x2C3;
 
 // Builds the back end that `video_output` asks for on the wall window. An overlay that is not ready
 // falls back to DirectDraw, a DirectDraw that is not ready to GDI; the settings are not changed.
@@ -167,9 +170,9 @@ public:
     bool is_mute() const { return audio_.is_mute(); }
     bool is_search_active() const { return modes_.search_active.load(); }
     // While an action's questions are not all answered: the wait box polls it.
-    bool is_busy() const override { return !answered_.load(); }
-    // Whether an operator action's questions run now (another action is refused meanwhile).
-    bool asking() const { return asking_; }
+    bool awaits_answers() const override { return !answered_.load(); }
+    // Whether an operator action runs now (what arrives meanwhile waits until it is done).
+    bool action_running() const { return action_.depth > 0; }
     int get_search_state() const { return modes_.search_state.load(); }
     int get_search_direction() const { return modes_.search_direction.load(); }
     unsigned get_osd_flags() const { return modes_.osd_flags.load(); }
@@ -272,6 +275,7 @@ protected:
     afx_msg LRESULT on_hdd_size_answer(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT on_deferred_restart(WPARAM wparam, LPARAM lparam);
     afx_msg LRESULT on_deferred_ptz(WPARAM wparam, LPARAM lparam);
+    afx_msg LRESULT on_group_check(WPARAM wparam, LPARAM lparam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -328,25 +332,59 @@ private:
     void run_playback(playback_request& r);
     int apply_playback(const playback_request& r);
 
-    // The recorders' questions of an operator action, asked on a worker while the window goes on
-    // painting behind the wait box (its text `what`, shown once they take more than a moment); a
-    // person's input waits meanwhile. False, with nothing asked, while another action's questions
-    // run: a second action is refused. (recorder_wait.cpp)
-    bool ask_recorders(const std::u16string& what, const std::function<void()>& ask);
+    // --- Actions (recorder_wait.cpp) ---
+    // One operator action runs at a time: its questions to the recorders, the pauses between them and
+    // what it makes of the answers. Whatever arrives meanwhile that would act on the recorders (their
+    // notices and losses, restarts, the group's loss) waits until it is done, and another action is
+    // refused or queued. A person can always end its wait: the wait box's button gives the wait up
+    // (the recorder waited for is told and handled as lost), and Exit leaves it for the quit question;
+    // either way the action asks nothing more. Actions nest (a restart inside a start); the outermost
+    // one's end releases what waited. No action spans a dialog a person answers.
+    struct action_state {
+        int depth = 0;           // scopes open
+        bool given_up = false;   // its wait given up or left: nothing more is asked in it
+        bool leaving = false;    // left by Exit: the loss is not told before the quit question
+        bool restarting = false; // a playback restart runs: its own start sets the play time
+        int untold = -1;         // the recorder whose wait was given up, told once the action is done
+    };
+    class action_scope {
+    public:
+        explicit action_scope(zumain_dlg& dialog);
+        ~action_scope();
+        action_scope(const action_scope&) = delete;
+        action_scope& operator=(const action_scope&) = delete;
+
+    private:
+        zumain_dlg& d_;
+    };
+    // Whether the running action may go on: not given up, left or ended by the program's end.
+    bool action_goes_on() const;
+    // The recorders' questions of an action, asked on a worker while the window goes on painting
+    // behind the wait box (its text `what`, shown once they take more than a moment); a person's input
+    // waits meanwhile. `recorder` is the one asked, or -1 when the worker asks several (each named by
+    // an agent_pool::asking scope). True once they are answered; false with nothing asked while
+    // another action waits or this one may not go on, and false when the wait was given up (the
+    // recorder waited for is then held as lost and told, unless the person left).
+    bool ask_recorders(const std::u16string& what, int recorder, const std::function<void()>& ask);
     // The wait box's text for a language text naming recorder i ("%s").
     std::u16string waiting_text(UINT text_id, int recorder) const;
-    // A message that acts on the recorders, kept while an action's questions run and posted again
-    // once they are answered: true when kept.
+    // A message that acts on the recorders, kept while an action runs and posted again once it is
+    // done: true when kept.
     bool defer_while_asking(UINT message, WPARAM wparam, LPARAM lparam);
     void release_deferred();
+    // The person pressed Exit while the action waited: it ends, asking nothing more.
+    void leave_wait();
     // Recorder i did not answer an action's question: the operator is told (the text, naming it; 0
-    // when a message told already) and it is handled as lost once the window is free; until then
-    // nothing more is asked of it.
-    void recorder_silent(int i, UINT text_id);
+    // when a message told already) and it is handled as lost once the action is done; until then
+    // nothing more is asked of it. False when it is not held (being brought back, or given up).
+    bool recorder_silent(int i, UINT text_id);
+    // Its two halves: the loss held (false when it is not), and told once per loss.
+    bool hold_silent(int i);
+    void tell_silent(int i, UINT text_id);
     bool silent(int i) const;
-    // The window's loop runs for `ms` (a spacing between commands to the recorders, never a frozen
-    // window).
-    void pause_pumping(DWORD ms);
+    // The window's loop runs for `ms` within the action (a spacing between commands to the recorders,
+    // never a frozen window); false when the action may not go on.
+    bool pause_pumping(DWORD ms);
 
     const _GROUP_INFO* group() const;
     // Removes the group found at `index` (none: nothing), keeping the connected group's place.
@@ -363,14 +401,19 @@ private:
     int start_dvr_playback(int group, int recorder, int channel_mask);
     int playback_mask(int recorder);
     void do_stop_search(bool fire);
-    // The search streams of every connected recorder stopped, on the action's worker.
-    void stop_all_search_streams();
-    void stop_all_live_streams();
-    void restart_streams(bool stop_on_failure);
-    int restart_dvr_streams(int recorder, bool stop_on_failure);
+    // The search (live) streams of every connected recorder stopped, on the action's worker; false
+    // when its wait was given up or nothing was asked.
+    bool stop_all_search_streams();
+    bool stop_all_live_streams();
+    // The playback (or live video) restarted; a failed start ends the playback and tells why.
+    void restart_streams();
+    int restart_dvr_streams(int recorder);
     // Picks the recorder for search mode; -1 when cancelled or refused (the message shown).
     int choose_search_recorder(bool repeat_on_refusal, bool& cancelled);
 
+    // The window's thread never waits on a recorder: the builds for tests check it for the dialog's
+    // whole life.
+    win::no_waits_here no_waits_;
     const viewer::module_settings& module_;
     float placement_[4] = {0, 0, 0, 0};
     HWND parent_ = nullptr;
@@ -426,9 +469,16 @@ private:
     // this session): the day it shows.
     std::int32_t timeline_day_ = 0;
 
-    // The action whose questions run (ask_recorders), what waits for it, and the answers' state.
-    bool asking_ = false;
+    // The action that runs, what waits for it, and the state of its questions: whether the window's
+    // loop runs inside it (a wait for answers or a pause: what enters then is another action), the
+    // answers, and the wait box while it shows.
+    action_state action_;
+    bool waiting_ = false;
+    bool pausing_ = false;
     std::atomic<bool> answered_{true};
+    CMessageDlg* wait_box_ = nullptr;
+    // Whether the operator was told of each recorder's held loss (once a loss).
+    std::array<bool, agent_count> loss_told_{};
     std::vector<MSG> deferred_;
     bool group_check_deferred_ = false;
     struct ptz_command {
@@ -441,7 +491,10 @@ private:
     // The time a seek put while an action's questions ran: its restart, kept until they are answered,
     // plays from there, whatever the running playback's pictures told meanwhile.
     std::optional<SYSTEMTIME> sought_;
-    GThread hdd_worker_;
+    // The disk size: one worker per recorder, and the recorder whose answer is told (the selected
+    // tile's when last asked).
+    std::array<GThread, agent_count> hdd_workers_;
+    int hdd_wanted_ = -1;
 };
 
 } // namespace maindlg

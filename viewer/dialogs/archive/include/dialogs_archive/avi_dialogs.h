@@ -78,7 +78,8 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    void OnCancel() override {} // Escape does not end the box
+    // Escape, the close box and the program's Exit: whether to stop saving is asked.
+    void OnCancel() override;
     afx_msg void OnIgnore() {}
     afx_msg LRESULT OnSaveEnded(WPARAM slot, LPARAM channel);
     DECLARE_MESSAGE_MAP()

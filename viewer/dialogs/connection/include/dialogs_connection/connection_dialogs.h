@@ -88,9 +88,9 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    // Enter, Esc and the close box leave the wait open.
+    // Enter, Esc and the close box leave the wait open; the program's Exit ends it as failed.
     void OnOK() override {}
-    void OnCancel() override {}
+    void OnCancel() override;
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnDestroy();
 

@@ -45,8 +45,10 @@ protected:
     enum class variant { h264, vka, other };
 
     BOOL OnInitDialog() override;
+    // Escape closes the window, as OK does; the "Go to timelane" button keeps the cancel id.
+    BOOL PreTranslateMessage(MSG* msg) override;
     void OnOK() override;
-    // "Go to timelane" (and Esc).
+    // "Go to timelane".
     void OnCancel() override;
     afx_msg void OnClose();
     afx_msg void OnSearch();

@@ -77,6 +77,6 @@ public:
     virtual void fire_move_tl_cursor(std::int32_t time, int flag) = 0;
     virtual void fire_event(int a, int b, int c) = 0;
     virtual void fire_log_viewer_enable(int a, int b, int c) = 0;
-    // Set while a live start works; read by the wait box's own thread.
-    virtual bool is_busy() const = 0;
+    // While the answers the wait box stands for are awaited; the box polls it.
+    virtual bool awaits_answers() const = 0;
 };
