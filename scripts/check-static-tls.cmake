@@ -12,13 +12,21 @@ endforeach()
 if(NOT libs)
     message(FATAL_ERROR "no shared libraries in ${FOLDERS}")
 endif()
+find_program(GREP grep REQUIRED)
 set(dynamic)
 foreach(lib IN LISTS libs)
-    execute_process(COMMAND ${READELF} --relocs --wide ${lib} OUTPUT_VARIABLE relocs RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "${READELF} failed on ${lib}")
+    # grep picks the relocations out: a sanitizer build's module has a million lines of them, which a
+    # CMake regular expression takes minutes to walk.
+    execute_process(COMMAND ${READELF} --relocs --wide ${lib}
+                    COMMAND ${GREP} -E -c "DTPMOD|TLSDESC"
+                    OUTPUT_VARIABLE found RESULTS_VARIABLE rcs)
+    list(GET rcs 0 read_rc)
+    list(GET rcs 1 grep_rc)
+    # grep answers 0 with matches, 1 without; anything else is a failure of its own.
+    if(NOT read_rc EQUAL 0 OR grep_rc GREATER 1)
+        message(FATAL_ERROR "${READELF} or ${GREP} failed on ${lib}")
     endif()
-    if(relocs MATCHES "DTPMOD|TLSDESC")
+    if(grep_rc EQUAL 0)
         list(APPEND dynamic ${lib})
     endif()
 endforeach()

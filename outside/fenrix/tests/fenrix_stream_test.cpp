@@ -15,6 +15,7 @@ extern "C" {
 #include "test_support/wait.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -28,6 +29,11 @@ namespace {
 using test_support::notify_window;
 
 constexpr std::size_t picture_size = 1920000;
+// How long the library waits for the recorder's answers: a bound for a broken build only. The
+// recorder here answers at once, but a loaded machine can hold its thread for seconds, and a tighter
+// bound turns that into a failed request.
+constexpr int answer_limit_ms =
+    static_cast<int>(std::chrono::milliseconds(test_support::default_wait_limit).count());
 
 // An independent decoder: libavcodec straight on the frames as received.
 class direct_decoder {
@@ -116,7 +122,7 @@ class fenrix_stream : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(rec.start());
-        handle = dvrOpen("127.0.0.1", rec.port(), "admin", "1234", window.hwnd(), 2000);
+        handle = dvrOpen("127.0.0.1", rec.port(), "admin", "1234", window.hwnd(), answer_limit_ms);
         ASSERT_GE(handle, 0);
         picture.assign(picture_size, 0);
         raw.assign(FENRIX_MAX_RAW, 0);
@@ -225,7 +231,7 @@ TEST(fenrix_full_queue, a_channel_that_lost_a_picture_waits_for_its_next_key_pic
     }()};
     ASSERT_TRUE(rec.start());
     notify_window window;
-    const int handle = dvrOpen("127.0.0.1", rec.port(), "admin", "1234", window.hwnd(), 2000);
+    const int handle = dvrOpen("127.0.0.1", rec.port(), "admin", "1234", window.hwnd(), answer_limit_ms);
     ASSERT_GE(handle, 0);
 
     // Each channel's clip decoded in order from its first key picture: what every picture must show.
@@ -357,8 +363,8 @@ std::vector<backup_sample> backup_samples(const backup_test::bytes& f) {
     return out;
 }
 
-// Checks a channel's backup file against the clip the simulated recorder sends on that channel: signed, "IMM4" with
-// the recorder's zone, every picture with its frame header, the first a key frame that opened the
+// Checks a channel's backup file against the clip the simulated recorder sends on that channel: signed,
+// "IMM4" with the recorder's zone, every picture with its frame header, the first a key frame that opened the
 // file, each key frame's text at the recorder's local time.
 void expect_backup_file(const std::string& path, int channel, const test_support::recorder_zone_case& z,
                         std::int64_t from, std::int64_t to) {

@@ -1,5 +1,6 @@
 #include "sim/test_clip.h"
 
+#include "sim/clip_file.h"
 #include "sim/media.h"
 
 extern "C" {
@@ -9,9 +10,13 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -226,26 +231,121 @@ void encode_audio(test_clip& clip) {
     av_packet_free(&packet);
 }
 
+const char* kind_name(clip_kind kind) {
+    return kind == clip_kind::h264 ? "h264" : "mpeg4";
+}
+const clip_shape& shape_of(clip_kind kind) {
+    return kind == clip_kind::h264 ? h264_shape : mpeg4_shape;
+}
+
+std::string clip_file_in(const std::string& folder, clip_kind kind, int channel) {
+    return folder + "/" + kind_name(kind) + "-" + std::to_string(channel) + ".clip";
+}
+
+// A clip file is a few hundred kilobytes; anything far larger is not one.
+constexpr std::streamoff most_clip_file_bytes = 64 << 20;
+
+// The channel's clip as the build kept it, when its file is whole and of the shape this code
+// encodes; otherwise false, and the caller encodes it.
+bool read_kept(clip_kind kind, int channel, test_clip& clip) {
+    const std::string path = kept_clip_file(kind, channel);
+    if (path.empty())
+        return false;
+    // Read whole in one call: a byte at a time costs seconds under the sanitizers.
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : 0;
+    if (size <= 0 || size > most_clip_file_bytes)
+        return false;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    file.seekg(0);
+    if (!file.read(bytes.data(), size))
+        return false;
+    std::optional<test_clip> kept = read_clip_file(bytes);
+    const clip_shape& shape = shape_of(kind);
+    if (!kept || kept->width != shape.width || kept->height != shape.height ||
+        kept->key_interval != shape.gop || kept->frames.size() != static_cast<std::size_t>(shape.frames))
+        return false;
+    clip = std::move(*kept);
+    return true;
+}
+
+// The clip of each channel of a kind, read from the build's file or encoded at its first use; later
+// uses return the same clip.
+const test_clip& clip_of(clip_kind kind, int channel) {
+    static test_clip clips[2][max_clip_channels];
+    static std::once_flag once[2][max_clip_channels];
+    const int c = std::clamp(channel, 0, max_clip_channels - 1);
+    test_clip& clip = clips[static_cast<int>(kind)][c];
+    std::call_once(once[static_cast<int>(kind)][c], [&] {
+        if (!read_kept(kind, c, clip))
+            clip = encode_test_clip(kind, c);
+    });
+    return clip;
+}
+
 } // namespace
 
-// Each channel's clip is encoded at its first use; later uses return the same clip.
+test_clip encode_test_clip(clip_kind kind, int channel) {
+    test_clip clip;
+    encode_video(clip, shape_of(kind), std::clamp(channel, 0, max_clip_channels - 1) + 1);
+    if (kind == clip_kind::mpeg4)
+        encode_audio(clip);
+    return clip;
+}
+
+std::string kept_clip_file(clip_kind kind, int channel) {
+#ifdef DURVEL_SIM_CLIP_DIR
+    return clip_file_in(DURVEL_SIM_CLIP_DIR, kind, std::clamp(channel, 0, max_clip_channels - 1));
+#else
+    (void)kind;
+    (void)channel;
+    return {};
+#endif
+}
+
 const test_clip& mpeg4_test_clip(int channel) {
-    static test_clip clips[max_clip_channels];
-    static std::once_flag once[max_clip_channels];
-    const auto c = static_cast<std::size_t>(std::clamp(channel, 0, max_clip_channels - 1));
-    std::call_once(once[c], [c] {
-        encode_video(clips[c], mpeg4_shape, static_cast<int>(c) + 1);
-        encode_audio(clips[c]);
-    });
-    return clips[c];
+    return clip_of(clip_kind::mpeg4, channel);
 }
 
 const test_clip& h264_test_clip(int channel) {
-    static test_clip clips[max_clip_channels];
-    static std::once_flag once[max_clip_channels];
-    const auto c = static_cast<std::size_t>(std::clamp(channel, 0, max_clip_channels - 1));
-    std::call_once(once[c], [c] { encode_video(clips[c], h264_shape, static_cast<int>(c) + 1); });
-    return clips[c];
+    return clip_of(clip_kind::h264, channel);
+}
+
+bool write_test_clips(const std::string& folder) {
+    struct job {
+        clip_kind kind;
+        int channel;
+    };
+    std::vector<job> jobs;
+    for (clip_kind kind : {clip_kind::h264, clip_kind::mpeg4})
+        for (int ch = 0; ch < max_clip_channels; ++ch)
+            jobs.push_back({kind, ch});
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    // Each clip is encoded fresh, never read from the folder, so a clip of older code is replaced.
+    const auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            const test_clip clip = encode_test_clip(jobs[i].kind, jobs[i].channel);
+            const std::string path = clip_file_in(folder, jobs[i].kind, jobs[i].channel);
+            std::remove(path.c_str());
+            // Without the encoder there is no clip to keep: the processes find none and say so.
+            if (clip.frames.empty())
+                continue;
+            const std::string bytes = clip_file_bytes(clip);
+            std::ofstream out(path + ".part", std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            out.close();
+            if (!out || std::rename((path + ".part").c_str(), path.c_str()) != 0)
+                failed = true;
+        }
+    };
+    std::vector<std::thread> workers;
+    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    for (unsigned i = 0; i < n; ++i)
+        workers.emplace_back(work);
+    for (std::thread& t : workers)
+        t.join();
+    return !failed;
 }
 
 void encode_h264_clips(int channels) {

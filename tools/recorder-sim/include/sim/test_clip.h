@@ -21,7 +21,8 @@ struct test_clip {
 constexpr int max_clip_channels = 16;
 
 // A channel's clip (channels 0..15): its pictures carry the channel's number (channel + 1) in large
-// digits. Encoded at the first call for that channel; later calls return the same clip. Empty frames
+// digits. Read at the first call for that channel from the file the build wrote (write_test_clips), or
+// encoded when there is no such file of this shape; later calls return the same clip. Empty frames
 // when there is no encoder.
 // Two seconds of 352 x 240 MPEG-4 part 2 at 10 pictures a second, a key frame every second, and
 // 100 ms of sound.
@@ -32,6 +33,19 @@ const test_clip& h264_test_clip(int channel = 0);
 // Encodes the H.264 clips of channels 0..channels-1 all at once (each takes a while), so a recorder
 // that sends them later sends at once.
 void encode_h264_clips(int channels);
+
+enum class clip_kind { mpeg4, h264 };
+
+// The channel's clip of the kind encoded now, whatever the build kept.
+test_clip encode_test_clip(clip_kind kind, int channel);
+
+// The file the build keeps the channel's clip of the kind in (read by the calls above); empty where
+// the code was built without one.
+std::string kept_clip_file(clip_kind kind, int channel);
+
+// Encodes every channel's clip of both kinds and writes them into the folder as the files the calls
+// above read (none for a kind without its encoder); false when one could not be written.
+bool write_test_clips(const std::string& folder);
 
 // The most the H.264 clip's encoding loses on a 16 x 16 block of luma (mean absolute difference from
 // the camera's picture; its pictures lose up to about 25), far below what a picture predicted from
