@@ -80,6 +80,21 @@ TEST(OperatorDesktop, EveryButtonWithAWindowManager) {
     });
 }
 
+// The operator's window dragged elsewhere: the boxes of live saving open over it there.
+TEST(OperatorDesktop, BoxesOpenOverTheMovedWindow) {
+    desktop_machine machine(true, "moved_window");
+    ASSERT_TRUE(machine.start(group_name, two_mpeg4_recorders()));
+    operator_window durvel(machine);
+    using namespace live_steps;
+    take_steps({
+        {"start", [&] { start_and_see_the_window(durvel); }},
+        {"group", [&] { pick_the_group(durvel); }},
+        {"connect", [&] { connect_and_watch(durvel); }},
+        {"boxes", [&] { window_steps::boxes_over_the_moved_window(durvel); }},
+        {"quit", [&] { quit_by_return(durvel); }},
+    });
+}
+
 // Without a window manager the program still connects, leaves full screen by each key and quits.
 TEST(OperatorDesktop, FullScreenAndQuitWithoutAWindowManager) {
     desktop_machine machine(false);

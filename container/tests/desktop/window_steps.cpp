@@ -3,6 +3,7 @@
 // its clicks (Cancel of the recovery countdown of a recorder that went away).
 #include "steps.h"
 
+#include "dialogs_archive/avi_dialogs.h"
 #include "dialogs_connection/connection_dialogs.h"
 
 #include <csignal>
@@ -77,6 +78,43 @@ void drag_and_click(operator_window& durvel) {
     ASSERT_TRUE(stays(durvel, moved, "63_dragged_panel_clicked"));
     // Dragged back, for the steps after.
     ASSERT_TRUE(drag(durvel, *grip + travel, -travel, home, "63_dragged_back"));
+}
+
+void boxes_over_the_moved_window(operator_window& durvel) {
+    desktop::desk& person = durvel.person();
+    const QRect home = durvel.window();
+    const std::optional<QPoint> grip = panel_background(durvel);
+    ASSERT_TRUE(grip) << "the live panel shows no surface of its own";
+    const QPoint travel(300, 260);
+    const QRect moved = home.translated(travel);
+    ASSERT_TRUE(drag(durvel, *grip, travel, moved, "70_moved"));
+    // A box centred over the window where it is now: its middle within a few points of the window's.
+    const auto centred = [&](const std::string& step, const std::string& title, UINT id,
+                             std::optional<desktop::dialog_layout>& out) -> testing::AssertionResult {
+        QRect place;
+        if (testing::AssertionResult shown = person.wait_dialog(step, title, moved, answer_limit, &place);
+            !shown)
+            return shown;
+        out.emplace(*durvel.templates().find("libpelsar.so", id), place);
+        const QPoint off = place.center() - moved.center();
+        if (off.manhattanLength() > 24)
+            return testing::AssertionFailure()
+                   << "step " << step << ": " << title << " opens at " << place.x() << "," << place.y()
+                   << ", its middle " << off.x() << "," << off.y() << " from the middle of the window at "
+                   << moved.x() << "," << moved.y();
+        return testing::AssertionSuccess();
+    };
+    person.click(durvel.button(live_panel, save_avi_button).translated(travel).center());
+    std::optional<desktop::dialog_layout> box;
+    EXPECT_TRUE(centred("71_live_save", "^Live Save$", IDD_SAVE_AVI, box));
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(close_by(person, "71_live_save_stopped", "^Live Save$", *box, IDOK)); // Stop
+    std::optional<desktop::dialog_layout> result;
+    EXPECT_TRUE(centred("72_saved_files", "^Saved AVI Files$", IDD_AVI_RESULT, result));
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(close_by(person, "72_saved_files_closed", "^Saved AVI Files$", *result, IDOK));
+    // Dragged back, for the steps after.
+    ASSERT_TRUE(drag(durvel, *grip + travel, -travel, home, "73_dragged_back"));
 }
 
 void resize_refused(operator_window& durvel) {
