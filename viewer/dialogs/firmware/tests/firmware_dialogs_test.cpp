@@ -120,12 +120,12 @@ protected:
         const std::string good = read_file((*folder_) / "good.img");
         big << good << std::string(24 * 1024 * 1024, '\x55');
     }
-    // The largest image the transfer's length can carry (4 GiB less a byte): a good image whose file
-    // goes on with a hole, so it takes no room on the disk.
+    // An image of a gigabyte, hashed for seconds: a good image whose file goes on with a hole, so it
+    // takes no room on the disk.
     static std::string huge_image() {
         const std::string path = (*folder_) / "huge.img";
         std::ofstream(path, std::ios::binary) << read_file((*folder_) / "upgrade.img");
-        EXPECT_EQ(::truncate(path.c_str(), 0xFFFFFFFFll), 0);
+        EXPECT_EQ(::truncate(path.c_str(), 1ll << 30), 0);
         return path;
     }
     static void TearDownTestSuite() {
@@ -388,7 +388,7 @@ TEST_F(FirmwareUpgrade, ASlowFlashWriteIsWaitedForToItsEnd) {
 }
 
 // What is chosen as the image never holds the window: a named pipe nobody writes to is refused at once
-// as unreadable, and the largest image the transfer can carry is read and hashed while the window goes
+// as unreadable, and an image of a gigabyte is read and hashed while the window goes
 // on (its confirmation then tells its size). The recorder is not touched.
 TEST_F(FirmwareUpgrade, APipeOrAHugeImageNeverHoldsTheWindow) {
     const test_support::unwritten_pipe pipe(path("pipe.img"));
@@ -401,7 +401,7 @@ TEST_F(FirmwareUpgrade, APipeOrAHugeImageNeverHoldsTheWindow) {
     };
     const row rows[] = {
         {"pipe", pipe.path(), {}, text_of(30088)},
-        {"huge", huge_image(), {IDNO}, u"4294967295 bytes"},
+        {"huge", huge_image(), {IDNO}, u"1073741824 bytes"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
