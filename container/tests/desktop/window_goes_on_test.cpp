@@ -426,15 +426,11 @@ protected:
         return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
     }
 
-    // DVR Setup, the recorder chosen and its password given; on its setup's system page, FW Upgrade: the
+    // DVR Setup, the recorder's password given; on its setup's system page, FW Upgrade: the
     // Firmware Upgrade dialog.
     void open_the_upgrade(std::optional<desktop::dialog_layout>& upgrade) {
+        // The group's one recorder is the one set up: no choice is asked.
         durvel_.click(live_panel, dvr_setup_button);
-        std::optional<desktop::dialog_layout> chooser;
-        ASSERT_TRUE(durvel_.dialog("10_which_recorder", std::string("^Select a DVR of ") + one_recorder + "$",
-                                   durvel_.templates().find("libpelsar.so", IDD_SELECT_DVR), chooser));
-        ASSERT_TRUE(live_steps::choose_in_list(person(), *chooser, -1));
-        person().click(chooser->control(IDOK).center());
         std::optional<desktop::dialog_layout> authority;
         ASSERT_TRUE(durvel_.dialog("11_password", "^Check Authority$",
                                    durvel_.templates().find("libpelsar.so", IDD_CHECK_AUTHORITY), authority));
@@ -496,7 +492,8 @@ protected:
 TEST_P(firmware_image, NeverHoldsTheWindowAndExitEndsTheProgram) {
     const image_case& c = GetParam();
     test_support::temp_folder images("desktop_firmware");
-    ASSERT_EQ(std::system(("python3 '" FW_FIXTURE_SCRIPT "' '" + images.path() + "' > /dev/null").c_str()),
+    // From the root: an earlier machine's folder, where the test's process stands, may be gone.
+    ASSERT_EQ(std::system(("cd / && python3 '" FW_FIXTURE_SCRIPT "' '" + images.path() + "' > /dev/null").c_str()),
               0);
     // A program held in its open() of the pipe is let go in the end, so the test ends.
     std::optional<test_support::unwritten_pipe> pipe;
