@@ -4,6 +4,7 @@
 #include "firmware/fw_protocol.h"
 #include "sim/firmware_listener.h"
 #include "test_support/answer_watch.h"
+#include "test_support/notify_window.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
 #include "test_support/unwritten_pipe.h"
@@ -72,41 +73,24 @@ bool refuse_start(GThread&, gthread_callback, void*) {
 // (a modal one a click opened, say), or once the test's current step returned to its loop.
 class posted_action {
 public:
-    explicit posted_action(std::function<void()> action) : action_(std::move(action)) {
-        static const bool registered = [] {
-            WNDCLASS wc{};
-            wc.lpfnWndProc = &posted_action::proc;
-            wc.lpszClassName = u"fw_test_posted_action";
-            return RegisterClass(&wc) != 0;
-        }();
-        if (registered)
-            window_ = CreateWindowEx(0, u"fw_test_posted_action", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                     nullptr, this);
-        PostMessage(window_, run_message, 0, 0);
+    explicit posted_action(std::function<void()> action) {
+        window_.on_received = [action = std::move(action)](const MSG&) { action(); };
+        PostMessage(window_.hwnd(), WM_APP + 7, 0, 0);
     }
-    ~posted_action() {
-        if (window_)
-            DestroyWindow(window_);
-    }
-    posted_action(const posted_action&) = delete;
-    posted_action& operator=(const posted_action&) = delete;
 
 private:
-    static constexpr UINT run_message = WM_APP + 7;
-    static LRESULT proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-        if (m == WM_NCCREATE)
-            SetWindowLongPtr(h, GWLP_USERDATA,
-                             reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCT*>(l)->lpCreateParams));
-        auto* self = reinterpret_cast<posted_action*>(GetWindowLongPtr(h, GWLP_USERDATA));
-        if (self && m == run_message) {
-            self->action_();
-            return 0;
-        }
-        return DefWindowProc(h, m, w, l);
-    }
-    std::function<void()> action_;
-    HWND window_ = nullptr;
+    test_support::notify_window window_;
 };
+
+// Pumps until the progress dialog `h` says the recorder writes the image; false when it ended first.
+bool reaches_writing(HWND h) {
+    EXPECT_TRUE(test_support::wait_pumping([&] {
+        return driver::find_dialog(IDD_DW_PROGRESS) != h ||
+               driver::text(driver::control(h, 1003)) == u"Now, writing image.";
+    }));
+    return driver::find_dialog(IDD_DW_PROGRESS) == h &&
+           driver::text(driver::control(h, 1003)) == u"Now, writing image.";
+}
 
 class FirmwareUpgrade : public ::testing::Test {
 protected:
@@ -362,11 +346,7 @@ TEST_F(FirmwareUpgrade, ASlowFlashWriteIsWaitedForToItsEnd) {
     int writing_seen = 0;
     const outcome o = upgrade(path("upgrade.img"), l, "127.0.0.1", s, {IDYES}, [&](HWND h) {
         // The version job's box ends by itself; the image job's reaches the writing state.
-        ASSERT_TRUE(test_support::wait_pumping([&] {
-            return driver::find_dialog(IDD_DW_PROGRESS) != h ||
-                   driver::text(driver::control(h, 1003)) == u"Now, writing image.";
-        }));
-        if (driver::find_dialog(IDD_DW_PROGRESS) != h)
+        if (!reaches_writing(h))
             return;
         ++writing_seen;
         caption = driver::text(h);
@@ -430,11 +410,7 @@ TEST_F(FirmwareUpgrade, NoSecondUpgradeStartsWhileTheImageIsWritten) {
     int writing_seen = 0;
     std::unique_ptr<posted_action> release;
     const outcome o = upgrade(path("upgrade.img"), l, "127.0.0.1", quick(), {IDYES}, [&](HWND h) {
-        ASSERT_TRUE(test_support::wait_pumping([&] {
-            return driver::find_dialog(IDD_DW_PROGRESS) != h ||
-                   driver::text(driver::control(h, 1003)) == u"Now, writing image.";
-        }));
-        if (driver::find_dialog(IDD_DW_PROGRESS) != h)
+        if (!reaches_writing(h))
             return;
         ++writing_seen;
         ASSERT_TRUE(l.holding());
@@ -466,11 +442,7 @@ TEST_F(FirmwareUpgrade, ARecorderSilentAfterItsFirstAcknowledgementIsToldWhenThe
     using clock = std::chrono::steady_clock;
     std::optional<clock::duration> ended_after; // from the writing state to the dialog's end
     const outcome o = upgrade(path("upgrade.img"), l, "127.0.0.1", s, {IDYES}, [&](HWND h) {
-        ASSERT_TRUE(test_support::wait_pumping([&] {
-            return driver::find_dialog(IDD_DW_PROGRESS) != h ||
-                   driver::text(driver::control(h, 1003)) == u"Now, writing image.";
-        }));
-        if (driver::find_dialog(IDD_DW_PROGRESS) != h)
+        if (!reaches_writing(h))
             return;
         const clock::time_point writing = clock::now();
         driver::grab(h, "CDwProgressDlg_silent_recorder");
