@@ -17,7 +17,8 @@ struct settings {
     // lines holding return_code came (any head for a status other than 2xx) and this long passed
     // without another byte.
     int http_quiet_ms = 1000;
-    std::size_t http_reply_size = 10024; // reply buffer; at most this less one byte is kept
+    // A reply's buffer: at most this less one byte is kept, the rest of a longer reply is cut.
+    std::size_t http_reply_size = 1024 * 1024;
     int live_status_poll_ms = 2000;      // pause of the live-status poll thread between queries
     int event_log_poll_ms = 1000;        // pause of the event-log poll thread before each query
     int rtsp_reply_timeout_ms = 30000;   // RTSP replies, and data while streaming (link lost after)

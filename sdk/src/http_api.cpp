@@ -58,6 +58,9 @@ std::string server_name(const std::string& host) {
 
 using request_clock = std::chrono::steady_clock;
 
+// What a reply's buffer holds at first.
+constexpr std::size_t first_reply_room = 16 * 1024;
+
 // Milliseconds left to the deadline, at most `cap` and at least 0.
 int left_ms(request_clock::time_point deadline, int cap) {
     const auto left =
@@ -181,11 +184,15 @@ int dvrsession::httpRequest(const std::string& host, int port, const std::string
     // after a whole reply without a length), the buffer is full, or time is up: each wait for more
     // lasts the receive time-out at most, all of them together end at the deadline.
     const std::size_t cap = cfg.http_reply_size > 1 ? cfg.http_reply_size - 1 : 1;
-    std::string buf(cap, '\0');
+    // The buffer grows with the reply: most replies are short, and a long one (a camera title of
+    // thousands of characters) is kept whole up to the cap, so no line after it is lost.
+    std::string buf(std::min(cap, first_reply_room), '\0');
     std::size_t got = 0;
     bool complete = false;
     tirvan::reply_end progress = tirvan::reply_end::more;
     while (got < cap) {
+        if (got == buf.size())
+            buf.resize(std::min(cap, buf.size() * 2));
         const bool quiet = progress == tirvan::reply_end::quiet_enough;
         const int wait = left_ms(deadline, quiet ? std::min(cfg.http_quiet_ms, cfg.http_reply_timeout_ms)
                                                  : cfg.http_reply_timeout_ms);
@@ -195,7 +202,7 @@ int dvrsession::httpRequest(const std::string& host, int port, const std::string
         }
         // Readable: this receive does not wait (the receive time-out bounds it in any case).
         int n = recv(sock.get(), buf.data() + got,
-                     static_cast<int>(std::min<std::size_t>(cap - got, INT_MAX)), 0);
+                     static_cast<int>(std::min<std::size_t>(buf.size() - got, INT_MAX)), 0);
         if (n < 0) {
             break;
         }

@@ -18,9 +18,16 @@ void* mapped_file::open(const char* path, std::uint64_t offset, std::size_t leng
     close();
     if (!path)
         return nullptr;
-    fd = ::open(path, (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    // Only a regular file is mapped, and opening one never waits: a named pipe would hold the caller
+    // in open() until a writer came, and a device has no length to map.
+    fd = ::open(path, (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close();
+        return nullptr;
+    }
     void* p = map(offset, length, readOnly, mappingName);
     if (!p)
         close();

@@ -1,10 +1,12 @@
 #include "gthread/mapped_file.h"
 #include "test_support/temp_folder.h"
+#include "test_support/unwritten_pipe.h"
 
 #include "win/mapping.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,4 +93,21 @@ TEST_F(MappedFile, ReadWriteViewWritesThrough) {
     std::ifstream in(path, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(2 * g + 7));
     EXPECT_EQ(static_cast<BYTE>(in.get()), 0xEE);
+}
+
+// Nothing but a regular file is mapped, and the open never waits: a named pipe nobody writes to, a
+// folder and a device are refused at once, read-only and read-write.
+TEST_F(MappedFile, OnlyRegularFilesAreMappedAndNothingWaits) {
+    const test_support::unwritten_pipe fifo(dir + "/image.img", std::chrono::seconds(3));
+    ASSERT_TRUE(fifo.made());
+    for (const std::string& file : {fifo.path(), dir, std::string("/dev/null")}) {
+        for (const bool read_only : {true, false}) {
+            SCOPED_TRACE(file + (read_only ? " read-only" : " read-write"));
+            const auto begun = std::chrono::steady_clock::now();
+            mapped_file f;
+            EXPECT_EQ(f.open(file.c_str(), 0, 0, read_only, nullptr), nullptr);
+            EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(1)) << "the open waited";
+            EXPECT_EQ(f.fd, -1);
+        }
+    }
 }

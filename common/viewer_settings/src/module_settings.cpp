@@ -4,6 +4,7 @@
 #include "config/module_folder.h"
 #include "win/trace.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace viewer {
@@ -23,6 +24,7 @@ module_settings read_module_settings(const std::string& folder) {
     s.factory_user_id = cfg.read_text("OPTION", "FACTORY_USER_ID", u"ADMIN");
     s.factory_password = cfg.read_text("OPTION", "FACTORY_PASSWORD", u"8061");
     s.wait_box_delay_ms = cfg.read_int("OPTION", "WAIT_BOX_DELAY_MS", 400);
+    s.upgrade_allowance_s = std::max<UINT>(1, cfg.read_int("FIRMWARE", "UPGRADE_ALLOWANCE_S", 600));
     win::trace("settings: company %u, language %u", s.company_code, s.language_code);
     return s;
 }

@@ -24,6 +24,7 @@ TEST_F(ModuleSettingsTest, MissingFileGivesTheMakersEditionDefaults) {
     EXPECT_EQ(s.dvr_version_text, u"NONE");
     EXPECT_EQ(s.factory_user_id, u"ADMIN");
     EXPECT_EQ(s.factory_password, u"8061");
+    EXPECT_EQ(s.upgrade_allowance_s, 600u);
 }
 
 TEST_F(ModuleSettingsTest, ValuesFollowTheReaderRules) {
@@ -48,7 +49,8 @@ TEST_F(ModuleSettingsTest, ValuesFollowTheReaderRules) {
 TEST_F(ModuleSettingsTest, EveryKeyIsRead) {
     put("config.ini", "[OPTION]\nCOMPANY_CODE=30\nFACTORY_USER_ID=root\nFACTORY_PASSWORD=1234\n"
                       "[COVERT]\nCOVERT_AUTHORITY=2\nCOVERT_DISPLAY=1\nCOVERT_NAME=  Hidden cam \n"
-                      "[NOVIDEO]\nNOVIDEO_ENABLE=65537\n[VERSION]\nVERSION_DURV=V 2.1\n");
+                      "[NOVIDEO]\nNOVIDEO_ENABLE=65537\n[VERSION]\nVERSION_DURV=V 2.1\n"
+                      "[FIRMWARE]\nUPGRADE_ALLOWANCE_S=3\n");
     auto const s = viewer::read_module_settings(folder_);
     EXPECT_EQ(s.company_code, 30);
     EXPECT_EQ(s.covert_authority, 2);
@@ -58,6 +60,7 @@ TEST_F(ModuleSettingsTest, EveryKeyIsRead) {
     EXPECT_EQ(s.dvr_version_text, u"V 2.1");
     EXPECT_EQ(s.factory_user_id, u"root");
     EXPECT_EQ(s.factory_password, u"1234");
+    EXPECT_EQ(s.upgrade_allowance_s, 3u);
 }
 
 TEST_F(ModuleSettingsTest, StartMakesTheModuleFolderCurrent) {

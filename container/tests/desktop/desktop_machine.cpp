@@ -26,6 +26,8 @@ struct kind_entry {
 const kind_entry kinds[] = {
     // Three hours recorded on cameras 1 to 4 before the start; the model the recorder's entry gives.
     {recorder_kind::mpeg4, {"--recorded-hours", "3"}, "mpeg4_port=", "mpeg4"},
+    // Model 3: its setup's system page has FW Upgrade; its firmware listener is on its port + 2.
+    {recorder_kind::mpeg4_upgradable, {"--model", "3", "--recorded-hours", "3"}, "mpeg4_port=", "mpeg4"},
     // Four H.264 channels looping their clip, three hours recorded; reached on its web port.
     {recorder_kind::h264, {"--h264-loop", "4", "--recorded-hours", "3"}, "http_port=", "h264"},
 };

@@ -25,8 +25,9 @@ namespace desktop_test {
 namespace fs = std::filesystem;
 
 // The kinds of recorder the machine can have, each as the simulated recorder serves it and the address
-// book knows it.
-enum class recorder_kind { mpeg4, h264 };
+// book knows it: an MPEG-4 recorder of the QX family, one whose setup offers the firmware upgrade (the
+// four-channel model of another family), and an H.264 recorder.
+enum class recorder_kind { mpeg4, mpeg4_upgradable, h264 };
 
 struct recorder_spec {
     std::string name;

@@ -80,9 +80,10 @@ TEST(OperatorDesktop, EveryButtonWithAWindowManager) {
     });
 }
 
-// Without a window manager the program still connects, leaves full screen by each key and quits.
-TEST(OperatorDesktop, FullScreenAndQuitWithoutAWindowManager) {
-    desktop_machine machine(false);
+// Started with two recorders, connected, one step taken, and quit.
+void connected_step(bool window_manager, const char* folder, const char* name,
+                    const std::function<void(operator_window&)>& step) {
+    desktop_machine machine(window_manager, folder);
     ASSERT_TRUE(machine.start(group_name, two_mpeg4_recorders()));
     operator_window durvel(machine);
     using namespace live_steps;
@@ -90,9 +91,20 @@ TEST(OperatorDesktop, FullScreenAndQuitWithoutAWindowManager) {
         {"start", [&] { start_and_see_the_window(durvel); }},
         {"group", [&] { pick_the_group(durvel); }},
         {"connect", [&] { connect_and_watch(durvel); }},
-        {"full screen", [&] { full_screen_and_back(durvel); }},
+        {name, [&] { step(durvel); }},
         {"quit", [&] { quit_by_return(durvel); }},
     });
+}
+
+// The operator's window dragged elsewhere and moved by the window manager: the boxes of live saving open
+// over it there.
+TEST(OperatorDesktop, BoxesOpenOverTheMovedWindow) {
+    connected_step(true, "moved_window", "boxes", window_steps::boxes_over_the_moved_window);
+}
+
+// Without a window manager the program still connects, leaves full screen by each key and quits.
+TEST(OperatorDesktop, FullScreenAndQuitWithoutAWindowManager) {
+    connected_step(false, "", "full screen", live_steps::full_screen_and_back);
 }
 
 } // namespace

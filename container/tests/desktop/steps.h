@@ -151,6 +151,9 @@ namespace window_steps {
 void drag_and_click(operator_window& durvel);
 // The window manager's resize (Alt and the right button) is refused.
 void resize_refused(operator_window& durvel);
+// Dragged elsewhere by its panel, and then moved by the window manager, the window's boxes open centred
+// over it where it is: the live-save box and the list of the files saved. Dragged back.
+void boxes_over_the_moved_window(operator_window& durvel);
 // The second recorder killed while connected: Cancel of the recovery countdown, clicked, ends it.
 void recovery_cancelled(operator_window& durvel);
 } // namespace window_steps

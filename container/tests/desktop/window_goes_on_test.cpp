@@ -2,19 +2,33 @@
 // time of day at the panel's top right) read from the screen every 100 ms while they act. With the
 // recorder answering, playback's changes of direction and jumps on the time line; with the recorder
 // stopped dead (SIGSTOP: its connections stay open and nothing answers), Search, Play, Back and DVR
-// Setup, each told to the operator, and Exit; and a second start of Durvel while the first one's window
-// is minimized. Pictures: desktop_<kind>_goes_on_<step>.png, desktop_<kind>_silent_<action>_<step>.png and
+// Setup, each told to the operator, and Exit; a named pipe and the largest image the transfer carries
+// chosen for a firmware upgrade, each answered in words, and Exit after each; and a second start of
+// Durvel while the first one's window is minimized. Pictures: desktop_<kind>_goes_on_<step>.png,
+// desktop_<kind>_silent_<action>_<step>.png, desktop_firmware_<image>_<step>.png and
 // desktop_second_start_<step>.png.
 #include "steps.h"
 
 #include "dialogs_connection/connection_dialogs.h"
+#include "dialogs_firmware/firmware_dialogs.h"
 #include "dialogs_input/input_dialogs.h"
+#include "setup/system_page.h"
 #include "test_support/picture_measures.h"
+#include "test_support/temp_folder.h"
+#include "test_support/unwritten_pipe.h"
+#include "ui/commctrl.h"
+#include "ui/window.h"
+#include "zel_orb/zuRSetupZELMainDlg.h"
+#include "zel_orb/zuRSetupZELSystemDlg.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -494,6 +508,172 @@ TEST(OperatorDesktop, ThePasswordAgeCheckOfAStoppedRecorderLeavesTheWindowGoingO
     EXPECT_LE(stand.longest, silent_stand_limit) << "the clock stood " << figure(stand.longest);
     EXPECT_EQ(::kill(recorder.pid(), SIGCONT), 0);
 }
+
+// --- The firmware upgrade's image ---------------------------------------------------------------------
+
+// What a person may pick as the image of a firmware upgrade: a named pipe nobody writes to, and the
+// largest image the transfer can carry (4 GiB less a byte, most of it a hole of its file).
+enum class image_kind { pipe, huge };
+
+struct image_case {
+    image_kind kind;
+    const char* name;
+};
+
+void PrintTo(const image_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const kind_case upgradable_recorder{"mpeg4_upgradable", recorder_kind::mpeg4_upgradable, seconds(10)};
+
+class firmware_image : public operator_at_work, public testing::WithParamInterface<image_case> {
+protected:
+    firmware_image() : operator_at_work(upgradable_recorder, std::string("firmware_") + GetParam().name) {}
+
+    // The tab of a tab control with these tabs, in the font of the dialog it lies in, as the window layer
+    // lays it out: a tab control of the layer made here, off the screen, with the same font and texts.
+    static QRect tab_of(const ui::dialog_template& dialog, const std::vector<std::u16string>& texts,
+                        int index) {
+        HWND tabs = CreateWindowEx(0, WC_TABCONTROL, u"", WS_POPUP, 0, 0, 600, 40, nullptr, nullptr, nullptr,
+                                   nullptr);
+        if (!tabs)
+            return {};
+        const int pixels = (dialog.font_points * 96 + 36) / 72;
+        HFONT font =
+            CreateFont(-pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, dialog.font_face);
+        SendMessage(tabs, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            TCITEM item{};
+            item.mask = TCIF_TEXT;
+            item.pszText = const_cast<LPWSTR>(texts[i].c_str());
+            SendMessage(tabs, TCM_INSERTITEM, i, reinterpret_cast<LPARAM>(&item));
+        }
+        RECT r{};
+        SendMessage(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+        DestroyWindow(tabs);
+        DeleteObject(font);
+        return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+    }
+
+    // DVR Setup, the recorder's password given; on its setup's system page, FW Upgrade: the
+    // Firmware Upgrade dialog.
+    void open_the_upgrade(std::optional<desktop::dialog_layout>& upgrade) {
+        // The group's one recorder is the one set up: no choice is asked.
+        durvel_.click(live_panel, dvr_setup_button);
+        std::optional<desktop::dialog_layout> authority;
+        ASSERT_TRUE(durvel_.dialog("11_password", "^Check Authority$",
+                                   durvel_.templates().find("libpelsar.so", IDD_CHECK_AUTHORITY), authority));
+        person().click(
+            authority->nth(0, [](const ui::dialog_item& i) { return desktop::is_edit_with(i, ES_PASSWORD); })
+                .center());
+        person().type("1234");
+        person().click(authority->control(IDOK).center());
+        // The setup: larger than the operator's window, so it is looked for by its title alone.
+        const ui::dialog_template* main = durvel_.templates().find("libmorvex.so", IDD_ZEL_MAIN);
+        const ui::dialog_template* system = durvel_.templates().find("libmorvex.so", IDD_ZEL_SYSTEM);
+        ASSERT_TRUE(main && system) << "the programs hold no template of the recorder's setup";
+        QRect place;
+        ASSERT_TRUE(person().wait_window("12_setup", "^Remote Setup$", start_limit, &place));
+        const desktop::dialog_layout setup(*main, place);
+        const QRect tabs = setup.control(IDC_ZEL_TABS);
+        const QRect system_tab = tab_of(*main, {u"Record", u"Camera", u"Sound", u"Event", u"System"}, 4);
+        ASSERT_FALSE(system_tab.isEmpty());
+        // The system page lies in the tab control below its tabs (the setup's own placement).
+        const desktop::dialog_layout page(*system, QRect(tabs.topLeft() + QPoint(1, 21), tabs.size()));
+        const QRect fw_upgrade = page.control(system_page::IDC_FW_UPGRADE);
+        person().look();
+        ASSERT_TRUE(person().see(
+            "12_setup", "the setup painted",
+            [&](const QImage& s) { return controls_drawn(s, setup, {IDOK}); }, start_limit));
+        person().click(system_tab.translated(tabs.topLeft()).center());
+        person().look();
+        ASSERT_TRUE(person().see(
+            "13_system_page", "FW Upgrade on the system page",
+            [&](const QImage& s) { return controls_drawn(s, page, {system_page::IDC_FW_UPGRADE}); },
+            answer_limit));
+        person().click(fw_upgrade.center());
+        ASSERT_TRUE(durvel_.dialog("14_upgrade", "^Firmware Upgrade$",
+                                   durvel_.templates().find("libpelsar.so", IDD_ETH_DOWNLOADER), upgrade));
+    }
+
+    // Exit answered Yes ends the program within its bound.
+    void exit_ends_the_program(const std::string& step) {
+        durvel_.click(live_panel, exit_button);
+        ASSERT_TRUE(person().wait_dialog(step, "^Confirm$", durvel_.window(), answer_limit))
+            << "no quit question";
+        person().watch({});
+        const watch_clock::time_point answered = watch_clock::now();
+        person().key("Return"); // Yes has the focus
+        const std::optional<int> status = durvel_.process().wait_for_exit(frozen_limit);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - answered);
+        std::printf("[ end ] firmware %s: Exit ended the program after %s\n", GetParam().name,
+                    status ? figure(took).c_str() : "never");
+        ASSERT_TRUE(status.has_value()) << "Exit does not end the program";
+        EXPECT_LE(took, end_limit) << "Exit ended the program after " << figure(took);
+        EXPECT_EQ(*status, 0) << durvel_.process().err_tail();
+    }
+};
+
+// The image is typed into the Firmware Upgrade dialog and OK pressed: a named pipe is refused in words at
+// once, the huge image is read behind the wait box and its confirmation asked; the window's clock goes on
+// meanwhile. The person cancels, and Exit ends the program within its bound.
+TEST_P(firmware_image, NeverHoldsTheWindowAndExitEndsTheProgram) {
+    const image_case& c = GetParam();
+    test_support::temp_folder images("desktop_firmware");
+    // From the root: an earlier machine's folder, where the test's process stands, may be gone.
+    ASSERT_EQ(std::system(("cd / && python3 '" FW_FIXTURE_SCRIPT "' '" + images.path() + "' > /dev/null").c_str()),
+              0);
+    // A program held in its open() of the pipe is let go in the end, so the test ends.
+    std::optional<test_support::unwritten_pipe> pipe;
+    std::string image;
+    if (c.kind == image_kind::pipe) {
+        pipe.emplace(images / "pipe.img", frozen_limit / 4);
+        ASSERT_TRUE(pipe->made());
+        image = pipe->path();
+    } else {
+        image = images / "huge.img";
+        fs::copy_file(images / "upgrade.img", image);
+        ASSERT_EQ(::truncate(image.c_str(), 0xFFFFFFFFll), 0);
+    }
+    start_connected();
+    if (HasFatalFailure())
+        return;
+    std::optional<desktop::dialog_layout> upgrade;
+    open_the_upgrade(upgrade);
+    if (HasFatalFailure())
+        return;
+    person().click(upgrade->control(1000).center());
+    person().type(image);
+    const watch_clock::time_point from = watch_clock::now();
+    person().click(upgrade->control(1001).center());
+    if (c.kind == image_kind::pipe) {
+        ASSERT_TRUE(person().wait_window("15_refused", "^Error$", frozen_limit)) << "the pipe is not refused";
+        judge_stand("15_refused", "a pipe as the image", from, silent_stand_limit);
+        person().keep("15_refused");
+        person().key("Return");
+        ASSERT_TRUE(person().window_gone("16_refusal_read", "^Error$", answer_limit));
+        person().click(upgrade->control(IDCANCEL).center());
+    } else {
+        // Hashing 4 GiB takes a while; the wait box says so meanwhile.
+        ASSERT_TRUE(person().wait_window("15_confirm", "^Confirm$", frozen_limit)) << "no confirmation";
+        judge_stand("15_confirm", "the huge image", from, silent_stand_limit);
+        person().keep("15_confirm");
+        // No: the focus goes from Yes to No, which a space presses.
+        person().key("Tab");
+        person().key("space");
+        ASSERT_TRUE(person().window_gone("16_answered_no", "^Confirm$", answer_limit));
+    }
+    ASSERT_TRUE(person().window_gone("17_upgrade_closed", "^Firmware Upgrade$", answer_limit));
+    exit_ends_the_program("18_exit");
+}
+
+INSTANTIATE_TEST_SUITE_P(OperatorDesktop, firmware_image,
+                         testing::Values(image_case{image_kind::pipe, "pipe"},
+                                         image_case{image_kind::huge, "huge"}),
+                         [](const testing::TestParamInfo<image_case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Durvel runs with its window minimized and another window where it was; a second Durvel of the same
 // person ends, says on standard error that one runs, and the first one's window is shown again, on top.

@@ -3,6 +3,7 @@
 // its clicks (Cancel of the recovery countdown of a recorder that went away).
 #include "steps.h"
 
+#include "dialogs_archive/avi_dialogs.h"
 #include "dialogs_connection/connection_dialogs.h"
 
 #include <csignal>
@@ -77,6 +78,62 @@ void drag_and_click(operator_window& durvel) {
     ASSERT_TRUE(stays(durvel, moved, "63_dragged_panel_clicked"));
     // Dragged back, for the steps after.
     ASSERT_TRUE(drag(durvel, *grip + travel, -travel, home, "63_dragged_back"));
+}
+
+void boxes_over_the_moved_window(operator_window& durvel) {
+    desktop::desk& person = durvel.person();
+    const QRect home = durvel.window();
+    const std::optional<QPoint> grip = panel_background(durvel);
+    ASSERT_TRUE(grip) << "the live panel shows no surface of its own";
+    // A box centred over the window where it is now: its middle within a few points of the window's.
+    const auto centred = [&](const QRect& window, const std::string& step, const std::string& title, UINT id,
+                             std::optional<desktop::dialog_layout>& out) -> testing::AssertionResult {
+        QRect place;
+        if (testing::AssertionResult shown = person.wait_dialog(step, title, window, answer_limit, &place);
+            !shown)
+            return shown;
+        out.emplace(*durvel.templates().find("libpelsar.so", id), place);
+        const QPoint off = place.center() - window.center();
+        if (off.manhattanLength() > 24)
+            return testing::AssertionFailure()
+                   << "step " << step << ": " << title << " opens at " << place.x() << "," << place.y()
+                   << ", its middle " << off.x() << "," << off.y() << " from the middle of the window at "
+                   << window.x() << "," << window.y();
+        return testing::AssertionSuccess();
+    };
+    // Live saving started and stopped over the window where it is: both boxes over it.
+    const auto boxes_over = [&](const QRect& window, const std::string& step) {
+        const QPoint by = window.topLeft() - home.topLeft();
+        person.click(durvel.button(live_panel, save_avi_button).translated(by).center());
+        std::optional<desktop::dialog_layout> box;
+        EXPECT_TRUE(centred(window, step + "_live_save", "^Live Save$", IDD_SAVE_AVI, box));
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(close_by(person, step + "_live_save_stopped", "^Live Save$", *box, IDOK)); // Stop
+        std::optional<desktop::dialog_layout> result;
+        EXPECT_TRUE(centred(window, step + "_saved_files", "^Saved AVI Files$", IDD_AVI_RESULT, result));
+        ASSERT_TRUE(result);
+        ASSERT_TRUE(close_by(person, step + "_saved_files_closed", "^Saved AVI Files$", *result, IDOK));
+    };
+    // Dragged by its panel.
+    const QPoint travel(300, 260);
+    const QRect dragged = home.translated(travel);
+    ASSERT_TRUE(drag(durvel, *grip, travel, dragged, "70_dragged"));
+    boxes_over(dragged, "71");
+    if (testing::Test::HasFatalFailure())
+        return;
+    // Moved by the window manager (Alt and the left button), elsewhere.
+    const QPoint wm_travel(-200, -180);
+    const QRect moved = dragged.translated(wm_travel);
+    person.move_with_alt(*grip + travel, *grip + travel + wm_travel);
+    person.look();
+    ASSERT_TRUE(person.wait(
+        "72_moved", "the window moved by the pointer's travel", [&] { return durvel.window_now() == moved; },
+        answer_limit));
+    boxes_over(moved, "73");
+    if (testing::Test::HasFatalFailure())
+        return;
+    // Dragged back by its panel, for the steps after: from where it is, by the pointer's travel.
+    ASSERT_TRUE(drag(durvel, *grip + travel + wm_travel, -(travel + wm_travel), home, "74_dragged_back"));
 }
 
 void resize_refused(operator_window& durvel) {

@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QSocketNotifier>
 #include <QThread>
@@ -195,7 +196,7 @@ private:
 
 POINT g_cursor{0, 0};
 bool g_cursor_known = false;
-QPoint g_pointer; // the same in the display's coordinates
+QPoint g_pointer;        // the same in the display's coordinates
 left_press g_left_press; // UI thread only
 
 // Keys a person presses reach pre-translation (PreTranslateMessage, the dialog manager) before the
@@ -365,6 +366,19 @@ QPointer<queue_pump> g_pump;
 
 constexpr UINT CS_DBLCLKS = 0x0008;
 
+// The window's rectangle taken from where the window manager put its view, and WM_MOVE sent as a move of
+// the system's own would.
+void follow_window_manager(HWND h, QPoint at) {
+    RECT rc = win::window_rect(h);
+    if (rc.left == at.x() && rc.top == at.y())
+        return;
+    rc = RECT{at.x(), at.y(), at.x() + (rc.right - rc.left), at.y() + (rc.bottom - rc.top)};
+    win::set_window_rect(h, rc);
+    SendMessage(h, WM_MOVE, 0,
+                MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(rc.left)),
+                           static_cast<WORD>(static_cast<SHORT>(rc.top))));
+}
+
 // The view of a window that is not a control: its paint cycle, mouse and keys become messages.
 class window_view final : public QWidget {
 public:
@@ -411,6 +425,14 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override {
         if (UINT vk = vk_from_qt(e->key()))
             SendMessage(hwnd_, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    }
+    void moveEvent(QMoveEvent* e) override {
+        // A top-level window moved by the window manager (not by SetWindowPos, which keeps the rectangle
+        // itself) lies where the system says: what is placed over it (an owned box, centred) or moved
+        // from it (a drag) counts from there, not from where it was before.
+        if (isWindow() && e->spontaneous())
+            follow_window_manager(hwnd_, geometry().topLeft());
+        QWidget::moveEvent(e);
     }
     void changeEvent(QEvent* e) override {
         if (e->type() == QEvent::WindowStateChange && isWindow())

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -368,6 +369,38 @@ TEST(Gdi, TextIsDrawnWithinItsExtentInTheDcColours) {
     EXPECT_EQ(GetObject(bmp, sizeof info, &info), static_cast<int>(sizeof info));
     EXPECT_EQ(info.bmWidth, 120);
     EXPECT_EQ(info.bmHeight, 40);
+    SelectObject(dc, old_bmp);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+}
+
+// A text with a character the selected font lacks (here the invisible isolates that keep a text's
+// direction to itself, drawn from a fallback font) stands on the selected font's baseline, as a text
+// without them does: its letters stand on the same rows.
+TEST(Gdi, CharactersFromAFallbackFontKeepTheBaseline) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 120, 40);
+    HGDIOBJ old_bmp = SelectObject(dc, bmp);
+    HFONT font = CreateFont(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Shell Dlg");
+    HGDIOBJ old_font = SelectObject(dc, font);
+    SetTextColor(dc, blue);
+    SetBkMode(dc, TRANSPARENT);
+    // How many pixels of ink each row holds.
+    const auto rows_of = [&](const std::u16string& text) {
+        RECT all{0, 0, 120, 40};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        TextOut(dc, 10, 5, text.c_str(), static_cast<int>(text.size()));
+        std::vector<int> rows(40, 0);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 120; ++x)
+                rows[static_cast<std::size_t>(y)] += GetPixel(dc, x, y) != white;
+        return rows;
+    };
+    const std::vector<int> plain = rows_of(u"Gate [ A ]");
+    EXPECT_GT(*std::max_element(plain.begin(), plain.end()), 5);
+    EXPECT_EQ(rows_of(u"\u2068Gate\u2069 [ \u2068A\u2069 ]"), plain) << "the letters moved up or down";
+    SelectObject(dc, old_font);
+    DeleteObject(font);
     SelectObject(dc, old_bmp);
     DeleteObject(bmp);
     DeleteDC(dc);

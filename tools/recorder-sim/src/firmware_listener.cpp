@@ -33,7 +33,7 @@ firmware_listener::~firmware_listener() {
 bool firmware_listener::start(std::uint16_t port) {
     port_ = port;
     listen_fd_ = listen_tcp(options_.bind_address, port_, !options_.refuse);
-    if (listen_fd_ < 0 || ::pipe2(wake_, O_CLOEXEC) != 0)
+    if (listen_fd_ < 0 || ::pipe2(wake_, O_CLOEXEC) != 0 || ::pipe2(release_, O_CLOEXEC) != 0)
         return false;
     if (!options_.refuse) {
         // Accepted connections take the listening socket's buffer size.
@@ -50,7 +50,7 @@ void firmware_listener::stop() {
     }
     if (thread_.joinable())
         thread_.join();
-    for (int* f : {&listen_fd_, &wake_[0], &wake_[1]}) {
+    for (int* f : {&listen_fd_, &wake_[0], &wake_[1], &release_[0], &release_[1]}) {
         if (*f >= 0) {
             ::close(*f);
             *f = -1;
@@ -61,6 +61,19 @@ void firmware_listener::stop() {
 void firmware_listener::push_fault(fw_fault fault) {
     std::lock_guard<std::mutex> hold(lock_);
     faults_.push_back(fault);
+}
+
+void firmware_listener::release_second_acks() {
+    // The byte stays in the pipe: every hold from now on ends at once.
+    if (release_[1] >= 0) {
+        char c = 1;
+        [[maybe_unused]] auto n = ::write(release_[1], &c, 1);
+    }
+}
+
+bool firmware_listener::holding() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return holding_;
 }
 
 std::vector<fw_job> firmware_listener::jobs() const {
@@ -149,10 +162,16 @@ void firmware_listener::serve(int fd, fw_fault fault) {
                                                                    : fw::ack;
     if (!write_word(fd, first, split))
         return;
+    if (fault == fw_fault::silent_after_first) {
+        hold(fd);
+        return;
+    }
     if (options_.write_delay_ms > 0) {
         pollfd w{wake_[0], POLLIN, 0};
         ::poll(&w, 1, options_.write_delay_ms);
     }
+    if (options_.hold_second_ack && !hold_until_released(fd))
+        return;
     const std::uint32_t second = fault == fw_fault::second_error     ? fw::error
                                  : fault == fw_fault::second_garbage ? garbage_word
                                                                      : fw::ack;
@@ -167,6 +186,28 @@ void firmware_listener::hold(int fd) {
         if (p[1].revents || (p[0].revents & (POLLRDHUP | POLLHUP | POLLERR)))
             return;
     }
+}
+
+bool firmware_listener::hold_until_released(int fd) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        holding_ = true;
+    }
+    bool released = false;
+    while (true) {
+        pollfd p[3] = {{release_[0], POLLIN, 0}, {fd, POLLRDHUP, 0}, {wake_[0], POLLIN, 0}};
+        if (::poll(p, 3, -1) < 0 && errno != EINTR)
+            break;
+        if (p[0].revents) {
+            released = true;
+            break;
+        }
+        if (p[2].revents || (p[1].revents & (POLLRDHUP | POLLHUP | POLLERR)))
+            break;
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    holding_ = false;
+    return released;
 }
 
 bool firmware_listener::read_exact(int fd, void* data, std::size_t n) {

@@ -39,12 +39,16 @@ struct fw_transfer_settings {
     DWORD join_ms = 5000;      // the progress dialog waits this long for its worker when closing
     // Until the recorder's first acknowledgement, a phase (the handshake, a chunk, the wait for that
     // acknowledgement) in which no byte moves for this long fails. Once the recorder writes its
-    // flash nothing but the socket ends the job: a dead peer is found by the keep-alive below.
+    // flash only the socket (a dead peer is found by the keep-alive below) or the progress dialog's
+    // allowance ends the job.
     DWORD silence_ms = 600000;
     int keepalive_idle_s = 30;     // quiet seconds before the first keep-alive probe
     int keepalive_interval_s = 10; // seconds between unanswered probes
     int keepalive_count = 6;       // unanswered probes that end the connection
     DWORD fill_step_ms = 10;       // the bar's step when the job is done
+    // Seconds the recorder has, from the first byte of the payload, to confirm the job; the progress
+    // dialog counts them down and ends the job when they run out.
+    DWORD allowance_s = 600;
     // Starts the worker; replaced by tests that need a start to fail.
     bool (*start_thread)(GThread& thread, gthread_callback body, void* data) = nullptr;
 };

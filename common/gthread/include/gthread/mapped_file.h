@@ -17,7 +17,8 @@ public:
     // Closes what was open, opens the file and maps `length` bytes from `offset` (0: up to the
     // end of the file). Any offset works: the view starts at the allocation granularity below
     // it. Returns the byte at `offset`, or null (the object is then closed). A read-write view
-    // beyond the end of the file grows it. The mapping name is not used.
+    // beyond the end of the file grows it. The mapping name is not used. Anything but a regular file
+    // (a named pipe, a folder, a device) is refused at once.
     void* open(const char* path, std::uint64_t offset, std::size_t length, bool readOnly,
                const char* mappingName);
     // The open file's length; 0 when none is open.

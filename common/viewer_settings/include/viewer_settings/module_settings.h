@@ -24,6 +24,8 @@ struct module_settings {
     std::u16string factory_password = u"8061";
     // How long a recorder's answer may take before the wait box shows.
     DWORD wait_box_delay_ms = 400;
+    // Seconds a recorder has to confirm a firmware upgrade once its image is being sent.
+    DWORD upgrade_allowance_s = 600;
 };
 
 // Reads config.ini of `folder`; a missing file or key gives the default.

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QStaticText>
 #include <QStyle>
+#include <QTextLayout>
 
 #include <vector>
 
@@ -20,33 +21,46 @@ QString text_arg(LPCWSTR s, int c) {
     return c < 0 ? QString::fromUtf16(s) : QString::fromUtf16(s, c);
 }
 
+// A text shaped for drawing, and the ascent of its line: a character the font lacks (a format
+// character, a script of another font) is drawn from a fallback font whose ascent can be taller.
+struct shaped_text {
+    QStaticText layout;
+    qreal ascent = 0;
+};
+
 // Shaping a text costs more than drawing it, and the same few texts are drawn over and over (a
 // video window's titles and clock, at every picture, each with its outline): each thread keeps the
 // texts it shaped last. A layout is not shared between threads.
-const QStaticText& shaped(const QString& text, const QFont& font) {
+const shaped_text& shaped(const QString& text, const QFont& font) {
     struct entry {
         QString text;
         QFont font;
-        QStaticText layout;
+        shaped_text shape;
     };
     constexpr std::size_t kept = 32;
     thread_local std::vector<entry> cache;
     thread_local std::size_t next = 0; // the entry replaced next once the cache is full
     for (const entry& e : cache)
         if (e.text == text && e.font == font)
-            return e.layout;
-    QStaticText layout(text);
-    layout.setTextFormat(Qt::PlainText);
-    layout.setPerformanceHint(QStaticText::AggressiveCaching);
-    layout.prepare(QTransform(), font);
+            return e.shape;
+    shaped_text shape;
+    shape.layout.setText(text);
+    shape.layout.setTextFormat(Qt::PlainText);
+    shape.layout.setPerformanceHint(QStaticText::AggressiveCaching);
+    shape.layout.prepare(QTransform(), font);
+    QTextLayout line_layout(text, font);
+    line_layout.beginLayout();
+    const QTextLine line = line_layout.createLine();
+    line_layout.endLayout();
+    shape.ascent = line.isValid() ? line.ascent() : QFontMetricsF(font).ascent();
     if (cache.size() < kept) {
-        cache.push_back(entry{text, font, std::move(layout)});
-        return cache.back().layout;
+        cache.push_back(entry{text, font, std::move(shape)});
+        return cache.back().shape;
     }
     entry& e = cache[next];
     next = (next + 1) % kept;
-    e = entry{text, font, std::move(layout)};
-    return e.layout;
+    e = entry{text, font, std::move(shape)};
+    return e.shape;
 }
 
 } // namespace
@@ -77,8 +91,10 @@ BOOL TextOut(HDC hdc, int x, int y, LPCWSTR s, int c) {
         p.fillRect(QRect(x, y, w, cell.height()), qcolor(dc->bk));
     p.setFont(f);
     p.setPen(qcolor(dc->text));
-    // A prepared layout is placed by its top, one font ascent above the baseline.
-    p.drawStaticText(QPointF(x, y + cell.ascent - QFontMetricsF(f).ascent()), shaped(text, f));
+    // A prepared layout is placed by its top, its line's ascent above the baseline; the baseline is the
+    // selected font's, whatever fallback fonts the text needs.
+    const shaped_text& shape = shaped(text, f);
+    p.drawStaticText(QPointF(x, y + cell.ascent - shape.ascent), shape.layout);
     return TRUE;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The recorder's firmware-upgrade listener: one job per connection (the version word or the
 // image), spoken with the suite's own protocol words (firmware/fw_protocol.h). It keeps what every
-// job sent and can be told to answer wrongly, in pieces, or not at all.
+// job sent and can be told to answer wrongly, in pieces, late, or not at all.
 
 #include <cstdint>
 #include <deque>
@@ -24,7 +24,8 @@ enum class fw_fault {
     second_garbage,       // ... or a word that means nothing
     close_before_answers, // reads the payload, then closes without a word
     stop_reading,         // echoes the length, then reads nothing more and keeps the connection
-    split_segments        // every answer goes out a byte at a time (a good exchange otherwise)
+    split_segments,       // every answer goes out a byte at a time (a good exchange otherwise)
+    silent_after_first    // the image job's first acknowledgement, then not a word while the client stays
 };
 
 struct fw_job {
@@ -39,6 +40,9 @@ struct firmware_options {
     bool refuse = false;
     // The image job's pause between its two acknowledgements (the recorder writing).
     int write_delay_ms = 0;
+    // The image job's second acknowledgement waits, after that pause, until release_second_acks():
+    // the recorder writes its flash for as long as a test needs.
+    bool hold_second_ack = false;
 };
 
 class firmware_listener {
@@ -54,6 +58,10 @@ public:
 
     // Faults taken by the next connections in order; later ones are served normally.
     void push_fault(fw_fault fault);
+    // Lets every held second acknowledgement go, now and from now on.
+    void release_second_acks();
+    // Whether an image job holds its second acknowledgement now.
+    bool holding() const;
     std::vector<fw_job> jobs() const;
     int connections() const;
 
@@ -62,6 +70,8 @@ private:
     void serve(int fd, fw_fault fault);
     // Waits until the client is gone or the listener stops.
     void hold(int fd);
+    // Waits until the held acknowledgements are let go; false when the client went or the listener stops.
+    bool hold_until_released(int fd);
     bool read_exact(int fd, void* data, std::size_t n);
     bool write_word(int fd, std::uint32_t value, bool split);
 
@@ -69,12 +79,14 @@ private:
     std::uint16_t port_ = 0;
     int listen_fd_ = -1;
     int wake_[2] = {-1, -1};
+    int release_[2] = {-1, -1}; // readable once the held acknowledgements are let go
     std::thread thread_;
 
     mutable std::mutex lock_; // guards the members below
     std::deque<fw_fault> faults_;
     std::vector<fw_job> jobs_;
     int connections_ = 0;
+    bool holding_ = false;
 };
 
 } // namespace sim

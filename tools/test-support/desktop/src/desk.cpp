@@ -48,6 +48,10 @@ void desk::resize_with_alt(QPoint from, QPoint to) const {
     x_.drag("alt", 3, from.x(), from.y(), to.x(), to.y());
 }
 
+void desk::move_with_alt(QPoint from, QPoint to) const {
+    x_.drag("alt", 1, from.x(), from.y(), to.x(), to.y());
+}
+
 void desk::key(const std::string& name) const {
     x_.key(name);
 }

@@ -346,6 +346,13 @@ void setup_commands::firmware_upgrade(int slot) {
     dlg.setAddress(win::u16_to_utf8(entry.host));
     if (const auto port = fw_upgrade_port(entry.port))
         dlg.setPort(*port);
+    fw_transfer_settings transfer;
+    transfer.allowance_s = d_.module_.upgrade_allowance_s;
+    dlg.setSettings(transfer);
+    // The image is read and the recorder asked behind the wait box, as every action's questions are.
+    dlg.setWait([this](const std::u16string& what, const std::function<void()>& work) {
+        return d_.ask_recorders(what, work);
+    });
     const INT_PTR result = dlg.DoModal();
     if (dlg.upgradeModeEntered()) {
         // The recorder restarts only once the operator has read how the upgrade ended.

@@ -382,7 +382,8 @@ TEST_F(connection_life, live_start_reads_the_camera_information) {
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
 
     ASSERT_TRUE(test_support::wait_pumping([&] {
-        return wall().tileText(0, 0) == u"North [ Gate A ]" && wall().tileText(1, 4) == module_.covert_name;
+        return wall().tileText(0, 0) == u"\u2068North\u2069 [ \u2068Gate A\u2069 ]" &&
+               wall().tileText(1, 4) == module_.covert_name;
     })) << win::u16_to_utf8(wall().tileText(0, 0));
     EXPECT_EQ(wall().tileText(1, 0), u"") << "a covert tile shows no names";
     EXPECT_EQ(dialog_->draw()->getTileInfo(1)->covert, 1);

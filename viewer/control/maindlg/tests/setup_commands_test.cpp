@@ -23,6 +23,7 @@
 #include "viewer_settings/module_settings.h"
 #include "viewer_settings/password_protect.h"
 #include "viewer_settings/setup_file.h"
+#include "sim/firmware_listener.h"
 #include "sim/live_status_state.h"
 #include "sim/media.h"
 #include "sim/mpeg4_recorder.h"
@@ -57,6 +58,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -777,6 +779,68 @@ TEST_F(setup_commands, the_firmware_command_needs_a_recorder_and_its_password) {
     EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4096);
     EXPECT_TRUE(opened);
     EXPECT_EQ(count_calls(recorder, w::cmd_reboot), 0) << "nothing was upgraded";
+    finish(recorder);
+}
+
+// The firmware upgrade as the operator meets it: the image (a large one here) is read and hashed behind
+// the wait box; and a recorder silent after its first acknowledgement is told as not confirming once the
+// allowance of the settings runs out, then restarted.
+TEST_F(setup_commands, the_firmware_upgrade_waits_behind_the_box_and_ends_when_the_allowance_runs_out) {
+    test_support::temp_folder images("setup_commands_fw");
+    ASSERT_EQ(std::system(("python3 '" FW_FIXTURE_SCRIPT "' '" + images.path() + "'").c_str()), 0);
+    // A good image that goes on with a hole of half a gigabyte.
+    const std::string large = images / "large.img";
+    std::filesystem::copy_file(images / "upgrade.img", large);
+    ASSERT_EQ(::truncate(large.c_str(), 512ll << 20), 0);
+    module_.upgrade_allowance_s = 2;
+    module_.wait_box_delay_ms = 0;
+    const auto owned = mpeg4(23);
+    sim::mpeg4_recorder& recorder = *owned;
+    sim::firmware_listener listener;
+    ASSERT_TRUE(listener.start(static_cast<std::uint16_t>(recorder.port() + 2)));
+    listener.push_fault(sim::fw_fault::none);
+    listener.push_fault(sim::fw_fault::silent_after_first);
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    driver::click_at(dialog_->wall().m_hWnd, POINT{20, 20});
+    test_support::pump_messages();
+
+    // The large image: read behind the box, then its confirmation answered No.
+    answer_authority(u"1234");
+    // Every wait shows its box at once here: the password's check, then the image.
+    std::vector<std::u16string> waited_for;
+    for (int box = 0; box < 4; ++box)
+        d_.on_dialog(IDD_MESSAGE,
+                     [&](HWND h) { waited_for.push_back(driver::text(driver::control(h, 262))); });
+    d_.answer_message_boxes({IDNO});
+    d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+        driver::replace_text(driver::control(h, 1000), win::utf8_to_u16(large));
+        driver::click(driver::control(h, 1001));
+    });
+    EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4096);
+    EXPECT_NE(std::find(waited_for.begin(), waited_for.end(), viewer::language_text(30230)), waited_for.end())
+        << "no wait box while the image was read";
+    ASSERT_EQ(box_texts().size(), 1u);
+    EXPECT_NE(box_texts()[0].find(u"536870912 bytes"), std::u16string::npos);
+    EXPECT_EQ(listener.connections(), 0);
+
+    // A good image, and a recorder that confirms its first word only.
+    d_.clear_message_boxes();
+    answer_authority(u"1234");
+    d_.answer_message_boxes({IDYES, IDOK, IDOK});
+    d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+        driver::replace_text(driver::control(h, 1000), win::utf8_to_u16(images / "upgrade.img"));
+        driver::click(driver::control(h, 1001));
+    });
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4096);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(15));
+    const std::vector<std::u16string> told = box_texts();
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[1], viewer::language_text(30090));
+    EXPECT_EQ(told[2], viewer::language_text(30111));
+    EXPECT_EQ(listener.jobs().size(), 2u);
+    EXPECT_TRUE(test_support::wait_pumping([&] { return count_calls(recorder, w::cmd_reboot) == 1; }));
     finish(recorder);
 }
 

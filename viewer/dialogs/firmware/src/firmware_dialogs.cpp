@@ -7,13 +7,18 @@
 #include "ui/commctrl.h"
 #include "ui/commdlg.h"
 #include "ui/dialog.h"
+#include "ui/quit.h"
+#include "ui/window.h"
 #include "viewer_settings/module_settings.h"
 #include "win/sync.h"
 #include "win/winsock.h"
 
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -33,8 +38,10 @@ enum : int {
 constexpr UINT key_f4 = 0x73; // VK_F4
 constexpr UINT_PTR countdown_timer = 1000;
 constexpr UINT_PTR fill_timer = 1001;
-// The bar covers the ten minutes a recorder may take, one step a second.
-constexpr int progress_range = 600;
+
+constexpr lang::text_id text_reading_image = 30230;
+constexpr lang::text_id text_preparing = 30231;
+constexpr lang::text_id text_not_confirmed = 30090;
 
 constexpr DWORD dialog_style = DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD tab = WS_VISIBLE | WS_TABSTOP;
@@ -54,7 +61,8 @@ const ui::dialog_template_registration downloader_template{
          {IDC_PATH_LABEL, WC_STATIC, WS_VISIBLE | SS_LEFT, 0, u"", 7, 9, 246, 8},
          {IDC_PATH, WC_EDIT, tab | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, u"", 7, 21, 220, 12},
          {IDC_BROWSE, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"...", 231, 20, 22, 14},
-         {IDC_UPGRADE, WC_BUTTON, tab | BS_DEFPUSHBUTTON, 0, u"", 149, 41, 50, 14},
+         // Not the default button: Enter starts no upgrade.
+         {IDC_UPGRADE, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"", 149, 41, 50, 14},
          {IDCANCEL, WC_BUTTON, tab | BS_PUSHBUTTON, 0, u"", 203, 41, 50, 14},
      }}};
 
@@ -108,10 +116,30 @@ bool start_gthread(GThread& thread, gthread_callback body, void* data) {
     return thread.start(body, data);
 }
 
-std::string sha256_hex(const std::uint8_t* data, std::size_t size) {
+// The digest of the file behind `fd` as hex text, read in slices (reading a large file is far quicker than
+// touching every page of its mapping) so that a program ending meanwhile is not held by it; empty when
+// it failed, the file changed its length, or the program ends.
+std::string sha256_hex(int fd, std::uint64_t size) {
+    constexpr std::size_t slice = 4 * 1024 * 1024;
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return {};
+    std::vector<unsigned char> buffer(slice);
+    for (std::uint64_t done = 0; done < size;) {
+        if (ui::quit_requested())
+            return {};
+        const ssize_t n =
+            ::pread(fd, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(slice, size - done)),
+                    static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(n)) != 1)
+            return {};
+        done += static_cast<std::uint64_t>(n);
+    }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    if (EVP_Digest(data, size, digest, &n, EVP_sha256(), nullptr) != 1)
+    if (EVP_DigestFinal_ex(context.get(), digest, &n) != 1)
         return {};
     std::string hex;
     char two[3];
@@ -122,25 +150,52 @@ std::string sha256_hex(const std::uint8_t* data, std::size_t size) {
     return hex;
 }
 
-// The image file, mapped while the upgrade dialog works with it.
-class mapped_image {
-public:
-    bool open(const std::string& path) {
-        bytes_ = static_cast<const std::uint8_t*>(file_.open(path.c_str(), 0, 0, true, nullptr));
-        size_ = bytes_ ? file_.size() : 0;
-        return bytes_ != nullptr;
-    }
-    ~mapped_image() { file_.close(); }
-    const std::uint8_t* bytes() const { return bytes_; }
-    std::uint64_t size() const { return size_; }
-
-private:
-    mapped_file file_;
-    const std::uint8_t* bytes_ = nullptr;
-    std::uint64_t size_ = 0;
+// Runs the work of a wait without a box of the opener's.
+struct own_wait {
+    const std::function<void()>* work;
+    std::atomic<bool> done{false};
+    HWND window;
 };
 
+int run_own_wait(GThread*, void* data) {
+    auto* job = static_cast<own_wait*>(data);
+    (*job->work)();
+    job->done = true;
+    // Wakes the window's loop, which waits for its next message.
+    ::PostMessage(job->window, WM_NULL, 0, 0);
+    return 0;
+}
+
 } // namespace
+
+// The image file, mapped while the upgrade dialog works with it, and what was read of it.
+struct CEthDownloaderDlg::image_file {
+    mapped_file file;
+    const std::uint8_t* bytes = nullptr;
+    std::uint64_t size = 0;
+    bool opened = false;
+    std::int32_t version = fw_unreadable;
+    std::string sha256;
+    std::vector<std::uint32_t> addresses; // the recorder's, looked up meanwhile
+
+    bool usable() const {
+        return opened && version != fw_unreadable && version != fw_invalid && version != fw_no_memory;
+    }
+    // Maps a regular file (never waiting on a pipe or a device), reads its version and hashes it.
+    void read(const std::string& path) {
+        bytes = static_cast<const std::uint8_t*>(file.open(path.c_str(), 0, 0, true, nullptr));
+        size = bytes ? file.size() : 0;
+        // The transfer's length is a 32-bit word.
+        opened = bytes != nullptr && size <= 0xFFFFFFFFu;
+        if (!opened)
+            return;
+        version = fw_read_image_version({bytes, static_cast<std::size_t>(size)}, 1);
+        if (!usable())
+            return;
+        sha256 = sha256_hex(file.fd, size);
+        opened = !sha256.empty(); // a digest that failed is an image that could not be read
+    }
+};
 
 std::int32_t fw_announced_version(std::int32_t version) {
     const auto v = static_cast<std::uint32_t>(version);
@@ -185,7 +240,8 @@ CDwProgressDlg::~CDwProgressDlg() {
 
 BOOL CDwProgressDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    SendDlgItemMessage(IDC_PROGRESS, PBM_SETRANGE32, 0, progress_range);
+    m_range = static_cast<int>(std::clamp<DWORD>(m_job->settings.allowance_s, 1, 0x7FFFFFFF));
+    SendDlgItemMessage(IDC_PROGRESS, PBM_SETRANGE32, 0, m_range);
     show_texts();
     m_job->dialog = m_hWnd;
     auto* data = new std::shared_ptr<fw_upgrade_job>(m_job);
@@ -260,20 +316,21 @@ LRESULT CDwProgressDlg::OnState(WPARAM state, LPARAM) {
 
 void CDwProgressDlg::OnTimer(UINT_PTR id) {
     if (id == countdown_timer) {
-        const int pos = std::min(position() + 1, progress_range);
+        const int pos = std::min(position() + 1, m_range);
         set_position(pos);
-        m_remaining_text.Format(u"[ %02d:%02d ]", (progress_range - pos) / 60, (progress_range - pos) % 60);
+        m_remaining_text.Format(u"[ %02d:%02d ]", (m_range - pos) / 60, (m_range - pos) % 60);
         SetDlgItemText(IDC_REMAINING, m_remaining_text);
+        if (pos >= m_range)
+            out_of_time();
     } else if (id == fill_timer) {
         // One step per fill_step_ms however late the timer comes, so the run's length is the
         // designed one; a zero step fills the bar at once.
         const DWORD step = m_job->settings.fill_step_ms;
         const DWORD elapsed = gthread_tick() - m_fill_start;
         const int target =
-            step == 0 ? progress_range
-                      : m_fill_from + static_cast<int>(std::min<DWORD>(elapsed / step, progress_range));
-        if (target >= progress_range - 1) {
-            set_position(progress_range - 1);
+            step == 0 ? m_range : m_fill_from + static_cast<int>(std::min<DWORD>(elapsed / step, m_range));
+        if (target >= m_range - 1) {
+            set_position(m_range - 1);
             KillTimer(fill_timer);
             EndDialog(IDOK);
             return;
@@ -291,6 +348,18 @@ LRESULT CDwProgressDlg::OnError(WPARAM code, LPARAM) {
     MessageBox(id ? text_of(id) : CString(), nullptr, MB_OK);
     EndDialog(IDCANCEL);
     return 0;
+}
+
+void CDwProgressDlg::out_of_time() {
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_out_of_time = true;
+    KillTimer(countdown_timer);
+    // Its waits end with the socket; whatever it would still post finds the job finished.
+    m_job->abort();
+    MessageBox(text_of(text_not_confirmed), nullptr, MB_OK);
+    EndDialog(IDCANCEL);
 }
 
 void CDwProgressDlg::OnClose() {
@@ -344,6 +413,9 @@ BOOL CEthDownloaderDlg::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN) {
         if (msg->wParam == VK_ESCAPE)
             return TRUE;
+        // Enter starts nothing by itself, not even with the focus left on OK after a refusal.
+        if (msg->wParam == VK_RETURN && msg->hwnd == ::GetDlgItem(m_hWnd, IDC_UPGRADE))
+            return TRUE;
         if (msg->wParam == VK_TAB)
             msg->wParam = VK_SHIFT;
     }
@@ -369,14 +441,41 @@ void CEthDownloaderDlg::OnBrowse() {
         SetDlgItemText(IDC_PATH, CString(file));
 }
 
+bool CEthDownloaderDlg::wait(const std::u16string& what, const std::function<void()>& work) {
+    if (m_wait)
+        return m_wait(what, work);
+    own_wait job{&work, {}, m_hWnd};
+    GThread worker;
+    if (!worker.start(&run_own_wait, &job))
+        return false;
+    {
+        const ui::input_hold hold;
+        ui::begin_wait_cursor();
+        ui::run_loop_until([&] { return job.done.load(); });
+        ui::end_wait_cursor();
+    }
+    worker.join();
+    return true;
+}
+
 bool CEthDownloaderDlg::run_job(std::uint32_t command, const char* address, const std::uint8_t* payload,
                                 std::uint32_t length) {
-    CDwProgressDlg progress(command, address, m_port.value_or(0), payload, length, nullptr);
+    // Owned by this dialog, which it disables while it runs: no second upgrade starts meanwhile.
+    CDwProgressDlg progress(command, address, m_port.value_or(0), payload, length, this);
     progress.setSettings(m_settings);
     return progress.DoModal() == IDOK;
 }
 
 void CEthDownloaderDlg::OnUpgrade() {
+    // A click that reaches the dialog while an upgrade runs (a box of it open) starts nothing.
+    if (m_running)
+        return;
+    m_running = true;
+    upgrade();
+    m_running = false;
+}
+
+void CEthDownloaderDlg::upgrade() {
     GetDlgItemText(IDC_PATH, m_path);
     const std::u16string& path16 = m_path.str();
     const std::u16string_view tail =
@@ -386,44 +485,58 @@ void CEthDownloaderDlg::OnUpgrade() {
         return;
     }
 
-    // The image is checked before the recorder is touched.
+    // The image is checked before the recorder is touched. Reading and hashing it (it may be large, or
+    // not a file at all) and looking up the recorder's address run off the window's thread.
     const std::string path = m_path.utf8();
-    mapped_image image;
-    if (!image.open(path) || image.size() > 0xFFFFFFFFu) {
-        MessageBox(text_of(30088), nullptr, MB_OK);
+    auto image = std::make_unique<image_file>();
+    const std::string host = m_address;
+    if (!wait(viewer::language_text(text_reading_image), [&] {
+            image->read(path);
+            if (image->usable())
+                image->addresses = win::resolve_ipv4(host);
+        }))
+        return;
+    if (ui::quit_requested()) {
+        EndDialog(IDCANCEL);
         return;
     }
-    const std::int32_t read =
-        fw_read_image_version({image.bytes(), static_cast<std::size_t>(image.size())}, 1);
-    if (read == fw_unreadable || read == fw_no_memory) {
-        MessageBox(text_of(read == fw_unreadable ? 30089 : 30088), nullptr, MB_OK);
+    if (!image->opened || image->version == fw_unreadable || image->version == fw_no_memory) {
+        MessageBox(text_of(image->opened && image->version == fw_unreadable ? 30089 : 30088), nullptr, MB_OK);
         return;
     }
-    if (read == fw_invalid) {
+    if (image->version == fw_invalid) {
         MessageBox(text_of(30102), nullptr, MB_OK);
         return;
     }
-    const std::uint32_t version = static_cast<std::uint32_t>(fw_announced_version(read));
+    const std::uint32_t version = static_cast<std::uint32_t>(fw_announced_version(image->version));
 
     // The recorder's address as IPv4 and its upgrade port: without both it is never connected.
-    const std::vector<std::uint32_t> addresses = win::resolve_ipv4(m_address);
     char dotted[INET_ADDRSTRLEN] = {};
-    if (!m_port || addresses.empty() || !inet_ntop(AF_INET, &addresses.front(), dotted, sizeof dotted)) {
+    if (!m_port || image->addresses.empty() ||
+        !inet_ntop(AF_INET, &image->addresses.front(), dotted, sizeof dotted)) {
         MessageBox(text_of(30083), nullptr, MB_OK);
         EndDialog(IDCANCEL);
         return;
     }
 
-    const std::u16string ask = lang::format_text(
-        viewer::language_text(30092),
-        {static_cast<int>(version >> 24), static_cast<int>((version >> 16) & 0xFF),
-         static_cast<int>((version >> 8) & 0xFF), static_cast<std::int64_t>(image.size()),
-         CString(sha256_hex(image.bytes(), static_cast<std::size_t>(image.size())).c_str()).str()});
+    const std::u16string ask =
+        lang::format_text(viewer::language_text(30092),
+                          {static_cast<int>(version >> 24), static_cast<int>((version >> 16) & 0xFF),
+                           static_cast<int>((version >> 8) & 0xFF), static_cast<std::int64_t>(image->size),
+                           CString(image->sha256.c_str()).str()});
     if (MessageBox(CString(ask), text_of(10144), MB_ICONQUESTION | MB_YESNO) != IDYES) {
         EndDialog(IDCANCEL);
         return;
     }
-    if (!m_agent || m_agent->upgradeFirmware() != 0) {
+    int prepared = -1;
+    if (m_agent) {
+        const std::u16string what =
+            lang::format_text(viewer::language_text(text_preparing), {m_agent->dvrInfo().name});
+        dvr_connection* agent = m_agent;
+        if (!wait(what, [&] { prepared = agent->upgradeFirmware(); }))
+            prepared = -1;
+    }
+    if (prepared != 0) {
         MessageBox(text_of(30093), text_of(10058), MB_ICONWARNING);
         EndDialog(IDCANCEL);
         return;
@@ -438,6 +551,6 @@ void CEthDownloaderDlg::OnUpgrade() {
         EndDialog(IDCANCEL);
         return;
     }
-    const bool done = run_job(fw::cmd_image, dotted, image.bytes(), static_cast<std::uint32_t>(image.size()));
+    const bool done = run_job(fw::cmd_image, dotted, image->bytes, static_cast<std::uint32_t>(image->size));
     EndDialog(done ? IDOK : IDCANCEL);
 }

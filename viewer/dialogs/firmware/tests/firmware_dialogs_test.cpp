@@ -3,8 +3,11 @@
 #include "dialogs_testing/scripted_links.h"
 #include "firmware/fw_protocol.h"
 #include "sim/firmware_listener.h"
+#include "test_support/answer_watch.h"
+#include "test_support/notify_window.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
+#include "test_support/unwritten_pipe.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
 #include "viewer_settings/module_settings.h"
@@ -14,6 +17,9 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -63,6 +69,29 @@ bool refuse_start(GThread&, gthread_callback, void*) {
     return false;
 }
 
+// Runs an action on the test's thread at its loop's next message: from inside whatever loop runs then
+// (a modal one a click opened, say), or once the test's current step returned to its loop.
+class posted_action {
+public:
+    explicit posted_action(std::function<void()> action) {
+        window_.on_received = [action = std::move(action)](const MSG&) { action(); };
+        PostMessage(window_.hwnd(), WM_APP + 7, 0, 0);
+    }
+
+private:
+    test_support::notify_window window_;
+};
+
+// Pumps until the progress dialog `h` says the recorder writes the image; false when it ended first.
+bool reaches_writing(HWND h) {
+    EXPECT_TRUE(test_support::wait_pumping([&] {
+        return driver::find_dialog(IDD_DW_PROGRESS) != h ||
+               driver::text(driver::control(h, 1003)) == u"Now, writing image.";
+    }));
+    return driver::find_dialog(IDD_DW_PROGRESS) == h &&
+           driver::text(driver::control(h, 1003)) == u"Now, writing image.";
+}
+
 class FirmwareUpgrade : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -74,6 +103,14 @@ protected:
         std::ofstream big((*folder_) / "big.img", std::ios::binary);
         const std::string good = read_file((*folder_) / "good.img");
         big << good << std::string(24 * 1024 * 1024, '\x55');
+    }
+    // An image of a gigabyte, hashed for seconds: a good image whose file goes on with a hole, so it
+    // takes no room on the disk.
+    static std::string huge_image() {
+        const std::string path = (*folder_) / "huge.img";
+        std::ofstream(path, std::ios::binary) << read_file((*folder_) / "upgrade.img");
+        EXPECT_EQ(::truncate(path.c_str(), 1ll << 30), 0);
+        return path;
     }
     static void TearDownTestSuite() {
         delete folder_;
@@ -309,11 +346,7 @@ TEST_F(FirmwareUpgrade, ASlowFlashWriteIsWaitedForToItsEnd) {
     int writing_seen = 0;
     const outcome o = upgrade(path("upgrade.img"), l, "127.0.0.1", s, {IDYES}, [&](HWND h) {
         // The version job's box ends by itself; the image job's reaches the writing state.
-        ASSERT_TRUE(test_support::wait_pumping([&] {
-            return driver::find_dialog(IDD_DW_PROGRESS) != h ||
-                   driver::text(driver::control(h, 1003)) == u"Now, writing image.";
-        }));
-        if (driver::find_dialog(IDD_DW_PROGRESS) != h)
+        if (!reaches_writing(h))
             return;
         ++writing_seen;
         caption = driver::text(h);
@@ -332,6 +365,139 @@ TEST_F(FirmwareUpgrade, ASlowFlashWriteIsWaitedForToItsEnd) {
     EXPECT_EQ(o.boxes[0].caption, text_of(10144));
     ASSERT_EQ(l.jobs().size(), 2u);
     EXPECT_EQ(l.jobs()[1].payload, read_file(path("upgrade.img")));
+}
+
+// What is chosen as the image never holds the window: a named pipe nobody writes to is refused at once
+// as unreadable, and an image of a gigabyte is read and hashed while the window goes
+// on (its confirmation then tells its size). The recorder is not touched.
+TEST_F(FirmwareUpgrade, APipeOrAHugeImageNeverHoldsTheWindow) {
+    const test_support::unwritten_pipe pipe(path("pipe.img"));
+    ASSERT_TRUE(pipe.made());
+    struct row {
+        std::string name;
+        std::string file;
+        std::initializer_list<int> answers;
+        std::u16string box; // what the (only) box says, in part
+    };
+    const row rows[] = {
+        {"pipe", pipe.path(), {}, text_of(30088)},
+        {"huge", huge_image(), {IDNO}, u"1073741824 bytes"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto& l = listener();
+        test_support::answer_watch watch;
+        ASSERT_TRUE(watch.watching());
+        const outcome o = upgrade(r.file, l, "127.0.0.1", quick(), r.answers);
+        const auto stood = watch.longest();
+        EXPECT_LT(stood, std::chrono::seconds(1)) << "the window stood " << stood.count() << " ms";
+        EXPECT_EQ(o.result, IDCANCEL);
+        EXPECT_FALSE(o.upgrade_mode);
+        ASSERT_EQ(o.boxes.size(), 1u);
+        EXPECT_NE(o.boxes[0].text.find(r.box), std::u16string::npos);
+        EXPECT_EQ(l.connections(), 0);
+    }
+    EXPECT_EQ(agent_.upgrade_calls, 0);
+}
+
+// While the recorder writes the image (its second acknowledgement held), the upgrade dialog under the
+// progress dialog takes no click and no key: no second confirmation, no second job.
+TEST_F(FirmwareUpgrade, NoSecondUpgradeStartsWhileTheImageIsWritten) {
+    sim::firmware_options options;
+    options.hold_second_ack = true;
+    auto& l = listener(options);
+    bool upgrade_enabled_while_writing = true;
+    int writing_seen = 0;
+    std::unique_ptr<posted_action> release;
+    const outcome o = upgrade(path("upgrade.img"), l, "127.0.0.1", quick(), {IDYES}, [&](HWND h) {
+        if (!reaches_writing(h))
+            return;
+        ++writing_seen;
+        ASSERT_TRUE(l.holding());
+        const HWND upgrade_dlg = driver::find_dialog(IDD_ETH_DOWNLOADER);
+        upgrade_enabled_while_writing = IsWindowEnabled(upgrade_dlg) != FALSE;
+        // The recorder finishes once the test's thread takes its next message, in whatever loop.
+        release = std::make_unique<posted_action>([&] { l.release_second_acks(); });
+        driver::click(driver::control(upgrade_dlg, 1001));
+        driver::press_key(driver::control(upgrade_dlg, 1001), Qt::Key_Return);
+    });
+    EXPECT_EQ(writing_seen, 1);
+    EXPECT_FALSE(upgrade_enabled_while_writing)
+        << "the upgrade dialog took input while the image was written";
+    EXPECT_EQ(o.result, IDOK);
+    EXPECT_EQ(o.boxes.size(), 1u) << "a second confirmation was asked";
+    EXPECT_EQ(agent_.upgrade_calls, 1);
+    EXPECT_EQ(l.jobs().size(), 2u) << "a second upgrade reached the recorder";
+}
+
+// A recorder alive but silent after its first acknowledgement: once the allowance the dialog counts down
+// runs out, the operator is told that the recorder did not confirm the upgrade, and the job ends (the
+// opener then restarts the recorder).
+TEST_F(FirmwareUpgrade, ARecorderSilentAfterItsFirstAcknowledgementIsToldWhenTheAllowanceRunsOut) {
+    auto& l = listener();
+    l.push_fault(sim::fw_fault::none);
+    l.push_fault(sim::fw_fault::silent_after_first);
+    fw_transfer_settings s = quick();
+    s.allowance_s = 2;
+    using clock = std::chrono::steady_clock;
+    std::optional<clock::duration> ended_after; // from the writing state to the dialog's end
+    const outcome o = upgrade(path("upgrade.img"), l, "127.0.0.1", s, {IDYES}, [&](HWND h) {
+        if (!reaches_writing(h))
+            return;
+        const clock::time_point writing = clock::now();
+        driver::grab(h, "CDwProgressDlg_silent_recorder");
+        // A dialog that waits for good is ended by the recorder's going, so the test ends.
+        if (test_support::wait_pumping([&] { return driver::find_dialog(IDD_DW_PROGRESS) != h; },
+                                       std::chrono::seconds(s.allowance_s + 15)))
+            ended_after = clock::now() - writing;
+        else
+            l.stop();
+    });
+    ASSERT_TRUE(ended_after.has_value()) << "the job did not end by itself";
+    EXPECT_LT(*ended_after, std::chrono::seconds(s.allowance_s + 3));
+    EXPECT_EQ(o.result, IDCANCEL);
+    EXPECT_TRUE(o.upgrade_mode);
+    ASSERT_EQ(o.boxes.size(), 2u);
+    EXPECT_EQ(o.boxes[1].text, text_of(30090));
+    EXPECT_EQ(o.boxes[1].buttons(), static_cast<UINT>(MB_OK));
+    ASSERT_EQ(l.jobs().size(), 2u);
+}
+
+// Enter starts nothing by itself: not in the path, and not on OK where the focus stays after a refusal.
+TEST_F(FirmwareUpgrade, EnterStartsNoUpgrade) {
+    auto& l = listener();
+    driver d;
+    d.answer_message_boxes({IDYES, IDYES, IDYES});
+    CEthDownloaderDlg dlg(&agent_);
+    dlg.setAddress("127.0.0.1");
+    dlg.setPort(l.port());
+    dlg.setSettings(quick());
+    std::size_t boxes_after_enter = 0, boxes_after_refusal = 0, boxes_at_end = 0;
+    d.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+        const HWND edit = driver::control(h, 1000), ok = driver::control(h, 1001);
+        driver::replace_text(edit, CString(path("upgrade.img").c_str()).str());
+        driver::focus(edit);
+        driver::press_key_at_focus(Qt::Key_Return);
+        test_support::pump_messages();
+        boxes_after_enter = d.message_boxes().size();
+        // A refused choice; the focus stays on OK, and Enter there starts nothing either.
+        driver::replace_text(edit, CString(path("upgrade.IMG").c_str()).str());
+        driver::click(ok);
+        boxes_after_refusal = d.message_boxes().size();
+        driver::replace_text(edit, CString(path("upgrade.img").c_str()).str());
+        driver::focus(ok);
+        driver::press_key_at_focus(Qt::Key_Return);
+        test_support::pump_messages();
+        boxes_at_end = d.message_boxes().size();
+        if (driver::find_dialog(IDD_ETH_DOWNLOADER) == h)
+            driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(boxes_after_enter, 0u) << "Enter in the path started the upgrade";
+    EXPECT_EQ(boxes_after_refusal, 1u);
+    EXPECT_EQ(boxes_at_end, 1u) << "Enter on OK started the upgrade";
+    EXPECT_EQ(agent_.upgrade_calls, 0);
+    EXPECT_EQ(l.connections(), 0);
 }
 
 TEST_F(FirmwareUpgrade, HostNamesAreResolvedToIPv4First) {

@@ -2,6 +2,7 @@
 // end's colour form and drawn with its texts into the tile that shows the channel; audio to the
 // owner's sound device when the selected tile is this recorder's; live frames to the save sink.
 #include "agent/frame_path.h"
+#include "agent/tile_caption.h"
 #include "agent/zuDVRAgent.h"
 #include "audio/zuDXSound.h"
 #include "wall/zuDisplayEx.h"
@@ -272,12 +273,10 @@ void zuDVRAgent::drawFrame(zuAgentOwner& owner, const dvr_frame_info& info, cons
         char buffer[64];
         if ((osd & (osd_name | osd_title)) != 0) {
             std::u16string text;
-            if (!covert && record != nullptr) {
-                text = (osd & osd_name) != 0 ? record->recorder_name.get() : u"";
-                text += u" [ ";
-                text += (osd & osd_title) != 0 ? record->camera_title.get() : u"";
-                text += u" ]";
-            }
+            if (!covert && record != nullptr)
+                text = agent_caption::tile_caption((osd & osd_name) != 0 ? record->recorder_name.get() : u"",
+                                                   (osd & osd_title) != 0 ? record->camera_title.get() : u"",
+                                                   nZuLib::nZuDraw::text_line_units - 1);
             set_line(*draw, tile, 0, text, white);
         }
         if ((osd & (osd_date | osd_time)) != 0) {

@@ -476,6 +476,26 @@ TEST_F(agent_notify, h264_camera_information_and_the_covert_rule) {
     }
 }
 
+// One title of an H.264 recorder far too long (10,000 characters) is cut alone: every other camera
+// of the recorder keeps its title and covert flag.
+TEST_F(agent_notify, an_overlong_h264_title_is_cut_alone) {
+    sim::recorder_state st = h264.state();
+    st.cameras[0] = {std::string(10000, 'E'), "0"};
+    for (std::size_t n = 1; n < st.cameras.size(); ++n)
+        st.cameras[n] = {"Cam%20" + std::to_string(n + 1), n == 1 ? "1" : "0"};
+    h264.set_state(st);
+    show_channels();
+    zuDVRAgent& a = connect_with_owner(1);
+    a.updateCameraInfo();
+    EXPECT_EQ(records[0].camera_title, u"EEEEEEEEEEEE");
+    for (int c = 1; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(records[c].camera_title, u"Cam " + std::u16string(1, static_cast<char16_t>(u'1' + c)));
+        EXPECT_EQ(records[c].covert, c == 1 ? 1 : 0);
+    }
+    a.close();
+}
+
 // Live saving from each kind of recorder: files with the recorder's FourCC, signed, renamed to
 // their final names, the covert channel left out; stopping again renames nothing.
 // Live saving of an H.264 recorder (1) or an MPEG-4 recorder of a model the agent's own recorder

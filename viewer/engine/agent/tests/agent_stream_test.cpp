@@ -262,8 +262,8 @@ TEST_P(agent_streams, live_pictures_and_texts_of_both_recorders_reach_their_tile
     wall->getTileRect(&empty, 3);
     EXPECT_EQ(wall_test::shown(host, (empty.left + empty.right) / 2, (empty.top + empty.bottom) / 2), 0u);
 
-    EXPECT_EQ(wall->tileText(0, 0), u"MP4 [ Cam1 ]");
-    EXPECT_EQ(wall->tileText(1, 0), u"H264 [ Door ]");
+    EXPECT_EQ(wall->tileText(0, 0), u"\u2068MP4\u2069 [ \u2068Cam1\u2069 ]");
+    EXPECT_EQ(wall->tileText(1, 0), u"\u2068H264\u2069 [ \u2068Door\u2069 ]");
     const std::regex stamp(R"(\d{4}:\d{2}:\d{2}-\d{2}:\d{2}:\d{2})");
     for (int p : {0, 1}) {
         SCOPED_TRACE(p);
@@ -306,7 +306,7 @@ TEST_P(agent_streams, covert_tiles_and_crowded_layouts_hide_their_texts) {
     for (int line : {0, 1, 3}) {
         EXPECT_EQ(wall->tileText(0, line), u"") << line;
     }
-    EXPECT_EQ(wall->tileText(1, 0), u"MP4 [ Cam2 ]");
+    EXPECT_EQ(wall->tileText(1, 0), u"\u2068MP4\u2069 [ \u2068Cam2\u2069 ]");
     EXPECT_EQ(wall->tileText(1, 3), u" ") << "no room for the size in 36 tiles";
     wall_test::show(*wall);
     RECT r{};
@@ -517,7 +517,8 @@ TEST_P(agent_streams, titles_change_while_live_pictures_draw) {
     h.updateCameraInfo();
     records[1].recorder_name = u"Last";
     EXPECT_TRUE(test_support::wait_pumping([&] {
-        return wall->tileText(0, 0) == u"H264 [ Final ]" && wall->tileText(1, 0) == u"Last [  ]";
+        return wall->tileText(0, 0) == u"\u2068H264\u2069 [ \u2068Final\u2069 ]" &&
+               wall->tileText(1, 0) == u"\u2068Last\u2069 [  ]";
     })) << std::string(wall->tileText(0, 0).begin(), wall->tileText(0, 0).end());
     h.stopLiveStream();
 }

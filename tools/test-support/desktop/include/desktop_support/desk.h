@@ -39,6 +39,8 @@ public:
     void drag(QPoint from, QPoint to) const;
     // The window manager's resize: the right button dragged with Alt held, from a place on a window.
     void resize_with_alt(QPoint from, QPoint to) const;
+    // The window manager's move: the left button dragged with Alt held, from a place on a window.
+    void move_with_alt(QPoint from, QPoint to) const;
     // A key by its X name (Return, Escape, space, Down, alt+Tab...), and text typed.
     void key(const std::string& name) const;
     void type(const std::string& text) const;

@@ -1,7 +1,9 @@
 #pragma once
 // The firmware upgrade of an MPEG-4 recorder: the upgrade dialog chooses and checks an image, puts
 // the recorder into upgrade mode and runs two transfers (the version word, then the image), each in
-// a modal progress dialog whose worker thread does the network work.
+// a modal progress dialog whose worker thread does the network work. What may take long besides
+// (reading and hashing the image, looking up the recorder's address, asking the recorder to prepare)
+// runs on a worker while the window goes on.
 
 #include "dialogs_records/viewer_links.h"
 #include "firmware/fw_transfer.h"
@@ -9,6 +11,7 @@
 #include "ui/afx.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +26,8 @@ public:
     ~CDwProgressDlg() override;
 
     void setSettings(const fw_transfer_settings& settings) { m_job->settings = settings; }
+    // For tests: whether the allowance ran out before the recorder confirmed.
+    bool outOfTime() const { return m_out_of_time; }
     // For tests: the texts and the bar as they stand.
     const CString& stateText() const { return m_state_text; }
     const CString& remainingText() const { return m_remaining_text; }
@@ -46,6 +51,9 @@ private:
     void show_texts();
     int position() const;
     void set_position(int value);
+    // The recorder did not confirm within the allowance: told as its missing acknowledgement, and the
+    // job ends.
+    void out_of_time();
     // Cancels the worker and waits for it; a worker that outlives the wait is reported.
     void end_worker();
 
@@ -54,12 +62,19 @@ private:
     bool m_worker_started = false;
     bool m_finished = false; // an error or the end has been handled
     bool m_writing = false;  // the recorder writes its flash: the close box no longer ends the job
+    bool m_out_of_time = false;
+    int m_range = 600;       // the bar: one step a second of the allowance
     int m_fill_from = 0;     // where the bar's last run started, and when
     DWORD m_fill_start = 0;
     CString m_state_text;
     CString m_remaining_text;
     CString m_advice_text;
 };
+
+// Runs `work` on a worker while the window's loop goes on, saying `what` is awaited once that takes
+// more than a moment; the window takes no input meanwhile. True once the work ran; false when it could
+// not start (it did not run).
+using fw_wait = std::function<bool(const std::u16string& what, const std::function<void()>& work)>;
 
 class CEthDownloaderDlg : public CDialog {
 public:
@@ -69,6 +84,9 @@ public:
     // The upgrade port (fw_upgrade_port); a dialog given none refuses before the recorder is touched.
     void setPort(std::uint16_t port) { m_port = port; }
     void setSettings(const fw_transfer_settings& settings) { m_settings = settings; }
+    // How the dialog waits for what it does off the window's thread: the opener's wait box. Without
+    // one it waits on a worker of its own, without a box.
+    void setWait(fw_wait wait) { m_wait = std::move(wait); }
     // Set once the recorder accepted the upgrade preparation; it then needs a reboot.
     bool upgradeModeEntered() const { return m_upgrade_mode; }
 
@@ -81,7 +99,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // One transfer in its progress dialog; true when it ended with OK.
+    struct image_file;
+    void upgrade();
+    bool wait(const std::u16string& what, const std::function<void()>& work);
+    // One transfer in its progress dialog, owned by this one; true when it ended with OK.
     bool run_job(std::uint32_t command, const char* address, const std::uint8_t* payload,
                  std::uint32_t length);
 
@@ -90,7 +111,9 @@ private:
     std::string m_address;
     std::optional<std::uint16_t> m_port;
     fw_transfer_settings m_settings;
+    fw_wait m_wait;
     bool m_upgrade_mode = false;
+    bool m_running = false; // an upgrade runs (its boxes or transfers are open): nothing starts another
 };
 
 // The image's version as announced to the recorder: version-3 images announce minor 5.
