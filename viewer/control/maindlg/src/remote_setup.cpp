@@ -350,8 +350,10 @@ void setup_commands::firmware_upgrade(int slot) {
     transfer.allowance_s = d_.module_.upgrade_allowance_s;
     dlg.setSettings(transfer);
     // The image is read and the recorder asked behind the wait box, as every action's questions are.
+    // Neither is a question on the recorder's session (the upgrade speaks on a connection of its own),
+    // so a wait given up holds no session as lost.
     dlg.setWait([this](const std::u16string& what, const std::function<void()>& work) {
-        return d_.ask_recorders(what, work);
+        return d_.ask_recorders(what, -1, work);
     });
     const INT_PTR result = dlg.DoModal();
     if (dlg.upgradeModeEntered()) {
