@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -493,7 +494,7 @@ TEST(OperatorDesktop, ThePasswordAgeCheckOfAStoppedRecorderLeavesTheWindowGoingO
     person.look();
     test_support::child_process& recorder = machine.recorder(0);
     ASSERT_TRUE(person.wait(
-        "06_asked", "the recorder stopped at the question", [&] { return stopped(recorder.pid()); },
+        "06_asked", "the recorder stopped at the question", [&] { return process_stopped(recorder.pid()); },
         answer_limit))
         << "the password's age was not asked";
     // The check's wait runs out with the MPEG-4 library's time-out, and the window goes on after it.
