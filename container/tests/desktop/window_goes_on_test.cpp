@@ -30,7 +30,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
