@@ -208,6 +208,16 @@ protected:
             driver::click(GetDlgItem(dlg, IDCANCEL));
         });
     }
+    // The files saved live in the save folder, each checked complete.
+    int complete_saves() const {
+        int files = 0;
+        for (const auto& f : std::filesystem::directory_iterator(saves_.path())) {
+            ++files;
+            EXPECT_EQ(avi_backup::read_state(f.path().string().c_str()), avi_backup::file_state::complete)
+                << f.path();
+        }
+        return files;
+    }
     // The texts of the message boxes shown, in order.
     std::vector<std::u16string> box_texts() const {
         std::vector<std::u16string> texts;
@@ -1663,13 +1673,7 @@ TEST_F(connection_life, the_live_save_box_asks_before_escape_or_its_close_box_st
         EXPECT_TRUE(asked_twice) << "the person was not asked";
         ASSERT_FALSE(d_.message_boxes().empty());
         EXPECT_EQ(d_.message_boxes()[0].text, viewer::language_text(30222));
-        int files = 0;
-        for (const auto& f : std::filesystem::directory_iterator(saves_.path())) {
-            ++files;
-            EXPECT_EQ(avi_backup::read_state(f.path().string().c_str()), avi_backup::file_state::complete)
-                << f.path();
-        }
-        EXPECT_GT(files, 0);
+        EXPECT_GT(complete_saves(), 0);
     }
     dialog_.reset();
     mpeg4.stop();
@@ -1754,13 +1758,7 @@ TEST_F(connection_life, exit_while_saving_live_asks_and_yes_stops_the_saving) {
     EXPECT_FALSE(dialog_->dvr_agent(0).liveSaving());
     EXPECT_TRUE(result_shown);
     EXPECT_TRUE(kept_at_result);
-    int files = 0;
-    for (const auto& f : std::filesystem::directory_iterator(saves_.path())) {
-        ++files;
-        EXPECT_EQ(avi_backup::read_state(f.path().string().c_str()), avi_backup::file_state::complete)
-            << f.path();
-    }
-    EXPECT_GT(files, 0);
+    EXPECT_GT(complete_saves(), 0);
     // Exit's click is given back once the window's loop runs again.
     PostMessage(window_, WM_NULL, 0, 0);
     ui::run_loop_once();
