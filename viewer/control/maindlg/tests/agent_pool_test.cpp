@@ -119,6 +119,8 @@ TEST_F(agent_pool_parts, a_slots_loss_is_held_handled_and_ended_once) {
     pool.end_reconnect(2, false);
     EXPECT_TRUE(pool.all_lost());
     // The last slot's loss, with no other slot alive: held, and then brought back, it is not lost yet.
+    // The group is connected again, only the first recorder coming up.
+    pool.forget_all();
     pool.note_alive(2);
     EXPECT_TRUE(pool.hold_loss(2));
     EXPECT_FALSE(pool.all_lost()) << "a held loss alone is not lost";

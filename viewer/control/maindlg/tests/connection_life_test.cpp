@@ -208,6 +208,16 @@ protected:
             driver::click(GetDlgItem(dlg, IDCANCEL));
         });
     }
+    // The files saved live in the save folder, each checked complete.
+    int complete_saves() const {
+        int files = 0;
+        for (const auto& f : std::filesystem::directory_iterator(saves_.path())) {
+            ++files;
+            EXPECT_EQ(avi_backup::read_state(f.path().string().c_str()), avi_backup::file_state::complete)
+                << f.path();
+        }
+        return files;
+    }
     // The texts of the message boxes shown, in order.
     std::vector<std::u16string> box_texts() const {
         std::vector<std::u16string> texts;
@@ -1664,13 +1674,7 @@ TEST_F(connection_life, the_live_save_box_asks_before_escape_or_its_close_box_st
         EXPECT_TRUE(asked_twice) << "the person was not asked";
         ASSERT_FALSE(d_.message_boxes().empty());
         EXPECT_EQ(d_.message_boxes()[0].text, viewer::language_text(30222));
-        int files = 0;
-        for (const auto& f : std::filesystem::directory_iterator(saves_.path())) {
-            ++files;
-            EXPECT_EQ(avi_backup::read_state(f.path().string().c_str()), avi_backup::file_state::complete)
-                << f.path();
-        }
-        EXPECT_GT(files, 0);
+        EXPECT_GT(complete_saves(), 0);
     }
     dialog_.reset();
     mpeg4.stop();
@@ -1712,4 +1716,55 @@ TEST_F(connection_life, the_log_search_asks_a_stopped_recorder_while_the_window_
     EXPECT_FALSE(box_texts().empty()) << "nothing was told";
     sim.resume();
     dialog_.reset();
+}
+
+// The program's Exit pressed while the live-save box runs: the box asks whether to stop saving; Yes
+// stops it as Stop does (its files complete), and Exit then comes back as its click.
+TEST_F(connection_life, exit_while_saving_live_asks_and_yes_stops_the_saving) {
+    sim::mpeg4_recorder mpeg4;
+    ASSERT_TRUE(mpeg4.start());
+    // The program's Exit, on the window the dialog lives in (as the panels' is): the live-save box over
+    // it takes its presses.
+    HWND exit = CreateWindowEx(0, WC_BUTTON, u"Exit", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 560, 440, 60, 24,
+                               window_, nullptr, nullptr, nullptr);
+    ASSERT_NE(exit, nullptr);
+    ui::set_leave_control(exit);
+    open({recorder_entry(u"South", mpeg4.port(), 0)});
+    ASSERT_EQ(connect(), 4096);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    d_.clear_message_boxes();
+    bool saving_at_question = false, result_shown = false, kept_at_result = false;
+    bool ended_by_exit = false;
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND box) {
+        const int sent = mpeg4.frames_sent();
+        test_support::wait_pumping([&] { return mpeg4.frames_sent() > sent + 20; });
+        saving_at_question = dialog_->dvr_agent(0).liveSaving();
+        d_.answer_message_boxes({IDYES});
+        driver::click(exit);
+        ended_by_exit =
+            test_support::wait_pumping([&] { return !IsWindowVisible(box); }, std::chrono::seconds(5));
+        if (!ended_by_exit)
+            driver::click(driver::control(box, IDOK)); // the person stops it after all
+    });
+    d_.on_dialog(IDD_AVI_RESULT, [&](HWND h) {
+        result_shown = true;
+        kept_at_result = ui::leave_kept();
+        driver::click(driver::control(h, IDOK));
+    });
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    EXPECT_TRUE(saving_at_question);
+    EXPECT_TRUE(ended_by_exit) << "Exit was held back by the live-save box";
+    ASSERT_FALSE(d_.message_boxes().empty()) << "Exit did not ask";
+    EXPECT_EQ(d_.message_boxes()[0].text, viewer::language_text(30222));
+    EXPECT_FALSE(dialog_->dvr_agent(0).liveSaving());
+    EXPECT_TRUE(result_shown);
+    EXPECT_TRUE(kept_at_result);
+    EXPECT_GT(complete_saves(), 0);
+    // Exit's click is given back once the window's loop runs again.
+    PostMessage(window_, WM_NULL, 0, 0);
+    ui::run_loop_once();
+    EXPECT_FALSE(ui::leave_kept()) << "Exit's click was not given back";
+    ui::drop_leave();
+    dialog_.reset();
+    mpeg4.stop();
 }
