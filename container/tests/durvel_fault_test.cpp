@@ -614,7 +614,7 @@ std::string traced_after(const std::string& said, const std::string& mark) {
 // The demo playing back its MPEG-4 recorder when the recorder stops dead (SIGSTOP), and SIGTERM a
 // while later, as the session's end sends it: the recorder's loss may be held, handled or under way,
 // but once the program is asked to end it connects to no recorder again (its trace shows no attempt
-// after the window's end) and nothing forces its end (never status 3). By default two moments; with
+// after the signal) and nothing forces its end (never status 3). By default two moments; with
 // DURVEL_SIGTERM_RUNS=N, N runs at 1 to 15 s after the stop, each told with its figures.
 TEST_F(durvel_faults, AQuitWhileTheRecorderIsLostNeitherConnectsAgainNorForcesTheEnd) {
     std::vector<int> moments = {1, 6};
@@ -644,6 +644,8 @@ TEST_F(durvel_faults, AQuitWhileTheRecorderIsLostNeitherConnectsAgainNorForcesTh
             << read_file(err);
         ASSERT_EQ(::kill(sim.pid(), SIGSTOP), 0);
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        // What the trace holds up to the signal: anything after it came once the program was asked to end.
+        const std::size_t traced_before = read_file(err).size();
         const auto asked = std::chrono::steady_clock::now();
         ASSERT_EQ(::kill(durvel.pid(), SIGTERM), 0);
         const std::optional<int> status = durvel.wait_for_exit(30s);
@@ -652,8 +654,8 @@ TEST_F(durvel_faults, AQuitWhileTheRecorderIsLostNeitherConnectsAgainNorForcesTh
         ::kill(sim.pid(), SIGCONT);
         ASSERT_TRUE(status.has_value()) << "SIGTERM did not end the program\n" << read_file(err);
         const std::string said = read_file(err);
-        const std::string after = traced_after(said, "the window ends");
-        EXPECT_FALSE(after.empty()) << said;
+        EXPECT_FALSE(traced_after(said, "the window ends").empty()) << said;
+        const std::string after = said.size() > traced_before ? said.substr(traced_before) : std::string();
         const bool attempt_after = std::regex_search(after, std::regex(": attempt [0-9]+ begins"));
         forced += *status == 3;
         connected_after += attempt_after;

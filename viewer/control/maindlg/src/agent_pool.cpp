@@ -47,17 +47,18 @@ int agent_pool::first_connected() {
 }
 
 bool agent_pool::all_lost() const {
-    for (link s : slots_)
-        if (s == link::alive || s == link::held || s == link::reconnecting)
+    for (const std::atomic<link>& slot : slots_)
+        if (const link s = slot.load(); s == link::alive || s == link::held || s == link::reconnecting)
             return false;
     return true;
 }
 
 bool agent_pool::moved(int i, std::initializer_list<link> from, link to) {
-    link& s = slots_[static_cast<std::size_t>(i)];
-    if (std::find(from.begin(), from.end(), s) == from.end())
+    // Only the user-interface thread moves a slot: a load and a store need no exchange.
+    std::atomic<link>& s = slots_[static_cast<std::size_t>(i)];
+    if (std::find(from.begin(), from.end(), s.load()) == from.end())
         return false;
-    s = to;
+    s.store(to);
     return true;
 }
 
@@ -66,7 +67,8 @@ void agent_pool::move(int i, std::initializer_list<link> from, link to) {
 }
 
 void agent_pool::reset_slots() {
-    slots_.fill(link::unused);
+    for (std::atomic<link>& s : slots_)
+        s.store(link::unused);
 }
 
 void agent_pool::join(int i) {

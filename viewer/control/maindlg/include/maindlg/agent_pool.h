@@ -6,8 +6,9 @@
 // Threads: the user-interface thread calls every member except the zuAgentOwner getters, which
 // the agents' connect, live and playback threads call. Those read only the atomics of
 // stream_modes, or objects that outlive every stream (the wall, its back end, the sound device);
-// the slot states belong to the user-interface thread alone and no lock guards them. An action's worker
-// names the agent it asks (asking), which the user-interface thread reads to give the wait up.
+// the slot states are moved by the user-interface thread alone; an action's worker reads them while a
+// loss may move one, so each is atomic. An action's worker names the agent it asks (asking), which the
+// user-interface thread reads to give the wait up.
 
 #include "agent/zuDVRAgent.h"
 #include "dialogs_connection/agent_connection.h"
@@ -95,7 +96,7 @@ public:
     void reset_slots();
 
     // The slots' link, by the table above.
-    link state(int i) const { return slots_[static_cast<std::size_t>(i)]; }
+    link state(int i) const { return slots_[static_cast<std::size_t>(i)].load(); }
     void join(int i);
     void note_alive(int i);
     // True when the slot was alive: its loss is new (it is told once).
@@ -195,7 +196,7 @@ private:
     std::array<zuDVRAgent, agent_count> agents_;
     std::vector<slot_connection> connections_; // one per agent, made with the pool
     asker asker_;
-    std::array<link, agent_count> slots_{};
+    std::array<std::atomic<link>, agent_count> slots_{};
     void move(int i, std::initializer_list<link> from, link to);
     bool moved(int i, std::initializer_list<link> from, link to);
 
