@@ -72,6 +72,10 @@ void zuDVRAgent::beginStopLiveBackup(std::function<void()> closed) {
     m_liveRecorder.recorder.begin_stop(std::move(closed));
 }
 
+std::int64_t zuDVRAgent::liveMissingSince() const {
+    return ownLiveRecorder() ? m_liveRecorder.recorder.missing_since() : 0;
+}
+
 bool zuDVRAgent::liveClosing() const {
     return ownLiveRecorder() && m_liveRecorder.recorder.closing();
 }
@@ -197,14 +201,6 @@ int zuDVRAgent::stopLiveBackup() {
         live_save::span_to_name(m_liveStartTime, m_liveSeen.earliest(), end_known ? end : 0);
     m_liveEndTime = span.end;
 
-    _sDVR_DTIME start_date{};
-    _sDVR_DTIME end_date{};
-    if (span.start != 0) {
-        m_time.toTime(span.start, start_date, 0);
-    }
-    if (span.end != 0) {
-        m_time.toTime(span.end, end_date, 0);
-    }
     const WCHAR* zone = m_time.getTimezoneString();
     const std::string zone_text = zone != nullptr ? win::u16_to_utf8(zone) : std::string();
 
@@ -230,6 +226,22 @@ int zuDVRAgent::stopLiveBackup() {
         m_liveEndedEarly =
             m_liveEndedEarly || avi_backup::read_state(path.c_str()) == avi_backup::file_state::ended_early;
         if (m_settings.company_code != edition_own_names || incomplete) {
+            // The agent's own files are named from their own first picture to their last; fenrix's
+            // from the saving's start to its latest picture.
+            live_save::name_span file_span = span;
+            if (own) {
+                const live_avi_recorder::picture_span pictures = m_liveRecorder.recorder.pictures_of(c);
+                file_span = live_save::span_to_name(static_cast<std::int32_t>(pictures.first), 0,
+                                                    static_cast<std::int32_t>(pictures.last));
+            }
+            _sDVR_DTIME start_date{};
+            _sDVR_DTIME end_date{};
+            if (file_span.start != 0) {
+                m_time.toTime(file_span.start, start_date, 0);
+            }
+            if (file_span.end != 0) {
+                m_time.toTime(file_span.end, end_date, 0);
+            }
             const std::string final_name =
                 live_save::final_name(m_index, c, start_date, end_date, zone_text, incomplete);
             // Never over another saving's file: two savings whose times could not be read get one name.
