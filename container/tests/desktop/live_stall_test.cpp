@@ -39,9 +39,11 @@ void PrintTo(const stall_case& c, std::ostream* out) {
     *out << c.name;
 }
 
+// The stall is as long as a person's (beyond the live path's late bound and its pacing's jump step);
+// the saving before it needs only the seconds that measure its rate.
 struct durations {
     int before = 10;
-    int stall = 7;
+    int stall = 20;
     int after = 12;
 };
 

@@ -102,10 +102,12 @@ std::int64_t live_avi_recorder::missing_since() const {
 }
 
 void live_avi_recorder::note_picture(slot& s, std::uint32_t gmt, std::int64_t ms) {
-    if (s.pictures.first == 0) {
+    // Earliest and latest rather than first and last: a recorder whose clock is set back meanwhile
+    // gives a span that holds every picture, never one that ends before it starts.
+    if (s.pictures.first == 0 || gmt < s.pictures.first) {
         s.pictures.first = gmt;
     }
-    s.pictures.last = gmt;
+    s.pictures.last = std::max(s.pictures.last, gmt);
     // A clock set back is no gap: only pictures missing forward count.
     if (s.last_picture_ms >= 0 && ms - s.last_picture_ms > missing_after_ms) {
         if (s.missing_since == 0) {

@@ -359,7 +359,7 @@ TEST(live_recorder, a_clock_set_forward_leaves_a_gap_not_padding) {
     }
 }
 
-// Each file knows the recorder's times of its first and last picture, which name it, kept after the stop
+// Each file knows the recorder's times of its earliest and latest picture, which name it, kept after the stop
 // until the next start; and the recorder tells since when a channel's pictures come with pictures missing
 // between them (more than two seconds apart: a live stream that delivers key frames only), and that they
 // come whole again. A clock set back is no gap.
@@ -403,8 +403,8 @@ TEST(live_recorder, knows_each_files_pictures_and_when_pictures_are_missing) {
         }
         ASSERT_EQ(r.request_stop(), 0);
         const live_avi_recorder::picture_span span = r.pictures_of(0);
-        EXPECT_EQ(span.first, base_gmt + c.ms.front() / 1000);
-        EXPECT_EQ(span.last, base_gmt + c.ms.back() / 1000);
+        EXPECT_EQ(span.first, base_gmt + *std::min_element(c.ms.begin(), c.ms.end()) / 1000);
+        EXPECT_EQ(span.last, base_gmt + *std::max_element(c.ms.begin(), c.ms.end()) / 1000);
         EXPECT_EQ(r.missing_since(), 0) << "nothing is saved after the stop";
         ASSERT_EQ(r.start(1, req.item), 0);
         EXPECT_EQ(r.pictures_of(0).first, 0u) << "a new saving";

@@ -66,8 +66,8 @@ public:
     int write_frame(const dvr_frame_info& info, const BYTE* payload, int format, int model);
 
     outcome last_outcome(int channel) const;
-    // The recorder's times (GMT seconds) of the first and the last picture a channel's file holds, 0 and
-    // 0 for none; kept after a stop until the next start, so that the file can be named by them.
+    // The recorder's times (GMT seconds) of the earliest and the latest picture a channel's file holds,
+    // 0 and 0 for none; kept after a stop until the next start, so that the file can be named by them.
     struct picture_span {
         std::uint32_t first = 0;
         std::uint32_t last = 0;
