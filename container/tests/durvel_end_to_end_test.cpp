@@ -911,18 +911,6 @@ INSTANTIATE_TEST_SUITE_P(recorders, durvel_stalled, ::testing::Values(0, 1),
                              return std::string(i.param == 0 ? "mpeg4" : "h264");
                          });
 
-// The pictures of a finished live-saved file: each picture sample's frame time (GMT seconds of the frame
-// header that begins it).
-std::vector<std::uint32_t> saved_picture_times(const std::filesystem::path& file) {
-    const backup_test::bytes f = backup_test::read_file(file.string());
-    std::size_t idx1 = 0;
-    std::vector<std::uint32_t> times;
-    for (const backup_test::chunk& c : backup_test::movi_chunks(f, idx1))
-        if ((c.id == "00dc" || c.id == "00db") && c.size > 24)
-            times.push_back(backup_test::u32(f, c.data + 12));
-    return times;
-}
-
 class durvel_stalled_saving : public durvel_stalled {};
 
 // Live saving while the H.264 recorder stalls: it stops (SIGSTOP) until the live-save box names it as
@@ -1015,7 +1003,7 @@ TEST_P(durvel_stalled_saving, LiveSavingKeepsEveryPictureThroughAStall) {
             if (f.path().filename().string().starts_with(head))
                 file = f.path();
         ASSERT_FALSE(file.empty()) << "no file " << head << "*";
-        const std::vector<std::uint32_t> times = saved_picture_times(file);
+        const std::vector<std::uint32_t> times = backup_test::picture_times(backup_test::read_file(file.string()));
         ASSERT_GT(times.size(), 30u);
         std::vector<std::uint32_t> seconds(times);
         std::sort(seconds.begin(), seconds.end());

@@ -71,15 +71,9 @@ std::uintmax_t saved_bytes(const fs::path& folder, int agent) {
     return total;
 }
 
-// The pictures of a finished file: each video sample's frame time (GMT seconds of its frame header).
+// The pictures of a finished file: each one's frame time (GMT seconds of its frame header).
 std::vector<std::uint32_t> picture_times(const fs::path& file) {
-    const backup_test::bytes f = backup_test::read_file(file.string());
-    std::size_t idx1 = 0;
-    std::vector<std::uint32_t> times;
-    for (const backup_test::chunk& c : backup_test::movi_chunks(f, idx1))
-        if ((c.id == "00dc" || c.id == "00db") && c.size > 24)
-            times.push_back(backup_test::u32(f, c.data + 12));
-    return times;
+    return backup_test::picture_times(backup_test::read_file(file.string()));
 }
 
 // The two times of a live-saved file's name (after "LV_Dnn_Cnn_"), yymmddhhmmss each, as seconds of a

@@ -444,7 +444,8 @@ TEST(DecoderSlotsInPlace, ALentBufferIsNotTouchedAfterTheCall) {
         flags.reset();
     }
     if (!flags)
-        GTEST_SKIP() << "no CPU flags of this machine let the decoder align 704-wide pictures as the caller's";
+        GTEST_SKIP()
+            << "no CPU flags of this machine let the decoder align 704-wide pictures as the caller's";
     std::vector<host_stream> pairs;
     for (int i = 1; i <= 4; ++i)
         pairs.push_back(for_host(fixture::encode(width, height, {0, i}), host, index, {0, 1}));

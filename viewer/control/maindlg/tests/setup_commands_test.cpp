@@ -1255,7 +1255,8 @@ TEST_F(setup_commands, live_files_of_a_recorder_whose_clock_went_back_never_end_
         // A picture drawn after the saving began was saved too (every picture of this clip is a key
         // picture): the files then hold pictures of before the clock went back.
         const std::u16string shown = tile_time();
-        ASSERT_TRUE(test_support::wait_pumping([&] { return tile_time() > shown; }, std::chrono::seconds(30)));
+        ASSERT_TRUE(
+            test_support::wait_pumping([&] { return tile_time() > shown; }, std::chrono::seconds(30)));
         const std::u16string before = tile_time();
         sim::hostile_modes back;
         back.clock_shift_s = -3600; // someone sets the recorder's clock back an hour
