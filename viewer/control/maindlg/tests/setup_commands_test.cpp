@@ -1245,25 +1245,31 @@ TEST_F(setup_commands, live_files_of_a_recorder_whose_clock_went_back_never_end_
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
     ASSERT_TRUE(dialog_->dvr_agent(0).ownLiveRecorder());
 
-    // The date and time line of the first tile, as the operator reads it ("2026:03:02-12:00:00").
-    const auto tile_time = [&] {
+    // The date and time line of a camera's tile, as the operator reads it ("2026:03:02-12:00:00").
+    const auto tile_time = [&](int position = 0) {
         const nZuLib::nZuDraw::tile_table* t = dialog_->draw()->getTileTable();
-        return t ? std::u16string(t->tiles[t->positions[0].tile].text[1]) : std::u16string();
+        return t ? std::u16string(t->tiles[t->positions[position].tile].text[1]) : std::u16string();
     };
     d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        // Both cameras' files hold pictures (past the 2048 bytes before the first sample) before the
+        // clock goes back.
+        const auto holds_pictures = [&](int camera) {
+            std::error_code e;
+            const auto n = std::filesystem::file_size(
+                saves_.path() + "/LIVEBACKUP_D00_C0" + std::to_string(camera) + ".avi", e);
+            return !e && n > 2048;
+        };
+        ASSERT_TRUE(test_support::wait_pumping([&] { return holds_pictures(0) && holds_pictures(1); },
+                                               std::chrono::seconds(30)));
         ASSERT_TRUE(test_support::wait_pumping([&] { return !tile_time().empty(); }));
-        // A picture drawn after the saving began was saved too (every picture of this clip is a key
-        // picture): the files then hold pictures of before the clock went back.
-        const std::u16string shown = tile_time();
-        ASSERT_TRUE(
-            test_support::wait_pumping([&] { return tile_time() > shown; }, std::chrono::seconds(30)));
         const std::u16string before = tile_time();
         sim::hostile_modes back;
         back.clock_shift_s = -3600; // someone sets the recorder's clock back an hour
         h264.set_hostile(back);
-        EXPECT_TRUE(
-            test_support::wait_pumping([&] { return tile_time() < before; }, std::chrono::seconds(60)))
-            << "the tile shows the clock set back";
+        // Both cameras' pictures of after it are drawn, and so saved, before Stop.
+        EXPECT_TRUE(test_support::wait_pumping([&] { return tile_time(0) < before && tile_time(1) < before; },
+                                               std::chrono::seconds(60)))
+            << "the tiles show the clock set back";
         driver::click(driver::control(h, IDOK));
     });
     std::u16string result;
