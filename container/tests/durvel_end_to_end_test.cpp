@@ -12,6 +12,7 @@
 #include "sarnex/ids.h"
 #include "sim/mpeg4_recorder.h"
 #include "sim/test_clip.h"
+#include "test_support/backup_file.h"
 #include "test_support/child_process.h"
 #include "test_support/event_pump.h"
 #include "test_support/ports.h"
@@ -909,5 +910,129 @@ INSTANTIATE_TEST_SUITE_P(recorders, durvel_stalled, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& i) {
                              return std::string(i.param == 0 ? "mpeg4" : "h264");
                          });
+
+class durvel_stalled_saving : public durvel_stalled {};
+
+// Live saving while the H.264 recorder stalls: it stops (SIGSTOP) until the live-save box names it as
+// sending nothing, then goes on and sends what it owes, the stall's pictures with their own times, in a
+// burst, far more than the live path's late bound. The files grow again and the box names nobody; after
+// Stop each camera's file holds every second's pictures, the stall's among them, up to the moment of
+// Stop, and its name spans its first picture's time to its last.
+TEST_P(durvel_stalled_saving, LiveSavingKeepsEveryPictureThroughAStall) {
+    constexpr UINT save_avi_template = 222, avi_result_template = 223;
+    constexpr int save_button = 2037, stalled_line = 113;
+    const std::filesystem::path saves = std::filesystem::path(home_.path()) / "saves";
+    std::filesystem::create_directories(saves);
+    {
+        client_settings settings{};
+        std::vector<_GROUP_INFO> groups;
+        ASSERT_EQ(viewer::load_setup_file(viewer::user_setup_file_path(), settings, &groups),
+                  viewer::setup_read::whole);
+        viewer::store_text(settings.save_folder, viewer::save_folder_units,
+                           win::utf8_to_u16(saves.string() + "/"));
+        ASSERT_TRUE(viewer::save_user_setup_file(settings, &groups));
+    }
+    const auto saved = [&] {
+        std::error_code e;
+        const auto n = std::filesystem::file_size(saves / "LIVEBACKUP_D00_C00.avi", e);
+        return e ? std::uintmax_t{0} : n;
+    };
+    bool named = false, grew = false, listed = false;
+    std::u16string said;
+    std::chrono::steady_clock::time_point started, stopped;
+    driver_.on_dialog(save_avi_template, [&](HWND box) {
+        started = std::chrono::steady_clock::now();
+        const HWND line = driver::control(box, stalled_line);
+        ASSERT_TRUE(
+            test_support::wait_pumping([&] { return saved() > 256 * 1024; }, std::chrono::seconds(30)))
+            << "the first camera's pictures are saved";
+        ASSERT_TRUE(sim_.pause());
+        named = test_support::wait_pumping(
+            [&] {
+                said = driver::text(line);
+                return !said.empty();
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(sim_.resume());
+        // The box names nobody once pictures come again, and the files grow on.
+        std::uintmax_t cleared = 0;
+        grew = test_support::wait_pumping(
+            [&] {
+                if (cleared == 0 && driver::text(line).empty())
+                    cleared = saved();
+                return cleared != 0 && saved() > cleared + 512 * 1024;
+            },
+            std::chrono::seconds(60));
+        driver::grab(box, "zuSaveAviDlg_after_stall");
+        stopped = std::chrono::steady_clock::now();
+        driver::click(driver::control(box, IDOK)); // Stop
+    });
+    driver_.on_dialog(avi_result_template, [&](HWND box) {
+        listed = true;
+        driver::click(driver::control(box, IDOK));
+    });
+    driver_.answer_message_boxes({IDYES}); // the quit question
+    CContainerDlg dlg(module_folder);
+    driver_.on_dialog(IDD_CONTAINER_DIALOG, [&](HWND window) {
+        const window_ender end_anyway{dlg};
+        HWND live = connect(window);
+        ASSERT_NE(live, nullptr);
+        HWND wall = find_shown_template(window, screen_template);
+        ASSERT_NE(wall, nullptr);
+        ASSERT_TRUE(test_support::wait_pumping(
+            [&] {
+                const QImage shot = grab(wall, "durvel_stall_saving_live");
+                return !shot.isNull() && lit_in_tile(shot, 0, 2) >= 100;
+            },
+            std::chrono::seconds(60)))
+            << "live pictures";
+        driver::click(driver::control(live, save_button)); // the box's loop runs the saving above
+        driver::click(driver::control(live, exit_button));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(sim_.resume());
+    EXPECT_TRUE(named) << "the box did not name the recorder that sent nothing";
+    EXPECT_NE(said.find(u"Simulated recorder"), std::u16string::npos) << win::u16_to_utf8(said);
+    EXPECT_TRUE(grew) << "the files did not grow again, or the box still names the recorder";
+    EXPECT_TRUE(listed);
+    for (int camera = 0; camera < 4; ++camera) {
+        SCOPED_TRACE("camera " + std::to_string(camera + 1));
+        const std::string head = "LV_D00_C0" + std::to_string(camera) + "_";
+        std::filesystem::path file;
+        for (const auto& f : std::filesystem::directory_iterator(saves))
+            if (f.path().filename().string().starts_with(head))
+                file = f.path();
+        ASSERT_FALSE(file.empty()) << "no file " << head << "*";
+        const std::vector<std::uint32_t> times = backup_test::picture_times(backup_test::read_file(file.string()));
+        ASSERT_GT(times.size(), 30u);
+        std::vector<std::uint32_t> seconds(times);
+        std::sort(seconds.begin(), seconds.end());
+        seconds.erase(std::unique(seconds.begin(), seconds.end()), seconds.end());
+        EXPECT_EQ(seconds.size(), seconds.back() - seconds.front() + 1)
+            << "seconds without a picture between " << seconds.front() << " and " << seconds.back();
+        // Up to the last seconds before Stop (the live buffer's): from after the stall too.
+        const auto saving = std::chrono::duration_cast<std::chrono::seconds>(stopped - started).count();
+        EXPECT_GE(static_cast<std::int64_t>(seconds.size()) + 5, saving) << "seconds of pictures";
+        // Named in the recorder's zone (13 here, whole hours from GMT): its first and last pictures' times.
+        const std::string name = file.filename().string();
+        std::tm named_tm[2]{};
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(std::sscanf(name.c_str() + head.size() + 13 * i, "%2d%2d%2d%2d%2d%2d",
+                                  &named_tm[i].tm_year, &named_tm[i].tm_mon, &named_tm[i].tm_mday,
+                                  &named_tm[i].tm_hour, &named_tm[i].tm_min, &named_tm[i].tm_sec),
+                      6)
+                << name;
+        for (std::tm& t : named_tm) {
+            t.tm_year += 100;
+            t.tm_mon -= 1;
+        }
+        const std::int64_t from = timegm(&named_tm[0]), to = timegm(&named_tm[1]);
+        EXPECT_EQ(to - from, static_cast<std::int64_t>(times.back()) - times.front()) << name;
+        EXPECT_EQ((from - times.front()) % 900, 0) << name << " does not begin with its first picture";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(h264, durvel_stalled_saving, ::testing::Values(1),
+                         [](const ::testing::TestParamInfo<int>&) { return std::string("h264"); });
 
 } // namespace

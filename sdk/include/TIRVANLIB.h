@@ -281,6 +281,14 @@ int tirvan_playStop(int id, int unused);
 int tirvan_setChangeChannelMask(int id, unsigned long videoMask, unsigned long audioMask);
 int tirvan_getFrame(int id, _sZRV_FRAME_INFO* rawInfo, char* rawBuffer, _sZRV_FRAME_INFO* frameInfo,
                     char* outBuffer, int unused);
+// On (on non-zero): the live frames tirvan_getFrame would pass over without a picture (late ones it
+// skips to keep up, key frames a newer one replaces, frames after a break in their channel's sequence,
+// frames the decoder gives no picture for) are handed out too, each once and in the order they came:
+// it answers 0 with the frame's payload in rawBuffer and its record in rawInfo, and frameInfo's size 0
+// (outBuffer holds no picture of it). Sound that comes while it catches up is handed out so too, too
+// late to be played (its payload in outBuffer as well). For a caller that saves what the recorder
+// sends. Off after connect. 0, or 1 for an unknown id.
+int tirvan_handOutUnseenFrames(int id, int on);
 int tirvan_sendAudio(int id, char* data, int length);
 
 // Queries, notifications, alarms and PTZ.

@@ -61,6 +61,9 @@ void frame_delivery::reset() {
     }
     skip_to_key_.fill(false);
     turn_ = 0;
+    catch_up_ = -1;
+    in_round_ = false;
+    served_ = 0;
     skipped_ahead_ = false;
     peak_bytes_ = 0;
     decodes_ = 0;
@@ -100,46 +103,53 @@ bool frame_delivery::late(const dvrFrameQueue::status& q, std::uint32_t now, con
     return span > cfg.late_drop_ms || waited > cfg.late_drop_ms || filling(q);
 }
 
-bool frame_delivery::skipUnseen(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival, bool behind) {
+bool frame_delivery::skipUnseen(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival, bool behind, int chosen) {
     const int ch = rec.channel;
     if (behind && rec.frame_kind == kind_inter) {
         return true;
     }
     if (rec.frame_kind == kind_key || rec.frame_kind == kind_reference) {
         // The channel's next frame replaces this one before anyone sees it when it is a key frame of
-        // no later time that came in the same burst (a flood of key frames with one time); so would
-        // it everything decoded from this one.
+        // no later time that came in the same burst (a flood of key frames with one time); behind, so
+        // does any newer key frame of the channel, and it waits for its channel's turn; so would it
+        // everything decoded from this one.
         dvrFrameQueue::next_frame next;
-        skip_to_key_[ch] = queue_.nextOf(ch, next) && next.kind == kind_key &&
-                           next.time <= frame_time_ms(rec) &&
-                           static_cast<std::int32_t>(next.arrival - arrival) < burst_ms;
+        skip_to_key_[ch] =
+            (behind && (queue_.keyFrames(ch) > 0 || (chosen >= 0 && chosen != ch))) ||
+            (queue_.nextOf(ch, next) && next.kind == kind_key && next.time <= frame_time_ms(rec) &&
+             static_cast<std::int32_t>(next.arrival - arrival) < burst_ms);
         return skip_to_key_[ch];
     }
     return skip_to_key_[ch] && rec.frame_kind == kind_inter;
 }
 
-bool frame_delivery::passOver(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival, bool live, bool behind) {
+frame_delivery::verdict frame_delivery::passOver(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival,
+                                                 bool live, bool behind, int chosen) {
     if (is_control_kind(rec.frame_kind) || rec.frame_kind == kind_audio) {
-        return false;
+        return verdict::deliver;
     }
     const int ch = rec.channel;
-    if (ch >= channel_count || (live && skipUnseen(rec, arrival, behind))) {
-        return true;
+    if (ch >= channel_count) {
+        return verdict::drop;
+    }
+    if (live && skipUnseen(rec, arrival, behind, chosen)) {
+        return verdict::unseen;
     }
     if (rec.stream_type == 1 || rec.stream_type == 6) {
         // After a gap, 0 or a key frame starts the count again: a key frame needs none of the lost
         // frames, and waiting for the byte to wrap would throw away up to 255 good frames.
         const int s = static_cast<int>(rec.sequence & 0xFF);
         if (s != 0 && s != sequence_[ch] + 1 && rec.frame_kind != kind_key) {
-            return true;
+            return verdict::unseen;
         }
         sequence_[ch] = s;
     }
-    return rec.frame_kind == kind_empty; // nothing to decode
+    return rec.frame_kind == kind_empty ? verdict::drop
+                                        : verdict::deliver; // an empty frame: nothing to decode
 }
 
-bool frame_delivery::take(bool behind, std::uint32_t& arrival) {
-    if (behind) {
+bool frame_delivery::take(bool newest_key, std::uint32_t& arrival) {
+    if (newest_key) {
         // Each channel in turn is handed its newest key frame, so none waits for the others' backlog
         // nor for a round that ends before its turn.
         const int channel = queue_.takeNewestKey(turn_, block_, &arrival);
@@ -227,13 +237,40 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
         return -1;
     }
     std::lock_guard<std::mutex> guard(delivery_lock_);
+    // Whole frames of the recorder's that are not decoded are handed out (to a caller that saves them).
+    const bool hand_out_unseen = live && hand_out_unseen_;
     // Frames nobody will see are passed over within this one call, up to as many as were queued when
     // it began: a caller that pauses after a call that hands out nothing would otherwise pass over
     // one a pause, fewer than a busy recorder sends, and fall behind for good.
     std::uint32_t arrival = 0;
     _sZRV_FRAME_INFO rec;
+    bool skipping = false;
+    int chosen = -1;
+    verdict v = verdict::deliver;
     for (std::size_t left = q.blocks;; --left) {
         const bool behind = live && late(q, clock_.now(), cfg);
+        if (hand_out_unseen) {
+            // Handing out what it passes over, it goes through the backlog in order. Behind, it goes up
+            // to the newest key frame of each channel in turn, shown then, a round of the channels
+            // whether or not it is still behind on the way: stopping once it is not, it would show the
+            // frames at the late bound, whichever channel they are of.
+            if (catch_up_ >= 0 && queue_.keyFrames(catch_up_) == 0) {
+                catch_up_ = -1; // its key frames went (a reset)
+            }
+            if (catch_up_ < 0 && (behind || in_round_)) {
+                const int next = queue_.channelWithKey(turn_);
+                if (next < 0 || (served_ >> next & 1u) != 0) {
+                    in_round_ = false;
+                    served_ = 0;
+                }
+                if (next >= 0 && (in_round_ || behind)) {
+                    catch_up_ = next;
+                    in_round_ = true;
+                }
+            }
+            chosen = catch_up_;
+        }
+        skipping = behind || chosen >= 0;
         if (behind) {
             // What is left after skipping ahead is handed out as it comes, not held back for the
             // live buffer again: a caller that fell behind would otherwise see the picture stand
@@ -241,7 +278,7 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
             // caller keeps up, and the buffer holds again.
             skipped_ahead_ = true;
         }
-        if (left == 0 || !take(behind, arrival) || block_.size() < frame_info_size) {
+        if (left == 0 || !take(behind && !hand_out_unseen, arrival) || block_.size() < frame_info_size) {
             if (queue_.size() == 0) {
                 skipped_ahead_ = false;
             }
@@ -252,7 +289,13 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
         if (size != rec.payload_size || size > TIRVAN_RAW_BUFFER_SIZE) {
             return -1;
         }
-        if (!passOver(rec, arrival, live, behind)) {
+        v = passOver(rec, arrival, live, skipping, chosen);
+        if (v == verdict::deliver && rec.frame_kind == kind_audio && skipping && hand_out_unseen) {
+            v = verdict::unseen; // sound of the backlog is late: handed out to be kept, not played
+        }
+        // A reference frame is never shown nor handed out whole: it only updates the decoder.
+        if (v == verdict::deliver ||
+            (v == verdict::unseen && hand_out_unseen && rec.frame_kind != kind_reference)) {
             break;
         }
         q = queue_.look();
@@ -275,6 +318,27 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
             dst->stream_type_again = rec.stream_type_again;
         }
     };
+
+    // A frame handed out without a picture (or sound to play): its records say so by a size of 0.
+    // Sound is in the out buffer as ever, for a caller that converts it to keep it.
+    const auto without_picture = [&] {
+        const bool audio = rec.frame_kind == kind_audio;
+        if (audio && out != nullptr) {
+            std::memcpy(out, data, payload);
+        }
+        fill_head(frameInfo, rec.frame_kind, 0);
+        fill_head(rawInfo, rec.frame_kind, rec.payload_size);
+        if (frameInfo != nullptr && !audio) {
+            frameInfo->resolution = rec.resolution;
+        }
+        if (rawInfo != nullptr && !audio) {
+            rawInfo->stream_type = 8;
+        }
+        return 0;
+    };
+    if (v == verdict::unseen) {
+        return without_picture();
+    }
 
     if (is_control_kind(rec.frame_kind)) {
         if (frameInfo != nullptr) {
@@ -306,6 +370,17 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
     option.codec_type = 0;
 
     const std::int64_t ts = (static_cast<std::int64_t>(rec.gmt_time) * 200 + rec.count_5ms) * 5;
+    if (skipping) {
+        // Taken ahead of the backlog, it is due now and its channel's frames are timed from it. Timed
+        // from the frames before it, it would wait out the time skipped (up to the jump step, holding
+        // every channel), and the stream would be as far behind again when the wait ended.
+        resetPacing(ch);
+        if (ch == chosen) {
+            catch_up_ = -1;
+            served_ |= 1u << ch;
+            turn_ = (ch + 1) % channel_count;
+        }
+    }
     const std::uint32_t wait_start = clock_.now();
     while (!paceFrame(ch, ts, forward, speed, arrival)) {
         if (aborts_ != aborts || (stopped != nullptr && *stopped != 0)) {
@@ -328,7 +403,7 @@ int frame_delivery::getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _s
     }
     if (decoders_.decode(ch, option, data, reinterpret_cast<unsigned char*>(out),
                          TIRVAN_PICTURE_BUFFER_SIZE) != decode_picture) {
-        return -1;
+        return hand_out_unseen && !reference ? without_picture() : -1;
     }
     const DWORD picture = static_cast<DWORD>(rec.width / 2 * rec.height * 3);
     fill_head(frameInfo, kind, picture);

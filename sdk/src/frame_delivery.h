@@ -47,6 +47,14 @@ public:
     long long decodes() const { return decodes_; }
     long long keyDecodes() const { return key_decodes_; }
 
+    // Live frames passed over without a picture (late, replaced by a newer key frame of their channel,
+    // after a break in their channel's sequence, or that the decoder gave no picture for) are handed out
+    // too when on: their payload and raw record as any frame's, the picture record's size 0 and no
+    // picture; and so is the backlog's sound, late to be played. Behind, the backlog then goes in the
+    // order it came instead of being skipped, so that a caller that saves what comes misses nothing the
+    // recorder sent. Off by default.
+    void handOutUnseen(bool on) { hand_out_unseen_ = on; }
+
     // A new stream: queue emptied, queue-long flag and pacing reset; a wait under way gives up.
     void reset();
     // A stop or teardown: the queue emptied and a wait under way given up.
@@ -54,12 +62,12 @@ public:
     // Gives up a wait under way, at once and from any thread; what is queued stays.
     void abortWaits() { ++aborts_; }
 
-    // One frame per call: the picture or audio size (above 0), 0 for a control frame, -1 when
-    // nothing was delivered. Frames dropped without decoding are passed over within the call, so -1
-    // means nothing was ready, or a decoded frame gave no picture. Never writes more than
-    // TIRVAN_RAW_BUFFER_SIZE into raw and TIRVAN_PICTURE_BUFFER_SIZE into out. A pacing wait lasts at most
-    // the pacing gap and ends at once when `stopped` becomes non-zero or the stream is stopped, reset or torn
-    // down.
+    // One frame per call: the picture or audio size (above 0), 0 for a control frame or a frame handed
+    // out without a picture, -1 when nothing was delivered. Frames dropped without decoding are passed over
+    // within the call, so -1 means nothing was ready, or a decoded frame gave no picture. Never writes more
+    // than TIRVAN_RAW_BUFFER_SIZE into raw and TIRVAN_PICTURE_BUFFER_SIZE into out. A pacing wait lasts at
+    // most the pacing gap and ends at once when `stopped` becomes non-zero or the stream is stopped, reset or
+    // torn down.
     int getFrame(char* raw, _sZRV_FRAME_INFO* rawInfo, char* out, _sZRV_FRAME_INFO* frameInfo, bool live,
                  bool forward, int speed, const std::atomic<int>* stopped = nullptr);
     // True when the frame is due now. A channel's time base starts at the clock its first frame
@@ -90,14 +98,20 @@ private:
     // newest of each channel in turn, everything older of that channel (and all older audio) dropped
     // with it.
     static bool late(const dvrFrameQueue::status& q, std::uint32_t now, const settings& cfg);
-    // The next frame into block_: behind, the next channel's newest key frame; otherwise the oldest.
-    bool take(bool behind, std::uint32_t& arrival);
-    // A frame that is dropped without decoding: a video frame of no channel, one skipped as unseen,
-    // a break in its channel's sequence, or an empty frame.
-    bool passOver(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival, bool live, bool behind);
-    // A live frame nobody will see: an inter frame behind, or a key frame that a key frame of its
-    // channel from the same burst replaces at once (with the frames that depend on it).
-    bool skipUnseen(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival, bool behind);
+    // The next frame into block_: the next channel's newest key frame when asked (behind, unless the
+    // frames passed over are handed out) and one is queued; otherwise the oldest.
+    bool take(bool newest_key, std::uint32_t& arrival);
+    // What becomes of a frame taken: decoded (or handed out as it is: audio, control); passed over
+    // unseen, a whole frame of the recorder's that is not decoded; or dropped, nothing to hand out.
+    enum class verdict { deliver, unseen, drop };
+    // Video frames of no channel and empty ones are dropped; live frames skipped as unseen and frames
+    // that break their channel's sequence are unseen. `chosen`: behind, the channel whose newest key
+    // frame is shown next (-1: any channel's newest).
+    verdict passOver(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival, bool live, bool behind, int chosen);
+    // A live frame nobody will see: an inter frame behind; a key frame that a key frame of its channel
+    // queued after it replaces at once (one from the same burst, or any newer one while behind), with the
+    // frames that depend on it; behind, a key frame of another channel than the chosen one.
+    bool skipUnseen(const _sZRV_FRAME_INFO& rec, std::uint32_t arrival, bool behind, int chosen);
     // Frames of one channel that came in within this of each other came in one burst: no recorder
     // sends a channel's pictures this fast.
     static constexpr std::int32_t burst_ms = 10;
@@ -111,9 +125,15 @@ private:
     std::mutex delivery_lock_; // held from a pop to the return: the popped block, pacing, sequence, decoders
     std::vector<BYTE> block_;
     std::array<bool, channel_count> skip_to_key_{}; // a key frame of the channel was skipped
-    int turn_ = 0; // behind, the channel whose newest key frame goes next (when it has one)
+    int turn_ = 0; // behind, the channel whose newest key frame is shown next (when it has one)
+    // Handing out what is passed over: the channel whose newest key frame the backlog is gone through
+    // to (-1: none), whether a round of the channels is under way, and the channels shown in it.
+    int catch_up_ = -1;
+    bool in_round_ = false;
+    std::uint32_t served_ = 0;
     // Behind since the queue last ran dry: the live buffer is not waited for.
     std::atomic<bool> skipped_ahead_{false};
+    std::atomic<bool> hand_out_unseen_{false};
     std::array<std::int32_t, channel_count> sequence_;
     std::array<decode_option, channel_count> options_{};
     std::array<pacing, channel_count> pacing_{};

@@ -18,6 +18,17 @@ int tirvan_getFrame(int id, _sZRV_FRAME_INFO* rawInfo, char* rawBuffer, _sZRV_FR
     });
 }
 
+int tirvan_handOutUnseenFrames(int id, int on) {
+    return guarded(1, [&] {
+        auto entry = NORVANE_TIRVAN::instance().FindDevice(id);
+        if (!entry) {
+            return 1;
+        }
+        entry->session->delivery().handOutUnseen(on != 0);
+        return 0;
+    });
+}
+
 int tirvan_decodeCreate(int id) {
     return guarded(
         -1, [&] { return NORVANE_TIRVAN::instance().FindDevice(id) ? tirvan::decode_create(id) : -1; });

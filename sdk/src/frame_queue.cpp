@@ -106,13 +106,24 @@ bool is_video(BYTE kind) {
 }
 } // namespace
 
+int dvrFrameQueue::channelWithKeyLocked(int from) const {
+    for (int i = 0; i < channel_count; ++i) {
+        const int c = ((from % channel_count + channel_count) % channel_count + i) % channel_count;
+        if (keys_[c] > 0) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+int dvrFrameQueue::channelWithKey(int from) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return channelWithKeyLocked(from);
+}
+
 int dvrFrameQueue::takeNewestKey(int from, std::vector<BYTE>& buffer, std::uint32_t* arrival) {
     std::lock_guard<std::mutex> guard(lock_);
-    int channel = -1;
-    for (int i = 0; i < channel_count && channel < 0; ++i) {
-        const int c = ((from % channel_count + channel_count) % channel_count + i) % channel_count;
-        channel = keys_[c] > 0 ? c : -1;
-    }
+    const int channel = channelWithKeyLocked(from);
     if (channel < 0) {
         return -1;
     }

@@ -52,6 +52,8 @@ public:
         std::uint32_t arrival = 0;
     };
     bool nextOf(int channel, next_frame& next) const;
+    // The first channel from `from` on, in turn, that has a key frame queued; -1 when none has.
+    int channelWithKey(int from) const;
     // The first channel from `from` on, in turn, that has a key frame queued: its newest key frame is
     // moved into `buffer` (its arrival clock into `arrival` when given), as pop does, and every older
     // video frame of the channel and every older audio frame is dropped; control frames stay. Answers
@@ -79,6 +81,7 @@ private:
         bool jump = false; // its frame time jumped from the frame pushed before it
     };
     int spanLocked() const;
+    int channelWithKeyLocked(int from) const;
     int insertLocked(entry&& e);
     void removedLocked(const entry& e);
     // After blocks left: a burst over, the times running on from the oldest block, and the buffer

@@ -120,15 +120,16 @@ const char usage[] =
     "                          its offset, for tests of the setup dialogs' byte handling)\n"
     "  --console 1             read scripting commands from standard input (sim/console.h:\n"
     "                          notify, event, live, silent, resume, drop, and the hostile\n"
-    "                          commands clock, trickle, keepopen, foreign, flood), one per line,\n"
-    "                          until the input ends or a stop signal comes\n"
+    "                          commands clock, trickle, keepopen, foreign, flood, thin), one per\n"
+    "                          line, until the input ends or a stop signal comes\n"
     "  --clock-offset S        both recorders' clocks run S seconds ahead of this machine's\n"
     "                          (behind when negative)\n"
     "  --stop-at COMMAND[:N]   the MPEG-4 recorder stops this whole process (SIGSTOP) at the Nth\n"
     "                          (first) request of COMMAND (the protocol's number: 27 the password's\n"
     "                          age, 6 a playback), before it answers: a recorder that stops dead then\n"
     "  --hostile LIST          the H.264 recorder misbehaves from the start (sim/hostile.h):\n"
-    "                          clock=+S|-S, stand, trickle=MS, keepopen, foreign, flood=N[:BYTES]\n"
+    "                          clock=+S|-S, stand, trickle=MS, keepopen, foreign, flood=N[:BYTES],\n"
+    "                          thin=N\n"
     "  --help                  this text\n";
 } // namespace
 

@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/cpu.h>
+}
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -343,13 +350,54 @@ private:
     std::size_t size_ = 0;
 };
 
+// The CPU flags libavcodec runs under: the machine's own and, when it has AVX-512, its own without
+// them (never a flag the machine lacks). AVX-512 makes the decoder align picture rows to 64 bytes,
+// which leaves the 352-byte chroma rows of a 704-wide picture unpacked; without it they are 32-byte
+// aligned, as the caller's layout is.
+struct cpu_case {
+    std::string name;
+    int flags;
+};
+std::vector<cpu_case> cpu_cases() {
+    const int own = av_get_cpu_flags();
+    std::vector<cpu_case> cases{{"the machine's own flags", own}};
+    constexpr int avx512 = AV_CPU_FLAG_AVX512 | AV_CPU_FLAG_AVX512ICL;
+    if ((own & avx512) != 0)
+        cases.push_back({"without AVX-512", own & ~avx512});
+    return cases;
+}
+
+// Decoders opened meanwhile run under the flags; the machine's own are found again afterwards.
+class forced_cpu_flags {
+public:
+    explicit forced_cpu_flags(int flags) { av_force_cpu_flags(flags); }
+    ~forced_cpu_flags() { av_force_cpu_flags(-1); }
+    forced_cpu_flags(const forced_cpu_flags&) = delete;
+    forced_cpu_flags& operator=(const forced_cpu_flags&) = delete;
+};
+
+// Whether a picture of this width can lie in the caller's layout (rows of width and width / 2 bytes)
+// with every row aligned as libavcodec wants it under the flags in force.
+bool rows_fit_the_decoder(int width) {
+    const std::size_t alignment = std::max<std::size_t>(16, av_cpu_max_align());
+    const auto w = static_cast<std::size_t>(width);
+    return w % alignment == 0 && w / 2 % alignment == 0;
+}
+
 // Hosts 0, 1 and 4 make every inter frame a picture nothing predicts from: given a buffer aligned
-// for the decoder, the picture is decoded straight into it, and it is the same picture a copy gives.
+// for the decoder, the picture is decoded straight into it when its rows fit the decoder's alignment
+// (else copied there), and it is the same picture a copy gives.
 TEST(DecoderSlotsInPlace, InterPicturesAreDecodedIntoAnAlignedCallerBuffer) {
     constexpr int width = 704, height = 480, index = 0;
     constexpr std::size_t picture = width * height * 3 / 2;
-    for (int host : {1, 0, 4}) {
-        SCOPED_TRACE("host " + std::to_string(host));
+    std::vector<std::pair<cpu_case, int>> cases;
+    for (const cpu_case& cpu : cpu_cases())
+        for (int host : {1, 0, 4})
+            cases.push_back({cpu, host});
+    for (const auto& [cpu, host] : cases) {
+        SCOPED_TRACE(cpu.name + ", host " + std::to_string(host));
+        const forced_cpu_flags flags(cpu.flags);
+        const bool fits = rows_fit_the_decoder(width);
         std::vector<host_stream> pairs;
         for (int i = 1; i <= 3; ++i)
             pairs.push_back(for_host(fixture::encode(width, height, {0, i}), host, index, {0, 1}));
@@ -375,7 +423,7 @@ TEST(DecoderSlotsInPlace, InterPicturesAreDecodedIntoAnAlignedCallerBuffer) {
                 ASSERT_TRUE(got) << "P" << i + 1;
                 EXPECT_TRUE(*got == expected[1]) << "P" << i + 1;
             }
-            EXPECT_EQ(tirvan::norvane_decode_in_place(owner, slot), out == aligned ? 3 : 0);
+            EXPECT_EQ(tirvan::norvane_decode_in_place(owner, slot), out == aligned && fits ? 3 : 0);
             EXPECT_EQ(tirvan::norvane_decode_delete(owner, slot), 0);
         }
     }
@@ -384,9 +432,20 @@ TEST(DecoderSlotsInPlace, InterPicturesAreDecodedIntoAnAlignedCallerBuffer) {
 // The decoder keeps a picture decoded in the caller's buffer among its pictures until its next
 // frame; it must never read or write it once the call is over, whatever follows: good frames,
 // damaged inter and key frames (concealed from other pictures), a new key frame, the slot's end.
-// Each buffer is made inaccessible after its call, so any later access faults.
+// Each buffer is made inaccessible after its call, so any later access faults. Run under CPU flags
+// whose alignment lets the decoder use the caller's buffer.
 TEST(DecoderSlotsInPlace, ALentBufferIsNotTouchedAfterTheCall) {
     constexpr int width = 704, height = 480, index = 0, host = 1;
+    std::optional<forced_cpu_flags> flags;
+    for (const cpu_case& cpu : cpu_cases()) {
+        flags.emplace(cpu.flags);
+        if (rows_fit_the_decoder(width))
+            break;
+        flags.reset();
+    }
+    if (!flags)
+        GTEST_SKIP()
+            << "no CPU flags of this machine let the decoder align 704-wide pictures as the caller's";
     std::vector<host_stream> pairs;
     for (int i = 1; i <= 4; ++i)
         pairs.push_back(for_host(fixture::encode(width, height, {0, i}), host, index, {0, 1}));

@@ -431,6 +431,89 @@ TEST_F(Delivery, BehindEachChannelInTurnIsHandedItsNewestKeyFrame) {
     EXPECT_EQ(d.queued(), 3u); // what came after the newest key frames
 }
 
+// A recorder that stalled sends what it owes in a burst that the receive thread takes in a few
+// milliseconds at a time. Behind, each part's newest key frame is handed out at once, and its channel is
+// timed from it: timed from the key frame of the part before, which came only milliseconds earlier, it
+// would wait out the seconds between the two, holding every channel, and the stream would be as far
+// behind again when the wait ended.
+TEST_F(Delivery, BehindANewerKeyFrameOfTheSameBurstIsHandedOutAtOnce) {
+    tirvan::settings s;
+    s.live_buffer_ms = 0;
+    tirvan::set_settings(s);
+    queue(1, 0, 8, 'a');
+    EXPECT_EQ(handed_live(1), "a");
+    now += 17600; // the recorder stalled
+    const auto part = [&](std::int64_t from, std::int64_t to) {
+        for (std::int64_t ms = from; ms <= to; ms += 40) {
+            const bool key = ms % 1000 == 0;
+            queue(key ? 1 : 0, ms, 8, key ? static_cast<char>('A' + ms / 1000) : '-');
+        }
+    };
+    part(8040, 12600);
+    std::uint32_t before = now;
+    EXPECT_EQ(handed_live(1), "M"); // the key frame at 12 s
+    EXPECT_EQ(now, before);
+    now += 5;
+    part(12640, 17600);
+    before = now;
+    EXPECT_EQ(handed_live(1), "R"); // the key frame at 17 s
+    EXPECT_EQ(now - before, 0u) << "ms waited";
+}
+
+// Asked for, the live frames passed over without a picture are handed out too, each once and in the order
+// they came, with a picture size of 0: behind, the key frames a newer one replaces and the late inter
+// frames; frames after a break in their channel's sequence; frames the decoder gives no picture for
+// (these payloads are not H.264); and the backlog's sound, too late to be played (its size 0 in the
+// playing record, its payload in both buffers). Reference frames stay the decoder's and empty frames are
+// dropped, as ever; a playback is not affected.
+TEST_F(Delivery, FramesPassedOverAreHandedOutWithoutAPictureWhenAsked) {
+    tirvan::settings s;
+    s.live_buffer_ms = 0;
+    tirvan::set_settings(s);
+    d.handOutUnseen(true);
+    // The first payload byte of each frame taken to the caller's buffer; live, each is handed out
+    // (a playback's are not, as the decoder gives no picture of them), none with a picture.
+    const auto handed = [&](bool live) {
+        std::string text;
+        for (int i = 0; i < 40; ++i) {
+            raw[0] = '#';
+            info.payload_size = 99;
+            const int result = get(live);
+            if (raw[0] == '#' || !live) {
+                text += raw[0] == '#' ? "" : std::string(1, raw[0]);
+                continue;
+            }
+            text += raw[0];
+            const int kind = raw[0] == 'a' ? 10 : raw[0] == 'k' || raw[0] == 'K' || raw[0] == '0' ? 1 : 0;
+            EXPECT_EQ(result, 0) << raw[0];
+            EXPECT_EQ(copy(info.payload_size), 0u) << raw[0];
+            EXPECT_EQ(copy(rawInfo.payload_size), 8u) << raw[0];
+            EXPECT_EQ(copy(rawInfo.frame_kind), kind) << raw[0];
+            if (kind == 10) {
+                EXPECT_EQ(out[0], 'a');
+            }
+        }
+        return text;
+    };
+    queue(1, 0, 8, 'k');
+    queue(0, 40, 8, 'i');
+    queue(2, 80, 8, 'e');
+    queue(5, 120, 8, 'r');
+    queue(10, 200, 8, 'a');
+    queue(1, 1000, 8, 'K');
+    queue(0, 4500, 8, 'j');
+    queue(0, 4600, 8, 'l'); // 4.6 s queued: behind
+    EXPECT_EQ(handed(true), "kiaKjl");
+    for (bool live : {true, false}) {
+        SCOPED_TRACE(live ? "live" : "playback");
+        d.reset();
+        for (std::uint32_t sequence : {0u, 1u, 2u, 4u}) {
+            queue(sequence == 0 ? 1 : 0, sequence * 40, 8, static_cast<char>('0' + sequence), 1, sequence);
+        }
+        EXPECT_EQ(handed(live), live ? "0124" : "012");
+    }
+}
+
 // Key frames of one channel with one time that came in one burst replace each other before anyone
 // sees them: only the last is decoded. The same frames coming in at a frame rate (a clock that
 // stands) are each handed out.

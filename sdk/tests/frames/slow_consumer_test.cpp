@@ -2,6 +2,10 @@
 // queued as the receive thread queues them on a simulated clock, and a caller that spends a fixed
 // time on each picture it is handed and pauses after each call that hands out nothing, as the
 // viewer's live thread does. However far behind it falls, every channel keeps being handed pictures.
+// Behind, only each channel's newest key frame is worth decoding (an older one is replaced before
+// anyone sees it): the slowest callers (a fiftieth) are shown pictures only through the hand-out of
+// the channels' newest key frames in turn. A caller that saves what comes asks also for the frames
+// passed over: it is handed every frame sent, each channel's in order, and shown as many pictures.
 
 #include "frame_delivery.h"
 
@@ -42,6 +46,9 @@ struct consumer_case {
     // caller takes frames.
     int audio_rate = 0;
     std::uint32_t run_ms = ::run_ms;
+    // The caller saves what comes: it asks for the frames passed over too, each of which costs it
+    // nothing to speak of.
+    bool saving = false;
 };
 
 class SlowConsumer : public ::testing::TestWithParam<consumer_case> {
@@ -129,20 +136,26 @@ TEST_P(SlowConsumer, EveryChannelIsHandedPicturesEveryFewSeconds) {
     audio_rate = c.audio_rate;
     run_for = c.run_ms;
     d.allocDecoderSlots();
+    d.handOutUnseen(c.saving);
     std::vector<char> raw(TIRVAN_RAW_BUFFER_SIZE);
     std::vector<char> out(TIRVAN_PICTURE_BUFFER_SIZE);
     long calls = 0;
+    // Each channel's video frames handed out, with a picture or without: their frame times in order.
+    std::array<std::vector<std::int64_t>, channels> frames;
     while (now - start < run_for) {
         arrive();
         _sZRV_FRAME_INFO rawInfo{};
         _sZRV_FRAME_INFO info{};
         ++calls;
-        if (d.getFrame(raw.data(), &rawInfo, out.data(), &info, true, true, 1) > 0 &&
-            copy(info.frame_kind) <= 1) {
+        const int result = d.getFrame(raw.data(), &rawInfo, out.data(), &info, true, true, 1);
+        if (result >= 0 && copy(rawInfo.frame_kind) <= 1 && copy(rawInfo.channel) < channels) {
+            frames[copy(rawInfo.channel)].push_back(tirvan::frame_time_ms(rawInfo));
+        }
+        if (result > 0 && copy(info.frame_kind) <= 1) {
             ASSERT_LT(copy(info.channel), channels);
             handed[copy(info.channel)].push_back(now);
             now += c.picture_ms;
-        } else {
+        } else if (result < 0) {
             now += c.pause_ms;
         }
     }
@@ -167,16 +180,33 @@ TEST_P(SlowConsumer, EveryChannelIsHandedPicturesEveryFewSeconds) {
         total += static_cast<long>(h.size());
     }
     EXPECT_LT(total, round * channels * 3 / 4) << calls << " calls";
+    if (!c.saving) {
+        return;
+    }
+    for (int ch = 0; ch < channels; ++ch) {
+        SCOPED_TRACE("channel " + std::to_string(ch));
+        const auto& times = frames[static_cast<std::size_t>(ch)];
+        // From the first frame to what the live buffer still holds at the end, none missing.
+        ASSERT_FALSE(times.empty());
+        EXPECT_EQ(times.front(), 1700000000000LL);
+        EXPECT_GE(static_cast<long>(times.size()), round - rate * 5) << "of " << round << " sent";
+        for (std::size_t i = 1; i < times.size(); ++i) {
+            ASSERT_GT(times[i], times[i - 1]) << "frame " << i;
+            ASSERT_LT(times[i] - times[i - 1], 2000 / rate) << "frames lost after frame " << i;
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SlowConsumer,
-                         ::testing::Values(consumer_case{"a_third", 6, 1}, consumer_case{"a_sixth", 12, 1},
-                                           consumer_case{"a_tenth", 20, 1},
-                                           consumer_case{"a_tenth_on_a_busy_machine", 20, 4},
-                                           consumer_case{"a_fiftieth_on_a_busy_machine", 100, 4},
-                                           // Sound keeps coming in 20-ms packets while the caller is
-                                           // behind, for minutes: it must not crowd pictures out.
-                                           consumer_case{"a_fiftieth_with_audio", 100, 4, 50, 240000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, SlowConsumer,
+    ::testing::Values(consumer_case{"a_third", 6, 1}, consumer_case{"a_sixth", 12, 1},
+                      consumer_case{"a_tenth", 20, 1}, consumer_case{"a_tenth_on_a_busy_machine", 20, 4},
+                      consumer_case{"a_fiftieth_on_a_busy_machine", 100, 4},
+                      // Sound keeps coming in 20-ms packets while the caller is
+                      // behind, for minutes: it must not crowd pictures out.
+                      consumer_case{"a_fiftieth_with_audio", 100, 4, 50, 240000},
+                      consumer_case{"a_tenth_saving", 20, 1, 0, run_ms, true},
+                      consumer_case{"a_fiftieth_saving_with_audio", 100, 4, 50, run_ms, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

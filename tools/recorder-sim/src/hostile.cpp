@@ -32,6 +32,7 @@ std::optional<long long> number(const std::string& text, bool sign_required) {
 constexpr long long max_shift_s = 10LL * 365 * 24 * 3600;
 constexpr int max_trickle_ms = 60000;
 constexpr int max_flood = 100000;
+constexpr int max_thin = 100000;
 // A frame's payload must fit what a recorder may send in one frame.
 constexpr std::size_t max_flood_size = 409541;
 
@@ -71,6 +72,15 @@ bool apply_flood(const std::string& count, const std::string& size, hostile_mode
     }
     m.key_flood = static_cast<int>(*n);
     m.flood_size = static_cast<std::size_t>(*bytes);
+    return true;
+}
+
+bool apply_thin(const std::string& value, hostile_modes& m) {
+    const auto n = number(value, false);
+    if (!n || *n < 1 || *n > max_thin) {
+        return false;
+    }
+    m.thin = static_cast<int>(*n);
     return true;
 }
 
@@ -140,6 +150,8 @@ bool parse_hostile(const std::string& list, hostile_modes& modes) {
             ok = m.keep_open = true;
         } else if (key == "foreign" && value.empty()) {
             ok = m.foreign_channels = true;
+        } else if (key == "thin") {
+            ok = apply_thin(value, m);
         } else if (key == "flood") {
             const std::size_t colon = value.find(':');
             ok = apply_flood(value.substr(0, colon),
@@ -178,6 +190,8 @@ bool hostile_command(const std::string& line, hostile_modes& modes) {
         }
     } else if (word == "flood") {
         ok = apply_flood(value, extra, m);
+    } else if (word == "thin" && extra.empty()) {
+        ok = apply_thin(value, m);
     }
     if (ok) {
         modes = m;

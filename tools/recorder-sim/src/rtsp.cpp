@@ -347,7 +347,11 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
         if (r < 0 || (p[1].revents & POLLIN) != 0) {
             break;
         }
-        if (looping && clock::now() >= due) {
+        // Read once: a round found not yet due by the thinning must not be found due by the sending.
+        const bool round_due = looping && clock::now() >= due;
+        if (round_due && hostile_now.thin > 1 && loop_round % hostile_now.thin != 0) {
+            ++loop_round; // a round dropped: its time passes unsent
+        } else if (round_due) {
             // Every channel's next frame, stamped with the stream clock of this round.
             const long long ms = loop_round * 1000 / loop->rate;
             const std::int64_t stamp =

@@ -16,6 +16,7 @@ struct modes_case {
     bool foreign;
     int flood;
     std::size_t flood_size;
+    int thin = 1;
 };
 
 TEST(HostileModes, OptionWordsSetTheModesOrAreRefusedWhole) {
@@ -26,6 +27,8 @@ TEST(HostileModes, OptionWordsSetTheModesOrAreRefusedWhole) {
         {"trickle=1000,keepopen", true, 0, false, 1000, true, false, 0, d},
         {"foreign,flood=200", true, 0, false, 0, false, true, 200, d},
         {"flood=5:100000", true, 0, false, 0, false, false, 5, 100000},
+        {"thin=90,stand", true, 0, true, 0, false, false, 0, d, 90},
+        {"thin=0", false, 0, false, 0, false, false, 0, d},
         {"clock=60", false, 0, false, 0, false, false, 0, d}, // a jump says its direction
         {"clock=+1e3", false, 0, false, 0, false, false, 0, d},
         {"trickle=-1", false, 0, false, 0, false, false, 0, d},
@@ -45,6 +48,7 @@ TEST(HostileModes, OptionWordsSetTheModesOrAreRefusedWhole) {
         EXPECT_EQ(m.foreign_channels, c.foreign);
         EXPECT_EQ(m.key_flood, c.flood);
         EXPECT_EQ(m.flood_size, c.flood_size);
+        EXPECT_EQ(m.thin, c.thin);
     }
 }
 
@@ -53,10 +57,11 @@ TEST(HostileModes, ConsoleCommandsChangeTheRunningModes) {
     const struct {
         const char* line;
         bool accepted;
-    } steps[] = {{"clock +60", true},    {"clock -30", true},     {"clock stand", true},
-                 {"trickle 5", true},    {"keepopen on", true},   {"foreign on", true},
-                 {"flood 3 1000", true}, {"clock", false},        {"foreign maybe", false},
-                 {"trickle 5 6", false}, {"live motion=1", false}};
+    } steps[] = {{"clock +60", true},      {"clock -30", true},   {"clock stand", true},
+                 {"trickle 5", true},      {"keepopen on", true}, {"foreign on", true},
+                 {"flood 3 1000", true},   {"thin 30", true},     {"clock", false},
+                 {"foreign maybe", false}, {"thin 0", false},     {"trickle 5 6", false},
+                 {"live motion=1", false}};
     for (const auto& s : steps) {
         EXPECT_EQ(sim::hostile_command(s.line, m), s.accepted) << s.line;
     }
@@ -66,6 +71,7 @@ TEST(HostileModes, ConsoleCommandsChangeTheRunningModes) {
     EXPECT_TRUE(m.keep_open && m.foreign_channels);
     EXPECT_EQ(m.key_flood, 3);
     EXPECT_EQ(m.flood_size, 1000u);
+    EXPECT_EQ(m.thin, 30);
     EXPECT_TRUE(sim::hostile_command("clock run", m));
     EXPECT_TRUE(sim::hostile_command("keepopen off", m));
     EXPECT_FALSE(m.clock_stands || m.keep_open);

@@ -10,7 +10,8 @@
 //   drop                           both recorders close their stream connections
 //   clock +S | -S | stand | run    the H.264 recorder's hostile personality (sim/hostile.h): its
 //   trickle MS, keepopen on|off,   stream clock jumps or stands, HTTP replies trickle or come
-//   foreign on|off, flood N [B]    without a length, '$' messages on foreign channels, key floods
+//   foreign on|off, flood N [B],   without a length, '$' messages on foreign channels, key floods,
+//   thin N                         only every Nth round of its looping clip sent
 
 #include "sim/mpeg4_recorder.h"
 #include "sim/recorder.h"

@@ -30,6 +30,9 @@ struct hostile_modes {
     // flood_size bytes of a damaged picture, all with that round's time. Taken once.
     int key_flood = 0;
     std::size_t flood_size = 400000;
+    // Only every this many rounds of the looping clip is sent (a recorder that drops pictures); the
+    // others' times pass unsent. 1: every round.
+    int thin = 1;
 };
 
 // Modes from the program's option: words separated by commas, each one of
@@ -39,12 +42,13 @@ struct hostile_modes {
 //   keepopen              HTTP replies without a length on a connection kept open
 //   foreign               '$' messages on channels above 3
 //   flood=N[:BYTES]       N damaged key frames with one time (of BYTES each) after the next round
+//   thin=N                only every Nth round of the looping clip is sent
 // False, and the modes as they were, when a word is not one of these.
 bool parse_hostile(const std::string& list, hostile_modes& modes);
 
 // One console command of the hostile personality, applied to the modes:
 //   clock +S | clock -S | clock stand | clock run
-//   trickle MS | keepopen on|off | foreign on|off | flood N [BYTES]
+//   trickle MS | keepopen on|off | foreign on|off | flood N [BYTES] | thin N
 // False (the modes untouched) when the line is not one of them.
 bool hostile_command(const std::string& line, hostile_modes& modes);
 

@@ -68,6 +68,17 @@ inline std::vector<index_entry> index_entries(const bytes& f, std::size_t idx1_a
     return out;
 }
 
+// The first camera's pictures of a file (its "00dc" and "00db" samples that hold more than a frame
+// header): each one's GMT seconds, from the frame header that begins it, in the file's order.
+inline std::vector<std::uint32_t> picture_times(const bytes& f) {
+    std::size_t idx1 = 0;
+    std::vector<std::uint32_t> times;
+    for (const chunk& c : movi_chunks(f, idx1))
+        if ((c.id == "00dc" || c.id == "00db") && c.size > 24)
+            times.push_back(u32(f, c.data + 12));
+    return times;
+}
+
 // The key frames of a file: each picture of an "00db" sample with its frame header's GMT seconds and
 // the text of the 512-byte "02dc" sample after it ("" when none follows).
 struct key_text {

@@ -38,6 +38,7 @@ constexpr UINT text_settings_not_saved = 30175;
 constexpr UINT text_not_sending = 30209;
 constexpr UINT text_waiting_live_save = 30210;
 constexpr UINT text_waiting_password_age = 30220;
+constexpr UINT text_pictures_missing = 30225;
 // A recorder that sent nothing this long while saving is named in the live-save box.
 constexpr std::int64_t not_sending_seconds = 5;
 constexpr int no_password_limit = 0xFFFF;
@@ -50,9 +51,10 @@ bool edition_asks_password(WORD company, std::initializer_list<WORD> editions) {
 }
 
 // The live-save box, which names its window to the main dialog while it runs, so the recorders'
-// notifications reach it, and names each saving recorder whose pictures stopped coming, with since when:
-// nothing is written for it meanwhile. Its Stop stops the saving at once: a box shown over it meanwhile
-// (a lost recorder's reconnect) may hold its caller for a minute.
+// notifications reach it, and names each saving recorder whose pictures stopped coming, or come with
+// pictures missing between them, with since when: what does not come is not written. Its Stop stops the
+// saving at once: a box shown over it meanwhile (a lost recorder's reconnect) may hold its caller for a
+// minute.
 class live_save_box final : public zuSaveAviDlg {
 public:
     live_save_box(zumain_dlg& owner, std::vector<int> saving, std::function<void()> stop)
@@ -85,16 +87,20 @@ private:
         std::u16string text;
         for (int i : saving_) {
             const zuDVRAgent& a = owner_.dvr_agent(i);
-            const std::int64_t since = a.lastLiveArrival();
-            if (since <= 0 || now - since < not_sending_seconds)
+            const std::int64_t arrived = a.lastLiveArrival();
+            const std::int64_t missing = a.liveMissingSince();
+            const bool silent = arrived > 0 && now - arrived >= not_sending_seconds;
+            if (!silent && (missing <= 0 || now - missing < not_sending_seconds))
                 continue;
-            const std::time_t at = static_cast<std::time_t>(since);
+            const std::time_t at = static_cast<std::time_t>(silent ? arrived : missing);
             std::tm local{};
             localtime_r(&at, &local);
             const std::u16string clock =
                 lang::format_text(u"%02d:%02d:%02d", {local.tm_hour, local.tm_min, local.tm_sec});
-            text += (text.empty() ? u"" : u"\r\n") +
-                    lang::format_text(viewer::language_text(text_not_sending), {a.dvrInfo().name, clock});
+            text +=
+                (text.empty() ? u"" : u"\r\n") +
+                lang::format_text(viewer::language_text(silent ? text_not_sending : text_pictures_missing),
+                                  {a.dvrInfo().name, clock});
         }
         if (text != shown_) {
             shown_ = text;

@@ -1497,6 +1497,45 @@ TEST_F(setup_commands, the_live_save_box_names_the_recorders_that_stopped_sendin
     dialog_.reset();
 }
 
+// Live saving from an H.264 recorder that drops pictures (it sends a round of its clip each three
+// seconds, their times that far apart): pictures keep coming, so it is not named as sending none, but
+// within seconds the box names it as one whose saved pictures have others missing between them, and
+// since when: the second picture that came after a gap.
+TEST_F(setup_commands, the_live_save_box_names_a_recorder_whose_pictures_are_missing) {
+    constexpr int IDC_SAVING_STALLED = 113;
+    test_support::recorder_process sim(RECORDER_SIM, {"--h264-loop", "2", "--hostile", "thin=90"});
+    const int port = sim.port("http_port");
+    ASSERT_GT(port, 0);
+    open({entry(u"Gate", port, 1)});
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    const std::time_t started = std::time(nullptr);
+    std::u16string said;
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        const HWND line = driver::control(h, IDC_SAVING_STALLED);
+        test_support::wait_pumping(
+            [&] {
+                said = driver::text(line);
+                return !said.empty();
+            },
+            std::chrono::seconds(40));
+        driver::grab(h, "zuSaveAviDlg_pictures_missing");
+        driver::click(driver::control(h, IDOK));
+    });
+    d_.on_dialog(IDD_AVI_RESULT, [](HWND h) { driver::click(driver::control(h, IDOK)); });
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    bool named = false;
+    for (std::time_t at = started; at <= std::time(nullptr) && !named; ++at) {
+        std::tm local{};
+        localtime_r(&at, &local);
+        char clock[16];
+        std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+        named = said == lang::format_text(viewer::language_text(30225), {u"Gate", win::utf8_to_u16(clock)});
+    }
+    EXPECT_TRUE(named) << "the box said \"" << win::u16_to_utf8(said) << "\"";
+    dialog_.reset();
+}
+
 // The save folder's disk, for real: a small file system of the test's own. With less free space than
 // live saving needs, the message names the free space, not the folder; a disk that fills while an
 // MPEG-4 recorder's own live backup saves is named as the cause of the early end.

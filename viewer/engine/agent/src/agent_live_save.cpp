@@ -165,6 +165,10 @@ zuDVRAgent::live_stop_outcome zuDVRAgent::completeLiveFiles(const live_backup_it
     return out;
 }
 
+std::int64_t zuDVRAgent::liveMissingSince() const {
+    return m_liveOwn ? m_liveRecorder.recorder.missing_since() : 0;
+}
+
 const char* zuDVRAgent::savedFileName(int channel) const {
     return channel >= 0 && channel < 16 ? m_savedNames[channel] : "";
 }

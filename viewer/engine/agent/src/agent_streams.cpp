@@ -92,6 +92,11 @@ struct zuDVRAgent::text_memory {
 
 // --- starting and stopping ---
 
+void zuDVRAgent::setLiveSink(agent_live_sink* sink) {
+    m_liveSink.store(sink);
+    link().fetchEveryLiveFrame(sink != nullptr);
+}
+
 int zuDVRAgent::playLiveStream(int videoMask, int audioChoice, int flag) {
     std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
     if (videoMask == -1) {
@@ -412,22 +417,28 @@ int zuDVRAgent::liveThread(GThread* thread) {
             continue; // nothing of this recorder is indexed past channel 15, saving included
         }
         m_lastLiveArrival = static_cast<std::int64_t>(std::time(nullptr));
-        // G.726 sound is decoded once, for saving and for playing alike.
+        // G.726 sound is decoded once, for saving and for playing alike. Sound that came too late to be
+        // played (fetched for saving while the library catches up) has a playing size of 0.
         const BYTE* decoded = nullptr;
         int decodedLength = 0;
         agent_live_sink* sink = m_liveSink.load();
-        const bool audio = video.kind == FENRIX_KIND_AUDIO && video.size != 0 && video.size <= picture_bytes;
-        const bool wanted = audio && audioWanted(*owner, video, true);
+        dvr_frame_info heard = video;
+        if (heard.kind == FENRIX_KIND_AUDIO && heard.size == 0) {
+            heard.size = raw.size;
+        }
+        const bool audio = heard.kind == FENRIX_KIND_AUDIO && heard.size != 0 && heard.size <= picture_bytes;
+        const bool wanted = audio && video.size != 0 && audioWanted(*owner, video, true);
         if (audio && link().decodesSound() && (sink != nullptr || wanted)) {
-            decodedLength = decodeAudio(video, m_live.a.data(), m_live.decoded, *m_live.audio);
+            decodedLength = decodeAudio(heard, m_live.a.data(), m_live.decoded, *m_live.audio);
             decoded = m_live.decoded.data();
         }
         if (sink != nullptr) {
             link().saveLive(*sink, raw, decoded, decodedLength);
         }
         if (is_video(video)) {
+            // Size 0: a frame fetched for saving only, with no picture to show.
             if (!owner->is_initialised() || !m_channelSwitch[video.channel] || m_index > 8 ||
-                video.width > 720) {
+                video.width > 720 || video.size == 0) {
                 continue;
             }
             if (memory.marksDue()) {

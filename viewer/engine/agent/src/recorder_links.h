@@ -40,6 +40,8 @@ public:
     bool decodesSound() const override { return false; }
     void saveLive(agent_live_sink& sink, dvr_frame_info& raw, const BYTE* decoded,
                   int decodedLength) override;
+    // fenrix hands out every live frame it receives.
+    void fetchEveryLiveFrame(bool) override {}
     unsigned idlePauseMs(int fetched) const override;
     std::int64_t frameTime(const dvr_frame_info& info) const override;
 
@@ -117,6 +119,7 @@ public:
     bool decodesSound() const override;
     void saveLive(agent_live_sink& sink, dvr_frame_info& raw, const BYTE* decoded,
                   int decodedLength) override;
+    void fetchEveryLiveFrame(bool on) override;
     unsigned idlePauseMs(int) const override { return 1; }
     std::int64_t frameTime(const dvr_frame_info& info) const override;
 

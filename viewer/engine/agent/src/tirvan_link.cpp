@@ -149,7 +149,13 @@ int tirvan_link::notifyKey() const {
 int tirvan_link::playLive(int videoMask, int, int) {
     const int n = std::clamp<int>(m_agent.session()->systemInfo.always_4, 0, 16);
     const long audioMask = static_cast<long>((1u << n) - 1u);
+    // A session opened again (a reconnect while saving) starts without it.
+    fetchEveryLiveFrame(m_agent.m_liveSink.load() != nullptr);
     return tirvan_playLiveStream(m_agent.m_handle, videoMask, audioMask);
+}
+
+void tirvan_link::fetchEveryLiveFrame(bool on) {
+    tirvan_handOutUnseenFrames(m_agent.m_handle, on ? 1 : 0);
 }
 
 int tirvan_link::playSearch(_sDVR_DTIME&, _sDVR_DTIME& end, std::int32_t startSeconds, int mask,

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -81,6 +82,29 @@ live_avi_recorder::outcome live_avi_recorder::last_outcome(int channel) const {
     return slots_[channel].result;
 }
 
+std::int64_t live_avi_recorder::missing_since() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::int64_t since = 0;
+    for (const slot& s : slots_) {
+        if (s.selected && s.missing_since != 0 && (since == 0 || s.missing_since < since)) {
+            since = s.missing_since;
+        }
+    }
+    return since;
+}
+
+void live_avi_recorder::note_picture(slot& s, std::int64_t ms) {
+    // A clock set back is no gap: only pictures missing forward count.
+    if (s.last_picture_ms >= 0 && ms - s.last_picture_ms > missing_after_ms) {
+        if (s.missing_since == 0) {
+            s.missing_since = static_cast<std::int64_t>(std::time(nullptr));
+        }
+    } else {
+        s.missing_since = 0;
+    }
+    s.last_picture_ms = ms;
+}
+
 bool live_avi_recorder::is_open(int channel) const {
     if (channel < 0 || channel >= channel_count) {
         return false;
@@ -148,6 +172,8 @@ int live_avi_recorder::start(int handle, const live_backup_item (&items)[channel
         s.open = false;
         s.result = outcome::none;
         s.untold = false;
+        s.last_picture_ms = -1;
+        s.missing_since = 0;
         if (s.selected && joined(s).empty()) {
             win::trace("live save: channel %d names no usable file, skipped\n", c + 1);
             s.selected = false;
@@ -333,6 +359,8 @@ int live_avi_recorder::write_frame(const dvr_frame_info& info, const BYTE* paylo
     s.file.write(kind, sample, sample_length);
     if (s.file.failed()) {
         end_on_failure(c, s.file.diskFull());
+    } else if ((kind == avi_backup::kind_key || kind == avi_backup::kind_inter) && length > 0) {
+        note_picture(s, (static_cast<std::int64_t>(h.gmt_time) * 200 + h.count_5ms) * 5);
     }
     return 0;
 }

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fcntl.h>
 #include <functional>
@@ -401,6 +402,52 @@ TEST(live_recorder, the_header_spans_the_pictures_times_at_every_rate) {
             EXPECT_EQ(timing.header_frames, timing.pictures) << "the file's own rate is not padded";
         }
         EXPECT_TRUE(backup_test::player_check(f));
+    }
+}
+
+// The recorder tells since when a channel's pictures come with pictures missing
+// between them (more than two seconds apart: a live stream that delivers key frames only), and that they
+// come whole again. A clock set back is no gap.
+TEST(live_recorder, tells_when_pictures_are_missing) {
+    struct picture_case {
+        const char* name;
+        std::vector<std::int64_t> ms; // each picture's time, from base_gmt
+        bool missing;                 // pictures missing at the end
+    };
+    const picture_case cases[] = {
+        {"thirty a second", {0, 33, 66, 100, 133, 166, 200}, false},
+        {"key frames five seconds apart", {0, 33, 5000, 10000, 15000}, true},
+        {"a gap, then whole again", {0, 33, 5000, 5033, 5066}, false},
+        {"a clock set back an hour", {3600000, 3600033, 0, 33}, false},
+        {"one a second", {0, 1000, 2000, 3000}, false},
+    };
+    for (const picture_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::temp_folder dir("live_pictures");
+        live_avi_recorder r;
+        items_t req = request(dir.path(), {0, 1});
+        ASSERT_EQ(r.start(1, req.item), 0);
+        const std::int64_t before = std::time(nullptr);
+        for (std::size_t i = 0; i < c.ms.size(); ++i) {
+            const std::int64_t t = std::int64_t{base_gmt} * 1000 + c.ms[i];
+            ASSERT_EQ(write(r,
+                            video(0, i == 0 ? 1 : 0, 704, 480, static_cast<std::uint32_t>(t / 1000),
+                                  static_cast<BYTE>(t % 1000 / 5), 100),
+                            1024, 143),
+                      0);
+            // Sound and the other channel's pictures tell nothing of this channel's.
+            ASSERT_EQ(write(r, audio(0, 80), 1024, 143), 0);
+        }
+        ASSERT_EQ(write(r, video(1, 1, 704, 480, base_gmt, 0, 100), 1024, 143), 0);
+        const std::int64_t missing = r.missing_since();
+        if (c.missing) {
+            EXPECT_GE(missing, before);
+            EXPECT_LE(missing, static_cast<std::int64_t>(std::time(nullptr)));
+        } else {
+            EXPECT_EQ(missing, 0);
+        }
+        ASSERT_EQ(r.request_stop(), 0);
+        EXPECT_EQ(r.missing_since(), 0) << "nothing is saved after the stop";
     }
 }
 

@@ -97,6 +97,10 @@ public:
     virtual bool decodesSound() const = 0;
     virtual void saveLive(agent_live_sink& sink, dvr_frame_info& raw, const BYTE* decoded,
                           int decodedLength) = 0;
+    // Whether live fetches bring every frame the recorder sent (for saving), also those the SDK passes
+    // over without a picture; such a frame comes with a picture size of 0. Applies to the session
+    // open now and to the live streams started later.
+    virtual void fetchEveryLiveFrame(bool on) = 0;
     // How long a stream thread pauses after a fetch that brought nothing (0: no pause).
     virtual unsigned idlePauseMs(int fetched) const = 0;
     // A playback frame's time in the SDK's units.

@@ -206,8 +206,10 @@ public:
     bool searchRunning() const { return m_searchThread.threadId() != 0; }
     // Per channel 0..15: 1 = draw this channel's live pictures.
     void setChannelSwitch(int channel, bool on);
-    // Where live frames go while saving; null stops the hand-off. The sink outlives its use.
-    void setLiveSink(agent_live_sink* sink) { m_liveSink.store(sink); }
+    // Where live frames go while saving; null stops the hand-off. The sink outlives its use. While
+    // there is one, the recorder's SDK is asked for every live frame, also those it would pass over
+    // without a picture to keep the wall current.
+    void setLiveSink(agent_live_sink* sink);
 
     // Live saving (agent_live_save.cpp). startLiveBackup: 0 started, -1 refused (the writer, an
     // unusable folder or too little free space there). stopLiveBackup: 1 without a handle, else the
@@ -231,6 +233,9 @@ public:
     // When the last live frame came, in this machine's seconds since 1970 (the start of the saving
     // while none came since): how long a recorder has sent nothing to save.
     std::int64_t lastLiveArrival() const { return m_lastLiveArrival.load(); }
+    // Since when (time() seconds) the pictures saved of some channel come with pictures missing between
+    // them; 0 while they come whole (and for a saving through fenrix's own live backup).
+    std::int64_t liveMissingSince() const;
     // The last saving ended because the disk was full: the agent's own recorder tells; of fenrix's
     // live backup, files that ended early on a save folder's disk left with less room than a saving
     // needs to start.

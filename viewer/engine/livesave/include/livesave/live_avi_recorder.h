@@ -66,6 +66,12 @@ public:
     int write_frame(const dvr_frame_info& info, const BYTE* payload, int format, int model);
 
     outcome last_outcome(int channel) const;
+    // Pictures of a channel that follow each other by more than this of the recorder's time have
+    // pictures missing between them: no recorder's live stream sends fewer than one a second.
+    static constexpr std::int64_t missing_after_ms = 2000;
+    // Since when (this machine's clock, time() seconds) some saving channel's pictures come with
+    // pictures missing between them, each one after a gap; 0 while every channel's come whole.
+    std::int64_t missing_since() const;
     // A write found the disk full since the last start: every file was completed then and saving
     // ended.
     bool disk_full() const {
@@ -96,8 +102,12 @@ private:
         std::string folder;
         std::string file_name;
         outcome result = outcome::none;
-        bool untold = false; // closed, and not yet told at a forced end
+        bool untold = false;               // closed, and not yet told at a forced end
+        std::int64_t last_picture_ms = -1; // the recorder's time of the last picture written; -1: none
+        std::int64_t missing_since = 0;    // as missing_since(), of this channel
     };
+    // A picture written: whether it came after a gap.
+    static void note_picture(slot& s, std::int64_t ms);
     bool open_channel(slot& s, int channel, int resolution, int format, const _sDVR_TIMEZONE& zone);
     // Closes a slot's file and watermarks it when the close succeeded; `ended_early`: a fault ended
     // its saving, and the file says so. A file that holds no picture is removed: outcome none.
