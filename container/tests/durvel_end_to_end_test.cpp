@@ -86,6 +86,21 @@ QImage grab(HWND window, const std::string& name) {
     return QImage(QString::fromStdString(driver::grab(window, name).string()));
 }
 
+// The wall of the operator's window once camera 1's tile shows live pictures (its picture kept as
+// `shot`), or null when none came within `limit`.
+HWND wall_once_live(HWND window, const std::string& shot, std::chrono::seconds limit) {
+    HWND wall = find_shown_template(window, screen_template);
+    if (wall == nullptr)
+        return nullptr;
+    const bool lit = test_support::wait_pumping(
+        [&] {
+            const QImage picture = grab(wall, shot);
+            return !picture.isNull() && lit_in_tile(picture, 0, 2) >= 100;
+        },
+        limit);
+    return lit ? wall : nullptr;
+}
+
 // A camera's clip as a clean decode in order shows it, one RGB picture per frame (BT.601 studio
 // range): whatever moment its tile caught, it shows one of these, scaled.
 std::vector<QImage> clean_clip_pictures(int channel) {
@@ -188,7 +203,6 @@ std::pair<int, int> block_span(const QImage& clock, int row) {
         }
     return span;
 }
-
 
 class durvel_end_to_end : public ::testing::Test {
 protected:
@@ -523,14 +537,8 @@ TEST_F(durvel_end_to_end, TheGroupOfTheCommandLineAloneLeavesTheRestToThePerson)
         ASSERT_TRUE(
             test_support::wait_pumping_events([&] { return SendMessage(groups, CB_GETCURSEL, 0, 0) == 0; }));
         driver::click(driver::control(live, connect_button));
-        HWND wall = find_shown_template(window, screen_template);
-        ASSERT_NE(wall, nullptr);
-        ASSERT_TRUE(test_support::wait_pumping(
-            [&] {
-                const QImage shot = grab(wall, "panel_proxy_group_only_live");
-                return !shot.isNull() && lit_in_tile(shot, 0, 2) >= 100;
-            },
-            std::chrono::seconds(30)));
+        HWND wall = wall_once_live(window, "panel_proxy_group_only_live", std::chrono::seconds(30));
+        ASSERT_NE(wall, nullptr) << "live pictures";
         driver::click(driver::control(live, save_button));
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -806,15 +814,9 @@ TEST_P(durvel_stalled, ExitEndsTheWindowWithinSecondsWhenTheRecorderStopsAnsweri
         HWND live = connect(window);
         ASSERT_NE(live, nullptr);
         // Live pictures on the wall, then the recorder stops answering.
-        HWND wall = find_shown_template(window, screen_template);
-        ASSERT_NE(wall, nullptr);
-        ASSERT_TRUE(test_support::wait_pumping(
-            [&] {
-                const QImage shot = grab(wall, std::string("durvel_exit_live_") + kind());
-                return !shot.isNull() && lit_in_tile(shot, 0, 2) >= 100;
-            },
-            std::chrono::seconds(60)))
-            << "live pictures";
+        HWND wall =
+            wall_once_live(window, std::string("durvel_exit_live_") + kind(), std::chrono::seconds(60));
+        ASSERT_NE(wall, nullptr) << "live pictures";
         ASSERT_TRUE(sim_.pause());
         const auto silent = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         test_support::wait_pumping([&] { return std::chrono::steady_clock::now() >= silent; });
@@ -977,15 +979,8 @@ TEST_P(durvel_stalled_saving, LiveSavingKeepsEveryPictureThroughAStall) {
         const window_ender end_anyway{dlg};
         HWND live = connect(window);
         ASSERT_NE(live, nullptr);
-        HWND wall = find_shown_template(window, screen_template);
-        ASSERT_NE(wall, nullptr);
-        ASSERT_TRUE(test_support::wait_pumping(
-            [&] {
-                const QImage shot = grab(wall, "durvel_stall_saving_live");
-                return !shot.isNull() && lit_in_tile(shot, 0, 2) >= 100;
-            },
-            std::chrono::seconds(60)))
-            << "live pictures";
+        HWND wall = wall_once_live(window, "durvel_stall_saving_live", std::chrono::seconds(60));
+        ASSERT_NE(wall, nullptr) << "live pictures";
         driver::click(driver::control(live, save_button)); // the box's loop runs the saving above
         driver::click(driver::control(live, exit_button));
     });
@@ -1003,7 +998,8 @@ TEST_P(durvel_stalled_saving, LiveSavingKeepsEveryPictureThroughAStall) {
             if (f.path().filename().string().starts_with(head))
                 file = f.path();
         ASSERT_FALSE(file.empty()) << "no file " << head << "*";
-        const std::vector<std::uint32_t> times = backup_test::picture_times(backup_test::read_file(file.string()));
+        const std::vector<std::uint32_t> times =
+            backup_test::picture_times(backup_test::read_file(file.string()));
         ASSERT_GT(times.size(), 30u);
         std::vector<std::uint32_t> seconds(times);
         std::sort(seconds.begin(), seconds.end());

@@ -119,6 +119,28 @@ protected:
         return clock_goes_on("07_search_clock_going_on", answer_limit);
     }
 
+    // Exit of this panel, answered Yes (it has the focus): the program ends within its bound. Its exit
+    // status, or none when it did not end.
+    std::optional<int> exit_ends_the_program(const std::string& step, const std::string& what,
+                                             std::uint16_t panel, std::uint16_t exit) {
+        durvel_.click(panel, exit);
+        // Exit is never held back: the usual question comes.
+        EXPECT_TRUE(person().wait_dialog(step, "^Confirm$", durvel_.window(), answer_limit))
+            << "no quit question";
+        person().watch({});
+        person().key("Return");
+        const watch_clock::time_point answered = watch_clock::now();
+        const std::optional<int> status = durvel_.process().wait_for_exit(frozen_limit);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - answered);
+        std::printf("[ end ] %s: Exit ended the program after %s\n", what.c_str(),
+                    status ? figure(took).c_str() : "never");
+        EXPECT_TRUE(status.has_value()) << "Exit does not end the program";
+        if (status)
+            EXPECT_LE(took, end_limit) << "Exit ended the program after " << figure(took);
+        return status;
+    }
+
     // The clock shows two more times of day than it shows now.
     testing::AssertionResult clock_goes_on(const std::string& step, seconds limit) {
         std::optional<int> shown = watch_->last();
@@ -347,41 +369,17 @@ TEST_P(silent_recorder, WhileTheRecorderDoesNotAnswer) {
         person().look();
         ASSERT_TRUE(playing("10_playing", s_play));
         ASSERT_TRUE(stop_recorder("11_recorder_stopped"));
-        durvel_.click(search_panel, s_exit);
-        ASSERT_TRUE(person().wait_dialog("12_exit", "^Confirm$", durvel_.window(), answer_limit))
-            << "no quit question";
-        person().watch({});
-        // Yes has the focus.
-        person().key("Return");
-        const watch_clock::time_point answered = watch_clock::now();
-        const std::optional<int> status = durvel_.process().wait_for_exit(frozen_limit);
-        const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - answered);
-        std::printf("[ end ] %s: Exit ended the program after %s\n", kind_.name,
-                    status ? figure(took).c_str() : "never");
+        exit_ends_the_program("12_exit", kind_.name, search_panel, s_exit);
         EXPECT_EQ(::kill(recorder().pid(), SIGCONT), 0);
-        ASSERT_TRUE(status.has_value()) << "Exit does not end the program";
-        EXPECT_LE(took, end_limit) << "Exit ended the program after " << figure(took);
         return;
     }
     if (c.step == silent_step::back_then_exit) {
         std::optional<desktop::dialog_layout> box;
         ASSERT_TRUE(back_waits(t, box));
         // Exit is never held back: the wait ends and the usual question comes.
-        durvel_.click(search_panel, s_exit);
-        ASSERT_TRUE(person().wait_dialog("13_exit", "^Confirm$", durvel_.window(), answer_limit))
-            << "Exit is held back while Back waits";
-        person().watch({});
-        person().key("Return");
-        const watch_clock::time_point answered = watch_clock::now();
-        const std::optional<int> status = durvel_.process().wait_for_exit(frozen_limit);
-        const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - answered);
-        std::printf("[ end ] %s: Exit while Back waited ended the program after %s\n", kind_.name,
-                    status ? figure(took).c_str() : "never");
+        exit_ends_the_program("13_exit", std::string(kind_.name) + ", Exit while Back waited", search_panel,
+                              s_exit);
         EXPECT_EQ(::kill(recorder().pid(), SIGCONT), 0);
-        ASSERT_TRUE(status.has_value()) << "Exit does not end the program";
-        EXPECT_LE(took, end_limit) << "Exit ended the program after " << figure(took);
         return;
     }
     if (c.step == silent_step::back_then_give_up) {
@@ -595,24 +593,6 @@ protected:
         ASSERT_TRUE(durvel_.dialog("14_upgrade", "^Firmware Upgrade$",
                                    durvel_.templates().find("libpelsar.so", IDD_ETH_DOWNLOADER), upgrade));
     }
-
-    // Exit answered Yes ends the program within its bound.
-    void exit_ends_the_program(const std::string& step) {
-        durvel_.click(live_panel, exit_button);
-        ASSERT_TRUE(person().wait_dialog(step, "^Confirm$", durvel_.window(), answer_limit))
-            << "no quit question";
-        person().watch({});
-        const watch_clock::time_point answered = watch_clock::now();
-        person().key("Return"); // Yes has the focus
-        const std::optional<int> status = durvel_.process().wait_for_exit(frozen_limit);
-        const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - answered);
-        std::printf("[ end ] firmware %s: Exit ended the program after %s\n", GetParam().name,
-                    status ? figure(took).c_str() : "never");
-        ASSERT_TRUE(status.has_value()) << "Exit does not end the program";
-        EXPECT_LE(took, end_limit) << "Exit ended the program after " << figure(took);
-        EXPECT_EQ(*status, 0) << durvel_.process().err_tail();
-    }
 };
 
 // The image is typed into the Firmware Upgrade dialog and OK pressed: a named pipe is refused in words at
@@ -622,8 +602,9 @@ TEST_P(firmware_image, NeverHoldsTheWindowAndExitEndsTheProgram) {
     const image_case& c = GetParam();
     test_support::temp_folder images("desktop_firmware");
     // From the root: an earlier machine's folder, where the test's process stands, may be gone.
-    ASSERT_EQ(std::system(("cd / && python3 '" FW_FIXTURE_SCRIPT "' '" + images.path() + "' > /dev/null").c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("cd / && python3 '" FW_FIXTURE_SCRIPT "' '" + images.path() + "' > /dev/null").c_str()),
+        0);
     // A program held in its open() of the pipe is let go in the end, so the test ends.
     std::optional<test_support::unwritten_pipe> pipe;
     std::string image;
@@ -665,7 +646,10 @@ TEST_P(firmware_image, NeverHoldsTheWindowAndExitEndsTheProgram) {
         ASSERT_TRUE(person().window_gone("16_answered_no", "^Confirm$", answer_limit));
     }
     ASSERT_TRUE(person().window_gone("17_upgrade_closed", "^Firmware Upgrade$", answer_limit));
-    exit_ends_the_program("18_exit");
+    const std::optional<int> status =
+        exit_ends_the_program("18_exit", std::string("firmware ") + c.name, live_panel, exit_button);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << durvel_.process().err_tail();
 }
 
 INSTANTIATE_TEST_SUITE_P(OperatorDesktop, firmware_image,

@@ -20,8 +20,8 @@ namespace {
 
 using ui::testing::driver;
 
-constexpr UINT IDD_LEAVE_WINDOW = 9201;
-constexpr UINT IDD_LEAVE_BOX = 9202;
+constexpr UINT IDD_LEAVE_WINDOW = 9211;
+constexpr UINT IDD_LEAVE_BOX = 9212;
 constexpr int IDC_EXIT = 1001, IDC_OTHER = 1002, IDC_WORK = 1003;
 
 const ui::dialog_template_registration window_template{

@@ -7,6 +7,7 @@
 // the channels' newest key frames in turn. A caller that saves what comes asks also for the frames
 // passed over: it is handed every frame sent, each channel's in order, and shown as many pictures.
 
+#include "clip_rounds.h"
 #include "frame_delivery.h"
 
 #include "sim/recorder.h"
@@ -59,21 +60,7 @@ protected:
     // Every round of frames due by now goes into the queue, as the receive thread would have put it.
     void arrive() {
         while (static_cast<std::int32_t>(now - due()) >= 0) {
-            const std::int64_t ms = static_cast<std::int64_t>(round) * 1000 / rate;
-            for (int ch = 0; ch < channels; ++ch) {
-                const sim::media_frame& f = clips[static_cast<std::size_t>(ch)][round % clips[0].size()];
-                _sZRV_FRAME_HEADER h{};
-                h.channel = static_cast<BYTE>(ch);
-                h.stream_type = f.stream_type;
-                h.frame_kind = f.kind;
-                h.resolution = f.resolution;
-                h.rate = f.rate;
-                h.gmt_time = static_cast<DWORD>(1700000000 + ms / 1000);
-                h.count_5ms = static_cast<BYTE>(ms % 1000 / 5);
-                h.sequence = static_cast<DWORD>(round + 1);
-                h.payload_size = static_cast<DWORD>(f.payload.size());
-                d.queueFrame(h, reinterpret_cast<const BYTE*>(f.payload.data()), 13, 0);
-            }
+            clip_rounds::queue_round(d, clips, round, rate);
             ++round;
         }
         while (audio_rate > 0 && static_cast<std::int32_t>(now - audio_due()) >= 0) {

@@ -7,6 +7,7 @@
 // rate again; and a caller that asked for the frames passed over is handed every frame the recorder
 // sent, each channel's in order.
 
+#include "clip_rounds.h"
 #include "frame_delivery.h"
 
 #include "sim/recorder.h"
@@ -69,21 +70,7 @@ protected:
     // Every round sent by now goes into the queue, stamped with its own time.
     void arrive() {
         for (const long to = sent_by(now); round < to; ++round) {
-            const std::int64_t ms = static_cast<std::int64_t>(round) * 1000 / rate;
-            for (int ch = 0; ch < channels; ++ch) {
-                const sim::media_frame& f = clips[static_cast<std::size_t>(ch)][round % clips[0].size()];
-                _sZRV_FRAME_HEADER h{};
-                h.channel = static_cast<BYTE>(ch);
-                h.stream_type = f.stream_type;
-                h.frame_kind = f.kind;
-                h.resolution = f.resolution;
-                h.rate = f.rate;
-                h.gmt_time = static_cast<DWORD>(1700000000 + ms / 1000);
-                h.count_5ms = static_cast<BYTE>(ms % 1000 / 5);
-                h.sequence = static_cast<DWORD>(round + 1);
-                h.payload_size = static_cast<DWORD>(f.payload.size());
-                d.queueFrame(h, reinterpret_cast<const BYTE*>(f.payload.data()), 13, 0);
-            }
+            clip_rounds::queue_round(d, clips, round, rate);
         }
     }
 

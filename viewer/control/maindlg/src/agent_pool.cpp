@@ -130,26 +130,23 @@ agent_pool::asking::~asking() {
         pool_.asked_ = -1;
 }
 
-void agent_pool::update_all_camera_info() {
+void agent_pool::ask_each_connected(const std::function<void(zuDVRAgent&)>& ask) {
     for (int i = 0; i < agent_count; ++i) {
         if (!connected(i) || state(i) == link::held)
             continue;
         const asking asked(*this, i);
         if (!asked)
             return;
-        agent(i).updateCameraInfo();
+        ask(agent(i));
     }
 }
 
+void agent_pool::update_all_camera_info() {
+    ask_each_connected([](zuDVRAgent& a) { a.updateCameraInfo(); });
+}
+
 void agent_pool::mute_all(bool on) {
-    for (int i = 0; i < agent_count; ++i) {
-        if (!connected(i) || state(i) == link::held)
-            continue;
-        const asking asked(*this, i);
-        if (!asked)
-            return;
-        agent(i).muteAudio(on ? 1 : 0);
-    }
+    ask_each_connected([on](zuDVRAgent& a) { a.muteAudio(on ? 1 : 0); });
 }
 
 void agent_pool::stop_stream(int i, bool live) {

@@ -98,7 +98,7 @@ public:
         return it == fired.end() ? 0 : it->second;
     }
     std::vector<SHORT> speeds;
-    std::vector<LONG> play_times; // in the order told
+    std::vector<LONG> play_times;                   // in the order told
     std::vector<std::pair<ULONG, ULONG>> hdd_sizes; // used, total, in the order told
 
 private:
@@ -191,6 +191,13 @@ protected:
                 driver::click(driver::control(dlg, 253));
         });
         return dialog_->connect_group(0).value_or(0);
+    }
+    // The group of one simulated recorder (a recorder-sim process), named so, connected.
+    void connect_alone(test_support::recorder_process& sim, const char16_t* name, int kind) {
+        const int port = sim.port(kind == 0 ? "mpeg4_port" : "http_port");
+        ASSERT_GT(port, 0);
+        open({recorder_entry(name, port, kind)});
+        ASSERT_EQ(connect(), 4096);
     }
     // One H.264 recorder, "North", looping key pictures: started, connected and live.
     void live_with(sim::recorder& h264) {
@@ -433,10 +440,7 @@ TEST_F(connection_life, live_pressed_while_the_recorder_is_stopped_comes_back_by
     tirvan::set_settings(quick);
 
     test_support::recorder_process sim(RECORDER_SIM, {"--h264-loop", "2", "--recorded-hours", "4"});
-    const int port = sim.port("http_port");
-    ASSERT_GT(port, 0);
-    open({recorder_entry(u"North", port, 1)});
-    ASSERT_EQ(connect(), 4096);
+    ASSERT_NO_FATAL_FAILURE(connect_alone(sim, u"North", 1));
     dialog_->set_play_mode(1);
     ASSERT_EQ(dialog_->get_play_mode(), 1);
     // An hour ago in the recorder's own time (zone 13 in the simulator).
@@ -636,10 +640,7 @@ TEST_F(connection_life, actions_while_the_recorder_is_stopped_leave_the_window_a
     for (const action_case& c : cases) {
         SCOPED_TRACE(c.name);
         test_support::recorder_process sim(RECORDER_SIM, {"--model", "132"});
-        const int port = sim.port("mpeg4_port");
-        ASSERT_GT(port, 0);
-        open({recorder_entry(u"South", port, 0)});
-        ASSERT_EQ(connect(), 4096);
+        ASSERT_NO_FATAL_FAILURE(connect_alone(sim, u"South", 0));
         ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
         ASSERT_TRUE(test_support::wait_pumping([&] { return !wall().tileText(0, 1).empty(); }))
             << "live drawn";
@@ -706,9 +707,9 @@ TEST_F(connection_life, a_recorder_chosen_for_search_that_does_not_answer_is_tol
     ASSERT_NE(first, nullptr) << "no recorder is laid out for search";
     EXPECT_EQ(first->dvr_key, 0) << "North plays";
     const auto& boxes = d_.message_boxes();
-    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
-                            [](const auto& b) { return b.text.find(u"East") != std::u16string::npos; }))
-        << "the person is told the recorder chosen did not answer";
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const auto& b) {
+        return b.text.find(u"East") != std::u16string::npos;
+    })) << "the person is told the recorder chosen did not answer";
     EXPECT_TRUE(test_support::wait_pumping([&] { return recoveries == 1; }, std::chrono::seconds(30)))
         << "the recorder that did not answer is handled as lost";
     sim.resume();
@@ -1454,10 +1455,7 @@ TEST_F(connection_life, after_a_quit_no_recorder_is_connected_again) {
         traces.emplace_back(text);
     });
     test_support::recorder_process sim(RECORDER_SIM, {"--model", "132"});
-    const int port = sim.port("mpeg4_port");
-    ASSERT_GT(port, 0);
-    open({recorder_entry(u"South", port, 0)});
-    ASSERT_EQ(connect(), 4096);
+    ASSERT_NO_FATAL_FAILURE(connect_alone(sim, u"South", 0));
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
     ASSERT_TRUE(test_support::wait_pumping([&] { return !wall().tileText(0, 1).empty(); })) << "live drawn";
     int retries = 0;
@@ -1552,10 +1550,7 @@ TEST_F(connection_life, the_disk_size_of_the_tile_selected_last_is_told_while_an
 // recorder that went; given up, the group is lost only then.
 TEST_F(connection_life, a_loss_in_the_archives_pause_waits_and_no_archive_starts_for_the_lost_recorder) {
     test_support::recorder_process sim(RECORDER_SIM, {"--model", "132", "--recorded-hours", "4"});
-    const int port = sim.port("mpeg4_port");
-    ASSERT_GT(port, 0);
-    open({recorder_entry(u"South", port, 0)});
-    ASSERT_EQ(connect(), 4096);
+    ASSERT_NO_FATAL_FAILURE(connect_alone(sim, u"South", 0));
     dialog_->set_play_mode(1);
     ASSERT_EQ(dialog_->get_play_mode(), 1);
     SYSTEMTIME at{};
@@ -1602,10 +1597,7 @@ TEST_F(connection_life, a_loss_in_the_archives_pause_waits_and_no_archive_starts
 TEST_F(connection_life, a_restart_after_a_reconnect_that_gets_no_answer_is_told_and_ends_the_playback) {
     test_support::recorder_process sim(RECORDER_SIM,
                                        {"--model", "132", "--recorded-hours", "4", "--stop-at", "6:2"});
-    const int port = sim.port("mpeg4_port");
-    ASSERT_GT(port, 0);
-    open({recorder_entry(u"North", port, 0)});
-    ASSERT_EQ(connect(), 4096);
+    ASSERT_NO_FATAL_FAILURE(connect_alone(sim, u"North", 0));
     dialog_->set_play_mode(1);
     SYSTEMTIME at{};
     zuXTime(0, 13, 0).toTime(static_cast<std::int32_t>(std::time(nullptr) - 3600), at, zuXTime::TIME_EXACT);
@@ -1685,10 +1677,7 @@ TEST_F(connection_life, the_live_save_box_asks_before_escape_or_its_close_box_st
 // told nothing was found.
 TEST_F(connection_life, the_log_search_asks_a_stopped_recorder_while_the_window_goes_on) {
     test_support::recorder_process sim(RECORDER_SIM, {"--model", "132", "--recorded-hours", "2"});
-    const int port = sim.port("mpeg4_port");
-    ASSERT_GT(port, 0);
-    open({recorder_entry(u"South", port, 0)});
-    ASSERT_EQ(connect(), 4096);
+    ASSERT_NO_FATAL_FAILURE(connect_alone(sim, u"South", 0));
     dialog_->set_play_mode(1);
     ASSERT_EQ(dialog_->show_log_search().value_or(0), 4096);
     HWND log = nullptr;

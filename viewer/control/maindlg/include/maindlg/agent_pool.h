@@ -164,6 +164,9 @@ public:
 private:
     // The recorder's sound muted as the operator chose, then its live or playback stream stopped.
     void stop_stream(int i, bool live);
+    // Asks each connected recorder whose loss is not held, one after another (each named as asked), and
+    // no more once the wait is given up.
+    void ask_each_connected(const std::function<void(zuDVRAgent&)>& ask);
 
     // An agent as the secondary dialogs see it. The agent stays marked in use after its group is
     // left, so the pool's own record of the slots in use answers for it.
