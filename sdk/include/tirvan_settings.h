@@ -19,6 +19,9 @@ struct settings {
     int http_quiet_ms = 1000;
     // A reply's buffer: at most this less one byte is kept, the rest of a longer reply is cut.
     std::size_t http_reply_size = 1024 * 1024;
+    // A line of a reply's body longer than this is cut to it as it comes, the rest of the line dropped:
+    // no value read from a reply is longer, and one overlong line does not push the others out.
+    std::size_t http_line_size = 8 * 1024;
     int live_status_poll_ms = 2000;      // pause of the live-status poll thread between queries
     int event_log_poll_ms = 1000;        // pause of the event-log poll thread before each query
     int rtsp_reply_timeout_ms = 30000;   // RTSP replies, and data while streaming (link lost after)

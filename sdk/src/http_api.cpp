@@ -184,10 +184,11 @@ int dvrsession::httpRequest(const std::string& host, int port, const std::string
     // after a whole reply without a length), the buffer is full, or time is up: each wait for more
     // lasts the receive time-out at most, all of them together end at the deadline.
     const std::size_t cap = cfg.http_reply_size > 1 ? cfg.http_reply_size - 1 : 1;
-    // The buffer grows with the reply: most replies are short, and a long one (a camera title of
-    // thousands of characters) is kept whole up to the cap, so no line after it is lost.
+    // The buffer grows with the reply: most replies are short. A line longer than any value read from
+    // it (a camera title of a million characters) is cut as it comes, so the lines after it still fit.
     std::string buf(std::min(cap, first_reply_room), '\0');
     std::size_t got = 0;
+    tirvan::body_lines lines(std::max<std::size_t>(cfg.http_line_size, 1));
     bool complete = false;
     tirvan::reply_end progress = tirvan::reply_end::more;
     while (got < cap) {
@@ -208,11 +209,11 @@ int dvrsession::httpRequest(const std::string& host, int port, const std::string
         }
         if (n == 0) {
             // A close before the announced length or the last chunk cuts the reply.
-            complete = tirvan::whole_at_close(std::string_view(buf.data(), got));
+            complete = tirvan::whole_at_close(std::string_view(buf.data(), got), lines.dropped());
             break;
         }
-        got += static_cast<std::size_t>(n);
-        progress = tirvan::reply_progress(std::string_view(buf.data(), got));
+        got = lines.take(buf.data(), got, got + static_cast<std::size_t>(n));
+        progress = tirvan::reply_progress(std::string_view(buf.data(), got), lines.dropped());
         if (progress == tirvan::reply_end::complete || progress == tirvan::reply_end::unusable) {
             complete = progress == tirvan::reply_end::complete;
             break;

@@ -162,7 +162,7 @@ long long content_length(std::string_view head) {
     return v;
 }
 
-reply_end reply_progress(std::string_view seen) {
+reply_end reply_progress(std::string_view seen, std::size_t dropped) {
     const std::size_t head_end = seen.find(head_end_mark);
     if (head_end == std::string_view::npos) {
         return reply_end::more;
@@ -178,7 +178,8 @@ reply_end reply_progress(std::string_view seen) {
     }
     const long long length = content_length(head);
     if (length >= 0) {
-        return static_cast<long long>(body.size()) >= length ? reply_end::complete : reply_end::more;
+        return static_cast<long long>(body.size() + dropped) >= length ? reply_end::complete
+                                                                       : reply_end::more;
     }
     if (status < 200 || status > 299 || whole_api_lines(body)) {
         return reply_end::quiet_enough;
@@ -186,8 +187,8 @@ reply_end reply_progress(std::string_view seen) {
     return reply_end::more;
 }
 
-bool whole_at_close(std::string_view seen) {
-    const reply_end progress = reply_progress(seen);
+bool whole_at_close(std::string_view seen, std::size_t dropped) {
+    const reply_end progress = reply_progress(seen, dropped);
     if (progress != reply_end::more) {
         return progress != reply_end::unusable;
     }
@@ -197,6 +198,48 @@ bool whole_at_close(std::string_view seen) {
     }
     const std::string_view head = seen.substr(0, head_end + 2);
     return !chunked(head) && content_length(head) < 0;
+}
+
+std::size_t body_lines::take(char* seen, std::size_t fresh, std::size_t size) {
+    if (body_at_ == std::string_view::npos) {
+        const std::string_view so_far(seen, size);
+        const std::size_t head_end = so_far.find(head_end_mark);
+        if (head_end == std::string_view::npos) {
+            return size;
+        }
+        body_at_ = head_end + head_end_mark.size();
+        cutting_ = !chunked(so_far.substr(0, head_end + 2));
+    }
+    if (!cutting_) {
+        return size;
+    }
+    std::size_t kept = std::max(fresh, body_at_);
+    for (std::size_t i = kept; i < size; ++i) {
+        const char c = seen[i];
+        if (c == '\n') {
+            seen[kept++] = '\n';
+            held_cr_ = false;
+            line_ = 0;
+        } else if (line_ < line_size_) {
+            seen[kept++] = c;
+            ++line_;
+        } else {
+            // Past the cut: dropped. A CR stays for now, as it may end the line; what follows it
+            // other than LF drops it too.
+            if (held_cr_) {
+                --kept;
+                ++dropped_;
+                held_cr_ = false;
+            }
+            if (c == '\r') {
+                seen[kept++] = c;
+                held_cr_ = true;
+            } else {
+                ++dropped_;
+            }
+        }
+    }
+    return kept;
 }
 
 std::string reply_text(std::string_view seen) {

@@ -247,6 +247,52 @@ TEST(ReplyEnd, AReplyCutByACloseIsNotWhole) {
     }
 }
 
+// The lines of a body are cut to their length as the reply comes, however it is split: the rest of a
+// line is dropped (a CR there kept only when LF follows), its end and the lines after it stay, and the
+// dropped bytes still count towards the announced length. A chunked body and the head are left whole.
+TEST(ReplyLines, AnOverlongLineIsCutAloneWhereverTheReplyIsSplit) {
+    // The reply of `body` as it is sent, and as it is kept with the body cut to `cut`.
+    const auto sent = [](const std::string& body, const std::string& cut = {}) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+               (cut.empty() ? body : cut);
+    };
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                "17\r\ncam_title0=EEEEEEEEEE\r\n\r\n0\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string reply;
+        std::string kept;
+        std::size_t dropped;
+    } table[] = {
+        {"one line too long", sent("return_code=0\r\ncam_title0=EEEEEEEEEE\r\ncovert0=1\r\n"),
+         sent("return_code=0\r\ncam_title0=EEEEEEEEEE\r\ncovert0=1\r\n",
+              "return_code=0\r\ncam_title0=EEE\r\ncovert0=1\r\n"),
+         7},
+        {"a CR past the cut without LF", sent("a=xxxxxxxxxxxx\rxx\r\nb=1\r\n"),
+         sent("a=xxxxxxxxxxxx\rxx\r\nb=1\r\n", "a=xxxxxxxxxxxx\r\nb=1\r\n"), 3},
+        {"a line just fitting", sent("return_code=0\r\nb=123456789012\r\n"),
+         sent("return_code=0\r\nb=123456789012\r\n"), 0},
+        {"chunked", chunked, chunked, 0},
+    };
+    for (const auto& row : table) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, row.reply.size()}) {
+            SCOPED_TRACE(std::string(row.name) + ", pieces of " + std::to_string(piece));
+            tirvan::body_lines lines(14);
+            std::string seen;
+            std::size_t kept = 0;
+            for (std::size_t at = 0; at < row.reply.size(); at += piece) {
+                seen.resize(kept);
+                seen += row.reply.substr(at, piece);
+                kept = lines.take(seen.data(), kept, seen.size());
+            }
+            seen.resize(kept);
+            EXPECT_EQ(seen, row.kept);
+            EXPECT_EQ(lines.dropped(), row.dropped);
+            EXPECT_EQ(tirvan::reply_progress(seen, lines.dropped()), tirvan::reply_end::complete);
+        }
+    }
+}
+
 // A peer that announces 400 bytes, sends 67 and closes: the request fails as one without a whole
 // reply, instead of handing the queries a cut one whose missing keys read as empty.
 TEST(HttpRequest, AReplyCutShortByACloseFails) {

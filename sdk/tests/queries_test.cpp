@@ -3,6 +3,7 @@
 #include "TIRVANLIB.h"
 #include "device_table.h"
 #include "dvrsession.h"
+#include "tirvan_settings.h"
 #include "sim_fixture.h"
 #include "test_support/dtime.h"
 
@@ -134,22 +135,26 @@ TEST_F(Queries, CameraTitlesAndCovertFlags) {
     EXPECT_EQ(session(id)->channelCount(), 16);
 }
 
-// A title far longer than a reply usually is (the recorder's reply then outgrows the usual buffer) is cut
-// alone: the titles and covert flags after it in the reply still come.
+// A title far longer than a reply usually is, even longer than the most a reply may hold, is cut alone:
+// the titles and covert flags after it in the reply still come.
 TEST_F(Queries, AnOverlongTitleIsCutAloneAndTheOthersStay) {
-    sim::recorder_state state;
-    state.cameras[0] = {std::string(10000, 'E'), "0"};
-    for (std::size_t n = 1; n < 16; ++n)
-        state.cameras[n] = {"Cam " + std::to_string(n + 1), n == 9 ? "1" : "0"};
-    int id = connect(state);
-    ASSERT_GE(id, 1000);
-    _sZRV_CAMERA_INFO info;
-    ASSERT_EQ(tirvan_getCameraInfo(id, &info), 0);
-    EXPECT_STREQ(info.camera[0].title, "EEEEEEEEEEEE");
-    for (int n = 1; n < 16; ++n) {
-        SCOPED_TRACE(n);
-        EXPECT_EQ(std::string(info.camera[n].title), "Cam " + std::to_string(n + 1));
-        EXPECT_STREQ(info.camera[n].covert, n == 9 ? "1" : "0");
+    for (const std::size_t length : {std::size_t{10000}, tirvan::settings{}.http_reply_size + 4096}) {
+        SCOPED_TRACE(length);
+        sim::recorder_state state;
+        state.cameras[0] = {std::string(length, 'E'), "0"};
+        for (std::size_t n = 1; n < 16; ++n)
+            state.cameras[n] = {"Cam " + std::to_string(n + 1), n == 9 ? "1" : "0"};
+        int id = connect(state);
+        ASSERT_GE(id, 1000);
+        _sZRV_CAMERA_INFO info;
+        ASSERT_EQ(tirvan_getCameraInfo(id, &info), 0);
+        EXPECT_STREQ(info.camera[0].title, "EEEEEEEEEEEE");
+        for (int n = 1; n < 16; ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(std::string(info.camera[n].title), "Cam " + std::to_string(n + 1));
+            EXPECT_STREQ(info.camera[n].covert, n == 9 ? "1" : "0");
+        }
+        tirvan_deviceDisconnect(id);
     }
 }
 

@@ -130,14 +130,15 @@ protected:
     // `progress` runs on each of the two progress dialogs (version, image) as it opens.
     outcome upgrade(const std::string& file, sim::firmware_listener& listener,
                     const std::string& host = "127.0.0.1", fw_transfer_settings settings = quick(),
-                    std::initializer_list<int> answers = {IDYES}, std::function<void(HWND)> progress = {}) {
+                    std::initializer_list<int> answers = {IDYES}, std::function<void(HWND)> progress = {},
+                    CWnd* owner = nullptr) {
         driver d;
         d.answer_message_boxes(answers);
         if (progress) {
             d.on_dialog(IDD_DW_PROGRESS, progress);
             d.on_dialog(IDD_DW_PROGRESS, progress);
         }
-        CEthDownloaderDlg dlg(&agent_);
+        CEthDownloaderDlg dlg(&agent_, owner);
         dlg.setAddress(host);
         dlg.setPort(listener.port());
         dlg.setSettings(settings);
@@ -401,26 +402,35 @@ TEST_F(FirmwareUpgrade, APipeOrAHugeImageNeverHoldsTheWindow) {
 }
 
 // While the recorder writes the image (its second acknowledgement held), the upgrade dialog under the
-// progress dialog takes no click and no key: no second confirmation, no second job.
+// progress dialog takes no click and no key: no second confirmation, no second job. The upgrade dialog
+// is opened over the program's main window, as the program opens it.
 TEST_F(FirmwareUpgrade, NoSecondUpgradeStartsWhileTheImageIsWritten) {
+    CWinApp app(u"Durvel");
+    CWnd main_window;
+    ASSERT_TRUE(main_window.Attach(CreateWindowEx(0, WC_STATIC, u"Durvel", WS_POPUP | WS_VISIBLE, 0, 0, 400,
+                                                  300, nullptr, nullptr, nullptr, nullptr)));
+    app.m_pMainWnd = &main_window;
     sim::firmware_options options;
     options.hold_second_ack = true;
     auto& l = listener(options);
     bool upgrade_enabled_while_writing = true;
     int writing_seen = 0;
     std::unique_ptr<posted_action> release;
-    const outcome o = upgrade(path("upgrade.img"), l, "127.0.0.1", quick(), {IDYES}, [&](HWND h) {
-        if (!reaches_writing(h))
-            return;
-        ++writing_seen;
-        ASSERT_TRUE(l.holding());
-        const HWND upgrade_dlg = driver::find_dialog(IDD_ETH_DOWNLOADER);
-        upgrade_enabled_while_writing = IsWindowEnabled(upgrade_dlg) != FALSE;
-        // The recorder finishes once the test's thread takes its next message, in whatever loop.
-        release = std::make_unique<posted_action>([&] { l.release_second_acks(); });
-        driver::click(driver::control(upgrade_dlg, 1001));
-        driver::press_key(driver::control(upgrade_dlg, 1001), Qt::Key_Return);
-    });
+    const outcome o = upgrade(
+        path("upgrade.img"), l, "127.0.0.1", quick(), {IDYES},
+        [&](HWND h) {
+            if (!reaches_writing(h))
+                return;
+            ++writing_seen;
+            ASSERT_TRUE(l.holding());
+            const HWND upgrade_dlg = driver::find_dialog(IDD_ETH_DOWNLOADER);
+            upgrade_enabled_while_writing = IsWindowEnabled(upgrade_dlg) != FALSE;
+            // The recorder finishes once the test's thread takes its next message, in whatever loop.
+            release = std::make_unique<posted_action>([&] { l.release_second_acks(); });
+            driver::click(driver::control(upgrade_dlg, 1001));
+            driver::press_key(driver::control(upgrade_dlg, 1001), Qt::Key_Return);
+        },
+        &main_window);
     EXPECT_EQ(writing_seen, 1);
     EXPECT_FALSE(upgrade_enabled_while_writing)
         << "the upgrade dialog took input while the image was written";
@@ -428,6 +438,8 @@ TEST_F(FirmwareUpgrade, NoSecondUpgradeStartsWhileTheImageIsWritten) {
     EXPECT_EQ(o.boxes.size(), 1u) << "a second confirmation was asked";
     EXPECT_EQ(agent_.upgrade_calls, 1);
     EXPECT_EQ(l.jobs().size(), 2u) << "a second upgrade reached the recorder";
+    app.m_pMainWnd = nullptr;
+    ::DestroyWindow(main_window.Detach());
 }
 
 // A recorder alive but silent after its first acknowledgement: once the allowance the dialog counts down
