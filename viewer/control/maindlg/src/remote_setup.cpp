@@ -349,9 +349,9 @@ void setup_commands::firmware_upgrade(int slot) {
     fw_transfer_settings transfer;
     transfer.allowance_s = d_.module_.upgrade_allowance_s;
     dlg.setSettings(transfer);
-    // The image is read and the recorder asked behind the wait box, as every action's questions are.
-    // Neither is a question on the recorder's session (the upgrade speaks on a connection of its own),
-    // so a wait given up holds no session as lost.
+    // The image is read (and the address looked up) behind the wait box, as every action's questions
+    // are; no recorder's session is asked there, so a wait given up holds none as lost. The recorder is
+    // asked through its connection, which waits behind the box itself.
     dlg.setWait([this](const std::u16string& what, const std::function<void()>& work) {
         return d_.ask_recorders(what, -1, work);
     });

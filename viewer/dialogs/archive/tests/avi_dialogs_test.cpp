@@ -193,8 +193,13 @@ TEST(LiveSaveBox, ClosesWhenTheLastSavingChannelEnds) {
         EXPECT_EQ(GetWindowLong(h, GWL_STYLE) & WS_SYSMENU, 0);
         driver::grab(h, "zuSaveAviDlg");
         auto still_open = [&] { open.push_back(driver::find_dialog(IDD_SAVE_AVI) == h); };
+        // Escape asks whether to stop the saving; No keeps it.
+        d.answer_message_boxes({IDNO});
         driver::press_key(driver::control(h, IDOK), Qt::Key_Escape);
         still_open();
+        EXPECT_EQ(d.message_boxes().size(), 1u);
+        if (!d.message_boxes().empty())
+            EXPECT_EQ(d.message_boxes()[0].text, text_of(30222));
         SendMessage(h, WM_AVI_SAVE_ENDED, 0, 1); // not saving
         SendMessage(h, WM_AVI_SAVE_ENDED, 8, 0); // no such slot
         SendMessage(h, WM_AVI_SAVE_ENDED, 0, 16);

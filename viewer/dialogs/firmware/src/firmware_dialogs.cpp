@@ -40,7 +40,6 @@ constexpr UINT_PTR countdown_timer = 1000;
 constexpr UINT_PTR fill_timer = 1001;
 
 constexpr lang::text_id text_reading_image = 30230;
-constexpr lang::text_id text_preparing = 30231;
 constexpr lang::text_id text_not_confirmed = 30090;
 
 constexpr DWORD dialog_style = DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
@@ -528,14 +527,8 @@ void CEthDownloaderDlg::upgrade() {
         EndDialog(IDCANCEL);
         return;
     }
-    int prepared = -1;
-    if (m_agent) {
-        const std::u16string what =
-            lang::format_text(viewer::language_text(text_preparing), {m_agent->dvrInfo().name});
-        dvr_connection* agent = m_agent;
-        if (!wait(what, [&] { prepared = agent->upgradeFirmware(); }))
-            prepared = -1;
-    }
+    // The connection asks its recorder as every question of the window is asked, behind its wait box.
+    const int prepared = m_agent ? m_agent->upgradeFirmware() : -1;
     if (prepared != 0) {
         MessageBox(text_of(30093), text_of(10058), MB_ICONWARNING);
         EndDialog(IDCANCEL);
