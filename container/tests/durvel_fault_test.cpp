@@ -630,6 +630,9 @@ TEST_F(durvel_faults, AQuitWhileTheRecorderIsLostNeitherConnectsAgainNorForcesTh
                      " s after the stop");
         const std::string root = home_ / ("run" + std::to_string(run));
         fs::create_directories(root);
+        // Each run a first start: the registry would otherwise name the first run's program folder,
+        // whose address book holds the first run's recorder.
+        fs::remove_all(home_ / "config");
         recorder_process sim(root);
         const std::string folder = root + "/program";
         ASSERT_NO_FATAL_FAILURE(demo_folders(folder, sim.mpeg4_port()));

@@ -136,8 +136,9 @@ protected:
         std::printf("[ end ] %s: Exit ended the program after %s\n", what.c_str(),
                     status ? figure(took).c_str() : "never");
         EXPECT_TRUE(status.has_value()) << "Exit does not end the program";
-        if (status)
+        if (status) {
             EXPECT_LE(took, end_limit) << "Exit ended the program after " << figure(took);
+        }
         return status;
     }
 

@@ -198,8 +198,9 @@ TEST(LiveSaveBox, ClosesWhenTheLastSavingChannelEnds) {
         driver::press_key(driver::control(h, IDOK), Qt::Key_Escape);
         still_open();
         EXPECT_EQ(d.message_boxes().size(), 1u);
-        if (!d.message_boxes().empty())
+        if (!d.message_boxes().empty()) {
             EXPECT_EQ(d.message_boxes()[0].text, text_of(30222));
+        }
         SendMessage(h, WM_AVI_SAVE_ENDED, 0, 1); // not saving
         SendMessage(h, WM_AVI_SAVE_ENDED, 8, 0); // no such slot
         SendMessage(h, WM_AVI_SAVE_ENDED, 0, 16);
