@@ -1677,7 +1677,11 @@ TEST_F(main_dialog, the_archive_runs_its_two_dialogs_in_search_mode_only) {
         driver::click(driver::control(h, IDOK));
     });
     d.on_dialog(IDD_ARCHIVING_PROGRESS, [&](HWND h) {
-        status = driver::text(driver::control(h, 219));
+        // The dialog asks the recorder for the files' names behind its wait before it shows them.
+        test_support::wait_pumping([&] {
+            status = driver::text(driver::control(h, 219));
+            return status.find(u"NB_D01_C01_") != std::u16string::npos;
+        });
         driver::click(driver::control(h, IDOK)); // the Cancel button
     });
     code = 0;
