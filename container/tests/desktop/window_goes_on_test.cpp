@@ -459,6 +459,8 @@ TEST(OperatorDesktop, ThePasswordAgeCheckOfAStoppedRecorderLeavesTheWindowGoingO
         const std::size_t at = text.find("COMPANY_CODE=0");
         ASSERT_NE(at, std::string::npos) << "the installed config.ini names no edition";
         text.replace(at, 14, "COMPANY_CODE=32");
+        // The installed file is a link to the build's: a file of its own takes its place.
+        fs::remove(config);
         std::ofstream(config) << text;
     }
     operator_window durvel(machine);
