@@ -618,7 +618,13 @@ TEST_P(firmware_image, NeverHoldsTheWindowAndExitEndsTheProgram) {
     } else {
         image = images / "huge.img";
         fs::copy_file(images / "upgrade.img", image);
-        ASSERT_EQ(::truncate(image.c_str(), 0xFFFFFFFFll), 0);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizers' build reads the image many times slower: a gigabyte holds the window as long.
+        const off_t huge_size = off_t{1} << 30;
+#else
+        const off_t huge_size = 0xFFFFFFFFll;
+#endif
+        ASSERT_EQ(::truncate(image.c_str(), huge_size), 0);
     }
     start_connected();
     if (HasFatalFailure())
