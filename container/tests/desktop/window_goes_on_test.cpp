@@ -603,10 +603,6 @@ protected:
 // meanwhile. The person cancels, and Exit ends the program within its bound.
 TEST_P(firmware_image, NeverHoldsTheWindowAndExitEndsTheProgram) {
     const image_case& c = GetParam();
-    // Known fault, open: on this tree a huge image picked at the desktop gets no confirmation (the
-    // dialog stays as it was after OK, the window going on); in-process tests of the same read pass.
-    if (c.kind == image_kind::huge)
-        GTEST_SKIP() << "a huge image gets no confirmation at the desktop: open fault";
     test_support::temp_folder images("desktop_firmware");
     // From the root: an earlier machine's folder, where the test's process stands, may be gone.
     ASSERT_EQ(

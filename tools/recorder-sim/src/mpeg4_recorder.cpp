@@ -243,6 +243,8 @@ void mpeg4_recorder::serve(std::shared_ptr<client> c) {
             buffer.append(chunk, static_cast<std::size_t>(n));
             bool bad = false;
             while (auto m = w::take(buffer, bad)) {
+                if (options_.before_answer)
+                    options_.before_answer(m->command);
                 std::string reply = answer(*c, m->command, m->payload);
                 if (!send_all(c->fd, w::encode({static_cast<std::uint16_t>(m->command | w::reply_bit),
                                                 m->sequence, reply}))) {

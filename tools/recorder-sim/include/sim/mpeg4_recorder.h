@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,9 @@ struct mpeg4_options {
     // For the recorder-sim program only: a test's own process would stop.
     std::uint16_t stop_at_command = 0;
     int stop_at_count = 1;
+    // When set, called on the serving thread before each request is answered (a test that holds an
+    // answer back, as a slow recorder would).
+    std::function<void(std::uint16_t command)> before_answer;
 };
 
 using mpeg4_recording = recorded_span;

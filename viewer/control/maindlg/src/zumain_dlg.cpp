@@ -375,7 +375,11 @@ void zumain_dlg::resize(const RECT& client) {
 
 // --- The setup library's and the agents' requests -----------------------------------------------------
 
-LRESULT zumain_dlg::on_setup_firmware_request(WPARAM, LPARAM) {
+LRESULT zumain_dlg::on_setup_firmware_request(WPARAM wparam, LPARAM lparam) {
+    // Sent as the setup closes, while its record is being released: the upgrade waits for that action
+    // to end, or its own questions would be refused as another action's.
+    if (ui::quit_requested() || defer_while_asking(WM_SETUP_FW_UPGRADE, wparam, lparam))
+        return 0;
     setup_.firmware_request();
     return 0;
 }

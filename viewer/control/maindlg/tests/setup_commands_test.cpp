@@ -61,6 +61,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -70,6 +71,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -545,26 +547,44 @@ TEST_F(setup_commands, two_recorders_are_offered_and_the_chosen_one_is_set_up) {
 }
 
 // A setup dialog's firmware-upgrade button opens the upgrade for the recorder being set up, whichever
-// of the two messages the family sends.
+// of the two messages the family sends, once the setup's record is released: a recorder slow to answer
+// the release leaves the upgrade whole (OK reads the image and refuses a folder in words).
 TEST_F(setup_commands, the_setup_dialogs_firmware_button_opens_the_upgrade_of_that_recorder) {
+    const std::string folder = folder_ / "folder.img";
+    std::filesystem::create_directory(folder);
     for (int model : {23, 5}) {
         SCOPED_TRACE(model);
-        const auto owned = mpeg4(model);
-        sim::mpeg4_recorder& recorder = *owned;
+        sim::mpeg4_options options;
+        options.model = model;
+        options.before_answer = [](std::uint16_t command) {
+            if (command == w::cmd_setup_release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        };
+        sim::mpeg4_recorder recorder(options);
+        ASSERT_TRUE(recorder.start());
         open({entry(u"South", recorder.port(), 0)});
         connect();
         answer_authority(u"1234");
+        d_.clear_message_boxes();
+        d_.answer_message_boxes({IDOK});
         // As the family's system page asks its main dialog.
         d_.on_dialog(model == 23 ? IDD_VKD : IDD_VKB,
                      [](HWND h) { PostMessage(h, WM_SETUP_FW_UPGRADE, 1, 0); });
         bool upgrade_opened = false;
+        bool released_before = false;
         d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
             upgrade_opened = true;
+            released_before = count_calls(recorder, w::cmd_setup_release) == 1;
+            driver::replace_text(driver::control(h, 1000), win::utf8_to_u16(folder));
+            driver::click(driver::control(h, 1001));
             driver::click(driver::control(h, IDCANCEL));
         });
         EXPECT_EQ(dialog_->show_remote_setup().value_or(0), 4096);
         test_support::wait_pumping([&] { return upgrade_opened; });
         EXPECT_TRUE(upgrade_opened);
+        EXPECT_TRUE(released_before) << "the upgrade opened inside the release's wait";
+        ASSERT_EQ(box_texts().size(), 1u) << "the folder was not refused";
+        EXPECT_EQ(box_texts()[0], viewer::language_text(30088));
         EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 0) << "the setup ended as cancelled";
         finish(recorder);
     }
