@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+// The secondary dialogs read an unanswered question by the agents' own codes.
+static_assert(zuDVRAgent::ERR_LINK == dvr_connection::err_link &&
+              zuDVRAgent::ERR_UNREACHABLE == dvr_connection::err_unreachable);
+
 namespace maindlg {
 
 agent_pool::agent_pool(const stream_modes& modes, wall_controller& wall, audio_link& audio)
@@ -217,42 +221,44 @@ namespace {
 constexpr UINT text_waiting_time = 30198;
 constexpr UINT text_waiting_log = 30223;
 constexpr UINT text_waiting_upgrade = 30224;
+constexpr UINT text_silent_time = 30204;
+constexpr UINT text_silent_log = 30232;
+// The upgrade dialog says itself that the recorder could not be made ready.
+constexpr UINT text_silent_upgrade = 0;
 
 } // namespace
 
-int agent_pool::slot_connection::asked(UINT text, const std::function<int()>& question) {
+int agent_pool::slot_connection::asked(UINT text, UINT silent, const std::function<int()>& question) {
+    if (!pool_.asker_)
+        return question();
     int result = zuDVRAgent::ERR_LINK;
-    if (!pool_.asker_) {
-        result = question();
-        return result;
-    }
-    pool_.asker_(text, slot_, [&] { result = question(); });
+    pool_.asker_(text, silent, slot_, question, result);
     return result;
 }
 
 int agent_pool::slot_connection::getCurrentTime(std::int32_t* seconds) {
-    return asked(text_waiting_time, [&] { return agent_connection::getCurrentTime(seconds); });
+    return asked(text_waiting_time, text_silent_time, [&] { return agent_connection::getCurrentTime(seconds); });
 }
 
 int agent_pool::slot_connection::upgradeFirmware() {
-    return asked(text_waiting_upgrade, [&] { return agent_connection::upgradeFirmware(); });
+    return asked(text_waiting_upgrade, text_silent_upgrade, [&] { return agent_connection::upgradeFirmware(); });
 }
 
 int agent_pool::slot_connection::getLog(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int order,
                                         log_block* block) {
-    return asked(text_waiting_log, [&] { return agent_connection::getLog(from, to, flags, order, block); });
+    return asked(text_waiting_log, text_silent_log, [&] { return agent_connection::getLog(from, to, flags, order, block); });
 }
 
 int agent_pool::slot_connection::getLogEx(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int channelMask,
                                           int order, log_block* block) {
-    return asked(text_waiting_log,
+    return asked(text_waiting_log, text_silent_log,
                  [&] { return agent_connection::getLogEx(from, to, flags, channelMask, order, block); });
 }
 
 int agent_pool::slot_connection::getLogVKA16(_sDVR_DTIME* from, _sDVR_DTIME* to, int order, int r1, int r2,
                                              int r3, int maxCount, int flags, const void* filter,
                                              log_block* block) {
-    return asked(text_waiting_log, [&] {
+    return asked(text_waiting_log, text_silent_log, [&] {
         return agent_connection::getLogVKA16(from, to, order, r1, r2, r3, maxCount, flags, filter, block);
     });
 }
@@ -260,7 +266,7 @@ int agent_pool::slot_connection::getLogVKA16(_sDVR_DTIME* from, _sDVR_DTIME* to,
 int agent_pool::slot_connection::getLogVKA16Ex(_sDVR_DTIME* from, _sDVR_DTIME* to, int order, int r1, int r2,
                                                int r3, int maxCount, int flags, const void* filter,
                                                int channelMask, log_block* block) {
-    return asked(text_waiting_log, [&] {
+    return asked(text_waiting_log, text_silent_log, [&] {
         return agent_connection::getLogVKA16Ex(from, to, order, r1, r2, r3, maxCount, flags, filter,
                                                channelMask, block);
     });

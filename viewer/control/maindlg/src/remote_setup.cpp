@@ -39,10 +39,6 @@ constexpr UINT text_silent_setup = 30205;
 constexpr UINT text_setup_lost = 30207;
 constexpr UINT text_setup_page_not_opened = 30208;
 
-bool unanswered(int code) {
-    return code == zuDVRAgent::ERR_LINK || code == zuDVRAgent::ERR_UNREACHABLE;
-}
-
 // Which column of the fetch-error table a family's messages come from.
 enum class error_texts { vka_qx, vkd, vkb_orb };
 
@@ -250,7 +246,7 @@ int setup_commands::fetch_setup_record(int i, const setup_family& f, const std::
     if (!d_.ask_recorders(d_.waiting_text(text_waiting_setup, i), i,
                           [&] { result = (d_.pool_.agent(i).*f.get)(record.data(), password.c_str()); }))
         return zuDVRAgent::ERR_LINK; // given up (told), or nothing asked
-    if (unanswered(result)) {
+    if (dvr_connection::unanswered(result)) {
         // Named, and said that it did not answer, as for every action; then handled as lost.
         d_.recorder_silent(i, text_silent_setup);
     } else if (result != 0) {
@@ -282,7 +278,7 @@ void setup_commands::remote_setup_family(int i, const setup_family& f) {
                          [&] { stored = (a.*f.set)(record.data(), password.c_str()); });
         // The operator believes what was confirmed is in force: a refusal is told.
         if (stored != 0) {
-            const bool unanswered = stored == zuDVRAgent::ERR_LINK || stored == zuDVRAgent::ERR_UNREACHABLE;
+            const bool unanswered = dvr_connection::unanswered(stored);
             d_.message_text(lang::format_text(
                 viewer::language_text(unanswered ? text_setup_store_unanswered : text_setup_not_stored),
                 {a.dvrInfo().name, stored}));

@@ -111,8 +111,12 @@ zumain_dlg::zumain_dlg(const float placement[4], HWND parent, const viewer::modu
         placement_[i] = placement[i];
     connection_timing_.wait_box_delay_ms = module_.wait_box_delay_ms;
     // What the secondary dialogs ask a recorder is asked on the actions' worker too.
-    pool_.set_asker([this](UINT text, int agent, const std::function<void()>& ask) {
-        return ask_recorders(waiting_text(text, agent), agent, ask);
+    pool_.set_asker([this](UINT text, UINT silent, int agent, const std::function<int()>& ask, int& result) {
+        if (!ask_recorders(waiting_text(text, agent), agent, [&] { result = ask(); }))
+            return false; // given up (told), or nothing asked
+        if (dvr_connection::unanswered(result))
+            recorder_silent(agent, silent);
+        return true;
     });
     wall_ctl_.make_full_screen_host(this);
     m_pParentWnd = parent ? CWnd::FromHandle(parent) : nullptr;

@@ -1674,7 +1674,7 @@ TEST_F(connection_life, the_live_save_box_asks_before_escape_or_its_close_box_st
 
 // The Search Log's fetch from a recorder that stopped answering (a recorder-sim process stopped with
 // SIGSTOP): asked on the worker behind the wait box, the window going on all the while; the person is
-// told nothing was found.
+// told the recorder did not answer (not that no log was found).
 TEST_F(connection_life, the_log_search_asks_a_stopped_recorder_while_the_window_goes_on) {
     test_support::recorder_process sim(RECORDER_SIM, {"--model", "132", "--recorded-hours", "2"});
     ASSERT_NO_FATAL_FAILURE(connect_alone(sim, u"South", 0));
@@ -1702,7 +1702,8 @@ TEST_F(connection_life, the_log_search_asks_a_stopped_recorder_while_the_window_
         << "the window stood still " << std::chrono::duration_cast<std::chrono::milliseconds>(stood).count()
         << " ms";
     EXPECT_TRUE(waited) << "the fetch was not asked behind the wait box";
-    EXPECT_FALSE(box_texts().empty()) << "nothing was told";
+    EXPECT_EQ(box_texts(), std::vector<std::u16string>{
+                               lang::format_text(viewer::language_text(30232), {u"South", u"127.0.0.1"})});
     sim.resume();
     dialog_.reset();
 }

@@ -360,6 +360,8 @@ int zulog_search_dlg::fetchPlain(dvr_connection& agent, _sDVR_DTIME& from, _sDVR
     log_block block{nullptr, nullptr};
     const int code = m_companyCode == 32 ? agent.getLogEx(&from, &to, flags, channelMask(agent), 1, &block)
                                          : agent.getLog(&from, &to, flags, 1, &block);
+    if (dvr_connection::unanswered(code))
+        return -2; // the main dialog names the recorder
     if (code != 0)
         return -1;
     m_block = std::move(block);
@@ -382,6 +384,8 @@ int zulog_search_dlg::fetchDetailed(dvr_connection& agent, _sDVR_DTIME& from, _s
     static const std::pair<int, lang::text_id> errors[] = {{1014, 20131}, {1018, 30035}, {1034, 30120},
                                                            {1035, 30128}, {1036, 30129}, {1037, 30126},
                                                            {1038, 30127}};
+    if (dvr_connection::unanswered(code))
+        return -2; // the main dialog names the recorder
     for (const auto& [err, text] : errors)
         if (code == err) {
             warn(text);

@@ -292,7 +292,9 @@ TEST_F(LogSearch, DetailedFetchErrorsShowTheirTextsAndEdition71NamesItsProduct) 
     };
     const error_case cases[] = {{1014, 0, 20131},  {1018, 0, 30035},  {1034, 0, 30120}, {1035, 0, 30128},
                                 {1036, 0, 30129},  {1037, 0, 30126},  {1038, 0, 30127}, {1034, 71, 30120},
-                                {1036, 71, 30129}, {1038, 71, 30127}, {1099, 0, 30042}};
+                                {1036, 71, 30129}, {1038, 71, 30127}, {1099, 0, 30042},
+                                // Unanswered: the main dialog names the recorder, the log says nothing.
+                                {1001, 0, 0},      {1002, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         d_.clear_message_boxes();
@@ -302,6 +304,12 @@ TEST_F(LogSearch, DetailedFetchErrorsShowTheirTextsAndEdition71NamesItsProduct) 
         a.answers.push_back(log_answer{c.code, {}});
         open(a);
         click(search);
+        if (c.text == 0) {
+            EXPECT_TRUE(d_.message_boxes().empty()) << "a recorder that did not answer is told as no log";
+            EXPECT_EQ(rows(), 0);
+            dlg_.DestroyWindow();
+            continue;
+        }
         ASSERT_EQ(d_.message_boxes().size(), 1u);
         std::u16string expected = viewer::language_text(c.text);
         if (c.company == 71) {

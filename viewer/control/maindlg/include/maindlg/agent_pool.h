@@ -82,9 +82,12 @@ public:
     const zuDVRAgent& agent(int i) const { return agents_[static_cast<std::size_t>(i)]; }
     std::array<zuDVRAgent, agent_count>& agents() { return agents_; }
     // The agent as the secondary dialogs see it. What they ask the recorder goes through the asker
-    // (the dialog's worker, behind the wait box, `text` naming the recorder); false: nothing asked.
+    // (the dialog's worker, behind the wait box, `text` naming the recorder), which sets `result` to
+    // the question's; false: nothing asked. A recorder that did not answer is handled as lost and told
+    // with `silent` (0: the dialog that asked tells it).
     dvr_connection& connection(int i) { return connections_[static_cast<std::size_t>(i)]; }
-    using asker = std::function<bool(UINT text, int agent, const std::function<void()>& ask)>;
+    using asker =
+        std::function<bool(UINT text, UINT silent, int agent, const std::function<int()>& ask, int& result)>;
     void set_asker(asker ask) { asker_ = std::move(ask); }
     bool in_use(int i) const { return i >= 0 && i < agent_count && state(i) != link::unused; }
     // In use and connected.
@@ -187,7 +190,7 @@ private:
 
     private:
         // The question asked through the pool's asker; the link's failure when nothing was asked.
-        int asked(UINT text, const std::function<int()>& question);
+        int asked(UINT text, UINT silent, const std::function<int()>& question);
         agent_pool& pool_;
         int slot_;
     };

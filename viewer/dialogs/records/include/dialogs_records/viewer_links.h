@@ -18,6 +18,12 @@ class dvr_connection {
 public:
     enum { STATE_IDLE = 0, STATE_CONNECTING = 1, STATE_CONNECTED = 2, STATE_RETRYING = 3 };
 
+    // What a question returns when the recorder did not answer it (its link failed, or the person gave
+    // the wait up): the main dialog names the recorder then, so a dialog tells nothing of its own.
+    static constexpr int err_link = 1001;
+    static constexpr int err_unreachable = 1002;
+    static bool unanswered(int code) { return code == err_link || code == err_unreachable; }
+
     virtual ~dvr_connection() = default;
 
     // Read without a lock while the connect thread updates them.
