@@ -146,8 +146,9 @@ void zumain_dlg::handle_loss(int i) {
     // An action asks the recorders: the recorder is closed and brought back once it is done, never
     // under its questions. A message box the operator is answering (Exit's question, a warning) runs
     // its own loop: the retry and recovery boxes would run inside it, over it, and hold its answer
-    // until they end. The loss is held until then; its tiles tell it at once.
-    if (action_running() || ui::message_box_running()) {
+    // until they end. An Exit pressed during a wait is still to be asked: the person who stays is the
+    // one whose recorder is brought back. The loss is held until then; its tiles tell it at once.
+    if (action_running() || ui::message_box_running() || ui::leave_kept()) {
         if (pool_.hold_loss(i)) {
             win::trace("zumain_dlg: recorder %d lost, held until the window is free", i);
             wall_ctl_.mark_lost(i, true);
