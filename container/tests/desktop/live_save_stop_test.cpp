@@ -235,10 +235,13 @@ TEST_P(exit_while_saving, ExitEndsTheProgramInTimeWithItsFilesNamed) {
             person.keep("16_answer_" + std::to_string(++answers));
             person.key("Return");
             answered = std::chrono::steady_clock::now();
-            // The box gone before the next look, so one box is answered once.
+            // The program ended, or the box gone before the next look, so one box is answered once.
             test_support::wait_until(
-                [&] { return !person.window("^Confirm$") && !person.window("^Saved AVI Files$"); }, 5s,
-                [] { std::this_thread::sleep_for(50ms); });
+                [&] {
+                    return !durvel.process().running() ||
+                           (!person.window("^Confirm$") && !person.window("^Saved AVI Files$"));
+                },
+                5s, [] { std::this_thread::sleep_for(50ms); });
         }
     }
     const auto took =
@@ -251,6 +254,7 @@ TEST_P(exit_while_saving, ExitEndsTheProgramInTimeWithItsFilesNamed) {
                 static_cast<long long>(took.count()), answers);
     std::fflush(stdout);
     ASSERT_TRUE(status.has_value()) << "the program did not end\n" << durvel.process().err_tail();
+    // 0: the end came within the program's own bound (a forced end says 3).
     EXPECT_EQ(*status, 0) << durvel.process().err_tail();
     EXPECT_LE(took, 5s) << durvel.process().err_tail();
     EXPECT_TRUE(done) << why << "\n" << durvel.process().err_tail();
