@@ -121,6 +121,17 @@ void saving_four_cameras(operator_window& durvel, std::optional<desktop::dialog_
         picture_limit));
 }
 
+// The same, and then the recorder stopped dead (SIGSTOP: its connections stay open and nothing answers).
+void saving_from_a_stopped_recorder(operator_window& durvel, std::optional<desktop::dialog_layout>& box) {
+    saving_four_cameras(durvel, box);
+    if (testing::Test::HasFatalFailure())
+        return;
+    const pid_t sim = durvel.machine().recorder(0).pid();
+    ASSERT_EQ(::kill(sim, SIGSTOP), 0);
+    ASSERT_TRUE(durvel.person().wait(
+        "12_recorder_stopped", "the recorder stopped", [&] { return process_stopped(sim); }, answer_limit));
+}
+
 class live_save_stop : public testing::TestWithParam<int> {};
 
 TEST_P(live_save_stop, StopCompletesTheFilesOfAStoppedRecorderAtOnce) {
@@ -132,15 +143,11 @@ TEST_P(live_save_stop, StopCompletesTheFilesOfAStoppedRecorderAtOnce) {
     operator_window durvel(machine);
     desktop::desk& person = machine.person();
     std::optional<desktop::dialog_layout> box;
-    saving_four_cameras(durvel, box);
+    saving_from_a_stopped_recorder(durvel, box);
     if (HasFatalFailure())
         return;
     const fs::path folder = machine.save_folder();
     test_support::child_process& sim = machine.recorder(0);
-    ASSERT_EQ(::kill(sim.pid(), SIGSTOP), 0);
-    ASSERT_TRUE(person.wait(
-        "12_recorder_stopped", "the recorder stopped", [&] { return process_stopped(sim.pid()); },
-        answer_limit));
     // The loss shows: the library gives a recorder that stopped answering up within its time-out.
     ASSERT_TRUE(person.wait_window("13_loss_shown", "^Connection retries :$", answer_limit));
     person.keep("13_loss_shown");
@@ -203,15 +210,11 @@ TEST_P(exit_while_saving, ExitEndsTheProgramInTimeWithItsFilesNamed) {
     operator_window durvel(machine);
     desktop::desk& person = machine.person();
     std::optional<desktop::dialog_layout> box;
-    saving_four_cameras(durvel, box);
+    saving_from_a_stopped_recorder(durvel, box);
     if (HasFatalFailure())
         return;
     const fs::path folder = machine.save_folder();
     test_support::child_process& sim = machine.recorder(0);
-    ASSERT_EQ(::kill(sim.pid(), SIGSTOP), 0);
-    ASSERT_TRUE(person.wait(
-        "12_recorder_stopped", "the recorder stopped", [&] { return process_stopped(sim.pid()); },
-        answer_limit));
     if (stop_first) {
         ASSERT_TRUE(person.wait_window("13_loss_shown", "^Connection retries :$", answer_limit));
         person.click(box->control(IDOK).center()); // Stop
