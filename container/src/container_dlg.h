@@ -7,6 +7,7 @@
 
 #include "com/host.h"
 #include "ui/afx/wnd.h"
+#include "ui/quit.h"
 
 #include <functional>
 #include <string>
@@ -22,8 +23,12 @@ public:
 
     vkaapp& control() { return m_ctrl; }
     bool full_screen() const { return m_full_screen != 0; }
-    // Ends the dialog as the control's quit does (the program's signals come here too).
+    // Ends the dialog as the control's quit does (the program's signals come here too). The quit may be
+    // answered from inside a box still open over the window (a list of saved files, a recorder's
+    // recovery countdown): every such loop ends too, and nothing is asked of a recorder again, or the
+    // window's own loop would wait on them past the end's bound.
     void finish() {
+        ui::request_quit();
         window_ends();
         EndDialog(IDOK);
     }

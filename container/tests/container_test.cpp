@@ -2,12 +2,15 @@
 #include "instance_bell.h"
 
 #include "sarnex/ids.h"
+#include "test_support/child_process.h"
 #include "test_support/pump.h"
+#include "test_support/small_file_system.h"
 #include "test_support/temp_folder.h"
 
 #include "com/host.h"
 #include "com/registry.h"
 #include "ui/desktop.h"
+#include "ui/dialog.h"
 #include "ui/testing/driver.h"
 #include "ui/window.h"
 
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
 #include <future>
@@ -31,6 +35,25 @@ namespace {
 
 using log_fn = std::vector<std::string>* (*)();
 using fire_fn = bool (*)(DISPID, const std::vector<LONG>*);
+
+// A box a module opens over the window and that nobody answers (a list of saved files, a recorder's
+// recovery countdown): it ends only as its loop is ended.
+constexpr UINT IDD_UNANSWERED_BOX = 9301;
+const ui::dialog_template_registration unanswered_box{{IDD_UNANSWERED_BOX,
+                                                       WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                                       0,
+                                                       0,
+                                                       0,
+                                                       160,
+                                                       60,
+                                                       u"Saved files",
+                                                       u"MS Shell Dlg",
+                                                       8,
+                                                       {}}};
+
+INT_PTR unanswered_proc(HWND, UINT m, WPARAM, LPARAM) {
+    return m == WM_INITDIALOG;
+}
 
 const std::string clsid_key =
     std::string(com::classes_root) + "\\CLSID\\" + com::guid_to_string(app::CLSID_sarnex);
@@ -131,6 +154,48 @@ TEST_F(container_test, StartsTheControlInOrderAndEndsOnlyByItsQuit) {
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(*log_, std::vector<std::string>{"call 2001 &long"}) << "the window's end stops the control";
+}
+
+// The control's quit answered while a box is open over the window (the program's Exit pressed over the
+// saved files' list): the box's loop ends with it and the window ends at once, instead of the window's
+// loop waiting under the box until someone answers it, past the bound of the program's end.
+TEST_F(container_test, TheControlsQuitOverAnOpenBoxEndsTheBoxAndTheWindow) {
+    // A program asked to end stays so: the test runs in a process of its own.
+    constexpr char inside[] = "DURVEL_CONTAINER_QUIT_OVER_A_BOX";
+    if (!std::getenv(inside)) {
+        int status = -1;
+        const std::string said = test_support::run_program(
+            {test_support::own_program(),
+             "--gtest_filter=container_test.TheControlsQuitOverAnOpenBoxEndsTheBoxAndTheWindow"},
+            test_support::environment_options({std::string(inside) + "=1", "QT_QPA_PLATFORM=offscreen"}),
+            &status, std::chrono::seconds(60));
+        EXPECT_EQ(status, 0) << said;
+        return;
+    }
+    std::optional<std::chrono::steady_clock::time_point> quit;
+    std::chrono::steady_clock::duration box_open_after_quit{};
+    bool left_by_hand = false;
+    const INT_PTR result = run([&](CContainerDlg&, HWND dlg) {
+        driver_.on_dialog(IDD_UNANSWERED_BOX, [&](HWND box) {
+            fire(app::dispid_dvrOnFinish);
+            quit = std::chrono::steady_clock::now();
+            // Should the box stay, it is ended by hand after a while, so the test ends and tells.
+            QTimer::singleShot(5000, [&, box] {
+                if (IsWindow(box)) {
+                    left_by_hand = true;
+                    EndDialog(box, IDCANCEL);
+                }
+            });
+        });
+        DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_UNANSWERED_BOX), dlg, unanswered_proc, 0);
+        if (quit)
+            box_open_after_quit = std::chrono::steady_clock::now() - *quit;
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_FALSE(left_by_hand) << "the box stayed open after the quit";
+    ASSERT_TRUE(quit.has_value()) << "the box was not shown";
+    EXPECT_LT(box_open_after_quit, std::chrono::seconds(1));
+    EXPECT_EQ(calls_of("call 2001"), std::vector<std::string>{"call 2001 &long"}) << "the control is stopped";
 }
 
 TEST_F(container_test, SnapsToTheEdgesOfTheMaximisedArea) {

@@ -121,6 +121,17 @@ void saving_four_cameras(operator_window& durvel, std::optional<desktop::dialog_
         picture_limit));
 }
 
+// The same, and then the recorder stopped dead (SIGSTOP: its connections stay open and nothing answers).
+void saving_from_a_stopped_recorder(operator_window& durvel, std::optional<desktop::dialog_layout>& box) {
+    saving_four_cameras(durvel, box);
+    if (testing::Test::HasFatalFailure())
+        return;
+    const pid_t sim = durvel.machine().recorder(0).pid();
+    ASSERT_EQ(::kill(sim, SIGSTOP), 0);
+    ASSERT_TRUE(durvel.person().wait(
+        "12_recorder_stopped", "the recorder stopped", [&] { return process_stopped(sim); }, answer_limit));
+}
+
 class live_save_stop : public testing::TestWithParam<int> {};
 
 TEST_P(live_save_stop, StopCompletesTheFilesOfAStoppedRecorderAtOnce) {
@@ -132,15 +143,11 @@ TEST_P(live_save_stop, StopCompletesTheFilesOfAStoppedRecorderAtOnce) {
     operator_window durvel(machine);
     desktop::desk& person = machine.person();
     std::optional<desktop::dialog_layout> box;
-    saving_four_cameras(durvel, box);
+    saving_from_a_stopped_recorder(durvel, box);
     if (HasFatalFailure())
         return;
     const fs::path folder = machine.save_folder();
     test_support::child_process& sim = machine.recorder(0);
-    ASSERT_EQ(::kill(sim.pid(), SIGSTOP), 0);
-    ASSERT_TRUE(person.wait(
-        "12_recorder_stopped", "the recorder stopped", [&] { return process_stopped(sim.pid()); },
-        answer_limit));
     // The loss shows: the library gives a recorder that stopped answering up within its time-out.
     ASSERT_TRUE(person.wait_window("13_loss_shown", "^Connection retries :$", answer_limit));
     person.keep("13_loss_shown");
@@ -180,6 +187,86 @@ INSTANTIATE_TEST_SUITE_P(OperatorDesktop, live_save_stop, testing::Values(5, 132
                          [](const testing::TestParamInfo<int>& info) {
                              return "model_" + std::to_string(info.param);
                          });
+
+// Exit at the same desktop, its recorder stopped dead while the person saves: Exit pressed a few seconds
+// into the silence while the saving is still under way, or Stop pressed once the loss shows and Exit at
+// the recovery countdown that follows. Every question on the way out answered Yes (Return): the program
+// ends within five seconds of the quit question's answer with status 0, its end never forced, and every
+// file whole, signed and named by its pictures while the recorder is still stopped.
+// The parameter: Stop during the retries and Exit at the recovery; else Exit while saving.
+class exit_while_saving : public testing::TestWithParam<bool> {};
+
+std::string exit_way_name(bool stop_first) {
+    return stop_first ? "after_stop" : "saving";
+}
+
+TEST_P(exit_while_saving, ExitEndsTheProgramInTimeWithItsFilesNamed) {
+    const bool stop_first = GetParam();
+    const std::string way = exit_way_name(stop_first);
+    desktop_machine machine(true, "exit_while_saving_" + way);
+    recorder_spec recorder{mpeg4_name, recorder_kind::mpeg4, cameras_per_recorder};
+    recorder.mpeg4_model = 132;
+    ASSERT_TRUE(machine.start(one_recorder, {recorder}));
+    operator_window durvel(machine);
+    desktop::desk& person = machine.person();
+    std::optional<desktop::dialog_layout> box;
+    saving_from_a_stopped_recorder(durvel, box);
+    if (HasFatalFailure())
+        return;
+    const fs::path folder = machine.save_folder();
+    test_support::child_process& sim = machine.recorder(0);
+    if (stop_first) {
+        ASSERT_TRUE(person.wait_window("13_loss_shown", "^Connection retries :$", answer_limit));
+        person.click(box->control(IDOK).center()); // Stop
+        ASSERT_TRUE(person.wait_window("14_recovery", "^Connection Recovery$", answer_limit));
+    } else {
+        // The person's pause, the saving still under way.
+        std::this_thread::sleep_for(5s);
+    }
+    person.keep("15_before_exit");
+    durvel.click(live_panel, exit_button);
+    // The program is meant to end now.
+    person.watch({});
+    // Each question on the way out (stop saving?, quit?) and the saved files' list answered by Return, until
+    // the program ends; its bound counts from the last answer.
+    std::optional<int> status;
+    auto answered = std::chrono::steady_clock::now();
+    int answers = 0;
+    const auto until = answered + 60s;
+    while (!(status = durvel.process().wait_for_exit(200ms)) && std::chrono::steady_clock::now() < until) {
+        if (person.window("^Confirm$") || person.window("^Saved AVI Files$")) {
+            person.keep("16_answer_" + std::to_string(++answers));
+            person.key("Return");
+            answered = std::chrono::steady_clock::now();
+            // The program ended, or the box gone before the next look, so one box is answered once.
+            test_support::wait_until(
+                [&] {
+                    return !durvel.process().running() ||
+                           (!person.window("^Confirm$") && !person.window("^Saved AVI Files$"));
+                },
+                5s, [] { std::this_thread::sleep_for(50ms); });
+        }
+    }
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - answered);
+    std::string why;
+    const bool done = every_file_done(folder, 4, why);
+    const bool still_stopped = process_stopped(sim.pid());
+    std::printf("[ exit ] %s: %s %lld ms after the last of %d answers\n", way.c_str(),
+                status ? ("exit status " + std::to_string(*status)).c_str() : "still running",
+                static_cast<long long>(took.count()), answers);
+    std::fflush(stdout);
+    ASSERT_TRUE(status.has_value()) << "the program did not end\n" << durvel.process().err_tail();
+    // 0: the end came within the program's own bound (a forced end says 3).
+    EXPECT_EQ(*status, 0) << durvel.process().err_tail();
+    EXPECT_LE(took, 5s) << durvel.process().err_tail();
+    EXPECT_TRUE(done) << why << "\n" << durvel.process().err_tail();
+    EXPECT_TRUE(still_stopped) << "the recorder was let go meanwhile";
+    EXPECT_EQ(::kill(sim.pid(), SIGCONT), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OperatorDesktop, exit_while_saving, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return exit_way_name(info.param); });
 
 // The display goes away under Durvel while it saves live video (the X server killed, as a logout ends
 // it): the program ends by itself, every file it saved whole and signed, and nothing in its end touches

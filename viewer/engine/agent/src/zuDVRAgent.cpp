@@ -57,8 +57,11 @@ zuDVRAgent::zuDVRAgent()
 }
 
 zuDVRAgent::~zuDVRAgent() {
-    if (m_liveCloser.joinable()) {
-        m_liveCloser.join(); // a stop's files are completed and named before the recorder goes
+    // A saving still under way (the program ends with a saving no box stops) ends as at Stop: its files
+    // completed and named, asking no recorder; a stop's files are completed and named before the
+    // recorder goes.
+    if (m_liveSaving || m_liveCloser.joinable()) {
+        stopLiveBackup();
     }
     // A connect still under way may have a session by now: closing takes it as well.
     if (m_inUse) {

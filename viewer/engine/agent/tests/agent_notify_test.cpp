@@ -615,6 +615,33 @@ TEST_P(agent_live_save, saves_signed_files_under_their_final_names) {
     a.close();
 }
 
+// An agent that goes while it still saves (the program's end with a saving no box stops, as an alarm's):
+// its files are completed, signed and named as at Stop, none left under its working name for the next
+// start to find.
+TEST_P(agent_live_save, an_agent_that_goes_while_saving_names_its_files) {
+    const int kind = GetParam();
+    test_support::temp_folder dir("agent_live_gone");
+    start_qx(1);
+    if (kind == 1)
+        h264.set_media_script(two_cameras_script(1767225600));
+    show_channels();
+    zuDVRAgent& a = connect_saver();
+    ASSERT_EQ(a.startLiveBackup(win::utf8_to_u16(dir.path()), 0x1), 0);
+    ASSERT_EQ(a.playLiveStream(0x1, 0, 0), 0);
+    const std::string first = dir / "LIVEBACKUP_D02_C00.avi";
+    ASSERT_TRUE(test_support::wait_pumping([&] {
+        std::error_code e;
+        return std::filesystem::file_size(first, e) > 2048 && !e;
+    }));
+    agent.reset();
+    std::vector<std::string> saved;
+    for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+        saved.push_back(f.path().filename().string());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].rfind("LV_D02_C00_", 0), 0u) << saved[0];
+    EXPECT_TRUE(backup_test::player_check(backup_test::read_file((dir / saved[0]).c_str())));
+}
+
 // Only the files that were written are named after a stop: a channel of the request that never sent
 // a picture opened no file, and listing a name for it would show a failure as a saved file. The
 // recorder is lost (its agent closed) before the operator stops: the file written is still
