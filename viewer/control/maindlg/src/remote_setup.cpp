@@ -352,9 +352,8 @@ void setup_commands::firmware_upgrade(int slot) {
     // The image is read (and the address looked up) behind the wait box, as every action's questions
     // are; no recorder's session is asked there, so a wait given up holds none as lost. The recorder is
     // asked through its connection, which waits behind the box itself.
-    dlg.setWait([this](const std::u16string& what, const std::function<void()>& work) {
-        return d_.ask_recorders(what, -1, work);
-    });
+    dlg.setWait([this](const std::u16string& what, const std::function<void()>& work,
+                       std::atomic<bool>& stop) { return d_.ask_recorders(what, -1, work, &stop); });
     const INT_PTR result = dlg.DoModal();
     if (dlg.upgradeModeEntered()) {
         // The recorder restarts only once the operator has read how the upgrade ended.

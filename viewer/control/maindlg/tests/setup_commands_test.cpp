@@ -864,6 +864,55 @@ TEST_F(setup_commands, the_firmware_upgrade_waits_behind_the_box_and_ends_when_t
     finish(recorder);
 }
 
+// The largest image a transfer could carry (4 GiB less a byte, a good image going on with a hole) is
+// read behind the wait box; the operator gives the wait up at once: the reading stops there, the window
+// is back within a moment rather than once the whole file was hashed, and nothing is asked further.
+TEST_F(setup_commands, a_firmware_image_read_given_up_stops_at_once) {
+    test_support::temp_folder images("setup_commands_fw");
+    ASSERT_EQ(std::system(("python3 '" FW_FIXTURE_SCRIPT "' '" + images.path() + "'").c_str()), 0);
+    const std::string huge = images / "huge.img";
+    std::filesystem::copy_file(images / "upgrade.img", huge);
+    ASSERT_EQ(::truncate(huge.c_str(), (4ll << 30) - 1), 0);
+    module_.wait_box_delay_ms = 0;
+    const auto owned = mpeg4(23);
+    sim::mpeg4_recorder& recorder = *owned;
+    sim::firmware_listener listener;
+    ASSERT_TRUE(listener.start(static_cast<std::uint16_t>(recorder.port() + 2)));
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    driver::click_at(dialog_->wall().m_hWnd, POINT{20, 20});
+    test_support::pump_messages();
+    answer_authority(u"1234");
+    d_.clear_message_boxes();
+    // The password's check shows its box too: only the image's is given up.
+    std::optional<std::chrono::steady_clock::time_point> given_up;
+    for (int box = 0; box < 3; ++box)
+        d_.on_dialog(IDD_MESSAGE, [&](HWND h) {
+            if (given_up || driver::text(driver::control(h, 262)) != viewer::language_text(30230))
+                return;
+            given_up = std::chrono::steady_clock::now();
+            driver::click(driver::control(h, IDOK));
+        });
+    bool closed = false;
+    d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+        driver::replace_text(driver::control(h, 1000), win::utf8_to_u16(huge));
+        driver::click(driver::control(h, 1001));
+        // Back in the dialog: the operator closes it.
+        closed = IsWindow(h) && driver::find_dialog(IDD_ETH_DOWNLOADER) == h;
+        if (closed)
+            driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4096);
+    const auto back = std::chrono::steady_clock::now();
+    ASSERT_TRUE(given_up.has_value()) << "no wait box while the image was read";
+    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(back - *given_up);
+    EXPECT_LT(held, std::chrono::milliseconds(1000)) << "the reading went on " << held.count() << " ms";
+    EXPECT_TRUE(closed) << "the upgrade dialog ended with the wait";
+    EXPECT_TRUE(box_texts().empty()) << "the image was confirmed although its reading was given up";
+    EXPECT_EQ(listener.connections(), 0);
+    finish(recorder);
+}
+
 // A recorder whose connection drops while the operator edits its setup (the recorder goes away): the
 // setup dialog closes by itself, nothing is stored, and once the dialog is gone the operator is told
 // that the recorder was lost and the changes were not stored. The recorder cannot be brought back, and

@@ -10,6 +10,7 @@
 #include "gthread/GThread.h"
 #include "ui/afx.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,9 +73,11 @@ private:
 };
 
 // Runs `work` on a worker while the window's loop goes on, saying `what` is awaited once that takes
-// more than a moment; the window takes no input meanwhile. True once the work ran; false when it could
-// not start (it did not run).
-using fw_wait = std::function<bool(const std::u16string& what, const std::function<void()>& work)>;
+// more than a moment; the window takes no input meanwhile. A wait given up (its box's button, Exit)
+// sets `stop`, which the work checks as it goes, before it waits for the worker. True once the work
+// ran to its end; false when it could not start or the wait was given up.
+using fw_wait = std::function<bool(const std::u16string& what, const std::function<void()>& work,
+                                   std::atomic<bool>& stop)>;
 
 class CEthDownloaderDlg : public CDialog {
 public:
@@ -101,7 +104,7 @@ protected:
 private:
     struct image_file;
     void upgrade();
-    bool wait(const std::u16string& what, const std::function<void()>& work);
+    bool wait(const std::u16string& what, const std::function<void()>& work, std::atomic<bool>& stop);
     // One transfer in its progress dialog, owned by this one; true when it ended with OK.
     bool run_job(std::uint32_t command, const char* address, const std::uint8_t* payload,
                  std::uint32_t length);
