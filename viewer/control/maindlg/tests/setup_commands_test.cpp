@@ -2175,3 +2175,60 @@ TEST_F(setup_commands, the_password_age_of_a_recorder_that_stops_is_asked_while_
     sim.resume();
     dialog_.reset();
 }
+
+// An MPEG-4 recorder stopped while it writes its flash (a recorder-sim process stopped with SIGSTOP,
+// its upgrade listener holding the second acknowledgement, silent too): the main connection's loss is
+// handled, the operator gives the recorder up, and the upgrade is told as not confirmed, never as
+// complete, long before the allowance runs out.
+TEST_F(setup_commands, a_recorder_stopped_while_it_writes_its_flash_is_never_called_upgraded) {
+    test_support::temp_folder images("setup_commands_fw");
+    ASSERT_EQ(std::system(("python3 '" FW_FIXTURE_SCRIPT "' '" + images.path() + "'").c_str()), 0);
+    // The recorder's upgrade port is its port + 2: this listener holds it before the process starts.
+    sim::firmware_options held;
+    held.hold_second_ack = true;
+    sim::firmware_listener listener(held);
+    ASSERT_TRUE(listener.start());
+    ASSERT_GT(listener.port(), 1024);
+    const int port = listener.port() - 2;
+    test_support::recorder_process sim(RECORDER_SIM, {"--model", "23", "--mpeg4-port", std::to_string(port)});
+    ASSERT_EQ(sim.port("mpeg4_port"), port);
+    module_.upgrade_allowance_s = 300;
+    open({entry(u"South", port, 0)});
+    connect();
+    driver::click_at(dialog_->wall().m_hWnd, POINT{20, 20});
+    test_support::pump_messages();
+    answer_authority(u"1234");
+    d_.clear_message_boxes();
+    d_.answer_message_boxes({IDYES, IDOK, IDOK, IDOK});
+    d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+        driver::replace_text(driver::control(h, 1000), win::utf8_to_u16(images / "upgrade.img"));
+        driver::click(driver::control(h, 1001));
+    });
+    // Once the recorder writes, the whole process stops.
+    bool stopped = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!stopped && listener.holding())
+            stopped = sim.pause();
+    });
+    watch.start(20);
+    int recoveries = 0;
+    d_.on_dialog(IDD_RECONNECTION, [&](HWND h) {
+        ++recoveries;
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4096);
+    watch.stop();
+    EXPECT_TRUE(stopped) << "the recorder never wrote";
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(150)) << "held to the allowance";
+    const std::vector<std::u16string> told = box_texts();
+    EXPECT_EQ(std::find(told.begin(), told.end(), viewer::language_text(30094)), told.end())
+        << "called complete without the recorder's confirmation";
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[1], viewer::language_text(30090));
+    EXPECT_EQ(told[2], viewer::language_text(30111));
+    EXPECT_EQ(recoveries, 1);
+    sim.resume();
+    dialog_.reset();
+}

@@ -302,6 +302,7 @@ LRESULT CDwProgressDlg::OnState(WPARAM state, LPARAM) {
         case fw_state_done:
             // The bar runs to its end in small steps on a timer, then the dialog ends with OK.
             m_finished = true;
+            m_confirmed = true;
             KillTimer(countdown_timer);
             m_fill_from = position();
             m_fill_start = gthread_tick();
@@ -320,8 +321,13 @@ void CDwProgressDlg::OnTimer(UINT_PTR id) {
         set_position(pos);
         m_remaining_text.Format(u"[ %02d:%02d ]", (m_range - pos) / 60, (m_range - pos) % 60);
         SetDlgItemText(IDC_REMAINING, m_remaining_text);
-        if (pos >= m_range)
-            out_of_time();
+        if (pos >= m_range) {
+            m_out_of_time = true;
+            not_confirmed();
+        } else if (m_lost && m_lost()) {
+            // The recorder went (its connection was lost, or given up): no confirmation is coming.
+            not_confirmed();
+        }
     } else if (id == fill_timer) {
         // One step per fill_step_ms however late the timer comes, so the run's length is the
         // designed one; a zero step fills the bar at once.
@@ -350,11 +356,10 @@ LRESULT CDwProgressDlg::OnError(WPARAM code, LPARAM) {
     return 0;
 }
 
-void CDwProgressDlg::out_of_time() {
+void CDwProgressDlg::not_confirmed() {
     if (m_finished)
         return;
     m_finished = true;
-    m_out_of_time = true;
     KillTimer(countdown_timer);
     // Its waits end with the socket; whatever it would still post finds the job finished.
     m_job->abort();
@@ -465,7 +470,9 @@ bool CEthDownloaderDlg::run_job(std::uint32_t command, const char* address, cons
     // Owned by this dialog, which it disables while it runs: no second upgrade starts meanwhile.
     CDwProgressDlg progress(command, address, m_port.value_or(0), payload, length, this);
     progress.setSettings(m_settings);
-    return progress.DoModal() == IDOK;
+    progress.setLostCheck(m_lost);
+    // Only the recorder's confirmation makes the job done, whatever else ends the dialog.
+    return progress.DoModal() == IDOK && progress.confirmed();
 }
 
 void CEthDownloaderDlg::OnUpgrade() {
@@ -551,6 +558,6 @@ void CEthDownloaderDlg::upgrade() {
         EndDialog(IDCANCEL);
         return;
     }
-    const bool done = run_job(fw::cmd_image, dotted, image->bytes, static_cast<std::uint32_t>(image->size));
-    EndDialog(done ? IDOK : IDCANCEL);
+    m_confirmed = run_job(fw::cmd_image, dotted, image->bytes, static_cast<std::uint32_t>(image->size));
+    EndDialog(m_confirmed ? IDOK : IDCANCEL);
 }
