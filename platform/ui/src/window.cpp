@@ -157,9 +157,13 @@ private:
     }
 
     void pump() {
-        // A GetMessage waiting at this loop level takes the messages itself.
-        if (win::thread_waits_for_message() && QThread::currentThread()->loopLevel() == wait_level_)
+        // A GetMessage waiting at this loop level takes the messages itself. The timer stays armed all
+        // the same: an event it delivers meanwhile may start a loop of the toolkit's own (a message
+        // box), which nothing else would pump the thread's timers in until the box ends.
+        if (win::thread_waits_for_message() && QThread::currentThread()->loopLevel() == wait_level_) {
+            arm(1);
             return;
+        }
         win::message_pass pass;
         MSG m;
         while (pass.next(m)) {
@@ -179,9 +183,14 @@ private:
             wake();
             return;
         }
-        int ms = win::milliseconds_to_next_timer();
+        arm(0);
+    }
+
+    // Pumps again when the thread's next timer is due, never sooner than `least_ms`.
+    void arm(int least_ms) {
+        const int ms = win::milliseconds_to_next_timer();
         if (ms >= 0)
-            timer_.start(ms);
+            timer_.start(std::max(ms, least_ms));
         else
             timer_.stop();
     }

@@ -74,7 +74,8 @@ void zumain_dlg::leave_wait() {
     PostMessage(WM_NULL);
 }
 
-bool zumain_dlg::ask_recorders(const std::u16string& what, int recorder, const std::function<void()>& ask) {
+bool zumain_dlg::ask_recorders(const std::u16string& what, int recorder, const std::function<void()>& ask,
+                               std::atomic<bool>* stop) {
     // Entered from the loop of a wait or a pause: another action, refused. Nothing more is asked in an
     // action given up, nor once the program ends.
     if (waiting_ || pausing_ || !action_goes_on())
@@ -116,7 +117,10 @@ bool zumain_dlg::ask_recorders(const std::u16string& what, int recorder, const s
         answered = answered_.load();
         if (!answered) {
             // What the worker waits on ends, so that it returns at once: at the program's end every
-            // session; when the person gave up or left, the session of the recorder waited for.
+            // session; when the person gave up or left, the session of the recorder waited for; and
+            // the work that was given a stop.
+            if (stop)
+                stop->store(true);
             if (ui::quit_requested())
                 pool_.cut_sessions();
             else

@@ -348,13 +348,20 @@ void setup_commands::firmware_upgrade(int slot) {
     // The image is read (and the address looked up) behind the wait box, as every action's questions
     // are; no recorder's session is asked there, so a wait given up holds none as lost. The recorder is
     // asked through its connection, which waits behind the box itself.
-    dlg.setWait([this](const std::u16string& what, const std::function<void()>& work) {
-        return d_.ask_recorders(what, -1, work);
+    dlg.setWait([this](const std::u16string& what, const std::function<void()>& work,
+                       std::atomic<bool>& stop) { return d_.ask_recorders(what, -1, work, &stop); });
+    // The recorder lost while it writes (its connection dropped, or held as lost) confirms nothing more.
+    dlg.setLostCheck([this, slot] {
+        using link = agent_pool::link;
+        const link state = d_.pool_.state(slot);
+        return !d_.connected_agent(slot) || state == link::held || state == link::reconnecting ||
+               state == link::given_up;
     });
-    const INT_PTR result = dlg.DoModal();
+    dlg.DoModal();
     if (dlg.upgradeModeEntered()) {
-        // The recorder restarts only once the operator has read how the upgrade ended.
-        d_.MessageBox(CString(viewer::language_text(result == IDOK ? 30094 : 30111)),
+        // The recorder restarts only once the operator has read how the upgrade ended: complete only
+        // when the recorder confirmed the image, whatever ended the dialog.
+        d_.MessageBox(CString(viewer::language_text(dlg.upgradeConfirmed() ? 30094 : 30111)),
                       CString(viewer::language_text(10058)), MB_OK | MB_ICONWARNING);
         if (a.isConnected() && !d_.silent(slot))
             d_.ask_recorders(d_.waiting_text(text_waiting_setup_store, slot), slot, [&] { a.reboot(); });

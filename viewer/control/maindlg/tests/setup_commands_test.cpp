@@ -864,6 +864,55 @@ TEST_F(setup_commands, the_firmware_upgrade_waits_behind_the_box_and_ends_when_t
     finish(recorder);
 }
 
+// The largest image a transfer could carry (4 GiB less a byte, a good image going on with a hole) is
+// read behind the wait box; the operator gives the wait up at once: the reading stops there, the window
+// is back within a moment rather than once the whole file was hashed, and nothing is asked further.
+TEST_F(setup_commands, a_firmware_image_read_given_up_stops_at_once) {
+    test_support::temp_folder images("setup_commands_fw");
+    ASSERT_EQ(std::system(("python3 '" FW_FIXTURE_SCRIPT "' '" + images.path() + "'").c_str()), 0);
+    const std::string huge = images / "huge.img";
+    std::filesystem::copy_file(images / "upgrade.img", huge);
+    ASSERT_EQ(::truncate(huge.c_str(), (4ll << 30) - 1), 0);
+    module_.wait_box_delay_ms = 0;
+    const auto owned = mpeg4(23);
+    sim::mpeg4_recorder& recorder = *owned;
+    sim::firmware_listener listener;
+    ASSERT_TRUE(listener.start(static_cast<std::uint16_t>(recorder.port() + 2)));
+    open({entry(u"South", recorder.port(), 0)});
+    connect();
+    driver::click_at(dialog_->wall().m_hWnd, POINT{20, 20});
+    test_support::pump_messages();
+    answer_authority(u"1234");
+    d_.clear_message_boxes();
+    // The password's check shows its box too: only the image's is given up.
+    std::optional<std::chrono::steady_clock::time_point> given_up;
+    for (int box = 0; box < 3; ++box)
+        d_.on_dialog(IDD_MESSAGE, [&](HWND h) {
+            if (given_up || driver::text(driver::control(h, 262)) != viewer::language_text(30230))
+                return;
+            given_up = std::chrono::steady_clock::now();
+            driver::click(driver::control(h, IDOK));
+        });
+    bool closed = false;
+    d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+        driver::replace_text(driver::control(h, 1000), win::utf8_to_u16(huge));
+        driver::click(driver::control(h, 1001));
+        // Back in the dialog: the operator closes it.
+        closed = IsWindow(h) && driver::find_dialog(IDD_ETH_DOWNLOADER) == h;
+        if (closed)
+            driver::click(driver::control(h, IDCANCEL));
+    });
+    EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4096);
+    const auto back = std::chrono::steady_clock::now();
+    ASSERT_TRUE(given_up.has_value()) << "no wait box while the image was read";
+    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(back - *given_up);
+    EXPECT_LT(held, std::chrono::milliseconds(1000)) << "the reading went on " << held.count() << " ms";
+    EXPECT_TRUE(closed) << "the upgrade dialog ended with the wait";
+    EXPECT_TRUE(box_texts().empty()) << "the image was confirmed although its reading was given up";
+    EXPECT_EQ(listener.connections(), 0);
+    finish(recorder);
+}
+
 // A recorder whose connection drops while the operator edits its setup (the recorder goes away): the
 // setup dialog closes by itself, nothing is stored, and once the dialog is gone the operator is told
 // that the recorder was lost and the changes were not stored. The recorder cannot be brought back, and
@@ -2123,6 +2172,63 @@ TEST_F(setup_commands, the_password_age_of_a_recorder_that_stops_is_asked_while_
     });
     EXPECT_TRUE(waited) << "the check was not asked on the worker";
     EXPECT_LT(stood, std::chrono::milliseconds(1500)) << "the window stood still " << stood.count() << " ms";
+    sim.resume();
+    dialog_.reset();
+}
+
+// An MPEG-4 recorder stopped while it writes its flash (a recorder-sim process stopped with SIGSTOP,
+// its upgrade listener holding the second acknowledgement, silent too): the main connection's loss is
+// handled, the operator gives the recorder up, and the upgrade is told as not confirmed, never as
+// complete, long before the allowance runs out.
+TEST_F(setup_commands, a_recorder_stopped_while_it_writes_its_flash_is_never_called_upgraded) {
+    test_support::temp_folder images("setup_commands_fw");
+    ASSERT_EQ(std::system(("python3 '" FW_FIXTURE_SCRIPT "' '" + images.path() + "'").c_str()), 0);
+    // The recorder's upgrade port is its port + 2: this listener holds it before the process starts.
+    sim::firmware_options held;
+    held.hold_second_ack = true;
+    sim::firmware_listener listener(held);
+    ASSERT_TRUE(listener.start());
+    ASSERT_GT(listener.port(), 1024);
+    const int port = listener.port() - 2;
+    test_support::recorder_process sim(RECORDER_SIM, {"--model", "23", "--mpeg4-port", std::to_string(port)});
+    ASSERT_EQ(sim.port("mpeg4_port"), port);
+    module_.upgrade_allowance_s = 300;
+    open({entry(u"South", port, 0)});
+    connect();
+    driver::click_at(dialog_->wall().m_hWnd, POINT{20, 20});
+    test_support::pump_messages();
+    answer_authority(u"1234");
+    d_.clear_message_boxes();
+    d_.answer_message_boxes({IDYES, IDOK, IDOK, IDOK});
+    d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+        driver::replace_text(driver::control(h, 1000), win::utf8_to_u16(images / "upgrade.img"));
+        driver::click(driver::control(h, 1001));
+    });
+    // Once the recorder writes, the whole process stops.
+    bool stopped = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!stopped && listener.holding())
+            stopped = sim.pause();
+    });
+    watch.start(20);
+    int recoveries = 0;
+    d_.on_dialog(IDD_RECONNECTION, [&](HWND h) {
+        ++recoveries;
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4096);
+    watch.stop();
+    EXPECT_TRUE(stopped) << "the recorder never wrote";
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(150)) << "held to the allowance";
+    const std::vector<std::u16string> told = box_texts();
+    EXPECT_EQ(std::find(told.begin(), told.end(), viewer::language_text(30094)), told.end())
+        << "called complete without the recorder's confirmation";
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[1], viewer::language_text(30090));
+    EXPECT_EQ(told[2], viewer::language_text(30111));
+    EXPECT_EQ(recoveries, 1);
     sim.resume();
     dialog_.reset();
 }

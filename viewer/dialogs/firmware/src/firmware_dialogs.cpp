@@ -116,16 +116,16 @@ bool start_gthread(GThread& thread, gthread_callback body, void* data) {
 }
 
 // The digest of the file behind `fd` as hex text, read in slices (reading a large file is far quicker than
-// touching every page of its mapping) so that a program ending meanwhile is not held by it; empty when
-// it failed, the file changed its length, or the program ends.
-std::string sha256_hex(int fd, std::uint64_t size) {
+// touching every page of its mapping) so that a wait given up (`stop`) or a program ending meanwhile is
+// not held by it; empty when it failed, the file changed its length, or it was stopped.
+std::string sha256_hex(int fd, std::uint64_t size, const std::atomic<bool>& stop) {
     constexpr std::size_t slice = 4 * 1024 * 1024;
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         return {};
     std::vector<unsigned char> buffer(slice);
     for (std::uint64_t done = 0; done < size;) {
-        if (ui::quit_requested())
+        if (stop.load() || ui::quit_requested())
             return {};
         const ssize_t n =
             ::pread(fd, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(slice, size - done)),
@@ -180,8 +180,9 @@ struct CEthDownloaderDlg::image_file {
     bool usable() const {
         return opened && version != fw_unreadable && version != fw_invalid && version != fw_no_memory;
     }
-    // Maps a regular file (never waiting on a pipe or a device), reads its version and hashes it.
-    void read(const std::string& path) {
+    // Maps a regular file (never waiting on a pipe or a device), reads its version and hashes it, until
+    // `stop` is set.
+    void read(const std::string& path, const std::atomic<bool>& stop) {
         bytes = static_cast<const std::uint8_t*>(file.open(path.c_str(), 0, 0, true, nullptr));
         size = bytes ? file.size() : 0;
         // The transfer's length is a 32-bit word.
@@ -191,7 +192,7 @@ struct CEthDownloaderDlg::image_file {
         version = fw_read_image_version({bytes, static_cast<std::size_t>(size)}, 1);
         if (!usable())
             return;
-        sha256 = sha256_hex(file.fd, size);
+        sha256 = sha256_hex(file.fd, size, stop);
         opened = !sha256.empty(); // a digest that failed is an image that could not be read
     }
 };
@@ -301,6 +302,7 @@ LRESULT CDwProgressDlg::OnState(WPARAM state, LPARAM) {
         case fw_state_done:
             // The bar runs to its end in small steps on a timer, then the dialog ends with OK.
             m_finished = true;
+            m_confirmed = true;
             KillTimer(countdown_timer);
             m_fill_from = position();
             m_fill_start = gthread_tick();
@@ -319,8 +321,13 @@ void CDwProgressDlg::OnTimer(UINT_PTR id) {
         set_position(pos);
         m_remaining_text.Format(u"[ %02d:%02d ]", (m_range - pos) / 60, (m_range - pos) % 60);
         SetDlgItemText(IDC_REMAINING, m_remaining_text);
-        if (pos >= m_range)
-            out_of_time();
+        if (pos >= m_range) {
+            m_out_of_time = true;
+            not_confirmed();
+        } else if (m_lost && m_lost()) {
+            // The recorder went (its connection was lost, or given up): no confirmation is coming.
+            not_confirmed();
+        }
     } else if (id == fill_timer) {
         // One step per fill_step_ms however late the timer comes, so the run's length is the
         // designed one; a zero step fills the bar at once.
@@ -349,11 +356,10 @@ LRESULT CDwProgressDlg::OnError(WPARAM code, LPARAM) {
     return 0;
 }
 
-void CDwProgressDlg::out_of_time() {
+void CDwProgressDlg::not_confirmed() {
     if (m_finished)
         return;
     m_finished = true;
-    m_out_of_time = true;
     KillTimer(countdown_timer);
     // Its waits end with the socket; whatever it would still post finds the job finished.
     m_job->abort();
@@ -440,21 +446,23 @@ void CEthDownloaderDlg::OnBrowse() {
         SetDlgItemText(IDC_PATH, CString(file));
 }
 
-bool CEthDownloaderDlg::wait(const std::u16string& what, const std::function<void()>& work) {
+bool CEthDownloaderDlg::wait(const std::u16string& what, const std::function<void()>& work,
+                             std::atomic<bool>& stop) {
     if (m_wait)
-        return m_wait(what, work);
+        return m_wait(what, work, stop);
     own_wait job{&work, {}, m_hWnd};
     GThread worker;
     if (!worker.start(&run_own_wait, &job))
         return false;
     {
-        const ui::input_hold hold;
+        // Exit pressed meanwhile stops the work; the press is given back once it ended.
+        const ui::input_hold hold([&stop] { stop = true; });
         ui::begin_wait_cursor();
         ui::run_loop_until([&] { return job.done.load(); });
         ui::end_wait_cursor();
     }
     worker.join();
-    return true;
+    return !stop.load();
 }
 
 bool CEthDownloaderDlg::run_job(std::uint32_t command, const char* address, const std::uint8_t* payload,
@@ -462,7 +470,9 @@ bool CEthDownloaderDlg::run_job(std::uint32_t command, const char* address, cons
     // Owned by this dialog, which it disables while it runs: no second upgrade starts meanwhile.
     CDwProgressDlg progress(command, address, m_port.value_or(0), payload, length, this);
     progress.setSettings(m_settings);
-    return progress.DoModal() == IDOK;
+    progress.setLostCheck(m_lost);
+    // Only the recorder's confirmation makes the job done, whatever else ends the dialog.
+    return progress.DoModal() == IDOK && progress.confirmed();
 }
 
 void CEthDownloaderDlg::OnUpgrade() {
@@ -489,11 +499,15 @@ void CEthDownloaderDlg::upgrade() {
     const std::string path = m_path.utf8();
     auto image = std::make_unique<image_file>();
     const std::string host = m_address;
-    if (!wait(viewer::language_text(text_reading_image), [&] {
-            image->read(path);
-            if (image->usable())
-                image->addresses = win::resolve_ipv4(host);
-        }))
+    std::atomic<bool> stop{false};
+    if (!wait(
+            viewer::language_text(text_reading_image),
+            [&] {
+                image->read(path, stop);
+                if (image->usable() && !stop.load())
+                    image->addresses = win::resolve_ipv4(host);
+            },
+            stop))
         return;
     if (ui::quit_requested()) {
         EndDialog(IDCANCEL);
@@ -544,6 +558,6 @@ void CEthDownloaderDlg::upgrade() {
         EndDialog(IDCANCEL);
         return;
     }
-    const bool done = run_job(fw::cmd_image, dotted, image->bytes, static_cast<std::uint32_t>(image->size));
-    EndDialog(done ? IDOK : IDCANCEL);
+    m_confirmed = run_job(fw::cmd_image, dotted, image->bytes, static_cast<std::uint32_t>(image->size));
+    EndDialog(m_confirmed ? IDOK : IDCANCEL);
 }

@@ -13,6 +13,10 @@
 #include "viewer_settings/module_settings.h"
 #include "win/winsock.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QtCore/qnamespace.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -473,6 +477,72 @@ TEST_F(FirmwareUpgrade, ARecorderSilentAfterItsFirstAcknowledgementIsToldWhenThe
     EXPECT_EQ(o.boxes[1].text, text_of(30090));
     EXPECT_EQ(o.boxes[1].buttons(), static_cast<UINT>(MB_OK));
     ASSERT_EQ(l.jobs().size(), 2u);
+}
+
+// The ticks of a timer of the window's thread, as a window's clock counts them.
+int clock_ticks = 0;
+void clock_tick(HWND, UINT, UINT_PTR, DWORD) {
+    ++clock_ticks;
+}
+
+// The dialog's boxes, shown by the toolkit as the program shows them after a person's click, leave
+// the window's timers running while the operator reads them (nothing else reaches the thread then):
+// a file that is not an image, and one that cannot be read.
+TEST_F(FirmwareUpgrade, ItsBoxesNeverStopTheWindowsTimersWhileTheyAreRead) {
+    struct row {
+        std::string name;
+        std::string file;
+        std::u16string box;
+    };
+    const row rows[] = {
+        {"not an image", path("upgrade.bin"), text_of(30116)},
+        {"unreadable", path("missing.img"), text_of(30088)},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        driver d;
+        ui::set_message_box_hook(nullptr); // the toolkit's own box
+        CEthDownloaderDlg dlg(&agent_, nullptr);
+        dlg.setAddress("127.0.0.1");
+        dlg.setPort(9);
+        const UINT_PTR clock = SetTimer(nullptr, 0, 50, &clock_tick);
+        ASSERT_NE(clock, 0u);
+        std::u16string read;
+        int ticks_while_read = -1;
+        int ticks_at_box = 0;
+        // The operator reads the box for a while, then presses its button.
+        QTimer reader;
+        reader.setSingleShot(true);
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    ticks_while_read = clock_ticks - ticks_at_box;
+                    read = box->text().toStdU16String();
+                    box->button(QMessageBox::Ok)->click();
+                }
+        });
+        // OK is pressed while the dialog's loop waits for its next message, as a person's click comes.
+        QTimer press;
+        press.setSingleShot(true);
+        HWND upgrade = nullptr;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            ticks_at_box = clock_ticks;
+            reader.start(1000);
+            driver::click(driver::control(upgrade, 1001));
+            reader.stop();
+            driver::click(driver::control(upgrade, IDCANCEL));
+        });
+        d.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+            upgrade = h;
+            driver::replace_text(driver::control(h, 1000), CString(r.file.c_str()).str());
+            press.start(300);
+        });
+        dlg.DoModal();
+        KillTimer(nullptr, clock);
+        EXPECT_EQ(read, r.box);
+        // A 50 ms timer ticks about 20 times a second; the box was read for one.
+        EXPECT_GE(ticks_while_read, 5) << "the window's timers stood while the box was read";
+    }
 }
 
 // Enter starts nothing by itself: not in the path, and not on OK where the focus stays after a refusal.

@@ -364,8 +364,11 @@ private:
     // waits meanwhile. `recorder` is the one asked, or -1 when the worker asks several (each named by
     // an agent_pool::asking scope). True once they are answered; false with nothing asked while
     // another action waits or this one may not go on, and false when the wait was given up (the
-    // recorder waited for is then held as lost and told, unless the person left).
-    bool ask_recorders(const std::u16string& what, int recorder, const std::function<void()>& ask);
+    // recorder waited for is then held as lost and told, unless the person left). Work of the window's
+    // own that the worker does (reading a file) may be given `stop`: it is set as the wait is given up,
+    // before the worker is joined, so that work ends at once.
+    bool ask_recorders(const std::u16string& what, int recorder, const std::function<void()>& ask,
+                       std::atomic<bool>* stop = nullptr);
     // The wait box's text for a language text naming recorder i ("%s").
     std::u16string waiting_text(UINT text_id, int recorder) const;
     // A message that acts on the recorders, kept while an action runs and posted again once it is

@@ -10,6 +10,7 @@
 #include "gthread/GThread.h"
 #include "ui/afx.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,11 @@ public:
     ~CDwProgressDlg() override;
 
     void setSettings(const fw_transfer_settings& settings) { m_job->settings = settings; }
+    // Tells whether the recorder's own connection is lost: a job whose recorder is lost meanwhile ends
+    // as not confirmed.
+    void setLostCheck(std::function<bool()> lost) { m_lost = std::move(lost); }
+    // Whether the recorder confirmed the job: the only end that counts as done, whatever ended the dialog.
+    bool confirmed() const { return m_confirmed; }
     // For tests: whether the allowance ran out before the recorder confirmed.
     bool outOfTime() const { return m_out_of_time; }
     // For tests: the texts and the bar as they stand.
@@ -51,9 +57,9 @@ private:
     void show_texts();
     int position() const;
     void set_position(int value);
-    // The recorder did not confirm within the allowance: told as its missing acknowledgement, and the
-    // job ends.
-    void out_of_time();
+    // The recorder did not confirm within the allowance, or was lost meanwhile: told as its missing
+    // acknowledgement, and the job ends.
+    void not_confirmed();
     // Cancels the worker and waits for it; a worker that outlives the wait is reported.
     void end_worker();
 
@@ -63,6 +69,8 @@ private:
     bool m_finished = false; // an error or the end has been handled
     bool m_writing = false;  // the recorder writes its flash: the close box no longer ends the job
     bool m_out_of_time = false;
+    bool m_confirmed = false; // the recorder's last acknowledgement came
+    std::function<bool()> m_lost;
     int m_range = 600;       // the bar: one step a second of the allowance
     int m_fill_from = 0;     // where the bar's last run started, and when
     DWORD m_fill_start = 0;
@@ -72,9 +80,11 @@ private:
 };
 
 // Runs `work` on a worker while the window's loop goes on, saying `what` is awaited once that takes
-// more than a moment; the window takes no input meanwhile. True once the work ran; false when it could
-// not start (it did not run).
-using fw_wait = std::function<bool(const std::u16string& what, const std::function<void()>& work)>;
+// more than a moment; the window takes no input meanwhile. A wait given up (its box's button, Exit)
+// sets `stop`, which the work checks as it goes, before it waits for the worker. True once the work
+// ran to its end; false when it could not start or the wait was given up.
+using fw_wait = std::function<bool(const std::u16string& what, const std::function<void()>& work,
+                                   std::atomic<bool>& stop)>;
 
 class CEthDownloaderDlg : public CDialog {
 public:
@@ -87,6 +97,10 @@ public:
     // How the dialog waits for what it does off the window's thread: the opener's wait box. Without
     // one it waits on a worker of its own, without a box.
     void setWait(fw_wait wait) { m_wait = std::move(wait); }
+    // Tells whether the recorder's own connection is lost (see CDwProgressDlg::setLostCheck).
+    void setLostCheck(std::function<bool()> lost) { m_lost = std::move(lost); }
+    // Whether the recorder confirmed the image: the only end that counts as a done upgrade.
+    bool upgradeConfirmed() const { return m_confirmed; }
     // Set once the recorder accepted the upgrade preparation; it then needs a reboot.
     bool upgradeModeEntered() const { return m_upgrade_mode; }
 
@@ -101,8 +115,8 @@ protected:
 private:
     struct image_file;
     void upgrade();
-    bool wait(const std::u16string& what, const std::function<void()>& work);
-    // One transfer in its progress dialog, owned by this one; true when it ended with OK.
+    bool wait(const std::u16string& what, const std::function<void()>& work, std::atomic<bool>& stop);
+    // One transfer in its progress dialog, owned by this one; true when the recorder confirmed it.
     bool run_job(std::uint32_t command, const char* address, const std::uint8_t* payload,
                  std::uint32_t length);
 
@@ -112,7 +126,9 @@ private:
     std::optional<std::uint16_t> m_port;
     fw_transfer_settings m_settings;
     fw_wait m_wait;
+    std::function<bool()> m_lost;
     bool m_upgrade_mode = false;
+    bool m_confirmed = false;
     bool m_running = false; // an upgrade runs (its boxes or transfers are open): nothing starts another
 };
 
