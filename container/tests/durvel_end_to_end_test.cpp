@@ -500,8 +500,7 @@ TEST_F(durvel_end_to_end, TheGroupOfTheCommandLineIsSelectedAtStart) {
 }
 
 // The group of the command line alone is no demo: the live saving's list of written files stays on
-// the screen until the person closes it, no copy of a file appears in the program's folder, and a group
-// the book does not hold leaves the window running.
+// the screen until the person closes it, and no copy of a file appears in the program's folder.
 TEST_F(durvel_end_to_end, TheGroupOfTheCommandLineAloneLeavesTheRestToThePerson) {
     constexpr UINT save_avi_template = 222, avi_result_template = 223;
     constexpr int save_button = 2037;
@@ -547,8 +546,11 @@ TEST_F(durvel_end_to_end, TheGroupOfTheCommandLineAloneLeavesTheRestToThePerson)
     EXPECT_TRUE(listed);
     EXPECT_FALSE(pick.failed());
     EXPECT_FALSE(std::filesystem::exists(copy));
+}
 
-    // A group the book does not hold: the helper says so and the window stays until the person quits.
+// A group of the command line that the book does not hold: the helper says so and the window stays
+// until the person quits. (A process of its own: the window's end ends every loop of its process.)
+TEST_F(durvel_end_to_end, AGroupOfTheCommandLineTheBookDoesNotHoldLeavesTheWindowRunning) {
     CContainerDlg other(module_folder);
     demo_run missing(other, u"No such group", {});
     bool stayed = false;
