@@ -237,16 +237,19 @@ int agent_pool::slot_connection::asked(UINT text, UINT silent, const std::functi
 }
 
 int agent_pool::slot_connection::getCurrentTime(std::int32_t* seconds) {
-    return asked(text_waiting_time, text_silent_time, [&] { return agent_connection::getCurrentTime(seconds); });
+    return asked(text_waiting_time, text_silent_time,
+                 [&] { return agent_connection::getCurrentTime(seconds); });
 }
 
 int agent_pool::slot_connection::upgradeFirmware() {
-    return asked(text_waiting_upgrade, text_silent_upgrade, [&] { return agent_connection::upgradeFirmware(); });
+    return asked(text_waiting_upgrade, text_silent_upgrade,
+                 [&] { return agent_connection::upgradeFirmware(); });
 }
 
 int agent_pool::slot_connection::getLog(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int order,
                                         log_block* block) {
-    return asked(text_waiting_log, text_silent_log, [&] { return agent_connection::getLog(from, to, flags, order, block); });
+    return asked(text_waiting_log, text_silent_log,
+                 [&] { return agent_connection::getLog(from, to, flags, order, block); });
 }
 
 int agent_pool::slot_connection::getLogEx(_sDVR_DTIME* from, _sDVR_DTIME* to, int flags, int channelMask,

@@ -290,11 +290,20 @@ TEST_F(LogSearch, DetailedFetchErrorsShowTheirTextsAndEdition71NamesItsProduct) 
         WORD company;
         lang::text_id text;
     };
-    const error_case cases[] = {{1014, 0, 20131},  {1018, 0, 30035},  {1034, 0, 30120}, {1035, 0, 30128},
-                                {1036, 0, 30129},  {1037, 0, 30126},  {1038, 0, 30127}, {1034, 71, 30120},
-                                {1036, 71, 30129}, {1038, 71, 30127}, {1099, 0, 30042},
+    const error_case cases[] = {{1014, 0, 20131},
+                                {1018, 0, 30035},
+                                {1034, 0, 30120},
+                                {1035, 0, 30128},
+                                {1036, 0, 30129},
+                                {1037, 0, 30126},
+                                {1038, 0, 30127},
+                                {1034, 71, 30120},
+                                {1036, 71, 30129},
+                                {1038, 71, 30127},
+                                {1099, 0, 30042},
                                 // Unanswered: the main dialog names the recorder, the log says nothing.
-                                {1001, 0, 0},      {1002, 0, 0}};
+                                {1001, 0, 0},
+                                {1002, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         d_.clear_message_boxes();
