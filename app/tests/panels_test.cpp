@@ -12,6 +12,7 @@
 #include "test_support/host_window.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include "com/registry.h"
 #include "com/testing/recording_sink.h"

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "test_support/build_paths.h"
 
 using namespace timeline_test;
 using namespace app;
@@ -40,7 +41,8 @@ protected:
         panel = std::make_unique<watched_ptz>(); // the company decides its buttons
         panel->set_links(nullptr, &host.viewer);
         ASSERT_TRUE(panel->Create(IDD_PTZ_PANEL, &control));
-        const char* path = DURVEL_BIN_DIR "/durv.skn";
+        const std::string path_text = std::string(DURVEL_BIN_DIR) + "/durv.skn";
+        const char* path = path_text.c_str();
         const long long size = skin_file::file_size(path);
         ASSERT_GT(size, 0);
         skin = std::make_unique<skin_block>(static_cast<std::size_t>(size));

@@ -1,5 +1,6 @@
 #include "sarnex/ids.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include "com/registry.h"
 #include "com/server.h"
@@ -131,12 +132,12 @@ int run(const std::string& command) {
 
 TEST_F(registration, TheRegistrationProgramWritesAndRemovesTheKeys) {
     const std::string env = "DURVEL_REGISTRY='" + folder_ + "/registry' ";
-    EXPECT_EQ(run(env + "'" REGSVR "' '" SARNEX_MODULE "' >/dev/null"), 0);
+    EXPECT_EQ(run(env + "'" + REGSVR + "' '" + SARNEX_MODULE + "' >/dev/null"), 0);
     EXPECT_EQ(read().value(root + "CLSID\\" + clsid + "\\InprocServer32").value_or(""), SARNEX_MODULE);
-    EXPECT_EQ(run(env + "'" REGSVR "' -u '" SARNEX_MODULE "' >/dev/null"), 0);
+    EXPECT_EQ(run(env + "'" + REGSVR + "' -u '" + SARNEX_MODULE + "' >/dev/null"), 0);
     EXPECT_FALSE(read().has_key(root + "CLSID\\" + clsid));
-    EXPECT_EQ(run(env + "'" REGSVR "' '" + folder_ + "/missing.so' 2>/dev/null"), 1);
-    EXPECT_EQ(run(env + "'" REGSVR "' 2>/dev/null"), 2);
+    EXPECT_EQ(run(env + "'" + REGSVR + "' '" + folder_ + "/missing.so' 2>/dev/null"), 1);
+    EXPECT_EQ(run(env + "'" + REGSVR + "' 2>/dev/null"), 2);
 }
 
 // The installation's step: every control module the suite hosts, the setup grid's under both its
@@ -153,20 +154,20 @@ TEST_F(registration, TheRegistrationProgramRegistersEveryControlTheSuiteHosts) {
         {"{71146838-020D-4D16-80FD-6ACE384B66DF}", "libspread_grid.so"},
         {"{23DAA619-A6C3-4136-8E77-45ED49B2A252}", "libspread_grid.so"},
     };
-    EXPECT_EQ(run(env + "'" REGSVR "' --suite >/dev/null"), 0);
+    EXPECT_EQ(run(env + "'" + REGSVR + "' --suite >/dev/null"), 0);
     const com::registry r = read();
     for (const auto& c : controls) {
         SCOPED_TRACE(c.clsid);
         EXPECT_EQ(r.value(root + "CLSID\\" + c.clsid + "\\InprocServer32").value_or(""),
                   bin + "/" + c.module);
     }
-    EXPECT_EQ(run(env + "'" REGSVR "' -u --suite >/dev/null"), 0);
+    EXPECT_EQ(run(env + "'" + REGSVR + "' -u --suite >/dev/null"), 0);
     const com::registry after = read();
     for (const auto& c : controls)
         EXPECT_FALSE(after.has_key(root + "CLSID\\" + c.clsid)) << c.clsid;
     // A folder named relative to where the program starts, as scripts/run names it.
     const std::filesystem::path bin_path(bin);
-    EXPECT_EQ(run("cd '" + bin_path.parent_path().string() + "' && " + env + "'" REGSVR "' --suite '" +
+    EXPECT_EQ(run("cd '" + bin_path.parent_path().string() + "' && " + env + "'" + REGSVR + "' --suite '" +
                   bin_path.filename().string() + "' >/dev/null"),
               0);
     const com::registry relative = read();
@@ -175,7 +176,7 @@ TEST_F(registration, TheRegistrationProgramRegistersEveryControlTheSuiteHosts) {
         EXPECT_EQ(relative.value(root + "CLSID\\" + c.clsid + "\\InprocServer32").value_or(""),
                   bin + "/" + c.module);
     }
-    EXPECT_EQ(run(env + "'" REGSVR "' --suite '" + folder_ + "' >/dev/null 2>&1"), 1)
+    EXPECT_EQ(run(env + "'" + REGSVR + "' --suite '" + folder_ + "' >/dev/null 2>&1"), 1)
         << "a folder without them";
 }
 

@@ -8,6 +8,7 @@
 #include "test_support/temp_folder.h"
 #include "test_support/pump.h"
 #include "test_support/sequence.h"
+#include "test_support/build_paths.h"
 
 #include "com/ole.h"
 #include "com/testing/recording_sink.h"

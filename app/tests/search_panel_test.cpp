@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include "test_support/build_paths.h"
 
 using namespace timeline_test;
 using namespace app;
@@ -38,7 +39,8 @@ protected:
         ASSERT_TRUE(proxy.create_child(&control, 9999));
         panel.set_links(nullptr, &host.viewer);
         ASSERT_TRUE(panel.Create(IDD_SEARCH_PANEL, &control));
-        const char* path = DURVEL_BIN_DIR "/durv.skn";
+        const std::string path_text = std::string(DURVEL_BIN_DIR) + "/durv.skn";
+        const char* path = path_text.c_str();
         const long long size = skin_file::file_size(path);
         ASSERT_GT(size, 0) << "the default skin is built";
         skin = std::make_unique<skin_block>(static_cast<std::size_t>(size));

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <vector>
+#include "test_support/build_paths.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ const panel_range panels[] = {{2000, 2001, 2099}, {3000, 3001, 3099}, {5000, 500
 
 std::vector<durv_art::layout_entry> default_layout() {
     std::vector<durv_art::layout_entry> table;
-    EXPECT_TRUE(durv_art::read_layout(QStringLiteral(DURV_LAYOUT), table));
+    EXPECT_TRUE(durv_art::read_layout(QString::fromUtf8(DURV_LAYOUT), table));
     return table;
 }
 

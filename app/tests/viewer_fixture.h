@@ -14,6 +14,7 @@
 #include "com/registry.h"
 #include "com/types.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 #include "ui/dialog.h"
 #include "win/window.h"
 

@@ -6,6 +6,7 @@
 #include "test_support/pump.h"
 #include "test_support/small_file_system.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include "com/host.h"
 #include "com/registry.h"

@@ -3,6 +3,7 @@
 // signal exactly as by the control's quit; a control that cannot be loaded is named.
 #include "test_support/temp_folder.h"
 #include "test_support/wait.h"
+#include "test_support/build_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@
 #include "test_support/recorder_process.h"
 #include "test_support/temp_folder.h"
 #include "test_support/wait.h"
+#include "test_support/build_paths.h"
 #include "lang/language_table.h"
 #include "lang/text_format.h"
 #include "tirvan_settings.h"

@@ -11,6 +11,7 @@
 #include "test_support/small_file_system.h"
 #include "test_support/temp_folder.h"
 #include "test_support/wait.h"
+#include "test_support/build_paths.h"
 
 #include "avi_backup/avi_writer.h"
 #include "win/sync.h"

@@ -19,6 +19,7 @@
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 #include "viewer_settings/client_settings.h"
 #include "viewer_settings/setup_file.h"
 

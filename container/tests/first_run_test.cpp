@@ -6,6 +6,7 @@
 #include "test_support/folder_lock.h"
 #include "test_support/picture_measures.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include <QImage>
 
@@ -101,7 +102,7 @@ struct headless_run {
         o.out_file = out_file;
         o.err_file = err_file;
         process = std::make_unique<test_support::child_process>(
-            std::vector<std::string>{SOURCE_DIR "/scripts/run", "--no-build", "--bin", bin, "--out", out}, o);
+            std::vector<std::string>{std::string(SOURCE_DIR) + "/scripts/run", "--no-build", "--bin", bin, "--out", out}, o);
     }
     std::string out, out_file, err_file;
     std::unique_ptr<test_support::child_process> process;

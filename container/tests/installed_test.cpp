@@ -9,6 +9,7 @@
 #include "test_support/other_user.h"
 #include "test_support/temp_folder.h"
 #include "test_support/wait.h"
+#include "test_support/build_paths.h"
 
 #include <QImage>
 

@@ -7,13 +7,14 @@
 #include <QApplication>
 
 #include <gtest/gtest.h>
+#include "test_support/build_paths.h"
 
 namespace {
 
 using ui::testing::driver;
 
 TEST(DisplaySetupDialog, AnswersAndTheWaysItEnds) {
-    ostrel_program().load(DURVEL_BIN_DIR "/");
+    ostrel_program().load(std::string(DURVEL_BIN_DIR) + "/");
     driver d;
     struct row {
         const char* what;

@@ -14,6 +14,7 @@
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 #include "test_support/wait.h"
+#include "test_support/build_paths.h"
 
 #include <gtest/gtest.h>
 

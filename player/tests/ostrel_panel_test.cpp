@@ -11,6 +11,7 @@
 #include "test_support/file_contents.h"
 #include "test_support/temp_folder.h"
 #include "test_support/wait.h"
+#include "test_support/build_paths.h"
 #include "viewer_settings/client_settings.h"
 #include "viewer_settings/setup_file.h"
 #include "ui/show_state.h"

@@ -6,6 +6,7 @@
 #include "backup_gen/backup_gen.h"
 #include "picture_colours.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include <QImage>
 

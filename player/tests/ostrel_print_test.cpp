@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "test_support/build_paths.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "backup_gen/backup_gen.h"
 #include "test_support/file_contents.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include <QImage>
 

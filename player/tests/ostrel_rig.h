@@ -7,6 +7,7 @@
 #include "backup_gen/backup_gen.h"
 #include "md5/file_signature.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include <gtest/gtest.h>
 

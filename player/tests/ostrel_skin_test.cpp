@@ -6,6 +6,7 @@
 #include "backup_gen/backup_gen.h"
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "backup_gen/backup_gen.h"
 #include "md5/file_signature.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 #include "ui/testing/driver.h"
 
 #include <QApplication>
@@ -106,7 +107,7 @@ TEST(WatermarkDigest, SignedFilesChangedBytesAndUncheckableFiles) {
 
 class WatermarkDialog : public ::testing::Test {
 protected:
-    void SetUp() override { ostrel_program().load(DURVEL_BIN_DIR "/"); }
+    void SetUp() override { ostrel_program().load(std::string(DURVEL_BIN_DIR) + "/"); }
     test_support::temp_folder dir{"ostrel_wmdlg"};
     ui::testing::driver driver;
 };

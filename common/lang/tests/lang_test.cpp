@@ -1,5 +1,6 @@
 #include "lang/language_table.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,7 @@
 #include "test_support/picture_measures.h"
 #include "test_support/temp_folder.h"
 #include "test_support/unwritten_pipe.h"
+#include "test_support/build_paths.h"
 #include "ui/commctrl.h"
 #include "ui/window.h"
 #include "zel_orb/zuRSetupZELMainDlg.h"
@@ -606,7 +607,7 @@ TEST_P(firmware_image, NeverHoldsTheWindowAndExitEndsTheProgram) {
     test_support::temp_folder images("desktop_firmware");
     // From the root: an earlier machine's folder, where the test's process stands, may be gone.
     ASSERT_EQ(
-        std::system(("cd / && python3 '" FW_FIXTURE_SCRIPT "' '" + images.path() + "' > /dev/null").c_str()),
+        std::system((std::string("cd / && python3 '") + FW_FIXTURE_SCRIPT + "' '" + images.path() + "' > /dev/null").c_str()),
         0);
     // A program held in its open() of the pipe is let go in the end, so the test ends.
     std::optional<test_support::unwritten_pipe> pipe;

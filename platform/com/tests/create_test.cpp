@@ -1,6 +1,7 @@
 #include "com/registry.h"
 #include "com/server.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include "test_support/build_paths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "test_support/file_contents.h"
 #include "test_support/picture_measures.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include <QImage>
 
@@ -157,7 +158,7 @@ protected:
         test_support::child_options o;
         o.set_env = {"HOME=" + home().string(), "XDG_CONFIG_HOME=" + (home() / ".config").string(),
                      "XDG_RUNTIME_DIR=" + runtime().string(), "QT_QPA_PLATFORM=xcb",
-                     std::string("LSAN_OPTIONS=suppressions=") + LSAN_SUPPRESSIONS};
+                     std::string("LSAN_OPTIONS=suppressions=") + test_support::build_paths::ostrel_desktop_lsan_suppressions};
         for (const std::string& e : x->environment())
             o.set_env.push_back(e);
         o.unset_env = {"DURVEL_TRACE", "XAUTHORITY"};

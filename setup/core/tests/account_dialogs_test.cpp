@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "test_support/build_paths.h"
 
 using ui::testing::driver;
 

@@ -3,6 +3,7 @@
 #include "setup/CzuRemoteSetupApp.h"
 
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 #include "win/strconv.h"
 
 #include <gtest/gtest.h>

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "test_support/build_paths.h"
 
 using setup_testing::dib;
 using setup_testing::fake_source;

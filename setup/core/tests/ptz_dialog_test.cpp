@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <vector>
+#include "test_support/build_paths.h"
 
 using ui::testing::driver;
 

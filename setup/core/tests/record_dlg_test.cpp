@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include "test_support/build_paths.h"
 
 using ui::testing::driver;
 

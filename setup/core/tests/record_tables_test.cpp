@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "test_support/build_paths.h"
 
 using namespace grid_test;
 using ui::testing::driver;

@@ -9,6 +9,7 @@
 #include "grid/zuSpread.h"
 #include "setup/limysheet.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
 

@@ -7,6 +7,7 @@
 #include "test_support/grid_registry.h"
 #include "test_support/notify_window.h"
 #include "test_support/sequence.h"
+#include "test_support/build_paths.h"
 #include "qx/zuRSetupQXRecordMainDlg.h"
 #include "qx/zuRSetupQXSystemMainDlg.h"
 #include "setup/CzuRemoteSetupApp.h"

@@ -11,6 +11,7 @@
 #include "setup_testing/numbered_texts.h"
 #include "setup_testing/recording_page.h"
 #include "test_support/notify_window.h"
+#include "test_support/build_paths.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
 #include "vkb/zuRSetupVKBMainDlg.h"

@@ -9,6 +9,7 @@
 #include "test_support/remote_setup_steps.h"
 #include "sim/mpeg4_recorder.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 #include "ui/afx.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
@@ -178,7 +179,7 @@ protected:
 // in it, as nm reads the file.
 TEST(MorvexLibrary, CarriesTheOrbDialogs) {
     std::string symbols;
-    if (FILE* nm = ::popen("nm -C --defined-only '" MORVEX_MODULE "'", "r")) {
+    if (FILE* nm = ::popen((std::string("nm -C --defined-only '") + MORVEX_MODULE + "'").c_str(), "r")) {
         char buf[4096];
         for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, nm)) > 0;)
             symbols.append(buf, n);

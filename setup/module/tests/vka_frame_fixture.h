@@ -9,6 +9,7 @@
 #include "test_support/grid_registry.h"
 #include "test_support/notify_window.h"
 #include "test_support/pump.h"
+#include "test_support/build_paths.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
 #include "ui/window.h"

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include "test_support/build_paths.h"
 
 using namespace qx_test;
 

@@ -9,6 +9,7 @@
 #include "setup_testing/record_diff.h"
 #include "test_support/grid_registry.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 #include "ui/testing/driver.h"
 #include "ui/window.h"
 #include "win/strconv.h"

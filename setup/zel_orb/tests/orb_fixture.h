@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "test_support/build_paths.h"
 
 namespace orb_testing {
 

@@ -6,6 +6,7 @@
 #include "test_support/child_process.h"
 #include "test_support/file_contents.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 #include "viewer_settings/setup_file.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // on standard error; nothing is written.
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include <gtest/gtest.h>
 

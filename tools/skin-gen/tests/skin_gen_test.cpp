@@ -1,5 +1,6 @@
 #include "skin_gen/skin_writer.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include <QImage>
 

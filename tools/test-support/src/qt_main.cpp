@@ -1,4 +1,5 @@
 #include "test_support/qt_main.h"
+#include "test_support/build_paths.h"
 
 #include "lang/language_table.h"
 

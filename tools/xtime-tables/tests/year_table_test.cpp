@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <sstream>
+#include "test_support/build_paths.h"
 
 namespace {
 

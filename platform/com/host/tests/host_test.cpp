@@ -2,6 +2,7 @@
 #include "com/registry.h"
 #include "com/server.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include "ui/dialog.h"
 #include "ui/window.h"

@@ -10,6 +10,7 @@
 #include "test_support/notify_window.h"
 #include "test_support/ports.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include <gtest/gtest.h>
 

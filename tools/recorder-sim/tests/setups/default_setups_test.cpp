@@ -11,6 +11,7 @@
 #include "sim/recorder_state.h"
 #include "test_support/grid_registry.h"
 #include "test_support/notify_window.h"
+#include "test_support/build_paths.h"
 #include "ui/commctrl.h"
 #include "ui/dialog.h"
 #include "ui/testing/driver.h"

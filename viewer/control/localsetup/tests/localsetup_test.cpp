@@ -1,6 +1,7 @@
 #include "localsetup/localsetup.h"
 #include "test_support/grid_keys.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include "com/registry.h"
 #include "com/server.h"

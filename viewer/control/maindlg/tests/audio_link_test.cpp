@@ -1,6 +1,7 @@
 // The audio link through the dialog that holds it: talk from the sound device to the selected tile's
 // recorder.
 #include "direct_dialog_fixture.h"
+#include "test_support/build_paths.h"
 
 namespace {
 

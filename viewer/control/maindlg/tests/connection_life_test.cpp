@@ -37,6 +37,7 @@
 #include "win/trace.h"
 #include "xtime/zuXTime.h"
 #include "test_support/x264_fixture.h"
+#include "test_support/build_paths.h"
 
 #include <gtest/gtest.h>
 

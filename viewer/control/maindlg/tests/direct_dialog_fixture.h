@@ -10,6 +10,7 @@
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 #include "ui/desktop.h"
 #include "ui/dialog.h"
 #include "ui/testing/driver.h"

@@ -40,6 +40,7 @@
 #include "ui/testing/driver.h"
 #include "win/strconv.h"
 #include "test_support/x264_fixture.h"
+#include "test_support/build_paths.h"
 #include "xtime/zuXTime.h"
 
 #include <gtest/gtest.h>

@@ -22,6 +22,7 @@
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 #include "ui/testing/driver.h"
 #include "ui/window.h"
 #include "viewer_settings/module_settings.h"

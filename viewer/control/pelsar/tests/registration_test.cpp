@@ -1,5 +1,6 @@
 #include "pelsar/ids.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 
 #include "com/registry.h"
 #include "com/server.h"
@@ -149,7 +150,7 @@ TEST(unload_rule, FollowsLiveObjectsAndServerLocks) {
 // A deliverable exports only its documented interface: the module's dynamic symbol table defines the
 // four entry points of a server and nothing else (no test seam).
 TEST(exports, OnlyTheServersEntryPoints) {
-    FILE* listing = ::popen("'" NM "' -D --defined-only '" PELSAR_MODULE "'", "r");
+    FILE* listing = ::popen((std::string("'") + NM + "' -D --defined-only '" + PELSAR_MODULE + "'").c_str(), "r");
     ASSERT_NE(listing, nullptr);
     std::set<std::string> names;
     char line[512];

@@ -4,6 +4,7 @@
 #include "avi_backup/channel_file.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 #include "ui/animate.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
@@ -245,7 +246,7 @@ protected:
         zuArchivingProgressDlg dlg;
         dlg.setMainDialog(&main_);
         dlg.setArchiveDialog(&archive);
-        dlg.setAnimationFile(DURVEL_BIN_DIR "/download.avi");
+        dlg.setAnimationFile(std::string(DURVEL_BIN_DIR) + "/download.avi");
         run r;
         d.on_dialog(IDD_ARCHIVING_PROGRESS, [&](HWND h) {
             r.status.push_back(driver::text(driver::control(h, 219)));

@@ -4,6 +4,7 @@
 #include "com/server.h"
 #include "grid/grid_ids.h"
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 #include "ui/testing/driver.h"
 #include "ui/window.h"
 #include "viewer_settings/module_settings.h"

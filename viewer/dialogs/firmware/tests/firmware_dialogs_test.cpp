@@ -8,6 +8,7 @@
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
 #include "test_support/unwritten_pipe.h"
+#include "test_support/build_paths.h"
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
 #include "viewer_settings/module_settings.h"

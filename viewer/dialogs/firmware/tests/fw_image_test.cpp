@@ -1,6 +1,7 @@
 #include "dialogs_firmware/fw_image.h"
 
 #include "test_support/temp_folder.h"
+#include "test_support/build_paths.h"
 #include "win/trace.h"
 
 #include <gtest/gtest.h>

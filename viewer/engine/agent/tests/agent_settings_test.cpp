@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include "test_support/build_paths.h"
 
 namespace {
 
@@ -47,8 +48,8 @@ TEST_F(agent_settings_file, missing_section_means_no_lookup_on_port_9000) {
 }
 
 TEST(agent_settings_shipped, the_module_folder_config_names_the_lookup) {
-    viewer::module_settings module = viewer::read_module_settings(DURVEL_BIN_DIR "/");
-    agent_settings s = read_agent_settings(module, DURVEL_BIN_DIR "/");
+    viewer::module_settings module = viewer::read_module_settings(std::string(DURVEL_BIN_DIR) + "/");
+    agent_settings s = read_agent_settings(module, std::string(DURVEL_BIN_DIR) + "/");
     EXPECT_TRUE(s.ddns_host.empty()) << "no edition's server is built in";
     EXPECT_FALSE(s.ddns_key.empty());
     EXPECT_EQ(s.ddns_domains.size(), 3u);

@@ -15,6 +15,7 @@
 #include "test_support/temp_folder.h"
 #include "test_support/wait.h"
 #include "test_support/x264_fixture.h"
+#include "test_support/build_paths.h"
 #include "win/strconv.h"
 
 #include <gtest/gtest.h>
