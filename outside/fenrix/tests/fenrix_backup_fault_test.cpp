@@ -100,8 +100,15 @@ TEST(fenrix_backup_faults, a_recorder_killed_mid_backup_leaves_a_whole_file_that
     ASSERT_EQ(::kill(sim.pid(), SIGKILL), 0);
     ASSERT_EQ(sim.wait_for_exit(std::chrono::seconds(20)), 128 + SIGKILL)
         << "the recorder is killed, not ended";
-    ASSERT_TRUE(window.pump_until([&] { return window.count(FENRIX_WM_DVR_NOTIFY) > 0; }));
-    const MSG& told = window.received.back();
+    // The backup's own notice; a notice that events wait (FENRIX_NOTIFY_WAITING) may come before it.
+    const auto backup_notice = [&]() -> const MSG* {
+        for (const MSG& m : window.received)
+            if (m.message == FENRIX_WM_DVR_NOTIFY && m.wParam != FENRIX_NOTIFY_WAITING)
+                return &m;
+        return nullptr;
+    };
+    ASSERT_TRUE(window.pump_until([&] { return backup_notice() != nullptr; }));
+    const MSG& told = *backup_notice();
     EXPECT_EQ(told.wParam, FENRIX_NOTIFY_BACKUP_FAILED);
     EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(told.lParam)), 0);
     const avi_backup::file_summary s = expect_ended_early(file, 600);
