@@ -102,7 +102,9 @@ struct headless_run {
         o.out_file = out_file;
         o.err_file = err_file;
         process = std::make_unique<test_support::child_process>(
-            std::vector<std::string>{std::string(SOURCE_DIR) + "/scripts/run", "--no-build", "--bin", bin, "--out", out}, o);
+            std::vector<std::string>{std::string(SOURCE_DIR) + "/scripts/run", "--no-build", "--bin", bin,
+                                     "--out", out},
+            o);
     }
     std::string out, out_file, err_file;
     std::unique_ptr<test_support::child_process> process;

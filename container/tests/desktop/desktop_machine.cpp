@@ -249,7 +249,8 @@ std::unique_ptr<program> desktop_machine::start_program(const std::string& file,
     for (const std::string& e : x_->environment())
         o.set_env.push_back(e);
     o.set_env.push_back("QT_QPA_PLATFORM=xcb");
-    o.set_env.push_back(std::string("LSAN_OPTIONS=suppressions=") + test_support::build_paths::durvel_desktop_lsan_suppressions);
+    o.set_env.push_back(std::string("LSAN_OPTIONS=suppressions=") +
+                        test_support::build_paths::durvel_desktop_lsan_suppressions);
     o.unset_env = {"DURVEL_REGISTRY", "DURVEL_TRACE", "XAUTHORITY"};
     o.out_file = root_ / (log + ".out");
     o.err_file = root_ / (log + ".err");

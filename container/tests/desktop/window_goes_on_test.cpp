@@ -606,9 +606,10 @@ TEST_P(firmware_image, NeverHoldsTheWindowAndExitEndsTheProgram) {
     const image_case& c = GetParam();
     test_support::temp_folder images("desktop_firmware");
     // From the root: an earlier machine's folder, where the test's process stands, may be gone.
-    ASSERT_EQ(
-        std::system((std::string("cd / && python3 '") + FW_FIXTURE_SCRIPT + "' '" + images.path() + "' > /dev/null").c_str()),
-        0);
+    ASSERT_EQ(std::system((std::string("cd / && python3 '") + FW_FIXTURE_SCRIPT + "' '" + images.path() +
+                           "' > /dev/null")
+                              .c_str()),
+              0);
     // A program held in its open() of the pipe is let go in the end, so the test ends.
     std::optional<test_support::unwritten_pipe> pipe;
     std::string image;

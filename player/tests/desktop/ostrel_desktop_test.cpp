@@ -158,7 +158,8 @@ protected:
         test_support::child_options o;
         o.set_env = {"HOME=" + home().string(), "XDG_CONFIG_HOME=" + (home() / ".config").string(),
                      "XDG_RUNTIME_DIR=" + runtime().string(), "QT_QPA_PLATFORM=xcb",
-                     std::string("LSAN_OPTIONS=suppressions=") + test_support::build_paths::ostrel_desktop_lsan_suppressions};
+                     std::string("LSAN_OPTIONS=suppressions=") +
+                         test_support::build_paths::ostrel_desktop_lsan_suppressions};
         for (const std::string& e : x->environment())
             o.set_env.push_back(e);
         o.unset_env = {"DURVEL_TRACE", "XAUTHORITY"};

@@ -808,7 +808,8 @@ TEST_F(setup_commands, the_firmware_command_needs_a_recorder_and_its_password) {
 // allowance of the settings runs out, then restarted.
 TEST_F(setup_commands, the_firmware_upgrade_waits_behind_the_box_and_ends_when_the_allowance_runs_out) {
     test_support::temp_folder images("setup_commands_fw");
-    ASSERT_EQ(std::system((std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + images.path() + "'").c_str()), 0);
+    ASSERT_EQ(
+        std::system((std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + images.path() + "'").c_str()), 0);
     // A good image that goes on with a hole of half a gigabyte.
     const std::string large = images / "large.img";
     std::filesystem::copy_file(images / "upgrade.img", large);
@@ -870,7 +871,8 @@ TEST_F(setup_commands, the_firmware_upgrade_waits_behind_the_box_and_ends_when_t
 // is back within a moment rather than once the whole file was hashed, and nothing is asked further.
 TEST_F(setup_commands, a_firmware_image_read_given_up_stops_at_once) {
     test_support::temp_folder images("setup_commands_fw");
-    ASSERT_EQ(std::system((std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + images.path() + "'").c_str()), 0);
+    ASSERT_EQ(
+        std::system((std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + images.path() + "'").c_str()), 0);
     const std::string huge = images / "huge.img";
     std::filesystem::copy_file(images / "upgrade.img", huge);
     ASSERT_EQ(::truncate(huge.c_str(), (4ll << 30) - 1), 0);
@@ -2183,7 +2185,8 @@ TEST_F(setup_commands, the_password_age_of_a_recorder_that_stops_is_asked_while_
 // complete, long before the allowance runs out.
 TEST_F(setup_commands, a_recorder_stopped_while_it_writes_its_flash_is_never_called_upgraded) {
     test_support::temp_folder images("setup_commands_fw");
-    ASSERT_EQ(std::system((std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + images.path() + "'").c_str()), 0);
+    ASSERT_EQ(
+        std::system((std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + images.path() + "'").c_str()), 0);
     // The recorder's upgrade port is its port + 2: this listener holds it before the process starts.
     sim::firmware_options held;
     held.hold_second_ack = true;

@@ -150,7 +150,8 @@ TEST(unload_rule, FollowsLiveObjectsAndServerLocks) {
 // A deliverable exports only its documented interface: the module's dynamic symbol table defines the
 // four entry points of a server and nothing else (no test seam).
 TEST(exports, OnlyTheServersEntryPoints) {
-    FILE* listing = ::popen((std::string("'") + NM + "' -D --defined-only '" + PELSAR_MODULE + "'").c_str(), "r");
+    FILE* listing =
+        ::popen((std::string("'") + NM + "' -D --defined-only '" + PELSAR_MODULE + "'").c_str(), "r");
     ASSERT_NE(listing, nullptr);
     std::set<std::string> names;
     char line[512];
