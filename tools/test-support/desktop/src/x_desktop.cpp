@@ -8,8 +8,14 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace desktop {
 
@@ -19,6 +25,14 @@ bool display_taken(int n) {
     const std::string number = std::to_string(n);
     return std::filesystem::exists("/tmp/.X11-unix/X" + number) ||
            std::filesystem::exists("/tmp/.X" + number + "-lock");
+}
+
+// Whether the display's lock names this server: a server started elsewhere at the same moment may have
+// found the number free as well, and the server that answers on it is then the other one.
+bool display_held_by(int n, pid_t server) {
+    std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+    long pid = 0;
+    return static_cast<bool>(lock >> pid) && pid == server;
 }
 
 } // namespace
@@ -74,8 +88,13 @@ QImage screen_reader::grab(const QRect& area) const {
 }
 
 x_desktop::x_desktop(bool window_manager, const std::string& logs) {
-    // The first display number nobody holds from :80 on; another server may take it meanwhile, and
-    // then this one ends at once and the next number is tried.
+    // Desktops of this machine's tests start one after another: when two servers start on one number at
+    // once, the one that gives up removes the other's lock, and a third then takes the number as well.
+    const int starting = ::open("/tmp/.durvel-x-desktop-start", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (starting >= 0)
+        ::flock(starting, LOCK_EX);
+    // The first display number nobody holds from :80 on; a server started elsewhere may take it
+    // meanwhile, and then this one ends at once and the next number is tried.
     for (int n = 80; n < 200 && display_.empty(); ++n) {
         if (display_taken(n))
             continue;
@@ -92,6 +111,8 @@ x_desktop::x_desktop(bool window_manager, const std::string& logs) {
             [&] {
                 if (!server_->running())
                     return true;
+                if (!display_held_by(n, server_->pid()))
+                    return false;
                 int status = -1;
                 tool({"xdotool", "getdisplaygeometry"}, &status);
                 return status == 0;
@@ -102,6 +123,8 @@ x_desktop::x_desktop(bool window_manager, const std::string& logs) {
             display_.clear();
         }
     }
+    if (starting >= 0)
+        ::close(starting);
     if (display_.empty()) {
         failure = "no X server could be started (Xvfb)";
         return;
