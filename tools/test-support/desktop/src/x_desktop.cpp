@@ -88,9 +88,10 @@ QImage screen_reader::grab(const QRect& area) const {
 }
 
 x_desktop::x_desktop(bool window_manager, const std::string& logs) {
-    // Desktops of this machine's tests start one after another: when two servers start on one number at
-    // once, the one that gives up removes the other's lock, and a third then takes the number as well.
-    const int starting = ::open("/tmp/.durvel-x-desktop-start", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Desktops of this machine's tests start one after another: servers started on one number at the
+    // same moment race for it, and a test could take the other test's server for its own.
+    const int starting =
+        ::open("/tmp/.durvel-x-desktop-start", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (starting >= 0)
         ::flock(starting, LOCK_EX);
     // The first display number nobody holds from :80 on; a server started elsewhere may take it
