@@ -124,6 +124,7 @@ TEST(OstrelFaults, AFileAFaultEndedEarlyIsMarkedButItsWatermarkStillJudgesIt) {
 TEST(OstrelFaults, AFileWhoseIndexWasCutPlaysAndItsWatermarkFindsItChanged) {
     const ostrel_folder folder("");
     const std::string file = folder.backup_with_cut_index("cam_1_2_cut.avi");
+    EXPECT_EQ(video_samples(file), 610) << "every picture the file holds";
     const std::filesystem::path shots = std::filesystem::path(DURVEL_BIN_DIR) / ".." / "screenshots";
     std::filesystem::create_directories(shots);
     const std::string png = (shots / "Ostrel_cut_index.png").string();
