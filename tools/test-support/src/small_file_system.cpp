@@ -36,8 +36,9 @@ std::string own_program() {
 std::optional<int> run_on_small_file_system(const std::string& folder, std::size_t bytes,
                                             const std::vector<std::string>& argv,
                                             const child_options& options, std::string* why,
-                                            std::chrono::milliseconds limit) {
-    const std::string mount = "mount -t tmpfs -o size=" + std::to_string(bytes) + " tmpfs \"$0\"";
+                                            std::chrono::milliseconds limit, bool read_only) {
+    const std::string mount =
+        "mount -t tmpfs -o size=" + std::to_string(bytes) + (read_only ? ",ro" : "") + " tmpfs \"$0\"";
     // First whether a tmpfs can be mounted here at all.
     std::vector<std::string> probe = unshare_command();
     probe.insert(probe.end(), {"sh", "-c", mount, folder});
@@ -69,17 +70,19 @@ std::optional<small_disk_folders> small_disk_run(const char* variable) {
 }
 
 std::optional<int> rerun_on_small_disk(const char* variable, const std::string& filter,
-                                       const std::string& folder, std::size_t bytes, std::string* why) {
+                                       const std::string& folder, std::size_t bytes, std::string* why,
+                                       bool read_only) {
     const small_disk_folders f{folder + "/disk", folder + "/out"};
     std::filesystem::create_directories(f.disk);
     std::filesystem::create_directories(f.out);
     return run_on_small_file_system(f.disk, bytes, {own_program(), "--gtest_filter=" + filter},
                                     environment_options({std::string(variable) + "=" + f.disk + "|" + f.out}),
-                                    why);
+                                    why, std::chrono::minutes(3), read_only);
 }
 
 std::optional<std::string> test_on_small_disk(const char* variable, std::size_t bytes,
-                                              const std::function<void(const small_disk_folders&)>& body) {
+                                              const std::function<void(const small_disk_folders&)>& body,
+                                              bool read_only) {
     if (const auto run = small_disk_run(variable)) {
         body(*run);
         return std::nullopt;
@@ -88,7 +91,7 @@ std::optional<std::string> test_on_small_disk(const char* variable, std::size_t 
     const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
     const temp_folder dir("small_disk");
     std::string why;
-    const auto status = rerun_on_small_disk(variable, filter, dir.path(), bytes, &why);
+    const auto status = rerun_on_small_disk(variable, filter, dir.path(), bytes, &why, read_only);
     if (!status)
         return why;
     EXPECT_EQ(*status, 0) << "the test's run on the small disk failed its checks";
