@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace test_support {
 
@@ -71,18 +73,21 @@ std::optional<small_disk_folders> small_disk_run(const char* variable) {
 
 std::optional<int> rerun_on_small_disk(const char* variable, const std::string& filter,
                                        const std::string& folder, std::size_t bytes, std::string* why,
-                                       bool read_only) {
+                                       bool read_only, std::chrono::milliseconds limit) {
     const small_disk_folders f{folder + "/disk", folder + "/out"};
     std::filesystem::create_directories(f.disk);
     std::filesystem::create_directories(f.out);
-    return run_on_small_file_system(f.disk, bytes, {own_program(), "--gtest_filter=" + filter},
-                                    environment_options({std::string(variable) + "=" + f.disk + "|" + f.out}),
-                                    why, std::chrono::minutes(3), read_only);
+    // What the run says is kept beside what it leaves, for the test to show when its checks fail.
+    child_options options =
+        environment_options({std::string(variable) + "=" + f.disk + "|" + f.out}, {}, f.out + "/run.err");
+    options.out_file = f.out + "/run.out";
+    return run_on_small_file_system(f.disk, bytes, {own_program(), "--gtest_filter=" + filter}, options, why,
+                                    limit, read_only);
 }
 
 std::optional<std::string> test_on_small_disk(const char* variable, std::size_t bytes,
                                               const std::function<void(const small_disk_folders&)>& body,
-                                              bool read_only) {
+                                              bool read_only, std::chrono::milliseconds limit) {
     if (const auto run = small_disk_run(variable)) {
         body(*run);
         return std::nullopt;
@@ -91,10 +96,15 @@ std::optional<std::string> test_on_small_disk(const char* variable, std::size_t 
     const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
     const temp_folder dir("small_disk");
     std::string why;
-    const auto status = rerun_on_small_disk(variable, filter, dir.path(), bytes, &why, read_only);
+    const auto status = rerun_on_small_disk(variable, filter, dir.path(), bytes, &why, read_only, limit);
     if (!status)
         return why;
-    EXPECT_EQ(*status, 0) << "the test's run on the small disk failed its checks";
+    if (*status != 0) {
+        std::ifstream said(dir.path() + "/out/run.out");
+        const std::string text{std::istreambuf_iterator<char>(said), std::istreambuf_iterator<char>()};
+        ADD_FAILURE() << "the test's run on the small disk failed its checks (status " << *status << "):\n"
+                      << text.substr(text.size() > 8000 ? text.size() - 8000 : 0);
+    }
     return std::nullopt;
 }
 

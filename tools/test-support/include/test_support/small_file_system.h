@@ -39,15 +39,17 @@ std::optional<small_disk_folders> small_disk_run(const char* variable);
 // (the reason in *why) when no tmpfs can be mounted here.
 std::optional<int> rerun_on_small_disk(const char* variable, const std::string& filter,
                                        const std::string& folder, std::size_t bytes, std::string* why,
-                                       bool read_only = false);
+                                       bool read_only = false,
+                                       std::chrono::milliseconds limit = std::chrono::minutes(3));
 
 // The running test, done on a small file system of `bytes`: it runs again as a process of its own with
 // the tmpfs, where `body` does the test's work with its folders and the run's checks decide its exit
 // status, which this run expects to be 0. Answers the reason when no tmpfs can be mounted here (the test
 // then skips), else nullopt. `read_only`: the small file system is mounted read-only, as a disk a user
-// may read but not write (the folder's mode keeps no root out).
+// may read but not write (the folder's mode keeps no root out). `limit`: how long the run may take.
 std::optional<std::string> test_on_small_disk(const char* variable, std::size_t bytes,
                                               const std::function<void(const small_disk_folders&)>& body,
-                                              bool read_only = false);
+                                              bool read_only = false,
+                                              std::chrono::milliseconds limit = std::chrono::minutes(3));
 
 } // namespace test_support
