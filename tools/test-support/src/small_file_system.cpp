@@ -56,7 +56,9 @@ std::optional<int> run_on_small_file_system(const std::string& folder, std::size
         command.end(),
         {"sh", "-c", mount + " || exit " + std::to_string(mount_refused) + "; exec \"$@\"", folder});
     command.insert(command.end(), argv.begin(), argv.end());
-    run_program(command, options, &status, limit);
+    const std::string said = run_program(command, options, &status, limit);
+    if (options.out_file != "/dev/null")
+        std::ofstream(options.out_file) << said;
     return status;
 }
 

@@ -16,8 +16,9 @@
 namespace test_support {
 
 // Runs `argv` with a tmpfs of `bytes` mounted at `folder` (which exists), read-only when asked (no
-// process, root included, can then create a file in it). Answers its exit status, or nullopt, with the
-// reason in *why, when this machine lets no process mount one.
+// process, root included, can then create a file in it). Its standard output is kept in
+// `options.out_file`. Answers its exit status, or nullopt, with the reason in *why, when this machine
+// lets no process mount one.
 std::optional<int> run_on_small_file_system(const std::string& folder, std::size_t bytes,
                                             const std::vector<std::string>& argv,
                                             const child_options& options = {}, std::string* why = nullptr,

@@ -179,9 +179,10 @@ void zumain_dlg::handle_loss(int i) {
     if (control_)
         control_->fire_dvrOnAutoSequenceStop(0, 0, 0);
     KillTimer(sequence_timer);
-    a.close();
+    // Told before the recorder is closed, which may wait on it: the archive's stream has already ended.
     if (backup_dvr_ == i)
         fail_archive_download();
+    a.close();
     if (setup_dvr_ == i && open_setup_window()) {
         close_setup_window();
         // Told once the setup dialog is gone: what was typed there was not stored.
