@@ -132,7 +132,7 @@ void archive_fault::walk(const archive_case& c, const std::optional<test_support
     // The stopped recorder: its loss, the box and the desktop's showing of it take seconds of their own
     // on a loaded machine beside the time-out (offscreen, a shortened time-out is told within 0.4 s of
     // running out).
-    const auto limit = c.what == fault::stalls ? reply_timeout + 2 * told_within + told_within : told_within;
+    const auto limit = c.what == fault::stalls ? reply_timeout + 3 * told_within : told_within;
     const testing::AssertionResult told =
         person.wait_window("40_told", "^Warning$", std::chrono::duration_cast<seconds>(limit) + answer_limit);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - fault_at);
