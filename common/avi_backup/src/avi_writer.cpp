@@ -254,6 +254,14 @@ bool aviBuilder::failed() const {
     return failed_;
 }
 
+bool aviBuilder::stillAtPath() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    struct stat open_file {};
+    struct stat named {};
+    return fd_ >= 0 && ::fstat(fd_, &open_file) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
 int aviBuilder::error() const {
     std::lock_guard<std::mutex> guard(lock_);
     return error_;

@@ -160,6 +160,9 @@ public:
     bool diskFull() const;
     // How often what was written has been forced to the disk since the file was opened.
     std::uint64_t syncs() const;
+    // Whether the open file is still the one its path names: false once it, or its folder, was
+    // removed or moved away (its writes then reach no file anyone finds there).
+    bool stillAtPath() const;
 
     // Completes a file whose writer never closed it: the chunks on disk up to the first one cut
     // short are indexed, the header counts them and says recovered (also when a full disk takes

@@ -57,6 +57,13 @@ LRESULT zumain_dlg::on_sdk_notify(WPARAM wparam, LPARAM lparam) {
             case recorder_notice::backup:
                 forward_backup_notify(i, wparam, lparam);
                 break;
+            case recorder_notice::backup_failed:
+                // Only an archive runs this recorder's backups: it is told as its failure, the reason
+                // and the camera kept.
+                if (HWND archive = archive_window())
+                    ::PostMessage(archive, WM_ARCHIVE_NOTIFY,
+                                  archive_notify_failed | (wparam & ~static_cast<WPARAM>(0xFFFF)), lparam);
+                break;
             case recorder_notice::check_alive:
                 check_dvr_alive(i);
                 break;
@@ -93,6 +100,12 @@ void zumain_dlg::end_archive_download() {
         ::SendMessage(archive, WM_DVR_NOTIFY, 0, 0);
         ::EndDialog(archive, IDOK);
     }
+}
+
+void zumain_dlg::fail_archive_download() {
+    // No reason and every camera: the dialog reads what each file holds.
+    if (HWND archive = archive_window())
+        ::SendMessage(archive, WM_ARCHIVE_NOTIFY, archive_notify_failed, archive_every_camera);
 }
 
 void zumain_dlg::forward_backup_notify(int agent, WPARAM wparam, LPARAM lparam) {
@@ -166,9 +179,10 @@ void zumain_dlg::handle_loss(int i) {
     if (control_)
         control_->fire_dvrOnAutoSequenceStop(0, 0, 0);
     KillTimer(sequence_timer);
-    a.close();
+    // Told before the recorder is closed, which may wait on it: the archive's stream has already ended.
     if (backup_dvr_ == i)
-        end_archive_download();
+        fail_archive_download();
+    a.close();
     if (setup_dvr_ == i && open_setup_window()) {
         close_setup_window();
         // Told once the setup dialog is gone: what was typed there was not stored.
