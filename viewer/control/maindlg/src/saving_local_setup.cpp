@@ -129,19 +129,22 @@ std::u16string missing_pictures_text(zumain_dlg& d, const std::array<bool, agent
             if (++missing > most_lines)
                 continue;
             ++told;
-            lines +=
-                lang::format_text(u"DVR %s, camera %d: between %s and %s\r\n",
-                                  {a.dvrInfo().name, h.channel + 1,
-                                   win::utf8_to_u16(live_save::local_time_text(h.from_ms, h.zone, h.dst)),
-                                   win::utf8_to_u16(live_save::local_time_text(h.to_ms, h.zone, h.dst))});
+            const std::string from = live_save::local_time_text(h.from_ms, h.zone, h.dst);
+            std::string to = live_save::local_time_text(h.to_ms, h.zone, h.dst);
+            // "YYYY-MM-DD hh:mm:ss": the day once when both are of one day, so a line fits the box.
+            if (to.compare(0, 11, from, 0, 11) == 0)
+                to.erase(0, 11);
+            lines += lang::format_text(
+                u"DVR %s, camera %d: %s to %s\r\n",
+                {a.dvrInfo().name, h.channel + 1, win::utf8_to_u16(from), win::utf8_to_u16(to)});
         }
     }
     if (missing == 0)
         return {};
     if (missing > told)
         lines += lang::format_text(u"and %d more\r\n", {static_cast<int>(missing - told)});
-    return u"Pictures are missing from the saving: nothing of these cameras was saved between these times of "
-           u"the DVR's clock:\r\n" +
+    return u"Pictures are missing from the saving: nothing of these cameras was saved between these times "
+           u"of the DVR's clock:\r\n" +
            lines;
 }
 

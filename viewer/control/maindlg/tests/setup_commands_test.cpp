@@ -1710,17 +1710,23 @@ TEST_P(live_saving_comeback, the_saving_goes_on_and_stop_names_the_pictures_miss
     std::u16string said;
     for (const std::u16string& text : box_texts())
         said += text;
-    const std::size_t at = said.find(u"DVR Gate, camera 1: between ");
+    const std::size_t at = said.find(u"DVR Gate, camera 1: ");
     ASSERT_NE(at, std::u16string::npos) << "the warning says \"" << win::u16_to_utf8(said)
                                         << "\" of the pictures of " << from << " and " << to << " in\n"
                                         << win::u16_to_utf8(listed);
+    // "YYYY-MM-DD hh:mm:ss to [YYYY-MM-DD ]hh:mm:ss"
     const std::string line = win::u16_to_utf8(said.substr(at, said.find(u"\r\n", at) - at));
     int y[2], mo[2], d[2], hh[2], mi[2], ss[2];
-    ASSERT_EQ(std::sscanf(line.c_str(), "DVR Gate, camera 1: between %d-%d-%d %d:%d:%d and %d-%d-%d %d:%d:%d",
-                          &y[0], &mo[0], &d[0], &hh[0], &mi[0], &ss[0], &y[1], &mo[1], &d[1], &hh[1], &mi[1],
-                          &ss[1]),
-              12)
+    const char* span = line.c_str() + std::strlen("DVR Gate, camera 1: ");
+    ASSERT_EQ(std::sscanf(span, "%d-%d-%d %d:%d:%d to ", &y[0], &mo[0], &d[0], &hh[0], &mi[0], &ss[0]), 6)
         << line;
+    const char* second = std::strstr(span, " to ");
+    ASSERT_NE(second, nullptr) << line;
+    if (std::sscanf(second + 4, "%d-%d-%d %d:%d:%d", &y[1], &mo[1], &d[1], &hh[1], &mi[1], &ss[1]) != 6) {
+        // The same day.
+        y[1] = y[0], mo[1] = mo[0], d[1] = d[0];
+        ASSERT_EQ(std::sscanf(second + 4, "%d:%d:%d", &hh[1], &mi[1], &ss[1]), 3) << line;
+    }
     std::int64_t told[2];
     for (int i = 0; i < 2; ++i) {
         std::tm tm{};
