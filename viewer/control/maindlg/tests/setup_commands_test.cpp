@@ -1627,7 +1627,8 @@ void PrintTo(const comeback_case& c, std::ostream* out) {
 
 class live_saving_comeback : public setup_commands, public ::testing::WithParamInterface<comeback_case> {};
 
-// The GMT times of a camera's pictures in every file of the folder (working or final names), in order.
+// The GMT times of a camera's pictures in every file of the folder (working or final names), in order: once
+// the files are complete.
 std::vector<std::uint32_t> saved_picture_times(const std::string& folder, int camera) {
     char working[32], named[32];
     std::snprintf(working, sizeof working, "LIVEBACKUP_D00_C%02d", camera);
@@ -1655,9 +1656,14 @@ TEST_P(live_saving_comeback, the_saving_goes_on_and_stop_names_the_pictures_miss
     open({entry(u"Gate", port, c.kind)});
     connect();
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    // While saving: what of the files reached the disk, a file being written read up to its last whole
+    // sample.
     const auto saved_after = [&](std::uint32_t since) {
-        const std::vector<std::uint32_t> times = saved_picture_times(saves_.path(), 0);
-        return !times.empty() && times.back() >= since;
+        std::error_code e;
+        for (const auto& f : std::filesystem::directory_iterator(saves_.path(), e))
+            if (avi_backup::summarize(f.path().c_str()).latest_ms / 1000 >= since)
+                return true;
+        return false;
     };
     constexpr std::uint32_t gone_seconds = 6;
     std::uint32_t killed = 0, restarted = 0;
