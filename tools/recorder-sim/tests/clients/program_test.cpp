@@ -9,6 +9,7 @@
 #include "test_support/child_process.h"
 #include "test_support/notify_window.h"
 #include "test_support/ports.h"
+#include "test_support/recorder_process.h"
 #include "test_support/temp_folder.h"
 #include "test_support/build_paths.h"
 
@@ -460,6 +461,54 @@ TEST(RecorderSimProgram, KilledAndStartedAgainItServesOnItsPorts) {
             << logs.contents("err.txt");
     }
 }
+
+// The MPEG-4 recorder of every family's model, killed as kill -9 kills it while a client watches its live
+// pictures, and started again on the same ports: the client's connection is lost, and a new login there
+// finds the same model and gets its live pictures again.
+class killed_model : public testing::TestWithParam<int> {};
+
+TEST_P(killed_model, StartedAgainOnItsPortsItIsTheSameRecorder) {
+    const int model = GetParam();
+    test_support::recorder_process sim(RECORDER_SIM, {"--model", std::to_string(model), "--ddns-port", "0"});
+    const int port = sim.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    const int channels = w::find_model(model)->channels;
+    test_support::notify_window window;
+    std::vector<BYTE> picture(static_cast<std::size_t>(FENRIX_MAX_WIDTH) * FENRIX_MAX_HEIGHT * 3);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first start" : "started again after the kill");
+        const int handle =
+            dvrOpen("127.0.0.1", static_cast<unsigned short>(port), "admin", "1234", window.hwnd(), 5000);
+        ASSERT_GE(handle, 0) << dvrGetLastError(handle);
+        int answered = 0, version = 0;
+        ASSERT_EQ(dvrGetDvrVersion(handle, &answered, &version), 0);
+        EXPECT_EQ(answered, model);
+        ASSERT_EQ(dvrPlayLiveStream(handle, (1 << channels) - 1, 0, 0), 0);
+        // A key picture of every camera.
+        std::set<int> seen;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (static_cast<int>(seen.size()) < channels && std::chrono::steady_clock::now() < until) {
+            dvr_frame_info info{};
+            if (dvrGetFrame(handle, picture.data(), &info, FENRIX_COLOUR_YUV420, 1, 100) == 0 &&
+                info.kind == FENRIX_KIND_KEY)
+                seen.insert(info.channel);
+        }
+        ASSERT_EQ(static_cast<int>(seen.size()), channels) << "cameras with a key picture";
+        if (run == 0) {
+            ASSERT_TRUE(sim.kill());
+            // The client is told its recorder is gone.
+            EXPECT_TRUE(window.wait_for(FENRIX_WM_DVR_LINKLOST));
+            ASSERT_TRUE(sim.start_again());
+            EXPECT_EQ(sim.port("mpeg4_port"), port);
+        }
+        dvrClose(handle);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RecorderSimProgram, killed_model, testing::Values(4, 5, 132),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "model_" + std::to_string(info.param);
+                         });
 
 // With its console on, the program ends at SIGTERM also while it waits for a line.
 TEST(RecorderSimProgram, TheConsoleEndsAtAStopSignal) {

@@ -1608,6 +1608,159 @@ TEST_F(setup_commands, the_live_save_box_names_a_recorder_whose_pictures_are_mis
     dialog_.reset();
 }
 
+// Live saving through a recorder that is killed (kill -9) and started again on its ports while its
+// retries run, brought back by OK in the recovery countdown: whoever writes the files (the recorder
+// library's own live backup for model 4, the viewer's own recorder for model 132 and the H.264 recorder),
+// the saving goes on by itself, and at Stop the list names every file, each one where it is, and the
+// warning names the recorder and camera whose files hold no pictures between the kill and the return,
+// with those times as the files themselves tell them, and no file of a connection after which the saving
+// went on as ended early.
+struct comeback_case {
+    const char* name;
+    int kind;
+    std::vector<std::string> sim_arguments;
+};
+
+void PrintTo(const comeback_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class live_saving_comeback : public setup_commands, public ::testing::WithParamInterface<comeback_case> {};
+
+// The GMT times of a camera's pictures in every file of the folder (working or final names), in order: once
+// the files are complete.
+std::vector<std::uint32_t> saved_picture_times(const std::string& folder, int camera) {
+    char working[32], named[32];
+    std::snprintf(working, sizeof working, "LIVEBACKUP_D00_C%02d", camera);
+    std::snprintf(named, sizeof named, "LV_D00_C%02d_", camera);
+    std::vector<std::uint32_t> times;
+    for (const auto& f : std::filesystem::directory_iterator(folder)) {
+        const std::string name = f.path().filename().string();
+        if (!name.starts_with(working) && !name.starts_with(named))
+            continue;
+        const std::vector<std::uint32_t> pictures =
+            backup_test::picture_times(backup_test::read_file(f.path()));
+        times.insert(times.end(), pictures.begin(), pictures.end());
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+TEST_P(live_saving_comeback, the_saving_goes_on_and_stop_names_the_pictures_missing) {
+    const comeback_case& c = GetParam();
+    std::vector<std::string> arguments = c.sim_arguments;
+    arguments.insert(arguments.end(), {"--ddns-port", "0"});
+    test_support::recorder_process sim(RECORDER_SIM, arguments);
+    const int port = sim.port(c.kind == 0 ? "mpeg4_port" : "http_port");
+    ASSERT_GT(port, 0);
+    open({entry(u"Gate", port, c.kind)});
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    // While saving: what of the files reached the disk, a file being written read up to its last whole
+    // sample.
+    const auto saved_after = [&](std::uint32_t since) {
+        std::error_code e;
+        for (const auto& f : std::filesystem::directory_iterator(saves_.path(), e))
+            if (avi_backup::summarize(f.path().c_str()).latest_ms / 1000 >= since)
+                return true;
+        return false;
+    };
+    constexpr std::uint32_t gone_seconds = 6;
+    std::uint32_t killed = 0, restarted = 0;
+    int recoveries = 0;
+    bool going_on = false;
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        const auto now = [] { return static_cast<std::uint32_t>(std::time(nullptr)); };
+        const std::uint32_t began = now();
+        ASSERT_TRUE(
+            test_support::wait_pumping([&] { return saved_after(began + 2); }, std::chrono::seconds(90)));
+        ASSERT_TRUE(sim.kill());
+        killed = now();
+        // Its loss is met: the retries fail while it is gone, and the recovery countdown follows.
+        ASSERT_TRUE(test_support::wait_pumping([&] { return recoveries > 0; }, std::chrono::seconds(60)));
+        going_on =
+            test_support::wait_pumping([&] { return saved_after(restarted + 5); }, std::chrono::seconds(90));
+        driver::click(driver::control(h, IDOK));
+    });
+    d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
+        ++recoveries;
+        // Gone long enough for the pictures of whole seconds to be missing.
+        test_support::wait_pumping(
+            [&] { return std::time(nullptr) >= static_cast<std::time_t>(killed + gone_seconds); },
+            std::chrono::seconds(gone_seconds + 5));
+        ASSERT_TRUE(sim.start_again());
+        restarted = static_cast<std::uint32_t>(std::time(nullptr));
+        driver::click(GetDlgItem(dlg, IDOK));
+    });
+    std::u16string listed;
+    read_saved_files(listed);
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    ASSERT_GT(restarted, 0u) << "no recovery countdown";
+    EXPECT_TRUE(going_on) << "nothing is saved after the recorder came back";
+
+    // Every file of the folder listed where it is.
+    std::size_t files = 0;
+    for (const auto& f : std::filesystem::directory_iterator(saves_.path())) {
+        ++files;
+        EXPECT_NE(listed.find(win::utf8_to_u16(f.path().string()) + u"\n"), std::u16string::npos)
+            << f.path() << " is not listed:\n"
+            << win::u16_to_utf8(listed);
+    }
+    EXPECT_GT(files, 0u);
+    // The camera's hole as its files tell it: its last picture before the kill and its first one after the
+    // return.
+    const std::vector<std::uint32_t> times = saved_picture_times(saves_.path(), 0);
+    const auto after = std::find_if(times.begin(), times.end(), [&](std::uint32_t t) { return t > killed; });
+    ASSERT_TRUE(after != times.begin() && after != times.end());
+    const std::uint32_t from = *(after - 1), to = *after;
+    std::u16string said;
+    for (const std::u16string& text : box_texts())
+        said += text;
+    const std::size_t at = said.find(u"DVR Gate, camera 1: ");
+    ASSERT_NE(at, std::u16string::npos) << "the warning says \"" << win::u16_to_utf8(said)
+                                        << "\" of the pictures of " << from << " and " << to << " in\n"
+                                        << win::u16_to_utf8(listed);
+    // "YYYY-MM-DD hh:mm:ss to [YYYY-MM-DD ]hh:mm:ss"
+    const std::string line = win::u16_to_utf8(said.substr(at, said.find(u"\r\n", at) - at));
+    int y[2], mo[2], d[2], hh[2], mi[2], ss[2];
+    const char* span = line.c_str() + std::strlen("DVR Gate, camera 1: ");
+    ASSERT_EQ(std::sscanf(span, "%d-%d-%d %d:%d:%d to ", &y[0], &mo[0], &d[0], &hh[0], &mi[0], &ss[0]), 6)
+        << line;
+    const char* second = std::strstr(span, " to ");
+    ASSERT_NE(second, nullptr) << line;
+    if (std::sscanf(second + 4, "%d-%d-%d %d:%d:%d", &y[1], &mo[1], &d[1], &hh[1], &mi[1], &ss[1]) != 6) {
+        // The same day.
+        y[1] = y[0], mo[1] = mo[0], d[1] = d[0];
+        ASSERT_EQ(std::sscanf(second + 4, "%d:%d:%d", &hh[1], &mi[1], &ss[1]), 3) << line;
+    }
+    std::int64_t told[2];
+    for (int i = 0; i < 2; ++i) {
+        std::tm tm{};
+        tm.tm_year = y[i] - 1900;
+        tm.tm_mon = mo[i] - 1;
+        tm.tm_mday = d[i];
+        tm.tm_hour = hh[i];
+        tm.tm_min = mi[i];
+        tm.tm_sec = ss[i];
+        told[i] = static_cast<std::int64_t>(timegm(&tm));
+    }
+    // The recorder's local times of those pictures: as far apart, a zone's offset (whole quarter hours)
+    // from their GMT seconds.
+    EXPECT_EQ(told[1] - told[0], static_cast<std::int64_t>(to) - from) << line;
+    EXPECT_EQ((told[0] - from) % 900, 0) << line;
+    EXPECT_EQ(said.find(u"ended early"), std::u16string::npos)
+        << "the saving went on: " << win::u16_to_utf8(said);
+    dialog_.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(recorders, live_saving_comeback,
+                         ::testing::Values(comeback_case{"mpeg4_model_4", 0, {"--model", "4"}},
+                                           comeback_case{"mpeg4_model_132", 0, {"--model", "132"}},
+                                           comeback_case{"h264", 1, {"--h264-loop", "2"}}),
+                         [](const ::testing::TestParamInfo<comeback_case>& i) {
+                             return std::string(i.param.name);
+                         });
+
 // The save folder's disk, for real: a small file system of the test's own. With less free space than
 // live saving needs, the message names the free space, not the folder; a disk that fills while an
 // MPEG-4 recorder's own live backup saves is named as the cause of the early end.
