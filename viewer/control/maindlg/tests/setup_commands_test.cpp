@@ -51,7 +51,9 @@
 #include "test_support/build_paths.h"
 #include "tirvan_settings.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -1809,12 +1811,7 @@ void setup_commands::save_until_full(const std::string& disk) {
         };
         ASSERT_TRUE(test_support::wait_pumping(saved, std::chrono::seconds(60)));
         // Another writer takes the rest of the disk; the saving's next writes find it full.
-        std::FILE* filler = std::fopen((disk + "filler").c_str(), "wb");
-        ASSERT_NE(filler, nullptr);
-        static const char block[65536] = {};
-        while (std::fwrite(block, 1, sizeof block, filler) == sizeof block && std::fflush(filler) == 0) {
-        }
-        std::fclose(filler);
+        ASSERT_TRUE(test_support::take_the_rest(disk + "filler"));
         const auto ended = [&] {
             return avi_backup::read_state((disk + "LIVEBACKUP_D00_C00.avi").c_str()) ==
                    avi_backup::file_state::ended_early;
@@ -1851,6 +1848,96 @@ void setup_commands::save_until_full(const std::string& disk) {
         << "box " << box.left << "," << box.top << "-" << box.right << "," << box.bottom << " over window "
         << window.left << "," << window.top << "-" << window.right << "," << window.bottom;
     finish(recorder);
+}
+
+// Sixteen cameras saved live (four recorders of four tiles each) on a disk that fills: the warning that
+// names the files ended early fits an 800 x 600 screen with its OK on it, as the toolkit lays the box
+// out; it names a few and counts the rest, and the saved files' box that follows lists all sixteen.
+TEST_F(setup_commands, the_full_disk_warning_of_a_sixteen_camera_saving_fits_a_small_screen) {
+    if (const auto why = test_support::test_on_small_disk(small_disk_variable, 40 << 20, [&](const auto& f) {
+            const std::string disk = f.disk + "/";
+            std::vector<std::unique_ptr<sim::mpeg4_recorder>> recorders;
+            std::vector<_DVR_INFO> entries;
+            for (int r = 0; r < 4; ++r) {
+                recorders.push_back(mpeg4()); // fenrix's own live backup saves this model
+                entries.push_back(
+                    entry(u"Gate " + win::utf8_to_u16(std::to_string(r + 1)), recorders.back()->port(), 0));
+            }
+            open(entries, 0, [&](client_settings& settings) {
+                viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(disk));
+            });
+            connect();
+            dialog_->set_screen_division(16);
+            ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+            const auto saved = [&] {
+                std::vector<std::filesystem::path> files;
+                for (const auto& e : std::filesystem::directory_iterator(disk))
+                    if (e.path().extension() == ".avi")
+                        files.push_back(e.path());
+                return files;
+            };
+            d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+                const auto written = [&] {
+                    const auto files = saved();
+                    std::error_code e;
+                    return files.size() == 16 && std::all_of(files.begin(), files.end(), [&](const auto& p) {
+                               return std::filesystem::file_size(p, e) > 64 * 1024 && !e;
+                           });
+                };
+                ASSERT_TRUE(test_support::wait_pumping(written, std::chrono::seconds(90)));
+                // Another writer takes the rest of the disk; every saving's next writes find it full.
+                ASSERT_TRUE(test_support::take_the_rest(disk + "filler"));
+                const auto ended = [&] {
+                    const auto files = saved();
+                    return std::all_of(files.begin(), files.end(), [](const auto& p) {
+                        return avi_backup::read_state(p.c_str()) == avi_backup::file_state::ended_early;
+                    });
+                };
+                EXPECT_TRUE(test_support::wait_pumping(ended, std::chrono::seconds(90)));
+                if (IsWindowVisible(h))
+                    driver::click(driver::control(h, IDOK));
+            });
+            // The toolkit's own box, as a person reads it: its frame and its OK, then OK pressed.
+            ui::set_message_box_hook(nullptr);
+            std::u16string said;
+            QRect box, ok;
+            QTimer reader;
+            QObject::connect(&reader, &QTimer::timeout, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) {
+                        said = b->text().toStdU16String();
+                        box = b->frameGeometry();
+                        QAbstractButton* button = b->button(QMessageBox::Ok);
+                        ok = button ? QRect(button->mapTo(b, QPoint(0, 0)), button->size()) : QRect();
+                        b->grab().save(
+                            QString::fromStdString(std::string(test_support::build_paths::screenshot_dir) +
+                                                   "/MessageBox_disk_full_16_cameras.png"));
+                        if (button)
+                            button->click();
+                    }
+            });
+            reader.start(50);
+            std::u16string listed;
+            read_saved_files(listed);
+            EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+            reader.stop();
+            ASSERT_EQ(said.rfind(u"The disk of the save folder is full", 0), 0u) << win::u16_to_utf8(said);
+            // A window manager's title bar comes on top of the frame the toolkit lays out.
+            constexpr int title_bar = 32;
+            EXPECT_LE(box.width(), 800);
+            EXPECT_LE(box.height() + title_bar, 600) << "the box is " << box.height() << " pixels tall";
+            EXPECT_TRUE(!ok.isEmpty() && QRect(QPoint(0, 0), box.size()).contains(ok))
+                << "its OK is off the box";
+            // A few files named, the rest counted; all of them listed next.
+            EXPECT_NE(said.find(u"... and 12 more, all listed in the next box."), std::u16string::npos)
+                << win::u16_to_utf8(said);
+            for (const auto& file : saved())
+                EXPECT_NE(listed.find(win::utf8_to_u16(file.string())), std::u16string::npos) << file;
+            dialog_.reset();
+            for (auto& r : recorders)
+                r->stop();
+        }))
+        GTEST_SKIP() << *why;
 }
 
 // setup.bin lies beside the programs for every user: a save folder it names that is empty or that
