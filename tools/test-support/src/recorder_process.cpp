@@ -14,10 +14,20 @@ namespace {
 child_options output_to(const std::string& out) {
     child_options o;
     o.out_file = out;
+    o.piped_input = true; // its console, when it has one
     return o;
 }
 
-std::vector<std::string> command(const std::string& program, std::vector<std::string> arguments) {
+// The console's answers of the output so far: one line each.
+std::size_t answers(const std::string& said, const std::string& answer) {
+    std::size_t n = 0;
+    for (std::size_t at = said.find("\n" + answer + "\n"); at != std::string::npos;
+         at = said.find("\n" + answer + "\n", at + 1))
+        ++n;
+    return n;
+}
+
+std::vector<std::string> command_line(const std::string& program, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), program);
     return arguments;
 }
@@ -73,7 +83,7 @@ void recorder_process::start(std::vector<std::string> arguments) {
     std::error_code e;
     std::filesystem::remove(ports_file_, e); // the ports a run prints are its own
     process_ =
-        std::make_unique<child_process>(command(program_, std::move(arguments)), output_to(ports_file_));
+        std::make_unique<child_process>(command_line(program_, std::move(arguments)), output_to(ports_file_));
 }
 
 int recorder_process::port(const std::string& name) {
@@ -122,6 +132,22 @@ bool recorder_process::start_again() {
         if (const int served = printed_port(printed, p.name); served > 0 && port(p.name) != served)
             return false;
     return true;
+}
+
+bool recorder_process::command(const std::string& line) {
+    const std::size_t ok = answers(folder_.contents("ports"), "ok");
+    const std::size_t refused = answers(folder_.contents("ports"), "?");
+    if (!process_->write_input(line + "\n"))
+        return false;
+    bool done = false;
+    wait_until(
+        [&] {
+            const std::string said = folder_.contents("ports");
+            done = answers(said, "ok") > ok;
+            return done || answers(said, "?") > refused || !process_->running();
+        },
+        std::chrono::minutes(1));
+    return done;
 }
 
 } // namespace test_support

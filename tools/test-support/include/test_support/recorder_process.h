@@ -39,6 +39,9 @@ public:
     // Started again (killed first if it still runs) with its arguments on the ports its last run served;
     // true once it says it listens on them.
     bool start_again();
+    // A console command (sim/console.h) of a process started with "--console", "1": true once it
+    // answered that it carried it out.
+    bool command(const std::string& line);
 
 private:
     void start(std::vector<std::string> arguments);

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <string>
 
 namespace maindlg {
 
@@ -43,6 +44,25 @@ constexpr UINT text_pictures_missing = 30225;
 // A recorder that sent nothing this long while saving is named in the live-save box.
 constexpr std::int64_t not_sending_seconds = 5;
 constexpr int no_password_limit = 0xFFFF;
+
+// The full-disk warning names this many of its files and counts the rest, so that it fits a small screen
+// however many cameras were saved; the saved files' box that follows lists every file.
+constexpr std::size_t files_named_in_a_warning = 4;
+
+// The first `most` of `lines` (each ending in a line break), and how many more there are.
+std::u16string first_lines(const std::u16string& lines, std::size_t most) {
+    std::u16string named;
+    std::size_t count = 0;
+    for (std::size_t at = 0, end = lines.find(u"\r\n"); end != std::u16string::npos;
+         at = end + 2, end = lines.find(u"\r\n", at)) {
+        if (count++ < most)
+            named.append(lines, at, end + 2 - at);
+    }
+    if (count > most)
+        named += u"... and " + win::utf8_to_u16(std::to_string(count - most)) +
+                 u" more, all listed in the next box.\r\n";
+    return named;
+}
 
 bool edition_asks_password(WORD company, std::initializer_list<WORD> editions) {
     for (WORD e : editions)
@@ -285,7 +305,7 @@ dvr_result setup_commands::show_live_backup() {
     if (disk_full)
         warning = u"The disk of the save folder is full: live saving stopped.\r\nThe files keep what was "
                   u"saved until then:\r\n" +
-                  ended_early;
+                  first_lines(ended_early, files_named_in_a_warning);
     else if (!ended_early.empty())
         warning =
             u"Live saving of these files ended early; they keep what was saved until then:\r\n" + ended_early;
