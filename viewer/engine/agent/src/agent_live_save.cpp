@@ -210,15 +210,24 @@ void zuDVRAgent::resumeLiveBackup() {
         std::vector<live_file>& earlier = m_liveSegments[static_cast<std::size_t>(c)];
         // The file of the ended connection is named as at Stop, so the next one starts under the working
         // name; edition 32's next file takes the first free name beside the operator's.
+        const std::string working = item_path(item);
+        bool kept_its_name = false;
         if (std::optional<live_file> ended = nameLiveFile(item, c, false, own_names)) {
+            kept_its_name = ended->path == working;
             earlier.push_back(std::move(*ended));
         }
-        if (own_names && !earlier.empty()) {
+        // A file still under the working name (edition 32's, or one that could not be named) is never
+        // written over by the next: that one takes a free name beside it, or the channel's saving ends.
+        if (kept_its_name || (own_names && !earlier.empty())) {
             const std::string folder(item.folder, strnlen(item.folder, sizeof item.folder));
-            const std::string next = live_save::take_free_name(
-                folder, std::filesystem::path(earlier.front().path).filename().string());
+            const std::string beside = own_names && !earlier.empty()
+                                           ? std::filesystem::path(earlier.front().path).filename().string()
+                                           : std::filesystem::path(working).filename().string();
+            const std::string next = live_save::take_free_name(folder, beside);
             if (next.empty() || next.size() >= sizeof item.file_name) {
-                continue; // no name to be had: this channel's saving ended with the connection
+                win::trace("zuDVRAgent %d: no free name for camera %d's next file", m_index, c + 1);
+                item.video_on = 0; // this channel's saving ended with the connection
+                continue;
             }
             std::memset(item.file_name, 0, sizeof item.file_name);
             std::memcpy(item.file_name, next.data(), next.size());

@@ -8,6 +8,7 @@
 // between them told.
 #include "agent/zuDVRAgent.h"
 #include "avi_backup/avi_writer.h"
+#include "livesave/live_save_names.h"
 #include "test_support/agent_owner.h"
 #include "test_support/backup_file.h"
 #include "test_support/build_paths.h"
@@ -25,8 +26,10 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +182,76 @@ TEST_P(agent_live_resume, saving_goes_on_after_the_recorder_is_killed_and_starte
                                 }))
             << holes.size() << " holes told";
     }
+}
+
+// The file of the connection before cannot be given its name (every name it could have is taken): it
+// stays under the working name, and the saving after the reconnect goes on in a file of its own, never over
+// it. The pictures from before the kill are kept, and every file listed at Stop is there, once.
+TEST_F(agent_live_resume, a_file_that_cannot_be_named_is_not_written_over_after_a_reconnect) {
+    test_support::recorder_process sim(RECORDER_SIM, {"--model", "4", "--ddns-port", "0"});
+    const int port = sim.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    test_support::temp_folder folder("live_resume_named");
+    test_support::notify_window window;
+    test_support::agent_owner owner;
+    auto agent = std::make_unique<zuDVRAgent>();
+    zuDVRAgent& a = *agent;
+    a.setOwner(&owner);
+    a.setDvrInfo(test_support::recorder_entry(u"North", port, 0));
+    const auto connect = [&] {
+        ASSERT_TRUE(a.connect(window.hwnd()));
+        a.waitConnect();
+        ASSERT_TRUE(a.isConnected()) << a.getLastError();
+        ASSERT_EQ(a.playLiveStream(0x1, 0, 0), 0);
+    };
+    connect();
+    ASSERT_EQ(a.startLiveBackup(win::utf8_to_u16(folder.path() + "/"), 0x1), 0);
+    const std::uint32_t started = now_seconds();
+    ASSERT_TRUE(test_support::wait_until([&] { return latest_picture(folder.path(), 0) >= started + 3; },
+                                         picture_limit));
+    ASSERT_TRUE(sim.kill());
+    const std::uint32_t killed = now_seconds();
+    a.close(); // the recorder library completes the connection's file
+    const std::string working = folder.path() + "/LIVEBACKUP_D00_C00.avi";
+    const std::string name =
+        live_save::final_name_of_pictures(avi_backup::summarize(working.c_str()), 0, 0, false);
+    ASSERT_FALSE(name.empty());
+    // Every name the file could take: its own, then "<stem>_2.avi" up to the writer's last try.
+    const std::string stem = name.substr(0, name.size() - 4);
+    std::vector<std::string> taken = {folder.path() + "/" + name};
+    for (int n = 2; n <= 1000; ++n)
+        taken.push_back(folder.path() + "/" + stem + "_" + std::to_string(n) + ".avi");
+    for (const std::string& t : taken)
+        ASSERT_TRUE(std::ofstream(t).good());
+    ASSERT_TRUE(sim.start_again());
+    const std::uint32_t restarted = now_seconds();
+    connect();
+    if (HasFatalFailure())
+        return;
+    for (const std::string& t : taken)
+        fs::remove(t);
+    EXPECT_TRUE(test_support::wait_until([&] { return latest_picture(folder.path(), 0) >= restarted + 3; },
+                                         picture_limit))
+        << "nothing is saved after the recorder came back";
+    a.stopLiveBackup();
+    a.stopLiveStream();
+
+    std::vector<std::uint32_t> times;
+    for (const fs::path& f : camera_files(folder.path(), 0)) {
+        const std::vector<std::uint32_t> pictures =
+            backup_test::picture_times(backup_test::read_file(f.string()));
+        times.insert(times.end(), pictures.begin(), pictures.end());
+    }
+    std::sort(times.begin(), times.end());
+    ASSERT_FALSE(times.empty());
+    EXPECT_LE(times.front(), killed - 2) << "the pictures from before the kill are gone";
+    EXPECT_GE(times.back(), restarted + 3);
+    const std::vector<std::string> listed = a.savedFiles(0);
+    EXPECT_EQ(listed.size(), 2u);
+    for (const std::string& f : listed)
+        EXPECT_TRUE(fs::is_regular_file(f)) << f << " is listed but not there";
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), listed.size())
+        << "a file listed twice";
 }
 
 const resume_case resume_cases[] = {
