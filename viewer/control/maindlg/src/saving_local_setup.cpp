@@ -45,8 +45,8 @@ constexpr UINT text_pictures_missing = 30225;
 constexpr std::int64_t not_sending_seconds = 5;
 constexpr int no_password_limit = 0xFFFF;
 
-// The full-disk warning names this many of its files and counts the rest, so that it fits a small screen
-// however many cameras were saved; the saved files' box that follows lists every file.
+// A warning of files that ended early names this many of them and counts the rest, so that it fits a small
+// screen however many cameras were saved; the saved files' box that follows lists every file.
 constexpr std::size_t files_named_in_a_warning = 4;
 
 // The first `most` of `lines` (each ending in a line break), and how many more there are.
@@ -307,8 +307,8 @@ dvr_result setup_commands::show_live_backup() {
                   u"saved until then:\r\n" +
                   first_lines(ended_early, files_named_in_a_warning);
     else if (!ended_early.empty())
-        warning =
-            u"Live saving of these files ended early; they keep what was saved until then:\r\n" + ended_early;
+        warning = u"Live saving of these files ended early; they keep what was saved until then:\r\n" +
+                  first_lines(ended_early, files_named_in_a_warning);
     if (const std::u16string missing = missing_pictures_text(d_, started); !missing.empty())
         warning += (warning.empty() ? u"" : u"\r\n") + missing;
     if (!warning.empty())

@@ -1852,8 +1852,24 @@ void setup_commands::save_until_full(const std::string& disk) {
 
 // Sixteen cameras saved live (four recorders of four tiles each) on a disk that fills: the warning that
 // names the files ended early fits an 800 x 600 screen with its OK on it, as the toolkit lays the box
-// out; it names a few and counts the rest, and the saved files' box that follows lists all sixteen.
-TEST_F(setup_commands, the_full_disk_warning_of_a_sixteen_camera_saving_fits_a_small_screen) {
+// out; it names a few and counts the rest, and the saved files' box that follows lists all sixteen. So does
+// the warning of a saving whose disk has room again at Stop (the other writer's file went): the files
+// ended early all the same.
+struct ended_early_case {
+    const char* name;
+    bool room_again; // the other writer's file is gone before Stop
+    const char16_t* said;
+};
+
+void PrintTo(const ended_early_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class sixteen_cameras_ended_early : public setup_commands,
+                                    public ::testing::WithParamInterface<ended_early_case> {};
+
+TEST_P(sixteen_cameras_ended_early, the_warning_fits_a_small_screen) {
+    const ended_early_case& c = GetParam();
     if (const auto why = test_support::test_on_small_disk(small_disk_variable, 40 << 20, [&](const auto& f) {
             const std::string disk = f.disk + "/";
             std::vector<std::unique_ptr<sim::mpeg4_recorder>> recorders;
@@ -1894,6 +1910,8 @@ TEST_F(setup_commands, the_full_disk_warning_of_a_sixteen_camera_saving_fits_a_s
                     });
                 };
                 EXPECT_TRUE(test_support::wait_pumping(ended, std::chrono::seconds(90)));
+                if (c.room_again)
+                    std::filesystem::remove(disk + "filler");
                 if (IsWindowVisible(h))
                     driver::click(driver::control(h, IDOK));
             });
@@ -1911,7 +1929,7 @@ TEST_F(setup_commands, the_full_disk_warning_of_a_sixteen_camera_saving_fits_a_s
                         ok = button ? QRect(button->mapTo(b, QPoint(0, 0)), button->size()) : QRect();
                         b->grab().save(
                             QString::fromStdString(std::string(test_support::build_paths::screenshot_dir) +
-                                                   "/MessageBox_disk_full_16_cameras.png"));
+                                                   "/MessageBox_" + c.name + "_16_cameras.png"));
                         if (button)
                             button->click();
                     }
@@ -1921,7 +1939,7 @@ TEST_F(setup_commands, the_full_disk_warning_of_a_sixteen_camera_saving_fits_a_s
             read_saved_files(listed);
             EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
             reader.stop();
-            ASSERT_EQ(said.rfind(u"The disk of the save folder is full", 0), 0u) << win::u16_to_utf8(said);
+            ASSERT_EQ(said.rfind(c.said, 0), 0u) << win::u16_to_utf8(said);
             // A window manager's title bar comes on top of the frame the toolkit lays out.
             constexpr int title_bar = 32;
             EXPECT_LE(box.width(), 800);
@@ -1939,6 +1957,12 @@ TEST_F(setup_commands, the_full_disk_warning_of_a_sixteen_camera_saving_fits_a_s
         }))
         GTEST_SKIP() << *why;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    savings, sixteen_cameras_ended_early,
+    ::testing::Values(ended_early_case{"disk_full", false, u"The disk of the save folder is full"},
+                      ended_early_case{"room_again", true, u"Live saving of these files ended early"}),
+    [](const ::testing::TestParamInfo<ended_early_case>& i) { return std::string(i.param.name); });
 
 // setup.bin lies beside the programs for every user: a save folder it names that is empty or that
 // this user cannot write into gives way to the user's own, and one line on standard error says where
