@@ -168,17 +168,16 @@ TEST(Leave, ExitUnderABoxThatTakesLeaveRequestsClosesItAndThenLeaves) {
             if (!takes)
                 EndDialog(window, IDCANCEL); // no Exit comes back to end it
         };
-        const INT_PTR result = run_window(s, [](HWND window) {
+        const INT_PTR result = run_window(s, [takes](HWND window) {
             HWND box = driver::find_dialog(IDD_LEAVE_BOX);
             ASSERT_NE(box, nullptr);
             // The window under the box takes no press, Exit but for a box that takes leave requests.
             ASSERT_FALSE(IsWindowEnabled(window));
             driver::click(GetDlgItem(window, IDC_EXIT));
             driver::click(GetDlgItem(window, IDC_OTHER));
-            QTimer::singleShot(300, [] {
-                if (HWND open = driver::find_dialog(IDD_LEAVE_BOX); open && IsWindowVisible(open))
-                    driver::click(GetDlgItem(open, IDOK));
-            });
+            // A box that takes leave requests closes by itself; the person answers one that takes none.
+            if (!takes)
+                driver::click(GetDlgItem(box, IDOK));
         });
         if (takes) {
             EXPECT_EQ(result, IDOK) << "Exit ended the window";
