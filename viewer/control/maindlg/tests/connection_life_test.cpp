@@ -936,9 +936,13 @@ TEST_F(connection_life, a_person_ends_the_wait_for_a_recorder_that_does_not_answ
             if (e.by_exit) {
                 EXPECT_TRUE(box_texts().empty()) << "nothing is told before the quit question";
                 EXPECT_TRUE(ui::leave_kept()) << "Exit goes on to its quit question";
-                // Until the person answers it, the loss waits (its timer runs meanwhile).
-                test_support::wait_pumping([&] { return retries > 0; }, std::chrono::seconds(1));
-                EXPECT_EQ(retries, 0) << "the recorder was handled before the quit question was answered";
+                // Until the person answers it, the loss waits: its timer, due at once, runs in the first
+                // pass of the window's loop and finds the question still to be answered. Handled then,
+                // the recorder would be given up without a word.
+                test_support::pump_messages();
+                EXPECT_EQ(dialog_->losses(), 0)
+                    << "the recorder's loss was handled before the quit question was answered";
+                EXPECT_EQ(retries, 0);
                 // The person answers No: the program goes on.
                 ui::drop_leave();
             } else {
