@@ -97,7 +97,8 @@ const char usage[] =
     "  --http-port PORT        the H.264 recorder's HTTP port (its address-book port)\n"
     "  --rtsp-port PORT        the H.264 recorder's RTSP port\n"
     "  --mpeg4-port PORT       the MPEG-4 recorder's port; the firmware listener takes PORT + 2\n"
-    "                          (each port: 0, the default, is one the system picks; a recorder\n"
+    "                          (each port: 0, the default, is one the system picks, for the\n"
+    "                          MPEG-4 recorder one whose + 2 is free too; a recorder\n"
     "                          started again on its ports is where the address book found it)\n"
     "  --model CODE            MPEG-4 model code (default 5): 3, 13 ZEL 4 channels; 4, 14 ORB\n"
     "                          4 channels; 7, 8, 17, 18 VKB 8 channels; 5, 9, 15, 19 VKB 16\n"
@@ -345,9 +346,24 @@ int main(int argc, char** argv) {
         cannot_listen("DDNS server", options.bind_address, ddns_port, errno, "");
         return 1;
     }
-    // The firmware upgrade reaches a recorder on its port + 2; a port taken there only loses it.
+    // The firmware upgrade reaches a recorder on its port + 2. Another program may hold that port: a
+    // recorder on a port of the system's choice moves to another one; on a port given, it only loses
+    // its upgrade.
     sim::firmware_listener firmware({options.bind_address});
-    if (!firmware.start(static_cast<std::uint16_t>(mpeg4_rec.port() + 2))) {
+    const auto start_firmware = [&] {
+        return mpeg4_rec.port() <= 0xFFFF - 2 &&
+               firmware.start(static_cast<std::uint16_t>(mpeg4_rec.port() + 2));
+    };
+    bool upgradable = start_firmware();
+    for (int moves = 0; !upgradable && mpeg4.port == 0 && moves < 32; ++moves) {
+        mpeg4_rec.stop();
+        if (!mpeg4_rec.start()) {
+            cannot_listen("MPEG-4 recorder", options.bind_address, mpeg4.port, errno, "");
+            return 1;
+        }
+        upgradable = start_firmware();
+    }
+    if (!upgradable) {
         cannot_listen("firmware listener", options.bind_address, mpeg4_rec.port() + 2u, errno,
                       "; the firmware upgrade cannot reach this recorder");
     }
