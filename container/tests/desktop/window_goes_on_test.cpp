@@ -52,10 +52,11 @@ using test_support::picture_in;
 
 const char one_recorder[] = "One recorder";
 
-// How long the window's clock may stand still at an action: its second, and what a loaded machine adds
-// to it. A window that waits on a recorder stands its pauses and time-outs.
-constexpr std::chrono::milliseconds restart_stand_limit{1500};
-constexpr std::chrono::milliseconds silent_stand_limit{2000};
+// How long the window's clock may stand still at an action. A window that waits on its recorder there
+// stands at least one of the recorder's time-outs (the MPEG-4 library's 5 s for a question, 30 s for an
+// H.264 reply); one that goes on stands the clock's second and what a loaded machine adds to its paint
+// (2.1 s seen at a load of 20 on eight cores). The bound lies between, below the shortest time-out.
+constexpr std::chrono::milliseconds stand_limit{4000};
 // Exit, answered Yes, ends the program within this whatever its recorders do.
 constexpr seconds end_limit{5};
 // The wait box's Ok gives the window back within this: the person is told at once.
@@ -257,7 +258,7 @@ TEST_P(window_goes_on, WhilePlaybackChangesDirectionAndJumps) {
         p.act();
         person().look();
         ASSERT_TRUE(playing(p.step, p.held));
-        judge_stand(p.step, p.action, from, restart_stand_limit);
+        judge_stand(p.step, p.action, from, stand_limit);
     }
     durvel_.click(search_panel, s_stop);
     person().look();
@@ -395,7 +396,7 @@ TEST_P(silent_recorder, WhileTheRecorderDoesNotAnswer) {
         std::printf("[ given up ] %s: told %s after the wait box's Ok\n", kind_.name,
                     told ? figure(took).c_str() : "not");
         EXPECT_TRUE(told) << "the window is not back within " << give_back_limit.count() << " s of the Ok";
-        judge_stand("14", "the wait box's Ok", pressed, silent_stand_limit);
+        judge_stand("14", "the wait box's Ok", pressed, stand_limit);
         if (!told)
             return;
         expect_the_buttons_show_nothing_plays("14_told");
@@ -415,7 +416,7 @@ TEST_P(silent_recorder, WhileTheRecorderDoesNotAnswer) {
     std::printf("[ told ] %s, %s: %s\n", kind_.name, c.action,
                 told ? ("after " + figure(took)).c_str() : "not told");
     EXPECT_TRUE(told) << c.action << ": the operator is not told within " << kind_.told_limit.count() << " s";
-    judge_stand("12", c.action, from, silent_stand_limit);
+    judge_stand("12", c.action, from, stand_limit);
     if (told && (c.step == silent_step::play || c.step == silent_step::back))
         expect_the_buttons_show_nothing_plays("12_told");
     EXPECT_EQ(::kill(recorder().pid(), SIGCONT), 0);
@@ -507,7 +508,7 @@ TEST(OperatorDesktop, ThePasswordAgeCheckOfAStoppedRecorderLeavesTheWindowGoingO
     std::printf("[ freeze ] password age: the clock stood %s (%d looks, %d unread)\n",
                 figure(stand.longest).c_str(), stand.readings, stand.unread);
     std::fflush(stdout);
-    EXPECT_LE(stand.longest, silent_stand_limit) << "the clock stood " << figure(stand.longest);
+    EXPECT_LE(stand.longest, stand_limit) << "the clock stood " << figure(stand.longest);
     EXPECT_EQ(::kill(recorder.pid(), SIGCONT), 0);
 }
 
@@ -641,7 +642,7 @@ TEST_P(firmware_image, NeverHoldsTheWindowAndExitEndsTheProgram) {
     person().click(upgrade->control(1001).center());
     if (c.kind == image_kind::pipe) {
         ASSERT_TRUE(person().wait_window("15_refused", "^Error$", frozen_limit)) << "the pipe is not refused";
-        judge_stand("15_refused", "a pipe as the image", from, silent_stand_limit);
+        judge_stand("15_refused", "a pipe as the image", from, stand_limit);
         person().keep("15_refused");
         person().key("Return");
         ASSERT_TRUE(person().window_gone("16_refusal_read", "^Error$", answer_limit));
@@ -649,7 +650,7 @@ TEST_P(firmware_image, NeverHoldsTheWindowAndExitEndsTheProgram) {
     } else {
         // Hashing 4 GiB takes a while; the wait box says so meanwhile.
         ASSERT_TRUE(person().wait_window("15_confirm", "^Confirm$", frozen_limit)) << "no confirmation";
-        judge_stand("15_confirm", "the huge image", from, silent_stand_limit);
+        judge_stand("15_confirm", "the huge image", from, stand_limit);
         person().keep("15_confirm");
         // No: the focus goes from Yes to No, which a space presses.
         person().key("Tab");
