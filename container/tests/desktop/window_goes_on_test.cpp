@@ -57,10 +57,17 @@ const char one_recorder[] = "One recorder";
 // H.264 reply); one that goes on stands the clock's second and what a loaded machine adds to its paint
 // (2.1 s seen at a load of 20 on eight cores). The bound lies between, below the shortest time-out.
 constexpr std::chrono::milliseconds stand_limit{4000};
-// Exit, answered Yes, ends the program within this whatever its recorders do.
-constexpr seconds end_limit{5};
-// The wait box's Ok gives the window back within this: the person is told at once.
-constexpr seconds give_back_limit{2};
+// Exit, answered Yes, takes the window away at once: one that waits on its recorder first stands its
+// time-out, as at any action (stand_limit). The program then ends within its own bound (the stop limit,
+// 4 s, past which it is ended by force) and what a loaded machine adds to a process's end (11.4 s from
+// the Yes to the end seen at a load of 20); a program that waits on its recorders without that bound
+// never ends.
+constexpr seconds end_limit{20};
+// The wait box's Ok tells the person why within this. Whether the window came back at once is judged by
+// its clock (stand_limit: a window that waits for its recorder's answer first stands its time-out); the
+// box's showing on the screen is a loaded machine's pace (4.7 s seen with a busy loop on each core), which
+// 2 s did not hold.
+constexpr seconds give_back_limit{20};
 // How long a window that waits on a silent recorder may take to paint again: the test waits for it, to
 // tell how long it stood (one that asks a silent recorder one question after another on its own thread
 // stands minutes).
@@ -132,12 +139,26 @@ protected:
         person().watch({});
         person().key("Return");
         const watch_clock::time_point answered = watch_clock::now();
-        const std::optional<int> status = durvel_.process().wait_for_exit(frozen_limit);
-        const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - answered);
-        std::printf("[ end ] %s: Exit ended the program after %s\n", what.c_str(),
-                    status ? figure(took).c_str() : "never");
+        // When the window went and when the program ended: a window that waits on its recorder stays.
+        std::optional<watch_clock::time_point> window_went;
+        std::optional<int> status;
+        while (!status && watch_clock::now() - answered < frozen_limit) {
+            if (!window_went && !person().window("^Durvel$"))
+                window_went = watch_clock::now();
+            status = durvel_.process().wait_for_exit(std::chrono::milliseconds(50));
+        }
+        const auto since_yes = [&](watch_clock::time_point t) {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(t - answered);
+        };
+        const auto took = since_yes(watch_clock::now());
+        const auto went = since_yes(window_went.value_or(watch_clock::now()));
+        std::printf(
+            "[ end ] %s: Exit took the window away after %s and ended the program after %s (status %s)\n",
+            what.c_str(), figure(went).c_str(), status ? figure(took).c_str() : "never",
+            status ? std::to_string(*status).c_str() : "none");
+        std::fflush(stdout);
         EXPECT_TRUE(status.has_value()) << "Exit does not end the program";
+        EXPECT_LE(went, stand_limit) << "the window stayed " << figure(went) << " after the Yes";
         if (status) {
             EXPECT_LE(took, end_limit) << "Exit ended the program after " << figure(took);
         }
