@@ -15,7 +15,6 @@
 #include "test_support/backup_file.h"
 #include "test_support/child_process.h"
 #include "test_support/event_pump.h"
-#include "test_support/ports.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_process.h"
 #include "test_support/temp_folder.h"
@@ -589,9 +588,9 @@ bool tile_moves(HWND wall, int tile, int columns) {
     return changed >= 50;
 }
 
-// The simulated recorder as a process of its own on a port it is given, as a person starts it; `name`
-// names its output files.
-std::unique_ptr<test_support::child_process> start_recorder(const test_support::temp_folder& home, int port,
+// The simulated recorder as a process of its own on a port it is given (0: one of the system's choice,
+// which `port` then names), as a person starts it; `name` names its output files.
+std::unique_ptr<test_support::child_process> start_recorder(const test_support::temp_folder& home, int& port,
                                                             const std::string& name) {
     test_support::child_options o;
     o.out_file = home / (name + ".out");
@@ -600,11 +599,19 @@ std::unique_ptr<test_support::child_process> start_recorder(const test_support::
         std::vector<std::string>{RECORDER_SIM, "--model", "10", "--mpeg4-port", std::to_string(port),
                                  "--ddns-port", "0"},
         o);
-    const std::string told = "mpeg4_port=" + std::to_string(port) + " ";
+    const std::string key = "mpeg4_port=";
+    int told = 0;
     const bool listening = test_support::wait_until(
-        [&] { return home.contents(name + ".out").find(told) != std::string::npos || !process->running(); },
+        [&] {
+            const std::string said = home.contents(name + ".out");
+            if (const std::size_t at = said.find(key); at != std::string::npos)
+                told = std::atoi(said.c_str() + at + key.size());
+            return told > 0 || !process->running();
+        },
         std::chrono::seconds(60));
-    EXPECT_TRUE(listening && process->running()) << home.contents(name + ".err");
+    EXPECT_TRUE(listening && process->running() && told > 0 && (port == 0 || told == port))
+        << home.contents(name + ".err");
+    port = told;
     return process;
 }
 
@@ -613,9 +620,9 @@ std::unique_ptr<test_support::child_process> start_recorder(const test_support::
 // when the retry came too early) and its tiles move again.
 TEST_F(durvel_end_to_end, ARecorderKilledAndStartedAgainOnItsPortComesBackByItself) {
     constexpr UINT retry_template = 257, recovery_template = 282;
-    const int port = test_support::free_port();
-    ASSERT_GT(port, 0);
+    int port = 0;
     auto recorder = start_recorder(home_, port, "first");
+    ASSERT_GT(port, 0);
     container::recorder_entry entry;
     entry.name = u"Restarted recorder";
     entry.host = u"127.0.0.1";

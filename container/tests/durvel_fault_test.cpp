@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -592,7 +593,7 @@ TEST_F(durvel_faults, AStoppedRecorderNeverHoldsTheProgramsEnd) {
     ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(live) || !durvel.running(); }, 5min) &&
                 fs::exists(live))
         << read_file(err);
-    ASSERT_EQ(::kill(sim.pid(), SIGSTOP), 0);
+    ASSERT_TRUE(test_support::stop_dead(sim.pid()));
     ASSERT_EQ(::kill(durvel.pid(), SIGTERM), 0);
     const std::optional<int> status = durvel.wait_for_exit(5s);
     ::kill(sim.pid(), SIGCONT);
@@ -612,23 +613,53 @@ std::string traced_after(const std::string& said, const std::string& mark) {
     return at == std::string::npos ? std::string() : said.substr(at);
 }
 
+// Sends `signal` to each thread of process `pid`: held (SIGSTOP), each takes it before it goes on, so
+// nothing of the process runs between the signal and its handler, whichever thread would take a signal
+// sent to the process.
+bool signal_every_thread(pid_t pid, int signal) {
+    std::error_code error;
+    int sent = 0;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        const pid_t tid = std::atoi(task.path().filename().c_str());
+        sent += ::syscall(SYS_tgkill, pid, tid, signal) == 0;
+    }
+    return !error && sent > 0;
+}
+
+// When the signal comes: `seconds` after the recorder stopped, or (`seconds` 0) as the first attempt to
+// connect the recorder again reaches its time-out, when the program tries again at once.
+struct quit_moment {
+    std::string name;
+    int seconds;
+};
+
 // The demo playing back its MPEG-4 recorder when the recorder stops dead (SIGSTOP), and SIGTERM a
 // while later, as the session's end sends it: the recorder's loss may be held, handled or under way,
 // but once the program is asked to end it connects to no recorder again (its trace shows no attempt
-// after the signal) and nothing forces its end (never status 3). By default two moments; with
-// DURVEL_SIGTERM_RUNS=N, N runs at 1 to 15 s after the stop, each told with its figures.
+// after the signal) and nothing forces its end (never status 3). The program is held (SIGSTOP) while
+// the signal is sent: its trace up to then is what it did before the signal, and what fell due
+// meanwhile (an attempt's time-out, a timer) comes due with the signal, as on a busy machine where the
+// program's window is slow to hear it. By default 1 and 6 s after the stop and, twice, as the first
+// attempt to connect again times out; with DURVEL_SIGTERM_RUNS=N, N runs at 1 to 15 s after the stop, each
+// told with its figures.
 TEST_F(durvel_faults, AQuitWhileTheRecorderIsLostNeitherConnectsAgainNorForcesTheEnd) {
-    std::vector<int> moments = {1, 6};
+    // The signal as an attempt times out comes twice: the window hears it first at times.
+    std::vector<quit_moment> moments = {{"1 s after the stop", 1},
+                                        {"6 s after the stop", 6},
+                                        {"as the first attempt to connect again times out", 0},
+                                        {"again as the first attempt to connect again times out", 0}};
     if (const char* runs = std::getenv("DURVEL_SIGTERM_RUNS")) {
         moments.clear();
         for (int r = 0; r < std::atoi(runs); ++r)
-            moments.push_back(1 + r % 15);
+            moments.push_back({std::to_string(1 + r % 15) + " s after the stop", 1 + r % 15});
     }
+    // The agent's time-out of an attempt to connect.
+    constexpr auto attempt_limit = std::chrono::seconds(5);
+    const std::regex attempt_begins(": attempt [0-9]+ begins");
     int forced = 0, connected_after = 0;
     for (std::size_t run = 0; run < moments.size(); ++run) {
-        const int seconds = moments[run];
-        SCOPED_TRACE("run " + std::to_string(run + 1) + ", SIGTERM " + std::to_string(seconds) +
-                     " s after the stop");
+        const quit_moment& moment = moments[run];
+        SCOPED_TRACE("run " + std::to_string(run + 1) + ", SIGTERM " + moment.name);
         const std::string root = home_ / ("run" + std::to_string(run));
         fs::create_directories(root);
         // Each run a first start: the registry would otherwise name the first run's program folder,
@@ -646,12 +677,36 @@ TEST_F(durvel_faults, AQuitWhileTheRecorderIsLostNeitherConnectsAgainNorForcesTh
             test_support::wait_until([&] { return fs::exists(playing) || !durvel.running(); }, 5min) &&
             fs::exists(playing))
             << read_file(err);
-        ASSERT_EQ(::kill(sim.pid(), SIGSTOP), 0);
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        // What the trace holds up to the signal: anything after it came once the program was asked to end.
+        ASSERT_TRUE(test_support::stop_dead(sim.pid()));
+        const std::size_t traced_at_stop = read_file(err).size();
+        if (moment.seconds > 0) {
+            std::this_thread::sleep_for(std::chrono::seconds(moment.seconds));
+        } else {
+            // The recorder's loss is found and it is connected again; its first attempt waits for a
+            // login the stopped recorder never answers.
+            ASSERT_TRUE(test_support::wait_until(
+                [&] {
+                    const std::string said = read_file(err);
+                    return said.size() > traced_at_stop &&
+                           std::regex_search(said.substr(traced_at_stop), attempt_begins);
+                },
+                2min))
+                << read_file(err);
+            const auto begun = std::chrono::steady_clock::now();
+            // Held before its time-out and kept so past it.
+            std::this_thread::sleep_until(begun + attempt_limit / 2);
+            ASSERT_TRUE(test_support::stop_dead(durvel.pid()));
+            std::this_thread::sleep_until(begun + attempt_limit + std::chrono::seconds(1));
+        }
+        if (!test_support::process_stopped(durvel.pid())) {
+            ASSERT_TRUE(test_support::stop_dead(durvel.pid()));
+        }
+        // What the trace holds now the program is held: anything after it came once it was asked to end,
+        // as each of its threads takes the signal before it goes on.
         const std::size_t traced_before = read_file(err).size();
         const auto asked = std::chrono::steady_clock::now();
-        ASSERT_EQ(::kill(durvel.pid(), SIGTERM), 0);
+        ASSERT_TRUE(signal_every_thread(durvel.pid(), SIGTERM));
+        ASSERT_EQ(::kill(durvel.pid(), SIGCONT), 0);
         const std::optional<int> status = durvel.wait_for_exit(30s);
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
@@ -660,11 +715,11 @@ TEST_F(durvel_faults, AQuitWhileTheRecorderIsLostNeitherConnectsAgainNorForcesTh
         const std::string said = read_file(err);
         EXPECT_FALSE(traced_after(said, "the window ends").empty()) << said;
         const std::string after = said.size() > traced_before ? said.substr(traced_before) : std::string();
-        const bool attempt_after = std::regex_search(after, std::regex(": attempt [0-9]+ begins"));
+        const bool attempt_after = std::regex_search(after, attempt_begins);
         forced += *status == 3;
         connected_after += attempt_after;
-        std::printf("[ sigterm ] run %zu, %d s after the stop: exit status %d after %lld ms, %s\n", run + 1,
-                    seconds, *status, static_cast<long long>(took.count()),
+        std::printf("[ sigterm ] run %zu, %s: exit status %d after %lld ms, %s\n", run + 1,
+                    moment.name.c_str(), *status, static_cast<long long>(took.count()),
                     attempt_after ? "a connect after the signal" : "no connect after the signal");
         std::fflush(stdout);
         EXPECT_NE(*status, 3) << "the end was forced\n" << said;

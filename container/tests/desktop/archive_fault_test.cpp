@@ -125,7 +125,7 @@ void archive_fault::walk(const archive_case& c, const std::optional<test_support
             }
             std::fclose(filler);
         } else {
-            ASSERT_EQ(::kill(machine.recorder(0).pid(), SIGSTOP), 0);
+            ASSERT_TRUE(test_support::stop_dead(machine.recorder(0).pid()));
         }
         fault_at = watch_clock::now();
     }

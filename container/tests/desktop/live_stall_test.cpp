@@ -181,7 +181,7 @@ TEST_P(live_stall, SavingGoesOnAfterTheRecorderStalls) {
     const double before = growth.last_rate();
     ASSERT_GT(before, 0) << "nothing of the H.264 recorder is saved";
 
-    ASSERT_EQ(::kill(machine.recorder(static_cast<std::size_t>(h264)).pid(), SIGSTOP), 0);
+    ASSERT_TRUE(test_support::stop_dead(machine.recorder(static_cast<std::size_t>(h264)).pid()));
     growth.watch(d.stall, "stalled");
     person.keep("08_stalled");
     ASSERT_EQ(::kill(machine.recorder(static_cast<std::size_t>(h264)).pid(), SIGCONT), 0);

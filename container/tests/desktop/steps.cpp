@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -36,14 +35,6 @@ void take_steps(const std::vector<step>& steps) {
                     failed_parts() > failed_before ? "  (failed)" : "");
         std::fflush(stdout);
     }
-}
-
-bool process_stopped(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    const std::size_t name_end = line.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'T';
 }
 
 std::vector<recorder_spec> two_mpeg4_recorders() {

@@ -4,6 +4,7 @@
 // saves its pictures (desktop_<mode>_<step>.png). A step needs what the ones before it left.
 
 #include "operator_window.h"
+#include "test_support/child_process.h"
 
 #include <filesystem>
 #include <functional>
@@ -27,8 +28,8 @@ struct step {
 };
 // Takes the steps in order up to the first that fails, and says how long each took.
 void take_steps(const std::vector<step>& steps);
-// Whether a process is stopped (by SIGSTOP: its state in /proc is T).
-bool process_stopped(pid_t pid);
+// Whether every thread of a process is stopped (by SIGSTOP).
+using test_support::process_stopped;
 
 // The group and cameras the machine's recorders make.
 inline const char group_name[] = "Two recorders";

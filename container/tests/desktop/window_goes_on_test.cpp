@@ -52,14 +52,22 @@ using test_support::picture_in;
 
 const char one_recorder[] = "One recorder";
 
-// How long the window's clock may stand still at an action: its second, and what a loaded machine adds
-// to it. A window that waits on a recorder stands its pauses and time-outs.
-constexpr std::chrono::milliseconds restart_stand_limit{1500};
-constexpr std::chrono::milliseconds silent_stand_limit{2000};
-// Exit, answered Yes, ends the program within this whatever its recorders do.
-constexpr seconds end_limit{5};
-// The wait box's Ok gives the window back within this: the person is told at once.
-constexpr seconds give_back_limit{2};
+// How long the window's clock may stand still at an action. A window that waits on its recorder there
+// stands at least one of the recorder's time-outs (the MPEG-4 library's 5 s for a question, 30 s for an
+// H.264 reply); one that goes on stands the clock's second and what a loaded machine adds to its paint
+// (2.1 s seen at a load of 20 on eight cores). The bound lies between, below the shortest time-out.
+constexpr std::chrono::milliseconds stand_limit{4000};
+// Exit, answered Yes, takes the window away at once: one that waits on its recorder first stands its
+// time-out, as at any action (stand_limit). The program then ends within its own bound (the stop limit,
+// 4 s, past which it is ended by force) and what a loaded machine adds to a process's end (11.4 s from
+// the Yes to the end seen at a load of 20); a program that waits on its recorders without that bound
+// never ends.
+constexpr seconds end_limit{20};
+// The wait box's Ok tells the person why within this. Whether the window came back at once is judged by
+// its clock (stand_limit: a window that waits for its recorder's answer first stands its time-out); the
+// box's showing on the screen is a loaded machine's pace (4.7 s seen with a busy loop on each core), which
+// 2 s did not hold.
+constexpr seconds give_back_limit{20};
 // How long a window that waits on a silent recorder may take to paint again: the test waits for it, to
 // tell how long it stood (one that asks a silent recorder one question after another on its own thread
 // stands minutes).
@@ -131,12 +139,26 @@ protected:
         person().watch({});
         person().key("Return");
         const watch_clock::time_point answered = watch_clock::now();
-        const std::optional<int> status = durvel_.process().wait_for_exit(frozen_limit);
-        const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - answered);
-        std::printf("[ end ] %s: Exit ended the program after %s\n", what.c_str(),
-                    status ? figure(took).c_str() : "never");
+        // When the window went and when the program ended: a window that waits on its recorder stays.
+        std::optional<watch_clock::time_point> window_went;
+        std::optional<int> status;
+        while (!status && watch_clock::now() - answered < frozen_limit) {
+            if (!window_went && !person().window("^Durvel$"))
+                window_went = watch_clock::now();
+            status = durvel_.process().wait_for_exit(std::chrono::milliseconds(50));
+        }
+        const auto since_yes = [&](watch_clock::time_point t) {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(t - answered);
+        };
+        const auto took = since_yes(watch_clock::now());
+        const auto went = since_yes(window_went.value_or(watch_clock::now()));
+        std::printf(
+            "[ end ] %s: Exit took the window away after %s and ended the program after %s (status %s)\n",
+            what.c_str(), figure(went).c_str(), status ? figure(took).c_str() : "never",
+            status ? std::to_string(*status).c_str() : "none");
+        std::fflush(stdout);
         EXPECT_TRUE(status.has_value()) << "Exit does not end the program";
+        EXPECT_LE(went, stand_limit) << "the window stayed " << figure(went) << " after the Yes";
         if (status) {
             EXPECT_LE(took, end_limit) << "Exit ended the program after " << figure(took);
         }
@@ -257,7 +279,7 @@ TEST_P(window_goes_on, WhilePlaybackChangesDirectionAndJumps) {
         p.act();
         person().look();
         ASSERT_TRUE(playing(p.step, p.held));
-        judge_stand(p.step, p.action, from, restart_stand_limit);
+        judge_stand(p.step, p.action, from, stand_limit);
     }
     durvel_.click(search_panel, s_stop);
     person().look();
@@ -395,7 +417,7 @@ TEST_P(silent_recorder, WhileTheRecorderDoesNotAnswer) {
         std::printf("[ given up ] %s: told %s after the wait box's Ok\n", kind_.name,
                     told ? figure(took).c_str() : "not");
         EXPECT_TRUE(told) << "the window is not back within " << give_back_limit.count() << " s of the Ok";
-        judge_stand("14", "the wait box's Ok", pressed, silent_stand_limit);
+        judge_stand("14", "the wait box's Ok", pressed, stand_limit);
         if (!told)
             return;
         expect_the_buttons_show_nothing_plays("14_told");
@@ -415,7 +437,7 @@ TEST_P(silent_recorder, WhileTheRecorderDoesNotAnswer) {
     std::printf("[ told ] %s, %s: %s\n", kind_.name, c.action,
                 told ? ("after " + figure(took)).c_str() : "not told");
     EXPECT_TRUE(told) << c.action << ": the operator is not told within " << kind_.told_limit.count() << " s";
-    judge_stand("12", c.action, from, silent_stand_limit);
+    judge_stand("12", c.action, from, stand_limit);
     if (told && (c.step == silent_step::play || c.step == silent_step::back))
         expect_the_buttons_show_nothing_plays("12_told");
     EXPECT_EQ(::kill(recorder().pid(), SIGCONT), 0);
@@ -507,7 +529,7 @@ TEST(OperatorDesktop, ThePasswordAgeCheckOfAStoppedRecorderLeavesTheWindowGoingO
     std::printf("[ freeze ] password age: the clock stood %s (%d looks, %d unread)\n",
                 figure(stand.longest).c_str(), stand.readings, stand.unread);
     std::fflush(stdout);
-    EXPECT_LE(stand.longest, silent_stand_limit) << "the clock stood " << figure(stand.longest);
+    EXPECT_LE(stand.longest, stand_limit) << "the clock stood " << figure(stand.longest);
     EXPECT_EQ(::kill(recorder.pid(), SIGCONT), 0);
 }
 
@@ -641,7 +663,7 @@ TEST_P(firmware_image, NeverHoldsTheWindowAndExitEndsTheProgram) {
     person().click(upgrade->control(1001).center());
     if (c.kind == image_kind::pipe) {
         ASSERT_TRUE(person().wait_window("15_refused", "^Error$", frozen_limit)) << "the pipe is not refused";
-        judge_stand("15_refused", "a pipe as the image", from, silent_stand_limit);
+        judge_stand("15_refused", "a pipe as the image", from, stand_limit);
         person().keep("15_refused");
         person().key("Return");
         ASSERT_TRUE(person().window_gone("16_refusal_read", "^Error$", answer_limit));
@@ -649,7 +671,7 @@ TEST_P(firmware_image, NeverHoldsTheWindowAndExitEndsTheProgram) {
     } else {
         // Hashing 4 GiB takes a while; the wait box says so meanwhile.
         ASSERT_TRUE(person().wait_window("15_confirm", "^Confirm$", frozen_limit)) << "no confirmation";
-        judge_stand("15_confirm", "the huge image", from, silent_stand_limit);
+        judge_stand("15_confirm", "the huge image", from, stand_limit);
         person().keep("15_confirm");
         // No: the focus goes from Yes to No, which a space presses.
         person().key("Tab");

@@ -76,6 +76,10 @@ bool quit_requested() {
     return g_quit.load();
 }
 
+bool ending() {
+    return g_quit.load() || g_signalled.load();
+}
+
 void request_quit() {
     g_quit = true;
     end_message_boxes();

@@ -104,12 +104,27 @@ INT_PTR window_proc(HWND h, UINT m, WPARAM w, LPARAM) {
     }
 }
 
+// How long the work waits to be told, and the window for its Exit: far beyond what a loaded machine
+// takes, so that a press that is lost fails the test instead of holding it until its time-out.
+constexpr std::chrono::seconds patience{10};
+// What the window ends with when nothing ended it within its patience.
+constexpr INT_PTR never_ended = -2;
+
 // Runs the window modally; its Work button is pressed once it shows, and `during` runs from the loop
-// while the work waits.
+// while the work waits. A window (and a box over it) still open after twice the patience is ended with
+// `never_ended`.
 INT_PTR run_window(seen& s, std::function<void(HWND)> during) {
     g_seen = &s;
     driver d;
+    QTimer bound;
+    bound.setSingleShot(true);
     d.on_dialog(IDD_LEAVE_WINDOW, [&](HWND window) {
+        QObject::connect(&bound, &QTimer::timeout, [window] {
+            if (HWND box = driver::find_dialog(IDD_LEAVE_BOX))
+                EndDialog(box, never_ended);
+            EndDialog(window, never_ended);
+        });
+        bound.start(2 * patience);
         QTimer::singleShot(0, [window, during] { during(window); });
         driver::click(GetDlgItem(window, IDC_WORK));
     });
@@ -127,7 +142,7 @@ TEST(Leave, ExitPressedUnderAHoldEndsTheWaitAndComesBackAsItsClick) {
             told = true;
             PostMessage(window, WM_NULL, 0, 0);
         });
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto limit = std::chrono::steady_clock::now() + patience;
         ui::run_loop_until([&] { return told || std::chrono::steady_clock::now() > limit; });
         s.events.push_back(told ? "told" : "never told");
         EXPECT_TRUE(ui::leave_kept());
@@ -153,20 +168,19 @@ TEST(Leave, ExitUnderABoxThatTakesLeaveRequestsClosesItAndThenLeaves) {
             if (!takes)
                 EndDialog(window, IDCANCEL); // no Exit comes back to end it
         };
-        const INT_PTR result = run_window(s, [](HWND window) {
+        const INT_PTR result = run_window(s, [takes](HWND window) {
             HWND box = driver::find_dialog(IDD_LEAVE_BOX);
             ASSERT_NE(box, nullptr);
             // The window under the box takes no press, Exit but for a box that takes leave requests.
             ASSERT_FALSE(IsWindowEnabled(window));
             driver::click(GetDlgItem(window, IDC_EXIT));
             driver::click(GetDlgItem(window, IDC_OTHER));
-            QTimer::singleShot(300, [] {
-                if (HWND open = driver::find_dialog(IDD_LEAVE_BOX); open && IsWindowVisible(open))
-                    driver::click(GetDlgItem(open, IDOK));
-            });
+            // A box that takes leave requests closes by itself; the person answers one that takes none.
+            if (!takes)
+                driver::click(GetDlgItem(box, IDOK));
         });
         if (takes) {
-            EXPECT_EQ(result, IDOK);
+            EXPECT_EQ(result, IDOK) << "Exit ended the window";
             EXPECT_EQ(s.events,
                       (std::vector<std::string>{"box closed", "box cancelled", "work done", "exit"}));
         } else {

@@ -37,6 +37,7 @@ constexpr int IDC_OPEN_INNER = 1001;
 constexpr char inside_variable[] = "DURVEL_UI_QUIT_TEST";
 constexpr char held_variable[] = "DURVEL_UI_QUIT_HELD";
 constexpr char after_variable[] = "DURVEL_UI_QUIT_AFTER";
+constexpr char ending_variable[] = "DURVEL_UI_QUIT_ENDING";
 
 const ui::dialog_template_registration outer_dialog{
     {IDD_QUIT_OUTER,
@@ -205,6 +206,41 @@ TEST(Quit, ASignalAfterTheProgramsEndWasUnregisteredOnlyAsksTheQuit) {
         {test_support::own_program(),
          "--gtest_filter=Quit.ASignalAfterTheProgramsEndWasUnregisteredOnlyAsksTheQuit"},
         test_support::environment_options({std::string(after_variable) + "=1", "QT_QPA_PLATFORM=offscreen"}),
+        &status, std::chrono::seconds(60));
+    EXPECT_EQ(status, 0) << said;
+}
+
+// A signal taken by another thread while the UI thread has not run since: the program is ending from
+// that moment for every thread (a worker about to connect a recorder starts nothing), though the UI
+// thread asks its quit only when it next runs.
+void signal_on_a_worker() {
+    const ui::quit_on_signals quit([] {});
+    std::thread worker([] {
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, SIGTERM);
+        ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+        ::raise(SIGTERM); // this thread's handler runs before raise returns
+        EXPECT_TRUE(ui::ending()) << "the worker does not see the end the signal asked";
+    });
+    worker.join();
+    EXPECT_TRUE(ui::ending());
+    EXPECT_FALSE(ui::quit_requested()) << "the UI thread has not heard the signal yet";
+    EXPECT_TRUE(test_support::wait_until([] { return ui::quit_requested(); }, std::chrono::seconds(20),
+                                         [] { QCoreApplication::processEvents(); }));
+}
+
+TEST(Quit, ASignalTakenByAWorkerEndsTheProgramForEveryThreadAtOnce) {
+    if (std::getenv(ending_variable)) {
+        EXPECT_FALSE(ui::ending());
+        signal_on_a_worker();
+        return;
+    }
+    int status = -1;
+    const std::string said = test_support::run_program(
+        {test_support::own_program(),
+         "--gtest_filter=Quit.ASignalTakenByAWorkerEndsTheProgramForEveryThreadAtOnce"},
+        test_support::environment_options({std::string(ending_variable) + "=1", "QT_QPA_PLATFORM=offscreen"}),
         &status, std::chrono::seconds(60));
     EXPECT_EQ(status, 0) << said;
 }

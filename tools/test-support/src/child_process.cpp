@@ -1,5 +1,7 @@
 #include "test_support/child_process.h"
 
+#include "test_support/wait.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -195,6 +199,35 @@ std::string run_program(const std::vector<std::string>& argv, const child_option
     if (pid > 0 && ::waitpid(pid, &raw, 0) == pid && status && !killed)
         *status = status_code(raw);
     return said;
+}
+
+bool process_stopped(pid_t pid) {
+    std::error_code error;
+    std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
+    if (error)
+        return false;
+    int stopped = 0;
+    for (const auto& task : tasks) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue; // a thread that ended meanwhile
+        // The state follows the command name, which is in parentheses and may hold spaces.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size())
+            return false;
+        const char state = line[close + 2];
+        if (state == 'Z' || state == 'X')
+            continue;
+        if (state != 'T' && state != 't')
+            return false;
+        ++stopped;
+    }
+    return stopped > 0;
+}
+
+bool stop_dead(pid_t pid, std::chrono::milliseconds limit) {
+    return pid > 0 && ::kill(pid, SIGSTOP) == 0 && wait_until([pid] { return process_stopped(pid); }, limit);
 }
 
 } // namespace test_support

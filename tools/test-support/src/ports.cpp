@@ -31,12 +31,11 @@ int bound_socket(int& port) {
 
 } // namespace
 
-int free_port() {
-    int port = 0;
-    const int fd = bound_socket(port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
+refusing_port::refusing_port() : fd_(bound_socket(port_)) {}
+
+refusing_port::~refusing_port() {
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 loopback_listener::loopback_listener() {
@@ -58,6 +57,17 @@ int loopback_listener::accept_within(std::chrono::milliseconds limit) {
     if (fd_ < 0 || ::poll(&waiting, 1, static_cast<int>(limit.count())) != 1)
         return -1;
     return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+bool start_with_neighbour(const std::function<int()>& first, const std::function<bool(int port)>& second,
+                          const std::function<void()>& undo, int tries) {
+    for (int t = 0; t < tries; ++t) {
+        const int port = first();
+        if (port > 0 && second(port))
+            return true;
+        undo();
+    }
+    return false;
 }
 
 } // namespace test_support

@@ -102,8 +102,9 @@ int recorder_process::port(const std::string& name) {
 }
 
 bool recorder_process::pause() {
-    paused_ = ::kill(process_->pid(), SIGSTOP) == 0;
-    return paused_;
+    // Sent whatever comes of the wait: resume() lets it go on.
+    paused_ = true;
+    return stop_dead(process_->pid());
 }
 
 bool recorder_process::resume() {

@@ -9,6 +9,10 @@ namespace ui {
 
 // True once request_quit ran.
 bool quit_requested();
+// True once the program is asked to end: request_quit ran, or a signal that asks it came, which the UI
+// thread hears only when it next runs (on a busy machine, a while later). What would start work on a
+// peer meanwhile (a connect's next attempt, from any thread) asks this and starts nothing.
+bool ending();
 // Ends every modal loop (its dialog ends without a result, -1), message box (as closed without a
 // button) and file dialog (cancelled) running on the UI thread, and makes later ones end at once.
 void request_quit();

@@ -429,20 +429,25 @@ std::int64_t gmt_of(const _sDVR_DTIME& t) {
 
 } // namespace
 
-// Both recorders listen on the ports given; killed while clients are connected and started again on
-// the same ports, they are where the address book found them, and their clients log in again.
+// Both recorders, first on ports of the system's choice, killed while clients are connected and started
+// again on the ports they had, listen on the ports given: they are where the address book found them,
+// and their clients log in again.
 TEST(RecorderSimProgram, KilledAndStartedAgainItServesOnItsPorts) {
-    const int http = test_support::free_port(), rtsp = test_support::free_port(),
-              mpeg4 = test_support::free_port();
-    ASSERT_TRUE(http > 0 && rtsp > 0 && mpeg4 > 0);
-    const std::vector<std::string> ports = {
-        "--http-port",  std::to_string(http),  "--rtsp-port", std::to_string(rtsp),
-        "--mpeg4-port", std::to_string(mpeg4), "--ddns-port", "0"};
+    std::vector<std::string> ports = {"--ddns-port", "0"};
+    int http = 0, rtsp = 0, mpeg4 = 0;
     test_support::notify_window window;
     ASSERT_EQ(tirvan_initialize(), 0);
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "first start" : "started again after the kill");
         program sim(ports);
+        if (run == 0) {
+            http = sim.http_port;
+            rtsp = sim.rtsp_port;
+            mpeg4 = sim.mpeg4_port;
+            ASSERT_TRUE(http > 0 && rtsp > 0 && mpeg4 > 0);
+            ports = {"--http-port",  std::to_string(http),  "--rtsp-port", std::to_string(rtsp),
+                     "--mpeg4-port", std::to_string(mpeg4), "--ddns-port", "0"};
+        }
         EXPECT_EQ(sim.http_port, http);
         EXPECT_EQ(sim.rtsp_port, rtsp);
         ASSERT_EQ(sim.mpeg4_port, mpeg4);

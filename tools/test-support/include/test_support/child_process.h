@@ -58,6 +58,14 @@ private:
     std::optional<int> status_;
 };
 
+// Whether every thread of process `pid` is stopped (by SIGSTOP); false for a process that is gone.
+bool process_stopped(pid_t pid);
+// Stops process `pid` dead (SIGSTOP), as a peer that stops answering, and answers once every thread of
+// it has stopped: the signal stops a process's threads one after another as each is scheduled, so on a
+// busy machine a thread of it may go on answering for a while after the signal was sent. False when the
+// signal could not be sent or the process did not stop within `limit`.
+bool stop_dead(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(30));
+
 // Runs a program to its end (SIGKILL after `limit`) and answers its standard output; `status` (when
 // given) receives its exit status, -1 when it could not run or had to be killed.
 std::string run_program(const std::vector<std::string>& argv, const child_options& options = {},

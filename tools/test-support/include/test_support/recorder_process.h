@@ -29,7 +29,8 @@ public:
 
     // The port printed as "name=port" ("http_port", "mpeg4_port", ...), 0 when none came in time.
     int port(const std::string& name);
-    // Stops the process (it answers nothing from then on) / lets it go on, also when it stopped itself.
+    // Stops the process, answering once every thread of it stopped (it answers nothing from then on) / lets
+    // it go on, also when it stopped itself.
     bool pause();
     bool resume();
     bool running() { return process_->running(); }

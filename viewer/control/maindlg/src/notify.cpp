@@ -153,8 +153,9 @@ LRESULT zumain_dlg::on_alive_lost(WPARAM wparam, LPARAM lparam) {
 }
 
 void zumain_dlg::handle_loss(int i) {
-    // Once the program ends no recorder is asked anything again, nor connected again.
-    if (ui::quit_requested())
+    // Once the program ends (its signal may not have reached this window yet) no recorder is asked
+    // anything again, nor connected again.
+    if (ui::ending())
         return;
     // An action asks the recorders: the recorder is closed and brought back once it is done, never
     // under its questions. A message box the operator is answering (Exit's question, a warning) runs
@@ -238,7 +239,7 @@ int zumain_dlg::reconnect_dvr(int i) {
         return 0;
     };
     for (;;) {
-        if (ui::quit_requested() || ui::leave_kept())
+        if (ui::ending() || ui::leave_kept())
             return give_up();
         a.connect(m_hWnd);
         zuRetryToConnectDlg retry(&agent(i), i, text, this);

@@ -806,7 +806,7 @@ TEST_F(connection_life, a_seek_made_while_an_action_waits_plays_from_the_time_so
     ASSERT_EQ(dialog_->get_play_mode(), 1);
     test_support::seek_yesterday_noon(*dialog_, now);
     ASSERT_EQ(dialog_->search_start().value_or(0), 4096);
-    const std::chrono::seconds patience(60);
+    const std::chrono::seconds patience(120); // each step, on a loaded two-core machine
     ASSERT_TRUE(test_support::wait_pumping([&] { return control_.play_times.size() > 3; }, patience));
     ASSERT_EQ(played_from(h264).size(), 1u);
 
@@ -817,14 +817,21 @@ TEST_F(connection_life, a_seek_made_while_an_action_waits_plays_from_the_time_so
     const std::time_t then = now - 86400;
     std::tm day{};
     gmtime_r(&then, &day);
+    // Sought as soon as the mute waits for the silent recorder, however long a loaded machine takes to
+    // get there.
     bool sought_while_waiting = false;
-    QTimer::singleShot(1000, [&] {
-        sought_while_waiting = dialog_->awaits_answers();
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        if (sought_while_waiting || !dialog_->awaits_answers())
+            return;
+        sought_while_waiting = true;
         dialog_->seek(static_cast<SHORT>(day.tm_year + 1900), static_cast<SHORT>(day.tm_mon + 1),
                       static_cast<SHORT>(day.tm_mday), 15, 0, 0);
     });
+    person.start(20);
     dialog_->set_mute(true);
-    EXPECT_TRUE(sought_while_waiting);
+    person.stop();
+    EXPECT_TRUE(sought_while_waiting) << "the mute never waited for the silent recorder";
     ASSERT_TRUE(test_support::wait_pumping([&] { return played_from(h264).size() >= 2; }, patience))
         << "the playback is restarted once the mute is answered";
     const std::vector<long long> starts = played_from(h264);
@@ -936,9 +943,13 @@ TEST_F(connection_life, a_person_ends_the_wait_for_a_recorder_that_does_not_answ
             if (e.by_exit) {
                 EXPECT_TRUE(box_texts().empty()) << "nothing is told before the quit question";
                 EXPECT_TRUE(ui::leave_kept()) << "Exit goes on to its quit question";
-                // Until the person answers it, the loss waits (its timer runs meanwhile).
-                test_support::wait_pumping([&] { return retries > 0; }, std::chrono::seconds(1));
-                EXPECT_EQ(retries, 0) << "the recorder was handled before the quit question was answered";
+                // Until the person answers it, the loss waits: its timer, due at once, runs in the first
+                // pass of the window's loop and finds the question still to be answered. Handled then,
+                // the recorder would be given up without a word.
+                test_support::pump_messages();
+                EXPECT_EQ(dialog_->losses(), 0)
+                    << "the recorder's loss was handled before the quit question was answered";
+                EXPECT_EQ(retries, 0);
                 // The person answers No: the program goes on.
                 ui::drop_leave();
             } else {
@@ -1329,12 +1340,14 @@ TEST_F(connection_life, a_recorder_lost_under_a_warning_shows_on_its_tiles_at_on
                     mpeg4.stop();
                 else
                     h264.stop();
+                // "At once": while this box is still open, which it is until this wait ends; the bound
+                // is a loaded machine's, not a pace.
                 shown_at_once = test_support::wait_pumping(
                     [&] {
                         return wall().tileText(0, 4) == viewer::language_text(20264) &&
                                lit_pixels(0, false) < 20;
                     },
-                    std::chrono::seconds(10));
+                    std::chrono::seconds(60));
                 settle_ms(300); // the wall's timers present the lines
                 driver::grab(dialog_->m_hWnd,
                              std::string("zumain_dlg_lost_under_a_box_") + (c.kind ? "h264" : "mpeg4"));

@@ -63,6 +63,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <utility>
 
 DURVEL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);
 
@@ -153,7 +155,7 @@ protected:
     std::vector<_GROUP_INFO> three_recorders() {
         return {group_of(u"Site", {recorder_entry(u"North", h264_.http_port(), 1),
                                    recorder_entry(u"South", mpeg4_.port(), 0),
-                                   recorder_entry(u"Gone", test_support::free_port(), 0)})};
+                                   recorder_entry(u"Gone", gone_.port(), 0)})};
     }
 
     void create() {
@@ -343,6 +345,7 @@ protected:
     test_support::temp_folder home_{"maindlg"};
     sim::recorder h264_;
     sim::mpeg4_recorder mpeg4_;
+    test_support::refusing_port gone_; // where no recorder answers
     Izumain* control_ = nullptr;
     IConnectionPoint* point_ = nullptr;
     DWORD cookie_ = 0;
@@ -1594,7 +1597,22 @@ namespace {
 // the version and the image, the operator hears that it is done, and the recorder restarts.
 TEST_F(main_dialog, the_firmware_upgrade_sends_the_image_then_reboots_the_recorder) {
     sim::firmware_listener listener;
-    ASSERT_TRUE(listener.start(static_cast<std::uint16_t>(mpeg4_.port() + 2)));
+    // The recorder moves to another port of the system's choice while its port + 2 is taken.
+    bool moved = false;
+    ASSERT_TRUE(test_support::start_with_neighbour(
+        [&] {
+            if (std::exchange(moved, true)) {
+                mpeg4_.stop();
+                if (!mpeg4_.start())
+                    return 0;
+            }
+            return static_cast<int>(mpeg4_.port());
+        },
+        [&](int port) {
+            const std::optional<std::uint16_t> upgrade = fw_upgrade_port(port);
+            return upgrade && listener.start(*upgrade);
+        },
+        [] {}));
     test_support::temp_folder images("maindlg_fw");
     const std::string command = std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + images.path() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);

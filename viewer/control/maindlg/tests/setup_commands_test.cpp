@@ -37,6 +37,7 @@
 #include "test_support/notify_window.h"
 #include "test_support/small_file_system.h"
 #include "test_support/wait.h"
+#include "test_support/ports.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_zones.h"
 #include "test_support/recorder_entry.h"
@@ -173,6 +174,23 @@ protected:
             r->set_state(state);
         }
         EXPECT_TRUE(r->start());
+        return r;
+    }
+    // An MPEG-4 recorder of `model`, and `listener` started as its firmware listener, on the port the
+    // recorder's own puts it; none when no such pair of ports could be had.
+    std::unique_ptr<sim::mpeg4_recorder> mpeg4_with_listener(int model, sim::firmware_listener& listener) {
+        std::unique_ptr<sim::mpeg4_recorder> r;
+        EXPECT_TRUE(test_support::start_with_neighbour(
+            [&] {
+                r = mpeg4(model);
+                return static_cast<int>(r->port());
+            },
+            [&](int port) {
+                const std::optional<std::uint16_t> upgrade = fw_upgrade_port(port);
+                return upgrade && listener.start(*upgrade);
+            },
+            [&] { r.reset(); }))
+            << "no recorder with its firmware listener";
         return r;
     }
     // The dialog goes, then the recorders it was connected to.
@@ -819,10 +837,10 @@ TEST_F(setup_commands, the_firmware_upgrade_waits_behind_the_box_and_ends_when_t
     ASSERT_EQ(::truncate(large.c_str(), 512ll << 20), 0);
     module_.upgrade_allowance_s = 2;
     module_.wait_box_delay_ms = 0;
-    const auto owned = mpeg4(23);
-    sim::mpeg4_recorder& recorder = *owned;
     sim::firmware_listener listener;
-    ASSERT_TRUE(listener.start(static_cast<std::uint16_t>(recorder.port() + 2)));
+    const auto owned = mpeg4_with_listener(23, listener);
+    ASSERT_TRUE(owned);
+    sim::mpeg4_recorder& recorder = *owned;
     listener.push_fault(sim::fw_fault::none);
     listener.push_fault(sim::fw_fault::silent_after_first);
     open({entry(u"South", recorder.port(), 0)});
@@ -880,10 +898,10 @@ TEST_F(setup_commands, a_firmware_image_read_given_up_stops_at_once) {
     std::filesystem::copy_file(images / "upgrade.img", huge);
     ASSERT_EQ(::truncate(huge.c_str(), (4ll << 30) - 1), 0);
     module_.wait_box_delay_ms = 0;
-    const auto owned = mpeg4(23);
-    sim::mpeg4_recorder& recorder = *owned;
     sim::firmware_listener listener;
-    ASSERT_TRUE(listener.start(static_cast<std::uint16_t>(recorder.port() + 2)));
+    const auto owned = mpeg4_with_listener(23, listener);
+    ASSERT_TRUE(owned);
+    sim::mpeg4_recorder& recorder = *owned;
     open({entry(u"South", recorder.port(), 0)});
     connect();
     driver::click_at(dialog_->wall().m_hWnd, POINT{20, 20});
@@ -2452,15 +2470,26 @@ TEST_F(setup_commands, a_recorder_stopped_while_it_writes_its_flash_is_never_cal
     test_support::temp_folder images("setup_commands_fw");
     ASSERT_EQ(
         std::system((std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + images.path() + "'").c_str()), 0);
-    // The recorder's upgrade port is its port + 2: this listener holds it before the process starts.
+    // The recorder's upgrade port is its port + 2: this listener holds it before the process starts on
+    // the port it puts the recorder at.
     sim::firmware_options held;
     held.hold_second_ack = true;
     sim::firmware_listener listener(held);
-    ASSERT_TRUE(listener.start());
-    ASSERT_GT(listener.port(), 1024);
-    const int port = listener.port() - 2;
-    test_support::recorder_process sim(RECORDER_SIM, {"--model", "23", "--mpeg4-port", std::to_string(port)});
-    ASSERT_EQ(sim.port("mpeg4_port"), port);
+    std::optional<test_support::recorder_process> started;
+    int port = 0;
+    ASSERT_TRUE(test_support::start_with_neighbour(
+        [&] { return listener.start() && listener.port() > 1024 ? static_cast<int>(listener.port()) : 0; },
+        [&](int upgrade) {
+            port = upgrade - 2;
+            started.emplace(RECORDER_SIM,
+                            std::vector<std::string>{"--model", "23", "--mpeg4-port", std::to_string(port)});
+            return started->port("mpeg4_port") == port && fw_upgrade_port(port) == listener.port();
+        },
+        [&] {
+            started.reset();
+            listener.stop();
+        }));
+    test_support::recorder_process& sim = *started;
     module_.upgrade_allowance_s = 300;
     open({entry(u"South", port, 0)});
     connect();

@@ -4,6 +4,7 @@
 #include "agent/ddns_lookup.h"
 #include "recorder_links.h"
 #include "cobrix.h"
+#include "ui/quit.h"
 #include "win/strconv.h"
 #include "win/trace.h"
 #include "win/wait_check.h"
@@ -204,7 +205,8 @@ int zuDVRAgent::connectRequest() const {
 
 bool zuDVRAgent::connect(HWND notifyWindow) {
     std::lock_guard<std::recursive_mutex> hold(m_lifeLock);
-    if (m_life != life::idle) {
+    // Once the program ends no recorder is connected again.
+    if (m_life != life::idle || ui::ending()) {
         return false;
     }
     // A failed earlier attempt may still be ending.
@@ -470,6 +472,12 @@ int zuDVRAgent::connectThread(GThread* thread) {
     bool connected = false;
     for (int attempt = 1; retries != 0; ++attempt) {
         thread->checkCancel();
+        // A quit asked meanwhile (a signal the window has not heard yet) closes this agent soon: no
+        // attempt starts before that.
+        if (ui::ending()) {
+            win::trace("zuDVRAgent %d: no attempt %d, the program ends", m_index, attempt);
+            break;
+        }
         win::trace("zuDVRAgent %d: attempt %d begins", m_index, attempt);
         int handle = -1;
         int code = ERR_FACTORY_ACCOUNT;
