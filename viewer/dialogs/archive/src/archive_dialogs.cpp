@@ -205,6 +205,10 @@ archive_outcome keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, cons
     archive_outcome out;
     const std::string base =
         folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
+    // A save folder removed or moved while the files grew took what they held with it: a file not found
+    // there was not necessarily never written.
+    std::error_code gone;
+    const bool folder_gone = !folder.empty() && !std::filesystem::is_directory(folder, gone);
     for (const _sZRV_BACKUP_CHANNEL& e : request.channel) {
         if (!e.video_on)
             continue;
@@ -216,8 +220,8 @@ archive_outcome keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, cons
         if (held.state == avi_backup::file_state::not_backup || held.pictures == 0) {
             out.missing = true;
             out.not_whole |= bit;
-            out.lines +=
-                u"\r\n" + lang::format_text(viewer::language_text(30215), {win::utf8_to_u16(base + name)});
+            out.lines += u"\r\n" + lang::format_text(viewer::language_text(folder_gone ? 30246 : 30215),
+                                                     {win::utf8_to_u16(base + name)});
             continue;
         }
         const std::u16string from = local_text(clock, static_cast<std::int32_t>(held.earliest_ms / 1000));
