@@ -277,6 +277,8 @@ std::u16string archive_failure_line(int error, const std::string& folder, const 
         case ENOSPC:
         case EDQUOT:
             return lang::format_text(viewer::language_text(30242), {camera, recorder, folder16});
+        case EWOULDBLOCK: // another writer holds a file of that name and is left alone
+            return lang::format_text(viewer::language_text(30245), {camera, recorder, folder16});
         case 0:
         case ETIMEDOUT:
         case ECONNRESET:

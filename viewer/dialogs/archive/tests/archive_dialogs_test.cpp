@@ -335,6 +335,9 @@ TEST(ArchiveFailureLine, NamesTheRecorderTheCameraAndWhy) {
         {ENOENT, saved.path(), u"Camera 3 of the DVR Gate: the save folder " + folder + u" is gone."},
         {ENOSPC, saved.path(),
          u"Camera 3 of the DVR Gate: the disk of the save folder " + folder + u" is full."},
+        {EWOULDBLOCK, saved.path(),
+         u"Camera 3 of the DVR Gate: its file in the save folder " + folder +
+             u" is being written by another program."},
         {ETIMEDOUT, saved.path(), u"Camera 3 of the DVR Gate: the DVR stopped sending pictures."},
         {EIO, saved.path(), u"Camera 3 of the DVR Gate: its file could not be written (Input/output error)."},
         {0, gone, u"Camera 3 of the DVR Gate: the save folder " + gone16 + u" is gone."},
