@@ -1,7 +1,7 @@
 // Archives whose files cannot be saved whole, made through the main dialog as the operator makes them,
 // against recorder-sim for both recorder kinds, each fault done for real: the save folder's disk made
 // read-only under the running viewer, the disk filled by another writer (a small tmpfs), the save folder
-// removed or moved away while the file grows, and the H.264 recorder stopped (SIGSTOP) mid-way. The person is
+// removed or moved away while the file grows, and the recorder stopped (SIGSTOP) mid-way. The person is
 // told in words within 2 s (the stopped recorder: within the library's reply time-out), naming the recorder
 // and the camera; every file the box names is as the box says on the disk, and no file's name says whole for
 // a file that is not.
@@ -65,6 +65,8 @@ constexpr std::size_t disk_bytes = 24 << 20;
 constexpr auto told_within = std::chrono::seconds(2);
 // The library's reply time-out, shortened as its setting allows: a stopped recorder is told by then.
 constexpr int reply_timeout_ms = 3000;
+// How long the MPEG-4 library's backup connection waits for its recorder.
+constexpr int mpeg4_backup_timeout_ms = 5000;
 
 // A file of the folder as the disk has it.
 struct file_seen {
@@ -262,8 +264,10 @@ void archive_faults::archive_until_told(const std::string& folder, const fault_c
 
     ASSERT_TRUE(told_at) << "nothing was told";
     const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(*told_at - fault_at);
-    const auto bound = c.what == fault::stalls ? std::chrono::milliseconds(reply_timeout_ms) + told_within
-                                               : std::chrono::milliseconds(told_within);
+    const auto bound =
+        c.what == fault::stalls
+            ? std::chrono::milliseconds(c.kind ? reply_timeout_ms : mpeg4_backup_timeout_ms) + told_within
+            : std::chrono::milliseconds(told_within);
     EXPECT_LE(after, bound) << "told " << after.count() << " ms after the fault";
     const std::vector<std::u16string> texts = message_box_texts(d_);
     ASSERT_EQ(texts.size(), 1u) << "one box tells it";
@@ -366,6 +370,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, archive_faults,
                                          fault_case{"h264_disk_fills", 1, fault::fills},
                                          fault_case{"mpeg4_disk_fills", 0, fault::fills},
                                          fault_case{"h264_recorder_stopped", 1, fault::stalls},
+                                         fault_case{"mpeg4_recorder_stopped", 0, fault::stalls},
                                          fault_case{"h264_folder_removed", 1, fault::removed},
                                          fault_case{"mpeg4_folder_removed", 0, fault::removed},
                                          fault_case{"h264_folder_moved", 1, fault::moved},
