@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,17 @@ std::optional<std::string> test_on_small_disk(const char* variable, std::size_t 
                       << text.substr(text.size() > 8000 ? text.size() - 8000 : 0);
     }
     return std::nullopt;
+}
+
+bool take_the_rest(const std::string& path) {
+    std::FILE* filler = std::fopen(path.c_str(), "wb");
+    if (filler == nullptr)
+        return false;
+    static const char block[65536] = {};
+    while (std::fwrite(block, 1, sizeof block, filler) == sizeof block && std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+    return true;
 }
 
 } // namespace test_support

@@ -53,4 +53,8 @@ std::optional<std::string> test_on_small_disk(const char* variable, std::size_t 
                                               bool read_only = false,
                                               std::chrono::milliseconds limit = std::chrono::minutes(3));
 
+// Another writer takes the rest of a small file system: the file at `path` grows until no more fits.
+// False when it could not be made.
+bool take_the_rest(const std::string& path);
+
 } // namespace test_support

@@ -160,11 +160,14 @@ void zumain_dlg::handle_loss(int i) {
     // under its questions. A message box the operator is answering (Exit's question, a warning) runs
     // its own loop: the retry and recovery boxes would run inside it, over it, and hold its answer
     // until they end. An Exit pressed during a wait is still to be asked: the person who stays is the
-    // one whose recorder is brought back. The loss is held until then; its tiles tell it at once.
-    if (action_running() || ui::message_box_running() || ui::leave_kept()) {
+    // one whose recorder is brought back. A firmware upgrade that sends or writes its image keeps its
+    // progress box in front: the upgrade is told, and its own recorder's loss ends it in its own words.
+    // The loss is held until then; its tiles tell it at once.
+    if (action_running() || ui::message_box_running() || ui::leave_kept() || setup_.upgrade_running()) {
         if (pool_.hold_loss(i)) {
             win::trace("zumain_dlg: recorder %d lost, held until the window is free", i);
             wall_ctl_.mark_lost(i, true);
+            setup_.tell_upgrade_of_loss();
         }
         SetTimer(deferred_loss_timer, 250);
         return;
