@@ -311,7 +311,8 @@ TEST_F(SearchBackupExport, EveryFilesHeaderSpansItsPicturesTimes) {
 
 // --- Backups whose files cannot be saved whole ---------------------------------------------------------
 // Each fault done for real: a read-only folder (a read-only mount, which keeps root out too), a folder that
-// does not exist, the folder deleted while the files grow, and a disk that fills (a small tmpfs). The client
+// does not exist, the folder deleted while the files grow, a disk that fills (a small tmpfs), and files of
+// the same names that another program is writing. The client
 // hears of every chosen camera at once, with the system's reason, long before the range would have ended;
 // no end notice calls the backup whole; and what reached the disk says the same.
 
@@ -327,7 +328,7 @@ std::vector<notice> of_kind(WPARAM kind) {
     return out;
 }
 
-enum class fault { read_only, missing, deleted, full };
+enum class fault { read_only, missing, deleted, full, held };
 
 struct fault_case {
     const char* name;
@@ -382,6 +383,12 @@ void search_backup_fault::back_up_into(const fs::path& folder, const fault_case&
     }
     const auto file = [&](int ch) { return folder / ("cam" + std::to_string(ch + 1) + ".avi"); };
 
+    // Another program writes files of the same names there (another user's backup of the same range).
+    aviBuilder other[cameras];
+    if (c.what == fault::held) {
+        for (int ch = 0; ch < cameras; ++ch)
+            ASSERT_TRUE(other[ch].open(file(ch).c_str(), {}, {}, -1, -1));
+    }
     ASSERT_EQ(tirvan_startSearchBackup(id, &request), 0);
     clock_type::time_point fault_at = clock_type::now();
     // The last moment each file was seen to grow: a full disk ends them there.
@@ -448,6 +455,14 @@ void search_backup_fault::back_up_into(const fs::path& folder, const fault_case&
         case fault::deleted:
             EXPECT_FALSE(fs::exists(folder)) << "the folder was made again";
             break;
+        case fault::held:
+            for (int ch = 0; ch < cameras; ++ch) {
+                // The other program's files are left as it has them, and it completes them.
+                EXPECT_EQ(avi_backup::read_state(file(ch).c_str()), avi_backup::file_state::writing);
+                EXPECT_NE(other[ch].closeSigned(), aviBuilder::closed::failed);
+                EXPECT_EQ(avi_backup::read_state(file(ch).c_str()), avi_backup::file_state::complete);
+            }
+            break;
         case fault::full:
             for (int ch = 0; ch < cameras; ++ch) {
                 SCOPED_TRACE(file(ch).string());
@@ -484,6 +499,9 @@ TEST_P(search_backup_fault, EveryCameraIsToldAtOnceAndNothingIsCalledWhole) {
             fs::create_directory(temp.fs_path() / "deleted");
             back_up_into(temp.fs_path() / "deleted", c);
             break;
+        case fault::held:
+            back_up_into(temp.fs_path(), c);
+            break;
     }
 }
 
@@ -491,7 +509,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, search_backup_fault,
                          testing::Values(fault_case{"read_only_folder", fault::read_only, EROFS},
                                          fault_case{"missing_folder", fault::missing, ENOENT},
                                          fault_case{"folder_deleted_mid_way", fault::deleted, ENOENT},
-                                         fault_case{"full_disk", fault::full, ENOSPC}),
+                                         fault_case{"full_disk", fault::full, ENOSPC},
+                                         fault_case{"files_held_by_another_writer", fault::held,
+                                                    EWOULDBLOCK}),
                          [](const testing::TestParamInfo<fault_case>& info) { return info.param.name; });
 
 } // namespace

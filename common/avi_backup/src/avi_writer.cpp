@@ -189,6 +189,18 @@ file_state read_state(const char* path) {
                : file_state::not_backup;
 }
 
+bool being_written(const char* path) {
+    win::unique_fd file;
+    if (win::open_regular_file(path, O_RDONLY, file) != win::file_open::ok)
+        return false;
+    // A writer holds its file locked from its start to its close: a lock taken and let go at once
+    // finds it.
+    if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK;
+    ::flock(file.get(), LOCK_UN);
+    return false;
+}
+
 file_summary summarize(const char* path, std::uint64_t gap_ms) {
     file_summary out;
     win::unique_fd file;

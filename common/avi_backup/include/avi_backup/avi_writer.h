@@ -60,6 +60,8 @@ enum class file_state {
 // The state of a file by its first 2048 bytes (fewer: not_backup).
 file_state state_of_header(const BYTE* head, std::size_t size);
 file_state read_state(const char* path);
+// Whether a writer has the file open now (another program still writing it, when it is not ours).
+bool being_written(const char* path);
 // Whether a file of this state holds less than its writer was asked for.
 inline bool is_incomplete(file_state s) {
     return s == file_state::writing || s == file_state::ended_early || s == file_state::recovered;

@@ -1,9 +1,10 @@
 // Archives whose files cannot be saved whole, made through the main dialog as the operator makes them,
 // against recorder-sim for both recorder kinds, each fault done for real: the save folder's disk made
-// read-only under the running viewer, the disk filled by another writer (a small tmpfs), and the H.264
-// recorder stopped (SIGSTOP) mid-way. The person is told in words within 2 s (the stopped recorder:
-// within the library's reply time-out), naming the recorder and the camera; every file the box names
-// is as the box says on the disk, and no file's name says whole for a file that is not.
+// read-only under the running viewer, the disk filled by another writer (a small tmpfs), the save folder
+// removed or moved away while the file grows, and the recorder stopped (SIGSTOP) mid-way. The person is
+// told in words within 2 s (the stopped recorder: within the library's reply time-out), naming the recorder
+// and the camera; every file the box names is as the box says on the disk, and no file's name says whole for
+// a file that is not.
 #include "maindlg/zumain_dlg.h"
 
 #include "local_setup_steps.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +47,7 @@ namespace fs = std::filesystem;
 using ui::testing::driver;
 using clock_type = std::chrono::steady_clock;
 
-enum class fault { read_only, fills, stalls };
+enum class fault { read_only, fills, stalls, removed, moved };
 
 struct fault_case {
     const char* name;
@@ -63,6 +65,8 @@ constexpr std::size_t disk_bytes = 24 << 20;
 constexpr auto told_within = std::chrono::seconds(2);
 // The library's reply time-out, shortened as its setting allows: a stopped recorder is told by then.
 constexpr int reply_timeout_ms = 3000;
+// How long the MPEG-4 library's backup connection waits for its recorder.
+constexpr int mpeg4_backup_timeout_ms = 5000;
 
 // A file of the folder as the disk has it.
 struct file_seen {
@@ -230,6 +234,15 @@ void archive_faults::archive_until_told(const std::string& folder, const fault_c
                 ASSERT_TRUE(sim.pause());
                 fault_at = clock_type::now();
             }
+            if (c.what == fault::removed || c.what == fault::moved) {
+                ASSERT_TRUE(test_support::wait_pumping([&] { return told_yet() || written(64 << 10); }))
+                    << "the archive wrote nothing";
+                if (c.what == fault::removed)
+                    fs::remove_all(folder);
+                else
+                    fs::rename(folder, folder + ".moved");
+                fault_at = clock_type::now();
+            }
             driver::grab(h, std::string("zuArchivingProgressDlg_") + c.name);
             test_support::wait_pumping(told_yet, std::chrono::seconds(60));
             if (IsWindow(h) && IsWindowVisible(h))
@@ -251,8 +264,10 @@ void archive_faults::archive_until_told(const std::string& folder, const fault_c
 
     ASSERT_TRUE(told_at) << "nothing was told";
     const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(*told_at - fault_at);
-    const auto bound = c.what == fault::stalls ? std::chrono::milliseconds(reply_timeout_ms) + told_within
-                                               : std::chrono::milliseconds(told_within);
+    const auto bound =
+        c.what == fault::stalls
+            ? std::chrono::milliseconds(c.kind ? reply_timeout_ms : mpeg4_backup_timeout_ms) + told_within
+            : std::chrono::milliseconds(told_within);
     EXPECT_LE(after, bound) << "told " << after.count() << " ms after the fault";
     const std::vector<std::u16string> texts = message_box_texts(d_);
     ASSERT_EQ(texts.size(), 1u) << "one box tells it";
@@ -275,7 +290,9 @@ void archive_faults::archive_until_told(const std::string& folder, const fault_c
     const std::u16string why =
         c.what == fault::read_only ? lang::format_text(viewer::language_text(30240), {1, u"North", folder16})
         : c.what == fault::fills   ? lang::format_text(viewer::language_text(30242), {1, u"North", folder16})
-                                   : lang::format_text(viewer::language_text(30244), {1, u"North"});
+        : c.what == fault::removed || c.what == fault::moved
+            ? lang::format_text(viewer::language_text(30241), {1, u"North", folder16})
+            : lang::format_text(viewer::language_text(30244), {1, u"North"});
     EXPECT_EQ(lines[1], why);
 
     // Each file named is as the box says: kept, holding part of the span asked for and named so; or
@@ -286,11 +303,20 @@ void archive_faults::archive_until_told(const std::string& folder, const fault_c
         SCOPED_TRACE(line);
         const std::size_t holds = line.find(" holds the video from ");
         const std::size_t not_written = line.find(" was not written.");
-        ASSERT_TRUE(holds != std::string::npos || not_written != std::string::npos);
-        const std::string path = line.substr(0, std::min(holds, not_written));
+        const std::size_t went = line.find(" is no longer there: ");
+        ASSERT_TRUE(holds != std::string::npos || not_written != std::string::npos ||
+                    went != std::string::npos);
+        const std::string path = line.substr(0, std::min({holds, not_written, went}));
         ASSERT_EQ(path.rfind(base, 0), 0u) << "a file outside the save folder";
-        if (not_written != std::string::npos) {
-            EXPECT_FALSE(fs::exists(path)) << "said not written, but it is there";
+        if (c.what == fault::removed || c.what == fault::moved) {
+            // Its pictures were on the disk before the folder went.
+            EXPECT_EQ(not_written, std::string::npos) << "a file that was written is said not written";
+        }
+        if (not_written != std::string::npos || went != std::string::npos) {
+            EXPECT_FALSE(fs::exists(path)) << "said not there, but it is there";
+            if (went != std::string::npos) {
+                EXPECT_FALSE(fs::exists(base)) << "said gone with its folder, but the folder is there";
+            }
             continue;
         }
         EXPECT_TRUE(fs::exists(path)) << "a file listed that does not exist";
@@ -319,6 +345,19 @@ TEST_P(archive_faults, the_person_is_told_at_once_what_each_file_holds) {
         archive_until_told(saves.path(), c);
         return;
     }
+    if (c.what == fault::removed || c.what == fault::moved) {
+        test_support::temp_folder saves("archive_faults_saves");
+        const std::string folder = saves.path() + "/save";
+        fs::create_directory(folder);
+        archive_until_told(folder, c);
+        if (c.what == fault::moved) {
+            // What the archive got went with the folder: whole, and saying it ended early.
+            const std::vector<file_seen> moved = files_in(folder + ".moved");
+            ASSERT_EQ(moved.size(), 1u);
+            EXPECT_EQ(moved[0].state, avi_backup::file_state::ended_early) << moved[0].name;
+        }
+        return;
+    }
     if (const auto why = test_support::test_on_small_disk(
             small_disk_variable, disk_bytes,
             [&](const test_support::small_disk_folders& f) { archive_until_told(f.disk, c); }))
@@ -330,7 +369,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, archive_faults,
                                          fault_case{"mpeg4_read_only", 0, fault::read_only},
                                          fault_case{"h264_disk_fills", 1, fault::fills},
                                          fault_case{"mpeg4_disk_fills", 0, fault::fills},
-                                         fault_case{"h264_recorder_stopped", 1, fault::stalls}),
+                                         fault_case{"h264_recorder_stopped", 1, fault::stalls},
+                                         fault_case{"mpeg4_recorder_stopped", 0, fault::stalls},
+                                         fault_case{"h264_folder_removed", 1, fault::removed},
+                                         fault_case{"mpeg4_folder_removed", 0, fault::removed},
+                                         fault_case{"h264_folder_moved", 1, fault::moved},
+                                         fault_case{"mpeg4_folder_moved", 0, fault::moved}),
                          [](const testing::TestParamInfo<fault_case>& info) { return info.param.name; });
 
 } // namespace

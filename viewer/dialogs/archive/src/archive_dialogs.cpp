@@ -134,6 +134,11 @@ SYSTEMTIME picker_time(CWnd& dlg, int id) {
     return st;
 }
 
+// The save folder with the separator its file names follow.
+std::string folder_base(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
+}
+
 } // namespace
 
 bool archive_folder_bytes(const client_settings& settings, std::string& folder) {
@@ -203,21 +208,33 @@ void build_search_backup_request(const std::vector<archive_job>& jobs, archive_m
 archive_outcome keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, const std::string& folder,
                                          zuXTime& clock) {
     archive_outcome out;
-    const std::string base =
-        folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
+    const std::string base = folder_base(folder);
+    // A save folder removed or moved while the files grew took what they held with it: a file not found
+    // there was not necessarily never written.
+    std::error_code gone;
+    const bool folder_gone = !folder.empty() && !std::filesystem::is_directory(folder, gone);
     for (const _sZRV_BACKUP_CHANNEL& e : request.channel) {
         if (!e.video_on)
             continue;
         const std::string name(e.file_name, strnlen(e.file_name, sizeof e.file_name));
         if (name.empty())
             continue;
-        const avi_backup::file_summary held = avi_backup::summarize((base + name).c_str());
         const std::uint32_t bit = 1u << (&e - request.channel);
-        if (held.state == avi_backup::file_state::not_backup || held.pictures == 0) {
+        // Another program's file of that name (another archive of the same span) is its own: neither
+        // renamed nor told as this archive's.
+        if (avi_backup::being_written((base + name).c_str())) {
             out.missing = true;
             out.not_whole |= bit;
             out.lines +=
-                u"\r\n" + lang::format_text(viewer::language_text(30215), {win::utf8_to_u16(base + name)});
+                u"\r\n" + lang::format_text(viewer::language_text(30247), {win::utf8_to_u16(base + name)});
+            continue;
+        }
+        const avi_backup::file_summary held = avi_backup::summarize((base + name).c_str());
+        if (held.state == avi_backup::file_state::not_backup || held.pictures == 0) {
+            out.missing = true;
+            out.not_whole |= bit;
+            out.lines += u"\r\n" + lang::format_text(viewer::language_text(folder_gone ? 30246 : 30215),
+                                                     {win::utf8_to_u16(base + name)});
             continue;
         }
         const std::u16string from = local_text(clock, static_cast<std::int32_t>(held.earliest_ms / 1000));
@@ -273,6 +290,8 @@ std::u16string archive_failure_line(int error, const std::string& folder, const 
         case ENOSPC:
         case EDQUOT:
             return lang::format_text(viewer::language_text(30242), {camera, recorder, folder16});
+        case EWOULDBLOCK: // another writer holds a file of that name and is left alone
+            return lang::format_text(viewer::language_text(30245), {camera, recorder, folder16});
         case 0:
         case ETIMEDOUT:
         case ECONNRESET:
@@ -510,7 +529,13 @@ void zuArchivingProgressDlg::fail(int error, int channel) {
             continue;
         const std::u16string recorder =
             m_main ? m_main->agent(job.recorder).dvrInfo().name : std::u16string();
-        why += u"\r\n" + archive_failure_line(error, m_folder, recorder, job.channel + 1);
+        // The MPEG-4 library gives no reason: a file of that name another program holds is one.
+        const std::string file(m_request.channel[job.channel].file_name,
+                               strnlen(m_request.channel[job.channel].file_name, name_bytes + 1));
+        const bool held =
+            error == 0 && !file.empty() && avi_backup::being_written((folder_base(m_folder) + file).c_str());
+        why +=
+            u"\r\n" + archive_failure_line(held ? EWOULDBLOCK : error, m_folder, recorder, job.channel + 1);
     }
     kept.lines = why + kept.lines;
     tell_kept_files(30079, kept);

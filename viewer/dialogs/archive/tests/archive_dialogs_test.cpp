@@ -335,6 +335,9 @@ TEST(ArchiveFailureLine, NamesTheRecorderTheCameraAndWhy) {
         {ENOENT, saved.path(), u"Camera 3 of the DVR Gate: the save folder " + folder + u" is gone."},
         {ENOSPC, saved.path(),
          u"Camera 3 of the DVR Gate: the disk of the save folder " + folder + u" is full."},
+        {EWOULDBLOCK, saved.path(),
+         u"Camera 3 of the DVR Gate: its file in the save folder " + folder +
+             u" is being written by another program."},
         {ETIMEDOUT, saved.path(), u"Camera 3 of the DVR Gate: the DVR stopped sending pictures."},
         {EIO, saved.path(), u"Camera 3 of the DVR Gate: its file could not be written (Input/output error)."},
         {0, gone, u"Camera 3 of the DVR Gate: the save folder " + gone16 + u" is gone."},
@@ -346,10 +349,8 @@ TEST(ArchiveFailureLine, NamesTheRecorderTheCameraAndWhy) {
     }
 }
 
-// A channel's file as its writer leaves it: 1.6 s of pictures from 09:30:00, closed whole or, when
-// `cut`, as ended early (a lost recorder, a stop before the end).
-void write_channel_file(const std::string& path, int channel, bool cut) {
-    avi_backup::channel_file file;
+// 1.6 s of a channel's pictures from 09:30:00, into a file its writer keeps open.
+void write_pictures(avi_backup::channel_file& file, const std::string& path, int channel) {
     ASSERT_TRUE(file.open(path, 4, false, {london, 0}));
     for (int n = 0; n <= 15; ++n) {
         _sZRV_FRAME_HEADER header{};
@@ -363,6 +364,13 @@ void write_channel_file(const std::string& path, int channel, bool cut) {
         std::memcpy(sample.data(), &header, sizeof header);
         file.write(header.frame_kind, sample.data(), sample.size());
     }
+}
+
+// A channel's file as its writer leaves it: the pictures above, closed whole or, when `cut`, as ended
+// early (a lost recorder, a stop before the end).
+void write_channel_file(const std::string& path, int channel, bool cut) {
+    avi_backup::channel_file file;
+    write_pictures(file, path, channel);
     ASSERT_NE(file.close(cut), aviBuilder::closed::failed);
 }
 
@@ -411,6 +419,48 @@ TEST_F(ArchivingProgress, AFailureNamesTheFilesTheBackupLeftIncomplete) {
     EXPECT_TRUE(std::filesystem::exists(saved / renamed));
     EXPECT_FALSE(std::filesystem::exists(saved / cut));
     EXPECT_TRUE(std::filesystem::exists(saved / whole)) << "a whole file keeps its name";
+}
+
+// Another program (another user's archive of the same span) is writing the file of the camera's name:
+// the backup left it alone and failed. The box says so, and neither it nor the operator's stop renames
+// or claims the other program's file, which that program then completes where it is.
+TEST_F(ArchivingProgress, AFileAnotherProgramWritesIsLeftAlone) {
+    test_support::temp_folder saved("archive_held");
+    viewer::store_text(main_.settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(saved.path()));
+    enum class end { h264_failed, mpeg4_failed, stopped };
+    for (const end how : {end::h264_failed, end::mpeg4_failed, end::stopped}) {
+        // The network library gives the reason; the MPEG-4 library names only the camera.
+        SCOPED_TRACE(how == end::h264_failed ? "H.264" : how == end::mpeg4_failed ? "MPEG-4" : "stopped");
+        std::string held;
+        avi_backup::channel_file other;
+        boxes_.clear();
+        const run r = progress({0}, [&](HWND h, run&) {
+            held = main_.started.back().channel[0].file_name;
+            write_pictures(other, saved / held, 0);
+            if (how == end::stopped)
+                driver::click(driver::control(h, IDOK));
+            else
+                SendMessage(h, WM_ARCHIVE_NOTIFY,
+                            archive_notify_failed |
+                                (how == end::h264_failed ? static_cast<WPARAM>(EWOULDBLOCK) << 16 : 0),
+                            0);
+        });
+        EXPECT_EQ(r.result, how == end::stopped ? IDOK : IDCANCEL);
+        const std::u16string line =
+            u"\r\n" + lang::format_text(text_of(30247), {win::utf8_to_u16(saved / held)});
+        const std::u16string why =
+            u"\r\n" + lang::format_text(text_of(30245),
+                                        {1, main_.agent(0).dvrInfo().name, win::utf8_to_u16(saved.path())});
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, how == end::stopped ? text_of(30212) + line : text_of(30079) + why + line);
+        EXPECT_FALSE(std::filesystem::exists(saved / incomplete_name(held)))
+            << "another program's file was renamed";
+        ASSERT_TRUE(std::filesystem::exists(saved / held));
+        ASSERT_NE(other.close(), aviBuilder::closed::failed);
+        EXPECT_EQ(avi_backup::read_state((saved / held).c_str()), avi_backup::file_state::complete);
+        std::filesystem::remove(saved / held);
+        std::filesystem::remove(saved / incomplete_name(held));
+    }
 }
 
 // The operator's stop ends a backup before its end: the box tells at once what each file holds, the
