@@ -120,7 +120,7 @@ std::string dvrsession::buildRequest(const std::string& host, const std::string&
 int dvrsession::httpRequest(const std::string& host, int port, const std::string& user,
                             const std::string& password, const std::string& path, int method,
                             const std::string& body, std::string& reply, http_cancel* cancel) {
-    win::expect_may_wait("an HTTP request to a recorder");
+    const win::peer_wait waiting("an HTTP request to a recorder");
     reply.clear();
     if (method != HTTP_POST && method != HTTP_GET) {
         return 1;

@@ -68,7 +68,7 @@ void dvrsession::signalEvent() {
 }
 
 template <class Pred> bool dvrsession::waitEvent(Pred done, std::chrono::milliseconds bound) {
-    win::expect_may_wait("a wait for a recorder's RTSP answer");
+    const win::peer_wait waiting("a wait for a recorder's RTSP answer");
     std::unique_lock<std::mutex> guard(event_lock_);
     return event_cv_.wait_for(guard, bound, done);
 }
@@ -229,7 +229,7 @@ std::string dvrsession::address() const {
 }
 
 int dvrsession::connect(const std::string& address, int rtspPort, const char* path, bool live) {
-    win::expect_may_wait("an RTSP connection to a recorder");
+    const win::peer_wait waiting("an RTSP connection to a recorder");
     if (receiver_.joinable()) {
         // A receive thread of an earlier stream (ended by a lost link, or still running).
         stop_requested_ = true;

@@ -4,6 +4,7 @@
 #include "win/sync.h"
 #include "win/thread.h"
 #include "win/trace.h"
+#include "win/wait_check.h"
 
 #include <cstdint>
 
@@ -126,6 +127,7 @@ bool GThread::join() {
     DWORD id = m_threadId;
     if (id == 0 || id == GetCurrentThreadId())
         return false;
+    win::expect_may_join(id, "a join of a worker");
     return wait_for_end();
 }
 
@@ -145,6 +147,7 @@ bool GThread::stop() {
         throw gthread_cancel{};
     // The thread may end as soon as it is signalled, so the wait does not look at its id again.
     bool signalled = signalStop();
+    win::expect_may_join(id, "a stop of a worker");
     return wait_for_end() && signalled;
 }
 

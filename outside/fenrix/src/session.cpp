@@ -101,7 +101,7 @@ session::~session() {
 }
 
 int session::open(const char* host, unsigned short port, const char* user, const char* password) {
-    win::expect_may_wait("a connection to an MPEG-4 recorder");
+    const win::peer_wait waiting("a connection to an MPEG-4 recorder");
     int code = connect_with_timeout(host, port, timeout_ms_, fd_, open_cut_);
     if (code != FENRIX_OK) {
         return code;
@@ -204,7 +204,7 @@ bool session::send_all(const std::string& bytes) {
 }
 
 int session::request(std::uint16_t command, const std::string& payload, std::string* reply) {
-    win::expect_may_wait("a request to an MPEG-4 recorder");
+    const win::peer_wait waiting("a request to an MPEG-4 recorder");
     if (lost_ || closing_) {
         return FENRIX_ERR_LINK;
     }
