@@ -2,7 +2,7 @@
 // channel-mask change, TEARDOWN, and the receive thread that owns the socket while streaming.
 
 #include "dvrsession.h"
-#include "name_lookup.h"
+#include "win/name_lookup.h"
 
 #include "tirvan_settings.h"
 #include "win/trace.h"
@@ -258,7 +258,7 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
     }
     const tirvan::settings cfg = tirvan::get_settings();
     // A name is looked up within the connect's time-out: a resolver that hangs holds no connect longer.
-    const std::vector<std::uint32_t> addrs = tirvan::resolve_within(address, cfg.rtsp_connect_timeout_ms);
+    const std::vector<std::uint32_t> addrs = win::lookup_ipv4_within(address, cfg.rtsp_connect_timeout_ms);
     if (addrs.empty()) {
         return not_resolved;
     }

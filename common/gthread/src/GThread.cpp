@@ -1,6 +1,7 @@
 #include "gthread/GThread.h"
 
 #include "win/clock.h"
+#include "win/name_lookup.h"
 #include "win/sync.h"
 #include "win/thread.h"
 #include "win/trace.h"
@@ -39,6 +40,7 @@ struct gthread_entry {
         void* const data = params->data;
 
         self->m_stopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        self->m_stopSignalled = false;
         t_current = self;
         params->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(GetCurrentThreadId()));
         params->flag = 1;
@@ -47,6 +49,8 @@ struct gthread_entry {
 
         int result = 0;
         try {
+            // A name the callback looks up is given up as the thread is told to stop.
+            const win::lookup_stop lookups(self->m_stopSignalled);
             result = callback(self, data);
         } catch (const gthread_cancel&) {
             result = 0;
@@ -114,6 +118,7 @@ void GThread::checkCancel() {
 }
 
 bool GThread::signalStop() {
+    m_stopSignalled = true;
     SetEvent(m_stopEvent);
     return true;
 }

@@ -75,6 +75,6 @@ TEST_F(ResolverOverride, ConnectByNameUsesDottedTextOrTheResolver) {
     for (auto& c : cases) {
         socket_helper s;
         ASSERT_TRUE(s.open(1, false));
-        EXPECT_EQ(connect_socket_by_name(s.socket, c.host, listening.port), c.expected) << c.host;
+        EXPECT_EQ(connect_socket_by_name(s.socket, c.host, listening.port, 5000), c.expected) << c.host;
     }
 }

@@ -3,7 +3,9 @@
 // elsewhere, and once the mark is gone, it passes.
 #include "win/wait_check.h"
 
+#include "win/name_lookup.h"
 #include "win/thread.h"
+#include "win/winsock.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,13 @@ TEST(WaitCheckDeathTest, AWaitOnTheMarkedThreadEndsTheProgramSayingWhat) {
     const row rows[] = {
         {"a request", [] { win::expect_may_wait("a request to a recorder"); },
          "a request to a recorder on the thread of a person's window"},
+        {"a name lookup",
+         [] {
+             win::set_resolver(
+                 [](const std::string&) { return std::vector<std::uint32_t>{htonl(0x7F000001)}; });
+             (void)win::lookup_ipv4_within("recorder.test", 60000);
+         },
+         "a name lookup on the thread of a person's window"},
         {"a join of a worker that waits on a peer",
          [] {
              waiting_worker worker;
@@ -89,6 +98,8 @@ TEST(WaitCheck, OtherThreadsAndTheThreadOnceUnmarkedMayWait) {
         const win::no_waits_here nested;
         std::thread other([] { win::expect_may_wait("a worker's request"); });
         other.join();
+        // Dotted text is no lookup: nothing is waited for.
+        EXPECT_EQ(win::lookup_ipv4_within("127.0.0.1", 0).size(), 1u);
     }
     // Reached only when nothing aborted.
     win::expect_may_wait("a request after the window went");
