@@ -4,6 +4,8 @@
 // connect looks the lookup server up on its connect thread, never on the window's.
 #include "maindlg/zumain_dlg.h"
 
+#include "direct_dialog_fixture.h"
+
 #include "dialogs_connection/connection_dialogs.h"
 #include "dialogs_firmware/firmware_dialogs.h"
 #include "dialogs_input/input_dialogs.h"
@@ -12,7 +14,6 @@
 #include "sim/mpeg4_recorder.h"
 #include "test_support/answer_watch.h"
 #include "test_support/build_paths.h"
-#include "test_support/host_window.h"
 #include "test_support/name_service.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
@@ -51,14 +52,24 @@ protected:
         module_ = viewer::read_module_settings(std::string(DURVEL_BIN_DIR) + "/");
         module_.module_folder = folder_.path() + "/";
         std::filesystem::copy_file(std::string(DURVEL_BIN_DIR) + "/LANG_ENG.ini", folder_ / "LANG_ENG.ini");
-        test_support::host_options o;
-        o.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-        control_ = test_support::host_window(0, 0, 640, 480, o);
+        control_ = direct_dialog_support::make_control_window();
         ASSERT_NE(control_, nullptr);
     }
     void TearDown() override {
         dialog_.reset();
         DestroyWindow(control_);
+        names_.reset();
+    }
+
+    // Runs the test again in a namespace of its own where one can be made, and answers true once its
+    // result is reported; otherwise the name service of this run is made, and the test goes on here.
+    bool ran_with_own_name_service() {
+        if (test_support::run_with_own_name_service())
+            return true;
+        names_.emplace();
+        std::cout << "name service: "
+                  << (names_->real() ? "the C library's resolver" : "the resolver replaced") << std::endl;
+        return false;
     }
 
     // The dialog of the edition, made as the control makes it, for one group of the recorder.
@@ -91,6 +102,7 @@ protected:
         return dialog_->connect_group(0).value_or(0);
     }
 
+    std::optional<test_support::name_service> names_;
     test_support::temp_folder folder_{"slow_lookups"};
     viewer::module_settings module_;
     HWND control_ = nullptr;
@@ -102,11 +114,9 @@ protected:
 // the wait box; the person gives the wait up a second after the box shows. The window takes its messages
 // all the while and the upgrade dialog is back at once, not once the name service answers.
 TEST_F(slow_lookups, a_firmware_wait_given_up_gives_the_window_back_while_the_name_is_looked_up) {
-    if (test_support::run_with_own_name_service())
+    if (ran_with_own_name_service())
         return;
-    test_support::name_service names;
-    std::cout << "name service: " << (names.real() ? "the C library's resolver" : "the resolver replaced")
-              << "\n";
+    test_support::name_service& names = *names_;
     const std::string recorder_name = "south.recorders.durvel.test";
     names.add(recorder_name, "127.0.0.1");
     test_support::temp_folder images("slow_lookups_fw");
@@ -176,11 +186,9 @@ TEST_F(slow_lookups, a_firmware_wait_given_up_gives_the_window_back_while_the_na
 // at once and the window takes its messages all the while; the lookup gives the name up in the connect's
 // time, and the recorder is told as not connected.
 TEST_F(slow_lookups, the_groups_connect_through_the_address_service_never_holds_the_window) {
-    if (test_support::run_with_own_name_service())
+    if (ran_with_own_name_service())
         return;
-    test_support::name_service names;
-    std::cout << "name service: " << (names.real() ? "the C library's resolver" : "the resolver replaced")
-              << "\n";
+    test_support::name_service& names = *names_;
     const std::string server_name = "lookup.address-service.durvel.test";
     names.add(server_name, "127.0.0.1", slow_answer);
     const std::string key = "lookup-key";
