@@ -14,11 +14,14 @@
 #include "sim/mpeg4_recorder.h"
 #include "test_support/answer_watch.h"
 #include "test_support/build_paths.h"
+#include "test_support/host_window.h"
 #include "test_support/name_service.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
 #include "test_support/temp_folder.h"
+#include "ui/commctrl.h"
 #include "ui/testing/driver.h"
+#include "ui/window.h"
 #include "viewer_settings/module_settings.h"
 #include "viewer_settings/setup_file.h"
 #include "win/strconv.h"
@@ -111,9 +114,10 @@ protected:
 };
 
 // A firmware upgrade of a recorder entered by its name: the image is read, then the name looked up, behind
-// the wait box; the person gives the wait up a second after the box shows. The window takes its messages
-// all the while and the upgrade dialog is back at once, not once the name service answers.
-TEST_F(slow_lookups, a_firmware_wait_given_up_gives_the_window_back_while_the_name_is_looked_up) {
+// the wait box; a second after the box shows the person gives the wait up with its button, or leaves
+// it with Exit. The window takes its messages all the while and the upgrade dialog is back at once, not
+// once the name service answers.
+TEST_F(slow_lookups, a_firmware_wait_left_gives_the_window_back_while_the_name_is_looked_up) {
     if (ran_with_own_name_service())
         return;
     test_support::name_service& names = *names_;
@@ -136,47 +140,68 @@ TEST_F(slow_lookups, a_firmware_wait_given_up_gives_the_window_back_while_the_na
 
     // From now on the recorder's name takes the name service long to answer.
     names.add(recorder_name, "127.0.0.1", slow_answer);
-    const int asked_before = names.questions(recorder_name);
-    d_.on_dialog(IDD_CHECK_AUTHORITY, [](HWND h) {
-        driver::replace_text(driver::control(h, IDC_PASSWORD), u"1234");
-        driver::click(driver::control(h, IDOK));
-    });
-    test_support::answer_watch watch;
-    ASSERT_TRUE(watch.watching());
-    std::optional<std::chrono::steady_clock::time_point> given_up;
-    // The password's check shows its box too: only the wait for the image and the address is given up.
-    for (int box = 0; box < 3; ++box)
-        d_.on_dialog(IDD_MESSAGE, [&](HWND h) {
-            if (given_up || driver::text(driver::control(h, IDC_WAIT_TEXT)) != viewer::language_text(30230))
-                return;
-            // A second after it shows, the name asked and not yet answered, the person presses its button.
-            const auto shown = std::chrono::steady_clock::now();
-            EXPECT_TRUE(test_support::wait_pumping([&] {
-                return names.questions(recorder_name) > asked_before;
-            })) << "the recorder's name was not looked up";
-            test_support::wait_pumping([&] { return std::chrono::steady_clock::now() - shown >= 1s; });
-            watch.restart();
-            given_up = std::chrono::steady_clock::now();
+    const int asked_at_connect = names.questions(recorder_name);
+    // The program's Exit, a button of a window of its own.
+    HWND panel = test_support::host_window(700, 0, 120, 60, {});
+    ASSERT_NE(panel, nullptr);
+    HWND exit = CreateWindowEx(0, WC_BUTTON, u"Exit", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 60, 24,
+                               panel, nullptr, nullptr, nullptr);
+    ASSERT_NE(exit, nullptr);
+    ui::set_leave_control(exit);
+    struct end_case {
+        const char* name;
+        bool by_exit;
+    };
+    for (const end_case& e : {end_case{"the wait box's Ok", false}, end_case{"Exit", true}}) {
+        SCOPED_TRACE(e.name);
+        d_.on_dialog(IDD_CHECK_AUTHORITY, [](HWND h) {
+            driver::replace_text(driver::control(h, IDC_PASSWORD), u"1234");
             driver::click(driver::control(h, IDOK));
         });
-    bool back_in_the_dialog = false;
-    d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
-        driver::replace_text(driver::control(h, 1000), win::utf8_to_u16(images / "upgrade.img"));
-        driver::click(driver::control(h, 1001));
-        // The wait given up leaves the upgrade dialog open, nothing asked of the recorder.
-        back_in_the_dialog = IsWindow(h) && driver::find_dialog(IDD_ETH_DOWNLOADER) == h;
-        if (back_in_the_dialog)
-            driver::click(driver::control(h, IDCANCEL));
-    });
-    EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4096);
-    const auto back = std::chrono::steady_clock::now();
-    ASSERT_TRUE(given_up.has_value()) << "no wait box while the image was read and the name looked up";
-    const auto stood = watch.longest();
-    EXPECT_LT(stood, window_stand_limit)
-        << "the window stood " << stood.count() << " ms after the wait was given up";
-    EXPECT_LT(back - *given_up, window_stand_limit) << "the upgrade went on after the wait was given up";
-    EXPECT_TRUE(back_in_the_dialog);
-    EXPECT_TRUE(d_.message_boxes().empty()) << "the upgrade was asked for although its wait was given up";
+        test_support::answer_watch watch;
+        ASSERT_TRUE(watch.watching());
+        std::optional<std::chrono::steady_clock::time_point> given_up;
+        // The password's check shows its box too: only the wait for the image and the address is left.
+        for (int box = 0; box < 3; ++box)
+            d_.on_dialog(IDD_MESSAGE, [&](HWND h) {
+                if (given_up ||
+                    driver::text(driver::control(h, IDC_WAIT_TEXT)) != viewer::language_text(30230))
+                    return;
+                // A second after it shows, the name asked and not yet answered, the person leaves the wait.
+                const auto shown = std::chrono::steady_clock::now();
+                EXPECT_TRUE(test_support::wait_pumping([&] {
+                    return names.questions(recorder_name) > asked_at_connect;
+                })) << "the recorder's name was not looked up";
+                test_support::wait_pumping([&] { return std::chrono::steady_clock::now() - shown >= 1s; });
+                watch.restart();
+                given_up = std::chrono::steady_clock::now();
+                driver::click(e.by_exit ? exit : driver::control(h, IDOK));
+            });
+        bool back_in_the_dialog = false;
+        d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+            driver::replace_text(driver::control(h, 1000), win::utf8_to_u16(images / "upgrade.img"));
+            driver::click(driver::control(h, 1001));
+            // The wait left leaves the upgrade dialog open, nothing asked of the recorder.
+            back_in_the_dialog = IsWindow(h) && driver::find_dialog(IDD_ETH_DOWNLOADER) == h;
+            if (back_in_the_dialog)
+                driver::click(driver::control(h, IDCANCEL));
+        });
+        EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4096);
+        const auto back = std::chrono::steady_clock::now();
+        ASSERT_TRUE(given_up.has_value()) << "no wait box while the image was read and the name looked up";
+        const auto stood = watch.longest();
+        EXPECT_LT(stood, window_stand_limit)
+            << "the window stood " << stood.count() << " ms after the wait was left";
+        EXPECT_LT(back - *given_up, window_stand_limit) << "the upgrade went on after the wait was left";
+        EXPECT_TRUE(back_in_the_dialog);
+        EXPECT_TRUE(d_.message_boxes().empty()) << "the upgrade was asked for although its wait was left";
+        if (e.by_exit) {
+            EXPECT_TRUE(ui::leave_kept()) << "Exit goes on to its quit question";
+            // The person answers No: the program goes on.
+            ui::drop_leave();
+        }
+    }
+    DestroyWindow(panel);
     dialog_.reset();
     recorder.stop();
 }
