@@ -50,8 +50,11 @@ public:
         }
         const std::shared_ptr<lookup> job = pending;
         for (;;) {
-            if (job->done)
+            if (job->done) {
+                // Its thread is past its last use of anything here: joined now, not left for later.
+                reap();
                 return job->addresses;
+            }
             if (lookups_stopped(stop) || std::chrono::steady_clock::now() >= deadline)
                 return std::nullopt;
             ended_.wait_until(guard, std::min(deadline, std::chrono::steady_clock::now() + stop_look));
