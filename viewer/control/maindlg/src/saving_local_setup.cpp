@@ -10,6 +10,7 @@
 #include "dialogs_archive/avi_dialogs.h"
 #include "dialogs_input/input_dialogs.h"
 #include "lang/text_format.h"
+#include "livesave/live_save_holes.h"
 #include "livesave/live_save_names.h"
 #include "localsetup/localsetup.h"
 #include "ui/window.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <string>
 
 namespace maindlg {
 
@@ -42,6 +44,25 @@ constexpr UINT text_pictures_missing = 30225;
 // A recorder that sent nothing this long while saving is named in the live-save box.
 constexpr std::int64_t not_sending_seconds = 5;
 constexpr int no_password_limit = 0xFFFF;
+
+// The full-disk warning names this many of its files and counts the rest, so that it fits a small screen
+// however many cameras were saved; the saved files' box that follows lists every file.
+constexpr std::size_t files_named_in_a_warning = 4;
+
+// The first `most` of `lines` (each ending in a line break), and how many more there are.
+std::u16string first_lines(const std::u16string& lines, std::size_t most) {
+    std::u16string named;
+    std::size_t count = 0;
+    for (std::size_t at = 0, end = lines.find(u"\r\n"); end != std::u16string::npos;
+         at = end + 2, end = lines.find(u"\r\n", at)) {
+        if (count++ < most)
+            named.append(lines, at, end + 2 - at);
+    }
+    if (count > most)
+        named += u"... and " + win::utf8_to_u16(std::to_string(count - most)) +
+                 u" more, all listed in the next box.\r\n";
+    return named;
+}
 
 bool edition_asks_password(WORD company, std::initializer_list<WORD> editions) {
     for (WORD e : editions)
@@ -113,6 +134,39 @@ private:
     std::function<void()> stop_;
     std::u16string shown_;
 };
+
+// The spans of each saving recorder's cameras that its files hold no pictures of, in the recorder's own
+// time: what the person does not have although the saving went on ("" when nothing is missing).
+std::u16string missing_pictures_text(zumain_dlg& d, const std::array<bool, agent_count>& started) {
+    constexpr std::size_t most_lines = 20; // a box that still fits the screen
+    std::u16string lines;
+    std::size_t told = 0, missing = 0;
+    for (int i = 0; i < agent_count; ++i) {
+        if (!started[static_cast<std::size_t>(i)])
+            continue;
+        const zuDVRAgent& a = d.dvr_agent(i);
+        for (const live_save::picture_hole& h : a.liveHoles()) {
+            if (++missing > most_lines)
+                continue;
+            ++told;
+            const std::string from = live_save::local_time_text(h.from_ms, h.zone, h.dst);
+            std::string to = live_save::local_time_text(h.to_ms, h.zone, h.dst);
+            // "YYYY-MM-DD hh:mm:ss": the day once when both are of one day, so a line fits the box.
+            if (to.compare(0, 11, from, 0, 11) == 0)
+                to.erase(0, 11);
+            lines += lang::format_text(
+                u"DVR %s, camera %d: %s to %s\r\n",
+                {a.dvrInfo().name, h.channel + 1, win::utf8_to_u16(from), win::utf8_to_u16(to)});
+        }
+    }
+    if (missing == 0)
+        return {};
+    if (missing > told)
+        lines += lang::format_text(u"and %d more\r\n", {static_cast<int>(missing - told)});
+    return u"Pictures are missing from the saving: nothing of these cameras was saved between these times "
+           u"of the DVR's clock:\r\n" +
+           lines;
+}
 
 } // namespace
 
@@ -237,23 +291,28 @@ dvr_result setup_commands::show_live_backup() {
         zuDVRAgent& a = d_.pool_.agent(i);
         disk_full = disk_full || a.liveDiskFull();
         for (int c = 0; c < 16; ++c) {
-            const char* name = a.savedFileName(c);
-            if (name == nullptr || name[0] == '\0')
-                continue;
-            written += win::utf8_to_u16(name) + u"\r\n";
-            if (avi_backup::read_state(name) == avi_backup::file_state::ended_early)
-                ended_early += win::utf8_to_u16(name) + u"\r\n";
+            const std::vector<std::string> files = a.savedFiles(c);
+            for (const std::string& name : files)
+                written += win::utf8_to_u16(name) + u"\r\n";
+            // A saving that went on after a reconnect in a new file did not end with the file before.
+            if (!files.empty() &&
+                avi_backup::read_state(files.back().c_str()) == avi_backup::file_state::ended_early)
+                ended_early += win::utf8_to_u16(files.back()) + u"\r\n";
         }
     }
     // Nothing of this has a text of the suite's own: plain words.
+    std::u16string warning;
     if (disk_full)
-        d_.message_text(
-            u"The disk of the save folder is full: live saving stopped.\r\nThe files keep what was "
-            u"saved until then:\r\n" +
-            ended_early);
+        warning = u"The disk of the save folder is full: live saving stopped.\r\nThe files keep what was "
+                  u"saved until then:\r\n" +
+                  first_lines(ended_early, files_named_in_a_warning);
     else if (!ended_early.empty())
-        d_.message_text(u"Live saving of these files ended early; they keep what was saved until then:\r\n" +
-                        ended_early);
+        warning =
+            u"Live saving of these files ended early; they keep what was saved until then:\r\n" + ended_early;
+    if (const std::u16string missing = missing_pictures_text(d_, started); !missing.empty())
+        warning += (warning.empty() ? u"" : u"\r\n") + missing;
+    if (!warning.empty())
+        d_.message_text(warning);
     // Over the window, as every box of the viewer: without an owner it would open over whatever was
     // active last (nothing, once a warning box closed) and be centred on the screen.
     zuAVIResultDlg result(&d_);

@@ -67,14 +67,14 @@ std::string nth_name(const std::string& name, int n) {
 // Enough tries for any number of savings of one name a folder holds in practice.
 constexpr int most_tries = 1000;
 
-// The local date and time of a GMT millisecond in the clock's zone.
-_sDVR_DTIME local_time(zuXTime& clock, std::uint64_t ms) {
+} // namespace
+
+_sDVR_DTIME local_time(std::uint64_t ms, std::int32_t zone, std::int32_t dst) {
+    zuXTime clock(static_cast<std::int32_t>(ms / 1000), zone, dst);
     _sDVR_DTIME t{};
     clock.toTime(static_cast<std::int32_t>(ms / 1000), t, 0);
     return t;
 }
-
-} // namespace
 
 std::string final_name_of_pictures(const avi_backup::file_summary& s, int agent, int channel,
                                    bool incomplete) {
@@ -82,7 +82,8 @@ std::string final_name_of_pictures(const avi_backup::file_summary& s, int agent,
         return {};
     zuXTime clock(static_cast<std::int32_t>(s.earliest_ms / 1000), s.zone, s.dst);
     const WCHAR* zone = clock.getTimezoneString();
-    return final_name(agent, channel, local_time(clock, s.earliest_ms), local_time(clock, s.latest_ms),
+    return final_name(agent, channel, local_time(s.earliest_ms, s.zone, s.dst),
+                      local_time(s.latest_ms, s.zone, s.dst),
                       zone != nullptr ? win::u16_to_utf8(zone) : std::string(), incomplete);
 }
 

@@ -23,6 +23,9 @@ bool name_is_safe(std::string_view name);
 std::string final_name(int agent, int channel, const _sDVR_DTIME& start, const _sDVR_DTIME& end,
                        std::string_view zone_text, bool incomplete = false);
 
+// The local date and time of a GMT millisecond in a zone of the time class, with its DST mode.
+_sDVR_DTIME local_time(std::uint64_t ms, std::int32_t zone, std::int32_t dst);
+
 // The final name of a saved file from its own pictures (avi_backup::summarize): their earliest and latest
 // local times in the zone the file records (a recorder's clock set back while it saved puts the last
 // picture before the first; the name never ends before it starts). Empty when it holds no picture.
