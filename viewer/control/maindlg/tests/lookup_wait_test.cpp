@@ -34,6 +34,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -240,6 +241,49 @@ TEST_F(slow_lookups, the_groups_connect_through_the_address_service_never_holds_
     EXPECT_FALSE(told.empty()) << "the connection dialog says why the recorder is not connected";
     dialog_.reset();
     recorder.stop();
+    server.stop();
+}
+
+// The same recorder found through the address service and connected, then lost (the recorder ends) while
+// its lookup server's name has become slow to answer: the reconnect goes to the address found before, and
+// whatever it looks up, the retry box shows at once and the window takes its messages all the while,
+// until the person gives the recorder up in the recovery countdown.
+TEST_F(slow_lookups, a_reconnect_through_the_address_service_never_holds_the_window) {
+    if (ran_with_own_name_service())
+        return;
+    test_support::name_service& names = *names_;
+    const std::string server_name = "lookup.address-service.durvel.test";
+    names.add(server_name, "127.0.0.1");
+    const std::string key = "lookup-key";
+    sim::ddns_server server{key};
+    ASSERT_TRUE(server.start(0));
+    sim::mpeg4_recorder recorder(sim::mpeg4_options{});
+    ASSERT_TRUE(recorder.start());
+    server.add("001A2B3C4D5E", "127.0.0.1");
+    std::ofstream(folder_ / "config.ini")
+        << "[DDNS]\nHOST=" << server_name << "\nPORT=" << server.port() << "\nKEY=" << key << "\n";
+    _DVR_INFO entry = test_support::recorder_entry(u"Gate", recorder.port(), 0);
+    entry.host = u"001A2B3C4D5E";
+    open(entry, 30);
+    ASSERT_EQ(connect(), 4096) << "the recorder is found through the address service";
+
+    // From now on the lookup server's name takes the name service long to answer.
+    names.add(server_name, "127.0.0.1", slow_answer);
+    test_support::answer_watch watch;
+    ASSERT_TRUE(watch.watching());
+    int retries = 0;
+    bool given_up = false;
+    d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) { ++retries; });
+    d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
+        given_up = true;
+        driver::click(driver::control(dlg, IDCANCEL));
+    });
+    recorder.stop();
+    EXPECT_TRUE(test_support::wait_pumping([&] { return given_up; }, 60s)) << "no recovery countdown came";
+    const auto stood = watch.longest();
+    EXPECT_LT(stood, window_stand_limit) << "the window stood " << stood.count() << " ms while reconnecting";
+    EXPECT_EQ(retries, 1);
+    dialog_.reset();
     server.stop();
 }
 
