@@ -2,7 +2,7 @@
 
 #include "http_cancel.h"
 #include "http_reply.h"
-#include "name_lookup.h"
+#include "win/name_lookup.h"
 #include "tirvan_settings.h"
 
 #include "win/wait_check.h"
@@ -120,7 +120,7 @@ std::string dvrsession::buildRequest(const std::string& host, const std::string&
 int dvrsession::httpRequest(const std::string& host, int port, const std::string& user,
                             const std::string& password, const std::string& path, int method,
                             const std::string& body, std::string& reply, http_cancel* cancel) {
-    win::expect_may_wait("an HTTP request to a recorder");
+    const win::peer_wait waiting("an HTTP request to a recorder");
     reply.clear();
     if (method != HTTP_POST && method != HTTP_GET) {
         return 1;
@@ -129,7 +129,7 @@ int dvrsession::httpRequest(const std::string& host, int port, const std::string
     // The whole exchange ends by this time, from the lookup of the recorder's name on, however long
     // the resolver takes and however the recorder doles out its bytes.
     const auto deadline = request_clock::now() + std::chrono::milliseconds(std::max(cfg.http_request_ms, 0));
-    const std::optional<std::vector<std::uint32_t>> addresses = tirvan::resolve_by(host, deadline);
+    const std::optional<std::vector<std::uint32_t>> addresses = win::lookup_ipv4(host, deadline);
     if (!addresses || addresses->empty()) {
         return -2;
     }

@@ -1,7 +1,7 @@
 // The live side of the recorder's HTTP API: live status, the user's rights, alarm inputs and
 // outputs, PTZ commands and the address of the recorder's setup page.
 #include "dvrsession.h"
-#include "name_lookup.h"
+#include "win/name_lookup.h"
 #include "tirvan_settings.h"
 
 #include "win/trace.h"
@@ -241,7 +241,7 @@ int dvrsession::makeSetupUrl(const std::string& host, char* text) const {
         return 1;
     }
     // The name is looked up within a request's deadline, as the page's own requests look it up.
-    if (tirvan::resolve_within(host, tirvan::get_settings().http_request_ms).empty()) {
+    if (win::lookup_ipv4_within(host, tirvan::get_settings().http_request_ms).empty()) {
         return 1;
     }
     std::snprintf(text, TIRVAN_SETUP_URL_SIZE, "http://%s:%d/html/setup_cam_cam.htm?no_frame", host.c_str(),

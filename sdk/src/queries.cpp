@@ -1,7 +1,7 @@
 #include "dvrsession.h"
 
 #include "http_reply.h"
-#include "name_lookup.h"
+#include "win/name_lookup.h"
 #include "tirvan_settings.h"
 
 #include "win/winsock.h"
@@ -69,7 +69,7 @@ int dvrsession::queryNetworkSetup(const std::string& host, int port, const std::
     }
     // Looked up again within a request's deadline: a resolver that answered the request may hang now.
     const std::vector<std::uint32_t> addresses =
-        tirvan::resolve_within(host, tirvan::get_settings().http_request_ms);
+        win::lookup_ipv4_within(host, tirvan::get_settings().http_request_ms);
     if (addresses.empty()) {
         if (reason != nullptr) {
             *reason = TIRVAN_ERR_NOT_RESOLVED;

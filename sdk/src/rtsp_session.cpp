@@ -2,7 +2,7 @@
 // channel-mask change, TEARDOWN, and the receive thread that owns the socket while streaming.
 
 #include "dvrsession.h"
-#include "name_lookup.h"
+#include "win/name_lookup.h"
 
 #include "tirvan_settings.h"
 #include "win/trace.h"
@@ -68,7 +68,7 @@ void dvrsession::signalEvent() {
 }
 
 template <class Pred> bool dvrsession::waitEvent(Pred done, std::chrono::milliseconds bound) {
-    win::expect_may_wait("a wait for a recorder's RTSP answer");
+    const win::peer_wait waiting("a wait for a recorder's RTSP answer");
     std::unique_lock<std::mutex> guard(event_lock_);
     return event_cv_.wait_for(guard, bound, done);
 }
@@ -232,7 +232,7 @@ std::string dvrsession::address() const {
 }
 
 int dvrsession::connect(const std::string& address, int rtspPort, const char* path, bool live) {
-    win::expect_may_wait("an RTSP connection to a recorder");
+    const win::peer_wait waiting("an RTSP connection to a recorder");
     if (receiver_.joinable()) {
         // A receive thread of an earlier stream (ended by a lost link, or still running).
         stop_requested_ = true;
@@ -261,7 +261,7 @@ int dvrsession::connect(const std::string& address, int rtspPort, const char* pa
     }
     const tirvan::settings cfg = tirvan::get_settings();
     // A name is looked up within the connect's time-out: a resolver that hangs holds no connect longer.
-    const std::vector<std::uint32_t> addrs = tirvan::resolve_within(address, cfg.rtsp_connect_timeout_ms);
+    const std::vector<std::uint32_t> addrs = win::lookup_ipv4_within(address, cfg.rtsp_connect_timeout_ms);
     if (addrs.empty()) {
         return not_resolved;
     }

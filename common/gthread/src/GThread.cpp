@@ -1,9 +1,11 @@
 #include "gthread/GThread.h"
 
 #include "win/clock.h"
+#include "win/name_lookup.h"
 #include "win/sync.h"
 #include "win/thread.h"
 #include "win/trace.h"
+#include "win/wait_check.h"
 
 #include <cstdint>
 
@@ -38,6 +40,7 @@ struct gthread_entry {
         void* const data = params->data;
 
         self->m_stopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        self->m_stopSignalled = false;
         t_current = self;
         params->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(GetCurrentThreadId()));
         params->flag = 1;
@@ -46,6 +49,8 @@ struct gthread_entry {
 
         int result = 0;
         try {
+            // A name the callback looks up is given up as the thread is told to stop.
+            const win::lookup_stop lookups(self->m_stopSignalled);
             result = callback(self, data);
         } catch (const gthread_cancel&) {
             result = 0;
@@ -113,6 +118,7 @@ void GThread::checkCancel() {
 }
 
 bool GThread::signalStop() {
+    m_stopSignalled = true;
     SetEvent(m_stopEvent);
     return true;
 }
@@ -126,6 +132,7 @@ bool GThread::join() {
     DWORD id = m_threadId;
     if (id == 0 || id == GetCurrentThreadId())
         return false;
+    win::expect_may_join(id, "a join of a worker");
     return wait_for_end();
 }
 
@@ -145,6 +152,7 @@ bool GThread::stop() {
         throw gthread_cancel{};
     // The thread may end as soon as it is signalled, so the wait does not look at its id again.
     bool signalled = signalStop();
+    win::expect_may_join(id, "a stop of a worker");
     return wait_for_end() && signalled;
 }
 

@@ -1,5 +1,7 @@
 #include "gthread/socket_helper.h"
 
+#include "win/name_lookup.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,13 +42,10 @@ int connect_socket(SOCKET socket, DWORD address, int port) {
     return errno == EINPROGRESS || errno == EWOULDBLOCK ? 1 : 0;
 }
 
-int connect_socket_by_name(SOCKET socket, const char* host, int port) {
+int connect_socket_by_name(SOCKET socket, const char* host, int port, int lookup_ms) {
     if (socket == INVALID_SOCKET || !host)
         return 0;
-    in_addr dotted{};
-    if (inet_pton(AF_INET, host, &dotted) == 1)
-        return connect_socket(socket, dotted.s_addr, port);
-    std::vector<std::uint32_t> addresses = win::resolve_ipv4(host);
+    const std::vector<std::uint32_t> addresses = win::lookup_ipv4_within(host, lookup_ms);
     // An unresolved name would connect to 0.0.0.0, which here means this machine: refuse.
     if (addresses.empty()) {
         errno = EADDRNOTAVAIL;

@@ -1,9 +1,12 @@
 #include "gthread/GThread.h"
+#include "gthread/socket_helper.h"
+#include "test_support/name_service.h"
 #include "test_support/wait.h"
 
 #include "win/clock.h"
 #include "win/sync.h"
 #include "win/thread.h"
+#include "win/wait_check.h"
 
 #include <gtest/gtest.h>
 
@@ -196,3 +199,51 @@ TEST(GThread, JoinForWaitsAtMostItsTimeAndIsTrueOnceTheThreadEnded) {
     EXPECT_TRUE(test_support::wait_until([&] { return t.threadId() == 0; }));
     EXPECT_TRUE(t.joinFor(0));
 }
+
+namespace {
+
+// A worker that looks a name up, as the connect thread of the address service's edition does, while the
+// name service takes long to answer it.
+constexpr auto slow_answer = std::chrono::seconds(8);
+constexpr const char* slow_name = "lookup.address-service.test";
+
+int look_up_slow_name(GThread*, void*) {
+    socket_helper s;
+    if (s.open(1, true))
+        connect_socket_by_name(s.socket, slow_name, 9000, 3600 * 1000);
+    return 0;
+}
+
+// Its stop gives the lookup up at once: a stop from the window's thread waits for nothing.
+TEST(GThread, AStopGivesUpTheNameItsThreadLooksUp) {
+    test_support::name_service names;
+    names.add(slow_name, "127.0.0.1", slow_answer);
+    GThread worker;
+    ASSERT_TRUE(worker.start(&look_up_slow_name, nullptr));
+    ASSERT_TRUE(test_support::wait_until([&] { return names.questions(slow_name) == 1; }));
+    const win::no_waits_here window;
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_TRUE(worker.stop());
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2))
+        << "the stop waited for the name";
+}
+
+// A join without a stop would wait for the name service: the builds for tests end the program there.
+TEST(GThreadDeathTest, AJoinOnTheWindowsThreadOfAWorkerLookingANameUpEndsTheProgram) {
+    if (!win::wait_check_built())
+        GTEST_SKIP() << "the program as shipped is built without the check";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            test_support::name_service names;
+            names.add(slow_name, "127.0.0.1", slow_answer);
+            GThread worker;
+            worker.start(&look_up_slow_name, nullptr);
+            test_support::wait_until([&] { return names.questions(slow_name) == 1; });
+            const win::no_waits_here window;
+            worker.join();
+        },
+        "a join of a worker while that worker is in a name lookup, on the thread of a person's window");
+}
+
+} // namespace

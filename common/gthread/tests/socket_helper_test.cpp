@@ -1,7 +1,12 @@
 #include "gthread/socket_helper.h"
+#include "test_support/name_service.h"
+#include "win/name_lookup.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <unistd.h>
 
 namespace {
@@ -75,6 +80,34 @@ TEST_F(ResolverOverride, ConnectByNameUsesDottedTextOrTheResolver) {
     for (auto& c : cases) {
         socket_helper s;
         ASSERT_TRUE(s.open(1, false));
-        EXPECT_EQ(connect_socket_by_name(s.socket, c.host, listening.port), c.expected) << c.host;
+        EXPECT_EQ(connect_socket_by_name(s.socket, c.host, listening.port, 5000), c.expected) << c.host;
+    }
+}
+
+// A name the name service answers only after 8 s: the connect gives it up at its own time (or at once
+// when its thread is told to stop) and refuses, rather than wait for the answer or connect elsewhere.
+TEST(SocketHelper, ConnectByNameGivesASlowNameUpAtItsTimeOrItsThreadsStop) {
+    using namespace std::chrono_literals;
+    test_support::name_service names;
+    names.add("slow.recorder.test", "127.0.0.1", 8s);
+    loopback_port listening(true);
+    ASSERT_NE(listening.port, 0);
+    struct {
+        const char* name;
+        int lookup_ms;
+        bool stopped;
+    } const cases[] = {{"its time", 200, false}, {"its thread's stop", 3600 * 1000, true}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        socket_helper s;
+        ASSERT_TRUE(s.open(1, false));
+        const std::atomic<bool> stop{c.stopped};
+        const win::lookup_stop stops(stop);
+        const auto begun = std::chrono::steady_clock::now();
+        errno = 0;
+        EXPECT_EQ(connect_socket_by_name(s.socket, "slow.recorder.test", listening.port, c.lookup_ms), 0);
+        EXPECT_EQ(errno, EADDRNOTAVAIL);
+        // Far below the name service's 8 s, with room for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, 3s) << "the connect waited for the name";
     }
 }

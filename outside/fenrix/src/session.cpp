@@ -3,15 +3,16 @@
 #include <algorithm>
 
 #include "win/immortal.h"
+#include "win/name_lookup.h"
 #include "win/wait_check.h"
 #include "win/message.h"
 #include "win/trace.h"
 
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -33,16 +34,15 @@ constexpr int connect_slice_ms = 50;
 
 int connect_with_timeout(const char* host, unsigned short port, int timeout_ms, int& fd,
                          const std::atomic<bool>& cut) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (host == nullptr || getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) {
+    // The name is looked up within the connect's own time, and a cut ends that wait as well.
+    const std::vector<std::uint32_t> found =
+        host == nullptr ? std::vector<std::uint32_t>{} : win::lookup_ipv4_within(host, timeout_ms, &cut);
+    if (found.empty()) {
         return FENRIX_ERR_NOT_RESOLVED;
     }
     sockaddr_in address{};
-    std::memcpy(&address, found->ai_addr, sizeof(address));
-    freeaddrinfo(found);
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = found.front();
     address.sin_port = htons(port);
 
     fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -101,7 +101,7 @@ session::~session() {
 }
 
 int session::open(const char* host, unsigned short port, const char* user, const char* password) {
-    win::expect_may_wait("a connection to an MPEG-4 recorder");
+    const win::peer_wait waiting("a connection to an MPEG-4 recorder");
     int code = connect_with_timeout(host, port, timeout_ms_, fd_, open_cut_);
     if (code != FENRIX_OK) {
         return code;
@@ -204,7 +204,7 @@ bool session::send_all(const std::string& bytes) {
 }
 
 int session::request(std::uint16_t command, const std::string& payload, std::string* reply) {
-    win::expect_may_wait("a request to an MPEG-4 recorder");
+    const win::peer_wait waiting("a request to an MPEG-4 recorder");
     if (lost_ || closing_) {
         return FENRIX_ERR_LINK;
     }

@@ -60,6 +60,7 @@ private:
     std::atomic<DWORD> m_threadId{0}; // 0 when no thread runs
     std::atomic<HANDLE> m_thread{nullptr};
     std::atomic<HANDLE> m_stopEvent{nullptr}; // made and closed by the thread itself
+    std::atomic<bool> m_stopSignalled{false}; // set with the stop event; ends the thread's name lookups
 };
 
 // On a GThread's own thread: waits for a stop up to the given time, returns the wait's non-zero

@@ -23,6 +23,7 @@ public:
 // Connects to an IPv4 address (network byte order) and port (host order). 1 when connected, or
 // when a non-blocking connect is under way; 0 on failure or for INVALID_SOCKET.
 int connect_socket(SOCKET socket, DWORD address, int port);
-// As connect_socket, with dotted text used directly and other names resolved through
-// win::resolve_ipv4 (first address). 0 for a name that does not resolve.
-int connect_socket_by_name(SOCKET socket, const char* host, int port);
+// As connect_socket, with dotted text used directly and other names looked up within lookup_ms
+// (win::lookup_ipv4, first address; a stop of the calling thread ends the lookup). 0 for a name that
+// does not resolve in time.
+int connect_socket_by_name(SOCKET socket, const char* host, int port, int lookup_ms);

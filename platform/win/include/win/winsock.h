@@ -113,7 +113,9 @@ int wsa_error_from_errno(int err);
 int wsa_startup_count();
 
 // IPv4 addresses of a host in network byte order. Dotted text is parsed directly; other names
-// go through the resolver (getaddrinfo unless replaced). Empty when the name does not resolve.
+// go through the resolver (getaddrinfo unless replaced), which waits as long as the name service
+// does. Empty when the name does not resolve. The suite looks names up through win::lookup_ipv4
+// (win/name_lookup.h), which calls this on a thread of its own.
 std::vector<std::uint32_t> resolve_ipv4(const std::string& host);
 
 using resolver_fn = std::function<std::vector<std::uint32_t>(const std::string& host)>;

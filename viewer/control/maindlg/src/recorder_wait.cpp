@@ -11,6 +11,8 @@
 #include "ui/quit.h"
 #include "ui/window.h"
 #include "viewer_settings/module_settings.h"
+#include "win/name_lookup.h"
+#include "win/wait_check.h"
 
 #include <chrono>
 #include <cstdint>
@@ -26,12 +28,17 @@ constexpr UINT text_wait_given_up = 30219;
 struct asking_job {
     const std::function<void()>* ask;
     std::atomic<bool>* answered;
+    const std::atomic<bool>* stop; // set as the wait is given up
     HWND window;
 };
 
 int run_asking_job(GThread*, void* data) {
     auto* job = static_cast<asking_job*>(data);
-    (*job->ask)();
+    {
+        // A name the questions look up is given up with the wait.
+        const win::lookup_stop lookups(*job->stop);
+        (*job->ask)();
+    }
     job->answered->store(true);
     // Wakes the window's loop, which waits for its next message.
     ::PostMessage(job->window, WM_NULL, 0, 0);
@@ -84,7 +91,10 @@ bool zumain_dlg::ask_recorders(const std::u16string& what, int recorder, const s
     waiting_ = true;
     answered_ = false;
     pool_.begin_questions(recorder);
-    asking_job job{&ask, &answered_, m_hWnd};
+    std::atomic<bool> own_stop{false};
+    if (stop == nullptr)
+        stop = &own_stop;
+    asking_job job{&ask, &answered_, stop, m_hWnd};
     GThread worker;
     if (!worker.start(&run_asking_job, &job)) {
         ask();
@@ -118,13 +128,15 @@ bool zumain_dlg::ask_recorders(const std::u16string& what, int recorder, const s
         if (!answered) {
             // What the worker waits on ends, so that it returns at once: at the program's end every
             // session; when the person gave up or left, the session of the recorder waited for; and
-            // the work that was given a stop.
-            if (stop)
-                stop->store(true);
+            // the names it looks up and the work that was given the stop.
+            stop->store(true);
             if (ui::quit_requested())
                 pool_.cut_sessions();
             else
                 waited_for = pool_.give_up_questions();
+            win::expect_may_join(worker.threadId(), "a wait given up");
+            // The window goes on answering until the worker is back, whatever it still waits on.
+            ui::run_loop_until([&] { return answered_.load(); });
         }
         worker.join();
         ui::end_wait_cursor();

@@ -10,6 +10,7 @@
 #include "ui/quit.h"
 #include "ui/window.h"
 #include "viewer_settings/module_settings.h"
+#include "win/name_lookup.h"
 #include "win/sync.h"
 #include "win/winsock.h"
 
@@ -554,7 +555,8 @@ void CEthDownloaderDlg::upgrade() {
             [&] {
                 image->read(path, stop);
                 if (image->usable() && !stop.load())
-                    image->addresses = win::resolve_ipv4(host);
+                    image->addresses =
+                        win::lookup_ipv4_within(host, static_cast<int>(m_settings.writable_ms), &stop);
             },
             stop))
         return;

@@ -222,11 +222,6 @@ bool zuDVRAgent::connect(HWND notifyWindow) {
     // The thread works on its own copy: the entry is the user-interface thread's to read and set.
     applyFixedHost();
     m_connectEntry = m_entry;
-    if (m_settings.company_code == 30 && !m_settings.ddns_host.empty()) {
-        if (m_lookup.open(1, true)) {
-            connect_socket_by_name(m_lookup.socket, m_settings.ddns_host.c_str(), m_settings.ddns_port);
-        }
-    }
     SetTimer(m_hwnd, KEEP_ALIVE_TIMER, m_settings.keep_alive_ms, nullptr);
     if (!m_connectThread.start(&zuDVRAgent::connectThreadEntry, this)) {
         m_life = life::idle;
@@ -382,7 +377,16 @@ void zuDVRAgent::fixHost(GThread* thread) {
         }
         return;
     }
-    if (company != 30 || m_settings.ddns_host.empty() || m_lookup.socket == INVALID_SOCKET) {
+    if (company != 30 || m_settings.ddns_host.empty()) {
+        return;
+    }
+    // The lookup server is reached from this thread, never from the window's: its name may take as long
+    // as the name service does, and the agent's stop gives that lookup up.
+    if (!m_lookup.open(1, true) || connect_socket_by_name(m_lookup.socket, m_settings.ddns_host.c_str(),
+                                                          m_settings.ddns_port, connect_timeout_ms) == 0) {
+        thread->checkCancel();
+        win::trace("zuDVRAgent %d: the lookup server %s cannot be reached", m_index,
+                   m_settings.ddns_host.c_str());
         return;
     }
     setCryptKey(reinterpret_cast<const unsigned char*>(m_settings.ddns_key.data()),

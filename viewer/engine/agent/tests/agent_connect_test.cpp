@@ -2,6 +2,7 @@
 #include "agent_fixture.h"
 #include "cobrix.h"
 #include "sim/ddns_server.h"
+#include "test_support/name_service.h"
 #include "test_support/wait.h"
 #include "win/message.h"
 
@@ -415,6 +416,28 @@ TEST_F(agent_ddns, five_silent_rounds_leave_the_host) {
     EXPECT_EQ(a.dvrInfo().host, u"00AABBCCDDEE");
     EXPECT_FALSE(a.isConnected());
     EXPECT_EQ(a.getLastError(), FENRIX_ERR_NOT_RESOLVED);
+}
+
+// The lookup server's name is looked up on the connect thread: a name service slow to answer holds
+// neither the caller of connect (the window's thread) nor a close meanwhile, which gives the name up.
+TEST_F(agent_ddns, a_lookup_server_whose_name_answers_slowly_holds_neither_the_connect_nor_the_close) {
+    test_support::name_service names;
+    names.add("lookup.address-service.test", "127.0.0.1", std::chrono::seconds(8));
+    settings.ddns_host = "lookup.address-service.test";
+    zuDVRAgent& a = by_mac(u"001A2B3C4D5E");
+    auto begun = std::chrono::steady_clock::now();
+    ASSERT_TRUE(a.connect(window.hwnd()));
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(1))
+        << "the connect waited for the name";
+    EXPECT_EQ(a.state(), 1);
+    ASSERT_TRUE(
+        test_support::wait_until([&] { return names.questions("lookup.address-service.test") == 1; }));
+    begun = std::chrono::steady_clock::now();
+    a.close();
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2))
+        << "the close waited for the name";
+    EXPECT_EQ(a.state(), 0);
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(agent_ddns, no_server_configured_means_no_lookup) {

@@ -369,7 +369,8 @@ private:
     // another action waits or this one may not go on, and false when the wait was given up (the
     // recorder waited for is then held as lost and told, unless the person left). Work of the window's
     // own that the worker does (reading a file) may be given `stop`: it is set as the wait is given up,
-    // before the worker is joined, so that work ends at once.
+    // so that work ends at once, as do the worker's name lookups. A wait given up gives the window back
+    // at once: its loop runs on until the worker is back, whatever that still waits on.
     bool ask_recorders(const std::u16string& what, int recorder, const std::function<void()>& ask,
                        std::atomic<bool>* stop = nullptr);
     // The wait box's text for a language text naming recorder i ("%s").
