@@ -126,17 +126,23 @@ zuDVRAgent::live_stop_outcome zuDVRAgent::completeLiveFiles(const live_backup_it
     // Neither writer waits on the recorder: fenrix's live backup ends its own connection's worker and
     // completes its files; one the lost connection's close stopped already has nothing left to do.
     out.result = own ? m_liveRecorder.recorder.request_stop() : dvrStopLiveBackup(handle);
+    // A last look at the files as their writer left them.
+    m_liveWatch.stop();
     for (int c = 0; c < 16; ++c) {
         const live_backup_item& item = items[c];
         if (item.video_on == 0) {
             continue;
         }
-        const std::string folder(item.folder, strnlen(item.folder, sizeof item.folder));
         if (!live_save::name_is_safe(
                 std::string(item.file_name, strnlen(item.file_name, sizeof item.file_name)))) {
             continue;
         }
-        std::string path = item_path(item);
+        // Where the file is now: its folder may have been renamed meanwhile; a file deleted is no more.
+        std::string path = heldPathNow(c, item_path(item));
+        if (path.empty()) {
+            continue;
+        }
+        const std::string folder = path.substr(0, path.rfind('/') + 1);
         std::error_code ec;
         // A channel whose file never started (no picture came) has nothing to show for it.
         const bool none =
@@ -162,7 +168,13 @@ zuDVRAgent::live_stop_outcome zuDVRAgent::completeLiveFiles(const live_backup_it
         }
         out.paths[c] = path;
     }
+    m_liveWatch.release(false);
     return out;
+}
+
+std::string zuDVRAgent::heldPathNow(int channel, const std::string& asked) const {
+    const live_save::held_file& file = m_liveWatch.file(channel);
+    return file.held() ? file.path_now() : asked;
 }
 
 std::int64_t zuDVRAgent::liveMissingSince() const {
@@ -173,6 +185,58 @@ const char* zuDVRAgent::savedFileName(int channel) const {
     return channel >= 0 && channel < 16 ? m_savedNames[channel] : "";
 }
 
+bool zuDVRAgent::takeLiveNames(const std::string& folder, std::array<live_save::held_file, 16>& held) {
+    for (int c = 0; c < 16; ++c) {
+        live_backup_item& item = m_liveItems[c];
+        if (item.video_on == 0) {
+            continue;
+        }
+        // Never another saving's file: a name the folder holds gives way to the first free one beside
+        // it, taken at once, so another program saving into the folder meanwhile cannot have it too.
+        const std::string name(item.file_name, strnlen(item.file_name, sizeof item.file_name));
+        int error = 0;
+        live_save::held_file file = live_save::held_file::take(folder, name, error);
+        if (file.held() && file.name().size() < sizeof item.file_name) {
+            std::memset(item.file_name, 0, sizeof item.file_name);
+            std::memcpy(item.file_name, file.name().data(), file.name().size());
+            held[static_cast<std::size_t>(c)] = std::move(file);
+            continue;
+        }
+        file.release(true);
+        win::trace("zuDVRAgent %d: no file of camera %d can be made in the live-save folder (%d)", m_index,
+                   c + 1, error);
+        for (live_save::held_file& taken : held) {
+            taken.release(true);
+        }
+        m_liveRefusalError = error;
+        m_liveRefusalChannel = c;
+        m_liveRefusal = error == EEXIST || error == 0        ? live_refusal::names_taken
+                        : error == ENOSPC || error == EDQUOT ? live_refusal::free_space
+                                                             : live_refusal::save_folder;
+        return false;
+    }
+    return true;
+}
+
+void zuDVRAgent::watchLiveFiles(std::array<live_save::held_file, 16> held) {
+    const free_space_probe room = m_freeSpace;
+    const std::uint64_t least = m_settings.live_save_min_free_bytes;
+    m_liveWatch.start(
+        std::move(held),
+        [this] {
+            // What became of a file is told at once: the dialog's thread reads the reports.
+            if (m_owner != nullptr && m_owner->get_window() != nullptr)
+                PostMessage(m_owner->get_window(), WM_AGENT_LIVE_SAVE_ENDED, static_cast<WPARAM>(m_index), 0);
+        },
+        [room, least](const std::string& folder) { return room(folder) < least; });
+}
+
+void zuDVRAgent::noteLiveBackupEnded(int channel) {
+    if (m_liveSaving && !m_liveOwn) {
+        m_liveWatch.note_ended(channel);
+    }
+}
+
 int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
     if (m_liveCloser.joinable()) {
         m_liveCloser.join(); // the last stop's files are complete before anything new is written
@@ -181,6 +245,8 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
     m_saveFolder = folder;
     m_liveEndedEarly = false;
     m_liveRefusal = live_refusal::folder;
+    m_liveRefusalError = 0;
+    m_liveRefusalChannel = -1;
     m_liveStartLocal = static_cast<std::int64_t>(std::time(nullptr));
     m_liveStartTime = 0;
     m_lastLiveArrival = m_liveStartLocal;
@@ -188,12 +254,20 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
         m_liveStartTime = 0;
     }
 
-    std::string narrow = win::u16_to_utf8(folder);
+    // The folder is bytes, as the file system's names are.
+    std::string narrow = win::file_name_to_bytes(folder);
     if (!narrow.empty() && narrow.back() != '/') {
         narrow += '/';
     }
     if (narrow.size() < 2 || narrow.size() >= sizeof(live_backup_item::folder)) {
         win::trace("zuDVRAgent %d: live-save folder unusable", m_index);
+        return -1;
+    }
+    // A folder that is missing or cannot take files is told as such, not as a disk without room.
+    if (const int error = live_save::save_folder_error(narrow); error != 0) {
+        win::trace("zuDVRAgent %d: the live-save folder cannot take files (%d)", m_index, error);
+        m_liveRefusal = live_refusal::save_folder;
+        m_liveRefusalError = error;
         return -1;
     }
     // Saving into a full folder would only leave broken files.
@@ -234,24 +308,29 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
         }
         std::memcpy(item.folder, narrow.data(), narrow.size());
         if (m_settings.company_code == edition_own_names) {
-            // Nothing saved before is ever written over: a name the folder holds already gives way to
-            // the first free one beside it, taken at once so no other file can have it meanwhile.
-            const std::string free_name = live_save::name_is_safe(own_name)
-                                              ? live_save::take_free_name(narrow, own_name)
-                                              : std::string();
-            if (free_name.empty() || free_name.size() >= sizeof item.file_name) {
+            if (!live_save::name_is_safe(own_name)) {
                 item = {};
                 continue;
             }
-            std::memcpy(item.file_name, free_name.data(), free_name.size());
+            std::memcpy(item.file_name, own_name.data(), own_name.size());
         } else {
             std::snprintf(item.file_name, sizeof item.file_name, "LIVEBACKUP_D%02d_C%02d.avi", m_index, c);
         }
         item.video_on = 1;
         item.last = item_last;
     }
+    std::array<live_save::held_file, 16> held;
+    if (!takeLiveNames(narrow, held)) {
+        for (live_backup_item& item : m_liveItems) {
+            item.video_on = 0;
+        }
+        return -1;
+    }
+    m_liveRefusal = live_refusal::writer;
 
     int result;
+    // Watched from before the first frame: what the writer finds wrong with a file is kept from then.
+    watchLiveFiles(std::move(held));
     // The writer of this saving, to its stop: a recorder lost meanwhile no longer tells its model.
     m_liveOwn = ownLiveRecorder();
     if (m_liveOwn) {
@@ -260,6 +339,9 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
             if (m_owner != nullptr && m_owner->get_window() != nullptr)
                 PostMessage(m_owner->get_window(), WM_AGENT_LIVE_SAVE_ENDED, static_cast<WPARAM>(m_index),
                             disk_full ? 1 : 0);
+        });
+        m_liveRecorder.recorder.set_on_failed([this](int channel, live_save::trouble what, int error) {
+            m_liveWatch.note_failure(channel, what, error);
         });
         result = m_liveRecorder.recorder.start(m_handle, m_liveItems);
         if (result == 0) {
@@ -271,15 +353,16 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
         result = dvrStartLiveBackup(m_handle, copy);
     }
     m_liveSaving = result == 0;
+    m_liveChannels = 0;
     if (m_liveSaving) {
         m_liveRefusal = live_refusal::none;
-    } else if (m_settings.company_code == edition_own_names) {
-        // The names taken for a saving that never began are given back.
-        for (const live_backup_item& item : m_liveItems) {
-            if (item.video_on != 0) {
-                remove_if_empty(item_path(item));
-            }
+        for (int c = 0; c < 16; ++c) {
+            m_liveChannels |= m_liveItems[c].video_on != 0 ? 1u << c : 0u;
         }
+    } else {
+        // The names taken for a saving that never began are given back.
+        m_liveWatch.stop();
+        m_liveWatch.release(true);
     }
     return result == 0 ? 0 : -1;
 }
