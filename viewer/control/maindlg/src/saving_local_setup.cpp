@@ -5,6 +5,7 @@
 #include "maindlg/zumain_dlg.h"
 
 #include "command_support.h"
+#include "live_save_texts.h"
 
 #include "avi_backup/avi_writer.h"
 #include "dialogs_archive/avi_dialogs.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <unistd.h>
 
 namespace maindlg {
 
@@ -32,13 +34,13 @@ using pelsar::dvr_result;
 constexpr WORD edition_own_names = 32;
 constexpr UINT text_unusable_name = 30150;
 constexpr UINT text_save_folder_unusable = 30062;
-constexpr UINT text_too_little_free_space = 30177;
 constexpr UINT text_key_missing = 30132;
 constexpr UINT text_settings_not_saved = 30175;
 constexpr UINT text_not_sending = 30209;
 constexpr UINT text_waiting_live_save = 30210;
 constexpr UINT text_waiting_password_age = 30220;
 constexpr UINT text_pictures_missing = 30225;
+constexpr UINT text_not_everything_saved = 30253;
 // A recorder that sent nothing this long while saving is named in the live-save box.
 constexpr std::int64_t not_sending_seconds = 5;
 constexpr int no_password_limit = 0xFFFF;
@@ -57,8 +59,10 @@ bool edition_asks_password(WORD company, std::initializer_list<WORD> editions) {
 // minute.
 class live_save_box final : public zuSaveAviDlg {
 public:
-    live_save_box(zumain_dlg& owner, std::vector<int> saving, std::function<void()> stop)
-        : zuSaveAviDlg(&owner), owner_(owner), saving_(std::move(saving)), stop_(std::move(stop)) {}
+    live_save_box(zumain_dlg& owner, std::vector<int> saving, std::u16string folder,
+                  std::function<void()> stop)
+        : zuSaveAviDlg(&owner), owner_(owner), saving_(std::move(saving)), folder_(std::move(folder)),
+          stop_(std::move(stop)) {}
 
 protected:
     BOOL OnInitDialog() override {
@@ -68,8 +72,9 @@ protected:
         return result;
     }
     BOOL OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override {
-        if (message == WM_TIMER && wparam == watch_timer) {
+        if ((message == WM_TIMER && wparam == watch_timer) || message == zumain_dlg::WM_LIVE_SAVE_REPORT) {
             tell_not_sending();
+            end_cameras_over();
             return TRUE;
         }
         return zuSaveAviDlg::OnWndMsg(message, wparam, lparam, result);
@@ -102,14 +107,33 @@ private:
                 lang::format_text(viewer::language_text(silent ? text_not_sending : text_pictures_missing),
                                   {a.dvrInfo().name, clock});
         }
+        // What became of the files, as the files themselves say.
+        std::vector<std::u16string> reports{text};
+        for (int i : saving_)
+            for (int c = 0; c < zuSaveAviDlg::channels; ++c)
+                reports.push_back(live_report_text(owner_.dvr_agent(i), c, folder_, false));
+        text = joined_lines(reports);
         if (text != shown_) {
             shown_ = text;
             setStalledText(CString(text));
         }
     }
 
+    // A camera whose saving is over for good (its file could not be made, failed or was deleted), or that
+    // its recorder does not save at all, is saved no more: the box ends once no camera is.
+    void end_cameras_over() {
+        for (int i : saving_) {
+            const zuDVRAgent& a = owner_.dvr_agent(i);
+            for (int c = 0; c < zuSaveAviDlg::channels; ++c)
+                if (table()[i][c] != 0 &&
+                    (!a.liveChannelSaved(c) || live_save::ends_saving(a.liveReport(c).what)))
+                    SendMessage(WM_AVI_SAVE_ENDED, static_cast<WPARAM>(i), static_cast<LPARAM>(c));
+        }
+    }
+
     zumain_dlg& owner_;
     std::vector<int> saving_;
+    std::u16string folder_;
     std::function<void()> stop_;
     std::u16string shown_;
 };
@@ -175,7 +199,6 @@ dvr_result setup_commands::show_live_backup() {
     BYTE table[zuSaveAviDlg::slots][zuSaveAviDlg::channels] = {};
     std::array<bool, agent_count> started{};
     bool any = false;
-    bool no_room = false;
     std::array<std::uint32_t, agent_count> masks{};
     for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i)
         if (d_.connected_agent(i) && !d_.silent(i))
@@ -198,13 +221,14 @@ dvr_result setup_commands::show_live_backup() {
         return dvr_result(pelsar::dvrERROR_CANCEL);
     }
     std::vector<int> saving;
+    std::vector<std::u16string> refused;
     for (int i = 0; i < agent_count; ++i) {
         const std::uint32_t mask = masks[static_cast<std::size_t>(i)];
         if (mask == 0)
             continue;
         zuDVRAgent& a = d_.pool_.agent(i);
         if (results[static_cast<std::size_t>(i)] != 0) {
-            no_room = no_room || a.liveStartRefusal() == zuDVRAgent::live_refusal::free_space;
+            refused.push_back(live_refusal_text(a, folder));
             continue;
         }
         started[static_cast<std::size_t>(i)] = true;
@@ -213,14 +237,18 @@ dvr_result setup_commands::show_live_backup() {
         for (int c = 0; c < zuSaveAviDlg::channels; ++c)
             table[i][c] = static_cast<BYTE>((mask >> c) & 1);
     }
+    // Each refusal says why, before anything is saved (a saving that could not begin is never shown as
+    // going on); the others save.
+    if (!refused.empty())
+        d_.message_text(joined_lines(refused));
     if (!any) {
-        // The folder itself is fine when its disk only lacks room: that is what the user can mend.
-        d_.message(no_room ? text_too_little_free_space : text_save_folder_unusable);
+        if (refused.empty())
+            d_.message(text_save_folder_unusable);
         return std::nullopt;
     }
 
     {
-        live_save_box box(d_, saving, [this] { stop_live_saving(); });
+        live_save_box box(d_, saving, folder, [this] { stop_live_saving(); });
         box.setTable(table);
         box.setCompanyCode(d_.module_.company_code);
         box.DoModal();
@@ -230,6 +258,7 @@ dvr_result setup_commands::show_live_backup() {
     // channel's saving ended.
     stop_live_saving();
     std::u16string written, ended_early;
+    std::vector<std::u16string> reports;
     bool disk_full = false;
     for (int i = 0; i < agent_count; ++i) {
         if (!started[static_cast<std::size_t>(i)])
@@ -237,20 +266,31 @@ dvr_result setup_commands::show_live_backup() {
         zuDVRAgent& a = d_.pool_.agent(i);
         disk_full = disk_full || a.liveDiskFull();
         for (int c = 0; c < 16; ++c) {
+            const std::u16string report = live_report_text(a, c, folder, true);
+            reports.push_back(report);
             const char* name = a.savedFileName(c);
-            if (name == nullptr || name[0] == '\0')
+            // Only a file that is there is listed.
+            if (name == nullptr || name[0] == '\0' || ::access(name, F_OK) != 0)
                 continue;
-            written += win::utf8_to_u16(name) + u"\r\n";
-            if (avi_backup::read_state(name) == avi_backup::file_state::ended_early)
-                ended_early += win::utf8_to_u16(name) + u"\r\n";
+            const std::u16string shown = win::displayable(win::file_name_to_u16(name));
+            written += shown + u"\r\n";
+            if (report.empty() && avi_backup::read_state(name) == avi_backup::file_state::ended_early)
+                ended_early += shown + u"\r\n";
         }
     }
+    // What became of each camera's file that did not keep every picture, then the files that ended
+    // early for another reason (a lost recorder).
+    std::u16string told = joined_lines(reports);
+    if (!told.empty() && !ended_early.empty())
+        told += u"\r\n";
     // Nothing of this has a text of the suite's own: plain words.
     if (disk_full)
         d_.message_text(
             u"The disk of the save folder is full: live saving stopped.\r\nThe files keep what was "
             u"saved until then:\r\n" +
-            ended_early);
+            told + ended_early);
+    else if (!told.empty())
+        d_.message_text(viewer::language_text(text_not_everything_saved) + u"\r\n" + told + ended_early);
     else if (!ended_early.empty())
         d_.message_text(u"Live saving of these files ended early; they keep what was saved until then:\r\n" +
                         ended_early);

@@ -71,6 +71,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <thread>
 
@@ -1697,6 +1698,259 @@ void setup_commands::save_until_full(const std::string& disk) {
         << "box " << box.left << "," << box.top << "-" << box.right << "," << box.bottom << " over window "
         << window.left << "," << window.top << "-" << window.right << "," << window.bottom;
     finish(recorder);
+}
+
+// --- Live saving whose files cannot be made or kept ------------------------------------------------
+
+// A language text up to the clock it names at `clock_at` (its index among the arguments): the part a
+// test can know before the moment was told.
+std::u16string text_up_to_clock(UINT id, std::vector<lang::format_arg> args, std::size_t clock_at) {
+    args.insert(args.begin() + static_cast<std::ptrdiff_t>(clock_at), lang::format_arg(u"\x01"));
+    const std::u16string whole = lang::format_text(viewer::language_text(id), args);
+    return whole.substr(0, whole.find(u'\x01'));
+}
+
+bool has_line_starting(const std::u16string& text, const std::u16string& start) {
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find(u"\r\n", at), text.size());
+        if (text.compare(at, start.size(), start) == 0)
+            return true;
+        at = end + 2;
+    }
+    return false;
+}
+
+constexpr char own_mounts_variable[] = "DURVEL_MAINDLG_OWN_MOUNTS";
+
+// A save folder on a read-only disk: Save AVI says so once, for both recorder kinds, before anything
+// starts, and no Live Save box says "Saving".
+TEST_F(setup_commands, a_read_only_save_folder_is_refused_in_words_before_saving_starts) {
+    const auto why = test_support::test_in_own_mounts(own_mounts_variable, [&] {
+        const auto owned = mpeg4(); // fenrix's own live backup saves this model
+        sim::recorder h264;
+        sim::media_loop loop;
+        const auto units = fixture::encode(352, 240, {0});
+        loop.clip = {sim::h264_key_picture(std::string(units[0].annexb.begin(), units[0].annexb.end()))};
+        loop.rate = 10;
+        h264.set_media_loop(loop);
+        ASSERT_TRUE(h264.start());
+        const std::u16string folder = win::utf8_to_u16(saves_.path() + "/");
+        open({entry(u"South", owned->port(), 0), entry(u"North", h264.http_port(), 1)}, 0,
+             [&](client_settings& s) {
+                 viewer::store_text(s.save_folder, viewer::save_folder_units, folder);
+             });
+        // The disk goes read-only while the program runs (as a disk the system finds failing does), or the
+        // person chose a folder on one.
+        std::string refused;
+        ASSERT_TRUE(test_support::mount_read_only(saves_.path(), &refused)) << refused;
+        connect();
+        ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+        bool box_shown = false;
+        d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+            box_shown = true;
+            driver::click(driver::control(h, IDOK));
+        });
+        d_.on_dialog(IDD_AVI_RESULT, [](HWND h) { driver::click(driver::control(h, IDOK)); });
+        EXPECT_EQ(dialog_->show_live_backup(), std::nullopt);
+        EXPECT_FALSE(box_shown) << "nothing is saved: no box says it saves";
+        EXPECT_EQ(box_texts(),
+                  std::vector<std::u16string>{lang::format_text(viewer::language_text(30247), {folder})});
+        dialog_.reset();
+        h264.stop();
+    });
+    if (why)
+        GTEST_SKIP() << *why;
+}
+
+// The save folder deleted, or renamed, while the recorder's four cameras are saved, for each writer: the
+// recorder library's live backup (model 5), the viewer's own recorder (model 132, H.264). The Live Save
+// box tells it in words at once, naming the recorder and each camera; the list of the saved files names
+// only files that are there, with their final names where they are now.
+struct folder_fault_case {
+    const char* name;
+    int kind; // 0 MPEG-4, 1 H.264
+    int model;
+    bool deleted; // else renamed
+};
+
+void PrintTo(const folder_fault_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class live_folder_fault : public setup_commands, public ::testing::WithParamInterface<folder_fault_case> {};
+
+TEST_P(live_folder_fault, is_told_at_once_and_the_list_names_only_files_that_are_there) {
+    constexpr int IDC_SAVING_STALLED = 113;
+    const folder_fault_case& c = GetParam();
+    std::unique_ptr<sim::mpeg4_recorder> mpeg4_recorder;
+    sim::recorder h264;
+    _DVR_INFO e;
+    if (c.kind == 1) {
+        sim::media_loop loop;
+        const auto units = fixture::encode(352, 240, {0});
+        loop.clip = {sim::h264_key_picture(std::string(units[0].annexb.begin(), units[0].annexb.end()))};
+        loop.channels = 4;
+        loop.rate = 10;
+        h264.set_media_loop(loop);
+        ASSERT_TRUE(h264.start());
+        e = entry(u"Gate", h264.http_port(), 1);
+    } else {
+        mpeg4_recorder = mpeg4(c.model);
+        e = entry(u"Gate", mpeg4_recorder->port(), 0);
+    }
+    const std::string folder = folder_.path() + "/saves/";
+    const std::string moved = folder_.path() + "/moved/";
+    std::filesystem::create_directory(folder);
+    open({e}, 0, [&](client_settings& s) {
+        viewer::store_text(s.save_folder, viewer::save_folder_units, win::utf8_to_u16(folder));
+    });
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    std::u16string said;
+    bool ended_by_itself = false;
+    std::chrono::milliseconds told_after{-1};
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        ASSERT_TRUE(test_support::wait_pumping(
+            [&] {
+                int saving = 0;
+                std::error_code err;
+                for (const auto& f : std::filesystem::directory_iterator(folder, err))
+                    saving += std::filesystem::file_size(f.path(), err) > 16 * 1024;
+                return saving == 4;
+            },
+            std::chrono::seconds(60)))
+            << "the four cameras' files hold pictures";
+        const auto at = std::chrono::steady_clock::now();
+        if (c.deleted)
+            std::filesystem::remove_all(folder);
+        else
+            std::filesystem::rename(folder, moved);
+        test_support::wait_pumping(
+            [&] {
+                if (!IsWindow(h) || !IsWindowVisible(h))
+                    return ended_by_itself = true;
+                said = driver::text(driver::control(h, IDC_SAVING_STALLED));
+                return !said.empty();
+            },
+            std::chrono::seconds(20));
+        told_after =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - at);
+        if (!ended_by_itself) {
+            driver::grab(h, std::string("zuSaveAviDlg_folder_") + (c.deleted ? "deleted" : "renamed"));
+            // The saving goes on a moment where the files are now.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
+            driver::click(driver::control(h, IDOK));
+        }
+    });
+    std::u16string listed;
+    read_saved_files(listed);
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    std::printf("[ told ] %s: %lld ms after the folder was %s\n", c.name,
+                static_cast<long long>(told_after.count()), c.deleted ? "deleted" : "renamed");
+    std::fflush(stdout);
+    EXPECT_GE(told_after.count(), 0) << "never told";
+    // Only files that are there are listed, each once.
+    std::vector<std::string> files;
+    for (std::size_t at = 0; at < listed.size();) {
+        const std::size_t end = std::min(listed.find(u'\n', at), listed.size());
+        if (end > at)
+            files.push_back(win::u16_to_utf8(listed.substr(at, end - at)));
+        at = end + 1;
+    }
+    for (const std::string& f : files)
+        EXPECT_TRUE(std::filesystem::exists(f)) << f << " is listed and is not there";
+    const std::vector<std::u16string> messages = box_texts();
+    if (c.deleted) {
+        // Nothing is being saved any more: the box ended by itself, and the message names each camera.
+        EXPECT_TRUE(ended_by_itself);
+        EXPECT_TRUE(files.empty()) << win::u16_to_utf8(listed);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(has_line_starting(messages[0], viewer::language_text(30253)))
+            << win::u16_to_utf8(messages[0]);
+        for (int camera = 1; camera <= 4; ++camera)
+            EXPECT_TRUE(has_line_starting(messages[0], text_up_to_clock(30243, {u"Gate", camera}, 2)))
+                << "camera " << camera << ": " << win::u16_to_utf8(messages[0]);
+        EXPECT_FALSE(std::filesystem::exists(folder)) << "the folder the person deleted stays deleted";
+    } else {
+        EXPECT_FALSE(ended_by_itself) << "the saving goes on in the renamed folder";
+        EXPECT_NE(said.find(text_up_to_clock(30244, {win::utf8_to_u16(folder), win::utf8_to_u16(moved)}, 1)),
+                  std::u16string::npos)
+            << win::u16_to_utf8(said);
+        EXPECT_NE(said.find(win::utf8_to_u16(moved)), std::u16string::npos)
+            << "names where the files are now";
+        EXPECT_TRUE(messages.empty()) << win::u16_to_utf8(messages.empty() ? u"" : messages[0]);
+        ASSERT_EQ(files.size(), 4u) << win::u16_to_utf8(listed);
+        for (const std::string& f : files) {
+            EXPECT_EQ(f.rfind(moved + "LV_D00_C0", 0), 0u) << f;
+            EXPECT_TRUE(backup_test::player_check(backup_test::read_file(f))) << f;
+        }
+    }
+    dialog_.reset();
+    h264.stop();
+}
+
+const folder_fault_case folder_fault_cases[] = {
+    {"deleted_mpeg4_model_5", 0, 5, true},
+    {"deleted_mpeg4_model_132", 0, 132, true},
+    {"deleted_h264", 1, 0, true},
+    {"renamed_mpeg4_model_5", 0, 5, false},
+    {"renamed_mpeg4_model_132", 0, 132, false},
+    {"renamed_h264", 1, 0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(writers, live_folder_fault, ::testing::ValuesIn(folder_fault_cases),
+                         [](const ::testing::TestParamInfo<folder_fault_case>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// A user whose home folder's name is not valid UTF-8 (a file name is bytes): the program makes the
+// user's own save folder there, and Save AVI saves into it.
+TEST_F(setup_commands, a_home_whose_name_is_not_utf8_saves_live_video_in_its_own_folder) {
+    const char* const kept_home = std::getenv("HOME");
+    const std::string home_before = kept_home ? kept_home : "";
+    const std::string home = folder_.path() + "/home_\xC3\x28_\xFF";
+    ASSERT_TRUE(std::filesystem::create_directory(home));
+    ::setenv("HOME", home.c_str(), 1);
+    const std::string own = home + "/SaveFolder/";
+    const auto owned = mpeg4(132);
+    // setup.bin names no save folder: the user's own is the program's to make.
+    open({entry(u"South", owned->port(), 0)}, 0,
+         [](client_settings& s) { viewer::store_text(s.save_folder, viewer::save_folder_units, u""); });
+    EXPECT_TRUE(std::filesystem::is_directory(own)) << "the user's own save folder is made";
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    bool saved = false;
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        saved = test_support::wait_pumping(
+            [&] {
+                int files = 0;
+                std::error_code e;
+                for (const auto& f : std::filesystem::directory_iterator(own, e))
+                    files += std::filesystem::file_size(f.path(), e) > 16 * 1024;
+                return files == 4;
+            },
+            std::chrono::seconds(60));
+        driver::click(driver::control(h, IDOK));
+    });
+    std::u16string listed;
+    read_saved_files(listed);
+    const auto result = dialog_->show_live_backup();
+    if (kept_home)
+        ::setenv("HOME", home_before.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    EXPECT_EQ(result.value_or(0), 4096) << (box_texts().empty() ? "" : win::u16_to_utf8(box_texts()[0]));
+    EXPECT_TRUE(saved) << "the four cameras' files hold pictures in " << own;
+    int files = 0;
+    for (const auto& f : std::filesystem::directory_iterator(own)) {
+        ++files;
+        EXPECT_NE(listed.find(win::displayable(win::file_name_to_u16(f.path().string()))),
+                  std::u16string::npos)
+            << f.path();
+    }
+    EXPECT_EQ(files, 4);
+    finish(*owned);
 }
 
 // setup.bin lies beside the programs for every user: a save folder it names that is empty or that
