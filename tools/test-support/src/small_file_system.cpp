@@ -114,14 +114,13 @@ std::optional<std::string> test_in_own_mounts(const char* variable, const std::f
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const temp_folder dir("own_mounts");
     child_options options = environment_options({std::string(variable) + "=1"});
-    options.out_file = dir.path() + "/said";
-    options.err_file = dir.path() + "/said";
+    options.err_file = dir.path() + "/err";
     std::vector<std::string> command = unshare_command();
     command.insert(command.end(), {own_program(), "--gtest_filter=" + std::string(test->test_suite_name()) +
                                                       "." + test->name()});
-    run_program(command, options, &status, limit);
-    std::string said;
-    if (std::FILE* f = std::fopen(options.out_file.c_str(), "rb")) {
+    // What it printed, its errors after.
+    std::string said = run_program(command, options, &status, limit);
+    if (std::FILE* f = std::fopen(options.err_file.c_str(), "rb")) {
         char block[4096];
         for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;)
             said.append(block, n);
@@ -132,7 +131,9 @@ std::optional<std::string> test_in_own_mounts(const char* variable, const std::f
 }
 
 bool mount_read_only(const std::string& folder, std::string* why) {
-    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=1m") == 0)
+    // As roomy as a real disk (its size is only a bound: nothing can take room on it), so that what stops
+    // a saving there is the disk being read-only and nothing else.
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=8g") == 0)
         return true;
     if (why)
         *why = "no read-only file system could be mounted over " + folder + ": " + std::strerror(errno);
