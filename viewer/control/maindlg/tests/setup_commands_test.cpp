@@ -1808,6 +1808,7 @@ TEST_P(live_folder_fault, is_told_at_once_and_the_list_names_only_files_that_are
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
     std::u16string said;
     bool ended_by_itself = false;
+    bool told = false;
     std::chrono::milliseconds told_after{-1};
     d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
         ASSERT_TRUE(test_support::wait_pumping(
@@ -1825,7 +1826,7 @@ TEST_P(live_folder_fault, is_told_at_once_and_the_list_names_only_files_that_are
             std::filesystem::remove_all(folder);
         else
             std::filesystem::rename(folder, moved);
-        test_support::wait_pumping(
+        told = test_support::wait_pumping(
             [&] {
                 if (!IsWindow(h) || !IsWindowVisible(h))
                     return ended_by_itself = true;
@@ -1849,7 +1850,7 @@ TEST_P(live_folder_fault, is_told_at_once_and_the_list_names_only_files_that_are
     std::printf("[ told ] %s: %lld ms after the folder was %s\n", c.name,
                 static_cast<long long>(told_after.count()), c.deleted ? "deleted" : "renamed");
     std::fflush(stdout);
-    EXPECT_GE(told_after.count(), 0) << "never told";
+    EXPECT_TRUE(told) << "the box said nothing and went on";
     // Only files that are there are listed, each once.
     std::vector<std::string> files;
     for (std::size_t at = 0; at < listed.size();) {
