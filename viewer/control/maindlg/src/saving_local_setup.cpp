@@ -41,6 +41,7 @@ constexpr UINT text_waiting_live_save = 30210;
 constexpr UINT text_waiting_password_age = 30220;
 constexpr UINT text_pictures_missing = 30225;
 constexpr UINT text_not_everything_saved = 30253;
+constexpr UINT text_nothing_saved = 30256;
 // A recorder that sent nothing this long while saving is named in the live-save box.
 constexpr std::int64_t not_sending_seconds = 5;
 constexpr int no_password_limit = 0xFFFF;
@@ -74,7 +75,7 @@ protected:
     BOOL OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override {
         if ((message == WM_TIMER && wparam == watch_timer) || message == zumain_dlg::WM_LIVE_SAVE_REPORT) {
             tell_not_sending();
-            end_cameras_over();
+            tell_nothing_saved();
             return TRUE;
         }
         return zuSaveAviDlg::OnWndMsg(message, wparam, lparam, result);
@@ -119,22 +120,27 @@ private:
         }
     }
 
-    // A camera whose saving is over for good (its file could not be made, failed or was deleted), or that
-    // its recorder does not save at all, is saved no more: the box ends once no camera is.
-    void end_cameras_over() {
+    // Once no camera is saved any more (each one's file could not be made, failed or was deleted), the box
+    // no longer says it saves; its lines say why, and Stop lists what was kept.
+    void tell_nothing_saved() {
+        if (nothing_saved_)
+            return;
         for (int i : saving_) {
             const zuDVRAgent& a = owner_.dvr_agent(i);
             for (int c = 0; c < zuSaveAviDlg::channels; ++c)
-                if (table()[i][c] != 0 &&
-                    (!a.liveChannelSaved(c) || live_save::ends_saving(a.liveReport(c).what)))
-                    SendMessage(WM_AVI_SAVE_ENDED, static_cast<WPARAM>(i), static_cast<LPARAM>(c));
+                if (table()[i][c] != 0 && a.liveChannelSaved(c) &&
+                    !live_save::ends_saving(a.liveReport(c).what))
+                    return;
         }
+        nothing_saved_ = true;
+        setSavingText(CString(viewer::language_text(text_nothing_saved)));
     }
 
     zumain_dlg& owner_;
     std::vector<int> saving_;
     std::u16string folder_;
     std::function<void()> stop_;
+    bool nothing_saved_ = false;
     std::u16string shown_;
 };
 

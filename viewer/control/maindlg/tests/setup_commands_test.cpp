@@ -1764,8 +1764,9 @@ TEST_F(setup_commands, a_read_only_save_folder_is_refused_in_words_before_saving
 
 // The save folder deleted, or renamed, while the recorder's four cameras are saved, for each writer: the
 // recorder library's live backup (model 5), the viewer's own recorder (model 132, H.264). The Live Save
-// box tells it in words at once, naming the recorder and each camera; the list of the saved files names
-// only files that are there, with their final names where they are now.
+// box tells it in words at once, naming the recorder and each camera, and no longer says it saves once
+// nothing is; the list of the saved files names only files that are there, with their final names where
+// they are now.
 struct folder_fault_case {
     const char* name;
     int kind; // 0 MPEG-4, 1 H.264
@@ -1780,6 +1781,7 @@ void PrintTo(const folder_fault_case& c, std::ostream* out) {
 class live_folder_fault : public setup_commands, public ::testing::WithParamInterface<folder_fault_case> {};
 
 TEST_P(live_folder_fault, is_told_at_once_and_the_list_names_only_files_that_are_there) {
+    constexpr int IDC_SAVING = 111;
     constexpr int IDC_SAVING_STALLED = 113;
     const folder_fault_case& c = GetParam();
     std::unique_ptr<sim::mpeg4_recorder> mpeg4_recorder;
@@ -1806,7 +1808,7 @@ TEST_P(live_folder_fault, is_told_at_once_and_the_list_names_only_files_that_are
     });
     connect();
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
-    std::u16string said;
+    std::u16string said, first_line;
     bool ended_by_itself = false;
     bool told = false;
     std::chrono::milliseconds told_after{-1};
@@ -1831,6 +1833,7 @@ TEST_P(live_folder_fault, is_told_at_once_and_the_list_names_only_files_that_are
                 if (!IsWindow(h) || !IsWindowVisible(h))
                     return ended_by_itself = true;
                 said = driver::text(driver::control(h, IDC_SAVING_STALLED));
+                first_line = driver::text(driver::control(h, IDC_SAVING));
                 return !said.empty();
             },
             std::chrono::seconds(20));
@@ -1862,9 +1865,14 @@ TEST_P(live_folder_fault, is_told_at_once_and_the_list_names_only_files_that_are
     for (const std::string& f : files)
         EXPECT_TRUE(std::filesystem::exists(f)) << f << " is listed and is not there";
     const std::vector<std::u16string> messages = box_texts();
+    EXPECT_FALSE(ended_by_itself) << "the box went before the person read it";
     if (c.deleted) {
-        // Nothing is being saved any more: the box ended by itself, and the message names each camera.
-        EXPECT_TRUE(ended_by_itself);
+        // The box names each camera whose file went, and no longer says it saves; Stop's message says it
+        // again, and nothing is listed.
+        for (int camera = 1; camera <= 4; ++camera)
+            EXPECT_TRUE(has_line_starting(said, text_up_to_clock(30243, {u"Gate", camera}, 2)))
+                << "camera " << camera << ": " << win::u16_to_utf8(said);
+        EXPECT_EQ(first_line, viewer::language_text(30256));
         EXPECT_TRUE(files.empty()) << win::u16_to_utf8(listed);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(has_line_starting(messages[0], viewer::language_text(30253)))
@@ -1874,7 +1882,7 @@ TEST_P(live_folder_fault, is_told_at_once_and_the_list_names_only_files_that_are
                 << "camera " << camera << ": " << win::u16_to_utf8(messages[0]);
         EXPECT_FALSE(std::filesystem::exists(folder)) << "the folder the person deleted stays deleted";
     } else {
-        EXPECT_FALSE(ended_by_itself) << "the saving goes on in the renamed folder";
+        EXPECT_EQ(first_line, viewer::language_text(30103)) << "the saving goes on in the renamed folder";
         EXPECT_NE(said.find(text_up_to_clock(30244, {win::utf8_to_u16(folder), win::utf8_to_u16(moved)}, 1)),
                   std::u16string::npos)
             << win::u16_to_utf8(said);
