@@ -250,11 +250,9 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
     m_liveStartLocal = static_cast<std::int64_t>(std::time(nullptr));
     m_liveStartTime = 0;
     m_lastLiveArrival = m_liveStartLocal;
-    if (getCurrentTime(&m_liveStartTime) != 0) {
-        m_liveStartTime = 0;
-    }
 
-    // The folder is bytes, as the file system's names are.
+    // The folder is bytes, as the file system's names are. It is looked at before the recorder is asked
+    // anything: a folder that can take no file is told at once.
     std::string narrow = win::file_name_to_bytes(folder);
     if (!narrow.empty() && narrow.back() != '/') {
         narrow += '/';
@@ -277,6 +275,9 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
         return -1;
     }
     m_liveRefusal = live_refusal::writer;
+    if (getCurrentTime(&m_liveStartTime) != 0) {
+        m_liveStartTime = 0;
+    }
 
     // Which channels: the masked ones that are not covert to this login (edition 71: the masked
     // ones that have video, when the recorder can tell).
