@@ -9,6 +9,7 @@
 #include "avi_backup/avi_writer.h"
 #include "dialogs_archive/avi_dialogs.h"
 #include "test_support/backup_file.h"
+#include "test_support/file_contents.h"
 #include "test_support/other_user.h"
 #include "test_support/small_file_system.h"
 #include "test_support/wait.h"
@@ -37,24 +38,9 @@ constexpr std::chrono::milliseconds told_limit{2000};
 constexpr int IDC_SAVING_STALLED = 113;
 constexpr int IDC_RESULT = 219;
 
-std::vector<fs::path> avi_files(const fs::path& folder) {
-    std::vector<fs::path> out;
-    std::error_code e;
-    for (const auto& f : fs::directory_iterator(folder, e))
-        if (f.path().extension() == ".avi")
-            out.push_back(f.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // `count` files of the folder hold pictures.
 bool files_hold_pictures(const fs::path& folder, std::size_t count) {
-    std::size_t holding = 0;
-    for (const fs::path& f : avi_files(folder)) {
-        std::error_code e;
-        holding += fs::file_size(f, e) > 64 * 1024 && !e;
-    }
-    return holding >= count;
+    return test_support::files_larger_than(folder, 64 * 1024) >= count;
 }
 
 // Columns of an area that hold dark ink: text shows in many, an empty field in none (a caret in one).

@@ -1,5 +1,6 @@
 #include "steps.h"
 
+#include "test_support/file_contents.h"
 #include "test_support/picture_measures.h"
 #include "ui/controls.h"
 
@@ -44,6 +45,10 @@ bool process_stopped(pid_t pid) {
     std::getline(in, line);
     const std::size_t name_end = line.rfind(')');
     return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'T';
+}
+
+std::vector<fs::path> avi_files(const fs::path& folder) {
+    return test_support::files_ending(folder, ".avi");
 }
 
 std::vector<recorder_spec> two_mpeg4_recorders() {

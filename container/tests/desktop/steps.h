@@ -29,6 +29,8 @@ struct step {
 void take_steps(const std::vector<step>& steps);
 // Whether a process is stopped (by SIGSTOP: its state in /proc is T).
 bool process_stopped(pid_t pid);
+// The AVI files of a folder, by name.
+std::vector<fs::path> avi_files(const fs::path& folder);
 
 // The group and cameras the machine's recorders make.
 inline const char group_name[] = "Two recorders";

@@ -34,6 +34,7 @@
 #include "test_support/host_window.h"
 #include "test_support/live_file_names.h"
 #include "test_support/backup_file.h"
+#include "test_support/file_contents.h"
 #include "test_support/notify_window.h"
 #include "test_support/small_file_system.h"
 #include "test_support/wait.h"
@@ -1814,13 +1815,7 @@ TEST_P(live_folder_fault, is_told_at_once_and_the_list_names_only_files_that_are
     std::chrono::milliseconds told_after{-1};
     d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
         ASSERT_TRUE(test_support::wait_pumping(
-            [&] {
-                int saving = 0;
-                std::error_code err;
-                for (const auto& f : std::filesystem::directory_iterator(folder, err))
-                    saving += std::filesystem::file_size(f.path(), err) > 16 * 1024;
-                return saving == 4;
-            },
+            [&] { return test_support::files_larger_than(folder, 16 * 1024) == 4; },
             std::chrono::seconds(60)))
             << "the four cameras' files hold pictures";
         const auto at = std::chrono::steady_clock::now();
@@ -1932,14 +1927,7 @@ TEST_F(setup_commands, a_home_whose_name_is_not_utf8_saves_live_video_in_its_own
     bool saved = false;
     d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
         saved = test_support::wait_pumping(
-            [&] {
-                int files = 0;
-                std::error_code e;
-                for (const auto& f : std::filesystem::directory_iterator(own, e))
-                    files += std::filesystem::file_size(f.path(), e) > 16 * 1024;
-                return files == 4;
-            },
-            std::chrono::seconds(60));
+            [&] { return test_support::files_larger_than(own, 16 * 1024) == 4; }, std::chrono::seconds(60));
         driver::click(driver::control(h, IDOK));
     });
     std::u16string listed;

@@ -8,6 +8,7 @@
 #include "test_support/agent_owner.h"
 #include "test_support/backup_file.h"
 #include "test_support/build_paths.h"
+#include "test_support/file_contents.h"
 #include "test_support/notify_window.h"
 #include "test_support/recorder_entry.h"
 #include "test_support/recorder_process.h"
@@ -49,14 +50,8 @@ const writer_case writers[] = {
     {"h264", 1, 132, true},
 };
 
-// The live-save files of a folder ("" names none), and whether each holds pictures by now.
 std::vector<fs::path> avi_files(const fs::path& folder) {
-    std::vector<fs::path> out;
-    std::error_code e;
-    for (const auto& f : fs::directory_iterator(folder, e))
-        if (f.path().extension() == ".avi")
-            out.push_back(f.path());
-    return out;
+    return test_support::files_ending(folder, ".avi");
 }
 bool holds_pictures(const fs::path& file) {
     std::error_code e;
@@ -95,6 +90,18 @@ protected:
         EXPECT_TRUE(a.isConnected()) << a.getLastError();
         EXPECT_EQ(a.ownLiveRecorder(), GetParam().own);
         EXPECT_EQ(a.playLiveStream(1, 0, 0), 0);
+        return a;
+    }
+    // An agent saving its first camera into `folder` until the file holds pictures.
+    zuDVRAgent& saving_into(const fs::path& folder) {
+        zuDVRAgent& a = live_agent();
+        EXPECT_EQ(a.startLiveBackup(win::utf8_to_u16(folder.string() + "/"), 1), 0);
+        EXPECT_TRUE(test_support::wait_until(
+            [&] {
+                const auto files = avi_files(folder);
+                return !files.empty() && holds_pictures(files[0]);
+            },
+            30s));
         return a;
     }
     // Whether the agent told its window that what became of its files changed, within a bound a loaded
@@ -180,14 +187,7 @@ TEST_P(agent_live_faults, a_save_folder_deleted_while_saving_is_told_and_no_file
     test_support::temp_folder dir("agent_live_deleted");
     const fs::path folder = dir / "saves";
     fs::create_directory(folder);
-    zuDVRAgent& a = live_agent();
-    ASSERT_EQ(a.startLiveBackup(win::utf8_to_u16(folder.string() + "/"), 1), 0);
-    ASSERT_TRUE(test_support::wait_until(
-        [&] {
-            const auto files = avi_files(folder);
-            return !files.empty() && holds_pictures(files[0]);
-        },
-        30s));
+    zuDVRAgent& a = saving_into(folder);
     window_.received.clear();
     const auto deleted = std::chrono::steady_clock::now();
     fs::remove_all(folder);
@@ -205,14 +205,7 @@ TEST_P(agent_live_faults, a_save_folder_renamed_while_saving_keeps_its_files_whe
     const fs::path folder = dir / "saves";
     const fs::path moved = dir / "moved";
     fs::create_directory(folder);
-    zuDVRAgent& a = live_agent();
-    ASSERT_EQ(a.startLiveBackup(win::utf8_to_u16(folder.string() + "/"), 1), 0);
-    ASSERT_TRUE(test_support::wait_until(
-        [&] {
-            const auto files = avi_files(folder);
-            return !files.empty() && holds_pictures(files[0]);
-        },
-        30s));
+    zuDVRAgent& a = saving_into(folder);
     window_.received.clear();
     const auto renamed = std::chrono::steady_clock::now();
     fs::rename(folder, moved);
