@@ -214,6 +214,12 @@ void saving_watch::look() {
                     told = true;
                 }
             }
+            // A file that says it ended early was ended by its writer while the saving went on (a stop
+            // completes its files whole): judged once, as a file the library told ended.
+            if (s.state == avi_backup::file_state::ended_early && !st.judged) {
+                st.judged = true;
+                st.ended = true;
+            }
             if (st.ended) {
                 // The library's live backup ended this camera: a file of its own failed while the others
                 // go on, or every file ended on a full disk. Every file ended with room left is the end of

@@ -197,14 +197,16 @@ TEST_F(watched_saving, pictures_that_come_and_are_not_written_are_told) {
     EXPECT_TRUE(reported(trouble::none)) << "written again";
 }
 
-// The recorder library's live backup ends a channel's saving (its notice names only the channel): why is
-// read from the files. Two channels' files as the library leaves them.
+// The recorder library's live backup ends a channel's saving (its notice names only the channel, and may
+// come late or not at all): why is read from the files. Two channels' files as the library leaves them.
 struct ended_case {
     const char* name;
     enum class file { empty, writing, ended_early } ended, other;
+    bool noted; // the library's notice of the first channel came
     bool disk_full;
-    trouble told;
+    trouble told, other_told;
 };
+using file = ended_case::file;
 
 class library_ends : public ::testing::TestWithParam<ended_case> {};
 
@@ -217,21 +219,22 @@ TEST_P(library_ends, a_channel_and_the_files_tell_why) {
     const ended_case::file how[2] = {c.ended, c.other};
     for (int ch = 0; ch < 2; ++ch) {
         held[static_cast<std::size_t>(ch)] = take(folder, "LIVEBACKUP_D00_C0" + std::to_string(ch) + ".avi");
-        if (how[ch] == ended_case::file::empty)
+        if (how[ch] == file::empty)
             continue;
         ASSERT_TRUE(files[ch].open(held[static_cast<std::size_t>(ch)].taken_path(), 4, false, {13, 0}));
         frame f = video(ch, 1, 704, 480, base_gmt, 0, 4000);
         std::vector<BYTE> sample(24 + f.payload.size());
         files[ch].write(1, sample.data(), sample.size());
-        if (how[ch] == ended_case::file::ended_early)
+        if (how[ch] == file::ended_early)
             files[ch].closeSigned(true);
     }
     saving_watch watch;
     watch.start(std::move(held), {}, [&](const std::string&) { return c.disk_full; });
-    watch.note_ended(0);
+    if (c.noted)
+        watch.note_ended(0);
     watch.look();
     EXPECT_EQ(watch.report(0).what, c.told);
-    EXPECT_EQ(watch.report(1).what, trouble::none);
+    EXPECT_EQ(watch.report(1).what, c.other_told);
     watch.stop();
     for (avi_backup::channel_file& f : files)
         if (f.is_open())
@@ -240,14 +243,16 @@ TEST_P(library_ends, a_channel_and_the_files_tell_why) {
 }
 
 const ended_case ended_cases[] = {
-    {"its_own_file_failed", ended_case::file::ended_early, ended_case::file::writing, false,
-     trouble::write_failed},
-    {"its_file_never_made", ended_case::file::empty, ended_case::file::writing, false, trouble::not_created},
-    {"no_file_made_at_all", ended_case::file::empty, ended_case::file::empty, false, trouble::not_created},
-    {"every_file_ended_on_a_full_disk", ended_case::file::ended_early, ended_case::file::ended_early, true,
+    {"its_own_file_failed", file::ended_early, file::writing, true, false, trouble::write_failed,
+     trouble::none},
+    {"its_own_file_failed_untold", file::ended_early, file::writing, false, false, trouble::write_failed,
+     trouble::none},
+    {"its_file_never_made", file::empty, file::writing, true, false, trouble::not_created, trouble::none},
+    {"no_file_made_at_all", file::empty, file::empty, true, false, trouble::not_created, trouble::none},
+    {"every_file_ended_on_a_full_disk", file::ended_early, file::ended_early, true, true, trouble::disk_full,
      trouble::disk_full},
     // The library's own connection ended them all, with room left: its reconnection tells that.
-    {"every_file_ended_with_room", ended_case::file::ended_early, ended_case::file::ended_early, false,
+    {"every_file_ended_with_room", file::ended_early, file::ended_early, true, false, trouble::none,
      trouble::none},
 };
 

@@ -70,7 +70,8 @@ public:
     void note_picture(int channel);
     // The writer's word: the camera's file could not be made or written.
     void note_failure(int channel, trouble what, int error);
-    // The recorder library's live backup ended the camera's saving: why is read from the files.
+    // The recorder library's live backup ended the camera's saving: why is read from the files (a file
+    // found ended early is judged so without the word).
     void note_ended(int channel);
     channel_report report(int channel) const;
     // One look at every file now (the thread's round; a test's own).
@@ -96,6 +97,7 @@ private:
         std::uint64_t size = 0;
         std::int64_t grew_ms = 0; // steady ms of its last growth (the start before any)
         bool ended = false;       // noted ended, not yet judged
+        bool judged = false;      // its file was seen ended early and judged
     };
     std::array<channel_state, channel_count> state_{};
 
