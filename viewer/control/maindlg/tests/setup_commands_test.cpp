@@ -1323,6 +1323,24 @@ TEST(archive_file_name, is_refused_rather_than_cut) {
 
 // --- Live saving ----------------------------------------------------------------------------------
 
+// A language text up to the clock it names at `clock_at` (its index among the arguments): the part a
+// test can know before the moment was told.
+std::u16string text_up_to_clock(UINT id, std::vector<lang::format_arg> args, std::size_t clock_at) {
+    args.insert(args.begin() + static_cast<std::ptrdiff_t>(clock_at), lang::format_arg(u"\x01"));
+    const std::u16string whole = lang::format_text(viewer::language_text(id), args);
+    return whole.substr(0, whole.find(u'\x01'));
+}
+
+bool has_line_starting(const std::u16string& text, const std::u16string& start) {
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find(u"\r\n", at), text.size());
+        if (text.compare(at, start.size(), start) == 0)
+            return true;
+        at = end + 2;
+    }
+    return false;
+}
+
 TEST_F(setup_commands, live_saving_writes_the_visible_channels_until_stop) {
     const auto owned = mpeg4();
     sim::mpeg4_recorder& recorder = *owned;
@@ -1691,6 +1709,10 @@ void setup_commands::save_until_full(const std::string& disk) {
     ui::set_message_box_hook(nullptr);
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said[0].rfind(u"The disk of the save folder is full", 0), 0u) << win::u16_to_utf8(said[0]);
+    // The recorder library's own live backup ended every camera's file: each is named.
+    for (int camera = 1; camera <= 4; ++camera)
+        EXPECT_TRUE(has_line_starting(said[0], text_up_to_clock(30242, {u"South", camera}, 2)))
+            << "camera " << camera << ": " << win::u16_to_utf8(said[0]);
     ASSERT_GT(box.right, box.left) << "the box showed";
     EXPECT_NEAR((box.left + box.right) / 2, (window.left + window.right) / 2, 2);
     EXPECT_NEAR((box.top + box.bottom) / 2, (window.top + window.bottom) / 2, 2);
@@ -1702,24 +1724,6 @@ void setup_commands::save_until_full(const std::string& disk) {
 }
 
 // --- Live saving whose files cannot be made or kept ------------------------------------------------
-
-// A language text up to the clock it names at `clock_at` (its index among the arguments): the part a
-// test can know before the moment was told.
-std::u16string text_up_to_clock(UINT id, std::vector<lang::format_arg> args, std::size_t clock_at) {
-    args.insert(args.begin() + static_cast<std::ptrdiff_t>(clock_at), lang::format_arg(u"\x01"));
-    const std::u16string whole = lang::format_text(viewer::language_text(id), args);
-    return whole.substr(0, whole.find(u'\x01'));
-}
-
-bool has_line_starting(const std::u16string& text, const std::u16string& start) {
-    for (std::size_t at = 0; at <= text.size();) {
-        const std::size_t end = std::min(text.find(u"\r\n", at), text.size());
-        if (text.compare(at, start.size(), start) == 0)
-            return true;
-        at = end + 2;
-    }
-    return false;
-}
 
 constexpr char own_mounts_variable[] = "DURVEL_MAINDLG_OWN_MOUNTS";
 
@@ -1907,6 +1911,48 @@ INSTANTIATE_TEST_SUITE_P(writers, live_folder_fault, ::testing::ValuesIn(folder_
                          [](const ::testing::TestParamInfo<folder_fault_case>& i) {
                              return std::string(i.param.name);
                          });
+
+// An H.264 recorder whose camera sends pictures of a size its library cannot place (resolution code 134,
+// 720 x 480): they come and show, and are not saved. The Live Save box names the camera within seconds
+// as one whose pictures come but are not written, and Stop says so again; no file is listed.
+TEST_F(setup_commands, the_live_save_box_names_a_camera_whose_pictures_come_and_are_not_written) {
+    constexpr int IDC_SAVING_STALLED = 113;
+    sim::recorder h264;
+    sim::media_loop loop;
+    const auto units = fixture::encode(352, 240, {0});
+    sim::media_frame picture =
+        sim::h264_key_picture(std::string(units[0].annexb.begin(), units[0].annexb.end()));
+    picture.resolution = 134;
+    loop.clip = {picture};
+    loop.rate = 10;
+    h264.set_media_loop(loop);
+    ASSERT_TRUE(h264.start());
+    open({entry(u"Gate", h264.http_port(), 1)});
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    std::u16string said;
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        test_support::wait_pumping(
+            [&] {
+                said = driver::text(driver::control(h, IDC_SAVING_STALLED));
+                return !said.empty();
+            },
+            std::chrono::seconds(60));
+        driver::grab(h, "zuSaveAviDlg_not_written");
+        driver::click(driver::control(h, IDOK));
+    });
+    std::u16string listed;
+    read_saved_files(listed);
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    const std::u16string named = text_up_to_clock(30245, {u"Gate", 1}, 2);
+    EXPECT_TRUE(has_line_starting(said, named)) << win::u16_to_utf8(said);
+    const std::vector<std::u16string> messages = box_texts();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(has_line_starting(messages[0], named)) << win::u16_to_utf8(messages[0]);
+    EXPECT_EQ(listed, u"") << "a file of no picture is listed";
+    dialog_.reset();
+    h264.stop();
+}
 
 // A user whose home folder's name is not valid UTF-8 (a file name is bytes): the program makes the
 // user's own save folder there, and Save AVI saves into it.
