@@ -1331,7 +1331,10 @@ std::u16string text_up_to_clock(UINT id, std::vector<lang::format_arg> args, std
     return whole.substr(0, whole.find(u'\x01'));
 }
 
+// Whether a line of the text starts with `start`; never for an empty start (a text the table lacks).
 bool has_line_starting(const std::u16string& text, const std::u16string& start) {
+    if (start.empty())
+        return false;
     for (std::size_t at = 0; at <= text.size();) {
         const std::size_t end = std::min(text.find(u"\r\n", at), text.size());
         if (text.compare(at, start.size(), start) == 0)
