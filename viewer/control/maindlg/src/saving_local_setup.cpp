@@ -42,6 +42,7 @@ constexpr UINT text_waiting_password_age = 30220;
 constexpr UINT text_pictures_missing = 30225;
 constexpr UINT text_not_everything_saved = 30253;
 constexpr UINT text_nothing_saved = 30256;
+constexpr UINT text_saving = 30103;
 // A recorder that sent nothing this long while saving is named in the live-save box.
 constexpr std::int64_t not_sending_seconds = 5;
 constexpr int no_password_limit = 0xFFFF;
@@ -120,20 +121,26 @@ private:
         }
     }
 
-    // Once no camera is saved any more (each one's file could not be made, failed or was deleted), the box
-    // no longer says it saves; its lines say why, and Stop lists what was kept.
+    // While no camera's file grows (each one's could not be made, failed or was deleted, its pictures come
+    // and are not written, or none come), the box does not say it saves; its lines say why, and Stop lists
+    // what was kept. Its files wait for a key picture at the start.
     void tell_nothing_saved() {
-        if (nothing_saved_)
-            return;
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        const bool starting = now - opened_ < not_sending_seconds;
+        bool writing = false;
         for (int i : saving_) {
             const zuDVRAgent& a = owner_.dvr_agent(i);
-            for (int c = 0; c < zuSaveAviDlg::channels; ++c)
-                if (table()[i][c] != 0 && a.liveChannelSaved(c) &&
-                    !live_save::ends_saving(a.liveReport(c).what))
-                    return;
+            for (int c = 0; c < zuSaveAviDlg::channels && !writing; ++c) {
+                const live_save::channel_report r = a.liveReport(c);
+                writing = table()[i][c] != 0 && a.liveChannelSaved(c) && !live_save::ends_saving(r.what) &&
+                          r.what != live_save::trouble::not_written &&
+                          (starting || (r.grew != 0 && now - r.grew < not_sending_seconds));
+            }
         }
-        nothing_saved_ = true;
-        setSavingText(CString(viewer::language_text(text_nothing_saved)));
+        if (writing == !nothing_saved_)
+            return;
+        nothing_saved_ = !writing;
+        setSavingText(CString(viewer::language_text(writing ? text_saving : text_nothing_saved)));
     }
 
     zumain_dlg& owner_;
@@ -141,6 +148,7 @@ private:
     std::u16string folder_;
     std::function<void()> stop_;
     bool nothing_saved_ = false;
+    const std::int64_t opened_ = static_cast<std::int64_t>(std::time(nullptr));
     std::u16string shown_;
 };
 

@@ -1919,6 +1919,7 @@ INSTANTIATE_TEST_SUITE_P(writers, live_folder_fault, ::testing::ValuesIn(folder_
 // 720 x 480): they come and show, and are not saved. The Live Save box names the camera within seconds
 // as one whose pictures come but are not written, and Stop says so again; no file is listed.
 TEST_F(setup_commands, the_live_save_box_names_a_camera_whose_pictures_come_and_are_not_written) {
+    constexpr int IDC_SAVING = 111;
     constexpr int IDC_SAVING_STALLED = 113;
     sim::recorder h264;
     sim::media_loop loop;
@@ -1933,11 +1934,12 @@ TEST_F(setup_commands, the_live_save_box_names_a_camera_whose_pictures_come_and_
     open({entry(u"Gate", h264.http_port(), 1)});
     connect();
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
-    std::u16string said;
+    std::u16string said, first_line;
     d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
         test_support::wait_pumping(
             [&] {
                 said = driver::text(driver::control(h, IDC_SAVING_STALLED));
+                first_line = driver::text(driver::control(h, IDC_SAVING));
                 return !said.empty();
             },
             std::chrono::seconds(60));
@@ -1949,6 +1951,7 @@ TEST_F(setup_commands, the_live_save_box_names_a_camera_whose_pictures_come_and_
     EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
     const std::u16string named = text_up_to_clock(30245, {u"Gate", 1}, 2);
     EXPECT_TRUE(has_line_starting(said, named)) << win::u16_to_utf8(said);
+    EXPECT_EQ(first_line, viewer::language_text(30256)) << "the box says it saves what it does not write";
     const std::vector<std::u16string> messages = box_texts();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(has_line_starting(messages[0], named)) << win::u16_to_utf8(messages[0]);

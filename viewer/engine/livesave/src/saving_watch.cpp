@@ -207,6 +207,7 @@ void saving_watch::look() {
             if (s.size != st.size) {
                 st.size = s.size;
                 st.grew_ms = now;
+                st.report.grew = wall;
                 if (st.report.what == trouble::not_written) {
                     st.report.what = s.path != files_[static_cast<std::size_t>(c)].taken_path()
                                          ? trouble::moved

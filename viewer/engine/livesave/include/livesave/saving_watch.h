@@ -38,6 +38,7 @@ struct channel_report {
     int error = 0;          // the system's error number where one tells why, 0 when none is known
     std::int64_t since = 0; // time() seconds: when it happened (not_written: the file's last growth)
     std::string path;       // where the file is now ("" when gone or never made)
+    std::int64_t grew = 0;  // time() seconds when the file last grew (0: not since the start)
 };
 
 class saving_watch {
