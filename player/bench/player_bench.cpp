@@ -7,9 +7,12 @@
 //   every 50 pictures, on the real clock.
 // Each file's floor is plain libavcodec decoding the samples the player decodes for the stretch
 // (the decode-only pictures a step passes over and the key frames it enters included) and libswscale
-// scaling each picture it shows to the window's size, once: a playback's ratio is its CPU over the floor's for the same
-// stretch. Backward play is also held against forward play of the same file.
+// scaling each picture it shows to the window's size, once: a playback's ratio is its CPU over the floor's
+// for the same stretch. Backward play is also held against forward play of the same file. Opening the
+// 60-second file: with its index whole, and with the index cut after its header, when every chunk of the movi
+// list is read instead.
 #include "backup_gen/backup_gen.h"
+#include "ostrel/avi_backup_reader.h"
 #include "ostrel_impl.h"
 #include "playback_engine.h"
 
@@ -28,6 +31,7 @@ extern "C" {
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -65,6 +69,24 @@ const bench_file& step_file() {
 // 16 seconds, a key frame every 50 pictures (two seconds).
 const bench_file& x1_file() {
     static const bench_file f = make_file("player_bench_d1_key50.avi", 16, 50);
+    return f;
+}
+
+// The 60-second file with its index cut after the index's own header.
+const bench_file& cut_index_file() {
+    static const bench_file f = [] {
+        bench_file c = step_file();
+        c.path = (std::filesystem::temp_directory_path() / "player_bench_d1_cut_index.avi").string();
+        std::filesystem::copy_file(step_file().path, c.path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        // The movi list's size sits at byte 2040 of the backup layout; the index follows the list.
+        unsigned char size[4] = {};
+        std::ifstream(c.path, std::ios::binary).seekg(2040).read(reinterpret_cast<char*>(size), 4);
+        const std::uintmax_t movi =
+            size[0] | (size[1] << 8) | (size[2] << 16) | (std::uintmax_t{size[3]} << 24);
+        std::filesystem::resize_file(c.path, 2036 + 8 + movi + 8);
+        return c;
+    }();
     return f;
 }
 
@@ -216,8 +238,25 @@ void BM_Floor(benchmark::State& state, file_fn file_of, int step) {
     }
 }
 
+void BM_Open(benchmark::State& state, file_fn file_of) {
+    const bench_file* file = &file_of();
+    const std::u16string w = wide(file->path);
+    for (auto _ : state) {
+        backup_file_reader reader;
+        if (!reader.open_backup_avi(reinterpret_cast<LPCWSTR>(w.c_str()))) {
+            state.SkipWithError("the file does not open");
+            break;
+        }
+        index_segment seg{};
+        reader.index_entry(0, seg);
+        state.counters["pictures"] = static_cast<double>(seg.last_sample - seg.first_sample + 1);
+    }
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(BM_Open, index_whole, &step_file)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Open, index_cut, &cut_index_file)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Floor, step_16, &step_file, fast_step)
     ->Iterations(1)
     ->UseManualTime()

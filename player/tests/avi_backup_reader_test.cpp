@@ -1,5 +1,7 @@
 #include "ostrel/avi_backup_reader.h"
+#include "backup_gen/backup_gen.h"
 #include "backup_writer.h"
+#include "test_support/file_contents.h"
 #include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -548,10 +550,10 @@ INSTANTIATE_TEST_SUITE_P(
         damage{"index_past_end",
                [](std::vector<BYTE>& b) { backup_writer::put32(b, find(b, "idx1") + 8 + 8, 0xFFFFFF00u); },
                true},
-        // the first key frame's entry is wrong: no picture to start from
+        // the first key frame's entry is wrong: its chunk is taken from the file as it is
         damage{"key_index_size_wrong",
-               [](std::vector<BYTE>& b) { backup_writer::put32(b, find(b, "idx1") + 8 + 12, 3); }, false},
-        // a later entry is wrong: that sample reads as an error
+               [](std::vector<BYTE>& b) { backup_writer::put32(b, find(b, "idx1") + 8 + 12, 3); }, true},
+        // a later entry is wrong: the same for that sample
         damage{"index_size_wrong",
                [](std::vector<BYTE>& b) { backup_writer::put32(b, find(b, "idx1") + 8 + 16 * 4 + 12, 3); },
                true},
@@ -575,6 +577,200 @@ INSTANTIATE_TEST_SUITE_P(
                [](std::vector<BYTE>& b) { backup_writer::put32(b, find(b, "strf") + 4, 0xFFFFFFF0u); }, true},
         damage{"no_video_strl", [](std::vector<BYTE>& b) { std::memcpy(&b[find(b, "strl")], "xxxx", 4); },
                false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- files whose index is cut or damaged -------------------------------------------------------------
+
+// The suite's own writer makes the file: pictures of the in-house codec, a key frame a second, and after
+// each picture its share of the sound, in chunks of odd and even length as the writer leaves them
+// (unpadded). Then its index is cut or damaged. Every whole picture still plays, once and in order,
+// the whole time span shows, all of the sound is there, and play and seeks start only from key frames.
+struct index_damage {
+    const char* name;
+    // The file's bytes, the index chunk's offset in them and its number of entries.
+    void (*apply)(std::vector<BYTE>& b, std::size_t idx, std::size_t entries);
+};
+
+constexpr std::size_t entry_size = 16;
+
+// Offset of entry n's field (0 id, 4 flags, 8 offset, 12 size).
+std::size_t entry_field(std::size_t idx, std::size_t n, std::size_t field) {
+    return idx + 8 + n * entry_size + field;
+}
+
+void cut_index(std::vector<BYTE>& b, std::size_t idx, std::size_t keep_bytes) {
+    b.resize(idx + 8 + keep_bytes);
+}
+
+class IndexDamage : public Reader, public testing::WithParamInterface<index_damage> {
+protected:
+    static constexpr int seconds = 4;
+    static void SetUpTestSuite() {
+        backup_gen::options o;
+        o.seconds = seconds;
+        samples = new std::vector<backup_gen::sample>(backup_gen::plan(o));
+        test_support::temp_folder made("backup_reader_made");
+        std::string error;
+        ASSERT_TRUE(backup_gen::write(made / "made.avi", o, *samples, error)) << error;
+        const std::string bytes = test_support::read_file(made / "made.avi");
+        written = new std::vector<BYTE>(bytes.begin(), bytes.end());
+    }
+    static void TearDownTestSuite() {
+        delete samples;
+        delete written;
+    }
+    // The frame kind and the sequence number of the picture in the buffer.
+    std::pair<int, std::uint32_t> picture() const { return {buf[8], backup_writer::get32(buf, 20)}; }
+    static std::vector<backup_gen::sample>* samples;
+    static std::vector<BYTE>* written;
+};
+
+std::vector<backup_gen::sample>* IndexDamage::samples = nullptr;
+std::vector<BYTE>* IndexDamage::written = nullptr;
+
+TEST_P(IndexDamage, EveryWholePictureStillPlays) {
+    std::vector<BYTE> bytes = *written;
+    const std::size_t idx = backup_writer::index_at(bytes);
+    ASSERT_EQ(std::memcmp(&bytes[idx], "idx1", 4), 0);
+    GetParam().apply(bytes, idx, backup_writer::get32(bytes, idx + 4) / entry_size);
+    ASSERT_TRUE(reader.open_backup_avi(dir.write("damaged.avi", bytes).c_str()));
+
+    const std::uint32_t count = static_cast<std::uint32_t>(samples->size());
+    const std::uint32_t first = samples->front().header.gmt_time, last = samples->back().header.gmt_time;
+    const int per_second = static_cast<int>(count) / seconds;
+    index_segment seg{};
+    ASSERT_TRUE(reader.index_entry(0, seg));
+    EXPECT_EQ(seg.first_second, first);
+    EXPECT_EQ(seg.last_second, last) << "the time span the window shows";
+    EXPECT_EQ(seg.first_sample, 0u);
+    EXPECT_EQ(seg.last_sample, count - 1);
+
+    // Forward at step 1: each picture once, in order; only key frames are read to start decoding.
+    ASSERT_TRUE(reader.go_first());
+    std::vector<std::uint32_t> shown;
+    std::vector<std::uint32_t> started_at_other_than_key;
+    for (read_result r = next(); r.ok; r = next()) {
+        ASSERT_GE(r.bytes, 24);
+        const auto [kind, sequence] = picture();
+        if (r.decode_only && kind != 1)
+            started_at_other_than_key.push_back(sequence);
+        if (!r.decode_only)
+            shown.push_back(sequence);
+        ASSERT_LE(shown.size(), count);
+    }
+    std::vector<std::uint32_t> all(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        all[i] = i;
+    EXPECT_EQ(shown, all);
+    EXPECT_EQ(started_at_other_than_key, std::vector<std::uint32_t>{});
+    EXPECT_EQ(reader.current_seconds(), static_cast<std::int32_t>(last));
+
+    // All of the sound, a second at a time.
+    ASSERT_TRUE(reader.go_first());
+    LONG got = 0;
+    int whole_seconds = 0;
+    while (reader.read_audio(buf.data(), 8000, &got) && got == 8000 && whole_seconds <= seconds)
+        ++whole_seconds;
+    EXPECT_EQ(whole_seconds, seconds);
+
+    // A seek to each second lands on that second's key frame (the first second has none before it).
+    for (int s = 1; s < seconds; ++s) {
+        SCOPED_TRACE(s);
+        ASSERT_TRUE(reader.seek_to_datetime([&] {
+            _sDVR_DTIME d{};
+            zuXTime(0, 29, 0).toDTimeWithFraction(first + static_cast<std::uint32_t>(s), 0, d,
+                                                  zuXTime::TIME_EXACT);
+            return d;
+        }()));
+        EXPECT_EQ(reader.current_video_sample(), s * per_second);
+    }
+    // Backward from the end, a group at a time, each from its key frame.
+    ASSERT_TRUE(reader.go_last());
+    reader.set_direction(0);
+    const std::vector<backward_group_read> groups = backward_groups();
+    ASSERT_EQ(groups.size(), static_cast<std::size_t>(seconds));
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        EXPECT_EQ(groups[g].key, static_cast<LONG>((seconds - 1 - g) * per_second));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IndexDamage,
+    testing::Values(index_damage{"intact", [](std::vector<BYTE>&, std::size_t, std::size_t) {}},
+                    index_damage{"index_cut_after_its_header", [](std::vector<BYTE>& b, std::size_t idx,
+                                                                  std::size_t) { cut_index(b, idx, 0); }},
+                    index_damage{"index_cut_after_one_entry",
+                                 [](std::vector<BYTE>& b, std::size_t idx, std::size_t) {
+                                     cut_index(b, idx, entry_size);
+                                 }},
+                    index_damage{"index_cut_a_third_in",
+                                 [](std::vector<BYTE>& b, std::size_t idx, std::size_t n) {
+                                     cut_index(b, idx, n / 3 * entry_size);
+                                 }},
+                    index_damage{"index_cut_inside_an_entry_two_thirds_in",
+                                 [](std::vector<BYTE>& b, std::size_t idx, std::size_t n) {
+                                     cut_index(b, idx, n * 2 / 3 * entry_size + 7);
+                                 }},
+                    index_damage{"index_cut_before_its_last_entry",
+                                 [](std::vector<BYTE>& b, std::size_t idx, std::size_t n) {
+                                     cut_index(b, idx, (n - 1) * entry_size);
+                                 }},
+                    index_damage{"cut_before_the_index",
+                                 [](std::vector<BYTE>& b, std::size_t idx, std::size_t) { b.resize(idx); }},
+                    index_damage{"index_renamed", [](std::vector<BYTE>& b, std::size_t idx,
+                                                     std::size_t) { std::memcpy(&b[idx], "JUNK", 4); }},
+                    index_damage{"index_size_huge",
+                                 [](std::vector<BYTE>& b, std::size_t idx, std::size_t) {
+                                     backup_writer::put32(b, idx + 4, 0xFFFFFFF0u);
+                                 }},
+                    index_damage{"index_size_zero", [](std::vector<BYTE>& b, std::size_t idx,
+                                                       std::size_t) { backup_writer::put32(b, idx + 4, 0); }},
+                    index_damage{"an_entry_points_past_the_end",
+                                 [](std::vector<BYTE>& b, std::size_t idx, std::size_t n) {
+                                     backup_writer::put32(b, entry_field(idx, n / 2, 8), 0xFFFFFF00u);
+                                 }},
+                    index_damage{"entries_from_a_third_on_point_past_the_end",
+                                 [](std::vector<BYTE>& b, std::size_t idx, std::size_t n) {
+                                     for (std::size_t e = n / 3; e < n; ++e)
+                                         backup_writer::put32(b, entry_field(idx, e, 8),
+                                                              0x7FFFFFF0u + static_cast<std::uint32_t>(e));
+                                 }},
+                    index_damage{"the_first_key_frame_entry_has_a_wrong_size",
+                                 [](std::vector<BYTE>& b, std::size_t idx, std::size_t) {
+                                     backup_writer::put32(b, entry_field(idx, 0, 12), 3);
+                                 }},
+                    index_damage{"an_entry_has_a_wrong_size",
+                                 [](std::vector<BYTE>& b, std::size_t idx, std::size_t n) {
+                                     backup_writer::put32(b, entry_field(idx, n / 2, 12), 0x7FFFFFFFu);
+                                 }},
+                    index_damage{"an_entry_names_no_stream",
+                                 [](std::vector<BYTE>& b, std::size_t idx, std::size_t n) {
+                                     std::memcpy(&b[entry_field(idx, n / 2, 0)], "\x01\x02\x03\x04", 4);
+                                 }},
+                    index_damage{"a_run_of_entries_zeroed",
+                                 [](std::vector<BYTE>& b, std::size_t idx, std::size_t n) {
+                                     std::memset(&b[entry_field(idx, n / 4, 0)], 0, 40 * entry_size);
+                                 }},
+                    index_damage{"an_entry_names_the_next_chunk",
+                                 [](std::vector<BYTE>& b, std::size_t idx, std::size_t n) {
+                                     backup_writer::put32(
+                                         b, entry_field(idx, n / 2, 8),
+                                         backup_writer::get32(b, entry_field(idx, n / 2 + 1, 8)));
+                                 }},
+                    index_damage{"entries_in_reverse_order",
+                                 [](std::vector<BYTE>& b, std::size_t idx, std::size_t n) {
+                                     for (std::size_t e = 0; e < n / 2; ++e)
+                                         std::swap_ranges(
+                                             b.begin() + static_cast<std::ptrdiff_t>(entry_field(idx, e, 0)),
+                                             b.begin() +
+                                                 static_cast<std::ptrdiff_t>(entry_field(idx, e + 1, 0)),
+                                             b.begin() +
+                                                 static_cast<std::ptrdiff_t>(entry_field(idx, n - 1 - e, 0)));
+                                 }},
+                    index_damage{"no_entry_marks_a_key_frame",
+                                 [](std::vector<BYTE>& b, std::size_t idx, std::size_t n) {
+                                     for (std::size_t e = 0; e < n; ++e)
+                                         backup_writer::put32(b, entry_field(idx, e, 4), 0);
+                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Reader, ShortSampleIsSkipped) {

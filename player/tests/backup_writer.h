@@ -184,6 +184,12 @@ public:
         for (int i = 0; i < 4; ++i)
             b[at + i] = static_cast<BYTE>(v >> (8 * i));
     }
+    static std::uint32_t get32(const std::vector<BYTE>& b, std::size_t at) {
+        return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    }
+    // Where the index chunk of a file in the backup layout starts: right after the movi list, whose
+    // size sits at byte 2040 (the payloads may hold any bytes, so no search for its name).
+    static std::size_t index_at(const std::vector<BYTE>& b) { return 2036 + 8 + std::size_t{get32(b, 2040)}; }
 
 private:
     struct chunk {

@@ -119,6 +119,28 @@ TEST(OstrelFaults, AFileAFaultEndedEarlyIsMarkedButItsWatermarkStillJudgesIt) {
         << said;
 }
 
+// A copy that stopped a third into the file's index: the program plays the file (its window grabbed
+// playing, into the build's screenshots) and its watermark check finds it changed.
+TEST(OstrelFaults, AFileWhoseIndexWasCutPlaysAndItsWatermarkFindsItChanged) {
+    const ostrel_folder folder("");
+    const std::string file = folder.backup_with_cut_index("cam_1_2_cut.avi");
+    EXPECT_EQ(video_samples(file), 610) << "every picture the file holds";
+    const std::filesystem::path shots = std::filesystem::path(DURVEL_BIN_DIR) / ".." / "screenshots";
+    std::filesystem::create_directories(shots);
+    const std::string png = (shots / "Ostrel_cut_index.png").string();
+    std::filesystem::remove(png);
+    const std::string err = folder.dir / "err.txt";
+    EXPECT_EQ(run_ostrel({"--watermark", "--screenshot=" + png, "--after=1500", file}, err), 2)
+        << read_file(err);
+    const std::string said = read_file(err);
+    EXPECT_NE(
+        said.find("Ostrel: \"The watermark check found that the file was changed after it was written.\""),
+        std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("could not be opened"), std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::exists(png));
+}
+
 TEST(OstrelFaults, WhatIsNoBackupFileIsRefusedAtOnceInPlainWords) {
     test_support::temp_folder dir("ostrel_refuse");
     const std::string fifo = dir / "pipe.avi";

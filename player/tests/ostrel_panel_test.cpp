@@ -293,6 +293,47 @@ TEST_F(OstrelPanel, CommandLineOpenFlowInOrder) {
     driver::grab(window->m_hWnd, "ostrel_panel_playing");
 }
 
+// A minute-long backup whose index was cut a third in: the window shows its whole length, its watermark
+// is found changed, and played from near its end it reaches its last picture.
+TEST_F(OstrelPanel, AFileWhoseIndexWasCutShowsAndPlaysAllOfIt) {
+    open(company_config(0, 1));
+    const std::string file = folder->backup_with_cut_index("X_AA_BB_CC.avi");
+    // The pictures' headers, as the file holds them.
+    backup_gen::options o = ostrel_folder::minute_of_mpeg4();
+    o.payload = backup_gen::payload_kind::none;
+    const std::vector<backup_gen::sample> samples = backup_gen::plan(o);
+    ASSERT_EQ(samples.size(), 610u);
+    window->set_command_line(std::u16string(file.begin(), file.end()));
+    d.answer_message_boxes({IDYES, IDOK});
+    d.on_dialog(IDD_DISPLAY_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
+    create();
+    pump_until([&] { return window->opened_once() && window->controller().frames_shown() > 3; });
+    ASSERT_EQ(d.message_boxes().size(), 2u);
+    EXPECT_EQ(d.message_boxes()[1].text, ostrel_program().text(30098)) << "its watermark finds it changed";
+    EXPECT_EQ(window->total_text(), u"Total: 00:01:00");
+    _sDVR_TIMEZONE tz{};
+    ASSERT_TRUE(window->controller().file_timezone(tz));
+    xtime.setTimezone(tz);
+
+    // A click on the slider's last twentieth plays on from there to the end of the file.
+    HWND slider = window->position_slider().m_hWnd;
+    RECT client{};
+    ::GetClientRect(slider, &client);
+    driver::click_at(slider, POINT{client.right * 19 / 20, client.bottom / 2});
+    pump_until(
+        [&] { return picker_time() >= static_cast<std::int32_t>(samples.back().header.gmt_time) - 6; });
+    // The playback thread ends there and the window shows itself paused.
+    pump_until([&] {
+        return !window->controller().engine().is_playing() && window->button(1003)->get_checked() != 0;
+    });
+    const _sZRV_FRAME_HEADER& last = samples.back().header;
+    EXPECT_EQ(picker_time(), static_cast<std::int32_t>(last.gmt_time));
+    _sDVR_DTIME at{};
+    ASSERT_TRUE(window->controller().current_dtime(at));
+    EXPECT_EQ(at.subsecond, last.count_5ms) << "the last picture is the one shown";
+    driver::grab(window->m_hWnd, "ostrel_panel_cut_index");
+}
+
 // A Linux file name is bytes: a backup whose name is not UTF-8 opens from the command line as it is
 // (the program takes it so), its watermark checks, and its name shows with what it cannot show replaced.
 struct name_case {

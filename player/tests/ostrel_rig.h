@@ -1,11 +1,13 @@
 #pragma once
 // A program folder for the player's window in a temporary folder: config.ini as the test writes
 // it, the build's language file, skin, icon and logo, and generated backup files.
+#include "backup_writer.h"
 #include "ostrel_settings.h"
 
 #include "avi_backup/channel_file.h"
 #include "backup_gen/backup_gen.h"
 #include "md5/file_signature.h"
+#include "test_support/file_contents.h"
 #include "test_support/temp_folder.h"
 #include "test_support/build_paths.h"
 
@@ -57,6 +59,25 @@ struct ostrel_folder {
         std::string error;
         const std::string path = dir / name;
         EXPECT_TRUE(backup_gen::write(path, o, backup_gen::plan(o), error)) << error;
+        return path;
+    }
+    // A minute of MPEG-4 pictures, ten a second (610 in all).
+    static backup_gen::options minute_of_mpeg4() {
+        backup_gen::options o;
+        o.payload = backup_gen::payload_kind::mpeg4;
+        o.seconds = 61;
+        o.fps = 10;
+        return o;
+    }
+    // That minute, signed, then cut a third into its index, as a copy that stopped short leaves it:
+    // every picture is whole, the index and the signature are not.
+    std::string backup_with_cut_index(const std::string& name) const {
+        const std::string path = backup(name, minute_of_mpeg4());
+        const std::string bytes = test_support::read_file(path);
+        const std::vector<BYTE> b(bytes.begin(), bytes.end());
+        const std::size_t idx = backup_test::backup_writer::index_at(b);
+        const std::size_t entries = backup_test::backup_writer::get32(b, idx + 4) / 16;
+        std::filesystem::resize_file(path, idx + 8 + entries / 3 * 16);
         return path;
     }
     // A signed file of `seconds` of the in-house codec whose saving ended early (its source went away):

@@ -25,6 +25,15 @@ constexpr UINT WM_DVR_RECORD_PROGRESS = 2027;
 // Kinds of WM_DVR_NOTIFY (low word of wParam).
 constexpr WPARAM WM_DVR_NOTIFY_BACKUP_END = 2;
 constexpr WPARAM WM_DVR_NOTIFY_BACKUP_KEYFRAME = 0x11;
+// A channel of a search backup was not saved whole: its file could not be created, written or
+// completed, or the stream ended before the range's end (a lost or silent recorder). The high word
+// of wParam holds the system's error number (ENOENT: the file or its folder is gone, ENOSPC: the disk
+// is full, ETIMEDOUT: the recorder sent nothing for the reply time-out); lParam holds the device id
+// in its low word and the channel (0-15) in its high word. Posted once for each such channel, at
+// once; the channel's file, if any, is completed with what it holds and says it ended early. Once
+// every chosen channel has failed, the backup ends: nothing more is read, and no end notice follows.
+// A backup that saves every channel whole posts none.
+constexpr WPARAM WM_DVR_NOTIFY_BACKUP_FAILED = 0x12;
 constexpr WPARAM WM_DVR_NOTIFY_EVENTLOG = 0x13;
 constexpr WPARAM WM_DVR_NOTIFY_LIVESTATUS = 0x13;
 

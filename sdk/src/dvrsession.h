@@ -242,7 +242,8 @@ private:
     void closeSocket();
     int sendText(const std::string& text);
     int sendStep(tirvan::rtsp_step step); // sets the step and sends its request
-    void linkLost();
+    // The stream failed (`error`: the system's error number of the read); the caller's window is told.
+    void linkLost(int error);
     // Wakes the waits on the flags below (pause answered, receive ended); call after changing one.
     void signalEvent();
     template <class Pred> bool waitEvent(Pred done, std::chrono::milliseconds bound);

@@ -308,6 +308,7 @@ int tirvan_startSearchBackup(int id, _sZRV_SEARCHBACKUP* request) {
         std::lock_guard<std::mutex> guard(session.streamLock());
         entry->stop = 0;
         session.teardown();
+        session.backupWriter().tellFailuresTo(session.window(), id);
         session.backupWriter().applyRequest(*request);
         session.updateDateTime();
         return session.startPlayback(videoMask, audioMask, 1, 1, static_cast<std::uint32_t>(from),

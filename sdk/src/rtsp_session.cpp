@@ -146,10 +146,11 @@ int dvrsession::onRtspReply(const std::string& text) {
     return v == rtsp_verdict::ignored ? 1 : length;
 }
 
-void dvrsession::linkLost() {
+void dvrsession::linkLost(int error) {
     link_up_ = false;
-    // A search backup running on this link keeps what came, its files completed as ended early.
-    backup_writer_.finish(true);
+    // A search backup running on this link keeps what came, its files completed as ended early, and
+    // its channels are told as not saved whole before the loss itself.
+    backup_writer_.endOnFault(error);
     if (window_ != nullptr) {
         PostMessage(window_, WM_DVR_LINKLOST, 0, static_cast<LPARAM>(id_ & 0xFFFF));
     }
@@ -182,6 +183,8 @@ int dvrsession::recvMedia(int count, char* buffer) {
         }
         int n = direct ? recv(s, buffer + got, count - got, 0)
                        : recv(s, received_.data(), static_cast<int>(receive_buffer_size), 0);
+        // ETIMEDOUT: nothing came for the reply time-out (a recorder stopped, its link still open).
+        const int error = n == 0 ? ECONNRESET : errno;
         if (n > 0) {
             if (direct) {
                 got += n;
@@ -200,7 +203,7 @@ int dvrsession::recvMedia(int count, char* buffer) {
                 streamed = rtsp_.handshake_over();
             }
             if (streamed) {
-                linkLost();
+                linkLost(error);
             }
         }
         return -1;
@@ -396,10 +399,10 @@ void dvrsession::startReceiver() {
         } catch (const std::exception& e) {
             win::trace("[TIRVAN] receive thread of device %d ended by an exception: %s\n", id_.load(),
                        e.what());
-            linkLost();
+            linkLost(EIO);
         } catch (...) {
             win::trace("[TIRVAN] receive thread of device %d ended by an unknown exception\n", id_.load());
-            linkLost();
+            linkLost(EIO);
         }
         receive_ended_ = true;
         signalEvent();
@@ -429,7 +432,7 @@ void dvrsession::receiveLoop() {
                 return;
             case tirvan::stream_unit::overlong:
                 if (!stop_requested_) {
-                    linkLost();
+                    linkLost(EPROTO);
                 }
                 return;
             case tirvan::stream_unit::reply:
@@ -535,7 +538,8 @@ bool dvrsession::onBackupFrame(const tirvan::frame_assembler& frame) {
         const int product = productCode() != 0 ? productCode() : connect_product_.load();
         backup_writer_.writeFrame(frame.payload(), frame.size(), product, h);
     }
-    return true;
+    // Every chosen channel has failed: the rest of the range would reach no file.
+    return !backup_writer_.nothingLeft();
 }
 
 int dvrsession::getFrame(char* rawBuffer, _sZRV_FRAME_INFO* rawInfo, char* outBuffer,

@@ -5,6 +5,7 @@
 #include "md5/file_signature.h"
 #include "win/message.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -65,15 +66,28 @@ std::string dvrBackupWriter::filePath(int channel) const {
     return joinedPath(slots_[channel]);
 }
 
+void dvrBackupWriter::tellFailuresTo(HWND window, int id) {
+    std::lock_guard<std::mutex> guard(lock_);
+    window_ = window;
+    id_ = id;
+}
+
 void dvrBackupWriter::applyRequest(const _sZRV_SEARCHBACKUP& request) {
     std::lock_guard<std::mutex> guard(lock_);
     for (int c = 0; c < channel_count; ++c) {
+        if (slots_[c].open && slots_[c].builder) {
+            // A file of an earlier request still open is completed, not abandoned; its end never came.
+            if (const int error = closeChannel(c, true)) {
+                failChannel(c, error);
+            }
+        }
+    }
+    chosen_ = 0;
+    failed_ = 0;
+    std::uint32_t unusable = 0;
+    for (int c = 0; c < channel_count; ++c) {
         const _sZRV_BACKUP_CHANNEL& entry = request.channel[c];
         channelSlot& slot = slots_[c];
-        if (slot.open && slot.builder) {
-            // A file of an earlier request still open is completed, not abandoned; its end never came.
-            closeChannel(c, true);
-        }
         opened_[c] = false;
         slot.open = false;
         std::memset(slot.folder, 0, sizeof slot.folder);
@@ -87,9 +101,18 @@ void dvrBackupWriter::applyRequest(const _sZRV_SEARCHBACKUP& request) {
             std::memcpy(slot.file_name, entry.file_name, name);
         }
         slot.selected = entry.video_on != 0;
+        if (slot.selected) {
+            chosen_ |= 1u << c;
+        }
         if (slot.selected && joinedPath(slot).empty()) {
             win::trace("backup: channel %d has no usable folder and file name, skipped\n", c + 1);
             slot.selected = false;
+            unusable |= 1u << c;
+        }
+    }
+    for (int c = 0; c < channel_count; ++c) {
+        if (unusable & (1u << c)) {
+            failChannel(c, EINVAL);
         }
     }
 }
@@ -107,11 +130,14 @@ bool dvrBackupWriter::openChannel(int c, const _sZRV_FRAME_HEADER& header) {
     }
     std::string path = joinedPath(slot);
     if (!slot.builder->open(path.c_str(), slot.video, slot.audio, zone_, dst_)) {
-        // Nothing more of this channel: the other channels go on.
-        slot.selected = false;
+        // Nothing more of this channel (a folder missing or read-only, a full disk): the other channels
+        // go on, and the caller hears of it now.
+        const int error = slot.builder->error();
+        failChannel(c, error != 0 ? error : EIO);
         return false;
     }
     slot.open = true;
+    slot.checked = std::chrono::steady_clock::now();
     opened_[c] = true;
     return true;
 }
@@ -150,8 +176,21 @@ int dvrBackupWriter::writeFrame(const BYTE* payload, std::size_t length, int pro
             return 1;
         }
         sample[flags_offset] = first_sample;
-    } else if (kind != kind_audio) {
-        sample[flags_offset] = 0;
+    } else {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - slot.checked >= path_check_period) {
+            slot.checked = now;
+            // Writes to a file whose folder was removed or moved succeed, and reach nothing the caller
+            // will find where it asked.
+            if (!slot.builder->stillAtPath()) {
+                win::trace("backup: the file of channel %d is no longer at its path\n", c + 1);
+                failChannel(c, ENOENT);
+                return 1;
+            }
+        }
+        if (kind != kind_audio) {
+            sample[flags_offset] = 0;
+        }
     }
     aviBuilder& avi = *slot.builder;
 
@@ -184,16 +223,38 @@ int dvrBackupWriter::writeFrame(const BYTE* payload, std::size_t length, int pro
         // The file ends with what was written before the failed write; on a full disk every file
         // of the backup would fail next, so all end now, while the failed write's room remains.
         const bool disk_full = avi.diskFull();
+        const int error = avi.error() != 0 ? avi.error() : EIO;
         for (int other = 0; other < channel_count; ++other) {
-            if ((other == c || disk_full) && opened_[other] && slots_[other].selected) {
-                closeChannel(other, true);
+            if (other == c || disk_full) {
+                failChannel(other, error);
             }
         }
     }
     return 0;
 }
 
-void dvrBackupWriter::closeChannel(int c, bool ended_early) {
+void dvrBackupWriter::failChannel(int c, int error) {
+    channelSlot& slot = slots_[c];
+    if (opened_[c] && slot.selected) {
+        closeChannel(c, true); // what it holds is kept, and says it ended early
+    }
+    slot.selected = false;
+    slot.open = false;
+    opened_[c] = false;
+    const std::uint32_t bit = 1u << c;
+    if ((chosen_ & bit) == 0 || (failed_ & bit) != 0) {
+        return;
+    }
+    failed_ |= bit;
+    win::trace("backup: channel %d not saved whole (%d)\n", c + 1, error);
+    if (window_ != nullptr) {
+        const auto reason = static_cast<WPARAM>(static_cast<unsigned>(error) & 0xFFFF);
+        PostMessage(window_, WM_DVR_NOTIFY, WM_DVR_NOTIFY_BACKUP_FAILED | reason << 16,
+                    static_cast<LPARAM>((id_ & 0xFFFF) | c << 16));
+    }
+}
+
+int dvrBackupWriter::closeChannel(int c, bool ended_early) {
     channelSlot& slot = slots_[c];
     const std::string path = joinedPath(slot);
     // Signed as it is closed: its header says whole (or ended early) only once the signed trailer is on
@@ -202,28 +263,55 @@ void dvrBackupWriter::closeChannel(int c, bool ended_early) {
     // marked as being written, unsigned.
     const aviBuilder::closed closed =
         slot.builder ? slot.builder->closeSigned(ended_early) : aviBuilder::closed::failed;
+    int error = 0;
     if (closed != aviBuilder::closed::failed) {
         slot.builder.reset();
     } else {
+        error = slot.builder && slot.builder->error() != 0 ? slot.builder->error() : EIO;
         win::trace("backup: %s was not completed and is left unsigned\n", path.c_str());
     }
     // The slot becomes idle, so late frames open no new file.
     slot.selected = false;
     slot.open = false;
     opened_[c] = false;
+    return error;
 }
 
 void dvrBackupWriter::finish(bool ended_early) {
     std::lock_guard<std::mutex> guard(lock_);
+    finishLocked(ended_early);
+}
+
+void dvrBackupWriter::finishLocked(bool ended_early) {
     for (int c = 0; c < channel_count; ++c) {
         if (opened_[c] && slots_[c].selected) {
-            closeChannel(c, ended_early);
+            if (const int error = closeChannel(c, ended_early)) {
+                failChannel(c, error);
+            }
         }
         // Every slot becomes idle, so late frames open no new file.
         slots_[c].selected = false;
         slots_[c].open = false;
         opened_[c] = false;
     }
+    // The backup is over: a later fault of the session is none of its channels'.
+    chosen_ = 0;
+    failed_ = 0;
+}
+
+void dvrBackupWriter::endOnFault(int error) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (int c = 0; c < channel_count; ++c) {
+        if ((chosen_ & ~failed_ & (1u << c)) != 0) {
+            failChannel(c, error);
+        }
+    }
+    finishLocked(true);
+}
+
+bool dvrBackupWriter::nothingLeft() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return chosen_ != 0 && (chosen_ & ~failed_) == 0;
 }
 
 void dvrBackupWriter::backupEnded(HWND window, int id) {

@@ -9,6 +9,7 @@
 #include "g726/g726.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,7 +43,8 @@ public:
         char file_name[256] = {};
         int shown_width = 0;
         int shown_height = 0;
-        avi_backup::time_padding padding; // keeps the open file at its pictures' times
+        avi_backup::time_padding padding;                // keeps the open file at its pictures' times
+        std::chrono::steady_clock::time_point checked{}; // when the open file was last found at its path
     };
 
     dvrBackupWriter();
@@ -63,6 +65,16 @@ public:
     void finish(bool ended_early = false);
     // The end frame of the recorder: finishes the files, then reports the end to the window.
     void backupEnded(HWND window, int id);
+    // Where a channel that cannot be saved whole is told (WM_DVR_NOTIFY_BACKUP_FAILED); set before
+    // the request is applied.
+    void tellFailuresTo(HWND window, int id);
+    // A fault ended the stream before the recorder's end (the link lost, or silent for the reply
+    // time-out): every chosen channel not yet told ends early and is told, with `error`.
+    void endOnFault(int error);
+    // Every channel the running backup chose has failed: nothing more of it can be saved.
+    bool nothingLeft() const;
+    // How often an open file is looked for at its path: a folder removed or moved is told this soon.
+    static constexpr std::chrono::milliseconds path_check_period{1000};
 
     // The session's zone index and DST flag, refreshed by the receive thread.
     void setTimezone(std::int32_t zone, std::int32_t dst) {
@@ -84,12 +96,23 @@ public:
 private:
     std::string joinedPath(const channelSlot& slot) const;
     bool openChannel(int channel, const _sZRV_FRAME_HEADER& header);
-    // Completes and signs a slot's file (lock_ held); the slot becomes idle.
-    void closeChannel(int channel, bool ended_early);
+    // Completes and signs a slot's file (lock_ held); the slot becomes idle. 0, or the system's error
+    // number when it could not be completed.
+    int closeChannel(int channel, bool ended_early);
+    // A chosen channel cannot be saved whole (lock_ held): its file ends early, the channel takes no
+    // more frames and the window is told, once.
+    void failChannel(int channel, int error);
+    void finishLocked(bool ended_early);
 
-    std::mutex lock_; // serialises applyRequest, writeFrame and finish: the slots, the buffer, the decoder
+    // Serialises applyRequest, writeFrame and finish: the slots, the buffer, the decoder, the chosen and
+    // failed channels and where failures are told.
+    mutable std::mutex lock_;
     channelSlot slots_[channel_count];
     bool opened_[channel_count] = {};
+    std::uint32_t chosen_ = 0; // bit per channel the running backup chose
+    std::uint32_t failed_ = 0; // bit per chosen channel told as not saved whole
+    HWND window_ = nullptr;
+    int id_ = 0;
     std::atomic<std::int32_t> zone_{-1};
     std::atomic<std::int32_t> dst_{-1};
     g726::decoder decoder_;

@@ -133,6 +133,25 @@ std::string backup_avi(const std::vector<frame>& frames, const fs::path& work) {
     return {};
 }
 
+// A backup file as a copy that stopped leaves it: `thirds_kept` thirds of its index entries kept, none
+// at all (0) cutting the file where its index begins.
+std::string cut_in_index(const std::string& avi, std::size_t thirds_kept) {
+    constexpr std::size_t movi_size_at = 2040, movi_at = 2036;
+    if (avi.size() < movi_size_at + 4)
+        return {};
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(avi[i]));
+    };
+    const auto le32 = [&](std::size_t at) {
+        return byte(at) | (byte(at + 1) << 8) | (byte(at + 2) << 16) | (byte(at + 3) << 24);
+    };
+    const std::size_t index = movi_at + 8 + le32(movi_size_at);
+    if (index + 8 > avi.size())
+        return {};
+    const std::size_t entries = le32(index + 4) / 16;
+    return avi.substr(0, thirds_kept == 0 ? index : index + 8 + entries * thirds_kept / 3 * 16);
+}
+
 // A record-file set of the frames, laid out as the record target reads its input: the master's
 // first 96 bytes, its first sixteen index entries, then the first two data files.
 std::string record_set_input(const std::vector<frame>& frames, const fs::path& work) {
@@ -288,10 +307,10 @@ bool fenrix_streams(const fs::path& out) {
                 ++n;
         return n;
     };
-    const std::string session = exchange(recorder.port(), queries,
-                                         [&](const std::string& r) { return count(r, w::reply_bit) >= replies; });
-    const std::string live_request =
-        queries.substr(0, w::header_size + 4 + 64) + message(w::cmd_live, w::writer().i32(3).i32(0).i32(0).take());
+    const std::string session = exchange(
+        recorder.port(), queries, [&](const std::string& r) { return count(r, w::reply_bit) >= replies; });
+    const std::string live_request = queries.substr(0, w::header_size + 4 + 64) +
+                                     message(w::cmd_live, w::writer().i32(3).i32(0).i32(0).take());
     const std::string live = exchange(recorder.port(), live_request,
                                       [&](const std::string& r) { return count(r, w::push_frame) >= 6; });
     recorder.stop();
@@ -321,6 +340,8 @@ int main(int argc, char** argv) {
     const std::string avi = backup_avi(frames, work);
     const std::string set = record_set_input(frames, work);
     ok = ok && !avi.empty() && write_file(out / "avi_riff_fuzz" / "backup.avi", avi);
+    ok = ok && write_file(out / "avi_riff_fuzz" / "backup_index_cut.avi", cut_in_index(avi, 1)) &&
+         write_file(out / "avi_riff_fuzz" / "backup_no_index.avi", cut_in_index(avi, 0));
     ok = ok && !set.empty() && write_file(out / "tirvan_record_fuzz" / "set", set);
     ok = ok && setup_files(out / "setup_file_fuzz", work);
     if (ok && !ddns_answers(out / "ddns_answer_fuzz")) {

@@ -124,6 +124,10 @@ const char usage[] =
     "                          line, until the input ends or a stop signal comes\n"
     "  --clock-offset S        both recorders' clocks run S seconds ahead of this machine's\n"
     "                          (behind when negative)\n"
+    "  --flash-ms MS           the firmware listener writes an image into its flash for MS\n"
+    "                          milliseconds (default 0) between its two acknowledgements; a\n"
+    "                          process stopped meanwhile confirms once it goes on and the time\n"
+    "                          has passed\n"
     "  --stop-at COMMAND[:N]   the MPEG-4 recorder stops this whole process (SIGSTOP) at the Nth\n"
     "                          (first) request of COMMAND (the protocol's number: 27 the password's\n"
     "                          age, 6 a playback), before it answers: a recorder that stops dead then\n"
@@ -161,6 +165,7 @@ int main(int argc, char** argv) {
                                                          {"--ddns-port", &ddns_port}};
     bool pattern_setups = false;
     sim::hostile_modes hostile;
+    sim::firmware_options firmware_options;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -214,6 +219,16 @@ int main(int argc, char** argv) {
                 return 2;
             }
             *ports.at(flag) = *port;
+        } else if (flag == "--flash-ms") {
+            char* end = nullptr;
+            errno = 0;
+            const long ms = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || errno != 0 || ms < 0 || ms > 24 * 3600 * 1000) {
+                std::fprintf(stderr, "recorder-sim: --flash-ms %s is no time in milliseconds\n%s",
+                             value.c_str(), usage);
+                return 2;
+            }
+            firmware_options.write_delay_ms = static_cast<int>(ms);
         } else if (flag == "--ddns-key") {
             ddns_key = value;
         } else if (flag == "--h264-loop") {
@@ -345,17 +360,34 @@ int main(int argc, char** argv) {
         cannot_listen("DDNS server", options.bind_address, ddns_port, errno, "");
         return 1;
     }
-    // The firmware upgrade reaches a recorder on its port + 2; a port taken there only loses it.
-    sim::firmware_listener firmware({options.bind_address});
-    if (!firmware.start(static_cast<std::uint16_t>(mpeg4_rec.port() + 2))) {
-        cannot_listen("firmware listener", options.bind_address, mpeg4_rec.port() + 2u, errno,
-                      "; the firmware upgrade cannot reach this recorder");
+    // The firmware upgrade reaches a recorder on its port + 2. A port of the system's choice whose
+    // neighbour is taken is given back for another; a port given keeps it and only loses the upgrade.
+    firmware_options.bind_address = options.bind_address;
+    sim::firmware_listener firmware(firmware_options);
+    bool upgradable = false;
+    for (int attempt = 0; !upgradable; ++attempt) {
+        const unsigned upgrade_port = mpeg4_rec.port() + 2u;
+        upgradable = upgrade_port <= 0xFFFF && firmware.start(static_cast<std::uint16_t>(upgrade_port));
+        if (upgradable)
+            break;
+        const int error = upgrade_port <= 0xFFFF ? errno : EADDRNOTAVAIL;
+        firmware.stop();
+        if (mpeg4.port != 0 || attempt == 20) {
+            cannot_listen("firmware listener", options.bind_address, upgrade_port, error,
+                          "; the firmware upgrade cannot reach this recorder");
+            break;
+        }
+        mpeg4_rec.stop();
+        if (!mpeg4_rec.start()) {
+            cannot_listen("MPEG-4 recorder", options.bind_address, mpeg4.port, errno, "");
+            return 1;
+        }
     }
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     std::signal(SIGUSR1, on_count_signal);
     std::printf("http_port=%u rtsp_port=%u mpeg4_port=%u ddns_port=%u firmware_port=%u\n", rec.http_port(),
-                rec.rtsp_port(), mpeg4_rec.port(), ddns.port(), firmware.port());
+                rec.rtsp_port(), mpeg4_rec.port(), ddns.port(), upgradable ? firmware.port() : 0u);
     std::fflush(stdout);
     // The signals stay blocked but while the main thread waits (for a signal, or for input with
     // --console), so a signal between a check of the flags and the wait still ends the wait.

@@ -189,7 +189,7 @@ file_state read_state(const char* path) {
                : file_state::not_backup;
 }
 
-file_summary summarize(const char* path) {
+file_summary summarize(const char* path, std::uint64_t gap_ms) {
     file_summary out;
     win::unique_fd file;
     struct stat st {};
@@ -210,6 +210,8 @@ file_summary summarize(const char* path) {
                             if (!win::read_at(fd, at + 8, frame, sizeof frame))
                                 return false;
                             const std::uint64_t ms = get32(frame, 12) * 1000ull + frame[9] * 5ull;
+                            if (gap_ms > 0 && out.pictures > 0 && ms > out.last_ms + gap_ms)
+                                out.gaps.emplace_back(out.last_ms, ms);
                             if (out.pictures++ == 0) {
                                 out.first_ms = out.earliest_ms = out.latest_ms = ms;
                                 out.channel = frame[0];
@@ -252,6 +254,14 @@ bool aviBuilder::diskFull() const {
 bool aviBuilder::failed() const {
     std::lock_guard<std::mutex> guard(lock_);
     return failed_;
+}
+
+bool aviBuilder::stillAtPath() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    struct stat open_file {};
+    struct stat named {};
+    return fd_ >= 0 && ::fstat(fd_, &open_file) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
 }
 
 int aviBuilder::error() const {

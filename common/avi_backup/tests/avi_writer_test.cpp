@@ -189,19 +189,30 @@ TEST(avi_writer_sync, the_last_chunk_of_a_stalled_stream_reaches_the_disk) {
 }
 
 // A recorder's clock set back while it saved puts the file's last picture before its first: the
-// span it holds is that between its earliest and its latest picture, never an unsigned wrap.
+// span it holds is that between its earliest and its latest picture, never an unsigned wrap. Pictures
+// further apart than two seconds have others missing between them: each such pair is told, and a clock
+// set back is none.
 TEST(avi_writer_summary, pictures_whose_times_go_back_hold_their_span) {
     test_support::temp_folder dir("avi_back");
+    using gap = std::pair<std::uint32_t, std::uint32_t>; // seconds of the pictures before and after it
     struct span_case {
         const char* name;
         std::vector<std::uint32_t> seconds; // of the pictures, in file order
         double span;
+        std::vector<gap> gaps;
     };
     const span_case cases[] = {
-        {"forward", {base_gmt, base_gmt + 5, base_gmt + 9}, 9.0},
-        {"set back an hour", {base_gmt, base_gmt + 2, base_gmt - 3600, base_gmt - 3598}, 3602.0},
-        {"last before first", {base_gmt, base_gmt - 10}, 10.0},
-        {"one picture", {base_gmt}, 0.0},
+        {"forward",
+         {base_gmt, base_gmt + 5, base_gmt + 9},
+         9.0,
+         {{base_gmt, base_gmt + 5}, {base_gmt + 5, base_gmt + 9}}},
+        {"set back an hour", {base_gmt, base_gmt + 2, base_gmt - 3600, base_gmt - 3598}, 3602.0, {}},
+        {"last before first", {base_gmt, base_gmt - 10}, 10.0, {}},
+        {"one picture", {base_gmt}, 0.0, {}},
+        {"a recorder gone 82 s",
+         {base_gmt, base_gmt + 1, base_gmt + 83, base_gmt + 84},
+         84.0,
+         {{base_gmt + 1, base_gmt + 83}}},
     };
     for (const span_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,11 +224,17 @@ TEST(avi_writer_summary, pictures_whose_times_go_back_hold_their_span) {
             file.write(avi_backup::kind_key, sample.data(), sample.size());
         }
         ASSERT_EQ(file.close(), aviBuilder::closed::complete);
-        const avi_backup::file_summary sum = avi_backup::summarize(path.c_str());
+        const avi_backup::file_summary sum = avi_backup::summarize(path.c_str(), 2000);
         EXPECT_EQ(sum.pictures, c.seconds.size());
         EXPECT_EQ(sum.first_ms, std::uint64_t{c.seconds.front()} * 1000);
         EXPECT_EQ(sum.last_ms, std::uint64_t{c.seconds.back()} * 1000);
         EXPECT_DOUBLE_EQ(sum.seconds(), c.span);
+        std::vector<gap> told;
+        for (const auto& [before, after] : sum.gaps)
+            told.emplace_back(static_cast<std::uint32_t>(before / 1000),
+                              static_cast<std::uint32_t>(after / 1000));
+        EXPECT_EQ(told, c.gaps);
+        EXPECT_TRUE(avi_backup::summarize(path.c_str()).gaps.empty()) << "no gap asked for";
     }
 }
 

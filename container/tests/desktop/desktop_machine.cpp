@@ -1,8 +1,10 @@
 #include "desktop_machine.h"
 
+#include "test_support/recorder_process.h"
 #include "test_support/wait.h"
 #include "test_support/build_paths.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -65,6 +67,21 @@ bool install_programs(const fs::path& to) {
 }
 
 } // namespace
+
+std::string port_in(const std::string& said, const std::string& key) {
+    const auto at = said.find(key);
+    if (at == std::string::npos)
+        return {};
+    return said.substr(at + key.size(), said.find(' ', at) - at - key.size());
+}
+
+std::string told_port(const fs::path& out, const std::string& key) {
+    std::string port;
+    // The H.264 recorder encodes its clip before it tells its ports: long on a loaded machine.
+    test_support::wait_until([&] { return !(port = port_in(read_file(out), key)).empty(); }, 120s,
+                             [] { std::this_thread::sleep_for(50ms); });
+    return port;
+}
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -166,20 +183,9 @@ testing::AssertionResult desktop_machine::start_recorder(const recorder_spec& r,
     argv.insert(argv.end(), r.sim_arguments.begin(), r.sim_arguments.end());
     argv.insert(argv.end(), {"--ddns-port", "0", "--clock-offset", std::to_string(recorder_clock_offset_)});
     recorders_.push_back(std::make_unique<test_support::child_process>(argv, o));
-    std::string port;
-    const std::string key = kind.port_key;
-    // The H.264 recorder encodes its clip before it tells its ports: long on a loaded machine.
-    const bool told = test_support::wait_until(
-        [&] {
-            const std::string said = read_file(o.out_file);
-            const auto at = said.find(key);
-            if (at == std::string::npos)
-                return false;
-            port = said.substr(at + key.size(), said.find(' ', at) - at - key.size());
-            return true;
-        },
-        120s, [] { std::this_thread::sleep_for(50ms); });
-    if (!told)
+    recorder_starts_.push_back({argv, o});
+    const std::string port = told_port(o.out_file, kind.port_key);
+    if (port.empty())
         return testing::AssertionFailure() << "recorder " << r.name << " tells no port\n"
                                            << tail_of(o.err_file);
     ports_.emplace_back(r.name, std::atoi(port.c_str()));
@@ -222,6 +228,36 @@ testing::AssertionResult desktop_machine::start_recorder(const recorder_spec& r,
     if (status != 0)
         return testing::AssertionFailure()
                << "the address book does not take " << r.name << ": " << said << tail_of(entry.err_file);
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult desktop_machine::kill_recorder(std::size_t number) {
+    test_support::child_process& r = recorder(number);
+    if (::kill(r.pid(), SIGKILL) != 0 || !r.wait_for_exit(30s))
+        return testing::AssertionFailure() << "recorder " << number << " does not end at SIGKILL";
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult desktop_machine::start_recorder_again(std::size_t number) {
+    recorder_start& start = recorder_starts_.at(number);
+    const std::string printed = read_file(start.options.out_file);
+    if (recorder(number).running())
+        if (testing::AssertionResult killed = kill_recorder(number); !killed)
+            return killed;
+    std::vector<std::string> options(start.argv.begin() + 1, start.argv.end());
+    std::vector<std::string> argv{start.argv.front()};
+    for (std::string& o : test_support::arguments_on_ports(options, printed))
+        argv.push_back(std::move(o));
+    std::error_code e;
+    fs::remove(start.options.out_file, e); // the ports this run tells are its own
+    recorders_.at(number) = std::make_unique<test_support::child_process>(argv, start.options);
+    for (const char* key : {"mpeg4_port=", "http_port="}) {
+        const std::string before = port_in(printed, key);
+        if (!before.empty() && told_port(start.options.out_file, key) != before)
+            return testing::AssertionFailure()
+                   << "recorder " << number << " is not back on its port " << before << "\n"
+                   << tail_of(start.options.err_file);
+    }
     return testing::AssertionSuccess();
 }
 

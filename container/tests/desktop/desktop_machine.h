@@ -96,6 +96,8 @@ public:
     // When the recorders started, by their own clock (GMT seconds, ahead of or behind this machine's):
     // they recorded the hours before.
     std::time_t recorders_started() const { return recorders_started_; }
+    // How far the recorders' clocks run ahead of this machine's (behind when negative).
+    std::time_t recorder_clock_offset() const { return recorder_clock_offset_; }
     // The port the address book takes for a recorder, by its name; 0 for none.
     int port_of(const std::string& recorder) const;
     // A folder the desktop searches for programs before the system's (a desktop's own tools).
@@ -109,6 +111,11 @@ public:
     void end_display() { x_->end_display(); }
     // The process of a recorder, by its place in the list start was given.
     test_support::child_process& recorder(std::size_t number) { return *recorders_.at(number); }
+    // A recorder killed as kill -9 kills it (its connections drop at once).
+    testing::AssertionResult kill_recorder(std::size_t number);
+    // A recorder started again with its options on the ports it served (the address book's among them),
+    // killed first if it still runs; once it says it listens there.
+    testing::AssertionResult start_recorder_again(std::size_t number);
 
     // Starts an installed program (its file name in the programs' folder) from the user's home, without
     // arguments; its output in <log>.out and <log>.err.
@@ -128,6 +135,12 @@ private:
     std::unique_ptr<desktop::x_desktop> x_;
     std::unique_ptr<desktop::desk> person_;
     std::vector<std::unique_ptr<test_support::child_process>> recorders_;
+    // How each recorder was started: its command line and where its output goes.
+    struct recorder_start {
+        std::vector<std::string> argv;
+        test_support::child_options options;
+    };
+    std::vector<recorder_start> recorder_starts_;
     std::vector<std::pair<std::string, int>> ports_;
     std::time_t recorders_started_ = 0;
     std::time_t recorder_clock_offset_ = 0;
@@ -139,6 +152,10 @@ private:
 };
 
 std::string read_file(const fs::path& path);
+// The port a recorder tells after `key` ("mpeg4_port=") in its output (empty when none), and the same
+// waited for in the file its output goes to.
+std::string port_in(const std::string& said, const std::string& key);
+std::string told_port(const fs::path& out, const std::string& key);
 std::string tail_of(const fs::path& path, std::size_t bytes = 3000);
 
 } // namespace desktop_test

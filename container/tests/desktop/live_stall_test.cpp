@@ -7,6 +7,7 @@
 //
 // DURVEL_STALL_SECONDS="before,stall,after" gives the seconds of saving before the stall, of the stall and
 // of the watch after it (the defaults keep the walk short); each second's growth of the files is printed.
+#include "saving_growth.h"
 #include "steps.h"
 
 #include "dialogs_archive/avi_dialogs.h"
@@ -56,8 +57,7 @@ durations durations_asked() {
 
 // Within this of the recorder going on, the files grow again as they did.
 constexpr int recover_limit = 30;
-// The window the growth rates are measured over.
-constexpr int rate_window = 5;
+constexpr std::size_t rate_window = saving_growth::rate_window;
 
 // The bytes of the files saved from one recorder (agent index) so far.
 std::uintmax_t saved_bytes(const fs::path& folder, int agent) {
@@ -174,61 +174,37 @@ TEST_P(live_stall, SavingGoesOnAfterTheRecorderStalls) {
         return;
 
     // Each second's growth of both recorders' files, printed as it is measured.
-    std::vector<std::uintmax_t> h264_bytes, mpeg4_bytes;
-    // Watches at least `seconds`, and on until `enough` holds.
-    const auto watch = [&](int seconds, const char* phase, const std::function<bool()>& enough = {}) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int s = 1; s <= seconds || (enough && !enough()); ++s) {
-            std::this_thread::sleep_until(start + std::chrono::seconds(s));
-            h264_bytes.push_back(saved_bytes(folder, h264));
-            mpeg4_bytes.push_back(c.mpeg4_beside ? saved_bytes(folder, 0) : 0);
-            const std::size_t n = h264_bytes.size();
-            std::printf("[ growth ] %s %3zu s %-7s H.264 %9ju bytes/s   MPEG-4 %9ju bytes/s\n", c.name, n,
-                        phase, h264_bytes[n - 1] - (n > 1 ? h264_bytes[n - 2] : 0),
-                        mpeg4_bytes[n - 1] - (n > 1 ? mpeg4_bytes[n - 2] : 0));
-            std::fflush(stdout);
-        }
-    };
-    // Bytes a second over the window of seconds that ends at `end` (a count of seconds watched).
-    const auto rate = [&](std::size_t end) {
-        return static_cast<double>(h264_bytes[end - 1] - h264_bytes[end - 1 - rate_window]) / rate_window;
-    };
-    watch(d.before, "before");
-    ASSERT_GT(h264_bytes.size(), static_cast<std::size_t>(rate_window));
-    const double before = rate(h264_bytes.size());
+    saving_growth growth(c.name, {{"H.264", [&] { return saved_bytes(folder, h264); }},
+                                  {"MPEG-4", [&] { return c.mpeg4_beside ? saved_bytes(folder, 0) : 0; }}});
+    growth.watch(d.before, "before");
+    ASSERT_GT(growth.seconds(), rate_window);
+    const double before = growth.last_rate();
     ASSERT_GT(before, 0) << "nothing of the H.264 recorder is saved";
 
     ASSERT_EQ(::kill(machine.recorder(static_cast<std::size_t>(h264)).pid(), SIGSTOP), 0);
-    watch(d.stall, "stalled");
+    growth.watch(d.stall, "stalled");
     person.keep("08_stalled");
     ASSERT_EQ(::kill(machine.recorder(static_cast<std::size_t>(h264)).pid(), SIGCONT), 0);
-    const std::size_t resumed = h264_bytes.size();
     // The first window after the recorder went on in which the files grew at a third of the rate before.
-    std::optional<int> recovered;
-    const auto recovered_yet = [&] {
-        for (std::size_t end = resumed + rate_window; end <= h264_bytes.size() && !recovered; ++end)
-            if (rate(end) * 3 >= before)
-                recovered = static_cast<int>(end - resumed);
-        return recovered || h264_bytes.size() >= resumed + recover_limit;
-    };
-    watch(d.after, "after", recovered_yet);
+    const std::optional<int> recovered = growth.watch_recovery(d.after, "after", before, recover_limit);
     person.keep("09_going_on");
     std::printf(
         "[ figures ] %s: %.0f bytes/s before the stall, %.0f bytes/s in the last %d s; grew at a third "
         "of the rate again %s\n",
-        c.name, before, rate(h264_bytes.size()), rate_window,
+        c.name, before, growth.last_rate(), static_cast<int>(rate_window),
         recovered ? (std::to_string(*recovered) + " s after the recorder went on").c_str() : "never");
     std::fflush(stdout);
     EXPECT_TRUE(recovered && *recovered <= recover_limit)
         << "the H.264 recorder's files did not grow at a third of the rate before within " << recover_limit
         << " s of it going on";
-    EXPECT_GE(rate(h264_bytes.size()) * 3, before) << "the files grow slower than a third of the rate before";
+    EXPECT_GE(growth.last_rate() * 3, before) << "the files grow slower than a third of the rate before";
 
     ASSERT_TRUE(close_by(person, "10_saving_stopped", "^Live Save$", *box, IDOK)); // Stop
     std::optional<desktop::dialog_layout> result;
     ASSERT_TRUE(durvel.dialog("11_saved_files", "^Saved AVI Files$",
                               durvel.templates().find("libpelsar.so", IDD_AVI_RESULT), result));
-    const int tail = d.after - rate_window; // the seconds after the stall measured in the files
+    const int tail =
+        d.after - static_cast<int>(rate_window); // the seconds after the stall measured in the files
     for (int camera = 0; camera < cameras_per_recorder; ++camera) {
         SCOPED_TRACE("camera " + std::to_string(camera + 1));
         // The MPEG-4 recorder's files beside it, for the figures.

@@ -286,6 +286,45 @@ void cameras_divisions_and_time_line(operator_window& durvel) {
 
 void backup_a_minute(operator_window& durvel, saved_files& saved, int recorder) {
     desktop::desk& person = durvel.person();
+    std::string prefix;
+    start_backup_of_a_minute(durvel, saved, prefix, recorder);
+    if (testing::Test::HasFatalFailure())
+        return;
+    fs::path written;
+    // Where the progress box stands while it shows; a box gone too soon to be seen stood, as the job's
+    // dialogs do, over the middle of the window.
+    const QRect w = durvel.window();
+    QRect progress = w.adjusted(w.width() / 3, w.height() / 3, -w.width() / 3, -w.height() / 3);
+    ASSERT_TRUE(person.wait(
+        "39_backup_written", "the backup file " + prefix + "* and the progress box gone",
+        [&] {
+            std::error_code e;
+            for (const auto& f : fs::directory_iterator(durvel.machine().save_folder(), e))
+                if (f.path().filename().string().starts_with(prefix) && f.file_size(e) > 0)
+                    written = f.path();
+            if (const std::optional<QRect> box = person.window("^Archiving$")) {
+                progress = *box;
+                return false;
+            }
+            return !written.empty();
+        },
+        backup_limit));
+    saved.backup = written;
+    // The progress box gone from the screen: where it stood, the wall shows again, recorded pictures or
+    // the dark tiles of cameras that recorded nothing, not a light dialog face.
+    ASSERT_TRUE(person.see(
+        "39_backup_done", "the wall where the progress box stood, Backup ready",
+        [&](const QImage& s) {
+            const bool wall = (colourful_share(s, progress) > 0.25 && grey_spread(s, progress) > 20) ||
+                              dark_share(s, progress) > 0.6;
+            return wall && durvel.shows_face(s, search_panel, s_backup, {face_normal, face_hover});
+        },
+        answer_limit));
+}
+
+void start_backup_of_a_minute(operator_window& durvel, saved_files& saved, std::string& prefix,
+                              int recorder) {
+    desktop::desk& person = durvel.person();
     // Backup of a recorded minute of the first camera, ninety minutes before the recorders started, in the
     // recorders' zone (the clock of their local time the dialog shows).
     durvel.click(search_panel, s_backup);
@@ -336,41 +375,11 @@ void backup_a_minute(operator_window& durvel, saved_files& saved, int recorder) 
             return same;
         },
         answer_limit));
-    ASSERT_TRUE(close_by(durvel.person(), "38_backup_started", "^Archive$", *archive, IDOK));
-    // The recorder writes the minute into the user's save folder; the progress box goes when it is done.
+    // The recorder writes the minute into the user's save folder, its files named after this prefix.
     char head[32];
     std::snprintf(head, sizeof head, "NB_D%02d_C01_", recorder + 1);
-    const std::string prefix = head + std::string(start_name) + "_" + end_name + "_";
-    fs::path written;
-    // Where the progress box stands while it shows; a box gone too soon to be seen stood, as the job's
-    // dialogs do, over the middle of the window.
-    const QRect w = durvel.window();
-    QRect progress = w.adjusted(w.width() / 3, w.height() / 3, -w.width() / 3, -w.height() / 3);
-    ASSERT_TRUE(person.wait(
-        "39_backup_written", "the backup file " + prefix + "* and the progress box gone",
-        [&] {
-            std::error_code e;
-            for (const auto& f : fs::directory_iterator(durvel.machine().save_folder(), e))
-                if (f.path().filename().string().starts_with(prefix) && f.file_size(e) > 0)
-                    written = f.path();
-            if (const std::optional<QRect> box = person.window("^Archiving$")) {
-                progress = *box;
-                return false;
-            }
-            return !written.empty();
-        },
-        backup_limit));
-    saved.backup = written;
-    // The progress box gone from the screen: where it stood, the wall shows again, recorded pictures or
-    // the dark tiles of cameras that recorded nothing, not a light dialog face.
-    ASSERT_TRUE(person.see(
-        "39_backup_done", "the wall where the progress box stood, Backup ready",
-        [&](const QImage& s) {
-            const bool wall = (colourful_share(s, progress) > 0.25 && grey_spread(s, progress) > 20) ||
-                              dark_share(s, progress) > 0.6;
-            return wall && durvel.shows_face(s, search_panel, s_backup, {face_normal, face_hover});
-        },
-        answer_limit));
+    prefix = head + std::string(start_name) + "_" + end_name + "_";
+    ASSERT_TRUE(close_by(durvel.person(), "38_backup_started", "^Archive$", *archive, IDOK));
 }
 
 void print_and_save_image(operator_window& durvel) {

@@ -118,6 +118,9 @@ void play_and_speeds(operator_window& durvel);
 void cameras_divisions_and_time_line(operator_window& durvel);
 // A minute of the first camera of the chosen recorder (its place in the group, from 0).
 void backup_a_minute(operator_window& durvel, saved_files& saved, int recorder = 0);
+// Its start: the span and the camera chosen and OK pressed; `prefix` the name its file begins with.
+void start_backup_of_a_minute(operator_window& durvel, saved_files& saved, std::string& prefix,
+                              int recorder = 0);
 void print_and_save_image(operator_window& durvel);
 void search_log(operator_window& durvel);
 void backup_player(operator_window& durvel);

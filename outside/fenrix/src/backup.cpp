@@ -207,6 +207,18 @@ bool backup_job::write(channel& c, const pushed_frame& f) {
     return true;
 }
 
+bool backup_job::still_at_path(channel& c) {
+    if (live_ || !c.file.is_open()) {
+        return true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - c.checked < std::chrono::seconds(1)) {
+        return true;
+    }
+    c.checked = now;
+    return c.file.stillAtPath();
+}
+
 void backup_job::run() {
     while (!stop_) {
         auto f = link_->next_frame(100);
@@ -244,6 +256,15 @@ void backup_job::run() {
         channel& c = channels_[f->channel];
         if (!c.selected || c.failed) {
             continue;
+        }
+        if (!still_at_path(c)) {
+            win::trace("fenrix %d: backup file %s is no longer at its path", parent_->handle(),
+                       c.path.c_str());
+            close_file(c, true);
+            c.failed = true;
+            notify(FENRIX_NOTIFY_BACKUP_FAILED, f->channel);
+            link_->request(fenrix_wire::cmd_stop, {});
+            break;
         }
         if (!write(c, *f)) {
             c.failed = true;

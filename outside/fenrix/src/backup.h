@@ -11,6 +11,7 @@
 #include "avi_backup/channel_file.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,6 +43,7 @@ private:
         std::string path;
         avi_backup::channel_file file;
         bool failed = false;
+        std::chrono::steady_clock::time_point checked{}; // when its open file was last found at its path
     };
     void run();
     // A search backup: asks the recorder for the range of channel ch alone; 0 or its code.
@@ -50,6 +52,9 @@ private:
     int next_channel(int ch) const;
     // One frame of a chosen channel into its file; false when the file failed.
     bool write(channel& c, const pushed_frame& f);
+    // Whether a search backup's open file is still at its path, looked at once a second: writes to a
+    // file whose folder was removed or moved reach nothing the caller finds there.
+    bool still_at_path(channel& c);
     void notify(int kind, int channel);
     // Completes and signs every open file; a file that cannot be completed, or that ended early,
     // counts as failed.

@@ -376,7 +376,7 @@ TEST_F(DamagedFile, BadIndex) {
     outcome r = examine(past_end);
     ASSERT_EQ(r.open, AVIERR_OK);
     ASSERT_EQ(std::memcmp(&original[first], "00dc", 4), 0);
-    EXPECT_EQ(r.lengths[0], 29); // that chunk is dropped
+    EXPECT_EQ(r.lengths[0], 30); // that chunk is read from the movi list
     EXPECT_EQ(r.lengths[1], 24000);
     EXPECT_EQ(r.failed_reads, 0);
 
@@ -386,11 +386,12 @@ TEST_F(DamagedFile, BadIndex) {
     ASSERT_EQ(r.open, AVIERR_OK);
     EXPECT_EQ(r.failed_reads, 0);
 
-    auto swapped = original; // the first entry names the second's chunk: its read is refused
+    auto swapped = original; // the first entry names the second's chunk: both are read from the list
     put32(swapped, first + 8, get32(original, first + 16 + 8));
     r = examine(swapped);
     ASSERT_EQ(r.open, AVIERR_OK);
-    EXPECT_EQ(r.failed_reads, 1);
+    EXPECT_EQ(r.lengths, examine(original).lengths);
+    EXPECT_EQ(r.failed_reads, 0);
 
     auto idx_size = original;
     put32(idx_size, idx + 4, 0xFFFFFFF0u);
@@ -403,6 +404,61 @@ TEST_F(DamagedFile, BadIndex) {
     r = examine(no_index);
     ASSERT_EQ(r.open, AVIERR_OK);
     EXPECT_EQ(r.lengths, examine(original).lengths);
+}
+
+// Another writer's file (padded chunks, key frames only in the index) whose index is cut short: every
+// sample is still there with its bytes, the key frames the index kept stay key frames, and no sample
+// the index no longer vouches for is taken for one.
+TEST_F(DamagedFile, ACutIndexLosesNoSample) {
+    struct sample {
+        std::vector<BYTE> bytes;
+        bool key;
+        bool operator==(const sample&) const = default;
+    };
+    const auto video_of = [](const std::vector<BYTE>& file) {
+        std::vector<sample> out;
+        PAVIFILE f = nullptr;
+        if (media::open_avi_source(std::make_unique<media::memory_source>(file.data(), file.size()), &f) !=
+            AVIERR_OK)
+            return out;
+        PAVISTREAM s = nullptr;
+        if (AVIFileGetStream(f, &s, streamtypeVIDEO, 0) == AVIERR_OK) {
+            for (LONG p = AVIStreamStart(s); p < AVIStreamStart(s) + AVIStreamLength(s); ++p) {
+                std::vector<BYTE> b(1 << 16);
+                LONG bytes = 0;
+                EXPECT_EQ(AVIStreamRead(s, p, 1, b.data(), static_cast<LONG>(b.size()), &bytes, nullptr),
+                          AVIERR_OK);
+                b.resize(static_cast<std::size_t>(std::max<LONG>(bytes, 0)));
+                out.push_back({b, AVIStreamFindSample(s, p, FIND_PREV | FIND_KEY) == p});
+            }
+            AVIStreamRelease(s);
+        }
+        AVIFileRelease(f);
+        return out;
+    };
+    const std::vector<sample> whole = video_of(original);
+    ASSERT_EQ(whole.size(), 30u);
+    const std::size_t idx = find(original, "idx1");
+    const std::size_t entries = get32(original, idx + 4) / 16;
+    for (std::size_t kept : {std::size_t{0}, std::size_t{1}, entries / 3, entries / 2, entries - 1}) {
+        SCOPED_TRACE("entries kept " + std::to_string(kept));
+        const std::vector<BYTE> cut(original.begin(),
+                                    original.begin() + static_cast<std::ptrdiff_t>(idx + 8 + kept * 16 + 5));
+        const std::vector<sample> got = video_of(cut);
+        ASSERT_EQ(got.size(), whole.size());
+        std::size_t video_entries = 0; // of the kept entries
+        for (std::size_t e = 0; e < kept; ++e)
+            video_entries += std::memcmp(&original[idx + 8 + e * 16], "00", 2) == 0 ? 1 : 0;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].bytes, whole[i].bytes);
+            if (i < video_entries) {
+                EXPECT_EQ(got[i].key, whole[i].key);
+            } else if (video_entries > 0) {
+                EXPECT_FALSE(got[i].key && !whole[i].key);
+            }
+        }
+    }
 }
 
 TEST_F(DamagedFile, WrongSizesInTheHeaders) {

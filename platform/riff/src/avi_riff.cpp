@@ -37,6 +37,39 @@ bool plausible_id(const BYTE* id) {
     return true;
 }
 
+bool is_digit(BYTE c) {
+    return c >= '0' && c <= '9';
+}
+
+// A stream's chunk: its number in two digits, then two letters or digits ("00dc", "01wb").
+bool stream_shaped(const BYTE* id) {
+    const auto alnum = [](BYTE c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    return is_digit(id[0]) && is_digit(id[1]) && alnum(id[2]) && alnum(id[3]);
+}
+
+// The ids met between the chunks of the top level and of the movi list.
+bool known_id(const BYTE* id) {
+    return stream_shaped(id) || std::memcmp(id, "LIST", 4) == 0 || std::memcmp(id, "JUNK", 4) == 0 ||
+           std::memcmp(id, "idx1", 4) == 0 ||
+           (id[0] == 'i' && id[1] == 'x' && is_digit(id[2]) && is_digit(id[3]));
+}
+
+bool known_id_at(const byte_source& src, std::uint64_t pos, std::uint64_t end) {
+    BYTE id[4];
+    return pos <= end && end - pos >= 4 && src.read(pos, id, 4) && known_id(id);
+}
+
+// RIFF pads a chunk of odd size to an even length; the backup writers do not. After an odd chunk the
+// next one is at the padded place unless only the unpadded one holds a chunk id.
+std::uint64_t next_chunk(const byte_source& src, std::uint64_t data, DWORD size, std::uint64_t end) {
+    const std::uint64_t bare = data + size;
+    if ((size & 1) == 0)
+        return bare;
+    if (!known_id_at(src, bare + 1, end) && known_id_at(src, bare, end))
+        return bare;
+    return bare + 1;
+}
+
 // Reads the chunk header at pos inside [pos, end); false when not even the header fits, or what is
 // there is no chunk.
 bool read_chunk(const byte_source& src, std::uint64_t pos, std::uint64_t end, chunk_header& out) {
@@ -49,7 +82,7 @@ bool read_chunk(const byte_source& src, std::uint64_t pos, std::uint64_t end, ch
     out.size = le32(h + 4);
     out.data = pos + 8;
     out.data_end = std::min<std::uint64_t>(out.data + out.size, end);
-    out.next = out.data + out.size + (out.size & 1);
+    out.next = next_chunk(src, out.data, out.size, end);
     return true;
 }
 
@@ -152,9 +185,9 @@ int stream_of(DWORD id, std::size_t count) {
     return n < count ? static_cast<int>(n) : -1;
 }
 
-bool chunk_id_at(const byte_source& src, std::uint64_t pos, DWORD id) {
-    BYTE h[4];
-    return src.read(pos, h, 4) && le32(h) == id;
+bool chunk_at(const byte_source& src, std::uint64_t pos, DWORD id, DWORD size) {
+    BYTE h[8];
+    return src.read(pos, h, 8) && le32(h) == id && le32(h + 4) == size;
 }
 
 void add_chunk(avi_contents& out, int stream, std::uint64_t data, std::uint32_t size, bool key) {
@@ -163,50 +196,161 @@ void add_chunk(avi_contents& out, int stream, std::uint64_t data, std::uint32_t 
     out.streams[static_cast<std::size_t>(stream)].chunks.push_back({data, size, key});
 }
 
-void read_idx1(const byte_source& src, const chunk_header& idx, std::uint64_t movi, avi_contents& out) {
-    std::uint64_t count = (idx.data_end - idx.data) / 16;
-    if (count == 0)
-        return;
-    // Offsets count from the "movi" type in most files and from the file start in a few: take the
-    // base under which the first usable entry names its own chunk.
-    std::uint64_t base = movi;
+struct index_entry {
+    std::uint64_t at; // the chunk's header in the file
+    DWORD id;
+    DWORD flags;
+    DWORD size;
+    int stream;
+};
+
+// The entries of idx1 that name a stream, ordered by where their chunks lie.
+std::vector<index_entry> read_idx1(const byte_source& src, const chunk_header& idx, std::uint64_t movi,
+                                   std::size_t streams) {
+    std::vector<index_entry> index;
+    const std::uint64_t count = (idx.data_end - idx.data) / 16;
     std::vector<BYTE> entries(static_cast<std::size_t>(std::min<std::uint64_t>(count, 65536) * 16));
-    bool base_known = false;
     for (std::uint64_t first = 0; first < count;) {
-        std::uint64_t n = std::min<std::uint64_t>(count - first, entries.size() / 16);
+        const std::uint64_t n = std::min<std::uint64_t>(count - first, entries.size() / 16);
         if (!src.read(idx.data + first * 16, entries.data(), static_cast<std::size_t>(n * 16)))
-            return;
+            break;
         for (std::uint64_t i = 0; i < n; ++i) {
             const BYTE* e = entries.data() + i * 16;
-            DWORD id = le32(e), flags = le32(e + 4), off = le32(e + 8), size = le32(e + 12);
-            int stream = stream_of(id, out.streams.size());
-            if (stream < 0)
-                continue;
-            if (!base_known) {
-                if (!chunk_id_at(src, movi + off, id) && chunk_id_at(src, off, id))
-                    base = 0;
-                base_known = true;
-            }
-            add_chunk(out, stream, base + off + 8, size, (flags & AVIIF_KEYFRAME) != 0);
+            const int stream = stream_of(le32(e), streams);
+            if (stream >= 0)
+                index.push_back({le32(e + 8), le32(e), le32(e + 4), le32(e + 12), stream});
         }
         first += n;
     }
+    // Offsets count from the "movi" type in most files and from the file start in a few: the base is
+    // the one under which an early entry names its own chunk.
+    std::uint64_t base = movi;
+    for (std::size_t i = 0; i < std::min<std::size_t>(index.size(), 64); ++i) {
+        const index_entry& e = index[i];
+        if (chunk_at(src, movi + e.at, e.id, e.size))
+            break;
+        if (chunk_at(src, e.at, e.id, e.size)) {
+            base = 0;
+            break;
+        }
+    }
+    for (index_entry& e : index)
+        e.at += base;
+    std::stable_sort(index.begin(), index.end(),
+                     [](const index_entry& a, const index_entry& b) { return a.at < b.at; });
+    return index;
 }
 
-// Without an index, the chunks of the movi list are taken in order (all of them key samples).
-void scan_movi(const byte_source& src, std::uint64_t pos, std::uint64_t end, avi_contents& out, int depth) {
-    chunk_header c;
-    while (read_chunk(src, pos, end, c)) {
-        if (c.id == fcc("LIST") && depth < 2 && c.data_end - c.data >= 4) {
-            scan_movi(src, c.data + 4, c.data_end, out, depth + 1);
-        } else {
-            int stream = stream_of(c.id, out.streams.size());
-            if (stream >= 0)
-                add_chunk(out, stream, c.data, c.size, true);
+// Walks the chunks of the movi list. The list holds the samples; the index only says quickly where
+// they lie and which are key frames. Where the index names the chunks one after another it is taken
+// without reading them; where it is cut, damaged or missing, the chunks are read from the list, so a
+// file keeps every whole sample whatever became of its index.
+class movi_walk {
+public:
+    movi_walk(const byte_source& src, const std::vector<index_entry>& index, avi_contents& out)
+        : m_src(src), m_index(index), m_out(out), m_key_by_id(out.streams.size()) {}
+
+    void run(std::uint64_t pos, std::uint64_t end, int depth) {
+        while (pos < end) {
+            // Entries the walk has passed name no chunk's start: damaged, or out of order.
+            while (m_next < m_index.size() && m_index[m_next].at < pos)
+                ++m_next;
+            const index_entry* e =
+                m_next < m_index.size() && m_index[m_next].at == pos ? &m_index[m_next] : nullptr;
+            if (e != nullptr && chained(end)) {
+                add(e->stream, pos + 8, e->size, (e->flags & AVIIF_KEYFRAME) != 0, e->id);
+                pos = m_index[++m_next].at;
+                continue;
+            }
+            chunk_header c;
+            if (!read_chunk(m_src, pos, end, c)) {
+                // Damage inside the list: on from the next chunk the index names, if any.
+                if (!resume(pos, end))
+                    return;
+                pos = m_index[m_next].at;
+                continue;
+            }
+            if (c.id == fcc("LIST") && depth < 2 && c.data_end - c.data >= 4) {
+                run(c.data + 4, c.data_end, depth + 1);
+            } else if (const int stream = stream_of(c.id, m_out.streams.size()); stream >= 0) {
+                const bool indexed = e != nullptr && e->id == c.id && e->size == c.size;
+                add(stream, c.data, c.size,
+                    indexed ? (e->flags & AVIIF_KEYFRAME) != 0 : key_by_id(c.id, stream), c.id);
+            }
+            pos = c.next;
         }
-        pos = c.next;
     }
-}
+
+    // A stream that has no key sample by its index takes them from its chunk ids, else every sample.
+    void settle_keys() {
+        for (std::size_t n = 0; n < m_out.streams.size(); ++n) {
+            std::vector<avi_chunk>& chunks = m_out.streams[n].chunks;
+            if (std::any_of(chunks.begin(), chunks.end(), [](const avi_chunk& c) { return c.key; }))
+                continue;
+            const std::vector<bool>& by_id = m_key_by_id[n];
+            const bool any = std::find(by_id.begin(), by_id.end(), true) != by_id.end();
+            for (std::size_t i = 0; i < chunks.size(); ++i)
+                chunks[i].key = !any || by_id[i];
+        }
+    }
+
+private:
+    // Whether the index's next entry can be taken without reading its chunk: it is of a kind its stream
+    // holds, fits the list, and the entry after it starts where its chunk ends.
+    bool chained(std::uint64_t end) const {
+        const index_entry& e = m_index[m_next];
+        if (m_next + 1 >= m_index.size() || end - e.at < 8 || end - e.at - 8 < e.size ||
+            !fits_stream(e.id, e.stream))
+            return false;
+        const std::uint64_t next = m_index[m_next + 1].at, bare = e.at + 8 + e.size;
+        return next == bare || ((e.size & 1) != 0 && next == bare + 1);
+    }
+
+    // Moves on to the first entry after pos inside the list whose chunk is where it says.
+    bool resume(std::uint64_t pos, std::uint64_t end) {
+        for (; m_next < m_index.size() && m_index[m_next].at < end; ++m_next) {
+            const index_entry& e = m_index[m_next];
+            if (e.at > pos && chunk_at(m_src, e.at, e.id, e.size))
+                return true;
+        }
+        return false;
+    }
+
+    bool is_video(int stream) const {
+        return m_out.streams[static_cast<std::size_t>(stream)].header.type == streamtypeVIDEO;
+    }
+
+    // Video chunks are "db" (whole pictures) or "dc" (compressed), sound "wb".
+    bool fits_stream(DWORD id, int stream) const {
+        const DWORD kind = id >> 16;
+        const DWORD type = m_out.streams[static_cast<std::size_t>(stream)].header.type;
+        if (type == streamtypeVIDEO)
+            return kind == ('d' | ('b' << 8)) || kind == ('d' | ('c' << 8));
+        if (type == streamtypeAUDIO)
+            return kind == ('w' | ('b' << 8));
+        return true;
+    }
+
+    // Without an index entry: a "db" video chunk is a whole picture (the backup writers mark their key
+    // frames so); another video chunk may depend on the ones before it.
+    bool key_by_id(DWORD id, int stream) const {
+        return !is_video(stream) || (id >> 16) == ('d' | ('b' << 8));
+    }
+
+    void add(int stream, std::uint64_t data, DWORD size, bool key, DWORD id) {
+        std::vector<avi_chunk>& chunks = m_out.streams[static_cast<std::size_t>(stream)].chunks;
+        const std::size_t before = chunks.size();
+        add_chunk(m_out, stream, data, size, key);
+        if (chunks.size() > before)
+            m_key_by_id[static_cast<std::size_t>(stream)].push_back(key_by_id(id, stream));
+    }
+
+    const byte_source& m_src;
+    const std::vector<index_entry>& m_index;
+    avi_contents& m_out;
+    std::size_t m_next = 0; // the first index entry the walk has not passed
+    std::vector<std::vector<bool>> m_key_by_id;
+};
 
 void finish_stream(avi_stream_data& s) {
     s.keys.clear();
@@ -278,13 +422,11 @@ bool parse_avi(const byte_source& src, avi_contents& out) {
         return false;
     }
     if (movi != 0) {
-        if (have_idx1)
-            read_idx1(src, idx1, movi, out);
-        bool any = false;
-        for (const avi_stream_data& s : out.streams)
-            any = any || !s.chunks.empty();
-        if (!any)
-            scan_movi(src, movi + 4, movi_end, out, 0);
+        const std::vector<index_entry> index =
+            have_idx1 ? read_idx1(src, idx1, movi, out.streams.size()) : std::vector<index_entry>{};
+        movi_walk walk(src, index, out);
+        walk.run(movi + 4, movi_end, 0);
+        walk.settle_keys();
     }
     for (avi_stream_data& s : out.streams)
         finish_stream(s);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -39,12 +40,13 @@ constexpr std::uint32_t base_time = 1700000000;
 struct notice {
     WPARAM wparam;
     _sZRV_FRAME_INFO record; // read when the message is handled
+    LPARAM lparam = 0;
 };
 std::vector<notice> notices;
 int link_lost = 0;
 LRESULT frame_notify_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_DVR_NOTIFY) {
-        notice n{wp, {}};
+        notice n{wp, {}, lp};
         if (wp == WM_DVR_NOTIFY_BACKUP_KEYFRAME) {
             std::memcpy(&n.record, reinterpret_cast<const void*>(lp), sizeof(n.record));
         }
@@ -414,11 +416,16 @@ TEST_F(FrameStream, BackupWritesSignedFilesOnlyForChannelsWithAKeyFrame) {
     EXPECT_TRUE(backup_test::player_check(f));
 }
 
+// The camera the backup was writing is told as not saved whole, the recorder's close as its reason, then
+// the loss itself, once.
 TEST_F(FrameStream, BackupEndsWithOneLostLinkWhenTheRecorderCloses) {
+    test_support::temp_folder temp("frames_backup_closed");
     int id = connect();
     ASSERT_GE(id, 1000);
     _sZRV_SEARCHBACKUP request{};
     request.channel[1].video_on = 1;
+    std::snprintf(request.channel[1].folder, sizeof(request.channel[1].folder), "%s", temp.path().c_str());
+    std::snprintf(request.channel[1].file_name, sizeof(request.channel[1].file_name), "ch1.avi");
     zuXTime t;
     t.setTimezone(13, 0);
     t.toTime(static_cast<std::int32_t>(base_time), request.channel[1].start, zuXTime::TIME_EXACT);
@@ -429,9 +436,16 @@ TEST_F(FrameStream, BackupEndsWithOneLostLinkWhenTheRecorderCloses) {
     // A second loss or a backup end would come now, if at all.
     test_support::wait_pumping([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(link_lost, 1);
+    int failed = 0;
     for (const auto& n : notices) {
         EXPECT_NE(n.wparam, WM_DVR_NOTIFY_BACKUP_END);
+        if ((n.wparam & 0xFFFF) == WM_DVR_NOTIFY_BACKUP_FAILED) {
+            ++failed;
+            EXPECT_EQ(n.wparam >> 16, static_cast<WPARAM>(ECONNRESET));
+            EXPECT_EQ((static_cast<std::uint64_t>(n.lparam) >> 16) & 0xFFFF, 1u);
+        }
     }
+    EXPECT_EQ(failed, 1);
     EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
 }
 

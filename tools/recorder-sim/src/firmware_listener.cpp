@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -166,16 +167,27 @@ void firmware_listener::serve(int fd, fw_fault fault) {
         hold(fd);
         return;
     }
-    if (options_.write_delay_ms > 0) {
-        pollfd w{wake_[0], POLLIN, 0};
-        ::poll(&w, 1, options_.write_delay_ms);
-    }
+    if (!write_flash())
+        return;
     if (options_.hold_second_ack && !hold_until_released(fd))
         return;
     const std::uint32_t second = fault == fw_fault::second_error     ? fw::error
                                  : fault == fw_fault::second_garbage ? garbage_word
                                                                      : fw::ack;
     write_word(fd, second, split);
+}
+
+bool firmware_listener::write_flash() {
+    // A recorder writes its flash to the end whatever its client does; only the listener's stop ends it.
+    using clock = std::chrono::steady_clock;
+    const clock::time_point done = clock::now() + std::chrono::milliseconds(options_.write_delay_ms);
+    for (clock::time_point now = clock::now(); now < done; now = clock::now()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(done - now).count();
+        pollfd w{wake_[0], POLLIN, 0};
+        if (::poll(&w, 1, static_cast<int>(std::min<long long>(left, 1000))) > 0)
+            return false;
+    }
+    return true;
 }
 
 void firmware_listener::hold(int fd) {

@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <thread>
 
@@ -73,15 +75,36 @@ int status_code(int status) {
 child_process::child_process(std::vector<std::string> argv, child_options options) {
     if (argv.empty())
         return;
+    // A socket rather than a pipe: a write to a child that ended fails instead of raising SIGPIPE.
+    int in[2] = {-1, -1};
+    if (options.piped_input && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0)
+        return;
     const exec_plan plan(argv, options);
     const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0)
-        become(plan, options, parent, -1, -1);
+        become(plan, options, parent, in[0], -1);
+    if (in[0] >= 0)
+        ::close(in[0]);
+    input_ = in[1];
 }
 
 child_process::~child_process() {
     stop();
+    if (input_ >= 0)
+        ::close(input_);
+}
+
+bool child_process::write_input(const std::string& text) {
+    for (std::size_t done = 0; input_ >= 0 && done < text.size();) {
+        const ssize_t n = ::send(input_, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return input_ >= 0;
 }
 
 void child_process::reap(int status) {

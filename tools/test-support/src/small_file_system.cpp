@@ -13,6 +13,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace test_support {
 
@@ -40,8 +42,9 @@ std::string own_program() {
 std::optional<int> run_on_small_file_system(const std::string& folder, std::size_t bytes,
                                             const std::vector<std::string>& argv,
                                             const child_options& options, std::string* why,
-                                            std::chrono::milliseconds limit) {
-    const std::string mount = "mount -t tmpfs -o size=" + std::to_string(bytes) + " tmpfs \"$0\"";
+                                            std::chrono::milliseconds limit, bool read_only) {
+    const std::string mount =
+        "mount -t tmpfs -o size=" + std::to_string(bytes) + (read_only ? ",ro" : "") + " tmpfs \"$0\"";
     // First whether a tmpfs can be mounted here at all.
     std::vector<std::string> probe = unshare_command();
     probe.insert(probe.end(), {"sh", "-c", mount, folder});
@@ -57,7 +60,9 @@ std::optional<int> run_on_small_file_system(const std::string& folder, std::size
         command.end(),
         {"sh", "-c", mount + " || exit " + std::to_string(mount_refused) + "; exec \"$@\"", folder});
     command.insert(command.end(), argv.begin(), argv.end());
-    run_program(command, options, &status, limit);
+    const std::string said = run_program(command, options, &status, limit);
+    if (options.out_file != "/dev/null")
+        std::ofstream(options.out_file) << said;
     return status;
 }
 
@@ -73,17 +78,22 @@ std::optional<small_disk_folders> small_disk_run(const char* variable) {
 }
 
 std::optional<int> rerun_on_small_disk(const char* variable, const std::string& filter,
-                                       const std::string& folder, std::size_t bytes, std::string* why) {
+                                       const std::string& folder, std::size_t bytes, std::string* why,
+                                       bool read_only, std::chrono::milliseconds limit) {
     const small_disk_folders f{folder + "/disk", folder + "/out"};
     std::filesystem::create_directories(f.disk);
     std::filesystem::create_directories(f.out);
-    return run_on_small_file_system(f.disk, bytes, {own_program(), "--gtest_filter=" + filter},
-                                    environment_options({std::string(variable) + "=" + f.disk + "|" + f.out}),
-                                    why);
+    // What the run says is kept beside what it leaves, for the test to show when its checks fail.
+    child_options options =
+        environment_options({std::string(variable) + "=" + f.disk + "|" + f.out}, {}, f.out + "/run.err");
+    options.out_file = f.out + "/run.out";
+    return run_on_small_file_system(f.disk, bytes, {own_program(), "--gtest_filter=" + filter}, options, why,
+                                    limit, read_only);
 }
 
 std::optional<std::string> test_on_small_disk(const char* variable, std::size_t bytes,
-                                              const std::function<void(const small_disk_folders&)>& body) {
+                                              const std::function<void(const small_disk_folders&)>& body,
+                                              bool read_only, std::chrono::milliseconds limit) {
     if (const auto run = small_disk_run(variable)) {
         body(*run);
         return std::nullopt;
@@ -92,10 +102,15 @@ std::optional<std::string> test_on_small_disk(const char* variable, std::size_t 
     const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
     const temp_folder dir("small_disk");
     std::string why;
-    const auto status = rerun_on_small_disk(variable, filter, dir.path(), bytes, &why);
+    const auto status = rerun_on_small_disk(variable, filter, dir.path(), bytes, &why, read_only, limit);
     if (!status)
         return why;
-    EXPECT_EQ(*status, 0) << "the test's run on the small disk failed its checks";
+    if (*status != 0) {
+        std::ifstream said(dir.path() + "/out/run.out");
+        const std::string text{std::istreambuf_iterator<char>(said), std::istreambuf_iterator<char>()};
+        ADD_FAILURE() << "the test's run on the small disk failed its checks (status " << *status << "):\n"
+                      << text.substr(text.size() > 8000 ? text.size() - 8000 : 0);
+    }
     return std::nullopt;
 }
 
@@ -138,6 +153,17 @@ bool mount_read_only(const std::string& folder, std::string* why) {
     if (why)
         *why = "no read-only file system could be mounted over " + folder + ": " + std::strerror(errno);
     return false;
+}
+
+bool take_the_rest(const std::string& path) {
+    std::FILE* filler = std::fopen(path.c_str(), "wb");
+    if (filler == nullptr)
+        return false;
+    static const char block[65536] = {};
+    while (std::fwrite(block, 1, sizeof block, filler) == sizeof block && std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+    return true;
 }
 
 } // namespace test_support

@@ -78,6 +78,9 @@ struct file_summary {
     int channel = -1;       // of the first picture
     std::int32_t zone = -1; // the recorder's zone and DST mode the file records
     std::int32_t dst = -1;
+    // Pictures that follow each other in the file further apart than the gap summarize was given: the
+    // time of the one before and of the one after (GMT milliseconds), in the file's order.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps;
     // The span of recorded time the pictures cover.
     double seconds() const {
         return pictures > 0 && latest_ms >= earliest_ms
@@ -85,7 +88,8 @@ struct file_summary {
                    : 0.0;
     }
 };
-file_summary summarize(const char* path);
+// `gap_ms`: pictures further apart than this are told in `gaps` (0: none are).
+file_summary summarize(const char* path, std::uint64_t gap_ms = 0);
 
 // What completing an unfinished file did.
 enum class recovery {
@@ -160,6 +164,9 @@ public:
     bool diskFull() const;
     // How often what was written has been forced to the disk since the file was opened.
     std::uint64_t syncs() const;
+    // Whether the open file is still the one its path names: false once it, or its folder, was
+    // removed or moved away (its writes then reach no file anyone finds there).
+    bool stillAtPath() const;
 
     // Completes a file whose writer never closed it: the chunks on disk up to the first one cut
     // short are indexed, the header counts them and says recovered (also when a full disk takes

@@ -49,6 +49,8 @@ public:
     DWORD pictures() const { return avi_.pictures(); }
     // How often the file's data was forced to the disk.
     std::uint64_t syncs() const { return avi_.syncs(); }
+    // Whether the open file is still where its path says (see aviBuilder::stillAtPath).
+    bool stillAtPath() const { return avi_.stillAtPath(); }
 
 private:
     aviBuilder avi_;

@@ -105,7 +105,8 @@ struct avi_contents {
 constexpr std::size_t avi_max_streams = 100;
 constexpr std::size_t avi_max_format = 65536;
 
-// Reads the structure of an AVI file; false when it is not one or has no usable header.
+// Reads the structure of an AVI file; false when it is not one or has no usable header. The samples
+// are the whole chunks of its movi list: an index that is cut short, damaged or missing costs none.
 bool parse_avi(const byte_source& source, avi_contents& out);
 
 } // namespace media

@@ -38,7 +38,8 @@ struct firmware_options {
     std::string bind_address = "127.0.0.1";
     // The port is held but never listened on: every connect is refused.
     bool refuse = false;
-    // The image job's pause between its two acknowledgements (the recorder writing).
+    // The image job's pause between its two acknowledgements: the time the recorder writes its flash.
+    // A process stopped meanwhile (SIGSTOP) answers once it goes on, when that time has passed.
     int write_delay_ms = 0;
     // The image job's second acknowledgement waits, after that pause, until release_second_acks():
     // the recorder writes its flash for as long as a test needs.
@@ -68,6 +69,8 @@ public:
 private:
     void run();
     void serve(int fd, fw_fault fault);
+    // The image job's flash write (write_delay_ms); false when the listener stops meanwhile.
+    bool write_flash();
     // Waits until the client is gone or the listener stops.
     void hold(int fd);
     // Waits until the held acknowledgements are let go; false when the client went or the listener stops.

@@ -81,7 +81,6 @@ private:
     int clip_rate_;
     std::vector<bool> key_;
     std::int64_t frame_ = 0;
-    bool started_ = false;
     bool played_ = false;
     bool ended_ = false;
     std::uint32_t active_ = 0; // channels whose data began and did not end

@@ -4,11 +4,13 @@
 #include "TIRVANLIB.h"
 #include "fenrix.h"
 #include "fenrix/wire.h"
+#include "firmware/fw_protocol.h"
 #include "sim/default_setups.h"
 #include "sim/recorder_state.h"
 #include "test_support/child_process.h"
 #include "test_support/notify_window.h"
 #include "test_support/ports.h"
+#include "test_support/recorder_process.h"
 #include "test_support/temp_folder.h"
 #include "test_support/build_paths.h"
 
@@ -16,6 +18,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -71,8 +74,8 @@ public:
         }
         out_ = ::fdopen(fds[0], "r");
         const std::string first = line();
-        std::sscanf(first.c_str(), "http_port=%d rtsp_port=%d mpeg4_port=%d ddns_port=%d", &http_port,
-                    &rtsp_port, &mpeg4_port, &ddns_port);
+        std::sscanf(first.c_str(), "http_port=%d rtsp_port=%d mpeg4_port=%d ddns_port=%d firmware_port=%d",
+                    &http_port, &rtsp_port, &mpeg4_port, &ddns_port, &firmware_port);
     }
     ~program() {
         if (in_ >= 0)
@@ -142,6 +145,7 @@ public:
     int rtsp_port = 0;
     int mpeg4_port = 0;
     int ddns_port = 0;
+    int firmware_port = 0;
 
 private:
     pid_t pid_ = -1;
@@ -266,6 +270,24 @@ TEST(RecorderSimProgram, TheSecondAccountHasTheGroupAndRightsItsOptionsGive) {
 
 // Two runs side by side (as two scripts/run) each get ports of their own, the DDNS server's too; a
 // server that cannot listen names the address and port it could not take, and why.
+// The program given options it refuses: its exit status, and what it said on standard error.
+struct refusal {
+    int status = -1;
+    std::string said;
+};
+refusal refused(const std::vector<std::string>& options) {
+    const test_support::temp_folder logs("recorder_sim_refused");
+    test_support::child_options o;
+    o.err_file = logs / "err.txt";
+    std::vector<std::string> argv = {RECORDER_SIM};
+    argv.insert(argv.end(), options.begin(), options.end());
+    refusal r;
+    // An option taken for another would have it listen until it is killed.
+    test_support::run_program(argv, o, &r.status, std::chrono::seconds(20));
+    r.said = logs.contents("err.txt");
+    return r;
+}
+
 TEST(RecorderSimProgram, RunsSideBySideAndNamesWhereItCannotListen) {
     program first({"--model", "132"}), second({"--model", "132"});
     ASSERT_GT(first.mpeg4_port, 0);
@@ -305,17 +327,13 @@ TEST(RecorderSimProgram, RunsSideBySideAndNamesWhereItCannotListen) {
     // A port that is none is refused, not bound as another.
     for (const char* port : {"70000", "-1", "9000x"}) {
         SCOPED_TRACE(port);
-        test_support::child_options o;
-        o.err_file = logs / "err.txt";
-        int status = -1;
-        // One taken as another would listen until it is killed.
-        test_support::run_program({RECORDER_SIM, "--ddns-port", port}, o, &status, std::chrono::seconds(20));
-        EXPECT_EQ(status, 2);
-        EXPECT_EQ(logs.contents("err.txt").rfind("recorder-sim: --ddns-port " + std::string(port) +
-                                                     " is no port\nusage: recorder-sim",
-                                                 0),
+        const refusal r = refused({"--ddns-port", port});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.said.rfind("recorder-sim: --ddns-port " + std::string(port) +
+                                   " is no port\nusage: recorder-sim",
+                               0),
                   0u)
-            << logs.contents("err.txt");
+            << r.said;
     }
 }
 
@@ -446,20 +464,129 @@ TEST(RecorderSimProgram, KilledAndStartedAgainItServesOnItsPorts) {
     tirvan_uninitialize();
 
     // A port that is none is refused, and says which.
-    const test_support::temp_folder logs("recorder_sim_ports");
     for (const char* flag : {"--http-port", "--rtsp-port", "--mpeg4-port"}) {
         SCOPED_TRACE(flag);
-        test_support::child_options o;
-        o.err_file = logs / "err.txt";
-        int status = -1;
-        test_support::run_program({RECORDER_SIM, flag, "65536"}, o, &status, std::chrono::seconds(20));
-        EXPECT_EQ(status, 2);
-        EXPECT_EQ(
-            logs.contents("err.txt").rfind("recorder-sim: " + std::string(flag) + " 65536 is no port\n", 0),
-            0u)
-            << logs.contents("err.txt");
+        const refusal r = refused({flag, "65536"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.said.rfind("recorder-sim: " + std::string(flag) + " 65536 is no port\n", 0), 0u)
+            << r.said;
     }
 }
+
+// A blocking TCP connection to 127.0.0.1:port; -1 when refused.
+int connect_to(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+bool send_word(int fd, std::uint32_t value) {
+    const std::uint32_t wire = htonl(value);
+    return ::send(fd, &wire, 4, MSG_NOSIGNAL) == 4;
+}
+
+// The next word, once it came whole within `limit`; -1 otherwise.
+std::int64_t read_word(int fd, std::chrono::milliseconds limit) {
+    std::uint32_t wire = 0;
+    auto* p = reinterpret_cast<char*>(&wire);
+    for (std::size_t got = 0; got < 4;) {
+        pollfd r{fd, POLLIN, 0};
+        if (::poll(&r, 1, static_cast<int>(limit.count())) <= 0)
+            return -1;
+        const ssize_t n = ::recv(fd, p + got, 4 - got, 0);
+        if (n <= 0)
+            return -1;
+        got += static_cast<std::size_t>(n);
+    }
+    return ntohl(wire);
+}
+
+// The firmware listener sits on the MPEG-4 port + 2, as an upgrade looks for it, and writes an image
+// into its flash for the time it is given: its second acknowledgement comes only after that time.
+TEST(RecorderSimProgram, ItsFirmwareListenerWritesItsFlashForTheTimeGiven) {
+    program sim({"--model", "23", "--flash-ms", "5000"});
+    ASSERT_GT(sim.mpeg4_port, 0);
+    ASSERT_EQ(sim.firmware_port, sim.mpeg4_port + 2);
+    const int fd = connect_to(sim.firmware_port);
+    ASSERT_GE(fd, 0);
+    const std::string image(1000, 'i');
+    ASSERT_TRUE(send_word(fd, fw::cmd_image));
+    EXPECT_EQ(read_word(fd, std::chrono::seconds(20)), fw::handshake_answer(fw::cmd_image));
+    ASSERT_TRUE(send_word(fd, static_cast<std::uint32_t>(image.size())));
+    EXPECT_EQ(read_word(fd, std::chrono::seconds(20)), static_cast<std::int64_t>(image.size()));
+    ASSERT_EQ(::send(fd, image.data(), image.size(), MSG_NOSIGNAL), static_cast<ssize_t>(image.size()));
+    EXPECT_EQ(read_word(fd, std::chrono::seconds(20)), fw::ack) << "it did not start writing";
+    // It writes for five seconds after the first acknowledgement went out: nothing comes in the first.
+    EXPECT_EQ(read_word(fd, std::chrono::seconds(1)), -1) << "it confirmed before its flash was written";
+    EXPECT_EQ(read_word(fd, std::chrono::seconds(30)), fw::ack) << "it never confirmed";
+    ::close(fd);
+
+    // A time that is none is refused, and says which.
+    for (const char* time : {"-1", "soon", "5s"}) {
+        SCOPED_TRACE(time);
+        const refusal r = refused({"--flash-ms", time});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.said.rfind(
+                      "recorder-sim: --flash-ms " + std::string(time) + " is no time in milliseconds\n", 0),
+                  0u)
+            << r.said;
+    }
+}
+
+// The MPEG-4 recorder of every family's model, killed as kill -9 kills it while a client watches its live
+// pictures, and started again on the same ports: the client's connection is lost, and a new login there
+// finds the same model and gets its live pictures again.
+class killed_model : public testing::TestWithParam<int> {};
+
+TEST_P(killed_model, StartedAgainOnItsPortsItIsTheSameRecorder) {
+    const int model = GetParam();
+    test_support::recorder_process sim(RECORDER_SIM, {"--model", std::to_string(model), "--ddns-port", "0"});
+    const int port = sim.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    const int channels = w::find_model(model)->channels;
+    test_support::notify_window window;
+    std::vector<BYTE> picture(static_cast<std::size_t>(FENRIX_MAX_WIDTH) * FENRIX_MAX_HEIGHT * 3);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first start" : "started again after the kill");
+        const int handle =
+            dvrOpen("127.0.0.1", static_cast<unsigned short>(port), "admin", "1234", window.hwnd(), 5000);
+        ASSERT_GE(handle, 0) << dvrGetLastError(handle);
+        int answered = 0, version = 0;
+        ASSERT_EQ(dvrGetDvrVersion(handle, &answered, &version), 0);
+        EXPECT_EQ(answered, model);
+        ASSERT_EQ(dvrPlayLiveStream(handle, (1 << channels) - 1, 0, 0), 0);
+        // A key picture of every camera.
+        std::set<int> seen;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (static_cast<int>(seen.size()) < channels && std::chrono::steady_clock::now() < until) {
+            dvr_frame_info info{};
+            if (dvrGetFrame(handle, picture.data(), &info, FENRIX_COLOUR_YUV420, 1, 100) == 0 &&
+                info.kind == FENRIX_KIND_KEY)
+                seen.insert(info.channel);
+        }
+        ASSERT_EQ(static_cast<int>(seen.size()), channels) << "cameras with a key picture";
+        if (run == 0) {
+            ASSERT_TRUE(sim.kill());
+            // The client is told its recorder is gone.
+            EXPECT_TRUE(window.wait_for(FENRIX_WM_DVR_LINKLOST));
+            ASSERT_TRUE(sim.start_again());
+            EXPECT_EQ(sim.port("mpeg4_port"), port);
+        }
+        dvrClose(handle);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RecorderSimProgram, killed_model, testing::Values(4, 5, 132),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "model_" + std::to_string(info.param);
+                         });
 
 // With its console on, the program ends at SIGTERM also while it waits for a line.
 TEST(RecorderSimProgram, TheConsoleEndsAtAStopSignal) {

@@ -20,6 +20,7 @@ struct child_options {
     std::string err_file = "/dev/null"; // standard error
     std::string folder;                 // the working folder; empty: the test's
     std::string input;                  // standard input (run_program only; otherwise empty)
+    bool piped_input = false;           // standard input fed by write_input (child_process only)
 };
 
 // Options that change the environment (set, then removed) and send standard error to `err_file`.
@@ -46,11 +47,14 @@ public:
     std::optional<int> wait_for_exit(std::chrono::milliseconds limit);
     // Ends it: SIGTERM, SIGKILL after `grace`; answers its exit status.
     int stop(std::chrono::milliseconds grace = std::chrono::seconds(10));
+    // Writes to its standard input (a child started with piped_input); false when not all was taken.
+    bool write_input(const std::string& text);
 
 private:
     void reap(int status);
 
     pid_t pid_ = -1;
+    int input_ = -1; // the write end of its standard input's pipe
     std::optional<int> status_;
 };
 

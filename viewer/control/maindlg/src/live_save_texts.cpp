@@ -18,21 +18,22 @@ using refusal = zuDVRAgent::live_refusal;
 
 constexpr UINT text_save_folder_unusable = 30062;
 constexpr UINT text_too_little_free_space = 30177;
-constexpr UINT text_not_made = 30240;
-constexpr UINT text_not_written_failed = 30241;
-constexpr UINT text_disk_full = 30242;
-constexpr UINT text_deleted = 30243;
-constexpr UINT text_folder_moved = 30244;
-constexpr UINT text_not_written = 30245;
-constexpr UINT text_folder_missing = 30246;
-constexpr UINT text_folder_read_only = 30247;
-constexpr UINT text_folder_not_users = 30248;
-constexpr UINT text_not_a_folder = 30249;
-constexpr UINT text_folder_refuses = 30250;
-constexpr UINT text_names_taken = 30251;
-constexpr UINT text_library_refused = 30252;
-constexpr UINT text_not_written_at_stop = 30254;
-constexpr UINT text_failed_nothing_kept = 30255;
+constexpr UINT text_not_made = 30300;
+constexpr UINT text_not_written_failed = 30301;
+constexpr UINT text_disk_full = 30302;
+constexpr UINT text_deleted = 30303;
+constexpr UINT text_folder_moved = 30304;
+constexpr UINT text_not_written = 30305;
+constexpr UINT text_folder_missing = 30306;
+constexpr UINT text_folder_read_only = 30307;
+constexpr UINT text_folder_not_users = 30308;
+constexpr UINT text_not_a_folder = 30309;
+constexpr UINT text_folder_refuses = 30310;
+constexpr UINT text_names_taken = 30311;
+constexpr UINT text_library_refused = 30312;
+constexpr UINT text_not_written_at_stop = 30314;
+constexpr UINT text_failed_nothing_kept = 30315;
+constexpr UINT text_resume_refused = 30317;
 
 std::u16string clock_of(std::int64_t seconds) {
     const auto at = static_cast<std::time_t>(seconds);
@@ -133,6 +134,14 @@ std::u16string live_report_text(const zuDVRAgent& agent, int channel, const std:
             return text(text_deleted, {name, camera, clock_of(r.since)});
     }
     return {};
+}
+
+std::u16string live_resume_refused_text(const zuDVRAgent& agent) {
+    const std::int64_t at = agent.liveResumeRefused();
+    if (at == 0)
+        return {};
+    return lang::format_text(viewer::language_text(text_resume_refused),
+                             {agent.dvrInfo().name, clock_of(at)});
 }
 
 std::u16string joined_lines(const std::vector<std::u16string>& texts) {

@@ -18,6 +18,10 @@ std::u16string live_refusal_text(const zuDVRAgent& agent, const std::u16string& 
 std::u16string live_report_text(const zuDVRAgent& agent, int channel, const std::u16string& folder,
                                 bool at_stop);
 
+// That the agent's live saving could not start again after a reconnect (the recorder library refused it, or
+// no file could be made), naming the recorder and when; empty when it did.
+std::u16string live_resume_refused_text(const zuDVRAgent& agent);
+
 // Texts joined a line each, every text once.
 std::u16string joined_lines(const std::vector<std::u16string>& texts);
 

@@ -57,6 +57,13 @@ LRESULT zumain_dlg::on_sdk_notify(WPARAM wparam, LPARAM lparam) {
             case recorder_notice::backup:
                 forward_backup_notify(i, wparam, lparam);
                 break;
+            case recorder_notice::backup_failed:
+                // Only an archive runs this recorder's backups: it is told as its failure, the reason
+                // and the camera kept.
+                if (HWND archive = archive_window())
+                    ::PostMessage(archive, WM_ARCHIVE_NOTIFY,
+                                  archive_notify_failed | (wparam & ~static_cast<WPARAM>(0xFFFF)), lparam);
+                break;
             case recorder_notice::check_alive:
                 check_dvr_alive(i);
                 break;
@@ -93,6 +100,12 @@ void zumain_dlg::end_archive_download() {
         ::SendMessage(archive, WM_DVR_NOTIFY, 0, 0);
         ::EndDialog(archive, IDOK);
     }
+}
+
+void zumain_dlg::fail_archive_download() {
+    // No reason and every camera: the dialog reads what each file holds.
+    if (HWND archive = archive_window())
+        ::SendMessage(archive, WM_ARCHIVE_NOTIFY, archive_notify_failed, archive_every_camera);
 }
 
 void zumain_dlg::forward_backup_notify(int agent, WPARAM wparam, LPARAM lparam) {
@@ -151,11 +164,14 @@ void zumain_dlg::handle_loss(int i) {
     // under its questions. A message box the operator is answering (Exit's question, a warning) runs
     // its own loop: the retry and recovery boxes would run inside it, over it, and hold its answer
     // until they end. An Exit pressed during a wait is still to be asked: the person who stays is the
-    // one whose recorder is brought back. The loss is held until then; its tiles tell it at once.
-    if (action_running() || ui::message_box_running() || ui::leave_kept()) {
+    // one whose recorder is brought back. A firmware upgrade that sends or writes its image keeps its
+    // progress box in front: the upgrade is told, and its own recorder's loss ends it in its own words.
+    // The loss is held until then; its tiles tell it at once.
+    if (action_running() || ui::message_box_running() || ui::leave_kept() || setup_.upgrade_running()) {
         if (pool_.hold_loss(i)) {
             win::trace("zumain_dlg: recorder %d lost, held until the window is free", i);
             wall_ctl_.mark_lost(i, true);
+            setup_.tell_upgrade_of_loss();
         }
         SetTimer(deferred_loss_timer, 250);
         return;
@@ -170,9 +186,10 @@ void zumain_dlg::handle_loss(int i) {
     if (control_)
         control_->fire_dvrOnAutoSequenceStop(0, 0, 0);
     KillTimer(sequence_timer);
-    a.close();
+    // Told before the recorder is closed, which may wait on it: the archive's stream has already ended.
     if (backup_dvr_ == i)
-        end_archive_download();
+        fail_archive_download();
+    a.close();
     if (setup_dvr_ == i && open_setup_window()) {
         close_setup_window();
         // Told once the setup dialog is gone: what was typed there was not stored.

@@ -38,6 +38,10 @@ constexpr UINT text_waiting_setup_store = 30206;
 constexpr UINT text_silent_setup = 30205;
 constexpr UINT text_setup_lost = 30207;
 constexpr UINT text_setup_page_not_opened = 30208;
+constexpr UINT text_upgrade_complete = 30094;
+constexpr UINT text_upgrade_not_complete = 30111;
+constexpr UINT text_upgrade_lost = 30283;
+constexpr UINT text_upgrade_complete_lost = 30284;
 
 // Which column of the fetch-error table a family's messages come from.
 enum class error_texts { vka_qx, vkd, vkb_orb };
@@ -357,15 +361,33 @@ void setup_commands::firmware_upgrade(int slot) {
         return !d_.connected_agent(slot) || state == link::held || state == link::reconnecting ||
                state == link::given_up;
     });
+    upgrade_ = &dlg;
     dlg.DoModal();
+    upgrade_ = nullptr;
     if (dlg.upgradeModeEntered()) {
         // The recorder restarts only once the operator has read how the upgrade ended: complete only
-        // when the recorder confirmed the image, whatever ended the dialog.
-        d_.MessageBox(CString(viewer::language_text(dlg.upgradeConfirmed() ? 30094 : 30111)),
-                      CString(viewer::language_text(10058)), MB_OK | MB_ICONWARNING);
+        // when the recorder confirmed the image, whatever ended the dialog. A recorder lost meanwhile is
+        // not restarted from here, and the words say so.
+        const bool confirmed = dlg.upgradeConfirmed();
+        const std::u16string said =
+            a.isConnected() && !d_.silent(slot)
+                ? viewer::language_text(confirmed ? text_upgrade_complete : text_upgrade_not_complete)
+                : lang::format_text(
+                      viewer::language_text(confirmed ? text_upgrade_complete_lost : text_upgrade_lost),
+                      {entry.name, entry.host});
+        d_.MessageBox(CString(said), CString(viewer::language_text(10058)), MB_OK | MB_ICONWARNING);
         if (a.isConnected() && !d_.silent(slot))
             d_.ask_recorders(d_.waiting_text(text_waiting_setup_store, slot), slot, [&] { a.reboot(); });
     }
+}
+
+bool setup_commands::upgrade_running() const {
+    return upgrade_ && upgrade_->upgradeRunning();
+}
+
+void setup_commands::tell_upgrade_of_loss() {
+    if (upgrade_)
+        upgrade_->checkRecorder();
 }
 
 // --- Firmware upgrade --------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "dialogs_archive/avi_dialogs.h"
 #include "dialogs_input/input_dialogs.h"
 #include "lang/text_format.h"
+#include "livesave/live_save_holes.h"
 #include "livesave/live_save_names.h"
 #include "localsetup/localsetup.h"
 #include "ui/window.h"
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <string>
 #include <unistd.h>
 
 namespace maindlg {
@@ -40,12 +42,31 @@ constexpr UINT text_not_sending = 30209;
 constexpr UINT text_waiting_live_save = 30210;
 constexpr UINT text_waiting_password_age = 30220;
 constexpr UINT text_pictures_missing = 30225;
-constexpr UINT text_not_everything_saved = 30253;
-constexpr UINT text_nothing_saved = 30256;
+constexpr UINT text_not_everything_saved = 30313;
+constexpr UINT text_nothing_saved = 30316;
 constexpr UINT text_saving = 30103;
 // A recorder that sent nothing this long while saving is named in the live-save box.
 constexpr std::int64_t not_sending_seconds = 5;
 constexpr int no_password_limit = 0xFFFF;
+
+// The full-disk warning names this many of its files and counts the rest, so that it fits a small screen
+// however many cameras were saved; the saved files' box that follows lists every file.
+constexpr std::size_t files_named_in_a_warning = 4;
+
+// The first `most` of `lines` (each ending in a line break), and how many more there are in `rest` (a
+// text with one %d).
+std::u16string first_lines(const std::u16string& lines, std::size_t most, const char16_t* rest) {
+    std::u16string named;
+    std::size_t count = 0;
+    for (std::size_t at = 0, end = lines.find(u"\r\n"); end != std::u16string::npos;
+         at = end + 2, end = lines.find(u"\r\n", at)) {
+        if (count++ < most)
+            named.append(lines, at, end + 2 - at);
+    }
+    if (count > most)
+        named += lang::format_text(rest, {static_cast<int>(count - most)});
+    return named;
+}
 
 bool edition_asks_password(WORD company, std::initializer_list<WORD> editions) {
     for (WORD e : editions)
@@ -74,7 +95,11 @@ protected:
         return result;
     }
     BOOL OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override {
-        if ((message == WM_TIMER && wparam == watch_timer) || message == zumain_dlg::WM_LIVE_SAVE_REPORT) {
+        // The recorder library's notice that it ended a camera's saving does not end the box: a lost
+        // connection ends every file, and the saving goes on after the reconnect. What became of the files
+        // is read from them.
+        if ((message == WM_TIMER && wparam == watch_timer) || message == zumain_dlg::WM_LIVE_SAVE_REPORT ||
+            message == zumain_dlg::WM_LIVE_SAVE_NOTIFY) {
             tell_not_sending();
             tell_nothing_saved();
             return TRUE;
@@ -111,9 +136,11 @@ private:
         }
         // What became of the files, as the files themselves say.
         std::vector<std::u16string> reports{text};
-        for (int i : saving_)
+        for (int i : saving_) {
+            reports.push_back(live_resume_refused_text(owner_.dvr_agent(i)));
             for (int c = 0; c < zuSaveAviDlg::channels; ++c)
                 reports.push_back(live_report_text(owner_.dvr_agent(i), c, folder_, false));
+        }
         text = joined_lines(reports);
         if (text != shown_) {
             shown_ = text;
@@ -151,6 +178,39 @@ private:
     const std::int64_t opened_ = static_cast<std::int64_t>(std::time(nullptr));
     std::u16string shown_;
 };
+
+// The spans of each saving recorder's cameras that its files hold no pictures of, in the recorder's own
+// time: what the person does not have although the saving went on ("" when nothing is missing).
+std::u16string missing_pictures_text(zumain_dlg& d, const std::array<bool, agent_count>& started) {
+    constexpr std::size_t most_lines = 8; // with the lines before it, a box that still fits the screen
+    std::u16string lines;
+    std::size_t told = 0, missing = 0;
+    for (int i = 0; i < agent_count; ++i) {
+        if (!started[static_cast<std::size_t>(i)])
+            continue;
+        const zuDVRAgent& a = d.dvr_agent(i);
+        for (const live_save::picture_hole& h : a.liveHoles()) {
+            if (++missing > most_lines)
+                continue;
+            ++told;
+            const std::string from = live_save::local_time_text(h.from_ms, h.zone, h.dst);
+            std::string to = live_save::local_time_text(h.to_ms, h.zone, h.dst);
+            // "YYYY-MM-DD hh:mm:ss": the day once when both are of one day, so a line fits the box.
+            if (to.compare(0, 11, from, 0, 11) == 0)
+                to.erase(0, 11);
+            lines += lang::format_text(
+                u"DVR %s, camera %d: %s to %s\r\n",
+                {a.dvrInfo().name, h.channel + 1, win::utf8_to_u16(from), win::utf8_to_u16(to)});
+        }
+    }
+    if (missing == 0)
+        return {};
+    if (missing > told)
+        lines += lang::format_text(u"and %d more\r\n", {static_cast<int>(missing - told)});
+    return u"Pictures are missing from the saving: nothing of these cameras was saved between these times "
+           u"of the DVR's clock:\r\n" +
+           lines;
+}
 
 } // namespace
 
@@ -279,35 +339,46 @@ dvr_result setup_commands::show_live_backup() {
             continue;
         zuDVRAgent& a = d_.pool_.agent(i);
         disk_full = disk_full || a.liveDiskFull();
+        reports.push_back(live_resume_refused_text(a));
         for (int c = 0; c < 16; ++c) {
             const std::u16string report = live_report_text(a, c, folder, true);
             reports.push_back(report);
-            const char* name = a.savedFileName(c);
-            // Only a file that is there is listed.
-            if (name == nullptr || name[0] == '\0' || ::access(name, F_OK) != 0)
-                continue;
-            const std::u16string shown = win::displayable(win::file_name_to_u16(name));
-            written += shown + u"\r\n";
-            if (report.empty() && avi_backup::read_state(name) == avi_backup::file_state::ended_early)
-                ended_early += shown + u"\r\n";
+            // Only a file that is there is listed, where it is now.
+            std::vector<std::string> files = a.savedFiles(c);
+            std::erase_if(files, [](const std::string& name) { return ::access(name.c_str(), F_OK) != 0; });
+            for (const std::string& name : files)
+                written += win::displayable(win::file_name_to_u16(name)) + u"\r\n";
+            // A saving that went on after a reconnect in a new file did not end with the file before.
+            if (report.empty() && !files.empty() &&
+                avi_backup::read_state(files.back().c_str()) == avi_backup::file_state::ended_early)
+                ended_early += win::displayable(win::file_name_to_u16(files.back())) + u"\r\n";
         }
     }
     // What became of each camera's file that did not keep every picture, then the files that ended
-    // early for another reason (a lost recorder).
+    // early for another reason (a lost recorder). A few of each are named and the rest counted, so that
+    // the box keeps its OK on a small screen however many cameras were saved.
     std::u16string told = joined_lines(reports);
-    if (!told.empty() && !ended_early.empty())
-        told += u"\r\n";
+    if (!told.empty())
+        told = first_lines(told + u"\r\n", files_named_in_a_warning,
+                           u"... and %d more, all listed in the next box.\r\n");
+    const std::u16string ended_named = first_lines(ended_early, files_named_in_a_warning,
+                                                   u"... and %d more, all listed in the next box.\r\n");
     // Nothing of this has a text of the suite's own: plain words.
+    std::u16string warning;
     if (disk_full)
-        d_.message_text(
-            u"The disk of the save folder is full: live saving stopped.\r\nThe files keep what was "
-            u"saved until then:\r\n" +
-            told + ended_early);
+        warning = u"The disk of the save folder is full: live saving stopped.\r\nThe files keep what was "
+                  u"saved until then:\r\n" +
+                  told + ended_named;
     else if (!told.empty())
-        d_.message_text(viewer::language_text(text_not_everything_saved) + u"\r\n" + told + ended_early);
+        warning = viewer::language_text(text_not_everything_saved) + u"\r\n" + told +
+                  (ended_named.empty() ? u"" : u"\r\n" + ended_named);
     else if (!ended_early.empty())
-        d_.message_text(u"Live saving of these files ended early; they keep what was saved until then:\r\n" +
-                        ended_early);
+        warning =
+            u"Live saving of these files ended early; they keep what was saved until then:\r\n" + ended_named;
+    if (const std::u16string missing = missing_pictures_text(d_, started); !missing.empty())
+        warning += (warning.empty() ? u"" : u"\r\n") + missing;
+    if (!warning.empty())
+        d_.message_text(warning);
     // Over the window, as every box of the viewer: without an owner it would open over whatever was
     // active last (nothing, once a warning box closed) and be centred on the screen.
     zuAVIResultDlg result(&d_);

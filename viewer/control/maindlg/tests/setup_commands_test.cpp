@@ -52,7 +52,9 @@
 #include "test_support/build_paths.h"
 #include "tirvan_settings.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -587,7 +589,8 @@ TEST_F(setup_commands, the_setup_dialogs_firmware_button_opens_the_upgrade_of_th
         EXPECT_TRUE(upgrade_opened);
         EXPECT_TRUE(released_before) << "the upgrade opened inside the release's wait";
         ASSERT_EQ(box_texts().size(), 1u) << "the folder was not refused";
-        EXPECT_EQ(box_texts()[0], viewer::language_text(30088));
+        EXPECT_EQ(box_texts()[0],
+                  lang::format_text(viewer::language_text(30285), {win::utf8_to_u16(folder)}));
         EXPECT_EQ(count_calls(recorder, w::cmd_setup_set), 0) << "the setup ended as cancelled";
         finish(recorder);
     }
@@ -1631,6 +1634,179 @@ TEST_F(setup_commands, the_live_save_box_names_a_recorder_whose_pictures_are_mis
     dialog_.reset();
 }
 
+// Live saving through a recorder that is killed (kill -9) and started again on its ports while its
+// retries run, brought back by OK in the recovery countdown: whoever writes the files (the recorder
+// library's own live backup for model 4, the viewer's own recorder for model 132 and the H.264 recorder),
+// the saving goes on by itself, and at Stop the list names every file, each one where it is, and the
+// warning names the recorder and camera whose files hold no pictures between the kill and the return,
+// with those times as the files themselves tell them, and no file of a connection after which the saving
+// went on as ended early. The Live Save box stays through it all, saying it saves once the files grow
+// again: the recorder library's notice that the lost connection ended its one camera's file is no end of
+// the saving.
+struct comeback_case {
+    const char* name;
+    int kind;
+    std::vector<std::string> sim_arguments;
+    int division = 0; // the wall's tiles, when not the recorder's own
+};
+
+void PrintTo(const comeback_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class live_saving_comeback : public setup_commands, public ::testing::WithParamInterface<comeback_case> {};
+
+// The GMT times of a camera's pictures in every file of the folder (working or final names), in order: once
+// the files are complete.
+std::vector<std::uint32_t> saved_picture_times(const std::string& folder, int camera) {
+    char working[32], named[32];
+    std::snprintf(working, sizeof working, "LIVEBACKUP_D00_C%02d", camera);
+    std::snprintf(named, sizeof named, "LV_D00_C%02d_", camera);
+    std::vector<std::uint32_t> times;
+    for (const auto& f : std::filesystem::directory_iterator(folder)) {
+        const std::string name = f.path().filename().string();
+        if (!name.starts_with(working) && !name.starts_with(named))
+            continue;
+        const std::vector<std::uint32_t> pictures =
+            backup_test::picture_times(backup_test::read_file(f.path()));
+        times.insert(times.end(), pictures.begin(), pictures.end());
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+TEST_P(live_saving_comeback, the_saving_goes_on_and_stop_names_the_pictures_missing) {
+    const comeback_case& c = GetParam();
+    std::vector<std::string> arguments = c.sim_arguments;
+    arguments.insert(arguments.end(), {"--ddns-port", "0"});
+    test_support::recorder_process sim(RECORDER_SIM, arguments);
+    const int port = sim.port(c.kind == 0 ? "mpeg4_port" : "http_port");
+    ASSERT_GT(port, 0);
+    open({entry(u"Gate", port, c.kind)});
+    connect();
+    if (c.division != 0)
+        dialog_->set_screen_division(c.division);
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    // While saving: what of the files reached the disk, a file being written read up to its last whole
+    // sample.
+    const auto saved_after = [&](std::uint32_t since) {
+        std::error_code e;
+        for (const auto& f : std::filesystem::directory_iterator(saves_.path(), e))
+            if (avi_backup::summarize(f.path().c_str()).latest_ms / 1000 >= since)
+                return true;
+        return false;
+    };
+    constexpr std::uint32_t gone_seconds = 6;
+    constexpr int IDC_SAVING = 111;
+    std::uint32_t killed = 0, restarted = 0;
+    int recoveries = 0;
+    bool going_on = false, box_stayed = false;
+    std::u16string first_line;
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        const auto now = [] { return static_cast<std::uint32_t>(std::time(nullptr)); };
+        const std::uint32_t began = now();
+        ASSERT_TRUE(
+            test_support::wait_pumping([&] { return saved_after(began + 2); }, std::chrono::seconds(90)));
+        ASSERT_TRUE(sim.kill());
+        killed = now();
+        // Its loss is met: the retries fail while it is gone, and the recovery countdown follows.
+        ASSERT_TRUE(test_support::wait_pumping([&] { return recoveries > 0; }, std::chrono::seconds(60)));
+        going_on =
+            test_support::wait_pumping([&] { return saved_after(restarted + 5); }, std::chrono::seconds(90));
+        box_stayed = ::IsWindow(h) && ::IsWindowVisible(h);
+        // Saving again, as the box says within its watch's seconds.
+        if (box_stayed)
+            test_support::wait_pumping(
+                [&] {
+                    first_line = driver::text(driver::control(h, IDC_SAVING));
+                    return first_line == viewer::language_text(30103);
+                },
+                std::chrono::seconds(15));
+        if (::IsWindow(h))
+            driver::click(driver::control(h, IDOK));
+    });
+    d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
+        ++recoveries;
+        // Gone long enough for the pictures of whole seconds to be missing.
+        test_support::wait_pumping(
+            [&] { return std::time(nullptr) >= static_cast<std::time_t>(killed + gone_seconds); },
+            std::chrono::seconds(gone_seconds + 5));
+        ASSERT_TRUE(sim.start_again());
+        restarted = static_cast<std::uint32_t>(std::time(nullptr));
+        driver::click(GetDlgItem(dlg, IDOK));
+    });
+    std::u16string listed;
+    read_saved_files(listed);
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    ASSERT_GT(restarted, 0u) << "no recovery countdown";
+    EXPECT_TRUE(going_on) << "nothing is saved after the recorder came back";
+    EXPECT_TRUE(box_stayed) << "the Live Save box ended with the connection";
+    EXPECT_EQ(first_line, viewer::language_text(30103)) << "the box does not say it saves again";
+
+    // Every file of the folder listed where it is.
+    std::size_t files = 0;
+    for (const auto& f : std::filesystem::directory_iterator(saves_.path())) {
+        ++files;
+        EXPECT_NE(listed.find(win::utf8_to_u16(f.path().string()) + u"\n"), std::u16string::npos)
+            << f.path() << " is not listed:\n"
+            << win::u16_to_utf8(listed);
+    }
+    EXPECT_GT(files, 0u);
+    // The camera's hole as its files tell it: its last picture before the kill and its first one after the
+    // return.
+    const std::vector<std::uint32_t> times = saved_picture_times(saves_.path(), 0);
+    const auto after = std::find_if(times.begin(), times.end(), [&](std::uint32_t t) { return t > killed; });
+    ASSERT_TRUE(after != times.begin() && after != times.end());
+    const std::uint32_t from = *(after - 1), to = *after;
+    std::u16string said;
+    for (const std::u16string& text : box_texts())
+        said += text;
+    const std::size_t at = said.find(u"DVR Gate, camera 1: ");
+    ASSERT_NE(at, std::u16string::npos) << "the warning says \"" << win::u16_to_utf8(said)
+                                        << "\" of the pictures of " << from << " and " << to << " in\n"
+                                        << win::u16_to_utf8(listed);
+    // "YYYY-MM-DD hh:mm:ss to [YYYY-MM-DD ]hh:mm:ss"
+    const std::string line = win::u16_to_utf8(said.substr(at, said.find(u"\r\n", at) - at));
+    int y[2], mo[2], d[2], hh[2], mi[2], ss[2];
+    const char* span = line.c_str() + std::strlen("DVR Gate, camera 1: ");
+    ASSERT_EQ(std::sscanf(span, "%d-%d-%d %d:%d:%d to ", &y[0], &mo[0], &d[0], &hh[0], &mi[0], &ss[0]), 6)
+        << line;
+    const char* second = std::strstr(span, " to ");
+    ASSERT_NE(second, nullptr) << line;
+    if (std::sscanf(second + 4, "%d-%d-%d %d:%d:%d", &y[1], &mo[1], &d[1], &hh[1], &mi[1], &ss[1]) != 6) {
+        // The same day.
+        y[1] = y[0], mo[1] = mo[0], d[1] = d[0];
+        ASSERT_EQ(std::sscanf(second + 4, "%d:%d:%d", &hh[1], &mi[1], &ss[1]), 3) << line;
+    }
+    std::int64_t told[2];
+    for (int i = 0; i < 2; ++i) {
+        std::tm tm{};
+        tm.tm_year = y[i] - 1900;
+        tm.tm_mon = mo[i] - 1;
+        tm.tm_mday = d[i];
+        tm.tm_hour = hh[i];
+        tm.tm_min = mi[i];
+        tm.tm_sec = ss[i];
+        told[i] = static_cast<std::int64_t>(timegm(&tm));
+    }
+    // The recorder's local times of those pictures: as far apart, a zone's offset (whole quarter hours)
+    // from their GMT seconds.
+    EXPECT_EQ(told[1] - told[0], static_cast<std::int64_t>(to) - from) << line;
+    EXPECT_EQ((told[0] - from) % 900, 0) << line;
+    EXPECT_EQ(said.find(u"ended early"), std::u16string::npos)
+        << "the saving went on: " << win::u16_to_utf8(said);
+    dialog_.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(recorders, live_saving_comeback,
+                         ::testing::Values(comeback_case{"mpeg4_model_4", 0, {"--model", "4"}},
+                                           comeback_case{"mpeg4_model_4_one_camera", 0, {"--model", "4"}, 1},
+                                           comeback_case{"mpeg4_model_132", 0, {"--model", "132"}},
+                                           comeback_case{"h264", 1, {"--h264-loop", "2"}}),
+                         [](const ::testing::TestParamInfo<comeback_case>& i) {
+                             return std::string(i.param.name);
+                         });
+
 // The save folder's disk, for real: a small file system of the test's own. With less free space than
 // live saving needs, the message names the free space, not the folder; a disk that fills while an
 // MPEG-4 recorder's own live backup saves is named as the cause of the early end.
@@ -1678,12 +1854,7 @@ void setup_commands::save_until_full(const std::string& disk) {
         };
         ASSERT_TRUE(test_support::wait_pumping(saved, std::chrono::seconds(60)));
         // Another writer takes the rest of the disk; the saving's next writes find it full.
-        std::FILE* filler = std::fopen((disk + "filler").c_str(), "wb");
-        ASSERT_NE(filler, nullptr);
-        static const char block[65536] = {};
-        while (std::fwrite(block, 1, sizeof block, filler) == sizeof block && std::fflush(filler) == 0) {
-        }
-        std::fclose(filler);
+        ASSERT_TRUE(test_support::take_the_rest(disk + "filler"));
         const auto ended = [&] {
             return avi_backup::read_state((disk + "LIVEBACKUP_D00_C00.avi").c_str()) ==
                    avi_backup::file_state::ended_early;
@@ -1714,7 +1885,7 @@ void setup_commands::save_until_full(const std::string& disk) {
     EXPECT_EQ(said[0].rfind(u"The disk of the save folder is full", 0), 0u) << win::u16_to_utf8(said[0]);
     // The recorder library's own live backup ended every camera's file: each is named.
     for (int camera = 1; camera <= 4; ++camera)
-        EXPECT_TRUE(has_line_starting(said[0], text_up_to_clock(30242, {u"South", camera}, 2)))
+        EXPECT_TRUE(has_line_starting(said[0], text_up_to_clock(30302, {u"South", camera}, 2)))
             << "camera " << camera << ": " << win::u16_to_utf8(said[0]);
     ASSERT_GT(box.right, box.left) << "the box showed";
     EXPECT_NEAR((box.left + box.right) / 2, (window.left + window.right) / 2, 2);
@@ -1762,7 +1933,7 @@ TEST_F(setup_commands, a_read_only_save_folder_is_refused_in_words_before_saving
         EXPECT_EQ(dialog_->show_live_backup(), std::nullopt);
         EXPECT_FALSE(box_shown) << "nothing is saved: no box says it saves";
         EXPECT_EQ(box_texts(),
-                  std::vector<std::u16string>{lang::format_text(viewer::language_text(30247), {folder})});
+                  std::vector<std::u16string>{lang::format_text(viewer::language_text(30307), {folder})});
         dialog_.reset();
         h264.stop();
     });
@@ -1872,20 +2043,20 @@ TEST_P(live_folder_fault, is_told_at_once_and_the_list_names_only_files_that_are
         // The box names each camera whose file went, and no longer says it saves; Stop's message says it
         // again, and nothing is listed.
         for (int camera = 1; camera <= 4; ++camera)
-            EXPECT_TRUE(has_line_starting(said, text_up_to_clock(30243, {u"Gate", camera}, 2)))
+            EXPECT_TRUE(has_line_starting(said, text_up_to_clock(30303, {u"Gate", camera}, 2)))
                 << "camera " << camera << ": " << win::u16_to_utf8(said);
-        EXPECT_EQ(first_line, viewer::language_text(30256));
+        EXPECT_EQ(first_line, viewer::language_text(30316));
         EXPECT_TRUE(files.empty()) << win::u16_to_utf8(listed);
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_TRUE(has_line_starting(messages[0], viewer::language_text(30253)))
+        EXPECT_TRUE(has_line_starting(messages[0], viewer::language_text(30313)))
             << win::u16_to_utf8(messages[0]);
         for (int camera = 1; camera <= 4; ++camera)
-            EXPECT_TRUE(has_line_starting(messages[0], text_up_to_clock(30243, {u"Gate", camera}, 2)))
+            EXPECT_TRUE(has_line_starting(messages[0], text_up_to_clock(30303, {u"Gate", camera}, 2)))
                 << "camera " << camera << ": " << win::u16_to_utf8(messages[0]);
         EXPECT_FALSE(std::filesystem::exists(folder)) << "the folder the person deleted stays deleted";
     } else {
         EXPECT_EQ(first_line, viewer::language_text(30103)) << "the saving goes on in the renamed folder";
-        EXPECT_NE(said.find(text_up_to_clock(30244, {win::utf8_to_u16(folder), win::utf8_to_u16(moved)}, 1)),
+        EXPECT_NE(said.find(text_up_to_clock(30304, {win::utf8_to_u16(folder), win::utf8_to_u16(moved)}, 1)),
                   std::u16string::npos)
             << win::u16_to_utf8(said);
         EXPECT_NE(said.find(win::utf8_to_u16(moved)), std::u16string::npos)
@@ -1949,9 +2120,9 @@ TEST_F(setup_commands, the_live_save_box_names_a_camera_whose_pictures_come_and_
     std::u16string listed;
     read_saved_files(listed);
     EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
-    const std::u16string named = text_up_to_clock(30245, {u"Gate", 1}, 2);
+    const std::u16string named = text_up_to_clock(30305, {u"Gate", 1}, 2);
     EXPECT_TRUE(has_line_starting(said, named)) << win::u16_to_utf8(said);
-    EXPECT_EQ(first_line, viewer::language_text(30256)) << "the box says it saves what it does not write";
+    EXPECT_EQ(first_line, viewer::language_text(30316)) << "the box says it saves what it does not write";
     const std::vector<std::u16string> messages = box_texts();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(has_line_starting(messages[0], named)) << win::u16_to_utf8(messages[0]);
@@ -2000,6 +2171,96 @@ TEST_F(setup_commands, a_home_whose_name_is_not_utf8_saves_live_video_in_its_own
     }
     EXPECT_EQ(files, 4);
     finish(*owned);
+}
+
+// Sixteen cameras saved live (four recorders of four tiles each) on a disk that fills: the warning that
+// names the files ended early fits an 800 x 600 screen with its OK on it, as the toolkit lays the box
+// out; it names a few and counts the rest, and the saved files' box that follows lists all sixteen.
+TEST_F(setup_commands, the_full_disk_warning_of_a_sixteen_camera_saving_fits_a_small_screen) {
+    if (const auto why = test_support::test_on_small_disk(small_disk_variable, 40 << 20, [&](const auto& f) {
+            const std::string disk = f.disk + "/";
+            std::vector<std::unique_ptr<sim::mpeg4_recorder>> recorders;
+            std::vector<_DVR_INFO> entries;
+            for (int r = 0; r < 4; ++r) {
+                recorders.push_back(mpeg4()); // fenrix's own live backup saves this model
+                entries.push_back(
+                    entry(u"Gate " + win::utf8_to_u16(std::to_string(r + 1)), recorders.back()->port(), 0));
+            }
+            open(entries, 0, [&](client_settings& settings) {
+                viewer::store_text(settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(disk));
+            });
+            connect();
+            dialog_->set_screen_division(16);
+            ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+            const auto saved = [&] {
+                std::vector<std::filesystem::path> files;
+                for (const auto& e : std::filesystem::directory_iterator(disk))
+                    if (e.path().extension() == ".avi")
+                        files.push_back(e.path());
+                return files;
+            };
+            d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+                const auto written = [&] {
+                    const auto files = saved();
+                    std::error_code e;
+                    return files.size() == 16 && std::all_of(files.begin(), files.end(), [&](const auto& p) {
+                               return std::filesystem::file_size(p, e) > 64 * 1024 && !e;
+                           });
+                };
+                ASSERT_TRUE(test_support::wait_pumping(written, std::chrono::seconds(90)));
+                // Another writer takes the rest of the disk; every saving's next writes find it full.
+                ASSERT_TRUE(test_support::take_the_rest(disk + "filler"));
+                const auto ended = [&] {
+                    const auto files = saved();
+                    return std::all_of(files.begin(), files.end(), [](const auto& p) {
+                        return avi_backup::read_state(p.c_str()) == avi_backup::file_state::ended_early;
+                    });
+                };
+                EXPECT_TRUE(test_support::wait_pumping(ended, std::chrono::seconds(90)));
+                if (IsWindowVisible(h))
+                    driver::click(driver::control(h, IDOK));
+            });
+            // The toolkit's own box, as a person reads it: its frame and its OK, then OK pressed.
+            ui::set_message_box_hook(nullptr);
+            std::u16string said;
+            QRect box, ok;
+            QTimer reader;
+            QObject::connect(&reader, &QTimer::timeout, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) {
+                        said = b->text().toStdU16String();
+                        box = b->frameGeometry();
+                        QAbstractButton* button = b->button(QMessageBox::Ok);
+                        ok = button ? QRect(button->mapTo(b, QPoint(0, 0)), button->size()) : QRect();
+                        b->grab().save(
+                            QString::fromStdString(std::string(test_support::build_paths::screenshot_dir) +
+                                                   "/MessageBox_disk_full_16_cameras.png"));
+                        if (button)
+                            button->click();
+                    }
+            });
+            reader.start(50);
+            std::u16string listed;
+            read_saved_files(listed);
+            EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+            reader.stop();
+            ASSERT_EQ(said.rfind(u"The disk of the save folder is full", 0), 0u) << win::u16_to_utf8(said);
+            // A window manager's title bar comes on top of the frame the toolkit lays out.
+            constexpr int title_bar = 32;
+            EXPECT_LE(box.width(), 800);
+            EXPECT_LE(box.height() + title_bar, 600) << "the box is " << box.height() << " pixels tall";
+            EXPECT_TRUE(!ok.isEmpty() && QRect(QPoint(0, 0), box.size()).contains(ok))
+                << "its OK is off the box";
+            // A few files named, the rest counted; all of them listed next.
+            EXPECT_NE(said.find(u"... and 12 more, all listed in the next box."), std::u16string::npos)
+                << win::u16_to_utf8(said);
+            for (const auto& file : saved())
+                EXPECT_NE(listed.find(win::utf8_to_u16(file.string())), std::u16string::npos) << file;
+            dialog_.reset();
+            for (auto& r : recorders)
+                r->stop();
+        }))
+        GTEST_SKIP() << *why;
 }
 
 // setup.bin lies beside the programs for every user: a save folder it names that is empty or that
@@ -2483,9 +2744,9 @@ TEST_F(setup_commands, the_password_age_of_a_recorder_that_stops_is_asked_while_
 }
 
 // An MPEG-4 recorder stopped while it writes its flash (a recorder-sim process stopped with SIGSTOP,
-// its upgrade listener holding the second acknowledgement, silent too): the main connection's loss is
-// handled, the operator gives the recorder up, and the upgrade is told as not confirmed, never as
-// complete, long before the allowance runs out.
+// its upgrade listener holding the second acknowledgement, silent too): the upgrade is told as lost, never
+// as complete, long before the allowance runs out; then the main connection's loss is handled, and the
+// operator gives the recorder up.
 TEST_F(setup_commands, a_recorder_stopped_while_it_writes_its_flash_is_never_called_upgraded) {
     test_support::temp_folder images("setup_commands_fw");
     ASSERT_EQ(
@@ -2533,9 +2794,185 @@ TEST_F(setup_commands, a_recorder_stopped_while_it_writes_its_flash_is_never_cal
     EXPECT_EQ(std::find(told.begin(), told.end(), viewer::language_text(30094)), told.end())
         << "called complete without the recorder's confirmation";
     ASSERT_EQ(told.size(), 3u);
-    EXPECT_EQ(told[1], viewer::language_text(30090));
-    EXPECT_EQ(told[2], viewer::language_text(30111));
-    EXPECT_EQ(recoveries, 1);
+    EXPECT_EQ(told[1], viewer::language_text(30280));
+    EXPECT_EQ(told[2], lang::format_text(viewer::language_text(30283), {u"South", u"127.0.0.1"}));
+    // The loss is handled once the upgrade is over.
+    EXPECT_TRUE(test_support::wait_pumping([&] { return recoveries == 1; }, std::chrono::minutes(2)));
     sim.resume();
     dialog_.reset();
 }
+
+// --- Firmware upgrade of a recorder-sim process: its own listener writes its flash -------------------
+
+namespace {
+
+// How a recorder meets its upgrade (each step null where it does nothing), and what the person is told.
+struct flash_case {
+    const char* name;
+    std::vector<std::string> options;                                    // of recorder-sim
+    std::function<bool(test_support::recorder_process&)> while_writing;  // once the box says it writes
+    std::function<bool(test_support::recorder_process&)> once_confirmed; // as the bar runs to its end
+    std::function<bool(test_support::recorder_process&)> when_retried;   // null: never lost
+    lang::text_id progress_told; // the progress box's own box, 0 for none
+    lang::text_id end_told;      // the upgrade's last word, naming the recorder where it does
+};
+
+void PrintTo(const flash_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class firmware_flash : public setup_commands, public ::testing::WithParamInterface<flash_case> {};
+
+} // namespace
+
+// An upgrade whose recorder takes a set time writing its flash (recorder-sim's own listener, on its MPEG-4
+// port + 2), while the operator watches it live: stopped dead meanwhile (SIGSTOP), its live connection
+// lost meanwhile (it drops its clients, then writes on and confirms), let write to the end, or lost just
+// after it confirmed. While it writes, the progress box keeps saying what happens; a recorder lost
+// meanwhile ends the upgrade in its own words before any box of the loss comes, never "complete" whatever
+// the recorder sends later, and is not restarted; one that confirmed is called upgraded, and restarted
+// only while it is there.
+TEST_P(firmware_flash, the_upgrade_ends_in_its_own_words) {
+    const flash_case& c = GetParam();
+    test_support::temp_folder images("setup_commands_fw");
+    ASSERT_EQ(
+        std::system((std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + images.path() + "'").c_str()), 0);
+    const std::u16string writing = u"Now, writing image.";
+    std::vector<std::string> options = {"--model", "23"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    test_support::recorder_process sim(RECORDER_SIM, options);
+    const int port = sim.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(sim.port("firmware_port"), port + 2) << "the recorder takes no upgrade";
+    open({entry(u"South", port, 0)});
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    driver::click_at(dialog_->wall().m_hWnd, POINT{20, 20});
+    test_support::pump_messages();
+    answer_authority(u"1234");
+    d_.clear_message_boxes();
+    // Yes to the upgrade; the other boxes have OK only.
+    d_.answer_message_boxes({IDYES});
+    d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+        driver::replace_text(driver::control(h, 1000), win::utf8_to_u16(images / "upgrade.img"));
+        driver::click(driver::control(h, 1001));
+    });
+    // The version's box ends by itself; the image's says the recorder writes, and then what became of it.
+    bool wrote = false;
+    std::u16string state_line, advice_line;
+    for (int job = 0; job < 2; ++job)
+        d_.on_dialog(IDD_DW_PROGRESS, [&](HWND h) {
+            const auto line = [h] { return driver::text(driver::control(h, 1003)); };
+            const auto shown = [h] { return driver::find_dialog(IDD_DW_PROGRESS) == h; };
+            ASSERT_TRUE(test_support::wait_pumping([&] { return !shown() || line() == writing; },
+                                                   std::chrono::seconds(60)));
+            if (!shown())
+                return;
+            wrote = true;
+            if (c.while_writing) {
+                ASSERT_TRUE(c.while_writing(sim));
+            }
+            if (c.once_confirmed) {
+                // The bar runs from where the countdown stood (a second a step) to its end in six seconds.
+                const HWND bar = driver::control(h, 1002);
+                const int at = static_cast<int>(SendMessage(bar, PBM_GETPOS, 0, 0));
+                ASSERT_TRUE(test_support::wait_pumping(
+                    [&] { return !shown() || SendMessage(bar, PBM_GETPOS, 0, 0) > at + 60; },
+                    std::chrono::seconds(60)));
+                ASSERT_TRUE(shown()) << "the bar ran to its end unseen";
+                ASSERT_TRUE(c.once_confirmed(sim));
+            }
+            // A stopped recorder's silence is found within a minute.
+            EXPECT_TRUE(test_support::wait_pumping([&] { return !shown() || line() != writing; },
+                                                   std::chrono::minutes(3)));
+            state_line = line();
+            advice_line = driver::text(driver::control(h, 1005));
+            if (c.progress_told)
+                driver::grab(h, "CDwProgressDlg_recorder_lost");
+        });
+    // The loss is handled once the upgrade has told its end.
+    std::vector<std::u16string> told_before_retry;
+    bool upgrade_open_at_retry = false;
+    bool retried = false;
+    d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) {
+        retried = true;
+        told_before_retry = box_texts();
+        upgrade_open_at_retry =
+            driver::find_dialog(IDD_DW_PROGRESS) || driver::find_dialog(IDD_ETH_DOWNLOADER);
+        if (c.when_retried) {
+            EXPECT_TRUE(c.when_retried(sim));
+        }
+    });
+    EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4096);
+    EXPECT_TRUE(wrote) << "the recorder never wrote its flash";
+    const std::vector<std::u16string> told = box_texts();
+    const auto named = [](lang::text_id id) {
+        return lang::format_text(viewer::language_text(id), {u"South", u"127.0.0.1"});
+    };
+    const bool confirmed = c.end_told == 30094 || c.end_told == 30284;
+    const bool complete = std::find(told.begin(), told.end(), named(30094)) != told.end() ||
+                          std::find(told.begin(), told.end(), named(30284)) != told.end();
+    EXPECT_EQ(complete, confirmed) << (confirmed
+                                           ? "not called complete"
+                                           : "called complete although its recorder was lost while it wrote");
+    std::vector<std::u16string> expected = {told.empty() ? std::u16string() : told[0]};
+    if (c.progress_told)
+        expected.push_back(viewer::language_text(c.progress_told));
+    expected.push_back(named(c.end_told));
+    EXPECT_EQ(told, expected);
+    if (c.progress_told) {
+        EXPECT_EQ(state_line, viewer::language_text(30282));
+        EXPECT_EQ(advice_line, viewer::language_text(c.progress_told));
+    } else {
+        EXPECT_EQ(state_line, writing) << "the box changed its words before the confirmation";
+    }
+    if (c.when_retried) {
+        EXPECT_TRUE(test_support::wait_pumping([&] { return retried; }, std::chrono::minutes(2)))
+            << "the loss was never handled";
+        EXPECT_EQ(told_before_retry, told) << "a box of the loss came before the upgrade's end";
+        EXPECT_FALSE(upgrade_open_at_retry) << "a box of the loss came over the upgrade";
+        EXPECT_TRUE(test_support::wait_pumping([&] { return !driver::find_dialog(IDD_RETRY_TO_CONNECT); },
+                                               std::chrono::minutes(2)));
+    } else {
+        EXPECT_FALSE(retried);
+    }
+    dialog_.reset();
+}
+
+namespace {
+
+bool stop(test_support::recorder_process& r) {
+    return r.pause();
+}
+bool go_on(test_support::recorder_process& r) {
+    return r.resume();
+}
+bool drop_clients(test_support::recorder_process& r) {
+    return r.command("drop");
+}
+bool serve_again(test_support::recorder_process& r) {
+    return r.command("resume");
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    recorders, firmware_flash,
+    ::testing::Values(
+        flash_case{"stopped_while_it_writes", {"--flash-ms", "600000"}, stop, {}, go_on, 30280, 30283},
+        flash_case{"its_live_connection_lost_while_it_writes",
+                   {"--flash-ms", "20000", "--console", "1"},
+                   drop_clients,
+                   {},
+                   serve_again,
+                   30280,
+                   30283},
+        flash_case{"confirming_once_its_flash_is_written", {"--flash-ms", "3000"}, {}, {}, {}, 0, 30094},
+        flash_case{"lost_once_it_confirmed",
+                   {"--flash-ms", "3000", "--console", "1"},
+                   {},
+                   drop_clients,
+                   serve_again,
+                   0,
+                   30284}),
+    [](const ::testing::TestParamInfo<flash_case>& info) { return std::string(info.param.name); });

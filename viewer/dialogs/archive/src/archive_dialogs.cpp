@@ -9,7 +9,11 @@
 #include "viewer_settings/module_settings.h"
 #include "win/strconv.h"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +39,8 @@ enum : int {
 };
 
 constexpr int channel_count = 16;
+// Less room than this where the files go: the disk is full, for the failure's words.
+constexpr std::uint64_t archive_full_bytes = 1 << 20;
 constexpr std::uint16_t request_constant = 600;
 constexpr std::size_t name_bytes = sizeof(_sZRV_BACKUP_CHANNEL::file_name) - 1;
 constexpr std::size_t folder_bytes = 255;
@@ -206,8 +212,10 @@ archive_outcome keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, cons
         if (name.empty())
             continue;
         const avi_backup::file_summary held = avi_backup::summarize((base + name).c_str());
+        const std::uint32_t bit = 1u << (&e - request.channel);
         if (held.state == avi_backup::file_state::not_backup || held.pictures == 0) {
             out.missing = true;
+            out.not_whole |= bit;
             out.lines +=
                 u"\r\n" + lang::format_text(viewer::language_text(30215), {win::utf8_to_u16(base + name)});
             continue;
@@ -220,6 +228,7 @@ archive_outcome keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, cons
             continue;
         }
         out.cut = true;
+        out.not_whole |= bit;
         std::string now = name;
         const std::string renamed = live_save::incomplete_name(base, name);
         std::error_code error;
@@ -233,6 +242,47 @@ archive_outcome keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, cons
                                                   dtime_text(e.end)});
     }
     return out;
+}
+
+std::u16string archive_failure_line(int error, const std::string& folder, const std::u16string& recorder,
+                                    int camera) {
+    const std::string where = folder.empty() ? std::string(".") : folder;
+    if (error == 0) {
+        // Told by what the folder is now: the reason a file could not be made or kept there.
+        struct statvfs disk {};
+        std::error_code gone;
+        if (!std::filesystem::is_directory(where, gone))
+            error = ENOENT;
+        else if (::statvfs(where.c_str(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0)
+            error = EROFS;
+        else if (::access(where.c_str(), W_OK) != 0)
+            error = EACCES;
+        else if (::statvfs(where.c_str(), &disk) == 0 &&
+                 static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize < archive_full_bytes)
+            error = ENOSPC;
+    }
+    const std::u16string folder16 = win::utf8_to_u16(folder);
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return lang::format_text(viewer::language_text(30241), {camera, recorder, folder16});
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            return lang::format_text(viewer::language_text(30240), {camera, recorder, folder16});
+        case ENOSPC:
+        case EDQUOT:
+            return lang::format_text(viewer::language_text(30242), {camera, recorder, folder16});
+        case 0:
+        case ETIMEDOUT:
+        case ECONNRESET:
+        case EPIPE:
+        case EPROTO:
+            return lang::format_text(viewer::language_text(30244), {camera, recorder});
+        default:
+            return lang::format_text(viewer::language_text(30243),
+                                     {camera, recorder, win::utf8_to_u16(std::strerror(error))});
+    }
 }
 
 // --- Archiving dialog -------------------------------------------------------------------------------
@@ -361,6 +411,7 @@ BOOL zuArchivingProgressDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_job = 0;
     m_told = false;
+    m_ended = false;
     m_jobs = m_archive ? m_archive->jobs() : std::vector<archive_job>();
     SetWindowText(text_of(20483));
     SetDlgItemText(IDOK, text_of(10003));
@@ -415,13 +466,12 @@ void zuArchivingProgressDlg::show_status() {
     SetDlgItemText(IDC_STATUS, CString(lines[0] + u"\r\n" + lines[1] + u"\r\n" + lines[2]));
 }
 
-LRESULT zuArchivingProgressDlg::OnNotify2024(WPARAM kind, LPARAM) {
-    if (kind == 0 || g_failure_box_open)
+LRESULT zuArchivingProgressDlg::OnNotify2024(WPARAM kind, LPARAM lparam) {
+    if (kind == 0 || g_failure_box_open || m_ended)
         return 0;
-    if (kind == archive_notify_failed) {
-        // What the backup got is kept: the box tells what each file holds.
-        tell_kept_files(30079);
-        finish(IDCANCEL);
+    if ((kind & 0xFFFF) == archive_notify_failed) {
+        fail(static_cast<int>((kind >> 16) & 0xFFFF),
+             static_cast<int>((static_cast<std::uint64_t>(lparam) >> 16) & 0xFFFF));
         return 0;
     }
     if (m_job >= static_cast<int>(m_jobs.size()))
@@ -444,6 +494,26 @@ void zuArchivingProgressDlg::OnOK() {
 
 void zuArchivingProgressDlg::OnClose() {
     stop_backup();
+    finish(IDCANCEL);
+}
+
+void zuArchivingProgressDlg::fail(int error, int channel) {
+    m_ended = true; // the notices the stop lets through meanwhile change nothing
+    // What the backup got is completed, then read: the box tells why and what each file holds.
+    if (m_main)
+        m_main->stop_search_backup(0);
+    archive_outcome kept = keptFiles();
+    std::u16string why;
+    for (const archive_job& job : m_jobs) {
+        const bool named = channel >= 0 && channel < channel_count;
+        if (named ? job.channel != channel : (kept.not_whole & (1u << job.channel)) == 0)
+            continue;
+        const std::u16string recorder =
+            m_main ? m_main->agent(job.recorder).dvrInfo().name : std::u16string();
+        why += u"\r\n" + archive_failure_line(error, m_folder, recorder, job.channel + 1);
+    }
+    kept.lines = why + kept.lines;
+    tell_kept_files(30079, kept);
     finish(IDCANCEL);
 }
 
@@ -475,6 +545,7 @@ void zuArchivingProgressDlg::tell_kept_files(std::int32_t heading, const archive
 }
 
 void zuArchivingProgressDlg::finish(int result) {
+    m_ended = true;
     SendDlgItemMessage(IDC_ANIMATION, ACM_STOP, 0, 0);
     EndDialog(result);
 }

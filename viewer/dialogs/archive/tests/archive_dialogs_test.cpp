@@ -1,6 +1,7 @@
 #include "dialogs_archive/archive_dialogs.h"
 
 #include "archive_test_support.h"
+#include "lang/text_format.h"
 #include "avi_backup/channel_file.h"
 #include "test_support/pump.h"
 #include "test_support/temp_folder.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -315,6 +317,35 @@ TEST_F(ArchivingProgress, AFailureShowsOneBoxAndCloses) {
     EXPECT_EQ(r.result, IDCANCEL);
 }
 
+// Why a camera was not saved, in the box's words: by the recorder library's reason, and without one by
+// what the save folder is now (here: gone, or as it was, so the recorder stopped sending).
+TEST(ArchiveFailureLine, NamesTheRecorderTheCameraAndWhy) {
+    test_support::temp_folder saved("archive_failure_line");
+    const std::string gone = saved.path() + "/gone";
+    const std::u16string folder = win::utf8_to_u16(saved.path()), gone16 = win::utf8_to_u16(gone);
+    const struct {
+        int error;
+        std::string where;
+        std::u16string said;
+    } rows[] = {
+        {EROFS, saved.path(),
+         u"Camera 3 of the DVR Gate: the save folder " + folder + u" cannot be written to."},
+        {EACCES, saved.path(),
+         u"Camera 3 of the DVR Gate: the save folder " + folder + u" cannot be written to."},
+        {ENOENT, saved.path(), u"Camera 3 of the DVR Gate: the save folder " + folder + u" is gone."},
+        {ENOSPC, saved.path(),
+         u"Camera 3 of the DVR Gate: the disk of the save folder " + folder + u" is full."},
+        {ETIMEDOUT, saved.path(), u"Camera 3 of the DVR Gate: the DVR stopped sending pictures."},
+        {EIO, saved.path(), u"Camera 3 of the DVR Gate: its file could not be written (Input/output error)."},
+        {0, gone, u"Camera 3 of the DVR Gate: the save folder " + gone16 + u" is gone."},
+        {0, saved.path(), u"Camera 3 of the DVR Gate: the DVR stopped sending pictures."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(win::u16_to_utf8(row.said));
+        EXPECT_EQ(archive_failure_line(row.error, row.where, u"Gate", 3), row.said);
+    }
+}
+
 // A channel's file as its writer leaves it: 1.6 s of pictures from 09:30:00, closed whole or, when
 // `cut`, as ended early (a lost recorder, a stop before the end).
 void write_channel_file(const std::string& path, int channel, bool cut) {
@@ -350,8 +381,10 @@ std::string incomplete_name(const std::string& name) {
 }
 
 // A backup a fault ended keeps what it got: its writer completed the file and marked it ended early.
-// The failure box names it, renamed so its name says it is incomplete, with the span it holds and the
-// span asked for; a whole file of another channel keeps its name, and the box tells its span too.
+// The failure box names the recorder and the camera and why (no reason given and the folder fine: the
+// recorder stopped sending), then the file, renamed so its name says it is incomplete, with the span it
+// holds and the span asked for; a whole file of another channel keeps its name, and the box tells its
+// span too.
 TEST_F(ArchivingProgress, AFailureNamesTheFilesTheBackupLeftIncomplete) {
     test_support::temp_folder saved("archive_kept");
     viewer::store_text(main_.settings.save_folder, viewer::save_folder_units, win::utf8_to_u16(saved.path()));
@@ -372,7 +405,9 @@ TEST_F(ArchivingProgress, AFailureNamesTheFilesTheBackupLeftIncomplete) {
     });
     EXPECT_EQ(r.result, IDCANCEL);
     const std::string renamed = incomplete_name(cut);
-    EXPECT_EQ(box, text_of(30079) + cut_line(saved / renamed) + whole_line(saved / whole));
+    const std::u16string why =
+        u"\r\n" + lang::format_text(text_of(30244), {1, main_.agent(0).dvrInfo().name});
+    EXPECT_EQ(box, text_of(30079) + why + cut_line(saved / renamed) + whole_line(saved / whole));
     EXPECT_TRUE(std::filesystem::exists(saved / renamed));
     EXPECT_FALSE(std::filesystem::exists(saved / cut));
     EXPECT_TRUE(std::filesystem::exists(saved / whole)) << "a whole file keeps its name";

@@ -36,11 +36,19 @@ enum : int {
 };
 
 constexpr UINT key_f4 = 0x73; // VK_F4
+// The upgrade dialog to its progress dialog (posted): the recorder's connection may have gone.
+constexpr UINT WM_FW_CHECK_RECORDER = WM_USER + 5;
 constexpr UINT_PTR countdown_timer = 1000;
 constexpr UINT_PTR fill_timer = 1001;
 
 constexpr lang::text_id text_reading_image = 30230;
 constexpr lang::text_id text_not_confirmed = 30090;
+constexpr lang::text_id text_lost_while_writing = 30280;
+constexpr lang::text_id text_lost_while_sending = 30281;
+constexpr lang::text_id text_connection_lost = 30282;
+constexpr lang::text_id text_image_is_folder = 30285;
+constexpr lang::text_id text_image_not_regular = 30286;
+constexpr lang::text_id text_image_too_large = 30287;
 
 constexpr DWORD dialog_style = DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD tab = WS_VISIBLE | WS_TABSTOP;
@@ -111,6 +119,20 @@ lang::text_id error_text(WPARAM code) {
     }
 }
 
+// Why a chosen image is not read, in the words of what it is.
+std::u16string refusal_text(fw_image_file kind, const std::u16string& path, std::uint64_t size) {
+    switch (kind) {
+        case fw_image_file::folder:
+            return lang::format_text(viewer::language_text(text_image_is_folder), {path});
+        case fw_image_file::not_regular:
+            return lang::format_text(viewer::language_text(text_image_not_regular), {path});
+        case fw_image_file::too_large:
+            return lang::format_text(viewer::language_text(text_image_too_large), {path, size});
+        default:
+            return viewer::language_text(30088);
+    }
+}
+
 bool start_gthread(GThread& thread, gthread_callback body, void* data) {
     return thread.start(body, data);
 }
@@ -172,6 +194,7 @@ struct CEthDownloaderDlg::image_file {
     mapped_file file;
     const std::uint8_t* bytes = nullptr;
     std::uint64_t size = 0;
+    fw_image_file kind = fw_image_file::unreadable;
     bool opened = false;
     std::int32_t version = fw_unreadable;
     std::string sha256;
@@ -180,13 +203,18 @@ struct CEthDownloaderDlg::image_file {
     bool usable() const {
         return opened && version != fw_unreadable && version != fw_invalid && version != fw_no_memory;
     }
-    // Maps a regular file (never waiting on a pipe or a device), reads its version and hashes it, until
-    // `stop` is set.
+    // Maps a regular file (never opening a folder, a pipe or a device), reads its version and hashes it,
+    // until `stop` is set.
     void read(const std::string& path, const std::atomic<bool>& stop) {
+        kind = fw_image_file_kind(path.c_str(), &size);
+        if (kind != fw_image_file::regular)
+            return;
         bytes = static_cast<const std::uint8_t*>(file.open(path.c_str(), 0, 0, true, nullptr));
         size = bytes ? file.size() : 0;
-        // The transfer's length is a 32-bit word.
-        opened = bytes != nullptr && size <= 0xFFFFFFFFu;
+        // It may have grown since it was looked at.
+        if (size > fw_image_size_limit)
+            kind = fw_image_file::too_large;
+        opened = bytes != nullptr && kind == fw_image_file::regular;
         if (!opened)
             return;
         version = fw_read_image_version({bytes, static_cast<std::size_t>(size)}, 1);
@@ -221,6 +249,7 @@ ON_MESSAGE(WM_FW_ERROR, &CDwProgressDlg::OnError)
 ON_MESSAGE(WM_FW_STATE, &CDwProgressDlg::OnState)
 ON_MESSAGE(WM_FW_SENDING, &CDwProgressDlg::OnSending)
 ON_MESSAGE(WM_FW_PROGRESS, &CDwProgressDlg::OnProgress)
+ON_MESSAGE(WM_FW_CHECK_RECORDER, &CDwProgressDlg::OnCheckRecorder)
 END_MESSAGE_MAP()
 
 CDwProgressDlg::CDwProgressDlg(std::uint32_t command, const char* address, std::uint16_t port,
@@ -323,10 +352,9 @@ void CDwProgressDlg::OnTimer(UINT_PTR id) {
         SetDlgItemText(IDC_REMAINING, m_remaining_text);
         if (pos >= m_range) {
             m_out_of_time = true;
-            not_confirmed();
-        } else if (m_lost && m_lost()) {
-            // The recorder went (its connection was lost, or given up): no confirmation is coming.
-            not_confirmed();
+            not_confirmed(text_not_confirmed);
+        } else {
+            OnCheckRecorder(0, 0);
         }
     } else if (id == fill_timer) {
         // One step per fill_step_ms however late the timer comes, so the run's length is the
@@ -356,14 +384,27 @@ LRESULT CDwProgressDlg::OnError(WPARAM code, LPARAM) {
     return 0;
 }
 
-void CDwProgressDlg::not_confirmed() {
+LRESULT CDwProgressDlg::OnCheckRecorder(WPARAM, LPARAM) {
+    // The recorder went (its connection was lost, or given up): whatever it may still send, its
+    // upgrade is not confirmed. The box says so in its lines before it tells it and ends.
+    if (m_finished || !m_lost || !m_lost())
+        return 0;
+    const lang::text_id why = m_writing ? text_lost_while_writing : text_lost_while_sending;
+    m_state_text = text_of(text_connection_lost);
+    m_advice_text = text_of(why);
+    show_texts();
+    not_confirmed(why);
+    return 0;
+}
+
+void CDwProgressDlg::not_confirmed(std::int32_t why) {
     if (m_finished)
         return;
     m_finished = true;
     KillTimer(countdown_timer);
     // Its waits end with the socket; whatever it would still post finds the job finished.
     m_job->abort();
-    MessageBox(text_of(text_not_confirmed), nullptr, MB_OK);
+    MessageBox(text_of(why), nullptr, MB_OK);
     EndDialog(IDCANCEL);
 }
 
@@ -471,8 +512,16 @@ bool CEthDownloaderDlg::run_job(std::uint32_t command, const char* address, cons
     CDwProgressDlg progress(command, address, m_port.value_or(0), payload, length, this);
     progress.setSettings(m_settings);
     progress.setLostCheck(m_lost);
+    m_progress = &progress;
+    const INT_PTR result = progress.DoModal();
+    m_progress = nullptr;
     // Only the recorder's confirmation makes the job done, whatever else ends the dialog.
-    return progress.DoModal() == IDOK && progress.confirmed();
+    return result == IDOK && progress.confirmed();
+}
+
+void CEthDownloaderDlg::checkRecorder() {
+    if (m_progress && m_progress->m_hWnd)
+        m_progress->PostMessage(WM_FW_CHECK_RECORDER, 0, 0);
 }
 
 void CEthDownloaderDlg::OnUpgrade() {
@@ -511,6 +560,10 @@ void CEthDownloaderDlg::upgrade() {
         return;
     if (ui::quit_requested()) {
         EndDialog(IDCANCEL);
+        return;
+    }
+    if (image->kind != fw_image_file::regular) {
+        MessageBox(CString(refusal_text(image->kind, path16, image->size)), nullptr, MB_OK);
         return;
     }
     if (!image->opened || image->version == fw_unreadable || image->version == fw_no_memory) {

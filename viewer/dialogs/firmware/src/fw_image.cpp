@@ -2,6 +2,7 @@
 
 #include "win/trace.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -189,8 +190,24 @@ std::int32_t fw_read_image_version(std::span<const std::uint8_t> image, int flag
     }
 }
 
+fw_image_file fw_image_file_kind(const char* path, std::uint64_t* size) {
+    struct stat st {};
+    // stat() opens nothing, so a named pipe or a device holds nobody here.
+    if (!path || ::stat(path, &st) != 0)
+        return fw_image_file::unreadable;
+    if (S_ISDIR(st.st_mode))
+        return fw_image_file::folder;
+    if (!S_ISREG(st.st_mode))
+        return fw_image_file::not_regular;
+    if (size)
+        *size = static_cast<std::uint64_t>(st.st_size);
+    if (static_cast<std::uint64_t>(st.st_size) > fw_image_size_limit)
+        return fw_image_file::too_large;
+    return fw_image_file::regular;
+}
+
 std::int32_t fw_read_image_version(const char* path, int flag) {
-    if (!path)
+    if (fw_image_file_kind(path) != fw_image_file::regular)
         return fw_unreadable;
     std::ifstream file(path, std::ios::binary);
     if (!file)

@@ -2,6 +2,7 @@
 
 #include "dialogs_testing/scripted_links.h"
 #include "firmware/fw_protocol.h"
+#include "lang/text_format.h"
 #include "sim/firmware_listener.h"
 #include "test_support/answer_watch.h"
 #include "test_support/notify_window.h"
@@ -12,6 +13,7 @@
 #include "ui/commctrl.h"
 #include "ui/testing/driver.h"
 #include "viewer_settings/module_settings.h"
+#include "win/strconv.h"
 #include "win/winsock.h"
 
 #include <QApplication>
@@ -26,6 +28,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -386,7 +389,7 @@ TEST_F(FirmwareUpgrade, APipeOrAHugeImageNeverHoldsTheWindow) {
         std::u16string box; // what the (only) box says, in part
     };
     const row rows[] = {
-        {"pipe", pipe.path(), {}, text_of(30088)},
+        {"pipe", pipe.path(), {}, lang::format_text(text_of(30286), {win::utf8_to_u16(pipe.path())})},
         {"huge", huge_image(), {IDNO}, u"1073741824 bytes"},
     };
     for (const row& r : rows) {
@@ -403,6 +406,50 @@ TEST_F(FirmwareUpgrade, APipeOrAHugeImageNeverHoldsTheWindow) {
         EXPECT_NE(o.boxes[0].text.find(r.box), std::u16string::npos);
         EXPECT_EQ(l.connections(), 0);
     }
+    EXPECT_EQ(agent_.upgrade_calls, 0);
+}
+
+// A path that is no image file is told as what it is: a folder, a named pipe, a file too large for a
+// transfer (4 GiB: a good image going on with a hole). None holds the window, and the recorder is not
+// touched; the dialog stays open for another choice.
+TEST_F(FirmwareUpgrade, APathThatIsNoImageFileIsToldAsWhatItIs) {
+    const std::string folder = path("images.img");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const test_support::unwritten_pipe pipe(path("fifo.img"));
+    ASSERT_TRUE(pipe.made());
+    const std::string too_large = path("four_gib.img");
+    std::filesystem::copy_file(path("upgrade.img"), too_large);
+    ASSERT_EQ(::truncate(too_large.c_str(), 4ll << 30), 0);
+    struct row {
+        std::string name;
+        std::string file;
+        std::u16string box;
+    };
+    const auto named = [](lang::text_id id, const std::string& file) {
+        return lang::format_text(text_of(id), {win::utf8_to_u16(file)});
+    };
+    const row rows[] = {
+        {"folder", folder, named(30285, folder)},
+        {"named pipe", pipe.path(), named(30286, pipe.path())},
+        {"4 GiB", too_large,
+         lang::format_text(text_of(30287), {win::utf8_to_u16(too_large), std::int64_t{4} << 30})},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto& l = listener();
+        test_support::answer_watch watch;
+        ASSERT_TRUE(watch.watching());
+        const outcome o = upgrade(r.file, l, "127.0.0.1", quick(), {});
+        const auto stood = watch.longest();
+        EXPECT_LT(stood, std::chrono::seconds(1)) << "the window stood " << stood.count() << " ms";
+        EXPECT_EQ(o.result, IDCANCEL); // the operator's Cancel after the refusal
+        EXPECT_FALSE(o.upgrade_mode);
+        ASSERT_EQ(o.boxes.size(), 1u);
+        EXPECT_EQ(o.boxes[0].text, r.box);
+        EXPECT_EQ(o.boxes[0].buttons(), static_cast<UINT>(MB_OK));
+        EXPECT_EQ(l.connections(), 0);
+    }
+    EXPECT_FALSE(pipe.released()) << "the image's reading waited on the pipe";
     EXPECT_EQ(agent_.upgrade_calls, 0);
 }
 

@@ -1,12 +1,16 @@
 #include "dialogs_firmware/fw_image.h"
 
-#include "test_support/temp_folder.h"
 #include "test_support/build_paths.h"
+#include "test_support/temp_folder.h"
+#include "test_support/unwritten_pipe.h"
 #include "win/trace.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -81,6 +85,49 @@ TEST_F(FirmwareImage, ReadsTheVersionOrRefusesTheImage) {
         EXPECT_EQ(fw_read_image_version(path(r.file).c_str(), r.flag), r.expected);
     }
     EXPECT_EQ(fw_read_image_version(static_cast<const char*>(nullptr), 1), fw_unreadable);
+}
+
+// What a path chosen as an image is: only a regular file whose length fits the transfer's 32-bit word
+// is read. A folder, a named pipe or a device is never opened (a pipe nobody writes to would hold its
+// reader), and a file of 4 GiB is too large; the path reader refuses them as unreadable, at once.
+TEST_F(FirmwareImage, OnlyARegularFileWhoseLengthFitsATransferIsRead) {
+    const std::string folder = path("folder.img");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const test_support::unwritten_pipe pipe(path("pipe.img"));
+    ASSERT_TRUE(pipe.made());
+    // Good images going on with a hole, so they take no room: the largest a transfer carries, and one
+    // byte more.
+    const std::string largest = path("largest.img"), too_large = path("too_large.img");
+    for (const std::string& f : {largest, too_large})
+        std::filesystem::copy_file(path("good.img"), f);
+    ASSERT_EQ(::truncate(largest.c_str(), static_cast<off_t>(fw_image_size_limit)), 0);
+    ASSERT_EQ(::truncate(too_large.c_str(), static_cast<off_t>(fw_image_size_limit + 1)), 0);
+    struct row {
+        std::string file;
+        fw_image_file kind;
+        std::uint64_t size; // told for regular files
+    };
+    const row rows[] = {
+        {path("good.img"), fw_image_file::regular, std::filesystem::file_size(path("good.img"))},
+        {largest, fw_image_file::regular, fw_image_size_limit},
+        {too_large, fw_image_file::too_large, fw_image_size_limit + 1},
+        {folder, fw_image_file::folder, 0},
+        {pipe.path(), fw_image_file::not_regular, 0},
+        {"/dev/zero", fw_image_file::not_regular, 0},
+        {path("missing.img"), fw_image_file::unreadable, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.file);
+        std::uint64_t size = 0;
+        EXPECT_EQ(fw_image_file_kind(r.file.c_str(), &size), r.kind);
+        EXPECT_EQ(size, r.size);
+    }
+    EXPECT_EQ(fw_image_file_kind(nullptr), fw_image_file::unreadable);
+    for (const std::string& f : {folder, pipe.path(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(fw_read_image_version(f.c_str(), 1), fw_unreadable);
+    }
+    EXPECT_FALSE(pipe.released()) << "the reader waited on the pipe";
 }
 
 // Every cut of an image, in its header, its member's header, deflate data or trailer, is refused

@@ -3,6 +3,7 @@
 #include "agent/zuDVRAgent.h"
 
 #include "avi_backup/avi_writer.h"
+#include "livesave/live_save_holes.h"
 #include "livesave/live_save_names.h"
 #include "win/strconv.h"
 #include "win/trace.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <sys/statvfs.h>
 #include <system_error>
 
@@ -43,7 +45,40 @@ std::string item_path(const live_backup_item& item) {
            std::string(item.file_name, strnlen(item.file_name, sizeof item.file_name));
 }
 
+// Pictures of a channel further apart than this have others missing between them.
+constexpr std::uint64_t hole_after_ms = live_avi_recorder::missing_after_ms;
+
 } // namespace
+
+std::optional<zuDVRAgent::live_file> zuDVRAgent::nameLiveFile(const live_backup_item& item, int channel,
+                                                              bool incomplete, bool own_names) const {
+    if (!live_save::name_is_safe(
+            std::string(item.file_name, strnlen(item.file_name, sizeof item.file_name)))) {
+        return std::nullopt;
+    }
+    // Where the file is now: its folder may have been renamed meanwhile; a file deleted is no more.
+    const std::string path = heldPathNow(channel, item_path(item));
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    live_file done{path, {}};
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(done.path, ec) || std::filesystem::file_size(done.path, ec) == 0) {
+        remove_if_empty(done.path); // no picture came: nothing to show for it
+        return std::nullopt;
+    }
+    done.pictures = avi_backup::summarize(done.path.c_str(), hole_after_ms);
+    if (!own_names || incomplete) {
+        const std::string final_name =
+            live_save::final_name_of_pictures(done.pictures, m_index, channel, incomplete);
+        // Never over another saving's file: two savings of the same span get one name.
+        if (!final_name.empty()) {
+            done.path = live_save::rename_to_free_name(done.path, folder, final_name);
+        }
+    }
+    return done;
+}
 
 void zuDVRAgent::live_recorder_sink::write_frame(const dvr_frame_info& info, const BYTE* data, int format,
                                                  int model) {
@@ -101,10 +136,13 @@ void zuDVRAgent::beginStopLiveBackup(std::function<void()> closed) {
     }
     const int handle = m_handle;
     const bool own_names = m_settings.company_code == edition_own_names;
+    live_files earlier;
+    earlier.swap(m_liveSegments);
     m_liveClosing = true;
-    const auto complete = [this, items, handle, own, own_names, closed = std::move(closed)] {
+    const auto complete = [this, items, handle, own, own_names, earlier = std::move(earlier),
+                           closed = std::move(closed)] {
         try {
-            m_liveStopped = completeLiveFiles(items, handle, own, own_names);
+            m_liveStopped = completeLiveFiles(items, handle, own, own_names, earlier);
         } catch (...) {
             win::trace("zuDVRAgent %d: the live-saved files could not all be named", m_index);
         }
@@ -121,7 +159,8 @@ void zuDVRAgent::beginStopLiveBackup(std::function<void()> closed) {
 }
 
 zuDVRAgent::live_stop_outcome zuDVRAgent::completeLiveFiles(const live_backup_item (&items)[16], int handle,
-                                                            bool own, bool own_names) {
+                                                            bool own, bool own_names,
+                                                            const live_files& earlier) {
     live_stop_outcome out;
     // Neither writer waits on the recorder: fenrix's live backup ends its own connection's worker and
     // completes its files; one the lost connection's close stopped already has nothing left to do.
@@ -129,47 +168,110 @@ zuDVRAgent::live_stop_outcome zuDVRAgent::completeLiveFiles(const live_backup_it
     // A last look at the files as their writer left them.
     m_liveWatch.stop();
     for (int c = 0; c < 16; ++c) {
+        std::vector<live_file> files = earlier[static_cast<std::size_t>(c)];
         const live_backup_item& item = items[c];
-        if (item.video_on == 0) {
-            continue;
-        }
-        if (!live_save::name_is_safe(
-                std::string(item.file_name, strnlen(item.file_name, sizeof item.file_name)))) {
-            continue;
-        }
-        // Where the file is now: its folder may have been renamed meanwhile; a file deleted is no more.
-        std::string path = heldPathNow(c, item_path(item));
-        if (path.empty()) {
-            continue;
-        }
-        const std::string folder = path.substr(0, path.rfind('/') + 1);
-        std::error_code ec;
         // A channel whose file never started (no picture came) has nothing to show for it.
-        const bool none =
-            own ? m_liveRecorder.recorder.last_outcome(c) == live_avi_recorder::outcome::none
-                : !std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0;
-        if (none) {
-            remove_if_empty(path);
-            continue;
-        }
-        const bool incomplete =
-            own && m_liveRecorder.recorder.last_outcome(c) == live_avi_recorder::outcome::incomplete;
-        out.ended_early =
-            out.ended_early || avi_backup::read_state(path.c_str()) == avi_backup::file_state::ended_early;
-        const avi_backup::file_summary pictures = avi_backup::summarize(path.c_str());
-        out.latest = std::max(out.latest, static_cast<std::int32_t>(pictures.latest_ms / 1000));
-        if (!own_names || incomplete) {
-            const std::string final_name =
-                live_save::final_name_of_pictures(pictures, m_index, c, incomplete);
-            // Never over another saving's file: two savings of the same span get one name.
-            if (!final_name.empty()) {
-                path = live_save::rename_to_free_name(path, folder, final_name);
+        const live_avi_recorder::outcome ended =
+            own ? m_liveRecorder.recorder.last_outcome(c) : live_avi_recorder::outcome::signed_file;
+        if (item.video_on != 0 && ended == live_avi_recorder::outcome::none) {
+            remove_if_empty(heldPathNow(c, item_path(item)));
+        } else if (item.video_on != 0) {
+            const bool incomplete = ended == live_avi_recorder::outcome::incomplete;
+            if (std::optional<live_file> last = nameLiveFile(item, c, incomplete, own_names)) {
+                files.push_back(std::move(*last));
             }
         }
-        out.paths[c] = path;
+        if (files.empty()) {
+            continue;
+        }
+        // Only the last file tells how the saving ended: the earlier ones ended with a connection and the
+        // saving went on in the next.
+        out.ended_early = out.ended_early || avi_backup::read_state(files.back().path.c_str()) ==
+                                                 avi_backup::file_state::ended_early;
+        std::vector<avi_backup::file_summary> pictures;
+        for (live_file& f : files) {
+            out.latest = std::max(out.latest, static_cast<std::int32_t>(f.pictures.latest_ms / 1000));
+            out.files[c].push_back(std::move(f.path));
+            pictures.push_back(std::move(f.pictures));
+        }
+        for (const live_save::picture_hole& h : live_save::holes_of(c, pictures, hole_after_ms)) {
+            out.holes.push_back(h);
+        }
     }
     m_liveWatch.release(false);
     return out;
+}
+
+void zuDVRAgent::resumeLiveBackup() {
+    // The agent's own recorder goes on with the live thread; fenrix's live backup ended with the session
+    // that ran it, whose close completed its files.
+    const unsigned serial = session()->serial;
+    if (!m_liveSaving || m_liveOwn || m_liveSession == serial || m_handle < 0) {
+        return;
+    }
+    m_liveSession = serial; // asked once a session, whatever the answer
+    const bool own_names = m_settings.company_code == edition_own_names;
+    m_liveWatch.stop();
+    std::array<live_save::held_file, 16> held;
+    live_backup_item copy[16] = {};
+    bool any = false;
+    for (int c = 0; c < 16; ++c) {
+        live_backup_item& item = m_liveItems[c];
+        if (item.video_on == 0) {
+            continue;
+        }
+        std::vector<live_file>& earlier = m_liveSegments[static_cast<std::size_t>(c)];
+        // The file of the ended connection is named as at Stop and let go; the next one takes a working
+        // name of its own, where the last one is now (its folder may have been renamed), held as at the
+        // start. Edition 32's next file takes the first free name beside the operator's.
+        std::string folder(item.folder, strnlen(item.folder, sizeof item.folder));
+        std::string name = own_names
+                               ? std::string(item.file_name, strnlen(item.file_name, sizeof item.file_name))
+                               : live_save::working_name(m_index, c);
+        if (std::optional<live_file> ended = nameLiveFile(item, c, false, own_names)) {
+            folder = ended->path.substr(0, ended->path.rfind('/') + 1);
+            if (own_names && earlier.empty()) {
+                name = std::filesystem::path(ended->path).filename().string();
+            }
+            earlier.push_back(std::move(*ended));
+        } else if (own_names && !earlier.empty()) {
+            name = std::filesystem::path(earlier.front().path).filename().string();
+        }
+        m_liveWatch.file(c).release(true);
+        if (folder.size() >= sizeof item.folder) {
+            item.video_on = 0; // its files are the ones before
+            continue;
+        }
+        int error = 0;
+        live_save::held_file next = live_save::held_file::take(folder, name, error);
+        if (!next.held() || next.name().size() >= sizeof item.file_name) {
+            win::trace("zuDVRAgent %d: camera %d's saving cannot go on after the reconnect (%d)", m_index,
+                       c + 1, error);
+            next.release(true);
+            item.video_on = 0;
+            continue;
+        }
+        std::memset(item.folder, 0, sizeof item.folder);
+        std::memcpy(item.folder, folder.data(), folder.size());
+        std::memset(item.file_name, 0, sizeof item.file_name);
+        std::memcpy(item.file_name, next.name().data(), next.name().size());
+        copy[c] = item;
+        held[static_cast<std::size_t>(c)] = std::move(next);
+        any = true;
+    }
+    const int result = any ? dvrStartLiveBackup(m_handle, copy) : -1;
+    win::trace("zuDVRAgent %d: the live backup goes on after the reconnect: %d", m_index, result);
+    if (result != 0) {
+        // Nothing of this recorder is saved any more: its files so far are kept, and the box says so.
+        for (live_save::held_file& f : held) {
+            f.release(true);
+        }
+        for (live_backup_item& item : m_liveItems) {
+            item.video_on = 0;
+        }
+        m_liveResumeRefused = static_cast<std::int64_t>(std::time(nullptr));
+    }
+    m_liveWatch.go_on(std::move(held));
 }
 
 std::string zuDVRAgent::heldPathNow(int channel, const std::string& asked) const {
@@ -182,7 +284,15 @@ std::int64_t zuDVRAgent::liveMissingSince() const {
 }
 
 const char* zuDVRAgent::savedFileName(int channel) const {
-    return channel >= 0 && channel < 16 ? m_savedNames[channel] : "";
+    if (channel < 0 || channel >= 16 || m_savedFiles[static_cast<std::size_t>(channel)].empty()) {
+        return "";
+    }
+    return m_savedFiles[static_cast<std::size_t>(channel)].back().c_str();
+}
+
+std::vector<std::string> zuDVRAgent::savedFiles(int channel) const {
+    return channel >= 0 && channel < 16 ? m_savedFiles[static_cast<std::size_t>(channel)]
+                                        : std::vector<std::string>{};
 }
 
 bool zuDVRAgent::takeLiveNames(const std::string& folder, std::array<live_save::held_file, 16>& held) {
@@ -241,12 +351,19 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
     if (m_liveCloser.joinable()) {
         m_liveCloser.join(); // the last stop's files are complete before anything new is written
     }
-    std::memset(m_savedNames, 0, sizeof m_savedNames);
+    for (std::vector<std::string>& files : m_savedFiles) {
+        files.clear();
+    }
+    for (std::vector<live_file>& files : m_liveSegments) {
+        files.clear();
+    }
+    m_liveHoles.clear();
     m_saveFolder = folder;
     m_liveEndedEarly = false;
     m_liveRefusal = live_refusal::folder;
     m_liveRefusalError = 0;
     m_liveRefusalChannel = -1;
+    m_liveResumeRefused = 0;
     m_liveStartLocal = static_cast<std::int64_t>(std::time(nullptr));
     m_liveStartTime = 0;
     m_lastLiveArrival = m_liveStartLocal;
@@ -315,7 +432,8 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
             }
             std::memcpy(item.file_name, own_name.data(), own_name.size());
         } else {
-            std::snprintf(item.file_name, sizeof item.file_name, "LIVEBACKUP_D%02d_C%02d.avi", m_index, c);
+            const std::string working = live_save::working_name(m_index, c);
+            std::memcpy(item.file_name, working.data(), std::min(working.size(), sizeof item.file_name - 1));
         }
         item.video_on = 1;
         item.last = item_last;
@@ -356,6 +474,7 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
     m_liveSaving = result == 0;
     m_liveChannels = 0;
     if (m_liveSaving) {
+        m_liveSession = session()->serial;
         m_liveRefusal = live_refusal::none;
         for (int c = 0; c < 16; ++c) {
             m_liveChannels |= m_liveItems[c].video_on != 0 ? 1u << c : 0u;
@@ -385,7 +504,8 @@ int zuDVRAgent::stopLiveBackup() {
     m_liveEndTime = done.latest;
     m_liveEndedEarly = m_liveEndedEarly || done.ended_early;
     for (int c = 0; c < 16; ++c) {
-        std::snprintf(m_savedNames[c], sizeof m_savedNames[c], "%s", done.paths[c].c_str());
+        m_savedFiles[static_cast<std::size_t>(c)] = std::move(done.files[c]);
     }
+    m_liveHoles = std::move(done.holes);
     return done.result;
 }

@@ -111,6 +111,8 @@ int zuDVRAgent::playLiveStream(int videoMask, int audioChoice, int flag) {
     if (!liveRunning()) {
         m_liveThread.start(&zuDVRAgent::liveThreadEntry, this);
     }
+    // A saving under way goes on with the pictures, on this session too.
+    resumeLiveBackup();
     return 0;
 }
 

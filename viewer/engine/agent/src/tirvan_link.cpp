@@ -78,6 +78,8 @@ recorder_notice tirvan_link::notice(WPARAM wparam) const {
     switch (wparam & 0xFFFF) {
         case kind_backup:
             return recorder_notice::backup;
+        case WM_DVR_NOTIFY_BACKUP_FAILED:
+            return recorder_notice::backup_failed;
         case kind_keep_alive:
             return recorder_notice::keep_alive;
         case kind_live_status:
@@ -177,7 +179,8 @@ int tirvan_link::playSearch(_sDVR_DTIME&, _sDVR_DTIME& end, std::int32_t startSe
     return r != 0 ? 1 : 0;
 }
 
-int tirvan_link::fetch(std::vector<BYTE>& raw, BYTE* picture, dvr_frame_info& video, dvr_frame_info* rawInfo) {
+int tirvan_link::fetch(std::vector<BYTE>& raw, BYTE* picture, dvr_frame_info& video,
+                       dvr_frame_info* rawInfo) {
     _sZRV_FRAME_INFO sdkRaw{};
     _sZRV_FRAME_INFO sdkVideo{};
     if (tirvan_getFrame(m_agent.m_handle, &sdkRaw, reinterpret_cast<char*>(raw.data()), &sdkVideo,

@@ -23,6 +23,9 @@ TEST_F(recorder_link_answers, features_and_notices_follow_the_recorders_sdk) {
         {19, recorder_notice::none, recorder_notice::live_status},
         // The network SDK's live status carries the channel's bits in wParam's high word.
         {0x0B0013, recorder_notice::none, recorder_notice::live_status},
+        // The network SDK's failed camera of a backup carries the system's error number there.
+        {0x1C0012, recorder_notice::none, recorder_notice::backup_failed},
+        {0x12, recorder_notice::none, recorder_notice::backup_failed},
     };
     struct feature_row {
         recorder_feature feature;

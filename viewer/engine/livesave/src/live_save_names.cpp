@@ -52,16 +52,18 @@ std::string final_name(int agent, int channel, const _sDVR_DTIME& s, const _sDVR
     return name_is_safe(name) ? name : std::string();
 }
 
-namespace {
-
-// The local date and time of a GMT millisecond in the clock's zone.
-_sDVR_DTIME local_time(zuXTime& clock, std::uint64_t ms) {
+_sDVR_DTIME local_time(std::uint64_t ms, std::int32_t zone, std::int32_t dst) {
+    zuXTime clock(static_cast<std::int32_t>(ms / 1000), zone, dst);
     _sDVR_DTIME t{};
     clock.toTime(static_cast<std::int32_t>(ms / 1000), t, 0);
     return t;
 }
 
-} // namespace
+std::string working_name(int agent, int channel) {
+    char name[32];
+    std::snprintf(name, sizeof name, "LIVEBACKUP_D%02d_C%02d.avi", agent, channel);
+    return name;
+}
 
 std::string numbered_name(const std::string& name, int n) {
     if (n == 1)
@@ -78,7 +80,8 @@ std::string final_name_of_pictures(const avi_backup::file_summary& s, int agent,
         return {};
     zuXTime clock(static_cast<std::int32_t>(s.earliest_ms / 1000), s.zone, s.dst);
     const WCHAR* zone = clock.getTimezoneString();
-    return final_name(agent, channel, local_time(clock, s.earliest_ms), local_time(clock, s.latest_ms),
+    return final_name(agent, channel, local_time(s.earliest_ms, s.zone, s.dst),
+                      local_time(s.latest_ms, s.zone, s.dst),
                       zone != nullptr ? win::u16_to_utf8(zone) : std::string(), incomplete);
 }
 

@@ -58,6 +58,25 @@ void saving_watch::start(std::array<held_file, channel_count> files, std::functi
     run();
 }
 
+void saving_watch::go_on(std::array<held_file, channel_count> files) {
+    stop();
+    files_ = std::move(files);
+    const std::int64_t now = now_ms();
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (int c = 0; c < channel_count; ++c) {
+            channel_state& s = state_[static_cast<std::size_t>(c)];
+            if (ends_saving(s.report.what) && !files_[static_cast<std::size_t>(c)].held())
+                continue;
+            s = channel_state{};
+            s.report.path = files_[static_cast<std::size_t>(c)].taken_path();
+            s.grew_ms = now;
+        }
+    }
+    watching_ = true;
+    run();
+}
+
 void saving_watch::run() {
     std::lock_guard<std::mutex> guard(thread_lock_);
     stopping_ = false;
@@ -221,7 +240,12 @@ void saving_watch::look() {
                 st.judged = true;
                 st.ended = true;
             }
-            if (st.ended) {
+            // A lost connection ends every file one after the other: one found ended while others are
+            // still written is judged at the next look, when they have ended too or not.
+            if (st.ended && any_writing && !st.pending) {
+                st.pending = true;
+            } else if (st.ended) {
+                st.pending = false;
                 // The library's live backup ended this camera: a file of its own failed while the others
                 // go on, or every file ended on a full disk. Every file ended with room left is the end of
                 // the library's connection, which its reconnection tells.

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class CEthDownloaderDlg;
+
 namespace maindlg {
 
 class zumain_dlg;
@@ -50,6 +52,11 @@ public:
     // The recorder whose setup dialog is open went: the dialog was closed, and the operator is told
     // once it is gone that nothing typed there was stored.
     void note_setup_lost() { setup_lost_ = true; }
+    // A firmware upgrade sends its image or its recorder writes it: no box may come over its progress
+    // box meanwhile, so every recorder's loss is held until the upgrade ended. Each is told to the
+    // upgrade at once: its own recorder's ends it.
+    bool upgrade_running() const;
+    void tell_upgrade_of_loss();
 
 private:
     // An H.264 recorder's answer whether the login may set it up: its clock first, which tells
@@ -71,6 +78,8 @@ private:
     zumain_dlg& d_;
     bool closing_live_ = false; // a Stop's files are being closed: no new saving starts meanwhile
     bool setup_lost_ = false;   // the recorder of the open setup dialog went
+    // The firmware upgrade dialog while it is open.
+    CEthDownloaderDlg* upgrade_ = nullptr;
 };
 
 } // namespace maindlg

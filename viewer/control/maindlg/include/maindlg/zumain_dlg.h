@@ -301,6 +301,9 @@ private:
     HWND archive_window() const;
     // Tells the running archive download dialog that its recorder went (2024 (0, 0)) and ends it.
     void end_archive_download();
+    // The archive's recorder was lost: its dialog tells the person now, before the recorder is
+    // brought back, what its files hold, and ends.
+    void fail_archive_download();
     void stop_all_live_saving();
     void message(UINT text_id);
     void message_text(const std::u16string& text);

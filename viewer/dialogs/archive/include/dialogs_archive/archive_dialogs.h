@@ -17,6 +17,10 @@ constexpr UINT IDD_ARCHIVING_PROGRESS = 226;
 // The recorder SDKs' notification, re-posted to the progress dialog by the main dialog.
 constexpr UINT WM_ARCHIVE_NOTIFY = 2024;
 constexpr WPARAM archive_notify_failed = 4;
+// A failure notice's lParam carries the camera (channel 0-15) in its high word, or this for every
+// camera of the archive (its recorder lost); wParam's high word the system's error number, 0 when the
+// recorder's library gives none.
+constexpr LPARAM archive_every_camera = static_cast<LPARAM>(0xFFFF) << 16;
 
 // One channel to archive.
 struct archive_job {
@@ -59,8 +63,9 @@ void build_search_backup_request(const std::vector<archive_job>& jobs, archive_m
 
 // What the files of a search backup hold once it ended, by its end, a fault or a stop.
 struct archive_outcome {
-    bool cut = false;     // a file holds less than was asked for (its header says so)
-    bool missing = false; // a chosen channel has no file
+    bool cut = false;            // a file holds less than was asked for (its header says so)
+    bool missing = false;        // a chosen channel has no file
+    std::uint32_t not_whole = 0; // a bit for each channel whose file is cut or missing
     // One line for each chosen channel, each behind "\r\n": the span its file holds, for a cut one
     // the span asked for too, or that no file was written.
     std::u16string lines;
@@ -71,6 +76,12 @@ struct archive_outcome {
 // over another file. Times are told in the recorder's local time by `clock`.
 archive_outcome keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, const std::string& folder,
                                          zuXTime& clock);
+
+// Why a camera of an archive was not saved, as one line naming the recorder and the camera (1-16):
+// from the system's error number the recorder's library gave, else (0) from the save folder as it is
+// now: gone, not writable, its disk full, or else the recorder stopped sending.
+std::u16string archive_failure_line(int error, const std::string& folder, const std::u16string& recorder,
+                                    int camera);
 
 class zuarchving_dlg : public CDialog {
 public:
@@ -130,6 +141,9 @@ private:
     void finish(int result);
     // Stops the backup and tells what its files hold when it ended before its end.
     void stop_backup();
+    // The backup failed (`channel` 0-15, or any other value for every camera): it is stopped, and the
+    // person told why and what each file holds.
+    void fail(int error, int channel);
     // A warning box: the heading, then what each file holds.
     void tell_kept_files(std::int32_t heading);
     void tell_kept_files(std::int32_t heading, const archive_outcome& kept);
@@ -143,4 +157,5 @@ private:
     std::string m_folder;
     _sZRV_SEARCHBACKUP m_request{};
     bool m_told = false;
+    bool m_ended = false; // stopped, failed or done: later notices change nothing
 };

@@ -28,7 +28,8 @@ public:
 
     void setSettings(const fw_transfer_settings& settings) { m_job->settings = settings; }
     // Tells whether the recorder's own connection is lost: a job whose recorder is lost meanwhile ends
-    // as not confirmed.
+    // as not confirmed, in words of its own. It is asked every second, and whenever the dialog is told
+    // that the connection may have gone (CEthDownloaderDlg::checkRecorder).
     void setLostCheck(std::function<bool()> lost) { m_lost = std::move(lost); }
     // Whether the recorder confirmed the job: the only end that counts as done, whatever ended the dialog.
     bool confirmed() const { return m_confirmed; }
@@ -51,15 +52,16 @@ protected:
     afx_msg LRESULT OnState(WPARAM state, LPARAM);
     afx_msg LRESULT OnSending(WPARAM, LPARAM) { return 0; }
     afx_msg LRESULT OnProgress(WPARAM, LPARAM) { return 0; }
+    afx_msg LRESULT OnCheckRecorder(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
     void show_texts();
     int position() const;
     void set_position(int value);
-    // The recorder did not confirm within the allowance, or was lost meanwhile: told as its missing
-    // acknowledgement, and the job ends.
-    void not_confirmed();
+    // The recorder did not confirm within the allowance, or was lost meanwhile: told with `why`, and the
+    // job ends.
+    void not_confirmed(std::int32_t why); // a text id
     // Cancels the worker and waits for it; a worker that outlives the wait is reported.
     void end_worker();
 
@@ -71,8 +73,8 @@ private:
     bool m_out_of_time = false;
     bool m_confirmed = false; // the recorder's last acknowledgement came
     std::function<bool()> m_lost;
-    int m_range = 600;       // the bar: one step a second of the allowance
-    int m_fill_from = 0;     // where the bar's last run started, and when
+    int m_range = 600;   // the bar: one step a second of the allowance
+    int m_fill_from = 0; // where the bar's last run started, and when
     DWORD m_fill_start = 0;
     CString m_state_text;
     CString m_remaining_text;
@@ -99,10 +101,15 @@ public:
     void setWait(fw_wait wait) { m_wait = std::move(wait); }
     // Tells whether the recorder's own connection is lost (see CDwProgressDlg::setLostCheck).
     void setLostCheck(std::function<bool()> lost) { m_lost = std::move(lost); }
+    // The opener's word that the recorder's connection may have gone: a transfer that runs asks the
+    // lost check at once.
+    void checkRecorder();
     // Whether the recorder confirmed the image: the only end that counts as a done upgrade.
     bool upgradeConfirmed() const { return m_confirmed; }
     // Set once the recorder accepted the upgrade preparation; it then needs a reboot.
     bool upgradeModeEntered() const { return m_upgrade_mode; }
+    // The recorder is in upgrade mode and the upgrade has not ended: its image is sent or written.
+    bool upgradeRunning() const { return m_running && m_upgrade_mode; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -130,6 +137,7 @@ private:
     bool m_upgrade_mode = false;
     bool m_confirmed = false;
     bool m_running = false; // an upgrade runs (its boxes or transfers are open): nothing starts another
+    CDwProgressDlg* m_progress = nullptr; // the transfer that runs
 };
 
 // The image's version as announced to the recorder: version-3 images announce minor 5.

@@ -29,6 +29,15 @@ constexpr std::size_t fw_header_size = 60;
 // not a firmware image.
 constexpr std::size_t fw_output_limit = 4 * 1024 * 1024;
 
+// The transfer announces the image's length in a 32-bit word: a larger file cannot be sent.
+constexpr std::uint64_t fw_image_size_limit = 0xFFFFFFFFu;
+
+// What a path chosen as an image is. Only a regular file within the size limit is read: a folder, a
+// named pipe or a device is never opened for reading (a pipe would hold its reader until a writer came).
+enum class fw_image_file { regular, unreadable, folder, not_regular, too_large };
+// `size` (when given) receives the file's length when it is a regular file.
+fw_image_file fw_image_file_kind(const char* path, std::uint64_t* size = nullptr);
+
 // Results besides a version word.
 constexpr std::int32_t fw_unreadable = 0; // the file cannot be opened
 constexpr std::int32_t fw_invalid = -1;   // no valid member, or no version text in it
@@ -43,7 +52,8 @@ int gzip_memory_decoder(memory_stream& in, memory_stream& out);
 // in the bytes, each number 0 to 255; fw_invalid when there is none.
 std::int32_t fw_find_version(std::span<const std::uint8_t> bytes);
 
-// The version word of the image at `path`: fw_unreadable, fw_invalid or fw_no_memory otherwise.
+// The version word of the image at `path`: fw_unreadable (also for anything but a regular file within the
+// size limit), fw_invalid or fw_no_memory otherwise.
 // `flag` set: the member is at fw_member_offset (the only layout the upgrade uses).
 std::int32_t fw_read_image_version(const char* path, int flag);
 // The same on an image already in memory.

@@ -37,11 +37,12 @@ enum class recorder_feature {
 // What a WM_DVR_NOTIFY of the recorder asks the main dialog to do.
 enum class recorder_notice {
     none,
-    queued,      // notifications wait in the SDK
-    backup,      // backup progress or end
-    check_alive, // test the link
-    keep_alive,  // the agent's own keep-alive timer
-    live_status, // a channel's live status changed
+    queued,        // notifications wait in the SDK
+    backup,        // backup progress or end
+    backup_failed, // a camera of the archive was not saved whole (the library's reason in wParam's high word)
+    check_alive,   // test the link
+    keep_alive,    // the agent's own keep-alive timer
+    live_status,   // a channel's live status changed
 };
 
 class recorder_link {

@@ -41,6 +41,7 @@
 #include "gthread/ring_buffer.h"
 #include "gthread/socket_helper.h"
 #include "livesave/live_avi_recorder.h"
+#include "livesave/live_save_holes.h"
 #include "viewer_settings/dvr_info.h"
 #include "win/message.h"
 
@@ -254,8 +255,17 @@ public:
     }
     // fenrix's live backup ended a channel's saving (its backup notice): why is read from the files.
     void noteLiveBackupEnded(int channel);
-    // The path a channel's file has after the last stop ("" when none was saved).
+    // When its live backup could not start again after a reconnect (refused, or no file could be made;
+    // time() seconds, 0: it did): nothing of it is saved since.
+    std::int64_t liveResumeRefused() const { return m_liveResumeRefused; }
+    // The path a channel's last file has after the last stop ("" when none was saved).
     const char* savedFileName(int channel) const;
+    // Every file of a channel after the last stop, in the order they were saved: a saving through
+    // fenrix's live backup that went on after a reconnect has a file for each connection.
+    std::vector<std::string> savedFiles(int channel) const;
+    // Where the files of the last stop hold no pictures between two (the recorder was gone, or its
+    // pictures did not reach the writer), read from the files themselves.
+    const std::vector<live_save::picture_hole>& liveHoles() const { return m_liveHoles; }
     // Whether the agent's own recorder saves (else fenrix's live backup).
     bool ownLiveRecorder() const;
     void setFreeSpaceProbe(free_space_probe probe);
@@ -309,25 +319,45 @@ private:
     std::atomic<std::int64_t> m_lastLiveArrival{0};
     std::int64_t m_liveStartLocal = 0;
     std::int64_t m_liveEndLocal = 0;
-    char m_savedNames[16][260] = {};
+    std::array<std::vector<std::string>, 16> m_savedFiles; // each channel's files after the last stop
+    std::vector<live_save::picture_hole> m_liveHoles;      // and where they hold no pictures
     bool m_liveSaving = false;
     bool m_liveOwn = false; // the last saving's writer is the agent's own recorder
     // What the stop's thread leaves for stopLiveBackup, read once it is joined.
     struct live_stop_outcome {
         int result = 0;
-        std::string paths[16]; // a channel's file as named ("" when none was saved)
-        bool ended_early = false;
-        std::int32_t latest = 0; // the latest picture of the files, GMT seconds (0: none)
+        std::vector<std::string> files[16]; // a channel's files as named, in the order saved
+        std::vector<live_save::picture_hole> holes;
+        bool ended_early = false; // the last file of a channel says it ended early
+        std::int32_t latest = 0;  // the latest picture of the files, GMT seconds (0: none)
     };
-    // The stop's thread: the writer ends and completes its files, which are then named (by their
-    // pictures' times; edition 32's keep the names the operator gave them).
+    // A channel's file, named, and what it holds.
+    struct live_file {
+        std::string path;
+        avi_backup::file_summary pictures;
+    };
+    using live_files = std::array<std::vector<live_file>, 16>;
+    // Names a channel's finished file as at Stop (by its pictures' times; edition 32's keep the name
+    // the operator gave them unless incomplete) and reads what it holds; nothing for a file that holds
+    // nothing, which is removed.
+    std::optional<live_file> nameLiveFile(const live_backup_item& item, int channel, bool incomplete,
+                                          bool own_names) const;
+    // The stop's thread: the writer ends and completes its files, which are then named; with the files
+    // of the connections before, they are the saving's, and where they hold no pictures is told.
     live_stop_outcome completeLiveFiles(const live_backup_item (&items)[16], int handle, bool own,
-                                        bool own_names);
-    std::thread m_liveCloser; // the stop's thread, joined by stopLiveBackup and the destructor
+                                        bool own_names, const live_files& earlier);
+    // fenrix's live backup ends with the connection that runs it (its close completes the files): a live
+    // start on a later session of the recorder starts it again, in new files, the ended ones named as at
+    // Stop and kept for its list. Runs where the live start runs, on the caller's worker.
+    void resumeLiveBackup();
+    live_files m_liveSegments;  // the files of fenrix's live backup on the connections before
+    unsigned m_liveSession = 0; // the session fenrix's live backup of this saving runs on
+    std::thread m_liveCloser;   // the stop's thread, joined by stopLiveBackup and the destructor
     std::atomic<bool> m_liveClosing{false};
     live_stop_outcome m_liveStopped; // the stop's thread's alone until it is joined
     live_refusal m_liveRefusal = live_refusal::none;
     int m_liveRefusalError = 0;
+    std::atomic<std::int64_t> m_liveResumeRefused{0};
     int m_liveRefusalChannel = -1;
     std::uint32_t m_liveChannels = 0; // the last saving's channels
     // The last saving's files, held under their names until they are named, and watched meanwhile.

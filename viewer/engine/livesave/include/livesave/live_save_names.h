@@ -23,11 +23,17 @@ bool name_is_safe(std::string_view name);
 std::string final_name(int agent, int channel, const _sDVR_DTIME& start, const _sDVR_DTIME& end,
                        std::string_view zone_text, bool incomplete = false);
 
+// The local date and time of a GMT millisecond in a zone of the time class, with its DST mode.
+_sDVR_DTIME local_time(std::uint64_t ms, std::int32_t zone, std::int32_t dst);
+
 // The final name of a saved file from its own pictures (avi_backup::summarize): their earliest and latest
 // local times in the zone the file records (a recorder's clock set back while it saved puts the last
 // picture before the first; the name never ends before it starts). Empty when it holds no picture.
 std::string final_name_of_pictures(const avi_backup::file_summary& pictures, int agent, int channel,
                                    bool incomplete);
+
+// The name a channel's file has while it is saved, before its final one ("LIVEBACKUP_D00_C00.avi").
+std::string working_name(int agent, int channel);
 
 // The n-th name of the row a name takes when it is in use: the name itself (n = 1), then "<stem>_2<ext>",
 // "<stem>_3<ext>", ...

@@ -60,6 +60,9 @@ public:
     // `disk_full` says whether a folder's disk has too little room left to save.
     void start(std::array<held_file, channel_count> files, std::function<void()> changed,
                std::function<bool(const std::string& folder)> disk_full = {});
+    // Watches the next files of the same saving (a connection's end ended the ones before): what was
+    // told of a camera whose saving is over stays; the others begin again with their new files.
+    void go_on(std::array<held_file, channel_count> files);
     // Ends the watching after a last look; the reports stay until the next start.
     void stop();
     // The files, for their final names once the watching stopped; and let go.
@@ -99,6 +102,7 @@ private:
         std::int64_t grew_ms = 0; // steady ms of its last growth (the start before any)
         bool ended = false;       // noted ended, not yet judged
         bool judged = false;      // its file was seen ended early and judged
+        bool pending = false;     // ended while others were written: judged at the next look
     };
     std::array<channel_state, channel_count> state_{};
 
