@@ -111,6 +111,13 @@ entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& er
             error = win::u16_to_utf8(viewer::unread_setup_text(files.read, read, read_error, u" "));
             return entry_outcome::failed;
     }
+    const bool folder_given =
+        !entry.save_folder.empty() &&
+        win::file_name_to_bytes(viewer::field_text(settings.save_folder, viewer::save_folder_units + 1)) !=
+            entry.save_folder;
+    if (folder_given)
+        viewer::store_text(settings.save_folder, viewer::save_folder_units,
+                           win::file_name_to_u16(entry.save_folder));
     // A recorder the book holds keeps its place; the password given is the one this user connects
     // with (an administrator's entry holds one only the administrator can read).
     _DVR_INFO* held = nullptr;
@@ -118,8 +125,10 @@ entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& er
         for (_DVR_INFO& d : g.dvrs)
             if (!held && at_address(d, entry))
                 held = &d;
-    if (held &&
-        (entry.password.empty() || (held->password == entry.password && held->unopened_password.empty())))
+    const bool same_password =
+        held &&
+        (entry.password.empty() || (held->password == entry.password && held->unopened_password.empty()));
+    if (same_password && !folder_given)
         return entry_outcome::present;
     if (held && !viewer::recorder_password_fits(entry.password)) {
         error = "the password is too long for the recorders";
@@ -144,7 +153,9 @@ entry_outcome ensure_recorder_entry(const recorder_entry& entry, std::string& er
                 earlier = &d;
     }
     entry_outcome outcome = entry_outcome::added;
-    if (held) {
+    if (held && same_password) {
+        outcome = entry_outcome::present; // the save folder alone changes
+    } else if (held) {
         held->password = entry.password;
         held->unopened_password.clear();
         outcome = entry_outcome::password_set;

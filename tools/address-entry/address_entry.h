@@ -22,6 +22,10 @@ struct recorder_entry {
     std::u16string password;
     int cameras = 16;
     LONG stream_kind = 0; // 0: MPEG-4 recorder, 1: H.264 recorder
+    // Not empty: the save folder the file names (bytes, ending with a separator), as an administrator
+    // gives every user of the machine one shared folder; each user's viewer keeps it when it may write
+    // there, else takes the user's own.
+    std::string save_folder;
 };
 
 enum class entry_outcome {

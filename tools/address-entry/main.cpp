@@ -17,6 +17,7 @@ namespace {
 const char usage[] =
     "usage: durvel-address-entry [--folder FOLDER] --name NAME --host HOST --port PORT\n"
     "                            [--user USER] [--cameras N] [--kind mpeg4|h264] [--group GROUP]\n"
+    "                            [--save-folder FOLDER]\n"
     "The recorder NAME joins the group GROUP (made when missing; default: a group NAME of its own), its\n"
     "cameras on the group's next free wall positions, with the events, the audio out and the alarm output\n"
     "on, as Local Setup's ADD makes a recorder. The recorder's password is read from the first line of the\n"
@@ -24,7 +25,9 @@ const char usage[] =
     "Without --folder the entry goes into this user's own setup.bin ($XDG_CONFIG_HOME/durvel/, else\n"
     "~/.config/durvel/), which starts from the one beside the programs when the user has none yet. With\n"
     "--folder (the programs' folder, as their administrator) it goes into FOLDER/setup.bin, readable by\n"
-    "every user of the programs: the address book a user starts from.\n";
+    "every user of the programs: the address book a user starts from. --save-folder names the folder the\n"
+    "file gives for saved video (one an administrator shares among the users); a user who may not write\n"
+    "there saves in their own.\n";
 
 int marker() {
     return 0;
@@ -58,6 +61,8 @@ int main(int argc, char** argv) {
             entry.user = win::utf8_to_u16(value);
         else if (flag == "--cameras")
             entry.cameras = std::atoi(value.c_str());
+        else if (flag == "--save-folder" && !value.empty())
+            entry.save_folder = value.back() == '/' ? value : value + "/";
         else if (flag == "--kind" && (value == "mpeg4" || value == "h264"))
             entry.stream_kind = value == "h264" ? 1 : 0;
         else {

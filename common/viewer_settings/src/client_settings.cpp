@@ -29,7 +29,11 @@ std::u16string default_save_folder(WORD company_code) {
     if (folder.back() != '/')
         folder += '/';
     folder += company_code == config::company_30 ? "Durvel/VKA1648/video/" : "SaveFolder/";
-    return win::utf8_to_u16(folder);
+    return win::file_name_to_u16(folder);
+}
+
+std::string save_folder_bytes(const client_settings& settings) {
+    return win::file_name_to_bytes(field_text(settings.save_folder, save_folder_units + 1));
 }
 
 void set_client_defaults(client_settings& settings, WORD company_code) {
@@ -47,7 +51,7 @@ void set_client_defaults(client_settings& settings, WORD company_code) {
 }
 
 void create_save_folder(const client_settings& settings) {
-    std::string path = win::u16_to_utf8(field_text(settings.save_folder, save_folder_units + 1));
+    std::string path = save_folder_bytes(settings);
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     if (!path.empty())
@@ -61,7 +65,7 @@ save_folder_check settle_save_folder(client_settings& settings, WORD company_cod
     if (stored.empty()) {
         found = save_folder_check::was_empty;
     } else if (stored != own) {
-        const std::string path = win::u16_to_utf8(stored);
+        const std::string path = win::file_name_to_bytes(stored);
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
             ::access(path.c_str(), W_OK | X_OK) != 0)

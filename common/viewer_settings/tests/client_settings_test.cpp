@@ -83,6 +83,26 @@ TEST_F(ClientSettingsTest, ASaveFolderThisUserCannotUseGivesWayToTheUsersOwn) {
     EXPECT_EQ(viewer::field_text(s.save_folder, 2048), u"/proc/no/such/SaveFolder/");
 }
 
+// A home folder whose name is not valid UTF-8 (a Linux name is bytes): the save folder keeps its bytes
+// through the settings' wide text, and is made and kept there; a folder stored so (setup.bin) is the
+// same folder again.
+TEST_F(ClientSettingsTest, AHomeWhoseNameIsNotUtf8KeepsItsSaveFolder) {
+    const std::string home = folder_ + "home_\xC3\x28_\xFF/";
+    ASSERT_TRUE(std::filesystem::create_directory(home));
+    setenv("HOME", home.c_str(), 1);
+    client_settings s{};
+    viewer::set_client_defaults(s, 0);
+    EXPECT_EQ(viewer::save_folder_bytes(s), home + "SaveFolder/");
+    viewer::create_save_folder(s);
+    EXPECT_TRUE(std::filesystem::is_directory(home + "SaveFolder"));
+    EXPECT_EQ(viewer::settle_save_folder(s, 0), viewer::save_folder_check::usable);
+    std::filesystem::create_directory(home + "mine");
+    viewer::store_text(s.save_folder, viewer::save_folder_units, win::file_name_to_u16(home + "mine/"));
+    EXPECT_EQ(viewer::settle_save_folder(s, 0), viewer::save_folder_check::usable)
+        << "a folder this user has";
+    EXPECT_EQ(viewer::save_folder_bytes(s), home + "mine/");
+}
+
 TEST(ClientSettings, StoredTextsAreCutAndTerminated) {
     client_settings s{};
     viewer::store_text(s.client_password, viewer::client_password_units, std::u16string(80, u'p'));

@@ -205,11 +205,26 @@ testing::AssertionResult desktop_machine::start_recorder(const recorder_spec& r,
     entry.input = "1234\n";
     entry.err_file = root_ / "address-entry.err";
     int status = -1;
-    const std::string said = test_support::run_program(
-        {(programs_ / "durvel-address-entry").string(), "--folder", programs_.string() + "/", "--name",
-         r.name, "--group", group, "--host", "127.0.0.1", "--port", port, "--user", "admin", "--cameras",
-         std::to_string(r.cameras), "--kind", kind.book_kind},
-        entry, &status);
+    std::vector<std::string> book{(programs_ / "durvel-address-entry").string(),
+                                  "--folder",
+                                  programs_.string() + "/",
+                                  "--name",
+                                  r.name,
+                                  "--group",
+                                  group,
+                                  "--host",
+                                  "127.0.0.1",
+                                  "--port",
+                                  port,
+                                  "--user",
+                                  "admin",
+                                  "--cameras",
+                                  std::to_string(r.cameras),
+                                  "--kind",
+                                  kind.book_kind};
+    if (!shared_save_folder_.empty())
+        book.insert(book.end(), {"--save-folder", shared_save_folder_.string() + "/"});
+    const std::string said = test_support::run_program(book, entry, &status);
     if (status != 0)
         return testing::AssertionFailure()
                << "the address book does not take " << r.name << ": " << said << tail_of(entry.err_file);

@@ -86,8 +86,13 @@ public:
     const std::string& mode() const { return mode_; }
     const fs::path& programs() const { return programs_; }
     fs::path home() const { return root_.fs_path() / home_name_; }
-    // Where the programs save what the user saves when the setup names no folder of its own.
-    fs::path save_folder() const { return home() / "SaveFolder"; }
+    // Before start: the address book beside the programs names `folder` as every user's save folder, as
+    // an administrator shares one among the users of the machine.
+    void share_save_folder(const fs::path& folder) { shared_save_folder_ = folder; }
+    // Where the programs save what the user saves: the shared folder, else the user's own.
+    fs::path save_folder() const {
+        return shared_save_folder_.empty() ? home() / "SaveFolder" : shared_save_folder_;
+    }
     // When the recorders started, by their own clock (GMT seconds, ahead of or behind this machine's):
     // they recorded the hours before.
     std::time_t recorders_started() const { return recorders_started_; }
@@ -140,6 +145,7 @@ private:
     std::time_t recorders_started_ = 0;
     std::time_t recorder_clock_offset_ = 0;
     fs::path path_first_;
+    fs::path shared_save_folder_;
     bool cmake_install_ = false;
     std::optional<test_support::other_user> user_;
     std::string home_name_ = "home";

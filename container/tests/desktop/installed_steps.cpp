@@ -23,35 +23,6 @@ using desktop::face_normal;
 
 const std::string warning = "^Warning$";
 
-// A message box over the window, answered with Return.
-testing::AssertionResult told(operator_window& durvel, const std::string& step) {
-    desktop::desk& person = durvel.person();
-    if (testing::AssertionResult shown = person.wait_dialog(step, warning, durvel.window(), answer_limit);
-        !shown)
-        return shown;
-    person.key("Return");
-    return person.window_gone(step + "_answered", warning, answer_limit);
-}
-
-// Connect, where the stored password is not this person's to read: they are told, asked for it and type
-// it; the group's first four cameras on the wall.
-void connect_asked_for_the_password(operator_window& durvel) {
-    desktop::desk& person = durvel.person();
-    durvel.click(live_panel, connect_button);
-    ASSERT_TRUE(told(durvel, "05_password_unreadable"));
-    std::optional<desktop::dialog_layout> input;
-    ASSERT_TRUE(durvel.dialog("05_password_question", "^Input Password$",
-                              durvel.templates().find("libpelsar.so", IDD_INPUT_DVR_PASSWORD), input));
-    const QRect password =
-        input->nth(0, [](const ui::dialog_item& i) { return desktop::is_edit_with(i, ES_PASSWORD); });
-    ASSERT_FALSE(password.isEmpty());
-    person.click(password.center());
-    person.type("1234");
-    ASSERT_TRUE(close_by(person, "05_password_typed", "^Input Password$", *input, IDOK));
-    person.look();
-    ASSERT_TRUE(durvel.live_wall("05_connected_live", durvel.wall_area(), 2, 4));
-}
-
 // Connect with the password this person typed before: no question, the pictures come.
 void connect_without_a_question(operator_window& durvel) {
     durvel.click(live_panel, connect_button);
@@ -83,7 +54,7 @@ void unwritable_settings_told(operator_window& durvel, const fs::path& settings)
     ASSERT_TRUE(durvel.dialog("70_local_setup", "^Local Setup$",
                               durvel.templates().find("libpelsar.so", u"Local Setup"), setup, start_limit));
     durvel.person().click(setup->control(IDOK).center());
-    ASSERT_TRUE(told(durvel, "70_settings_not_saved"));
+    ASSERT_TRUE(live_steps::warning_answered(durvel, "70_settings_not_saved"));
     ASSERT_TRUE(durvel.person().window_gone("70_local_setup_closed", "^Local Setup$", answer_limit));
 }
 
@@ -118,7 +89,7 @@ TEST(InstalledDesktop, EachPersonKeepsTheirOwnRecorders) {
         take_steps({
             {"first start", [&] { start_and_see_the_window(durvel); }},
             {"first group", [&] { pick_the_group(durvel); }},
-            {"first connect", [&] { connect_asked_for_the_password(durvel); }},
+            {"first connect", [&] { live_steps::connect_asked_for_the_password(durvel); }},
             {"first disconnect", [&] { disconnect(durvel); }},
             {"first adds", [&] { h264_steps::add_the_h264_recorder(durvel); }},
             {"first quits", [&] { quit_by_return(durvel); }},
@@ -149,7 +120,7 @@ TEST(InstalledDesktop, EachPersonKeepsTheirOwnRecorders) {
     take_steps({
         {"second start", [&] { start_and_see_the_window(durvel); }},
         {"second group", [&] { pick_the_group(durvel); }},
-        {"second connect", [&] { connect_asked_for_the_password(durvel); }},
+        {"second connect", [&] { live_steps::connect_asked_for_the_password(durvel); }},
         {"second sees", [&] { only_the_administrators_recorder(durvel); }},
         {"second disconnect",
          [&] {

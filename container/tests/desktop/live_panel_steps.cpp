@@ -175,6 +175,33 @@ void connect_and_watch(operator_window& durvel) {
     }));
 }
 
+testing::AssertionResult warning_answered(operator_window& durvel, const std::string& step) {
+    desktop::desk& person = durvel.person();
+    const std::string warning = "^Warning$";
+    if (testing::AssertionResult shown = person.wait_dialog(step, warning, durvel.window(), answer_limit);
+        !shown)
+        return shown;
+    person.key("Return");
+    return person.window_gone(step + "_answered", warning, answer_limit);
+}
+
+void connect_asked_for_the_password(operator_window& durvel) {
+    desktop::desk& person = durvel.person();
+    durvel.click(live_panel, connect_button);
+    ASSERT_TRUE(warning_answered(durvel, "05_password_unreadable"));
+    std::optional<desktop::dialog_layout> input;
+    ASSERT_TRUE(durvel.dialog("05_password_question", "^Input Password$",
+                              durvel.templates().find("libpelsar.so", IDD_INPUT_DVR_PASSWORD), input));
+    const QRect password =
+        input->nth(0, [](const ui::dialog_item& i) { return desktop::is_edit_with(i, ES_PASSWORD); });
+    ASSERT_FALSE(password.isEmpty());
+    person.click(password.center());
+    person.type("1234");
+    ASSERT_TRUE(close_by(person, "05_password_typed", "^Input Password$", *input, IDOK));
+    person.look();
+    ASSERT_TRUE(durvel.live_wall("05_connected_live", durvel.wall_area(), 2, 4));
+}
+
 void start_and_connect(operator_window& durvel) {
     take_steps({
         {"start", [&] { start_and_see_the_window(durvel); }},

@@ -31,15 +31,6 @@ const char one_recorder[] = "One recorder";
 // How soon after Stop every file is whole, signed and named.
 constexpr std::chrono::milliseconds stop_limit{2000};
 
-std::vector<fs::path> avi_files(const fs::path& folder) {
-    std::vector<fs::path> out;
-    std::error_code e;
-    for (const auto& f : fs::directory_iterator(folder, e))
-        if (f.path().extension() == ".avi")
-            out.push_back(f.path());
-    return out;
-}
-
 // Whether a saved file is named from its first picture's local time to its last one's, read from the file
 // itself: each key picture's text tells its local time beside its frame header's GMT seconds, which gives
 // the recorder's offset; the last picture's time is its frame header's.

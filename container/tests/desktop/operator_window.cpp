@@ -69,12 +69,18 @@ testing::AssertionResult operator_window::start(const std::string& step) {
     for (const char* module : {"libpelsar.so", "libmorvex.so"})
         if (!templates_.load((machine_.programs() / module).string()))
             return testing::AssertionFailure() << templates_.failure;
+    // Another person's window may be on the desktop already: this program's is the one that comes.
+    const std::size_t others = machine_.screen().windows("^Durvel$").size();
     durvel_ = machine_.start_program("Durvel", "durvel");
     const QRect size = skin_.rect(live_panel);
     std::optional<QRect> place;
     if (testing::AssertionResult shown = person().wait(
             step, "the operator's window",
-            [&] { return (place = window_now()) && place->size() == size.size(); }, start_limit);
+            [&] {
+                return machine_.screen().windows("^Durvel$").size() > others && (place = window_now()) &&
+                       place->size() == size.size();
+            },
+            start_limit);
         !shown)
         return shown << "\n" << durvel_->err_tail();
     window_ = *place;

@@ -1,5 +1,6 @@
 #include "steps.h"
 
+#include "test_support/file_contents.h"
 #include "test_support/picture_measures.h"
 #include "ui/controls.h"
 
@@ -35,6 +36,10 @@ void take_steps(const std::vector<step>& steps) {
                     failed_parts() > failed_before ? "  (failed)" : "");
         std::fflush(stdout);
     }
+}
+
+std::vector<fs::path> avi_files(const fs::path& folder) {
+    return test_support::files_ending(folder, ".avi");
 }
 
 std::vector<recorder_spec> two_mpeg4_recorders() {

@@ -30,6 +30,8 @@ struct step {
 void take_steps(const std::vector<step>& steps);
 // Whether every thread of a process is stopped (by SIGSTOP).
 using test_support::process_stopped;
+// The AVI files of a folder, by name.
+std::vector<fs::path> avi_files(const fs::path& folder);
 
 // The group and cameras the machine's recorders make.
 inline const char group_name[] = "Two recorders";
@@ -64,6 +66,11 @@ testing::AssertionResult switch_twice(operator_window& durvel, std::uint16_t pan
 void start_and_see_the_window(operator_window& durvel);
 // Durvel started, the group picked and connected with live pictures on the wall: a step each.
 void start_and_connect(operator_window& durvel);
+// A warning box over the window, answered with Return.
+testing::AssertionResult warning_answered(operator_window& durvel, const std::string& step);
+// Connect, where the stored password is not this person's to read (an administrator's): they are told,
+// asked for it and type it; the group's first four cameras on the wall.
+void connect_asked_for_the_password(operator_window& durvel);
 void local_setup_and_cancel(operator_window& durvel);
 void pick_the_group(operator_window& durvel);
 void connect_and_watch(operator_window& durvel);

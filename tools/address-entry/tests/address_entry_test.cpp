@@ -7,6 +7,7 @@
 #include "test_support/file_contents.h"
 #include "test_support/temp_folder.h"
 #include "test_support/build_paths.h"
+#include "viewer_settings/client_settings.h"
 #include "viewer_settings/setup_file.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,22 @@ TEST_F(address_entry_test, ANewFileHoldsNoUsersFolder) {
     EXPECT_EQ(bytes.find(home), std::string::npos);
     EXPECT_EQ(settings.video_output, 1) << "the other settings keep the viewer's defaults";
     EXPECT_EQ(settings.osd_title, 1);
+}
+
+// An administrator gives every user one shared save folder (its name bytes, not always UTF-8): the file
+// names it, also when the recorder was there already, and its recorder and password stay as they were.
+TEST_F(address_entry_test, AnAdministratorsSaveFolderIsNamedForEveryUser) {
+    ASSERT_EQ(ensure(), container::entry_outcome::added) << error_;
+    entry_.save_folder = home_ / "shared_\xFF/";
+    EXPECT_EQ(ensure(), container::entry_outcome::present) << error_;
+    client_settings settings{};
+    std::vector<_GROUP_INFO> read;
+    ASSERT_EQ(viewer::load_setup_file(viewer::setup_file_path(entry_.module_folder), settings, &read),
+              viewer::setup_read::whole);
+    EXPECT_EQ(viewer::save_folder_bytes(settings), entry_.save_folder);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].dvrs.size(), 1u);
+    EXPECT_EQ(read[0].dvrs[0].password, u"1234");
 }
 
 TEST_F(address_entry_test, LeavesAFileItCannotReadAndRefusesAnEntryWithoutPassword) {

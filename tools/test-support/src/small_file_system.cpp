@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +112,47 @@ std::optional<std::string> test_on_small_disk(const char* variable, std::size_t 
                       << text.substr(text.size() > 8000 ? text.size() - 8000 : 0);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> test_in_own_mounts(const char* variable, const std::function<void()>& body,
+                                              std::chrono::milliseconds limit) {
+    if (const char* set = std::getenv(variable); set != nullptr && *set == '1') {
+        body();
+        return std::nullopt;
+    }
+    std::vector<std::string> probe = unshare_command();
+    probe.push_back("true");
+    int status = -1;
+    run_program(probe, {}, &status, std::chrono::seconds(30));
+    if (status != 0)
+        return "this machine lets no test have a mount namespace of its own (unshare --mount was refused)";
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const temp_folder dir("own_mounts");
+    child_options options = environment_options({std::string(variable) + "=1"});
+    options.err_file = dir.path() + "/err";
+    std::vector<std::string> command = unshare_command();
+    command.insert(command.end(), {own_program(), "--gtest_filter=" + std::string(test->test_suite_name()) +
+                                                      "." + test->name()});
+    // What it printed, its errors after.
+    std::string said = run_program(command, options, &status, limit);
+    if (std::FILE* f = std::fopen(options.err_file.c_str(), "rb")) {
+        char block[4096];
+        for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;)
+            said.append(block, n);
+        std::fclose(f);
+    }
+    EXPECT_EQ(status, 0) << "the test's run in its own mount namespace failed its checks:\n" << said;
+    return std::nullopt;
+}
+
+bool mount_read_only(const std::string& folder, std::string* why) {
+    // As roomy as a real disk (its size is only a bound: nothing can take room on it), so that what stops
+    // a saving there is the disk being read-only and nothing else.
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=8g") == 0)
+        return true;
+    if (why)
+        *why = "no read-only file system could be mounted over " + folder + ": " + std::strerror(errno);
+    return false;
 }
 
 bool take_the_rest(const std::string& path) {

@@ -43,6 +43,8 @@ public:
     // A write failed: the file ends before it (diskFull: the file system is full).
     bool failed() const { return avi_.failed(); }
     bool diskFull() const { return avi_.diskFull(); }
+    // The system's error number of the failed open or write.
+    int error() const { return avi_.error(); }
     // Video samples holding a picture the file has (after a close: those it kept).
     DWORD pictures() const { return avi_.pictures(); }
     // How often the file's data was forced to the disk.

@@ -42,8 +42,11 @@ namespace viewer {
 constexpr std::size_t save_folder_units = 2047;
 constexpr std::size_t client_password_units = 63;
 
-// The default save folder of the edition: a folder in the user's home.
+// The default save folder of the edition: a folder in the user's home. A folder is bytes, as the file
+// system's names are; its wide text keeps every byte (win::file_name_to_u16), whatever the home's name.
 std::u16string default_save_folder(WORD company_code);
+// The save folder of the settings as the file system names it.
+std::string save_folder_bytes(const client_settings& settings);
 void set_client_defaults(client_settings& settings, WORD company_code);
 // Creates the last level of the save folder; an existing folder or a failure is ignored.
 void create_save_folder(const client_settings& settings);

@@ -57,4 +57,16 @@ std::optional<std::string> test_on_small_disk(const char* variable, std::size_t 
 // False when it could not be made.
 bool take_the_rest(const std::string& path);
 
+// The running test, done again as a process of its own in a mount namespace of its own (as root, or in an
+// unprivileged user namespace where the system allows one), where it may mount what it needs: the mounts go
+// with that process and no other process sees them. `body` does the test's work there and the run's checks
+// decide its exit status, which this run expects to be 0 (what the run printed is shown when it is not).
+// Answers the reason when no such namespace can be had here (the test then skips), else nullopt.
+std::optional<std::string> test_in_own_mounts(const char* variable, const std::function<void()>& body,
+                                              std::chrono::milliseconds limit = std::chrono::minutes(5));
+
+// A read-only file system of its own mounted over `folder` (which exists and is left empty to the
+// programs), in a run of test_in_own_mounts; false with the reason in *why.
+bool mount_read_only(const std::string& folder, std::string* why = nullptr);
+
 } // namespace test_support

@@ -111,9 +111,13 @@ void zumain_dlg::fail_archive_download() {
 void zumain_dlg::forward_backup_notify(int agent, WPARAM wparam, LPARAM lparam) {
     if (HWND archive = archive_window())
         ::PostMessage(archive, WM_DVR_NOTIFY, wparam, lparam);
-    if (live_save_box_ && ::IsWindow(live_save_box_))
+    if (live_save_box_ && ::IsWindow(live_save_box_)) {
+        const int channel = static_cast<int>((static_cast<std::uint64_t>(lparam) >> 16) & 0xFFFF);
+        // Why the recorder library ended a channel's live saving is read from its files.
+        pool_.agent(agent).noteLiveBackupEnded(channel);
         ::PostMessage(live_save_box_, WM_LIVE_SAVE_NOTIFY, static_cast<WPARAM>(agent),
-                      static_cast<LPARAM>((static_cast<std::uint64_t>(lparam) >> 16) & 0xFFFF));
+                      static_cast<LPARAM>(channel));
+    }
 }
 
 LRESULT zumain_dlg::on_device_lost(WPARAM, LPARAM lparam) {
@@ -404,8 +408,9 @@ void zumain_dlg::end_alarm_popup() {
 }
 
 LRESULT zumain_dlg::on_live_save_ended(WPARAM, LPARAM) {
+    // The box tells what became of the files at once, and ends once no camera is saved any more.
     if (live_save_box_ && ::IsWindow(live_save_box_))
-        ::EndDialog(live_save_box_, IDOK);
+        ::SendMessage(live_save_box_, WM_LIVE_SAVE_REPORT, 0, 0);
     return 0;
 }
 

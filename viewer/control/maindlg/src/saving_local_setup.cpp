@@ -5,6 +5,7 @@
 #include "maindlg/zumain_dlg.h"
 
 #include "command_support.h"
+#include "live_save_texts.h"
 
 #include "avi_backup/avi_writer.h"
 #include "dialogs_archive/avi_dialogs.h"
@@ -24,6 +25,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 namespace maindlg {
 
@@ -34,13 +36,15 @@ using pelsar::dvr_result;
 constexpr WORD edition_own_names = 32;
 constexpr UINT text_unusable_name = 30150;
 constexpr UINT text_save_folder_unusable = 30062;
-constexpr UINT text_too_little_free_space = 30177;
 constexpr UINT text_key_missing = 30132;
 constexpr UINT text_settings_not_saved = 30175;
 constexpr UINT text_not_sending = 30209;
 constexpr UINT text_waiting_live_save = 30210;
 constexpr UINT text_waiting_password_age = 30220;
 constexpr UINT text_pictures_missing = 30225;
+constexpr UINT text_not_everything_saved = 30313;
+constexpr UINT text_nothing_saved = 30316;
+constexpr UINT text_saving = 30103;
 // A recorder that sent nothing this long while saving is named in the live-save box.
 constexpr std::int64_t not_sending_seconds = 5;
 constexpr int no_password_limit = 0xFFFF;
@@ -49,8 +53,9 @@ constexpr int no_password_limit = 0xFFFF;
 // screen however many cameras were saved; the saved files' box that follows lists every file.
 constexpr std::size_t files_named_in_a_warning = 4;
 
-// The first `most` of `lines` (each ending in a line break), and how many more there are.
-std::u16string first_lines(const std::u16string& lines, std::size_t most) {
+// The first `most` of `lines` (each ending in a line break), and how many more there are in `rest` (a
+// text with one %d).
+std::u16string first_lines(const std::u16string& lines, std::size_t most, const char16_t* rest) {
     std::u16string named;
     std::size_t count = 0;
     for (std::size_t at = 0, end = lines.find(u"\r\n"); end != std::u16string::npos;
@@ -59,8 +64,7 @@ std::u16string first_lines(const std::u16string& lines, std::size_t most) {
             named.append(lines, at, end + 2 - at);
     }
     if (count > most)
-        named += u"... and " + win::utf8_to_u16(std::to_string(count - most)) +
-                 u" more, all listed in the next box.\r\n";
+        named += lang::format_text(rest, {static_cast<int>(count - most)});
     return named;
 }
 
@@ -78,8 +82,10 @@ bool edition_asks_password(WORD company, std::initializer_list<WORD> editions) {
 // minute.
 class live_save_box final : public zuSaveAviDlg {
 public:
-    live_save_box(zumain_dlg& owner, std::vector<int> saving, std::function<void()> stop)
-        : zuSaveAviDlg(&owner), owner_(owner), saving_(std::move(saving)), stop_(std::move(stop)) {}
+    live_save_box(zumain_dlg& owner, std::vector<int> saving, std::u16string folder,
+                  std::function<void()> stop)
+        : zuSaveAviDlg(&owner), owner_(owner), saving_(std::move(saving)), folder_(std::move(folder)),
+          stop_(std::move(stop)) {}
 
 protected:
     BOOL OnInitDialog() override {
@@ -89,8 +95,13 @@ protected:
         return result;
     }
     BOOL OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override {
-        if (message == WM_TIMER && wparam == watch_timer) {
+        // The recorder library's notice that it ended a camera's saving does not end the box: a lost
+        // connection ends every file, and the saving goes on after the reconnect. What became of the files
+        // is read from them.
+        if ((message == WM_TIMER && wparam == watch_timer) || message == zumain_dlg::WM_LIVE_SAVE_REPORT ||
+            message == zumain_dlg::WM_LIVE_SAVE_NOTIFY) {
             tell_not_sending();
+            tell_nothing_saved();
             return TRUE;
         }
         return zuSaveAviDlg::OnWndMsg(message, wparam, lparam, result);
@@ -123,22 +134,55 @@ private:
                 lang::format_text(viewer::language_text(silent ? text_not_sending : text_pictures_missing),
                                   {a.dvrInfo().name, clock});
         }
+        // What became of the files, as the files themselves say.
+        std::vector<std::u16string> reports{text};
+        for (int i : saving_) {
+            reports.push_back(live_resume_refused_text(owner_.dvr_agent(i)));
+            for (int c = 0; c < zuSaveAviDlg::channels; ++c)
+                reports.push_back(live_report_text(owner_.dvr_agent(i), c, folder_, false));
+        }
+        text = joined_lines(reports);
         if (text != shown_) {
             shown_ = text;
             setStalledText(CString(text));
         }
     }
 
+    // While no camera's file grows (each one's could not be made, failed or was deleted, its pictures come
+    // and are not written, or none come), the box does not say it saves; its lines say why, and Stop lists
+    // what was kept. Its files wait for a key picture at the start.
+    void tell_nothing_saved() {
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        const bool starting = now - opened_ < not_sending_seconds;
+        bool writing = false;
+        for (int i : saving_) {
+            const zuDVRAgent& a = owner_.dvr_agent(i);
+            for (int c = 0; c < zuSaveAviDlg::channels && !writing; ++c) {
+                const live_save::channel_report r = a.liveReport(c);
+                writing = table()[i][c] != 0 && a.liveChannelSaved(c) && !live_save::ends_saving(r.what) &&
+                          r.what != live_save::trouble::not_written &&
+                          (starting || (r.grew != 0 && now - r.grew < not_sending_seconds));
+            }
+        }
+        if (writing == !nothing_saved_)
+            return;
+        nothing_saved_ = !writing;
+        setSavingText(CString(viewer::language_text(writing ? text_saving : text_nothing_saved)));
+    }
+
     zumain_dlg& owner_;
     std::vector<int> saving_;
+    std::u16string folder_;
     std::function<void()> stop_;
+    bool nothing_saved_ = false;
+    const std::int64_t opened_ = static_cast<std::int64_t>(std::time(nullptr));
     std::u16string shown_;
 };
 
 // The spans of each saving recorder's cameras that its files hold no pictures of, in the recorder's own
 // time: what the person does not have although the saving went on ("" when nothing is missing).
 std::u16string missing_pictures_text(zumain_dlg& d, const std::array<bool, agent_count>& started) {
-    constexpr std::size_t most_lines = 20; // a box that still fits the screen
+    constexpr std::size_t most_lines = 8; // with the lines before it, a box that still fits the screen
     std::u16string lines;
     std::size_t told = 0, missing = 0;
     for (int i = 0; i < agent_count; ++i) {
@@ -229,7 +273,6 @@ dvr_result setup_commands::show_live_backup() {
     BYTE table[zuSaveAviDlg::slots][zuSaveAviDlg::channels] = {};
     std::array<bool, agent_count> started{};
     bool any = false;
-    bool no_room = false;
     std::array<std::uint32_t, agent_count> masks{};
     for (int i = 0; i < static_cast<int>(g->dvrs.size()) && i < agent_count; ++i)
         if (d_.connected_agent(i) && !d_.silent(i))
@@ -252,13 +295,14 @@ dvr_result setup_commands::show_live_backup() {
         return dvr_result(pelsar::dvrERROR_CANCEL);
     }
     std::vector<int> saving;
+    std::vector<std::u16string> refused;
     for (int i = 0; i < agent_count; ++i) {
         const std::uint32_t mask = masks[static_cast<std::size_t>(i)];
         if (mask == 0)
             continue;
         zuDVRAgent& a = d_.pool_.agent(i);
         if (results[static_cast<std::size_t>(i)] != 0) {
-            no_room = no_room || a.liveStartRefusal() == zuDVRAgent::live_refusal::free_space;
+            refused.push_back(live_refusal_text(a, folder));
             continue;
         }
         started[static_cast<std::size_t>(i)] = true;
@@ -267,14 +311,18 @@ dvr_result setup_commands::show_live_backup() {
         for (int c = 0; c < zuSaveAviDlg::channels; ++c)
             table[i][c] = static_cast<BYTE>((mask >> c) & 1);
     }
+    // Each refusal says why, before anything is saved (a saving that could not begin is never shown as
+    // going on); the others save.
+    if (!refused.empty())
+        d_.message_text(joined_lines(refused));
     if (!any) {
-        // The folder itself is fine when its disk only lacks room: that is what the user can mend.
-        d_.message(no_room ? text_too_little_free_space : text_save_folder_unusable);
+        if (refused.empty())
+            d_.message(text_save_folder_unusable);
         return std::nullopt;
     }
 
     {
-        live_save_box box(d_, saving, [this] { stop_live_saving(); });
+        live_save_box box(d_, saving, folder, [this] { stop_live_saving(); });
         box.setTable(table);
         box.setCompanyCode(d_.module_.company_code);
         box.DoModal();
@@ -284,31 +332,49 @@ dvr_result setup_commands::show_live_backup() {
     // channel's saving ended.
     stop_live_saving();
     std::u16string written, ended_early;
+    std::vector<std::u16string> reports;
     bool disk_full = false;
     for (int i = 0; i < agent_count; ++i) {
         if (!started[static_cast<std::size_t>(i)])
             continue;
         zuDVRAgent& a = d_.pool_.agent(i);
         disk_full = disk_full || a.liveDiskFull();
+        reports.push_back(live_resume_refused_text(a));
         for (int c = 0; c < 16; ++c) {
-            const std::vector<std::string> files = a.savedFiles(c);
+            const std::u16string report = live_report_text(a, c, folder, true);
+            reports.push_back(report);
+            // Only a file that is there is listed, where it is now.
+            std::vector<std::string> files = a.savedFiles(c);
+            std::erase_if(files, [](const std::string& name) { return ::access(name.c_str(), F_OK) != 0; });
             for (const std::string& name : files)
-                written += win::utf8_to_u16(name) + u"\r\n";
+                written += win::displayable(win::file_name_to_u16(name)) + u"\r\n";
             // A saving that went on after a reconnect in a new file did not end with the file before.
-            if (!files.empty() &&
+            if (report.empty() && !files.empty() &&
                 avi_backup::read_state(files.back().c_str()) == avi_backup::file_state::ended_early)
-                ended_early += win::utf8_to_u16(files.back()) + u"\r\n";
+                ended_early += win::displayable(win::file_name_to_u16(files.back())) + u"\r\n";
         }
     }
+    // What became of each camera's file that did not keep every picture, then the files that ended
+    // early for another reason (a lost recorder). A few of each are named and the rest counted, so that
+    // the box keeps its OK on a small screen however many cameras were saved.
+    std::u16string told = joined_lines(reports);
+    if (!told.empty())
+        told = first_lines(told + u"\r\n", files_named_in_a_warning,
+                           u"... and %d more, all listed in the next box.\r\n");
+    const std::u16string ended_named = first_lines(ended_early, files_named_in_a_warning,
+                                                   u"... and %d more, all listed in the next box.\r\n");
     // Nothing of this has a text of the suite's own: plain words.
     std::u16string warning;
     if (disk_full)
         warning = u"The disk of the save folder is full: live saving stopped.\r\nThe files keep what was "
                   u"saved until then:\r\n" +
-                  first_lines(ended_early, files_named_in_a_warning);
+                  told + ended_named;
+    else if (!told.empty())
+        warning = viewer::language_text(text_not_everything_saved) + u"\r\n" + told +
+                  (ended_named.empty() ? u"" : u"\r\n" + ended_named);
     else if (!ended_early.empty())
-        warning = u"Live saving of these files ended early; they keep what was saved until then:\r\n" +
-                  first_lines(ended_early, files_named_in_a_warning);
+        warning =
+            u"Live saving of these files ended early; they keep what was saved until then:\r\n" + ended_named;
     if (const std::u16string missing = missing_pictures_text(d_, started); !missing.empty())
         warning += (warning.empty() ? u"" : u"\r\n") + missing;
     if (!warning.empty())

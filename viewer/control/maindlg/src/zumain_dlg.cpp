@@ -186,8 +186,7 @@ BOOL zumain_dlg::OnInitDialog() {
 // power lost) are completed from what reached the disk before anything new is saved, and the user is
 // told which: their names say they are incomplete.
 void zumain_dlg::complete_unfinished_saves() {
-    const std::string folder =
-        win::u16_to_utf8(viewer::field_text(settings_.save_folder, viewer::save_folder_units + 1));
+    const std::string folder = viewer::save_folder_bytes(settings_);
     if (folder.empty())
         return;
     const std::vector<std::string> completed = live_save::complete_unfinished_files(folder);
@@ -195,7 +194,7 @@ void zumain_dlg::complete_unfinished_saves() {
         return;
     std::u16string names;
     for (const std::string& path : completed)
-        names += u"\r\n" + win::utf8_to_u16(path);
+        names += u"\r\n" + win::displayable(win::file_name_to_u16(path));
     // No text of the suite's own says this: plain words.
     message_text(u"These recordings were left unfinished when the program last stopped while saving. They "
                  u"were completed with what had been saved:" +
@@ -206,13 +205,11 @@ void zumain_dlg::complete_unfinished_saves() {
 // beside the programs): this user's own takes its place, and the user is told where the videos go.
 // It is kept in this user's own setup.bin only, as every save goes there.
 void zumain_dlg::settle_save_folder() {
-    const std::string stored =
-        win::u16_to_utf8(viewer::field_text(settings_.save_folder, viewer::save_folder_units + 1));
+    const std::string stored = viewer::save_folder_bytes(settings_);
     const viewer::save_folder_check found = viewer::settle_save_folder(settings_, module_.company_code);
     if (found == viewer::save_folder_check::usable)
         return;
-    const std::string own =
-        win::u16_to_utf8(viewer::field_text(settings_.save_folder, viewer::save_folder_units + 1));
+    const std::string own = viewer::save_folder_bytes(settings_);
     if (found == viewer::save_folder_check::was_empty)
         std::fprintf(stderr, "pelsar: setup.bin names no save folder; videos are saved in %s\n", own.c_str());
     else

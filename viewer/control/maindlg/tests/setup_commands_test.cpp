@@ -34,6 +34,7 @@
 #include "test_support/host_window.h"
 #include "test_support/live_file_names.h"
 #include "test_support/backup_file.h"
+#include "test_support/file_contents.h"
 #include "test_support/notify_window.h"
 #include "test_support/small_file_system.h"
 #include "test_support/wait.h"
@@ -74,6 +75,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <thread>
 
@@ -1342,6 +1344,27 @@ TEST(archive_file_name, is_refused_rather_than_cut) {
 
 // --- Live saving ----------------------------------------------------------------------------------
 
+// A language text up to the clock it names at `clock_at` (its index among the arguments): the part a
+// test can know before the moment was told.
+std::u16string text_up_to_clock(UINT id, std::vector<lang::format_arg> args, std::size_t clock_at) {
+    args.insert(args.begin() + static_cast<std::ptrdiff_t>(clock_at), lang::format_arg(u"\x01"));
+    const std::u16string whole = lang::format_text(viewer::language_text(id), args);
+    return whole.substr(0, whole.find(u'\x01'));
+}
+
+// Whether a line of the text starts with `start`; never for an empty start (a text the table lacks).
+bool has_line_starting(const std::u16string& text, const std::u16string& start) {
+    if (start.empty())
+        return false;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find(u"\r\n", at), text.size());
+        if (text.compare(at, start.size(), start) == 0)
+            return true;
+        at = end + 2;
+    }
+    return false;
+}
+
 TEST_F(setup_commands, live_saving_writes_the_visible_channels_until_stop) {
     const auto owned = mpeg4();
     sim::mpeg4_recorder& recorder = *owned;
@@ -1635,11 +1658,14 @@ TEST_F(setup_commands, the_live_save_box_names_a_recorder_whose_pictures_are_mis
 // the saving goes on by itself, and at Stop the list names every file, each one where it is, and the
 // warning names the recorder and camera whose files hold no pictures between the kill and the return,
 // with those times as the files themselves tell them, and no file of a connection after which the saving
-// went on as ended early.
+// went on as ended early. The Live Save box stays through it all, saying it saves once the files grow
+// again: the recorder library's notice that the lost connection ended its one camera's file is no end of
+// the saving.
 struct comeback_case {
     const char* name;
     int kind;
     std::vector<std::string> sim_arguments;
+    int division = 0; // the wall's tiles, when not the recorder's own
 };
 
 void PrintTo(const comeback_case& c, std::ostream* out) {
@@ -1676,6 +1702,8 @@ TEST_P(live_saving_comeback, the_saving_goes_on_and_stop_names_the_pictures_miss
     ASSERT_GT(port, 0);
     open({entry(u"Gate", port, c.kind)});
     connect();
+    if (c.division != 0)
+        dialog_->set_screen_division(c.division);
     ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
     // While saving: what of the files reached the disk, a file being written read up to its last whole
     // sample.
@@ -1687,9 +1715,11 @@ TEST_P(live_saving_comeback, the_saving_goes_on_and_stop_names_the_pictures_miss
         return false;
     };
     constexpr std::uint32_t gone_seconds = 6;
+    constexpr int IDC_SAVING = 111;
     std::uint32_t killed = 0, restarted = 0;
     int recoveries = 0;
-    bool going_on = false;
+    bool going_on = false, box_stayed = false;
+    std::u16string first_line;
     d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
         const auto now = [] { return static_cast<std::uint32_t>(std::time(nullptr)); };
         const std::uint32_t began = now();
@@ -1701,7 +1731,17 @@ TEST_P(live_saving_comeback, the_saving_goes_on_and_stop_names_the_pictures_miss
         ASSERT_TRUE(test_support::wait_pumping([&] { return recoveries > 0; }, std::chrono::seconds(60)));
         going_on =
             test_support::wait_pumping([&] { return saved_after(restarted + 5); }, std::chrono::seconds(90));
-        driver::click(driver::control(h, IDOK));
+        box_stayed = ::IsWindow(h) && ::IsWindowVisible(h);
+        // Saving again, as the box says within its watch's seconds.
+        if (box_stayed)
+            test_support::wait_pumping(
+                [&] {
+                    first_line = driver::text(driver::control(h, IDC_SAVING));
+                    return first_line == viewer::language_text(30103);
+                },
+                std::chrono::seconds(15));
+        if (::IsWindow(h))
+            driver::click(driver::control(h, IDOK));
     });
     d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
         ++recoveries;
@@ -1718,6 +1758,8 @@ TEST_P(live_saving_comeback, the_saving_goes_on_and_stop_names_the_pictures_miss
     EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
     ASSERT_GT(restarted, 0u) << "no recovery countdown";
     EXPECT_TRUE(going_on) << "nothing is saved after the recorder came back";
+    EXPECT_TRUE(box_stayed) << "the Live Save box ended with the connection";
+    EXPECT_EQ(first_line, viewer::language_text(30103)) << "the box does not say it saves again";
 
     // Every file of the folder listed where it is.
     std::size_t files = 0;
@@ -1776,6 +1818,7 @@ TEST_P(live_saving_comeback, the_saving_goes_on_and_stop_names_the_pictures_miss
 
 INSTANTIATE_TEST_SUITE_P(recorders, live_saving_comeback,
                          ::testing::Values(comeback_case{"mpeg4_model_4", 0, {"--model", "4"}},
+                                           comeback_case{"mpeg4_model_4_one_camera", 0, {"--model", "4"}, 1},
                                            comeback_case{"mpeg4_model_132", 0, {"--model", "132"}},
                                            comeback_case{"h264", 1, {"--h264-loop", "2"}}),
                          [](const ::testing::TestParamInfo<comeback_case>& i) {
@@ -1858,6 +1901,10 @@ void setup_commands::save_until_full(const std::string& disk) {
     ui::set_message_box_hook(nullptr);
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said[0].rfind(u"The disk of the save folder is full", 0), 0u) << win::u16_to_utf8(said[0]);
+    // The recorder library's own live backup ended every camera's file: each is named.
+    for (int camera = 1; camera <= 4; ++camera)
+        EXPECT_TRUE(has_line_starting(said[0], text_up_to_clock(30302, {u"South", camera}, 2)))
+            << "camera " << camera << ": " << win::u16_to_utf8(said[0]);
     ASSERT_GT(box.right, box.left) << "the box showed";
     EXPECT_NEAR((box.left + box.right) / 2, (window.left + window.right) / 2, 2);
     EXPECT_NEAR((box.top + box.bottom) / 2, (window.top + window.bottom) / 2, 2);
@@ -1866,6 +1913,282 @@ void setup_commands::save_until_full(const std::string& disk) {
         << "box " << box.left << "," << box.top << "-" << box.right << "," << box.bottom << " over window "
         << window.left << "," << window.top << "-" << window.right << "," << window.bottom;
     finish(recorder);
+}
+
+// --- Live saving whose files cannot be made or kept ------------------------------------------------
+
+constexpr char own_mounts_variable[] = "DURVEL_MAINDLG_OWN_MOUNTS";
+
+// A save folder on a read-only disk: Save AVI says so once, for both recorder kinds, before anything
+// starts, and no Live Save box says "Saving".
+TEST_F(setup_commands, a_read_only_save_folder_is_refused_in_words_before_saving_starts) {
+    const auto why = test_support::test_in_own_mounts(own_mounts_variable, [&] {
+        const auto owned = mpeg4(); // fenrix's own live backup saves this model
+        sim::recorder h264;
+        sim::media_loop loop;
+        const auto units = fixture::encode(352, 240, {0});
+        loop.clip = {sim::h264_key_picture(std::string(units[0].annexb.begin(), units[0].annexb.end()))};
+        loop.rate = 10;
+        h264.set_media_loop(loop);
+        ASSERT_TRUE(h264.start());
+        const std::u16string folder = win::utf8_to_u16(saves_.path() + "/");
+        open({entry(u"South", owned->port(), 0), entry(u"North", h264.http_port(), 1)}, 0,
+             [&](client_settings& s) {
+                 viewer::store_text(s.save_folder, viewer::save_folder_units, folder);
+             });
+        // The disk goes read-only while the program runs (as a disk the system finds failing does), or the
+        // person chose a folder on one.
+        std::string refused;
+        ASSERT_TRUE(test_support::mount_read_only(saves_.path(), &refused)) << refused;
+        connect();
+        ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+        bool box_shown = false;
+        d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+            box_shown = true;
+            driver::click(driver::control(h, IDOK));
+        });
+        d_.on_dialog(IDD_AVI_RESULT, [](HWND h) { driver::click(driver::control(h, IDOK)); });
+        EXPECT_EQ(dialog_->show_live_backup(), std::nullopt);
+        EXPECT_FALSE(box_shown) << "nothing is saved: no box says it saves";
+        EXPECT_EQ(box_texts(),
+                  std::vector<std::u16string>{lang::format_text(viewer::language_text(30307), {folder})});
+        dialog_.reset();
+        h264.stop();
+    });
+    if (why)
+        GTEST_SKIP() << *why;
+}
+
+// The save folder deleted, or renamed, while the recorder's four cameras are saved, for each writer: the
+// recorder library's live backup (model 5), the viewer's own recorder (model 132, H.264). The Live Save
+// box tells it in words at once, naming the recorder and each camera, and no longer says it saves once
+// nothing is; the list of the saved files names only files that are there, with their final names where
+// they are now.
+struct folder_fault_case {
+    const char* name;
+    int kind; // 0 MPEG-4, 1 H.264
+    int model;
+    bool deleted; // else renamed
+};
+
+void PrintTo(const folder_fault_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class live_folder_fault : public setup_commands, public ::testing::WithParamInterface<folder_fault_case> {};
+
+TEST_P(live_folder_fault, is_told_at_once_and_the_list_names_only_files_that_are_there) {
+    constexpr int IDC_SAVING = 111;
+    constexpr int IDC_SAVING_STALLED = 113;
+    const folder_fault_case& c = GetParam();
+    std::unique_ptr<sim::mpeg4_recorder> mpeg4_recorder;
+    sim::recorder h264;
+    _DVR_INFO e;
+    if (c.kind == 1) {
+        sim::media_loop loop;
+        const auto units = fixture::encode(352, 240, {0});
+        loop.clip = {sim::h264_key_picture(std::string(units[0].annexb.begin(), units[0].annexb.end()))};
+        loop.channels = 4;
+        loop.rate = 10;
+        h264.set_media_loop(loop);
+        ASSERT_TRUE(h264.start());
+        e = entry(u"Gate", h264.http_port(), 1);
+    } else {
+        mpeg4_recorder = mpeg4(c.model);
+        e = entry(u"Gate", mpeg4_recorder->port(), 0);
+    }
+    const std::string folder = folder_.path() + "/saves/";
+    const std::string moved = folder_.path() + "/moved/";
+    std::filesystem::create_directory(folder);
+    open({e}, 0, [&](client_settings& s) {
+        viewer::store_text(s.save_folder, viewer::save_folder_units, win::utf8_to_u16(folder));
+    });
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    std::u16string said, first_line;
+    bool ended_by_itself = false;
+    bool told = false;
+    std::chrono::milliseconds told_after{-1};
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        ASSERT_TRUE(test_support::wait_pumping(
+            [&] { return test_support::files_larger_than(folder, 16 * 1024) == 4; },
+            std::chrono::seconds(60)))
+            << "the four cameras' files hold pictures";
+        const auto at = std::chrono::steady_clock::now();
+        if (c.deleted)
+            std::filesystem::remove_all(folder);
+        else
+            std::filesystem::rename(folder, moved);
+        told = test_support::wait_pumping(
+            [&] {
+                if (!IsWindow(h) || !IsWindowVisible(h))
+                    return ended_by_itself = true;
+                said = driver::text(driver::control(h, IDC_SAVING_STALLED));
+                first_line = driver::text(driver::control(h, IDC_SAVING));
+                return !said.empty();
+            },
+            std::chrono::seconds(20));
+        told_after =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - at);
+        if (!ended_by_itself) {
+            driver::grab(h, std::string("zuSaveAviDlg_folder_") + (c.deleted ? "deleted" : "renamed"));
+            // The saving goes on a moment where the files are now.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
+            driver::click(driver::control(h, IDOK));
+        }
+    });
+    std::u16string listed;
+    read_saved_files(listed);
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    std::printf("[ told ] %s: %lld ms after the folder was %s\n", c.name,
+                static_cast<long long>(told_after.count()), c.deleted ? "deleted" : "renamed");
+    std::fflush(stdout);
+    EXPECT_TRUE(told) << "the box said nothing and went on";
+    // Only files that are there are listed, each once.
+    std::vector<std::string> files;
+    for (std::size_t at = 0; at < listed.size();) {
+        const std::size_t end = std::min(listed.find(u'\n', at), listed.size());
+        if (end > at)
+            files.push_back(win::u16_to_utf8(listed.substr(at, end - at)));
+        at = end + 1;
+    }
+    for (const std::string& f : files)
+        EXPECT_TRUE(std::filesystem::exists(f)) << f << " is listed and is not there";
+    const std::vector<std::u16string> messages = box_texts();
+    EXPECT_FALSE(ended_by_itself) << "the box went before the person read it";
+    if (c.deleted) {
+        // The box names each camera whose file went, and no longer says it saves; Stop's message says it
+        // again, and nothing is listed.
+        for (int camera = 1; camera <= 4; ++camera)
+            EXPECT_TRUE(has_line_starting(said, text_up_to_clock(30303, {u"Gate", camera}, 2)))
+                << "camera " << camera << ": " << win::u16_to_utf8(said);
+        EXPECT_EQ(first_line, viewer::language_text(30316));
+        EXPECT_TRUE(files.empty()) << win::u16_to_utf8(listed);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(has_line_starting(messages[0], viewer::language_text(30313)))
+            << win::u16_to_utf8(messages[0]);
+        for (int camera = 1; camera <= 4; ++camera)
+            EXPECT_TRUE(has_line_starting(messages[0], text_up_to_clock(30303, {u"Gate", camera}, 2)))
+                << "camera " << camera << ": " << win::u16_to_utf8(messages[0]);
+        EXPECT_FALSE(std::filesystem::exists(folder)) << "the folder the person deleted stays deleted";
+    } else {
+        EXPECT_EQ(first_line, viewer::language_text(30103)) << "the saving goes on in the renamed folder";
+        EXPECT_NE(said.find(text_up_to_clock(30304, {win::utf8_to_u16(folder), win::utf8_to_u16(moved)}, 1)),
+                  std::u16string::npos)
+            << win::u16_to_utf8(said);
+        EXPECT_NE(said.find(win::utf8_to_u16(moved)), std::u16string::npos)
+            << "names where the files are now";
+        EXPECT_TRUE(messages.empty()) << win::u16_to_utf8(messages.empty() ? u"" : messages[0]);
+        ASSERT_EQ(files.size(), 4u) << win::u16_to_utf8(listed);
+        for (const std::string& f : files) {
+            EXPECT_EQ(f.rfind(moved + "LV_D00_C0", 0), 0u) << f;
+            EXPECT_TRUE(backup_test::player_check(backup_test::read_file(f))) << f;
+        }
+    }
+    dialog_.reset();
+    h264.stop();
+}
+
+const folder_fault_case folder_fault_cases[] = {
+    {"deleted_mpeg4_model_5", 0, 5, true},
+    {"deleted_mpeg4_model_132", 0, 132, true},
+    {"deleted_h264", 1, 0, true},
+    {"renamed_mpeg4_model_5", 0, 5, false},
+    {"renamed_mpeg4_model_132", 0, 132, false},
+    {"renamed_h264", 1, 0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(writers, live_folder_fault, ::testing::ValuesIn(folder_fault_cases),
+                         [](const ::testing::TestParamInfo<folder_fault_case>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// An H.264 recorder whose camera sends pictures of a size its library cannot place (resolution code 134,
+// 720 x 480): they come and show, and are not saved. The Live Save box names the camera within seconds
+// as one whose pictures come but are not written, and Stop says so again; no file is listed.
+TEST_F(setup_commands, the_live_save_box_names_a_camera_whose_pictures_come_and_are_not_written) {
+    constexpr int IDC_SAVING = 111;
+    constexpr int IDC_SAVING_STALLED = 113;
+    sim::recorder h264;
+    sim::media_loop loop;
+    const auto units = fixture::encode(352, 240, {0});
+    sim::media_frame picture =
+        sim::h264_key_picture(std::string(units[0].annexb.begin(), units[0].annexb.end()));
+    picture.resolution = 134;
+    loop.clip = {picture};
+    loop.rate = 10;
+    h264.set_media_loop(loop);
+    ASSERT_TRUE(h264.start());
+    open({entry(u"Gate", h264.http_port(), 1)});
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    std::u16string said, first_line;
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        test_support::wait_pumping(
+            [&] {
+                said = driver::text(driver::control(h, IDC_SAVING_STALLED));
+                first_line = driver::text(driver::control(h, IDC_SAVING));
+                return !said.empty();
+            },
+            std::chrono::seconds(60));
+        driver::grab(h, "zuSaveAviDlg_not_written");
+        driver::click(driver::control(h, IDOK));
+    });
+    std::u16string listed;
+    read_saved_files(listed);
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    const std::u16string named = text_up_to_clock(30305, {u"Gate", 1}, 2);
+    EXPECT_TRUE(has_line_starting(said, named)) << win::u16_to_utf8(said);
+    EXPECT_EQ(first_line, viewer::language_text(30316)) << "the box says it saves what it does not write";
+    const std::vector<std::u16string> messages = box_texts();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(has_line_starting(messages[0], named)) << win::u16_to_utf8(messages[0]);
+    EXPECT_EQ(listed, u"") << "a file of no picture is listed";
+    dialog_.reset();
+    h264.stop();
+}
+
+// A user whose home folder's name is not valid UTF-8 (a file name is bytes): the program makes the
+// user's own save folder there, and Save AVI saves into it.
+TEST_F(setup_commands, a_home_whose_name_is_not_utf8_saves_live_video_in_its_own_folder) {
+    const char* const kept_home = std::getenv("HOME");
+    const std::string home_before = kept_home ? kept_home : "";
+    const std::string home = folder_.path() + "/home_\xC3\x28_\xFF";
+    ASSERT_TRUE(std::filesystem::create_directory(home));
+    ::setenv("HOME", home.c_str(), 1);
+    const std::string own = home + "/SaveFolder/";
+    const auto owned = mpeg4(132);
+    // setup.bin names no save folder: the user's own is the program's to make.
+    open({entry(u"South", owned->port(), 0)}, 0,
+         [](client_settings& s) { viewer::store_text(s.save_folder, viewer::save_folder_units, u""); });
+    EXPECT_TRUE(std::filesystem::is_directory(own)) << "the user's own save folder is made";
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    bool saved = false;
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        saved = test_support::wait_pumping(
+            [&] { return test_support::files_larger_than(own, 16 * 1024) == 4; }, std::chrono::seconds(60));
+        driver::click(driver::control(h, IDOK));
+    });
+    std::u16string listed;
+    read_saved_files(listed);
+    const auto result = dialog_->show_live_backup();
+    if (kept_home)
+        ::setenv("HOME", home_before.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    EXPECT_EQ(result.value_or(0), 4096) << (box_texts().empty() ? "" : win::u16_to_utf8(box_texts()[0]));
+    EXPECT_TRUE(saved) << "the four cameras' files hold pictures in " << own;
+    int files = 0;
+    for (const auto& f : std::filesystem::directory_iterator(own)) {
+        ++files;
+        EXPECT_NE(listed.find(win::displayable(win::file_name_to_u16(f.path().string()))),
+                  std::u16string::npos)
+            << f.path();
+    }
+    EXPECT_EQ(files, 4);
+    finish(*owned);
 }
 
 // Sixteen cameras saved live (four recorders of four tiles each) on a disk that fills: the warning that

@@ -230,6 +230,11 @@ BOOL zuSaveAviDlg::OnInitDialog() {
     return TRUE;
 }
 
+void zuSaveAviDlg::setSavingText(const CString& text) {
+    if (m_hWnd)
+        SetDlgItemText(IDC_SAVING, text);
+}
+
 void zuSaveAviDlg::setStalledText(const CString& text) {
     if (!m_hWnd)
         return;

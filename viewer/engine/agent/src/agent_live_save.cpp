@@ -52,12 +52,17 @@ constexpr std::uint64_t hole_after_ms = live_avi_recorder::missing_after_ms;
 
 std::optional<zuDVRAgent::live_file> zuDVRAgent::nameLiveFile(const live_backup_item& item, int channel,
                                                               bool incomplete, bool own_names) const {
-    const std::string folder(item.folder, strnlen(item.folder, sizeof item.folder));
     if (!live_save::name_is_safe(
             std::string(item.file_name, strnlen(item.file_name, sizeof item.file_name)))) {
         return std::nullopt;
     }
-    live_file done{item_path(item), {}};
+    // Where the file is now: its folder may have been renamed meanwhile; a file deleted is no more.
+    const std::string path = heldPathNow(channel, item_path(item));
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    live_file done{path, {}};
     std::error_code ec;
     if (!std::filesystem::is_regular_file(done.path, ec) || std::filesystem::file_size(done.path, ec) == 0) {
         remove_if_empty(done.path); // no picture came: nothing to show for it
@@ -160,6 +165,8 @@ zuDVRAgent::live_stop_outcome zuDVRAgent::completeLiveFiles(const live_backup_it
     // Neither writer waits on the recorder: fenrix's live backup ends its own connection's worker and
     // completes its files; one the lost connection's close stopped already has nothing left to do.
     out.result = own ? m_liveRecorder.recorder.request_stop() : dvrStopLiveBackup(handle);
+    // A last look at the files as their writer left them.
+    m_liveWatch.stop();
     for (int c = 0; c < 16; ++c) {
         std::vector<live_file> files = earlier[static_cast<std::size_t>(c)];
         const live_backup_item& item = items[c];
@@ -167,7 +174,7 @@ zuDVRAgent::live_stop_outcome zuDVRAgent::completeLiveFiles(const live_backup_it
         const live_avi_recorder::outcome ended =
             own ? m_liveRecorder.recorder.last_outcome(c) : live_avi_recorder::outcome::signed_file;
         if (item.video_on != 0 && ended == live_avi_recorder::outcome::none) {
-            remove_if_empty(item_path(item));
+            remove_if_empty(heldPathNow(c, item_path(item)));
         } else if (item.video_on != 0) {
             const bool incomplete = ended == live_avi_recorder::outcome::incomplete;
             if (std::optional<live_file> last = nameLiveFile(item, c, incomplete, own_names)) {
@@ -191,6 +198,7 @@ zuDVRAgent::live_stop_outcome zuDVRAgent::completeLiveFiles(const live_backup_it
             out.holes.push_back(h);
         }
     }
+    m_liveWatch.release(false);
     return out;
 }
 
@@ -201,52 +209,74 @@ void zuDVRAgent::resumeLiveBackup() {
     if (!m_liveSaving || m_liveOwn || m_liveSession == serial || m_handle < 0) {
         return;
     }
+    m_liveSession = serial; // asked once a session, whatever the answer
     const bool own_names = m_settings.company_code == edition_own_names;
+    m_liveWatch.stop();
+    std::array<live_save::held_file, 16> held;
+    live_backup_item copy[16] = {};
+    bool any = false;
     for (int c = 0; c < 16; ++c) {
         live_backup_item& item = m_liveItems[c];
         if (item.video_on == 0) {
             continue;
         }
         std::vector<live_file>& earlier = m_liveSegments[static_cast<std::size_t>(c)];
-        // The file of the ended connection is named as at Stop, so the next one starts under the working
-        // name; edition 32's next file takes the first free name beside the operator's.
-        const std::string working = item_path(item);
-        bool kept_its_name = false;
+        // The file of the ended connection is named as at Stop and let go; the next one takes a working
+        // name of its own, where the last one is now (its folder may have been renamed), held as at the
+        // start. Edition 32's next file takes the first free name beside the operator's.
+        std::string folder(item.folder, strnlen(item.folder, sizeof item.folder));
+        std::string name = own_names
+                               ? std::string(item.file_name, strnlen(item.file_name, sizeof item.file_name))
+                               : live_save::working_name(m_index, c);
         if (std::optional<live_file> ended = nameLiveFile(item, c, false, own_names)) {
-            kept_its_name = ended->path == working;
+            folder = ended->path.substr(0, ended->path.rfind('/') + 1);
+            if (own_names && earlier.empty()) {
+                name = std::filesystem::path(ended->path).filename().string();
+            }
             earlier.push_back(std::move(*ended));
+        } else if (own_names && !earlier.empty()) {
+            name = std::filesystem::path(earlier.front().path).filename().string();
         }
-        // A file still under the working name (edition 32's, or one that could not be named) is never
-        // written over by the next: that one takes a free name beside it, or the channel's saving ends.
-        if (kept_its_name || (own_names && !earlier.empty())) {
-            const std::string folder(item.folder, strnlen(item.folder, sizeof item.folder));
-            const std::string beside = own_names && !earlier.empty()
-                                           ? std::filesystem::path(earlier.front().path).filename().string()
-                                           : std::filesystem::path(working).filename().string();
-            const std::string next = live_save::take_free_name(folder, beside);
-            if (next.empty() || next.size() >= sizeof item.file_name) {
-                win::trace("zuDVRAgent %d: no free name for camera %d's next file", m_index, c + 1);
-                item.video_on = 0; // this channel's saving ended with the connection
-                continue;
-            }
-            std::memset(item.file_name, 0, sizeof item.file_name);
-            std::memcpy(item.file_name, next.data(), next.size());
+        m_liveWatch.file(c).release(true);
+        if (folder.size() >= sizeof item.folder) {
+            item.video_on = 0; // its files are the ones before
+            continue;
         }
+        int error = 0;
+        live_save::held_file next = live_save::held_file::take(folder, name, error);
+        if (!next.held() || next.name().size() >= sizeof item.file_name) {
+            win::trace("zuDVRAgent %d: camera %d's saving cannot go on after the reconnect (%d)", m_index,
+                       c + 1, error);
+            next.release(true);
+            item.video_on = 0;
+            continue;
+        }
+        std::memset(item.folder, 0, sizeof item.folder);
+        std::memcpy(item.folder, folder.data(), folder.size());
+        std::memset(item.file_name, 0, sizeof item.file_name);
+        std::memcpy(item.file_name, next.name().data(), next.name().size());
+        copy[c] = item;
+        held[static_cast<std::size_t>(c)] = std::move(next);
+        any = true;
     }
-    live_backup_item copy[16];
-    std::memcpy(copy, m_liveItems, sizeof copy);
-    const int result = dvrStartLiveBackup(m_handle, copy);
+    const int result = any ? dvrStartLiveBackup(m_handle, copy) : -1;
     win::trace("zuDVRAgent %d: the live backup goes on after the reconnect: %d", m_index, result);
-    if (result == 0) {
-        m_liveSession = serial;
-    } else if (own_names) {
-        // Taken again at the next start.
-        for (const live_backup_item& item : m_liveItems) {
-            if (item.video_on != 0) {
-                remove_if_empty(item_path(item));
-            }
+    if (result != 0) {
+        // Nothing of this recorder is saved any more: its files so far are kept, and the box says so.
+        for (live_save::held_file& f : held) {
+            f.release(true);
         }
+        for (live_backup_item& item : m_liveItems) {
+            item.video_on = 0;
+        }
+        m_liveResumeRefused = static_cast<std::int64_t>(std::time(nullptr));
     }
+    m_liveWatch.go_on(std::move(held));
+}
+
+std::string zuDVRAgent::heldPathNow(int channel, const std::string& asked) const {
+    const live_save::held_file& file = m_liveWatch.file(channel);
+    return file.held() ? file.path_now() : asked;
 }
 
 std::int64_t zuDVRAgent::liveMissingSince() const {
@@ -265,6 +295,58 @@ std::vector<std::string> zuDVRAgent::savedFiles(int channel) const {
                                         : std::vector<std::string>{};
 }
 
+bool zuDVRAgent::takeLiveNames(const std::string& folder, std::array<live_save::held_file, 16>& held) {
+    for (int c = 0; c < 16; ++c) {
+        live_backup_item& item = m_liveItems[c];
+        if (item.video_on == 0) {
+            continue;
+        }
+        // Never another saving's file: a name the folder holds gives way to the first free one beside
+        // it, taken at once, so another program saving into the folder meanwhile cannot have it too.
+        const std::string name(item.file_name, strnlen(item.file_name, sizeof item.file_name));
+        int error = 0;
+        live_save::held_file file = live_save::held_file::take(folder, name, error);
+        if (file.held() && file.name().size() < sizeof item.file_name) {
+            std::memset(item.file_name, 0, sizeof item.file_name);
+            std::memcpy(item.file_name, file.name().data(), file.name().size());
+            held[static_cast<std::size_t>(c)] = std::move(file);
+            continue;
+        }
+        file.release(true);
+        win::trace("zuDVRAgent %d: no file of camera %d can be made in the live-save folder (%d)", m_index,
+                   c + 1, error);
+        for (live_save::held_file& taken : held) {
+            taken.release(true);
+        }
+        m_liveRefusalError = error;
+        m_liveRefusalChannel = c;
+        m_liveRefusal = error == EEXIST || error == 0        ? live_refusal::names_taken
+                        : error == ENOSPC || error == EDQUOT ? live_refusal::free_space
+                                                             : live_refusal::save_folder;
+        return false;
+    }
+    return true;
+}
+
+void zuDVRAgent::watchLiveFiles(std::array<live_save::held_file, 16> held) {
+    const free_space_probe room = m_freeSpace;
+    const std::uint64_t least = m_settings.live_save_min_free_bytes;
+    m_liveWatch.start(
+        std::move(held),
+        [this] {
+            // What became of a file is told at once: the dialog's thread reads the reports.
+            if (m_owner != nullptr && m_owner->get_window() != nullptr)
+                PostMessage(m_owner->get_window(), WM_AGENT_LIVE_SAVE_ENDED, static_cast<WPARAM>(m_index), 0);
+        },
+        [room, least](const std::string& folder) { return room(folder) < least; });
+}
+
+void zuDVRAgent::noteLiveBackupEnded(int channel) {
+    if (m_liveSaving && !m_liveOwn) {
+        m_liveWatch.note_ended(channel);
+    }
+}
+
 int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
     if (m_liveCloser.joinable()) {
         m_liveCloser.join(); // the last stop's files are complete before anything new is written
@@ -279,19 +361,28 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
     m_saveFolder = folder;
     m_liveEndedEarly = false;
     m_liveRefusal = live_refusal::folder;
+    m_liveRefusalError = 0;
+    m_liveRefusalChannel = -1;
+    m_liveResumeRefused = 0;
     m_liveStartLocal = static_cast<std::int64_t>(std::time(nullptr));
     m_liveStartTime = 0;
     m_lastLiveArrival = m_liveStartLocal;
-    if (getCurrentTime(&m_liveStartTime) != 0) {
-        m_liveStartTime = 0;
-    }
 
-    std::string narrow = win::u16_to_utf8(folder);
+    // The folder is bytes, as the file system's names are. It is looked at before the recorder is asked
+    // anything: a folder that can take no file is told at once.
+    std::string narrow = win::file_name_to_bytes(folder);
     if (!narrow.empty() && narrow.back() != '/') {
         narrow += '/';
     }
     if (narrow.size() < 2 || narrow.size() >= sizeof(live_backup_item::folder)) {
         win::trace("zuDVRAgent %d: live-save folder unusable", m_index);
+        return -1;
+    }
+    // A folder that is missing or cannot take files is told as such, not as a disk without room.
+    if (const int error = live_save::save_folder_error(narrow); error != 0) {
+        win::trace("zuDVRAgent %d: the live-save folder cannot take files (%d)", m_index, error);
+        m_liveRefusal = live_refusal::save_folder;
+        m_liveRefusalError = error;
         return -1;
     }
     // Saving into a full folder would only leave broken files.
@@ -301,6 +392,9 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
         return -1;
     }
     m_liveRefusal = live_refusal::writer;
+    if (getCurrentTime(&m_liveStartTime) != 0) {
+        m_liveStartTime = 0;
+    }
 
     // Which channels: the masked ones that are not covert to this login (edition 71: the masked
     // ones that have video, when the recorder can tell).
@@ -332,24 +426,30 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
         }
         std::memcpy(item.folder, narrow.data(), narrow.size());
         if (m_settings.company_code == edition_own_names) {
-            // Nothing saved before is ever written over: a name the folder holds already gives way to
-            // the first free one beside it, taken at once so no other file can have it meanwhile.
-            const std::string free_name = live_save::name_is_safe(own_name)
-                                              ? live_save::take_free_name(narrow, own_name)
-                                              : std::string();
-            if (free_name.empty() || free_name.size() >= sizeof item.file_name) {
+            if (!live_save::name_is_safe(own_name)) {
                 item = {};
                 continue;
             }
-            std::memcpy(item.file_name, free_name.data(), free_name.size());
+            std::memcpy(item.file_name, own_name.data(), own_name.size());
         } else {
-            std::snprintf(item.file_name, sizeof item.file_name, "LIVEBACKUP_D%02d_C%02d.avi", m_index, c);
+            const std::string working = live_save::working_name(m_index, c);
+            std::memcpy(item.file_name, working.data(), std::min(working.size(), sizeof item.file_name - 1));
         }
         item.video_on = 1;
         item.last = item_last;
     }
+    std::array<live_save::held_file, 16> held;
+    if (!takeLiveNames(narrow, held)) {
+        for (live_backup_item& item : m_liveItems) {
+            item.video_on = 0;
+        }
+        return -1;
+    }
+    m_liveRefusal = live_refusal::writer;
 
     int result;
+    // Watched from before the first frame: what the writer finds wrong with a file is kept from then.
+    watchLiveFiles(std::move(held));
     // The writer of this saving, to its stop: a recorder lost meanwhile no longer tells its model.
     m_liveOwn = ownLiveRecorder();
     if (m_liveOwn) {
@@ -358,6 +458,9 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
             if (m_owner != nullptr && m_owner->get_window() != nullptr)
                 PostMessage(m_owner->get_window(), WM_AGENT_LIVE_SAVE_ENDED, static_cast<WPARAM>(m_index),
                             disk_full ? 1 : 0);
+        });
+        m_liveRecorder.recorder.set_on_failed([this](int channel, live_save::trouble what, int error) {
+            m_liveWatch.note_failure(channel, what, error);
         });
         result = m_liveRecorder.recorder.start(m_handle, m_liveItems);
         if (result == 0) {
@@ -369,16 +472,17 @@ int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {
         result = dvrStartLiveBackup(m_handle, copy);
     }
     m_liveSaving = result == 0;
+    m_liveChannels = 0;
     if (m_liveSaving) {
         m_liveSession = session()->serial;
         m_liveRefusal = live_refusal::none;
-    } else if (m_settings.company_code == edition_own_names) {
-        // The names taken for a saving that never began are given back.
-        for (const live_backup_item& item : m_liveItems) {
-            if (item.video_on != 0) {
-                remove_if_empty(item_path(item));
-            }
+        for (int c = 0; c < 16; ++c) {
+            m_liveChannels |= m_liveItems[c].video_on != 0 ? 1u << c : 0u;
         }
+    } else {
+        // The names taken for a saving that never began are given back.
+        m_liveWatch.stop();
+        m_liveWatch.release(true);
     }
     return result == 0 ? 0 : -1;
 }

@@ -419,6 +419,10 @@ int zuDVRAgent::liveThread(GThread* thread) {
             continue; // nothing of this recorder is indexed past channel 15, saving included
         }
         m_lastLiveArrival = static_cast<std::int64_t>(std::time(nullptr));
+        // What came is what the saving's files are judged against.
+        if (is_video(raw) && raw.size != 0) {
+            m_liveWatch.note_picture(raw.channel);
+        }
         // G.726 sound is decoded once, for saving and for playing alike. Sound that came too late to be
         // played (fetched for saving while the library catches up) has a playing size of 0.
         const BYTE* decoded = nullptr;

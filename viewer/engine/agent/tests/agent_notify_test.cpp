@@ -500,6 +500,13 @@ TEST_F(agent_notify, an_overlong_h264_title_is_cut_alone) {
 // their final names, the covert channel left out; stopping again renames nothing.
 // Live saving of an H.264 recorder (1) or an MPEG-4 recorder of a model the agent's own recorder
 // saves (0), with live frames handed out as soon as they arrive.
+// A live-save file's name is taken when the saving starts: its saving began once it holds more than its
+// header.
+bool holds_a_picture(const std::string& path) {
+    std::error_code e;
+    return std::filesystem::file_size(path, e) > 2048 && !e;
+}
+
 class agent_live_save : public agent_notify, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
@@ -588,7 +595,7 @@ TEST_P(agent_live_save, saves_signed_files_under_their_final_names) {
     ASSERT_EQ(a.startLiveBackup(win::utf8_to_u16(dir.path()), 0x3), 0);
     ASSERT_EQ(a.playLiveStream(0x3, 0, 0), 0);
     const std::string first = dir / "LIVEBACKUP_D02_C00.avi";
-    ASSERT_TRUE(test_support::wait_pumping([&] { return std::filesystem::exists(first); }));
+    ASSERT_TRUE(test_support::wait_pumping([&] { return holds_a_picture(first); }));
     // A few more frames after the key frame that opened the file.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
     test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
@@ -661,8 +668,7 @@ TEST_P(agent_live_save, names_only_the_files_that_were_written) {
 
     ASSERT_EQ(a.startLiveBackup(win::utf8_to_u16(dir.path()), 0x5), 0); // channels 0 and 2
     ASSERT_EQ(a.playLiveStream(0x5, 0, 0), 0);
-    ASSERT_TRUE(
-        test_support::wait_pumping([&] { return std::filesystem::exists(dir / "LIVEBACKUP_D02_C00.avi"); }));
+    ASSERT_TRUE(test_support::wait_pumping([&] { return holds_a_picture(dir / "LIVEBACKUP_D02_C00.avi"); }));
     a.close();
     EXPECT_TRUE(a.liveSaving());
     a.stopLiveBackup();
@@ -705,8 +711,7 @@ TEST_P(agent_live_save, the_file_keeps_the_recorders_zone_and_local_time) {
     ASSERT_TRUE(a.isConnected());
     ASSERT_EQ(a.startLiveBackup(win::utf8_to_u16(dir.path()), 0x1), 0);
     ASSERT_EQ(a.playLiveStream(0x1, 0, 0), 0);
-    ASSERT_TRUE(
-        test_support::wait_pumping([&] { return std::filesystem::exists(dir / "LIVEBACKUP_D02_C00.avi"); }));
+    ASSERT_TRUE(test_support::wait_pumping([&] { return holds_a_picture(dir / "LIVEBACKUP_D02_C00.avi"); }));
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
     test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
     EXPECT_EQ(a.stopLiveBackup(), 0);
@@ -747,8 +752,8 @@ TEST_P(agent_live_save, a_second_saving_of_the_same_name_leaves_the_first_file) 
             h264.set_media_script(two_cameras_script(static_cast<std::uint32_t>(standing)));
         ASSERT_EQ(a.startLiveBackup(win::utf8_to_u16(dir.path()), 0x1), 0);
         ASSERT_EQ(a.playLiveStream(0x1, 0, 0), 0);
-        ASSERT_TRUE(test_support::wait_pumping(
-            [&] { return std::filesystem::exists(dir / "LIVEBACKUP_D02_C00.avi"); }));
+        ASSERT_TRUE(
+            test_support::wait_pumping([&] { return holds_a_picture(dir / "LIVEBACKUP_D02_C00.avi"); }));
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
         test_support::wait_pumping([&] { return std::chrono::steady_clock::now() > until; });
         EXPECT_EQ(a.stopLiveBackup(), 0);

@@ -290,7 +290,9 @@ bool live_avi_recorder::open_channel(slot& s, int channel, int resolution, int f
         s.selected = false; // the other channels go on
         lost_channel_ = true;
         if (s.file.diskFull()) {
-            end_on_failure(channel, true);
+            end_on_failure(channel, true, s.file.error());
+        } else if (on_failed_) {
+            on_failed_(channel, live_save::trouble::not_created, s.file.error());
         }
         return false;
     }
@@ -358,27 +360,34 @@ int live_avi_recorder::write_frame(const dvr_frame_info& info, const BYTE* paylo
     }
     s.file.write(kind, sample, sample_length);
     if (s.file.failed()) {
-        end_on_failure(c, s.file.diskFull());
+        end_on_failure(c, s.file.diskFull(), s.file.error());
     } else if ((kind == avi_backup::kind_key || kind == avi_backup::kind_inter) && length > 0) {
         note_picture(s, (static_cast<std::int64_t>(h.gmt_time) * 200 + h.count_5ms) * 5);
     }
     return 0;
 }
 
-void live_avi_recorder::end_on_failure(int channel, bool disk_full) {
+void live_avi_recorder::end_on_failure(int channel, bool disk_full, int error) {
     if (!disk_full) {
         // This file alone: the other channels go on.
         win::trace("live save: channel %d's file failed and ends here\n", channel + 1);
         close_channel(slots_[channel], true);
         slots_[channel].selected = false;
+        if (on_failed_) {
+            on_failed_(channel, live_save::trouble::write_failed, error);
+        }
     } else {
         // Every file of the folder's file system would fail next: they are all completed now, while
         // the room the failed write left still takes their indexes, and the saving ends.
         win::trace("live save: the disk is full, saving stops\n");
         disk_full_ = true;
-        for (slot& other : slots_) {
+        for (int c = 0; c < channel_count; ++c) {
+            slot& other = slots_[c];
             if (other.open && !other.closing) {
                 close_channel(other, true);
+            }
+            if ((other.selected || c == channel) && on_failed_) {
+                on_failed_(c, live_save::trouble::disk_full, error);
             }
             other.selected = false;
         }

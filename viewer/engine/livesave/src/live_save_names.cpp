@@ -52,28 +52,26 @@ std::string final_name(int agent, int channel, const _sDVR_DTIME& s, const _sDVR
     return name_is_safe(name) ? name : std::string();
 }
 
-namespace {
+_sDVR_DTIME local_time(std::uint64_t ms, std::int32_t zone, std::int32_t dst) {
+    zuXTime clock(static_cast<std::int32_t>(ms / 1000), zone, dst);
+    _sDVR_DTIME t{};
+    clock.toTime(static_cast<std::int32_t>(ms / 1000), t, 0);
+    return t;
+}
 
-// The n-th name of the row a name takes when it is in use: the name itself, then "<stem>_2<ext>", ...
-std::string nth_name(const std::string& name, int n) {
+std::string working_name(int agent, int channel) {
+    char name[32];
+    std::snprintf(name, sizeof name, "LIVEBACKUP_D%02d_C%02d.avi", agent, channel);
+    return name;
+}
+
+std::string numbered_name(const std::string& name, int n) {
     if (n == 1)
         return name;
     const std::size_t dot = name.rfind('.');
     const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
     return stem + "_" + std::to_string(n) + extension;
-}
-
-// Enough tries for any number of savings of one name a folder holds in practice.
-constexpr int most_tries = 1000;
-
-} // namespace
-
-_sDVR_DTIME local_time(std::uint64_t ms, std::int32_t zone, std::int32_t dst) {
-    zuXTime clock(static_cast<std::int32_t>(ms / 1000), zone, dst);
-    _sDVR_DTIME t{};
-    clock.toTime(static_cast<std::int32_t>(ms / 1000), t, 0);
-    return t;
 }
 
 std::string final_name_of_pictures(const avi_backup::file_summary& s, int agent, int channel,
@@ -88,8 +86,8 @@ std::string final_name_of_pictures(const avi_backup::file_summary& s, int agent,
 }
 
 std::string take_free_name(const std::string& folder, const std::string& name) {
-    for (int n = 1; n <= most_tries; ++n) {
-        const std::string candidate = nth_name(name, n);
+    for (int n = 1; n <= most_name_tries; ++n) {
+        const std::string candidate = numbered_name(name, n);
         const int fd = ::open((folder + candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
@@ -105,8 +103,8 @@ std::string take_free_name(const std::string& folder, const std::string& name) {
 std::string rename_to_free_name(const std::string& from, const std::string& folder, const std::string& name) {
     if (from == folder + name)
         return from;
-    for (int n = 1; n <= most_tries; ++n) {
-        const std::string target = folder + nth_name(name, n);
+    for (int n = 1; n <= most_name_tries; ++n) {
+        const std::string target = folder + numbered_name(name, n);
         if (win::rename_no_replace(from, target))
             return target;
         if (errno != EEXIST)

@@ -1,6 +1,7 @@
 #include "livesave/unfinished_saves.h"
 
 #include "avi_backup/avi_writer.h"
+#include "livesave/held_file.h"
 #include "livesave/live_save_names.h"
 #include "win/trace.h"
 
@@ -18,11 +19,21 @@ bool ends_with(const std::string& text, std::string_view end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// A live-save file still under the working name the live recorder gives it: its stop names it.
+// A live-save file still under a working name the live recorder gives it ("LIVEBACKUP_D00_C00.avi", or
+// "LIVEBACKUP_D00_C00_2.avi" beside another saving's): its stop names it.
 bool is_working_name(const std::string& name, int& agent, int& channel) {
-    char tail = 0;
-    return std::sscanf(name.c_str(), "LIVEBACKUP_D%2d_C%2d.av%c", &agent, &channel, &tail) == 3 &&
-           tail == 'i' && name.size() == std::string("LIVEBACKUP_D00_C00.avi").size();
+    int used = 0;
+    if (std::sscanf(name.c_str(), "LIVEBACKUP_D%2d_C%2d%n", &agent, &channel, &used) != 2 ||
+        used != static_cast<int>(std::string_view("LIVEBACKUP_D00_C00").size()))
+        return false;
+    const std::string_view rest = std::string_view(name).substr(static_cast<std::size_t>(used));
+    if (rest == ".avi")
+        return true;
+    // "_<n>.avi", n from 2.
+    if (rest.size() < 6 || rest.front() != '_' || !ends_with(std::string(rest), ".avi"))
+        return false;
+    const std::string_view number = rest.substr(1, rest.size() - 5);
+    return number.find_first_not_of("0123456789") == std::string_view::npos && number.front() != '0';
 }
 
 // The final name of a file under its working name, from its pictures' local times in the recorder's
@@ -57,6 +68,9 @@ std::vector<std::string> complete_unfinished_files(const std::string& folder) {
         if (!entry.is_regular_file(kind) || p.extension() != ".avi")
             continue;
         const std::string path = p.string();
+        // Another saving's, of this user or another, still being written or named: left to it.
+        if (held_file::held_elsewhere(path))
+            continue;
         const avi_backup::recovery recovered = aviBuilder::recover(path.c_str());
         if (recovered == avi_backup::recovery::not_needed) {
             // Completed, but the program ended before it named the file (its end was forced, or it was

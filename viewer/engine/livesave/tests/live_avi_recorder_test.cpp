@@ -549,6 +549,11 @@ void save_until_the_disk_is_full(const std::string& disk, const std::string& out
     live_avi_recorder r;
     bool told = false;
     r.set_on_ended([&told](bool full) { told = full; });
+    int full_told[2] = {};
+    r.set_on_failed([&full_told](int c, live_save::trouble what, int error) {
+        if (c < 2 && what == live_save::trouble::disk_full && (error == ENOSPC || error == EDQUOT))
+            ++full_told[c];
+    });
     ASSERT_EQ(r.start(1, req.item), 0);
     int written[2] = {0, 0};
     for (int i = 0; i < 4000 && !r.disk_full(); ++i) {
@@ -561,6 +566,8 @@ void save_until_the_disk_is_full(const std::string& disk, const std::string& out
     }
     ASSERT_TRUE(r.disk_full()) << "the small disk never filled";
     EXPECT_TRUE(told) << "the owner is told the disk was full";
+    EXPECT_EQ(full_told[0], 1) << "channel 1's file is told ended by the full disk, once";
+    EXPECT_EQ(full_told[1], 1) << "channel 2's file is told ended by the full disk, once";
     EXPECT_EQ(r.write_frame(video(0, 1, 704, 480, base_gmt + 500, 0, 100).info, nullptr, 1024, 143), 1)
         << "saving has ended";
     EXPECT_EQ(r.request_stop(), -1) << "the stop says the files are incomplete";

@@ -211,6 +211,8 @@ public:
     void set_live_save_box(HWND box) { live_save_box_ = box; }
     // The message the live-save box takes: wParam agent index, lParam the notification's value.
     static constexpr UINT WM_LIVE_SAVE_NOTIFY = 11048;
+    // To the live-save box: what became of the saving's files changed; it reads the agents' reports.
+    static constexpr UINT WM_LIVE_SAVE_REPORT = WM_USER + 0x2D0;
     // The ring the agents write their events to; the event viewer reads it when it opens.
     mutex_holder& event_ring() { return events_; }
 
@@ -264,7 +266,8 @@ protected:
     // The ends of data the threads of a stopped playback posted, dropped before its restart.
     void drop_stopped_stream_ends();
     afx_msg LRESULT OnStopSearch(WPARAM wparam, LPARAM lparam);
-    // An agent's live saving ended by a failed write: the live-save box ends as at Stop.
+    // What became of an agent's live-saved files changed (a file not made, failed, deleted, moved, not
+    // written): the live-save box tells it, and ends as at Stop once no camera is saved.
     afx_msg LRESULT on_live_save_ended(WPARAM agent, LPARAM disk_full);
     afx_msg LRESULT on_alive_lost(WPARAM agent, LPARAM serial);
     afx_msg LRESULT on_sdk_notify(WPARAM wparam, LPARAM lparam);

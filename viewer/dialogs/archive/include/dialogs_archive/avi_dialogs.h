@@ -75,6 +75,8 @@ public:
     void setCompanyCode(WORD code) { m_company_code = code; }
     // Which recorders send no pictures, and since when (empty while all send).
     void setStalledText(const CString& text);
+    // The box's first line, "Saving live video..." while something is saved.
+    void setSavingText(const CString& text);
 
 protected:
     BOOL OnInitDialog() override;

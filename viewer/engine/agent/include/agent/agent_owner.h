@@ -31,9 +31,9 @@ constexpr UINT WM_AGENT_STOP_SEARCH = WM_USER + 0x2A1;
 // pack_play_time, lParam = the frame's GMT seconds. The dialog fires dvrOnPlayTime (seconds, 0)
 // and stores the play time, both only when not busy.
 constexpr UINT WM_AGENT_PLAY_TIME = WM_USER + 0x2A2;
-// The agent's own live saving ended by a failed write: wParam = agent index, lParam = 1 when the
-// disk was full. Its files are complete; the dialog ends the live-save box, which stops and names
-// them, and says why.
+// What became of the agent's live-saved files changed (zuDVRAgent::liveReport): wParam = agent index,
+// lParam = 1 when a write found the disk full. The dialog's live-save box tells it, and ends once no
+// camera is saved any more, stopping and naming the files.
 constexpr UINT WM_AGENT_LIVE_SAVE_ENDED = WM_USER + 0x2A3;
 // The keep-alive query of zuDVRAgent::startAliveCheck failed: wParam = agent index, lParam = the
 // number of the session it asked in (zuDVRAgent::sessionSerial). The dialog handles the recorder's

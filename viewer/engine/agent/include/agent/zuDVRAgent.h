@@ -218,9 +218,13 @@ public:
     // writer's result (-1 when a file was left incomplete; its name says so).
     using free_space_probe = std::function<std::uint64_t(const std::string& folder)>;
     int startLiveBackup(const std::u16string& folder, int channelMask);
-    // Why the last start refused.
-    enum class live_refusal { none, folder, free_space, writer };
+    // Why the last start refused: a folder name no request can carry, too little free space, the
+    // writer, a save folder that cannot take files (liveStartError says why: missing, read-only, not
+    // this user's), or every name of a camera's file taken (liveRefusedChannel).
+    enum class live_refusal { none, folder, free_space, writer, save_folder, names_taken };
     live_refusal liveStartRefusal() const { return m_liveRefusal; }
+    int liveStartError() const { return m_liveRefusalError; }
+    int liveRefusedChannel() const { return m_liveRefusalChannel; }
     void setBackupChannelName(int channel, const char* name);
     // Ends the writing at once and lets a thread of the agent's own complete, sign and name the files
     // (seconds for a large saving), whatever the recorder does: it never asks the recorder, and names
@@ -242,6 +246,18 @@ public:
     // live backup, files that ended early on a save folder's disk left with less room than a saving
     // needs to start.
     bool liveDiskFull() const;
+    // What became of a channel's file in the last saving (from its start until the next one), judged by
+    // the file itself: told to the owner's window at once (WM_AGENT_LIVE_SAVE_ENDED, lParam 0).
+    live_save::channel_report liveReport(int channel) const { return m_liveWatch.report(channel); }
+    // Whether the last saving began with the channel.
+    bool liveChannelSaved(int channel) const {
+        return channel >= 0 && channel < 16 && ((m_liveChannels >> channel) & 1) != 0;
+    }
+    // fenrix's live backup ended a channel's saving (its backup notice): why is read from the files.
+    void noteLiveBackupEnded(int channel);
+    // When its live backup could not start again after a reconnect (refused, or no file could be made;
+    // time() seconds, 0: it did): nothing of it is saved since.
+    std::int64_t liveResumeRefused() const { return m_liveResumeRefused; }
     // The path a channel's last file has after the last stop ("" when none was saved).
     const char* savedFileName(int channel) const;
     // Every file of a channel after the last stop, in the order they were saved: a saving through
@@ -340,6 +356,17 @@ private:
     std::atomic<bool> m_liveClosing{false};
     live_stop_outcome m_liveStopped; // the stop's thread's alone until it is joined
     live_refusal m_liveRefusal = live_refusal::none;
+    int m_liveRefusalError = 0;
+    std::atomic<std::int64_t> m_liveResumeRefused{0};
+    int m_liveRefusalChannel = -1;
+    std::uint32_t m_liveChannels = 0; // the last saving's channels
+    // The last saving's files, held under their names until they are named, and watched meanwhile.
+    live_save::saving_watch m_liveWatch;
+    // The request's files taken and held; false (the reason set) when the saving cannot begin.
+    bool takeLiveNames(const std::string& folder, std::array<live_save::held_file, 16>& held);
+    void watchLiveFiles(std::array<live_save::held_file, 16> held);
+    // Where a channel's held file is now ("" when deleted); `asked` when none is held.
+    std::string heldPathNow(int channel, const std::string& asked) const;
     bool m_liveEndedEarly = false; // a file of the last stop says it ended early
     free_space_probe m_freeSpace;
 

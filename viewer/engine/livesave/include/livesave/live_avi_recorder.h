@@ -8,6 +8,7 @@
 
 #include "avi_backup/channel_file.h"
 #include "fenrix.h"
+#include "livesave/saving_watch.h"
 #include "win/forced_end.h"
 
 #include <cstddef>
@@ -84,6 +85,14 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         on_ended_ = std::move(on_ended);
     }
+    // Called (on the writing thread, with the recorder locked: it may only note or post) for each
+    // channel whose file could not be made (not_created) or written (write_failed, disk_full), with the
+    // system's error number.
+    using failure_notice = std::function<void(int channel, live_save::trouble what, int error)>;
+    void set_on_failed(failure_notice on_failed) {
+        std::lock_guard<std::mutex> guard(lock_);
+        on_failed_ = std::move(on_failed);
+    }
     bool is_open(int channel) const;
     // The joined path of a channel's file as the request names it, "" when it names none.
     std::string file_path(int channel) const;
@@ -114,8 +123,9 @@ private:
     static outcome close_file(slot& s, bool ended_early);
     // close_file with lock_ held, the slot's state kept.
     void close_channel(slot& s, bool ended_early = false);
-    // A write of `channel` failed (lock_ held): its file ends, or all of them on a full disk.
-    void end_on_failure(int channel, bool disk_full);
+    // A write of `channel` failed (lock_ held): its file ends, or all of them on a full disk; `error`
+    // says why.
+    void end_on_failure(int channel, bool disk_full, int error);
     // begin_stop with stop_lock_ held.
     void begin_stop_locked(std::function<void()> closed);
     // The closing thread of a stop begun, waited for (stop_lock_ held).
@@ -133,6 +143,7 @@ private:
     bool disk_full_ = false;
     bool lost_channel_ = false; // a selected channel's file could not be made
     std::function<void(bool)> on_ended_;
+    failure_notice on_failed_;
     // Guards closer_: the owner's thread (start, stop, destruction) and a forced end's both start and
     // join it.
     std::mutex stop_lock_;

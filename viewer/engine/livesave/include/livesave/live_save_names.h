@@ -32,9 +32,18 @@ _sDVR_DTIME local_time(std::uint64_t ms, std::int32_t zone, std::int32_t dst);
 std::string final_name_of_pictures(const avi_backup::file_summary& pictures, int agent, int channel,
                                    bool incomplete);
 
+// The name a channel's file has while it is saved, before its final one ("LIVEBACKUP_D00_C00.avi").
+std::string working_name(int agent, int channel);
+
+// The n-th name of the row a name takes when it is in use: the name itself (n = 1), then "<stem>_2<ext>",
+// "<stem>_3<ext>", ...
+std::string numbered_name(const std::string& name, int n);
+// Enough tries for any number of savings of one name a folder holds in practice.
+inline constexpr int most_name_tries = 1000;
+
 // A name in `folder` (which ends with a separator) that no file has, taken at once by an empty file of
-// its own so that no writer's file is written over: `name` itself when it is free, else the first free one
-// of "<name>_2.avi", "<name>_3.avi", ... Empty when none could be taken.
+// its own so that no writer's file is written over: the first free one of numbered_name(name, 1, 2, ...).
+// Empty when none could be taken. (A saving holds the names of its files: held_file.)
 std::string take_free_name(const std::string& folder, const std::string& name);
 
 // Renames the file `from` to `name` in `folder` (which ends with a separator), never over another
