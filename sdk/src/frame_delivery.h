@@ -46,6 +46,8 @@ public:
     // Frames, and key frames, handed to the decoder since the stream started.
     long long decodes() const { return decodes_; }
     long long keyDecodes() const { return key_decodes_; }
+    // Key frames of a channel that are queued.
+    int queuedKeyFrames(int channel) const { return queue_.keyFrames(channel); }
 
     // Live frames passed over without a picture (late, replaced by a newer key frame of their channel,
     // after a break in their channel's sequence, or that the decoder gave no picture for) are handed out

@@ -396,6 +396,10 @@ TEST_F(Rtsp, LongDescriptionsAreReadAndOverlongOnesFail) {
         std::size_t padding;
         int result;
     } table[] = {{0, 0}, {5000, 0}, {60000, 0}, {70000, 1}};
+    // No row waits out a reply: the bound only has to hold for a handshake on a loaded machine.
+    tirvan::settings s = tirvan::get_settings();
+    s.rtsp_reply_timeout_ms = 20000;
+    tirvan::set_settings(s);
     for (const auto& row : table) {
         sim::recorder_options o;
         o.description_padding = row.padding;
@@ -407,7 +411,9 @@ TEST_F(Rtsp, LongDescriptionsAreReadAndOverlongOnesFail) {
         if (row.result == 0) {
             // The track still comes from the tenth line, and nothing of the description is left
             // to be taken for the next reply.
-            EXPECT_EQ(peer.rtsp_requests()[4].uri, "rtsp://127.0.0.1/live/trackID=1") << row.padding;
+            const auto requests = peer.rtsp_requests();
+            ASSERT_GT(requests.size(), 4u) << row.padding;
+            EXPECT_EQ(requests[4].uri, "rtsp://127.0.0.1/live/trackID=1") << row.padding;
         }
         EXPECT_EQ(tirvan_deviceDisconnect(id), 0);
         peer.stop();

@@ -265,11 +265,19 @@ TEST_F(HostileStream, KeyFrameFloodStaysWithinTheByteBoundAndIsNotDecodedFrameBy
     ASSERT_NE(s, nullptr);
     const long long sent_before = rec.loop_frames_sent();
     const long long keys_before = s->delivery().keyDecodes();
-    constexpr int flood = 120;
+    constexpr int flood = 100;
     constexpr std::size_t flood_bytes = 400000;
-    ASSERT_GT(flood * flood_bytes, tirvan::get_settings().frame_queue_bytes) << "a flood the bound must stop";
+    const std::size_t bound = tirvan::get_settings().frame_queue_bytes;
+    ASSERT_GT(flood * flood_bytes, bound) << "a flood the bound must stop";
     command("flood " + std::to_string(flood) + " " + std::to_string(flood_bytes));
     const std::int64_t before = last_ms;
+    // Nothing is taken while the flood comes in, so its backlog stands at the queue's bound whatever
+    // this machine's pace: taking frames meanwhile, a slow machine assembles the flood's frames
+    // farther apart than a burst and decodes as many as it keeps up with, a fast one none.
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return s->delivery().queuedBytes() + 2 * flood_bytes >= bound; }, std::chrono::seconds(60)))
+        << "the flood's backlog reached the bound; queued " << s->delivery().queuedBytes();
+    const int held = s->delivery().queuedKeyFrames(0);
     // Pictures of channel 1 keep coming through the flood on channel 0, and channel 0's own after it.
     const auto end = steady::now() + std::chrono::seconds(25);
     int after_flood = 0;
@@ -283,18 +291,17 @@ TEST_F(HostileStream, KeyFrameFloodStaysWithinTheByteBoundAndIsNotDecodedFrameBy
             ++after_flood;
         }
     }
-    const std::size_t bound = tirvan::get_settings().frame_queue_bytes;
     EXPECT_FALSE(dog_->fired());
     EXPECT_EQ(after_flood, 30) << "channel 0's pictures after the flood";
     EXPECT_LE(s->delivery().peakBytes(), bound) << "bytes queued at once";
     // Key frames handed to the decoder beyond those of the clip (one a second on each channel: a
-    // second of them queued before the flood, and those sent since): the flood's.
+    // second of them queued before the flood, and those sent since): the flood's. Of the backlog
+    // held at the bound only its newest is decoded; the flood's frames that came in after it (as
+    // many as it left out of the flood at most) go at this machine's pace, decoded or skipped.
     const long long clip_keys = 2 + (rec.loop_frames_sent() - sent_before) / 30;
     const long long flood_decoded = s->delivery().keyDecodes() - keys_before - clip_keys;
-    // Where the flood comes in faster than its frames' rate, none but the last is; slower (a build
-    // with sanitizers assembles a frame in more time than a burst's), those the queue's backlog does
-    // not skip.
-    EXPECT_LT(flood_decoded, flood / 2) << "damaged key frames decoded";
+    EXPECT_GT(held, flood / 2) << "the flood's key frames queued at the bound";
+    EXPECT_LE(flood_decoded, flood - held + 2) << "damaged key frames decoded, of " << held << " held";
     dog_.reset();
 }
 

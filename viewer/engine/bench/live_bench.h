@@ -31,8 +31,9 @@ using nZuLib::nZuDraw::zuIDraw;
 template <class Wall> class counting_wall : public Wall {
 public:
     using Wall::Wall;
-    bool drawPicture(int position, int width, int height, const BYTE* picture, int bpp) override {
-        const bool drawn = Wall::drawPicture(position, width, height, picture, bpp);
+    bool drawPictureFor(const nZuLib::nZuDraw::tile_info* info, int position, int width, int height,
+                        const BYTE* picture, int bpp) override {
+        const bool drawn = Wall::drawPictureFor(info, position, width, height, picture, bpp);
         shown += drawn ? 1 : 0;
         return drawn;
     }

@@ -51,13 +51,14 @@ std::u16string ascii(const char* text) {
     return out;
 }
 
+// With `record`, only while the tile at the position still holds it.
 void set_line(nZuLib::nZuDraw::zuIDraw& draw, int position, int line, const std::u16string& text,
-              COLORREF colour) {
+              COLORREF colour, const nZuLib::nZuDraw::tile_info* record = nullptr) {
     // The wall takes what fits a line; a text buffer never holds more than 255 units.
     char16_t buffer[text_units] = {};
     const std::size_t n = std::min<std::size_t>(text.size(), text_units - 1);
     std::memcpy(buffer, text.data(), n * sizeof(char16_t));
-    draw.setText(position, line, buffer, colour);
+    draw.setTextFor(record, position, line, buffer, colour);
 }
 
 template <class Buffer> void ensure(Buffer& buffer, std::size_t bytes) {
@@ -262,7 +263,13 @@ void zuDVRAgent::drawFrame(zuAgentOwner& owner, const dvr_frame_info& info, cons
         return;
     }
     link().selectQuality(info.channel);
+    // The window's thread may move the tiles meanwhile: what follows goes to this camera's tile
+    // only, never to the one moved to the place found (a page switched to cameras of no recorder
+    // would show this camera's last picture, without its name, for good).
     tile_info* record = draw->getTileInfo(tile);
+    if (record == nullptr || record->dvr_key != m_index || record->channel != info.channel) {
+        return;
+    }
     const bool covert =
         display->isCovert(tile) &&
         (live || (m_settings.company_code == company_covert_playback && compareModel(getModel(), 5) != 0));
@@ -284,7 +291,7 @@ void zuDVRAgent::drawFrame(zuAgentOwner& owner, const dvr_frame_info& info, cons
                 text = agent_caption::tile_caption((osd & osd_name) != 0 ? record->recorder_name.get() : u"",
                                                    (osd & osd_title) != 0 ? record->camera_title.get() : u"",
                                                    nZuLib::nZuDraw::text_line_units - 1);
-            set_line(*draw, tile, 0, text, white);
+            set_line(*draw, tile, 0, text, white, record);
         }
         if ((osd & (osd_date | osd_time)) != 0) {
             std::u16string text;
@@ -301,7 +308,7 @@ void zuDVRAgent::drawFrame(zuAgentOwner& owner, const dvr_frame_info& info, cons
                     text += ascii(buffer);
                 }
             }
-            set_line(*draw, tile, 1, text, white);
+            set_line(*draw, tile, 1, text, white, record);
         }
         if ((osd & osd_resolution) != 0) {
             std::u16string text;
@@ -318,15 +325,15 @@ void zuDVRAgent::drawFrame(zuAgentOwner& owner, const dvr_frame_info& info, cons
                 }
                 text = ascii(buffer);
             }
-            set_line(*draw, tile, 3, text, white);
+            set_line(*draw, tile, 3, text, white, record);
         }
         if (covert) {
             const bool second = m_settings.covert_display == 0;
             if (const BYTE* picture = owner.get_covert_picture(second)) {
-                draw->drawPicture(tile, covert_width, covert_height, picture, info.bits_per_pixel);
+                draw->drawPictureFor(record, tile, covert_width, covert_height, picture, info.bits_per_pixel);
             }
             if (live) {
-                set_line(*draw, tile, 4, second ? m_settings.covert_name : u"", white);
+                set_line(*draw, tile, 4, second ? m_settings.covert_name : u"", white, record);
             }
         }
     }
@@ -336,7 +343,7 @@ void zuDVRAgent::drawFrame(zuAgentOwner& owner, const dvr_frame_info& info, cons
         record->no_video_status = 0;
     }
     if (!covert) {
-        draw->drawPicture(tile, info.width, info.height, picture, info.bits_per_pixel);
+        draw->drawPictureFor(record, tile, info.width, info.height, picture, info.bits_per_pixel);
     }
 }
 

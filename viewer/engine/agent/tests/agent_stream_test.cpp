@@ -287,6 +287,73 @@ TEST_P(agent_streams, live_pictures_and_texts_of_both_recorders_reach_their_tile
     EXPECT_FALSE(h.liveRunning());
 }
 
+// What a moving wall saw: whether its page moved, and the pictures asked of it.
+struct wall_moves {
+    const std::thread::id window = std::this_thread::get_id();
+    std::atomic<bool> moved{false};
+    std::atomic<int> pictures{0};
+};
+
+// A wall whose page moves on just as a stream thread writes to the place it found for its camera,
+// as a switch on the window's thread (the automatic sequence, say) may at that moment.
+template <class Wall> class moving_wall : public Wall {
+public:
+    template <class... Args>
+    explicit moving_wall(wall_moves& moves, Args... args) : Wall(args...), moves_(moves) {}
+    bool setTextFor(const tile_info* info, int position, int line, const WCHAR* text,
+                    COLORREF colour) override {
+        if (line != 2 && line != 4) // the picture's texts, not the recorder's state
+            move_once();
+        return Wall::setTextFor(info, position, line, text, colour);
+    }
+    bool drawPictureFor(const tile_info* info, int position, int width, int height, const BYTE* picture,
+                        int bpp) override {
+        move_once();
+        const bool drawn = Wall::drawPictureFor(info, position, width, height, picture, bpp);
+        ++moves_.pictures;
+        return drawn;
+    }
+
+private:
+    void move_once() {
+        if (std::this_thread::get_id() != moves_.window && !moves_.moved.exchange(true))
+            Wall::rotate(1, 1, 1);
+    }
+    wall_moves& moves_;
+};
+
+// The DirectDraw back end stands for all three: the check is the wall core's, which they share (the
+// others cannot be derived from).
+class agent_moving_wall : public agent_streams {
+protected:
+    wall_moves moves; // outlives the wall's stream threads
+};
+
+TEST_P(agent_moving_wall, a_page_moved_on_while_a_picture_is_drawn_takes_none_of_its_camera) {
+    wall =
+        std::make_unique<moving_wall<nZuLib::nZuDraw::zuDDraw>>(moves, host, 4, nZuLib::nZuDraw::div_4, 1u);
+    display.setDraw(wall.get());
+    owner.draw = wall.get();
+    script_h264_picture(false);
+    show(0, 1, 0, u"H264", u"Door"); // the page's next place (1) has no camera
+    std::u16string next[4];
+    for (int line = 0; line < 4; ++line)
+        next[line] = wall->tileText(1, line);
+    zuDVRAgent& h = add(1, 1, h264.http_port());
+    ASSERT_EQ(h.playLiveStream(1, 0, 0), 0);
+    // The recorder's one picture reaches the wall, its camera's tile moved off the page by then.
+    ASSERT_TRUE(test_support::wait_pumping([&] { return moves.pictures > 0; }, std::chrono::seconds(60)));
+    h.stopLiveStream();
+    EXPECT_TRUE(moves.moved);
+    for (int line = 0; line < 4; ++line)
+        EXPECT_EQ(wall->tileText(0, line), next[line]) << "line " << line << " of the place without a camera";
+    wall_test::show(*wall);
+    RECT r{};
+    wall->getTileRect(&r, 0);
+    EXPECT_EQ(wall_test::shown(host, (r.left + r.right) / 2, (r.top + r.bottom) / 2), 0u)
+        << "the camera's picture on the tile moved to its place";
+}
+
 TEST_P(agent_streams, covert_tiles_and_crowded_layouts_hide_their_texts) {
     const wall_test::rgb red{220, 20, 20};
     owner.covert = wall_test::picture(GetParam(), 320, 240, red);
@@ -689,11 +756,12 @@ public:
     judging_wall(HWND host, std::map<int, const channel_pictures*> by_position)
         : zuDDraw(host, 4, nZuLib::nZuDraw::div_4, 1), by_position_(std::move(by_position)) {}
 
-    bool drawPicture(int position, int width, int height, const BYTE* picture, int bpp) override {
+    bool drawPictureFor(const nZuLib::nZuDraw::tile_info* info, int position, int width, int height,
+                        const BYTE* picture, int bpp) override {
         const auto it = by_position_.find(position);
         if (it != by_position_.end() && width == 704 && height == 480)
             judge(position, *it->second, picture);
-        return zuDDraw::drawPicture(position, width, height, picture, bpp);
+        return zuDDraw::drawPictureFor(info, position, width, height, picture, bpp);
     }
     std::vector<verdict> verdicts() {
         std::lock_guard<std::mutex> hold(lock_);
@@ -799,9 +867,10 @@ public:
     using clock = std::chrono::steady_clock;
     explicit slow_wall(HWND host) : zuDDraw(host, 4, nZuLib::nZuDraw::div_16, 1) {}
 
-    bool drawPicture(int position, int width, int height, const BYTE* picture, int bpp) override {
+    bool drawPictureFor(const nZuLib::nZuDraw::tile_info* info, int position, int width, int height,
+                        const BYTE* picture, int bpp) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the client's work on a picture
-        const bool drawn = zuDDraw::drawPicture(position, width, height, picture, bpp);
+        const bool drawn = zuDDraw::drawPictureFor(info, position, width, height, picture, bpp);
         if (drawn && position >= 0 && position < static_cast<int>(last_.size())) {
             std::lock_guard<std::mutex> hold(lock_);
             last_[static_cast<std::size_t>(position)] = clock::now();
@@ -897,6 +966,8 @@ TEST_P(agent_h264_slow_client, every_tile_keeps_getting_pictures_when_the_client
 }
 
 INSTANTIATE_TEST_SUITE_P(back_ends, agent_streams, wall_test::all_back_ends,
+                         [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
+INSTANTIATE_TEST_SUITE_P(direct_draw, agent_moving_wall, ::testing::Values(kind::ddraw),
                          [](const auto& info) { return std::string(wall_test::name_of(info.param)); });
 INSTANTIATE_TEST_SUITE_P(direct_draw, agent_h264_tiles, ::testing::Values(kind::ddraw),
                          [](const auto& info) { return std::string(wall_test::name_of(info.param)); });

@@ -121,7 +121,8 @@ void zuDDraw::texts_onto(IDirectDrawSurface7* s) {
     s->ReleaseDC(dc);
 }
 
-bool zuDDraw::drawPicture(int position, int width, int height, const BYTE* picture, int) {
+bool zuDDraw::drawPictureFor(const tile_info* info, int position, int width, int height, const BYTE* picture,
+                             int) {
     if (!begin_op())
         return false;
     // Not drawn is told by the last error only: the answer stays true.
@@ -131,7 +132,7 @@ bool zuDDraw::drawPicture(int position, int width, int height, const BYTE* pictu
         return true;
     }
     const lane_draw result =
-        draw_in_lane(position, width, height, [&](int lane, const RECT& dst, const RECT& src) {
+        draw_in_lane(info, position, width, height, [&](int lane, const RECT& dst, const RECT& src) {
             auto& ps = pictures_[static_cast<size_t>(lane)];
             const DDPIXELFORMAT format = dd_pixel_format(pixel_format_);
             if (!ps.surface && !dd_create_picture(dd_, format, ps, dd_picture_width, dd_picture_height))

@@ -93,7 +93,7 @@ void zuDrawCore::layout_visible() {
         table_.positions[p].rect = layout_tile(division_, p, w, h);
 }
 
-bool zuDrawCore::draw_in_slot(int position, int width, int height, const BYTE* picture,
+bool zuDrawCore::draw_in_slot(const tile_info* info, int position, int width, int height, const BYTE* picture,
                               const std::function<bool(int buffer, const RECT& dst, const RECT& src)>& draw) {
     picture_slot slot(*this);
     if (!in_table(position) || !picture || width <= 0 || height <= 0 || width > picture_max_width ||
@@ -111,7 +111,8 @@ bool zuDrawCore::draw_in_slot(int position, int width, int height, const BYTE* p
         lock_t lk(wall_lock_);
         const int tile = table_.positions[position].tile;
         const int shown_at = table_.tiles[tile].position;
-        if (ready() && shown_at >= first_position_ && shown_at <= last_position_) {
+        if (ready() && shown_at >= first_position_ && shown_at <= last_position_ &&
+            (info == nullptr || table_.tiles[tile].info == info)) {
             auto& t = table_.tiles[tile];
             const RECT dst = table_.positions[position].rect;
             const RECT src = zoom_source(width, height, dst.right - dst.left, dst.bottom - dst.top, t.zoom,
@@ -126,7 +127,7 @@ bool zuDrawCore::draw_in_slot(int position, int width, int height, const BYTE* p
 }
 
 zuDrawCore::lane_draw
-zuDrawCore::draw_in_lane(int position, int width, int height,
+zuDrawCore::draw_in_lane(const tile_info* info, int position, int width, int height,
                          const std::function<bool(int lane, const RECT& dst, const RECT& src)>& draw) {
     picture_slot slot(*this);
     const int lane = take_buffer();
@@ -140,7 +141,8 @@ zuDrawCore::draw_in_lane(int position, int width, int height,
         lock_t lk(wall_lock_);
         const int tile = table_.positions[position].tile;
         const int shown_at = table_.tiles[tile].position;
-        if (!ready() || shown_at < first_position_ || shown_at > last_position_) {
+        if (!ready() || shown_at < first_position_ || shown_at > last_position_ ||
+            (info != nullptr && table_.tiles[tile].info != info)) {
             give_buffer(lane);
             return lane_draw::not_visible;
         }
@@ -214,6 +216,15 @@ void zuDrawCore::rotate_locked(int count, bool forward) {
 // --- slots ---
 
 bool zuDrawCore::setText(int position, int line, const WCHAR* text, COLORREF colour) {
+    return setTextFor(nullptr, position, line, text, colour);
+}
+
+bool zuDrawCore::drawPicture(int position, int width, int height, const BYTE* picture, int bpp) {
+    return drawPictureFor(nullptr, position, width, height, picture, bpp);
+}
+
+bool zuDrawCore::setTextFor(const tile_info* info, int position, int line, const WCHAR* text,
+                            COLORREF colour) {
     if (!begin_op())
         return false;
     if (!in_table(position) || line < 0 || line >= text_lines) {
@@ -222,6 +233,10 @@ bool zuDrawCore::setText(int position, int line, const WCHAR* text, COLORREF col
     }
     lock_t lk(wall_lock_);
     auto& tile = table_.tiles[table_.positions[position].tile];
+    if (info != nullptr && tile.info != info) {
+        set_error(draw_not_drawn);
+        return false;
+    }
     // Cut to the line's 63 units, always terminated.
     char16_t cut[text_line_units] = {};
     for (int i = 0; text && i < text_line_units - 1 && text[i]; ++i)

@@ -107,7 +107,8 @@ void zuGdi::after_flag_change(int which, bool on) {
         present();
 }
 
-bool zuGdi::drawPicture(int position, int width, int height, const BYTE* picture, int bpp) {
+bool zuGdi::drawPictureFor(const tile_info* info, int position, int width, int height, const BYTE* picture,
+                           int bpp) {
     if (!begin_op())
         return false;
     if (position < 0 || position >= wall_positions || !picture || width <= 0 || height <= 0 ||
@@ -131,7 +132,7 @@ bool zuGdi::drawPicture(int position, int width, int height, const BYTE* picture
     bih.biCompression = BI_RGB;
     bih.biSizeImage = static_cast<DWORD>(dib_stride(width, bpp) * height);
     const lane_draw result =
-        draw_in_lane(position, width, height, [&](int lane, const RECT& dst, const RECT& src) {
+        draw_in_lane(info, position, width, height, [&](int lane, const RECT& dst, const RECT& src) {
             HDRAWDIB& drawdib = lanes_[static_cast<size_t>(lane)];
             if (!drawdib)
                 drawdib = DrawDibOpen();

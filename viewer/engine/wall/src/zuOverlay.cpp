@@ -518,21 +518,23 @@ int zuOverlay::selectAt(int x, int y, int value, int keep) {
 
 // --- pictures ---
 
-bool zuOverlay::drawPicture(int position, int width, int height, const BYTE* picture, int) {
+bool zuOverlay::drawPictureFor(const tile_info* info, int position, int width, int height,
+                               const BYTE* picture, int) {
     if (!begin_op())
         return false;
-    return draw_in_slot(position, width, height, picture, [&](int index, const RECT& dst, const RECT& src) {
-        auto& ps = pictures_[static_cast<size_t>(index)];
-        if (!dd_fit_picture(dd_, dd_pixel_format(pixel_format_), ps, width, height) ||
-            !dd_upload(ps, width, height, picture))
-            return false;
-        // Uploaded but not shown while video is hidden.
-        if (!show_video_ || !overlay_)
-            return true;
-        RECT d = dst;
-        RECT s = src;
-        return overlay_->Blt(&d, ps.surface, &s, DDBLT_DONOTWAIT, nullptr) == DD_OK;
-    });
+    return draw_in_slot(info, position, width, height, picture,
+                        [&](int index, const RECT& dst, const RECT& src) {
+                            auto& ps = pictures_[static_cast<size_t>(index)];
+                            if (!dd_fit_picture(dd_, dd_pixel_format(pixel_format_), ps, width, height) ||
+                                !dd_upload(ps, width, height, picture))
+                                return false;
+                            // Uploaded but not shown while video is hidden.
+                            if (!show_video_ || !overlay_)
+                                return true;
+                            RECT d = dst;
+                            RECT s = src;
+                            return overlay_->Blt(&d, ps.surface, &s, DDBLT_DONOTWAIT, nullptr) == DD_OK;
+                        });
 }
 
 bool zuOverlay::captureInto(int position, void* header, void* pixels, std::size_t capacity) {

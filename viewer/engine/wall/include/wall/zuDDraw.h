@@ -18,7 +18,8 @@ public:
     zuDDraw& operator=(const zuDDraw&) = delete;
 
     bool captureInto(int position, void* header, void* pixels, std::size_t capacity) override;
-    bool drawPicture(int position, int width, int height, const BYTE* picture, int bpp) override;
+    bool drawPictureFor(const tile_info* info, int position, int width, int height, const BYTE* picture,
+                        int bpp) override;
     void present() override;
 
     // The pixel-format table the constructor's argument indexes.

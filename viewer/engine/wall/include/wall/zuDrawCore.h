@@ -30,6 +30,10 @@ public:
 
     // Slots whose behaviour every back end shares (the not-ready code aside).
     bool setText(int position, int line, const WCHAR* text, COLORREF colour) override;
+    bool setTextFor(const tile_info* info, int position, int line, const WCHAR* text,
+                    COLORREF colour) override;
+    // Any tile's picture: what the back end's drawPictureFor does with no tile named.
+    bool drawPicture(int position, int width, int height, const BYTE* picture, int bpp) override;
     void updateOverlay() override;
     void setViewport(int x, int y, int width, int height) override;
     void moveViewport(int x, int y) override;
@@ -131,7 +135,8 @@ protected:
     // the buffer's index, the position's rectangle and the zoomed source window. True when drawn;
     // otherwise last error 4 (pictures larger than a recorder sends are refused, so nothing is
     // copied past a surface).
-    bool draw_in_slot(int position, int width, int height, const BYTE* picture,
+    // With `info`, only while the tile at the position holds it.
+    bool draw_in_slot(const tile_info* info, int position, int width, int height, const BYTE* picture,
                       const std::function<bool(int buffer, const RECT& dst, const RECT& src)>& draw);
 
     // What a back end with parallel draws does in drawPicture after its own checks: a lane (a
@@ -140,7 +145,7 @@ protected:
     // composed picture is held shared; the drawing itself runs after the wall lock is left, beside
     // the other lanes, holding only the position's own lock. Hidden video counts as drawn.
     enum class lane_draw { drawn, not_visible, failed };
-    lane_draw draw_in_lane(int position, int width, int height,
+    lane_draw draw_in_lane(const tile_info* info, int position, int width, int height,
                            const std::function<bool(int lane, const RECT& dst, const RECT& src)>& draw);
     // Everything that replaces, clears, draws over or reads the composed picture as a whole holds
     // it exclusively, taken with the wall lock held: in-flight lane draws finish first, and no new

@@ -20,7 +20,8 @@ public:
     zuGdi& operator=(const zuGdi&) = delete;
 
     bool captureInto(int position, void* header, void* pixels, std::size_t capacity) override;
-    bool drawPicture(int position, int width, int height, const BYTE* picture, int bpp) override;
+    bool drawPictureFor(const tile_info* info, int position, int width, int height, const BYTE* picture,
+                        int bpp) override;
     void present() override;
 
     // The area that is cleared, outlined, captured and copied: the whole wall, where the tiles lie.

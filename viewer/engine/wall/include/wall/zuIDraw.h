@@ -101,6 +101,14 @@ public:
     // its size when it fits (a snapshot's buffer is the window's; the setup library's is fixed). A
     // larger area is scaled down to the buffer, keeping its shape.
     virtual bool captureInto(int position, void* header, void* pixels, std::size_t capacity) = 0;
+    // After the designed slots too: setText and drawPicture for the tile that holds `info`, done
+    // only while that tile still stands at `position`. A stream thread finds its camera's place and
+    // then writes there; a layout change on the window's thread in between moves another tile to
+    // that place, which would otherwise take this camera's texts and picture.
+    virtual bool setTextFor(const tile_info* info, int position, int line, const WCHAR* text,
+                            COLORREF colour) = 0;
+    virtual bool drawPictureFor(const tile_info* info, int position, int width, int height,
+                                const BYTE* picture, int bpp) = 0;
 };
 
 } // namespace nZuLib::nZuDraw

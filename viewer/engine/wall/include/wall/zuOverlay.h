@@ -20,7 +20,8 @@ public:
     zuOverlay& operator=(const zuOverlay&) = delete;
 
     bool captureInto(int position, void* header, void* pixels, std::size_t capacity) override;
-    bool drawPicture(int position, int width, int height, const BYTE* picture, int bpp) override;
+    bool drawPictureFor(const tile_info* info, int position, int width, int height, const BYTE* picture,
+                        int bpp) override;
     void updateOverlay() override;
     void present() override;
     int selectAt(int x, int y, int value, int keep) override;
