@@ -2508,7 +2508,9 @@ TEST_F(setup_commands, a_recorder_stopped_while_it_writes_its_flash_is_never_cal
     EXPECT_EQ(std::find(told.begin(), told.end(), viewer::language_text(30094)), told.end())
         << "called complete without the recorder's confirmation";
     ASSERT_EQ(told.size(), 3u);
-    EXPECT_EQ(told[1], lang::format_text(viewer::language_text(30280), {u"South", u"127.0.0.1"}));
+    EXPECT_EQ(told[1],
+              u"The connection to the DVR South (127.0.0.1) was lost while it wrote the image: the upgrade "
+              u"was not confirmed.");
     EXPECT_EQ(told[2], lang::format_text(viewer::language_text(30283), {u"South", u"127.0.0.1"}));
     // The loss is handled once the upgrade is over.
     EXPECT_TRUE(test_support::wait_pumping([&] { return recoveries == 1; }, std::chrono::minutes(2)));
