@@ -23,8 +23,8 @@ constexpr WPARAM backup_kind_last = 5;
 constexpr UINT text_waiting_archive = 30211;
 constexpr UINT text_save_folder_unusable = 30062;
 
-// Why the save folder cannot take an archive, in words naming it and the reason (gone, not writable, too
-// little free space); "" when it can. A name the request cannot carry, or none, is refused as unusable.
+// Why the save folder cannot take an archive, in words naming it and the reason (gone, too little free
+// space); "" otherwise. A name the request cannot carry, or none, is refused as unusable.
 std::u16string save_folder_refusal(const client_settings& settings) {
     std::string folder;
     if (!archive_folder_bytes(settings, folder) || folder.empty())

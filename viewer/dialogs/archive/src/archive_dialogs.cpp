@@ -262,15 +262,15 @@ int save_folder_fault(const std::string& folder, std::uint64_t room) {
 std::u16string archive_refusal(const std::string& folder, std::uint64_t room) {
     const std::u16string folder16 = win::utf8_to_u16(folder);
     switch (save_folder_fault(folder, room)) {
-        case 0:
-            return {};
         case ENOENT:
             return lang::format_text(viewer::language_text(30246), {folder16});
         case ENOSPC:
             return lang::format_text(viewer::language_text(30247),
                                      {folder16, static_cast<std::int64_t>((room + (1 << 20) - 1) >> 20)});
         default:
-            return lang::format_text(viewer::language_text(30245), {folder16});
+            // A folder it cannot write to fails the archive as it starts, each camera told in its own
+            // words.
+            return {};
     }
 }
 

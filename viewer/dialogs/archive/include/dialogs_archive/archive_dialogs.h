@@ -83,7 +83,7 @@ archive_outcome keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, cons
 int save_folder_fault(const std::string& folder, std::uint64_t room);
 
 // Why the save folder cannot take an archive that needs `room` bytes free there, in words that name the
-// folder and the reason; "" when it can.
+// folder and the reason (gone, too little free space); "" otherwise.
 std::u16string archive_refusal(const std::string& folder, std::uint64_t room);
 
 // Why a camera of an archive was not saved, as one line naming the recorder and the camera (1-16):
