@@ -155,6 +155,17 @@ bool ostrel_panel::open_file(const std::u16string& path, bool from_command_line)
                         u"the computer lost power) and it was completed afterwards from what had reached the "
                         u"disk. It plays what was saved.",
                         MB_OK | MB_ICONWARNING);
+        else if (!avi_backup::index_whole(local.c_str()))
+            // A copy that stopped short or a damaged disk cuts the index, not the saving: the pictures
+            // are found from the data.
+            message_box(m_hWnd,
+                        state == avi_backup::file_state::ended_early
+                            ? u"This file is incomplete: its saving ended early (it was stopped before its "
+                              u"end, the disk was full or the recorder was lost), and its index is cut short "
+                              u"or damaged. Every whole picture it holds plays."
+                            : u"This file's index is cut short or damaged (a copy that stopped short, or a "
+                              u"damaged disk). Every whole picture it holds plays.",
+                        MB_OK | MB_ICONWARNING);
         else if (state == avi_backup::file_state::ended_early)
             message_box(m_hWnd,
                         u"This file is incomplete: its saving ended early (it was stopped before its end, "

@@ -133,12 +133,38 @@ TEST(OstrelFaults, AFileWhoseIndexWasCutPlaysAndItsWatermarkFindsItChanged) {
     EXPECT_EQ(run_ostrel({"--watermark", "--screenshot=" + png, "--after=1500", file}, err), 2)
         << read_file(err);
     const std::string said = read_file(err);
+    // Its index is what was cut, not its saving.
+    EXPECT_NE(
+        said.find("Ostrel: \"This file's index is cut short or damaged (a copy that stopped short, or a "
+                  "damaged disk). Every whole picture it holds plays.\""),
+        std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("ended early"), std::string::npos) << said;
     EXPECT_NE(
         said.find("Ostrel: \"The watermark check found that the file was changed after it was written.\""),
         std::string::npos)
         << said;
     EXPECT_EQ(said.find("could not be opened"), std::string::npos) << said;
     EXPECT_TRUE(std::filesystem::exists(png));
+}
+
+// A file a fault ended early whose index a copy then cut: both are told, and every picture still plays.
+TEST(OstrelFaults, AFileThatEndedEarlyAndWhoseIndexWasCutTellsBoth) {
+    const ostrel_folder folder("");
+    const std::string file = folder.ended_early("cam_1_2_early_cut.avi", 3);
+    const LONG pictures = video_samples(file);
+    ostrel_folder::cut_index(file);
+    EXPECT_EQ(video_samples(file), pictures) << "every picture the file holds";
+    const std::string err = folder.dir / "err.txt";
+    EXPECT_EQ(run_ostrel({"--screenshot=" + folder.dir / "shot.png", "--after=300", file}, err), 0)
+        << read_file(err);
+    const std::string said = read_file(err);
+    EXPECT_NE(
+        said.find("Ostrel: \"This file is incomplete: its saving ended early (it was stopped before its "
+                  "end, the disk was full or the recorder was lost), and its index is cut short or "
+                  "damaged. Every whole picture it holds plays.\""),
+        std::string::npos)
+        << said;
 }
 
 TEST(OstrelFaults, WhatIsNoBackupFileIsRefusedAtOnceInPlainWords) {

@@ -73,12 +73,16 @@ struct ostrel_folder {
     // every picture is whole, the index and the signature are not.
     std::string backup_with_cut_index(const std::string& name) const {
         const std::string path = backup(name, minute_of_mpeg4());
+        cut_index(path);
+        return path;
+    }
+    // Cuts a file a third into its index.
+    static void cut_index(const std::string& path) {
         const std::string bytes = test_support::read_file(path);
         const std::vector<BYTE> b(bytes.begin(), bytes.end());
         const std::size_t idx = backup_test::backup_writer::index_at(b);
         const std::size_t entries = backup_test::backup_writer::get32(b, idx + 4) / 16;
         std::filesystem::resize_file(path, idx + 8 + entries / 3 * 16);
-        return path;
     }
     // A signed file of `seconds` of the in-house codec whose saving ended early (its source went away):
     // its header says it holds less than was asked for.

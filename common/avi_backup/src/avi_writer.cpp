@@ -238,6 +238,47 @@ file_summary summarize(const char* path, std::uint64_t gap_ms) {
     return out;
 }
 
+bool index_whole(const char* path) {
+    win::unique_fd file;
+    struct stat st {};
+    if (win::open_regular_file(path, O_RDONLY, file, &st) != win::file_open::ok)
+        return false;
+    const int fd = file.get();
+    const std::uint64_t end = static_cast<std::uint64_t>(st.st_size);
+    struct sample {
+        BYTE id[4];
+        DWORD offset;
+        DWORD size;
+    };
+    std::vector<sample> samples;
+    std::uint64_t after = aviBuilder::header_size;
+    walk_chunks(fd, end, [&](std::uint64_t at, const BYTE* id, DWORD size) {
+        sample s{};
+        std::memcpy(s.id, id, 4);
+        s.offset = static_cast<DWORD>(at - (movi_at + 8));
+        s.size = size;
+        samples.push_back(s);
+        after = at + 8 + size;
+        return true;
+    });
+    BYTE head[8];
+    if (!win::read_at(fd, after, head, sizeof head) || !id_is(head, 0, "idx1"))
+        return false;
+    const std::uint64_t bytes = get32(head, 4);
+    if (bytes % 16 != 0 || bytes / 16 != samples.size() || bytes > end - after - 8)
+        return false;
+    std::vector<BYTE> index(static_cast<std::size_t>(bytes));
+    if (!index.empty() && !win::read_at(fd, after + 8, index.data(), index.size()))
+        return false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const BYTE* e = index.data() + 16 * i;
+        if (std::memcmp(e, samples[i].id, 4) != 0 || get32(e, 8) != samples[i].offset ||
+            get32(e, 12) != samples[i].size)
+            return false;
+    }
+    return true;
+}
+
 } // namespace avi_backup
 
 using avi_backup::file_state;

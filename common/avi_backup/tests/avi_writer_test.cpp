@@ -6,6 +6,7 @@
 #include "avi_backup/channel_file.h"
 
 #include "test_support/backup_file.h"
+#include "test_support/file_contents.h"
 #include "test_support/killed_writer.h"
 #include "test_support/small_file_system.h"
 #include "test_support/temp_folder.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -235,6 +237,55 @@ TEST(avi_writer_summary, pictures_whose_times_go_back_hold_their_span) {
                               static_cast<std::uint32_t>(after / 1000));
         EXPECT_EQ(told, c.gaps);
         EXPECT_TRUE(avi_backup::summarize(path.c_str()).gaps.empty()) << "no gap asked for";
+    }
+}
+
+// The index as its writer leaves it is whole; cut short, gone, or naming another sample, it is not: what
+// the player then tells instead of blaming the saving.
+TEST(avi_writer_summary, an_index_cut_short_or_damaged_is_told_from_a_whole_one) {
+    test_support::temp_folder dir("avi_index");
+    struct index_case {
+        const char* name;
+        std::function<void(const std::string& path, std::uint64_t index_at)> harm;
+        bool whole;
+    };
+    const auto write_at = [](const std::string& path, std::uint64_t at, const char* bytes, std::size_t n) {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(at));
+        f.write(bytes, static_cast<std::streamsize>(n));
+    };
+    const index_case cases[] = {
+        {"as written", [](const std::string&, std::uint64_t) {}, true},
+        {"cut a third in",
+         [](const std::string& path, std::uint64_t at) {
+             std::filesystem::resize_file(path,
+                                          at + 8 + (std::filesystem::file_size(path) - at - 8) / 3 / 16 * 16);
+         },
+         false},
+        {"gone", [](const std::string& path, std::uint64_t at) { std::filesystem::resize_file(path, at); },
+         false},
+        {"an entry's offset changed",
+         [&](const std::string& path, std::uint64_t at) {
+             write_at(path, at + 8 + 16 * 2 + 8, "\x01\x02", 2);
+         },
+         false},
+    };
+    for (const index_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / (std::string(c.name) + ".avi");
+        avi_backup::channel_file file;
+        ASSERT_TRUE(file.open(path, 4, true, {13, 0}));
+        for (int i = 0; i < 30; ++i) {
+            std::vector<BYTE> sample = picture(1, base_gmt + static_cast<std::uint32_t>(i), 0, 100);
+            file.write(avi_backup::kind_key, sample.data(), sample.size());
+        }
+        ASSERT_EQ(file.close(), aviBuilder::closed::complete);
+        const std::string b = test_support::read_file(path);
+        const std::size_t at = b.rfind("idx1");
+        ASSERT_NE(at, std::string::npos);
+        c.harm(path, at);
+        EXPECT_EQ(avi_backup::index_whole(path.c_str()), c.whole);
+        EXPECT_EQ(avi_backup::summarize(path.c_str()).pictures, 30u) << "every picture is still there";
     }
 }
 

@@ -93,6 +93,11 @@ struct file_summary {
 // `gap_ms`: pictures further apart than this are told in `gaps` (0: none are).
 file_summary summarize(const char* path, std::uint64_t gap_ms = 0);
 
+// Whether a backup file's index lists every whole sample its data holds, as its writer leaves it: false
+// when the index is missing, cut short, or lists other samples than the data holds (a copy that stopped
+// short, a damaged disk). Its reader then finds the samples from the data.
+bool index_whole(const char* path);
+
 // What completing an unfinished file did.
 enum class recovery {
     not_needed, // not an unfinished backup file (complete, ended early, already recovered, or none)

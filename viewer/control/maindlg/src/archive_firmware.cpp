@@ -9,8 +9,6 @@
 #include "win/strconv.h"
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace maindlg {
 
@@ -23,15 +21,15 @@ constexpr std::uintmax_t archive_free_bytes = 11534336;
 constexpr WPARAM backup_kind_first = 2;
 constexpr WPARAM backup_kind_last = 5;
 constexpr UINT text_waiting_archive = 30211;
+constexpr UINT text_save_folder_unusable = 30062;
 
-// Whether the save folder can take an archive: a name the request can carry, on a disk with room.
-bool save_folder_usable(const client_settings& settings) {
+// Why the save folder cannot take an archive, in words naming it and the reason (gone, too little free
+// space); "" otherwise. A name the request cannot carry, or none, is refused as unusable.
+std::u16string save_folder_refusal(const client_settings& settings) {
     std::string folder;
     if (!archive_folder_bytes(settings, folder) || folder.empty())
-        return false;
-    std::error_code error;
-    const std::filesystem::space_info space = std::filesystem::space(folder, error);
-    return !error && space.available >= archive_free_bytes;
+        return viewer::language_text(text_save_folder_unusable);
+    return archive_refusal(folder, archive_free_bytes);
 }
 
 } // namespace
@@ -43,8 +41,12 @@ dvr_result zumain_dlg::show_archive() {
         return dvr_result(pelsar::dvrERROR_NOT_CONNECTED);
     if (modes_.play_mode != 1)
         return dvr_result(pelsar::dvrERROR_NOT_SEARCH_MODE);
-    if (auto_sequence_ || !save_folder_usable(settings_)) {
-        message(30062);
+    if (auto_sequence_) {
+        message(text_save_folder_unusable);
+        return std::nullopt;
+    }
+    if (const std::u16string refusal = save_folder_refusal(settings_); !refusal.empty()) {
+        message_text(refusal);
         return std::nullopt;
     }
     if (!connected_agent(selected_dvr_))

@@ -344,6 +344,7 @@ void setup_commands::firmware_upgrade(int slot) {
     const _DVR_INFO& entry = a.dvrInfo();
     CEthDownloaderDlg dlg(&d_.pool_.connection(slot), &d_);
     dlg.setAddress(win::u16_to_utf8(entry.host));
+    dlg.setRecorderName(entry.name);
     if (const auto port = fw_upgrade_port(entry.port))
         dlg.setPort(*port);
     fw_transfer_settings transfer;

@@ -238,6 +238,7 @@ protected:
     }
     // Live saving into a save folder on a small disk: one with too little room, one that fills.
     void save_without_room(const std::string& disk);
+    void archive_refused(const std::string& folder, const std::u16string& told);
     void save_until_full(const std::string& disk);
 
     test_support::temp_folder folder_{"setup_commands"};
@@ -997,7 +998,12 @@ TEST_F(setup_commands, the_archive_needs_a_usable_save_folder_and_no_sequence) {
         EXPECT_EQ(dialog_->show_archive(), std::nullopt);
         ui::remove_dialog_watcher(watcher);
         dialog_->set_auto_sequence(false);
-        EXPECT_EQ(box_texts(), std::vector<std::u16string>{viewer::language_text(30062)});
+        // A folder that went is named as gone.
+        EXPECT_EQ(box_texts(), std::vector<std::u16string>{
+                                   sequence ? viewer::language_text(30062)
+                                            : u"The save folder " + win::utf8_to_u16(gone) +
+                                                  u" is gone, so nothing can be archived. Choose another "
+                                                  u"one in Local Setup."});
         EXPECT_EQ(shown, 0);
         finish(recorder);
     }
@@ -1847,6 +1853,37 @@ void setup_commands::save_without_room(const std::string& disk) {
     EXPECT_EQ(dialog_->show_live_backup(), std::nullopt);
     EXPECT_EQ(box_texts(), std::vector<std::u16string>{viewer::language_text(30177)});
     EXPECT_NE(viewer::language_text(30177).find(u"free space"), std::u16string::npos);
+    finish(recorder);
+}
+
+// A save folder on a disk of its own that has less free space than an archive needs: the archive is
+// refused in words that name the folder and the free space, as the live saving's refusal names it.
+TEST_F(setup_commands, an_archive_on_a_disk_without_room_names_the_free_space) {
+    if (const auto why = test_support::test_on_small_disk(small_disk_variable, 3 << 20, [&](const auto& f) {
+            archive_refused(f.disk + "/",
+                            u"The disk of the save folder " + win::utf8_to_u16(f.disk + "/") +
+                                u" has too little free space to archive: an archive needs 11 MB "
+                                u"free there. Free some space on it, or choose another save "
+                                u"folder in Local Setup.");
+        }))
+        GTEST_SKIP() << *why;
+}
+
+void setup_commands::archive_refused(const std::string& folder, const std::u16string& told) {
+    const auto owned = mpeg4();
+    sim::mpeg4_recorder& recorder = *owned;
+    open({entry(u"South", recorder.port(), 0)}, 0, [&](client_settings& s) {
+        viewer::store_text(s.save_folder, viewer::save_folder_units, win::utf8_to_u16(folder));
+    });
+    connect();
+    dialog_->set_play_mode(1);
+    d_.clear_message_boxes();
+    int shown = 0;
+    const int watcher = ui::add_dialog_watcher([&](HWND, UINT id) { shown += id == IDD_ARCHIVING; });
+    EXPECT_EQ(dialog_->show_archive(), std::nullopt);
+    ui::remove_dialog_watcher(watcher);
+    EXPECT_EQ(box_texts(), std::vector<std::u16string>{told});
+    EXPECT_EQ(shown, 0);
     finish(recorder);
 }
 
@@ -2847,7 +2884,9 @@ TEST_F(setup_commands, a_recorder_stopped_while_it_writes_its_flash_is_never_cal
     EXPECT_EQ(std::find(told.begin(), told.end(), viewer::language_text(30094)), told.end())
         << "called complete without the recorder's confirmation";
     ASSERT_EQ(told.size(), 3u);
-    EXPECT_EQ(told[1], viewer::language_text(30280));
+    EXPECT_EQ(told[1],
+              u"The connection to the DVR South (127.0.0.1) was lost while it wrote the image: the upgrade "
+              u"was not confirmed.");
     EXPECT_EQ(told[2], lang::format_text(viewer::language_text(30283), {u"South", u"127.0.0.1"}));
     // The loss is handled once the upgrade is over.
     EXPECT_TRUE(test_support::wait_pumping([&] { return recoveries == 1; }, std::chrono::minutes(2)));
@@ -2970,12 +3009,12 @@ TEST_P(firmware_flash, the_upgrade_ends_in_its_own_words) {
                                            : "called complete although its recorder was lost while it wrote");
     std::vector<std::u16string> expected = {told.empty() ? std::u16string() : told[0]};
     if (c.progress_told)
-        expected.push_back(viewer::language_text(c.progress_told));
+        expected.push_back(named(c.progress_told));
     expected.push_back(named(c.end_told));
     EXPECT_EQ(told, expected);
     if (c.progress_told) {
         EXPECT_EQ(state_line, viewer::language_text(30282));
-        EXPECT_EQ(advice_line, viewer::language_text(c.progress_told));
+        EXPECT_EQ(advice_line, named(c.progress_told));
     } else {
         EXPECT_EQ(state_line, writing) << "the box changed its words before the confirmation";
     }

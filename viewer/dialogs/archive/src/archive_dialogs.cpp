@@ -261,23 +261,41 @@ archive_outcome keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, cons
     return out;
 }
 
+int save_folder_fault(const std::string& folder, std::uint64_t room) {
+    struct statvfs disk {};
+    std::error_code gone;
+    if (folder.empty() || !std::filesystem::is_directory(folder, gone))
+        return ENOENT;
+    if (::statvfs(folder.c_str(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0)
+        return EROFS;
+    if (::access(folder.c_str(), W_OK) != 0)
+        return EACCES;
+    if (::statvfs(folder.c_str(), &disk) == 0 &&
+        static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize < room)
+        return ENOSPC;
+    return 0;
+}
+
+std::u16string archive_refusal(const std::string& folder, std::uint64_t room) {
+    const std::u16string folder16 = win::utf8_to_u16(folder);
+    switch (save_folder_fault(folder, room)) {
+        case ENOENT:
+            return lang::format_text(viewer::language_text(30248), {folder16});
+        case ENOSPC:
+            return lang::format_text(viewer::language_text(30249),
+                                     {folder16, static_cast<std::int64_t>((room + (1 << 20) - 1) >> 20)});
+        default:
+            // A folder it cannot write to fails the archive as it starts, each camera told in its own
+            // words.
+            return {};
+    }
+}
+
 std::u16string archive_failure_line(int error, const std::string& folder, const std::u16string& recorder,
                                     int camera) {
-    const std::string where = folder.empty() ? std::string(".") : folder;
-    if (error == 0) {
-        // Told by what the folder is now: the reason a file could not be made or kept there.
-        struct statvfs disk {};
-        std::error_code gone;
-        if (!std::filesystem::is_directory(where, gone))
-            error = ENOENT;
-        else if (::statvfs(where.c_str(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0)
-            error = EROFS;
-        else if (::access(where.c_str(), W_OK) != 0)
-            error = EACCES;
-        else if (::statvfs(where.c_str(), &disk) == 0 &&
-                 static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize < archive_full_bytes)
-            error = ENOSPC;
-    }
+    // Told by what the folder is now: the reason a file could not be made or kept there.
+    if (error == 0)
+        error = save_folder_fault(folder.empty() ? std::string(".") : folder, archive_full_bytes);
     const std::u16string folder16 = win::utf8_to_u16(folder);
     switch (error) {
         case ENOENT:

@@ -11,6 +11,7 @@
 #include "ui/window.h"
 #include "viewer_settings/module_settings.h"
 #include "win/name_lookup.h"
+#include "win/strconv.h"
 #include "win/sync.h"
 #include "win/winsock.h"
 
@@ -392,10 +393,15 @@ LRESULT CDwProgressDlg::OnCheckRecorder(WPARAM, LPARAM) {
         return 0;
     const lang::text_id why = m_writing ? text_lost_while_writing : text_lost_while_sending;
     m_state_text = text_of(text_connection_lost);
-    m_advice_text = text_of(why);
+    m_advice_text = recorder_text(why);
     show_texts();
     not_confirmed(why);
     return 0;
+}
+
+CString CDwProgressDlg::recorder_text(std::int32_t id) const {
+    return CString(lang::format_text(viewer::language_text(static_cast<lang::text_id>(id)),
+                                     {m_recorder_name, m_recorder_address}));
 }
 
 void CDwProgressDlg::not_confirmed(std::int32_t why) {
@@ -405,7 +411,7 @@ void CDwProgressDlg::not_confirmed(std::int32_t why) {
     KillTimer(countdown_timer);
     // Its waits end with the socket; whatever it would still post finds the job finished.
     m_job->abort();
-    MessageBox(text_of(why), nullptr, MB_OK);
+    MessageBox(recorder_text(why), nullptr, MB_OK);
     EndDialog(IDCANCEL);
 }
 
@@ -513,6 +519,7 @@ bool CEthDownloaderDlg::run_job(std::uint32_t command, const char* address, cons
     CDwProgressDlg progress(command, address, m_port.value_or(0), payload, length, this);
     progress.setSettings(m_settings);
     progress.setLostCheck(m_lost);
+    progress.setRecorder(m_recorder_name, win::utf8_to_u16(m_address));
     m_progress = &progress;
     const INT_PTR result = progress.DoModal();
     m_progress = nullptr;
@@ -589,9 +596,9 @@ void CEthDownloaderDlg::upgrade() {
 
     const std::u16string ask =
         lang::format_text(viewer::language_text(30092),
-                          {static_cast<int>(version >> 24), static_cast<int>((version >> 16) & 0xFF),
-                           static_cast<int>((version >> 8) & 0xFF), static_cast<std::int64_t>(image->size),
-                           CString(image->sha256.c_str()).str()});
+                          {m_recorder_name, win::utf8_to_u16(m_address), static_cast<int>(version >> 24),
+                           static_cast<int>((version >> 16) & 0xFF), static_cast<int>((version >> 8) & 0xFF),
+                           static_cast<std::int64_t>(image->size), CString(image->sha256.c_str()).str()});
     if (MessageBox(CString(ask), text_of(10144), MB_ICONQUESTION | MB_YESNO) != IDYES) {
         EndDialog(IDCANCEL);
         return;

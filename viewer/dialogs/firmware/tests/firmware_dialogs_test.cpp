@@ -148,6 +148,7 @@ protected:
         }
         CEthDownloaderDlg dlg(&agent_, owner);
         dlg.setAddress(host);
+        dlg.setRecorderName(u"South");
         dlg.setPort(listener.port());
         dlg.setSettings(settings);
         d.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
@@ -239,7 +240,9 @@ TEST_F(FirmwareUpgrade, SendsTheVersionThenTheImageAndEndsWithOk) {
     ASSERT_EQ(o.boxes.size(), 1u); // the confirmation only
     const std::string image = read_file(path("upgrade.img"));
     const std::u16string ask = o.boxes[0].text;
-    EXPECT_NE(ask.find(u"2.10.3"), std::u16string::npos);
+    // The recorder is named as every other box of the upgrade names it.
+    const std::u16string named = u"Upgrade the DVR South (127.0.0.1) to firmware 2.10.3 (";
+    EXPECT_EQ(ask.substr(0, named.size()), named);
     EXPECT_NE(ask.find(CString(std::to_string(image.size()).c_str()).str()), std::u16string::npos);
     EXPECT_NE(ask.find(CString(sha256(image).c_str()).str()), std::u16string::npos);
     EXPECT_EQ(o.boxes[0].caption, text_of(10144));
@@ -591,6 +594,43 @@ TEST_F(FirmwareUpgrade, ItsBoxesNeverStopTheWindowsTimersWhileTheyAreRead) {
         // A 50 ms timer ticks about 20 times a second; the box was read for one.
         EXPECT_GE(ticks_while_read, 5) << "the window's timers stood while the box was read";
     }
+}
+
+// The confirmation names the recorder as every other box of the upgrade does; the person reads it on the
+// real box (its picture in the build's screenshots) and answers No, and nothing is sent.
+TEST_F(FirmwareUpgrade, TheConfirmationNamesTheRecorder) {
+    auto& l = listener();
+    driver d;
+    ui::set_message_box_hook(nullptr); // the toolkit's own box
+    CEthDownloaderDlg dlg(&agent_, nullptr);
+    dlg.setAddress("127.0.0.1");
+    dlg.setRecorderName(u"South");
+    dlg.setPort(l.port());
+    std::u16string read;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && read.empty()) {
+                read = box->text().toStdU16String();
+                const std::filesystem::path shots(test_support::build_paths::screenshot_dir);
+                std::filesystem::create_directories(shots);
+                box->grab().save(
+                    QString::fromStdString((shots / "QMessageBox_firmware_confirm.png").string()));
+                box->button(QMessageBox::No)->click();
+            }
+    });
+    d.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+        driver::replace_text(driver::control(h, 1000), CString(path("upgrade.img").c_str()).str());
+        reader.start(50);
+        driver::click(driver::control(h, 1001));
+        reader.stop();
+        driver::click(driver::control(h, IDCANCEL));
+    });
+    dlg.DoModal();
+    const std::u16string named = u"Upgrade the DVR South (127.0.0.1) to firmware 2.10.3 (";
+    EXPECT_EQ(read.substr(0, named.size()), named);
+    EXPECT_FALSE(dlg.upgradeModeEntered());
+    EXPECT_EQ(l.connections(), 0);
 }
 
 // Enter starts nothing by itself: not in the path, and not on OK where the focus stays after a refusal.

@@ -77,6 +77,15 @@ struct archive_outcome {
 archive_outcome keep_incomplete_archives(const _sZRV_SEARCHBACKUP& request, const std::string& folder,
                                          zuXTime& clock);
 
+// Why `folder` cannot take files now, as a system error number: ENOENT (gone, or no folder), EROFS (its
+// disk is read-only), EACCES (this user may not write there), ENOSPC (less than `room` bytes free); 0
+// when it can.
+int save_folder_fault(const std::string& folder, std::uint64_t room);
+
+// Why the save folder cannot take an archive that needs `room` bytes free there, in words that name the
+// folder and the reason (gone, too little free space); "" otherwise.
+std::u16string archive_refusal(const std::string& folder, std::uint64_t room);
+
 // Why a camera of an archive was not saved, as one line naming the recorder and the camera (1-16):
 // from the system's error number the recorder's library gave, else (0) from the save folder as it is
 // now: gone, not writable, its disk full, or else the recorder stopped sending.

@@ -31,6 +31,11 @@ public:
     // as not confirmed, in words of its own. It is asked every second, and whenever the dialog is told
     // that the connection may have gone (CEthDownloaderDlg::checkRecorder).
     void setLostCheck(std::function<bool()> lost) { m_lost = std::move(lost); }
+    // The recorder's name and address, as the words of a loss name it.
+    void setRecorder(std::u16string name, std::u16string address) {
+        m_recorder_name = std::move(name);
+        m_recorder_address = std::move(address);
+    }
     // Whether the recorder confirmed the job: the only end that counts as done, whatever ended the dialog.
     bool confirmed() const { return m_confirmed; }
     // For tests: whether the allowance ran out before the recorder confirmed.
@@ -62,6 +67,8 @@ private:
     // The recorder did not confirm within the allowance, or was lost meanwhile: told with `why`, and the
     // job ends.
     void not_confirmed(std::int32_t why); // a text id
+    // A text that names the recorder as "the DVR <name> (<address>)".
+    CString recorder_text(std::int32_t id) const;
     // Cancels the worker and waits for it; a worker that outlives the wait is reported.
     void end_worker();
 
@@ -73,6 +80,8 @@ private:
     bool m_out_of_time = false;
     bool m_confirmed = false; // the recorder's last acknowledgement came
     std::function<bool()> m_lost;
+    std::u16string m_recorder_name;
+    std::u16string m_recorder_address;
     int m_range = 600;   // the bar: one step a second of the allowance
     int m_fill_from = 0; // where the bar's last run started, and when
     DWORD m_fill_start = 0;
@@ -93,6 +102,8 @@ public:
     CEthDownloaderDlg(dvr_connection* agent, CWnd* pParent = nullptr);
 
     void setAddress(const std::string& host) { m_address = host; }
+    // The recorder's name, with the address its boxes name it by.
+    void setRecorderName(std::u16string name) { m_recorder_name = std::move(name); }
     // The upgrade port (fw_upgrade_port); a dialog given none refuses before the recorder is touched.
     void setPort(std::uint16_t port) { m_port = port; }
     void setSettings(const fw_transfer_settings& settings) { m_settings = settings; }
@@ -130,6 +141,7 @@ private:
     dvr_connection* m_agent;
     CString m_path;
     std::string m_address;
+    std::u16string m_recorder_name;
     std::optional<std::uint16_t> m_port;
     fw_transfer_settings m_settings;
     fw_wait m_wait;
