@@ -131,6 +131,10 @@ const char usage[] =
     "  --stop-at COMMAND[:N]   the MPEG-4 recorder stops this whole process (SIGSTOP) at the Nth\n"
     "                          (first) request of COMMAND (the protocol's number: 27 the password's\n"
     "                          age, 6 a playback), before it answers: a recorder that stops dead then\n"
+    "  --rtsp-stop-at METHOD[/PATH][:N]  the H.264 recorder stops this whole process (SIGSTOP)\n"
+    "                          at the Nth (first) RTSP request of METHOD whose URI's path ends in\n"
+    "                          /PATH (any path without it), before it answers: PLAY/playback:2 the\n"
+    "                          second playback's start\n"
     "  --hostile LIST          the H.264 recorder misbehaves from the start (sim/hostile.h):\n"
     "                          clock=+S|-S, stand, trickle=MS, keepopen, foreign, flood=N[:BYTES],\n"
     "                          thin=N\n"
@@ -210,6 +214,20 @@ int main(int argc, char** argv) {
                 return 2;
             }
             mpeg4.stop_at_command = static_cast<std::uint16_t>(command);
+        } else if (flag == "--rtsp-stop-at") {
+            // METHOD, METHOD/PATH, each with :N for the Nth request of it.
+            const std::size_t colon = value.find(':');
+            const std::string request = value.substr(0, colon);
+            const int count = colon == std::string::npos ? 1 : std::atoi(value.c_str() + colon + 1);
+            const std::size_t slash = request.find('/');
+            options.stop_at_method = request.substr(0, slash);
+            options.stop_at_path = slash == std::string::npos ? "" : request.substr(slash);
+            options.stop_at_count = count;
+            if (options.stop_at_method.empty() || count <= 0) {
+                std::fprintf(stderr, "recorder-sim: %s is no request of the H.264 recorder\n%s",
+                             value.c_str(), usage);
+                return 2;
+            }
         } else if (ports.contains(flag)) {
             // A port out of range would be bound as another one, and named wrongly when it is taken.
             const std::optional<std::uint16_t> port = port_of(value);

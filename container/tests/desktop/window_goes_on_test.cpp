@@ -80,6 +80,9 @@ struct kind_case {
     // MPEG-4 library, 30 s for an H.264 reply): the operator is told within it, and what a loaded
     // machine adds.
     seconds told_limit;
+    // The simulated recorder's options that stop it dead (SIGSTOP of its own process) at the start of
+    // its second playback: Back's restart when Play started the first.
+    std::vector<std::string> stop_at_second_playback;
 };
 
 void PrintTo(const kind_case& k, std::ostream* out) {
@@ -100,8 +103,10 @@ protected:
     desktop::desk& person() { return machine_.person(); }
     test_support::child_process& recorder() { return machine_.recorder(0); }
 
-    void start_connected() {
-        ASSERT_TRUE(machine_.start(one_recorder, {{mpeg4_name, kind_.kind, cameras_per_recorder}}));
+    // `sim_arguments`: more options of the simulated recorder.
+    void start_connected(const std::vector<std::string>& sim_arguments = {}) {
+        ASSERT_TRUE(machine_.start(
+            one_recorder, {{mpeg4_name, kind_.kind, cameras_per_recorder, true, 132, sim_arguments}}));
         live_steps::start_and_connect(durvel_);
         if (HasFatalFailure())
             return;
@@ -233,8 +238,9 @@ protected:
     std::unique_ptr<clock_watch> watch_;
 };
 
-const kind_case mpeg4_recorder{"mpeg4", recorder_kind::mpeg4, seconds(10)};
-const kind_case h264_recorder{"h264", recorder_kind::h264, seconds(40)};
+const kind_case mpeg4_recorder{"mpeg4", recorder_kind::mpeg4, seconds(10), {"--stop-at", "6:2"}};
+const kind_case h264_recorder{
+    "h264", recorder_kind::h264, seconds(40), {"--rtsp-stop-at", "PLAY/playback:2"}};
 
 class window_goes_on : public operator_at_work, public testing::WithParamInterface<kind_case> {
 protected:
@@ -358,7 +364,10 @@ protected:
             << "Back stays lit";
     }
 
-    // Playing from the middle of the day, Back pressed as the recorder stopped dead: the wait box shows.
+    // Playing from the middle of the day, Back pressed: the recorder stops dead at Back's own start of
+    // its playback (started with the kind's stop_at_second_playback), and the wait box shows. Stopped
+    // before Back instead, a recorder whose stream falls silent is lost once the library's time-out
+    // passes (5 s for the MPEG-4 library), which a loaded machine can reach before Back is handled.
     testing::AssertionResult back_waits(search_steps::time_line& t,
                                         std::optional<desktop::dialog_layout>& box) {
         if (testing::AssertionResult searched = search_from_the_middle(t); !searched)
@@ -367,12 +376,23 @@ protected:
         person().look();
         if (testing::AssertionResult played = playing("10_playing", s_play); !played)
             return played;
-        if (testing::AssertionResult stopped = stop_recorder("11_recorder_stopped"); !stopped)
-            return stopped;
+        if (process_stopped(recorder().pid()))
+            return testing::AssertionFailure() << "the recorder stopped before Back";
         durvel_.click(search_panel, s_back);
         person().look();
-        return durvel_.dialog("12_waiting", "^Please wait$",
-                              durvel_.templates().find("libpelsar.so", IDD_MESSAGE), box, answer_limit);
+        // Looked for at once: an MPEG-4 recorder's wait ends with its library's time-out (5 s).
+        if (testing::AssertionResult shown =
+                durvel_.dialog("12_waiting", "^Please wait$",
+                               durvel_.templates().find("libpelsar.so", IDD_MESSAGE), box, answer_limit);
+            !shown)
+            return shown;
+        // The box may first be the stop's, which the recorder still answers.
+        const watch_clock::time_point shown_at = watch_clock::now();
+        while (!process_stopped(recorder().pid()) && watch_clock::now() - shown_at < answer_limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!process_stopped(recorder().pid()))
+            return testing::AssertionFailure() << "the recorder did not stop at Back's playback";
+        return testing::AssertionSuccess();
     }
 };
 
@@ -381,7 +401,8 @@ protected:
 // playback waits on the stopped recorder, ends the program within its bound.
 TEST_P(silent_recorder, WhileTheRecorderDoesNotAnswer) {
     const silent_case& c = GetParam();
-    start_connected();
+    const bool back_first = c.step == silent_step::back_then_exit || c.step == silent_step::back_then_give_up;
+    start_connected(back_first ? kind_.stop_at_second_playback : std::vector<std::string>{});
     if (HasFatalFailure())
         return;
     search_steps::time_line t;
@@ -548,7 +569,7 @@ void PrintTo(const image_case& c, std::ostream* out) {
     *out << c.name;
 }
 
-const kind_case upgradable_recorder{"mpeg4_upgradable", recorder_kind::mpeg4_upgradable, seconds(10)};
+const kind_case upgradable_recorder{"mpeg4_upgradable", recorder_kind::mpeg4_upgradable, seconds(10), {}};
 
 class firmware_image : public operator_at_work, public testing::WithParamInterface<image_case> {
 protected:

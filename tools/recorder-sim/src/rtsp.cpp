@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -505,10 +506,17 @@ void recorder::serve_rtsp(int fd, std::shared_ptr<std::atomic<bool>> done) {
                 }
             }
             rtsp_fault fault = next_rtsp_fault(req.method);
+            bool stop_here = false;
             {
                 std::lock_guard<std::mutex> guard(lock_);
                 rtsp_requests_.push_back(req);
+                const std::string path = req.uri.substr(0, req.uri.find('?'));
+                stop_here = !options_.stop_at_method.empty() && req.method == options_.stop_at_method &&
+                            path.ends_with(options_.stop_at_path) &&
+                            ++stop_requests_seen_ == options_.stop_at_count;
             }
+            if (stop_here)
+                ::raise(SIGSTOP);
             if (fault == rtsp_fault::stall) {
                 continue;
             }

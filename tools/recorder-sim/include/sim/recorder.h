@@ -98,6 +98,13 @@ struct recorder_options {
     bool stream_media = true; // after PLAY, send interleaved packets until PAUSE
     int media_interval_ms = 5;
     std::size_t description_padding = 0; // bytes added after the description's own lines
+    // Not empty: the stop_at_count-th RTSP request of this method on a URI whose path ends in
+    // stop_at_path stops the whole process (SIGSTOP) before it is answered, as a recorder that stops
+    // dead just then; it answers once the process is continued. For the recorder-sim program only: a
+    // test's own process would stop.
+    std::string stop_at_method;
+    std::string stop_at_path;
+    int stop_at_count = 1;
 };
 
 class recorder {
@@ -207,6 +214,7 @@ private:
     std::shared_ptr<const media_loop> loop_;
     long long loop_frames_ = 0;
     hostile_modes hostile_;
+    int stop_requests_seen_ = 0; // requests that matched the stop's method and path
 };
 
 } // namespace sim

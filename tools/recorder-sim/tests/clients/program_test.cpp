@@ -109,6 +109,7 @@ public:
         return line();
     }
     void signal(int number) { ::kill(pid_, number); }
+    pid_t pid() const { return pid_; }
     // Whether its main thread sleeps (in the wait for its next input or signal), as /proc tells.
     bool main_thread_sleeps() const {
         std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
@@ -540,6 +541,63 @@ TEST(RecorderSimProgram, ItsFirmwareListenerWritesItsFlashForTheTimeGiven) {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.said.rfind(
                       "recorder-sim: --flash-ms " + std::string(time) + " is no time in milliseconds\n", 0),
+                  0u)
+            << r.said;
+    }
+}
+
+// The first bytes of an RTSP reply on `fd` within `limit`; empty when none came.
+std::string rtsp_reply(int fd, std::chrono::milliseconds limit) {
+    pollfd r{fd, POLLIN, 0};
+    char text[256];
+    if (::poll(&r, 1, static_cast<int>(limit.count())) <= 0)
+        return {};
+    const ssize_t n = ::recv(fd, text, sizeof text, 0);
+    return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
+}
+
+// The H.264 recorder stops its whole process dead at the RTSP request its option names, before it
+// answers, and answers once it is continued: the second PLAY of a playback, not a live PLAY nor the
+// first playback's. Each PLAY on a connection of its own, so that one answer is not taken for another.
+TEST(RecorderSimProgram, ItsH264RecorderStopsDeadAtTheRequestGiven) {
+    program sim({"--rtsp-stop-at", "PLAY/playback:2"});
+    ASSERT_GT(sim.rtsp_port, 0);
+    const auto play = [&](const std::string& path) {
+        const int fd = connect_to(sim.rtsp_port);
+        const std::string request = "PLAY rtsp://127.0.0.1:" + std::to_string(sim.rtsp_port) + path +
+                                    "?start=0 RTSP/1.0\r\nCSeq: 1\r\n\r\n";
+        EXPECT_GE(fd, 0);
+        if (fd >= 0) {
+            EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(request.size()));
+        }
+        return fd;
+    };
+    for (const char* path : {"/live", "/playback"}) {
+        SCOPED_TRACE(path);
+        const int fd = play(path);
+        EXPECT_EQ(rtsp_reply(fd, std::chrono::seconds(20)).rfind("RTSP/1.0 ", 0), 0u);
+        EXPECT_FALSE(test_support::process_stopped(sim.pid()));
+        ::close(fd);
+    }
+    const int fd = play("/playback");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!test_support::process_stopped(sim.pid()) && std::chrono::steady_clock::now() < until)
+        ::usleep(20 * 1000);
+    EXPECT_TRUE(test_support::process_stopped(sim.pid())) << "it did not stop at the second playback";
+    EXPECT_EQ(rtsp_reply(fd, std::chrono::milliseconds(500)), "") << "it answered before it went on";
+    sim.signal(SIGCONT);
+    EXPECT_EQ(rtsp_reply(fd, std::chrono::seconds(20)).rfind("RTSP/1.0 ", 0), 0u)
+        << "no answer once it went on";
+    ::close(fd);
+
+    // A request that is none is refused, and says which.
+    for (const char* request : {":2", "PLAY:0", "PLAY/playback:x"}) {
+        SCOPED_TRACE(request);
+        const refusal r = refused({"--rtsp-stop-at", request});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.said.rfind(
+                      "recorder-sim: " + std::string(request) + " is no request of the H.264 recorder\n", 0),
                   0u)
             << r.said;
     }
