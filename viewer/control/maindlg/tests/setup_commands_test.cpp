@@ -1866,8 +1866,10 @@ TEST_F(setup_commands, a_live_saving_that_cannot_start_again_after_a_reconnect_i
         told_after =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back);
         box_stayed = ::IsWindow(h) && ::IsWindowVisible(h);
-        if (box_stayed)
+        if (box_stayed) {
+            driver::grab(h, "zuSaveAviDlg_resume_refused");
             driver::click(driver::control(h, IDOK));
+        }
     });
     d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
         ++recoveries;
