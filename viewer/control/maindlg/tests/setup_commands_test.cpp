@@ -1831,6 +1831,75 @@ INSTANTIATE_TEST_SUITE_P(recorders, live_saving_comeback,
                              return std::string(i.param.name);
                          });
 
+// A recorder saved through the recorder library's live backup (model 4) is lost, and while it is gone its
+// save folder is deleted: when it comes back its saving cannot start again (no file can be made). The Live
+// Save box says so in words, naming the recorder, as soon as the pictures are back, and no longer says it
+// saves; Stop says it again and lists no file.
+TEST_F(setup_commands, a_live_saving_that_cannot_start_again_after_a_reconnect_is_told) {
+    constexpr int IDC_SAVING = 111;
+    constexpr int IDC_SAVING_STALLED = 113;
+    test_support::recorder_process sim(RECORDER_SIM, {"--model", "4", "--ddns-port", "0"});
+    const int port = sim.port("mpeg4_port");
+    ASSERT_GT(port, 0);
+    const std::string folder = folder_.path() + "/saves/";
+    std::filesystem::create_directory(folder);
+    open({entry(u"Gate", port, 0)}, 0, [&](client_settings& s) {
+        viewer::store_text(s.save_folder, viewer::save_folder_units, win::utf8_to_u16(folder));
+    });
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    const std::u16string refused = text_up_to_clock(30317, {u"Gate"}, 1);
+    int recoveries = 0;
+    bool told = false, box_stayed = false;
+    std::u16string said, first_line;
+    std::chrono::milliseconds told_after{-1};
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        ASSERT_TRUE(test_support::wait_pumping(
+            [&] { return test_support::files_larger_than(folder, 16 * 1024) > 0; }, std::chrono::seconds(60)))
+            << "the camera's file holds pictures";
+        ASSERT_TRUE(sim.kill());
+        ASSERT_TRUE(test_support::wait_pumping([&] { return recoveries > 0; }, std::chrono::seconds(60)));
+        const auto back = std::chrono::steady_clock::now();
+        told = test_support::wait_pumping(
+            [&] {
+                if (!::IsWindow(h) || !::IsWindowVisible(h))
+                    return true;
+                said = driver::text(driver::control(h, IDC_SAVING_STALLED));
+                first_line = driver::text(driver::control(h, IDC_SAVING));
+                return has_line_starting(said, refused);
+            },
+            std::chrono::seconds(60));
+        told_after =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back);
+        box_stayed = ::IsWindow(h) && ::IsWindowVisible(h);
+        if (box_stayed) {
+            driver::grab(h, "zuSaveAviDlg_resume_refused");
+            driver::click(driver::control(h, IDOK));
+        }
+    });
+    d_.on_dialog(IDD_RECONNECTION, [&](HWND dlg) {
+        ++recoveries;
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(sim.start_again());
+        driver::click(GetDlgItem(dlg, IDOK));
+    });
+    std::u16string listed;
+    read_saved_files(listed);
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    std::printf("[ told ] %lld ms after the recovery's OK\n", static_cast<long long>(told_after.count()));
+    std::fflush(stdout);
+    ASSERT_GT(recoveries, 0) << "no recovery countdown";
+    EXPECT_TRUE(box_stayed) << "the Live Save box ended with the connection";
+    EXPECT_TRUE(told && has_line_starting(said, refused)) << "the box says: " << win::u16_to_utf8(said);
+    EXPECT_EQ(first_line, viewer::language_text(30316)) << "the box says it saves while nothing is saved";
+    std::erase(listed, u'\n');
+    EXPECT_TRUE(listed.empty()) << "files listed that are not there: " << win::u16_to_utf8(listed);
+    const std::vector<std::u16string> messages = box_texts();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(has_line_starting(messages[0], refused)) << win::u16_to_utf8(messages[0]);
+    dialog_.reset();
+}
+
 // The save folder's disk, for real: a small file system of the test's own. With less free space than
 // live saving needs, the message names the free space, not the folder; a disk that fills while an
 // MPEG-4 recorder's own live backup saves is named as the cause of the early end.

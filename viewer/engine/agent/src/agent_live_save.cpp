@@ -108,7 +108,7 @@ bool zuDVRAgent::liveDiskFull() const {
     }
     // fenrix's live backup does not say why its files ended early: a disk left with less room than a
     // saving needs to start is why.
-    std::string folder = win::u16_to_utf8(m_saveFolder);
+    const std::string folder = win::file_name_to_bytes(m_saveFolder);
     return m_liveEndedEarly && !folder.empty() && m_freeSpace(folder) < m_settings.live_save_min_free_bytes;
 }
 

@@ -5,6 +5,7 @@
 // (another user's program), the save folder deleted or renamed while the saving goes on. What the agent
 // tells its window and names after the stop is checked against what is on the disk.
 #include "agent/zuDVRAgent.h"
+#include "avi_backup/avi_writer.h"
 #include "test_support/agent_owner.h"
 #include "test_support/backup_file.h"
 #include "test_support/build_paths.h"
@@ -222,6 +223,36 @@ TEST_P(agent_live_faults, a_save_folder_renamed_while_saving_keeps_its_files_whe
     ASSERT_TRUE(fs::exists(name)) << name;
     EXPECT_TRUE(backup_test::player_check(backup_test::read_file(name)));
     EXPECT_EQ(avi_files(moved).size(), 1u);
+}
+
+// A save folder whose name is not valid UTF-8, on a disk with room: a saving whose files the lost recorder
+// ended early is not said to have ended on a full disk. (The agent's own recorder says itself when its
+// disk filled; the library's live backup is judged by the folder's room.)
+TEST_P(agent_live_faults, a_saving_ended_early_in_a_folder_not_named_in_utf8_is_not_called_full) {
+    if (GetParam().own)
+        GTEST_SKIP() << "the agent's own recorder tells a full disk itself";
+    test_support::temp_folder dir("agent_live_bytes");
+    const fs::path folder = dir.path() + "/saves\xff\xfe";
+    fs::create_directory(folder);
+    zuDVRAgent& a = live_agent();
+    ASSERT_EQ(a.startLiveBackup(win::file_name_to_u16(folder.string() + "/"), 1), 0);
+    ASSERT_TRUE(test_support::wait_until(
+        [&] {
+            const auto files = avi_files(folder);
+            return !files.empty() && holds_pictures(files[0]);
+        },
+        30s));
+    ASSERT_TRUE(recorder().kill());
+    const bool ended = test_support::wait_until(
+        [&] {
+            const auto files = avi_files(folder);
+            return !files.empty() &&
+                   avi_backup::read_state(files[0].c_str()) == avi_backup::file_state::ended_early;
+        },
+        30s);
+    ASSERT_TRUE(ended) << "the lost recorder's file ended early";
+    a.stopLiveBackup();
+    EXPECT_FALSE(a.liveDiskFull()) << "the disk has room";
 }
 
 INSTANTIATE_TEST_SUITE_P(writers, agent_live_faults, ::testing::ValuesIn(writers),

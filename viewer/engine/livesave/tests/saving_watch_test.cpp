@@ -232,6 +232,9 @@ TEST_P(library_ends, a_channel_and_the_files_tell_why) {
     watch.start(std::move(held), {}, [&](const std::string&) { return c.disk_full; });
     if (c.noted)
         watch.note_ended(0);
+    // A file found ended while another is still written is judged at the look after (a lost connection
+    // ends them one after the other): two looks, as the watch's thread takes them.
+    watch.look();
     watch.look();
     EXPECT_EQ(watch.report(0).what, c.told);
     EXPECT_EQ(watch.report(1).what, c.other_told);
