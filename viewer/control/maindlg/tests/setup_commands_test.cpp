@@ -2301,7 +2301,7 @@ TEST_F(setup_commands, a_home_whose_name_is_not_utf8_saves_live_video_in_its_own
 // names the files ended early fits an 800 x 600 screen with its OK on it, as the toolkit lays the box
 // out; it names a few and counts the rest, and the saved files' box that follows lists all sixteen. So does
 // the warning of a saving whose disk has room again at Stop (the other writer's file went): the files
-// ended early all the same.
+// ended early all the same, and the disk that filled is told for each camera.
 struct ended_early_case {
     const char* name;
     bool room_again; // the other writer's file is gone before Stop
@@ -2408,7 +2408,7 @@ TEST_P(sixteen_cameras_ended_early, the_warning_fits_a_small_screen) {
 INSTANTIATE_TEST_SUITE_P(
     savings, sixteen_cameras_ended_early,
     ::testing::Values(ended_early_case{"disk_full", false, u"The disk of the save folder is full"},
-                      ended_early_case{"room_again", true, u"Live saving of these files ended early"}),
+                      ended_early_case{"room_again", true, u"Live saving did not save everything:"}),
     [](const ::testing::TestParamInfo<ended_early_case>& i) { return std::string(i.param.name); });
 
 // setup.bin lies beside the programs for every user: a save folder it names that is empty or that
