@@ -304,12 +304,16 @@ TEST_F(OstrelPanel, AFileWhoseIndexWasCutShowsAndPlaysAllOfIt) {
     const std::vector<backup_gen::sample> samples = backup_gen::plan(o);
     ASSERT_EQ(samples.size(), 610u);
     window->set_command_line(std::u16string(file.begin(), file.end()));
-    d.answer_message_boxes({IDYES, IDOK});
+    d.answer_message_boxes({IDOK, IDYES, IDOK});
     d.on_dialog(IDD_DISPLAY_SETUP, [](HWND h) { driver::click(driver::control(h, IDOK)); });
     create();
     pump_until([&] { return window->opened_once() && window->controller().frames_shown() > 3; });
-    ASSERT_EQ(d.message_boxes().size(), 2u);
-    EXPECT_EQ(d.message_boxes()[1].text, ostrel_program().text(30098)) << "its watermark finds it changed";
+    ASSERT_EQ(d.message_boxes().size(), 3u);
+    EXPECT_EQ(d.message_boxes()[0].text,
+              u"This file's index is cut short or damaged (a copy that stopped short, or a "
+              u"damaged disk). Every whole picture it holds plays.")
+        << "the cut index is told as such";
+    EXPECT_EQ(d.message_boxes()[2].text, ostrel_program().text(30098)) << "its watermark finds it changed";
     EXPECT_EQ(window->total_text(), u"Total: 00:01:00");
     _sDVR_TIMEZONE tz{};
     ASSERT_TRUE(window->controller().file_timezone(tz));
