@@ -23,6 +23,9 @@ constexpr WPARAM FENRIX_NOTIFY_WAITING = 0;
 // failed (link lost or a file could not be written); the backup has then ended.
 constexpr WPARAM FENRIX_NOTIFY_BACKUP_DONE = 2;
 constexpr WPARAM FENRIX_NOTIFY_BACKUP_FAILED = 4;
+// A failure of a file (not of the connection) also carries the system's error number (EFBIG, ENOSPC,
+// EIO...) in bits 32 to 47 of lParam; 0 there is a lost connection or a failure without one.
+constexpr int FENRIX_ERROR_SHIFT = 32;
 
 // Result codes.
 constexpr int FENRIX_OK = 0;

@@ -4,6 +4,7 @@
 #include "win/message.h"
 #include "win/trace.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace fenrix {
@@ -110,12 +111,18 @@ void backup_job::stop() {
     close_files(!live_);
 }
 
-void backup_job::notify(int kind, int ch) {
+void backup_job::notify(int kind, int ch, int error) {
     if (window_ == nullptr) {
         return;
     }
+    // The error number rides above the handle and channel words: a caller reading only those sees the
+    // notice as it always was.
+    static_assert(sizeof(LPARAM) >= 8, "the error number needs the upper half of lParam");
+    const auto word = static_cast<std::uint64_t>(
+        MAKELPARAM(static_cast<WORD>(parent_->handle() & 0xFFFF), static_cast<WORD>(ch)));
+    const auto reason = static_cast<std::uint64_t>(static_cast<unsigned>(error) & 0xFFFF);
     PostMessage(window_, FENRIX_WM_DVR_NOTIFY, static_cast<WPARAM>(kind),
-                MAKELPARAM(static_cast<WORD>(parent_->handle() & 0xFFFF), static_cast<WORD>(ch)));
+                static_cast<LPARAM>((word & 0xFFFFFFFFu) | reason << FENRIX_ERROR_SHIFT));
 }
 
 void backup_job::close_files(bool ended_early) {
@@ -146,11 +153,12 @@ void backup_job::end_on_failure(int ch) {
     if (!failed.file.diskFull()) {
         close_file(failed, true);
         failed.failed = true;
-        notify(FENRIX_NOTIFY_BACKUP_FAILED, ch);
+        notify(FENRIX_NOTIFY_BACKUP_FAILED, ch, failed.file.error());
         return;
     }
     // A full disk fails every file next: all are completed now, and every channel's saving ends.
     win::trace("fenrix %d: the disk is full, the backup ends", parent_->handle());
+    const int error = failed.file.error();
     bool told[16] = {};
     for (int other = 0; other < 16; ++other) {
         told[other] = channels_[static_cast<std::size_t>(other)].failed && other != ch;
@@ -160,7 +168,7 @@ void backup_job::end_on_failure(int ch) {
         channel& c = channels_[static_cast<std::size_t>(other)];
         if (c.selected && !told[other]) {
             c.failed = true;
-            notify(FENRIX_NOTIFY_BACKUP_FAILED, other);
+            notify(FENRIX_NOTIFY_BACKUP_FAILED, other, error);
         }
     }
 }
@@ -268,7 +276,7 @@ void backup_job::run() {
         }
         if (!write(c, *f)) {
             c.failed = true;
-            notify(FENRIX_NOTIFY_BACKUP_FAILED, f->channel);
+            notify(FENRIX_NOTIFY_BACKUP_FAILED, f->channel, c.file.error());
             if (!live_) {
                 // The backup has failed for its caller: the channels after this one are not written.
                 link_->request(fenrix_wire::cmd_stop, {});

@@ -55,7 +55,7 @@ private:
     // Whether a search backup's open file is still at its path, looked at once a second: writes to a
     // file whose folder was removed or moved reach nothing the caller finds there.
     bool still_at_path(channel& c);
-    void notify(int kind, int channel);
+    void notify(int kind, int channel, int error = 0);
     // Completes and signs every open file; a file that cannot be completed, or that ended early,
     // counts as failed.
     void close_files(bool ended_early);

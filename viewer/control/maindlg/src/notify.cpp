@@ -113,8 +113,8 @@ void zumain_dlg::forward_backup_notify(int agent, WPARAM wparam, LPARAM lparam) 
         ::PostMessage(archive, WM_DVR_NOTIFY, wparam, lparam);
     if (live_save_box_ && ::IsWindow(live_save_box_)) {
         const int channel = static_cast<int>((static_cast<std::uint64_t>(lparam) >> 16) & 0xFFFF);
-        // Why the recorder library ended a channel's live saving is read from its files.
-        pool_.agent(agent).noteLiveBackupEnded(channel);
+        // Why the recorder library ended a channel's live saving: its notice's error number, or its files.
+        pool_.agent(agent).noteLiveBackupEnded(wparam, lparam);
         ::PostMessage(live_save_box_, WM_LIVE_SAVE_NOTIFY, static_cast<WPARAM>(agent),
                       static_cast<LPARAM>(channel));
     }

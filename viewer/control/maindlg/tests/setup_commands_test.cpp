@@ -62,10 +62,14 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -2207,6 +2211,141 @@ const folder_fault_case folder_fault_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(writers, live_folder_fault, ::testing::ValuesIn(folder_fault_cases),
                          [](const ::testing::TestParamInfo<folder_fault_case>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// A file size limit of this process (SIGXFSZ ignored): writes past it fail with EFBIG while the disk has
+// room, as a failing disk's do. Lifted again when it goes.
+class file_size_limit {
+public:
+    explicit file_size_limit(std::uintmax_t bytes) {
+        old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit limit = before_;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~file_size_limit() { lift(); }
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+    bool set() const { return set_; }
+    void lift() {
+        if (set_)
+            setrlimit(RLIMIT_FSIZE, &before_);
+        if (old_signal_ != SIG_ERR)
+            std::signal(SIGXFSZ, old_signal_);
+        set_ = false;
+        old_signal_ = SIG_ERR;
+    }
+
+private:
+    rlimit before_{};
+    bool set_ = false;
+    void (*old_signal_)(int) = SIG_ERR;
+};
+
+// The recorder library's own live backup (model 5) whose files' writes fail with room left on the disk:
+// one camera alone, or every camera at once. Each is a write failure, told within 2 s in the Live Save
+// box with its reason, naming the recorder and camera; the box no longer says it saves, and Stop lists
+// only files that are there. (A lost connection also ends every file at once: it is a gap, not this.)
+struct write_failure_case {
+    const char* name;
+    int cameras; // cameras of the recorder that send pictures
+};
+
+void PrintTo(const write_failure_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class live_write_failure : public setup_commands, public ::testing::WithParamInterface<write_failure_case> {};
+
+TEST_P(live_write_failure, is_told_within_two_seconds_with_its_reason) {
+    constexpr int IDC_SAVING = 111;
+    constexpr int IDC_SAVING_STALLED = 113;
+    const write_failure_case& c = GetParam();
+    sim::mpeg4_options options;
+    options.model = 5;
+    options.channels = c.cameras;
+    sim::mpeg4_recorder recorder(options);
+    ASSERT_TRUE(recorder.start());
+    const std::string folder = folder_.path() + "/saves/";
+    std::filesystem::create_directory(folder);
+    open({entry(u"Gate", recorder.port(), 0)}, 0, [&](client_settings& s) {
+        viewer::store_text(s.save_folder, viewer::save_folder_units, win::utf8_to_u16(folder));
+    });
+    connect();
+    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+    ASSERT_FALSE(dialog_->dvr_agent(0).ownLiveRecorder()) << "the library's own live backup saves";
+    std::u16string said, first_line;
+    bool told = false;
+    std::chrono::milliseconds told_after{-1};
+    d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
+        ASSERT_TRUE(test_support::wait_pumping(
+            [&] {
+                return test_support::files_larger_than(folder, 16 * 1024) ==
+                       static_cast<std::size_t>(c.cameras);
+            },
+            std::chrono::seconds(60)))
+            << "the cameras' files hold pictures";
+        std::uintmax_t largest = 0;
+        for (const std::filesystem::path& f : test_support::files_ending(folder, ".avi"))
+            largest = std::max(largest, std::filesystem::file_size(f));
+        const auto at = std::chrono::steady_clock::now();
+        file_size_limit limit(largest + 8 * 1024);
+        ASSERT_TRUE(limit.set());
+        told = test_support::wait_pumping(
+            [&] {
+                said = driver::text(driver::control(h, IDC_SAVING_STALLED));
+                first_line = driver::text(driver::control(h, IDC_SAVING));
+                return !said.empty();
+            },
+            std::chrono::seconds(20));
+        told_after =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - at);
+        // The box stops saying it saves once no camera's file grows.
+        test_support::wait_pumping(
+            [&] {
+                first_line = driver::text(driver::control(h, IDC_SAVING));
+                return first_line == viewer::language_text(30316);
+            },
+            std::chrono::seconds(20));
+        limit.lift();
+        said = driver::text(driver::control(h, IDC_SAVING_STALLED));
+        driver::grab(h, std::string("zuSaveAviDlg_write_failed_") + c.name);
+        driver::click(driver::control(h, IDOK));
+    });
+    std::u16string listed;
+    read_saved_files(listed);
+    EXPECT_EQ(dialog_->show_live_backup().value_or(0), 4096);
+    std::printf("[ told ] %s: %lld ms after the writes began to fail\n", c.name,
+                static_cast<long long>(told_after.count()));
+    std::fflush(stdout);
+    ASSERT_TRUE(told) << "the box said nothing and went on";
+    EXPECT_LT(told_after, std::chrono::seconds(2)) << win::u16_to_utf8(said);
+    const std::u16string why = win::utf8_to_u16(std::strerror(EFBIG));
+    for (int camera = 1; camera <= c.cameras; ++camera) {
+        const std::u16string line = text_up_to_clock(30301, {u"Gate", camera}, 2);
+        EXPECT_TRUE(has_line_starting(said, line)) << "camera " << camera << ": " << win::u16_to_utf8(said);
+        const std::size_t at = said.find(line);
+        EXPECT_NE(said.find(u"(" + why + u")", at), std::u16string::npos) << win::u16_to_utf8(said);
+    }
+    EXPECT_EQ(first_line, viewer::language_text(30316)) << "the box says it saves while nothing is written";
+    for (std::size_t at = 0; at < listed.size();) {
+        const std::size_t end = std::min(listed.find(u'\n', at), listed.size());
+        const std::string file = win::u16_to_utf8(listed.substr(at, end - at));
+        EXPECT_TRUE(file.empty() || std::filesystem::exists(file)) << file << " is listed and is not there";
+        at = end + 1;
+    }
+    dialog_.reset();
+}
+
+const write_failure_case write_failure_cases[] = {
+    {"one_camera", 1},
+    {"every_camera", 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(mpeg4_model_5, live_write_failure, ::testing::ValuesIn(write_failure_cases),
+                         [](const ::testing::TestParamInfo<write_failure_case>& i) {
                              return std::string(i.param.name);
                          });
 

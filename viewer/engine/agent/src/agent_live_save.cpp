@@ -9,6 +9,7 @@
 #include "win/trace.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -341,10 +342,16 @@ void zuDVRAgent::watchLiveFiles(std::array<live_save::held_file, 16> held) {
         [room, least](const std::string& folder) { return room(folder) < least; });
 }
 
-void zuDVRAgent::noteLiveBackupEnded(int channel) {
-    if (m_liveSaving && !m_liveOwn) {
-        m_liveWatch.note_ended(channel);
+void zuDVRAgent::noteLiveBackupEnded(WPARAM kind, LPARAM lparam) {
+    if (!m_liveSaving || m_liveOwn) {
+        return;
     }
+    const auto bits = static_cast<std::uint64_t>(lparam);
+    const int channel = static_cast<int>((bits >> 16) & 0xFFFF);
+    // A file's failure carries its error number; a lost connection none.
+    const int error =
+        kind == FENRIX_NOTIFY_BACKUP_FAILED ? static_cast<int>((bits >> FENRIX_ERROR_SHIFT) & 0xFFFF) : 0;
+    m_liveWatch.note_ended(channel, error);
 }
 
 int zuDVRAgent::startLiveBackup(const std::u16string& folder, int channelMask) {

@@ -151,11 +151,14 @@ void saving_watch::note_failure(int channel, trouble what, int error) {
         changed_();
 }
 
-void saving_watch::note_ended(int channel) {
+void saving_watch::note_ended(int channel, int error) {
     if (channel < 0 || channel >= channel_count)
         return;
     std::lock_guard<std::mutex> guard(lock_);
-    state_[static_cast<std::size_t>(channel)].ended = true;
+    channel_state& st = state_[static_cast<std::size_t>(channel)];
+    st.ended = true;
+    if (error != 0)
+        st.error = error;
 }
 
 channel_report saving_watch::report(int channel) const {
@@ -241,21 +244,29 @@ void saving_watch::look() {
                 st.ended = true;
             }
             // A lost connection ends every file one after the other: one found ended while others are
-            // still written is judged at the next look, when they have ended too or not.
-            if (st.ended && any_writing && !st.pending) {
+            // still written is judged at the next look, when they have ended too or not. A file the
+            // library said failed with an error number is a write failure whatever the others do.
+            if (st.ended && st.error == 0 && any_writing && !st.pending) {
                 st.pending = true;
             } else if (st.ended) {
                 st.pending = false;
-                // The library's live backup ended this camera: a file of its own failed while the others
-                // go on, or every file ended on a full disk. Every file ended with room left is the end of
-                // the library's connection, which its reconnection tells.
+                // The library's live backup ended this camera: a write of its own failed, a file failed
+                // while the others go on, or every file ended on a full disk. Every file ended with room
+                // left and no error is the end of the library's connection, which its reconnection tells.
                 st.ended = false;
-                if (any_writing || !any_written || disk_full()) {
-                    const trouble what = s.size == 0                   ? trouble::not_created
-                                         : !any_writing && disk_full() ? trouble::disk_full
-                                                                       : trouble::write_failed;
-                    told = set(c, what, what == trouble::disk_full ? ENOSPC : 0, wall,
-                               what == trouble::not_created ? std::string() : s.path) ||
+                const int error = st.error;
+                st.error = 0;
+                if (error != 0 || any_writing || !any_written || disk_full()) {
+                    const bool full =
+                        error != 0 ? error == ENOSPC || error == EDQUOT : !any_writing && disk_full();
+                    const trouble what = s.size == 0 ? trouble::not_created
+                                         : full      ? trouble::disk_full
+                                                     : trouble::write_failed;
+                    told = set(c, what,
+                               error != 0 ? error
+                               : full     ? ENOSPC
+                                          : 0,
+                               wall, what == trouble::not_created ? std::string() : s.path) ||
                            told;
                 }
             }

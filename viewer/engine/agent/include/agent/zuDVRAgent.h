@@ -253,8 +253,9 @@ public:
     bool liveChannelSaved(int channel) const {
         return channel >= 0 && channel < 16 && ((m_liveChannels >> channel) & 1) != 0;
     }
-    // fenrix's live backup ended a channel's saving (its backup notice): why is read from the files.
-    void noteLiveBackupEnded(int channel);
+    // fenrix's live backup ended a channel's saving (its backup notice, as posted): a failed write is
+    // told by the error number the notice carries; else why is read from the files.
+    void noteLiveBackupEnded(WPARAM kind, LPARAM lparam);
     // When its live backup could not start again after a reconnect (refused, or no file could be made;
     // time() seconds, 0: it did): nothing of it is saved since.
     std::int64_t liveResumeRefused() const { return m_liveResumeRefused; }

@@ -74,9 +74,10 @@ public:
     void note_picture(int channel);
     // The writer's word: the camera's file could not be made or written.
     void note_failure(int channel, trouble what, int error);
-    // The recorder library's live backup ended the camera's saving: why is read from the files (a file
-    // found ended early is judged so without the word).
-    void note_ended(int channel);
+    // The recorder library's live backup ended the camera's saving. With the error number of a failed
+    // write it is judged at the next look, whatever the other files do; without one, why is read from
+    // the files (a file found ended early is judged so without the word).
+    void note_ended(int channel, int error = 0);
     channel_report report(int channel) const;
     // One look at every file now (the thread's round; a test's own).
     void look();
@@ -103,6 +104,7 @@ private:
         bool ended = false;       // noted ended, not yet judged
         bool judged = false;      // its file was seen ended early and judged
         bool pending = false;     // ended while others were written: judged at the next look
+        int error = 0;            // the library's error number of the ended file, if it gave one
     };
     std::array<channel_state, channel_count> state_{};
 
