@@ -2301,8 +2301,8 @@ TEST_F(setup_commands, a_home_whose_name_is_not_utf8_saves_live_video_in_its_own
 // few cameras and counts the rest, its Stop on an 800 x 600 screen; the warning that
 // names the files ended early fits an 800 x 600 screen with its OK on it, as the toolkit lays the box
 // out; it names a few and counts the rest, and the saved files' box that follows lists all sixteen. So does
-// the warning of a saving whose disk has room again at Stop (the other writer's file went): the files
-// ended early all the same.
+// the warning of a saving whose disk has room again at Stop (the other writer's file went): the box told
+// the disk full, and the warning names what was not saved all the same.
 struct ended_early_case {
     const char* name;
     bool room_again; // the other writer's file is gone before Stop
@@ -2389,10 +2389,8 @@ TEST_P(sixteen_cameras_ended_early, the_warning_fits_a_small_screen) {
                 };
                 EXPECT_TRUE(test_support::wait_pumping(ended, std::chrono::seconds(90)));
                 // The live box tells it of every camera in a few lines, a few named and the rest counted,
-                // and keeps its Stop on the screen below a window manager's title bar (looked at while the
-                // disk stays full: the other case stops before the box has judged the ended files).
-                if (!c.room_again)
-                    live_box_fits(h);
+                // and keeps its Stop on the screen below a window manager's title bar.
+                live_box_fits(h);
                 if (c.room_again)
                     std::filesystem::remove(disk + "filler");
                 if (IsWindowVisible(h))
@@ -2444,7 +2442,7 @@ TEST_P(sixteen_cameras_ended_early, the_warning_fits_a_small_screen) {
 INSTANTIATE_TEST_SUITE_P(
     savings, sixteen_cameras_ended_early,
     ::testing::Values(ended_early_case{"disk_full", false, u"The disk of the save folder is full"},
-                      ended_early_case{"room_again", true, u"Live saving of these files ended early"}),
+                      ended_early_case{"room_again", true, u"Live saving did not save everything"}),
     [](const ::testing::TestParamInfo<ended_early_case>& i) { return std::string(i.param.name); });
 
 // setup.bin lies beside the programs for every user: a save folder it names that is empty or that
