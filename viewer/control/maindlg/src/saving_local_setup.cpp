@@ -49,8 +49,9 @@ constexpr UINT text_saving = 30103;
 constexpr std::int64_t not_sending_seconds = 5;
 constexpr int no_password_limit = 0xFFFF;
 
-// A warning of files that ended early names this many of them and counts the rest, so that it fits a small
-// screen however many cameras were saved; the saved files' box that follows lists every file.
+// A warning of files that ended early, and the live-save box, name this many of them and count the rest, so
+// that they fit a small screen however many cameras are saved; the saved files' box that follows Stop lists
+// every file.
 constexpr std::size_t files_named_in_a_warning = 4;
 
 // The first `most` of `lines` (each ending in a line break), and how many more there are in `rest` (a
@@ -142,6 +143,10 @@ private:
                 reports.push_back(live_report_text(owner_.dvr_agent(i), c, folder_, false));
         }
         text = joined_lines(reports);
+        if (!text.empty()) {
+            text = first_lines(text + u"\r\n", files_named_in_a_warning, u"... and %d more.\r\n");
+            text.resize(text.size() - 2);
+        }
         if (text != shown_) {
             shown_ = text;
             setStalledText(CString(text));

@@ -2436,11 +2436,12 @@ TEST_F(setup_commands, a_home_whose_name_is_not_utf8_saves_live_video_in_its_own
     finish(*owned);
 }
 
-// Sixteen cameras saved live (four recorders of four tiles each) on a disk that fills: the warning that
+// Sixteen cameras saved live (four recorders of four tiles each) on a disk that fills: the live box names a
+// few cameras and counts the rest, its Stop on an 800 x 600 screen; the warning that
 // names the files ended early fits an 800 x 600 screen with its OK on it, as the toolkit lays the box
 // out; it names a few and counts the rest, and the saved files' box that follows lists all sixteen. So does
-// the warning of a saving whose disk has room again at Stop (the other writer's file went): the files
-// ended early all the same, and the disk that filled is told for each camera.
+// the warning of a saving whose disk has room again at Stop (the other writer's file went): the box told
+// the disk full, and the warning names what was not saved all the same.
 struct ended_early_case {
     const char* name;
     bool room_again; // the other writer's file is gone before Stop
@@ -2478,6 +2479,36 @@ TEST_P(sixteen_cameras_ended_early, the_warning_fits_a_small_screen) {
                         files.push_back(e.path());
                 return files;
             };
+            const auto live_box_fits = [&](HWND h) {
+                constexpr int IDC_SAVING_STALLED = 113;
+                constexpr int title_bar = 32;
+                std::u16string told;
+                const auto full_lines = [&] {
+                    std::size_t n = 0;
+                    for (std::size_t at = told.find(u"is full"); at != std::u16string::npos;
+                         at = told.find(u"is full", at + 1))
+                        ++n;
+                    return n;
+                };
+                EXPECT_TRUE(test_support::wait_pumping(
+                    [&] {
+                        told = driver::text(driver::control(h, IDC_SAVING_STALLED));
+                        return full_lines() == 16 || told.find(u"... and 12 more") != std::u16string::npos;
+                    },
+                    std::chrono::seconds(20)))
+                    << win::u16_to_utf8(told);
+                driver::grab(h, std::string("zuSaveAviDlg_") + c.name + "_16_cameras");
+                EXPECT_LE(full_lines(), 4u) << win::u16_to_utf8(told);
+                RECT frame{}, stop{};
+                GetWindowRect(h, &frame);
+                GetWindowRect(driver::control(h, IDOK), &stop);
+                EXPECT_LE(frame.bottom - frame.top + title_bar, 600)
+                    << "the box is " << frame.bottom - frame.top << " pixels tall";
+                EXPECT_TRUE(frame.top >= title_bar && frame.bottom <= 600) << "the box is off the screen";
+                EXPECT_TRUE(stop.top >= title_bar && stop.bottom <= 600 && stop.left >= 0 &&
+                            stop.right <= 800)
+                    << "its Stop is at " << stop.left << "," << stop.top;
+            };
             d_.on_dialog(IDD_SAVE_AVI, [&](HWND h) {
                 const auto written = [&] {
                     const auto files = saved();
@@ -2496,6 +2527,9 @@ TEST_P(sixteen_cameras_ended_early, the_warning_fits_a_small_screen) {
                     });
                 };
                 EXPECT_TRUE(test_support::wait_pumping(ended, std::chrono::seconds(90)));
+                // The live box tells it of every camera in a few lines, a few named and the rest counted,
+                // and keeps its Stop on the screen below a window manager's title bar.
+                live_box_fits(h);
                 if (c.room_again)
                     std::filesystem::remove(disk + "filler");
                 if (IsWindowVisible(h))
@@ -2547,7 +2581,7 @@ TEST_P(sixteen_cameras_ended_early, the_warning_fits_a_small_screen) {
 INSTANTIATE_TEST_SUITE_P(
     savings, sixteen_cameras_ended_early,
     ::testing::Values(ended_early_case{"disk_full", false, u"The disk of the save folder is full"},
-                      ended_early_case{"room_again", true, u"Live saving did not save everything:"}),
+                      ended_early_case{"room_again", true, u"Live saving did not save everything"}),
     [](const ::testing::TestParamInfo<ended_early_case>& i) { return std::string(i.param.name); });
 
 // setup.bin lies beside the programs for every user: a save folder it names that is empty or that

@@ -2,9 +2,12 @@
 
 #include "com/server.h"
 #include "grid/grid_ids.h"
+#include "ui/desktop.h"
 #include "ui/dialog.h"
 #include "ui/window.h"
 #include "viewer_settings/module_settings.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -249,7 +252,15 @@ void zuSaveAviDlg::setStalledText(const CString& text) {
     ::DrawText(dc, text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
     ::SelectObject(dc, old);
     ::ReleaseDC(line, dc);
-    const int grow = (needed.bottom - needed.top) - (room.bottom - room.top);
+    // It never grows past the screen.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfo(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& area = monitor.rcWork;
+    RECT box{};
+    ::GetWindowRect(m_hWnd, &box);
+    const int grow = std::min((needed.bottom - needed.top) - (room.bottom - room.top),
+                              static_cast<int>((area.bottom - area.top) - (box.bottom - box.top)));
     if (grow <= 0)
         return;
     const auto move = [&](HWND window, int down, int taller) {
@@ -264,6 +275,13 @@ void zuSaveAviDlg::setStalledText(const CString& text) {
     move(line, 0, grow);
     move(::GetDlgItem(m_hWnd, IDOK), grow, 0);
     move(m_hWnd, 0, grow);
+    // Its place keeps it, and its Stop, on the screen.
+    ::GetWindowRect(m_hWnd, &box);
+    if (box.bottom > area.bottom)
+        ::SetWindowPos(
+            m_hWnd, nullptr, box.left,
+            std::max(static_cast<int>(area.top), static_cast<int>(area.bottom - (box.bottom - box.top))), 0,
+            0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
 void zuSaveAviDlg::OnCancel() {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,12 @@ held_file held_file::take(const std::string& folder, const std::string& name, in
             win::trace("live save: %s is held without a lock (%d)\n", path.c_str(), errno);
         held.name_ = candidate;
         held.taken_path_ = path;
+        // Where the system says the file is while nothing moves: a folder reached through a symbolic
+        // link is the link's target there.
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            held.resolved_path_ = real;
+            std::free(real);
+        }
         error = 0;
         return held;
     }
@@ -63,7 +70,9 @@ std::string held_file::path_now() const {
     // Without /proc the file is taken to be where it was taken.
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path)
         return taken_path_;
-    return std::string(path, static_cast<std::size_t>(n));
+    std::string now(path, static_cast<std::size_t>(n));
+    // Still where it was taken: named as the person named its folder.
+    return now == resolved_path_ ? taken_path_ : now;
 }
 
 bool held_file::gone() const {

@@ -133,9 +133,12 @@ class watched_saving : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directory(dir_ / "saves");
-        req_ = request(dir_ / "saves", {0});
+        start(dir_ / "saves");
+    }
+    void start(const std::string& folder) {
+        req_ = request(folder, {0});
         std::array<held_file, saving_watch::channel_count> held;
-        held[0] = take(dir_ / "saves/", req_.item[0].file_name);
+        held[0] = take(folder + "/", req_.item[0].file_name);
         ASSERT_EQ(recorder_.start(1, req_.item), 0);
         watch_.start(std::move(held), [this] { ++changes_; });
         write_second(recorder_, base_gmt);
@@ -178,6 +181,54 @@ TEST_F(watched_saving, a_renamed_folder_is_told_and_the_saving_goes_on_there) {
     EXPECT_EQ(watch_.report(0).what, trouble::moved) << "its file grows where it is";
     EXPECT_FALSE(live_save::ends_saving(trouble::moved));
 }
+
+// A save folder reached through a symbolic link (a home's folder that is a link to a shared one): while
+// nothing moves, the saving is not told as moved and its file keeps the person's own path; a rename of the
+// link's target is told, with where the file is now.
+struct link_case {
+    const char* name;
+    bool target_renamed;
+    trouble told;
+    const char* folder_after; // the file's folder then, under the test's own
+};
+
+void PrintTo(const link_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class saving_through_a_link : public watched_saving, public ::testing::WithParamInterface<link_case> {
+protected:
+    void SetUp() override {
+        fs::create_directory(dir_ / "shared");
+        fs::create_directory_symlink(dir_ / "shared", dir_ / "link");
+        start(dir_ / "link");
+    }
+};
+
+TEST_P(saving_through_a_link, is_told_as_moved_only_when_it_moved) {
+    const link_case& c = GetParam();
+    if (c.target_renamed) {
+        fs::rename(dir_ / "shared", dir_ / "moved");
+        ASSERT_TRUE(reported(trouble::moved));
+    }
+    for (std::uint32_t s = 1; s < 4; ++s) {
+        watch_.note_picture(0);
+        write_second(recorder_, base_gmt + s);
+        watch_.look();
+    }
+    EXPECT_EQ(watch_.report(0).what, c.told);
+    EXPECT_EQ(watch_.report(0).path, dir_ / c.folder_after + working);
+}
+
+const link_case link_cases[] = {
+    {"nothing_moved", false, trouble::none, "link/"},
+    {"target_renamed", true, trouble::moved, "moved/"},
+};
+
+INSTANTIATE_TEST_SUITE_P(table, saving_through_a_link, ::testing::ValuesIn(link_cases),
+                         [](const ::testing::TestParamInfo<link_case>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // The camera's pictures come, its file does not grow: after the bound, it is told as not written, since
 // the file's last growth; once the file grows again, it is not.

@@ -26,8 +26,9 @@ public:
     // The name as it was taken, and its path then.
     const std::string& name() const { return name_; }
     const std::string& taken_path() const { return taken_path_; }
-    // Where the file is now: the path it was taken at, or where a rename of it or of a folder above it
-    // took it; "" when it was deleted (or is not held).
+    // Where the file is now: the path it was taken at (through the person's own symbolic links), or where
+    // a rename of it, of a folder above it or of a link's target took it; "" when it was deleted (or is
+    // not held).
     std::string path_now() const;
     // Deleted: no folder names it any more.
     bool gone() const;
@@ -46,6 +47,8 @@ private:
     win::unique_fd fd_;
     std::string name_;
     std::string taken_path_;
+    // taken_path_ with its symbolic links resolved when it was taken.
+    std::string resolved_path_;
 };
 
 // Why a save folder cannot take a saving's files: the system's error number (ENOENT missing, ENOTDIR not
