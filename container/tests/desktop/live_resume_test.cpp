@@ -148,9 +148,9 @@ TEST_P(live_resume, SavingGoesOnAfterTheRecorderIsKilledAndStartedAgain) {
         << "the files did not grow at a third of the rate before within " << recover_limit << " s of OK";
 
     ASSERT_TRUE(close_by(person, "11_saving_stopped", "^Live Save$", *box, IDOK)); // Stop
-    // The pictures missing while the recorder was gone are told.
+    // The pictures missing while the recorder was gone are told, when the files show them missing (a
+    // recorder back within two seconds leaves no hole to tell): checked against the files below.
     const testing::AssertionResult warned = person.wait_window("12_told", "^Warning$", answer_limit);
-    EXPECT_TRUE(warned) << "nothing is told of the pictures missing";
     if (warned) {
         person.keep("12_told");
         person.key("Return");
@@ -176,6 +176,15 @@ TEST_P(live_resume, SavingGoesOnAfterTheRecorderIsKilledAndStartedAgain) {
                     static_cast<long long>(killed + offset - times.front()),
                     static_cast<long long>(times.back() - (restarted + offset)));
         std::fflush(stdout);
+        std::uint32_t widest = 0; // the widest gap between two pictures, in the recorder's seconds
+        for (std::size_t i = 1; i < times.size(); ++i)
+            widest = std::max(widest, times[i] - times[i - 1]);
+        // Whole seconds: a gap of 4 s or more is more than two seconds, one of 1 s or less is not.
+        if (widest >= 4) {
+            EXPECT_TRUE(warned) << "nothing is told of the " << widest << " s of pictures missing";
+        } else if (widest <= 1) {
+            EXPECT_FALSE(warned) << "a hole is told that the files do not hold";
+        }
         EXPECT_LT(times.front(), killed + offset) << "pictures from before the kill";
         EXPECT_GE(static_cast<std::int64_t>(times.back()), restarted + offset + held)
             << "pictures up to " << held << " s after the restart";
