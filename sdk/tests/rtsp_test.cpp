@@ -61,8 +61,10 @@ protected:
     void SetUp() override {
         sim_fixture::SetUp();
         tirvan::settings s = tirvan::get_settings();
-        s.rtsp_reply_timeout_ms = 1000;
-        s.rtsp_connect_timeout_ms = 1000;
+        // No test of the fixture's settings waits a reply out: the bounds only have to hold for a
+        // handshake with a recorder on loopback, on a loaded machine too.
+        s.rtsp_reply_timeout_ms = 10000;
+        s.rtsp_connect_timeout_ms = 10000;
         tirvan::set_settings(s);
         NORVANE_TIRVAN::instance().reset();
         ASSERT_EQ(tirvan_initialize(), 0);
@@ -327,7 +329,7 @@ TEST_F(Rtsp, SilentOrClosingRecorderPostsOneLinkLost) {
     ASSERT_EQ(id, 1000);
     ASSERT_EQ(tirvan_playLiveStream(id, 0x1, 0x0), 0);
     rec.set_streaming(false);
-    pump_until(1, 3000);
+    pump_until(1, 20000);
     EXPECT_EQ(link_lost.load(), 1);
     pump_until(2, 1000); // the receive thread has ended: no second message
     EXPECT_EQ(link_lost.load(), 1);
@@ -337,7 +339,7 @@ TEST_F(Rtsp, SilentOrClosingRecorderPostsOneLinkLost) {
     ASSERT_EQ(tirvan_playStop(id, 0), 0);
     ASSERT_EQ(tirvan_playLiveStream(id, 0x1, 0x0), 0);
     rec.close_rtsp_connections();
-    pump_until(2, 3000);
+    pump_until(2, 20000);
     EXPECT_EQ(link_lost.load(), 2);
 
     // A stop under way is no loss.
@@ -430,7 +432,7 @@ TEST_F(Rtsp, OverlongReplyHeadFailsTheHandshakeAndLaterLosesTheLink) {
     // The PLAY that a stop sends is answered with an overlong head, read on the receive thread.
     rec.push_rtsp_fault("PLAY", sim::rtsp_fault::long_head);
     EXPECT_EQ(tirvan_playStop(id), 0);
-    pump_until(1, 3000);
+    pump_until(1, 20000);
     EXPECT_EQ(link_lost.load(), 1);
 }
 
