@@ -280,7 +280,11 @@ TEST_F(Rtsp, MaskChangeWaitsForThePauseReplyBeforePlaying) {
     EXPECT_EQ(methods_of(reqs, before), (std::vector<std::string>{"PAUSE", "PLAY"}));
     EXPECT_EQ(reqs.back().query["Live_video_channel_mask"], "0x00000006");
 
-    // A PAUSE that is never answered: no PLAY follows and the change fails.
+    // A PAUSE that is never answered: no PLAY follows and the change fails, once a shorter reply
+    // time-out than the fixture's runs out.
+    tirvan::settings s = tirvan::get_settings();
+    s.rtsp_reply_timeout_ms = 1000;
+    tirvan::set_settings(s);
     rec.push_rtsp_fault("PAUSE", sim::rtsp_fault::stall);
     before = rec.rtsp_requests().size();
     EXPECT_EQ(tirvan_setChangeChannelMask(id, 0x1, 0x0), 1);

@@ -46,6 +46,9 @@ constexpr auto slow_answer = 8s;
 // The longest the window may stop taking its messages.
 constexpr auto window_stand_limit = 1s;
 
+const std::string address_server_name = "lookup.address-service.durvel.test";
+const std::string address_service_key = "lookup-key";
+
 constexpr int IDC_PASSWORD = 290;
 constexpr int IDC_WAIT_TEXT = 262;
 
@@ -85,6 +88,21 @@ protected:
         module_.company_code = company;
         const float placement[4] = {0, 0, 640, 480};
         dialog_ = std::make_unique<maindlg::zumain_dlg>(placement, control_, module_);
+    }
+    // Edition 30's dialog for a recorder entered by its MAC address, found through the address service
+    // whose lookup server config.ini names; the name service takes `lookup` to answer that name.
+    void open_through_the_address_service(sim::ddns_server& server, sim::mpeg4_recorder& recorder,
+                                          std::chrono::milliseconds lookup) {
+        names_->add(address_server_name, "127.0.0.1", lookup);
+        ASSERT_TRUE(server.start(0));
+        ASSERT_TRUE(recorder.start());
+        server.add("001A2B3C4D5E", "127.0.0.1");
+        std::ofstream(folder_ / "config.ini") << "[DDNS]\nHOST=" << address_server_name
+                                              << "\nPORT=" << server.port() << "\nKEY=" << address_service_key
+                                              << "\n";
+        _DVR_INFO entry = test_support::recorder_entry(u"Gate", recorder.port(), 0);
+        entry.host = u"001A2B3C4D5E";
+        open(entry, 30);
     }
     // Connects the group; a person closes the connection dialog once its row has settled, and reads
     // what the row says of the recorder.
@@ -215,19 +233,9 @@ TEST_F(slow_lookups, the_groups_connect_through_the_address_service_never_holds_
     if (ran_with_own_name_service())
         return;
     test_support::name_service& names = *names_;
-    const std::string server_name = "lookup.address-service.durvel.test";
-    names.add(server_name, "127.0.0.1", slow_answer);
-    const std::string key = "lookup-key";
-    sim::ddns_server server{key};
-    ASSERT_TRUE(server.start(0));
+    sim::ddns_server server{address_service_key};
     sim::mpeg4_recorder recorder(sim::mpeg4_options{});
-    ASSERT_TRUE(recorder.start());
-    server.add("001A2B3C4D5E", "127.0.0.1");
-    std::ofstream(folder_ / "config.ini")
-        << "[DDNS]\nHOST=" << server_name << "\nPORT=" << server.port() << "\nKEY=" << key << "\n";
-    _DVR_INFO entry = test_support::recorder_entry(u"Gate", recorder.port(), 0);
-    entry.host = u"001A2B3C4D5E";
-    open(entry, 30);
+    ASSERT_NO_FATAL_FAILURE(open_through_the_address_service(server, recorder, slow_answer));
 
     test_support::answer_watch watch;
     ASSERT_TRUE(watch.watching());
@@ -235,7 +243,7 @@ TEST_F(slow_lookups, the_groups_connect_through_the_address_service_never_holds_
     const LONG result = connect(&told);
     const auto stood = watch.longest();
     EXPECT_LT(stood, window_stand_limit) << "the window stood " << stood.count() << " ms while connecting";
-    EXPECT_GE(names.questions(server_name), 1) << "the lookup server's name was looked up";
+    EXPECT_GE(names.questions(address_server_name), 1) << "the lookup server's name was looked up";
     EXPECT_TRUE(server.requests().empty()) << "the lookup server was reached before its name was known";
     EXPECT_EQ(result, 4100);
     EXPECT_FALSE(told.empty()) << "the connection dialog says why the recorder is not connected";
@@ -252,23 +260,13 @@ TEST_F(slow_lookups, a_reconnect_through_the_address_service_never_holds_the_win
     if (ran_with_own_name_service())
         return;
     test_support::name_service& names = *names_;
-    const std::string server_name = "lookup.address-service.durvel.test";
-    names.add(server_name, "127.0.0.1");
-    const std::string key = "lookup-key";
-    sim::ddns_server server{key};
-    ASSERT_TRUE(server.start(0));
+    sim::ddns_server server{address_service_key};
     sim::mpeg4_recorder recorder(sim::mpeg4_options{});
-    ASSERT_TRUE(recorder.start());
-    server.add("001A2B3C4D5E", "127.0.0.1");
-    std::ofstream(folder_ / "config.ini")
-        << "[DDNS]\nHOST=" << server_name << "\nPORT=" << server.port() << "\nKEY=" << key << "\n";
-    _DVR_INFO entry = test_support::recorder_entry(u"Gate", recorder.port(), 0);
-    entry.host = u"001A2B3C4D5E";
-    open(entry, 30);
+    ASSERT_NO_FATAL_FAILURE(open_through_the_address_service(server, recorder, 0s));
     ASSERT_EQ(connect(), 4096) << "the recorder is found through the address service";
 
     // From now on the lookup server's name takes the name service long to answer.
-    names.add(server_name, "127.0.0.1", slow_answer);
+    names.add(address_server_name, "127.0.0.1", slow_answer);
     test_support::answer_watch watch;
     ASSERT_TRUE(watch.watching());
     int retries = 0;
