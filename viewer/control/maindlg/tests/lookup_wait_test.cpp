@@ -52,6 +52,14 @@ const std::string address_service_key = "lookup-key";
 constexpr int IDC_PASSWORD = 290;
 constexpr int IDC_WAIT_TEXT = 262;
 
+// Clicks of the Exit button the test's panel holds: a press given back to it.
+int exit_clicks = 0;
+LRESULT exit_panel_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_COMMAND && HIWORD(w) == BN_CLICKED)
+        ++exit_clicks;
+    return DefWindowProc(h, m, w, l);
+}
+
 class slow_lookups : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -160,8 +168,13 @@ TEST_F(slow_lookups, a_firmware_wait_left_gives_the_window_back_while_the_name_i
     // From now on the recorder's name takes the name service long to answer.
     names.add(recorder_name, "127.0.0.1", slow_answer);
     const int asked_at_connect = names.questions(recorder_name);
-    // The program's Exit, a button of a window of its own.
-    HWND panel = test_support::host_window(700, 0, 120, 60, {});
+    // The program's Exit, a button of a window of its own that counts the button's clicks.
+    WNDCLASS panel_class{};
+    panel_class.lpfnWndProc = exit_panel_proc;
+    panel_class.lpszClassName = u"lookup_wait_exit_panel";
+    RegisterClass(&panel_class);
+    HWND panel = CreateWindowEx(0, u"lookup_wait_exit_panel", u"", WS_POPUP | WS_VISIBLE, 700, 0, 120, 60, nullptr,
+                                nullptr, nullptr, nullptr);
     ASSERT_NE(panel, nullptr);
     HWND exit = CreateWindowEx(0, WC_BUTTON, u"Exit", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 60, 24,
                                panel, nullptr, nullptr, nullptr);
@@ -173,6 +186,7 @@ TEST_F(slow_lookups, a_firmware_wait_left_gives_the_window_back_while_the_name_i
     };
     for (const end_case& e : {end_case{"the wait box's Ok", false}, end_case{"Exit", true}}) {
         SCOPED_TRACE(e.name);
+        const int clicks_before = exit_clicks;
         d_.on_dialog(IDD_CHECK_AUTHORITY, [](HWND h) {
             driver::replace_text(driver::control(h, IDC_PASSWORD), u"1234");
             driver::click(driver::control(h, IDOK));
@@ -215,7 +229,10 @@ TEST_F(slow_lookups, a_firmware_wait_left_gives_the_window_back_while_the_name_i
         EXPECT_TRUE(back_in_the_dialog);
         EXPECT_TRUE(d_.message_boxes().empty()) << "the upgrade was asked for although its wait was left";
         if (e.by_exit) {
-            EXPECT_TRUE(ui::leave_kept()) << "Exit goes on to its quit question";
+            // Kept while the wait ran, the press is given back once the loop it was pressed over runs
+            // again: the upgrade dialog's own (its quit question then comes over the dialog), or the
+            // window's once the dialog closed. Either way it is not lost.
+            EXPECT_TRUE(ui::leave_kept() || exit_clicks > clicks_before) << "Exit's press was lost";
             // The person answers No: the program goes on.
             ui::drop_leave();
         }
