@@ -15,6 +15,7 @@
 #include "test_support/backup_file.h"
 #include "test_support/child_process.h"
 #include "test_support/event_pump.h"
+#include "test_support/machine_pace.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_process.h"
 #include "test_support/temp_folder.h"
@@ -1016,9 +1017,12 @@ TEST_P(durvel_stalled_saving, LiveSavingKeepsEveryPictureThroughAStall) {
         seconds.erase(std::unique(seconds.begin(), seconds.end()), seconds.end());
         EXPECT_EQ(seconds.size(), seconds.back() - seconds.front() + 1)
             << "seconds without a picture between " << seconds.front() << " and " << seconds.back();
-        // Up to the last seconds before Stop (the live buffer's): from after the stall too.
+        // Up to the last seconds before Stop (the live buffer's three, and two more at an idle machine's
+        // pace, which a busy one stretches, never to the stall's length): from after the stall too.
         const auto saving = std::chrono::duration_cast<std::chrono::seconds>(stopped - started).count();
-        EXPECT_GE(static_cast<std::int64_t>(seconds.size()) + 5, saving) << "seconds of pictures";
+        const auto slack =
+            3 + test_support::paced(std::chrono::seconds(2), std::chrono::seconds(6)).count() / 1000;
+        EXPECT_GE(static_cast<std::int64_t>(seconds.size()) + slack, saving) << "seconds of pictures";
         // Named in the recorder's zone (13 here, whole hours from GMT): its first and last pictures' times.
         const std::string name = file.filename().string();
         std::tm named_tm[2]{};

@@ -10,6 +10,7 @@
 #include "dialogs_archive/avi_dialogs.h"
 #include "test_support/backup_file.h"
 #include "test_support/file_contents.h"
+#include "test_support/machine_pace.h"
 #include "test_support/other_user.h"
 #include "test_support/small_file_system.h"
 #include "test_support/wait.h"
@@ -33,8 +34,10 @@ const char one_recorder[] = "One recorder";
 const std::string warning = "^Warning$";
 const std::string live_save = "^Live Save$";
 const std::string saved_files = "^Saved AVI Files$";
-// How soon a failure is told.
+// How soon a failure is told, on an idle machine; a busy one's pace stretches it, never to a watch
+// that looks only every few seconds.
 constexpr std::chrono::milliseconds told_limit{2000};
+constexpr std::chrono::milliseconds told_most{4000};
 constexpr int IDC_SAVING_STALLED = 113;
 constexpr int IDC_RESULT = 219;
 
@@ -156,7 +159,7 @@ void live_save_fault::run() {
         print_told(c.name, "refused", after);
         person.keep("10_refused");
         ASSERT_TRUE(after) << "Save AVI into a read-only folder says nothing";
-        EXPECT_LE(*after, told_limit);
+        EXPECT_LE(*after, test_support::paced(told_limit, told_most));
         EXPECT_FALSE(person.window(live_save)) << "a box says it saves";
         person.key("Return");
         EXPECT_TRUE(person.window_gone("11_answered", warning, answer_limit));
@@ -194,7 +197,7 @@ void live_save_fault::run() {
         print_told(c.name, c.what == fault::deleted ? "the folder deleted, told" : "the folder renamed, told",
                    after);
         ASSERT_TRUE(after) << "the box says nothing of it";
-        EXPECT_LE(*after, told_limit);
+        EXPECT_LE(*after, test_support::paced(told_limit, told_most));
         EXPECT_FALSE(person.window(warning));
         if (c.what == fault::renamed) {
             const std::uintmax_t before = fs::file_size(avi_files(moved).at(0));

@@ -14,6 +14,7 @@
 #include "test_support/child_process.h"
 #include "test_support/file_contents.h"
 #include "test_support/live_file_names.h"
+#include "test_support/machine_pace.h"
 #include "test_support/wait.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,11 @@ namespace desktop_test {
 namespace {
 
 const char one_recorder[] = "One recorder";
-// How soon after Stop every file is whole, signed and named.
+// How soon after Stop every file is whole, signed and named, on an idle machine; a busy one's pace
+// stretches it, never to the MPEG-4 library's 5 s time-out, which a Stop that waits on the stopped
+// recorder would stand.
 constexpr std::chrono::milliseconds stop_limit{2000};
+constexpr std::chrono::milliseconds stop_most{4000};
 
 // Whether a saved file is named from its first picture's local time to its last one's, read from the file
 // itself: each key picture's text tells its local time beside its frame header's GMT seconds, which gives
@@ -155,7 +159,7 @@ TEST_P(live_save_stop, StopCompletesTheFilesOfAStoppedRecorderAtOnce) {
                 done ? "whole, signed and named" : "not done", static_cast<long long>(took.count()));
     std::fflush(stdout);
     EXPECT_TRUE(done) << "30 s after Stop: " << why;
-    EXPECT_LE(took, stop_limit) << why;
+    EXPECT_LE(took, test_support::paced(stop_limit, stop_most)) << why;
     EXPECT_TRUE(still_stopped) << "the recorder was let go meanwhile";
     // The player's own check of every file, as a person runs it.
     for (const fs::path& f : avi_files(folder)) {

@@ -105,9 +105,9 @@ protected:
         ASSERT_TRUE(server.start(0));
         ASSERT_TRUE(recorder.start());
         server.add("001A2B3C4D5E", "127.0.0.1");
-        std::ofstream(folder_ / "config.ini") << "[DDNS]\nHOST=" << address_server_name
-                                              << "\nPORT=" << server.port() << "\nKEY=" << address_service_key
-                                              << "\n";
+        std::ofstream(folder_ / "config.ini")
+            << "[DDNS]\nHOST=" << address_server_name << "\nPORT=" << server.port()
+            << "\nKEY=" << address_service_key << "\n";
         _DVR_INFO entry = test_support::recorder_entry(u"Gate", recorder.port(), 0);
         entry.host = u"001A2B3C4D5E";
         open(entry, 30);
@@ -173,8 +173,8 @@ TEST_F(slow_lookups, a_firmware_wait_left_gives_the_window_back_while_the_name_i
     panel_class.lpfnWndProc = exit_panel_proc;
     panel_class.lpszClassName = u"lookup_wait_exit_panel";
     RegisterClass(&panel_class);
-    HWND panel = CreateWindowEx(0, u"lookup_wait_exit_panel", u"", WS_POPUP | WS_VISIBLE, 700, 0, 120, 60, nullptr,
-                                nullptr, nullptr, nullptr);
+    HWND panel = CreateWindowEx(0, u"lookup_wait_exit_panel", u"", WS_POPUP | WS_VISIBLE, 700, 0, 120, 60,
+                                nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(panel, nullptr);
     HWND exit = CreateWindowEx(0, WC_BUTTON, u"Exit", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 60, 24,
                                panel, nullptr, nullptr, nullptr);
