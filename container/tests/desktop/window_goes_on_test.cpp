@@ -364,12 +364,8 @@ protected:
             << "Back stays lit";
     }
 
-    // Playing from the middle of the day, Back pressed: the recorder stops dead at Back's own start of
-    // its playback (started with the kind's stop_at_second_playback), and the wait box shows. Stopped
-    // before Back instead, a recorder whose stream falls silent is lost once the library's time-out
-    // passes (5 s for the MPEG-4 library), which a loaded machine can reach before Back is handled.
-    testing::AssertionResult back_waits(search_steps::time_line& t,
-                                        std::optional<desktop::dialog_layout>& box) {
+    // Playing from the middle of the day, Back pressed.
+    testing::AssertionResult back_pressed(search_steps::time_line& t) {
         if (testing::AssertionResult searched = search_from_the_middle(t); !searched)
             return searched;
         durvel_.click(search_panel, s_play);
@@ -379,6 +375,31 @@ protected:
         if (process_stopped(recorder().pid()))
             return testing::AssertionFailure() << "the recorder stopped before Back";
         durvel_.click(search_panel, s_back);
+        return testing::AssertionSuccess();
+    }
+
+    // Back pressed, and the recorder stopped dead at Back's own start of its playback: the library waits
+    // on it from then on, and gives up after its time-out. Watched from the recorder's process, not from
+    // the screen, so that the next press lands well within that time-out on a loaded machine too.
+    testing::AssertionResult back_stopped_the_recorder(search_steps::time_line& t) {
+        if (testing::AssertionResult pressed = back_pressed(t); !pressed)
+            return pressed;
+        const watch_clock::time_point pressed_at = watch_clock::now();
+        while (!process_stopped(recorder().pid()) && watch_clock::now() - pressed_at < answer_limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!process_stopped(recorder().pid()))
+            return testing::AssertionFailure() << "the recorder did not stop at Back's playback";
+        return testing::AssertionSuccess();
+    }
+
+    // Playing from the middle of the day, Back pressed: the recorder stops dead at Back's own start of
+    // its playback (started with the kind's stop_at_second_playback), and the wait box shows. Stopped
+    // before Back instead, a recorder whose stream falls silent is lost once the library's time-out
+    // passes (5 s for the MPEG-4 library), which a loaded machine can reach before Back is handled.
+    testing::AssertionResult back_waits(search_steps::time_line& t,
+                                        std::optional<desktop::dialog_layout>& box) {
+        if (testing::AssertionResult pressed = back_pressed(t); !pressed)
+            return pressed;
         person().look();
         // Looked for at once: an MPEG-4 recorder's wait ends with its library's time-out (5 s).
         if (testing::AssertionResult shown =
@@ -419,8 +440,7 @@ TEST_P(silent_recorder, WhileTheRecorderDoesNotAnswer) {
         return;
     }
     if (c.step == silent_step::back_then_exit) {
-        std::optional<desktop::dialog_layout> box;
-        ASSERT_TRUE(back_waits(t, box));
+        ASSERT_TRUE(back_stopped_the_recorder(t));
         // Exit is never held back: the wait ends and the usual question comes.
         exit_ends_the_program("13_exit", std::string(kind_.name) + ", Exit while Back waited", search_panel,
                               s_exit);
