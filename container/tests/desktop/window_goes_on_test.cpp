@@ -384,8 +384,12 @@ protected:
     testing::AssertionResult back_stopped_the_recorder(search_steps::time_line& t) {
         if (testing::AssertionResult pressed = back_pressed(t); !pressed)
             return pressed;
-        const watch_clock::time_point pressed_at = watch_clock::now();
-        while (!process_stopped(recorder().pid()) && watch_clock::now() - pressed_at < answer_limit)
+        return stopped_at_back();
+    }
+
+    testing::AssertionResult stopped_at_back() {
+        const watch_clock::time_point from = watch_clock::now();
+        while (!process_stopped(recorder().pid()) && watch_clock::now() - from < answer_limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!process_stopped(recorder().pid()))
             return testing::AssertionFailure() << "the recorder did not stop at Back's playback";
@@ -408,12 +412,7 @@ protected:
             !shown)
             return shown;
         // The box may first be the stop's, which the recorder still answers.
-        const watch_clock::time_point shown_at = watch_clock::now();
-        while (!process_stopped(recorder().pid()) && watch_clock::now() - shown_at < answer_limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!process_stopped(recorder().pid()))
-            return testing::AssertionFailure() << "the recorder did not stop at Back's playback";
-        return testing::AssertionSuccess();
+        return stopped_at_back();
     }
 };
 
