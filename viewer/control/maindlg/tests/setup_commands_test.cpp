@@ -48,6 +48,7 @@
 #include "ui/testing/driver.h"
 #include "win/process.h"
 #include "win/strconv.h"
+#include "win/trace.h"
 #include "xtime/zuXTime.h"
 #include "test_support/x264_fixture.h"
 #include "test_support/build_paths.h"
@@ -3310,3 +3311,85 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    30284}),
     [](const ::testing::TestParamInfo<flash_case>& info) { return std::string(info.param.name); });
+
+// The recorder's live connection lost as its version is confirmed (the version's box runs its bar to the
+// end), before its image is sent; then it goes on serving, or stops dead too. The loss was told to no box
+// (the version's had ended): the image's box ends at once in the upgrade's own words, sends nothing, and
+// the upgrade is never called complete.
+TEST_F(setup_commands, a_loss_found_before_the_image_is_sent_ends_the_upgrade_at_once) {
+    test_support::temp_folder images("setup_commands_fw");
+    ASSERT_EQ(
+        std::system((std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + images.path() + "'").c_str()), 0);
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "then stopped dead" : "serving on");
+        test_support::recorder_process sim(RECORDER_SIM, {"--model", "23", "--console", "1"});
+        const int port = sim.port("mpeg4_port");
+        ASSERT_GT(port, 0);
+        ASSERT_EQ(sim.port("firmware_port"), port + 2) << "the recorder takes no upgrade";
+        open({entry(u"South", port, 0)});
+        connect();
+        ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+        driver::click_at(dialog_->wall().m_hWnd, POINT{20, 20});
+        test_support::pump_messages();
+        answer_authority(u"1234");
+        d_.clear_message_boxes();
+        d_.answer_message_boxes({IDYES});
+        d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
+            driver::replace_text(driver::control(h, 1000), win::utf8_to_u16(images / "upgrade.img"));
+            driver::click(driver::control(h, 1001));
+        });
+        bool dropped = false;
+        std::atomic<bool> held{false};
+        const win::trace_hook previous = win::set_trace_hook([&](std::string_view text) {
+            if (text.find("recorder 0 lost, held") != std::string_view::npos)
+                held = true;
+        });
+        d_.on_dialog(IDD_DW_PROGRESS, [&](HWND h) {
+            const HWND bar = driver::control(h, 1002);
+            const auto shown = [h] { return driver::find_dialog(IDD_DW_PROGRESS) == h; };
+            // The version confirmed: its bar runs to the end in small steps.
+            ASSERT_TRUE(test_support::wait_pumping(
+                [&] { return !shown() || SendMessage(bar, PBM_GETPOS, 0, 0) > 60; }, std::chrono::seconds(60)));
+            ASSERT_TRUE(shown()) << "the version's bar ran to its end unseen";
+            dropped = drop_clients(sim);
+            // The loss is held (its connection closed) while the version's box ends: the box does
+            // not end before the test goes on.
+            ASSERT_TRUE(test_support::wait_pumping([&] { return held.load(); }, std::chrono::seconds(30)));
+            if (stopped) {
+                ASSERT_TRUE(sim.pause());
+            }
+        });
+        // The image's box may end before it is seen at all.
+        bool image_box_stood = false;
+        d_.on_dialog(IDD_DW_PROGRESS, [&](HWND h) {
+            const auto shown = [h] { return driver::find_dialog(IDD_DW_PROGRESS) == h; };
+            // Well below the transfer's silence (600 s) after which a box that waits on its recorder ends.
+            image_box_stood = !test_support::wait_pumping([&] { return !shown(); }, std::chrono::seconds(60));
+            if (image_box_stood && stopped) {
+                EXPECT_TRUE(sim.resume());
+            }
+        });
+        d_.on_dialog(IDD_RETRY_TO_CONNECT, [&](HWND) {
+            if (stopped) {
+                EXPECT_TRUE(sim.resume());
+            }
+            EXPECT_TRUE(serve_again(sim));
+        });
+        EXPECT_EQ(dialog_->show_firmware_upgrade().value_or(0), 4096);
+        win::set_trace_hook(previous);
+        EXPECT_TRUE(dropped);
+        EXPECT_TRUE(held) << "the loss was not held while the version's box was open";
+        EXPECT_FALSE(image_box_stood) << "the image's box waited on a recorder already lost";
+        const auto named = [](lang::text_id id) {
+            return lang::format_text(viewer::language_text(id), {u"South", u"127.0.0.1"});
+        };
+        const std::vector<std::u16string> told = box_texts();
+        EXPECT_EQ(told, (std::vector<std::u16string>{told.empty() ? std::u16string() : told[0], named(30281),
+                                                     named(30283)}));
+        EXPECT_TRUE(test_support::wait_pumping([&] { return !driver::find_dialog(IDD_RETRY_TO_CONNECT); },
+                                               std::chrono::minutes(2)));
+        if (stopped)
+            sim.resume();
+        dialog_.reset();
+    }
+}

@@ -275,6 +275,12 @@ BOOL CDwProgressDlg::OnInitDialog() {
     SendDlgItemMessage(IDC_PROGRESS, PBM_SETRANGE32, 0, m_range);
     show_texts();
     m_job->dialog = m_hWnd;
+    // A loss found before this box opened (while the last job's box ended) was told to no box: the
+    // job ends at once in its own words, and its recorder is not asked anything.
+    if (m_lost && m_lost()) {
+        PostMessage(WM_FW_CHECK_RECORDER, 0, 0);
+        return TRUE;
+    }
     auto* data = new std::shared_ptr<fw_upgrade_job>(m_job);
     auto start = m_job->settings.start_thread ? m_job->settings.start_thread : &start_gthread;
     m_worker_started = start(m_worker, &fw_upload_thread, data);
@@ -311,6 +317,8 @@ void CDwProgressDlg::set_position(int value) {
 }
 
 LRESULT CDwProgressDlg::OnState(WPARAM state, LPARAM) {
+    // A recorder already lost confirms nothing, whatever it sends.
+    OnCheckRecorder(0, 0);
     if (m_finished)
         return 0;
     switch (state) {
