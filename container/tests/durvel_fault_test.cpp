@@ -5,6 +5,7 @@
 // saves (a small file system the test mounts for that run alone); a recorder stopped (SIGSTOP) while the
 // program is connected to it, then the program asked to end.
 #include "test_support/file_contents.h"
+#include "test_support/machine_pace.h"
 #include "test_support/child_process.h"
 #include "test_support/ports.h"
 #include "test_support/recorder_process.h"
@@ -668,6 +669,11 @@ TEST_F(durvel_faults, AQuitWhileTheRecorderIsLostNeitherConnectsAgainNorForcesTh
         recorder_process sim(root);
         const std::string folder = root + "/program";
         ASSERT_NO_FATAL_FAILURE(demo_folders(folder, sim.mpeg4_port()));
+        // Its bound at this machine's pace: a busy machine's slowness alone is not a forced end.
+        ASSERT_NO_FATAL_FAILURE(set_stop_limit(
+            folder, static_cast<int>(test_support::paced(std::chrono::milliseconds(4000), // config.ini's
+                                                         std::chrono::milliseconds(12000))
+                                         .count())));
         const std::string demo = root + "/demo";
         fs::create_directories(demo);
         const std::string playing = demo + "/durvel_playback.png", err = root + "/durvel.err";

@@ -3,10 +3,12 @@
 #include "test_support/recorder_process.h"
 #include "test_support/wait.h"
 #include "test_support/build_paths.h"
+#include "test_support/machine_pace.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -64,6 +66,36 @@ bool install_programs(const fs::path& to) {
             return false;
     }
     return true;
+}
+
+// The installed bound on the program's own end ([EXIT] STOP_LIMIT_MS, 4 s), at this machine's pace: an
+// idle machine keeps it; on a busy one every process waits its turn, and the end of a sanitizer build at a
+// load of 30 on eight cores outlasted 4 s and was forced. Never beyond what is still an end a person
+// waits for. A copy replaces the link to the build's file.
+testing::AssertionResult pace_the_stop_limit(const fs::path& programs) {
+    const fs::path file = programs / "config.ini";
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string key = "STOP_LIMIT_MS=";
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos)
+        return testing::AssertionFailure() << file << " names no stop limit";
+    const std::size_t value = at + key.size();
+    const std::size_t end = text.find_first_of("\r\n", value);
+    const int installed = std::atoi(text.substr(value, end - value).c_str());
+    const std::chrono::milliseconds paced =
+        test_support::paced(std::chrono::milliseconds(installed), std::chrono::milliseconds(12000));
+    if (paced.count() == installed)
+        return testing::AssertionSuccess();
+    text.replace(value, end == std::string::npos ? std::string::npos : end - value,
+                 std::to_string(paced.count()));
+    std::error_code error;
+    fs::remove(file, error);
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    if (!out.flush())
+        return testing::AssertionFailure() << "cannot write " << file;
+    return testing::AssertionSuccess();
 }
 
 } // namespace
@@ -151,6 +183,8 @@ testing::AssertionResult desktop_machine::start(const std::string& group,
     } else if (!install_programs(programs_)) {
         return testing::AssertionFailure() << "cannot install the programs into " << programs_;
     }
+    if (testing::AssertionResult paced = pace_the_stop_limit(programs_); !paced)
+        return paced;
     x_ = std::make_unique<desktop::x_desktop>(window_manager_, root_.path());
     if (!x_->failure.empty())
         return testing::AssertionFailure()

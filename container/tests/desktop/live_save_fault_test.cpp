@@ -279,16 +279,16 @@ TEST(LiveSaveFaultDesktop, TwoPeopleSavingOneCameraIntoOneFolderKeepTheirOwnFile
     const QPoint corner(desktop::x_desktop::width - other.window().width(),
                         desktop::x_desktop::height - other.window().height());
     const QPoint by = corner - other.window().topLeft();
-    person.move_with_alt(other.window().center(), other.window().center() + by);
-    ASSERT_TRUE(person.wait(
-        "20_windows_apart", "the second window in the corner",
-        [&] {
+    ASSERT_TRUE(person.move_with_alt_to(
+        "20_windows_apart", other.window().center(),
+        [&]() -> std::optional<QPoint> {
+            // The second window: the one that is not where the first one stays, or both there still.
             for (unsigned long id : screen.windows("^Durvel$"))
-                if (const auto at = screen.geometry(id); at && at->topLeft() == corner)
-                    return true;
-            return false;
+                if (const auto at = screen.geometry(id); at && at->topLeft() != first.window().topLeft())
+                    return at->topLeft();
+            return first.window().topLeft();
         },
-        answer_limit));
+        corner, answer_limit));
     // Save AVI in one window, then in the other, a moment apart.
     first.click(live_panel, save_avi_button);
     person.click(other.button(live_panel, save_avi_button).translated(by).center());

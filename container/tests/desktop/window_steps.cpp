@@ -124,11 +124,13 @@ void boxes_over_the_moved_window(operator_window& durvel) {
     // Moved by the window manager (Alt and the left button), elsewhere.
     const QPoint wm_travel(-200, -180);
     const QRect moved = dragged.translated(wm_travel);
-    person.move_with_alt(*grip + travel, *grip + travel + wm_travel);
-    person.look();
-    ASSERT_TRUE(person.wait(
-        "72_moved", "the window moved by the pointer's travel", [&] { return durvel.window_now() == moved; },
-        answer_limit));
+    ASSERT_TRUE(person.move_with_alt_to(
+        "72_moved", *grip + travel,
+        [&]() -> std::optional<QPoint> {
+            const std::optional<QRect> now = durvel.window_now();
+            return now && now->size() == moved.size() ? std::optional<QPoint>(now->topLeft()) : std::nullopt;
+        },
+        moved.topLeft(), answer_limit));
     boxes_over(moved, "73");
     if (testing::Test::HasFatalFailure())
         return;

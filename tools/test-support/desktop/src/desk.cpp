@@ -52,6 +52,28 @@ void desk::move_with_alt(QPoint from, QPoint to) const {
     x_.drag("alt", 1, from.x(), from.y(), to.x(), to.y());
 }
 
+testing::AssertionResult desk::move_with_alt_to(const std::string& step, QPoint grip,
+                                                const std::function<std::optional<QPoint>()>& top_left,
+                                                QPoint wanted, seconds limit) const {
+    const std::optional<QPoint> first = top_left();
+    if (!first)
+        return testing::AssertionFailure() << "step " << step << ": the window to move is not found";
+    std::optional<QPoint> at = first;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QPoint from = grip + (*at - *first);
+        move_with_alt(from, from + (wanted - *at));
+        look();
+        if (testing::AssertionResult moved = wait(
+                step, "the window moved by the pointer's travel", [&] { return top_left() == wanted; },
+                limit))
+            return moved;
+        at = top_left();
+        if (!at)
+            return testing::AssertionFailure() << "step " << step << ": the moved window is gone";
+    }
+    return hung(step, "the window moved by the pointer's travel, dragged three times", limit);
+}
+
 void desk::key(const std::string& name) const {
     x_.key(name);
 }

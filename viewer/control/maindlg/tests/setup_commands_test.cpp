@@ -3349,7 +3349,8 @@ TEST_F(setup_commands, a_loss_found_before_the_image_is_sent_ends_the_upgrade_at
             const auto shown = [h] { return driver::find_dialog(IDD_DW_PROGRESS) == h; };
             // The version confirmed: its bar runs to the end in small steps.
             ASSERT_TRUE(test_support::wait_pumping(
-                [&] { return !shown() || SendMessage(bar, PBM_GETPOS, 0, 0) > 60; }, std::chrono::seconds(60)));
+                [&] { return !shown() || SendMessage(bar, PBM_GETPOS, 0, 0) > 60; },
+                std::chrono::seconds(60)));
             ASSERT_TRUE(shown()) << "the version's bar ran to its end unseen";
             dropped = drop_clients(sim);
             // The loss is held (its connection closed) while the version's box ends: the box does

@@ -384,6 +384,8 @@ void CDwProgressDlg::OnTimer(UINT_PTR id) {
 }
 
 LRESULT CDwProgressDlg::OnError(WPARAM code, LPARAM) {
+    // A recorder already known lost is told as lost, not by what its dead connection did last.
+    OnCheckRecorder(0, 0);
     if (m_finished)
         return 0;
     m_finished = true;

@@ -41,6 +41,13 @@ public:
     void resize_with_alt(QPoint from, QPoint to) const;
     // The window manager's move: the left button dragged with Alt held, from a place on a window.
     void move_with_alt(QPoint from, QPoint to) const;
+    // That move of a window, held by `grip`, until its top left corner (`top_left`, none while it is not
+    // found) stands at `wanted`. A loaded window manager takes a move's start from where the pointer is
+    // when it handles the press, and loses the travel before: the person then drags it again, from where
+    // it stands, by what is left.
+    testing::AssertionResult move_with_alt_to(const std::string& step, QPoint grip,
+                                              const std::function<std::optional<QPoint>()>& top_left,
+                                              QPoint wanted, seconds limit) const;
     // A key by its X name (Return, Escape, space, Down, alt+Tab...), and text typed.
     void key(const std::string& name) const;
     void type(const std::string& text) const;
