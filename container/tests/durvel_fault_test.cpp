@@ -803,7 +803,8 @@ TEST_F(durvel_faults, AHostileRecordersLiveVideoShowsAndTheProgramStillEnds) {
         ASSERT_TRUE(durvel.running()) << read_file(err);
         const auto signalled = std::chrono::steady_clock::now();
         ASSERT_EQ(::kill(durvel.pid(), SIGTERM), 0);
-        EXPECT_TRUE(durvel.wait_for_exit(5s).has_value())
+        // Its own bound (4 s) and what a busy machine adds to a process's end.
+        EXPECT_TRUE(durvel.wait_for_exit(test_support::paced(5s, 20s)).has_value())
             << "still running "
             << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                      signalled)

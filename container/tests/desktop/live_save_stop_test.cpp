@@ -256,7 +256,7 @@ TEST_P(exit_while_saving, ExitEndsTheProgramInTimeWithItsFilesNamed) {
     EXPECT_EQ(*status, 0) << durvel.process().err_tail();
     // The status says whether the program kept its own bound; this bound only catches an end that hangs
     // on, and holds on a busy machine, where a process's last steps can take seconds.
-    EXPECT_LE(took, 20s) << durvel.process().err_tail();
+    EXPECT_LE(took, test_support::paced(20s, 60s)) << durvel.process().err_tail();
     EXPECT_TRUE(done) << why << "\n" << durvel.process().err_tail();
     EXPECT_TRUE(still_stopped) << "the recorder was let go meanwhile";
     EXPECT_EQ(::kill(sim.pid(), SIGCONT), 0);
