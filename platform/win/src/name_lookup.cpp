@@ -19,6 +19,10 @@ namespace {
 
 // How often a caller waiting for an answer looks at its stops.
 constexpr std::chrono::milliseconds stop_look{10};
+// How long an answer that came after every caller of it gave up is kept for the next caller. A name
+// service slower than a caller's deadline answers only then; the next attempt takes that answer instead
+// of asking again and giving up again, for ever.
+constexpr std::chrono::seconds answer_life{60};
 
 thread_local const lookup_stop* t_stops = nullptr; // the innermost lookup_stop of this thread
 
@@ -37,6 +41,11 @@ public:
         reap();
         if (closed_)
             return std::nullopt;
+        if (const auto kept = answered_.find(host); kept != answered_.end()) {
+            if (std::chrono::steady_clock::now() - kept->second.at < answer_life)
+                return kept->second.addresses;
+            answered_.erase(kept);
+        }
         std::shared_ptr<lookup>& pending = pending_[host];
         if (!pending) {
             auto job = std::make_shared<lookup>();
@@ -49,14 +58,18 @@ public:
             pending = job;
         }
         const std::shared_ptr<lookup> job = pending;
+        ++job->waiting;
         for (;;) {
             if (job->done) {
+                --job->waiting;
                 // Its thread is past its last use of anything here: joined now, not left for later.
                 reap();
                 return job->addresses;
             }
-            if (lookups_stopped(stop) || std::chrono::steady_clock::now() >= deadline)
+            if (lookups_stopped(stop) || std::chrono::steady_clock::now() >= deadline) {
+                --job->waiting;
                 return std::nullopt;
+            }
             ended_.wait_until(guard, std::min(deadline, std::chrono::steady_clock::now() + stop_look));
         }
     }
@@ -80,16 +93,23 @@ public:
 private:
     struct lookup {
         bool done = false;
+        int waiting = 0; // callers waiting for it now
         std::vector<std::uint32_t> addresses;
     };
     struct running {
         std::thread thread;
         std::shared_ptr<lookup> job;
     };
+    struct answer {
+        std::vector<std::uint32_t> addresses;
+        std::chrono::steady_clock::time_point at;
+    };
 
     void run(const std::string& host, const std::shared_ptr<lookup>& job) {
         std::vector<std::uint32_t> found = resolve_ipv4(host);
         const std::lock_guard<std::mutex> guard(lock_);
+        if (!found.empty() && job->waiting == 0)
+            answered_[host] = {found, std::chrono::steady_clock::now()};
         job->addresses = std::move(found);
         job->done = true;
         const auto it = pending_.find(host);
@@ -113,6 +133,7 @@ private:
     std::mutex lock_; // guards everything below and every lookup's result
     std::condition_variable ended_;
     std::map<std::string, std::shared_ptr<lookup>> pending_; // the lookup running for each name
+    std::map<std::string, answer> answered_;                 // late answers, for answer_life
     std::vector<running> threads_;
     bool closed_ = false;
 };

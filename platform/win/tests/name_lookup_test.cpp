@@ -21,14 +21,15 @@ using namespace std::chrono_literals;
 // far longer.
 constexpr auto back_within = 2s;
 
-// Answers "held.test" with 127.0.0.2 once released, every other name at once with nothing.
+// Answers "held.test" and "late.held.test" with 127.0.0.2 once released, every other name at once with
+// nothing.
 class held_resolver : public ::testing::Test {
 protected:
     void SetUp() override {
         win::set_resolver([this](const std::string& host) -> std::vector<std::uint32_t> {
             std::unique_lock<std::mutex> hold(lock_);
             ++asked_;
-            if (host != "held.test")
+            if (host != "held.test" && host != "late.held.test")
                 return {};
             released_.wait(hold, [this] { return open_; });
             return {htonl(0x7F000002)};
@@ -111,6 +112,22 @@ TEST_F(held_resolver, a_stop_set_before_the_lookup_asks_nothing_and_dotted_text_
     EXPECT_EQ(*dotted, std::vector<std::uint32_t>{htonl(0x0A010203)});
     EXPECT_TRUE(win::lookup_ipv4_within("unknown.test", 60000).empty());
     EXPECT_EQ(asked(), 1) << "only the unknown name reached the resolver";
+}
+
+// A name service slower than every caller's deadline: its answer, come after the caller gave up, is the
+// next caller's at once, without asking again (else each attempt gives up anew, for ever).
+TEST_F(held_resolver, an_answer_that_comes_after_its_caller_gave_up_is_the_next_callers) {
+    EXPECT_FALSE(win::lookup_ipv4("late.held.test", std::chrono::steady_clock::now() + 100ms).has_value());
+    release();
+    std::optional<std::vector<std::uint32_t>> found;
+    // Each call's deadline is already over: only an answer kept from the lookup under way can come.
+    EXPECT_TRUE(test_support::wait_until([&] {
+        found = win::lookup_ipv4("late.held.test", std::chrono::steady_clock::now());
+        return found.has_value();
+    }));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found, std::vector<std::uint32_t>{htonl(0x7F000002)});
+    EXPECT_EQ(asked(), 1) << "the name was asked again";
 }
 
 } // namespace
