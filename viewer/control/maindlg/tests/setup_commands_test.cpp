@@ -3156,7 +3156,31 @@ void PrintTo(const flash_case& c, std::ostream* out) {
     *out << c.name;
 }
 
-class firmware_flash : public setup_commands, public ::testing::WithParamInterface<flash_case> {};
+// A recorder-sim process watched live, its upgrade asked for: the upgrade dialog takes the image, and Yes
+// answers its question, once show_firmware_upgrade runs.
+class sim_upgrade : public setup_commands {
+protected:
+    void watch_and_choose(test_support::recorder_process& sim, const std::string& image) {
+        const int port = sim.port("mpeg4_port");
+        ASSERT_GT(port, 0);
+        ASSERT_EQ(sim.port("firmware_port"), port + 2) << "the recorder takes no upgrade";
+        open({entry(u"South", port, 0)});
+        connect();
+        ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
+        driver::click_at(dialog_->wall().m_hWnd, POINT{20, 20});
+        test_support::pump_messages();
+        answer_authority(u"1234");
+        d_.clear_message_boxes();
+        // Yes to the upgrade; the other boxes have OK only.
+        d_.answer_message_boxes({IDYES});
+        d_.on_dialog(IDD_ETH_DOWNLOADER, [image](HWND h) {
+            driver::replace_text(driver::control(h, 1000), win::utf8_to_u16(image));
+            driver::click(driver::control(h, 1001));
+        });
+    }
+};
+
+class firmware_flash : public sim_upgrade, public ::testing::WithParamInterface<flash_case> {};
 
 } // namespace
 
@@ -3176,22 +3200,7 @@ TEST_P(firmware_flash, the_upgrade_ends_in_its_own_words) {
     std::vector<std::string> options = {"--model", "23"};
     options.insert(options.end(), c.options.begin(), c.options.end());
     test_support::recorder_process sim(RECORDER_SIM, options);
-    const int port = sim.port("mpeg4_port");
-    ASSERT_GT(port, 0);
-    ASSERT_EQ(sim.port("firmware_port"), port + 2) << "the recorder takes no upgrade";
-    open({entry(u"South", port, 0)});
-    connect();
-    ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
-    driver::click_at(dialog_->wall().m_hWnd, POINT{20, 20});
-    test_support::pump_messages();
-    answer_authority(u"1234");
-    d_.clear_message_boxes();
-    // Yes to the upgrade; the other boxes have OK only.
-    d_.answer_message_boxes({IDYES});
-    d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
-        driver::replace_text(driver::control(h, 1000), win::utf8_to_u16(images / "upgrade.img"));
-        driver::click(driver::control(h, 1001));
-    });
+    ASSERT_NO_FATAL_FAILURE(watch_and_choose(sim, images / "upgrade.img"));
     // The version's box ends by itself; the image's says the recorder writes, and then what became of it.
     bool wrote = false;
     std::u16string state_line, advice_line;
@@ -3316,28 +3325,14 @@ INSTANTIATE_TEST_SUITE_P(
 // end), before its image is sent; then it goes on serving, or stops dead too. The loss was told to no box
 // (the version's had ended): the image's box ends at once in the upgrade's own words, sends nothing, and
 // the upgrade is never called complete.
-TEST_F(setup_commands, a_loss_found_before_the_image_is_sent_ends_the_upgrade_at_once) {
+TEST_F(sim_upgrade, a_loss_found_before_the_image_is_sent_ends_the_upgrade_at_once) {
     test_support::temp_folder images("setup_commands_fw");
     ASSERT_EQ(
         std::system((std::string("python3 '") + FW_FIXTURE_SCRIPT + "' '" + images.path() + "'").c_str()), 0);
     for (const bool stopped : {false, true}) {
         SCOPED_TRACE(stopped ? "then stopped dead" : "serving on");
         test_support::recorder_process sim(RECORDER_SIM, {"--model", "23", "--console", "1"});
-        const int port = sim.port("mpeg4_port");
-        ASSERT_GT(port, 0);
-        ASSERT_EQ(sim.port("firmware_port"), port + 2) << "the recorder takes no upgrade";
-        open({entry(u"South", port, 0)});
-        connect();
-        ASSERT_EQ(dialog_->live_start().value_or(0), 4096);
-        driver::click_at(dialog_->wall().m_hWnd, POINT{20, 20});
-        test_support::pump_messages();
-        answer_authority(u"1234");
-        d_.clear_message_boxes();
-        d_.answer_message_boxes({IDYES});
-        d_.on_dialog(IDD_ETH_DOWNLOADER, [&](HWND h) {
-            driver::replace_text(driver::control(h, 1000), win::utf8_to_u16(images / "upgrade.img"));
-            driver::click(driver::control(h, 1001));
-        });
+        ASSERT_NO_FATAL_FAILURE(watch_and_choose(sim, images / "upgrade.img"));
         bool dropped = false;
         std::atomic<bool> held{false};
         const win::trace_hook previous = win::set_trace_hook([&](std::string_view text) {
