@@ -35,9 +35,10 @@ const std::string warning = "^Warning$";
 const std::string live_save = "^Live Save$";
 const std::string saved_files = "^Saved AVI Files$";
 // How soon a failure is told, on an idle machine; a busy one's pace stretches it, never to a watch
-// that looks only every few seconds.
+// that looks only every five seconds or more. The screen is read every 0.3 s, and a grab on a busy
+// machine takes a while more (4.04 s seen at a load of 31 on eight cores).
 constexpr std::chrono::milliseconds told_limit{2000};
-constexpr std::chrono::milliseconds told_most{4000};
+constexpr std::chrono::milliseconds told_most{4500};
 constexpr int IDC_SAVING_STALLED = 113;
 constexpr int IDC_RESULT = 219;
 
