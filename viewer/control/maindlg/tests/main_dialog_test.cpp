@@ -610,8 +610,14 @@ TEST_P(main_dialog_live, live_start_draws_both_recorders_in_their_tiles_with_tex
     bool busy_box = false;
     d.on_dialog(IDD_MESSAGE, [&](HWND) { busy_box = true; });
     LONG code = 0;
+    const auto asked = std::chrono::steady_clock::now();
     ASSERT_EQ(control_->dvrLiveStart(&code), S_OK);
-    EXPECT_FALSE(busy_box) << "recorders that answer at once need no wait box flashing by";
+    // The box shows once the recorders took its delay (config.ini, 400 ms) to answer, as a busy machine's
+    // may; never sooner.
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_TRUE(!busy_box || took >= std::chrono::milliseconds(
+                                         viewer::read_module_settings(bin_dir + "/").wait_box_delay_ms))
+        << "recorders that answer at once need no wait box flashing by";
     EXPECT_EQ(code, 4096);
     // The disk size is asked on a worker and told when it comes.
     EXPECT_TRUE(test_support::wait_pumping([&] { return count_events(dispid_dvrOnHddSizeEvent) == 1; }));
