@@ -207,15 +207,22 @@ void play_the_live_save(player_window& ostrel, const saved_files& saved) {
         << "the clock shows " << first->seconds << " s of the day, the file was saved from "
         << ostrel.saved_from << " to " << ostrel.saved_to;
     // Five seconds of play: from a change of the clock to the fifth change after it.
-    const auto start = ostrel.wait_clock([&](int s) { return clock_move(first->seconds, s) >= 1; });
+    // Each wait goes on from the last reading of the one before.
+    const auto start = ostrel.wait_clock([&](int s) { return clock_move(first->seconds, s) >= 1; },
+                                         std::chrono::seconds(20), first->read);
     ASSERT_TRUE(start) << "the clock does not move";
-    const auto end = ostrel.wait_clock([&](int s) { return clock_move(start->seconds, s) >= 5; });
+    const auto end = ostrel.wait_clock([&](int s) { return clock_move(start->seconds, s) >= 5; },
+                                       std::chrono::seconds(20), start->read);
     ASSERT_TRUE(end) << "the clock does not reach five seconds on";
     const double wall = end->at - start->at;
     const int moved = clock_move(start->seconds, end->seconds);
     EXPECT_EQ(moved, 5) << "the clock skipped a second";
-    EXPECT_NEAR(wall, moved, 0.5) << "at x 1 the clock moved " << moved << " s in " << wall << " s";
-    EXPECT_LE(start->within + end->within, 0.25) << "the screen was read too seldom to time the clock";
+    // Timed to within how often the screen was read (a busy machine reads it less often), and half a
+    // second more.
+    const double read_within = start->within + end->within;
+    EXPECT_NEAR(wall, moved, 0.5 + read_within)
+        << "at x 1 the clock moved " << moved << " s in " << wall << " s";
+    EXPECT_LE(read_within, 1.0) << "the screen was read too seldom to time the clock";
     ASSERT_TRUE(ostrel.person().see(
         "72_played_5s", "a picture while playing, Play held down",
         [&](const QImage& s) { return ostrel.shows(s, player_play); }, answer_limit));

@@ -117,9 +117,10 @@ std::optional<player_window::clock_reading> player_window::read_clock() const {
     return clock_reading{*seconds, middle.count()};
 }
 
-std::optional<player_window::clock_change> player_window::wait_clock(const std::function<bool(int)>& reached,
-                                                                     std::chrono::milliseconds limit) const {
-    std::optional<clock_reading> last;
+std::optional<player_window::clock_change>
+player_window::wait_clock(const std::function<bool(int)>& reached, std::chrono::milliseconds limit,
+                          std::optional<clock_reading> before) const {
+    std::optional<clock_reading> last = before;
     std::optional<clock_change> change;
     test_support::wait_until(
         [&] {
@@ -127,8 +128,9 @@ std::optional<player_window::clock_change> player_window::wait_clock(const std::
             if (!now)
                 return false;
             if (reached(now->seconds)) {
-                change = last ? clock_change{now->seconds, (last->at + now->at) / 2, (now->at - last->at) / 2}
-                              : clock_change{now->seconds, now->at, 1e9};
+                change = last ? clock_change{now->seconds, (last->at + now->at) / 2, (now->at - last->at) / 2,
+                                             *now}
+                              : clock_change{now->seconds, now->at, 1e9, *now};
                 return true;
             }
             last = now;

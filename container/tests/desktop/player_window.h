@@ -78,12 +78,16 @@ public:
     std::optional<clock_reading> read_clock() const;
     // The first reading the clock gives that `reached` accepts, timed halfway between it and the reading
     // before it (`within`: half that interval; unbounded when the first reading is accepted already).
+    // `read`: that reading itself. `before`: the last reading of an earlier wait, as the reading before
+    // this wait's first (on a busy machine the clock can move on between two waits).
     struct clock_change {
         int seconds = 0;
         double at = 0, within = 0;
+        clock_reading read;
     };
     std::optional<clock_change> wait_clock(const std::function<bool(int)>& reached,
-                                           std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+                                           std::chrono::milliseconds limit = std::chrono::seconds(20),
+                                           std::optional<clock_reading> before = std::nullopt) const;
 
     // What the player plays now: the span the file's name gives, in seconds of the recorder's day.
     int saved_from = 0, saved_to = 0;
