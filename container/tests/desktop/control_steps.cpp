@@ -114,17 +114,35 @@ void give_passwords(operator_window& durvel, const local_setup& setup, const std
                     const std::string& step) {
     desktop::desk& person = durvel.person();
     const QRect tree = setup.page.control(IDC_TREE);
-    person.click(QPoint(tree.center().x(), tree.top() + 10));
-    person.key("Down"); // the group
+    // Each Down is seen to move the mark below the last row seen marked before the next key: a busy
+    // machine may show the last row's mark still, and the password would be given to another recorder
+    // than the one taken as chosen.
+    const QPoint first_row(tree.center().x(), tree.top() + 10);
+    person.click(first_row);
+    person.look();
+    int previous = -1;
+    ASSERT_TRUE(person.see(
+        step + "_first_row", "the tree's first row marked",
+        [&](const QImage& s) {
+            previous = marked_row(s, tree);
+            return previous >= 0 && std::abs(previous - first_row.y()) <= 8;
+        },
+        answer_limit));
+    const auto down = [&](const std::string& at, const char* what, int& chosen) {
+        person.key("Down");
+        person.look();
+        return person.see(
+            at, what, [&](const QImage& s) { return (chosen = marked_row(s, tree)) > previous + 2; },
+            answer_limit);
+    };
+    int group = -1;
+    ASSERT_TRUE(down(step + "_group", "the group's row marked", group));
+    previous = group;
     for (int recorder = 0; recorder < recorder_count; ++recorder) {
         SCOPED_TRACE(recorder);
         const std::string at = step + "_" + std::to_string(recorder + 1);
-        person.key("Down");
-        person.look();
         int chosen = -1;
-        ASSERT_TRUE(person.see(
-            at + "_chosen", "the recorder's row marked in the tree",
-            [&](const QImage& s) { return (chosen = marked_row(s, tree)) >= 0; }, answer_limit));
+        ASSERT_TRUE(down(at + "_chosen", "the recorder's row marked in the tree", chosen));
         person.click(setup.page.control(IDC_PASSWORD).center());
         person.key("End");
         for (int k = 0; k < 12; ++k)
@@ -135,6 +153,7 @@ void give_passwords(operator_window& durvel, const local_setup& setup, const std
         ASSERT_TRUE(person.see(
             at + "_modified", "the changed recorder's row still marked",
             [&](const QImage& s) { return std::abs(marked_row(s, tree) - chosen) <= 2; }, answer_limit));
+        previous = chosen;
     }
     ASSERT_TRUE(close_by(person, step + "_ok", "^Local Setup$", setup.frame, IDOK));
 }
