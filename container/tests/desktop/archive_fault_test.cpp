@@ -12,6 +12,7 @@
 #include "steps.h"
 
 #include "avi_backup/avi_writer.h"
+#include "test_support/machine_pace.h"
 #include "test_support/small_file_system.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,9 @@ constexpr char small_disk_variable[] = "DURVEL_DESKTOP_ARCHIVE_DISK";
 // Room for the archive to start (it asks for 11 MiB free) and its first seconds.
 constexpr std::size_t disk_bytes = 24 << 20;
 constexpr auto told_within = std::chrono::seconds(2);
+// A busy machine's pace stretches it (2.08 s seen beside eight busy loops), never to a check that looks
+// only every five seconds or more.
+constexpr auto told_most = std::chrono::milliseconds(4500);
 // The network library's reply time-out as the installed programs have it.
 constexpr auto reply_timeout = std::chrono::seconds(30);
 
@@ -132,7 +136,9 @@ void archive_fault::walk(const archive_case& c, const std::optional<test_support
     // The stopped recorder: its loss, the box and the desktop's showing of it take seconds of their own
     // on a loaded machine beside the time-out (offscreen, a shortened time-out is told within 0.4 s of
     // running out).
-    const auto limit = c.what == fault::stalls ? reply_timeout + 3 * told_within : told_within;
+    const std::chrono::milliseconds limit = c.what == fault::stalls
+                                                ? std::chrono::milliseconds(reply_timeout + 3 * told_within)
+                                                : test_support::paced(told_within, told_most);
     const testing::AssertionResult told =
         person.wait_window("40_told", "^Warning$", std::chrono::duration_cast<seconds>(limit) + answer_limit);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(watch_clock::now() - fault_at);
