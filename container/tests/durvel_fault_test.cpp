@@ -498,14 +498,8 @@ TEST_F(durvel_faults, AFullDiskStopsLiveSavingAndSaysSo) {
 
 // The program folder's config.ini with its own bound on the program's end (a copy: the build's stays).
 void set_stop_limit(const std::string& folder, int ms) {
-    const std::string file = folder + "/config.ini";
-    std::string text = read_file(file);
-    const std::string key = "STOP_LIMIT_MS=";
-    const std::size_t at = text.find(key);
-    ASSERT_NE(at, std::string::npos) << "config.ini names no stop limit";
-    text.replace(at + key.size(), text.find('\n', at) - at - key.size(), std::to_string(ms));
-    fs::remove(file);
-    std::ofstream(file, std::ios::binary) << text;
+    ASSERT_TRUE(test_support::set_stop_limit(folder, std::chrono::milliseconds(ms)))
+        << "config.ini names no stop limit, or cannot be written";
 }
 
 // The process's exit status when its end limit forced its end.

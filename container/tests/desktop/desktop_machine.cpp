@@ -3,12 +3,12 @@
 #include "test_support/recorder_process.h"
 #include "test_support/wait.h"
 #include "test_support/build_paths.h"
+#include "test_support/file_contents.h"
 #include "test_support/machine_pace.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -73,28 +73,12 @@ bool install_programs(const fs::path& to) {
 // load of 30 on eight cores outlasted 4 s and was forced. Never beyond what is still an end a person
 // waits for. A copy replaces the link to the build's file.
 testing::AssertionResult pace_the_stop_limit(const fs::path& programs) {
-    const fs::path file = programs / "config.ini";
-    std::ifstream in(file, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string key = "STOP_LIMIT_MS=";
-    const std::size_t at = text.find(key);
-    if (at == std::string::npos)
-        return testing::AssertionFailure() << file << " names no stop limit";
-    const std::size_t value = at + key.size();
-    const std::size_t end = text.find_first_of("\r\n", value);
-    const int installed = std::atoi(text.substr(value, end - value).c_str());
-    const std::chrono::milliseconds paced =
-        test_support::paced(std::chrono::milliseconds(installed), std::chrono::milliseconds(12000));
-    if (paced.count() == installed)
-        return testing::AssertionSuccess();
-    text.replace(value, end == std::string::npos ? std::string::npos : end - value,
-                 std::to_string(paced.count()));
-    std::error_code error;
-    fs::remove(file, error);
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    if (!out.flush())
-        return testing::AssertionFailure() << "cannot write " << file;
+    const std::optional<std::chrono::milliseconds> installed = test_support::stop_limit(programs.string());
+    if (!installed)
+        return testing::AssertionFailure() << programs << "/config.ini names no stop limit";
+    const std::chrono::milliseconds paced = test_support::paced(*installed, std::chrono::milliseconds(12000));
+    if (paced != *installed && !test_support::set_stop_limit(programs.string(), paced))
+        return testing::AssertionFailure() << "cannot write " << programs << "/config.ini";
     return testing::AssertionSuccess();
 }
 

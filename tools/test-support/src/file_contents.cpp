@@ -1,9 +1,12 @@
 #include "test_support/file_contents.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <sys/stat.h>
+#include <utility>
 
 namespace test_support {
 
@@ -43,6 +46,44 @@ std::size_t files_larger_than(const std::filesystem::path& folder, std::uintmax_
         larger += !size_error && size > bytes;
     }
     return larger;
+}
+
+namespace {
+
+constexpr std::string_view stop_limit_key = "STOP_LIMIT_MS=";
+
+// Where the bound's value stands in config.ini's text: its first byte and its length.
+std::optional<std::pair<std::size_t, std::size_t>> stop_limit_value(const std::string& text) {
+    const std::size_t at = text.find(stop_limit_key);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const std::size_t value = at + stop_limit_key.size();
+    const std::size_t end = text.find_first_of("\r\n", value);
+    return std::pair{value, (end == std::string::npos ? text.size() : end) - value};
+}
+
+} // namespace
+
+std::optional<std::chrono::milliseconds> stop_limit(const std::string& program_folder) {
+    const std::string text = read_file(program_folder + "/config.ini");
+    const auto value = stop_limit_value(text);
+    if (!value)
+        return std::nullopt;
+    return std::chrono::milliseconds(std::atoi(text.substr(value->first, value->second).c_str()));
+}
+
+bool set_stop_limit(const std::string& program_folder, std::chrono::milliseconds limit) {
+    const std::string file = program_folder + "/config.ini";
+    std::string text = read_file(file);
+    const auto value = stop_limit_value(text);
+    if (!value)
+        return false;
+    text.replace(value->first, value->second, std::to_string(limit.count()));
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out.flush());
 }
 
 } // namespace test_support

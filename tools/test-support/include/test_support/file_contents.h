@@ -1,9 +1,11 @@
 #pragma once
 // A file's whole contents as the tests read them back: what a program wrote, said or saved.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +26,12 @@ std::vector<std::filesystem::path> files_ending(const std::filesystem::path& fol
 // How many files of a folder hold more than `bytes` (a saving's files that hold pictures past their
 // header).
 std::size_t files_larger_than(const std::filesystem::path& folder, std::uintmax_t bytes);
+
+// The bound on the program's own end that a program folder's config.ini names ([EXIT] STOP_LIMIT_MS);
+// none when it names none.
+std::optional<std::chrono::milliseconds> stop_limit(const std::string& program_folder);
+// That bound set to `limit`, in a copy that replaces the file (the build's own file, which an installed
+// folder may link to, stays); false when the file names no bound or cannot be written.
+bool set_stop_limit(const std::string& program_folder, std::chrono::milliseconds limit);
 
 } // namespace test_support
