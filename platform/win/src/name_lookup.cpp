@@ -41,10 +41,13 @@ public:
         reap();
         if (closed_)
             return std::nullopt;
+        // A kept answer serves one caller: the one after asks again (an address may have changed).
         if (const auto kept = answered_.find(host); kept != answered_.end()) {
-            if (std::chrono::steady_clock::now() - kept->second.at < answer_life)
-                return kept->second.addresses;
+            std::vector<std::uint32_t> addresses = std::move(kept->second.addresses);
+            const bool fresh = std::chrono::steady_clock::now() - kept->second.at < answer_life;
             answered_.erase(kept);
+            if (fresh)
+                return addresses;
         }
         std::shared_ptr<lookup>& pending = pending_[host];
         if (!pending) {

@@ -115,7 +115,7 @@ TEST_F(held_resolver, a_stop_set_before_the_lookup_asks_nothing_and_dotted_text_
 }
 
 // A name service slower than every caller's deadline: its answer, come after the caller gave up, is the
-// next caller's at once, without asking again (else each attempt gives up anew, for ever).
+// next caller's at once, without asking again (else each attempt gives up anew, for ever), and only his.
 TEST_F(held_resolver, an_answer_that_comes_after_its_caller_gave_up_is_the_next_callers) {
     EXPECT_FALSE(win::lookup_ipv4("late.held.test", std::chrono::steady_clock::now() + 100ms).has_value());
     release();
@@ -128,6 +128,9 @@ TEST_F(held_resolver, an_answer_that_comes_after_its_caller_gave_up_is_the_next_
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(*found, std::vector<std::uint32_t>{htonl(0x7F000002)});
     EXPECT_EQ(asked(), 1) << "the name was asked again";
+    // Taken once, the answer is gone: the caller after asks the name service again.
+    EXPECT_EQ(win::lookup_ipv4_within("late.held.test", 60000), std::vector<std::uint32_t>{htonl(0x7F000002)});
+    EXPECT_EQ(asked(), 2) << "a kept answer served a second caller";
 }
 
 } // namespace
