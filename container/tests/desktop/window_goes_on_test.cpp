@@ -17,6 +17,7 @@
 #include "test_support/temp_folder.h"
 #include "test_support/unwritten_pipe.h"
 #include "test_support/build_paths.h"
+#include "test_support/machine_pace.h"
 #include "ui/commctrl.h"
 #include "ui/window.h"
 #include "zel_orb/zuRSetupZELMainDlg.h"
@@ -60,9 +61,10 @@ constexpr std::chrono::milliseconds stand_limit{4000};
 // Exit, answered Yes, takes the window away at once: one that waits on its recorder first stands its
 // time-out, as at any action (stand_limit). The program then ends within its own bound (the stop limit,
 // 4 s, past which it is ended by force) and what a loaded machine adds to a process's end (11.4 s from
-// the Yes to the end seen at a load of 20); a program that waits on its recorders without that bound
-// never ends.
-constexpr seconds end_limit{20};
+// the Yes to the end seen at a load of 20, 24.9 s on two cores at a load of 14 each); a program that
+// waits on its recorders without that bound never ends. Stretched at the machine's pace.
+constexpr std::chrono::milliseconds end_limit{20000};
+constexpr std::chrono::milliseconds end_most{60000};
 // The wait box's Ok tells the person why within this. Whether the window came back at once is judged by
 // its clock (stand_limit: a window that waits for its recorder's answer first stands its time-out); the
 // box's showing on the screen is a loaded machine's pace (4.7 s seen with a busy loop on each core), which
@@ -165,7 +167,8 @@ protected:
         EXPECT_TRUE(status.has_value()) << "Exit does not end the program";
         EXPECT_LE(went, stand_limit) << "the window stayed " << figure(went) << " after the Yes";
         if (status) {
-            EXPECT_LE(took, end_limit) << "Exit ended the program after " << figure(took);
+            EXPECT_LE(took, test_support::paced(end_limit, end_most))
+                << "Exit ended the program after " << figure(took);
         }
         return status;
     }

@@ -290,6 +290,10 @@ void driver::on_dialog(UINT template_id, std::function<void(HWND)> script) {
     scripts_[template_id].push_back(std::move(script));
 }
 
+void driver::forget_dialog_scripts(UINT template_id) {
+    scripts_.erase(template_id);
+}
+
 HWND driver::find_dialog(UINT template_id) {
     auto stack = modal_stack();
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {

@@ -194,7 +194,9 @@ TEST_F(slow_lookups, a_firmware_wait_left_gives_the_window_back_while_the_name_i
         test_support::answer_watch watch;
         ASSERT_TRUE(watch.watching());
         std::optional<std::chrono::steady_clock::time_point> given_up;
-        // The password's check shows its box too: only the wait for the image and the address is left.
+        // The password's check may show its box too: only the wait for the image and the address is
+        // left. The scripts no box took are forgotten at the case's end, or the next case's box (its
+        // password's check answered before its box showed) would go to this case's script.
         for (int box = 0; box < 3; ++box)
             d_.on_dialog(IDD_MESSAGE, [&](HWND h) {
                 if (given_up ||
@@ -236,6 +238,7 @@ TEST_F(slow_lookups, a_firmware_wait_left_gives_the_window_back_while_the_name_i
             // The person answers No: the program goes on.
             ui::drop_leave();
         }
+        d_.forget_dialog_scripts(IDD_MESSAGE);
     }
     DestroyWindow(panel);
     dialog_.reset();

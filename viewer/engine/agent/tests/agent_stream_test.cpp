@@ -7,6 +7,7 @@
 #include "test_support/agent_owner.h"
 #include "test_support/av_decode.h"
 #include "test_support/av_fixtures.h"
+#include "test_support/machine_pace.h"
 #include "test_support/sound_test_util.h"
 #include "test_support/pump.h"
 #include "test_support/recorder_entry.h"
@@ -843,7 +844,10 @@ TEST_P(agent_h264_tiles, h264_live_tiles_show_the_cameras_pictures_round_after_r
         return std::all_of(by_position.begin(), by_position.end(),
                            [&](const auto& p) { return seen[p.first] >= rounds * 30; });
     };
-    EXPECT_TRUE(test_support::wait_pumping(enough, std::chrono::seconds(60)));
+    // A round takes the clip's own time on a machine that decodes as fast as the pictures come; a busy
+    // one shows them later.
+    EXPECT_TRUE(test_support::wait_pumping(
+        enough, test_support::paced(std::chrono::seconds(60), std::chrono::seconds(240))));
     a.stopLiveStream();
     const auto verdicts = judge.verdicts();
     std::map<int, int> worst_by_index;

@@ -58,6 +58,8 @@ public:
 
     // Runs a script once, inside the dialog's loop, when a dialog of this template is shown.
     void on_dialog(UINT template_id, std::function<void(HWND dlg)> script);
+    // Drops the scripts of this template no dialog has taken yet.
+    void forget_dialog_scripts(UINT template_id);
 
     // The innermost shown dialog made from a template (nullptr if none).
     static HWND find_dialog(UINT template_id);
