@@ -477,7 +477,8 @@ TEST_F(FirmwareUpgrade, NoSecondUpgradeStartsWhileTheImageIsWritten) {
             if (!reaches_writing(h))
                 return;
             ++writing_seen;
-            ASSERT_TRUE(l.holding());
+            // The dialog says so once the image is sent; the recorder holds its word after its flash.
+            ASSERT_TRUE(test_support::wait_pumping([&] { return l.holding(); }));
             const HWND upgrade_dlg = driver::find_dialog(IDD_ETH_DOWNLOADER);
             upgrade_enabled_while_writing = IsWindowEnabled(upgrade_dlg) != FALSE;
             // The recorder finishes once the test's thread takes its next message, in whatever loop.
